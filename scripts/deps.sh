@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs every build and test dependency of Orvanta on Debian 12. Safe to run again.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ ccache python3 pkg-config
+  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev
+  qcoro-qt6-dev nlohmann-json3-dev libboost-dev qtkeychain-qt6-dev
+  qt6-multimedia-dev qt6-httpserver-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  fonts-inter xvfb xauth
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=""
+  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo_cmd apt-get update -qq
+  $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+echo "deps: all ${#packages[@]} packages present"

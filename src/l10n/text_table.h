@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace orv::texts {
+
+// One row of the compiled text tables: the key and its text in Uzbek, Russian and English.
+struct TextRow
+{
+    std::string_view key;
+    std::u16string_view uz;
+    std::u16string_view ru;
+    std::u16string_view en;
+};
+
+// Generated from tools/texts/*.tsv at build time.
+extern const TextRow kRows[];
+extern const std::size_t kRowCount;
+
+} // namespace orv::texts

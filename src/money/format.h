@@ -1,0 +1,62 @@
+#pragma once
+
+#include "api/json.h"
+#include "money/money.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace orv {
+
+// The one place where amounts, numbers and dates become text and typed dates become dates again.
+// Language-dependent members read the active language at every call; nothing is cached.
+class Fmt
+{
+public:
+    Fmt() = delete;
+
+    static constexpr char16_t kNbsp = 0x00A0;
+    static constexpr char16_t kMinus = 0x2212;
+    static constexpr char16_t kEnDash = 0x2013;
+
+    // Amounts.
+    static QString group(const BigInt &n);
+    static QString amount(const Money &m, bool isSigned = false);
+    static QString som(const Money &m, bool isSigned = false);
+    static QString currency();
+    static QString compact(const Money &m);
+
+    // Dates and numbers.
+    static QString iso(const QDate &d);
+    static QString iso(const QDateTime &d) { return iso(d.date()); }
+    static QString isoMonth(int year, int month);
+    static QString date(const QDate &d);
+    static QString date(const QDateTime &d) { return date(d.date()); }
+    static QString dateTime(const QDateTime &d);
+    static QString time(const QDateTime &d);
+    static QString dateLong(const QDate &d);
+    static QString dayMonth(const QDate &d);
+    static QString weekdayLong(const QDate &d);
+    static QString monthYear(int year, int month);
+    static QString dayRange(const QDate &from, const std::optional<QDate> &to);
+    static QDateTime dayOnly(const QDateTime &d);
+    static QString cap(const QString &s);
+    static QString ruPlural(qint64 n, const QString &one, const QString &few, const QString &many);
+    static QString daysWord(qint64 n);
+
+    static QStringList months();
+    static QStringList monthsNom();
+    static QStringList weekdays();
+    static QStringList weekdaysShort();
+
+    // null, blank or unreadable → nullopt; d.m.yyyy → local midnight (rolling over like the
+    // calendar); otherwise ISO 8601, converted to local time when it carries a zone.
+    static std::optional<QDateTime> parseDate(const Json &value);
+    static std::optional<QDateTime> parseDate(QStringView text);
+};
+
+} // namespace orv

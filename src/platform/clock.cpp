@@ -1,0 +1,33 @@
+#include "platform/clock.h"
+
+#include <atomic>
+
+namespace orv {
+
+namespace {
+std::atomic<const Clock *> g_current{nullptr};
+}
+
+QDateTime Clock::now() const
+{
+    return QDateTime::currentDateTime();
+}
+
+const Clock &Clock::system()
+{
+    static const Clock clock;
+    return clock;
+}
+
+const Clock &Clock::current()
+{
+    const Clock *c = g_current.load(std::memory_order_acquire);
+    return c ? *c : system();
+}
+
+void Clock::setCurrent(const Clock *clock)
+{
+    g_current.store(clock, std::memory_order_release);
+}
+
+} // namespace orv
