@@ -1,0 +1,29 @@
+#include "l10n/labels.h"
+
+namespace orv {
+
+QString salaryStatusLabel(const QString &status)
+{
+    return tr((QStringLiteral("salary.") + status).toStdString());
+}
+
+QString sourceLabel(const QString &source)
+{
+    if (source == u"web")
+        return tr("c.source.web");
+    if (source == u"telvari")
+        return QStringLiteral("TELVARI");
+    if (source == u"desktop")
+        return QStringLiteral("Orvanta");
+    if (source == u"click")
+        return tr("c.source.click");
+    if (source == u"bank")
+        return tr("c.source.bank");
+    if (source == u"system")
+        return tr("c.source.system");
+    if (source.isEmpty())
+        return QStringLiteral("—");
+    return source;
+}
+
+} // namespace orv
