@@ -1,0 +1,74 @@
+#include "api/safe_file_name.h"
+
+namespace orv {
+
+namespace {
+
+bool isReservedDeviceName(const QString &base)
+{
+    // The part before the first dot decides on Windows ("nul.txt" is the device too).
+    const QString stem = base.section(u'.', 0, 0).trimmed().toUpper();
+    static const QStringList fixed = {QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
+                                      QStringLiteral("NUL"), QStringLiteral("CLOCK$"), QStringLiteral("CONIN$"),
+                                      QStringLiteral("CONOUT$")};
+    if (fixed.contains(stem))
+        return true;
+    if (stem.size() == 4 && (stem.startsWith(QStringLiteral("COM")) || stem.startsWith(QStringLiteral("LPT")))) {
+        const QChar d = stem[3];
+        return (d >= u'0' && d <= u'9') || d == QChar(0x00B9) || d == QChar(0x00B2) || d == QChar(0x00B3);
+    }
+    return false;
+}
+
+QString clean(const QString &name)
+{
+    // Only the last segment after any kind of separator counts.
+    QString base = name;
+    const qsizetype cut = std::max({base.lastIndexOf(u'/'), base.lastIndexOf(u'\\'), base.lastIndexOf(u':')});
+    if (cut >= 0)
+        base = base.mid(cut + 1);
+    QString out;
+    out.reserve(base.size());
+    for (QChar c : base) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F || QStringView(u"<>:\"/\\|?*").contains(c) || c.isNonCharacter()
+            || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || c.isSurrogate())
+            out.append(u'_');
+        else
+            out.append(c);
+    }
+    // Leading dots would hide the file or name a parent; trailing dots and blanks vanish on Windows.
+    while (!out.isEmpty() && (out.front() == u'.' || out.front().isSpace()))
+        out.remove(0, 1);
+    while (!out.isEmpty() && (out.back() == u'.' || out.back().isSpace()))
+        out.chop(1);
+    return out;
+}
+
+} // namespace
+
+QString safeFileName(const QString &serverName, const QString &expectedExtension, const QString &fallbackBase)
+{
+    QString ext = expectedExtension;
+    while (ext.startsWith(u'.'))
+        ext.remove(0, 1);
+    const QString dotExt = ext.isEmpty() ? QString() : QStringLiteral(".") + ext.toLower();
+
+    QString base = clean(serverName);
+    if (!dotExt.isEmpty() && base.toLower().endsWith(dotExt))
+        base.chop(dotExt.size());
+    while (!base.isEmpty() && (base.back() == u'.' || base.back().isSpace()))
+        base.chop(1);
+    if (base.isEmpty())
+        base = clean(fallbackBase);
+    if (base.isEmpty())
+        base = QStringLiteral("file");
+    if (isReservedDeviceName(base))
+        base.prepend(u'_');
+    constexpr qsizetype kMaxBase = 120;
+    if (base.size() > kMaxBase)
+        base.truncate(kMaxBase);
+    return base + dotExt;
+}
+
+} // namespace orv
