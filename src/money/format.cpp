@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace orv {
 
@@ -61,8 +63,7 @@ QString text(const char16_t *s)
     return QString::fromUtf16(s);
 }
 
-template<std::size_t N>
-QStringList listOf(const std::array<const char16_t *, N> &names)
+template<std::size_t N> QStringList listOf(const std::array<const char16_t *, N> &names)
 {
     QStringList out;
     out.reserve(qsizetype(N));
@@ -72,8 +73,7 @@ QStringList listOf(const std::array<const char16_t *, N> &names)
 }
 
 // Entry `oneBased` of a list, or the empty text outside it (an invalid date has month 0).
-template<std::size_t N>
-QString entry(const std::array<const char16_t *, N> &names, int oneBased)
+template<std::size_t N> QString entry(const std::array<const char16_t *, N> &names, int oneBased)
 {
     if (oneBased < 1 || oneBased > int(N))
         return {};
@@ -106,6 +106,27 @@ QString groupDigits(quint64 v)
     return QString(reinterpret_cast<const QChar *>(p), qsizetype(end - p));
 }
 
+// Decimal digits of a non-negative integer beyond 64 bits, in chunks of 18 digits (boost's own
+// str() trips a false -Wstringop-overflow in optimised builds).
+std::string bigDigits(BigInt a)
+{
+    const BigInt chunk(quint64(1000000000000000000ULL));
+    std::vector<quint64> low;
+    while (a >= chunk) {
+        BigInt q, r;
+        boost::multiprecision::divide_qr(a, chunk, q, r);
+        low.push_back(r.convert_to<quint64>());
+        a = std::move(q);
+    }
+    std::string out = std::to_string(a.convert_to<quint64>());
+    for (auto it = low.rbegin(); it != low.rend(); ++it) {
+        const std::string part = std::to_string(*it);
+        out.append(18 - part.size(), '0');
+        out += part;
+    }
+    return out;
+}
+
 QString groupDigits(const std::string &digits)
 {
     QString out;
@@ -126,7 +147,7 @@ QString Fmt::group(const BigInt &n)
     const BigInt a = n < 0 ? BigInt(-n) : n;
     if (a <= std::numeric_limits<quint64>::max())
         return groupDigits(a.convert_to<quint64>());
-    return groupDigits(a.str());
+    return groupDigits(bigDigits(a));
 }
 
 QString Fmt::amount(const Money &m, bool isSigned)
@@ -290,8 +311,8 @@ QString Fmt::daysWord(qint64 n)
     case En:
         return number + (n == 1 || n == -1 ? QStringLiteral(" day") : QStringLiteral(" days"));
     case Ru:
-        return number + u' '
-               + ruPlural(n, QStringLiteral("день"), QStringLiteral("дня"), QStringLiteral("дней"));
+        return number + u' ' +
+               ruPlural(n, QStringLiteral("день"), QStringLiteral("дня"), QStringLiteral("дней"));
     case Uz:
         break;
     }

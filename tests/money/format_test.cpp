@@ -13,7 +13,11 @@ namespace {
 
 struct LangGuard
 {
-    explicit LangGuard(AppLang l) : saved(L10n::lang()) { L10n::setLang(l); }
+    explicit LangGuard(AppLang l)
+        : saved(L10n::lang())
+    {
+        L10n::setLang(l);
+    }
     ~LangGuard() { L10n::setLang(saved); }
     AppLang saved;
 };
@@ -49,7 +53,8 @@ QDateTime utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0
 // The wall-clock fields of a date-time, readable in a failure message.
 std::string wall(const QDateTime &d)
 {
-    return d.date().toString(Qt::ISODate).toStdString() + 'T' + d.time().toString(Qt::ISODateWithMs).toStdString();
+    return d.date().toString(Qt::ISODate).toStdString() + 'T' +
+           d.time().toString(Qt::ISODateWithMs).toStdString();
 }
 
 constexpr AppLang kLangs[] = {AppLang::Uz, AppLang::Ru, AppLang::En};
@@ -286,8 +291,18 @@ TEST(FmtText, CapRuPluralAndDaysWord)
 
     const QString one = QStringLiteral("one"), few = QStringLiteral("few"), many = QStringLiteral("many");
     const std::pair<qint64, const char *> plural[] = {
-        {1, "one"},    {2, "few"},   {5, "many"},  {11, "many"},  {21, "one"},  {111, "many"},
-        {112, "many"}, {122, "few"}, {0, "many"},  {-1, "one"},   {-14, "many"}, {1004, "few"},
+        {1, "one"},
+        {2, "few"},
+        {5, "many"},
+        {11, "many"},
+        {21, "one"},
+        {111, "many"},
+        {112, "many"},
+        {122, "few"},
+        {0, "many"},
+        {-1, "one"},
+        {-14, "many"},
+        {1004, "few"},
         {std::numeric_limits<qint64>::min(), "many"}, // ...808: ends in 8
     };
     for (const auto &[n, want] : plural)
@@ -316,11 +331,22 @@ TEST(FmtText, CapRuPluralAndDaysWord)
 TEST(FmtParseDate, NothingReadableGivesNull)
 {
     const char *cases[] = {
-        "", "   ", "abc", "5.3.24", "5/3/2024", "123.3.2024", "2024-03-5", "2024-3-05", "2024-03-05T",
-        "2024-03-05T1", "2024-03-05T10:00:00Zjunk", "2024-03-05T10:00+5", "05.03.2024 10:00",
-        "٥.3.2024",            // Arabic-Indic digit: \d is ASCII only
-        "2024-03-05\nX",       // the anchor does not stop at a line break
-        "1234567-01-01",       // a year of seven digits
+        "",
+        "   ",
+        "abc",
+        "5.3.24",
+        "5/3/2024",
+        "123.3.2024",
+        "2024-03-5",
+        "2024-3-05",
+        "2024-03-05T",
+        "2024-03-05T1",
+        "2024-03-05T10:00:00Zjunk",
+        "2024-03-05T10:00+5",
+        "05.03.2024 10:00",
+        "٥.3.2024",      // Arabic-Indic digit: \d is ASCII only
+        "2024-03-05\nX", // the anchor does not stop at a line break
+        "1234567-01-01", // a year of seven digits
     };
     for (const char *c : cases)
         EXPECT_FALSE(Fmt::parseDate(QString::fromUtf8(c)).has_value()) << c;

@@ -103,7 +103,8 @@ TEST(MoneyInput, CaretStaysInFrontOfTheSameDigit)
         {"abc|", "|"},
     };
     for (const auto &[edited, want] : cases)
-        EXPECT_EQ(withCaret(MoneyInputFormatter::formatEditUpdate({}, at(edited))), u8(shown(want))) << edited;
+        EXPECT_EQ(withCaret(MoneyInputFormatter::formatEditUpdate({}, at(edited))), u8(shown(want)))
+            << edited;
 }
 
 TEST(MoneyInput, CaretOutsideTheTextIsClamped)
