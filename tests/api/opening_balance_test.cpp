@@ -60,7 +60,8 @@ TEST(OpeningDoc, UnreadableAmountsFailTheDocument)
     EXPECT_THROW(OpeningDoc::fromJson(parse(R"({"lines": [{"difference": "abc"}]})")), BadAmountException);
     EXPECT_THROW(OpeningDoc::fromJson(parse(R"({"lines": [{"system_amount": {}}]})")), BadAmountException);
     EXPECT_THROW(OpeningDoc::fromJson(parse(R"({"lines": [{"actual_amount": "x"}]})")), BadAmountException);
-    EXPECT_NO_THROW(OpeningDoc::fromJson(parse(R"({"lines": [{"difference": null, "system_amount": null}]})")));
+    EXPECT_NO_THROW(
+        OpeningDoc::fromJson(parse(R"({"lines": [{"difference": null, "system_amount": null}]})")));
 }
 
 TEST(OpeningLineInput, RequestBodies)
@@ -71,8 +72,9 @@ TEST(OpeningLineInput, RequestBodies)
     EXPECT_EQ(withReason.toJson().dump(),
               R"({"kind":"employee","ref_id":3,"actual_amount":"-50.50","reason":"Avans"})");
 
-    EXPECT_EQ(openingBalanceSaveBody(QDate(2024, 1, 1), {}, {plain}).dump(),
-              R"({"as_of":"2024-01-01","lines":[{"kind":"customer","ref_id":12,"actual_amount":"1500.00"}]})");
+    EXPECT_EQ(
+        openingBalanceSaveBody(QDate(2024, 1, 1), {}, {plain}).dump(),
+        R"({"as_of":"2024-01-01","lines":[{"kind":"customer","ref_id":12,"actual_amount":"1500.00"}]})");
     EXPECT_EQ(openingBalanceSaveBody(QDate(2024, 1, 1), "Boshlangʻich", {}).dump(),
               R"({"as_of":"2024-01-01","note":"Boshlangʻich","lines":[]})");
 }

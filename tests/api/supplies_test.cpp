@@ -34,7 +34,8 @@ TEST(SupplyLineCalc, ComputesOneLine)
         {0, 10, 0, 1, nan, 12, 0, 0, 0, false},
     };
     for (const auto &c : cases) {
-        const SupplyLineCalc r = SupplyLineCalc::of(c.freight, c.markup, c.price, c.quantity, c.total, c.vatPercent);
+        const SupplyLineCalc r =
+            SupplyLineCalc::of(c.freight, c.markup, c.price, c.quantity, c.total, c.vatPercent);
         EXPECT_DOUBLE_EQ(r.vat, c.wantVat) << c.price << " " << c.total;
         EXPECT_DOUBLE_EQ(r.total, c.wantTotal) << c.price << " " << c.total;
         EXPECT_DOUBLE_EQ(r.sale, c.wantSale) << c.price << " " << c.total;
@@ -56,9 +57,12 @@ TEST(Supply, DefaultsAndEditable)
         const char *json;
         bool editable;
     } cases[] = {
-        {R"({"can_price": true})", true},    {R"({"can_price": "1"})", true},
-        {R"({"can_price": "true"})", true},  {R"({"can_price": 1})", true},
-        {R"({"can_price": "yes"})", false},  {R"({"can_price": true, "source": "import"})", false},
+        {R"({"can_price": true})", true},
+        {R"({"can_price": "1"})", true},
+        {R"({"can_price": "true"})", true},
+        {R"({"can_price": 1})", true},
+        {R"({"can_price": "yes"})", false},
+        {R"({"can_price": true, "source": "import"})", false},
         {R"({"can_price": true, "status": "priced"})", false},
     };
     for (const auto &c : cases)
@@ -73,8 +77,8 @@ TEST(Supply, RealsReadACommaAsThePoint)
         Json value;
         double want;
     } cases[] = {
-        {"12,5", 12.5}, {"12.5", 12.5}, {" 7 ", 7.0}, {15, 15.0}, {"abc", 12.0}, {nullptr, 12.0}, {true, 12.0},
-        {"1,234.5", 12.0},
+        {"12,5", 12.5}, {"12.5", 12.5},  {" 7 ", 7.0}, {15, 15.0},
+        {"abc", 12.0},  {nullptr, 12.0}, {true, 12.0}, {"1,234.5", 12.0},
     };
     for (const auto &c : cases) {
         Json j = Json::object();
@@ -91,17 +95,19 @@ TEST(Supply, ItemsAndTheirWireForm)
     EXPECT_EQ(s.items[0].materialId, 11);
     EXPECT_EQ(s.items[0].quantity, 2.5);
     EXPECT_FALSE(s.items[1].materialId);
-    EXPECT_EQ(s.items[0].toJson().dump(),
-              R"({"id":3,"material_id":11,"code":"P-1","name":"Qogʻoz","unit":"kg","stock_unit":"",)"
-              R"("quantity":2.5,"price":1000.0,"freight":0.0,"vat_amount":0.0,"cost_total":0.0,"sale_total":0.0,)"
-              R"("stock_qty":0.0})");
+    EXPECT_EQ(
+        s.items[0].toJson().dump(),
+        R"({"id":3,"material_id":11,"code":"P-1","name":"Qogʻoz","unit":"kg","stock_unit":"",)"
+        R"("quantity":2.5,"price":1000.0,"freight":0.0,"vat_amount":0.0,"cost_total":0.0,"sale_total":0.0,)"
+        R"("stock_qty":0.0})");
     EXPECT_EQ(s.items[1].toJson()["material_id"].dump(), "null");
     EXPECT_EQ(SupplyItem::fromJson(parse(R"({"material_id": "x"})")).materialId, 0);
 }
 
 TEST(SupplyPriceLine, WireForm)
 {
-    EXPECT_EQ((SupplyPriceLine{7, 10.5, 0, 3}).toJson().dump(), R"({"id":7,"price":10.5,"total":0.0,"freight":3.0})");
+    EXPECT_EQ((SupplyPriceLine{7, 10.5, 0, 3}).toJson().dump(),
+              R"({"id":7,"price":10.5,"total":0.0,"freight":3.0})");
 }
 
 TEST(SupplyConfig, FirmsAndMaterials)

@@ -22,7 +22,11 @@ QDateTime utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0
 class LangGuard
 {
 public:
-    explicit LangGuard(AppLang lang) : m_old(L10n::lang()) { L10n::setLang(lang); }
+    explicit LangGuard(AppLang lang)
+        : m_old(L10n::lang())
+    {
+        L10n::setLang(lang);
+    }
     ~LangGuard() { L10n::setLang(m_old); }
 
 private:
@@ -58,7 +62,8 @@ TEST(MeetingTime, ParsesIsoTimesAndTashkentDates)
         const auto got = parseMeetingTs(c.value);
         ASSERT_EQ(got.has_value(), c.want.has_value()) << c.value.dump();
         if (got) {
-            EXPECT_EQ(*got, *c.want) << c.value.dump() << " gave " << got->toString(Qt::ISODateWithMs).toStdString();
+            EXPECT_EQ(*got, *c.want) << c.value.dump() << " gave "
+                                     << got->toString(Qt::ISODateWithMs).toStdString();
             EXPECT_EQ(got->timeSpec(), Qt::UTC) << c.value.dump();
         }
     }
@@ -87,7 +92,8 @@ TEST(MeetingTime, ToTashkentShowsTheWallClock)
         {utc(2024, 3, 30, 21, 30), QDate(2024, 3, 31), QTime(2, 30)},
         // A wall time that exists twice in Berlin (fall back).
         {utc(2024, 10, 26, 21, 30), QDate(2024, 10, 27), QTime(2, 30)},
-        {QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::OffsetFromUTC, -4 * 3600), QDate(2024, 6, 1), QTime(21, 0)},
+        {QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::OffsetFromUTC, -4 * 3600), QDate(2024, 6, 1),
+         QTime(21, 0)},
     };
     for (const auto &c : cases) {
         const QDateTime t = toTashkent(c.instant);
@@ -158,8 +164,8 @@ TEST(MeetingInfo, RuleVariants)
         EXPECT_EQ(m.isHost, c.host) << c.json;
         EXPECT_EQ(m.recording, c.recording) << c.json;
     }
-    const MeetingInfo m = MeetingInfo::fromJson(
-        parse(R"({"status": "live", "description": "   ", "host_name": " Aziz ", "started_at": "2024-03-05T10:00:00Z"})"));
+    const MeetingInfo m = MeetingInfo::fromJson(parse(
+        R"({"status": "live", "description": "   ", "host_name": " Aziz ", "started_at": "2024-03-05T10:00:00Z"})"));
     EXPECT_EQ(m.status, MeetingStatus::Live);
     EXPECT_FALSE(m.description);
     EXPECT_EQ(m.hostName, "Aziz");
@@ -173,8 +179,8 @@ TEST(JoinAndHeartbeat, Decode)
     EXPECT_EQ(empty.faceMissingSeconds, 30);
     EXPECT_TRUE(empty.requireCamera && empty.faceCheck);
     EXPECT_FALSE(empty.recording || empty.isHost);
-    const JoinInfo j = JoinInfo::fromJson(
-        parse(R"({"url": " wss://media.example/room ", "token": "tok", "face_check": false, "face_missing_seconds": 9.5,
+    const JoinInfo j = JoinInfo::fromJson(parse(
+        R"({"url": " wss://media.example/room ", "token": "tok", "face_check": false, "face_missing_seconds": 9.5,
         "recording": true})"));
     EXPECT_EQ(j.url, "wss://media.example/room");
     EXPECT_FALSE(j.faceCheck);
@@ -224,7 +230,8 @@ TEST(MeetingHistory, PresencePercent)
     const struct
     {
         qint64 meetings, missed, want;
-    } cases[] = {{3, 1, 67}, {0, 0, 0}, {0, 5, 0}, {8, 1, 88}, {200, 57, 72}, {1, 0, 100}, {4, 4, 0}, {8, 9, -13}};
+    } cases[] = {{3, 1, 67},    {0, 0, 0},   {0, 5, 0}, {8, 1, 88},
+                 {200, 57, 72}, {1, 0, 100}, {4, 4, 0}, {8, 9, -13}};
     for (const auto &c : cases) {
         MeetingHistorySummary s;
         s.meetings = c.meetings;
@@ -250,7 +257,8 @@ TEST(MeetingHistory, PageEnvelope)
     EXPECT_EQ(p.totalPages, 1);
     EXPECT_EQ(p.summary.leftEarly, 2);
     EXPECT_EQ(p.summary.presencePercent(), 88);
-    EXPECT_EQ(MeetingHistoryPage::fromEnvelope(parse(R"({"meta": {"total_pages": 1e12}})")).totalPages, 1073741824);
+    EXPECT_EQ(MeetingHistoryPage::fromEnvelope(parse(R"({"meta": {"total_pages": 1e12}})")).totalPages,
+              1073741824);
     EXPECT_EQ(MeetingHistoryPage::fromEnvelope(parse(R"({"meta": {"summary": 5}})")).summary.meetings, 0);
 }
 

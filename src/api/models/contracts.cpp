@@ -130,8 +130,8 @@ QString ContractRow::pdfFileName() const
     for (QChar &c : safeNumber)
         if (c == u'/' || c == u'\\' || c == u':')
             c = u'_';
-    const QString name = QStringLiteral("shartnoma-") + safeNumber + QStringLiteral("-v") + QString::number(version)
-                         + QStringLiteral(".pdf");
+    const QString name = QStringLiteral("shartnoma-") + safeNumber + QStringLiteral("-v") +
+                         QString::number(version) + QStringLiteral(".pdf");
     return safeFileName(name, QStringLiteral("pdf"), QStringLiteral("shartnoma"));
 }
 

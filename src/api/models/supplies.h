@@ -103,8 +103,8 @@ struct SupplyLineCalc
 
     // A price above 0 wins over an entered gross total; NaN stands for a value not entered and
     // compares false. Every result is rounded to 0.01, halves away from zero.
-    static SupplyLineCalc of(double freight, double markupPercent, double price, double quantity, double total,
-                             double vatPercent);
+    static SupplyLineCalc of(double freight, double markupPercent, double price, double quantity,
+                             double total, double vatPercent);
 };
 
 } // namespace orv
