@@ -114,6 +114,7 @@ TEST(PayrollRecords, UnreadableAmountsFailEvenWhenDropped)
         {R"({"events": [{"amount": "x"}]})", [](const Json &j) { EmployeeHistory::fromJson(j); }},
         {R"({"open": "x"})", [](const Json &j) { Advance::fromJson(j); }},
         {R"({"row": {"penalty": "x"}})", [](const Json &j) { PayBatchItem::fromJson(j); }},
+        {R"({"payment": {"amount": "x"}})", [](const Json &j) { PayBatchItem::fromJson(j); }},
         {R"({"totals": {"amount": "x"}})", [](const Json &j) { PayBatchResult::fromJson(j); }},
         {R"({"by_department": [{"net": "x"}]})", [](const Json &j) { PayrollFund::fromJson(j); }},
     };
@@ -122,7 +123,7 @@ TEST(PayrollRecords, UnreadableAmountsFailEvenWhenDropped)
 
     // Amounts that are absent or null are not unreadable.
     EXPECT_NO_THROW(PayrollRow::fromJson(parsed(R"({"bonus": null, "payments": [{"money_id": 1}, 5]})")));
-    EXPECT_NO_THROW(PayBatchItem::fromJson(parsed(R"({"row": "x"})")));
+    EXPECT_NO_THROW(PayBatchItem::fromJson(parsed(R"({"row": "x", "payment": "x"})")));
     // The fund totals drop what they cannot read.
     EXPECT_NO_THROW(PayrollFund::fromJson(parsed(R"({"totals": {"gross": "x"}})")));
 }

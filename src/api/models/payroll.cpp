@@ -1,6 +1,7 @@
 #include "api/models/payroll.h"
 
 #include "api/json_rules.h"
+#include "api/models/money_record.h"
 #include "l10n/l10n.h"
 #include "platform/clock.h"
 
@@ -160,6 +161,9 @@ PayBatchItem PayBatchItem::fromJson(const Json &json)
     const Json &row = jr::at(json, "row");
     if (row.is_object())
         (void)PayrollRow::fromJson(row);
+    const Json &payment = jr::at(json, "payment");
+    if (payment.is_object())
+        (void)MoneyRecord::fromJson(payment);
     return r;
 }
 
