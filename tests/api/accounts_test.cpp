@@ -1,5 +1,7 @@
 #include "api/models/accounts.h"
 
+#include "api/models/capabilities.h"
+
 #include "support/fake_clock.h"
 
 #include <gtest/gtest.h>
@@ -194,4 +196,87 @@ TEST(Shift, UnreadableAmountsFailTheShift)
                              R"({"actual_balance": false})"})
         EXPECT_THROW(Shift::fromJson(parseJson(json)), BadAmountException) << json;
     EXPECT_NO_THROW(Shift::fromJson(parseJson(R"({"actual_balance": null, "diff_reason": "x"})")));
+}
+
+namespace {
+
+Account cashbox(qint64 id, bool active = true, bool canUse = true, const char *currency = "UZS")
+{
+    Account a;
+    a.ref = AccountRef{AccountType::Cashbox, id, {}};
+    a.isActive = active;
+    a.canUse = canUse;
+    a.currency = QString::fromUtf8(currency);
+    return a;
+}
+
+Account bank(qint64 id, bool canReceive = true, bool canPay = true, bool active = true,
+             const char *currency = "UZS")
+{
+    Account a;
+    a.ref = AccountRef{AccountType::Bank, id, {}};
+    a.canReceive = canReceive;
+    a.canPay = canPay;
+    a.isActive = active;
+    a.currency = QString::fromUtf8(currency);
+    return a;
+}
+
+QStringList keys(const std::vector<Account> &accounts)
+{
+    QStringList out;
+    for (const Account &a : accounts)
+        out.append(a.ref.key());
+    return out;
+}
+
+} // namespace
+
+TEST(SelectableAccounts, OffersWhatCapabilitiesAndAccountsAllow)
+{
+    const std::vector<Account> cashboxes = {cashbox(1), cashbox(2, false), cashbox(3, true, false),
+                                            cashbox(4, true, true, "USD"), cashbox(5, true, true, "")};
+    const std::vector<Account> banks = {bank(10),
+                                        bank(11, false, true),
+                                        bank(12, true, false),
+                                        bank(13, true, true, false),
+                                        bank(14, true, true, true, "usd"),
+                                        bank(15, false, false)};
+    const struct
+    {
+        const char *caps;
+        bool incoming;
+        bool cashOnly;
+        QStringList want;
+    } cases[] = {
+        {"{}", true, false, {"cashbox:1", "cashbox:5", "bank:10", "bank:12"}},
+        {"{}", false, false, {"cashbox:1", "cashbox:5", "bank:10", "bank:11"}},
+        {"{}", true, true, {"cashbox:1", "cashbox:5"}},
+        {R"({"security": {"bank_only": true}})", false, false, {"bank:10", "bank:11"}},
+        {R"({"security": {"bank_only": true, "wallet_account_id": 10}})", false, false, {"bank:11"}},
+        {R"({"security": {"bank_only": true, "wallet_account_id": 10}})", true, true, {}},
+        // The wallet is left out only in bank-only mode.
+        {R"({"security": {"wallet_account_id": 10}})",
+         false,
+         false,
+         {"cashbox:1", "cashbox:5", "bank:10", "bank:11"}},
+        {R"({"features": {"money": {"bank_out": false}}})", false, false, {"cashbox:1", "cashbox:5"}},
+        {R"({"features": {"money": {"bank_out": false}}})",
+         true,
+         false,
+         {"cashbox:1", "cashbox:5", "bank:10", "bank:12"}},
+        {R"({"features": {"bank": {"receive": false}}})", true, false, {"cashbox:1", "cashbox:5"}},
+        {R"({"features": {"money": {"can_create": false}}})", true, false, {"cashbox:1", "cashbox:5"}},
+        // A restricted cashier may receive into a bank account but not pay out of one.
+        {R"({"user": {"id": 1, "roles": ["cashier"]}})", false, false, {"cashbox:1", "cashbox:5"}},
+        {R"({"user": {"id": 1, "roles": ["cashier"]}})",
+         true,
+         false,
+         {"cashbox:1", "cashbox:5", "bank:10", "bank:12"}},
+    };
+    for (const auto &c : cases) {
+        const Capabilities caps = Capabilities::fromJson(Json::parse(c.caps));
+        EXPECT_EQ(keys(selectableAccounts(caps, cashboxes, banks, c.incoming, c.cashOnly)), c.want)
+            << c.caps << " incoming=" << c.incoming << " cashOnly=" << c.cashOnly;
+    }
 }

@@ -1,6 +1,7 @@
 #include "api/models/accounts.h"
 
 #include "api/json_rules.h"
+#include "api/models/capabilities.h"
 #include "api/text_rules.h"
 #include "platform/clock.h"
 
@@ -101,6 +102,34 @@ Shift Shift::fromJson(const Json &json)
     s.diff = jr::mn(jr::at(json, "diff"));
     jr::mn(jr::at(json, "actual_balance"));
     return s;
+}
+
+std::vector<Account> selectableAccounts(const Capabilities &caps, const std::vector<Account> &cashboxes,
+                                        const std::vector<Account> &banks, bool incoming, bool cashOnly)
+{
+    std::vector<Account> out;
+    const bool bankOnly = caps.security.bankOnly;
+    if (!bankOnly) {
+        for (const Account &a : cashboxes)
+            if (a.isActive && a.canUse && a.isUzs())
+                out.push_back(a);
+    }
+    if (cashOnly)
+        return out;
+    // The capability does not depend on the account: without it no bank account is offered.
+    if (!(incoming ? caps.bankReceive() : caps.bankOut()))
+        return out;
+    const std::optional<qint64> wallet = bankOnly ? caps.security.walletAccountId : std::nullopt;
+    for (const Account &a : banks) {
+        if (!a.isActive || !a.isUzs())
+            continue;
+        if (!(incoming ? a.canReceive : a.canPay))
+            continue;
+        if (wallet && a.ref.id == *wallet)
+            continue;
+        out.push_back(a);
+    }
+    return out;
 }
 
 } // namespace orv

@@ -13,6 +13,8 @@
 
 namespace orv {
 
+struct Capabilities;
+
 // The open cash shift a cashbox answer carries.
 struct OpenShift
 {
@@ -70,5 +72,13 @@ struct Shift
     // although it is not kept.
     static Shift fromJson(const Json &json);
 };
+
+// The accounts a form that moves money offers, cashboxes first, then bank accounts, each in the
+// order loaded: only active soʻm accounts the user may use; bank accounts only when the capabilities
+// allow money in (`incoming`) or out of them and the account allows it too; no cashboxes in
+// bank-only mode (which also leaves out the wallet account), no bank accounts with `cashOnly`.
+std::vector<Account> selectableAccounts(const Capabilities &caps, const std::vector<Account> &cashboxes,
+                                        const std::vector<Account> &banks, bool incoming,
+                                        bool cashOnly = false);
 
 } // namespace orv
