@@ -23,6 +23,14 @@ QStringList yearKeys(int year)
     return keys;
 }
 
+std::string filtersText(const Drill &d)
+{
+    std::string out;
+    for (const auto &[k, v] : d.toMoneyFilters())
+        out += k.toStdString() + "=" + v.toStdString() + ";";
+    return out;
+}
+
 } // namespace
 
 TEST(ReportDay, DateDefaultsToNowAndDroppedAmountsAreChecked)
@@ -212,4 +220,61 @@ TEST(YearlyReport, DebtsTopsAndLegacyMonths)
     EXPECT_FALSE(YearlyReport::fromJson(parsed(R"({})")).debtsEnd);
     EXPECT_THROW(YearlyReport::fromJson(parsed(R"({"debts_end": {"2025-01": {"suppliers": "x"}}})")),
                  BadAmountException);
+}
+
+TEST(DailyReport, Decodes)
+{
+    test::FakeClock clock(kNow);
+    const DailyReport r = DailyReport::fromJson(parsed(R"({
+        "date": "2025-05-19", "legacy": true, "final": 1, "generated_at": "2025-05-19T18:00:00",
+        "accounts": [
+            {"account": {"type": "bank", "id": 12, "name": "Kapital"}, "opening": 100, "in": 50, "out": 20,
+             "closing": 130, "shifts": [{"id": 4, "opening_balance": 1}, "x"]},
+            {"account": "cashbox:1"}
+        ],
+        "totals": {"opening": 100, "in": "50.00", "out": 20, "closing": 130, "net": 30},
+        "by_operation": [{"name": "Sales", "amount": 50, "operation_type": "customer_in", "direction": "in"},
+                         {"name": "Fee", "amount": 20, "operation_type": "bank_fee_out", "direction": "out"}],
+        "by_category": [{"name": "Rent", "amount": 1}],
+        "owner": {"in": 7, "out": "2.50"}
+    })"));
+    EXPECT_EQ(r.date.date(), QDate(2025, 5, 19));
+    EXPECT_TRUE(r.legacy);
+    EXPECT_TRUE(r.isFinal);
+    EXPECT_EQ(r.generatedAt->time(), QTime(18, 0));
+    ASSERT_EQ(r.accounts.size(), 2u);
+    const ReportAccount &bank = r.accounts[0];
+    EXPECT_EQ(bank.account.type, AccountType::Bank);
+    EXPECT_EQ(bank.account.id, 12);
+    EXPECT_EQ(bank.account.name, "Kapital");
+    EXPECT_EQ(bank.closing, Money::som(130));
+    ASSERT_EQ(bank.shifts.size(), 1u);
+    EXPECT_EQ(bank.shifts[0].id, 4);
+    EXPECT_EQ(bank.drill(), Drill::ofAccount("bank:12"));
+    EXPECT_EQ(filtersText(bank.drill()), "account=bank:12;");
+    // An account that is no object reads as an empty one: cashbox 0.
+    EXPECT_EQ(r.accounts[1].account.key(), "cashbox:0");
+    EXPECT_EQ(r.moneyIn, Money::som(50));
+    ASSERT_EQ(r.byOperation.size(), 2u);
+    EXPECT_EQ(r.byOperation[1].direction, Direction::Outflow);
+    EXPECT_EQ(r.ownerOut, Money::fromMinor(250));
+}
+
+TEST(DailyReport, DefaultsAndFailures)
+{
+    test::FakeClock clock(kNow);
+    const DailyReport r = DailyReport::fromJson(parsed(R"({"final": null})"));
+    EXPECT_EQ(r.date, kNow);
+    EXPECT_FALSE(r.isFinal);
+    EXPECT_FALSE(DailyReport::fromJson(parsed("{}")).isFinal);
+    EXPECT_EQ(r.opening, Money());
+    EXPECT_EQ(r.moneyIn, Money());
+    EXPECT_EQ(r.moneyOut, Money());
+    EXPECT_EQ(r.closing, Money());
+    EXPECT_FALSE(r.generatedAt);
+
+    for (const char *text : {R"({"totals": {"net": "x"}})", R"({"by_category": [{"amount": "x"}]})",
+                             R"({"accounts": [{"closing": "x"}]})", R"({"accounts": [{"shifts": [{"cash_in": "x"}]}]})",
+                             R"({"owner": {"in": "x"}})"})
+        EXPECT_THROW(DailyReport::fromJson(parsed(text)), BadAmountException) << text;
 }

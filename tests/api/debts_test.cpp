@@ -249,6 +249,28 @@ TEST(SupplierDebt, DecodesAndDueState)
     EXPECT_EQ(SupplierDebt::fromJson(parsed(R"({"supplier": 4})")).supplier, Ref{});
 }
 
+TEST(SupplierDebtDetail, SummarySupplierAndLists)
+{
+    const SupplierDebtDetail d = SupplierDebtDetail::fromJson(parsed(R"({
+        "supplier": {"id": 2, "name": "Outer"}, "summary": {"debt": 70},
+        "pos": [{"purchase_order_id": 1}, null], "expenses": [{"id": 8, "amount": 5}, 1],
+        "payments": [{"id": 3, "amount": 1}]})"));
+    EXPECT_EQ(d.summary.supplier, (Ref{2, "Outer"}));
+    EXPECT_EQ(d.summary.debt, Money::som(70));
+    ASSERT_EQ(d.pos.size(), 1u);
+    ASSERT_EQ(d.expenses.size(), 1u);
+    EXPECT_EQ(d.expenses[0].id, 8);
+    ASSERT_EQ(d.payments.size(), 1u);
+
+    const SupplierDebtDetail kept = SupplierDebtDetail::fromJson(
+        parsed(R"({"supplier": {"id": 2, "name": "Outer"}, "summary": {"supplier": {"id": 5, "name": "Inner"}}})"));
+    EXPECT_EQ(kept.summary.supplier, (Ref{5, "Inner"}));
+
+    for (const char *text : {R"({"pos": [{"paid": "x"}]})", R"({"expenses": [{"amount": "x"}]})",
+                             R"({"payments": [{"amount": "x"}]})", R"({"summary": {"received": "x"}})"})
+        EXPECT_THROW(SupplierDebtDetail::fromJson(parsed(text)), BadAmountException) << text;
+}
+
 TEST(SupplierPo, Payable)
 {
     const std::vector<std::pair<const char *, bool>> cases = {

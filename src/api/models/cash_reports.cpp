@@ -50,6 +50,38 @@ QStringList textForms(const Json &v)
 
 } // namespace
 
+DailyReport DailyReport::fromJson(const Json &json)
+{
+    DailyReport r;
+    r.date = dateOrNow(jr::at(json, "date"));
+    r.legacy = jr::b(jr::at(json, "legacy"));
+    r.isFinal = jr::b(jr::at(json, "final"));
+    for (const Json &a : jr::list(jr::at(json, "accounts"))) {
+        ReportAccount account;
+        account.account = AccountRef::fromJson(jr::map(jr::at(a, "account")));
+        account.opening = jr::m(jr::at(a, "opening"));
+        account.moneyIn = jr::m(jr::at(a, "in"));
+        account.moneyOut = jr::m(jr::at(a, "out"));
+        account.closing = jr::m(jr::at(a, "closing"));
+        account.shifts = jr::listOf(jr::at(a, "shifts"), &Shift::fromJson);
+        r.accounts.push_back(std::move(account));
+    }
+    const Json totals = jr::map(jr::at(json, "totals"));
+    r.opening = jr::m(jr::at(totals, "opening"));
+    r.moneyIn = jr::m(jr::at(totals, "in"));
+    r.moneyOut = jr::m(jr::at(totals, "out"));
+    r.closing = jr::m(jr::at(totals, "closing"));
+    r.byOperation = nameAmounts(jr::at(json, "by_operation"));
+    const Json owner = jr::map(jr::at(json, "owner"));
+    r.ownerIn = jr::m(jr::at(owner, "in"));
+    r.ownerOut = jr::m(jr::at(owner, "out"));
+    r.generatedAt = jr::dt(jr::at(json, "generated_at"));
+
+    (void)jr::m(jr::at(totals, "net"));
+    (void)nameAmounts(jr::at(json, "by_category"));
+    return r;
+}
+
 ReportDay ReportDay::fromJson(const Json &json)
 {
     ReportDay r;

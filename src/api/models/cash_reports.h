@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "api/models/accounts.h"
 #include "api/models/drill.h"
 #include "api/ordered_map.h"
 #include "money/money.h"
@@ -14,6 +15,44 @@
 #include <vector>
 
 namespace orv {
+
+// One account's line of the daily report.
+struct ReportAccount
+{
+    AccountRef account;
+    Money opening;
+    Money moneyIn;
+    Money moneyOut;
+    Money closing;
+    // The cash shifts of the day on that account.
+    std::vector<Shift> shifts;
+
+    // Lists that account's money entries.
+    Drill drill() const { return Drill::ofAccount(account.key()); }
+};
+
+// The cash report of one day over all accounts.
+struct DailyReport
+{
+    QDateTime date;
+    // A day before the opening-balance date: old, unchecked figures.
+    bool legacy = false;
+    // The day's shifts are closed (false when the answer has no "final").
+    bool isFinal = false;
+    std::vector<ReportAccount> accounts;
+    Money opening;
+    Money moneyIn;
+    Money moneyOut;
+    Money closing;
+    // Lines of both directions; the screen splits them by direction.
+    std::vector<NameAmount> byOperation;
+    Money ownerIn;
+    Money ownerOut;
+    std::optional<QDateTime> generatedAt;
+
+    // A missing date is the current time (Clock).
+    static DailyReport fromJson(const Json &json);
+};
 
 // One day of the monthly report; also the item of the dashboard's day series.
 struct ReportDay

@@ -308,6 +308,19 @@ SupplierPo SupplierPo::fromJson(const Json &json)
     return r;
 }
 
+SupplierDebtDetail SupplierDebtDetail::fromJson(const Json &json)
+{
+    SupplierDebtDetail r;
+    Json summary = jr::map(jr::at(json, "summary"));
+    if (!summary.contains("supplier"))
+        summary["supplier"] = jr::at(json, "supplier");
+    r.summary = SupplierDebt::fromJson(summary);
+    r.pos = jr::listOf(jr::at(json, "pos"), &SupplierPo::fromJson);
+    r.expenses = jr::listOf(jr::at(json, "expenses"), &SupplierExpense::fromJson);
+    r.payments = jr::listOf(jr::at(json, "payments"), &MoneyRecord::fromJson);
+    return r;
+}
+
 AgingRow AgingRow::fromJson(const Json &json)
 {
     AgingRow r;

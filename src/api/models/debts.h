@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "api/models/expenses.h"
 #include "api/models/money_record.h"
 #include "api/models/status_enums.h"
 #include "api/ordered_map.h"
@@ -173,6 +174,17 @@ struct SupplierPo
     bool payable = false;
 
     static SupplierPo fromJson(const Json &json);
+};
+
+// The debt detail of one supplier.
+struct SupplierDebtDetail
+{
+    SupplierDebt summary;
+    std::vector<SupplierPo> pos;
+    std::vector<SupplierExpense> expenses;
+    std::vector<MoneyRecord> payments;
+
+    static SupplierDebtDetail fromJson(const Json &json);
 };
 
 // A row of the aging report: one debtor's debt by bucket.
