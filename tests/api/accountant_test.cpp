@@ -35,7 +35,8 @@ TEST(SalaryType, ParseAndAmountKeys)
 
 TEST(SalarySettings, Decodes)
 {
-    const SalarySettings s = SalarySettings::fromJson(parsed(R"({"salary_type": "piece", "base_salary": "4000000",
+    const SalarySettings s =
+        SalarySettings::fromJson(parsed(R"({"salary_type": "piece", "base_salary": "4000000",
         "piece_rate": "abc", "salary_percent": 2.5,
         "pending": {"new": {"salary_type": "monthly", "base_salary": 5000000}, "created_at": "2025-01-10T09:00:00"}})"));
     EXPECT_EQ(s.salaryType, SalaryType::Piece);
@@ -55,7 +56,8 @@ TEST(SalarySettings, Decodes)
 
 TEST(ManagerIncomeRow, LenientAmountsAndDefaults)
 {
-    const ManagerIncomeRow r = ManagerIncomeRow::fromJson(parsed(R"({"orders_sum": "lots", "paid_sum": "150.50",
+    const ManagerIncomeRow r =
+        ManagerIncomeRow::fromJson(parsed(R"({"orders_sum": "lots", "paid_sum": "150.50",
         "orders_count": 3, "customers_count": "2", "share_pct": "12.5", "debt_sum": [1]})"));
     EXPECT_EQ(r.manager, QString::fromUtf8("—"));
     EXPECT_EQ(r.ordersSum, Money());
@@ -110,7 +112,8 @@ TEST(BankAlert, ActiveAt)
     const QDateTime tomorrow = today.addDays(1);
     const QDateTime afterTomorrow = today.addDays(2);
 
-    const BankAlert snoozed = BankAlert::fromJson(parsed(R"({"status": "snoozed", "snooze_until": "2025-03-11T12:00:00"})"));
+    const BankAlert snoozed =
+        BankAlert::fromJson(parsed(R"({"status": "snoozed", "snooze_until": "2025-03-11T12:00:00"})"));
     EXPECT_FALSE(snoozed.activeAt(today));
     EXPECT_TRUE(snoozed.activeAt(tomorrow)); // the snooze has run out at its end
     EXPECT_TRUE(snoozed.activeAt(afterTomorrow));
@@ -123,7 +126,8 @@ TEST(BankAlert, ActiveAt)
         EXPECT_FALSE(a.activeAt(afterTomorrow)) << status;
     }
     EXPECT_TRUE(BankAlert::fromJson(parsed("{}")).activeAt(today));
-    EXPECT_TRUE(BankAlert::fromJson(parsed(R"({"status": "weird", "snooze_until": "2099-01-01"})")).activeAt(today));
+    EXPECT_TRUE(
+        BankAlert::fromJson(parsed(R"({"status": "weird", "snooze_until": "2099-01-01"})")).activeAt(today));
 }
 
 TEST(BankAlert, Decodes)
@@ -148,9 +152,17 @@ TEST(PageLocally, Pages)
         qint64 reportedPage, reportedPerPage;
     };
     const std::vector<Case> cases = {
-        {1, 25, 1, 25, 1, 25},   {3, 25, 51, 10, 3, 25}, {5, 25, 0, 0, 5, 25},    {0, 25, 1, 25, 0, 25},
-        {-4, 25, 1, 25, -4, 25}, {2, 30, 26, 25, 2, 25}, {2, 50, 51, 10, 2, 50},  {1, 100, 1, 60, 1, 100},
-        {1, 0, 1, 25, 1, 25},    {2, -1, 26, 25, 2, 25}, {2147483647, 100, 0, 0, 2147483647, 100},
+        {1, 25, 1, 25, 1, 25},
+        {3, 25, 51, 10, 3, 25},
+        {5, 25, 0, 0, 5, 25},
+        {0, 25, 1, 25, 0, 25},
+        {-4, 25, 1, 25, -4, 25},
+        {2, 30, 26, 25, 2, 25},
+        {2, 50, 51, 10, 2, 50},
+        {1, 100, 1, 60, 1, 100},
+        {1, 0, 1, 25, 1, 25},
+        {2, -1, 26, 25, 2, 25},
+        {2147483647, 100, 0, 0, 2147483647, 100},
     };
     for (const Case &c : cases) {
         const Paged<int> p = pageLocally(all, ListQuery{c.page, c.perPage});

@@ -15,7 +15,11 @@ Json parsed(const char *text)
 
 struct LangGuard
 {
-    explicit LangGuard(AppLang l) : saved(L10n::lang()) { L10n::setLang(l); }
+    explicit LangGuard(AppLang l)
+        : saved(L10n::lang())
+    {
+        L10n::setLang(l);
+    }
     ~LangGuard() { L10n::setLang(saved); }
     AppLang saved;
 };
@@ -72,7 +76,9 @@ TEST(ExpenseAnalysisRow, Drill)
     const ExpenseAnalysisRow abc = ExpenseAnalysisRow::fromJson(parsed(R"({"category_id": "abc"})"));
     EXPECT_FALSE(abc.categoryId);
     EXPECT_FALSE(abc.drill);
-    EXPECT_EQ(ExpenseAnalysisRow::fromJson(parsed(R"({"category_id": 9, "drill": {"operation_type": "expense_out"}})")).drill,
+    EXPECT_EQ(ExpenseAnalysisRow::fromJson(
+                  parsed(R"({"category_id": 9, "drill": {"operation_type": "expense_out"}})"))
+                  .drill,
               Drill::ofOperationType("expense_out"));
 }
 
@@ -91,9 +97,10 @@ TEST(ExpenseAnalysisRow, MissingNameInUiLanguageAtDecoding)
 
 TEST(ExpenseAnalysis, UnreadableAmountsFail)
 {
-    for (const char *text : {R"({"rows": [{"months": {"2025-01": {"paid": "x"}}}]})",
-                             R"({"rows": [{"total": {"unpaid": "x"}}]})", R"({"totals": {"total": {"accrued": "x"}}})",
-                             R"({"totals": {"months": {"m": {"accrued": []}}}})"})
+    for (const char *text :
+         {R"({"rows": [{"months": {"2025-01": {"paid": "x"}}}]})",
+          R"({"rows": [{"total": {"unpaid": "x"}}]})", R"({"totals": {"total": {"accrued": "x"}}})",
+          R"({"totals": {"months": {"m": {"accrued": []}}}})"})
         EXPECT_THROW(ExpenseAnalysis::fromJson(parsed(text)), BadAmountException) << text;
 }
 
@@ -107,19 +114,22 @@ TEST(StockValueRow, MaterialSource)
     EXPECT_EQ(nested.unit, "kg");
     EXPECT_EQ(nested.category, "raw");
 
-    const StockValueRow flat = StockValueRow::fromJson(parsed(R"({"material_id": 6, "code": "F", "category": "paint", "type": "raw"})"));
+    const StockValueRow flat = StockValueRow::fromJson(
+        parsed(R"({"material_id": 6, "code": "F", "category": "paint", "type": "raw"})"));
     EXPECT_EQ(flat.materialId, 6);
     EXPECT_EQ(flat.code, "F");
     EXPECT_EQ(flat.category, "paint");
 
     EXPECT_EQ(StockValueRow::fromJson(parsed(R"({"id": 7, "material_id": 6})")).materialId, 7);
-    EXPECT_EQ(StockValueRow::fromJson(parsed(R"({"material": {"name": "x"}, "material_id": 6})")).materialId, 6);
+    EXPECT_EQ(StockValueRow::fromJson(parsed(R"({"material": {"name": "x"}, "material_id": 6})")).materialId,
+              6);
     EXPECT_EQ(StockValueRow::fromJson(parsed(R"({"material": "x", "material_id": 6})")).materialId, 6);
 }
 
 TEST(StockValueRow, QuantitiesAndCloseSum)
 {
-    const StockValueRow r = StockValueRow::fromJson(parsed(R"({"open_qty": "2.5", "in_qty": "2,5", "out_qty": 1,
+    const StockValueRow r =
+        StockValueRow::fromJson(parsed(R"({"open_qty": "2.5", "in_qty": "2,5", "out_qty": 1,
         "open_sum": 100, "in_sum": "50.00", "out_sum": 30, "price": "1.5"})"));
     EXPECT_EQ(r.openQty, 2.5);
     EXPECT_EQ(r.inQty, 0.0);
@@ -138,8 +148,8 @@ TEST(StockValueRow, QuantitiesAndCloseSum)
 
 TEST(CashbookRow, EntryAndBalance)
 {
-    const CashbookRow r = CashbookRow::fromJson(
-        parsed(R"({"id": 11, "number": "K-11", "amount": "25.00", "direction": "out", "balance_after": "975.00"})"));
+    const CashbookRow r = CashbookRow::fromJson(parsed(
+        R"({"id": 11, "number": "K-11", "amount": "25.00", "direction": "out", "balance_after": "975.00"})"));
     EXPECT_EQ(r.record.id, 11);
     EXPECT_EQ(r.record.number, "K-11");
     EXPECT_EQ(r.record.amount, Money::som(25));

@@ -57,8 +57,8 @@ TEST(OutflowConfirmation, Decodes)
     EXPECT_EQ(o.errorCode, "0");
     EXPECT_EQ(o.note, "");
 
-    const OutflowConfirmation bare =
-        OutflowConfirmation::fromJson(parsed(R"({"amount": null, "account": "bank:3", "seconds_left": "soon"})"));
+    const OutflowConfirmation bare = OutflowConfirmation::fromJson(
+        parsed(R"({"amount": null, "account": "bank:3", "seconds_left": "soon"})"));
     EXPECT_FALSE(bare.amount);
     EXPECT_FALSE(bare.account);
     EXPECT_FALSE(bare.errorCode);
@@ -78,16 +78,20 @@ TEST(CustomerDraft, Bodies)
                      {"pinfl", ""},
                      {"address", QString::fromUtf8("\u00a0Toshkent\u3000")},
                      {"email", "   "}};
-    EXPECT_EQ(body(person.toJson()),
-              R"({"type":"individual","last_name":"Karimov","first_name":"Aziz","phone":"+998901234567","address":"Toshkent"})");
+    EXPECT_EQ(
+        body(person.toJson()),
+        R"({"type":"individual","last_name":"Karimov","first_name":"Aziz","phone":"+998901234567","address":"Toshkent"})");
 
     CustomerDraft company;
     company.type = "company";
-    company.fields = {{"company_name", QString::fromUtf8("«Oltin» MChJ")}, {"director_last_name", "Aliyev"},
-                      {"oked", "47190"},                                  {"inn", "123456789"}};
+    company.fields = {{"company_name", QString::fromUtf8("«Oltin» MChJ")},
+                      {"director_last_name", "Aliyev"},
+                      {"oked", "47190"},
+                      {"inn", "123456789"}};
     company.innVerified = true;
-    EXPECT_EQ(body(company.toJson()),
-              R"({"type":"company","company_name":"«Oltin» MChJ","director_last_name":"Aliyev","oked":"47190","inn":"123456789","inn_verified":true})");
+    EXPECT_EQ(
+        body(company.toJson()),
+        R"({"type":"company","company_name":"«Oltin» MChJ","director_last_name":"Aliyev","oked":"47190","inn":"123456789","inn_verified":true})");
 
     EXPECT_EQ(body(CustomerDraft{}.toJson()), R"({"type":""})");
 }
@@ -114,9 +118,10 @@ TEST(SupplierDraft, Bodies)
     full.mfo = "01088";
     full.oked = "46720";
     full.vatCode = "326";
-    EXPECT_EQ(body(full.toJson()),
-              R"({"name":"Metall","inn":"301234567","director":"Rustamov","phone":"+998","address":"Chilonzor",)"
-              R"("bank":"Kapitalbank","account":"20208000","mfo":"01088","oked":"46720","vat_code":"326"})");
+    EXPECT_EQ(
+        body(full.toJson()),
+        R"({"name":"Metall","inn":"301234567","director":"Rustamov","phone":"+998","address":"Chilonzor",)"
+        R"("bank":"Kapitalbank","account":"20208000","mfo":"01088","oked":"46720","vat_code":"326"})");
 
     full.innVerified = true;
     full.director.reset();
