@@ -48,11 +48,8 @@ TEST(ReportDay, DateDefaultsToNowAndDroppedAmountsAreChecked)
 TEST(CashReports, FinalFlag)
 {
     const std::vector<std::pair<const char *, std::optional<bool>>> cases = {
-        {R"({})", std::nullopt},
-        {R"({"final": null})", false},
-        {R"({"final": 1})", true},
-        {R"({"final": "true"})", true},
-        {R"({"final": "yes"})", false},
+        {R"({})", std::nullopt},        {R"({"final": null})", false},  {R"({"final": 1})", true},
+        {R"({"final": "true"})", true}, {R"({"final": "yes"})", false},
     };
     for (const auto &[text, expected] : cases) {
         EXPECT_EQ(MonthlyReport::fromJson(parsed(text)).isFinal, expected) << text;
@@ -101,17 +98,18 @@ TEST(MonthlyReport, MissingGroupsAreZeroButUnreadableAmountsFail)
     EXPECT_EQ(empty.resultIn, Money());
     EXPECT_TRUE(empty.days.empty());
 
-    for (const char *text : {R"({"opening": {"cash": "x"}})", R"({"owner": {"out": "x"}})",
-                             R"({"days": [{"closing": "x"}]})", R"({"by_category": [{"amount": "x"}]})",
-                             R"({"result": {"net": true}})"})
+    for (const char *text :
+         {R"({"opening": {"cash": "x"}})", R"({"owner": {"out": "x"}})", R"({"days": [{"closing": "x"}]})",
+          R"({"by_category": [{"amount": "x"}]})", R"({"result": {"net": true}})"})
         EXPECT_THROW(MonthlyReport::fromJson(parsed(text)), BadAmountException) << text;
 }
 
 TEST(YearlyReport, MonthKeys)
 {
     EXPECT_EQ(YearlyReport::fromJson(parsed(R"({"year": 2025})")).months, yearKeys(2025));
-    EXPECT_EQ(YearlyReport::fromJson(parsed(
-                  R"({"year": 2025, "months": ["a","b","c","d","e","f","g","h","i","j","k"]})")).months,
+    EXPECT_EQ(YearlyReport::fromJson(
+                  parsed(R"({"year": 2025, "months": ["a","b","c","d","e","f","g","h","i","j","k"]})"))
+                  .months,
               yearKeys(2025));
     const YearlyReport given = YearlyReport::fromJson(
         parsed(R"({"year": 2025, "months": ["m1","m2","m3","m4","m5","m6","m7","m8","m9","m10","m11",12]})"));
@@ -157,7 +155,8 @@ TEST(YearlyReport, LinesFollowTheReportMonths)
     EXPECT_THROW(YearlyReport::fromJson(parsed(R"({"year": 2025, "lines": [{"months": {"2025-02": "x"}}]})")),
                  BadAmountException);
     // A member for a month that is not a column is never read.
-    EXPECT_NO_THROW(YearlyReport::fromJson(parsed(R"({"year": 2025, "lines": [{"months": {"2024-02": "x"}}]})")));
+    EXPECT_NO_THROW(
+        YearlyReport::fromJson(parsed(R"({"year": 2025, "lines": [{"months": {"2024-02": "x"}}]})")));
 }
 
 TEST(YearLine, ChangePercent)
@@ -178,11 +177,16 @@ TEST(YearLine, ChangePercent)
 TEST(YearLine, KindAndDrill)
 {
     const std::vector<std::pair<QString, YearLineKind>> kinds = {
-        {"closing", YearLineKind::Balance},      {"opening_cash", YearLineKind::Balance},
-        {"opening_bank", YearLineKind::Balance}, {"net", YearLineKind::Total},
-        {"opening_adj", YearLineKind::Adjustment}, {"customer_in", YearLineKind::Inflow},
-        {"_in", YearLineKind::Inflow},           {"salary_out", YearLineKind::Outflow},
-        {"in", YearLineKind::Outflow},           {"", YearLineKind::Outflow},
+        {"closing", YearLineKind::Balance},
+        {"opening_cash", YearLineKind::Balance},
+        {"opening_bank", YearLineKind::Balance},
+        {"net", YearLineKind::Total},
+        {"opening_adj", YearLineKind::Adjustment},
+        {"customer_in", YearLineKind::Inflow},
+        {"_in", YearLineKind::Inflow},
+        {"salary_out", YearLineKind::Outflow},
+        {"in", YearLineKind::Outflow},
+        {"", YearLineKind::Outflow},
         {"Closing", YearLineKind::Outflow},
     };
     for (const auto &[key, kind] : kinds) {
@@ -191,12 +195,14 @@ TEST(YearLine, KindAndDrill)
         EXPECT_EQ(l.kind(), kind) << key.toStdString();
     }
 
-    EXPECT_EQ(YearLine::fromJson(parsed(R"({"key": "internal_transfers"})"), {}).drill(), Drill::ofInternal(true));
+    EXPECT_EQ(YearLine::fromJson(parsed(R"({"key": "internal_transfers"})"), {}).drill(),
+              Drill::ofInternal(true));
     EXPECT_FALSE(YearLine::fromJson(parsed(R"({"key": "net"})"), {}).drill());
     EXPECT_EQ(YearLine::fromJson(parsed(R"({"key": "net", "drill": {"account": "bank:1"}})"), {}).drill(),
               Drill::ofAccount("bank:1"));
-    EXPECT_EQ(YearLine::fromJson(parsed(R"({"key": "customer_in", "drill": {"category_id": 5}})"), {}).drill(),
-              Drill::ofCategory(5));
+    EXPECT_EQ(
+        YearLine::fromJson(parsed(R"({"key": "customer_in", "drill": {"category_id": 5}})"), {}).drill(),
+        Drill::ofCategory(5));
 }
 
 TEST(YearlyReport, DebtsTopsAndLegacyMonths)
@@ -273,8 +279,9 @@ TEST(DailyReport, DefaultsAndFailures)
     EXPECT_EQ(r.closing, Money());
     EXPECT_FALSE(r.generatedAt);
 
-    for (const char *text : {R"({"totals": {"net": "x"}})", R"({"by_category": [{"amount": "x"}]})",
-                             R"({"accounts": [{"closing": "x"}]})", R"({"accounts": [{"shifts": [{"cash_in": "x"}]}]})",
-                             R"({"owner": {"in": "x"}})"})
+    for (const char *text :
+         {R"({"totals": {"net": "x"}})", R"({"by_category": [{"amount": "x"}]})",
+          R"({"accounts": [{"closing": "x"}]})", R"({"accounts": [{"shifts": [{"cash_in": "x"}]}]})",
+          R"({"owner": {"in": "x"}})"})
         EXPECT_THROW(DailyReport::fromJson(parsed(text)), BadAmountException) << text;
 }

@@ -56,10 +56,10 @@ TEST(Aging, BucketsByAge)
         const char *legacy;
     };
     const std::vector<Case> cases = {
-        {-30, "not_due", "current"}, {-1, "not_due", "current"}, {0, "today", "current"},
-        {1, "d1_7", "d1_7"},         {7, "d1_7", "d1_7"},        {8, "d8_14", "d8_30"},
-        {14, "d8_14", "d8_30"},      {15, "d15_30", "d8_30"},    {30, "d15_30", "d8_30"},
-        {31, "d31_60", "d31_60"},    {60, "d31_60", "d31_60"},   {61, "d61_plus", "d61_90"},
+        {-30, "not_due", "current"}, {-1, "not_due", "current"},   {0, "today", "current"},
+        {1, "d1_7", "d1_7"},         {7, "d1_7", "d1_7"},          {8, "d8_14", "d8_30"},
+        {14, "d8_14", "d8_30"},      {15, "d15_30", "d8_30"},      {30, "d15_30", "d8_30"},
+        {31, "d31_60", "d31_60"},    {60, "d31_60", "d31_60"},     {61, "d61_plus", "d61_90"},
         {90, "d61_plus", "d61_90"},  {91, "d61_plus", "d90_plus"}, {4000, "d61_plus", "d90_plus"},
     };
     for (const Case &c : cases) {
@@ -111,8 +111,9 @@ TEST(Aging, Parse)
 {
     EXPECT_EQ(bucketsOf(Aging::parse(parsed(R"({"d1_7": "100.00", "other": 5})"))), "d1_7=100.00;");
     // Set order, not source order; a present null is zero.
-    EXPECT_EQ(bucketsOf(Aging::parse(parsed(R"({"unknown": 1, "d61_plus": null, "today": "2.5", "d90_plus": 9})"))),
-              "today=2.50;d61_plus=0.00;unknown=1.00;");
+    EXPECT_EQ(
+        bucketsOf(Aging::parse(parsed(R"({"unknown": 1, "d61_plus": null, "today": "2.5", "d90_plus": 9})"))),
+        "today=2.50;d61_plus=0.00;unknown=1.00;");
     EXPECT_EQ(bucketsOf(Aging::parse(parsed("5"), parsed(R"({"current": 3})"))), "current=3.00;");
     EXPECT_EQ(bucketsOf(Aging::parse(parsed(R"({"d8_30": 1})"), parsed(R"({"current": 3})"))), "d8_30=1.00;");
     EXPECT_EQ(bucketsOf(Aging::parse(parsed("[]"), parsed("null"))), "");
@@ -180,7 +181,8 @@ TEST(CustomerDebt, DecodesAndDueState)
 
 TEST(DebtOrder, Decodes)
 {
-    const DebtOrder o = DebtOrder::fromJson(parsed(R"({"order_id": 7, "number": "Z-7", "customer": {"id": 1, "name": "A"},
+    const DebtOrder o =
+        DebtOrder::fromJson(parsed(R"({"order_id": 7, "number": "Z-7", "customer": {"id": 1, "name": "A"},
         "total": 100, "paid": 40, "debt": 60, "payment_status": "partial", "payment_due_date": "2024-04-01",
         "due_state": "overdue", "days_overdue": 3, "due_source": "contract", "agreed_advance": null})"));
     EXPECT_EQ(o.orderId, 7);
@@ -229,13 +231,15 @@ TEST(CustomerDebtDetail, SummaryCustomerAgingAndLists)
     EXPECT_EQ(kept.summary.customer, Ref{});
     EXPECT_EQ(bucketsOf(kept.aging), "today=1.00;");
 
-    EXPECT_THROW(CustomerDebtDetail::fromJson(parsed(R"({"payments": [{"amount": "x"}]})")), BadAmountException);
+    EXPECT_THROW(CustomerDebtDetail::fromJson(parsed(R"({"payments": [{"amount": "x"}]})")),
+                 BadAmountException);
     EXPECT_THROW(CustomerDebtDetail::fromJson(parsed(R"({"aging": {"unknown": "x"}})")), BadAmountException);
 }
 
 TEST(SupplierDebt, DecodesAndDueState)
 {
-    const SupplierDebt d = SupplierDebt::fromJson(parsed(R"({"supplier": {"id": 4, "name": "Metall", "phone": "1", "inn": "2"},
+    const SupplierDebt d =
+        SupplierDebt::fromJson(parsed(R"({"supplier": {"id": 4, "name": "Metall", "phone": "1", "inn": "2"},
         "received": 500, "paid": "100.00", "debt": 400, "unpaid_expenses": "20", "open_pos": 3})"));
     EXPECT_EQ(d.supplier, (Ref{4, "Metall"}));
     EXPECT_EQ(d.phone, "1");
@@ -243,9 +247,11 @@ TEST(SupplierDebt, DecodesAndDueState)
     EXPECT_EQ(d.unpaidExpenses, Money::som(20));
     EXPECT_EQ(d.dueState(), DueState::Unknown);
 
-    EXPECT_EQ(SupplierDebt::fromJson(parsed(R"({"next_due_date": "2024-01-01"})")).dueState(), DueState::NotDue);
+    EXPECT_EQ(SupplierDebt::fromJson(parsed(R"({"next_due_date": "2024-01-01"})")).dueState(),
+              DueState::NotDue);
     EXPECT_EQ(SupplierDebt::fromJson(parsed(R"({"due_today": 1})")).dueState(), DueState::DueToday);
-    EXPECT_EQ(SupplierDebt::fromJson(parsed(R"({"overdue": 1, "due_today": 1})")).dueState(), DueState::Overdue);
+    EXPECT_EQ(SupplierDebt::fromJson(parsed(R"({"overdue": 1, "due_today": 1})")).dueState(),
+              DueState::Overdue);
     EXPECT_EQ(SupplierDebt::fromJson(parsed(R"({"supplier": 4})")).supplier, Ref{});
 }
 
@@ -262,8 +268,8 @@ TEST(SupplierDebtDetail, SummarySupplierAndLists)
     EXPECT_EQ(d.expenses[0].id, 8);
     ASSERT_EQ(d.payments.size(), 1u);
 
-    const SupplierDebtDetail kept = SupplierDebtDetail::fromJson(
-        parsed(R"({"supplier": {"id": 2, "name": "Outer"}, "summary": {"supplier": {"id": 5, "name": "Inner"}}})"));
+    const SupplierDebtDetail kept = SupplierDebtDetail::fromJson(parsed(
+        R"({"supplier": {"id": 2, "name": "Outer"}, "summary": {"supplier": {"id": 5, "name": "Inner"}}})"));
     EXPECT_EQ(kept.summary.supplier, (Ref{5, "Inner"}));
 
     for (const char *text : {R"({"pos": [{"paid": "x"}]})", R"({"expenses": [{"amount": "x"}]})",
@@ -287,7 +293,8 @@ TEST(SupplierPo, Payable)
     for (const auto &[text, payable] : cases)
         EXPECT_EQ(SupplierPo::fromJson(parsed(text)).payable, payable) << text;
 
-    const SupplierPo po = SupplierPo::fromJson(parsed(R"({"purchase_order_id": 3, "number": "PO-3", "total": 10,
+    const SupplierPo po =
+        SupplierPo::fromJson(parsed(R"({"purchase_order_id": 3, "number": "PO-3", "total": 10,
         "received_at": "2024-02-02", "due_date": "2024-03-01", "due_state": "due_today", "payment_status": "overpaid"})"));
     EXPECT_EQ(po.purchaseOrderId, 3);
     EXPECT_EQ(po.total, Money::som(10));
@@ -301,10 +308,12 @@ TEST(AgingRow, BucketsFromRowOrOwnMap)
         "aging_buckets": {"today": 10, "d61_plus": "20"}, "current": 99})"));
     EXPECT_EQ(own.name, "A");
     EXPECT_EQ(own.total, Money::som(30));
-    EXPECT_EQ(bucketsOf(own.buckets),
-              "not_due=0.00;today=10.00;d1_7=0.00;d8_14=0.00;d15_30=0.00;d31_60=0.00;d61_plus=20.00;unknown=0.00;");
+    EXPECT_EQ(
+        bucketsOf(own.buckets),
+        "not_due=0.00;today=10.00;d1_7=0.00;d8_14=0.00;d15_30=0.00;d31_60=0.00;d61_plus=20.00;unknown=0.00;");
 
-    const AgingRow flat = AgingRow::fromJson(parsed(R"({"customer": "A", "total": 5, "current": 2, "d90_plus": 3})"));
+    const AgingRow flat =
+        AgingRow::fromJson(parsed(R"({"customer": "A", "total": 5, "current": 2, "d90_plus": 3})"));
     EXPECT_EQ(flat.name, "");
     EXPECT_EQ(bucketsOf(flat.buckets),
               "current=2.00;d1_7=0.00;d8_30=0.00;d31_60=0.00;d61_90=0.00;d90_plus=3.00;unknown=0.00;");

@@ -96,8 +96,8 @@ TEST(NameAmount, LabelWinsAndCategoryGivesDrill)
 
 TEST(NameAmount, KeysDirectionAndDerivedDrill)
 {
-    const NameAmount byType = NameAmount::fromJson(
-        parsed(R"({"name": "Sales", "amount": 5, "operation_type": "customer_in", "category_id": 9, "direction": "out"})"));
+    const NameAmount byType = NameAmount::fromJson(parsed(
+        R"({"name": "Sales", "amount": 5, "operation_type": "customer_in", "category_id": 9, "direction": "out"})"));
     EXPECT_EQ(byType.key, "customer_in");
     EXPECT_EQ(byType.direction, Direction::Outflow);
     EXPECT_EQ(byType.drill, Drill::ofOperationType("customer_in"));

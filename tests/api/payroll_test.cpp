@@ -1,7 +1,7 @@
 #include "api/models/payroll.h"
 
-#include "support/fake_clock.h"
 #include "l10n/l10n.h"
+#include "support/fake_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,11 @@ Json parsed(const char *text)
 
 struct LangGuard
 {
-    explicit LangGuard(AppLang l) : saved(L10n::lang()) { L10n::setLang(l); }
+    explicit LangGuard(AppLang l)
+        : saved(L10n::lang())
+    {
+        L10n::setLang(l);
+    }
     ~LangGuard() { L10n::setLang(saved); }
     AppLang saved;
 };
@@ -43,8 +47,8 @@ TEST(EmployeeRef, DefaultsAndNameRule)
         EXPECT_EQ(e.position, "");
         EXPECT_EQ(e.status, "active") << text;
     }
-    const EmployeeRef e = EmployeeRef::fromJson(
-        parsed(R"({"id": "12", "full_name": "Ali Valiyev", "name": "Ali", "department": "Sales", "status": "fired"})"));
+    const EmployeeRef e = EmployeeRef::fromJson(parsed(
+        R"({"id": "12", "full_name": "Ali Valiyev", "name": "Ali", "department": "Sales", "status": "fired"})"));
     EXPECT_EQ(e.id, 12);
     EXPECT_EQ(e.name, "Ali Valiyev");
     EXPECT_EQ(e.department, "Sales");
@@ -145,8 +149,8 @@ TEST(PayrollMonth, Decodes)
 TEST(PayrollEvent, AccountMethodAndDate)
 {
     test::FakeClock clock(kNow);
-    const PayrollEvent e = PayrollEvent::fromJson(
-        parsed(R"({"kind": "advance", "amount": 100, "account": {"name": "Kassa"}, "by": {"full_name": "Boss"}})"));
+    const PayrollEvent e = PayrollEvent::fromJson(parsed(
+        R"({"kind": "advance", "amount": 100, "account": {"name": "Kassa"}, "by": {"full_name": "Boss"}})"));
     EXPECT_EQ(e.account, "Kassa");
     EXPECT_FALSE(e.method);
     EXPECT_EQ(e.date, kNow);
@@ -189,7 +193,8 @@ TEST(Advance, NumberUserAccountAndDefaults)
     EXPECT_EQ(d.status, "active");
     EXPECT_FALSE(d.voided());
 
-    for (const char *text : {R"({})", R"({"account": "bank:"})", R"({"account": "Bank:3"})", R"({"account": 3})"})
+    for (const char *text :
+         {R"({})", R"({"account": "bank:"})", R"({"account": "Bank:3"})", R"({"account": 3})"})
         EXPECT_FALSE(Advance::fromJson(parsed(text)).account) << text;
 }
 

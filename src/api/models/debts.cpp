@@ -52,16 +52,18 @@ DueState dueStateOf(const std::optional<QDateTime> &due)
 
 const QStringList &Aging::currentKeys()
 {
-    static const QStringList keys{QStringLiteral("not_due"), QStringLiteral("today"),  QStringLiteral("d1_7"),
-                                  QStringLiteral("d8_14"),   QStringLiteral("d15_30"), QStringLiteral("d31_60"),
+    static const QStringList keys{QStringLiteral("not_due"),  QStringLiteral("today"),
+                                  QStringLiteral("d1_7"),     QStringLiteral("d8_14"),
+                                  QStringLiteral("d15_30"),   QStringLiteral("d31_60"),
                                   QStringLiteral("d61_plus"), QStringLiteral("unknown")};
     return keys;
 }
 
 const QStringList &Aging::legacyKeys()
 {
-    static const QStringList keys{QStringLiteral("current"), QStringLiteral("d1_7"),   QStringLiteral("d8_30"),
-                                  QStringLiteral("d31_60"),  QStringLiteral("d61_90"), QStringLiteral("d90_plus"),
+    static const QStringList keys{QStringLiteral("current"), QStringLiteral("d1_7"),
+                                  QStringLiteral("d8_30"),   QStringLiteral("d31_60"),
+                                  QStringLiteral("d61_90"),  QStringLiteral("d90_plus"),
                                   QStringLiteral("unknown")};
     return keys;
 }
@@ -76,7 +78,8 @@ bool Aging::isTz(const Json &map)
 
 bool Aging::isTz(const OrderedMap<Money> &map)
 {
-    return std::any_of(tzOnlyKeys().begin(), tzOnlyKeys().end(), [&](const QString &k) { return map.contains(k); });
+    return std::any_of(tzOnlyKeys().begin(), tzOnlyKeys().end(),
+                       [&](const QString &k) { return map.contains(k); });
 }
 
 const QStringList &Aging::keysFor(const Json &map)
