@@ -1,0 +1,286 @@
+#include "api/models/capabilities.h"
+
+#include "api/json_rules.h"
+#include "api/text_rules.h"
+
+#include <algorithm>
+
+namespace orv {
+
+namespace {
+
+QString fromStd(const std::string &s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+// A version part as a canonical digit string (no leading zeros) so parts of any length compare
+// exactly; a part that is no whole number counts as "0".
+QString versionPart(QStringView part)
+{
+    if (part.isEmpty())
+        return QStringLiteral("0");
+    for (QChar c : part)
+        if (!isAsciiDigit(c.unicode()))
+            return QStringLiteral("0");
+    qsizetype k = 0;
+    while (k < part.size() - 1 && part[k] == u'0')
+        ++k;
+    return part.mid(k).toString();
+}
+
+int compareParts(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    const int c = a.compare(b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+qint64 clamped(const Json &v, qint64 fallback, qint64 floor, qint64 ceiling)
+{
+    return std::clamp(jr::i(v, fallback), floor, ceiling);
+}
+
+Feature featureOf(const Json &value)
+{
+    Feature f;
+    if (!value.is_object()) {
+        f.enabled = jr::b(value);
+        return f;
+    }
+    f.enabled = jr::b(jr::at(value, "enabled"));
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        if (it.key() == "enabled")
+            continue;
+        if (it->is_boolean())
+            f.flags.insert(fromStd(it.key()), it->get<bool>());
+        else if (it->is_string())
+            f.options.insert(fromStd(it.key()), fromStd(it->get_ref<const std::string &>()));
+    }
+    return f;
+}
+
+// A list of {code, label} items as an ordered map; a repeated code keeps its place, the last label wins.
+OrderedMap<QString> labelMap(const Json &v)
+{
+    OrderedMap<QString> out;
+    for (const Json &item : jr::list(v))
+        out.insert(jr::s(jr::at(item, "code")), jr::s(jr::at(item, "label")));
+    return out;
+}
+
+QStringList textList(const Json &v)
+{
+    QStringList out;
+    if (!v.is_array())
+        return out;
+    for (const Json &e : v)
+        out.append(jr::textForm(e));
+    return out;
+}
+
+const char *boolText(bool b)
+{
+    return b ? "true" : "false";
+}
+
+} // namespace
+
+int compareVersions(const QString &version)
+{
+    const QStringList given = version.split(u'.');
+    const QString client = QString::fromLatin1(kClientContractVersion.data(), qsizetype(kClientContractVersion.size()));
+    const QStringList ours = client.split(u'.');
+    const qsizetype n = std::max(given.size(), ours.size());
+    for (qsizetype k = 0; k < n; ++k) {
+        const QString a = k < given.size() ? versionPart(given[k]) : QStringLiteral("0");
+        const QString b = k < ours.size() ? versionPart(ours[k]) : QStringLiteral("0");
+        if (const int c = compareParts(a, b); c != 0)
+            return c;
+    }
+    return 0;
+}
+
+bool Feature::flag(const QString &key, bool fallback) const
+{
+    return flags.valueOr(key, fallback);
+}
+
+QString Feature::option(const QString &key, const QString &fallback) const
+{
+    return options.valueOr(key, fallback);
+}
+
+LockPolicy LockPolicy::fromJson(const Json &json)
+{
+    const Json m = jr::map(json);
+    LockPolicy p;
+    p.pinLength = jr::i(jr::at(m, "pin_length"), 6);
+    p.idleLockSeconds = clamped(jr::at(m, "idle_lock_seconds"), 300, 60, 3600);
+    p.maxPinAttempts = clamped(jr::at(m, "max_pin_attempts"), 5, 3, 10);
+    p.pinBlockMinutes = clamped(jr::at(m, "pin_block_minutes"), 15, 5, 1440);
+    p.ticketTtlSeconds = clamped(jr::at(m, "ticket_ttl_seconds"), 300, 60, 3600);
+    p.sessionHours = jr::i(jr::at(m, "session_hours"), 12);
+    return p;
+}
+
+SecurityInfo SecurityInfo::fromJson(const Json &json)
+{
+    const Json m = jr::map(json);
+    SecurityInfo s;
+    s.bankOnly = jr::b(jr::at(m, "bank_only"));
+    if (const Json &w = jr::at(m, "wallet_account_id"); w.is_number())
+        s.walletAccountId = jr::in(w);
+    s.pinMode = jr::s(jr::at(m, "pin_mode"), QStringLiteral("device"));
+    s.faceRequired = jr::b(jr::at(m, "face_required"));
+    s.faceEnrolled = jr::b(jr::at(m, "face_enrolled"));
+    s.firms = textList(jr::at(m, "firms"));
+    for (const Json &firm : jr::list(jr::at(m, "firm_list")))
+        s.firmList.append(FirmInfo::fromJson(firm));
+    s.outflowPhoneConfirm = jr::b(jr::at(m, "outflow_phone_confirm"));
+    return s;
+}
+
+bool SecurityInfo::zarvi() const
+{
+    return pinMode == u"zarvi";
+}
+
+Capabilities Capabilities::fromJson(const Json &json)
+{
+    Capabilities c;
+    c.security = SecurityInfo::fromJson(jr::at(json, "security"));
+    if (const Json &features = jr::at(json, "features"); features.is_object())
+        for (auto it = features.begin(); it != features.end(); ++it)
+            c.features.insert(fromStd(it.key()), featureOf(it.value()));
+    for (const QString &p : textList(jr::at(json, "permissions")))
+        if (!c.permissions.contains(p))
+            c.permissions.append(p);
+    c.minClientBuild = jr::i(jr::at(json, "min_client_build"));
+    c.schemaVersion = jr::i(jr::at(json, "schema_version"), 1);
+    c.contractVersion = jr::s(jr::at(json, "contract_version"));
+    c.permissionsVersion = jr::s(jr::at(json, "permissions_version"));
+    c.serverVersion = jr::s(jr::at(json, "server_version"));
+    c.businessDate = jr::dt(jr::at(json, "business_date"));
+    if (const Json &user = jr::at(json, "user"); user.is_object())
+        c.user = UserInfo::fromJson(user);
+    const Json device = jr::map(jr::at(json, "device"));
+    c.deviceRegistered = jr::b(jr::at(device, "registered"));
+    c.pinSet = jr::b(jr::at(device, "pin_set"));
+    c.deviceStatus = jr::s(jr::at(device, "status"), QStringLiteral("active"));
+    c.policy = LockPolicy::fromJson(jr::at(json, "policy"));
+    c.startDate = jr::dt(jr::firstOf(json, {"start_date", "go_live_date"}));
+    c.startDateLocked = jr::b(jr::firstOf(json, {"start_date_locked", "go_live_approved"}));
+    for (const Json &box : jr::list(jr::at(json, "cashboxes")))
+        c.cashboxes.append(Ref{jr::i(jr::at(box, "id")), jr::s(jr::at(box, "name"))});
+    c.operationTypes = labelMap(jr::at(json, "operation_types"));
+    c.methods = labelMap(jr::at(json, "methods"));
+    return c;
+}
+
+bool Capabilities::enabled(const QString &feature) const
+{
+    const Feature *f = features.find(feature);
+    return f && f->enabled;
+}
+
+bool Capabilities::flag(const QString &feature, const QString &key, bool fallback) const
+{
+    const Feature *f = features.find(feature);
+    return f ? f->flag(key, fallback) : fallback;
+}
+
+QString Capabilities::option(const QString &feature, const QString &key, const QString &fallback) const
+{
+    const Feature *f = features.find(feature);
+    return f ? f->option(key, fallback) : fallback;
+}
+
+bool Capabilities::can(const QString &permission) const
+{
+    return permissions.contains(permission);
+}
+
+bool Capabilities::restrictedCashier() const
+{
+    if (!user || user->roles.isEmpty())
+        return false;
+    for (const QString &r : user->roles)
+        if (r == u"accountant" || r == u"director" || r == u"super_admin")
+            return false;
+    return true;
+}
+
+bool Capabilities::canCreateExpenses() const
+{
+    return flag(QStringLiteral("expenses"), QStringLiteral("can_create"), true);
+}
+
+bool Capabilities::canPayExpenses() const
+{
+    return flag(QStringLiteral("expenses"), QStringLiteral("can_pay"),
+                flag(QStringLiteral("money"), QStringLiteral("can_create"), true));
+}
+
+bool Capabilities::expensePayOwnCashboxOnly() const
+{
+    const QString fallback = restrictedCashier() ? QStringLiteral("own_cashbox") : QStringLiteral("any");
+    return option(QStringLiteral("expenses"), QStringLiteral("pay_accounts"), fallback) == u"own_cashbox";
+}
+
+bool Capabilities::canPayPayroll() const
+{
+    return flag(QStringLiteral("payroll"), QStringLiteral("can_pay"),
+                flag(QStringLiteral("payroll"), QStringLiteral("amounts"), true));
+}
+
+bool Capabilities::canPaySuppliers() const
+{
+    return flag(QStringLiteral("suppliers"), QStringLiteral("can_pay"), !restrictedCashier());
+}
+
+bool Capabilities::bankOut() const
+{
+    return flag(QStringLiteral("money"), QStringLiteral("bank_out"), !restrictedCashier());
+}
+
+bool Capabilities::bankReceive() const
+{
+    return flag(QStringLiteral("bank"), QStringLiteral("receive"),
+                flag(QStringLiteral("money"), QStringLiteral("can_create"), true));
+}
+
+bool Capabilities::zarviSetupMissing() const
+{
+    return security.zarvi() && (!pinSet || (security.faceRequired && !security.faceEnrolled));
+}
+
+QString Capabilities::signature() const
+{
+    if (!permissionsVersion.isEmpty())
+        return QStringLiteral("v:") + permissionsVersion;
+    QStringList perms = permissions;
+    std::sort(perms.begin(), perms.end());
+    std::vector<const std::pair<QString, Feature> *> sorted;
+    for (const auto &e : features)
+        sorted.push_back(&e);
+    std::sort(sorted.begin(), sorted.end(), [](auto *a, auto *b) { return a->first < b->first; });
+    QStringList entries;
+    for (const auto *e : sorted) {
+        QString entry = e->first + u'=' + QLatin1String(boolText(e->second.enabled));
+        std::vector<std::pair<QString, bool>> flags(e->second.flags.begin(), e->second.flags.end());
+        std::sort(flags.begin(), flags.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (const auto &[name, on] : flags)
+            entry += u',' + name + u':' + QLatin1String(boolText(on));
+        entries.append(entry);
+    }
+    return QStringLiteral("s:") + perms.join(u'|') + u'#' + entries.join(u';');
+}
+
+bool Capabilities::contractOlderThan() const
+{
+    return !contractVersion.isEmpty() && compareVersions(contractVersion) < 0;
+}
+
+} // namespace orv
