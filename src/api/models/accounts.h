@@ -1,0 +1,84 @@
+#pragma once
+
+#include "api/json.h"
+#include "api/refs.h"
+#include "money/money.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace orv {
+
+struct Capabilities;
+
+// The open cash shift a cashbox answer carries.
+struct OpenShift
+{
+    QString openedBy;
+
+    // Reads and checks the shift's amounts although it keeps none (BadAmountException).
+    static OpenShift fromJson(const Json &json);
+};
+
+// A place where money is kept: a cashbox or a bank account, so that forms pick from one list.
+struct Account
+{
+    AccountRef ref;
+    QString kind = QStringLiteral("bank");
+    Money balance;
+    QString currency = QStringLiteral("UZS");
+    bool isActive = true;
+    bool canUse = true;
+    std::optional<OpenShift> openShift;
+    QStringList cashiers;
+    std::vector<Ref> cashierRefs;
+    QString bankName;
+    QString accountMasked;
+    QString mfo;
+    bool balanceHidden = false;
+    bool canReceive = true;
+    bool canPay = true;
+
+    static Account fromCashbox(const Json &json);
+    static Account fromBank(const Json &json);
+
+    bool isCash() const { return ref.type == AccountType::Cashbox; }
+    // An empty (or blank) currency counts as soʻm.
+    bool isUzs() const;
+    // Shown but not offered for payments: another currency, or a bank account that can neither
+    // receive nor pay.
+    bool viewOnly() const;
+    bool isTransit() const { return kind == u"transit"; }
+};
+
+// A cash shift of one cashbox, as the daily report and the shift-difference approval return it.
+struct Shift
+{
+    qint64 id = 0;
+    bool isOpen = true;
+    QDateTime openedAt;
+    QString openedBy;
+    Money openingBalance;
+    Money cashIn;
+    Money cashOut;
+    Money expectedBalance;
+    std::optional<Money> diff;
+
+    // A missing or unreadable "opened_at" is the time of decoding. "actual_balance" is checked
+    // although it is not kept.
+    static Shift fromJson(const Json &json);
+};
+
+// The accounts a form that moves money offers, cashboxes first, then bank accounts, each in the
+// order loaded: only active soʻm accounts the user may use; bank accounts only when the capabilities
+// allow money in (`incoming`) or out of them and the account allows it too; no cashboxes in
+// bank-only mode (which also leaves out the wallet account), no bank accounts with `cashOnly`.
+std::vector<Account> selectableAccounts(const Capabilities &caps, const std::vector<Account> &cashboxes,
+                                        const std::vector<Account> &banks, bool incoming,
+                                        bool cashOnly = false);
+
+} // namespace orv

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "api/json.h"
+#include "api/refs.h"
+#include "money/money.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace orv {
+
+// A share of a money entry allocated to one customer order.
+struct Allocation
+{
+    qint64 orderId = 0;
+    QString orderNumber;
+    Money amount;
+
+    static Allocation fromJson(const Json &json);
+    // {"order_id", "amount"}: the order number is not sent.
+    Json toJson() const;
+};
+
+// On a reversed entry: the entry that reverses it.
+struct ReversalInfo
+{
+    QString number;
+    QString reason;
+
+    static ReversalInfo fromJson(const Json &json);
+    // A value only when `value` is an object.
+    static std::optional<ReversalInfo> maybe(const Json &value);
+};
+
+// One line of an entry's audit trail.
+struct AuditEvent
+{
+    QDateTime at;
+    QString action;
+    QString actor;
+    QString details;
+
+    // A missing or unreadable "at" is the time of decoding.
+    static AuditEvent fromJson(const Json &json);
+};
+
+// One entry of the money journal: a single inflow or outflow on one cashbox or bank account.
+struct MoneyRecord
+{
+    qint64 id = 0;
+    QString number;
+    OperationType operationType = OperationType::LegacyIn;
+    QString operationLabel;
+    Direction direction = Direction::Inflow;
+    Money amount;
+    QString currency = QStringLiteral("UZS");
+    PayMethod method = PayMethod::Cash;
+    AccountRef account;
+    QDateTime date;
+    std::optional<QDateTime> paidAt;
+    std::optional<CounterpartyRef> counterparty;
+    std::optional<Ref> category;
+    std::vector<Allocation> allocations;
+    std::optional<Money> unallocated;
+    Json links = Json::object();
+    MoneyStatus status = MoneyStatus::Posted;
+    std::optional<ReversalInfo> reversal;
+    std::optional<qint64> reversalOfId;
+    std::optional<qint64> cashShiftId;
+    QString docNumber;
+    QString comment;
+    bool isLegacy = false;
+    // A change already decided and a change still waiting, kept as the server sent them.
+    std::optional<Json> change;
+    std::optional<Json> changeRequest;
+    QString createdBy;
+    std::optional<QDateTime> createdAt;
+    std::vector<AuditEvent> audit;
+    QString source;
+
+    // Throws BadAmountException when "amount", "unallocated" or an allocation's amount is unreadable.
+    static MoneyRecord fromJson(const Json &json);
+
+    // The amount with the sign of the direction (the design calls it `signed`, a C++ keyword).
+    Money signedAmount() const;
+    // The id of a linked document ("expense_id", "salary_id", ...), when it reads as an integer.
+    std::optional<qint64> link(std::string_view key) const;
+    // A copy with another method; a method change settles any pending or decided change.
+    MoneyRecord withMethod(PayMethod newMethod) const;
+};
+
+} // namespace orv
