@@ -1,0 +1,156 @@
+#include "api/models/f2g_finance.h"
+
+#include "api/json_rules.h"
+
+namespace orv {
+
+namespace {
+
+bool has(const Json &obj, const char *key)
+{
+    return obj.is_object() && obj.contains(key);
+}
+
+// The first non-null of a member of a nested object and a top-level member.
+const Json &nestedElse(const Json &nested, const char *key, const Json &top, const char *topKey)
+{
+    const Json &v = jr::at(nested, key);
+    return v.is_null() ? jr::at(top, topKey) : v;
+}
+
+} // namespace
+
+ReleaseCheck ReleaseCheck::fromJson(const Json &json)
+{
+    return {jr::s(jr::at(json, "code")), jr::s(jr::at(json, "message"))};
+}
+
+FinanceApprovalRow FinanceApprovalRow::fromJson(const Json &json)
+{
+    const Json order = jr::map(jr::at(json, "order"));
+    const Json blocked = jr::map(jr::at(json, "blocked"));
+    FinanceApprovalRow r;
+    r.order = Ref{jr::i(nestedElse(order, "id", json, "order_id")),
+                  jr::s(nestedElse(order, "number", json, "order_number"))};
+    r.customer = F2gParty::fromJson(jr::at(json, "customer"));
+    r.agreedAdvance = jr::mn(jr::at(json, "agreed_advance"));
+    r.paid = jr::m(jr::at(json, "paid"));
+    const Json &shortfall = jr::at(json, "shortfall");
+    if (!shortfall.is_null())
+        r.shortfall = jr::m(shortfall);
+    else if (r.agreedAdvance && *r.agreedAdvance > r.paid)
+        r.shortfall = *r.agreedAdvance - r.paid;
+    r.customerDebt = jr::m(jr::at(json, "customer_debt"));
+    r.creditExposure = jr::mn(jr::at(json, "credit_exposure"));
+    r.creditLimit = jr::moneyOrNull(jr::at(json, "credit_limit"));
+    r.overdue = jr::moneyOrNull(jr::at(json, "overdue"));
+    r.daysOverdue = jr::i(jr::at(json, "days_overdue"));
+    r.financeStatus = jr::s(jr::at(json, "finance_status"), QStringLiteral("pending"));
+    r.blockReason = jr::s(jr::at(blocked, "reason"));
+    r.checks = jr::listOf(jr::at(json, "checks"), ReleaseCheck::fromJson);
+    r.canRelease = has(json, "can_release") ? jr::b(jr::at(json, "can_release")) : true;
+    r.manager = jr::name(nestedElse(order, "manager", json, "manager"));
+    r.orderTotal = jr::mn(nestedElse(order, "total", json, "order_total"));
+    // Not kept, but an unreadable amount still fails the row.
+    jr::mn(jr::at(json, "customer_advance"));
+    return r;
+}
+
+bool FinanceApprovalRow::hasOverdue() const
+{
+    return overdue && overdue->isPositive();
+}
+
+bool FinanceApprovalRow::hasLimit() const
+{
+    return creditLimit && creditLimit->isPositive();
+}
+
+bool FinanceApprovalRow::overLimit() const
+{
+    if (!hasLimit())
+        return false;
+    return creditExposure.value_or(customerDebt) > *creditLimit;
+}
+
+ManagerFinanceRow ManagerFinanceRow::fromJson(const Json &json)
+{
+    ManagerFinanceRow r;
+    r.manager = jr::ref(jr::at(json, "manager"));
+    r.sales = jr::m(jr::at(json, "sales"));
+    r.orders = jr::i(jr::at(json, "orders"));
+    r.receipts = jr::m(jr::at(json, "receipts"));
+    r.debt = jr::m(jr::at(json, "debt"));
+    r.commission = jr::mn(jr::at(json, "commission"));
+    r.commissionHidden = jr::b(jr::at(json, "commission_hidden"));
+    return r;
+}
+
+CustomerDynamicsRow CustomerDynamicsRow::fromJson(const Json &json)
+{
+    CustomerDynamicsRow r;
+    r.customer = F2gParty::fromJson(jr::at(json, "customer"));
+    r.receipts = jr::m(jr::at(json, "receipts"));
+    r.debtStart = jr::m(jr::at(json, "debt_start"));
+    r.debtEnd = jr::m(jr::at(json, "debt_end"));
+    r.debtChange = jr::mn(jr::at(json, "debt_change"));
+    return r;
+}
+
+MethodReceiptRow MethodReceiptRow::fromJson(const Json &json)
+{
+    MethodReceiptRow r;
+    r.method = jr::s(jr::at(json, "method"));
+    r.label = jr::s(jr::at(json, "label"));
+    r.amount = jr::m(jr::at(json, "amount"));
+    r.count = jr::i(jr::at(json, "count"));
+    return r;
+}
+
+DsoInfo DsoInfo::fromJson(const Json &value)
+{
+    const Json &json = value.is_object() ? value : jr::null();
+    const Json basis = jr::map(jr::at(json, "basis"));
+    DsoInfo d;
+    const Json &v = jr::at(json, "value");
+    if (!v.is_null())
+        d.value = jr::textForm(v);
+    d.avgAr = jr::mn(jr::at(basis, "avg_ar"));
+    d.creditSales = jr::mn(jr::at(basis, "credit_sales"));
+    d.days = jr::i(jr::at(basis, "days"));
+    d.note = jr::s(jr::at(json, "note"));
+    return d;
+}
+
+std::optional<QString> DsoInfo::display() const
+{
+    if (!value || value->isEmpty())
+        return std::nullopt;
+    QString text = *value;
+    text.replace(u'.', u',');
+    return text + QStringLiteral(" kun");
+}
+
+ManagementReport ManagementReport::fromJson(const Json &json, const QDateTime &from, const QDateTime &to)
+{
+    const Json totals = jr::map(jr::at(json, "totals"));
+    ManagementReport r;
+    r.from = jr::dt(jr::at(json, "from")).value_or(from);
+    r.to = jr::dt(jr::at(json, "to")).value_or(to);
+    r.label = jr::s(jr::at(json, "label"));
+    r.byManager = jr::listOf(jr::at(json, "by_manager"), ManagerFinanceRow::fromJson);
+    r.byCustomer = jr::listOf(jr::at(json, "by_customer"), CustomerDynamicsRow::fromJson);
+    r.byMethod = jr::listOf(jr::at(json, "by_method"), MethodReceiptRow::fromJson);
+    r.sales = jr::mn(jr::at(totals, "sales"));
+    r.receipts = jr::mn(jr::at(totals, "receipts"));
+    // Not kept, but an unreadable amount still fails the report.
+    jr::mn(jr::at(totals, "debt_end"));
+    r.dso = DsoInfo::fromJson(jr::at(json, "dso"));
+    const Json &notes = jr::at(json, "notes");
+    if (notes.is_object())
+        for (auto it = notes.begin(); it != notes.end(); ++it)
+            r.notes.insert(QString::fromStdString(it.key()), jr::textForm(it.value()));
+    return r;
+}
+
+} // namespace orv

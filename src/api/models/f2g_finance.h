@@ -1,0 +1,129 @@
+#pragma once
+
+#include "api/json.h"
+#include "api/models/f2g_collections.h"
+#include "api/ordered_map.h"
+#include "api/refs.h"
+#include "money/money.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace orv {
+
+// One finding of the server's release checks, shown as it comes.
+struct ReleaseCheck
+{
+    QString code;
+    QString message;
+
+    static ReleaseCheck fromJson(const Json &json);
+};
+
+// One order waiting for finance to release it to production.
+struct FinanceApprovalRow
+{
+    Ref order;
+    F2gParty customer;
+    std::optional<Money> agreedAdvance;
+    Money paid;
+    Money shortfall;
+    Money customerDebt;
+    std::optional<Money> creditExposure;
+    std::optional<Money> creditLimit;
+    std::optional<Money> overdue;
+    qint64 daysOverdue = 0;
+    QString financeStatus = QStringLiteral("pending");
+    QString blockReason;
+    std::vector<ReleaseCheck> checks;
+    // False: the release needs an exception reason.
+    bool canRelease = true;
+    QString manager;
+    std::optional<Money> orderTotal;
+
+    static FinanceApprovalRow fromJson(const Json &json);
+
+    bool blocked() const { return financeStatus == u"blocked"; }
+    bool hasOverdue() const;
+    bool hasLimit() const;
+    bool overLimit() const;
+    bool advanceCovered() const { return !shortfall.isPositive(); }
+};
+
+// Sales, receipts and debt of one manager.
+struct ManagerFinanceRow
+{
+    std::optional<Ref> manager;
+    Money sales;
+    qint64 orders = 0;
+    Money receipts;
+    Money debt;
+    std::optional<Money> commission;
+    bool commissionHidden = false;
+
+    static ManagerFinanceRow fromJson(const Json &json);
+};
+
+// Money received from one customer and the change of its debt over the period.
+struct CustomerDynamicsRow
+{
+    F2gParty customer;
+    Money receipts;
+    Money debtStart;
+    Money debtEnd;
+    std::optional<Money> debtChange;
+
+    static CustomerDynamicsRow fromJson(const Json &json);
+
+    Money change() const { return debtChange ? *debtChange : debtEnd - debtStart; }
+};
+
+// Receipts by payment method.
+struct MethodReceiptRow
+{
+    QString method;
+    QString label;
+    Money amount;
+    qint64 count = 0;
+
+    static MethodReceiptRow fromJson(const Json &json);
+};
+
+// Days sales outstanding: average customer debt over deferred-payment sales, times the period's days.
+struct DsoInfo
+{
+    std::optional<QString> value;
+    std::optional<Money> avgAr;
+    std::optional<Money> creditSales;
+    qint64 days = 0;
+    QString note;
+
+    // Accepts any value; a non-object decodes as empty.
+    static DsoInfo fromJson(const Json &value);
+
+    // "41,5 kun" — a comma and the same word in every language; none without a value.
+    std::optional<QString> display() const;
+};
+
+// The management report for a period.
+struct ManagementReport
+{
+    QDateTime from;
+    QDateTime to;
+    QString label;
+    std::vector<ManagerFinanceRow> byManager;
+    std::vector<CustomerDynamicsRow> byCustomer;
+    std::vector<MethodReceiptRow> byMethod;
+    std::optional<Money> sales;
+    std::optional<Money> receipts;
+    DsoInfo dso;
+    OrderedMap<QString> notes;
+
+    // `from` and `to` are the period the client asked for, kept when the answer lacks its own.
+    static ManagementReport fromJson(const Json &json, const QDateTime &from, const QDateTime &to);
+};
+
+} // namespace orv
