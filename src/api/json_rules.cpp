@@ -323,4 +323,14 @@ SplitTotals splitTotals(const Json &v)
     return out;
 }
 
+Json textOrNull(const QString &s)
+{
+    return s.isEmpty() ? Json() : Json(s.toStdString());
+}
+
+Json isoDateOrNull(const std::optional<QDateTime> &d)
+{
+    return d ? Json(Fmt::iso(*d).toStdString()) : Json();
+}
+
 } // namespace orv::jr

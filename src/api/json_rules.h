@@ -86,5 +86,9 @@ struct SplitTotals
 };
 SplitTotals splitTotals(const Json &v);
 
+// Encoding helpers for request bodies: an empty text travels as null; a day as yyyy-mm-dd or null.
+Json textOrNull(const QString &s);
+Json isoDateOrNull(const std::optional<QDateTime> &d);
+
 } // namespace jr
 } // namespace orv

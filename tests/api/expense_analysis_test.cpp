@@ -3,8 +3,10 @@
 #include "l10n/l10n.h"
 
 #include <gtest/gtest.h>
+#include "support/lang_guard.h"
 
 using namespace orv;
+using orv::test::LangGuard;
 
 namespace {
 
@@ -13,16 +15,6 @@ Json parsed(const char *text)
     return Json::parse(text);
 }
 
-struct LangGuard
-{
-    explicit LangGuard(AppLang l)
-        : saved(L10n::lang())
-    {
-        L10n::setLang(l);
-    }
-    ~LangGuard() { L10n::setLang(saved); }
-    AppLang saved;
-};
 
 ExpenseCell cell(qint64 accrued, qint64 paid, qint64 unpaid)
 {

@@ -4,8 +4,10 @@
 #include "support/fake_clock.h"
 
 #include <gtest/gtest.h>
+#include "support/lang_guard.h"
 
 using namespace orv;
+using orv::test::LangGuard;
 
 namespace {
 
@@ -15,19 +17,6 @@ Json parseJson(const char *text)
 }
 
 // Restores the language a test changes.
-class LangGuard
-{
-public:
-    explicit LangGuard(AppLang lang)
-        : m_saved(L10n::lang())
-    {
-        L10n::setLang(lang);
-    }
-    ~LangGuard() { L10n::setLang(m_saved); }
-
-private:
-    AppLang m_saved;
-};
 
 } // namespace
 

@@ -4,8 +4,10 @@
 #include "support/fake_clock.h"
 
 #include <gtest/gtest.h>
+#include "support/lang_guard.h"
 
 using namespace orv;
+using orv::test::LangGuard;
 
 namespace {
 
@@ -14,16 +16,6 @@ Json parsed(const char *text)
     return Json::parse(text);
 }
 
-struct LangGuard
-{
-    explicit LangGuard(AppLang l)
-        : saved(L10n::lang())
-    {
-        L10n::setLang(l);
-    }
-    ~LangGuard() { L10n::setLang(saved); }
-    AppLang saved;
-};
 
 const QDateTime kNow(QDate(2024, 7, 15), QTime(10, 30));
 

@@ -8,21 +8,13 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include "support/lang_guard.h"
 
 using namespace orv;
+using orv::test::LangGuard;
 
 namespace {
 
-struct LangGuard
-{
-    explicit LangGuard(AppLang l)
-        : saved(L10n::lang())
-    {
-        L10n::setLang(l);
-    }
-    ~LangGuard() { L10n::setLang(saved); }
-    AppLang saved;
-};
 
 std::string u8(const QString &s)
 {

@@ -6,21 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include "support/lang_guard.h"
 
 using namespace orv;
+using orv::test::LangGuard;
 
 namespace {
 
-struct LangGuard
-{
-    explicit LangGuard(AppLang l)
-        : saved(L10n::lang())
-    {
-        L10n::setLang(l);
-    }
-    ~LangGuard() { L10n::setLang(saved); }
-    AppLang saved;
-};
 
 // Tables write the no-break space as ⍽ and the minus sign as −, as the rules show them.
 QString shown(const char *utf8)

@@ -4,17 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <unordered_set>
+#include "support/lang_guard.h"
 
 using namespace orv;
+using orv::test::LangGuard;
 
 namespace {
 
-struct LangGuard
-{
-    explicit LangGuard(AppLang l) : saved(L10n::lang()) { L10n::setLang(l); }
-    ~LangGuard() { L10n::setLang(saved); }
-    AppLang saved;
-};
 
 std::string parsed(const QString &text)
 {

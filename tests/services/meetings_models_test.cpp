@@ -4,8 +4,10 @@
 #include "support/fake_clock.h"
 
 #include <gtest/gtest.h>
+#include "support/lang_guard.h"
 
 using namespace orv;
+using orv::test::LangGuard;
 
 namespace {
 
@@ -19,19 +21,6 @@ QDateTime utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
 }
 
-class LangGuard
-{
-public:
-    explicit LangGuard(AppLang lang)
-        : m_old(L10n::lang())
-    {
-        L10n::setLang(lang);
-    }
-    ~LangGuard() { L10n::setLang(m_old); }
-
-private:
-    AppLang m_old;
-};
 
 } // namespace
 

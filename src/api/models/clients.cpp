@@ -17,23 +17,7 @@ qint64 integer(const Json &v)
     return jr::i(v);
 }
 
-Json textOrNull(const QString &s)
-{
-    return s.isEmpty() ? Json() : Json(s.toStdString());
-}
 
-// The wire form of a calendar day, from the value's own fields.
-Json isoOrNull(const std::optional<QDateTime> &d)
-{
-    if (!d)
-        return Json();
-    const QDate day = d->date();
-    return QStringLiteral("%1-%2-%3")
-        .arg(day.year())
-        .arg(day.month(), 2, 10, QLatin1Char('0'))
-        .arg(day.day(), 2, 10, QLatin1Char('0'))
-        .toStdString();
-}
 
 // An object of counts: numbers truncate, texts must read as whole numbers, anything else is skipped.
 OrderedMap<qint64> ints(const Json &v)
@@ -99,12 +83,12 @@ Json ClientRow::toJson() const
 {
     Json c = Json::object();
     c["id"] = id;
-    c["code"] = textOrNull(code);
+    c["code"] = jr::textOrNull(code);
     c["type"] = std::string(codeView(type));
     c["name"] = name.toStdString();
-    c["contact"] = textOrNull(contact);
-    c["phone"] = textOrNull(phone);
-    c["inn"] = textOrNull(inn);
+    c["contact"] = jr::textOrNull(contact);
+    c["phone"] = jr::textOrNull(phone);
+    c["inn"] = jr::textOrNull(inn);
 
     Json j = Json::object();
     j["customer"] = std::move(c);
@@ -116,7 +100,7 @@ Json ClientRow::toJson() const
     } else {
         j["manager"] = nullptr;
     }
-    j["segment"] = textOrNull(segment);
+    j["segment"] = jr::textOrNull(segment);
     j["is_blocked"] = isBlocked;
     j["orders_count"] = ordersCount;
     j["open_orders"] = openOrders;
@@ -129,11 +113,11 @@ Json ClientRow::toJson() const
     j["overdue"] = overdue.toJson();
     j["due_soon"] = dueSoon.toJson();
     j["days_overdue_max"] = daysOverdueMax;
-    j["next_due_date"] = isoOrNull(nextDueDate);
-    j["last_order_at"] = isoOrNull(lastOrderAt);
-    j["first_order_at"] = isoOrNull(firstOrderAt);
+    j["next_due_date"] = jr::isoDateOrNull(nextDueDate);
+    j["last_order_at"] = jr::isoDateOrNull(lastOrderAt);
+    j["first_order_at"] = jr::isoDateOrNull(firstOrderAt);
     j["credit_limit"] = creditLimit.toJson();
-    j["created_at"] = isoOrNull(createdAt);
+    j["created_at"] = jr::isoDateOrNull(createdAt);
     return j;
 }
 

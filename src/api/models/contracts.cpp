@@ -7,23 +7,7 @@ namespace orv {
 
 namespace {
 
-Json textOrNull(const QString &s)
-{
-    return s.isEmpty() ? Json() : Json(s.toStdString());
-}
 
-// The wire form of a calendar day, from the value's own fields.
-Json isoOrNull(const std::optional<QDateTime> &d)
-{
-    if (!d)
-        return Json();
-    const QDate day = d->date();
-    return QStringLiteral("%1-%2-%3")
-        .arg(day.year())
-        .arg(day.month(), 2, 10, QLatin1Char('0'))
-        .arg(day.day(), 2, 10, QLatin1Char('0'))
-        .toStdString();
-}
 
 } // namespace
 
@@ -87,20 +71,20 @@ Json ContractRow::toJson() const
     j["status"] = status.toStdString();
     j["status_label"] = statusLabel.toStdString();
     j["template"] = templateName.toStdString();
-    j["date"] = isoOrNull(date);
-    j["first_date"] = isoOrNull(firstDate);
+    j["date"] = jr::isoDateOrNull(date);
+    j["first_date"] = jr::isoDateOrNull(firstDate);
 
     Json c = Json::object();
     c["id"] = customerId;
     c["name"] = customerName.toStdString();
-    c["inn"] = textOrNull(customerInn);
+    c["inn"] = jr::textOrNull(customerInn);
     j["customer"] = std::move(c);
 
     Json o = Json::object();
     o["id"] = orderId;
     o["number"] = orderNumber.toStdString();
     o["status"] = orderStatus.toStdString();
-    o["due_date"] = isoOrNull(dueDate);
+    o["due_date"] = jr::isoDateOrNull(dueDate);
     j["order"] = std::move(o);
 
     j["amount"] = amount.toJson();

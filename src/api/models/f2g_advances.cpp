@@ -1,16 +1,13 @@
 #include "api/models/f2g_advances.h"
 
 #include "api/json_rules.h"
+#include "money/format.h"
 #include "api/text_rules.h"
 
 namespace orv {
 
 namespace {
 
-QString isoDay(const QDateTime &t)
-{
-    return t.date().toString(QStringLiteral("yyyy-MM-dd"));
-}
 
 // Sets `key` to the trimmed text unless nothing is left of it.
 void putTrimmed(Json &j, const char *key, const QString &text)
@@ -146,7 +143,7 @@ Json AccountableDraft::toJson() const
     j["employee_id"] = employeeId;
     j["amount"] = amount.toJson();
     j["purpose"] = purpose.toStdString();
-    j["due_date"] = isoDay(dueDate).toStdString();
+    j["due_date"] = Fmt::iso(dueDate).toStdString();
     j["account"] = account.key().toStdString();
     putTrimmed(j, "comment", comment);
     return j;

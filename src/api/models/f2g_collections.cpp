@@ -1,16 +1,13 @@
 #include "api/models/f2g_collections.h"
 
 #include "api/json_rules.h"
+#include "money/format.h"
 #include "api/text_rules.h"
 
 namespace orv {
 
 namespace {
 
-QString isoDay(const QDateTime &t)
-{
-    return t.date().toString(QStringLiteral("yyyy-MM-dd"));
-}
 
 // Adds the plain members of an object to the requisites: identity keys, nulls, objects and lists are
 // skipped, the rest is kept as trimmed text when something is left.
@@ -140,10 +137,10 @@ Json CollectionLogDraft::toJson() const
     j["result"] = result.toStdString();
     // A promise is a date and an amount together; half a promise is not sent.
     if (promisedDate && promisedAmount) {
-        j["promised_date"] = isoDay(*promisedDate).toStdString();
+        j["promised_date"] = Fmt::iso(*promisedDate).toStdString();
         j["promised_amount"] = promisedAmount->toJson();
     }
-    j["next_action_at"] = isoDay(nextActionAt).toStdString();
+    j["next_action_at"] = Fmt::iso(nextActionAt).toStdString();
     const QStringView action = ecmaTrimmed(nextAction);
     if (!action.isEmpty())
         j["next_action"] = action.toString().toStdString();

@@ -1,6 +1,7 @@
 #include "api/models/f2g_netting.h"
 
 #include "api/json_rules.h"
+#include "money/format.h"
 #include "api/text_rules.h"
 #include "platform/clock.h"
 
@@ -8,10 +9,6 @@ namespace orv {
 
 namespace {
 
-QString isoDay(const QDateTime &t)
-{
-    return t.date().toString(QStringLiteral("yyyy-MM-dd"));
-}
 
 bool has(const Json &obj, const char *key)
 {
@@ -82,7 +79,7 @@ Json NettingDraft::toJson() const
     j["customer_id"] = customerId;
     j["supplier_id"] = supplierId;
     j["amount"] = amount.toJson();
-    j["date"] = isoDay(date).toStdString();
+    j["date"] = Fmt::iso(date).toStdString();
     j["reason"] = reason.toStdString();
     return j;
 }

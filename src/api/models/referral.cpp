@@ -1,6 +1,7 @@
 #include "api/models/referral.h"
 
 #include "api/json_rules.h"
+#include "money/format.h"
 
 namespace orv {
 
@@ -20,10 +21,6 @@ std::optional<qint64> presentInt(const Json &v)
     return jr::i(v);
 }
 
-QString isoDay(const QDateTime &t)
-{
-    return t.date().toString(QStringLiteral("yyyy-MM-dd"));
-}
 
 } // namespace
 
@@ -90,9 +87,9 @@ Json ReferralPolicyDraft::toJson() const
     j["allow_stack"] = allowStack;
     j["existing_customer_rule"] = existingCustomerRule.toStdString();
     if (activeFrom)
-        j["active_from"] = isoDay(*activeFrom).toStdString();
+        j["active_from"] = Fmt::iso(*activeFrom).toStdString();
     if (activeTo)
-        j["active_to"] = isoDay(*activeTo).toStdString();
+        j["active_to"] = Fmt::iso(*activeTo).toStdString();
     if (validityDays)
         j["validity_days"] = *validityDays;
     return j;
