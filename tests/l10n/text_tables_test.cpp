@@ -330,8 +330,8 @@ TEST(TextTables, PresentFamiliesAreComplete)
     EXPECT_TRUE(problems.isEmpty()) << report(problems).toStdString();
 }
 
-// Enabled when the last family lands: then the tables hold exactly the catalogue's keys.
-TEST(TextTables, DISABLED_AllFamiliesPresent)
+// The tables hold exactly the catalogue's keys, in all three languages.
+TEST(TextTables, AllFamiliesPresent)
 {
     const QStringList catalogue = catalogueKeys();
     ASSERT_EQ(catalogue.size(), 3369);
