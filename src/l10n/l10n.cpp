@@ -29,11 +29,15 @@ const texts::TextRow *row(std::string_view key)
     return it == m.end() ? nullptr : &texts::kRows[it->second];
 }
 
-std::u16string_view column(const texts::TextRow &r, AppLang lang)
+std::u16string_view column(const texts::TextRow &r, int pos)
 {
     // Position 2 or more selects English, 1 Russian, anything else Uzbek.
-    const int pos = position(lang);
     return pos >= 2 ? r.en : pos == 1 ? r.ru : r.uz;
+}
+
+std::u16string_view column(const texts::TextRow &r, AppLang lang)
+{
+    return column(r, position(lang));
 }
 
 QString rawString(std::u16string_view v)
@@ -62,6 +66,12 @@ QString variantText(const QVariant &v)
 }
 
 } // namespace
+
+std::u16string_view texts::textFor(const TextRow &row, int position)
+{
+    const std::u16string_view v = column(row, position);
+    return v.empty() ? row.uz : v;
+}
 
 QString label(AppLang lang)
 {
@@ -109,12 +119,8 @@ QLocale L10n::locale()
 
 QString L10n::t(std::string_view key)
 {
-    if (const texts::TextRow *r = row(key)) {
-        std::u16string_view v = column(*r, lang());
-        if (v.empty() && !r->uz.empty())
-            v = r->uz;
-        return rawString(v);
-    }
+    if (const texts::TextRow *r = row(key))
+        return rawString(texts::textFor(*r, position(lang())));
     return QString::fromUtf8(key.data(), qsizetype(key.size()));
 }
 

@@ -14,6 +14,10 @@ struct TextRow
     std::u16string_view en;
 };
 
+// The row's text for the language at `position` (2 or more English, 1 Russian, anything else
+// Uzbek). An empty text is an entry the language's table lacks: the Uzbek text stands in for it.
+std::u16string_view textFor(const TextRow &row, int position);
+
 // Generated from tools/texts/*.tsv at build time.
 extern const TextRow kRows[];
 extern const std::size_t kRowCount;

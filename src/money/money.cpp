@@ -29,7 +29,7 @@ QString jsonTextForm(const Json &v)
     case Json::value_t::number_float:
         return realText(v.get<double>());
     default:
-        return QString::fromStdString(v.dump());
+        return QString::fromStdString(v.dump(-1, ' ', false, Json::error_handler_t::replace));
     }
 }
 

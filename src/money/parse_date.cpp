@@ -10,20 +10,25 @@ namespace orv {
 namespace {
 
 // Calendar arithmetic that rolls over like the platform's local calendar: month 13 is January of
-// the next year, day 31 of February is early March, hour 24 is the next day.
+// the next year, day 31 of February is early March, hour 24 is the next day. The time of day is
+// carried into whole days first and only then placed on the clock of the zone, so a local value
+// keeps the wall time it was written with even on a day the zone moves its clocks.
 QDateTime rolled(qint64 year, qint64 month, qint64 day, qint64 h, qint64 mi, qint64 s, qint64 ms,
                  const QTimeZone *zone)
 {
     if (year < -999999 || year > 999999)
         return {};
-    QDate d(int(year), 1, 1);
-    d = d.addMonths(int(month - 1)).addDays(day - 1);
+    // The written year is astronomical (0 is 1 BC); QDate has no year 0 and counts 1 BC as -1.
+    const int qYear = int(year <= 0 ? year - 1 : year);
+    constexpr qint64 kDayMs = 24 * 60 * 60 * 1000;
+    const qint64 msecs = ((h * 60 + mi) * 60 + s) * 1000 + ms;
+    const QDate d = QDate(qYear, 1, 1).addMonths(int(month - 1)).addDays(day - 1 + msecs / kDayMs);
     if (!d.isValid())
         return {};
-    const qint64 msecs = ((h * 60 + mi) * 60 + s) * 1000 + ms;
+    const QTime t = QTime::fromMSecsSinceStartOfDay(int(msecs % kDayMs));
     if (zone)
-        return QDateTime(d, QTime(0, 0), *zone).addMSecs(msecs);
-    return QDateTime(d, QTime(0, 0), Qt::LocalTime).addMSecs(msecs);
+        return QDateTime(d, t, *zone);
+    return QDateTime(d, t, Qt::LocalTime);
 }
 
 } // namespace

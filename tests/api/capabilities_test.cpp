@@ -113,8 +113,9 @@ TEST(Capabilities, Signature)
         "bank_out": false, "mode": "x"}, "bank": false}})")
                   .signature(),
               "s:a|b#bank=false;money=true,bank_out:false,can_create:true");
-    EXPECT_EQ(caps(R"({"permissions_version": "7", "permissions": ["a"], "features": {"x": true}})").signature(),
-              "v:7");
+    EXPECT_EQ(
+        caps(R"({"permissions_version": "7", "permissions": ["a"], "features": {"x": true}})").signature(),
+        "v:7");
     // Duplicates collapse; code-unit order puts capitals first.
     EXPECT_EQ(caps(R"({"permissions": ["b", "B", "b", 5]})").signature(), "s:5|B|b#");
     // Options are not part of the signature.
@@ -129,9 +130,8 @@ TEST(Capabilities, ContractVersions)
         const char *version;
         int sign;
     } cases[] = {
-        {"0.12", 0},    {"0.12.0", 0}, {"1", 1},      {"0.11", -1},
-        {"0.9", -1},    {"0.12-rc", -1}, {"0.13", 1},  {"0.012", 0},
-        {"0.12.1", 1},  {"", -1},      {"1.x", 1},    {"0.100000000000000000000", 1},
+        {"0.12", 0}, {"0.12.0", 0}, {"1", 1},      {"0.11", -1}, {"0.9", -1}, {"0.12-rc", -1},
+        {"0.13", 1}, {"0.012", 0},  {"0.12.1", 1}, {"", -1},     {"1.x", 1},  {"0.100000000000000000000", 1},
     };
     for (const auto &c : cases) {
         const int got = compareVersions(QString::fromUtf8(c.version));
@@ -192,7 +192,8 @@ TEST(Capabilities, GettersFallThroughTheirChains)
     EXPECT_FALSE(caps(R"({"features": {"payroll": {"amounts": false}}})").canPayPayroll());
     EXPECT_TRUE(caps(R"({"features": {"payroll": {"amounts": false, "can_pay": true}}})").canPayPayroll());
     EXPECT_FALSE(caps(R"({"features": {"money": {"can_create": false}}})").bankReceive());
-    EXPECT_TRUE(caps(R"({"features": {"money": {"can_create": false}, "bank": {"receive": true}}})").bankReceive());
+    EXPECT_TRUE(
+        caps(R"({"features": {"money": {"can_create": false}, "bank": {"receive": true}}})").bankReceive());
     EXPECT_FALSE(caps(R"({"features": {"expenses": {"can_create": false}}})").canCreateExpenses());
     const Capabilities p = caps(R"({"permissions": ["audit.log.export", 7]})");
     EXPECT_TRUE(p.can("audit.log.export"));

@@ -18,11 +18,14 @@ TEST(ClientRow, MissingCustomerTakesTheTopLevelId)
     const ClientRow r = ClientRow::fromJson(parse(R"({"id": 9})"));
     EXPECT_EQ(r.id, 9);
     EXPECT_EQ(r.type, ClientType::Company);
-    EXPECT_TRUE(r.code.isEmpty() && r.name.isEmpty() && r.contact.isEmpty() && r.phone.isEmpty() && r.inn.isEmpty());
+    EXPECT_TRUE(r.code.isEmpty() && r.name.isEmpty() && r.contact.isEmpty() && r.phone.isEmpty() &&
+                r.inn.isEmpty());
     EXPECT_EQ(ClientRow::fromJson(parse(R"({"id": 9, "customer": {"id": null}})")).id, 9);
     EXPECT_EQ(ClientRow::fromJson(parse(R"({"id": 9, "customer": {"id": "4"}})")).id, 4);
-    EXPECT_EQ(ClientRow::fromJson(parse(R"({"customer": {"type": "individual"}})")).type, ClientType::Individual);
-    EXPECT_EQ(ClientRow::fromJson(parse(R"({"customer": {"type": "Individual"}})")).type, ClientType::Company);
+    EXPECT_EQ(ClientRow::fromJson(parse(R"({"customer": {"type": "individual"}})")).type,
+              ClientType::Individual);
+    EXPECT_EQ(ClientRow::fromJson(parse(R"({"customer": {"type": "Individual"}})")).type,
+              ClientType::Company);
 }
 
 TEST(ClientRow, ManagerOnlyFromAnObject)
@@ -48,7 +51,8 @@ TEST(ClientRow, ManagerOnlyFromAnObject)
 
 TEST(ClientRow, BalanceDefaultsToAdvanceMinusDebt)
 {
-    EXPECT_EQ(ClientRow::fromJson(parse(R"({"advance": "100.00", "debt": 250})")).balance, Money::fromMinor(-15000));
+    EXPECT_EQ(ClientRow::fromJson(parse(R"({"advance": "100.00", "debt": 250})")).balance,
+              Money::fromMinor(-15000));
     EXPECT_EQ(ClientRow::fromJson(parse(R"({"advance": "100.00", "debt": 250, "balance": null})")).balance,
               Money::fromMinor(-15000));
     EXPECT_EQ(ClientRow::fromJson(parse(R"({"advance": "100.00", "debt": 250, "balance": "0"})")).balance,
@@ -67,7 +71,8 @@ TEST(ClientRow, UnreadableAmountFailsTheRow)
 
 TEST(ClientRow, ToJsonWritesTheNestedWireShape)
 {
-    const ClientRow r = ClientRow::fromJson(parse(R"({"id": 1, "customer": {"id": 3, "code": "", "type": "individual",
+    const ClientRow r =
+        ClientRow::fromJson(parse(R"({"id": 1, "customer": {"id": 3, "code": "", "type": "individual",
         "name": "", "phone": "+998901234567"}, "segment": "debtors", "is_blocked": "1", "orders_count": 2.9,
         "advance": "100.00", "debt": "250.00", "last_order_at": "2024-03-05T22:30:00+05:00",
         "next_due_date": "2024-03-10", "credit_limit": 1000})"));

@@ -50,11 +50,16 @@ TEST(FaceChallenge, DecodesAndClamps)
         double seconds;
         qint64 fps;
     } cases[] = {
-        {R"({"step_seconds": 0.1})", 0.5, 5},  {R"({"step_seconds": 30})", 10.0, 5},
-        {R"({"step_seconds": "abc"})", 2.5, 5}, {R"({"step_seconds": "NaN"})", 2.5, 5},
-        {R"({"step_seconds": "3"})", 3.0, 5},  {R"({"fps": 0})", 2.5, 1},
-        {R"({"fps": 60})", 2.5, 15},           {R"({"fps": "8"})", 2.5, 8},
-        {R"({"fps": 7.9})", 2.5, 7},           {R"({"fps": "8.0"})", 2.5, 5},
+        {R"({"step_seconds": 0.1})", 0.5, 5},
+        {R"({"step_seconds": 30})", 10.0, 5},
+        {R"({"step_seconds": "abc"})", 2.5, 5},
+        {R"({"step_seconds": "NaN"})", 2.5, 5},
+        {R"({"step_seconds": "3"})", 3.0, 5},
+        {R"({"fps": 0})", 2.5, 1},
+        {R"({"fps": 60})", 2.5, 15},
+        {R"({"fps": "8"})", 2.5, 8},
+        {R"({"fps": 7.9})", 2.5, 7},
+        {R"({"fps": "8.0"})", 2.5, 5},
     };
     for (const auto &c : cases) {
         const FaceChallenge ch = FaceChallenge::fromJson(parse(c.json));
@@ -62,8 +67,8 @@ TEST(FaceChallenge, DecodesAndClamps)
         EXPECT_EQ(ch.fps, c.fps) << c.json;
     }
 
-    const FaceChallenge ch = FaceChallenge::fromJson(
-        parse(R"({"challenge_id": null, "id": 77, "steps": ["left", 5, null], "expires_at": "x", "enrolled": 1})"));
+    const FaceChallenge ch = FaceChallenge::fromJson(parse(
+        R"({"challenge_id": null, "id": 77, "steps": ["left", 5, null], "expires_at": "x", "enrolled": 1})"));
     EXPECT_EQ(ch.challengeId, "77");
     EXPECT_EQ(ch.steps, QStringList({"left", "5", "null"}));
     EXPECT_EQ(FaceChallenge::fromJson(parse(R"({"steps": "left"})")).steps, QStringList({"center"}));
@@ -120,7 +125,8 @@ TEST(FaceTicket, ExpiryIsBoundedByTheClientClock)
 
 TEST(FaceRequirement, ReadsTheErrorDetails)
 {
-    const FaceRequirement none = FaceRequirement::fromError(ApiError("FACE_REQUIRED", "Yuz tekshiruvi kerak", 403));
+    const FaceRequirement none =
+        FaceRequirement::fromError(ApiError("FACE_REQUIRED", "Yuz tekshiruvi kerak", 403));
     EXPECT_TRUE(none.enrolled);
     EXPECT_FALSE(none.canSelfEnroll);
     EXPECT_EQ(none.message, "Yuz tekshiruvi kerak");

@@ -68,8 +68,8 @@ TEST(UserInfo, Initials)
 
 TEST(UserInfo, ToJsonRoundTripsInOrder)
 {
-    const UserInfo u = UserInfo::fromJson(
-        parse(R"({"id": 7, "name": "Aziz", "username": "aziz", "position": null, "roles": [{"code": "cashier"}]})"));
+    const UserInfo u = UserInfo::fromJson(parse(
+        R"({"id": 7, "name": "Aziz", "username": "aziz", "position": null, "roles": [{"code": "cashier"}]})"));
     EXPECT_EQ(u.toJson().dump(),
               R"({"id":7,"full_name":"Aziz","username":"aziz","position":"","roles":["cashier"]})");
     const UserInfo back = UserInfo::fromJson(u.toJson());
@@ -130,13 +130,14 @@ TEST(Device, DecodesWithDefaultsAndBlockState)
 
 TEST(SessionInfo, SecondKeyOnlyWhenFirstIsAbsentOrNull)
 {
-    const SessionInfo a = SessionInfo::fromJson(
-        parse(R"({"is_current": 1, "name": "Chrome", "user_agent": "UA", "ip": null, "ip_address": "10.0.0.1"})"));
+    const SessionInfo a = SessionInfo::fromJson(parse(
+        R"({"is_current": 1, "name": "Chrome", "user_agent": "UA", "ip": null, "ip_address": "10.0.0.1"})"));
     EXPECT_TRUE(a.current);
     EXPECT_EQ(a.client, "Chrome");
     EXPECT_EQ(a.device, "UA");
     EXPECT_EQ(a.ip, "10.0.0.1");
-    const SessionInfo b = SessionInfo::fromJson(parse(R"({"current": false, "is_current": true, "client": ""})"));
+    const SessionInfo b =
+        SessionInfo::fromJson(parse(R"({"current": false, "is_current": true, "client": ""})"));
     EXPECT_FALSE(b.current);
     EXPECT_EQ(b.client, "");
     EXPECT_TRUE(SessionInfo::fromJson(parse(R"({"last_active_at": "2024-03-05"})")).lastUsedAt);
@@ -163,8 +164,8 @@ TEST(CommandStatus, SucceedsOnlyOnTheExactWord)
     EXPECT_TRUE(CommandStatus::fromJson(parse(R"({"status": "succeeded"})")).succeeded);
     EXPECT_FALSE(CommandStatus::fromJson(parse(R"({"status": "SUCCEEDED"})")).succeeded);
     EXPECT_FALSE(CommandStatus::fromJson(parse(R"({"status": "pending"})")).succeeded);
-    const CommandStatus c =
-        CommandStatus::fromJson(parse(R"({"status": "succeeded", "response_status": 202, "data": {"id": 9}})"));
+    const CommandStatus c = CommandStatus::fromJson(
+        parse(R"({"status": "succeeded", "response_status": 202, "data": {"id": 9}})"));
     EXPECT_EQ(c.responseStatus, 202);
     ASSERT_TRUE(c.data);
     EXPECT_EQ(c.data->dump(), R"({"id":9})");

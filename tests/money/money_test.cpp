@@ -168,3 +168,16 @@ TEST(Money, MoneyMapKeepsNumbersAndPlainDecimals)
     EXPECT_TRUE(moneyMap(Json::array()).isEmpty());
     EXPECT_THROW(moneyMap(Json::parse(R"({"x":1e22})")), BadAmountException);
 }
+
+TEST(Money, BadAmountOfAnObjectWithBrokenUtf8StillExplainsItself)
+{
+    // An object's text form is its JSON text; broken UTF-8 inside must not make the message throw.
+    const Json bad = Json::object({{"x", std::string("\xC3\x28")}});
+    try {
+        Money::fromJson(bad);
+        FAIL();
+    } catch (const BadAmountException &e) {
+        EXPECT_FALSE(e.userMessage().isEmpty());
+        EXPECT_NE(std::string(e.what()), "");
+    }
+}

@@ -90,7 +90,8 @@ const char *boolText(bool b)
 int compareVersions(const QString &version)
 {
     const QStringList given = version.split(u'.');
-    const QString client = QString::fromLatin1(kClientContractVersion.data(), qsizetype(kClientContractVersion.size()));
+    const QString client =
+        QString::fromLatin1(kClientContractVersion.data(), qsizetype(kClientContractVersion.size()));
     const QStringList ours = client.split(u'.');
     const qsizetype n = std::max(given.size(), ours.size());
     for (qsizetype k = 0; k < n; ++k) {

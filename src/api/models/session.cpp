@@ -166,7 +166,8 @@ FirmInfo FirmInfo::fromJson(const Json &json)
 
 bool FirmInfo::ownsAccount(const AccountRef &account) const
 {
-    return account.type == AccountType::Cashbox ? cashboxIds.contains(account.id) : bankIds.contains(account.id);
+    return account.type == AccountType::Cashbox ? cashboxIds.contains(account.id)
+                                                : bankIds.contains(account.id);
 }
 
 CommandStatus CommandStatus::fromJson(const Json &json)
@@ -219,7 +220,8 @@ QString AppUpdateInfo::safeFileName() const
     static const QRegularExpression allowed(
         QRegularExpression::anchoredPattern(QStringLiteral(R"([A-Za-z0-9][A-Za-z0-9._()+\- ]*)")));
     const QString name = fileName.trimmed();
-    if (name.isEmpty() || name.size() > 150 || name.contains(QStringLiteral("..")) || !allowed.match(name).hasMatch())
+    if (name.isEmpty() || name.size() > 150 || name.contains(QStringLiteral("..")) ||
+        !allowed.match(name).hasMatch())
         return {};
     // The pattern keeps separators out, but not Windows device names ("CON.exe") or trailing dots,
     // nor a name whose extension differs from the package: an installer (kind "exe", or no kind,

@@ -104,7 +104,16 @@ struct FirmInfo
 };
 
 // What a PIN unlock came to. The HTTP client maps the server's answer onto these.
-enum class UnlockOutcome { Ok, WrongPin, Blocked, Offline, NeedsPin, DeviceProblem, SessionExpired, FaceRequired };
+enum class UnlockOutcome {
+    Ok,
+    WrongPin,
+    Blocked,
+    Offline,
+    NeedsPin,
+    DeviceProblem,
+    SessionExpired,
+    FaceRequired
+};
 
 // The outcome of a PIN unlock; built by the HTTP client and the session, never decoded.
 struct UnlockResult

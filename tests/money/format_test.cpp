@@ -1,0 +1,465 @@
+#include "l10n/l10n.h"
+#include "money/format.h"
+
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace orv;
+
+namespace {
+
+struct LangGuard
+{
+    explicit LangGuard(AppLang l)
+        : saved(L10n::lang())
+    {
+        L10n::setLang(l);
+    }
+    ~LangGuard() { L10n::setLang(saved); }
+    AppLang saved;
+};
+
+// Tables write the no-break space as ⍽ and the minus sign as −, as the rules show them.
+QString shown(const char *utf8)
+{
+    QString s = QString::fromUtf8(utf8);
+    s.replace(u'⍽', QChar(Fmt::kNbsp));
+    return s;
+}
+
+std::string u8(const QString &s)
+{
+    return s.toStdString();
+}
+
+Money tiyin(qint64 n)
+{
+    return Money::fromMinor(BigInt(n));
+}
+
+QDateTime local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::LocalTime);
+}
+
+QDateTime utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), QTimeZone::utc());
+}
+
+// The wall-clock fields of a date-time, readable in a failure message.
+std::string wall(const QDateTime &d)
+{
+    return d.date().toString(Qt::ISODate).toStdString() + 'T' +
+           d.time().toString(Qt::ISODateWithMs).toStdString();
+}
+
+constexpr AppLang kLangs[] = {AppLang::Uz, AppLang::Ru, AppLang::En};
+
+} // namespace
+
+TEST(FmtAmounts, GroupInsertsNoBreakSpacesFromTheRight)
+{
+    const std::vector<std::pair<BigInt, const char *>> cases = {
+        {BigInt(0), "0"},
+        {BigInt(999), "999"},
+        {BigInt(1000), "1⍽000"},
+        {BigInt(-1234567), "1⍽234⍽567"},
+        {BigInt(100000), "100⍽000"},
+        {BigInt(std::numeric_limits<quint64>::max()), "18⍽446⍽744⍽073⍽709⍽551⍽615"},
+        {BigInt(std::numeric_limits<quint64>::max()) * 10 + 9, "184⍽467⍽440⍽737⍽095⍽516⍽159"},
+        {-(BigInt(1) << 70), "1⍽180⍽591⍽620⍽717⍽411⍽303⍽424"},
+    };
+    for (const auto &[n, want] : cases)
+        EXPECT_EQ(u8(Fmt::group(n)), u8(shown(want))) << n.str();
+}
+
+TEST(FmtAmounts, AmountSignsAndTiyin)
+{
+    struct Case
+    {
+        qint64 minor;
+        bool isSigned;
+        const char *want;
+    };
+    const Case cases[] = {
+        {987654321, false, "9⍽876⍽543,21"},
+        {100000, false, "1⍽000"},
+        {-50, false, "−0,50"},
+        {0, true, "0"},
+        {100, true, "+1"},
+        {105, true, "+1,05"},
+        {-100, true, "−1"},
+        {-123456789, false, "−1⍽234⍽567,89"},
+        {1, false, "0,01"},
+        {10, false, "0,10"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(u8(Fmt::amount(tiyin(c.minor), c.isSigned)), u8(shown(c.want))) << c.minor;
+
+    // Beyond 64 bits the amount stays exact.
+    const Money huge = Money::fromMinor(-(BigInt(1) << 80) - 7);
+    EXPECT_EQ(u8(Fmt::amount(huge)), u8(shown("−12⍽089⍽258⍽196⍽146⍽291⍽747⍽061,83")));
+}
+
+TEST(FmtAmounts, SomAndCurrencyFollowTheLanguage)
+{
+    const std::pair<AppLang, const char *> cases[] = {
+        {AppLang::Uz, "1⍽500⍽soʻm"},
+        {AppLang::Ru, "1⍽500⍽сум"},
+        {AppLang::En, "1⍽500⍽UZS"},
+    };
+    for (const auto &[lang, want] : cases) {
+        LangGuard g(lang);
+        EXPECT_EQ(u8(Fmt::som(tiyin(150000))), u8(shown(want)));
+    }
+    LangGuard g(AppLang::Ru);
+    EXPECT_EQ(u8(Fmt::som(tiyin(-150050), true)), u8(shown("−1⍽500,50⍽сум")));
+    EXPECT_EQ(u8(Fmt::som(tiyin(150050), true)), u8(shown("+1⍽500,50⍽сум")));
+    EXPECT_EQ(u8(Fmt::currency()), "сум");
+    // Money reads its own display form back.
+    EXPECT_EQ(Money::tryParse(Fmt::som(tiyin(-123456789))), tiyin(-123456789));
+}
+
+TEST(FmtAmounts, CompactPicksTheSuffixThenRoundsHalfAwayFromZero)
+{
+    struct Case
+    {
+        qint64 minor;
+        const char *uz;
+        const char *ru;
+        const char *en;
+    };
+    const Case cases[] = {
+        {150000000, "1,5 mln", "1,5 млн", "1,5 M"},
+        {2500000000, "25 mln", "25 млн", "25 M"},
+        {15000000, "150 ming", "150 тыс.", "150 K"},
+        {100000, "1 ming", "1 тыс.", "1 K"},
+        {99900, "999", "999", "999"},
+        {-200000000000, "−2 mlrd", "−2 млрд", "−2 bn"},
+        // The suffix is chosen before rounding: 999 999 stays in thousands.
+        {99999900, "1000 ming", "1000 тыс.", "1000 K"},
+        // Exact binary ties round away from zero (printf would give 1,2 and 150).
+        {125000, "1,3 ming", "1,3 тыс.", "1,3 K"},
+        {15050000, "151 ming", "151 тыс.", "151 K"},
+        {125000000000, "1,3 mlrd", "1,3 млрд", "1,3 bn"},
+        // 1.15 is a little below the tie in binary, so it rounds down.
+        {115000, "1,1 ming", "1,1 тыс.", "1,1 K"},
+        // Below a thousand: whole soʻm, half away from zero, no grouping.
+        {99950, "1000", "1000", "1000"},
+        {50, "1", "1", "1"},
+        {-250, "−3", "−3", "−3"},
+        {0, "0", "0", "0"},
+        {9995000, "100 ming", "100 тыс.", "100 K"},
+        {-123456789012, "−1,2 mlrd", "−1,2 млрд", "−1,2 bn"},
+        {100000000000000, "1000 mlrd", "1000 млрд", "1000 bn"},
+    };
+    for (const Case &c : cases) {
+        const char *wants[] = {c.uz, c.ru, c.en};
+        for (int i = 0; i < 3; ++i) {
+            LangGuard g(kLangs[i]);
+            EXPECT_EQ(u8(Fmt::compact(tiyin(c.minor))), wants[i]) << c.minor << " lang " << i;
+        }
+    }
+}
+
+TEST(FmtDates, WireAndNumericForms)
+{
+    const QDateTime t = local(2024, 3, 5, 9, 7, 59);
+    EXPECT_EQ(u8(Fmt::iso(t.date())), "2024-03-05");
+    EXPECT_EQ(u8(Fmt::iso(t)), "2024-03-05");
+    EXPECT_EQ(u8(Fmt::isoMonth(2024, 3)), "2024-03");
+    EXPECT_EQ(u8(Fmt::isoMonth(2024, 11)), "2024-11");
+    EXPECT_EQ(u8(Fmt::date(t)), "05.03.2024");
+    EXPECT_EQ(u8(Fmt::dateTime(t)), "05.03.2024 09:07");
+    EXPECT_EQ(u8(Fmt::time(t)), "09:07");
+    EXPECT_EQ(u8(Fmt::time(local(2024, 12, 31, 23, 59))), "23:59");
+    // Years are printed as they are, never padded.
+    EXPECT_EQ(u8(Fmt::iso(QDate(999, 1, 2))), "999-01-02");
+    EXPECT_EQ(u8(Fmt::date(QDate(12345, 10, 20))), "20.10.12345");
+    // A UTC value is printed from its own fields: no zone conversion.
+    EXPECT_EQ(u8(Fmt::dateTime(utc(2024, 3, 5, 22, 30))), "05.03.2024 22:30");
+}
+
+TEST(FmtDates, LongFormsInEveryLanguage)
+{
+    const QDate d(2024, 3, 5); // a Tuesday
+    struct Want
+    {
+        AppLang lang;
+        const char *dateLong, *dayMonth, *weekdayLong, *monthYear;
+    };
+    const Want wants[] = {
+        {AppLang::Uz, "5 mart 2024", "5 mart", "Seshanba, 5 mart", "Mart 2024"},
+        {AppLang::Ru, "5 марта 2024", "5 марта", "Вторник, 5 марта", "Март 2024"},
+        {AppLang::En, "5 March 2024", "5 March", "Tuesday, 5 March", "March 2024"},
+    };
+    for (const Want &w : wants) {
+        LangGuard g(w.lang);
+        EXPECT_EQ(u8(Fmt::dateLong(d)), w.dateLong);
+        EXPECT_EQ(u8(Fmt::dayMonth(d)), w.dayMonth);
+        EXPECT_EQ(u8(Fmt::weekdayLong(d)), w.weekdayLong);
+        EXPECT_EQ(u8(Fmt::monthYear(2024, 3)), w.monthYear);
+    }
+
+    LangGuard g(AppLang::Ru);
+    // Genitive inside dates, nominative on its own; Sunday is the last weekday.
+    EXPECT_EQ(u8(Fmt::dateLong(QDate(2023, 12, 31))), "31 декабря 2023");
+    EXPECT_EQ(u8(Fmt::monthYear(2023, 12)), "Декабрь 2023");
+    EXPECT_EQ(u8(Fmt::weekdayLong(QDate(2024, 3, 10))), "Воскресенье, 10 марта");
+    EXPECT_EQ(u8(Fmt::monthYear(2024, 5)), "Май 2024");
+}
+
+TEST(FmtDates, MonthYearRollsAMonthOutsideTheYear)
+{
+    LangGuard g(AppLang::En);
+    EXPECT_EQ(u8(Fmt::monthYear(2024, 13)), "January 2025");
+    EXPECT_EQ(u8(Fmt::monthYear(2024, 0)), "December 2023");
+    EXPECT_EQ(u8(Fmt::monthYear(2024, -11)), "January 2023");
+    EXPECT_EQ(u8(Fmt::monthYear(2024, -12)), "December 2022");
+    EXPECT_FALSE(Fmt::monthYear(2024, std::numeric_limits<int>::min()).isEmpty());
+    EXPECT_FALSE(Fmt::monthYear(2024, std::numeric_limits<int>::max()).isEmpty());
+    // An invalid date has no month or weekday to name; nothing breaks.
+    EXPECT_EQ(u8(Fmt::dayMonth(QDate())), "0 ");
+    EXPECT_NO_THROW(Fmt::weekdayLong(QDate()));
+}
+
+TEST(FmtDates, ListsFollowTheLanguage)
+{
+    {
+        LangGuard g(AppLang::Uz);
+        EXPECT_EQ(Fmt::months(), Fmt::monthsNom());
+        EXPECT_EQ(u8(Fmt::months().at(8)), "sentabr");
+        EXPECT_EQ(u8(Fmt::weekdays().at(6)), "yakshanba");
+        EXPECT_EQ(u8(Fmt::weekdaysShort().join(u' ')), "Du Se Ch Pa Ju Sh Ya");
+    }
+    {
+        LangGuard g(AppLang::Ru);
+        EXPECT_EQ(u8(Fmt::months().at(4)), "мая");
+        EXPECT_EQ(u8(Fmt::monthsNom().at(4)), "май");
+        EXPECT_EQ(u8(Fmt::weekdaysShort().join(u' ')), "Пн Вт Ср Чт Пт Сб Вс");
+        EXPECT_EQ(u8(Fmt::weekdays().at(0)), "понедельник");
+    }
+    {
+        LangGuard g(AppLang::En);
+        EXPECT_EQ(Fmt::months(), Fmt::monthsNom());
+        EXPECT_EQ(u8(Fmt::months().at(11)), "December");
+        EXPECT_EQ(u8(Fmt::weekdaysShort().join(u' ')), "Mo Tu We Th Fr Sa Su");
+    }
+    for (AppLang l : kLangs) {
+        LangGuard g(l);
+        EXPECT_EQ(Fmt::months().size(), 12);
+        EXPECT_EQ(Fmt::monthsNom().size(), 12);
+        EXPECT_EQ(Fmt::weekdays().size(), 7);
+        EXPECT_EQ(Fmt::weekdaysShort().size(), 7);
+    }
+}
+
+TEST(FmtDates, DayRange)
+{
+    const QDate mar3(2024, 3, 3), mar5(2024, 3, 5), feb28(2024, 2, 28);
+    EXPECT_EQ(u8(Fmt::dayRange(mar3, mar5)), "3–05.03.2024");
+    EXPECT_EQ(u8(Fmt::dayRange(feb28, mar5)), "28.02.2024 – 05.03.2024");
+    EXPECT_EQ(u8(Fmt::dayRange(mar3, std::nullopt)), "03.03.2024");
+    EXPECT_EQ(u8(Fmt::dayRange(mar3, mar3)), "03.03.2024");
+    // Same month of another year is no "same month".
+    EXPECT_EQ(u8(Fmt::dayRange(QDate(2023, 3, 3), mar5)), "03.03.2023 – 05.03.2024");
+    // The order is not checked.
+    EXPECT_EQ(u8(Fmt::dayRange(mar5, mar3)), "5–03.03.2024");
+}
+
+TEST(FmtDates, DayOnlyDropsTheTimeOfDay)
+{
+    const QDateTime d = Fmt::dayOnly(local(2024, 3, 31, 15, 45, 10, 500));
+    EXPECT_EQ(d, local(2024, 3, 31));
+    EXPECT_EQ(d.time(), QTime(0, 0));
+    EXPECT_EQ(d.timeSpec(), Qt::LocalTime);
+    // The day of the value's own fields, even for a UTC value.
+    EXPECT_EQ(Fmt::dayOnly(utc(2024, 3, 5, 23, 0)), local(2024, 3, 5));
+}
+
+TEST(FmtText, CapRuPluralAndDaysWord)
+{
+    EXPECT_EQ(u8(Fmt::cap(QString())), "");
+    EXPECT_EQ(u8(Fmt::cap(QStringLiteral("март 2024"))), "Март 2024");
+    EXPECT_EQ(u8(Fmt::cap(QStringLiteral("x"))), "X");
+    EXPECT_EQ(u8(Fmt::cap(QStringLiteral("Already"))), "Already");
+    EXPECT_EQ(u8(Fmt::cap(QString::fromUtf8("𐐨bc"))), "𐐀bc"); // Deseret: outside the basic plane
+
+    const QString one = QStringLiteral("one"), few = QStringLiteral("few"), many = QStringLiteral("many");
+    const std::pair<qint64, const char *> plural[] = {
+        {1, "one"},
+        {2, "few"},
+        {5, "many"},
+        {11, "many"},
+        {21, "one"},
+        {111, "many"},
+        {112, "many"},
+        {122, "few"},
+        {0, "many"},
+        {-1, "one"},
+        {-14, "many"},
+        {1004, "few"},
+        {std::numeric_limits<qint64>::min(), "many"}, // ...808: ends in 8
+    };
+    for (const auto &[n, want] : plural)
+        EXPECT_EQ(u8(Fmt::ruPlural(n, one, few, many)), want) << n;
+
+    {
+        LangGuard g(AppLang::En);
+        EXPECT_EQ(u8(Fmt::daysWord(1)), "1 day");
+        EXPECT_EQ(u8(Fmt::daysWord(-1)), "-1 day");
+        EXPECT_EQ(u8(Fmt::daysWord(5)), "5 days");
+        EXPECT_EQ(u8(Fmt::daysWord(0)), "0 days");
+    }
+    {
+        LangGuard g(AppLang::Ru);
+        EXPECT_EQ(u8(Fmt::daysWord(21)), "21 день");
+        EXPECT_EQ(u8(Fmt::daysWord(3)), "3 дня");
+        EXPECT_EQ(u8(Fmt::daysWord(12)), "12 дней");
+    }
+    {
+        LangGuard g(AppLang::Uz);
+        EXPECT_EQ(u8(Fmt::daysWord(1)), "1 kun");
+        EXPECT_EQ(u8(Fmt::daysWord(12)), "12 kun");
+    }
+}
+
+TEST(FmtParseDate, NothingReadableGivesNull)
+{
+    const char *cases[] = {
+        "",
+        "   ",
+        "abc",
+        "5.3.24",
+        "5/3/2024",
+        "123.3.2024",
+        "2024-03-5",
+        "2024-3-05",
+        "2024-03-05T",
+        "2024-03-05T1",
+        "2024-03-05T10:00:00Zjunk",
+        "2024-03-05T10:00+5",
+        "05.03.2024 10:00",
+        "٥.3.2024",      // Arabic-Indic digit: \d is ASCII only
+        "2024-03-05\nX", // the anchor does not stop at a line break
+        "1234567-01-01", // a year of seven digits
+    };
+    for (const char *c : cases)
+        EXPECT_FALSE(Fmt::parseDate(QString::fromUtf8(c)).has_value()) << c;
+    EXPECT_FALSE(Fmt::parseDate(Json()).has_value());
+    EXPECT_FALSE(Fmt::parseDate(Json(true)).has_value());
+    EXPECT_FALSE(Fmt::parseDate(Json::object()).has_value());
+    EXPECT_FALSE(Fmt::parseDate(Json("  ")).has_value());
+}
+
+TEST(FmtParseDate, DottedDatesAreLocalMidnightAndRollOver)
+{
+    const std::pair<const char *, QDate> cases[] = {
+        {"5.3.2024", QDate(2024, 3, 5)},
+        {"05.03.2024", QDate(2024, 3, 5)},
+        {" \u00a005.03.2024\n", QDate(2024, 3, 5)},
+        {"31.02.2024", QDate(2024, 3, 2)},
+        {"29.02.2023", QDate(2023, 3, 1)},
+        {"0.1.2024", QDate(2023, 12, 31)},
+        {"1.13.2024", QDate(2025, 1, 1)},
+        {"1.0.2024", QDate(2023, 12, 1)},
+        {"99.99.2024", QDate(2032, 6, 7)},
+        {"31.03.2024", QDate(2024, 3, 31)}, // the day Europe moves its clocks forward
+        {"27.10.2024", QDate(2024, 10, 27)},
+    };
+    for (const auto &[text, day] : cases) {
+        const auto r = Fmt::parseDate(QString::fromUtf8(text));
+        ASSERT_TRUE(r.has_value()) << text;
+        EXPECT_EQ(r->timeSpec(), Qt::LocalTime) << text;
+        EXPECT_EQ(wall(*r), wall(QDateTime(day, QTime(0, 0), Qt::LocalTime))) << text;
+    }
+}
+
+TEST(FmtParseDate, IsoWithoutZoneIsLocalAsWritten)
+{
+    struct Case
+    {
+        const char *text;
+        QDateTime want;
+    };
+    const Case cases[] = {
+        {"2024-03-05", local(2024, 3, 5)},
+        {"20240305", local(2024, 3, 5)},
+        {"+002024-03-05", local(2024, 3, 5)},
+        {"2024-03-05T10", local(2024, 3, 5, 10)},
+        {"2024-03-05 10:20", local(2024, 3, 5, 10, 20)},
+        {"2024-03-05T1020", local(2024, 3, 5, 10, 20)},
+        {"2024-03-05T10:20:30", local(2024, 3, 5, 10, 20, 30)},
+        {"2024-03-05T102030.5", local(2024, 3, 5, 10, 20, 30, 500)},
+        {"2024-03-05T10:20:30,1239", local(2024, 3, 5, 10, 20, 30, 123)},
+        {"2024-02-30", local(2024, 3, 1)},
+        {"2024-03-05T24:00", local(2024, 3, 6)},
+        {"2024-12-31T23:59:60", local(2025, 1, 1)},
+        // Wall clock as written, also on the days a zone with daylight saving changes its clocks.
+        {"2024-03-31T12:00:00", local(2024, 3, 31, 12)},
+        {"2024-03-31T23:30", local(2024, 3, 31, 23, 30)},
+        {"2024-10-27T12:00:00", local(2024, 10, 27, 12)},
+        {"2024-03-30T25:30", local(2024, 3, 31, 1, 30)},
+    };
+    for (const Case &c : cases) {
+        const auto r = Fmt::parseDate(QString::fromUtf8(c.text));
+        ASSERT_TRUE(r.has_value()) << c.text;
+        EXPECT_EQ(r->timeSpec(), Qt::LocalTime) << c.text;
+        EXPECT_EQ(wall(*r), wall(c.want)) << c.text;
+    }
+}
+
+TEST(FmtParseDate, ZonedValuesAreConvertedToLocalTime)
+{
+    struct Case
+    {
+        const char *text;
+        QDateTime instant;
+    };
+    const Case cases[] = {
+        {"2024-03-05T10:00:00Z", utc(2024, 3, 5, 10)},
+        {"2024-03-05T10:00:00z", utc(2024, 3, 5, 10)},
+        {"2024-03-05 10:00 Z", utc(2024, 3, 5, 10)},
+        {"2024-03-05T10:00:00.5+05:00", utc(2024, 3, 5, 5, 0, 0, 500)},
+        {"2024-03-05T10:00:00,123456-0130", utc(2024, 3, 5, 11, 30, 0, 123)},
+        {"2024-03-05T03:00+05", utc(2024, 3, 4, 22)},
+        {"2024-03-05T10:00 +05:00", utc(2024, 3, 5, 5)},
+        {"20240305T100000Z", utc(2024, 3, 5, 10)},
+        {"2024-03-31T01:30:00Z", utc(2024, 3, 31, 1, 30)},
+        {"2024-10-27T00:30:00Z", utc(2024, 10, 27, 0, 30)},
+        {"2024-10-27T01:30:00Z", utc(2024, 10, 27, 1, 30)},
+        {"2024-02-30T10:00Z", utc(2024, 3, 1, 10)},
+    };
+    for (const Case &c : cases) {
+        const auto r = Fmt::parseDate(QString::fromUtf8(c.text));
+        ASSERT_TRUE(r.has_value()) << c.text;
+        EXPECT_EQ(r->timeSpec(), Qt::LocalTime) << c.text;
+        EXPECT_EQ(wall(*r), wall(c.instant.toLocalTime())) << c.text;
+        EXPECT_EQ(r->toMSecsSinceEpoch(), c.instant.toMSecsSinceEpoch()) << c.text;
+    }
+    // Through the JSON entry: a string, and a number read by its text form.
+    EXPECT_EQ(Fmt::parseDate(Json("2024-03-05T10:00:00Z"))->toMSecsSinceEpoch(),
+              utc(2024, 3, 5, 10).toMSecsSinceEpoch());
+    const auto fromNumber = Fmt::parseDate(Json(20240305));
+    ASSERT_TRUE(fromNumber.has_value());
+    EXPECT_EQ(wall(*fromNumber), "2024-03-05T00:00:00.000");
+    // Year 0 of the written form is 1 BC.
+    const auto yearZero = Fmt::parseDate(QStringLiteral("0000-01-01"));
+    ASSERT_TRUE(yearZero.has_value());
+    EXPECT_EQ(yearZero->date(), QDate(-1, 1, 1));
+}
+
+TEST(FmtParseDate, TashkentWallClockUnderTheTestZone)
+{
+    // The suite runs under Asia/Tashkent (UTC+5, no daylight saving) and once under a zone with
+    // daylight saving; this pins the first registration's conversion to the expected wall clock.
+    if (QTimeZone::systemTimeZoneId() != "Asia/Tashkent" && qgetenv("TZ") != "Asia/Tashkent")
+        GTEST_SKIP() << "not running under Asia/Tashkent";
+    const auto r = Fmt::parseDate(QStringLiteral("2024-03-05T10:00:00Z"));
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(wall(*r), "2024-03-05T15:00:00.000");
+}
