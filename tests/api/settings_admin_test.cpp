@@ -220,7 +220,9 @@ TEST(ClickSettingsPatch, SendsANewSecretOnly)
     };
     for (const auto &c : cases) {
         const ClickSettingsPatch p{"s", "m", "u", "https://r", c.secret, c.clear, c.bank};
-        EXPECT_EQ(p.toJson().dump(), "{" + std::string(fixed) + c.tail + "}") << c.tail;
+        std::string want = "{";
+        want.append(fixed).append(c.tail).append("}");
+        EXPECT_EQ(p.toJson().dump(), want) << c.tail;
     }
 }
 
