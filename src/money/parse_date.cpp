@@ -31,14 +31,112 @@ QDateTime rolled(qint64 year, qint64 month, qint64 day, qint64 h, qint64 mi, qin
     return QDateTime(d, t, Qt::LocalTime);
 }
 
+// The wire forms servers send all day long, read without the regular expressions below (a page of
+// the money journal holds thousands of them): yyyy-mm-dd, optionally followed by "T" or a blank,
+// hh, optionally :mm and :ss with a fraction, and optionally Z or ±hh[[:]mm]; every field in its
+// calendar range. The result is the one the general reading gives. Anything else (other layouts,
+// blanks, roll-overs, non-ASCII) is left to the general reading: `handled` stays false.
+template<class Ch> std::optional<QDateTime> commonIso(const Ch *p, qsizetype n, bool &handled)
+{
+    handled = false;
+    auto digit = [&](qsizetype i) { return i < n && p[i] >= Ch('0') && p[i] <= Ch('9'); };
+    auto two = [&](qsizetype i) { return int(p[i] - Ch('0')) * 10 + int(p[i + 1] - Ch('0')); };
+    auto at = [&](qsizetype i, char c) { return i < n && p[i] == Ch(c); };
+
+    if (n < 10 || !digit(0) || !digit(1) || !digit(2) || !digit(3) || !at(4, '-') || !digit(5) || !digit(6) ||
+        !at(7, '-') || !digit(8) || !digit(9))
+        return std::nullopt;
+    const int year = two(0) * 100 + two(2);
+    const int month = two(5);
+    const int day = two(8);
+    if (year < 1 || !QDate::isValid(year, month, day))
+        return std::nullopt;
+    qsizetype i = 10;
+    int hour = 0, minute = 0, second = 0, ms = 0;
+    bool zoned = false;
+    int offsetSecs = 0;
+    if (i < n) {
+        if (!(at(i, 'T') || at(i, ' ')) || !digit(i + 1) || !digit(i + 2))
+            return std::nullopt;
+        hour = two(i + 1);
+        i += 3;
+        if (at(i, ':')) {
+            if (!digit(i + 1) || !digit(i + 2))
+                return std::nullopt;
+            minute = two(i + 1);
+            i += 3;
+            if (at(i, ':')) {
+                if (!digit(i + 1) || !digit(i + 2))
+                    return std::nullopt;
+                second = two(i + 1);
+                i += 3;
+                if (at(i, '.') || at(i, ',')) {
+                    ++i;
+                    if (!digit(i))
+                        return std::nullopt;
+                    // Milliseconds from the first three digits; finer digits are cut.
+                    for (int k = 0; k < 3; ++k) {
+                        ms *= 10;
+                        if (digit(i)) {
+                            ms += int(p[i] - Ch('0'));
+                            ++i;
+                        }
+                    }
+                    while (digit(i))
+                        ++i;
+                }
+            }
+        }
+        if (hour > 23 || minute > 59 || second > 59)
+            return std::nullopt;
+        if (at(i, 'Z') || at(i, 'z')) {
+            zoned = true;
+            ++i;
+        } else if (at(i, '+') || at(i, '-')) {
+            const int sign = at(i, '-') ? -1 : 1;
+            if (!digit(i + 1) || !digit(i + 2))
+                return std::nullopt;
+            const int oh = two(i + 1);
+            i += 3;
+            int om = 0;
+            if (at(i, ':'))
+                ++i;
+            if (digit(i) && digit(i + 1)) {
+                om = two(i);
+                i += 2;
+            } else if (at(i - 1, ':')) {
+                return std::nullopt;
+            }
+            zoned = true;
+            offsetSecs = sign * (oh * 60 + om) * 60;
+        }
+        if (i != n)
+            return std::nullopt;
+    }
+    handled = true;
+    const QTime time(hour, minute, second, ms);
+    if (!zoned)
+        return QDateTime(QDate(year, month, day), time, Qt::LocalTime);
+    constexpr qint64 kUnixEpochJulianDay = 2440588;
+    const qint64 epochMs = (QDate(year, month, day).toJulianDay() - kUnixEpochJulianDay) * 86400000 +
+                           time.msecsSinceStartOfDay() - qint64(offsetSecs) * 1000;
+    return QDateTime::fromMSecsSinceEpoch(epochMs, Qt::LocalTime);
+}
+
 } // namespace
 
 std::optional<QDateTime> Fmt::parseDate(const Json &value)
 {
     if (value.is_null())
         return std::nullopt;
-    if (value.is_string())
-        return parseDate(QString::fromStdString(value.get_ref<const std::string &>()));
+    if (value.is_string()) {
+        const std::string &text = value.get_ref<const std::string &>();
+        bool handled = false;
+        auto r = commonIso(text.data(), qsizetype(text.size()), handled);
+        if (handled)
+            return r;
+        return parseDate(QString::fromStdString(text));
+    }
     if (value.is_number_float())
         return parseDate(realText(value.get<double>()));
     if (value.is_number_unsigned())
@@ -55,12 +153,15 @@ std::optional<QDateTime> Fmt::parseDate(QStringView text)
     const QStringView t = ecmaTrimmed(text);
     if (t.isEmpty())
         return std::nullopt;
+    bool handled = false;
+    if (auto r = commonIso(t.utf16(), t.size(), handled); handled)
+        return r;
 
     static const QRegularExpression dotted(
         QRegularExpression::anchoredPattern(QStringLiteral(R"((\d{1,2})\.(\d{1,2})\.(\d{4}))")));
     if (auto m = dotted.match(t.toString()); m.hasMatch()) {
-        QDateTime r = rolled(m.capturedView(3).toInt(), m.capturedView(2).toInt(), m.capturedView(1).toInt(), 0,
-                             0, 0, 0, nullptr);
+        QDateTime r = rolled(m.capturedView(3).toInt(), m.capturedView(2).toInt(), m.capturedView(1).toInt(),
+                             0, 0, 0, 0, nullptr);
         return r.isValid() ? std::optional(r) : std::nullopt;
     }
 
