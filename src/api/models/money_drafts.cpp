@@ -1,5 +1,7 @@
 #include "api/models/money_drafts.h"
 
+#include "money/format.h"
+
 namespace orv {
 
 namespace {
@@ -19,15 +21,9 @@ Json textOrNull(const std::optional<QString> &v)
     return v ? text(*v) : Json();
 }
 
-QString twoDigits(int n)
-{
-    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-}
-
-// The wire form of a calendar date, 2024-03-05.
 Json isoDate(const QDate &d)
 {
-    return text(QString::number(d.year()) + u'-' + twoDigits(d.month()) + u'-' + twoDigits(d.day()));
+    return text(Fmt::iso(d));
 }
 
 Json accountKey(const AccountRef &a)
@@ -132,7 +128,7 @@ Json AdvanceDraft::toJson() const
     if (method)
         out["method"] = wireCode(*method);
     out["date"] = isoDate(date);
-    out["period_month"] = text(QString::number(periodYear) + u'-' + twoDigits(periodMonth));
+    out["period_month"] = text(Fmt::isoMonth(periodYear, periodMonth));
     if (!comment.isEmpty())
         out["comment"] = text(comment);
     return out;

@@ -2,6 +2,7 @@
 
 #include "api/json_rules.h"
 #include "l10n/l10n.h"
+#include "money/format.h"
 
 #include <QHashFunctions>
 
@@ -12,11 +13,6 @@ namespace {
 Json text(const QString &s)
 {
     return Json(s.toStdString());
-}
-
-QString twoDigits(int n)
-{
-    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
 // The text form of every item of a list; anything else is an empty list.
@@ -160,8 +156,7 @@ Json SettingsPatch::toJson() const
 {
     Json out = Json::object();
     if (startDate)
-        out["start_date"] = text(QString::number(startDate->year()) + u'-' + twoDigits(startDate->month()) +
-                                 u'-' + twoDigits(startDate->day()));
+        out["start_date"] = text(Fmt::iso(*startDate));
     if (payWindow)
         out["pay_window"] = payWindow->toJson();
     if (clearAdvance)
