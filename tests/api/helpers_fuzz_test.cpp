@@ -2,6 +2,7 @@
 // meet thousands of generated inputs: nothing may crash, and the rules that callers rely on hold for
 // every input — a saved file name is never a path, an amount or account key reads back as itself,
 // both readings of a date agree, the aging helpers agree with one another.
+#include "api/json_rules.h"
 #include "api/models/capabilities.h"
 #include "api/models/debts.h"
 #include "api/models/drill.h"
@@ -294,6 +295,15 @@ TEST(HelpersFuzz, BothDateReadingsAgree)
             ++failures;
             ADD_FAILURE() << "an invalid date from " << describe(text);
         }
+        // Whatever was read is shown somewhere: every display form copes with it.
+        const QDateTime shown = fromJson.value_or(QDateTime());
+        (void)Fmt::dateTime(shown);
+        (void)Fmt::time(shown);
+        (void)Fmt::weekdayLong(shown.date());
+        (void)Fmt::dateLong(shown.date());
+        (void)Fmt::dayRange(shown.date(), QDate(2024, 3, 5));
+        const YearMonth ym = jr::parseMonth(Json(text));
+        (void)Fmt::monthYear(ym.year, ym.month);
         // A leading plus sign takes the general grammar: the quick reading of common forms must agree.
         const bool yearFirst = text.size() >= 4 && std::all_of(text.begin(), text.begin() + 4,
                                                                [](char c) { return c >= '0' && c <= '9'; });
