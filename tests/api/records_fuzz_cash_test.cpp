@@ -70,8 +70,11 @@ TEST(RecordsFuzz, CashBookAndReports)
                      // Active soʻm accounts only, cashboxes first, banks only where money may move.
                      require(a.isActive && a.isUzs(), "an inactive or foreign-currency account offered");
                      banksBegun = banksBegun || !a.isCash();
+                     const bool wallet =
+                         caps.security.bankOnly && caps.security.walletAccountId == std::optional(a.ref.id);
                      require(a.isCash() ? !banksBegun && !caps.security.bankOnly && a.canUse
-                                        : !cashOnly && (incoming ? a.canReceive : a.canPay),
+                                        : !cashOnly && !wallet && (incoming ? a.canReceive : a.canPay) &&
+                                              (incoming ? caps.bankReceive() : caps.bankOut()),
                              "an account offered against the rules");
                  }
              }},
