@@ -2,6 +2,9 @@
 
 #include "api/json_rules.h"
 
+#include <QtNumeric>
+
+#include <limits>
 #include <utility>
 
 namespace orv {
@@ -26,9 +29,10 @@ struct Paged
     {
     }
 
-    // Position of the first and last row shown (1-based), 0 when the list is empty.
-    qint64 from() const { return total == 0 ? 0 : (page - 1) * perPage + 1; }
-    qint64 to() const { return total == 0 ? 0 : from() + qint64(rows.size()) - 1; }
+    // Position of the first and last row shown (1-based), 0 when the list is empty. Page and page
+    // size are the server's numbers: a position beyond 64 bits saturates instead of overflowing.
+    qint64 from() const { return total == 0 ? 0 : addClamped(mulClamped(addClamped(page, -1), perPage), 1); }
+    qint64 to() const { return total == 0 ? 0 : addClamped(from(), qint64(rows.size()) - 1); }
 
     template<class F>
     static Paged fromEnvelope(const Json &json, F convert)
@@ -45,6 +49,23 @@ struct Paged
         p.total = jr::i(jr::at(p.meta, "total"), qint64(p.rows.size()));
         p.asOf = jr::dt(jr::at(p.meta, "as_of"));
         return p;
+    }
+
+private:
+    static qint64 addClamped(qint64 a, qint64 b)
+    {
+        qint64 r = 0;
+        if (qAddOverflow(a, b, &r))
+            return b < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+        return r;
+    }
+    static qint64 mulClamped(qint64 a, qint64 b)
+    {
+        qint64 r = 0;
+        if (qMulOverflow(a, b, &r))
+            return (a < 0) != (b < 0) ? std::numeric_limits<qint64>::min()
+                                      : std::numeric_limits<qint64>::max();
+        return r;
     }
 };
 

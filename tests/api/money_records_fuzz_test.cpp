@@ -42,6 +42,10 @@ void runCases(const std::vector<Case> &cases, std::uint64_t seed)
         EXPECT_TRUE(out.failures.empty())
             << c.name << ": " << (out.failures.empty() ? "" : out.failures.front());
         EXPECT_GT(out.decoded, 0) << c.name << " never decoded anything";
+        // Every node of the sample in turn replaced by each hostile value, and each member removed.
+        const auto swept = orv::test::sweepDecoder(Json::parse(c.sample), c.decode, c.allowed);
+        EXPECT_TRUE(swept.failures.empty())
+            << c.name << ": " << (swept.failures.empty() ? "" : swept.failures.front());
     }
 }
 

@@ -162,6 +162,34 @@ TEST(MeetingInfo, RuleVariants)
     EXPECT_EQ(MeetingInfo::fromJson(parse(R"({"status": "LIVE"})")).status, MeetingStatus::Scheduled);
 }
 
+// A duration near the 64-bit limit overflowed when turned into seconds and put the end before the
+// start; an end that far away is no time at all.
+TEST(MeetingInfo, PlannedEndOfHugeDurations)
+{
+    const QDateTime start = utc(2024, 3, 5, 5);
+    const struct
+    {
+        const char *duration;
+        std::optional<QDateTime> end; // none: invalid
+    } cases[] = {
+        {"90", start.addSecs(5400)},
+        {"-30", start.addSecs(-1800)},
+        {"9223372036854775807", std::nullopt},
+        {"-9223372036854775808", std::nullopt},
+        {"153722867280912930", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const std::string json =
+            std::string(R"({"starts_at": "2024-03-05T05:00:00Z", "duration_min": )") + c.duration + "}";
+        const MeetingInfo m = MeetingInfo::fromJson(parse(json.c_str()));
+        const QDateTime end = m.plannedEnd();
+        if (c.end)
+            EXPECT_EQ(end, *c.end) << c.duration;
+        else
+            EXPECT_FALSE(end.isValid()) << c.duration << " ends " << end.toString(Qt::ISODate).toStdString();
+    }
+}
+
 TEST(JoinAndHeartbeat, Decode)
 {
     const JoinInfo empty = JoinInfo::fromJson(Json::object());

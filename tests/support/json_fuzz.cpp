@@ -1,5 +1,10 @@
 #include "json_fuzz.h"
 
+#include "money/money.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <limits>
 #include <set>
 
@@ -59,6 +64,34 @@ std::string JsonFuzzer::text()
         return s;
     }
     return samples[below(n)];
+}
+
+QString JsonFuzzer::utf16Text(int maxLength)
+{
+    static const char16_t *const pieces[] = {
+        u"/", u"\\", u":", u"..", u".", u" ", u"\u00A0", u"\t", u"\n", u"CON", u"nul", u"Com1", u"LPT9",
+        u"AUX", u"CLOCK$", u"COM\u00B9", u"con.pdf", u"a", u"Z", u"7", u"-", u"_", u"\u202E", u"\u2066",
+        u"\uFEFF", u"\uFDD0", u"\uFFFE", u"\uFFFF", u"*", u"?", u"\"", u"<", u">", u"|", u".pdf", u".PDF",
+        u".exe", u".tar.gz", u"\u0441\u0443\u043C", u"so\u02BBm", u"\U0001F4B0", u"\u2212", u"%2F", u"~",
+        u"C:", u"\\\\server\\share",
+    };
+    constexpr std::size_t n = sizeof pieces / sizeof *pieces;
+    QString out;
+    const auto parts = below(8);
+    for (std::uint64_t k = 0; k < parts && out.size() < maxLength; ++k) {
+        switch (below(4)) {
+        case 0:
+            out.append(QChar(char16_t(below(0x10000)))); // any unit, lone surrogates included
+            break;
+        case 1:
+            out.append(QChar(char16_t(below(0x80))));
+            break;
+        default:
+            out.append(QString::fromUtf16(pieces[below(n)]));
+            break;
+        }
+    }
+    return out.left(maxLength);
 }
 
 Json JsonFuzzer::scalar()
@@ -139,7 +172,7 @@ void JsonFuzzer::mutateInPlace(Json &node, const std::vector<std::string> &keys,
                     wrapper[keys.empty() ? std::string("k") : keys[below(keys.size())]] = std::move(deep);
                 deep = std::move(wrapper);
             }
-            it.value() = deep;
+            it.value() = std::move(deep);
             return;
         }
         default:
@@ -190,27 +223,163 @@ std::vector<std::string> JsonFuzzer::keysOf(const Json &doc)
     return {seen.begin(), seen.end()};
 }
 
+namespace {
+
+// Every node of `doc` as a JSON pointer, the root first.
+void pointersOf(const Json &doc, const Json::json_pointer &at, std::vector<Json::json_pointer> &out)
+{
+    out.push_back(at);
+    if (doc.is_object()) {
+        for (auto it = doc.begin(); it != doc.end(); ++it)
+            pointersOf(it.value(), at / it.key(), out);
+    } else if (doc.is_array()) {
+        for (std::size_t k = 0; k < doc.size(); ++k)
+            pointersOf(doc[k], at / k, out);
+    }
+}
+
+const std::vector<Json> &hostileValues()
+{
+    static const std::vector<Json> values = [] {
+        Json deep = "x";
+        for (int k = 0; k < 200; ++k) {
+            Json wrapper = (k % 2) ? Json::array() : Json::object();
+            if (wrapper.is_array())
+                wrapper.push_back(std::move(deep));
+            else
+                wrapper["id"] = std::move(deep);
+            deep = std::move(wrapper);
+        }
+        return std::vector<Json>{
+            nullptr,
+            false,
+            1,
+            std::numeric_limits<std::int64_t>::min(),
+            std::numeric_limits<std::int64_t>::max(),
+            std::numeric_limits<std::uint64_t>::max(),
+            -1e300,
+            std::numeric_limits<double>::quiet_NaN(),
+            "",
+            "abc",
+            "1e400",
+            "\xC3\x28\xF0\x9F broken",
+            Json::array(),
+            Json::object(),
+            std::move(deep),
+        };
+    }();
+    return values;
+}
+
+void record(FuzzOutcome &out, const Json &input, const std::function<void(const Json &)> &decode,
+            const std::function<bool(const std::exception &)> &allowed)
+{
+    try {
+        decode(input);
+        ++out.decoded;
+    } catch (const std::exception &e) {
+        if (allowed(e)) {
+            ++out.refused;
+        } else if (out.failures.size() < 5) {
+            out.failures.push_back(std::string(e.what()) + " on " +
+                                   input.dump(-1, ' ', false, Json::error_handler_t::replace).substr(0, 400));
+        }
+    }
+}
+
+} // namespace
+
 FuzzOutcome fuzzDecoder(const Json &sample, const std::function<void(const Json &)> &decode, int rounds,
                         std::uint64_t seed, const std::function<bool(const std::exception &)> &allowed)
 {
     FuzzOutcome out;
     JsonFuzzer fz(seed);
     const auto keys = JsonFuzzer::keysOf(sample);
-    for (int r = 0; r < rounds; ++r) {
-        const Json input = (r % 3 == 0) ? fz.value(keys, 4) : fz.mutate(sample, keys);
-        try {
-            decode(input);
-            ++out.decoded;
-        } catch (const std::exception &e) {
-            if (allowed(e)) {
-                ++out.refused;
-            } else if (out.failures.size() < 5) {
-                out.failures.push_back(std::string(e.what()) + " on "
-                                       + input.dump(-1, ' ', false, Json::error_handler_t::replace).substr(0, 400));
-            }
+    for (int r = 0; r < rounds; ++r)
+        record(out, (r % 3 == 0) ? fz.value(keys, 4) : fz.mutate(sample, keys), decode, allowed);
+    return out;
+}
+
+FuzzOutcome sweepDecoder(const Json &sample, const std::function<void(const Json &)> &decode,
+                         const std::function<bool(const std::exception &)> &allowed)
+{
+    FuzzOutcome out;
+    std::vector<Json::json_pointer> pointers;
+    pointersOf(sample, Json::json_pointer(), pointers);
+    for (const auto &p : pointers) {
+        for (const Json &v : hostileValues()) {
+            Json copy = sample;
+            copy[p] = v;
+            record(out, copy, decode, allowed);
+        }
+        if (!p.empty() && sample.at(p.parent_pointer()).is_object()) {
+            Json copy = sample;
+            copy.at(p.parent_pointer()).erase(p.back());
+            record(out, copy, decode, allowed);
         }
     }
     return out;
+}
+
+int fuzzRounds(int fallback)
+{
+    if (const char *env = std::getenv("ORV_FUZZ_ROUNDS")) {
+        const int n = std::atoi(env);
+        if (n > 0)
+            return n;
+    }
+    return fallback;
+}
+
+std::uint64_t fuzzSeed(std::string_view name)
+{
+    std::uint64_t h = 0xCBF29CE484222325ull; // FNV-1a
+    for (unsigned char c : name)
+        h = (h ^ c) * 0x100000001B3ull;
+    if (const char *env = std::getenv("ORV_FUZZ_SEED"))
+        h ^= std::strtoull(env, nullptr, 10) * 0x9E3779B97F4A7C15ull;
+    return h;
+}
+
+bool badAmountOnly(const std::exception &e)
+{
+    const auto *bad = dynamic_cast<const BadAmountException *>(&e);
+    if (!bad)
+        return false;
+    try {
+        (void)Money::fromJson(bad->value());
+    } catch (const BadAmountException &) {
+        return true;
+    }
+    return false; // the value it names reads as an amount: not the failure it claims
+}
+
+bool nothingAllowed(const std::exception &)
+{
+    return false;
+}
+
+void expectRobust(const std::vector<DecoderCase> &cases, int rounds)
+{
+    for (const DecoderCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Json sample = Json::parse(c.sample);
+        try {
+            c.decode(sample);
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << c.name << ": the sample itself fails: " << e.what();
+            continue;
+        }
+        for (const FuzzOutcome &out :
+             {fuzzDecoder(sample, c.decode, fuzzRounds(rounds), fuzzSeed(c.name), c.allowed),
+              sweepDecoder(sample, c.decode, c.allowed)}) {
+            std::string all;
+            for (const std::string &f : out.failures)
+                all += "\n  " + f;
+            EXPECT_TRUE(out.failures.empty()) << c.name << ":" << all;
+            EXPECT_GT(out.decoded, 0) << c.name << " never decoded anything";
+        }
+    }
 }
 
 } // namespace orv::test

@@ -2,9 +2,12 @@
 
 #include "api/json.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orv::test {
@@ -27,9 +30,15 @@ public:
     std::uint64_t next();
     std::uint64_t below(std::uint64_t n) { return n ? next() % n : 0; }
 
-private:
-    Json scalar();
+    // A byte string: edge texts (amount, date and key look-alikes, broken UTF-8, controls) or noise.
     std::string text();
+    // UTF-16 text from outside: path separators, device names, dots, bidi controls, lone surrogates,
+    // non-characters and blanks, mixed with plain letters; up to `maxLength` units.
+    QString utf16Text(int maxLength = 40);
+    // Any scalar JSON value.
+    Json scalar();
+
+private:
     void mutateInPlace(Json &node, const std::vector<std::string> &keys, int depth);
 
     std::uint64_t m_state;
@@ -45,5 +54,38 @@ struct FuzzOutcome
 };
 FuzzOutcome fuzzDecoder(const Json &sample, const std::function<void(const Json &)> &decode, int rounds,
                         std::uint64_t seed, const std::function<bool(const std::exception &)> &allowed);
+
+// Every node of `sample` in turn (the root, each member, each element) replaced by each of a fixed
+// set of hostile values (wrong types, nulls, extreme numbers, odd texts, deep nesting), and each
+// member removed: the same outcome bookkeeping as fuzzDecoder, deterministic and exhaustive.
+FuzzOutcome sweepDecoder(const Json &sample, const std::function<void(const Json &)> &decode,
+                         const std::function<bool(const std::exception &)> &allowed);
+
+// The rounds a fuzz test runs: `fallback`, or ORV_FUZZ_ROUNDS from the environment for a deeper run.
+int fuzzRounds(int fallback);
+// A seed of its own for each named case, so that adding a case leaves the others' inputs alone;
+// ORV_FUZZ_SEED shifts every seed for an exploratory run.
+std::uint64_t fuzzSeed(std::string_view name);
+
+// Exception policies of decoders.
+// An unreadable amount: a BadAmountException whose value the amount rule really refuses.
+bool badAmountOnly(const std::exception &e);
+// A decoder that reads no amount fails on nothing.
+bool nothingAllowed(const std::exception &e);
+
+// One decoder of a record family: a realistic sample built from the record's table of keys, the
+// call that decodes (and exercises the decoded record's derived members and invariants; an
+// invariant broken is reported by throwing), and the failures it may raise.
+struct DecoderCase
+{
+    const char *name;
+    const char *sample;
+    std::function<void(const Json &)> decode;
+    std::function<bool(const std::exception &)> allowed = badAmountOnly;
+};
+
+// The sample must decode cleanly; then random rounds and the sweep; any failure outside the policy
+// fails the calling test with the case name and the input.
+void expectRobust(const std::vector<DecoderCase> &cases, int rounds);
 
 } // namespace orv::test

@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 
 #include <QRegularExpression>
+#include <QtNumeric>
 
 #include <boost/multiprecision/cpp_int.hpp>
 
@@ -117,7 +118,12 @@ QString MeetingInfo::title() const
 
 QDateTime MeetingInfo::plannedEnd() const
 {
-    return startsAt.addSecs(durationMin * 60);
+    // The duration is the server's number: minutes whose seconds overflow 64 bits end no time at all
+    // (an invalid QDateTime, as Qt gives for any end beyond its calendar).
+    qint64 seconds = 0;
+    if (qMulOverflow(durationMin, qint64(60), &seconds))
+        return QDateTime();
+    return startsAt.addSecs(seconds);
 }
 
 JoinInfo JoinInfo::fromJson(const Json &json)
