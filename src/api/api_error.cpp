@@ -63,16 +63,15 @@ const Json *pendingData(const Json &body, std::string_view wanted)
 
 } // namespace
 
-ApiError::ApiError(QString code_, QString message_, int status_, Json details_, std::optional<FieldErrors> fields_,
-                   std::optional<QString> requestId_)
+ApiError::ApiError(QString code_, QString message_, int status_, Json details_,
+                   std::optional<FieldErrors> fields_, std::optional<QString> requestId_)
     : code(std::move(code_))
     , message(std::move(message_))
     , status(status_)
     , details(std::move(details_))
     , fields(std::move(fields_))
     , requestId(std::move(requestId_))
-{
-}
+{}
 
 ApiError ApiError::fromEnvelope(const Json &body, int status)
 {
@@ -223,13 +222,12 @@ const char *ApiError::what() const noexcept
 }
 
 PendingApproval::PendingApproval(Json approval_, qint64 id_, QString kind_, std::optional<QString> requestId_)
-    : ApiError(QStringLiteral("PENDING_APPROVAL"), orv::tr("c.err.PENDING_APPROVAL"), 202, Json(), std::nullopt,
-               std::move(requestId_))
+    : ApiError(QStringLiteral("PENDING_APPROVAL"), orv::tr("c.err.PENDING_APPROVAL"), 202, Json(),
+               std::nullopt, std::move(requestId_))
     , approval(std::move(approval_))
     , id(id_)
     , kind(std::move(kind_))
-{
-}
+{}
 
 std::optional<PendingApproval> PendingApproval::tryParse(const Json &body)
 {
@@ -249,8 +247,7 @@ PendingPhoneConfirm::PendingPhoneConfirm(qint64 confirmationId_, std::optional<Q
     : ApiError(QStringLiteral("PENDING_PHONE_CONFIRM"), orv::tr("acc.pc.sent"), 202, Json(), std::nullopt,
                std::move(requestId_))
     , confirmationId(confirmationId_)
-{
-}
+{}
 
 std::optional<PendingPhoneConfirm> PendingPhoneConfirm::tryParse(const Json &body)
 {

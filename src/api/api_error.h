@@ -23,7 +23,8 @@ class ApiError : public std::exception
 public:
     ApiError() = default;
     ApiError(QString code, QString message, int status = 0, Json details = Json(),
-             std::optional<FieldErrors> fields = std::nullopt, std::optional<QString> requestId = std::nullopt);
+             std::optional<FieldErrors> fields = std::nullopt,
+             std::optional<QString> requestId = std::nullopt);
 
     // Upper-case error code: the server's, or one the client makes (NETWORK, TIMEOUT, COMING_SOON …).
     QString code;

@@ -21,6 +21,54 @@ std::string utf8(const QString &s)
 
 } // namespace
 
+ListQuery::Changes &ListQuery::Changes::setPage(int v)
+{
+    page = v;
+    return *this;
+}
+
+ListQuery::Changes &ListQuery::Changes::setPerPage(int v)
+{
+    perPage = v;
+    return *this;
+}
+
+ListQuery::Changes &ListQuery::Changes::setSearch(QString v)
+{
+    search = std::move(v);
+    return *this;
+}
+
+ListQuery::Changes &ListQuery::Changes::setFrom(QDate v)
+{
+    from = v;
+    return *this;
+}
+
+ListQuery::Changes &ListQuery::Changes::setTo(QDate v)
+{
+    to = v;
+    return *this;
+}
+
+ListQuery::Changes &ListQuery::Changes::setFilters(OrderedMap<QString> v)
+{
+    filters = std::move(v);
+    return *this;
+}
+
+ListQuery::Changes &ListQuery::Changes::setParams(OrderedMap<QString> v)
+{
+    params = std::move(v);
+    return *this;
+}
+
+ListQuery::Changes &ListQuery::Changes::setClearDates(bool v)
+{
+    clearDates = v;
+    return *this;
+}
+
 QueryMap ListQuery::toQuery() const
 {
     QueryMap q;

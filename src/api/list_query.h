@@ -18,7 +18,10 @@ using QueryMap = OrderedMap<QString>;
 struct ListQuery
 {
     ListQuery() = default;
-    explicit ListQuery(int page_, int perPage_ = 25) : page(page_), perPage(perPage_) {}
+    explicit ListQuery(int page_, int perPage_ = 25)
+        : page(page_)
+        , perPage(perPage_)
+    {}
 
     int page = 1; // 1-based
     int perPage = 25;
@@ -45,14 +48,14 @@ struct ListQuery
         // Both dates become none, whatever from and to say.
         bool clearDates = false;
 
-        Changes &setPage(int v) { page = v; return *this; }
-        Changes &setPerPage(int v) { perPage = v; return *this; }
-        Changes &setSearch(QString v) { search = std::move(v); return *this; }
-        Changes &setFrom(QDate v) { from = v; return *this; }
-        Changes &setTo(QDate v) { to = v; return *this; }
-        Changes &setFilters(OrderedMap<QString> v) { filters = std::move(v); return *this; }
-        Changes &setParams(OrderedMap<QString> v) { params = std::move(v); return *this; }
-        Changes &setClearDates(bool v = true) { clearDates = v; return *this; }
+        Changes &setPage(int v);
+        Changes &setPerPage(int v);
+        Changes &setSearch(QString v);
+        Changes &setFrom(QDate v);
+        Changes &setTo(QDate v);
+        Changes &setFilters(OrderedMap<QString> v);
+        Changes &setParams(OrderedMap<QString> v);
+        Changes &setClearDates(bool v = true);
     };
 
     // page, per_page, q, filter[date][gte|lte], filter[key]…, params…, sort.

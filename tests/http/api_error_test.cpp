@@ -50,7 +50,8 @@ TEST(ApiErrorFromEnvelope, CodesAndStatusMapping)
 TEST(ApiErrorFromEnvelope, FieldsDetailsAndRequestId)
 {
     const ApiError e = ApiError::fromEnvelope(
-        parse(R"({"error":{"code":"VALIDATION_FAILED","fields":{"amount":"too big","date":["bad","worse"],"x":[]},
+        parse(
+            R"({"error":{"code":"VALIDATION_FAILED","fields":{"amount":"too big","date":["bad","worse"],"x":[]},
                   "details":{"k":1}},"meta":{"request_id":123}})"),
         422);
     ASSERT_TRUE(e.fields);
@@ -62,7 +63,8 @@ TEST(ApiErrorFromEnvelope, FieldsDetailsAndRequestId)
     EXPECT_EQ(e.details.dump(), R"({"k":1})");
     EXPECT_EQ(e.requestId, QStringLiteral("123"));
 
-    const ApiError noFields = ApiError::fromEnvelope(parse(R"({"error":{"fields":[1],"details":[2]},"meta":[]})"), 400);
+    const ApiError noFields =
+        ApiError::fromEnvelope(parse(R"({"error":{"fields":[1],"details":[2]},"meta":[]})"), 400);
     EXPECT_FALSE(noFields.fields);
     EXPECT_TRUE(noFields.details.is_null());
     EXPECT_FALSE(noFields.requestId);
@@ -78,9 +80,9 @@ TEST(ApiErrorPredicates, AccountBlocked)
         bool blocked;
     };
     const Case cases[] = {
-        {"ACCOUNT_BLOCKED", 400, true},  {"ACCOUNT_BLOCKED", 0, true},      {"PIN_BLOCKED", 423, false},
-        {"ACCOUNT_LOCKED", 401, false},  {"USER_BLOCKED", 403, true},       {"USER_BLOCKED", 400, false},
-        {"EMPLOYEE_FIRED", 401, true},   {"EMPLOYEE_FIRED", 423, true},     {"UNLOCK_REQUIRED", 423, false},
+        {"ACCOUNT_BLOCKED", 400, true}, {"ACCOUNT_BLOCKED", 0, true},  {"PIN_BLOCKED", 423, false},
+        {"ACCOUNT_LOCKED", 401, false}, {"USER_BLOCKED", 403, true},   {"USER_BLOCKED", 400, false},
+        {"EMPLOYEE_FIRED", 401, true},  {"EMPLOYEE_FIRED", 423, true}, {"UNLOCK_REQUIRED", 423, false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ApiError(c.code, "", c.status).isAccountBlocked(), c.blocked) << c.code << ' ' << c.status;
@@ -103,20 +105,25 @@ TEST(ApiErrorUserMessage, RulesInOrder)
     EXPECT_EQ(ApiError("TIMEOUT", "").userMessage(), t("c.err.TIMEOUT"));
 
     EXPECT_EQ(ApiError::fromEnvelope(parse(R"("<html>")"), 502).userMessage(), t("c.api.server"));
-    const ApiError withRid = ApiError::fromEnvelope(parse(R"({"error":{"message":"trace"},"meta":{"request_id":"r-9"}})"), 500);
+    const ApiError withRid =
+        ApiError::fromEnvelope(parse(R"({"error":{"message":"trace"},"meta":{"request_id":"r-9"}})"), 500);
     EXPECT_EQ(withRid.userMessage(), t("c.api.serverRid", {{"id", QStringLiteral("r-9")}}));
     EXPECT_NE(withRid.userMessage(), "trace");
 
-    const ApiError locked =
-        ApiError::fromEnvelope(parse(R"({"error":{"code":"PERIOD_LOCKED","message":"","details":{"locked_until":"2025-03-31T00:00:00Z"}}})"), 409);
+    const ApiError locked = ApiError::fromEnvelope(
+        parse(
+            R"({"error":{"code":"PERIOD_LOCKED","message":"","details":{"locked_until":"2025-03-31T00:00:00Z"}}})"),
+        409);
     EXPECT_EQ(locked.userMessage(), t("c.api.periodLockedUntil", {{"date", QStringLiteral("31.03.2025")}}));
     const ApiError lockedNoDate = ApiError::fromEnvelope(parse(R"({"error":{"code":"PERIOD_LOCKED"}})"), 409);
     EXPECT_EQ(lockedNoDate.userMessage(), t("c.err.PERIOD_LOCKED"));
-    const ApiError lockedOddDate =
-        ApiError::fromEnvelope(parse(R"({"error":{"code":"PERIOD_LOCKED","message":"m","details":{"locked_until":"31.03.2025"}}})"), 409);
+    const ApiError lockedOddDate = ApiError::fromEnvelope(
+        parse(R"({"error":{"code":"PERIOD_LOCKED","message":"m","details":{"locked_until":"31.03.2025"}}})"),
+        409);
     EXPECT_EQ(lockedOddDate.userMessage(), "m");
 
-    EXPECT_EQ(ApiError("OVERPAYMENT", "Server text", 400).userMessage(), "Server text") << "the server's words win";
+    EXPECT_EQ(ApiError("OVERPAYMENT", "Server text", 400).userMessage(), "Server text")
+        << "the server's words win";
     EXPECT_EQ(ApiError("OVERPAYMENT", "", 400).userMessage(), t("c.err.OVERPAYMENT"));
     const ApiError unknown = ApiError::fromEnvelope(Json(), 410);
     EXPECT_EQ(unknown.userMessage(), t("c.api.generic", {{"code", QStringLiteral("HTTP_410")}}));
@@ -167,8 +174,8 @@ TEST(PendingAnswers, ApprovalIds)
         EXPECT_FALSE(PendingPhoneConfirm::tryParse(parse(c.body))) << c.body;
     }
 
-    const char *none[] = {R"({"data":{"status":"queued"}})", R"({"data":"pending_approval"})", R"({"status":"pending_approval"})",
-                          R"([1])", "null"};
+    const char *none[] = {R"({"data":{"status":"queued"}})", R"({"data":"pending_approval"})",
+                          R"({"status":"pending_approval"})", R"([1])", "null"};
     for (const char *body : none) {
         EXPECT_FALSE(PendingApproval::tryParse(parse(body))) << body;
         EXPECT_FALSE(PendingPhoneConfirm::tryParse(parse(body))) << body;
@@ -177,15 +184,16 @@ TEST(PendingAnswers, ApprovalIds)
 
 TEST(PendingAnswers, PhoneConfirmation)
 {
-    auto p = PendingPhoneConfirm::tryParse(
-        parse(R"({"data":{"status":"pending_phone_confirm","confirmation":{"id":8}},"meta":{"request_id":"q"}})"));
+    auto p = PendingPhoneConfirm::tryParse(parse(
+        R"({"data":{"status":"pending_phone_confirm","confirmation":{"id":8}},"meta":{"request_id":"q"}})"));
     ASSERT_TRUE(p);
     EXPECT_EQ(p->confirmationId, 8);
     EXPECT_EQ(p->requestId, QStringLiteral("q"));
     EXPECT_EQ(p->message, t("acc.pc.sent"));
     EXPECT_EQ(p->code, "PENDING_PHONE_CONFIRM");
 
-    p = PendingPhoneConfirm::tryParse(parse(R"({"data":{"status":"pending_phone_confirm","confirmation_id":"12"}})"));
+    p = PendingPhoneConfirm::tryParse(
+        parse(R"({"data":{"status":"pending_phone_confirm","confirmation_id":"12"}})"));
     ASSERT_TRUE(p);
     EXPECT_EQ(p->confirmationId, 12);
     EXPECT_FALSE(p->requestId);

@@ -17,8 +17,10 @@ const QDateTime kNow(QDate(2025, 3, 10), QTime(9, 0), Qt::UTC);
 
 Json faceRequired(bool enrolled = true)
 {
-    return Json::parse(enrolled ? R"({"error":{"code":"FACE_REQUIRED","message":"Yuzni tasdiqlang","details":{"enrolled":true}}})"
-                                : R"({"error":{"code":"FACE_REQUIRED","message":"m","details":{"enrolled":false,"can_self_enroll":true}}})");
+    return Json::parse(
+        enrolled
+            ? R"({"error":{"code":"FACE_REQUIRED","message":"Yuzni tasdiqlang","details":{"enrolled":true}}})"
+            : R"({"error":{"code":"FACE_REQUIRED","message":"m","details":{"enrolled":false,"can_self_enroll":true}}})");
 }
 
 Json ticketAnswer(const char *ticket)
@@ -108,12 +110,15 @@ TEST_F(FaceReplayTest, ParallelRefusalsShareOneCheckAndAreEachReplayedOnce)
             ++replayIndex;
         const HttpRequest &replay = fake->request(replayIndex);
         EXPECT_EQ(FakeTransport::header(replay, "X-Face-Ticket"), "T1");
-        EXPECT_NE(FakeTransport::header(replay, "X-Request-Id"), FakeTransport::header(refused, "X-Request-Id"));
-        EXPECT_EQ(FakeTransport::header(replay, "Idempotency-Key"), FakeTransport::header(refused, "Idempotency-Key"));
+        EXPECT_NE(FakeTransport::header(replay, "X-Request-Id"),
+                  FakeTransport::header(refused, "X-Request-Id"));
+        EXPECT_EQ(FakeTransport::header(replay, "Idempotency-Key"),
+                  FakeTransport::header(refused, "Idempotency-Key"));
         EXPECT_EQ(FakeTransport::header(replay, "Authorization"), "Bearer tok");
         EXPECT_EQ(replay.url, refused.url);
     }
-    EXPECT_EQ(FakeTransport::header(fake->request(2), "Idempotency-Key") + FakeTransport::header(fake->request(3), "Idempotency-Key"),
+    EXPECT_EQ(FakeTransport::header(fake->request(2), "Idempotency-Key") +
+                  FakeTransport::header(fake->request(3), "Idempotency-Key"),
               "key-a");
 
     // The ticket is kept and rides on later requests.
@@ -205,7 +210,8 @@ TEST_F(FaceReplayTest, KeptTicketRules)
 {
     api.setOnFaceRequired(check.handler());
     fake->push(FakeReply::json(200, ticketAnswer("T0")));
-    const FaceTicket kept = awaitTask(api.faceVerify(QStringLiteral("c1"), FaceFrames{{"center", {QByteArray("j1")}}}));
+    const FaceTicket kept =
+        awaitTask(api.faceVerify(QStringLiteral("c1"), FaceFrames{{"center", {QByteArray("j1")}}}));
     EXPECT_EQ(kept.ticket, "T0");
     EXPECT_EQ(kept.expiresAt, kNow.addSecs(120));
 
@@ -251,8 +257,9 @@ TEST_F(FaceReplayTest, MultipartUploadIsReplayedWithTheSameForm)
 {
     api.setOnFaceRequired(check.handler());
     serverWantsTicket(QStringLiteral("T1"));
-    MultipartForm form{{QStringLiteral("file"), QByteArray("%PDF"), QStringLiteral("a.pdf"), "application/pdf"},
-                       {QStringLiteral("note"), QByteArray("x"), QString(), QByteArray()}};
+    MultipartForm form{
+        {QStringLiteral("file"), QByteArray("%PDF"), QStringLiteral("a.pdf"), "application/pdf"},
+        {QStringLiteral("note"), QByteArray("x"), QString(), QByteArray()}};
     awaitTask(api.envelope("POST", "/v1/accounting/money/1/attachments", ApiCall().withMultipart(form)));
     ASSERT_EQ(fake->count(), 2u);
     ASSERT_TRUE(fake->request(1).multipart);
@@ -277,7 +284,8 @@ TEST_F(FaceReplayTest, FaceOperations)
 {
     api.setFirmId(5);
     api.setUnlockTicket(QStringLiteral("u"));
-    fake->push(FakeReply::json(200, Json::parse(R"({"data":{"challenge_id":"ch","steps":["left","right"]}})")));
+    fake->push(
+        FakeReply::json(200, Json::parse(R"({"data":{"challenge_id":"ch","steps":["left","right"]}})")));
     const FaceChallenge ch = awaitTask(api.faceChallenge(FacePurpose::Enroll));
     EXPECT_EQ(ch.challengeId, "ch");
     const HttpRequest &r0 = fake->request(0);

@@ -38,7 +38,10 @@ protected:
 
     void SetUp() override { log.bind(api); }
 
-    QString header(std::size_t i, const char *name) const { return FakeTransport::header(fake->request(i), name); }
+    QString header(std::size_t i, const char *name) const
+    {
+        return FakeTransport::header(fake->request(i), name);
+    }
 };
 
 TEST_F(FrameTest, HeadersInOrderAndReadAnewEachRequest)
@@ -59,15 +62,17 @@ TEST_F(FrameTest, HeadersInOrderAndReadAnewEachRequest)
     api.setUnlockTicket(QStringLiteral("unl-1"));
     const AppLang before = L10n::lang();
     L10n::setLang(AppLang::Ru);
-    awaitTask(api.envelope("POST", "/v1/accounting/money",
-                                ApiCall().withBody(parse(R"({"b":1,"a":2})")).withKey("").withHeader("Accept", "text/csv")));
+    awaitTask(api.envelope(
+        "POST", "/v1/accounting/money",
+        ApiCall().withBody(parse(R"({"b":1,"a":2})")).withKey("").withHeader("Accept", "text/csv")));
     L10n::setLang(before);
 
     names.clear();
     for (const auto &e : fake->request(1).headers.entries())
         names.push_back(e.first);
     EXPECT_EQ(names, (std::vector<QByteArray>{"Accept", "X-App-Version", "Accept-Language", "X-Request-Id",
-                                              "Authorization", "X-Unlock-Ticket", "Idempotency-Key", "Content-Type"}));
+                                              "Authorization", "X-Unlock-Ticket", "Idempotency-Key",
+                                              "Content-Type"}));
     EXPECT_EQ(header(1, "Accept"), "text/csv") << "a caller's header replaces the frame's";
     EXPECT_EQ(header(1, "Accept-Language"), "ru");
     EXPECT_EQ(header(1, "Authorization"), "Bearer tok-1");
@@ -104,7 +109,8 @@ TEST_F(FrameTest, FirmQueryOnlyOnAccountingReads)
         api.setFirmId(c.firm ? std::optional<qint64>(7) : std::nullopt);
         const std::size_t i = fake->count();
         awaitTask(api.envelope(c.method, c.path, ApiCall().withQuery(QueryMap{{"page", "2"}})));
-        EXPECT_EQ(fake->request(i).url.query(QUrl::FullyEncoded), c.expectedQuery) << c.method << ' ' << c.path;
+        EXPECT_EQ(fake->request(i).url.query(QUrl::FullyEncoded), c.expectedQuery)
+            << c.method << ' ' << c.path;
     }
 
     api.setFirmId(7);
@@ -198,7 +204,8 @@ TEST_F(FrameTest, TransportFailuresWithoutKey)
 TEST_F(FrameTest, LostAnswerOfKeyedWriteIsSettledByTheProbe)
 {
     fake->push(FakeReply::fail(TransportFailure::ReceiveTimeout));
-    fake->push(FakeReply::json(200, parse(R"({"data":{"status":"succeeded","response_status":201,"data":{"id":9}}})")));
+    fake->push(FakeReply::json(
+        200, parse(R"({"data":{"status":"succeeded","response_status":201,"data":{"id":9}}})")));
     api.setFirmId(3);
     const Json result = awaitTask(api.envelope("POST", "/v1/accounting/money", ApiCall().withKey("k/1")));
     EXPECT_EQ(result.dump(), R"({"data":{"id":9}})");
@@ -243,7 +250,9 @@ TEST_F(FrameTest, ProbeOutcomes)
 {
     // The command waits for approval: the probe's answer is the caller's PendingApproval.
     fake->push(FakeReply::fail(TransportFailure::ConnectionError));
-    fake->push(FakeReply::json(200, parse(R"({"data":{"status":"succeeded","data":{"status":"pending_approval","approval_id":44}}})")));
+    fake->push(FakeReply::json(
+        200,
+        parse(R"({"data":{"status":"succeeded","data":{"status":"pending_approval","approval_id":44}}})")));
     try {
         awaitTask(api.envelope("POST", "/v1/accounting/money", ApiCall().withKey("k")));
         ADD_FAILURE() << "no PendingApproval";
@@ -283,7 +292,8 @@ TEST_F(FrameTest, IdempotencyInProgressWaitsAndSendsAgain)
 {
     fake->push(FakeReply::json(409, errorBody("IDEMPOTENCY_IN_PROGRESS")));
     fake->push(FakeReply::json(200, parse(R"({"data":{"id":2}})")));
-    EXPECT_EQ(awaitTask(api.envelope("POST", "/v1/x", ApiCall().withKey("k2"))).dump(), R"({"data":{"id":2}})");
+    EXPECT_EQ(awaitTask(api.envelope("POST", "/v1/x", ApiCall().withKey("k2"))).dump(),
+              R"({"data":{"id":2}})");
     ASSERT_EQ(fake->count(), 2u);
     EXPECT_EQ(header(0, "Idempotency-Key"), header(1, "Idempotency-Key"));
     EXPECT_NE(header(0, "X-Request-Id"), header(1, "X-Request-Id"));
@@ -291,7 +301,9 @@ TEST_F(FrameTest, IdempotencyInProgressWaitsAndSendsAgain)
     EXPECT_EQ(log.online, (std::vector<bool>{true, true}));
 
     // Four times in progress: the fourth is thrown.
-    fake->handler = [](const HttpRequest &) { return FakeReply::json(409, errorBody("IDEMPOTENCY_IN_PROGRESS")); };
+    fake->handler = [](const HttpRequest &) {
+        return FakeReply::json(409, errorBody("IDEMPOTENCY_IN_PROGRESS"));
+    };
     auto e = errorOf(api.envelope("POST", "/v1/x", ApiCall().withKey("k3")));
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, "IDEMPOTENCY_IN_PROGRESS");
@@ -307,7 +319,10 @@ TEST_F(FrameTest, IdempotencyInProgressWaitsAndSendsAgain)
 
 TEST_F(FrameTest, AcceptedAnswersThatWait)
 {
-    fake->push(FakeReply::json(202, parse(R"({"data":{"status":"pending_approval","approval":{"id":"17","kind":"expense"}},"meta":{"request_id":"r1"}})")));
+    fake->push(FakeReply::json(
+        202,
+        parse(
+            R"({"data":{"status":"pending_approval","approval":{"id":"17","kind":"expense"}},"meta":{"request_id":"r1"}})")));
     try {
         awaitTask(api.envelope("POST", "/v1/accounting/expenses", ApiCall().withKey("k")));
         ADD_FAILURE() << "no PendingApproval";
@@ -319,7 +334,8 @@ TEST_F(FrameTest, AcceptedAnswersThatWait)
         EXPECT_EQ(p.requestId, QStringLiteral("r1"));
     }
 
-    fake->push(FakeReply::json(202, parse(R"({"data":{"status":"pending_phone_confirm","confirmation":{"id":5}}})")));
+    fake->push(FakeReply::json(
+        202, parse(R"({"data":{"status":"pending_phone_confirm","confirmation":{"id":5}}})")));
     try {
         awaitTask(api.envelope("POST", "/v1/accounting/money"));
         ADD_FAILURE() << "no PendingPhoneConfirm";
@@ -358,7 +374,8 @@ TEST_F(FrameTest, RefusalsFireTheSessionCallbacks)
         {"/v1/accounting/capabilities", 403, nullptr, false, false, "FORBIDDEN", ""},
         {"/v1/accounting/money", 403, nullptr, false, false, "FORBIDDEN", "forbidden"},
         {"/v1/accounting/money", 426, "OLD", false, false, "OLD", "update"},
-        {"/v1/accounting/money", 400, "CLIENT_UPDATE_REQUIRED", false, false, "CLIENT_UPDATE_REQUIRED", "update"},
+        {"/v1/accounting/money", 400, "CLIENT_UPDATE_REQUIRED", false, false, "CLIENT_UPDATE_REQUIRED",
+         "update"},
         {"/v1/accounting/money", 404, "NOT_THERE", false, true, "COMING_SOON", ""},
         {"/v1/accounting/money", 404, nullptr, false, false, "NOT_FOUND", ""},
         {"/v1/accounting/money", 500, nullptr, false, false, "HTTP_500", ""},
@@ -368,7 +385,8 @@ TEST_F(FrameTest, RefusalsFireTheSessionCallbacks)
         log = CallbackLog();
         log.bind(api);
         fake->push(FakeReply::json(c.status, c.code ? errorBody(c.code) : Json::object()));
-        const auto e = errorOf(api.envelope("POST", c.path, ApiCall().withQuietLock(c.quietLock).withSoon(c.soon)));
+        const auto e =
+            errorOf(api.envelope("POST", c.path, ApiCall().withQuietLock(c.quietLock).withSoon(c.soon)));
         ASSERT_TRUE(e) << c.path << ' ' << c.status;
         EXPECT_EQ(e->code, c.expectedCode) << c.path << ' ' << c.status;
         EXPECT_EQ(e->status, c.status) << c.path;
@@ -419,9 +437,21 @@ TEST_F(FrameTest, ByteDownloads)
 
 TEST_F(FrameTest, PathsThatLeaveTheServerAreRefused)
 {
-    const char *paths[] = {"https://evil.test/v1/x", "//evil.test/v1/x", "http:/v1/x", "v1/x", "/v1/../admin",
-                           "/v1/%2e%2E/admin", "/v1/x/..%2F..%2Fadmin", "/v1/x?y=1", "/v1/x#f", "/v1/a b",
-                           "/v1/x/", "/v1//x", "/v1/x%0d%0aHost:evil", "/v1/\\..\\x", "/v1/%zz"};
+    const char *paths[] = {"https://evil.test/v1/x",
+                           "//evil.test/v1/x",
+                           "http:/v1/x",
+                           "v1/x",
+                           "/v1/../admin",
+                           "/v1/%2e%2E/admin",
+                           "/v1/x/..%2F..%2Fadmin",
+                           "/v1/x?y=1",
+                           "/v1/x#f",
+                           "/v1/a b",
+                           "/v1/x/",
+                           "/v1//x",
+                           "/v1/x%0d%0aHost:evil",
+                           "/v1/\\..\\x",
+                           "/v1/%zz"};
     for (const char *path : paths) {
         const auto e = errorOf(api.envelope("GET", path));
         ASSERT_TRUE(e) << path;
@@ -433,13 +463,14 @@ TEST_F(FrameTest, PathsThatLeaveTheServerAreRefused)
 
 TEST_F(FrameTest, PagedListsSendTheirQuery)
 {
-    fake->push(FakeReply::json(200, parse(R"({"data":[{"n":1},{"n":2}],"meta":{"page":2,"per_page":2,"total":9}})")));
+    fake->push(FakeReply::json(
+        200, parse(R"({"data":[{"n":1},{"n":2}],"meta":{"page":2,"per_page":2,"total":9}})")));
     ListQuery q;
     q.page = 2;
     q.perPage = 2;
     q.search = QStringLiteral(" a+b ");
-    const Paged<qint64> page = awaitTask(
-        api.page(QStringLiteral("/v1/accounting/money"), q, [](const Json &row) { return jr::i(jr::at(row, "n")); }));
+    const Paged<qint64> page = awaitTask(api.page(QStringLiteral("/v1/accounting/money"), q,
+                                                  [](const Json &row) { return jr::i(jr::at(row, "n")); }));
     EXPECT_EQ(page.rows, (std::vector<qint64>{1, 2}));
     EXPECT_EQ(page.total, 9);
     EXPECT_EQ(fake->request(0).url.query(QUrl::FullyEncoded), "page=2&per_page=2&q=a%2Bb");
@@ -447,7 +478,9 @@ TEST_F(FrameTest, PagedListsSendTheirQuery)
 
 TEST_F(FrameTest, CommandStatusDecodesTheProbeAnswer)
 {
-    fake->push(FakeReply::json(200, parse(R"({"data":{"status":"succeeded","response_status":201,"data":{"id":3},"operation":"x"}})")));
+    fake->push(FakeReply::json(
+        200,
+        parse(R"({"data":{"status":"succeeded","response_status":201,"data":{"id":3},"operation":"x"}})")));
     const CommandStatus status = awaitTask(api.commandStatus(QStringLiteral("abc")));
     EXPECT_TRUE(status.succeeded);
     EXPECT_EQ(status.responseStatus, 201);

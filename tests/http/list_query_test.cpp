@@ -41,9 +41,10 @@ TEST(ListQuery, QueryOrderAndRules)
               "page=9&per_page=50&q=Ali&filter[date][gte]=2025-01-02&filter[date][lte]=2025-01-31&"
               "filter[status]=pending&filter[account]=cashbox:3&role=cashier,accountant&sort=-date")
         << "a parameter replaces a key in its place";
-    EXPECT_EQ(q.toExportParams().dump(),
-              R"({"filter":{"date":{"gte":"2025-01-02","lte":"2025-01-31"},"status":"pending","account":"cashbox:3"},)"
-              R"("q":"Ali","sort":"-date","role":"cashier,accountant","page":"9"})");
+    EXPECT_EQ(
+        q.toExportParams().dump(),
+        R"({"filter":{"date":{"gte":"2025-01-02","lte":"2025-01-31"},"status":"pending","account":"cashbox:3"},)"
+        R"("q":"Ali","sort":"-date","role":"cashier,accountant","page":"9"})");
     EXPECT_EQ(q.f("status"), QStringLiteral("pending"));
     EXPECT_EQ(q.f("empty"), std::nullopt);
     EXPECT_EQ(q.f("absent"), std::nullopt);
@@ -66,8 +67,11 @@ TEST(ListQuery, CopyWith)
     q.sort = QStringLiteral("name");
     q.from = QDate(2025, 1, 1);
     q.filters = {{"a", "1"}};
-    const ListQuery c = q.copyWith(
-        ListQuery::Changes().setPage(4).setSearch(QStringLiteral("x")).setFrom(QDate(2025, 2, 1)).setClearDates());
+    const ListQuery c = q.copyWith(ListQuery::Changes()
+                                       .setPage(4)
+                                       .setSearch(QStringLiteral("x"))
+                                       .setFrom(QDate(2025, 2, 1))
+                                       .setClearDates());
     EXPECT_EQ(c.page, 4);
     EXPECT_EQ(c.perPage, 25);
     EXPECT_EQ(c.search, "x");
@@ -155,8 +159,8 @@ TEST(UrlBase, EnvironmentOverride)
 
 TEST(Uuid, VersionFourForm)
 {
-    static const QRegularExpression form(
-        QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(
+        QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
     std::set<QString> seen;
     std::set<QChar> variants;
     for (int i = 0; i < 400; ++i) {

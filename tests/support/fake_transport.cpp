@@ -51,7 +51,8 @@ QCoro::Task<HttpResponse> FakeTransport::send(HttpRequest request)
 
 Json FakeTransport::jsonBody(const HttpRequest &request)
 {
-    return Json::parse(request.body.constData(), request.body.constData() + request.body.size(), nullptr, false);
+    return Json::parse(request.body.constData(), request.body.constData() + request.body.size(), nullptr,
+                       false);
 }
 
 QString FakeTransport::header(const HttpRequest &request, const QByteArray &name)

@@ -6,8 +6,8 @@
 
 #include <chrono>
 #include <exception>
-#include <utility>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace orv::test {
@@ -16,12 +16,12 @@ namespace orv::test {
 class FrameHarness final : public HttpOrvApi
 {
 public:
-    using HttpOrvApi::HttpOrvApi;
     using HttpOrvApi::arr;
     using HttpOrvApi::bytes;
     using HttpOrvApi::data;
     using HttpOrvApi::envelope;
     using HttpOrvApi::headers;
+    using HttpOrvApi::HttpOrvApi;
     using HttpOrvApi::obj;
     using HttpOrvApi::page;
     using HttpOrvApi::withFirm;
@@ -47,8 +47,7 @@ struct CallbackLog
 
 // QCoro 0.8's waitFor never returns when the task throws (the exception is lost in its helper
 // coroutine): tests wait through these, which carry the exception out.
-template<class T>
-QCoro::Task<std::pair<std::optional<T>, std::exception_ptr>> settle(QCoro::Task<T> task)
+template<class T> QCoro::Task<std::pair<std::optional<T>, std::exception_ptr>> settle(QCoro::Task<T> task)
 {
     std::exception_ptr failure;
     try {
@@ -61,8 +60,7 @@ QCoro::Task<std::pair<std::optional<T>, std::exception_ptr>> settle(QCoro::Task<
 }
 
 // Runs the task to its end in a nested event loop; its value, or its exception rethrown.
-template<class T>
-T awaitTask(QCoro::Task<T> task)
+template<class T> T awaitTask(QCoro::Task<T> task)
 {
     auto [value, failure] = QCoro::waitFor(settle(std::move(task)));
     if (failure)
@@ -71,8 +69,7 @@ T awaitTask(QCoro::Task<T> task)
 }
 
 // Runs a task to its end and gives the ApiError it threw, or none when it succeeded.
-template<class T>
-std::optional<ApiError> errorOf(QCoro::Task<T> task)
+template<class T> std::optional<ApiError> errorOf(QCoro::Task<T> task)
 {
     try {
         awaitTask(std::move(task));

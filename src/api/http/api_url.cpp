@@ -61,9 +61,11 @@ QUrl apiBaseUrl()
     if (!fromEnv.isEmpty()) {
         if (auto url = acceptBaseUrl(fromEnv))
             return *url;
-        qCWarning(lcUrl) << "ORV_API_URL refused (https only, http only on a loopback host); using the default";
+        qCWarning(lcUrl)
+            << "ORV_API_URL refused (https only, http only on a loopback host); using the default";
     }
-    return acceptBaseUrl(QStringLiteral(ORV_API_BASE_URL)).value_or(QUrl(QStringLiteral("https://api.orvanta.uz")));
+    return acceptBaseUrl(QStringLiteral(ORV_API_BASE_URL))
+        .value_or(QUrl(QStringLiteral("https://api.orvanta.uz")));
 }
 
 QString pathSegment(const QString &text)

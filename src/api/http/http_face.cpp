@@ -128,7 +128,8 @@ QCoro::Task<Json> HttpOrvApi::faceCall(QString method, QString path, std::option
 
 QCoro::Task<FaceStatus> HttpOrvApi::faceStatus()
 {
-    const Json data = co_await faceCall(QStringLiteral("GET"), QStringLiteral("/v1/auth/face/status"), std::nullopt, false);
+    const Json data =
+        co_await faceCall(QStringLiteral("GET"), QStringLiteral("/v1/auth/face/status"), std::nullopt, false);
     co_return FaceStatus::fromJson(data);
 }
 
@@ -218,7 +219,8 @@ void HttpOrvApi::applyFaceTicket(HttpRequest &request, const Extras &extras) con
         request.headers.set(kFaceTicketHeader, ticket);
 }
 
-bool HttpOrvApi::needsFace(const HttpRequest &request, const Extras &extras, const HttpResponse &response) const
+bool HttpOrvApi::needsFace(const HttpRequest &request, const Extras &extras,
+                           const HttpResponse &response) const
 {
     if (response.status != 428 || !m_onFaceRequired || extras.faceRetry || extras.rawBody)
         return false;
@@ -231,14 +233,16 @@ bool HttpOrvApi::needsFace(const HttpRequest &request, const Extras &extras, con
 QCoro::Task<HttpResponse> HttpOrvApi::retryWithFace(HttpRequest refused, Extras extras, HttpResponse response)
 {
     QPointer<HttpOrvApi> self(this);
-    const QString carried = QString::fromUtf8(refused.headers.value(kFaceTicketHeader).value_or(QByteArray()));
+    const QString carried =
+        QString::fromUtf8(refused.headers.value(kFaceTicketHeader).value_or(QByteArray()));
     std::optional<FaceTicket> ticket = faceTicket();
     // No usable ticket, or the server refused the very ticket we hold: a new check is needed. A
     // usable ticket the request did not carry (it left before the ticket existed) is used as it is.
     if (!ticket || ticket->ticket == carried) {
         if (m_faceTicket)
             clearFaceTicket();
-        const FaceRequirement requirement = FaceRequirement::fromError(ApiError::fromEnvelope(decodeBody(response.body), 428));
+        const FaceRequirement requirement =
+            FaceRequirement::fromError(ApiError::fromEnvelope(decodeBody(response.body), 428));
         ticket = co_await askFace(requirement);
         if (!self)
             throw clientClosed();

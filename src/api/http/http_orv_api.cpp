@@ -59,6 +59,48 @@ Json decodeUtf8Json(const QByteArray &bytes)
 
 } // namespace
 
+ApiCall &ApiCall::withQuery(std::optional<QueryMap> q)
+{
+    query = std::move(q);
+    return *this;
+}
+
+ApiCall &ApiCall::withBody(Json b)
+{
+    body = std::move(b);
+    return *this;
+}
+
+ApiCall &ApiCall::withMultipart(MultipartForm form)
+{
+    multipart = std::move(form);
+    return *this;
+}
+
+ApiCall &ApiCall::withHeader(const QByteArray &name, const QString &value)
+{
+    headers.set(name, value);
+    return *this;
+}
+
+ApiCall &ApiCall::withKey(QString key)
+{
+    idempotencyKey = std::move(key);
+    return *this;
+}
+
+ApiCall &ApiCall::withQuietLock(bool on)
+{
+    quietLock = on;
+    return *this;
+}
+
+ApiCall &ApiCall::withSoon(bool on)
+{
+    soon = on;
+    return *this;
+}
+
 HttpOrvApi::Extras HttpOrvApi::rawExtras()
 {
     Extras e;
@@ -68,10 +110,10 @@ HttpOrvApi::Extras HttpOrvApi::rawExtras()
 
 HttpOrvApi::HttpOrvApi(QObject *parent)
     : HttpOrvApi(std::make_shared<QtTransport>(), apiBaseUrl(), ApiTimings{}, parent)
-{
-}
+{}
 
-HttpOrvApi::HttpOrvApi(std::shared_ptr<Transport> transport, const QUrl &baseUrl, ApiTimings timings, QObject *parent)
+HttpOrvApi::HttpOrvApi(std::shared_ptr<Transport> transport, const QUrl &baseUrl, ApiTimings timings,
+                       QObject *parent)
     : QObject(parent)
     , m_transport(std::move(transport))
     , m_timings(timings)
@@ -123,8 +165,9 @@ std::optional<QueryMap> HttpOrvApi::withFirm(const QString &method, const QStrin
     return out;
 }
 
-HttpRequest HttpOrvApi::buildRequest(const QString &method, const QString &path, const std::optional<QueryMap> &query,
-                                     HttpHeaders headers, const std::optional<Json> &body,
+HttpRequest HttpOrvApi::buildRequest(const QString &method, const QString &path,
+                                     const std::optional<QueryMap> &query, HttpHeaders headers,
+                                     const std::optional<Json> &body,
                                      const std::optional<MultipartForm> &multipart) const
 {
     const auto url = requestUrl(m_baseUrl, path, query);
@@ -192,7 +235,8 @@ void HttpOrvApi::fail(int status, const Json &body, const QString &path, bool qu
     }
     if (status == 401 && !signIn)
         fire(onUnauthorized);
-    if (error.code == QLatin1String("UNLOCK_REQUIRED") && !path.endsWith(QLatin1String("/unlock")) && !quietLock)
+    if (error.code == QLatin1String("UNLOCK_REQUIRED") && !path.endsWith(QLatin1String("/unlock")) &&
+        !quietLock)
         fire(onUnlockRequired);
     if (error.isUpdateRequired())
         fire(onUpdateRequired);
@@ -229,8 +273,8 @@ QCoro::Task<Json> HttpOrvApi::envelope(QString method, QString path, ApiCall cal
         // Built anew each attempt: a new request id, the same key, the token and ticket as they are now.
         HttpHeaders h = headers(QStringLiteral("application/json"), call.idempotencyKey);
         h.merge(call.headers);
-        HttpRequest request =
-            buildRequest(method, path, withFirm(method, path, call.query), std::move(h), call.body, call.multipart);
+        HttpRequest request = buildRequest(method, path, withFirm(method, path, call.query), std::move(h),
+                                           call.body, call.multipart);
 
         std::optional<HttpResponse> response;
         std::optional<TransportError> failure;
@@ -319,15 +363,17 @@ QCoro::Task<Json> HttpOrvApi::obj(QString method, QString path, ApiCall call)
 
 QCoro::Task<std::vector<Json>> HttpOrvApi::arr(QString path, std::optional<QueryMap> query, bool soon)
 {
-    const Json value = co_await data(QStringLiteral("GET"), std::move(path), ApiCall().withQuery(std::move(query)).withSoon(soon));
+    const Json value = co_await data(QStringLiteral("GET"), std::move(path),
+                                     ApiCall().withQuery(std::move(query)).withSoon(soon));
     co_return jr::list(value);
 }
 
 QCoro::Task<QByteArray> HttpOrvApi::bytes(QString path)
 {
     QPointer<HttpOrvApi> self(this);
-    HttpRequest request = buildRequest(QStringLiteral("GET"), path, withFirm(QStringLiteral("GET"), path, std::nullopt),
-                                       headers(QStringLiteral("*/*")), std::nullopt, std::nullopt);
+    HttpRequest request =
+        buildRequest(QStringLiteral("GET"), path, withFirm(QStringLiteral("GET"), path, std::nullopt),
+                     headers(QStringLiteral("*/*")), std::nullopt, std::nullopt);
     request.timeouts.receive = m_timings.downloadReceive;
 
     std::optional<HttpResponse> response;
@@ -349,7 +395,8 @@ QCoro::Task<QByteArray> HttpOrvApi::bytes(QString path)
 
 QCoro::Task<CommandStatus> HttpOrvApi::commandStatus(QString idempotencyKey)
 {
-    const Json o = co_await obj(QStringLiteral("GET"), QStringLiteral("/v1/accounting/commands/") + pathSegment(idempotencyKey));
+    const Json o = co_await obj(QStringLiteral("GET"),
+                                QStringLiteral("/v1/accounting/commands/") + pathSegment(idempotencyKey));
     co_return CommandStatus::fromJson(o);
 }
 

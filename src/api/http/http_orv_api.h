@@ -53,13 +53,13 @@ struct ApiCall
     // A 404 means the server does not offer this yet: COMING_SOON.
     bool soon = false;
 
-    ApiCall &withQuery(std::optional<QueryMap> q) { query = std::move(q); return *this; }
-    ApiCall &withBody(Json b) { body = std::move(b); return *this; }
-    ApiCall &withMultipart(MultipartForm form) { multipart = std::move(form); return *this; }
-    ApiCall &withHeader(const QByteArray &name, const QString &value) { headers.set(name, value); return *this; }
-    ApiCall &withKey(QString key) { idempotencyKey = std::move(key); return *this; }
-    ApiCall &withQuietLock(bool on = true) { quietLock = on; return *this; }
-    ApiCall &withSoon(bool on = true) { soon = on; return *this; }
+    ApiCall &withQuery(std::optional<QueryMap> q);
+    ApiCall &withBody(Json b);
+    ApiCall &withMultipart(MultipartForm form);
+    ApiCall &withHeader(const QByteArray &name, const QString &value);
+    ApiCall &withKey(QString key);
+    ApiCall &withQuietLock(bool on = true);
+    ApiCall &withSoon(bool on = true);
 };
 
 // The live client of the accounting server. This class holds the common request machinery every
@@ -127,7 +127,8 @@ protected:
     QCoro::Task<Json> data(QString method, QString path, ApiCall call = {});
     QCoro::Task<Json> obj(QString method, QString path, ApiCall call = {});
     // GET; the objects of the answer's list, other elements dropped.
-    QCoro::Task<std::vector<Json>> arr(QString path, std::optional<QueryMap> query = std::nullopt, bool soon = false);
+    QCoro::Task<std::vector<Json>> arr(QString path, std::optional<QueryMap> query = std::nullopt,
+                                       bool soon = false);
     // GET of a file: one attempt, a long receive limit.
     QCoro::Task<QByteArray> bytes(QString path);
 

@@ -10,9 +10,10 @@
 
 namespace orv {
 
-ReplyWatch::ReplyWatch(QNetworkReply *reply, TransportTimeouts timeouts)
+ReplyWatch::ReplyWatch(QNetworkReply *reply, TransportTimeouts timeouts, bool hasBody)
     : m_reply(reply)
     , m_timeouts(timeouts)
+    , m_hasBody(hasBody)
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &ReplyWatch::expire);
@@ -21,13 +22,21 @@ ReplyWatch::ReplyWatch(QNetworkReply *reply, TransportTimeouts timeouts)
     // this and goes straight to sending.
     connect(reply, &QNetworkReply::socketStartedConnecting, this, [this] { enter(Phase::Connecting); });
     connect(reply, &QNetworkReply::encrypted, this, [this] { progress(Phase::Sending); });
-    connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
-        if (sent > 0)
+    // Qt reports the request as sent once its head is written; a body is done when the upload
+    // progress reaches its size.
+    connect(reply, &QNetworkReply::requestSent, this,
+            [this] { progress(m_hasBody ? Phase::Sending : Phase::Receiving); });
+    connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
+        if (total > 0 && sent >= total)
+            progress(Phase::Receiving);
+        else if (sent > 0)
             progress(Phase::Sending);
     });
-    connect(reply, &QNetworkReply::requestSent, this, [this] { progress(Phase::Receiving); });
     connect(reply, &QNetworkReply::metaDataChanged, this, [this] { progress(Phase::Receiving); });
-    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64, qint64) { progress(Phase::Receiving); });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
+        if (received > 0)
+            progress(Phase::Receiving);
+    });
     connect(reply, &QNetworkReply::finished, this, &ReplyWatch::finish);
     connect(reply, &QObject::destroyed, this, &ReplyWatch::finish);
 }
@@ -98,7 +107,8 @@ void ReplyWatch::finish()
         return;
     m_done = true;
     m_timer.stop();
-    QMetaObject::invokeMethod(this, [this] { Q_EMIT done(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Q_EMIT done(); }, Qt::QueuedConnection);
 }
 
 namespace {
@@ -207,8 +217,8 @@ HttpResponse outcomeOf(const ReplyWatch &watch)
         HttpResponse response{status.toInt(), headersOf(*reply), reply->readAll()};
         if (response.status >= 100 && response.status <= 599)
             return response;
-        throw TransportError(TransportFailure::BadResponse, QStringLiteral("status %1").arg(response.status), false,
-                             std::move(response));
+        throw TransportError(TransportFailure::BadResponse, QStringLiteral("status %1").arg(response.status),
+                             false, std::move(response));
     }
     throw failureOf(*reply, watch.phase());
 }
@@ -251,7 +261,8 @@ QCoro::Task<HttpResponse> QtTransport::send(HttpRequest request)
         reply = m_manager->sendCustomRequest(nr, request.method, request.body);
     }
 
-    const auto watch = std::make_unique<ReplyWatch>(reply, request.timeouts);
+    const bool hasBody = request.multipart ? !request.multipart->empty() : !request.body.isEmpty();
+    const auto watch = std::make_unique<ReplyWatch>(reply, request.timeouts, hasBody);
     if (!watch->isDone())
         co_await qCoro(watch.get(), &ReplyWatch::done);
     co_return outcomeOf(*watch);

@@ -21,7 +21,7 @@ class ReplyWatch final : public QObject
 public:
     enum class Phase { Queued, Connecting, Sending, Receiving };
 
-    ReplyWatch(QNetworkReply *reply, TransportTimeouts timeouts);
+    ReplyWatch(QNetworkReply *reply, TransportTimeouts timeouts, bool hasBody);
     ~ReplyWatch() override;
 
     bool isDone() const { return m_done; }
@@ -42,6 +42,7 @@ private:
 
     QPointer<QNetworkReply> m_reply;
     TransportTimeouts m_timeouts;
+    bool m_hasBody = false;
     QTimer m_timer;
     Phase m_phase = Phase::Queued;
     std::optional<TransportFailure> m_timedOut;

@@ -57,8 +57,8 @@ void HttpHeaders::merge(const HttpHeaders &other)
 
 bool HttpHeaders::isSecret(const QByteArray &name)
 {
-    static const QByteArray kSecret[] = {"Authorization", "X-Unlock-Ticket", "X-Face-Ticket", "Cookie",
-                                         "Set-Cookie", "Proxy-Authorization"};
+    static const QByteArray kSecret[] = {"Authorization", "X-Unlock-Ticket", "X-Face-Ticket",
+                                         "Cookie",        "Set-Cookie",      "Proxy-Authorization"};
     for (const QByteArray &s : kSecret)
         if (sameName(name, s))
             return true;
@@ -105,8 +105,7 @@ TransportError::TransportError(TransportFailure kind, QString detail, bool proto
     , m_response(std::move(response))
     , m_what((transportFailureName(kind) + (m_detail.isEmpty() ? QString() : QStringLiteral(": ") + m_detail))
                  .toStdString())
-{
-}
+{}
 
 bool TransportError::isTimeout() const
 {
@@ -119,7 +118,8 @@ QString describeForLog(const HttpRequest &request)
     QString out = QString::fromLatin1(request.method) + u' ' + request.url.path(QUrl::FullyEncoded);
     const HttpHeaders shown = request.headers.redacted();
     for (const auto &[name, value] : shown.entries())
-        out += QStringLiteral(" | ") + QString::fromLatin1(name) + QStringLiteral(": ") + QString::fromUtf8(value);
+        out += QStringLiteral(" | ") + QString::fromLatin1(name) + QStringLiteral(": ") +
+               QString::fromUtf8(value);
     return out;
 }
 
