@@ -1,0 +1,203 @@
+#pragma once
+
+#include "api/api_error.h"
+#include "api/http/transport.h"
+#include "api/list_query.h"
+#include "api/models/face.h"
+#include "api/ordered_map.h"
+#include "api/paged.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+namespace orv {
+
+struct CommandStatus;
+struct FacePrompt;
+
+// Camera frames of a face check: step name → JPEG images, in capture order.
+using FaceFrames = OrderedMap<QList<QByteArray>>;
+
+// Every wait and time-out of the request frame; tests shorten them.
+struct ApiTimings
+{
+    TransportTimeouts defaults{std::chrono::seconds(12), std::chrono::seconds(30), std::chrono::seconds(30)};
+    std::chrono::milliseconds downloadReceive{std::chrono::seconds(180)};
+    std::chrono::milliseconds faceLong{std::chrono::seconds(90)};
+    std::chrono::milliseconds inProgressWait{1500};
+    // The wait before the i-th command-status probe is i times this.
+    std::chrono::milliseconds retryStep{700};
+};
+
+// The named arguments of a call through the request frame: ApiCall().withBody(b).withKey(k).
+struct ApiCall
+{
+    std::optional<QueryMap> query;
+    std::optional<Json> body;
+    std::optional<MultipartForm> multipart;
+    // Set over the frame's own headers.
+    HttpHeaders headers;
+    // Present on money and document writes: up to four attempts with the same key.
+    std::optional<QString> idempotencyKey;
+    // An UNLOCK_REQUIRED answer does not lock the session.
+    bool quietLock = false;
+    // A 404 means the server does not offer this yet: COMING_SOON.
+    bool soon = false;
+
+    ApiCall &withQuery(std::optional<QueryMap> q);
+    ApiCall &withBody(Json b);
+    ApiCall &withMultipart(MultipartForm form);
+    ApiCall &withHeader(const QByteArray &name, const QString &value);
+    ApiCall &withKey(QString key);
+    ApiCall &withQuietLock(bool on = true);
+    ApiCall &withSoon(bool on = true);
+};
+
+// The live client of the accounting server. This class holds the common request machinery every
+// operation runs on: headers, the firm query, the attempt loop with idempotent retries and the
+// command-status probe, 202 answers, failures and the session callbacks they fire, byte downloads,
+// and the face check that a 428 FACE_REQUIRED answer asks for.
+class HttpOrvApi : public QObject
+{
+    Q_OBJECT
+public:
+    // The callback that runs a face check: a ticket, or none when the user cancelled.
+    using FaceRequiredHandler = std::function<QCoro::Task<std::optional<FaceTicket>>(FaceRequirement)>;
+
+    static constexpr const char *kAppVersion = "1.4.32+45";
+
+    // The live client: Qt Network on the configured server (apiBaseUrl()).
+    explicit HttpOrvApi(QObject *parent = nullptr);
+    // Throws std::invalid_argument for a base URL that acceptBaseUrl() refuses.
+    HttpOrvApi(std::shared_ptr<Transport> transport, const QUrl &baseUrl, ApiTimings timings = {},
+               QObject *parent = nullptr);
+    ~HttpOrvApi() override;
+
+    QUrl baseUrl() const { return m_baseUrl; }
+
+    // Session fields, set by the session layer and read anew by every attempt.
+    const std::optional<QString> &token() const { return m_token; }
+    void setToken(std::optional<QString> token) { m_token = std::move(token); }
+    const std::optional<QString> &unlockTicket() const { return m_unlockTicket; }
+    void setUnlockTicket(std::optional<QString> ticket) { m_unlockTicket = std::move(ticket); }
+    std::optional<qint64> firmId() const { return m_firmId; }
+    void setFirmId(std::optional<qint64> firmId) { m_firmId = firmId; }
+
+    // Session callbacks, fired without waiting for them; an unset one is skipped.
+    std::function<void()> onUnauthorized;
+    std::function<void()> onUnlockRequired;
+    std::function<void()> onUpdateRequired;
+    std::function<void(bool)> onOnline;
+    std::function<void()> onForbidden;
+    std::function<void()> onAccountBlocked;
+
+    // The error code of an answer body {"error": {"code": …}}, or none.
+    static std::optional<QString> data409Code(const Json &body);
+
+    // The server's record of an idempotent write (also the frame's probe after a lost answer).
+    QCoro::Task<CommandStatus> commandStatus(QString idempotencyKey);
+
+    // Face checks. These run on a frame of their own: one attempt, no firm query, no key.
+    QCoro::Task<FaceStatus> faceStatus();
+    QCoro::Task<FaceChallenge> faceChallenge(FacePurpose purpose);
+    QCoro::Task<FaceTicket> faceVerify(QString challengeId, FaceFrames frames);
+    QCoro::Task<FaceTicket> faceEnroll(QString challengeId, FaceFrames frames, QString password);
+    void clearFaceTicket();
+    // The kept ticket while it is usable: not expired and kept under the current bearer token.
+    std::optional<FaceTicket> faceTicket() const;
+    // Asked when a request is refused with 428 FACE_REQUIRED; one check serves every request
+    // refused while it is open.
+    void setOnFaceRequired(FaceRequiredHandler handler);
+
+    static Json encodeFrames(const FaceFrames &frames);
+
+protected:
+    // The whole answer object.
+    QCoro::Task<Json> envelope(QString method, QString path, ApiCall call = {});
+    // The answer's "data" member when it has one, else the whole answer.
+    QCoro::Task<Json> data(QString method, QString path, ApiCall call = {});
+    QCoro::Task<Json> obj(QString method, QString path, ApiCall call = {});
+    // GET; the objects of the answer's list, other elements dropped.
+    QCoro::Task<std::vector<Json>> arr(QString path, std::optional<QueryMap> query = std::nullopt,
+                                       bool soon = false);
+    // GET of a file: one attempt, a long receive limit.
+    QCoro::Task<QByteArray> bytes(QString path);
+
+    // GET of one page of a server list.
+    template<class F>
+    auto page(QString path, ListQuery query, F decode, bool soon = false)
+        -> QCoro::Task<Paged<std::invoke_result_t<F &, const Json &>>>
+    {
+        using Row = std::invoke_result_t<F &, const Json &>;
+        const Json answer = co_await envelope(QStringLiteral("GET"), std::move(path),
+                                              ApiCall().withQuery(query.toQuery()).withSoon(soon));
+        co_return Paged<Row>::fromEnvelope(answer, decode);
+    }
+
+    HttpHeaders headers(const QString &accept = QStringLiteral("application/json"),
+                        const std::optional<QString> &idempotencyKey = std::nullopt) const;
+    std::optional<QueryMap> withFirm(const QString &method, const QString &path,
+                                     const std::optional<QueryMap> &query) const;
+    // Fires the callbacks an error answer calls for, then throws its ApiError.
+    [[noreturn]] void fail(int status, const Json &body, const QString &path, bool quietLock = false,
+                           bool soon = false);
+    // Reports the client offline; the error to throw.
+    ApiError network(const TransportError &failure);
+
+private:
+    // Per-request values that travel with a request and are never sent.
+    struct Extras
+    {
+        bool faceRetry = false;
+        std::optional<QString> faceTicket;
+        // The answer is a file, not JSON: a 428 on it is never replayed.
+        bool rawBody = false;
+    };
+
+    static Extras rawExtras();
+    HttpRequest buildRequest(const QString &method, const QString &path, const std::optional<QueryMap> &query,
+                             HttpHeaders headers, const std::optional<Json> &body,
+                             const std::optional<MultipartForm> &multipart) const;
+    // Every request of every frame goes through here, so the face-check hook sees them all.
+    QCoro::Task<HttpResponse> exchange(HttpRequest request, Extras extras);
+    static Json decodeBody(const QByteArray &bytes);
+    static ApiError clientClosed();
+    static void fire(const std::function<void()> &callback);
+    void reportOnline(bool online);
+
+    QCoro::Task<Json> faceCall(QString method, QString path, std::optional<Json> body, bool longCall);
+    FaceTicket keepFaceTicket(FaceTicket ticket);
+    void hookFace();
+    void applyFaceTicket(HttpRequest &request, const Extras &extras) const;
+    bool needsFace(const HttpRequest &request, const Extras &extras, const HttpResponse &response) const;
+    QCoro::Task<HttpResponse> retryWithFace(HttpRequest refused, Extras extras, HttpResponse response);
+    QCoro::Task<std::optional<FaceTicket>> askFace(FaceRequirement requirement);
+    QCoro::Task<void> runFacePrompt(std::shared_ptr<FacePrompt> prompt, FaceRequirement requirement,
+                                    FaceRequiredHandler handler);
+    bool sameOrigin(const QUrl &url) const;
+
+    std::shared_ptr<Transport> m_transport;
+    QUrl m_baseUrl;
+    ApiTimings m_timings;
+
+    std::optional<QString> m_token;
+    std::optional<QString> m_unlockTicket;
+    std::optional<qint64> m_firmId;
+
+    FaceRequiredHandler m_onFaceRequired;
+    std::optional<FaceTicket> m_faceTicket;
+    std::optional<QString> m_faceTicketToken;
+    std::shared_ptr<FacePrompt> m_facePrompt;
+    bool m_faceHooked = false;
+};
+
+} // namespace orv

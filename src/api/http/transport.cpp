@@ -1,0 +1,126 @@
+#include "api/http/transport.h"
+
+namespace orv {
+
+namespace {
+
+QByteArray withoutLineBreaks(QByteArray v)
+{
+    v.removeIf([](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+    return v;
+}
+
+bool sameName(const QByteArray &a, const QByteArray &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+HttpHeaders::HttpHeaders(std::initializer_list<Entry> entries)
+{
+    for (const auto &[name, value] : entries)
+        set(name, value);
+}
+
+void HttpHeaders::set(const QByteArray &name, const QByteArray &value)
+{
+    const QByteArray cleanName = withoutLineBreaks(name);
+    const QByteArray cleanValue = withoutLineBreaks(value);
+    for (auto &e : m_entries) {
+        if (sameName(e.first, cleanName)) {
+            e.second = cleanValue;
+            return;
+        }
+    }
+    m_entries.emplace_back(cleanName, cleanValue);
+}
+
+void HttpHeaders::remove(const QByteArray &name)
+{
+    std::erase_if(m_entries, [&](const Entry &e) { return sameName(e.first, name); });
+}
+
+std::optional<QByteArray> HttpHeaders::value(const QByteArray &name) const
+{
+    for (const auto &e : m_entries)
+        if (sameName(e.first, name))
+            return e.second;
+    return std::nullopt;
+}
+
+void HttpHeaders::merge(const HttpHeaders &other)
+{
+    for (const auto &[name, value] : other.m_entries)
+        set(name, value);
+}
+
+bool HttpHeaders::isSecret(const QByteArray &name)
+{
+    static const QByteArray kSecret[] = {"Authorization", "X-Unlock-Ticket", "X-Face-Ticket",
+                                         "Cookie",        "Set-Cookie",      "Proxy-Authorization"};
+    for (const QByteArray &s : kSecret)
+        if (sameName(name, s))
+            return true;
+    return false;
+}
+
+HttpHeaders HttpHeaders::redacted() const
+{
+    HttpHeaders out = *this;
+    for (auto &e : out.m_entries)
+        if (isSecret(e.first))
+            e.second = "<redacted>";
+    return out;
+}
+
+QString transportFailureName(TransportFailure kind)
+{
+    switch (kind) {
+    case TransportFailure::ConnectTimeout:
+        return QStringLiteral("connect time-out");
+    case TransportFailure::SendTimeout:
+        return QStringLiteral("send time-out");
+    case TransportFailure::ReceiveTimeout:
+        return QStringLiteral("receive time-out");
+    case TransportFailure::ConnectionError:
+        return QStringLiteral("connection error");
+    case TransportFailure::BadCertificate:
+        return QStringLiteral("bad certificate");
+    case TransportFailure::BadResponse:
+        return QStringLiteral("bad response");
+    case TransportFailure::Cancelled:
+        return QStringLiteral("cancelled");
+    case TransportFailure::Unknown:
+        break;
+    }
+    return QStringLiteral("unknown");
+}
+
+TransportError::TransportError(TransportFailure kind, QString detail, bool protocolOrSocketCause,
+                               std::optional<HttpResponse> response)
+    : m_kind(kind)
+    , m_detail(std::move(detail))
+    , m_protocolOrSocketCause(protocolOrSocketCause)
+    , m_response(std::move(response))
+    , m_what((transportFailureName(kind) + (m_detail.isEmpty() ? QString() : QStringLiteral(": ") + m_detail))
+                 .toStdString())
+{}
+
+bool TransportError::isTimeout() const
+{
+    return m_kind == TransportFailure::ConnectTimeout || m_kind == TransportFailure::SendTimeout ||
+           m_kind == TransportFailure::ReceiveTimeout;
+}
+
+QString describeForLog(const HttpRequest &request)
+{
+    QString out = QString::fromLatin1(request.method) + u' ' + request.url.path(QUrl::FullyEncoded);
+    const HttpHeaders shown = request.headers.redacted();
+    for (const auto &[name, value] : shown.entries())
+        out += QStringLiteral(" | ") + QString::fromLatin1(name) + QStringLiteral(": ") +
+               QString::fromUtf8(value);
+    return out;
+}
+
+} // namespace orv

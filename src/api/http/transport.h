@@ -1,0 +1,141 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <exception>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orv {
+
+// Request or answer headers: names compared without regard to case, kept in the order first set.
+class HttpHeaders
+{
+public:
+    using Entry = std::pair<QByteArray, QByteArray>;
+
+    HttpHeaders() = default;
+    HttpHeaders(std::initializer_list<Entry> entries);
+
+    // Replaces the value of a header already present (keeping its place), otherwise appends. CR, LF
+    // and NUL are dropped from names and values: a header can never smuggle another one in.
+    void set(const QByteArray &name, const QByteArray &value);
+    void set(const QByteArray &name, const QString &value) { set(name, value.toUtf8()); }
+    void remove(const QByteArray &name);
+    std::optional<QByteArray> value(const QByteArray &name) const;
+    bool contains(const QByteArray &name) const { return value(name).has_value(); }
+    // Sets every entry of `other` over these.
+    void merge(const HttpHeaders &other);
+
+    const std::vector<Entry> &entries() const { return m_entries; }
+    bool isEmpty() const { return m_entries.empty(); }
+
+    // A copy fit for logs: the values of credential headers are replaced by "<redacted>".
+    HttpHeaders redacted() const;
+    static bool isSecret(const QByteArray &name);
+
+private:
+    std::vector<Entry> m_entries;
+};
+
+// One part of a multipart form: a plain field when fileName is empty, else a file.
+struct FormPart
+{
+    QString name;
+    QByteArray data;
+    QString fileName;
+    QByteArray contentType;
+};
+using MultipartForm = std::vector<FormPart>;
+
+// The three time-outs of one request, each measured on its own phase from the moment the request
+// really leaves the client's queue: connecting, sending the request, waiting for and reading the
+// answer. Sending and receiving are idle limits: progress restarts them.
+struct TransportTimeouts
+{
+    std::chrono::milliseconds connect{12000};
+    std::chrono::milliseconds send{30000};
+    std::chrono::milliseconds receive{30000};
+};
+
+struct HttpRequest
+{
+    QByteArray method = "GET";
+    QUrl url;
+    HttpHeaders headers;
+    // The raw body; ignored when a multipart form is given.
+    QByteArray body;
+    // A form is described, not built: the transport makes a fresh body from it for every send.
+    std::optional<MultipartForm> multipart;
+    TransportTimeouts timeouts;
+};
+
+struct HttpResponse
+{
+    int status = 0;
+    HttpHeaders headers;
+    QByteArray body;
+};
+
+// Why a request got no usable answer.
+enum class TransportFailure {
+    ConnectTimeout,
+    SendTimeout,
+    ReceiveTimeout,
+    ConnectionError,
+    BadCertificate,
+    // An answer without a status, or with one above 599.
+    BadResponse,
+    Cancelled,
+    Unknown,
+};
+
+QString transportFailureName(TransportFailure kind);
+
+// A transport failure. The frame turns it into the error "TIMEOUT" or "NETWORK".
+class TransportError : public std::exception
+{
+public:
+    explicit TransportError(TransportFailure kind, QString detail = {}, bool protocolOrSocketCause = false,
+                            std::optional<HttpResponse> response = std::nullopt);
+
+    TransportFailure kind() const { return m_kind; }
+    const QString &detail() const { return m_detail; }
+    // For Unknown: the cause was an HTTP protocol error or a socket error.
+    bool protocolOrSocketCause() const { return m_protocolOrSocketCause; }
+    // For BadResponse: the answer that was refused, when there was one.
+    const std::optional<HttpResponse> &response() const { return m_response; }
+
+    bool isTimeout() const;
+
+    const char *what() const noexcept override { return m_what.c_str(); }
+
+private:
+    TransportFailure m_kind;
+    QString m_detail;
+    bool m_protocolOrSocketCause = false;
+    std::optional<HttpResponse> m_response;
+    std::string m_what;
+};
+
+// The seam between the API client and the network: one request in, one answer out. Every answer
+// with a status up to 599 is an answer, whatever the status; everything else throws TransportError.
+class Transport
+{
+public:
+    virtual ~Transport() = default;
+    virtual QCoro::Task<HttpResponse> send(HttpRequest request) = 0;
+};
+
+// "POST /v1/x headers…" for debug output, with secrets redacted and without the query (it may hold
+// what the user typed).
+QString describeForLog(const HttpRequest &request);
+
+} // namespace orv

@@ -1,0 +1,212 @@
+#include "api/api_error.h"
+#include "l10n/l10n.h"
+
+#include <gtest/gtest.h>
+
+using namespace orv;
+
+namespace {
+
+Json parse(const char *text)
+{
+    return Json::parse(text);
+}
+
+QString t(const char *key, const TrParams &params = {})
+{
+    return L10n::t(key, params);
+}
+
+TEST(ApiErrorFromEnvelope, CodesAndStatusMapping)
+{
+    struct Case
+    {
+        const char *body; // null: no body
+        int status;
+        const char *code;
+        const char *message;
+    };
+    const Case cases[] = {
+        {nullptr, 423, "UNLOCK_REQUIRED", ""},
+        {nullptr, 410, "HTTP_410", ""},
+        {nullptr, 401, "UNAUTHENTICATED", ""},
+        {R"("<html>bad gateway</html>")", 502, "HTTP_502", ""},
+        {R"({"error":{"code":"HTTP_401","message":"no"}})", 401, "UNAUTHENTICATED", "no"},
+        {R"({"error":{"code":"OVERPAYMENT","message":null}})", 404, "OVERPAYMENT", ""},
+        {R"({"error":{"code":null,"message":"gone"}})", 404, "NOT_FOUND", "gone"},
+        {R"({"error":{"code":42,"message":7.5}})", 400, "42", "7.5"},
+        {R"({"error":"text","message":"top"})", 403, "FORBIDDEN", "top"},
+        {R"({"message":"only message"})", 500, "HTTP_500", "only message"},
+        {R"([1,2])", 404, "NOT_FOUND", ""},
+    };
+    for (const Case &c : cases) {
+        const ApiError e = ApiError::fromEnvelope(c.body ? parse(c.body) : Json(), c.status);
+        EXPECT_EQ(e.code, c.code) << (c.body ? c.body : "none");
+        EXPECT_EQ(e.message, c.message) << (c.body ? c.body : "none");
+        EXPECT_EQ(e.status, c.status);
+    }
+}
+
+TEST(ApiErrorFromEnvelope, FieldsDetailsAndRequestId)
+{
+    const ApiError e = ApiError::fromEnvelope(
+        parse(
+            R"({"error":{"code":"VALIDATION_FAILED","fields":{"amount":"too big","date":["bad","worse"],"x":[]},
+                  "details":{"k":1}},"meta":{"request_id":123}})"),
+        422);
+    ASSERT_TRUE(e.fields);
+    EXPECT_EQ(e.fields->size(), 3);
+    EXPECT_EQ(e.fieldError("amount"), QStringLiteral("too big"));
+    EXPECT_EQ(e.fieldError("date"), QStringLiteral("bad"));
+    EXPECT_EQ(e.fieldError("x"), std::nullopt);
+    EXPECT_EQ(e.fieldError("absent"), std::nullopt);
+    EXPECT_EQ(e.details.dump(), R"({"k":1})");
+    EXPECT_EQ(e.requestId, QStringLiteral("123"));
+
+    const ApiError noFields =
+        ApiError::fromEnvelope(parse(R"({"error":{"fields":[1],"details":[2]},"meta":[]})"), 400);
+    EXPECT_FALSE(noFields.fields);
+    EXPECT_TRUE(noFields.details.is_null());
+    EXPECT_FALSE(noFields.requestId);
+    EXPECT_EQ(noFields.fieldError("a"), std::nullopt);
+}
+
+TEST(ApiErrorPredicates, AccountBlocked)
+{
+    struct Case
+    {
+        const char *code;
+        int status;
+        bool blocked;
+    };
+    const Case cases[] = {
+        {"ACCOUNT_BLOCKED", 400, true}, {"ACCOUNT_BLOCKED", 0, true},  {"PIN_BLOCKED", 423, false},
+        {"ACCOUNT_LOCKED", 401, false}, {"USER_BLOCKED", 403, true},   {"USER_BLOCKED", 400, false},
+        {"EMPLOYEE_FIRED", 401, true},  {"EMPLOYEE_FIRED", 423, true}, {"UNLOCK_REQUIRED", 423, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ApiError(c.code, "", c.status).isAccountBlocked(), c.blocked) << c.code << ' ' << c.status;
+
+    EXPECT_TRUE(ApiError("X", "", 426).isUpdateRequired());
+    EXPECT_TRUE(ApiError("CLIENT_UPDATE_REQUIRED", "", 400).isUpdateRequired());
+    EXPECT_TRUE(ApiError("TIMEOUT", "").isNetwork());
+    EXPECT_TRUE(ApiError("NETWORK", "").isNetwork());
+    EXPECT_FALSE(ApiError("NETWORK_X", "").isNetwork());
+    EXPECT_TRUE(ApiError("UNLOCK_REQUIRED", "").isLocked());
+    EXPECT_TRUE(ApiError("REAUTH_REQUIRED", "").needsReauth());
+    EXPECT_TRUE(ApiError("COMING_SOON", "").isComingSoon());
+    EXPECT_TRUE(ApiError("PERIOD_LOCKED", "").isPeriodLocked());
+}
+
+TEST(ApiErrorUserMessage, RulesInOrder)
+{
+    const ApiError network("NETWORK", "server words");
+    EXPECT_EQ(network.userMessage(), t("c.err.NETWORK"));
+    EXPECT_EQ(ApiError("TIMEOUT", "").userMessage(), t("c.err.TIMEOUT"));
+
+    EXPECT_EQ(ApiError::fromEnvelope(parse(R"("<html>")"), 502).userMessage(), t("c.api.server"));
+    const ApiError withRid =
+        ApiError::fromEnvelope(parse(R"({"error":{"message":"trace"},"meta":{"request_id":"r-9"}})"), 500);
+    EXPECT_EQ(withRid.userMessage(), t("c.api.serverRid", {{"id", QStringLiteral("r-9")}}));
+    EXPECT_NE(withRid.userMessage(), "trace");
+
+    const ApiError locked = ApiError::fromEnvelope(
+        parse(
+            R"({"error":{"code":"PERIOD_LOCKED","message":"","details":{"locked_until":"2025-03-31T00:00:00Z"}}})"),
+        409);
+    EXPECT_EQ(locked.userMessage(), t("c.api.periodLockedUntil", {{"date", QStringLiteral("31.03.2025")}}));
+    const ApiError lockedNoDate = ApiError::fromEnvelope(parse(R"({"error":{"code":"PERIOD_LOCKED"}})"), 409);
+    EXPECT_EQ(lockedNoDate.userMessage(), t("c.err.PERIOD_LOCKED"));
+    const ApiError lockedOddDate = ApiError::fromEnvelope(
+        parse(R"({"error":{"code":"PERIOD_LOCKED","message":"m","details":{"locked_until":"31.03.2025"}}})"),
+        409);
+    EXPECT_EQ(lockedOddDate.userMessage(), "m");
+
+    EXPECT_EQ(ApiError("OVERPAYMENT", "Server text", 400).userMessage(), "Server text")
+        << "the server's words win";
+    EXPECT_EQ(ApiError("OVERPAYMENT", "", 400).userMessage(), t("c.err.OVERPAYMENT"));
+    const ApiError unknown = ApiError::fromEnvelope(Json(), 410);
+    EXPECT_EQ(unknown.userMessage(), t("c.api.generic", {{"code", QStringLiteral("HTTP_410")}}));
+    EXPECT_EQ(unknown.toString(), unknown.userMessage());
+
+    // The texts follow the language.
+    const AppLang before = L10n::lang();
+    L10n::setLang(AppLang::En);
+    EXPECT_EQ(ApiError("OVERPAYMENT", "").userMessage(), L10n::textIn(AppLang::En, "c.err.OVERPAYMENT"));
+    L10n::setLang(before);
+}
+
+TEST(ApiErrorKnown, LookupByCode)
+{
+    EXPECT_EQ(ApiError::known("NETWORK"), t("c.err.NETWORK"));
+    EXPECT_EQ(ApiError::known("NO_SUCH_CODE"), std::nullopt);
+    const OrderedMap<QString> all = ApiError::knownMessages();
+    EXPECT_EQ(all.size(), 165);
+    EXPECT_EQ(all.value("INSUFFICIENT_FUNDS"), t("c.err.INSUFFICIENT_FUNDS"));
+    EXPECT_TRUE(all.contains("WEB_ENTRY_DISABLED"));
+}
+
+TEST(PendingAnswers, ApprovalIds)
+{
+    struct Case
+    {
+        const char *body;
+        qint64 id;
+        const char *kind;
+    };
+    const Case cases[] = {
+        {R"({"data":{"status":"pending_approval","approval":{"id":"17","kind":"refund"}}})", 17, "refund"},
+        {R"({"data":{"status":"pending_approval","approval_id":20,"approval":{"id":"17"}}})", 20, ""},
+        {R"({"data":{"status":"pending_approval","approval_id":20.9}})", 20, ""},
+        {R"({"data":{"status":"pending_approval","approval_id":"x1"}})", 0, ""},
+        {R"({"data":{"status":"pending_approval"}})", 0, ""},
+        {R"({"data":{"status":"pending_approval","approval":[1]}})", 0, ""},
+    };
+    for (const Case &c : cases) {
+        const auto p = PendingApproval::tryParse(parse(c.body));
+        ASSERT_TRUE(p) << c.body;
+        EXPECT_EQ(p->id, c.id) << c.body;
+        EXPECT_EQ(p->kind, c.kind) << c.body;
+        EXPECT_TRUE(p->approval.is_object());
+        EXPECT_EQ(p->code, "PENDING_APPROVAL");
+        EXPECT_EQ(p->message, t("c.err.PENDING_APPROVAL"));
+        EXPECT_EQ(p->status, 202);
+        EXPECT_FALSE(PendingPhoneConfirm::tryParse(parse(c.body))) << c.body;
+    }
+
+    const char *none[] = {R"({"data":{"status":"queued"}})", R"({"data":"pending_approval"})",
+                          R"({"status":"pending_approval"})", R"([1])", "null"};
+    for (const char *body : none) {
+        EXPECT_FALSE(PendingApproval::tryParse(parse(body))) << body;
+        EXPECT_FALSE(PendingPhoneConfirm::tryParse(parse(body))) << body;
+    }
+}
+
+TEST(PendingAnswers, PhoneConfirmation)
+{
+    auto p = PendingPhoneConfirm::tryParse(parse(
+        R"({"data":{"status":"pending_phone_confirm","confirmation":{"id":8}},"meta":{"request_id":"q"}})"));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->confirmationId, 8);
+    EXPECT_EQ(p->requestId, QStringLiteral("q"));
+    EXPECT_EQ(p->message, t("acc.pc.sent"));
+    EXPECT_EQ(p->code, "PENDING_PHONE_CONFIRM");
+
+    p = PendingPhoneConfirm::tryParse(
+        parse(R"({"data":{"status":"pending_phone_confirm","confirmation_id":"12"}})"));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->confirmationId, 12);
+    EXPECT_FALSE(p->requestId);
+}
+
+TEST(PendingAnswers, CaughtAsApiError)
+{
+    try {
+        throw PendingApproval(Json::object(), 3, QStringLiteral("k"));
+    } catch (const ApiError &e) {
+        EXPECT_EQ(e.code, "PENDING_APPROVAL");
+        EXPECT_NE(dynamic_cast<const PendingApproval *>(&e), nullptr);
+    }
+}
+
+} // namespace

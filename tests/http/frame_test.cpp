@@ -1,0 +1,521 @@
+#include "api/models/session.h"
+#include "fake_transport.h"
+#include "frame_harness.h"
+#include "l10n/l10n.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace orv;
+using namespace orv::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+Json parse(const char *text)
+{
+    return Json::parse(text);
+}
+
+Json errorBody(const char *code, const char *message = "")
+{
+    Json error = Json::object();
+    if (code)
+        error["code"] = code;
+    error["message"] = message;
+    Json body = Json::object();
+    body["error"] = error;
+    return body;
+}
+
+class FrameTest : public ::testing::Test
+{
+protected:
+    std::shared_ptr<FakeTransport> fake = std::make_shared<FakeTransport>();
+    FrameHarness api{fake, QUrl(QStringLiteral("https://api.test")), fastTimings()};
+    CallbackLog log;
+
+    void SetUp() override { log.bind(api); }
+
+    QString header(std::size_t i, const char *name) const
+    {
+        return FakeTransport::header(fake->request(i), name);
+    }
+};
+
+TEST_F(FrameTest, HeadersInOrderAndReadAnewEachRequest)
+{
+    fake->handler = [](const HttpRequest &) { return FakeReply::json(200, Json::object()); };
+    awaitTask(api.envelope("GET", "/v1/auth/sessions"));
+
+    std::vector<QByteArray> names;
+    for (const auto &e : fake->request(0).headers.entries())
+        names.push_back(e.first);
+    EXPECT_EQ(names, (std::vector<QByteArray>{"Accept", "X-App-Version", "Accept-Language", "X-Request-Id"}));
+    EXPECT_EQ(header(0, "Accept"), "application/json");
+    EXPECT_EQ(header(0, "X-App-Version"), "1.4.32+45");
+    EXPECT_EQ(header(0, "Accept-Language"), "uz");
+    EXPECT_EQ(header(0, "X-Request-Id").size(), 36);
+
+    api.setToken(QStringLiteral("tok-1"));
+    api.setUnlockTicket(QStringLiteral("unl-1"));
+    const AppLang before = L10n::lang();
+    L10n::setLang(AppLang::Ru);
+    awaitTask(api.envelope(
+        "POST", "/v1/accounting/money",
+        ApiCall().withBody(parse(R"({"b":1,"a":2})")).withKey("").withHeader("Accept", "text/csv")));
+    L10n::setLang(before);
+
+    names.clear();
+    for (const auto &e : fake->request(1).headers.entries())
+        names.push_back(e.first);
+    EXPECT_EQ(names, (std::vector<QByteArray>{"Accept", "X-App-Version", "Accept-Language", "X-Request-Id",
+                                              "Authorization", "X-Unlock-Ticket", "Idempotency-Key",
+                                              "Content-Type"}));
+    EXPECT_EQ(header(1, "Accept"), "text/csv") << "a caller's header replaces the frame's";
+    EXPECT_EQ(header(1, "Accept-Language"), "ru");
+    EXPECT_EQ(header(1, "Authorization"), "Bearer tok-1");
+    EXPECT_EQ(header(1, "X-Unlock-Ticket"), "unl-1");
+    EXPECT_EQ(header(1, "Idempotency-Key"), "") << "an empty key is still sent";
+    EXPECT_EQ(fake->request(1).body, R"({"b":1,"a":2})") << "key order of the body kept";
+    EXPECT_NE(header(0, "X-Request-Id"), header(1, "X-Request-Id"));
+
+    api.setToken(QString());
+    api.setUnlockTicket(std::nullopt);
+    awaitTask(api.envelope("GET", "/v1/auth/sessions"));
+    EXPECT_FALSE(fake->request(2).headers.contains("Authorization")) << "an empty token is not sent";
+    EXPECT_FALSE(fake->request(2).headers.contains("X-Unlock-Ticket"));
+}
+
+TEST_F(FrameTest, FirmQueryOnlyOnAccountingReads)
+{
+    struct Case
+    {
+        const char *method;
+        const char *path;
+        bool firm;
+        const char *expectedQuery;
+    };
+    const Case cases[] = {
+        {"GET", "/v1/accounting/money", true, "page=2&firm_id=7"},
+        {"GET", "/v1/kassa/shifts", true, "page=2&firm_id=7"},
+        {"POST", "/v1/accounting/money", true, "page=2"},
+        {"GET", "/v1/auth/sessions", true, "page=2"},
+        {"GET", "/v1/accounting/money", false, "page=2"},
+    };
+    fake->handler = [](const HttpRequest &) { return FakeReply::json(200, Json::object()); };
+    for (const Case &c : cases) {
+        api.setFirmId(c.firm ? std::optional<qint64>(7) : std::nullopt);
+        const std::size_t i = fake->count();
+        awaitTask(api.envelope(c.method, c.path, ApiCall().withQuery(QueryMap{{"page", "2"}})));
+        EXPECT_EQ(fake->request(i).url.query(QUrl::FullyEncoded), c.expectedQuery)
+            << c.method << ' ' << c.path;
+    }
+
+    api.setFirmId(7);
+    const auto replaced = api.withFirm("GET", "/v1/accounting/x", QueryMap{{"firm_id", "1"}, {"q", "a"}});
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(*replaced, (QueryMap{{"firm_id", "7"}, {"q", "a"}}));
+    EXPECT_FALSE(api.withFirm("DELETE", "/v1/accounting/x", std::nullopt));
+}
+
+TEST_F(FrameTest, AnswersAreUnwrappedToObjects)
+{
+    struct Case
+    {
+        FakeReply reply;
+        const char *envelope;
+    };
+    const Case cases[] = {
+        {FakeReply::json(200, parse(R"({"data":{"id":1},"meta":{}})")), R"({"data":{"id":1},"meta":{}})"},
+        {FakeReply::json(200, parse(R"([{"id":1},2,{"id":3}])")), R"({"data":[{"id":1},2,{"id":3}]})"},
+        {FakeReply::json(200, parse("5")), R"({"data":5})"},
+        {FakeReply::text(200, ""), "{}"},
+        {FakeReply::json(200, parse(R"("")")), "{}"},
+        {FakeReply::text(200, "plain words"), R"({"data":"plain words"})"},
+        {FakeReply::json(202, parse(R"({"data":{"status":"queued"}})")), R"({"data":{"status":"queued"}})"},
+    };
+    for (const Case &c : cases) {
+        fake->push(c.reply);
+        EXPECT_EQ(awaitTask(api.envelope("GET", "/v1/x")).dump(), c.envelope);
+    }
+
+    fake->push(FakeReply::json(200, parse(R"([{"id":1},2,{"id":3}])")));
+    const std::vector<Json> list = awaitTask(api.arr("/v1/x"));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1].dump(), R"({"id":3})");
+
+    fake->push(FakeReply::json(200, parse(R"({"data":null,"x":1})")));
+    EXPECT_TRUE(awaitTask(api.data("GET", "/v1/x")).is_null()) << "a present data member wins, even null";
+    fake->push(FakeReply::json(200, parse(R"({"data":[1]})")));
+    EXPECT_EQ(awaitTask(api.obj("GET", "/v1/x")).dump(), "{}");
+    fake->push(FakeReply::json(200, parse(R"({"id":4})")));
+    EXPECT_EQ(awaitTask(api.obj("GET", "/v1/x")).dump(), R"({"id":4})");
+}
+
+TEST_F(FrameTest, ConnectionErrorWithoutKeyIsTriedOnceMoreAtOnce)
+{
+    fake->push(FakeReply::fail(TransportFailure::ConnectionError));
+    fake->push(FakeReply::json(200, parse(R"({"ok":true})")));
+    EXPECT_EQ(awaitTask(api.envelope("GET", "/v1/x")).dump(), R"({"ok":true})");
+    EXPECT_EQ(fake->count(), 2u);
+    EXPECT_EQ(log.online, std::vector<bool>{true}) << "the silent try reports nothing offline";
+
+    fake->push(FakeReply::fail(TransportFailure::ConnectionError));
+    fake->push(FakeReply::fail(TransportFailure::ConnectionError));
+    fake->push(FakeReply::json(200, Json::object()));
+    const auto e = errorOf(api.envelope("GET", "/v1/x"));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code, "NETWORK");
+    EXPECT_EQ(e->status, 0);
+    EXPECT_EQ(fake->count(), 4u) << "at most two sends without a key";
+    EXPECT_EQ(log.online, (std::vector<bool>{true, false}));
+}
+
+TEST_F(FrameTest, TransportFailuresWithoutKey)
+{
+    struct Case
+    {
+        TransportFailure kind;
+        bool cause;
+        std::size_t sends;
+        const char *code;
+    };
+    const Case cases[] = {
+        {TransportFailure::Unknown, true, 2, "NETWORK"},
+        {TransportFailure::Unknown, false, 1, "NETWORK"},
+        {TransportFailure::ReceiveTimeout, false, 1, "TIMEOUT"},
+        {TransportFailure::SendTimeout, false, 1, "TIMEOUT"},
+        {TransportFailure::ConnectTimeout, false, 1, "TIMEOUT"},
+        {TransportFailure::BadResponse, false, 1, "NETWORK"},
+        {TransportFailure::BadCertificate, false, 1, "NETWORK"},
+    };
+    for (const Case &c : cases) {
+        fake->handler = [&](const HttpRequest &) { return FakeReply::fail(c.kind, c.cause); };
+        const std::size_t before = fake->count();
+        const auto e = errorOf(api.envelope("POST", "/v1/x"));
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->code, c.code) << transportFailureName(c.kind).toStdString();
+        EXPECT_EQ(fake->count() - before, c.sends) << transportFailureName(c.kind).toStdString();
+    }
+}
+
+TEST_F(FrameTest, LostAnswerOfKeyedWriteIsSettledByTheProbe)
+{
+    fake->push(FakeReply::fail(TransportFailure::ReceiveTimeout));
+    fake->push(FakeReply::json(
+        200, parse(R"({"data":{"status":"succeeded","response_status":201,"data":{"id":9}}})")));
+    api.setFirmId(3);
+    const Json result = awaitTask(api.envelope("POST", "/v1/accounting/money", ApiCall().withKey("k/1")));
+    EXPECT_EQ(result.dump(), R"({"data":{"id":9}})");
+    ASSERT_EQ(fake->count(), 2u) << "the write is not sent again";
+    EXPECT_EQ(fake->request(1).method, "GET");
+    EXPECT_EQ(fake->request(1).url.path(QUrl::FullyEncoded), "/v1/accounting/commands/k%2F1");
+    EXPECT_EQ(fake->request(1).url.query(), "firm_id=3");
+    EXPECT_FALSE(fake->request(1).headers.contains("Idempotency-Key"));
+    EXPECT_GE(fake->sent()[1].atMs - fake->sent()[0].atMs, 18);
+    EXPECT_EQ(log.online, std::vector<bool>{true}) << "only the probe's answer";
+}
+
+TEST_F(FrameTest, KeyedWriteIsSentFourTimesWithGrowingWaits)
+{
+    fake->handler = [](const HttpRequest &r) {
+        if (r.method == "GET")
+            return FakeReply::json(200, parse(R"({"data":{"status":"running"}})"));
+        return FakeReply::fail(TransportFailure::ReceiveTimeout);
+    };
+    const auto e = errorOf(api.envelope("POST", "/v1/accounting/money", ApiCall().withKey("key-1")));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code, "TIMEOUT");
+
+    std::vector<QByteArray> methods;
+    std::set<QString> requestIds;
+    for (const auto &s : fake->sent()) {
+        methods.push_back(s.request.method);
+        requestIds.insert(FakeTransport::header(s.request, "X-Request-Id"));
+        if (s.request.method == "POST") {
+            EXPECT_EQ(FakeTransport::header(s.request, "Idempotency-Key"), "key-1");
+        }
+    }
+    EXPECT_EQ(methods, (std::vector<QByteArray>{"POST", "GET", "POST", "GET", "POST", "GET", "POST"}));
+    EXPECT_EQ(requestIds.size(), 7u) << "a new request id on every attempt";
+    // The probe follows the i-th failure after i × the step (20 ms; coarse timers may fire 5 % early).
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_GE(fake->sent()[2 * i - 1].atMs - fake->sent()[2 * i - 2].atMs, 18 * i) << i;
+    EXPECT_EQ(log.online.back(), false);
+}
+
+TEST_F(FrameTest, ProbeOutcomes)
+{
+    // The command waits for approval: the probe's answer is the caller's PendingApproval.
+    fake->push(FakeReply::fail(TransportFailure::ConnectionError));
+    fake->push(FakeReply::json(
+        200,
+        parse(R"({"data":{"status":"succeeded","data":{"status":"pending_approval","approval_id":44}}})")));
+    try {
+        awaitTask(api.envelope("POST", "/v1/accounting/money", ApiCall().withKey("k")));
+        ADD_FAILURE() << "no PendingApproval";
+    } catch (const PendingApproval &p) {
+        EXPECT_EQ(p.id, 44);
+    }
+
+    // The probe fails in transport: it reports offline, then the write is sent again.
+    fake->push(FakeReply::fail(TransportFailure::SendTimeout));
+    fake->push(FakeReply::fail(TransportFailure::ConnectTimeout));
+    fake->push(FakeReply::json(201, parse(R"({"data":{"id":1}})")));
+    log.online.clear();
+    EXPECT_EQ(awaitTask(api.envelope("POST", "/v1/accounting/money", ApiCall().withKey("k"))).dump(),
+              R"({"data":{"id":1}})");
+    EXPECT_EQ(log.online, (std::vector<bool>{false, true}));
+
+    // A refused probe (the server never saw the command) also leads to a second send.
+    fake->push(FakeReply::fail(TransportFailure::ConnectionError));
+    fake->push(FakeReply::json(404, errorBody("NOT_FOUND")));
+    fake->push(FakeReply::json(200, Json::object()));
+    const std::size_t before = fake->count();
+    awaitTask(api.envelope("POST", "/v1/accounting/money", ApiCall().withKey("k")));
+    EXPECT_EQ(fake->count() - before, 3u);
+}
+
+TEST_F(FrameTest, ConnectTimeoutOfKeyedWriteFailsAtOnce)
+{
+    fake->push(FakeReply::fail(TransportFailure::ConnectTimeout));
+    const auto e = errorOf(api.envelope("POST", "/v1/accounting/money", ApiCall().withKey("k")));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code, "TIMEOUT");
+    EXPECT_EQ(fake->count(), 1u) << "neither probed nor sent again";
+    EXPECT_EQ(log.online, std::vector<bool>{false});
+}
+
+TEST_F(FrameTest, IdempotencyInProgressWaitsAndSendsAgain)
+{
+    fake->push(FakeReply::json(409, errorBody("IDEMPOTENCY_IN_PROGRESS")));
+    fake->push(FakeReply::json(200, parse(R"({"data":{"id":2}})")));
+    EXPECT_EQ(awaitTask(api.envelope("POST", "/v1/x", ApiCall().withKey("k2"))).dump(),
+              R"({"data":{"id":2}})");
+    ASSERT_EQ(fake->count(), 2u);
+    EXPECT_EQ(header(0, "Idempotency-Key"), header(1, "Idempotency-Key"));
+    EXPECT_NE(header(0, "X-Request-Id"), header(1, "X-Request-Id"));
+    EXPECT_GE(fake->sent()[1].atMs - fake->sent()[0].atMs, 27);
+    EXPECT_EQ(log.online, (std::vector<bool>{true, true}));
+
+    // Four times in progress: the fourth is thrown.
+    fake->handler = [](const HttpRequest &) {
+        return FakeReply::json(409, errorBody("IDEMPOTENCY_IN_PROGRESS"));
+    };
+    auto e = errorOf(api.envelope("POST", "/v1/x", ApiCall().withKey("k3")));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code, "IDEMPOTENCY_IN_PROGRESS");
+    EXPECT_EQ(e->status, 409);
+    EXPECT_EQ(fake->count(), 6u);
+
+    // Without a key: thrown at once.
+    e = errorOf(api.envelope("POST", "/v1/x"));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code, "IDEMPOTENCY_IN_PROGRESS");
+    EXPECT_EQ(fake->count(), 7u);
+}
+
+TEST_F(FrameTest, AcceptedAnswersThatWait)
+{
+    fake->push(FakeReply::json(
+        202,
+        parse(
+            R"({"data":{"status":"pending_approval","approval":{"id":"17","kind":"expense"}},"meta":{"request_id":"r1"}})")));
+    try {
+        awaitTask(api.envelope("POST", "/v1/accounting/expenses", ApiCall().withKey("k")));
+        ADD_FAILURE() << "no PendingApproval";
+    } catch (const PendingApproval &p) {
+        EXPECT_EQ(p.id, 17);
+        EXPECT_EQ(p.kind, "expense");
+        EXPECT_EQ(p.code, "PENDING_APPROVAL");
+        EXPECT_EQ(p.status, 202);
+        EXPECT_EQ(p.requestId, QStringLiteral("r1"));
+    }
+
+    fake->push(FakeReply::json(
+        202, parse(R"({"data":{"status":"pending_phone_confirm","confirmation":{"id":5}}})")));
+    try {
+        awaitTask(api.envelope("POST", "/v1/accounting/money"));
+        ADD_FAILURE() << "no PendingPhoneConfirm";
+    } catch (const PendingPhoneConfirm &p) {
+        EXPECT_EQ(p.confirmationId, 5);
+        EXPECT_EQ(p.code, "PENDING_PHONE_CONFIRM");
+    }
+    EXPECT_EQ(log.online, (std::vector<bool>{true, true}));
+}
+
+TEST_F(FrameTest, RefusalsFireTheSessionCallbacks)
+{
+    struct Case
+    {
+        const char *path;
+        int status;
+        const char *code; // null: no error object
+        bool quietLock;
+        bool soon;
+        const char *expectedCode;
+        const char *fired;
+    };
+    const Case cases[] = {
+        {"/v1/auth/login", 401, nullptr, false, false, "UNAUTHENTICATED", ""},
+        {"/v1/auth/2fa/verify", 401, "INVALID_2FA_CODE", false, false, "INVALID_2FA_CODE", ""},
+        {"/v1/accounting/money", 401, nullptr, false, false, "UNAUTHENTICATED", "unauthorized"},
+        {"/v1/accounting/money", 401, "HTTP_401", false, false, "UNAUTHENTICATED", "unauthorized"},
+        {"/v1/auth/login", 401, "ACCOUNT_BLOCKED", false, false, "ACCOUNT_BLOCKED", ""},
+        {"/v1/accounting/money", 401, "ACCOUNT_BLOCKED", false, false, "ACCOUNT_BLOCKED", "blocked"},
+        {"/v1/accounting/money", 403, "USER_FIRED", false, false, "USER_FIRED", "blocked"},
+        {"/v1/accounting/money", 400, "USER_BLOCKED", false, false, "USER_BLOCKED", ""},
+        {"/v1/accounting/unlock", 423, "PIN_BLOCKED", false, false, "PIN_BLOCKED", ""},
+        {"/v1/accounting/unlock", 423, nullptr, false, false, "UNLOCK_REQUIRED", ""},
+        {"/v1/accounting/money", 423, nullptr, false, false, "UNLOCK_REQUIRED", "unlock"},
+        {"/v1/meetings/1/join", 423, nullptr, true, false, "UNLOCK_REQUIRED", ""},
+        {"/v1/accounting/capabilities", 403, nullptr, false, false, "FORBIDDEN", ""},
+        {"/v1/accounting/money", 403, nullptr, false, false, "FORBIDDEN", "forbidden"},
+        {"/v1/accounting/money", 426, "OLD", false, false, "OLD", "update"},
+        {"/v1/accounting/money", 400, "CLIENT_UPDATE_REQUIRED", false, false, "CLIENT_UPDATE_REQUIRED",
+         "update"},
+        {"/v1/accounting/money", 404, "NOT_THERE", false, true, "COMING_SOON", ""},
+        {"/v1/accounting/money", 404, nullptr, false, false, "NOT_FOUND", ""},
+        {"/v1/accounting/money", 500, nullptr, false, false, "HTTP_500", ""},
+        {"/v1/accounting/money", 410, nullptr, false, false, "HTTP_410", ""},
+    };
+    for (const Case &c : cases) {
+        log = CallbackLog();
+        log.bind(api);
+        fake->push(FakeReply::json(c.status, c.code ? errorBody(c.code) : Json::object()));
+        const auto e =
+            errorOf(api.envelope("POST", c.path, ApiCall().withQuietLock(c.quietLock).withSoon(c.soon)));
+        ASSERT_TRUE(e) << c.path << ' ' << c.status;
+        EXPECT_EQ(e->code, c.expectedCode) << c.path << ' ' << c.status;
+        EXPECT_EQ(e->status, c.status) << c.path;
+        EXPECT_EQ(log.fired(), c.fired) << c.path << ' ' << c.status << ' ' << (c.code ? c.code : "-");
+        EXPECT_EQ(log.online, std::vector<bool>{true});
+    }
+}
+
+TEST_F(FrameTest, ByteDownloads)
+{
+    api.setFirmId(4);
+    const QByteArray pdf("%PDF-\xff\x00\x01", 8);
+    FakeReply file;
+    file.body = pdf;
+    fake->push(file);
+    EXPECT_EQ(awaitTask(api.bytes("/v1/accounting/reports/daily.pdf")), pdf);
+    EXPECT_EQ(header(0, "Accept"), "*/*");
+    EXPECT_EQ(fake->request(0).url.query(), "firm_id=4");
+    EXPECT_EQ(fake->request(0).timeouts.receive, 2400ms);
+    EXPECT_EQ(fake->request(0).timeouts.connect, 400ms);
+
+    fake->push(FakeReply::json(403, errorBody("EXPORT_EXPIRED", "Fayl eskirgan")));
+    auto e = errorOf(api.bytes("/v1/accounting/exports/1/file"));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code, "EXPORT_EXPIRED");
+    EXPECT_EQ(e->message, "Fayl eskirgan");
+    EXPECT_EQ(log.fired(), "forbidden");
+
+    fake->push(FakeReply::text(404, "<html>gone</html>"));
+    e = errorOf(api.bytes("/v1/accounting/exports/1/file"));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code, "NOT_FOUND");
+
+    fake->push(FakeReply::text(502, "\xff\xfe{"));
+    e = errorOf(api.bytes("/v1/accounting/exports/1/file"));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code, "HTTP_502");
+
+    // One attempt only, even after a connection error.
+    const std::size_t before = fake->count();
+    fake->push(FakeReply::fail(TransportFailure::ConnectionError));
+    fake->push(file);
+    e = errorOf(api.bytes("/v1/accounting/exports/1/file"));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code, "NETWORK");
+    EXPECT_EQ(fake->count() - before, 1u);
+}
+
+TEST_F(FrameTest, PathsThatLeaveTheServerAreRefused)
+{
+    const char *paths[] = {"https://evil.test/v1/x",
+                           "//evil.test/v1/x",
+                           "http:/v1/x",
+                           "v1/x",
+                           "/v1/../admin",
+                           "/v1/%2e%2E/admin",
+                           "/v1/x/..%2F..%2Fadmin",
+                           "/v1/x?y=1",
+                           "/v1/x#f",
+                           "/v1/a b",
+                           "/v1/x/",
+                           "/v1//x",
+                           "/v1/x%0d%0aHost:evil",
+                           "/v1/\\..\\x",
+                           "/v1/%zz"};
+    for (const char *path : paths) {
+        const auto e = errorOf(api.envelope("GET", path));
+        ASSERT_TRUE(e) << path;
+        EXPECT_EQ(e->code, "INVALID_PATH") << path;
+    }
+    EXPECT_EQ(fake->count(), 0u) << "nothing left the client";
+    EXPECT_TRUE(log.online.empty());
+}
+
+TEST_F(FrameTest, PagedListsSendTheirQuery)
+{
+    fake->push(FakeReply::json(
+        200, parse(R"({"data":[{"n":1},{"n":2}],"meta":{"page":2,"per_page":2,"total":9}})")));
+    ListQuery q;
+    q.page = 2;
+    q.perPage = 2;
+    q.search = QStringLiteral(" a+b ");
+    const Paged<qint64> page = awaitTask(api.page(QStringLiteral("/v1/accounting/money"), q,
+                                                  [](const Json &row) { return jr::i(jr::at(row, "n")); }));
+    EXPECT_EQ(page.rows, (std::vector<qint64>{1, 2}));
+    EXPECT_EQ(page.total, 9);
+    EXPECT_EQ(fake->request(0).url.query(QUrl::FullyEncoded), "page=2&per_page=2&q=a%2Bb");
+}
+
+TEST_F(FrameTest, CommandStatusDecodesTheProbeAnswer)
+{
+    fake->push(FakeReply::json(
+        200,
+        parse(R"({"data":{"status":"succeeded","response_status":201,"data":{"id":3},"operation":"x"}})")));
+    const CommandStatus status = awaitTask(api.commandStatus(QStringLiteral("abc")));
+    EXPECT_TRUE(status.succeeded);
+    EXPECT_EQ(status.responseStatus, 201);
+    ASSERT_TRUE(status.data);
+    EXPECT_EQ(status.data->dump(), R"({"id":3})");
+}
+
+TEST(FrameLog, SecretsAreRedacted)
+{
+    HttpRequest r;
+    r.method = "POST";
+    r.url = QUrl(QStringLiteral("https://api.test/v1/x?q=private"));
+    r.headers.set("Authorization", QByteArray("Bearer s3cret"));
+    r.headers.set("x-unlock-ticket", QByteArray("u-s3cret"));
+    r.headers.set("X-Face-Ticket", QByteArray("f-s3cret"));
+    r.headers.set("X-Request-Id", QByteArray("rid"));
+    const QString line = describeForLog(r);
+    EXPECT_FALSE(line.contains(QLatin1String("s3cret"))) << line.toStdString();
+    EXPECT_FALSE(line.contains(QLatin1String("private")));
+    EXPECT_TRUE(line.contains(QLatin1String("rid")));
+}
+
+TEST(FrameHeaders, LineBreaksCannotAddHeaders)
+{
+    HttpHeaders h;
+    h.set("Authorization", QByteArray("Bearer a\r\nX-Admin: 1"));
+    EXPECT_EQ(h.value("authorization"), QByteArray("Bearer aX-Admin: 1"));
+    EXPECT_EQ(h.entries().size(), 1u);
+}
+
+TEST(FrameConstruction, RefusesPlainHttpToARemoteHost)
+{
+    auto fake = std::make_shared<FakeTransport>();
+    EXPECT_THROW(HttpOrvApi(fake, QUrl(QStringLiteral("http://api.orvanta.uz"))), std::invalid_argument);
+    EXPECT_NO_THROW(HttpOrvApi(fake, QUrl(QStringLiteral("http://127.0.0.1:8080"))));
+}
+
+} // namespace

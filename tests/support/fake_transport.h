@@ -1,0 +1,70 @@
+#pragma once
+
+#include "api/http/transport.h"
+#include "api/json.h"
+
+#include <QElapsedTimer>
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace orv::test {
+
+// One scripted outcome of a send: an answer, or a transport failure, after an optional delay.
+struct FakeReply
+{
+    int status = 200;
+    HttpHeaders headers;
+    QByteArray body;
+    std::optional<TransportFailure> failure;
+    bool protocolOrSocketCause = false;
+    std::chrono::milliseconds delay{0};
+
+    static FakeReply json(int status, const Json &body);
+    static FakeReply text(int status, QByteArray body);
+    static FakeReply fail(TransportFailure kind, bool protocolOrSocketCause = false);
+    FakeReply &after(std::chrono::milliseconds wait)
+    {
+        delay = wait;
+        return *this;
+    }
+};
+
+// A transport that answers from a script and records what was sent. Every send completes on a
+// later turn of the event loop, as a real one does, so requests started together overlap.
+class FakeTransport final : public Transport
+{
+public:
+    using Handler = std::function<FakeReply(const HttpRequest &)>;
+
+    // Queued replies answer first, in order; then the handler; with neither, a connection error.
+    void push(FakeReply reply) { m_queue.push_back(std::move(reply)); }
+    Handler handler;
+
+    struct Sent
+    {
+        HttpRequest request;
+        qint64 atMs = 0; // since the transport was made
+    };
+    const std::vector<Sent> &sent() const { return m_sent; }
+    const HttpRequest &request(std::size_t i) const { return m_sent.at(i).request; }
+    std::size_t count() const { return m_sent.size(); }
+
+    QCoro::Task<HttpResponse> send(HttpRequest request) override;
+
+    // Helpers for checks.
+    static Json jsonBody(const HttpRequest &request);
+    static QString header(const HttpRequest &request, const QByteArray &name);
+
+private:
+    std::deque<FakeReply> m_queue;
+    std::vector<Sent> m_sent;
+    QElapsedTimer m_clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+};
+
+} // namespace orv::test

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "api/http/http_orv_api.h"
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <exception>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace orv::test {
+
+// The request frame of HttpOrvApi opened up for tests.
+class FrameHarness final : public HttpOrvApi
+{
+public:
+    using HttpOrvApi::arr;
+    using HttpOrvApi::bytes;
+    using HttpOrvApi::data;
+    using HttpOrvApi::envelope;
+    using HttpOrvApi::headers;
+    using HttpOrvApi::HttpOrvApi;
+    using HttpOrvApi::obj;
+    using HttpOrvApi::page;
+    using HttpOrvApi::withFirm;
+};
+
+// Waits and time-outs short enough for tests; the ratios of the real ones are kept.
+ApiTimings fastTimings();
+
+// Counts every session callback of a client.
+struct CallbackLog
+{
+    int unauthorized = 0;
+    int unlockRequired = 0;
+    int updateRequired = 0;
+    int forbidden = 0;
+    int accountBlocked = 0;
+    std::vector<bool> online;
+
+    void bind(HttpOrvApi &api);
+    // "unauthorized,forbidden": the callbacks fired, in a fixed order, each once per call.
+    QString fired() const;
+};
+
+// QCoro 0.8's waitFor never returns when the task throws (the exception is lost in its helper
+// coroutine): tests wait through these, which carry the exception out.
+template<class T> QCoro::Task<std::pair<std::optional<T>, std::exception_ptr>> settle(QCoro::Task<T> task)
+{
+    std::exception_ptr failure;
+    try {
+        T value = co_await std::move(task);
+        co_return std::make_pair(std::optional<T>(std::move(value)), std::exception_ptr());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_return std::make_pair(std::optional<T>(), failure);
+}
+
+// Runs the task to its end in a nested event loop; its value, or its exception rethrown.
+template<class T> T awaitTask(QCoro::Task<T> task)
+{
+    auto [value, failure] = QCoro::waitFor(settle(std::move(task)));
+    if (failure)
+        std::rethrow_exception(failure);
+    return std::move(*value);
+}
+
+// Runs a task to its end and gives the ApiError it threw, or none when it succeeded.
+template<class T> std::optional<ApiError> errorOf(QCoro::Task<T> task)
+{
+    try {
+        awaitTask(std::move(task));
+    } catch (const ApiError &e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
+} // namespace orv::test
