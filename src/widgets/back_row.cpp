@@ -1,0 +1,68 @@
+#include "widgets/back_row.h"
+
+#include "l10n/l10n.h"
+#include "theme/glyphs.h"
+#include "theme/metrics.h"
+#include "theme/palette.h"
+#include "theme/text_style.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace orv {
+
+namespace {
+
+constexpr int kIcon = 18;
+constexpr int kPad = 8;
+constexpr int kGap = 6;
+
+} // namespace
+
+BackRow::BackRow(QWidget *parent)
+    : KitButton(parent)
+{
+    setObjectName(QStringLiteral("back-row"));
+    setText(orv::tr("btn.backToList"));
+    setFont(Tx::button().font());
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, &BackRow::goBack);
+}
+
+QSize BackRow::sizeHint() const
+{
+    const qreal w = kPad * 2 + kIcon + kGap + QFontMetricsF(font()).horizontalAdvance(text());
+    return {int(std::ceil(w)), ControlHeight::kTextButton};
+}
+
+void BackRow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (underMouse() || isDown() || showsFocusRing()) {
+        p.setPen(showsFocusRing() ? QPen(Pal::accent(), 1.5) : Qt::NoPen);
+        p.setBrush(isDown() ? Pal::track() : Pal::hover());
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), Radius::kControl,
+                          Radius::kControl);
+    }
+    paintGlyph(p, Glyph::ArrowBack, QRectF(kPad, (height() - kIcon) / 2.0, kIcon, kIcon), Pal::muted());
+    p.setFont(font());
+    p.setPen(Pal::muted());
+    p.drawText(QRectF(kPad + kIcon + kGap, 0, width() - kPad * 2 - kIcon - kGap, height()),
+               Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+void BackRow::goBack()
+{
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto *host = dynamic_cast<PageStackHost *>(w)) {
+            host->closeTopPage();
+            return;
+        }
+    }
+}
+
+} // namespace orv

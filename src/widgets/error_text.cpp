@@ -1,0 +1,74 @@
+#include "widgets/error_text.h"
+
+#include "api/api_error.h"
+#include "l10n/l10n.h"
+#include "money/money.h"
+
+namespace orv {
+
+ErrorKind errorKind(const std::exception &error)
+{
+    if (const auto *api = dynamic_cast<const ApiError *>(&error)) {
+        if (api->code == u"COMING_SOON")
+            return ErrorKind::ComingSoon;
+        if (api->code == u"PENDING_APPROVAL")
+            return ErrorKind::PendingApproval;
+        if (api->status == 403)
+            return ErrorKind::NoPermission;
+        if (api->code == u"NETWORK" || api->code == u"TIMEOUT")
+            return ErrorKind::Network;
+        return ErrorKind::Api;
+    }
+    if (dynamic_cast<const BadAmountException *>(&error))
+        return ErrorKind::BadAmount;
+    return ErrorKind::Other;
+}
+
+ErrorKind errorKind(const std::exception_ptr &error)
+{
+    if (!error)
+        return ErrorKind::Other;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return errorKind(e);
+    } catch (...) {
+        return ErrorKind::Other;
+    }
+}
+
+QString knownErrorText(const QString &code)
+{
+    return L10n::t(("c.err." + code).toStdString());
+}
+
+QString errorDisplayText(const std::exception &error)
+{
+    if (const auto *api = dynamic_cast<const ApiError *>(&error)) {
+        if (!api->message.isEmpty())
+            return api->message;
+        const std::string key = ("c.err." + api->code).toStdString();
+        if (L10n::has(key))
+            return L10n::t(key);
+        return L10n::t("c.api.generic", {{QStringLiteral("code"), api->code}});
+    }
+    if (const auto *amount = dynamic_cast<const BadAmountException *>(&error))
+        return amount->userMessage();
+    const QString text = QString::fromUtf8(error.what());
+    return text.isEmpty() ? L10n::t("state.error") : text;
+}
+
+QString errorDisplayText(const std::exception_ptr &error)
+{
+    if (!error)
+        return L10n::t("state.error");
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return errorDisplayText(e);
+    } catch (...) {
+        return L10n::t("state.error");
+    }
+}
+
+} // namespace orv

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+namespace orv {
+
+// How the kit tells failures apart. Every test of an error's kind and every display text of a failure
+// is made here, so that screens, state boxes, banners and toasts agree.
+enum class ErrorKind {
+    ComingSoon,      // the server does not offer the feature yet (code COMING_SOON)
+    PendingApproval, // a write went to a second person for approval (code PENDING_APPROVAL)
+    NoPermission,    // any server refusal with HTTP status 403
+    Network,         // no answer: codes NETWORK and TIMEOUT
+    Api,             // any other server refusal
+    BadAmount,       // an amount the client cannot read
+    Other,           // anything else
+};
+
+ErrorKind errorKind(const std::exception &error);
+// A value that is not a std::exception counts as Other; a null pointer too.
+ErrorKind errorKind(const std::exception_ptr &error);
+
+// The text to show for a failure: a server refusal's display text, the unreadable amount's message, or
+// the failure's own text (a generic text when it has none).
+QString errorDisplayText(const std::exception &error);
+QString errorDisplayText(const std::exception_ptr &error);
+
+// The known text of an error code (the "c.err." text of the code).
+QString knownErrorText(const QString &code);
+
+} // namespace orv

@@ -1,0 +1,137 @@
+#include "widgets/kpi_card.h"
+
+#include "theme/metrics.h"
+#include "theme/palette.h"
+#include "theme/text_style.h"
+#include "widgets/icon_badge.h"
+#include "widgets/money_text.h"
+#include "widgets/sparkline.h"
+#include "widgets/text_line.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace orv {
+
+namespace {
+
+QColor mix(const QColor &a, const QColor &b, qreal t)
+{
+    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+                            a.blueF() + (b.blueF() - a.blueF()) * t,
+                            a.alphaF() + (b.alphaF() - a.alphaF()) * t);
+}
+
+} // namespace
+
+KpiCard::KpiCard(const QString &title, std::optional<Money> value, Glyph icon, Tone tone, KpiCardArgs args,
+                 QWidget *parent)
+    : QWidget(parent)
+    , m_onTap(std::move(args.onTap))
+    , m_fade(new QVariantAnimation(this))
+{
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    m_fade->setDuration(140);
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_glow = v.toReal();
+        update();
+    });
+
+    const bool compact = args.compact;
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(compact ? QMargins(16, 12, 16, 12) : QMargins(18, 16, 18, 16));
+    column->setSpacing(compact ? 4 : 8);
+
+    auto *head = new QHBoxLayout;
+    head->setSpacing(Space::kL);
+    auto *titleLine = new TextLine(title, Tx::caption().withSize(13), this);
+    titleLine->setObjectName(QStringLiteral("kpi-title"));
+    head->addWidget(titleLine, 1, Qt::AlignTop);
+    head->addWidget(new IconBadge(icon, tone, compact ? 30 : 36, this), 0, Qt::AlignTop);
+    column->addLayout(head);
+
+    auto *valueRow = new QHBoxLayout;
+    valueRow->setSpacing(Space::kL);
+    MoneyTextArgs moneyArgs;
+    moneyArgs.style = compact ? Tx::keyFigure() : Tx::largeKeyFigure();
+    moneyArgs.currency = true;
+    moneyArgs.align = Qt::AlignLeft | Qt::AlignBottom;
+    moneyArgs.overflow = Overflow::ScaleDown;
+    m_value = new MoneyText(std::move(value), moneyArgs, this);
+    m_value->setObjectName(QStringLiteral("kpi-value"));
+    valueRow->addWidget(m_value, 1, Qt::AlignBottom);
+    if (args.trend.size() > 1) {
+        m_trend =
+            new Sparkline(std::move(args.trend), args.trendColor.value_or(toneStrong(tone)), 92, 30, this);
+        valueRow->addWidget(m_trend, 0, Qt::AlignBottom);
+    }
+    column->addLayout(valueRow);
+
+    if (!args.delta.isEmpty()) {
+        TextStyle style =
+            args.deltaTone ? Tx::captionStrong().withColor(toneText(*args.deltaTone)) : Tx::caption();
+        m_delta = new TextLine(args.delta, style, this);
+        m_delta->setObjectName(QStringLiteral("kpi-delta"));
+        column->addWidget(m_delta);
+    }
+    if (args.footer) {
+        args.footer->setParent(this);
+        column->addWidget(args.footer);
+    }
+}
+
+void KpiCard::setHovered(bool hovered)
+{
+    if (hovered == m_hovered)
+        return;
+    m_hovered = hovered;
+    m_fade->stop();
+    m_fade->setStartValue(m_glow);
+    m_fade->setEndValue(hovered ? 1.0 : 0.0);
+    m_fade->start();
+}
+
+void KpiCard::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    setHovered(true);
+}
+
+void KpiCard::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    setHovered(false);
+}
+
+void KpiCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap) {
+        const std::function<void()> tap = m_onTap;
+        tap();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void KpiCard::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -2.5);
+    if (m_glow > 0) {
+        QColor shadow = Pal::accent();
+        shadow.setAlphaF(0.10 * m_glow);
+        p.setPen(Qt::NoPen);
+        p.setBrush(shadow);
+        p.drawRoundedRect(box.adjusted(-1.5, -0.5, 1.5, 2.5), Radius::kCard + 1, Radius::kCard + 1);
+    }
+    p.setPen(QPen(mix(Pal::line(), Pal::accent(), m_glow), 1));
+    p.setBrush(Pal::white());
+    p.drawRoundedRect(box, Radius::kCard, Radius::kCard);
+}
+
+} // namespace orv

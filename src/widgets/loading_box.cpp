@@ -1,0 +1,22 @@
+#include "widgets/loading_box.h"
+
+#include "l10n/l10n.h"
+#include "widgets/spinner.h"
+
+#include <QVBoxLayout>
+
+namespace orv {
+
+LoadingBox::LoadingBox(int height, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("loading-box"));
+    setAccessibleName(orv::tr("state.loading"));
+    setFixedHeight(height);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new Spinner(26, Pal::accent(), this), 0, Qt::AlignCenter);
+}
+
+} // namespace orv

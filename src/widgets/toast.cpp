@@ -1,0 +1,299 @@
+#include "widgets/toast.h"
+
+#include "l10n/l10n.h"
+#include "theme/glyphs.h"
+#include "theme/metrics.h"
+#include "theme/palette.h"
+#include "theme/text_style.h"
+#include "widgets/error_text.h"
+#include "widgets/icon_btn.h"
+#include "widgets/plain_label.h"
+#include "widgets/root_window.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
+
+#include <cmath>
+
+namespace orv {
+
+namespace {
+
+constexpr int kMaxWidth = 440;
+constexpr int kMargin = 24;
+
+QColor lightOf(Tone tone)
+{
+    const QColor c = toneStrong(tone);
+    const qreal k = 0.45;
+    return QColor::fromRgbF(c.redF() + (1 - c.redF()) * k, c.greenF() + (1 - c.greenF()) * k,
+                            c.blueF() + (1 - c.blueF()) * k);
+}
+
+Glyph glyphOf(Tone tone)
+{
+    switch (tone) {
+    case Tone::Success:
+        return Glyph::CheckCircle;
+    case Tone::Danger:
+        return Glyph::ErrorCircle;
+    case Tone::Warning:
+        return Glyph::WarningTriangle;
+    case Tone::Info:
+    case Tone::Neutral:
+    case Tone::Violet:
+        break;
+    }
+    return Glyph::InfoCircle;
+}
+
+class ToastIcon final : public QWidget
+{
+public:
+    ToastIcon(Glyph glyph, const QColor &color, QWidget *parent)
+        : QWidget(parent)
+        , m_glyph(glyph)
+        , m_color(color)
+    {
+        setFixedSize(20, 20);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        paintGlyph(p, m_glyph, rect(), m_color);
+    }
+
+private:
+    Glyph m_glyph;
+    QColor m_color;
+};
+
+// The toast's text button: light accent text on the dark box.
+class ToastAction final : public QAbstractButton
+{
+public:
+    ToastAction(const QString &label, QWidget *parent)
+        : QAbstractButton(parent)
+    {
+        setText(label);
+        setFont(Tx::button().font());
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+    }
+
+    QSize sizeHint() const override
+    {
+        return {int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + 20, 30};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (underMouse()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(255, 255, 255, 28));
+            p.drawRoundedRect(QRectF(rect()), 6, 6);
+        }
+        p.setPen(QColor::fromRgba(0xFF9DBDFF));
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+class ToastView final : public QWidget
+{
+public:
+    ToastView(QWidget *host, const QString &message, Tone tone, const QString &actionLabel,
+              std::function<void()> onAction)
+        : QWidget(host, Qt::ToolTip | Qt::FramelessWindowHint)
+        , m_host(host)
+    {
+        setObjectName(QStringLiteral("toast"));
+        setProperty("glyph", int(glyphOf(tone)));
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_DeleteOnClose);
+        setAccessibleName(message);
+        setMaximumWidth(kMaxWidth);
+
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 12, 10, 12);
+        row->setSpacing(Space::kL);
+        row->addWidget(new ToastIcon(glyphOf(tone), lightOf(tone), this), 0, Qt::AlignTop);
+        auto *text = new PlainLabel(message, Tx::body().withSize(13.5).withColor(Pal::white()), this);
+        text->setObjectName(QStringLiteral("toast-message"));
+        row->addWidget(text, 1, Qt::AlignVCenter);
+        if (!actionLabel.isEmpty()) {
+            auto *action = new ToastAction(actionLabel, this);
+            action->setObjectName(QStringLiteral("toast-action"));
+            QObject::connect(action, &QAbstractButton::clicked, action, [onAction = std::move(onAction)] {
+                const std::function<void()> run = onAction;
+                Toast::hide();
+                if (run)
+                    run();
+            });
+            row->addWidget(action, 0, Qt::AlignVCenter);
+        }
+        QColor closeColor = Pal::white();
+        closeColor.setAlphaF(0.7);
+        auto *close = new IconBtn(Glyph::Close, orv::tr("btn.close"),
+                                  {.color = closeColor,
+                                   .size = 16,
+                                   .key = QStringLiteral("toast-close"),
+                                   .onPressed = [] { Toast::hide(); }},
+                                  this);
+        row->addWidget(close, 0, Qt::AlignTop);
+
+        m_host->installEventFilter(this);
+    }
+
+    void place()
+    {
+        if (!m_host)
+            return;
+        const int w = std::min(kMaxWidth, std::max(minimumSizeHint().width(), sizeHint().width()));
+        resize(w, heightForWidth(w) > 0 ? heightForWidth(w) : sizeHint().height());
+        const QPoint corner = m_host->mapToGlobal(QPoint(m_host->width(), m_host->height()));
+        move(corner - QPoint(width() + kMargin, height() + kMargin));
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_host) {
+            switch (event->type()) {
+            case QEvent::Move:
+            case QEvent::Resize:
+                place();
+                break;
+            case QEvent::Hide:
+                Toast::hide();
+                break;
+            default:
+                break;
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Pal::ink());
+        p.drawRoundedRect(QRectF(rect()), Radius::kMenu, Radius::kMenu);
+    }
+
+private:
+    QPointer<QWidget> m_host;
+};
+
+// A pending approval is news, not a failure; no connection needs attention; the rest failed.
+Tone toneOfFailure(ErrorKind kind)
+{
+    switch (kind) {
+    case ErrorKind::PendingApproval:
+        return Tone::Info;
+    case ErrorKind::Network:
+        return Tone::Warning;
+    default:
+        return Tone::Danger;
+    }
+}
+
+struct ToastState
+{
+    QPointer<QWidget> current;
+    QPointer<QTimer> timer;
+    bool muted = false;
+};
+
+ToastState &state()
+{
+    static ToastState s;
+    return s;
+}
+
+} // namespace
+
+void Toast::show(QWidget *context, const QString &message, Tone tone, std::chrono::milliseconds duration,
+                 const QString &actionLabel, std::function<void()> onAction)
+{
+    if (state().muted)
+        return;
+    QWidget *host = rootWindow(context);
+    if (!host || !host->isVisible())
+        return;
+    hide();
+
+    auto *view = new ToastView(host, message, tone, actionLabel, std::move(onAction));
+    // Modality blocks every window that is not the modal dialog or one of its transient children: hang
+    // the toast under the dialog open now, so that its buttons keep working.
+    view->winId();
+    if (QWindow *modal = QGuiApplication::modalWindow(); modal && view->windowHandle())
+        view->windowHandle()->setTransientParent(modal);
+    view->place();
+    view->show();
+    view->raise();
+    QAccessibleEvent announce(view, QAccessible::Alert);
+    QAccessible::updateAccessibility(&announce);
+
+    auto *timer = new QTimer(view);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, view, [] { Toast::hide(); });
+    timer->start(duration);
+    state().current = view;
+    state().timer = timer;
+}
+
+void Toast::error(QWidget *context, const std::exception_ptr &error)
+{
+    show(context, errorDisplayText(error), toneOfFailure(errorKind(error)), kErrorDuration);
+}
+
+void Toast::error(QWidget *context, const std::exception &error)
+{
+    show(context, errorDisplayText(error), toneOfFailure(errorKind(error)), kErrorDuration);
+}
+
+void Toast::hide()
+{
+    ToastState &s = state();
+    if (s.timer)
+        s.timer->stop();
+    if (s.current) {
+        s.current->hide();
+        s.current->deleteLater();
+    }
+    s.current = nullptr;
+    s.timer = nullptr;
+}
+
+bool Toast::isMuted()
+{
+    return state().muted;
+}
+
+void Toast::setMuted(bool muted)
+{
+    state().muted = muted;
+}
+
+QWidget *Toast::current()
+{
+    return state().current;
+}
+
+} // namespace orv

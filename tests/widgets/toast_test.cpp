@@ -1,0 +1,191 @@
+#include "api/api_error.h"
+#include "l10n/l10n.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/error_text.h"
+#include "widgets/icon_btn.h"
+#include "widgets/plain_label.h"
+#include "widgets/toast.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoroTask>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace orv;
+
+namespace {
+
+class ToastTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        window.resize(900, 600);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    void TearDown() override
+    {
+        Toast::hide();
+        Toast::setMuted(false);
+        QCoreApplication::processEvents();
+    }
+
+    static QString message()
+    {
+        QWidget *t = Toast::current();
+        auto *l = t ? t->findChild<PlainLabel *>(QStringLiteral("toast-message")) : nullptr;
+        return l ? l->text() : QString();
+    }
+
+    static int toastWindows()
+    {
+        int n = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            n += w->objectName() == u"toast" && w->isVisible() ? 1 : 0;
+        return n;
+    }
+
+    QWidget window;
+};
+
+} // namespace
+
+TEST_F(ToastTest, TheNewestToastReplacesTheOneShown)
+{
+    Toast::show(&window, QStringLiteral("Saved"));
+    QPointer<QWidget> first = Toast::current();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(message(), u"Saved");
+    Toast::show(&window, QStringLiteral("Sent"), Tone::Info);
+    EXPECT_EQ(message(), u"Sent");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(toastWindows(), 1);
+}
+
+TEST_F(ToastTest, SitsInTheBottomRightCornerOfTheWindow)
+{
+    Toast::show(&window, QStringLiteral("Saved"));
+    QWidget *t = Toast::current();
+    ASSERT_TRUE(t);
+    EXPECT_TRUE(t->isWindow());
+    EXPECT_LE(t->width(), 440);
+    const QPoint corner = window.mapToGlobal(QPoint(window.width(), window.height()));
+    EXPECT_EQ(t->geometry().bottomRight() + QPoint(1, 1), corner - QPoint(24, 24));
+    // It follows the window.
+    window.resize(1000, 700);
+    const QPoint moved = window.mapToGlobal(QPoint(window.width(), window.height()));
+    EXPECT_EQ(t->geometry().bottomRight() + QPoint(1, 1), moved - QPoint(24, 24));
+}
+
+TEST_F(ToastTest, MutedShowsNothingButKeepsTheToastShown)
+{
+    Toast::show(&window, QStringLiteral("Before the lock"));
+    Toast::setMuted(true);
+    Toast::show(&window, QStringLiteral("While locked"));
+    EXPECT_EQ(message(), u"Before the lock");
+    Toast::hide();
+    Toast::show(&window, QStringLiteral("Still locked"));
+    EXPECT_EQ(Toast::current(), nullptr);
+    Toast::setMuted(false);
+    Toast::show(&window, QStringLiteral("Unlocked"));
+    EXPECT_EQ(message(), u"Unlocked");
+}
+
+TEST_F(ToastTest, WithoutAWindowNothingHappens)
+{
+    Toast::show(nullptr, QStringLiteral("Lost"));
+    EXPECT_EQ(Toast::current(), nullptr);
+    QWidget hidden;
+    Toast::show(&hidden, QStringLiteral("Lost"));
+    EXPECT_EQ(Toast::current(), nullptr);
+}
+
+TEST_F(ToastTest, TheTimerTheCloseButtonAndTheActionHideIt)
+{
+    Toast::show(&window, QStringLiteral("Short"), Tone::Success, std::chrono::milliseconds(20));
+    ASSERT_TRUE(Toast::current());
+    QTRY_VERIFY_WITH_TIMEOUT(Toast::current() == nullptr, 2000);
+
+    Toast::show(&window, QStringLiteral("Closable"));
+    auto *close = Toast::current()->findChild<IconBtn *>(QStringLiteral("toast-close"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->toolTip(), orv::tr("btn.close"));
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_EQ(Toast::current(), nullptr);
+
+    bool toastGoneWhenActionRan = false;
+    Toast::show(&window, QStringLiteral("Undo?"), Tone::Info, Toast::kDuration, QStringLiteral("Undo"),
+                [&] { toastGoneWhenActionRan = Toast::current() == nullptr; });
+    auto *action = Toast::current()->findChild<QAbstractButton *>(QStringLiteral("toast-action"));
+    ASSERT_NE(action, nullptr);
+    QTest::mouseClick(action, Qt::LeftButton);
+    EXPECT_TRUE(toastGoneWhenActionRan);
+    EXPECT_EQ(Toast::current(), nullptr);
+}
+
+TEST_F(ToastTest, ErrorsPickTheirToneAndText)
+{
+    const struct
+    {
+        std::exception_ptr error;
+        Glyph icon;
+        QString text;
+    } cases[] = {
+        {std::make_exception_ptr(
+             ApiError(QStringLiteral("PENDING_APPROVAL"), QStringLiteral("Sent for approval"), 202)),
+         Glyph::InfoCircle, QStringLiteral("Sent for approval")},
+        {std::make_exception_ptr(ApiError(QStringLiteral("NETWORK"), QStringLiteral("No connection"))),
+         Glyph::WarningTriangle, QStringLiteral("No connection")},
+        {std::make_exception_ptr(
+             ApiError(QStringLiteral("INSUFFICIENT_FUNDS"), QStringLiteral("Not enough"), 409)),
+         Glyph::ErrorCircle, QStringLiteral("Not enough")},
+        {std::make_exception_ptr(std::runtime_error("disk full")), Glyph::ErrorCircle,
+         QStringLiteral("disk full")},
+    };
+    for (const auto &c : cases) {
+        Toast::error(&window, c.error);
+        ASSERT_TRUE(Toast::current());
+        EXPECT_EQ(message(), c.text);
+        EXPECT_EQ(Toast::current()->property("glyph").toInt(), int(c.icon)) << c.text.toStdString();
+    }
+    // The other overload says the same.
+    Toast::error(&window, ApiError(QStringLiteral("NETWORK"), QStringLiteral("Offline")));
+    EXPECT_EQ(Toast::current()->property("glyph").toInt(), int(Glyph::WarningTriangle));
+}
+
+// A toast must be readable and closable while a modal dialog is open: it is its own window that modal
+// dialogs do not block.
+TEST_F(ToastTest, ShowsAndClosesAboveAModalDialog)
+{
+    QCoro::Task<bool> asked = confirmDialog(&window, QStringLiteral("Delete?"), QStringLiteral("Sure?"),
+                                            QStringLiteral("Delete"), true);
+    QWidget *dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+
+    Toast::show(dialog, QStringLiteral("Saved meanwhile"));
+    QWidget *t = Toast::current();
+    ASSERT_TRUE(t);
+    EXPECT_TRUE(t->isVisible());
+    // Anchored to the application window, not to the dialog.
+    EXPECT_EQ(t->geometry().bottomRight() + QPoint(1, 1),
+              window.mapToGlobal(QPoint(window.width(), window.height())) - QPoint(24, 24));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(t));
+
+    // Through the window system, where modality blocks input: the close button still works.
+    auto *close = t->findChild<IconBtn *>(QStringLiteral("toast-close"));
+    const QPoint at = close->mapTo(t, close->rect().center());
+    QTest::mouseClick(t->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(Toast::current(), nullptr);
+
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_FALSE(QCoro::waitFor(asked));
+}
