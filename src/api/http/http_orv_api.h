@@ -120,7 +120,8 @@ public:
 
     static Json encodeFrames(const FaceFrames &frames);
 
-protected:
+    // The frame every operation runs on. Public so that the per-feature operation parts, composed
+    // into this client, reach it through http(); screens never call these directly.
     // The whole answer object.
     QCoro::Task<Json> envelope(QString method, QString path, ApiCall call = {});
     // The answer's "data" member when it has one, else the whole answer.
@@ -143,6 +144,7 @@ protected:
         co_return Paged<Row>::fromEnvelope(answer, decode);
     }
 
+protected:
     HttpHeaders headers(const QString &accept = QStringLiteral("application/json"),
                         const std::optional<QString> &idempotencyKey = std::nullopt) const;
     std::optional<QueryMap> withFirm(const QString &method, const QString &path,
