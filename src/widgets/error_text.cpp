@@ -9,13 +9,13 @@ namespace orv {
 ErrorKind errorKind(const std::exception &error)
 {
     if (const auto *api = dynamic_cast<const ApiError *>(&error)) {
-        if (api->code == u"COMING_SOON")
+        if (api->isComingSoon())
             return ErrorKind::ComingSoon;
-        if (api->code == u"PENDING_APPROVAL")
+        if (dynamic_cast<const PendingApproval *>(api) || api->code == u"PENDING_APPROVAL")
             return ErrorKind::PendingApproval;
         if (api->status == 403)
             return ErrorKind::NoPermission;
-        if (api->code == u"NETWORK" || api->code == u"TIMEOUT")
+        if (api->isNetwork())
             return ErrorKind::Network;
         return ErrorKind::Api;
     }
@@ -44,14 +44,8 @@ QString knownErrorText(const QString &code)
 
 QString errorDisplayText(const std::exception &error)
 {
-    if (const auto *api = dynamic_cast<const ApiError *>(&error)) {
-        if (!api->message.isEmpty())
-            return api->message;
-        const std::string key = ("c.err." + api->code).toStdString();
-        if (L10n::has(key))
-            return L10n::t(key);
-        return L10n::t("c.api.generic", {{QStringLiteral("code"), api->code}});
-    }
+    if (const auto *api = dynamic_cast<const ApiError *>(&error))
+        return api->userMessage();
     if (const auto *amount = dynamic_cast<const BadAmountException *>(&error))
         return amount->userMessage();
     const QString text = QString::fromUtf8(error.what());

@@ -180,7 +180,8 @@ TEST_F(AsyncViewTest, AFailedRefreshKeepsTheDataUnderTheStaleBanner)
     EXPECT_EQ(shown(view), u"data");
     ASSERT_NE(view.staleBanner(), nullptr);
     EXPECT_EQ(view.staleBanner()->objectName(), u"stale-banner");
-    EXPECT_TRUE(view.staleBanner()->text().endsWith(u". Down for maintenance"));
+    // A server fault shows the client's own text, never the server's message.
+    EXPECT_TRUE(view.staleBanner()->text().endsWith(QStringLiteral(". ") + orv::tr("c.api.server")));
     EXPECT_FALSE(view.progressLine()->isVisible());
 
     // The banner's retry starts a new load; its success removes the banner.
@@ -280,9 +281,9 @@ TEST(ErrorState, ChoosesTheBoxByWhatWasThrown)
          Glyph::LockPerson, orv::tr("state.noPermission"), orv::tr("state.noPermission.hint"), Tone::Warning,
          false},
         {std::make_exception_ptr(ApiError(QStringLiteral("NETWORK"), QStringLiteral("Offline"))),
-         Glyph::CloudOff, orv::tr("state.error"), QStringLiteral("Offline"), Tone::Warning, true},
+         Glyph::CloudOff, orv::tr("state.error"), orv::tr("c.err.NETWORK"), Tone::Warning, true},
         {std::make_exception_ptr(ApiError(QStringLiteral("TIMEOUT"), QStringLiteral("Slow"))),
-         Glyph::CloudOff, orv::tr("state.error"), QStringLiteral("Slow"), Tone::Warning, true},
+         Glyph::CloudOff, orv::tr("state.error"), orv::tr("c.err.TIMEOUT"), Tone::Warning, true},
         {std::make_exception_ptr(ApiError(QStringLiteral("PERIOD_LOCKED"), QStringLiteral("Locked"), 409)),
          Glyph::ErrorCircle, orv::tr("state.error"), QStringLiteral("Locked"), Tone::Danger, true},
         {std::make_exception_ptr(BadAmountException(Json("12,x"))), Glyph::ErrorCircle,

@@ -143,7 +143,7 @@ TEST_F(ToastTest, ErrorsPickTheirToneAndText)
              ApiError(QStringLiteral("PENDING_APPROVAL"), QStringLiteral("Sent for approval"), 202)),
          Glyph::InfoCircle, QStringLiteral("Sent for approval")},
         {std::make_exception_ptr(ApiError(QStringLiteral("NETWORK"), QStringLiteral("No connection"))),
-         Glyph::WarningTriangle, QStringLiteral("No connection")},
+         Glyph::WarningTriangle, orv::tr("c.err.NETWORK")},
         {std::make_exception_ptr(
              ApiError(QStringLiteral("INSUFFICIENT_FUNDS"), QStringLiteral("Not enough"), 409)),
          Glyph::ErrorCircle, QStringLiteral("Not enough")},
