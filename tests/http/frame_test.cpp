@@ -519,3 +519,24 @@ TEST(FrameConstruction, RefusesPlainHttpToARemoteHost)
 }
 
 } // namespace
+
+TEST_F(FrameTest, AnAnswerNestedTooDeeplyIsNotReadAsJson)
+{
+    // Tens of thousands of levels would overflow the stack of every decoder that copies or prints it.
+    const int levels = 100000;
+    QByteArray deep = "{\"data\":";
+    deep += QByteArray(levels, '[');
+    deep += QByteArray(levels, ']');
+    deep += "}";
+    fake->handler = [deep](const HttpRequest &) { return FakeReply::text(200, deep); };
+    const Json answer = awaitTask(api.obj("GET", "/v1/accounting/money"));
+    EXPECT_TRUE(answer.is_object());
+    EXPECT_TRUE(answer.empty());
+
+    // A deep but sane answer, and brackets inside texts, still read as JSON.
+    fake->handler = [](const HttpRequest &) {
+        return FakeReply::text(200, R"({"data":{"a":[[[["x"]]]],"t":"[[[[{{{{"}})");
+    };
+    const Json sane = awaitTask(api.obj("GET", "/v1/accounting/money"));
+    EXPECT_EQ(sane.value("t", ""), "[[[[{{{{");
+}

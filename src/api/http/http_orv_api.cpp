@@ -188,10 +188,47 @@ HttpRequest HttpOrvApi::buildRequest(const QString &method, const QString &path,
     return r;
 }
 
+namespace {
+
+// Copying and printing a JSON value recurse once per level, so an answer nested tens of thousands of
+// levels deep would overflow the stack in every decoder. No answer of ours comes near this limit.
+constexpr int kMaxJsonDepth = 512;
+
+bool nestedTooDeep(const QByteArray &bytes)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : bytes) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 Json HttpOrvApi::decodeBody(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return Json();
+    if (nestedTooDeep(bytes))
+        return Json(std::string("(answer nested too deeply)"));
     Json parsed = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
     if (!parsed.is_discarded())
         return parsed;
