@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <limits>
 
 namespace orv {
 
@@ -29,7 +30,8 @@ ApiError tooLarge(qint64 maxBytes, std::optional<qint64> size)
 
 QByteArray readStatementFile(const QString &path, qint64 maxBytes)
 {
-    maxBytes = std::max<qint64>(maxBytes, 0);
+    // The read below goes one byte past the limit, so the limit itself must leave room for it.
+    maxBytes = std::clamp<qint64>(maxBytes, 0, std::numeric_limits<qint64>::max() - 1);
     // Only regular files: opening a named pipe would wait for a writer, and a device may never end.
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile())
