@@ -323,7 +323,8 @@ TEST_F(PayrollOpsTest, EveryOperationSendsItsRequestAndDecodesTheAnswer)
 
 TEST_F(PayrollOpsTest, PayslipIsAByteDownload)
 {
-    const QByteArray pdf("%PDF-1.7\n\x00\xff binary", 20);
+    static const char kPdf[] = "%PDF-1.7\n\x00\xff binary";
+    const QByteArray pdf(kPdf, sizeof kPdf - 1);
     fake->push(FakeReply::text(200, pdf));
     EXPECT_EQ(awaitTask(api.payslipPdf(41)), pdf);
     const HttpRequest &r = fake->request(0);

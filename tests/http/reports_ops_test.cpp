@@ -265,7 +265,8 @@ TEST_F(ReportsOpsTest, NotFoundIsComingSoonOnlyWhereTheServerMayLackTheEndpoint)
 
 TEST_F(ReportsOpsTest, ExportDownloadIsAByteDownload)
 {
-    const QByteArray file("PK\x03\x04\x00\x01 sheet", 13);
+    static const char kZip[] = "PK\x03\x04\x00\x01 sheet";
+    const QByteArray file(kZip, sizeof kZip - 1);
     fake->push(FakeReply::text(200, file));
     EXPECT_EQ(awaitTask(api.exportDownload(QStringLiteral("exp/1"))), file);
     const HttpRequest &r = fake->request(0);
