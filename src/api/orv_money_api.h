@@ -97,10 +97,11 @@ public:
     // is always the first 50 money drafts, whatever kind and limit say.
     virtual QCoro::Task<Paged<DraftInfo>> drafts(QString kind, int limit) = 0;
     virtual QCoro::Task<DraftInfo> draft(QString id) = 0;
-    virtual QCoro::Task<DraftInfo> createDraft(std::optional<Money> amount, QString idempotencyKey, QString kind,
-                                               Json payload, QString title) = 0;
-    virtual QCoro::Task<DraftInfo> updateDraft(QString id, std::optional<Money> amount, QString idempotencyKey,
-                                               Json payload, QString title, qint64 version) = 0;
+    virtual QCoro::Task<DraftInfo> createDraft(std::optional<Money> amount, QString idempotencyKey,
+                                               QString kind, Json payload, QString title) = 0;
+    virtual QCoro::Task<DraftInfo> updateDraft(QString id, std::optional<Money> amount,
+                                               QString idempotencyKey, Json payload, QString title,
+                                               qint64 version) = 0;
     virtual QCoro::Task<void> deleteDraft(QString id, std::optional<qint64> version = std::nullopt) = 0;
 
     // Accepts the difference a closed cash shift left; a blank comment is not sent.

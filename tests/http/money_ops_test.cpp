@@ -64,7 +64,10 @@ QString describe(const MoneyRecord &r)
 
 QString describe(const DraftInfo &d)
 {
-    return QStringLiteral("%1 %2 v%3 %4").arg(d.id, d.title).arg(d.version).arg(d.amount ? d.amount->toDecimalString() : "-");
+    return QStringLiteral("%1 %2 v%3 %4")
+        .arg(d.id, d.title)
+        .arg(d.version)
+        .arg(d.amount ? d.amount->toDecimalString() : "-");
 }
 
 QString describe(const Category &c)
@@ -86,7 +89,8 @@ QString describe(const Account &a)
 
 QString describe(const Expense &e)
 {
-    return QStringLiteral("%1 %2 left %3").arg(e.number(), e.amount.toDecimalString(), e.remaining.toDecimalString());
+    return QStringLiteral("%1 %2 left %3")
+        .arg(e.number(), e.amount.toDecimalString(), e.remaining.toDecimalString());
 }
 
 QString describe(const Shift &s)
@@ -216,34 +220,38 @@ TEST_F(MoneyOpsTest, EveryOperationSendsItsRequestAndReadsItsAnswer)
     const char *record = "KR-41 expense_out 150000.00 cashbox:3 cash";
 
     const std::vector<OpCase> cases = {
-        {"money", [](MoneyOps &a) { return described(a.money(ListQuery(2, 10))); }, "GET", "/v1/accounting/money",
-         "page=2&per_page=10&firm_id=9", "", nullptr,
+        {"money", [](MoneyOps &a) { return described(a.money(ListQuery(2, 10))); }, "GET",
+         "/v1/accounting/money", "page=2&per_page=10&firm_id=9", "", nullptr,
          FakeReply::json(200, parse(R"({"data": [{"id": 41, "number": "KR-41", "amount": "5.00",
              "direction": "in", "operation_type": "customer_in", "account": {"type": "bank", "id": 12}}, 7],
              "meta": {"page": 2, "per_page": 10, "total": 11}})")),
          "p2 n10 t11: KR-41 customer_in 5.00 bank:12 cash"},
-        {"moneyDetail", [](MoneyOps &a) { return described(a.moneyDetail(41)); }, "GET", "/v1/accounting/money/41",
-         "firm_id=9", "", nullptr, FakeReply::json(200, parse(kRecord)), record},
-        {"createMoney", [money](MoneyOps &a) { return described(a.createMoney(money, QStringLiteral("key-money"))); },
+        {"moneyDetail", [](MoneyOps &a) { return described(a.moneyDetail(41)); }, "GET",
+         "/v1/accounting/money/41", "firm_id=9", "", nullptr, FakeReply::json(200, parse(kRecord)), record},
+        {"createMoney",
+         [money](MoneyOps &a) { return described(a.createMoney(money, QStringLiteral("key-money"))); },
          "POST", "/v1/accounting/money", "",
          R"({"operation_type":"customer_in","account":"cashbox:3","method":"card","amount":"150000.00",)"
          R"("date":"2026-03-14","customer_id":77,"allocations":[{"order_id":501,"amount":"100000.00"}],)"
          R"("supplier_id":null,"purchase_order_id":null,"expense_category_id":null,"expense_id":null,)"
          R"("counterparty_name":null,"doc_number":null,"comment":"avans"})",
          "key-money", FakeReply::json(201, parse(kRecord)), record},
-        {"ownerMoney", [owner](MoneyOps &a) { return described(a.ownerMoney(owner, QStringLiteral("key-owner"))); },
-         "POST", "/v1/accounting/owner-money", "",
+        {"ownerMoney",
+         [owner](MoneyOps &a) { return described(a.ownerMoney(owner, QStringLiteral("key-owner"))); }, "POST",
+         "/v1/accounting/owner-money", "",
          R"({"kind":"out","stakeholder_id":2,"account":"bank:12","amount":"10.50","date":"2026-03-14",)"
          R"("comment":"dividend"})",
          "key-owner", FakeReply::json(200, parse(kRecord)), record},
         {"transfer gives nothing even when the server sends an object",
-         [transfer](MoneyOps &a) { return done(a.transfer(transfer, QStringLiteral("key-transfer"))); }, "POST",
-         "/v1/accounting/transfers", "",
+         [transfer](MoneyOps &a) { return done(a.transfer(transfer, QStringLiteral("key-transfer"))); },
+         "POST", "/v1/accounting/transfers", "",
          R"({"from":"cashbox:3","to":"bank:12","amount":"2000.00","fee":"0.00","date":"2026-03-14",)"
          R"("comment":"inkassa"})",
-         "key-transfer", FakeReply::json(200, parse(R"({"data": {"out": {"id": 1}, "in": {"id": 2}}})")), "done"},
-        {"refund", [refund](MoneyOps &a) { return described(a.refund(refund, QStringLiteral("key-refund"))); },
-         "POST", "/v1/accounting/refunds", "",
+         "key-transfer", FakeReply::json(200, parse(R"({"data": {"out": {"id": 1}, "in": {"id": 2}}})")),
+         "done"},
+        {"refund",
+         [refund](MoneyOps &a) { return described(a.refund(refund, QStringLiteral("key-refund"))); }, "POST",
+         "/v1/accounting/refunds", "",
          R"({"payment_id":41,"amount":"500.00","account":"cashbox:3","date":"2026-03-14","reason":"qaytarildi"})",
          "key-refund", FakeReply::json(200, parse(kRecord)), record},
         {"storno",
@@ -261,8 +269,8 @@ TEST_F(MoneyOpsTest, EveryOperationSendsItsRequestAndReadsItsAnswer)
         {"receiptPdf", [](MoneyOps &a) { return described(a.receiptPdf(41)); }, "GET",
          "/v1/accounting/money/41/receipt.pdf", "firm_id=9", "", nullptr,
          FakeReply::text(200, QByteArray("%PDF-1.7 receipt")), "%PDF-1.7 receipt"},
-        {"entryChanges", [](MoneyOps &a) { return described(a.entryChanges(QStringLiteral("pending"))); }, "GET",
-         "/v1/accounting/entry-changes", "status=pending&per_page=100&firm_id=9", "", nullptr,
+        {"entryChanges", [](MoneyOps &a) { return described(a.entryChanges(QStringLiteral("pending"))); },
+         "GET", "/v1/accounting/entry-changes", "status=pending&per_page=100&firm_id=9", "", nullptr,
          FakeReply::json(200, parse(R"({"data": [{"id": 5, "status": "pending", "x": [1]}, "junk"]})")),
          R"({"id":5,"status":"pending","x":[1]})"},
         {"requestEntryChange names payments whatever it is given",
@@ -287,13 +295,15 @@ TEST_F(MoneyOpsTest, EveryOperationSendsItsRequestAndReadsItsAnswer)
         {"drafts asks for the first 50 money drafts whatever it is given",
          [](MoneyOps &a) { return described(a.drafts(QStringLiteral("expense"), 7)); }, "GET",
          "/v1/accounting/drafts", "page=1&per_page=50&kind=money&firm_id=9", "", nullptr,
-         FakeReply::json(200, parse(R"({"data": [{"id": "d-1", "title": "Ijara", "amount": "10.00", "version": 3},
+         FakeReply::json(200,
+                         parse(R"({"data": [{"id": "d-1", "title": "Ijara", "amount": "10.00", "version": 3},
              {"id": "d-2", "title": "Bo'sh"}], "meta": {"page": 1, "per_page": 50, "total": 2}})")),
          "p1 n50 t2: d-1 Ijara v3 10.00 | d-2 Bo'sh v1 -"},
         {"draft with an id that needs encoding",
          [](MoneyOps &a) { return described(a.draft(QStringLiteral("a/b c?d#e"))); }, "GET",
          "/v1/accounting/drafts/a%2Fb%20c%3Fd%23e", "firm_id=9", "", nullptr,
-         FakeReply::json(200, parse(R"({"data": {"id": "d-1", "title": "Ijara", "version": 2}})")), "d-1 Ijara v2 -"},
+         FakeReply::json(200, parse(R"({"data": {"id": "d-1", "title": "Ijara", "version": 2}})")),
+         "d-1 Ijara v2 -"},
         {"createDraft",
          [](MoneyOps &a) {
              return described(a.createDraft(Money::som(10), QStringLiteral("key-d1"), QStringLiteral("money"),
@@ -302,11 +312,12 @@ TEST_F(MoneyOpsTest, EveryOperationSendsItsRequestAndReadsItsAnswer)
          "POST", "/v1/accounting/drafts", "",
          R"({"kind":"money","title":"Ijara","amount":"10.00","payload":{"b":1,"a":[2]},"idempotency_key":"key-d1"})",
          nullptr,
-         FakeReply::json(201, parse(R"({"data": {"id": "d-1", "title": "Ijara", "amount": "10.00", "version": 1}})")),
+         FakeReply::json(
+             201, parse(R"({"data": {"id": "d-1", "title": "Ijara", "amount": "10.00", "version": 1}})")),
          "d-1 Ijara v1 10.00"},
-        {"createDraft without an amount",
+        {"createDraft without an amount; always a money draft",
          [](MoneyOps &a) {
-             return described(a.createDraft(std::nullopt, QStringLiteral("key-d2"), QStringLiteral("money"),
+             return described(a.createDraft(std::nullopt, QStringLiteral("key-d2"), QStringLiteral("expense"),
                                             Json::object(), QStringLiteral("Yangi")));
          },
          "POST", "/v1/accounting/drafts", "",
@@ -314,37 +325,46 @@ TEST_F(MoneyOpsTest, EveryOperationSendsItsRequestAndReadsItsAnswer)
          FakeReply::json(201, parse(R"({"data": {"id": "d-2", "title": "Yangi"}})")), "d-2 Yangi v1 -"},
         {"updateDraft",
          [](MoneyOps &a) {
-             return described(a.updateDraft(QStringLiteral("d/1"), Money::fromMinor(-5), QStringLiteral("key-d1"),
-                                            parse(R"({"z": null})"), QStringLiteral("Ijara 2"), 4));
+             return described(a.updateDraft(QStringLiteral("d/1"), Money::fromMinor(-5),
+                                            QStringLiteral("key-d1"), parse(R"({"z": null})"),
+                                            QStringLiteral("Ijara 2"), 4));
          },
          "PUT", "/v1/accounting/drafts/d%2F1", "",
          R"({"version":4,"title":"Ijara 2","amount":"-0.05","payload":{"z":null},"idempotency_key":"key-d1"})",
          nullptr,
-         FakeReply::json(200, parse(R"({"data": {"id": "d/1", "title": "Ijara 2", "amount": "-0.05", "version": 5}})")),
+         FakeReply::json(
+             200, parse(R"({"data": {"id": "d/1", "title": "Ijara 2", "amount": "-0.05", "version": 5}})")),
          "d/1 Ijara 2 v5 -0.05"},
         {"updateDraft without an amount",
          [](MoneyOps &a) {
-             return described(
-                 a.updateDraft(QStringLiteral("d-1"), std::nullopt, QStringLiteral("k"), Json::object(), QString(), 1));
+             return described(a.updateDraft(QStringLiteral("d-1"), std::nullopt, QStringLiteral("k"),
+                                            Json::object(), QString(), 1));
          },
-         "PUT", "/v1/accounting/drafts/d-1", "", R"({"version":1,"title":"","payload":{},"idempotency_key":"k"})",
-         nullptr, FakeReply::json(200, parse(R"({"data": {"id": "d-1", "version": 2}})")), "d-1  v2 -"},
-        {"deleteDraft with a version", [](MoneyOps &a) { return done(a.deleteDraft(QStringLiteral("d-1"), 5)); },
-         "DELETE", "/v1/accounting/drafts/d-1", "version=5", "", nullptr, FakeReply::text(204, {}), "done"},
-        {"deleteDraft without a version", [](MoneyOps &a) { return done(a.deleteDraft(QStringLiteral("d-1"))); },
-         "DELETE", "/v1/accounting/drafts/d-1", "", "", nullptr, FakeReply::text(204, {}), "done"},
+         "PUT", "/v1/accounting/drafts/d-1", "",
+         R"({"version":1,"title":"","payload":{},"idempotency_key":"k"})", nullptr,
+         FakeReply::json(200, parse(R"({"data": {"id": "d-1", "version": 2}})")), "d-1  v2 -"},
+        {"deleteDraft with a version",
+         [](MoneyOps &a) { return done(a.deleteDraft(QStringLiteral("d-1"), 5)); }, "DELETE",
+         "/v1/accounting/drafts/d-1", "version=5", "", nullptr, FakeReply::text(204, {}), "done"},
+        {"deleteDraft without a version",
+         [](MoneyOps &a) { return done(a.deleteDraft(QStringLiteral("d-1"))); }, "DELETE",
+         "/v1/accounting/drafts/d-1", "", "", nullptr, FakeReply::text(204, {}), "done"},
         {"approveShiftDiff reads the shift member",
          [](MoneyOps &a) {
-             return described(a.approveShiftDiff(17, QStringLiteral("  sanaldi \n"), QStringLiteral("key-s")));
+             return described(
+                 a.approveShiftDiff(17, QStringLiteral("  sanaldi \n"), QStringLiteral("key-s")));
          },
          "POST", "/v1/accounting/cash-shifts/17/diff-approve", "", R"({"comment":"sanaldi"})", "key-s",
          FakeReply::json(200, parse(R"({"data": {"id": 99, "shift": {"id": 17, "status": "closed",
              "diff": "-500.00"}}})")),
          "shift 17 closed diff -500.00"},
         {"approveShiftDiff with a blank comment; a shift member that is no object",
-         [](MoneyOps &a) { return described(a.approveShiftDiff(17, QStringLiteral(" \t "), QStringLiteral("key-s"))); },
+         [](MoneyOps &a) {
+             return described(a.approveShiftDiff(17, QStringLiteral(" \t "), QStringLiteral("key-s")));
+         },
          "POST", "/v1/accounting/cash-shifts/17/diff-approve", "", "{}", "key-s",
-         FakeReply::json(200, parse(R"({"data": {"id": 17, "status": "closed", "shift": 5, "diff": "1.00"}})")),
+         FakeReply::json(200,
+                         parse(R"({"data": {"id": 17, "status": "closed", "shift": 5, "diff": "1.00"}})")),
          "shift 17 closed diff 1.00"},
         {"approveShiftDiff without a comment",
          [](MoneyOps &a) { return described(a.approveShiftDiff(17, std::nullopt, QStringLiteral("key-s"))); },
@@ -357,9 +377,10 @@ TEST_F(MoneyOpsTest, EveryOperationSendsItsRequestAndReadsItsAnswer)
              "balance_after": "105.00"}],
              "meta": {"page": 1, "per_page": 25, "total": 1}})")),
          "p1 n25 t1: KR-41 other_in 5.00 bank:12 cash after 105.00"},
-        {"categories", [](MoneyOps &a) { return described(a.categories()); }, "GET", "/v1/accounting/categories",
-         "include_archived=0&firm_id=9", "", nullptr,
-         FakeReply::json(200, parse(R"({"data": [{"id": 8, "name": "Ijara", "direction": "out", "group": "rent"},
+        {"categories", [](MoneyOps &a) { return described(a.categories()); }, "GET",
+         "/v1/accounting/categories", "include_archived=0&firm_id=9", "", nullptr,
+         FakeReply::json(200,
+                         parse(R"({"data": [{"id": 8, "name": "Ijara", "direction": "out", "group": "rent"},
              {"id": 9, "name": "Eski", "direction": "in", "is_active": false}]})")),
          "8 Ijara out rent active | 9 Eski in other archived"},
         {"createCategory",
@@ -369,7 +390,8 @@ TEST_F(MoneyOpsTest, EveryOperationSendsItsRequestAndReadsItsAnswer)
          },
          "POST", "/v1/accounting/categories", "",
          R"({"name":"Ijara","direction":"out","group":"rent","requires_comment":true})", nullptr,
-         FakeReply::json(201, parse(R"({"data": {"id": 8, "name": "Ijara", "direction": "out", "group": "rent"}})")),
+         FakeReply::json(
+             201, parse(R"({"data": {"id": 8, "name": "Ijara", "direction": "out", "group": "rent"}})")),
          "8 Ijara out rent active"},
         {"updateCategory",
          [](MoneyOps &a) {
@@ -381,12 +403,14 @@ TEST_F(MoneyOpsTest, EveryOperationSendsItsRequestAndReadsItsAnswer)
          },
          "PATCH", "/v1/accounting/categories/8", "",
          R"({"name":"Ijara","group":"rent","is_active":true,"requires_comment":false})", nullptr,
-         FakeReply::json(200, parse(R"({"data": {"id": 8, "name": "Ijara", "direction": "out", "group": "rent"}})")),
+         FakeReply::json(
+             200, parse(R"({"data": {"id": 8, "name": "Ijara", "direction": "out", "group": "rent"}})")),
          "8 Ijara out rent active"},
         {"updateCategory sends only what is given",
-         [](MoneyOps &a) { return described(a.updateCategory(8, CategoryUpdate().setIsActive(false))); }, "PATCH",
-         "/v1/accounting/categories/8", "", R"({"is_active":false})", nullptr,
-         FakeReply::json(200, parse(R"({"data": {"id": 8, "name": "Ijara", "direction": "out", "is_active": false}})")),
+         [](MoneyOps &a) { return described(a.updateCategory(8, CategoryUpdate().setIsActive(false))); },
+         "PATCH", "/v1/accounting/categories/8", "", R"({"is_active":false})", nullptr,
+         FakeReply::json(
+             200, parse(R"({"data": {"id": 8, "name": "Ijara", "direction": "out", "is_active": false}})")),
          "8 Ijara out other archived"},
         {"counterparties",
          [](MoneyOps &a) {
@@ -398,26 +422,29 @@ TEST_F(MoneyOpsTest, EveryOperationSendsItsRequestAndReadsItsAnswer)
          FakeReply::json(200, parse(R"({"data": [{"type": "customer", "id": 5, "name": "Ali"},
              {"type": "supplier", "id": 6, "name": "Vali"}]})")),
          "customer:5 Ali | supplier:6 Vali"},
-        {"expenses", [](MoneyOps &a) { return described(a.expenses(ListQuery())); }, "GET", "/v1/accounting/expenses",
-         "page=1&per_page=25&firm_id=9", "", nullptr,
+        {"expenses", [](MoneyOps &a) { return described(a.expenses(ListQuery())); }, "GET",
+         "/v1/accounting/expenses", "page=1&per_page=25&firm_id=9", "", nullptr,
          FakeReply::json(200, parse(R"({"data": [{"id": 12, "amount": "300.00", "paid": "100.00",
              "remaining": "200.00"}], "meta": {"total": 1}})")),
          "p1 n25 t1: XAR-12 300.00 left 200.00"},
         {"createExpense",
-         [expense](MoneyOps &a) { return described(a.createExpense(expense, QStringLiteral("key-exp"))); }, "POST",
-         "/v1/accounting/expenses", "",
+         [expense](MoneyOps &a) { return described(a.createExpense(expense, QStringLiteral("key-exp"))); },
+         "POST", "/v1/accounting/expenses", "",
          R"({"expense_category_id":8,"amount":"300.00","date":"2026-03-14","due_date":"2026-04-01",)"
          R"("supplier_id":null,"order_id":null,"description":"ijara"})",
          "key-exp",
-         FakeReply::json(201, parse(R"({"data": {"id": 12, "amount": "300.00", "paid": "0", "remaining": "300"}})")),
+         FakeReply::json(
+             201, parse(R"({"data": {"id": 12, "amount": "300.00", "paid": "0", "remaining": "300"}})")),
          "XAR-12 300.00 left 300.00"},
-        {"payExpense", [pay](MoneyOps &a) { return described(a.payExpense(12, pay, QStringLiteral("key-pay"))); },
-         "POST", "/v1/accounting/expenses/12/pay", "",
+        {"payExpense",
+         [pay](MoneyOps &a) { return described(a.payExpense(12, pay, QStringLiteral("key-pay"))); }, "POST",
+         "/v1/accounting/expenses/12/pay", "",
          R"({"account":"cashbox:3","amount":"100.00","method":"cash","date":"2026-03-14","comment":"qisman"})",
          "key-pay", FakeReply::json(200, parse(kRecord)), record},
         {"cashboxes", [](MoneyOps &a) { return described(a.cashboxes()); }, "GET", "/v1/accounting/cashboxes",
          "firm_id=9", "", nullptr,
-         FakeReply::json(200, parse(R"({"data": [{"id": 3, "name": "Asosiy kassa", "balance": "1000.00"}, null]})")),
+         FakeReply::json(
+             200, parse(R"({"data": [{"id": 3, "name": "Asosiy kassa", "balance": "1000.00"}, null]})")),
          "cashbox:3 Asosiy kassa 1000.00"},
         {"bankAccounts", [](MoneyOps &a) { return described(a.bankAccounts()); }, "GET",
          "/v1/accounting/bank-accounts", "firm_id=9", "", nullptr,
@@ -481,25 +508,29 @@ TEST_F(MoneyOpsTest, JournalQueryKeysInOrderWithTheCategoryRule)
         {"default", ListQuery(), 9, "page=1&per_page=25&firm_id=9"},
         {"no firm chosen", ListQuery(), std::nullopt, "page=1&per_page=25"},
         {"every key, the category copied after the caller's filters", full, 9,
-         "page=3&per_page=50&q=ijara&filter%5Bdate%5D%5Bgte%5D=2026-03-01&filter%5Bdate%5D%5Blte%5D=2026-03-31"
+         "page=3&per_page=50&q=ijara&filter%5Bdate%5D%5Bgte%5D=2026-03-01&filter%5Bdate%5D%5Blte%5D=2026-03-"
+         "31"
          "&filter%5Bstatus%5D=posted&filter%5Bcategory_id%5D=7&filter%5Bexpense_category_id%5D=7"
          "&direction=out&sort=-date&firm_id=9"},
         {"both categories set go out unchanged", both, 9,
          "page=1&per_page=25&filter%5Bcategory_id%5D=7&filter%5Bexpense_category_id%5D=9&firm_id=9"},
         {"an empty expense category takes the category in its place", emptyExpense, 9,
          "page=1&per_page=25&filter%5Bexpense_category_id%5D=7&filter%5Bcategory_id%5D=7&firm_id=9"},
-        {"an empty category is no filter", emptyCategory, 9, "page=1&per_page=25&filter%5Bstatus%5D=posted&firm_id=9"},
+        {"an empty category is no filter", emptyCategory, 9,
+         "page=1&per_page=25&filter%5Bstatus%5D=posted&firm_id=9"},
         {"an expense category alone is not copied back", onlyExpense, 9,
          "page=1&per_page=25&filter%5Bexpense_category_id%5D=9&firm_id=9"},
         {"a blank search and only an end date", blankSearchOnlyTo, 9,
          "page=1&per_page=25&filter%5Bdate%5D%5Blte%5D=2026-12-31&firm_id=9"},
-        {"parameters replace keys in place; the chosen firm wins", paramOverrides, 9, "page=1&per_page=100&firm_id=9"},
+        {"parameters replace keys in place; the chosen firm wins", paramOverrides, 9,
+         "page=1&per_page=100&firm_id=9"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         api.frame().setFirmId(c.firm);
         const ListQuery q = c.query;
-        EXPECT_EQ(sentQuery([q](MoneyOps &a) { return described(a.money(q)); }), QString::fromLatin1(c.expected));
+        EXPECT_EQ(sentQuery([q](MoneyOps &a) { return described(a.money(q)); }),
+                  QString::fromLatin1(c.expected));
     }
 }
 
@@ -577,7 +608,8 @@ TEST_F(MoneyOpsTest, QueriesOfTheSmallerLists)
          "type=owner&q=a&limit=1&include_inactive=0&firm_id=9"},
         {"counterparties: other is left out of the kinds",
          [](MoneyOps &a) {
-             return described(a.counterparties({CT::Other, CT::Employee, CT::Other, CT::Customer}, QStringLiteral("b")));
+             return described(
+                 a.counterparties({CT::Other, CT::Employee, CT::Other, CT::Customer}, QStringLiteral("b")));
          },
          "type=employee%2Ccustomer&q=b&limit=20&include_inactive=0&firm_id=9"},
         {"categories: one direction with the archived ones",
@@ -604,8 +636,8 @@ TEST_F(MoneyOpsTest, QueriesOfTheSmallerLists)
 
 TEST_F(MoneyOpsTest, CounterpartiesOfOnlyOtherAskNothing)
 {
-    const std::vector<Counterparty> found =
-        awaitTask(api.counterparties({CounterpartyType::Other, CounterpartyType::Other}, QStringLiteral("Ali")));
+    const std::vector<Counterparty> found = awaitTask(
+        api.counterparties({CounterpartyType::Other, CounterpartyType::Other}, QStringLiteral("Ali")));
     EXPECT_TRUE(found.empty());
     EXPECT_EQ(fake->count(), 0u);
 }
@@ -619,11 +651,14 @@ TEST_F(MoneyOpsTest, ListsTheServerMayNotOfferYetSayComingSoon)
         const char *code;
     };
     const std::vector<Case> cases = {
-        {"drafts", [](MoneyOps &a) { return described(a.drafts(QStringLiteral("money"), 50)); }, "COMING_SOON"},
+        {"drafts", [](MoneyOps &a) { return described(a.drafts(QStringLiteral("money"), 50)); },
+         "COMING_SOON"},
         {"counterparties", [](MoneyOps &a) { return described(a.counterparties({}, QStringLiteral("Ali"))); },
          "COMING_SOON"},
-        {"the journal is no such list", [](MoneyOps &a) { return described(a.money(ListQuery())); }, "NOT_FOUND"},
-        {"nor is a single draft", [](MoneyOps &a) { return described(a.draft(QStringLiteral("d-1"))); }, "NOT_FOUND"},
+        {"the journal is no such list", [](MoneyOps &a) { return described(a.money(ListQuery())); },
+         "NOT_FOUND"},
+        {"nor is a single draft", [](MoneyOps &a) { return described(a.draft(QStringLiteral("d-1"))); },
+         "NOT_FOUND"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -651,8 +686,8 @@ TEST_F(MoneyOpsTest, KeyedWritesRetryWithTheSameKeyWhileDraftsDoNot)
 
     // A draft's key rides in the body, so the frame sees an unkeyed request: one attempt only.
     fake->push(FakeReply::json(409, inProgress));
-    const std::optional<ApiError> e = errorOf(
-        api.createDraft(std::nullopt, QStringLiteral("key-2"), QStringLiteral("money"), Json::object(), QString()));
+    const std::optional<ApiError> e = errorOf(api.createDraft(
+        std::nullopt, QStringLiteral("key-2"), QStringLiteral("money"), Json::object(), QString()));
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, "IDEMPOTENCY_IN_PROGRESS");
     EXPECT_EQ(fake->count(), 3u);
@@ -666,7 +701,8 @@ TEST_F(MoneyOpsTest, WritesWaitingForApprovalAreNotResults)
 
     fake->push(FakeReply::json(202, approval));
     try {
-        awaitTask(done(api.transfer(TransferDraft(kCashbox, kBank, Money::som(1), kDay, QString()), QStringLiteral("k"))));
+        awaitTask(done(api.transfer(TransferDraft(kCashbox, kBank, Money::som(1), kDay, QString()),
+                                    QStringLiteral("k"))));
         ADD_FAILURE() << "a transfer waiting for approval must not pass as done";
     } catch (const PendingApproval &p) {
         EXPECT_EQ(p.id, 70);

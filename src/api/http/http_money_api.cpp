@@ -114,16 +114,16 @@ QCoro::Task<MoneyRecord> HttpMoneyApi::moneyDetail(qint64 id)
 
 QCoro::Task<MoneyRecord> HttpMoneyApi::createMoney(MoneyDraft draft, QString idempotencyKey)
 {
-    co_return MoneyRecord::fromJson(co_await http().obj(
-        kPost, QStringLiteral("/v1/accounting/money"),
-        ApiCall().withBody(draft.toJson()).withKey(std::move(idempotencyKey))));
+    co_return MoneyRecord::fromJson(
+        co_await http().obj(kPost, QStringLiteral("/v1/accounting/money"),
+                            ApiCall().withBody(draft.toJson()).withKey(std::move(idempotencyKey))));
 }
 
 QCoro::Task<MoneyRecord> HttpMoneyApi::ownerMoney(OwnerMoneyDraft draft, QString idempotencyKey)
 {
-    co_return MoneyRecord::fromJson(co_await http().obj(
-        kPost, QStringLiteral("/v1/accounting/owner-money"),
-        ApiCall().withBody(draft.toJson()).withKey(std::move(idempotencyKey))));
+    co_return MoneyRecord::fromJson(
+        co_await http().obj(kPost, QStringLiteral("/v1/accounting/owner-money"),
+                            ApiCall().withBody(draft.toJson()).withKey(std::move(idempotencyKey))));
 }
 
 QCoro::Task<void> HttpMoneyApi::transfer(TransferDraft draft, QString idempotencyKey)
@@ -134,26 +134,26 @@ QCoro::Task<void> HttpMoneyApi::transfer(TransferDraft draft, QString idempotenc
 
 QCoro::Task<MoneyRecord> HttpMoneyApi::refund(RefundDraft draft, QString idempotencyKey)
 {
-    co_return MoneyRecord::fromJson(co_await http().obj(
-        kPost, QStringLiteral("/v1/accounting/refunds"),
-        ApiCall().withBody(draft.toJson()).withKey(std::move(idempotencyKey))));
+    co_return MoneyRecord::fromJson(
+        co_await http().obj(kPost, QStringLiteral("/v1/accounting/refunds"),
+                            ApiCall().withBody(draft.toJson()).withKey(std::move(idempotencyKey))));
 }
 
 QCoro::Task<MoneyRecord> HttpMoneyApi::storno(qint64 id, QString idempotencyKey, QString reason)
 {
     Json body = Json::object();
     body["reason"] = text(reason);
-    co_return MoneyRecord::fromJson(co_await http().obj(
-        kPost, moneyPath(id) + QStringLiteral("/storno"),
-        ApiCall().withBody(std::move(body)).withKey(std::move(idempotencyKey))));
+    co_return MoneyRecord::fromJson(
+        co_await http().obj(kPost, moneyPath(id) + QStringLiteral("/storno"),
+                            ApiCall().withBody(std::move(body)).withKey(std::move(idempotencyKey))));
 }
 
 QCoro::Task<MoneyRecord> HttpMoneyApi::setMethod(qint64 id, PayMethod method)
 {
     Json body = Json::object();
     body["method"] = wireCode(method);
-    co_return MoneyRecord::fromJson(
-        co_await http().obj(kPatch, moneyPath(id) + QStringLiteral("/method"), ApiCall().withBody(std::move(body))));
+    co_return MoneyRecord::fromJson(co_await http().obj(kPatch, moneyPath(id) + QStringLiteral("/method"),
+                                                        ApiCall().withBody(std::move(body))));
 }
 
 QCoro::Task<QByteArray> HttpMoneyApi::receiptPdf(qint64 id)
@@ -191,8 +191,8 @@ QCoro::Task<Paged<DraftInfo>> HttpMoneyApi::drafts(QString kind, int limit)
     Q_UNUSED(limit)
     ListQuery query(1, 50);
     query.params.insert(QStringLiteral("kind"), QStringLiteral("money"));
-    co_return co_await http().page(QStringLiteral("/v1/accounting/drafts"), std::move(query), &DraftInfo::fromJson,
-                                   true);
+    co_return co_await http().page(QStringLiteral("/v1/accounting/drafts"), std::move(query),
+                                   &DraftInfo::fromJson, true);
 }
 
 QCoro::Task<DraftInfo> HttpMoneyApi::draft(QString id)
@@ -211,12 +211,13 @@ QCoro::Task<DraftInfo> HttpMoneyApi::createDraft(std::optional<Money> amount, QS
         body["amount"] = amount->toJson();
     body["payload"] = std::move(payload);
     body["idempotency_key"] = text(idempotencyKey);
-    co_return DraftInfo::fromJson(
-        co_await http().obj(kPost, QStringLiteral("/v1/accounting/drafts"), ApiCall().withBody(std::move(body))));
+    co_return DraftInfo::fromJson(co_await http().obj(kPost, QStringLiteral("/v1/accounting/drafts"),
+                                                      ApiCall().withBody(std::move(body))));
 }
 
-QCoro::Task<DraftInfo> HttpMoneyApi::updateDraft(QString id, std::optional<Money> amount, QString idempotencyKey,
-                                                 Json payload, QString title, qint64 version)
+QCoro::Task<DraftInfo> HttpMoneyApi::updateDraft(QString id, std::optional<Money> amount,
+                                                 QString idempotencyKey, Json payload, QString title,
+                                                 qint64 version)
 {
     Json body = Json::object();
     body["version"] = version;
@@ -225,7 +226,8 @@ QCoro::Task<DraftInfo> HttpMoneyApi::updateDraft(QString id, std::optional<Money
         body["amount"] = amount->toJson();
     body["payload"] = std::move(payload);
     body["idempotency_key"] = text(idempotencyKey);
-    co_return DraftInfo::fromJson(co_await http().obj(kPut, draftPath(id), ApiCall().withBody(std::move(body))));
+    co_return DraftInfo::fromJson(
+        co_await http().obj(kPut, draftPath(id), ApiCall().withBody(std::move(body))));
 }
 
 QCoro::Task<void> HttpMoneyApi::deleteDraft(QString id, std::optional<qint64> version)
@@ -243,9 +245,11 @@ QCoro::Task<Shift> HttpMoneyApi::approveShiftDiff(qint64 shiftId, std::optional<
     const QString trimmed = comment.value_or(QString()).trimmed();
     if (!trimmed.isEmpty())
         body["comment"] = text(trimmed);
-    const Json answer = co_await http().obj(
-        kPost, QStringLiteral("/v1/accounting/cash-shifts/") + pathSegment(shiftId) + QStringLiteral("/diff-approve"),
-        ApiCall().withBody(std::move(body)).withKey(std::move(idempotencyKey)));
+    const Json answer =
+        co_await http().obj(kPost,
+                            QStringLiteral("/v1/accounting/cash-shifts/") + pathSegment(shiftId) +
+                                QStringLiteral("/diff-approve"),
+                            ApiCall().withBody(std::move(body)).withKey(std::move(idempotencyKey)));
     const Json shift = jr::at(answer, "shift");
     co_return Shift::fromJson(shift.is_object() ? shift : answer);
 }
@@ -262,8 +266,10 @@ QCoro::Task<std::vector<Category>> HttpMoneyApi::categories(std::optional<Direct
     QueryMap query;
     if (direction)
         query.insert(QStringLiteral("direction"), code(*direction));
-    query.insert(QStringLiteral("include_archived"), includeArchived ? QStringLiteral("1") : QStringLiteral("0"));
-    const std::vector<Json> rows = co_await http().arr(QStringLiteral("/v1/accounting/categories"), std::move(query));
+    query.insert(QStringLiteral("include_archived"),
+                 includeArchived ? QStringLiteral("1") : QStringLiteral("0"));
+    const std::vector<Json> rows =
+        co_await http().arr(QStringLiteral("/v1/accounting/categories"), std::move(query));
     co_return decodeEach<Category>(rows, &Category::fromJson);
 }
 
@@ -275,8 +281,8 @@ QCoro::Task<Category> HttpMoneyApi::createCategory(Direction direction, QString 
     body["direction"] = wireCode(direction);
     body["group"] = text(group);
     body["requires_comment"] = requiresComment;
-    co_return Category::fromJson(
-        co_await http().obj(kPost, QStringLiteral("/v1/accounting/categories"), ApiCall().withBody(std::move(body))));
+    co_return Category::fromJson(co_await http().obj(kPost, QStringLiteral("/v1/accounting/categories"),
+                                                     ApiCall().withBody(std::move(body))));
 }
 
 QCoro::Task<Category> HttpMoneyApi::updateCategory(qint64 id, CategoryUpdate changes)
@@ -290,8 +296,9 @@ QCoro::Task<Category> HttpMoneyApi::updateCategory(qint64 id, CategoryUpdate cha
         body["is_active"] = *changes.isActive;
     if (changes.requiresComment)
         body["requires_comment"] = *changes.requiresComment;
-    co_return Category::fromJson(co_await http().obj(
-        kPatch, QStringLiteral("/v1/accounting/categories/") + pathSegment(id), ApiCall().withBody(std::move(body))));
+    co_return Category::fromJson(
+        co_await http().obj(kPatch, QStringLiteral("/v1/accounting/categories/") + pathSegment(id),
+                            ApiCall().withBody(std::move(body))));
 }
 
 QCoro::Task<std::vector<Counterparty>> HttpMoneyApi::counterparties(std::vector<CounterpartyType> types,
@@ -307,14 +314,15 @@ QCoro::Task<std::vector<Counterparty>> HttpMoneyApi::counterparties(std::vector<
 
 QCoro::Task<Paged<Expense>> HttpMoneyApi::expenses(ListQuery query)
 {
-    co_return co_await http().page(QStringLiteral("/v1/accounting/expenses"), std::move(query), &Expense::fromJson);
+    co_return co_await http().page(QStringLiteral("/v1/accounting/expenses"), std::move(query),
+                                   &Expense::fromJson);
 }
 
 QCoro::Task<Expense> HttpMoneyApi::createExpense(ExpenseDraft draft, QString idempotencyKey)
 {
-    co_return Expense::fromJson(co_await http().obj(
-        kPost, QStringLiteral("/v1/accounting/expenses"),
-        ApiCall().withBody(draft.toJson()).withKey(std::move(idempotencyKey))));
+    co_return Expense::fromJson(
+        co_await http().obj(kPost, QStringLiteral("/v1/accounting/expenses"),
+                            ApiCall().withBody(draft.toJson()).withKey(std::move(idempotencyKey))));
 }
 
 QCoro::Task<MoneyRecord> HttpMoneyApi::payExpense(qint64 id, PayDraft draft, QString idempotencyKey)
