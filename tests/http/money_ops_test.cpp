@@ -360,7 +360,8 @@ TEST_F(MoneyOpsTest, EveryOperationSendsItsRequestAndReadsItsAnswer)
          "shift 17 closed diff -500.00"},
         {"approveShiftDiff with a blank comment; a shift member that is no object",
          [](MoneyOps &a) {
-             return described(a.approveShiftDiff(17, QStringLiteral(" \t "), QStringLiteral("key-s")));
+             return described(a.approveShiftDiff(17, QString::fromUtf16(u" \t\u00a0\ufeff\u3000 "),
+                                                 QStringLiteral("key-s")));
          },
          "POST", "/v1/accounting/cash-shifts/17/diff-approve", "", "{}", "key-s",
          FakeReply::json(200,
@@ -415,7 +416,7 @@ TEST_F(MoneyOpsTest, EveryOperationSendsItsRequestAndReadsItsAnswer)
         {"counterparties",
          [](MoneyOps &a) {
              return described(a.counterparties({CounterpartyType::Customer, CounterpartyType::Supplier},
-                                               QStringLiteral(" Ali + Vali ")));
+                                               QString::fromUtf16(u"\ufeff Ali + Vali\u00a0")));
          },
          "GET", "/v1/accounting/counterparties",
          "type=customer%2Csupplier&q=Ali%20%2B%20Vali&limit=20&include_inactive=0&firm_id=9", "", nullptr,

@@ -9,6 +9,7 @@
 #include "api/models/money_drafts.h"
 #include "api/models/money_record.h"
 #include "api/models/session.h"
+#include "api/text_rules.h"
 #include "money/format.h"
 
 #include <QStringList>
@@ -91,7 +92,7 @@ std::optional<QueryMap> counterpartyQuery(const std::vector<CounterpartyType> &t
     QueryMap query;
     if (!codes.isEmpty())
         query.insert(QStringLiteral("type"), codes.join(u','));
-    const QString q = search.trimmed();
+    const QString q = ecmaTrimmed(search).toString();
     if (!q.isEmpty())
         query.insert(QStringLiteral("q"), q);
     query.insert(QStringLiteral("limit"), QString::number(std::clamp(limit, 1, 50)));
@@ -242,7 +243,7 @@ QCoro::Task<Shift> HttpMoneyApi::approveShiftDiff(qint64 shiftId, std::optional<
                                                   QString idempotencyKey)
 {
     Json body = Json::object();
-    const QString trimmed = comment.value_or(QString()).trimmed();
+    const QString trimmed = comment ? ecmaTrimmed(*comment).toString() : QString();
     if (!trimmed.isEmpty())
         body["comment"] = text(trimmed);
     const Json answer =
