@@ -1,7 +1,13 @@
 #pragma once
 
 #include "api/api_error.h"
+#include "api/http/http_bank_api.h"
+#include "api/http/http_close_api.h"
+#include "api/http/http_money_api.h"
+#include "api/http/http_payroll_api.h"
+#include "api/http/http_reports_api.h"
 #include "api/http/transport.h"
+#include "api/orv_api.h"
 #include "api/list_query.h"
 #include "api/models/face.h"
 #include "api/ordered_map.h"
@@ -24,8 +30,6 @@ namespace orv {
 struct CommandStatus;
 struct FacePrompt;
 
-// Camera frames of a face check: step name → JPEG images, in capture order.
-using FaceFrames = OrderedMap<QList<QByteArray>>;
 
 // Every wait and time-out of the request frame; tests shorten them.
 struct ApiTimings
@@ -66,7 +70,13 @@ struct ApiCall
 // operation runs on: headers, the firm query, the attempt loop with idempotent retries and the
 // command-status probe, 202 answers, failures and the session callbacks they fire, byte downloads,
 // and the face check that a 428 FACE_REQUIRED answer asks for.
-class HttpOrvApi : public QObject
+class HttpOrvApi : public QObject,
+                   public OrvApi,
+                   public HttpMoneyApi,
+                   public HttpPayrollApi,
+                   public HttpReportsApi,
+                   public HttpBankApi,
+                   public HttpCloseApi
 {
     Q_OBJECT
 public:
@@ -107,10 +117,10 @@ public:
     QCoro::Task<CommandStatus> commandStatus(QString idempotencyKey);
 
     // Face checks. These run on a frame of their own: one attempt, no firm query, no key.
-    QCoro::Task<FaceStatus> faceStatus();
-    QCoro::Task<FaceChallenge> faceChallenge(FacePurpose purpose);
-    QCoro::Task<FaceTicket> faceVerify(QString challengeId, FaceFrames frames);
-    QCoro::Task<FaceTicket> faceEnroll(QString challengeId, FaceFrames frames, QString password);
+    QCoro::Task<FaceStatus> faceStatus() override;
+    QCoro::Task<FaceChallenge> faceChallenge(FacePurpose purpose) override;
+    QCoro::Task<FaceTicket> faceVerify(QString challengeId, FaceFrames frames) override;
+    QCoro::Task<FaceTicket> faceEnroll(QString challengeId, FaceFrames frames, QString password) override;
     void clearFaceTicket();
     // The kept ticket while it is usable: not expired and kept under the current bearer token.
     std::optional<FaceTicket> faceTicket() const;
@@ -145,6 +155,8 @@ public:
     }
 
 protected:
+    // Every operation part reaches the request frame through this client itself.
+    HttpOrvApi &http() override { return *this; }
     HttpHeaders headers(const QString &accept = QStringLiteral("application/json"),
                         const std::optional<QString> &idempotencyKey = std::nullopt) const;
     std::optional<QueryMap> withFirm(const QString &method, const QString &path,

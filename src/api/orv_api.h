@@ -1,0 +1,26 @@
+#pragma once
+
+// The API contract: every server operation, one feature interface per family. The live client
+// (HttpOrvApi) and the demo server implement it under the same names and arguments. Records are only
+// forward-declared by the interfaces, so including this header does not pull every record in.
+#include "api/orv_bank_api.h"
+#include "api/orv_close_api.h"
+#include "api/orv_face_api.h"
+#include "api/orv_money_api.h"
+#include "api/orv_payroll_api.h"
+#include "api/orv_reports_api.h"
+
+namespace orv {
+
+class OrvApi : public virtual OrvMoneyApi,
+               public virtual OrvPayrollApi,
+               public virtual OrvReportsApi,
+               public virtual OrvBankApi,
+               public virtual OrvCloseApi,
+               public virtual OrvFaceApi
+{
+public:
+    ~OrvApi() override = default;
+};
+
+} // namespace orv
