@@ -69,6 +69,9 @@ struct ApiCall
 class HttpOrvApi : public QObject
 {
     Q_OBJECT
+    // The attachment upload runs an attempt loop of its own on this client's exchange.
+    friend class HttpOpsApi;
+
 public:
     // The callback that runs a face check: a ticket, or none when the user cancelled.
     using FaceRequiredHandler = std::function<QCoro::Task<std::optional<FaceTicket>>(FaceRequirement)>;
