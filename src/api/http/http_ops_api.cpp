@@ -6,8 +6,11 @@
 #include "api/models/session.h"
 
 #include <QPointer>
+#include <QStringList>
 
 #include <QCoro/QCoroTimer>
+
+#include <algorithm>
 
 namespace orv {
 
