@@ -79,6 +79,9 @@ class HttpOrvApi : public QObject,
                    public HttpCloseApi
 {
     Q_OBJECT
+    // The attachment upload runs an attempt loop of its own on this client's exchange.
+    friend class HttpOpsApi;
+
 public:
     // The callback that runs a face check: a ticket, or none when the user cancelled.
     using FaceRequiredHandler = std::function<QCoro::Task<std::optional<FaceTicket>>(FaceRequirement)>;

@@ -1,0 +1,333 @@
+#include "api/http/http_ops_api.h"
+
+#include "api/http/api_url.h"
+#include "api/http/http_orv_api.h"
+#include "api/json_rules.h"
+#include "api/models/session.h"
+
+#include <QPointer>
+#include <QStringList>
+
+#include <QCoro/QCoroTimer>
+
+#include <algorithm>
+
+namespace orv {
+
+namespace {
+
+QString acc(const QString &rest)
+{
+    return QStringLiteral("/v1/accounting") + rest;
+}
+
+QString idPath(const char *prefix, qint64 id, const char *suffix = "")
+{
+    return acc(QLatin1String(prefix) + pathSegment(id) + QLatin1String(suffix));
+}
+
+std::string utf8(const QString &s)
+{
+    return s.toStdString();
+}
+
+// The member `name` when it is an object (the server wraps the record), else the answer itself.
+const Json &item(const Json &o, std::string_view name)
+{
+    const Json &inner = jr::at(o, name);
+    return inner.is_object() ? inner : o;
+}
+
+Json reasonBody(const QString &reason)
+{
+    Json body = Json::object();
+    body["reason"] = utf8(reason);
+    return body;
+}
+
+Json moveBody(const Money &amount, const AccountRef &account)
+{
+    Json body = Json::object();
+    body["amount"] = utf8(amount.toDecimalString());
+    body["account"] = utf8(account.key());
+    return body;
+}
+
+bool isTokenChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+           QStringView(u"!#$&-^_.+").contains(c);
+}
+
+bool isToken(const QString &s)
+{
+    return !s.isEmpty() && std::all_of(s.begin(), s.end(), isTokenChar);
+}
+
+// Failures after which the upload may have reached the server: probe, then send again.
+bool isRetryable(const TransportError &e)
+{
+    return e.kind() == TransportFailure::ReceiveTimeout || e.kind() == TransportFailure::SendTimeout ||
+           e.kind() == TransportFailure::ConnectionError;
+}
+
+} // namespace
+
+QCoro::Task<Paged<AccountableAdvance>> HttpOpsApi::accountableAdvances(ListQuery query)
+{
+    co_return co_await http().page(acc(QStringLiteral("/accountable-advances")), std::move(query),
+                                   AccountableAdvance::fromJson);
+}
+
+QCoro::Task<AccountableAdvance> HttpOpsApi::accountableAdvance(qint64 id)
+{
+    const Json o = co_await http().obj(QStringLiteral("GET"), idPath("/accountable-advances/", id));
+    co_return AccountableAdvance::fromJson(o);
+}
+
+QCoro::Task<AccountableAdvance> HttpOpsApi::giveAccountable(AccountableDraft draft, QString key)
+{
+    const Json o = co_await http().obj(QStringLiteral("POST"), acc(QStringLiteral("/accountable-advances")),
+                                       ApiCall().withBody(draft.toJson()).withKey(std::move(key)));
+    co_return AccountableAdvance::fromJson(item(o, "advance"));
+}
+
+QCoro::Task<AccountableAdvance>
+HttpOpsApi::reportAccountable(qint64 id, std::vector<AccountableReportItem> items, QString key)
+{
+    Json list = Json::array();
+    for (const AccountableReportItem &i : items)
+        list.push_back(i.toJson());
+    Json body = Json::object();
+    body["items"] = std::move(list);
+    const Json o =
+        co_await http().obj(QStringLiteral("POST"), idPath("/accountable-advances/", id, "/report"),
+                            ApiCall().withBody(std::move(body)).withKey(std::move(key)));
+    co_return AccountableAdvance::fromJson(item(o, "advance"));
+}
+
+QCoro::Task<AccountableAdvance> HttpOpsApi::returnAccountable(qint64 id, AccountRef account, Money amount,
+                                                              QString key)
+{
+    const Json o =
+        co_await http().obj(QStringLiteral("POST"), idPath("/accountable-advances/", id, "/return"),
+                            ApiCall().withBody(moveBody(amount, account)).withKey(std::move(key)));
+    co_return AccountableAdvance::fromJson(item(o, "advance"));
+}
+
+QCoro::Task<AccountableAdvance> HttpOpsApi::reimburseAccountable(qint64 id, AccountRef account, Money amount,
+                                                                 QString key)
+{
+    const Json o =
+        co_await http().obj(QStringLiteral("POST"), idPath("/accountable-advances/", id, "/reimburse"),
+                            ApiCall().withBody(moveBody(amount, account)).withKey(std::move(key)));
+    co_return AccountableAdvance::fromJson(item(o, "advance"));
+}
+
+QCoro::Task<AccountableAdvance> HttpOpsApi::voidAccountableItem(qint64 id, qint64 itemId, QString key,
+                                                                QString reason)
+{
+    const QString path =
+        idPath("/accountable-advances/", id, "/items/") + pathSegment(itemId) + QStringLiteral("/void");
+    const Json o = co_await http().obj(QStringLiteral("POST"), path,
+                                       ApiCall().withBody(reasonBody(reason)).withKey(std::move(key)));
+    co_return AccountableAdvance::fromJson(item(o, "advance"));
+}
+
+QCoro::Task<Paged<CashHandover>> HttpOpsApi::cashHandovers(ListQuery query)
+{
+    co_return co_await http().page(acc(QStringLiteral("/cash-handovers")), std::move(query),
+                                   CashHandover::fromJson);
+}
+
+QCoro::Task<CashHandover> HttpOpsApi::createHandover(HandoverDraft draft, QString key)
+{
+    const Json o = co_await http().obj(QStringLiteral("POST"), acc(QStringLiteral("/cash-handovers")),
+                                       ApiCall().withBody(draft.toJson()).withKey(std::move(key)));
+    co_return CashHandover::fromJson(item(o, "handover"));
+}
+
+QCoro::Task<CashHandover> HttpOpsApi::acceptHandover(qint64 id, qint64 cashboxId, Money countedAmount,
+                                                     QString key)
+{
+    Json body = Json::object();
+    body["cashbox_id"] = cashboxId;
+    body["counted_amount"] = utf8(countedAmount.toDecimalString());
+    const Json o = co_await http().obj(QStringLiteral("POST"), idPath("/cash-handovers/", id, "/accept"),
+                                       ApiCall().withBody(std::move(body)).withKey(std::move(key)));
+    co_return CashHandover::fromJson(item(o, "handover"));
+}
+
+QCoro::Task<CashHandover> HttpOpsApi::rejectHandover(qint64 id, QString key, QString reason)
+{
+    const Json o = co_await http().obj(QStringLiteral("POST"), idPath("/cash-handovers/", id, "/reject"),
+                                       ApiCall().withBody(reasonBody(reason)).withKey(std::move(key)));
+    co_return CashHandover::fromJson(item(o, "handover"));
+}
+
+QCoro::Task<Paged<ExpenseTemplate>> HttpOpsApi::expenseTemplates(ListQuery query)
+{
+    co_return co_await http().page(acc(QStringLiteral("/expense-templates")), std::move(query),
+                                   ExpenseTemplate::fromJson);
+}
+
+QCoro::Task<ExpenseTemplate> HttpOpsApi::expenseTemplate(qint64 id)
+{
+    const Json o = co_await http().obj(QStringLiteral("GET"), idPath("/expense-templates/", id));
+    co_return ExpenseTemplate::fromJson(o);
+}
+
+QCoro::Task<ExpenseTemplate> HttpOpsApi::createExpenseTemplate(ExpenseTemplateDraft draft, QString key)
+{
+    const Json o = co_await http().obj(QStringLiteral("POST"), acc(QStringLiteral("/expense-templates")),
+                                       ApiCall().withBody(draft.toJson(true)).withKey(std::move(key)));
+    co_return ExpenseTemplate::fromJson(o);
+}
+
+QCoro::Task<ExpenseTemplate> HttpOpsApi::updateExpenseTemplate(qint64 id, ExpenseTemplateDraft draft,
+                                                               QString key)
+{
+    // The prepaid part is fixed once the template exists: an edit never sends it.
+    const Json o = co_await http().obj(QStringLiteral("PATCH"), idPath("/expense-templates/", id),
+                                       ApiCall().withBody(draft.toJson(false)).withKey(std::move(key)));
+    co_return ExpenseTemplate::fromJson(o);
+}
+
+QCoro::Task<ExpenseTemplate> HttpOpsApi::cancelExpenseTemplate(qint64 id, QString key, QString reason)
+{
+    Json body = Json::object();
+    body["active"] = false;
+    body["cancel_reason"] = utf8(reason);
+    const Json o = co_await http().obj(QStringLiteral("PATCH"), idPath("/expense-templates/", id),
+                                       ApiCall().withBody(std::move(body)).withKey(std::move(key)));
+    co_return ExpenseTemplate::fromJson(o);
+}
+
+QCoro::Task<AttachmentList> HttpOpsApi::attachments(AttachmentOwner owner, bool includeDeleted)
+{
+    std::optional<QueryMap> query;
+    if (includeDeleted)
+        query = QueryMap{{QStringLiteral("include_deleted"), QStringLiteral("1")}};
+    const Json envelope = co_await http().envelope(
+        QStringLiteral("GET"), acc(QLatin1Char('/') + owner.path() + QStringLiteral("/attachments")),
+        ApiCall().withQuery(std::move(query)));
+    co_return AttachmentList::fromEnvelope(envelope);
+}
+
+QByteArray HttpOpsApi::uploadContentType(const QString &mimeType)
+{
+    const QStringList pieces = mimeType.split(QLatin1Char('/'));
+    // Only a plain type/subtype goes into the part's headers: nothing can be smuggled in after it.
+    if (pieces.size() != 2 || !isToken(pieces[0]) || !isToken(pieces[1]))
+        return {};
+    return (pieces[0].toLower() + QLatin1Char('/') + pieces[1].toLower()).toLatin1();
+}
+
+std::vector<FormPart> HttpOpsApi::uploadForm(const QByteArray &bytes, const QString &comment,
+                                             const QString &fileName, const QString &kind,
+                                             const QString &mimeType, std::optional<qint64> replacesId)
+{
+    std::vector<FormPart> form;
+    // A part without a file name is a plain field to the server, so the file always carries one.
+    form.push_back({QStringLiteral("file"), bytes, fileName.isEmpty() ? QStringLiteral("file") : fileName,
+                    uploadContentType(mimeType)});
+    if (!kind.isEmpty())
+        form.push_back({QStringLiteral("kind"), kind.toUtf8(), QString(), QByteArray()});
+    const QString trimmed = comment.trimmed();
+    if (!trimmed.isEmpty())
+        form.push_back({QStringLiteral("comment"), trimmed.toUtf8(), QString(), QByteArray()});
+    if (replacesId)
+        form.push_back(
+            {QStringLiteral("replaces_id"), QByteArray::number(*replacesId), QString(), QByteArray()});
+    return form;
+}
+
+QCoro::Task<Attachment> HttpOpsApi::uploadAttachment(AttachmentOwner owner, QByteArray bytes, QString comment,
+                                                     QString fileName, QString key, QString kind,
+                                                     QString mimeType, std::optional<qint64> replacesId)
+{
+    HttpOrvApi &api = http();
+    QPointer<HttpOrvApi> self(&api);
+    const QString path = acc(QLatin1Char('/') + owner.path() + QStringLiteral("/attachments"));
+    const MultipartForm form = uploadForm(bytes, comment, fileName, kind, mimeType, replacesId);
+    const std::chrono::milliseconds longTransfer = api.m_timings.downloadReceive;
+
+    for (int attempt = 1;; ++attempt) {
+        // A new request id each attempt, the same key; the transport builds the form's body afresh.
+        HttpRequest request =
+            api.buildRequest(QStringLiteral("POST"), path, std::nullopt,
+                             api.headers(QStringLiteral("application/json"), key), std::nullopt, form);
+        request.timeouts.send = longTransfer;
+        request.timeouts.receive = longTransfer;
+
+        std::optional<HttpResponse> response;
+        std::optional<TransportError> failure;
+        try {
+            response = co_await api.exchange(std::move(request), HttpOrvApi::Extras{});
+        } catch (const TransportError &e) {
+            failure = e;
+        }
+        if (!self)
+            throw HttpOrvApi::clientClosed();
+
+        if (failure) {
+            // Files are large: at most three sends after lost answers, and never a silent resend.
+            if (attempt > 2 || !isRetryable(*failure))
+                throw api.network(*failure);
+            co_await QCoro::sleepFor(api.m_timings.retryStep * attempt);
+            if (!self)
+                throw HttpOrvApi::clientClosed();
+            std::optional<Json> stored;
+            try {
+                const CommandStatus status = co_await api.commandStatus(key);
+                if (status.succeeded && status.data && status.data->is_object())
+                    stored = *status.data;
+            } catch (...) {
+                // Whatever the probe met, a pending approval included, the file is sent again.
+            }
+            if (!self)
+                throw HttpOrvApi::clientClosed();
+            if (stored)
+                co_return Attachment::fromJson(*stored);
+            continue;
+        }
+
+        api.reportOnline(true);
+        const int status = response->status;
+        const Json body = HttpOrvApi::decodeBody(response->body);
+        if (status < 200 || status > 299) {
+            if (status == 409 && attempt < 4 &&
+                HttpOrvApi::data409Code(body) == QLatin1String("IDEMPOTENCY_IN_PROGRESS")) {
+                co_await QCoro::sleepFor(api.m_timings.inProgressWait);
+                if (!self)
+                    throw HttpOrvApi::clientClosed();
+                continue;
+            }
+            api.fail(status, body, path);
+        }
+        if (status == 202) {
+            if (auto pending = PendingApproval::tryParse(body))
+                throw *pending;
+        }
+        const Json &data = jr::at(body, "data");
+        co_return Attachment::fromJson(data.is_object() ? data : Json::object());
+    }
+}
+
+QCoro::Task<QByteArray> HttpOpsApi::attachmentDownload(qint64 attachmentId)
+{
+    co_return co_await http().bytes(idPath("/attachments/", attachmentId, "/download"));
+}
+
+QCoro::Task<void> HttpOpsApi::deleteAttachment(qint64 attachmentId, QString key, QString reason)
+{
+    Json body = Json::object();
+    const QString trimmed = reason.trimmed();
+    if (!trimmed.isEmpty())
+        body["reason"] = utf8(trimmed);
+    co_await http().envelope(QStringLiteral("DELETE"), idPath("/attachments/", attachmentId),
+                             ApiCall().withBody(std::move(body)).withKey(std::move(key)));
+}
+
+} // namespace orv
