@@ -7,8 +7,11 @@
 #include "api/orv_close_api.h"
 #include "api/orv_face_api.h"
 #include "api/orv_money_api.h"
+#include "api/orv_ops_api.h"
 #include "api/orv_payroll_api.h"
+#include "api/orv_receivables_api.h"
 #include "api/orv_reports_api.h"
+#include "api/orv_security_api.h"
 
 namespace orv {
 
@@ -17,6 +20,9 @@ class OrvApi : public virtual OrvMoneyApi,
                public virtual OrvReportsApi,
                public virtual OrvBankApi,
                public virtual OrvCloseApi,
+               public virtual OrvReceivablesApi,
+               public virtual OrvOpsApi,
+               public virtual OrvSecurityApi,
                public virtual OrvFaceApi
 {
 public:

@@ -4,8 +4,11 @@
 #include "api/http/http_bank_api.h"
 #include "api/http/http_close_api.h"
 #include "api/http/http_money_api.h"
+#include "api/http/http_ops_api.h"
 #include "api/http/http_payroll_api.h"
+#include "api/http/http_receivables_api.h"
 #include "api/http/http_reports_api.h"
+#include "api/http/http_security_api.h"
 #include "api/http/transport.h"
 #include "api/orv_api.h"
 #include "api/list_query.h"
@@ -76,7 +79,10 @@ class HttpOrvApi : public QObject,
                    public HttpPayrollApi,
                    public HttpReportsApi,
                    public HttpBankApi,
-                   public HttpCloseApi
+                   public HttpCloseApi,
+                   public HttpReceivablesApi,
+                   public HttpOpsApi,
+                   public HttpSecurityApi
 {
     Q_OBJECT
     // The attachment upload runs an attempt loop of its own on this client's exchange.
