@@ -335,6 +335,10 @@ TEST_F(SessionOpsTest, UnlockRefusalsBecomeOutcomes)
         {"blocked, retry after as text", 423,
          errorBody("PIN_BLOCKED", "", parse(R"({"retry_after_seconds":"300"})")), UnlockOutcome::Blocked,
          std::nullopt, std::nullopt, true, QString()},
+        // A wait past any representable time gives no end rather than an invalid one.
+        {"blocked, absurd retry after", 423,
+         errorBody("PIN_BLOCKED", "", parse(R"({"retry_after_seconds":1e300})")), UnlockOutcome::Blocked,
+         std::nullopt, std::nullopt, true, QString()},
         {"blocked, no details", 423, errorBody("PIN_BLOCKED"), UnlockOutcome::Blocked, std::nullopt,
          std::nullopt, true, QString()},
         {"wrong pin", 422, errorBody("PIN_INVALID", "Wrong PIN", parse(R"({"attempts_left":2})")),

@@ -27,8 +27,8 @@ std::optional<qint64> numberOrNone(const Json &v)
     return v.is_number() ? jr::in(v) : std::nullopt;
 }
 
-// Whether the user has a face enrolled, as a face demand on unlock tells it: only an explicit "no"
-// means no, so a server that does not say lets the client run the check.
+// Whether the user has a face enrolled, as a face demand on unlock tells it. A server that does not
+// say counts as yes, so the client offers the face check; yes is also true, 1 or the text "true".
 bool faceEnrolled(const Json &enrolled)
 {
     if (enrolled.is_null())
