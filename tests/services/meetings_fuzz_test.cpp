@@ -2,7 +2,7 @@
 // fail at all, and the clamped and derived values stay in range whatever the server sends.
 #include "api/json_rules.h"
 #include "money/format.h"
-#include "services/meetings/meetings_models.h"
+#include "api/models/meetings.h"
 #include "support/json_fuzz.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "services/meetings/meetings_models.h"
+#include "api/models/meetings.h"
 
 #include "l10n/l10n.h"
 #include "support/fake_clock.h"

@@ -1,4 +1,4 @@
-#include "services/meetings/meetings_models.h"
+#include "api/models/meetings.h"
 
 #include "api/json_rules.h"
 #include "money/format.h"

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "api/orv_meetings_api.h"
+
+namespace orv {
+
+class HttpOrvApi;
+
+// The meeting and alert-call operations over the request frame, all with the quiet-lock flag.
+class HttpMeetingsApi : public virtual OrvMeetingsApi
+{
+public:
+    QCoro::Task<std::vector<MeetingInfo>> meetingsMine() override;
+    QCoro::Task<MeetingHistoryPage> meetingsHistory(MeetingHistoryQuery query) override;
+    QCoro::Task<JoinInfo> meetingJoin(qint64 meetingId) override;
+    QCoro::Task<void> meetingLeave(qint64 meetingId) override;
+    QCoro::Task<HeartbeatResult> meetingHeartbeat(qint64 meetingId, bool cameraOn, bool micOn) override;
+    QCoro::Task<void> meetingFace(qint64 meetingId, qint64 missingSeconds, bool visible) override;
+    QCoro::Task<QString> meetingRecordingUrl(qint64 meetingId) override;
+
+    QCoro::Task<AlertInbox> alertsInbox() override;
+    QCoro::Task<void> alertAck(qint64 deliveryId, QString action) override;
+
+protected:
+    virtual HttpOrvApi &http() = 0;
+};
+
+} // namespace orv
