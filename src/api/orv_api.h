@@ -6,16 +6,19 @@
 #include "api/orv_bank_api.h"
 #include "api/orv_close_api.h"
 #include "api/orv_face_api.h"
+#include "api/orv_meetings_api.h"
 #include "api/orv_money_api.h"
 #include "api/orv_ops_api.h"
 #include "api/orv_payroll_api.h"
 #include "api/orv_receivables_api.h"
 #include "api/orv_reports_api.h"
 #include "api/orv_security_api.h"
+#include "api/orv_session_api.h"
 
 namespace orv {
 
-class OrvApi : public virtual OrvMoneyApi,
+class OrvApi : public virtual OrvSessionApi,
+               public virtual OrvMoneyApi,
                public virtual OrvPayrollApi,
                public virtual OrvReportsApi,
                public virtual OrvBankApi,
@@ -23,6 +26,7 @@ class OrvApi : public virtual OrvMoneyApi,
                public virtual OrvReceivablesApi,
                public virtual OrvOpsApi,
                public virtual OrvSecurityApi,
+               public virtual OrvMeetingsApi,
                public virtual OrvFaceApi
 {
 public:

@@ -3,12 +3,14 @@
 #include "api/api_error.h"
 #include "api/http/http_bank_api.h"
 #include "api/http/http_close_api.h"
+#include "api/http/http_meetings_api.h"
 #include "api/http/http_money_api.h"
 #include "api/http/http_ops_api.h"
 #include "api/http/http_payroll_api.h"
 #include "api/http/http_receivables_api.h"
 #include "api/http/http_reports_api.h"
 #include "api/http/http_security_api.h"
+#include "api/http/http_session_api.h"
 #include "api/http/transport.h"
 #include "api/orv_api.h"
 #include "api/list_query.h"
@@ -75,6 +77,7 @@ struct ApiCall
 // and the face check that a 428 FACE_REQUIRED answer asks for.
 class HttpOrvApi : public QObject,
                    public OrvApi,
+                   public HttpSessionApi,
                    public HttpMoneyApi,
                    public HttpPayrollApi,
                    public HttpReportsApi,
@@ -82,7 +85,8 @@ class HttpOrvApi : public QObject,
                    public HttpCloseApi,
                    public HttpReceivablesApi,
                    public HttpOpsApi,
-                   public HttpSecurityApi
+                   public HttpSecurityApi,
+                   public HttpMeetingsApi
 {
     Q_OBJECT
     // The attachment upload runs an attempt loop of its own on this client's exchange.
@@ -123,7 +127,7 @@ public:
     static std::optional<QString> data409Code(const Json &body);
 
     // The server's record of an idempotent write (also the frame's probe after a lost answer).
-    QCoro::Task<CommandStatus> commandStatus(QString idempotencyKey);
+    QCoro::Task<CommandStatus> commandStatus(QString idempotencyKey) override;
 
     // Face checks. These run on a frame of their own: one attempt, no firm query, no key.
     QCoro::Task<FaceStatus> faceStatus() override;
