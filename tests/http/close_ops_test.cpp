@@ -45,11 +45,6 @@ Money amount(const char *text)
 }
 
 // The test helpers wait for tasks with a value.
-QCoro::Task<bool> finished(QCoro::Task<void> task)
-{
-    co_await std::move(task);
-    co_return true;
-}
 
 const AccountRef kBank{AccountType::Bank, 12, QStringLiteral("Kapital")};
 const QDate kMarch1(2025, 3, 1);

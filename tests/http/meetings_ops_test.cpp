@@ -32,11 +32,6 @@ private:
 };
 
 // The frame harness waits for tasks with a value: a task without one is awaited through this.
-QCoro::Task<bool> done(QCoro::Task<void> task)
-{
-    co_await std::move(task);
-    co_return true;
-}
 
 Json parse(const char *text)
 {
@@ -101,17 +96,17 @@ const std::vector<Operation> &operations()
          ""},
         {"meetingJoin", [](MeetingsOps &o) { awaitTask(o.meetingJoin(12)); }, "POST", "/v1/meetings/12/join",
          "", "{}"},
-        {"meetingLeave", [](MeetingsOps &o) { awaitTask(done(o.meetingLeave(12))); }, "POST",
+        {"meetingLeave", [](MeetingsOps &o) { awaitTask(finished(o.meetingLeave(12))); }, "POST",
          "/v1/meetings/12/leave", "", "{}"},
         {"meetingHeartbeat", [](MeetingsOps &o) { awaitTask(o.meetingHeartbeat(12, true, false)); }, "POST",
          "/v1/meetings/12/heartbeat", "", R"({"camera_on":true,"mic_on":false})"},
-        {"meetingFace", [](MeetingsOps &o) { awaitTask(done(o.meetingFace(-3, 45, false))); }, "POST",
+        {"meetingFace", [](MeetingsOps &o) { awaitTask(finished(o.meetingFace(-3, 45, false))); }, "POST",
          "/v1/meetings/-3/face", "", R"({"visible":false,"missing_seconds":45})"},
         {"meetingRecordingUrl", [](MeetingsOps &o) { awaitTask(o.meetingRecordingUrl(12)); }, "GET",
          "/v1/meetings/12/recording", "", ""},
         {"alertsInbox", [](MeetingsOps &o) { awaitTask(o.alertsInbox()); }, "GET", "/v1/alerts/inbox", "",
          ""},
-        {"alertAck", [](MeetingsOps &o) { awaitTask(done(o.alertAck(77, "answered"))); }, "POST",
+        {"alertAck", [](MeetingsOps &o) { awaitTask(finished(o.alertAck(77, "answered"))); }, "POST",
          "/v1/alerts/deliveries/77/ack", "", R"({"action":"answered"})"},
     };
     return all;

@@ -12,11 +12,6 @@ using namespace orv::test;
 namespace {
 
 // awaitTask needs a value: a task without one gives true when it ends.
-QCoro::Task<bool> finished(QCoro::Task<void> task)
-{
-    co_await std::move(task);
-    co_return true;
-}
 
 Json codeBody(const char *code)
 {

@@ -40,11 +40,6 @@ private:
 };
 
 // The frame harness waits for tasks with a value: a task without one is awaited through this.
-QCoro::Task<bool> done(QCoro::Task<void> task)
-{
-    co_await std::move(task);
-    co_return true;
-}
 
 Json parse(const char *text)
 {
@@ -109,9 +104,9 @@ TEST_F(SessionOpsTest, EveryOperationSendsItsRequest)
          "/v1/auth/login", "", R"({"login":"ali","password":"p\"w","client":"desktop","device":"Desk 1"})"},
         {"verifyTwoFactor", [](SessionOps &o) { awaitTask(o.verifyTwoFactor("ch-1", "123456")); }, "POST",
          "/v1/auth/2fa/verify", "", R"({"challenge":"ch-1","code":"123456","client":"desktop"})"},
-        {"logout", [](SessionOps &o) { awaitTask(done(o.logout())); }, "POST", "/v1/auth/logout", "", ""},
+        {"logout", [](SessionOps &o) { awaitTask(finished(o.logout())); }, "POST", "/v1/auth/logout", "", ""},
         {"sessions", [](SessionOps &o) { awaitTask(o.sessions()); }, "GET", "/v1/auth/sessions", "", ""},
-        {"revokeSession", [](SessionOps &o) { awaitTask(done(o.revokeSession("a/b c?d"))); }, "DELETE",
+        {"revokeSession", [](SessionOps &o) { awaitTask(finished(o.revokeSession("a/b c?d"))); }, "DELETE",
          "/v1/auth/sessions/a%2Fb%20c%3Fd", "", ""},
         {"revokeOtherSessions", [](SessionOps &o) { awaitTask(o.revokeOtherSessions()); }, "POST",
          "/v1/auth/sessions/revoke-others", "", ""},
@@ -128,14 +123,14 @@ TEST_F(SessionOpsTest, EveryOperationSendsItsRequest)
          "/v1/accounting/capabilities", "firm_id=7", ""},
         {"capabilities with uid", [](SessionOps &o) { awaitTask(o.capabilities(QStringLiteral("u 1+2"))); },
          "GET", "/v1/accounting/capabilities", "device_uid=u%201%2B2&firm_id=7", ""},
-        {"setPin", [](SessionOps &o) { awaitTask(done(o.setPin("secret", "uid-1", "1234", "1235"))); },
+        {"setPin", [](SessionOps &o) { awaitTask(finished(o.setPin("secret", "uid-1", "1234", "1235"))); },
          "POST", "/v1/accounting/pin", "",
          R"({"device_uid":"uid-1","pin":"1234","pin_confirmation":"1235","current_password":"secret"})"},
         {"unlock", [](SessionOps &o) { awaitTask(o.unlock("uid-1", "0000", std::nullopt)); }, "POST",
          "/v1/accounting/unlock", "", R"({"device_uid":"uid-1","pin":"0000"})"},
         {"extendUnlock", [](SessionOps &o) { awaitTask(o.extendUnlock()); }, "POST",
          "/v1/accounting/unlock/extend", "", ""},
-        {"lock", [](SessionOps &o) { awaitTask(done(o.lock())); }, "POST", "/v1/accounting/lock", "", ""},
+        {"lock", [](SessionOps &o) { awaitTask(finished(o.lock())); }, "POST", "/v1/accounting/lock", "", ""},
         // Through the contract: the frame's own member answers it.
         {"commandStatus",
          [](SessionOps &o) { awaitTask(static_cast<OrvSessionApi &>(o).commandStatus("k/1")); }, "GET",

@@ -59,6 +59,13 @@ template<class T> QCoro::Task<std::pair<std::optional<T>, std::exception_ptr>> s
     co_return std::make_pair(std::optional<T>(), failure);
 }
 
+// A task without a value as one that gives true, so awaitTask and errorOf can wait for it.
+inline QCoro::Task<bool> finished(QCoro::Task<void> task)
+{
+    co_await std::move(task);
+    co_return true;
+}
+
 // Runs the task to its end in a nested event loop; its value, or its exception rethrown.
 template<class T> T awaitTask(QCoro::Task<T> task)
 {
