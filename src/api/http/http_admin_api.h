@@ -16,8 +16,9 @@ public:
 
     QCoro::Task<std::vector<Account>> adminCashboxes() override;
     QCoro::Task<Account> createCashbox(QString name) override;
-    QCoro::Task<Account> updateCashbox(qint64 cashboxId, std::optional<bool> isActive,
-                                       std::optional<QString> name) override;
+    // The defaults repeat the contract's, so a call through this type reads the same.
+    QCoro::Task<Account> updateCashbox(qint64 cashboxId, std::optional<bool> isActive = std::nullopt,
+                                       std::optional<QString> name = std::nullopt) override;
     QCoro::Task<Account> setCashiers(qint64 cashboxId, QList<qint64> userIds) override;
 
     QCoro::Task<Paged<AccountingUser>> accountingUsers(ListQuery query) override;
