@@ -53,8 +53,8 @@ public:
     // Always a document in the "proposal" status, whatever the server calls it.
     virtual QCoro::Task<OpeningDoc> openingProposal(QDate asOf) = 0;
     // An empty note is not sent. The key is reused on every attempt of the same save.
-    virtual QCoro::Task<OpeningDoc> saveOpening(QDate asOf, QString idempotencyKey, QList<OpeningLineInput> lines,
-                                                QString note) = 0;
+    virtual QCoro::Task<OpeningDoc> saveOpening(QDate asOf, QString idempotencyKey,
+                                                QList<OpeningLineInput> lines, QString note) = 0;
     virtual QCoro::Task<OpeningDoc> approveOpening(qint64 documentId, QString idempotencyKey) = 0;
 };
 

@@ -57,8 +57,8 @@ public:
     // Asks for a new attempt, then reads the notification again.
     virtual QCoro::Task<CustomerNotificationRow> retryCustomerNotification(qint64 id) = 0;
     // One preview per language, in the server's order. An empty template is not sent.
-    virtual QCoro::Task<std::vector<NotificationPreview>> previewCustomerNotification(QString event,
-                                                                                      QString templateText) = 0;
+    virtual QCoro::Task<std::vector<NotificationPreview>>
+    previewCustomerNotification(QString event, QString templateText) = 0;
     virtual QCoro::Task<CustomerNotificationPolicyModel> customerNotificationPolicy() = 0;
     // changes: a JSON object, sent as it is.
     virtual QCoro::Task<CustomerNotificationPolicyModel> updateCustomerNotificationPolicy(Json changes) = 0;

@@ -20,8 +20,7 @@ class AdminOps final : public HttpAdminApi
 public:
     explicit AdminOps(std::shared_ptr<FakeTransport> transport)
         : frame(std::move(transport), QUrl(QStringLiteral("https://api.test")), fastTimings())
-    {
-    }
+    {}
     HttpOrvApi frame;
 
 protected:
@@ -45,7 +44,8 @@ struct OpCase
 
 QString accountText(const Account &a)
 {
-    return QString::number(a.ref.id) + u':' + a.ref.name + (a.isActive ? QString() : QStringLiteral(":inactive"));
+    return QString::number(a.ref.id) + u':' + a.ref.name +
+           (a.isActive ? QString() : QStringLiteral(":inactive"));
 }
 
 QDate day(int y, int m, int d)
@@ -68,9 +68,9 @@ TEST_F(AdminOpsTest, EveryOperationSendsAndDecodes)
         {"settings", [](AdminOps &a) { return QString::number(awaitTask(a.settings()).backdateDays); }, "GET",
          "/v1/accounting/settings", "firm_id=7", nullptr, nullptr, R"({"data":{"backdate_days":30}})", "30",
          true},
-        {"adminSettings", [](AdminOps &a) { return QString::number(awaitTask(a.adminSettings()).backdateDays); },
-         "GET", "/v1/accounting/admin/settings", "firm_id=7", nullptr, nullptr, R"({"backdate_days":7})", "7",
-         true},
+        {"adminSettings",
+         [](AdminOps &a) { return QString::number(awaitTask(a.adminSettings()).backdateDays); }, "GET",
+         "/v1/accounting/admin/settings", "firm_id=7", nullptr, nullptr, R"({"backdate_days":7})", "7", true},
         {"updateSettings",
          [](AdminOps &a) {
              SettingsPatch p;
@@ -94,7 +94,9 @@ TEST_F(AdminOpsTest, EveryOperationSendsAndDecodes)
          "POST", "/v1/accounting/admin/cashboxes", "", R"({"name":"Kassa \"2\""})", nullptr,
          R"({"data":{"id":9,"name":"Kassa \"2\""}})", "9:Kassa \"2\"", false},
         {"updateCashbox name only",
-         [](AdminOps &a) { return accountText(awaitTask(a.updateCashbox(3, std::nullopt, QStringLiteral("X")))); },
+         [](AdminOps &a) {
+             return accountText(awaitTask(a.updateCashbox(3, std::nullopt, QStringLiteral("X"))));
+         },
          "PATCH", "/v1/accounting/admin/cashboxes/3", "", R"({"name":"X"})", nullptr,
          R"({"data":{"id":3,"name":"X"}})", "3:X", false},
         {"updateCashbox active only",
@@ -164,7 +166,8 @@ TEST_F(AdminOpsTest, EveryOperationSendsAndDecodes)
         {"openingProposal keeps no server status",
          [](AdminOps &a) {
              const OpeningDoc d = awaitTask(a.openingProposal(day(2025, 1, 1)));
-             return d.status + u':' + d.asOf.date().toString(Qt::ISODate) + u':' + QString::number(d.lines.size());
+             return d.status + u':' + d.asOf.date().toString(Qt::ISODate) + u':' +
+                    QString::number(d.lines.size());
          },
          "GET", "/v1/accounting/opening-balances/proposal", "as_of=2025-01-01&firm_id=7", nullptr, nullptr,
          R"({"data":{"id":5,"status":"approved","as_of":"2025-01-01","lines":[{"kind":"bank","ref_id":4,"system_amount":"10.00"}]}})",
@@ -183,8 +186,8 @@ TEST_F(AdminOpsTest, EveryOperationSendsAndDecodes)
              OpeningLineInput plain;
              plain.kind = OpeningKind::Customer;
              plain.refId = 11;
-             const OpeningDoc d =
-                 awaitTask(a.saveOpening(day(2025, 1, 1), QStringLiteral("k-save"), {line, plain}, QString()));
+             const OpeningDoc d = awaitTask(
+                 a.saveOpening(day(2025, 1, 1), QStringLiteral("k-save"), {line, plain}, QString()));
              return QString::number(d.id.value_or(-1)) + u':' + d.status;
          },
          "POST", "/v1/accounting/opening-balances", "",
@@ -192,7 +195,8 @@ TEST_F(AdminOpsTest, EveryOperationSendsAndDecodes)
          "k-save", R"({"data":{"id":6,"as_of":"2025-01-01","status":"draft"}})", "6:draft", false},
         {"saveOpening with a note",
          [](AdminOps &a) {
-             return awaitTask(a.saveOpening(day(2025, 1, 1), QStringLiteral("k-2"), {}, QStringLiteral("first")))
+             return awaitTask(
+                        a.saveOpening(day(2025, 1, 1), QStringLiteral("k-2"), {}, QStringLiteral("first")))
                  .note;
          },
          "POST", "/v1/accounting/opening-balances", "", R"({"as_of":"2025-01-01","note":"first","lines":[]})",
@@ -247,7 +251,8 @@ TEST_F(AdminOpsTest, OpeningWritesRetryUnderTheSameKey)
 {
     fake->push(FakeReply::fail(TransportFailure::ReceiveTimeout));
     fake->push(FakeReply::json(200, Json::parse(R"({"data":{"status":"unknown"}})")));
-    fake->push(FakeReply::json(200, Json::parse(R"({"data":{"id":6,"as_of":"2025-01-01","status":"approved"}})")));
+    fake->push(
+        FakeReply::json(200, Json::parse(R"({"data":{"id":6,"as_of":"2025-01-01","status":"approved"}})")));
 
     const OpeningDoc d = awaitTask(api.approveOpening(6, QStringLiteral("k-ap")));
 
@@ -264,7 +269,8 @@ TEST_F(AdminOpsTest, OpeningWritesRetryUnderTheSameKey)
 TEST_F(AdminOpsTest, UnreadableOpeningAmountFailsTheRead)
 {
     fake->push(FakeReply::json(
-        200, Json::parse(R"({"data":{"as_of":"2025-01-01","lines":[{"kind":"bank","system_amount":"abc"}]}})")));
+        200,
+        Json::parse(R"({"data":{"as_of":"2025-01-01","lines":[{"kind":"bank","system_amount":"abc"}]}})")));
     EXPECT_THROW(awaitTask(api.openingProposal(QDate(2025, 1, 1))), BadAmountException);
 }
 

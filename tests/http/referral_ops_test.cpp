@@ -20,8 +20,7 @@ class ReferralOps final : public HttpReferralApi
 public:
     explicit ReferralOps(std::shared_ptr<FakeTransport> transport)
         : frame(std::move(transport), QUrl(QStringLiteral("https://api.test")), fastTimings())
-    {
-    }
+    {}
     HttpOrvApi frame;
 
 protected:
@@ -67,8 +66,8 @@ QString previewText(const std::vector<NotificationPreview> &previews)
 {
     QStringList out;
     for (const NotificationPreview &p : previews)
-        out << p.lang + u'=' + p.text + u'/' + QString::number(p.chars) + u'/' + QString::number(p.segments) + u'/' +
-                   p.encoding;
+        out << p.lang + u'=' + p.text + u'/' + QString::number(p.chars) + u'/' + QString::number(p.segments) +
+                   u'/' + p.encoding;
     return out.join(u',');
 }
 
@@ -101,7 +100,8 @@ TEST_F(ReferralOpsTest, EveryOperationSendsAndDecodes)
          R"({"data":[{"id":4,"candidate_name":"Olim"}],"meta":{"total":1}})", "4:Olim", true},
         {"reviewReferral approve with customer and note",
          [](ReferralOps &a) {
-             const ReferralRow r = awaitTask(a.reviewReferral(4, QStringLiteral("approve"), 12, QStringLiteral("ok")));
+             const ReferralRow r =
+                 awaitTask(a.reviewReferral(4, QStringLiteral("approve"), 12, QStringLiteral("ok")));
              return QString::number(r.id) + u':' + r.status;
          },
          "POST", "/v1/referrals/4/approve", "", R"({"note":"ok","customer_id":12})", nullptr,
@@ -114,13 +114,15 @@ TEST_F(ReferralOpsTest, EveryOperationSendsAndDecodes)
          "rejected", false},
         {"reviewReferral any other action asks for changes",
          [](ReferralOps &a) {
-             return awaitTask(a.reviewReferral(4, QStringLiteral("../admin?x=1"), std::nullopt, std::nullopt)).status;
+             return awaitTask(a.reviewReferral(4, QStringLiteral("../admin?x=1"), std::nullopt, std::nullopt))
+                 .status;
          },
          "POST", "/v1/referrals/4/changes-requested", "", "{}", nullptr,
          R"({"data":{"id":4,"status":"changes_requested"}})", "changes_requested", false},
         {"reviewReferral empty action asks for changes",
          [](ReferralOps &a) { return awaitTask(a.reviewReferral(4, QString())).status; }, "POST",
-         "/v1/referrals/4/changes-requested", "", "{}", nullptr, R"({"data":{"id":4,"status":"x"}})", "x", false},
+         "/v1/referrals/4/changes-requested", "", "{}", nullptr, R"({"data":{"id":4,"status":"x"}})", "x",
+         false},
         {"referralPolicies",
          [](ReferralOps &a) {
              QStringList out;
@@ -142,11 +144,13 @@ TEST_F(ReferralOpsTest, EveryOperationSendsAndDecodes)
          "POST", "/v1/referral-policies", "",
          R"({"name":"Fix","mode":"fixed_amount","fixed_amount":"50000.00","eligibility":"first_paid_delivered_order","pro_rata":false,"allow_stack":false,"existing_customer_rule":"new_only"})",
          nullptr, R"({"data":{"id":3,"name":"Fix"}})", "3:Fix:draft", false},
-        {"activateReferralPolicy", [](ReferralOps &a) { return policyText(awaitTask(a.activateReferralPolicy(3))); },
-         "POST", "/v1/referral-policies/3/activate", "", nullptr, nullptr,
+        {"activateReferralPolicy",
+         [](ReferralOps &a) { return policyText(awaitTask(a.activateReferralPolicy(3))); }, "POST",
+         "/v1/referral-policies/3/activate", "", nullptr, nullptr,
          R"({"data":{"id":3,"name":"Fix","status":"active"}})", "3:Fix:active", false},
-        {"archiveReferralPolicy", [](ReferralOps &a) { return policyText(awaitTask(a.archiveReferralPolicy(3))); },
-         "POST", "/v1/referral-policies/3/archive", "", nullptr, nullptr,
+        {"archiveReferralPolicy",
+         [](ReferralOps &a) { return policyText(awaitTask(a.archiveReferralPolicy(3))); }, "POST",
+         "/v1/referral-policies/3/archive", "", nullptr, nullptr,
          R"({"id":3,"name":"Fix","status":"archived"})", "3:Fix:archived", false},
         {"referralRewards",
          [](ReferralOps &a) {
@@ -156,36 +160,41 @@ TEST_F(ReferralOpsTest, EveryOperationSendsAndDecodes)
          "GET", "/v1/referral-rewards", "page=2&per_page=50", nullptr, nullptr,
          R"({"data":[{"id":8,"status":"approved"}],"meta":{"total":51}})", "8:approved/51", true},
         {"referralReward", [](ReferralOps &a) { return rewardText(awaitTask(a.referralReward(8))); }, "GET",
-         "/v1/referral-rewards/8", "", nullptr, nullptr, R"({"data":{"id":8,"status":"eligible"}})", "8:eligible",
-         false},
-        {"approveReferralReward", [](ReferralOps &a) { return rewardText(awaitTask(a.approveReferralReward(8, 3))); },
-         "POST", "/v1/referral-rewards/8/approve", "", R"({"expected_revision":3})", nullptr,
+         "/v1/referral-rewards/8", "", nullptr, nullptr, R"({"data":{"id":8,"status":"eligible"}})",
+         "8:eligible", false},
+        {"approveReferralReward",
+         [](ReferralOps &a) { return rewardText(awaitTask(a.approveReferralReward(8, 3))); }, "POST",
+         "/v1/referral-rewards/8/approve", "", R"({"expected_revision":3})", nullptr,
          R"({"data":{"id":8,"status":"approved"}})", "8:approved", false},
         {"rejectReferralReward",
-         [](ReferralOps &a) { return rewardText(awaitTask(a.rejectReferralReward(8, QStringLiteral(" dup ")))); },
+         [](ReferralOps &a) {
+             return rewardText(awaitTask(a.rejectReferralReward(8, QStringLiteral(" dup "))));
+         },
          "POST", "/v1/referral-rewards/8/reject", "", R"({"reason":" dup "})", nullptr,
          R"({"data":{"id":8,"status":"rejected"}})", "8:rejected", false},
         {"reverseReferralReward",
-         [](ReferralOps &a) { return rewardText(awaitTask(a.reverseReferralReward(8, QStringLiteral("refund")))); },
+         [](ReferralOps &a) {
+             return rewardText(awaitTask(a.reverseReferralReward(8, QStringLiteral("refund"))));
+         },
          "POST", "/v1/referral-rewards/8/reverse", "", R"({"reason":"refund"})", nullptr,
          R"({"data":{"id":8,"status":"reversed"}})", "8:reversed", false},
         {"recalculateReferralReward",
          [](ReferralOps &a) { return rewardText(awaitTask(a.recalculateReferralReward(8))); }, "POST",
-         "/v1/referral-rewards/8/recalculate", "", nullptr, nullptr, R"({"data":{"id":8,"status":"eligible"}})",
-         "8:eligible", false},
+         "/v1/referral-rewards/8/recalculate", "", nullptr, nullptr,
+         R"({"data":{"id":8,"status":"eligible"}})", "8:eligible", false},
         {"settleReferralReward unwraps the reward",
          [](ReferralOps &a) {
-             return rewardText(awaitTask(a.settleReferralReward(8, QStringLiteral("cashbox:2"),
-                                                                QStringLiteral("150000.50"),
-                                                                QStringLiteral("cash"), QStringLiteral("k-set"))));
+             return rewardText(
+                 awaitTask(a.settleReferralReward(8, QStringLiteral("cashbox:2"), QStringLiteral("150000.50"),
+                                                  QStringLiteral("cash"), QStringLiteral("k-set"))));
          },
          "POST", "/v1/referral-rewards/8/settle", "",
          R"({"amount":"150000.50","account":"cashbox:2","comment":"cash"})", "k-set",
          R"({"data":{"money_id":77,"reward":{"id":8,"status":"paid"}}})", "8:paid", false},
         {"settleReferralReward without a wrapper or comment",
          [](ReferralOps &a) {
-             return rewardText(awaitTask(a.settleReferralReward(8, QStringLiteral("bank:1"), QStringLiteral("10"),
-                                                                QString(), QStringLiteral("k-2"))));
+             return rewardText(awaitTask(a.settleReferralReward(
+                 8, QStringLiteral("bank:1"), QStringLiteral("10"), QString(), QStringLiteral("k-2"))));
          },
          "POST", "/v1/referral-rewards/8/settle", "", R"({"amount":"10","account":"bank:1"})", "k-2",
          R"({"data":{"id":8,"status":"partially_paid","reward":5}})", "8:partially_paid", false},
@@ -201,15 +210,16 @@ TEST_F(ReferralOpsTest, EveryOperationSendsAndDecodes)
         {"previewCustomerNotification",
          [](ReferralOps &a) {
              return previewText(awaitTask(a.previewCustomerNotification(QStringLiteral("order_paid"),
-                                                                         QStringLiteral("Rahmat, {name}"))));
+                                                                        QStringLiteral("Rahmat, {name}"))));
          },
-         "POST", "/v1/customer-notifications/preview", "", R"({"event":"order_paid","template":"Rahmat, {name}"})",
-         nullptr,
+         "POST", "/v1/customer-notifications/preview", "",
+         R"({"event":"order_paid","template":"Rahmat, {name}"})", nullptr,
          R"({"data":{"preview":{"uz":{"text":"Rahmat","chars":"160","segments":2,"encoding":"gsm7"},"ru":{"chars":"x"}}}})",
          "uz=Rahmat/160/2/gsm7,ru=/0/0/", false},
         {"previewCustomerNotification without a template",
          [](ReferralOps &a) {
-             return previewText(awaitTask(a.previewCustomerNotification(QStringLiteral("order_paid"), QString())));
+             return previewText(
+                 awaitTask(a.previewCustomerNotification(QStringLiteral("order_paid"), QString())));
          },
          "POST", "/v1/customer-notifications/preview", "", R"({"event":"order_paid"})", nullptr,
          R"({"data":{"preview":[{"text":"x"}]}})", "", false},

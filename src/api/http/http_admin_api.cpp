@@ -136,9 +136,10 @@ QCoro::Task<Device> HttpAdminApi::adminRevokeDevice(qint64 deviceId, QString rea
 {
     Json body = Json::object();
     body["reason"] = utf8(reason);
-    const Json o = co_await http().obj(
-        kPost, QStringLiteral("/v1/accounting/admin/devices/") + pathSegment(deviceId) + QStringLiteral("/revoke"),
-        ApiCall().withBody(std::move(body)));
+    const Json o = co_await http().obj(kPost,
+                                       QStringLiteral("/v1/accounting/admin/devices/") +
+                                           pathSegment(deviceId) + QStringLiteral("/revoke"),
+                                       ApiCall().withBody(std::move(body)));
     co_return Device::fromJson(o);
 }
 
@@ -166,18 +167,17 @@ QCoro::Task<OpeningDoc> HttpAdminApi::openingProposal(QDate asOf)
 QCoro::Task<OpeningDoc> HttpAdminApi::saveOpening(QDate asOf, QString idempotencyKey,
                                                   QList<OpeningLineInput> lines, QString note)
 {
-    const Json o = co_await http().obj(kPost, QStringLiteral("/v1/accounting/opening-balances"),
-                                       ApiCall()
-                                           .withBody(openingBalanceSaveBody(asOf, note, lines))
-                                           .withKey(std::move(idempotencyKey)));
+    const Json o = co_await http().obj(
+        kPost, QStringLiteral("/v1/accounting/opening-balances"),
+        ApiCall().withBody(openingBalanceSaveBody(asOf, note, lines)).withKey(std::move(idempotencyKey)));
     co_return OpeningDoc::fromJson(o);
 }
 
 QCoro::Task<OpeningDoc> HttpAdminApi::approveOpening(qint64 documentId, QString idempotencyKey)
 {
     const Json o = co_await http().obj(kPost,
-                                       QStringLiteral("/v1/accounting/opening-balances/") + pathSegment(documentId) +
-                                           QStringLiteral("/approve"),
+                                       QStringLiteral("/v1/accounting/opening-balances/") +
+                                           pathSegment(documentId) + QStringLiteral("/approve"),
                                        ApiCall().withKey(std::move(idempotencyKey)));
     co_return OpeningDoc::fromJson(o);
 }

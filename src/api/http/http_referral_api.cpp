@@ -64,10 +64,12 @@ Json reasonBody(const QString &reason)
 
 QCoro::Task<Paged<ReferralRow>> HttpReferralApi::referrals(ListQuery query)
 {
-    co_return co_await http().page(QStringLiteral("/v1/referrals"), std::move(query), &ReferralRow::fromJson, true);
+    co_return co_await http().page(QStringLiteral("/v1/referrals"), std::move(query), &ReferralRow::fromJson,
+                                   true);
 }
 
-QCoro::Task<ReferralRow> HttpReferralApi::reviewReferral(qint64 id, QString action, std::optional<qint64> customerId,
+QCoro::Task<ReferralRow> HttpReferralApi::reviewReferral(qint64 id, QString action,
+                                                         std::optional<qint64> customerId,
                                                          std::optional<QString> note)
 {
     Json body = Json::object();
@@ -134,15 +136,15 @@ QCoro::Task<ReferralRewardRow> HttpReferralApi::approveReferralReward(qint64 id,
 {
     Json body = Json::object();
     body["expected_revision"] = expectedRevision;
-    const Json o =
-        co_await http().obj(kPost, rewardPath(id) + QStringLiteral("/approve"), ApiCall().withBody(std::move(body)));
+    const Json o = co_await http().obj(kPost, rewardPath(id) + QStringLiteral("/approve"),
+                                       ApiCall().withBody(std::move(body)));
     co_return ReferralRewardRow::fromJson(o);
 }
 
 QCoro::Task<ReferralRewardRow> HttpReferralApi::rejectReferralReward(qint64 id, QString reason)
 {
-    const Json o =
-        co_await http().obj(kPost, rewardPath(id) + QStringLiteral("/reject"), ApiCall().withBody(reasonBody(reason)));
+    const Json o = co_await http().obj(kPost, rewardPath(id) + QStringLiteral("/reject"),
+                                       ApiCall().withBody(reasonBody(reason)));
     co_return ReferralRewardRow::fromJson(o);
 }
 
@@ -159,16 +161,18 @@ QCoro::Task<ReferralRewardRow> HttpReferralApi::recalculateReferralReward(qint64
     co_return ReferralRewardRow::fromJson(o);
 }
 
-QCoro::Task<ReferralRewardRow> HttpReferralApi::settleReferralReward(qint64 id, QString accountKey, QString amount,
-                                                                     QString comment, QString idempotencyKey)
+QCoro::Task<ReferralRewardRow> HttpReferralApi::settleReferralReward(qint64 id, QString accountKey,
+                                                                     QString amount, QString comment,
+                                                                     QString idempotencyKey)
 {
     Json body = Json::object();
     body["amount"] = amount.toStdString();
     body["account"] = accountKey.toStdString();
     if (!comment.isEmpty())
         body["comment"] = comment.toStdString();
-    const Json o = co_await http().obj(kPost, rewardPath(id) + QStringLiteral("/settle"),
-                                       ApiCall().withBody(std::move(body)).withKey(std::move(idempotencyKey)));
+    const Json o =
+        co_await http().obj(kPost, rewardPath(id) + QStringLiteral("/settle"),
+                            ApiCall().withBody(std::move(body)).withKey(std::move(idempotencyKey)));
     const Json &reward = jr::at(o, "reward");
     co_return ReferralRewardRow::fromJson(reward.is_object() ? reward : o);
 }
@@ -187,8 +191,8 @@ QCoro::Task<CustomerNotificationRow> HttpReferralApi::retryCustomerNotification(
     co_return CustomerNotificationRow::fromJson(o);
 }
 
-QCoro::Task<std::vector<NotificationPreview>> HttpReferralApi::previewCustomerNotification(QString event,
-                                                                                           QString templateText)
+QCoro::Task<std::vector<NotificationPreview>>
+HttpReferralApi::previewCustomerNotification(QString event, QString templateText)
 {
     Json body = Json::object();
     body["event"] = event.toStdString();
@@ -225,13 +229,15 @@ QCoro::Task<CustomerNotificationPolicyModel> HttpReferralApi::updateCustomerNoti
 
 QCoro::Task<Paged<ContractRow>> HttpReferralApi::contracts(ListQuery query)
 {
-    co_return co_await http().page(QStringLiteral("/v1/contracts"), std::move(query), &ContractRow::fromJson, true);
+    co_return co_await http().page(QStringLiteral("/v1/contracts"), std::move(query), &ContractRow::fromJson,
+                                   true);
 }
 
 QCoro::Task<QByteArray> HttpReferralApi::contractPdf(qint64 id)
 {
     // Built from the id alone: the row's server-side pdf path is never requested nor saved under.
-    co_return co_await http().bytes(QStringLiteral("/v1/contracts/") + pathSegment(id) + QStringLiteral("/pdf"));
+    co_return co_await http().bytes(QStringLiteral("/v1/contracts/") + pathSegment(id) +
+                                    QStringLiteral("/pdf"));
 }
 
 QCoro::Task<Paged<ClientRow>> HttpReferralApi::clients(ListQuery query)

@@ -13,7 +13,8 @@ class HttpReferralApi : public virtual OrvReferralApi
 public:
     QCoro::Task<Paged<ReferralRow>> referrals(ListQuery query) override;
     // The defaults repeat the contract's, so a call through this type reads the same.
-    QCoro::Task<ReferralRow> reviewReferral(qint64 id, QString action, std::optional<qint64> customerId = std::nullopt,
+    QCoro::Task<ReferralRow> reviewReferral(qint64 id, QString action,
+                                            std::optional<qint64> customerId = std::nullopt,
                                             std::optional<QString> note = std::nullopt) override;
     QCoro::Task<std::vector<ReferralPolicyModel>> referralPolicies() override;
     QCoro::Task<ReferralPolicyModel> createReferralPolicy(ReferralPolicyDraft draft) override;
