@@ -56,9 +56,8 @@ Json notFound()
 
 QString counterpartyText(const Counterparty &c)
 {
-    return QString::fromLatin1(codeView(c.type).data(), qsizetype(codeView(c.type).size())) + u':' +
-           QString::number(c.id) + u':' + c.name + u':' + c.phone + u':' + c.inn + u':' + c.kind + c.status +
-           (c.isBlocked ? QStringLiteral("blocked") : QString()) +
+    return code(c.type) + u':' + QString::number(c.id) + u':' + c.name + u':' + c.phone + u':' + c.inn +
+           u':' + c.kind + c.status + (c.isBlocked ? QStringLiteral("blocked") : QString()) +
            (c.debt ? QStringLiteral("debt") : QString());
 }
 
@@ -109,7 +108,7 @@ TEST_F(ExtrasOpsTest, EveryOperationSendsAndDecodes)
         {"salarySettings",
          [](ExtrasOps &a) {
              const SalarySettings s = awaitTask(a.salarySettings(5));
-             return QString::fromLatin1(codeView(s.salaryType).data()) + u':' + QString::number(*s.pieceRate);
+             return code(s.salaryType) + u':' + QString::number(*s.pieceRate);
          },
          "GET", "/v1/accounting/payroll/employees/5/settings", "firm_id=7", nullptr,
          R"({"data":{"salary_type":"piece","piece_rate":1500}})", "piece:1500"},
