@@ -320,7 +320,8 @@ TEST_F(ReferralOpsTest, RetryPostsThenReadsTheRowAgain)
 
 TEST_F(ReferralOpsTest, ContractPdfIsADownloadByIdOnly)
 {
-    const QByteArray pdf("%PDF-1.7\n\x00\x01 binary", 20);
+    static const char raw[] = "%PDF-1.7\n\x00\x01 binary";
+    const QByteArray pdf(raw, sizeof raw - 1);
     fake->push(FakeReply::text(200, pdf));
 
     EXPECT_EQ(awaitTask(api.contractPdf(41)), pdf);
