@@ -1,0 +1,48 @@
+#pragma once
+
+#include "api/orv_extras_api.h"
+
+namespace orv {
+
+class HttpOrvApi;
+
+// The payroll-settings, supplies, outflow and extras operations of the live client, on the request
+// frame of HttpOrvApi.
+class HttpExtrasApi : public virtual OrvExtrasApi
+{
+public:
+    QCoro::Task<SalarySettings> salarySettings(qint64 employeeId) override;
+    QCoro::Task<qint64> requestSalarySettings(qint64 employeeId, SalaryType salaryType,
+                                              double amount) override;
+    QCoro::Task<qint64> requestSalaryBonus(qint64 payrollId, std::optional<Money> bonus,
+                                           std::optional<Money> penalty) override;
+    QCoro::Task<Paged<SalaryChange>> salaryChanges(ListQuery query) override;
+    QCoro::Task<Paged<ManagerIncomeRow>> managerIncome(ListQuery query) override;
+    QCoro::Task<Paged<EmployeePayRow>> employeePay(ListQuery query) override;
+    QCoro::Task<std::vector<BankAlert>> bankAlerts() override;
+
+    QCoro::Task<SupplyConfig> supplyConfig() override;
+    QCoro::Task<Paged<Supply>> supplies(ListQuery query) override;
+    QCoro::Task<QString> priceSupply(qint64 supplyId, QList<SupplyPriceLine> lines,
+                                     double vatPercent) override;
+
+    QCoro::Task<OutflowConfirmation> outflowConfirmation(qint64 id) override;
+    QCoro::Task<OutflowConfirmation> cancelOutflowConfirmation(qint64 id) override;
+    QCoro::Task<Counterparty> createCustomer(CustomerDraft draft) override;
+    QCoro::Task<Counterparty> createSupplier(SupplierDraft draft) override;
+    QCoro::Task<InnInfo> lookupInn(QString inn) override;
+
+    // The default repeats the contract's, so a call through this type reads the same.
+    QCoro::Task<Json> extrasGet(QString path, std::optional<QueryMap> query = std::nullopt) override;
+
+    // The paths extrasGet accepts: one of the extras endpoint families, each segment made of
+    // letters, digits, "-" and "_" only (so no dot segments, escapes, queries or other hosts).
+    static bool isExtrasPath(const QString &path);
+    // A tax number as the lookup accepts it: one or more ASCII digits, nothing else.
+    static bool isInnText(const QString &inn);
+
+protected:
+    virtual HttpOrvApi &http() = 0;
+};
+
+} // namespace orv
