@@ -3,14 +3,17 @@
 // The API contract: every server operation, one feature interface per family. The live client
 // (HttpOrvApi) and the demo server implement it under the same names and arguments. Records are only
 // forward-declared by the interfaces, so including this header does not pull every record in.
+#include "api/orv_admin_api.h"
 #include "api/orv_bank_api.h"
 #include "api/orv_close_api.h"
+#include "api/orv_extras_api.h"
 #include "api/orv_face_api.h"
 #include "api/orv_meetings_api.h"
 #include "api/orv_money_api.h"
 #include "api/orv_ops_api.h"
 #include "api/orv_payroll_api.h"
 #include "api/orv_receivables_api.h"
+#include "api/orv_referral_api.h"
 #include "api/orv_reports_api.h"
 #include "api/orv_security_api.h"
 #include "api/orv_session_api.h"
@@ -26,6 +29,9 @@ class OrvApi : public virtual OrvSessionApi,
                public virtual OrvReceivablesApi,
                public virtual OrvOpsApi,
                public virtual OrvSecurityApi,
+               public virtual OrvAdminApi,
+               public virtual OrvReferralApi,
+               public virtual OrvExtrasApi,
                public virtual OrvMeetingsApi,
                public virtual OrvFaceApi
 {

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "api/api_error.h"
+#include "api/http/http_admin_api.h"
 #include "api/http/http_bank_api.h"
 #include "api/http/http_close_api.h"
+#include "api/http/http_extras_api.h"
 #include "api/http/http_meetings_api.h"
 #include "api/http/http_money_api.h"
 #include "api/http/http_ops_api.h"
 #include "api/http/http_payroll_api.h"
 #include "api/http/http_receivables_api.h"
+#include "api/http/http_referral_api.h"
 #include "api/http/http_reports_api.h"
 #include "api/http/http_security_api.h"
 #include "api/http/http_session_api.h"
@@ -86,6 +89,9 @@ class HttpOrvApi : public QObject,
                    public HttpReceivablesApi,
                    public HttpOpsApi,
                    public HttpSecurityApi,
+                   public HttpAdminApi,
+                   public HttpReferralApi,
+                   public HttpExtrasApi,
                    public HttpMeetingsApi
 {
     Q_OBJECT
