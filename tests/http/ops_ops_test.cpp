@@ -30,30 +30,8 @@ Json parse(const char *text)
     return Json::parse(text);
 }
 
-// awaitTask needs a value: a task without one gives true when it ends.
 
-Json codeBody(const char *code)
-{
-    Json body = Json::object();
-    body["error"] = Json::object();
-    body["error"]["code"] = code;
-    return body;
-}
-
-// The operations family over a frame of its own.
-class OpsClient final : public HttpOpsApi
-{
-public:
-    explicit OpsClient(HttpOrvApi &frame)
-        : m_frame(frame)
-    {}
-
-protected:
-    HttpOrvApi &http() override { return m_frame; }
-
-private:
-    HttpOrvApi &m_frame;
-};
+using OpsClient = PartClient<HttpOpsApi>;
 
 AccountRef bank(qint64 id)
 {
@@ -299,12 +277,12 @@ TEST_F(OpsOpsTest, EveryOperationSendsAndDecodes)
 
 TEST_F(OpsOpsTest, ErrorsGoThroughTheFrame)
 {
-    fake->push(FakeReply::json(404, codeBody("NOT_FOUND")));
+    fake->push(FakeReply::json(404, errorBody("NOT_FOUND")));
     auto e = errorOf(ops.accountableAdvance(5));
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, "NOT_FOUND") << "no operation here is marked as coming soon";
 
-    fake->push(FakeReply::json(403, codeBody("FORBIDDEN")));
+    fake->push(FakeReply::json(403, errorBody("FORBIDDEN")));
     e = errorOf(ops.rejectHandover(3, "k", QStringLiteral("r")));
     ASSERT_TRUE(e);
     EXPECT_EQ(e->status, 403);
@@ -454,7 +432,7 @@ TEST_F(UploadLoopTest, ThreeTimeOutsFailWithTimeout)
 TEST_F(UploadLoopTest, ProbeFailuresAndPendingApprovalsLeadToTheNextAttempt)
 {
     fake->push(FakeReply::fail(TransportFailure::ConnectionError));
-    fake->push(FakeReply::json(500, codeBody("BOOM")));
+    fake->push(FakeReply::json(500, errorBody("BOOM")));
     fake->push(FakeReply::fail(TransportFailure::ReceiveTimeout));
     fake->push(FakeReply::json(
         202, parse(R"({"data":{"status":"pending_approval","approval":{"id":4,"kind":"attachment"}}})")));
@@ -492,7 +470,7 @@ TEST_F(UploadLoopTest, FailuresThatAreNotRetriedFailAtOnce)
 TEST_F(UploadLoopTest, InProgressIsWaitedOutUntilTheFourthAttempt)
 {
     for (int i = 0; i < 3; ++i)
-        fake->push(FakeReply::json(409, codeBody("IDEMPOTENCY_IN_PROGRESS")));
+        fake->push(FakeReply::json(409, errorBody("IDEMPOTENCY_IN_PROGRESS")));
     fake->push(FakeReply::json(201, parse(R"({"data":{"id":21}})")));
     EXPECT_EQ(awaitTask(upload()).id, 21);
     EXPECT_EQ(posts(), 4u);
@@ -501,21 +479,21 @@ TEST_F(UploadLoopTest, InProgressIsWaitedOutUntilTheFourthAttempt)
         EXPECT_GE(s[i].atMs - s[i - 1].atMs, kTimerSlack * fastTimings().inProgressWait.count());
 
     for (int i = 0; i < 4; ++i)
-        fake->push(FakeReply::json(409, codeBody("IDEMPOTENCY_IN_PROGRESS")));
+        fake->push(FakeReply::json(409, errorBody("IDEMPOTENCY_IN_PROGRESS")));
     const auto e = errorOf(upload());
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, "IDEMPOTENCY_IN_PROGRESS");
     EXPECT_EQ(e->status, 409);
     EXPECT_EQ(posts(), 8u);
 
-    fake->push(FakeReply::json(409, codeBody("DUPLICATE")));
+    fake->push(FakeReply::json(409, errorBody("DUPLICATE")));
     EXPECT_EQ(errorOf(upload())->code, "DUPLICATE") << "another 409 is not waited out";
     EXPECT_EQ(posts(), 9u);
 }
 
 TEST_F(UploadLoopTest, RefusalsFireTheSessionCallbacks)
 {
-    Json tooLarge = codeBody("ATTACHMENT_TOO_LARGE");
+    Json tooLarge = errorBody("ATTACHMENT_TOO_LARGE");
     tooLarge["error"]["message"] = "Fayl hajmi 10 MB dan oshmasin";
     fake->push(FakeReply::json(422, tooLarge));
     auto e = errorOf(upload());
@@ -523,9 +501,9 @@ TEST_F(UploadLoopTest, RefusalsFireTheSessionCallbacks)
     EXPECT_EQ(e->code, "ATTACHMENT_TOO_LARGE");
     EXPECT_EQ(e->message, "Fayl hajmi 10 MB dan oshmasin");
 
-    fake->push(FakeReply::json(401, codeBody("UNAUTHENTICATED")));
-    fake->push(FakeReply::json(423, codeBody("UNLOCK_REQUIRED")));
-    fake->push(FakeReply::json(404, codeBody("NOT_FOUND")));
+    fake->push(FakeReply::json(401, errorBody("UNAUTHENTICATED")));
+    fake->push(FakeReply::json(423, errorBody("UNLOCK_REQUIRED")));
+    fake->push(FakeReply::json(404, errorBody("NOT_FOUND")));
     EXPECT_EQ(errorOf(upload())->status, 401);
     EXPECT_EQ(errorOf(upload())->code, "UNLOCK_REQUIRED");
     EXPECT_EQ(errorOf(upload())->code, "NOT_FOUND") << "the upload is not marked as coming soon";
@@ -650,7 +628,7 @@ TEST_F(UploadLoopbackTest, FaceRequiredIsReplayedWithTheTicket)
     server.handler = [](const LoopbackRequest &r) {
         if (r.header("X-Face-Ticket") == "T1")
             return LoopbackReply::json(201, parse(R"({"data":{"id":42}})"));
-        return LoopbackReply::json(428, codeBody("FACE_REQUIRED"));
+        return LoopbackReply::json(428, errorBody("FACE_REQUIRED"));
     };
     EXPECT_EQ(awaitTask(upload()).id, 42);
     EXPECT_EQ(prompts, 1);
@@ -667,7 +645,7 @@ TEST_F(UploadLoopbackTest, ACancelledFaceCheckFailsTheUpload)
         return []() -> QCoro::Task<std::optional<FaceTicket>> { co_return std::nullopt; }();
     });
     server.handler = [](const LoopbackRequest &) {
-        return LoopbackReply::json(428, codeBody("FACE_REQUIRED"));
+        return LoopbackReply::json(428, errorBody("FACE_REQUIRED"));
     };
     const auto e = errorOf(upload());
     ASSERT_TRUE(e);

@@ -27,13 +27,6 @@ Json parse(const char *text)
     return Json::parse(text);
 }
 
-Json codeBody(const char *code)
-{
-    Json body = Json::object();
-    body["error"] = Json::object();
-    body["error"]["code"] = code;
-    return body;
-}
 
 // Roomy limits: a loaded machine must not time out an ordinary loopback request.
 ApiTimings loopbackTimings()
@@ -107,7 +100,7 @@ TEST_F(LoopbackTest, InProgressThenDone)
 {
     int posts = 0;
     server.handler = [&](const LoopbackRequest &) {
-        return ++posts == 1 ? LoopbackReply::json(409, codeBody("IDEMPOTENCY_IN_PROGRESS"))
+        return ++posts == 1 ? LoopbackReply::json(409, errorBody("IDEMPOTENCY_IN_PROGRESS"))
                             : LoopbackReply::json(201, parse(R"({"data":{"id":5}})"));
     };
     const Json result =
@@ -193,7 +186,7 @@ TEST_F(LoopbackTest, ByteDownload)
     EXPECT_EQ(server.requests()[0].rawQuery(), "firm_id=2");
 
     server.handler = [](const LoopbackRequest &) {
-        return LoopbackReply::json(409, codeBody("EXPORT_NOT_READY"));
+        return LoopbackReply::json(409, errorBody("EXPORT_NOT_READY"));
     };
     const auto e = errorOf(api.bytes("/v1/accounting/exports/3/file"));
     ASSERT_TRUE(e);
@@ -213,7 +206,7 @@ TEST_F(LoopbackTest, ParallelFaceRequiredShareOnePromptAndReplayBoth)
     server.handler = [](const LoopbackRequest &r) {
         if (r.header("X-Face-Ticket") == "T1")
             return LoopbackReply::json(200, parse(R"({"data":{"ok":true}})"));
-        return LoopbackReply::json(428, codeBody("FACE_REQUIRED"));
+        return LoopbackReply::json(428, errorBody("FACE_REQUIRED"));
     };
     MultipartForm form{
         {QStringLiteral("file"), QByteArray("scan-bytes"), QStringLiteral("scan.jpg"), "image/jpeg"}};

@@ -11,30 +11,8 @@ using namespace orv::test;
 
 namespace {
 
-// awaitTask needs a value: a task without one gives true when it ends.
 
-Json codeBody(const char *code)
-{
-    Json body = Json::object();
-    body["error"] = Json::object();
-    body["error"]["code"] = code;
-    return body;
-}
-
-// The receivables family over a frame of its own.
-class ReceivablesClient final : public HttpReceivablesApi
-{
-public:
-    explicit ReceivablesClient(HttpOrvApi &frame)
-        : m_frame(frame)
-    {}
-
-protected:
-    HttpOrvApi &http() override { return m_frame; }
-
-private:
-    HttpOrvApi &m_frame;
-};
+using ReceivablesClient = PartClient<HttpReceivablesApi>;
 
 class ReceivablesOpsTest : public ::testing::Test
 {
@@ -276,7 +254,7 @@ TEST_F(ReceivablesOpsTest, EveryOperationSendsAndDecodes)
 
 TEST_F(ReceivablesOpsTest, OnlyTheActListIsComingSoon)
 {
-    fake->handler = [](const HttpRequest &) { return FakeReply::json(404, codeBody("NOT_FOUND")); };
+    fake->handler = [](const HttpRequest &) { return FakeReply::json(404, errorBody("NOT_FOUND")); };
     auto e = errorOf(api.reconActs(ListQuery()));
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, "COMING_SOON");
@@ -292,7 +270,7 @@ TEST_F(ReceivablesOpsTest, OnlyTheActListIsComingSoon)
 
 TEST_F(ReceivablesOpsTest, KeyedWritesRetryWithTheirKey)
 {
-    fake->push(FakeReply::json(409, codeBody("IDEMPOTENCY_IN_PROGRESS")));
+    fake->push(FakeReply::json(409, errorBody("IDEMPOTENCY_IN_PROGRESS")));
     fake->push(FakeReply::json(200, Json::parse(R"({"data":{"netting":{"id":31}}})")));
     EXPECT_EQ(awaitTask(api.reverseNetting(31, "k-31", QStringLiteral("r"))).id, 31);
     ASSERT_EQ(fake->count(), 2u);

@@ -13,28 +13,8 @@ using namespace orv::test;
 
 namespace {
 
-Json codeBody(const char *code)
-{
-    Json body = Json::object();
-    body["error"] = Json::object();
-    body["error"]["code"] = code;
-    return body;
-}
 
-// The security family over a frame of its own.
-class SecurityClient final : public HttpSecurityApi
-{
-public:
-    explicit SecurityClient(HttpOrvApi &frame)
-        : m_frame(frame)
-    {}
-
-protected:
-    HttpOrvApi &http() override { return m_frame; }
-
-private:
-    HttpOrvApi &m_frame;
-};
+using SecurityClient = PartClient<HttpSecurityApi>;
 
 class SecurityOpsTest : public ::testing::Test
 {
@@ -198,26 +178,26 @@ TEST_F(SecurityOpsTest, EveryOperationSendsAndDecodes)
 
 TEST_F(SecurityOpsTest, TwoFactorRefusalsFireNoSessionCallback)
 {
-    fake->push(FakeReply::json(401, codeBody("INVALID_CODE")));
+    fake->push(FakeReply::json(401, errorBody("INVALID_CODE")));
     auto e = errorOf(api.totpConfirm(QStringLiteral("1")));
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, "INVALID_CODE");
     EXPECT_EQ(e->status, 401);
 
-    fake->push(FakeReply::json(401, codeBody("ACCOUNT_BLOCKED")));
+    fake->push(FakeReply::json(401, errorBody("ACCOUNT_BLOCKED")));
     e = errorOf(api.verifyRecoveryCode(QStringLiteral("c"), QStringLiteral("r")));
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, "ACCOUNT_BLOCKED");
     EXPECT_EQ(log.fired(), "") << "only thrown";
 
-    fake->push(FakeReply::json(401, codeBody("UNAUTHENTICATED")));
+    fake->push(FakeReply::json(401, errorBody("UNAUTHENTICATED")));
     EXPECT_TRUE(errorOf(api.salaryApprovalRows(2025, 1)));
     EXPECT_EQ(log.fired(), "unauthorized") << "outside the two-factor paths a 401 ends the session";
 }
 
 TEST_F(SecurityOpsTest, AuditLogIsComingSoonOnA404)
 {
-    fake->handler = [](const HttpRequest &) { return FakeReply::json(404, codeBody("NOT_FOUND")); };
+    fake->handler = [](const HttpRequest &) { return FakeReply::json(404, errorBody("NOT_FOUND")); };
     auto e = errorOf(api.auditLog(ListQuery()));
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, "COMING_SOON");

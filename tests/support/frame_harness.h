@@ -27,6 +27,30 @@ public:
     using HttpOrvApi::withFirm;
 };
 
+// One operation part of the client over a frame of the test's own (the composed client is tested
+// separately).
+template<class Part>
+class PartClient final : public Part
+{
+public:
+    explicit PartClient(HttpOrvApi &frame) : m_frame(frame) {}
+
+protected:
+    HttpOrvApi &http() override { return m_frame; }
+
+private:
+    HttpOrvApi &m_frame;
+};
+
+// An error answer's body: {"error": {"code": code}}.
+inline Json errorBody(const char *code)
+{
+    Json body = Json::object();
+    body["error"] = Json::object();
+    body["error"]["code"] = code;
+    return body;
+}
+
 // Waits and time-outs short enough for tests; the ratios of the real ones are kept.
 ApiTimings fastTimings();
 

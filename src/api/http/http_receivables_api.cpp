@@ -2,6 +2,7 @@
 
 #include "api/http/api_url.h"
 #include "api/http/http_orv_api.h"
+#include "api/http/op_paths.h"
 #include "api/json_rules.h"
 #include "money/format.h"
 
@@ -11,27 +12,10 @@ namespace orv {
 
 namespace {
 
-QString acc(const QString &rest)
-{
-    return QStringLiteral("/v1/accounting") + rest;
-}
-
-QString idPath(const char *prefix, qint64 id, const char *suffix = "")
-{
-    return acc(QLatin1String(prefix) + pathSegment(id) + QLatin1String(suffix));
-}
-
-std::string utf8(const QString &s)
-{
-    return s.toStdString();
-}
-
-// The member `name` when it is an object (the server wraps the record), else the answer itself.
-const Json &item(const Json &o, std::string_view name)
-{
-    const Json &inner = jr::at(o, name);
-    return inner.is_object() ? inner : o;
-}
+using ops::acc;
+using ops::idPath;
+using ops::item;
+using ops::utf8;
 
 Json oneText(const char *key, const QString &text)
 {
