@@ -15,17 +15,7 @@ using namespace orv::test;
 
 namespace {
 
-class AdminOps final : public HttpAdminApi
-{
-public:
-    explicit AdminOps(std::shared_ptr<FakeTransport> transport)
-        : frame(std::move(transport), QUrl(QStringLiteral("https://api.test")), fastTimings())
-    {}
-    HttpOrvApi frame;
-
-protected:
-    HttpOrvApi &http() override { return frame; }
-};
+using AdminOps = OwningPartClient<HttpAdminApi>;
 
 // One operation: what it must send, a sample answer and what the caller must get from it.
 struct OpCase

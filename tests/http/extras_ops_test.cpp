@@ -17,17 +17,7 @@ using namespace orv::test;
 
 namespace {
 
-class ExtrasOps final : public HttpExtrasApi
-{
-public:
-    explicit ExtrasOps(std::shared_ptr<FakeTransport> transport)
-        : frame(std::move(transport), QUrl(QStringLiteral("https://api.test")), fastTimings())
-    {}
-    HttpOrvApi frame;
-
-protected:
-    HttpOrvApi &http() override { return frame; }
-};
+using ExtrasOps = OwningPartClient<HttpExtrasApi>;
 
 // One operation: what it must send, a sample answer and what the caller must get from it.
 struct OpCase

@@ -15,17 +15,7 @@ using namespace orv::test;
 
 namespace {
 
-class ReferralOps final : public HttpReferralApi
-{
-public:
-    explicit ReferralOps(std::shared_ptr<FakeTransport> transport)
-        : frame(std::move(transport), QUrl(QStringLiteral("https://api.test")), fastTimings())
-    {}
-    HttpOrvApi frame;
-
-protected:
-    HttpOrvApi &http() override { return frame; }
-};
+using ReferralOps = OwningPartClient<HttpReferralApi>;
 
 // One operation: what it must send, a sample answer and what the caller must get from it.
 struct OpCase

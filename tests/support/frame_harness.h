@@ -27,6 +27,9 @@ public:
     using HttpOrvApi::withFirm;
 };
 
+// Waits and time-outs short enough for tests; the ratios of the real ones are kept.
+ApiTimings fastTimings();
+
 // One operation part of the client over a frame of the test's own (the composed client is tested
 // separately).
 template<class Part>
@@ -42,6 +45,21 @@ private:
     HttpOrvApi &m_frame;
 };
 
+// One operation part over a frame of its own on the given transport; `frame` is the test's handle on
+// the session fields and callbacks.
+template<class Part>
+class OwningPartClient final : public Part
+{
+public:
+    explicit OwningPartClient(std::shared_ptr<Transport> transport)
+        : frame(std::move(transport), QUrl(QStringLiteral("https://api.test")), fastTimings())
+    {}
+    HttpOrvApi frame;
+
+protected:
+    HttpOrvApi &http() override { return frame; }
+};
+
 // An error answer's body: {"error": {"code": code}}.
 inline Json errorBody(const char *code)
 {
@@ -51,8 +69,6 @@ inline Json errorBody(const char *code)
     return body;
 }
 
-// Waits and time-outs short enough for tests; the ratios of the real ones are kept.
-ApiTimings fastTimings();
 
 // Counts every session callback of a client.
 struct CallbackLog
