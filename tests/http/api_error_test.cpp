@@ -141,7 +141,7 @@ TEST(ApiErrorKnown, LookupByCode)
     EXPECT_EQ(ApiError::known("NETWORK"), t("c.err.NETWORK"));
     EXPECT_EQ(ApiError::known("NO_SUCH_CODE"), std::nullopt);
     const OrderedMap<QString> all = ApiError::knownMessages();
-    EXPECT_EQ(all.size(), 165);
+    EXPECT_EQ(all.size(), 166);
     EXPECT_EQ(all.value("INSUFFICIENT_FUNDS"), t("c.err.INSUFFICIENT_FUNDS"));
     EXPECT_TRUE(all.contains("WEB_ENTRY_DISABLED"));
 }
