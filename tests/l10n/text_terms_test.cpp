@@ -107,18 +107,18 @@ constexpr Forbidden kForbidden[] = {
     {"a meeting is a конференция", Col::Ru, R"(совещани|встреч)", "Идёт совещание"},
     {"a meeting is a meeting", Col::En, R"(\bconferences?\b)", "You are not invited to this conference."},
     {"English records entries; it never posts them", Col::En, R"(\b(un)?post(s|ed|ing)?\b)", "Post the line"},
-    // A month is locked, never closed; only a day is closed.
+    // A month is locked and unlocked, never closed or reopened; only a day is closed.
     {"a locked period is locked, not closed", Col::En,
      R"(\b(period|month|books)\s+(is\s+|are\s+)?closed\b|\bclos(e|es|ed|ing)\s+(the\s+|a\s+)?(month|period)\b|)"
-     R"(\bclosed\s+(period|month)\b|\block(s|ed|ing)?\s+(the\s+)?days?\b)",
+     R"(\bclosed\s+(period|month)\b|\block(s|ed|ing)?\s+(the\s+)?days?\b|\breopen)",
      "This period is closed (month locked)"},
     {"a locked period is заблокирован, not закрыт", Col::Ru,
      R"(\b(период|месяц)\w*\s+закрыт|\bзакрыт(ый|ого|ом|ым|ая|ой|ую|ые|ых)?\s+(период|месяц)|)"
-     R"(\bзакрыти\w*\s+месяц|\bучёт\s+закрыт|\bблокировк\w*\s+дн)",
+     R"(\bзакрыти\w*\s+месяц|\bучёт\s+закрыт|\bблокировк\w*\s+дн|\bоткрыт\w*\s+месяц)",
      "Перед закрытием месяца устраните проблемы"},
     {"a locked period is qulflangan, not yopilgan", Col::Uz,
      R"(\b(davr|oy)(i|ni|lar|lari)?\s+(yopilgan|yopiq)|\byopilgan\s+(davr|oy)|\boy(ni|lar|larni)?\s+yop|)"
-     R"(\bhisob\s+\S+\s+yopiq|\bkun\w*\s+(va\s+\w+\s+)?qulfla)",
+     R"(\bhisob\s+\S+\s+yopiq|\bkun\w*\s+(va\s+\w+\s+)?qulfla|\bqayta\s+och\w*\s+oy|\boy\w*\s+qayta\s+och)",
      "Oyni yopishdan oldin"},
 };
 
