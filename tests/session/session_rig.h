@@ -29,6 +29,8 @@ struct SessionRig
     {
         QObject::connect(&session, &SessionController::changed, [this] { stages << stageCode(session.stage()); });
     }
+    // Background work still running must end before the API and the store go.
+    ~SessionRig() { drain(); }
 
     template<class T>
     T run(QCoro::Task<T> task)
