@@ -56,8 +56,18 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
 
+    // The page's waiter writes into this fixture: it must end before the fixture does.
+    void TearDown() override
+    {
+        delete stack.data();
+        if (opened) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 1000));
+        }
+    }
+
     void open(std::chrono::milliseconds interval = 40ms)
     {
+        opened = true;
         spawn(awaitInto(&result, root, &server.api, interval), "test");
         ASSERT_TRUE(QTest::qWaitFor([&] { return page() != nullptr; }, 1000));
     }
@@ -69,9 +79,10 @@ protected:
     LangGuard lang{AppLang::En};
     ScriptedApi server;
     QWidget window;
-    PageStack *stack = nullptr;
+    QPointer<PageStack> stack;
     QWidget *root = nullptr;
     std::optional<bool> result;
+    bool opened = false;
 };
 
 } // namespace
@@ -276,8 +287,7 @@ TEST_F(PhoneConfirmTest, TheShellGoingAwayEndsTheWaitWithFalse)
 {
     server.on(kPoll, [](const HttpRequest &) { return ScriptedApi::data(confirmation("pending")); });
     open(30ms);
-    delete stack;
-    stack = nullptr;
+    delete stack.data();
     ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
     EXPECT_FALSE(*result);
 }
