@@ -77,7 +77,7 @@ protected:
     template<class T> T *find(const char *key) const { return page()->findChild<T *>(QString::fromLatin1(key)); }
 
     LangGuard lang{AppLang::En};
-    ScriptedApi server;
+    ShellApi server;
     QWidget window;
     QPointer<PageStack> stack;
     QWidget *root = nullptr;
@@ -119,7 +119,7 @@ TEST(PhoneConfirmTexts, StatusAndTimeLeft)
 
 TEST_F(PhoneConfirmTest, FirstPollGoesOutAtOnceAndTheWaitingPageHasNoButtons)
 {
-    server.on(kPoll, [](const HttpRequest &) { return ScriptedApi::data(confirmation("pending"), 300ms); });
+    server.on(kPoll, [](const HttpRequest &) { return ShellApi::data(confirmation("pending"), 300ms); });
     open(10s);
     ASSERT_TRUE(waitFor([&] { return server.count(kPoll) == 1; }, 500)) << "not 2 s later";
     EXPECT_EQ(status(), "Waiting for confirmation…");
@@ -134,7 +134,7 @@ TEST_F(PhoneConfirmTest, PendingShowsTheDetailsAndPollsOnUntilFinal)
     int polls = 0;
     server.on(kPoll, [&](const HttpRequest &) {
         ++polls;
-        return ScriptedApi::data(confirmation(polls < 3 ? "pending" : "approved"));
+        return ShellApi::data(confirmation(polls < 3 ? "pending" : "approved"));
     });
     open();
     ASSERT_TRUE(waitFor([&] { return page()->confirmation().has_value(); }));
@@ -155,7 +155,7 @@ TEST_F(PhoneConfirmTest, PendingShowsTheDetailsAndPollsOnUntilFinal)
 
 TEST_F(PhoneConfirmTest, AFinalFirstAnswerStopsAtOnce)
 {
-    server.on(kPoll, [](const HttpRequest &) { return ScriptedApi::data(confirmation("rejected")); });
+    server.on(kPoll, [](const HttpRequest &) { return ShellApi::data(confirmation("rejected")); });
     open();
     ASSERT_TRUE(waitFor([&] { return find<Btn>("pc-close") != nullptr; }));
     EXPECT_FALSE(page()->isPolling());
@@ -172,8 +172,8 @@ TEST_F(PhoneConfirmTest, ALatePendingAnswerNeverOverwritesApproved)
     server.on(kPoll, [&](const HttpRequest &) {
         ++polls;
         if (polls == 1)
-            return ScriptedApi::data(confirmation("pending"), 250ms);
-        return ScriptedApi::data(confirmation("approved"));
+            return ShellApi::data(confirmation("pending"), 250ms);
+        return ShellApi::data(confirmation("approved"));
     });
     open(30ms);
     ASSERT_TRUE(waitFor([&] { return page()->confirmation() && page()->confirmation()->isApproved(); }));
@@ -192,7 +192,7 @@ TEST_F(PhoneConfirmTest, AnOlderPendingAnswerDoesNotReplaceANewerOne)
     server.on(kPoll, [&](const HttpRequest &) {
         ++polls;
         Json c = confirmation("pending", {{"seconds_left", polls == 1 ? 300 : 100}});
-        return ScriptedApi::data(c, polls == 1 ? 200ms : 0ms);
+        return ShellApi::data(c, polls == 1 ? 200ms : 0ms);
     });
     open(30ms);
     ASSERT_TRUE(waitFor([&] { return page()->confirmation().has_value(); }));
@@ -206,9 +206,9 @@ TEST_F(PhoneConfirmTest, CancelShowsTheAnswerAndStopsPolling)
     server.on(kPoll, [&](const HttpRequest &) {
         ++polls;
         // A poll sent before the cancel answers late with "pending".
-        return ScriptedApi::data(confirmation("pending"), polls == 2 ? 200ms : 0ms);
+        return ShellApi::data(confirmation("pending"), polls == 2 ? 200ms : 0ms);
     });
-    server.on(kCancel, [](const HttpRequest &) { return ScriptedApi::data(confirmation("cancelled"), 20ms); });
+    server.on(kCancel, [](const HttpRequest &) { return ShellApi::data(confirmation("cancelled"), 20ms); });
     open(50ms);
     ASSERT_TRUE(waitFor([&] { return find<Btn>("pc-cancel") != nullptr; }));
     ASSERT_TRUE(waitFor([&] { return polls >= 2; }));
@@ -232,7 +232,7 @@ TEST_F(PhoneConfirmTest, AFailedPollShowsTheBannerUntilTheNextAnswer)
         ++polls;
         if (polls == 2)
             return FakeReply::json(500, errorBody("SERVER_ERROR"));
-        return ScriptedApi::data(confirmation("pending"));
+        return ShellApi::data(confirmation("pending"));
     });
     open(60ms);
     ASSERT_TRUE(waitFor([&] { return page()->error().has_value(); }));
@@ -244,7 +244,7 @@ TEST_F(PhoneConfirmTest, AFailedPollShowsTheBannerUntilTheNextAnswer)
 
 TEST_F(PhoneConfirmTest, AFailedCancelEndsBusyAndCanBePressedAgain)
 {
-    server.on(kPoll, [](const HttpRequest &) { return ScriptedApi::data(confirmation("pending")); });
+    server.on(kPoll, [](const HttpRequest &) { return ShellApi::data(confirmation("pending")); });
     server.on(kCancel, [](const HttpRequest &) { return FakeReply::json(409, errorBody("CONFLICT")); });
     open(5s);
     ASSERT_TRUE(waitFor([&] { return find<Btn>("pc-cancel") != nullptr; }));
@@ -258,7 +258,7 @@ TEST_F(PhoneConfirmTest, AFailedCancelEndsBusyAndCanBePressedAgain)
 TEST_F(PhoneConfirmTest, FailedWithoutNoteOrCodeAndARepeatedSubject)
 {
     server.on(kPoll, [](const HttpRequest &) {
-        return ScriptedApi::data(confirmation("failed", {{"subject", "Money out"}}));
+        return ShellApi::data(confirmation("failed", {{"subject", "Money out"}}));
     });
     open();
     ASSERT_TRUE(waitFor([&] { return page()->confirmation().has_value(); }));
@@ -269,7 +269,7 @@ TEST_F(PhoneConfirmTest, FailedWithoutNoteOrCodeAndARepeatedSubject)
 
 TEST_F(PhoneConfirmTest, LeavingByTheBackRowReportsFalseAndStopsPolling)
 {
-    server.on(kPoll, [](const HttpRequest &) { return ScriptedApi::data(confirmation("pending")); });
+    server.on(kPoll, [](const HttpRequest &) { return ShellApi::data(confirmation("pending")); });
     open(30ms);
     ASSERT_TRUE(waitFor([&] { return page()->confirmation().has_value(); }));
     auto *back = page()->findChild<QAbstractButton *>(QStringLiteral("back-row"));
@@ -285,7 +285,7 @@ TEST_F(PhoneConfirmTest, LeavingByTheBackRowReportsFalseAndStopsPolling)
 
 TEST_F(PhoneConfirmTest, TheShellGoingAwayEndsTheWaitWithFalse)
 {
-    server.on(kPoll, [](const HttpRequest &) { return ScriptedApi::data(confirmation("pending")); });
+    server.on(kPoll, [](const HttpRequest &) { return ShellApi::data(confirmation("pending")); });
     open(30ms);
     delete stack.data();
     ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
