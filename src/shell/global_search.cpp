@@ -438,8 +438,7 @@ void SearchPopup::render(const std::vector<SearchHit> &ordered, int highlighted,
                 const std::string key = "search.group." + group.toStdString();
                 auto *head = new TextLine(orv::tr(key).toUpper(), Tx::columnHead().withColor(Pal::muted()));
                 head->setObjectName(QStringLiteral("global-search-group"));
-                head->setContentsMargins(Space::kL + 4, Space::kM, Space::kL, Space::kXs);
-                column->addWidget(head);
+                column->addWidget(padded(head, QMargins(Space::kL + 4, Space::kM, Space::kL, Space::kXs)));
             }
             auto *row = new SearchRow(m_search, i, hit, body);
             row->setHighlighted(i == highlighted);
@@ -484,7 +483,10 @@ void SearchPopup::reveal(int index, bool down)
 
 int SearchPopup::contentHeight() const
 {
-    return (m_body ? m_body->sizeHint().height() : 0) + 2;
+    if (!m_body)
+        return 2;
+    // The scroll area gives the body at least its minimum size: measure both so no bar shows early.
+    return std::max(m_body->sizeHint().height(), m_body->minimumSizeHint().height()) + 2;
 }
 
 QWidget *SearchPopup::row(int index) const

@@ -406,8 +406,7 @@ void NavRail::buildFooter()
     version->setObjectName(QStringLiteral("rail-version"));
     version->setToolTip(fullVersion());
     version->setAlignment(m_wide ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
-    version->setContentsMargins(m_wide ? 6 : 0, 0, 0, 0);
-    column->addWidget(version);
+    column->addWidget(padded(version, QMargins(m_wide ? 6 : 0, 0, 0, 0)));
 }
 
 void NavRail::setRows(const std::vector<const NavSection *> &rows, const QStringList &nextPhaseIds)
@@ -510,9 +509,9 @@ void NavRail::rebuildList()
                 auto *heading = new TextLine(orv::tr(key.toStdString()).toUpper(),
                                              Tx::columnHead().withSize(10.5).withColor(Pal::faint()), body);
                 heading->setObjectName(QStringLiteral("nav-heading"));
-                heading->setContentsMargins(10, 10, 4, 2);
-                heading->setFixedHeight(30 - kItemGap);
-                column->addWidget(heading);
+                QWidget *box = padded(heading, QMargins(10, 10, 4, 2));
+                box->setFixedHeight(30 - kItemGap);
+                column->addWidget(box);
             } else if (Nav::hasDivider(row->group)) {
                 auto *divider = new QFrame(body);
                 divider->setObjectName(QStringLiteral("nav-divider"));

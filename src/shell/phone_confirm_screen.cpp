@@ -87,7 +87,7 @@ PhoneConfirmScreen::PhoneConfirmScreen(OrvApi &api, qint64 confirmationId, std::
     m_panelColumn->setContentsMargins(Space::kXxl, Space::kXxl, Space::kXxl, Space::kXxl);
     auto *panel = new Panel(holder);
     panel->setMaximumWidth(640);
-    layout->addWidget(panel, 0, Qt::AlignLeft);
+    layout->addWidget(panel);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

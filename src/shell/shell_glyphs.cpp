@@ -3,6 +3,7 @@
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QHBoxLayout>
 #include <QPixmap>
 
 namespace orv {
@@ -418,6 +419,17 @@ void ShellGlyphView::paintEvent(QPaintEvent *)
     p.drawRoundedRect(QRectF(0, 0, side, side), radius, radius);
     const qreal icon = side * 0.5;
     paintShellGlyph(p, m_glyph, QRectF((side - icon) / 2, (side - icon) / 2, icon, icon), m_color);
+}
+
+QWidget *padded(QWidget *child, const QMargins &margins, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(margins);
+    layout->setSpacing(0);
+    layout->addWidget(child);
+    box->setSizePolicy(child->sizePolicy());
+    return box;
 }
 
 } // namespace orv

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QMargins>
 #include <QRectF>
 #include <QWidget>
 
@@ -74,5 +75,8 @@ private:
     QColor m_color;
     std::optional<QColor> m_badge;
 };
+
+// `child` in a box with the given padding (for painted lines that do not honour content margins).
+QWidget *padded(QWidget *child, const QMargins &margins, QWidget *parent = nullptr);
 
 } // namespace orv

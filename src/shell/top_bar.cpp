@@ -59,7 +59,7 @@ public:
     }
     QSize sizeHint() const override
     {
-        const qreal label = std::min(220.0, QFontMetricsF(font()).horizontalAdvance(text()));
+        const qreal label = std::min(180.0, QFontMetricsF(font()).horizontalAdvance(text()));
         return {int(std::ceil(12 + 18 + 8 + label + (m_arrow ? 22 : 0) + 12)), kChipHeight};
     }
 
@@ -164,7 +164,7 @@ public:
             return {40, 40};
         const qreal name = QFontMetricsF(Tx::bodyStrong().withSize(13).font()).horizontalAdvance(m_name);
         const qreal role = QFontMetricsF(Tx::caption().font()).horizontalAdvance(m_role);
-        return {int(std::ceil(4 + 32 + 10 + std::min(180.0, std::max(name, role)) + 4 + 18 + 4)), 40};
+        return {int(std::ceil(4 + 32 + 10 + std::min(170.0, std::max(name, role)) + 4 + 18 + 4)), 40};
     }
 
 protected:
@@ -321,7 +321,7 @@ public:
         setObjectName(QStringLiteral("profile-exit"));
         setFont(Tx::body().withSize(14).font());
         setFixedHeight(36);
-        setMinimumWidth(int(QFontMetricsF(font()).horizontalAdvance(text)) + 16 + 20 + 12 + 24);
+        setMinimumWidth(int(QFontMetricsF(font()).horizontalAdvance(text)) + 37 + 24);
     }
 
 protected:
@@ -330,21 +330,16 @@ protected:
         MenuRow::paintEvent(event);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        paintShellGlyph(p, ShellGlyph::Power, QRectF(16, (height() - 18) / 2.0, 18, 18), Pal::danger());
+        // Lined up with the menu's own entries: icon centred at 16, text from 37.
+        paintShellGlyph(p, ShellGlyph::Power, QRectF(7, (height() - 18) / 2.0, 18, 18), Pal::danger());
         p.setFont(font());
         p.setPen(Pal::danger());
-        p.drawText(QRectF(16 + 18 + 12, 0, width() - 46, height()), Qt::AlignLeft | Qt::AlignVCenter, m_text);
+        p.drawText(QRectF(37, 0, width() - 37 - 12, height()), Qt::AlignLeft | Qt::AlignVCenter, m_text);
     }
 
 private:
     QString m_text;
 };
-
-QWidget *withMargins(QWidget *w, int left, int right)
-{
-    w->setContentsMargins(left, 0, right, 0);
-    return w;
-}
 
 } // namespace
 
@@ -436,11 +431,15 @@ TopBar::TopBar(ShellController *shell, GlobalSearch::SearchFn search, GlobalSear
     setObjectName(QStringLiteral("top-bar"));
     setFixedHeight(ShellLayout::kTopBarHeight);
     m_demoBadge->setObjectName(QStringLiteral("demo-badge"));
-    m_demoBadge->setContentsMargins(8, 0, 8, 0);
-    m_demoBadge->setAttribute(Qt::WA_StyledBackground, true);
-    m_demoBadge->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px;").arg(toneSoft(Tone::Warning).name()));
-    m_demoBadge->setFixedHeight(24);
-    m_demoBadge->hide();
+    m_demoBadge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_demoBox = padded(m_demoBadge, QMargins(8, 0, 8, 0), this);
+    m_demoBox->setObjectName(QStringLiteral("demo-box"));
+    m_demoBox->setAttribute(Qt::WA_StyledBackground, true);
+    m_demoBox->setStyleSheet(
+        QStringLiteral("#demo-box { background: %1; border-radius: 6px; }").arg(toneSoft(Tone::Warning).name()));
+    m_demoBox->setFixedHeight(24);
+    m_demoBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_demoBox->hide();
     static_cast<Chip *>(m_branch)->setContent(orv::tr("c.shell.mainBranch"), false, false);
     connect(static_cast<Chip *>(m_firmChip), &QAbstractButton::clicked, this, [this] { openFirmMenu(); });
     connect(static_cast<ProfileAnchor *>(m_profile), &QAbstractButton::clicked, this, [this] { openProfileMenu(); });
@@ -450,12 +449,12 @@ TopBar::TopBar(ShellController *shell, GlobalSearch::SearchFn search, GlobalSear
     row->setSpacing(Space::kM);
     row->addWidget(m_menuToggle);
     row->addWidget(m_breadcrumb, 0);
-    row->addWidget(m_demoBadge);
+    row->addWidget(m_demoBox);
     row->addSpacing(Space::kS);
     row->addWidget(m_search);
     row->addStretch(1);
     row->addWidget(m_branch);
-    row->addWidget(withMargins(m_onlineState, 4, 4));
+    row->addWidget(padded(m_onlineState, QMargins(4, 0, 4, 0), this));
     row->addWidget(m_bell);
     row->addWidget(m_lock);
     row->addWidget(m_firmChip);
@@ -502,7 +501,6 @@ void TopBar::setWindowWidth(int width)
         return;
     m_width = width;
     refresh();
-    refreshProfile();
 }
 
 void TopBar::setDemo(bool demo)
@@ -560,10 +558,35 @@ void TopBar::refresh()
         m_breadcrumb->setParts(parts, layout.breadcrumbMax);
     }
     m_breadcrumb->setMaximumWidth(layout.breadcrumbMax);
-    m_demoBadge->setVisible(m_demo);
+    m_demoBox->setVisible(m_demo);
     m_demoBadge->setText(orv::tr(layout.demoKey));
     m_search->setFieldWidth(layout.searchWidth);
+    fit();
+}
+
+void TopBar::fit()
+{
+    // The window width decides first. When the bar itself (beside a wide rail) still has too little
+    // room for the breadcrumb, the branch chip (it has no action) goes, then the profile's name.
+    const ShellLayout::TopBarLayout layout = ShellLayout::topBar(m_width);
     m_branch->setVisible(layout.branchChip);
+    m_showName = layout.profileName;
+    refreshProfile();
+    if (!this->layout() || width() <= 0)
+        return;
+    const auto fits = [this] { return this->layout()->sizeHint().width() <= width(); };
+    if (!fits() && m_branch->isVisible())
+        m_branch->setVisible(false);
+    if (!fits() && m_showName) {
+        m_showName = false;
+        refreshProfile();
+    }
+}
+
+void TopBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fit();
 }
 
 void TopBar::refreshFirm()
@@ -589,7 +612,7 @@ void TopBar::refreshFirm()
 
 void TopBar::refreshProfile()
 {
-    const bool showName = ShellLayout::topBar(m_width).profileName;
+    const bool showName = m_showName;
     const QString initials = m_user ? m_user->initials() : QString(QChar(UserInfo::kInitialsPlaceholder));
     static_cast<ProfileAnchor *>(m_profile)->setContent(initials, m_user ? m_user->fullName : QString(),
                                                         roleText(m_user), showName);

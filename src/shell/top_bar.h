@@ -66,11 +66,16 @@ public:
     void logoutAsked();
     void exitAsked();
 
+    // Whether the profile shows the user's name and role now.
+    bool showsProfileName() const { return m_showName; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refresh();
+    void fit();
     void refreshFirm();
     void refreshProfile();
     QMenu *popup(QMenu *menu, QWidget *anchor, int left);
@@ -80,6 +85,7 @@ private:
     QPointer<ShellController> m_shell;
     TopBarActions m_actions;
     int m_width = 1400;
+    bool m_showName = true;
     bool m_demo = false;
     bool m_online = true;
     QList<FirmInfo> m_firms;
@@ -90,6 +96,7 @@ private:
     ShellIconBtn *m_menuToggle;
     Breadcrumb *m_breadcrumb;
     TextLine *m_demoBadge;
+    QWidget *m_demoBox = nullptr;
     GlobalSearch *m_search;
     QWidget *m_branch;
     QWidget *m_onlineState;
