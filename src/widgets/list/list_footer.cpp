@@ -152,7 +152,6 @@ ListFooter::ListFooter(DataListPageBase *page)
     m_numbersRow->setSpacing(2);
     row->addLayout(m_numbersRow);
     row->addWidget(m_next, 0, Qt::AlignVCenter);
-    sync();
 }
 
 PageNumberButton *ListFooter::pageButton(qint64 number) const

@@ -273,7 +273,7 @@ ListToolbar::ListToolbar(DataListPageBase *page)
     m_stripRow->setContentsMargins(0, 0, 0, 0);
     m_stripRow->setSpacing(8);
     m_strip->setWidget(inner);
-    sync();
+    // The page shows its state (sync) once its typed part exists.
 }
 
 ToolbarNeeds ListToolbar::needs() const

@@ -111,9 +111,10 @@ public:
         : QWidget(parent)
         , m_table(table)
         , m_index(index)
+        , m_tappable(table->tappable())
     {
         setFocusPolicy(Qt::NoFocus);
-        if (table->tappable()) {
+        if (m_tappable) {
             setAttribute(Qt::WA_Hover);
             setCursor(Qt::PointingHandCursor);
         }
@@ -125,14 +126,14 @@ public:
 protected:
     bool event(QEvent *e) override
     {
-        if (m_table->tappable() && (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave))
+        if (m_tappable && (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave))
             fadeTo(e->type() == QEvent::HoverEnter ? 1.0 : 0.0);
         return QWidget::event(e);
     }
 
     void mousePressEvent(QMouseEvent *e) override
     {
-        if (m_table->tappable() && e->button() == Qt::LeftButton) {
+        if (m_tappable && e->button() == Qt::LeftButton) {
             e->accept();
             return;
         }
@@ -141,7 +142,7 @@ protected:
 
     void mouseReleaseEvent(QMouseEvent *e) override
     {
-        if (m_table->tappable() && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) {
+        if (m_tappable && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) {
             e->accept();
             m_table->tap(m_index);
             return;
@@ -180,6 +181,8 @@ private:
 
     OrvTableBase *m_table;
     int m_index;
+    // Read once: the table's own part is gone while its children are torn down.
+    bool m_tappable;
     qreal m_hover = 0;
     QVariantAnimation *m_fade = nullptr;
 };
@@ -273,7 +276,14 @@ OrvTableBase::OrvTableBase(bool shrinkWrap, int rowHeight, QWidget *parent)
     setSizePolicy(QSizePolicy::Expanding, shrinkWrap ? QSizePolicy::Fixed : QSizePolicy::Expanding);
 }
 
-OrvTableBase::~OrvTableBase() = default;
+OrvTableBase::~OrvTableBase()
+{
+    // Rows and totals call back into the table while they are torn down: they go while it still is one.
+    m_built.clear();
+    delete m_body;
+    delete m_pageTotals;
+    delete m_grandTotals;
+}
 
 std::vector<ColumnSpan> OrvTableBase::spans(const std::vector<ColumnInfo> &columns, int rowWidth)
 {
