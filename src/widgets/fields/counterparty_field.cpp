@@ -48,8 +48,10 @@ public:
         setFocusPolicy(Qt::NoFocus);
         setMouseTracking(true);
         setCursor(Qt::PointingHandCursor);
-        if (option.debt && option.debt->isPositive())
+        if (option.debt && option.debt->isPositive()) {
             m_debt = orv::tr("c.fields.debt", {{QStringLiteral("amount"), Fmt::amount(*option.debt)}});
+            setProperty("debt", m_debt);
+        }
         setFixedHeight(m_detail.isEmpty() ? 40 : 54);
         setAccessibleName(m_name);
     }
