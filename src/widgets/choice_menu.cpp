@@ -246,8 +246,10 @@ void ChoiceMenu::paintEvent(QPaintEvent *)
         const qreal right = r.right() - kPadX;
         qreal labelRight = right;
         if (!item.trailing.isEmpty()) {
-            const qreal tw = std::min(QFontMetricsF(trailingFont).horizontalAdvance(item.trailing),
-                                      (right - x) / 2);
+            // The range keeps its natural width while the label fits beside it; else both share.
+            const qreal natural = QFontMetricsF(trailingFont).horizontalAdvance(item.trailing);
+            const qreal labelWidth = QFontMetricsF(labelFont).horizontalAdvance(item.label);
+            const qreal tw = std::min(natural, std::max((right - x) / 2, right - x - labelWidth - 16));
             paintRuns(p, QRectF(right - tw, r.top(), tw, r.height()),
                       {{item.trailing, trailingFont, Pal::muted()}}, Qt::AlignRight | Qt::AlignVCenter,
                       Overflow::Elide);

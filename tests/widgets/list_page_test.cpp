@@ -6,6 +6,7 @@
 #include "widgets/empty_state.h"
 #include "widgets/error_state.h"
 #include "widgets/export/export_buttons.h"
+#include "widgets/fields/select_field.h"
 #include "widgets/icon_btn.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/data_list_page.h"

@@ -63,17 +63,21 @@ ExportDialog::ExportDialog(QWidget *context, const QString &formatLabel)
     m_text = new PlainLabel(orv::tr("export.preparing"), Tx::body(), this);
     m_text->setObjectName(QStringLiteral("export-text"));
     m_text->setMaximumWidth(460);
-    m_bar = new QProgressBar(this);
+    // The progress part goes as a whole when the export fails.
+    m_progress = new QWidget(this);
+    auto *column = new QVBoxLayout(m_progress);
+    column->setContentsMargins(0, 14, 0, 0);
+    column->setSpacing(8);
+    m_bar = new QProgressBar(m_progress);
     m_bar->setRange(0, 0);
     m_bar->setTextVisible(false);
     m_bar->setFixedHeight(4);
-    m_detail = new PlainLabel(orv::tr("state.loading"), Tx::tnum(Tx::caption()), this);
+    m_detail = new PlainLabel(orv::tr("state.loading"), Tx::tnum(Tx::caption()), m_progress);
     m_detail->setObjectName(QStringLiteral("export-detail"));
+    column->addWidget(m_bar);
+    column->addWidget(m_detail);
     content()->addWidget(m_text);
-    content()->addSpacing(14);
-    content()->addWidget(m_bar);
-    content()->addSpacing(8);
-    content()->addWidget(m_detail);
+    content()->addWidget(m_progress);
     addAction(Btn::secondary(orv::tr("btn.close"),
                              {.key = QStringLiteral("export-close"), .onPressed = [this] { reject(); }}));
 }
@@ -90,9 +94,10 @@ void ExportDialog::showError(const std::exception_ptr &error)
 {
     m_failed = true;
     m_text->setText(orv::tr("export.failed", {{QStringLiteral("error"), errorDisplayText(error)}}));
-    m_bar->hide();
-    m_detail->hide();
-    adjustSize();
+    m_progress->hide();
+    if (layout())
+        layout()->activate();
+    resize(width(), heightForWidth(width()) > 0 ? heightForWidth(width()) : sizeHint().height());
 }
 
 QString ExportDialog::shownText() const
@@ -102,7 +107,7 @@ QString ExportDialog::shownText() const
 
 QString ExportDialog::shownDetail() const
 {
-    return m_detail->isHidden() ? QString() : m_detail->text();
+    return m_progress->isHidden() ? QString() : m_detail->text();
 }
 
 namespace {

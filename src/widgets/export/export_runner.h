@@ -66,6 +66,7 @@ public:
 
 private:
     PlainLabel *m_text;
+    QWidget *m_progress;
     QProgressBar *m_bar;
     PlainLabel *m_detail;
     bool m_failed = false;

@@ -177,9 +177,9 @@ CounterpartyOptions::CounterpartyOptions(QWidget *owner)
     setObjectName(QStringLiteral("counterparty-options"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
-    setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Pal::white());
+    pal.setColor(QPalette::Base, Pal::white());
     setPalette(pal);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(1, 1, 1, 1);
@@ -193,6 +193,17 @@ CounterpartyOptions::CounterpartyOptions(QWidget *owner)
     m_column->setSpacing(0);
     m_scroll->setWidget(m_content);
     m_content->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setPalette(pal);
+    m_scroll->viewport()->setPalette(pal);
+    m_content->setPalette(pal);
+}
+
+void CounterpartyOptions::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Pal::white());
+    p.setPen(Pal::line());
+    p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
 QString CounterpartyOptions::emptyText() const

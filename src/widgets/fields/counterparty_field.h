@@ -48,6 +48,9 @@ public:
     std::function<void(int)> onPick;
     std::function<void(int)> onHover;
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     QScrollArea *m_scroll;
     QWidget *m_content;

@@ -43,7 +43,7 @@ public:
         const int w = m_suffix->sizeHint().width();
         m_suffix->setGeometry(m_field->width() - 12 - w, 0, w, m_field->height());
         QMargins m = m_field->textMargins();
-        m.setRight(w + 6);
+        m.setRight(w + 10);
         m_field->setTextMargins(m);
     }
 

@@ -26,6 +26,9 @@ public:
 protected:
     SelectFieldBase(const QString &hint, bool error, bool enabled, QWidget *parent);
 
+    // The theme's frame, the shown label or the hint in the placeholder colour, and the arrow.
+    void paintEvent(QPaintEvent *event) override;
+
     void setLabels(const QStringList &labels, int shown);
     virtual void picked(int index) = 0;
 

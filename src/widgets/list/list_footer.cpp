@@ -5,6 +5,7 @@
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
+#include "widgets/fields/select_field.h"
 #include "widgets/icon_btn.h"
 #include "widgets/list/data_list_page.h"
 #include "widgets/text_line.h"
@@ -124,19 +125,20 @@ ListFooter::ListFooter(DataListPageBase *page)
     row->addStretch(1);
     row->addWidget(new TextLine(orv::tr("list.perPage"), Tx::caption(), this), 0, Qt::AlignVCenter);
     row->addSpacing(8);
-    m_perPage = new QComboBox(this);
-    m_perPage->setObjectName(QStringLiteral("per-page"));
+    SelectField<int>::Options sizes;
     for (int size : kPageSizes)
-        m_perPage->addItem(QString::number(size), size);
-    m_perPage->setFixedHeight(32);
-    m_perPage->setStyleSheet(QStringLiteral("QComboBox { padding: 4px 8px; }"));
-    connect(m_perPage, &QComboBox::activated, this, [this](int index) {
-        const int size = m_perPage->itemData(index).toInt();
+        sizes.emplace_back(size, QString::number(size));
+    m_perPage = new SelectField<int>(25, sizes, [this](const int &size) {
         ListQuery q = m_page->query();
         q.perPage = size;
         q.page = 1;
         m_page->setQuery(q);
-    });
+    }, {}, false, true, this);
+    m_perPage->setObjectName(QStringLiteral("per-page"));
+    m_perPage->setFixedHeight(32);
+    m_perPage->setFixedWidth(84);
+    m_perPage->setFont(Tx::tnum(Tx::body().withSize(13)).font());
+    m_perPage->setStyleSheet(QStringLiteral("QComboBox { padding: 4px 30px 4px 10px; }"));
     row->addWidget(m_perPage, 0, Qt::AlignVCenter);
     row->addSpacing(16);
     m_prev = new IconBtn(Glyph::ChevronLeft, orv::tr("list.prev"),
@@ -189,13 +191,13 @@ void ListFooter::sync()
     m_pages = m_knownTotal < 0 ? 1 : pageCount(m_knownTotal, m_knownPerPage);
     const qint64 current = m_page->query().page;
 
-    const QSignalBlocker block(m_perPage);
-    int index = m_perPage->findData(m_page->query().perPage);
-    if (index < 0) {
-        m_perPage->addItem(QString::number(m_page->query().perPage), m_page->query().perPage);
-        index = m_perPage->count() - 1;
+    const int perPage = m_page->query().perPage;
+    auto options = m_perPage->options();
+    if (std::none_of(options.begin(), options.end(), [&](const auto &o) { return o.first == perPage; })) {
+        options.emplace_back(perPage, QString::number(perPage));
+        m_perPage->setOptions(options);
     }
-    m_perPage->setCurrentIndex(index);
+    m_perPage->setValue(perPage);
 
     m_prev->setEnabled(current >= 2);
     m_next->setEnabled(current < m_pages);

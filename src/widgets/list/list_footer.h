@@ -6,7 +6,6 @@
 
 #include <vector>
 
-class QComboBox;
 class QHBoxLayout;
 
 namespace orv {
@@ -14,6 +13,7 @@ namespace orv {
 class DataListPageBase;
 class IconBtn;
 class TextLine;
+template<class T> class SelectField;
 struct PageInfo;
 
 // The number of pages of a list: the total over the page size, rounded up; 1 for an empty list or a
@@ -59,7 +59,7 @@ public:
     void sync();
 
     TextLine *countLabel() const { return m_count; }
-    QComboBox *perPageBox() const { return m_perPage; }
+    SelectField<int> *perPageBox() const { return m_perPage; }
     IconBtn *previousButton() const { return m_prev; }
     IconBtn *nextButton() const { return m_next; }
     // The shown page numbers (0 for an ellipsis).
@@ -75,7 +75,7 @@ private:
 
     DataListPageBase *m_page;
     TextLine *m_count;
-    QComboBox *m_perPage;
+    SelectField<int> *m_perPage;
     IconBtn *m_prev;
     IconBtn *m_next;
     QHBoxLayout *m_numbersRow;

@@ -273,6 +273,8 @@ ListToolbar::ListToolbar(DataListPageBase *page)
     m_stripRow->setContentsMargins(0, 0, 0, 0);
     m_stripRow->setSpacing(8);
     m_strip->setWidget(inner);
+    // The scroll area fills what it holds by default: the row must show the toolbar's white through.
+    inner->setAutoFillBackground(false);
     // The page shows its state (sync) once its typed part exists.
 }
 

@@ -373,7 +373,9 @@ void OrvTableBase::setPlaceholder(QWidget *placeholder)
         m_placeholder->setParent(m_body);
         m_placeholder->show();
     }
-    syncRows();
+    if (m_shrinkWrap)
+        updateGeometry();
+    layoutBody();
     rebuildTotals();
 }
 
