@@ -1,5 +1,6 @@
 #include "app/splash_screen.h"
 
+#include "l10n/lang_picker.h"
 #include "theme/palette.h"
 #include "widgets/orv_logo.h"
 #include "widgets/spinner.h"

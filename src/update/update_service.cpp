@@ -248,7 +248,8 @@ QString UpdateService::defaultInstallFolder()
 QCoro::Task<void> UpdateService::install(AppUpdateInfo offer)
 {
     QPointer<UpdateService> self(this);
-    if (!co_await waitWhileBusy())
+    const bool free = co_await waitWhileBusy();
+    if (!free)
         co_return;
     if (!isHexDigest(offer.sha256)) {
         setPhase(UpdatePhase::ManualOnly);
@@ -272,12 +273,14 @@ QCoro::Task<void> UpdateService::install(AppUpdateInfo offer)
         m_error.reset();
         m_installerPath.reset();
         setPhase(UpdatePhase::Downloading);
-        co_await m_seams.download(url, target, [self](qint64 received, qint64 total) {
+        // Built outside the co_await: GCC 12 destroys a lambda temporary of an awaited call twice.
+        const ResumableDownload::Progress onProgress = [self](qint64 received, qint64 total) {
             if (!self || total <= 0)
                 return;
             self->m_progress = double(received) / double(total);
             Q_EMIT self->changed();
-        });
+        };
+        co_await m_seams.download(url, target, onProgress);
         if (!self)
             co_return;
         setPhase(UpdatePhase::Verifying);
@@ -290,7 +293,8 @@ QCoro::Task<void> UpdateService::install(AppUpdateInfo offer)
             co_return;
         }
         m_installerPath = target;
-        if (!co_await waitWhileBusy())
+        const bool stillFree = co_await waitWhileBusy();
+        if (!stillFree)
             co_return;
         setPhase(UpdatePhase::Installing);
         // The wait may have been long: the file is checked again right before it runs.

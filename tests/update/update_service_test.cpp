@@ -25,13 +25,7 @@ QString sha256Hex(const QByteArray &bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-const QByteArray kInstaller = QByteArray("MZ-installer-") + QByteArray(5000, 'i');
+const QByteArray kInstaller = QByteArray("MZ-installer-") + QByteArray(5001, 'i');
 
 // The update service over a scripted configuration answer and fake machine seams.
 class UpdateServiceTest : public ::testing::Test
