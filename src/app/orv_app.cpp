@@ -87,6 +87,10 @@ OrvApp::~OrvApp()
         m_idle->stop();
     m_capsTimer->stop();
     Toast::setMuted(false);
+    // The screens go before the shell controller they read (members die before the base class
+    // deletes its children).
+    const QList<QWidget *> children = findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    qDeleteAll(children);
 }
 
 ShellController &OrvApp::shell()
