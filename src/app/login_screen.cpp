@@ -130,6 +130,7 @@ LoginScreen::LoginScreen(Services &services, QWidget *parent)
     QVBoxLayout *col = column();
 
     auto *logo = new OrvLogo(48);
+    logo->setObjectName(QStringLiteral("login-logo"));
     col->addWidget(logo, 0, Qt::AlignHCenter);
     logo->setVisible(false);
 

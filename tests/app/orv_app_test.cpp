@@ -138,7 +138,7 @@ TEST(OrvApp, LanguageSwitchOnTheLoginScreenRebuildsItInTheNewLanguage)
     for (const auto &[code, lang] : {std::pair{"ru", AppLang::Ru}, std::pair{"en", AppLang::En}, std::pair{"uz", AppLang::Uz}}) {
         SCOPED_TRACE(code);
         QWidget *before = rig.screen();
-        auto *picker = rig.find<LangPicker>(QStringLiteral("lang-picker"));
+        auto *picker = rig.screen()->findChild<LangPicker *>(QStringLiteral("lang-picker"));
         ASSERT_NE(picker, nullptr);
         QAction *action = picker->menu()->findChild<QAction *>(QStringLiteral("lang-") + QString::fromLatin1(code));
         ASSERT_NE(action, nullptr);
@@ -146,7 +146,7 @@ TEST(OrvApp, LanguageSwitchOnTheLoginScreenRebuildsItInTheNewLanguage)
         ASSERT_TRUE(waitUntil([&] { return rig.screen() != before; }));
         EXPECT_EQ(L10n::lang(), lang);
         EXPECT_EQ(rig.key(), QStringLiteral("auth-loggedOut"));
-        auto *title = rig.find<QLabel>(QStringLiteral("login-title"));
+        auto *title = rig.screen()->findChild<QLabel *>(QStringLiteral("login-title"));
         ASSERT_NE(title, nullptr);
         EXPECT_EQ(title->text(), L10n::textIn(lang, "login.title"));
         EXPECT_EQ(rig.prefs->lang(), QString::fromLatin1(code));
