@@ -100,9 +100,13 @@ std::optional<QString> PendingDialog::errorText(const QString &key) const
 
 void PendingDialog::rebuild()
 {
+    // Old rows leave the tree at once and are deleted later: a rebuild starts inside a row's button.
     while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
+        }
         delete item;
     }
     bool first = true;

@@ -115,13 +115,20 @@ void UpdateCard::rebuild()
     m_shownPhase = m_service.phase();
     m_line = nullptr;
     m_bar = nullptr;
+    // Old pieces leave the tree at once and are deleted later: a rebuild may start inside one of
+    // their own handlers (the restart button).
+    const auto drop = [](QWidget *w) {
+        w->hide();
+        w->setParent(nullptr);
+        w->deleteLater();
+    };
     while (QLayoutItem *item = m_column->takeAt(0)) {
         if (QWidget *w = item->widget())
-            w->deleteLater();
+            drop(w);
         else if (QLayout *l = item->layout())
             while (QLayoutItem *inner = l->takeAt(0)) {
                 if (inner->widget())
-                    inner->widget()->deleteLater();
+                    drop(inner->widget());
                 delete inner;
             }
         delete item;

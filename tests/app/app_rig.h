@@ -4,6 +4,7 @@
 #include "app/orv_app.h"
 #include "fake_clock.h"
 #include "frame_harness.h"
+#include "gate.h"
 #include "l10n/l10n.h"
 #include "scripted_orv_api.h"
 #include "session/app_prefs.h"
@@ -16,6 +17,8 @@
 #include <QLabel>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -88,7 +91,10 @@ struct AppRig
             return true;
         };
         parts.updateSeams.quit = [this](int code) { quits.push_back(code); };
-        parts.updateSeams.installFolder = [] { return QString(); };
+        parts.updateSeams.installFolder = [this] { return updateDir.path(); };
+        parts.updateSeams.download = [this](QUrl url, QString target, ResumableDownload::Progress progress) {
+            return fakeDownload(std::move(url), std::move(target), std::move(progress));
+        };
         entry = std::make_unique<AppEntry>(std::move(parts));
         window = std::make_unique<QWidget>();
         auto *fill = new QVBoxLayout(window.get());
@@ -153,7 +159,48 @@ struct AppRig
         }
     }
 
+    // The installer download: held at `downloadGate` when set, then reports half and all of
+    // `downloadTotal` (nothing when it is 0: a server without sizes) and writes `installer`.
+    QCoro::Task<void> fakeDownload(QUrl url, QString target, ResumableDownload::Progress progress)
+    {
+        downloads << url.toString();
+        if (downloadGate)
+            co_await downloadGate->wait();
+        if (downloadTotal > 0)
+            progress(downloadTotal / 2, downloadTotal);
+        if (halfGate)
+            co_await halfGate->wait();
+        QFile f(target);
+        if (!f.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot write the installer");
+        f.write(installer);
+        if (downloadTotal > 0)
+            progress(downloadTotal, downloadTotal);
+    }
+
+    // Answers GET /v1/app/config with the offer (none when null); every other unscripted request as
+    // before.
+    void serveOffer(const Json &offer)
+    {
+        auto previous = api->transport->handler;
+        api->transport->handler = [previous, offer](const HttpRequest &r) {
+            if (r.url.path() != u"/v1/app/config")
+                return previous(r);
+            Json body = Json::object();
+            body["data"] = Json::object();
+            if (!offer.is_null())
+                body["data"]["apps"]["orvanta"] = offer;
+            return FakeReply::json(200, body);
+        };
+    }
+
     bool probeWorks = true;
+    QTemporaryDir updateDir;
+    Gate *downloadGate = nullptr;
+    Gate *halfGate = nullptr;
+    qint64 downloadTotal = 1000;
+    QByteArray installer = QByteArray(1000, 'x');
+    QStringList downloads;
     FakeClock clock{QDateTime(QDate(2025, 3, 10), QTime(9, 0))};
     ScriptedOrvApi *api = nullptr;
     MemorySecureStore *memory = nullptr;
