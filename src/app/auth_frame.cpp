@@ -122,11 +122,21 @@ StageScreen::StageScreen(Services &services, int cardWidth, QWidget *parent)
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setAutoFillBackground(false);
     auto *centre = new QWidget;
+    centre->setObjectName(QStringLiteral("auth-centre"));
     centre->setAutoFillBackground(false);
+    // The backdrop shows through the scrolling area.
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea#auth-scroll, QWidget#qt_scrollarea_viewport, QWidget#auth-centre "
+                                           "{ background: transparent; }"));
     auto *grid = new QVBoxLayout(centre);
     grid->setContentsMargins(Space::kPage, 64, Space::kPage, Space::kPage);
+    // Centred between stretches rather than by alignment: the card's wrapped texts are then measured
+    // at the card's own width (an aligned item is asked at the full width and its texts are cut).
+    auto *middle = new QHBoxLayout;
+    middle->addStretch(1);
+    middle->addWidget(m_card);
+    middle->addStretch(1);
     grid->addStretch(1);
-    grid->addWidget(m_card, 0, Qt::AlignHCenter);
+    grid->addLayout(middle);
     grid->addStretch(1);
     m_scroll->setWidget(centre);
     m_row->addWidget(m_scroll, 10);

@@ -202,6 +202,12 @@ void GlyphView::setColor(const QColor &color)
     update();
 }
 
+void GlyphView::setGlyph(GlyphPainter glyph)
+{
+    m_glyph = std::move(glyph);
+    update();
+}
+
 void GlyphView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);

@@ -66,6 +66,7 @@ class GlyphView final : public QWidget
 public:
     GlyphView(GlyphPainter glyph, const QColor &color, int size, QWidget *parent = nullptr);
     void setColor(const QColor &color);
+    void setGlyph(GlyphPainter glyph);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

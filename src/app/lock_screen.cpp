@@ -200,8 +200,9 @@ LockScreen::LockScreen(Services &services, QWidget *parent)
     grid->addWidget(back, 3, 2);
     col->addWidget(pad, 0, Qt::AlignHCenter);
 
-    auto *ways = new QHBoxLayout;
-    ways->setSpacing(Space::kS);
+    // One under the other: side by side they are cut in every language.
+    auto *ways = new QVBoxLayout;
+    ways->setSpacing(0);
     SessionController *s = &session;
     auto *forgot = Btn::ghost(orv::tr("lock.forgot"), {.key = QStringLiteral("lock-forgot"), .onPressed = [s] { s->forgotPin(); }});
     auto *other = Btn::ghost(orv::tr("lock.other"), {.key = QStringLiteral("lock-other"), .onPressed = [s] { s->switchAccount(); }});

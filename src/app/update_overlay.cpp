@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QProgressBar>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -214,6 +215,9 @@ void UpdateOverlay::sync()
     const bool show = UpdateCard::showsFor(m_service);
     if (show && !m_card) {
         m_card = new UpdateCard(m_service, this);
+        // The card's content changes after this (it rebuilds on the same notification): it is placed
+        // again whenever its layout asks for room.
+        m_card->installEventFilter(this);
         m_card->show();
     } else if (!show && m_card) {
         m_card->deleteLater();
@@ -222,12 +226,21 @@ void UpdateOverlay::sync()
     place();
 }
 
+bool UpdateOverlay::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_card && event->type() == QEvent::LayoutRequest)
+        QTimer::singleShot(0, this, &UpdateOverlay::place);
+    return QWidget::eventFilter(watched, event);
+}
+
 void UpdateOverlay::place()
 {
     if (!m_card)
         return;
-    m_card->adjustSize();
-    const QSize size(UpdateCard::kWidth, m_card->sizeHint().height());
+    if (QLayout *layout = m_card->layout())
+        layout->activate();
+    const int forWidth = m_card->heightForWidth(UpdateCard::kWidth);
+    const QSize size(UpdateCard::kWidth, forWidth > 0 ? forWidth : m_card->sizeHint().height());
     m_card->setGeometry(kLeft, height() - kBottom - size.height(), size.width(), size.height());
     m_card->raise();
 }

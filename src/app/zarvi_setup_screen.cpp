@@ -18,26 +18,41 @@
 
 namespace orv {
 
-namespace {
-
-QWidget *checkItem(const QString &key, const QString &label, bool done)
+// One line of the checklist: a mark, the label, and the state in its tone.
+class CheckItem final : public QWidget
 {
-    auto *item = new QWidget;
-    item->setObjectName(QStringLiteral("zarvi-item-") + key);
-    auto *row = new QHBoxLayout(item);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(Space::kM);
-    const Tone tone = done ? Tone::Success : Tone::Warning;
-    row->addWidget(new GlyphView(done ? glyphPainter(Glyph::CheckCircle) : glyphPainter(AuthGlyph::CircleEmpty),
-                                 toneStrong(tone), 20));
-    row->addWidget(new PlainLabel(label, Tx::bodyStrong()), 1);
-    auto *state = new PlainLabel(orv::tr(done ? "acc.zarvi.done" : "acc.zarvi.notDone"), Tx::body().withColor(toneText(tone)));
-    state->setObjectName(QStringLiteral("zarvi-state-") + key);
-    row->addWidget(state);
-    return item;
-}
+public:
+    CheckItem(const QString &key, const QString &label)
+        : m_mark(new GlyphView(glyphPainter(Glyph::CheckCircle), toneStrong(Tone::Success), 20))
+        , m_state(new PlainLabel(QString(), Tx::body()))
+    {
+        setObjectName(QStringLiteral("zarvi-item-") + key);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(Space::kM);
+        row->addWidget(m_mark);
+        auto *name = new PlainLabel(label, Tx::bodyStrong());
+        name->setWordWrap(false);
+        row->addWidget(name, 1);
+        m_state->setObjectName(QStringLiteral("zarvi-state-") + key);
+        m_state->setWordWrap(false);
+        row->addWidget(m_state);
+    }
 
-} // namespace
+    void setDone(bool done)
+    {
+        const Tone tone = done ? Tone::Success : Tone::Warning;
+        m_mark->setGlyph(done ? glyphPainter(Glyph::CheckCircle) : glyphPainter(AuthGlyph::CircleEmpty));
+        m_mark->setColor(toneStrong(tone));
+        m_state->setText(orv::tr(done ? "acc.zarvi.done" : "acc.zarvi.notDone"));
+        m_state->setTextStyle(Tx::body().withColor(toneText(tone)));
+    }
+
+private:
+    GlyphView *m_mark;
+    PlainLabel *m_state;
+};
+
 
 ZarviSetupScreen::ZarviSetupScreen(Services &services, QWidget *parent)
     : StageScreen(services, 480, parent)
@@ -56,12 +71,10 @@ ZarviSetupScreen::ZarviSetupScreen(Services &services, QWidget *parent)
     text->setAlignment(Qt::AlignHCenter);
     col->addWidget(text);
 
-    m_list = new QWidget;
-    m_list->setObjectName(QStringLiteral("zarvi-checklist"));
-    auto *list = new QVBoxLayout(m_list);
-    list->setContentsMargins(0, Space::kS, 0, Space::kS);
-    list->setSpacing(Space::kM);
-    col->addWidget(m_list);
+    m_pinItem = new CheckItem(QStringLiteral("pin"), orv::tr("acc.zarvi.pin"));
+    m_faceItem = new CheckItem(QStringLiteral("face"), orv::tr("acc.zarvi.face"));
+    col->addWidget(m_pinItem);
+    col->addWidget(m_faceItem);
     if (session->user()) {
         auto *user = new PlainLabel(orv::tr("acc.zarvi.user", {{QStringLiteral("name"), session->user()->fullName}}),
                                     Tx::bodyMuted());
@@ -81,17 +94,11 @@ void ZarviSetupScreen::render()
 {
     // The checklist follows the capabilities of the last recheck.
     SessionController *session = services().session;
-    QLayout *list = m_list->layout();
-    while (QLayoutItem *item = list->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     const Capabilities &caps = session->caps();
-    if (caps.security.zarvi())
-        list->addWidget(checkItem(QStringLiteral("pin"), orv::tr("acc.zarvi.pin"), caps.pinSet));
-    if (caps.security.faceRequired || session->zarviFaceMissing())
-        list->addWidget(checkItem(QStringLiteral("face"), orv::tr("acc.zarvi.face"), !session->zarviFaceMissing()));
-    m_list->setVisible(list->count() > 0);
+    m_pinItem->setVisible(caps.security.zarvi());
+    m_pinItem->setDone(caps.pinSet);
+    m_faceItem->setVisible(caps.security.faceRequired || session->zarviFaceMissing());
+    m_faceItem->setDone(!session->zarviFaceMissing());
     const bool show = m_stillMissing || m_error.has_value();
     m_errorLine->setVisible(show);
     m_errorLine->setText(m_error.value_or(orv::tr("acc.zarvi.still")));

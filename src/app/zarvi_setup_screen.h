@@ -9,6 +9,7 @@
 namespace orv {
 
 class Btn;
+class CheckItem;
 class ErrorLine;
 
 // The screen of the stage zarviSetup: the firm has this user set up the PIN (and maybe the face) in
@@ -28,7 +29,8 @@ public:
 private:
     void render();
 
-    QWidget *m_list;
+    CheckItem *m_pinItem;
+    CheckItem *m_faceItem;
     ErrorLine *m_errorLine;
     Btn *m_recheck;
     Btn *m_logout;

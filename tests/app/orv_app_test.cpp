@@ -95,10 +95,11 @@ TEST(OrvApp, LockClosesOpenDialogsAndTheirWaitersGetNoValue)
     };
     QCoro::Task<> waiting = wait(rig.screen(), &answer);
     ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() != nullptr; }));
-    QWidget *dialog = QApplication::activeModalWidget();
+    QPointer<QWidget> dialog = QApplication::activeModalWidget();
     rig.session().lock();
     test::drain();
-    EXPECT_FALSE(dialog->isVisible());
+    // Closed, and deleted by its waiter once that resumed.
+    EXPECT_TRUE(!dialog || !dialog->isVisible());
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
     EXPECT_EQ(answer, false);
     EXPECT_EQ(rig.key(), QStringLiteral("auth-locked"));

@@ -427,8 +427,8 @@ TEST(ZarviSetupScreen, ChecklistFollowsTheModeAndRecheckRunsOnce)
         test::drain();
     }
     ASSERT_EQ(rig.key(), QStringLiteral("auth-zarviSetup"));
-    EXPECT_NE(rig.find(QStringLiteral("zarvi-item-pin")), nullptr);
-    EXPECT_EQ(rig.find(QStringLiteral("zarvi-item-face")), nullptr);
+    EXPECT_TRUE(rig.find(QStringLiteral("zarvi-item-pin"))->isVisible());
+    EXPECT_FALSE(rig.find(QStringLiteral("zarvi-item-face"))->isVisible());
     auto *screen = qobject_cast<ZarviSetupScreen *>(rig.screen());
     Gate gate;
     rig.api->gates[QStringLiteral("capabilities")] = &gate;
