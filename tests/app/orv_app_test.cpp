@@ -1,5 +1,6 @@
 #include "app_rig.h"
 
+#include "api/http/qt_transport.h"
 #include "api/models/money_drafts.h"
 #include "app/lock_screen.h"
 #include "app/login_screen.h"
@@ -271,6 +272,76 @@ TEST(OrvApp, DiscardInThePendingDialogRemovesTheCommand)
     EXPECT_TRUE(dialog->isVisible());
     QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
+}
+
+} // namespace
+} // namespace orv
+
+namespace orv {
+namespace {
+
+// The live client against a server that cannot be reached: nothing freezes, the screens say so.
+std::unique_ptr<OrvApi> unreachableApi()
+{
+    return std::make_unique<HttpOrvApi>(std::make_shared<QtTransport>(), QUrl(QStringLiteral("https://127.0.0.1:9")),
+                                        test::fastTimings());
+}
+
+TEST(OrvAppLive, UnreachableServerAtSignInShowsTheNetworkErrorOnTheLoginScreen)
+{
+    AppRig rig(true, unreachableApi());
+    rig.start();
+    ASSERT_EQ(rig.key(), QStringLiteral("auth-loggedOut"));
+    rig.type(QStringLiteral("login-login"), QStringLiteral("ana"));
+    rig.type(QStringLiteral("login-password"), QStringLiteral("secret"));
+    rig.click(QStringLiteral("login-submit"));
+    auto *screen = qobject_cast<LoginScreen *>(rig.screen());
+    ASSERT_TRUE(waitUntil([&] { return screen->error().has_value(); }, 20000));
+    EXPECT_EQ(rig.key(), QStringLiteral("auth-loggedOut"));
+    EXPECT_FALSE(screen->isBusy());
+    EXPECT_FALSE(rig.session().online());
+}
+
+TEST(OrvAppLive, UnreachableServerWithAStoredSessionShowsTheOfflineLock)
+{
+    AppRig rig(true, unreachableApi());
+    auto &values = const_cast<std::map<QString, QString> &>(rig.memory->values());
+    values[QStringLiteral("orv.device_uid")] = QStringLiteral("uid-1");
+    values[QStringLiteral("orv.token")] = QStringLiteral("tok-stored");
+    values[QStringLiteral("orv.user")] = QString::fromStdString(ScriptedOrvApi::defaultUser().toJson().dump());
+    rig.start();
+    ASSERT_TRUE(waitUntil([&] { return rig.key() == u"auth-locked"; }, 20000));
+    auto *lock = qobject_cast<LockScreen *>(rig.screen());
+    QTest::keyClicks(lock->hiddenInput(), QStringLiteral("582014"));
+    ASSERT_TRUE(waitUntil([&] { return lock->error().has_value() && !lock->isChecking(); }, 20000));
+    EXPECT_EQ(lock->statusText(), orv::tr("lock.offline"));
+    EXPECT_FALSE(rig.session().online());
+}
+
+TEST(AppEntry, DemoModeOnlyForExactlyOne)
+{
+    EXPECT_TRUE(AppEntry::isDemoValue("1"));
+    for (const char *value : {"", "0", "true", " 1", "1 ", "01", "yes"})
+        EXPECT_FALSE(AppEntry::isDemoValue(value)) << value;
+}
+
+TEST(AppEntry, StoredLanguageIsUsedAndAnUnknownOneFallsBackToUzbek)
+{
+    for (const auto &[stored, lang] : {std::pair{"ru", AppLang::Ru}, std::pair{"en", AppLang::En}, std::pair{"de", AppLang::Uz}}) {
+        SCOPED_TRACE(stored);
+        AppEntry::Parts parts;
+        parts.prefs = std::make_unique<AppPrefs>();
+        parts.prefs->setLang(QString::fromLatin1(stored));
+        AppPrefs *prefs = parts.prefs.get();
+        parts.api = std::make_unique<ScriptedOrvApi>();
+        parts.store = std::make_unique<MemorySecureStore>(true);
+        AppEntry entry(std::move(parts));
+        EXPECT_EQ(L10n::lang(), lang);
+        L10n::setLang(AppLang::En);
+        EXPECT_EQ(prefs->lang(), QStringLiteral("en"));
+        L10n::setLang(AppLang::Uz);
+        test::drain();
+    }
 }
 
 } // namespace
