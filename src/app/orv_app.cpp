@@ -29,6 +29,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -231,10 +233,29 @@ void OrvApp::syncScreen(bool force)
     screen->setObjectName(screen->objectName().isEmpty() ? key : screen->objectName());
     screen->setProperty("screenKey", key);
     m_host->layout()->addWidget(screen);
+    const bool first = !m_screen && !m_shownOnce;
     m_screen = screen;
+    m_shownOnce = true;
     if (isVisible())
         screen->show();
+    if (m_fade && !first)
+        fadeIn(screen);
     Q_EMIT screenChanged();
+}
+
+void OrvApp::fadeIn(QWidget *screen)
+{
+    auto *effect = new QGraphicsOpacityEffect(screen);
+    effect->setOpacity(0);
+    screen->setGraphicsEffect(effect);
+    auto *fade = new QPropertyAnimation(effect, "opacity", screen);
+    fade->setDuration(int(kFadeDuration.count()));
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    // The effect goes once the screen is fully shown: it would slow every later paint.
+    connect(fade, &QAbstractAnimation::finished, screen, [screen] { screen->setGraphicsEffect(nullptr); });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void OrvApp::closeDialogs(bool keepDirtyGuarded)

@@ -49,6 +49,9 @@ public:
     bool checkingPending() const { return m_checkingPending; }
 
     void setCapabilitiesInterval(std::chrono::milliseconds interval);
+    // A new screen fades in over 220 ms (not the first one); off for pictures and tests that read pixels.
+    static constexpr std::chrono::milliseconds kFadeDuration{220};
+    void setFadeScreens(bool fade) { m_fade = fade; }
     // The application came back to the foreground: the session checks itself with the server.
     void onResumed();
     // Hides the toast and closes every dialog and popup over the window; their waiters resume with no
@@ -66,6 +69,7 @@ private:
     QString wantedKey() const;
     QWidget *buildScreen(const QString &key);
     QCoro::Task<> checkPending();
+    void fadeIn(QWidget *screen);
     void closeDialogs(bool keepDirtyGuarded);
 
     Services &m_services;
@@ -80,6 +84,8 @@ private:
     std::optional<SessionStage> m_lastStage;
     bool m_checkingPending = false;
     bool m_langPending = false;
+    bool m_fade = true;
+    bool m_shownOnce = false;
     std::optional<QDateTime> m_lastResume;
 };
 

@@ -96,6 +96,8 @@ struct AppRig
             return fakeDownload(std::move(url), std::move(target), std::move(progress));
         };
         entry = std::make_unique<AppEntry>(std::move(parts));
+        // Pictures and pixel reads see the final screen at once.
+        entry->root()->setFadeScreens(false);
         window = std::make_unique<QWidget>();
         auto *fill = new QVBoxLayout(window.get());
         fill->setContentsMargins(0, 0, 0, 0);
