@@ -12,6 +12,7 @@
 #include "session/callback_binding.h"
 #include "session/secure_store.h"
 #include "session/services.h"
+#include "widgets/kit_env.h"
 #include "session/session_controller.h"
 
 #include <QPointer>
@@ -69,12 +70,22 @@ AppEntry::AppEntry(Parts parts)
     s.clock = [] { return Clock::current().now(); };
     s.demo = m_parts.demo;
 
+    // What the kit's list pages, toolbars and export buttons read of the services.
+    m_kitEnv = std::make_unique<KitEnv>();
+    m_kitEnv->exports.api = &api;
+    m_kitEnv->exports.demo = m_parts.demo;
+    m_kitEnv->today = [] { return Services::today(); };
+    m_kitEnv->rowHeight = [prefs] { return prefs->rowHeight(); };
+    m_kitEnv->reachable = [session] { session->setOnline(true); };
+    KitEnv::install(m_kitEnv.get());
+
     m_root = new OrvApp(s);
 }
 
 AppEntry::~AppEntry()
 {
     delete m_root;
+    KitEnv::install(nullptr);
 }
 
 OrvApp *AppEntry::root() const

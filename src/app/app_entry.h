@@ -12,6 +12,7 @@ class QWidget;
 namespace orv {
 
 class AppPrefs;
+struct KitEnv;
 class OrvApi;
 class OrvApp;
 class SecureStore;
@@ -64,6 +65,7 @@ private:
     std::unique_ptr<UpdateService> m_update;
     QPointer<OrvApp> m_root;
     std::unique_ptr<QObject> m_langWriter;
+    std::unique_ptr<KitEnv> m_kitEnv;
 };
 
 } // namespace orv
