@@ -32,12 +32,12 @@ constexpr const char *kPin = "582014";
 // The application on the demo server, as main builds it in demo mode.
 struct DemoRig : test::AppRig
 {
-    DemoRig() : test::AppRig(true, makeDemo(clock), true) {}
+    DemoRig() : test::AppRig(true, makeDemo(), true) {}
 
-    static std::unique_ptr<OrvApi> makeDemo(const Clock &clock)
+    // The demo reads the process clock, which the rig's fake clock replaces while it lives.
+    static std::unique_ptr<OrvApi> makeDemo()
     {
         DemoOptions options;
-        options.clock = &clock;
         options.latency = std::chrono::milliseconds(0);
         return std::make_unique<FakeOrvApi>(options);
     }
