@@ -430,8 +430,7 @@ void OrvTableBase::reset(std::vector<ColumnInfo> columns, int rowCount)
     if (m_shrinkWrap)
         updateGeometry();
     layoutBody();
-    if (showsTotals() != totalsBefore)
-        rebuildTotals();
+    rebuildTotals();
 }
 
 OrvTableBase::Row *OrvTableBase::makeRow(int index)
