@@ -59,10 +59,8 @@ AppEntry::AppEntry(Parts parts)
         bindFaceCallbacks(api, *session, noFace);
 
     Services &s = *m_services;
-    s.saveToDownloads = [](QString fileName, QByteArray bytes) -> QCoro::Task<QString> {
-        co_return saveToDownloads(Platform::current(), fileName, bytes);
-    };
-    s.openPath = [](const QString &path) { openSavedFile(Platform::current(), path); };
+    s.saveToDownloads = platformSaver();
+    s.openPath = platformOpener();
     s.api = &api;
     s.session = session;
     s.prefs = prefs;
@@ -71,12 +69,7 @@ AppEntry::AppEntry(Parts parts)
     s.demo = m_parts.demo;
 
     // What the kit's list pages, toolbars and export buttons read of the services.
-    m_kitEnv = std::make_unique<KitEnv>();
-    m_kitEnv->exports.api = &api;
-    m_kitEnv->exports.demo = m_parts.demo;
-    m_kitEnv->today = [] { return Services::today(); };
-    m_kitEnv->rowHeight = [prefs] { return prefs->rowHeight(); };
-    m_kitEnv->reachable = [session] { session->setOnline(true); };
+    m_kitEnv = std::make_unique<KitEnv>(KitEnv::fromServices(s));
     KitEnv::install(m_kitEnv.get());
 
     m_root = new OrvApp(s);

@@ -51,6 +51,7 @@ public:
         , m_table(table)
     {
         setObjectName(QStringLiteral("table-header"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
         setFixedHeight(kHeaderHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
@@ -114,6 +115,8 @@ public:
         , m_tappable(table->tappable())
     {
         setFocusPolicy(Qt::NoFocus);
+        // Rows cover their rectangle: nothing under them is painted.
+        setAttribute(Qt::WA_OpaquePaintEvent);
         if (m_tappable) {
             setAttribute(Qt::WA_Hover);
             setCursor(Qt::PointingHandCursor);
@@ -198,6 +201,7 @@ public:
         , m_grand(grand)
     {
         setObjectName(grand ? QStringLiteral("totals-grand") : QStringLiteral("totals-page"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
         setFixedHeight(kTotalsHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
@@ -367,6 +371,7 @@ void OrvTableBase::setPlaceholder(QWidget *placeholder)
 {
     if (placeholder == m_placeholder)
         return;
+    const bool totalsBefore = showsTotals();
     retire(m_placeholder);
     m_placeholder = placeholder;
     if (m_placeholder) {
@@ -376,7 +381,8 @@ void OrvTableBase::setPlaceholder(QWidget *placeholder)
     if (m_shrinkWrap)
         updateGeometry();
     layoutBody();
-    rebuildTotals();
+    if (showsTotals() != totalsBefore)
+        rebuildTotals();
 }
 
 QWidget *OrvTableBase::builtRow(int row) const
