@@ -2,6 +2,7 @@
 
 #include "api/http/api_url.h"
 #include "api/http/qt_transport.h"
+#include "api/json_reader.h"
 #include "api/json_rules.h"
 #include "api/models/session.h"
 #include "api/uuid.h"
@@ -53,7 +54,7 @@ Json decodeUtf8Json(const QByteArray &bytes)
     if (decoder.hasError())
         return Json();
     const std::string utf8 = text.toStdString();
-    Json parsed = Json::parse(utf8, nullptr, false);
+    Json parsed = parseJson(utf8, false);
     return parsed.is_discarded() ? Json() : parsed;
 }
 
@@ -229,7 +230,7 @@ Json HttpOrvApi::decodeBody(const QByteArray &bytes)
         return Json();
     if (nestedTooDeep(bytes))
         return Json(std::string("(answer nested too deeply)"));
-    Json parsed = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    Json parsed = parseJson(std::string_view(bytes.constData(), std::size_t(bytes.size())), false);
     if (!parsed.is_discarded())
         return parsed;
     // An answer that is not JSON (an HTML error page) is kept as its text.
