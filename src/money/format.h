@@ -33,7 +33,7 @@ public:
     // Dates and numbers.
     static QString iso(const QDate &d);
     static QString iso(const QDateTime &d) { return iso(d.date()); }
-    static QString isoMonth(int year, int month);
+    static QString isoMonth(qint64 year, int month);
     static QString date(const QDate &d);
     static QString date(const QDateTime &d) { return date(d.date()); }
     static QString dateTime(const QDateTime &d);
