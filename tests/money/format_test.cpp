@@ -42,6 +42,12 @@ QDateTime utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), QTimeZone::utc());
 }
 
+// Local times are read into the machine's zone, resolved once (Fmt::localZone).
+bool inLocalZone(const QDateTime &d)
+{
+    return d.timeSpec() == Qt::TimeZone && d.timeZone() == QTimeZone::systemTimeZone();
+}
+
 // The wall-clock fields of a date-time, readable in a failure message.
 std::string wall(const QDateTime &d)
 {
@@ -394,7 +400,7 @@ TEST(FmtParseDate, DottedDatesAreLocalMidnightAndRollOver)
     for (const auto &[text, day] : cases) {
         const auto r = Fmt::parseDate(QString::fromUtf8(text));
         ASSERT_TRUE(r.has_value()) << text;
-        EXPECT_EQ(r->timeSpec(), Qt::LocalTime) << text;
+        EXPECT_TRUE(inLocalZone(*r)) << text;
         EXPECT_EQ(wall(*r), wall(QDateTime(day, QTime(0, 0), Qt::LocalTime))) << text;
     }
 }
@@ -428,7 +434,7 @@ TEST(FmtParseDate, IsoWithoutZoneIsLocalAsWritten)
     for (const Case &c : cases) {
         const auto r = Fmt::parseDate(QString::fromUtf8(c.text));
         ASSERT_TRUE(r.has_value()) << c.text;
-        EXPECT_EQ(r->timeSpec(), Qt::LocalTime) << c.text;
+        EXPECT_TRUE(inLocalZone(*r)) << c.text;
         EXPECT_EQ(wall(*r), wall(c.want)) << c.text;
     }
 }
@@ -457,7 +463,7 @@ TEST(FmtParseDate, ZonedValuesAreConvertedToLocalTime)
     for (const Case &c : cases) {
         const auto r = Fmt::parseDate(QString::fromUtf8(c.text));
         ASSERT_TRUE(r.has_value()) << c.text;
-        EXPECT_EQ(r->timeSpec(), Qt::LocalTime) << c.text;
+        EXPECT_TRUE(inLocalZone(*r)) << c.text;
         EXPECT_EQ(wall(*r), wall(c.instant.toLocalTime())) << c.text;
         EXPECT_EQ(r->toMSecsSinceEpoch(), c.instant.toMSecsSinceEpoch()) << c.text;
     }
