@@ -5,6 +5,7 @@
 #include "api/uuid.h"
 #include "l10n/l10n.h"
 #include "platform/clock.h"
+#include "platform/spawn.h"
 
 #include <QPointer>
 
@@ -268,7 +269,7 @@ QCoro::Task<std::optional<FaceTicket>> HttpOrvApi::askFace(FaceRequirement requi
         prompt = std::make_shared<FacePrompt>();
         m_facePrompt = prompt;
         // The check runs on its own; this request waits on it like every later one.
-        runFacePrompt(prompt, std::move(requirement), m_onFaceRequired);
+        spawn(runFacePrompt(prompt, std::move(requirement), m_onFaceRequired), "face check");
     }
     if (!prompt->latch.isReleased())
         co_await qCoro(&prompt->latch, &Latch::released);
