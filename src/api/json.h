@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -33,6 +35,20 @@ struct JsonObjectMap
     using value_type = typename Container::value_type;
     using key_compare = std::equal_to<>;
 
+    // Decoders look every member up by a text key: the length and the first letter settle most
+    // comparisons without a call to memcmp.
+    template<class K>
+    static bool same(const Key &a, const K &b)
+    {
+        if constexpr (std::is_convertible_v<const K &, std::string_view> &&
+                      std::is_convertible_v<const Key &, std::string_view>) {
+            const std::string_view x(a), y(b);
+            return x.size() == y.size() && (y.empty() || (x[0] == y[0] && x.compare(y) == 0));
+        } else {
+            return a == b;
+        }
+    }
+
     template<class K>
     static constexpr bool kUsableKey =
         nlohmann::detail::is_usable_as_key_type<key_compare, key_type, K>::value;
@@ -49,7 +65,7 @@ struct JsonObjectMap
     {
         auto it = this->begin();
         for (; it != this->end(); ++it)
-            if (it->first == key)
+            if (same(it->first, key))
                 break;
         return it;
     }
@@ -58,7 +74,7 @@ struct JsonObjectMap
     {
         auto it = this->begin();
         for (; it != this->end(); ++it)
-            if (it->first == key)
+            if (same(it->first, key))
                 break;
         return it;
     }
