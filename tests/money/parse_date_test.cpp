@@ -151,8 +151,9 @@ TEST(ParseDateLocalZone, AgreesWithTheCLibraryAcrossClockChanges)
                 const bool repeated =
                     QDateTime::fromMSecsSinceEpoch(c.toMSecsSinceEpoch() - 3600 * 1000, Qt::LocalTime).time() == t ||
                     QDateTime::fromMSecsSinceEpoch(c.toMSecsSinceEpoch() + 3600 * 1000, Qt::LocalTime).time() == t;
-                if (!repeated)
+                if (!repeated) {
                     EXPECT_EQ(r->toMSecsSinceEpoch(), c.toMSecsSinceEpoch()) << name << " " << wall(c);
+                }
             }
         }
     }
