@@ -14,9 +14,8 @@ namespace orv {
 class HttpOrvApi;
 struct FormPart;
 
-// The operations family of the live client. Every operation runs on the common request frame except
-// the attachment upload, which has its own attempt loop on the same HTTP client (so the face check
-// still replays it).
+// The operations family of the live client. Every operation runs on the common request frame; the
+// attachment upload does so under the frame's upload rules (HttpOrvApi::upload).
 class HttpOpsApi : public virtual OrvOpsApi
 {
 public:

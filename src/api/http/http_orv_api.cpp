@@ -1,6 +1,7 @@
 #include "api/http/http_orv_api.h"
 
 #include "api/http/api_url.h"
+#include "api/http/attempt_loop.h"
 #include "api/http/qt_transport.h"
 #include "api/json_rules.h"
 #include "api/models/session.h"
@@ -11,8 +12,6 @@
 #include <QPointer>
 #include <QStringDecoder>
 
-#include <QCoro/QCoroTimer>
-
 #include <stdexcept>
 
 namespace orv {
@@ -21,40 +20,9 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcHttp, "orv.http", QtInfoMsg)
 
-// Failures after which a keyed write may have reached the server: probe, then send again.
-bool isRetryable(const TransportError &e)
-{
-    return e.kind() == TransportFailure::ReceiveTimeout || e.kind() == TransportFailure::SendTimeout ||
-           e.kind() == TransportFailure::ConnectionError;
-}
-
-// Failures after which a request without a key is sent once more at once.
-bool isSilentlyRetryable(const TransportError &e)
-{
-    return e.kind() == TransportFailure::ConnectionError ||
-           (e.kind() == TransportFailure::Unknown && e.protocolOrSocketCause());
-}
-
-bool isSuccess(int status)
-{
-    return status >= 200 && status <= 299;
-}
-
 bool isSignInPath(const QString &path)
 {
     return path.startsWith(QLatin1String("/v1/auth/login")) || path.startsWith(QLatin1String("/v1/auth/2fa"));
-}
-
-// A file's error answer: UTF-8 text holding JSON, else none.
-Json decodeUtf8Json(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return Json();
-    const std::string utf8 = text.toStdString();
-    Json parsed = Json::parse(utf8, nullptr, false);
-    return parsed.is_discarded() ? Json() : parsed;
 }
 
 } // namespace
@@ -99,13 +67,6 @@ ApiCall &ApiCall::withSoon(bool on)
 {
     soon = on;
     return *this;
-}
-
-HttpOrvApi::Extras HttpOrvApi::rawExtras()
-{
-    Extras e;
-    e.rawBody = true;
-    return e;
 }
 
 HttpOrvApi::HttpOrvApi(QObject *parent)
@@ -236,6 +197,17 @@ Json HttpOrvApi::decodeBody(const QByteArray &bytes)
     return Json(QString::fromUtf8(bytes).toStdString());
 }
 
+Json HttpOrvApi::decodeFileError(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return Json();
+    const std::string utf8 = text.toStdString();
+    Json parsed = Json::parse(utf8, nullptr, false);
+    return parsed.is_discarded() ? Json() : parsed;
+}
+
 ApiError HttpOrvApi::clientClosed()
 {
     return ApiError(QStringLiteral("NETWORK"), QString());
@@ -303,82 +275,30 @@ QCoro::Task<HttpResponse> HttpOrvApi::exchange(HttpRequest request, Extras extra
 
 QCoro::Task<Json> HttpOrvApi::envelope(QString method, QString path, ApiCall call)
 {
-    QPointer<HttpOrvApi> self(this);
-    const int limit = call.idempotencyKey ? 4 : 1;
-    for (int attempt = 1;; ++attempt) {
-        const bool last = attempt >= limit;
-        // Built anew each attempt: a new request id, the same key, the token and ticket as they are now.
-        HttpHeaders h = headers(QStringLiteral("application/json"), call.idempotencyKey);
-        h.merge(call.headers);
-        HttpRequest request = buildRequest(method, path, withFirm(method, path, call.query), std::move(h),
-                                           call.body, call.multipart);
-
-        std::optional<HttpResponse> response;
-        std::optional<TransportError> failure;
-        try {
-            response = co_await exchange(std::move(request), Extras{});
-        } catch (const TransportError &e) {
-            failure = e;
-        }
-        if (!self)
-            throw clientClosed();
-
-        if (failure) {
-            if (attempt == 1 && !call.idempotencyKey && isSilentlyRetryable(*failure))
-                continue;
-            if (!call.idempotencyKey || last || !isRetryable(*failure))
-                throw network(*failure);
-            co_await QCoro::sleepFor(m_timings.retryStep * attempt);
-            if (!self)
-                throw clientClosed();
-            // The answer was lost, not necessarily the write: ask whether the command ran.
-            std::optional<Json> settled;
-            try {
-                const CommandStatus status = co_await commandStatus(*call.idempotencyKey);
-                if (status.succeeded && status.data) {
-                    Json wrapped = Json::object();
-                    wrapped["data"] = *status.data;
-                    if (auto pending = PendingApproval::tryParse(wrapped))
-                        throw *pending;
-                    settled = std::move(wrapped);
-                }
-            } catch (const PendingApproval &) {
-                throw;
-            } catch (...) {
-                // The probe's own failures have fired their callbacks; the write is simply sent again.
-            }
-            if (!self)
-                throw clientClosed();
-            if (settled)
-                co_return *settled;
-            continue;
-        }
-
-        reportOnline(true);
-        const int status = response->status;
-        const Json body = decodeBody(response->body);
-        if (!isSuccess(status)) {
-            if (status == 409 && !last && data409Code(body) == QLatin1String("IDEMPOTENCY_IN_PROGRESS")) {
-                co_await QCoro::sleepFor(m_timings.inProgressWait);
-                if (!self)
-                    throw clientClosed();
-                continue;
-            }
-            fail(status, body, path, call.quietLock, call.soon);
-        }
-        if (status == 202) {
-            if (auto pending = PendingApproval::tryParse(body))
-                throw *pending;
-            if (auto pending = PendingPhoneConfirm::tryParse(body))
-                throw *pending;
-        }
-        if (body.is_object())
-            co_return body;
-        Json out = Json::object();
-        if (!body.is_null() && !(body.is_string() && body.get_ref<const std::string &>().empty()))
-            out["data"] = body;
-        co_return out;
+    FrameCall c;
+    c.rules.limit = call.idempotencyKey ? 4 : 1;
+    c.rules.retryThrough = c.rules.limit - 1;
+    c.rules.silentSecondTry = true;
+    c.rules.pending = AttemptRules::Pending::ApprovalOrPhone;
+    c.rules.quietLock = call.quietLock;
+    c.rules.soon = call.soon;
+    c.method = std::move(method);
+    c.path = std::move(path);
+    c.call = std::move(call);
+    c.timeouts = m_timings.defaults;
+    AttemptOutcome outcome = co_await attempts(std::move(c));
+    if (outcome.settled) {
+        Json wrapped = Json::object();
+        wrapped["data"] = std::move(*outcome.settled);
+        co_return wrapped;
     }
+    Json &body = outcome.body;
+    if (body.is_object())
+        co_return std::move(body);
+    Json out = Json::object();
+    if (!body.is_null() && !(body.is_string() && body.get_ref<const std::string &>().empty()))
+        out["data"] = std::move(body);
+    co_return out;
 }
 
 QCoro::Task<Json> HttpOrvApi::data(QString method, QString path, ApiCall call)
@@ -407,27 +327,39 @@ QCoro::Task<std::vector<Json>> HttpOrvApi::arr(QString path, std::optional<Query
 
 QCoro::Task<QByteArray> HttpOrvApi::bytes(QString path)
 {
-    QPointer<HttpOrvApi> self(this);
-    HttpRequest request =
-        buildRequest(QStringLiteral("GET"), path, withFirm(QStringLiteral("GET"), path, std::nullopt),
-                     headers(QStringLiteral("*/*")), std::nullopt, std::nullopt);
-    request.timeouts.receive = m_timings.downloadReceive;
+    FrameCall c;
+    c.rules.rawAnswer = true;
+    // A file's error answer is never replayed after a face check.
+    c.rules.faceReplay = false;
+    c.method = QStringLiteral("GET");
+    c.path = std::move(path);
+    c.accept = QStringLiteral("*/*");
+    c.timeouts = m_timings.defaults;
+    c.timeouts.receive = m_timings.downloadReceive;
+    AttemptOutcome outcome = co_await attempts(std::move(c));
+    co_return std::move(outcome.answer.body);
+}
 
-    std::optional<HttpResponse> response;
-    std::optional<TransportError> failure;
-    try {
-        response = co_await exchange(std::move(request), rawExtras());
-    } catch (const TransportError &e) {
-        failure = e;
-    }
-    if (!self)
-        throw clientClosed();
-    if (failure)
-        throw network(*failure);
-    reportOnline(true);
-    if (isSuccess(response->status))
-        co_return response->body;
-    fail(response->status, decodeUtf8Json(response->body), path);
+QCoro::Task<Json> HttpOrvApi::upload(QString path, MultipartForm form, QString idempotencyKey)
+{
+    FrameCall c;
+    c.rules.limit = 4;
+    // Files are large: at most three sends after lost answers, and never a silent resend.
+    c.rules.retryThrough = 2;
+    c.rules.probe = AttemptRules::Probe::SettleWithObject;
+    c.rules.pending = AttemptRules::Pending::Approval;
+    c.method = QStringLiteral("POST");
+    c.path = std::move(path);
+    c.call.withMultipart(std::move(form)).withKey(std::move(idempotencyKey));
+    c.firmQuery = false;
+    c.timeouts = m_timings.defaults;
+    c.timeouts.send = m_timings.downloadReceive;
+    c.timeouts.receive = m_timings.downloadReceive;
+    AttemptOutcome outcome = co_await attempts(std::move(c));
+    if (outcome.settled)
+        co_return std::move(*outcome.settled);
+    const Json &data = jr::at(outcome.body, "data");
+    co_return data.is_object() ? data : Json::object();
 }
 
 QCoro::Task<CommandStatus> HttpOrvApi::commandStatus(QString idempotencyKey)

@@ -35,8 +35,10 @@
 
 namespace orv {
 
+struct AttemptOutcome;
 struct CommandStatus;
 struct FacePrompt;
+struct FrameCall;
 
 
 // Every wait and time-out of the request frame; tests shorten them.
@@ -95,8 +97,6 @@ class HttpOrvApi : public QObject,
                    public HttpMeetingsApi
 {
     Q_OBJECT
-    // The attachment upload runs an attempt loop of its own on this client's exchange.
-    friend class HttpOpsApi;
 
 public:
     // The callback that runs a face check: a ticket, or none when the user cancelled.
@@ -161,6 +161,10 @@ public:
                                        bool soon = false);
     // GET of a file: one attempt, a long receive limit.
     QCoro::Task<QByteArray> bytes(QString path);
+    // POST of a file upload under its own attempt rules: up to three sends after lost answers, each
+    // settled first by the command-status probe, and the wait for a command in progress until the
+    // fourth. The answer's "data" object (or the probe's), else an empty object.
+    QCoro::Task<Json> upload(QString path, MultipartForm form, QString idempotencyKey);
 
     // GET of one page of a server list.
     template<class F>
@@ -185,6 +189,8 @@ protected:
                            bool soon = false);
     // Reports the client offline; the error to throw.
     ApiError network(const TransportError &failure);
+    // The face operations' mapping of an error answer: fires their callbacks, throws the error.
+    [[noreturn]] void failFace(int status, const Json &body);
 
 private:
     // Per-request values that travel with a request and are never sent.
@@ -196,13 +202,18 @@ private:
         bool rawBody = false;
     };
 
-    static Extras rawExtras();
+    // The one attempt loop every call runs on (attempt_loop.cpp).
+    QCoro::Task<AttemptOutcome> attempts(FrameCall call);
+    // The command-status probe after a lost answer: the data that settles the call, or none.
+    QCoro::Task<std::optional<Json>> probe(QString idempotencyKey, bool objectOnly);
     HttpRequest buildRequest(const QString &method, const QString &path, const std::optional<QueryMap> &query,
                              HttpHeaders headers, const std::optional<Json> &body,
                              const std::optional<MultipartForm> &multipart) const;
     // Every request of every frame goes through here, so the face-check hook sees them all.
     QCoro::Task<HttpResponse> exchange(HttpRequest request, Extras extras);
     static Json decodeBody(const QByteArray &bytes);
+    // A file's error answer: UTF-8 text holding JSON, else none.
+    static Json decodeFileError(const QByteArray &bytes);
     static ApiError clientClosed();
     static void fire(const std::function<void()> &callback);
     void reportOnline(bool online);
