@@ -295,8 +295,7 @@ TEST_F(LoopbackTest, ConnectionFailures)
     auto e = errorOf(api.envelope("GET", "/v1/x"));
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, "NETWORK");
-    // Qt itself may send a request once more when its connection closes before any answer.
-    EXPECT_GE(server.requests().size(), 2u);
+    EXPECT_EQ(server.requests().size(), 2u) << "sent again by the frame, and only by it";
     EXPECT_EQ(log.online, std::vector<bool>{false});
 
     // Nobody listens.
