@@ -539,4 +539,18 @@ TEST_F(FrameTest, AnAnswerNestedTooDeeplyIsNotReadAsJson)
     };
     const Json sane = awaitTask(api.obj("GET", "/v1/accounting/money"));
     EXPECT_EQ(sane.value("t", ""), "[[[[{{{{");
+
+    // Every path that reads an answer goes through the same guard: a refused write, a file's error
+    // answer, a face operation, a refusal that might ask for a face check.
+    const QByteArray deepError = "{\"error\":" + QByteArray(levels, '[') + QByteArray(levels, ']') + "}";
+    api.setOnFaceRequired([](FaceRequirement) -> QCoro::Task<std::optional<FaceTicket>> {
+        return []() -> QCoro::Task<std::optional<FaceTicket>> { co_return std::nullopt; }();
+    });
+    for (const int status : {403, 428}) {
+        fake->handler = [&](const HttpRequest &) { return FakeReply::text(status, deepError); };
+        const QString code = status == 403 ? "FORBIDDEN" : "HTTP_428";
+        EXPECT_EQ(errorOf(api.envelope("POST", "/v1/accounting/money"))->code, code);
+        EXPECT_EQ(errorOf(api.bytes("/v1/accounting/exports/1/file"))->code, code);
+        EXPECT_EQ(errorOf(api.faceStatus())->code, code);
+    }
 }

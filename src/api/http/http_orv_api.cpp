@@ -1,5 +1,6 @@
 #include "api/http/http_orv_api.h"
 
+#include "api/http/answer_json.h"
 #include "api/http/api_url.h"
 #include "api/http/attempt_loop.h"
 #include "api/http/qt_transport.h"
@@ -149,63 +150,27 @@ HttpRequest HttpOrvApi::buildRequest(const QString &method, const QString &path,
     return r;
 }
 
-namespace {
-
-// Copying and printing a JSON value recurse once per level, so an answer nested tens of thousands of
-// levels deep would overflow the stack in every decoder. No answer of ours comes near this limit.
-constexpr int kMaxJsonDepth = 512;
-
-bool nestedTooDeep(const QByteArray &bytes)
-{
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : bytes) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxJsonDepth)
-                return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
-}
-
-} // namespace
-
 Json HttpOrvApi::decodeBody(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return Json();
-    if (nestedTooDeep(bytes))
+    bool tooDeep = false;
+    if (auto parsed = parseAnswerJson(bytes, &tooDeep))
+        return std::move(*parsed);
+    if (tooDeep)
         return Json(std::string("(answer nested too deeply)"));
-    Json parsed = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-    if (!parsed.is_discarded())
-        return parsed;
     // An answer that is not JSON (an HTML error page) is kept as its text.
     return Json(QString::fromUtf8(bytes).toStdString());
 }
 
 Json HttpOrvApi::decodeFileError(const QByteArray &bytes)
 {
+    // Only UTF-8 text holding JSON counts; anything else is no body.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return Json();
-    const std::string utf8 = text.toStdString();
-    Json parsed = Json::parse(utf8, nullptr, false);
-    return parsed.is_discarded() ? Json() : parsed;
+    return parseAnswerJson(bytes).value_or(Json());
 }
 
 ApiError HttpOrvApi::clientClosed()
