@@ -3,9 +3,14 @@
 #include "raw_http_server.h"
 
 #include <QCoro/QCoroTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 
 using namespace orv;
@@ -289,6 +294,183 @@ TEST_F(WireFaultTest, AWholeAnswerKeepsItsConnection)
     for (int i = 0; i < 3; ++i)
         awaitTask(api.envelope("GET", "/v1/accounting/money"));
     EXPECT_EQ(server.connections(), 1);
+}
+
+// Bytes made on demand, so the server never holds what it sends: `total` bytes of a JSON array
+// ("[1,1,…"), pieces of 64 KiB; in chunks when asked, with the last chunk at the end.
+std::function<QByteArray()> generated(qint64 total, bool chunked)
+{
+    auto sent = std::make_shared<qint64>(0);
+    auto ended = std::make_shared<bool>(false);
+    // Every piece starts at an even offset, so one pattern serves them all.
+    QByteArray pattern = QByteArray(32 * 1024, ' ').replace(' ', ",1");
+    return [=]() -> QByteArray {
+        if (*sent >= total) {
+            if (!chunked || *ended)
+                return {};
+            *ended = true;
+            return "0\r\n\r\n";
+        }
+        const qint64 n = std::min<qint64>(64 * 1024, total - *sent);
+        QByteArray piece = pattern.left(n);
+        if (*sent == 0)
+            piece[0] = '[';
+        *sent += n;
+        if (!chunked)
+            return piece;
+        return QByteArray::number(n, 16) + "\r\n" + piece + "\r\n";
+    };
+}
+
+// The process's peak resident memory in KiB since the last reset (Linux only).
+std::optional<qint64> peakRssKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return std::nullopt;
+}
+
+bool resetPeakRss()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Measures the growth of peak memory while `run` runs; checked against `boundKb` where it can be.
+template<class Run> void expectPeakGrowthBelow(qint64 boundKb, const char *what, Run run)
+{
+    const std::optional<qint64> current = peakRssKb();
+    const bool reset = resetPeakRss();
+    const std::optional<qint64> before = reset ? peakRssKb() : current;
+    run();
+    const std::optional<qint64> after = peakRssKb();
+    if (!before || !after || !reset) {
+        std::printf("[ memory   ] %s: not measurable here\n", what);
+        return;
+    }
+    std::printf("[ memory   ] %s: peak resident %lld KiB, %lld KiB over the start\n", what, qlonglong(*after),
+                qlonglong(*after - *before));
+    // The sanitizer keeps freed memory in quarantine: only plain builds are held to the bound.
+    if (!kSanitized) {
+        EXPECT_LT(*after - *before, boundKb) << what;
+    }
+}
+
+constexpr qint64 kMiB = 1024 * 1024;
+
+// An answer of 64 MiB is never held: the client stops reading at its limit (at the head when the
+// length is declared), and the frame fails with a client error, or with the status of an error
+// answer. Memory stays bounded by the limit, not by the answer.
+TEST_F(WireFaultTest, OversizedAnswersStopAtTheirLimit)
+{
+    enum class Framing { Length, Chunked, UntilClose };
+    struct Case
+    {
+        const char *name;
+        int status;
+        Framing framing;
+        const char *code;
+    };
+    const Case cases[] = {
+        {"answer with its length", 200, Framing::Length, "ANSWER_TOO_LARGE"},
+        {"chunked answer", 200, Framing::Chunked, "ANSWER_TOO_LARGE"},
+        {"answer until the close", 200, Framing::UntilClose, "ANSWER_TOO_LARGE"},
+        {"error answer with its length", 500, Framing::Length, "HTTP_500"},
+        {"chunked error answer", 502, Framing::Chunked, "HTTP_502"},
+    };
+    const qint64 total = 64 * kMiB;
+    for (const Case &c : cases) {
+        RawHttpServer fresh;
+        FrameHarness client(transport, fresh.baseUrl(), wireTimings());
+        fresh.handler = [&c, total](const RawRequest &) {
+            RawAction a;
+            a.bytes = "HTTP/1.1 " + QByteArray::number(c.status) + " X\r\nContent-Type: application/json\r\n";
+            if (c.framing == Framing::Length)
+                a.bytes += "Content-Length: " + QByteArray::number(total) + "\r\n";
+            if (c.framing == Framing::Chunked)
+                a.bytes += "Transfer-Encoding: chunked\r\n";
+            a.bytes += "\r\n";
+            a.stream = generated(total, c.framing == Framing::Chunked);
+            a.then = c.framing == Framing::UntilClose ? RawAction::Then::Close : RawAction::Then::KeepOpen;
+            return a;
+        };
+        expectPeakGrowthBelow(64 * 1024, c.name, [&] {
+            const auto e = errorOf(client.envelope("GET", "/v1/accounting/money"));
+            ASSERT_TRUE(e) << c.name;
+            EXPECT_EQ(e->code, c.code) << c.name;
+        });
+        EXPECT_EQ(fresh.requests().size(), 1u) << c.name;
+    }
+}
+
+// A download's error answer nested far too deeply for any decoder: no crash, the status decides.
+TEST_F(WireFaultTest, DeepErrorBodyOnADownload)
+{
+    const int levels = 100000;
+    const QByteArray deep = "{\"error\":" + QByteArray(levels, '[') + QByteArray(levels, ']') + "}";
+    server.handler = [&deep](const RawRequest &) { return RawAction::answer(500, deep); };
+    QTemporaryDir dir;
+    EXPECT_EQ(errorOf(api.bytes("/v1/accounting/reports/daily.pdf"))->code, "HTTP_500");
+    EXPECT_EQ(errorOf(api.download("/v1/accounting/reports/daily.pdf", dir.filePath("a.pdf")))->code,
+              "HTTP_500");
+    EXPECT_EQ(server.requests().size(), 2u);
+}
+
+// A file larger than any answer kept in memory streams to disk under its own limit; a file that is
+// too large or cut short leaves what was there before.
+TEST_F(WireFaultTest, DownloadsStreamToDiskUnderTheirOwnLimit)
+{
+    ApiLimits limits;
+    limits.answerBytes = kMiB;
+    limits.fileBytes = 48 * kMiB;
+    api.setLimits(limits);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("export.json"));
+
+    const qint64 size = 32 * kMiB;
+    server.handler = [size](const RawRequest &) {
+        RawAction a;
+        a.bytes = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(size) + "\r\n\r\n";
+        a.stream = generated(size, false);
+        return a;
+    };
+    expectPeakGrowthBelow(24 * 1024, "32 MiB file to disk", [&] {
+        EXPECT_EQ(awaitTask(api.download("/v1/accounting/exports/1/download", path)), size);
+    });
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.size(), size);
+        const auto expected = generated(size, false);
+        for (QByteArray piece = expected(); !piece.isEmpty(); piece = expected())
+            ASSERT_EQ(file.read(piece.size()), piece);
+    }
+
+    server.handler = [](const RawRequest &) {
+        RawAction a;
+        a.bytes = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+        a.stream = generated(64 * kMiB, true);
+        return a;
+    };
+    EXPECT_EQ(errorOf(api.download("/v1/accounting/exports/1/download", path))->code, "ANSWER_TOO_LARGE");
+    server.handler = [](const RawRequest &) {
+        return RawAction::raw("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n%PDF-1.7", RawAction::Then::Close);
+    };
+    EXPECT_EQ(errorOf(api.download("/v1/accounting/exports/1/download", path))->code, "NETWORK");
+    EXPECT_EQ(QFileInfo(path).size(), size) << "the earlier file is still whole";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(server.requests().size(), 3u);
 }
 
 } // namespace

@@ -29,6 +29,13 @@ bool isSuccess(int status)
     return status >= 200 && status <= 299;
 }
 
+ApiError answerTooLarge(qint64 limit)
+{
+    Json details = Json::object();
+    details["max_bytes"] = limit;
+    return ApiError(QStringLiteral("ANSWER_TOO_LARGE"), QString(), 0, std::move(details));
+}
+
 } // namespace
 
 QCoro::Task<AttemptOutcome> HttpOrvApi::attempts(FrameCall c)
@@ -47,6 +54,8 @@ QCoro::Task<AttemptOutcome> HttpOrvApi::attempts(FrameCall c)
         const std::optional<QueryMap> query = c.firmQuery ? withFirm(c.method, c.path, c.call.query) : c.call.query;
         HttpRequest request = buildRequest(c.method, c.path, query, std::move(h), c.call.body, c.call.multipart);
         request.timeouts = c.timeouts;
+        request.maxBodyBytes = c.maxBodyBytes;
+        request.sink = c.sink;
 
         std::optional<HttpResponse> response;
         std::optional<TransportError> failure;
@@ -87,6 +96,10 @@ QCoro::Task<AttemptOutcome> HttpOrvApi::attempts(FrameCall c)
 
         reportOnline(true);
         const int status = response->status;
+        // A successful answer too large to read is not a success; an error answer's body too large
+        // to read counts as none, and the error is still the status's.
+        if (isSuccess(status) && response->bodyTooLarge)
+            throw answerTooLarge(c.sink ? c.sink->limit() : c.maxBodyBytes);
         if (isSuccess(status) && rules.rawAnswer)
             co_return AttemptOutcome{std::move(*response), Json(), std::nullopt};
 

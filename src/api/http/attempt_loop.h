@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace orv {
@@ -70,13 +71,17 @@ struct FrameCall
     // GETs on the accounting paths carry the chosen firm.
     bool firmQuery = true;
     TransportTimeouts timeouts;
+    // The most bytes of an answer kept in memory.
+    qint64 maxBodyBytes = kDefaultMaxBodyBytes;
+    // When set, a successful answer's body streams here instead, under the sink's limit.
+    std::shared_ptr<BodySink> sink;
     AttemptRules rules;
 };
 
 // How a call ended well: with an answer, or settled by the command-status probe.
 struct AttemptOutcome
 {
-    // The successful answer.
+    // The successful answer (without its body when it went to the call's sink).
     HttpResponse answer;
     // The answer's body as JSON (null for a file).
     Json body;

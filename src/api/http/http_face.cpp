@@ -88,6 +88,7 @@ QCoro::Task<Json> HttpOrvApi::faceCall(QString method, QString path, std::option
     c.call.body = std::move(body);
     c.firmQuery = false;
     c.timeouts = m_timings.defaults;
+    c.maxBodyBytes = m_limits.answerBytes;
     if (longCall) {
         c.timeouts.send = m_timings.faceLong;
         c.timeouts.receive = m_timings.faceLong;

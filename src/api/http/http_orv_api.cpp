@@ -3,6 +3,7 @@
 #include "api/http/answer_json.h"
 #include "api/http/api_url.h"
 #include "api/http/attempt_loop.h"
+#include "api/http/body_sinks.h"
 #include "api/http/qt_transport.h"
 #include "api/json_rules.h"
 #include "api/models/session.h"
@@ -251,6 +252,7 @@ QCoro::Task<Json> HttpOrvApi::envelope(QString method, QString path, ApiCall cal
     c.path = std::move(path);
     c.call = std::move(call);
     c.timeouts = m_timings.defaults;
+    c.maxBodyBytes = m_limits.answerBytes;
     AttemptOutcome outcome = co_await attempts(std::move(c));
     if (outcome.settled) {
         Json wrapped = Json::object();
@@ -290,7 +292,10 @@ QCoro::Task<std::vector<Json>> HttpOrvApi::arr(QString path, std::optional<Query
     co_return jr::list(value);
 }
 
-QCoro::Task<QByteArray> HttpOrvApi::bytes(QString path)
+namespace {
+
+// A GET of a file: one attempt, no retry of any kind, a long receive limit, the body into a sink.
+FrameCall fileCall(QString path, std::shared_ptr<BodySink> sink, const ApiTimings &timings, const ApiLimits &limits)
 {
     FrameCall c;
     c.rules.rawAnswer = true;
@@ -299,10 +304,29 @@ QCoro::Task<QByteArray> HttpOrvApi::bytes(QString path)
     c.method = QStringLiteral("GET");
     c.path = std::move(path);
     c.accept = QStringLiteral("*/*");
-    c.timeouts = m_timings.defaults;
-    c.timeouts.receive = m_timings.downloadReceive;
-    AttemptOutcome outcome = co_await attempts(std::move(c));
-    co_return std::move(outcome.answer.body);
+    c.timeouts = timings.defaults;
+    c.timeouts.receive = timings.downloadReceive;
+    // Error answers are read into memory like any JSON answer.
+    c.maxBodyBytes = limits.answerBytes;
+    c.sink = std::move(sink);
+    return c;
+}
+
+} // namespace
+
+QCoro::Task<QByteArray> HttpOrvApi::bytes(QString path)
+{
+    const auto sink = std::make_shared<MemorySink>(m_limits.bytesInMemory);
+    co_await attempts(fileCall(std::move(path), sink, m_timings, m_limits));
+    co_return sink->take();
+}
+
+QCoro::Task<qint64> HttpOrvApi::download(QString path, QString filePath)
+{
+    // Opened before anything is sent: a folder that cannot take the file fails at once.
+    const auto sink = std::make_shared<FileSink>(filePath, m_limits.fileBytes);
+    co_await attempts(fileCall(std::move(path), sink, m_timings, m_limits));
+    co_return sink->commit();
 }
 
 QCoro::Task<Json> HttpOrvApi::upload(QString path, MultipartForm form, QString idempotencyKey)
@@ -320,6 +344,7 @@ QCoro::Task<Json> HttpOrvApi::upload(QString path, MultipartForm form, QString i
     c.timeouts = m_timings.defaults;
     c.timeouts.send = m_timings.downloadReceive;
     c.timeouts.receive = m_timings.downloadReceive;
+    c.maxBodyBytes = m_limits.answerBytes;
     AttemptOutcome outcome = co_await attempts(std::move(c));
     if (outcome.settled)
         co_return std::move(*outcome.settled);

@@ -40,6 +40,17 @@ struct CommandStatus;
 struct FacePrompt;
 struct FrameCall;
 
+// How much of an answer the frame reads. A JSON answer costs about twenty times its size once
+// parsed, so its limit is generous for a page of any list but far from what would stall the client.
+struct ApiLimits
+{
+    // A JSON answer, and the body of any error answer. Over it: ANSWER_TOO_LARGE.
+    qint64 answerBytes = 8 * 1024 * 1024;
+    // A file handed over as bytes (held in memory whole).
+    qint64 bytesInMemory = 64 * 1024 * 1024;
+    // A file streamed to disk by download().
+    qint64 fileBytes = qint64(1024) * 1024 * 1024;
+};
 
 // Every wait and time-out of the request frame; tests shorten them.
 struct ApiTimings
@@ -112,6 +123,8 @@ public:
     ~HttpOrvApi() override;
 
     QUrl baseUrl() const { return m_baseUrl; }
+    const ApiLimits &limits() const { return m_limits; }
+    void setLimits(ApiLimits limits) { m_limits = limits; }
 
     // Session fields, set by the session layer and read anew by every attempt.
     const std::optional<QString> &token() const { return m_token; }
@@ -159,8 +172,12 @@ public:
     // GET; the objects of the answer's list, other elements dropped.
     QCoro::Task<std::vector<Json>> arr(QString path, std::optional<QueryMap> query = std::nullopt,
                                        bool soon = false);
-    // GET of a file: one attempt, a long receive limit.
+    // GET of a file: one attempt, a long receive limit, held in memory up to limits().bytesInMemory.
     QCoro::Task<QByteArray> bytes(QString path);
+    // The same GET streamed into the file at filePath, up to limits().fileBytes: the file is
+    // written whole or not at all (an earlier file there stays until the download is complete).
+    // The number of bytes written.
+    QCoro::Task<qint64> download(QString path, QString filePath);
     // POST of a file upload under its own attempt rules: up to three sends after lost answers, each
     // settled first by the command-status probe, and the wait for a command in progress until the
     // fourth. The answer's "data" object (or the probe's), else an empty object.
@@ -232,6 +249,7 @@ private:
     std::shared_ptr<Transport> m_transport;
     QUrl m_baseUrl;
     ApiTimings m_timings;
+    ApiLimits m_limits;
 
     std::optional<QString> m_token;
     std::optional<QString> m_unlockTicket;

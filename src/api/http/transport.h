@@ -82,7 +82,7 @@ public:
 };
 
 // The most bytes of an answer's body a request keeps in memory unless it says otherwise.
-inline constexpr qint64 kDefaultMaxBodyBytes = 16 * 1024 * 1024;
+inline constexpr qint64 kDefaultMaxBodyBytes = 8 * 1024 * 1024;
 
 struct HttpRequest
 {
