@@ -1,19 +1,15 @@
 #include "api/http/body_sinks.h"
 
 #include "api/api_error.h"
-
-#include <QLoggingCategory>
+#include "api/file_save.h"
 
 namespace orv {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcSink, "orv.http", QtInfoMsg)
-
 ApiError writeFailed(const QSaveFile &file)
 {
-    qCWarning(lcSink).noquote() << "cannot write" << file.fileName() << ':' << file.errorString();
-    return ApiError(QStringLiteral("FILE_WRITE_FAILED"), QString());
+    return fileWriteFailed(file.fileName(), file.errorString());
 }
 
 } // namespace

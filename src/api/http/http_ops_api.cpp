@@ -45,6 +45,11 @@ bool isToken(const QString &s)
     return !s.isEmpty() && std::all_of(s.begin(), s.end(), isTokenChar);
 }
 
+QString attachmentDownloadPath(qint64 attachmentId)
+{
+    return idPath("/attachments/", attachmentId, "/download");
+}
+
 } // namespace
 
 QCoro::Task<Paged<AccountableAdvance>> HttpOpsApi::accountableAdvances(ListQuery query)
@@ -228,7 +233,12 @@ QCoro::Task<Attachment> HttpOpsApi::uploadAttachment(AttachmentOwner owner, QByt
 
 QCoro::Task<QByteArray> HttpOpsApi::attachmentDownload(qint64 attachmentId)
 {
-    co_return co_await http().bytes(idPath("/attachments/", attachmentId, "/download"));
+    co_return co_await http().bytes(attachmentDownloadPath(attachmentId));
+}
+
+QCoro::Task<qint64> HttpOpsApi::saveAttachment(qint64 attachmentId, QString filePath)
+{
+    co_return co_await http().download(attachmentDownloadPath(attachmentId), std::move(filePath));
 }
 
 QCoro::Task<void> HttpOpsApi::deleteAttachment(qint64 attachmentId, QString key, QString reason)

@@ -49,6 +49,7 @@ public:
                                              QString fileName, QString key, QString kind, QString mimeType,
                                              std::optional<qint64> replacesId) override;
     QCoro::Task<QByteArray> attachmentDownload(qint64 attachmentId) override;
+    QCoro::Task<qint64> saveAttachment(qint64 attachmentId, QString filePath) override;
     QCoro::Task<void> deleteAttachment(qint64 attachmentId, QString key, QString reason) override;
 
     // The content type of the file part: "type/subtype" in lower case, or empty when the MIME type is
