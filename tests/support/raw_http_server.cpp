@@ -1,5 +1,6 @@
 #include "raw_http_server.h"
 
+#include <QSslServer>
 #include <QTcpSocket>
 
 #include <optional>
@@ -69,10 +70,19 @@ RawAction RawAction::raw(QByteArray bytes, Then then)
     return a;
 }
 
-RawHttpServer::RawHttpServer()
+RawHttpServer::RawHttpServer(std::optional<QSslConfiguration> tls)
+    : m_tls(tls.has_value())
 {
-    m_server.listen(QHostAddress::LocalHost, 0);
-    connect(&m_server, &QTcpServer::newConnection, this, &RawHttpServer::accept);
+    if (tls) {
+        auto server = std::make_unique<QSslServer>();
+        server->setSslConfiguration(*tls);
+        m_server = std::move(server);
+    } else {
+        m_server = std::make_unique<QTcpServer>();
+    }
+    m_server->listen(QHostAddress::LocalHost, 0);
+    // A TLS connection is pending once its handshake is done.
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, &RawHttpServer::accept);
 }
 
 RawHttpServer::~RawHttpServer()
@@ -87,7 +97,7 @@ RawHttpServer::~RawHttpServer()
 QUrl RawHttpServer::baseUrl() const
 {
     QUrl url;
-    url.setScheme(QStringLiteral("http"));
+    url.setScheme(m_tls ? QStringLiteral("https") : QStringLiteral("http"));
     url.setHost(QStringLiteral("127.0.0.1"));
     url.setPort(port());
     return url;
@@ -107,7 +117,7 @@ void RawHttpServer::closeIdleConnections()
 
 void RawHttpServer::accept()
 {
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         socket->setParent(nullptr);
         auto conn = std::make_unique<Conn>();
         conn->socket = socket;

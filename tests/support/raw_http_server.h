@@ -3,12 +3,14 @@
 #include "api/http/transport.h"
 
 #include <QObject>
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QUrl>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QTcpSocket;
@@ -66,10 +68,11 @@ class RawHttpServer final : public QObject
 {
     Q_OBJECT
 public:
-    RawHttpServer();
+    // Plain HTTP; with a TLS configuration (certificate and key), HTTPS.
+    explicit RawHttpServer(std::optional<QSslConfiguration> tls = std::nullopt);
     ~RawHttpServer() override;
 
-    quint16 port() const { return m_server.serverPort(); }
+    quint16 port() const { return m_server->serverPort(); }
     QUrl baseUrl() const;
 
     std::function<RawAction(const RawRequest &)> handler;
@@ -87,7 +90,8 @@ private:
     void finish(Conn &conn);
     void drop(QTcpSocket *socket);
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
+    bool m_tls = false;
     std::map<QTcpSocket *, std::unique_ptr<Conn>> m_conns;
     std::vector<RawRequest> m_requests;
     int m_connections = 0;
