@@ -42,10 +42,9 @@ HttpExchange::~HttpExchange()
 {
     if (!m_socket)
         return;
+    // The exchange ends on the event loop (after done()), never inside a signal of its socket.
     m_socket->disconnect(this);
     m_socket->abort();
-    // Never deleted in place: this may run while the socket is still delivering a signal.
-    m_socket.release()->deleteLater();
 }
 
 void HttpExchange::start()
@@ -327,6 +326,7 @@ void HttpExchange::finish()
         const bool reusable = !m_failure && m_parser.isDone() && m_parser.keepAlive() && !m_surplus &&
                               sentAll && m_socket->state() == QAbstractSocket::ConnectedState;
         if (!reusable) {
+            // This runs inside a signal of the socket: it may only be deleted later.
             m_socket->abort();
             m_socket.release()->deleteLater();
         }

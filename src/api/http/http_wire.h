@@ -29,7 +29,7 @@ QByteArray encodeMultipart(const MultipartForm &form, QByteArray *boundary);
 // Reads one HTTP/1.1 answer from the bytes of a connection as they arrive, and knows exactly when
 // the answer is whole: by its Content-Length, by the last chunk of a chunked body, or by the end of
 // the connection when the answer says neither. Interim 1xx answers are skipped. It never holds a
-// body: body bytes go to onBody as they come.
+// body: body bytes go to onBody as they come. (Answers to HEAD, which has none, are never asked for.)
 class AnswerParser
 {
 public:

@@ -23,11 +23,16 @@ public:
     // Servers close idle connections after a while; one older than this is not trusted.
     static constexpr std::chrono::seconds kIdleLimit{30};
 
+    // Never runs inside a signal of an idle socket: forget() takes that one out first.
     ~ConnectionPool()
     {
-        for (auto &[origin, o] : m_origins)
-            for (const Idle &idle : o.idle)
-                drop(idle.socket);
+        for (auto &[origin, o] : m_origins) {
+            for (const Idle &idle : o.idle) {
+                idle.socket->disconnect(idle.socket);
+                idle.socket->abort();
+                delete idle.socket;
+            }
+        }
     }
 
     // A turn at once when fewer than six are out; otherwise null, and queue() gives the latch
