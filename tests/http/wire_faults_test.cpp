@@ -1,4 +1,6 @@
+#include "api/http/http_ops_api.h"
 #include "api/http/qt_transport.h"
+#include "api/models/f2g_attachments.h"
 #include "frame_harness.h"
 #include "raw_http_server.h"
 
@@ -150,6 +152,34 @@ TEST_F(WireFaultTest, UnkeyedRequestsAreSentAtMostTwice)
         EXPECT_EQ(e->code, c.code) << c.method;
         EXPECT_EQ(fresh.requests().size(), c.sends) << c.method << ' ' << c.code;
     }
+}
+
+// The other entries of the frame keep their own counts over the same loop: a file upload is sent
+// at most three times after lost answers (a probe after the first two), a face operation and a
+// download once.
+TEST_F(WireFaultTest, UploadsFaceOperationsAndDownloadsKeepTheirCounts)
+{
+    script([] { return RawAction::close(); });
+    PartClient<HttpOpsApi> ops(api);
+    const auto e = errorOf(ops.uploadAttachment(AttachmentOwner{QStringLiteral("expense"), 4}, QByteArray("scan"),
+                                                QString(), QStringLiteral("scan.jpg"), QStringLiteral("up-1"),
+                                                QString(), QStringLiteral("image/jpeg"), std::nullopt));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code, "NETWORK");
+    std::set<QString> ids;
+    for (const RawRequest &r : sends()) {
+        EXPECT_EQ(r.header("Idempotency-Key"), "up-1");
+        EXPECT_TRUE(r.body.contains("scan")) << "every send carries the file";
+        ids.insert(r.header("X-Request-Id"));
+    }
+    EXPECT_EQ(ids.size(), 3u);
+    EXPECT_EQ(sends().size(), 3u);
+    EXPECT_EQ(probes(), 2u);
+
+    const std::size_t before = server.requests().size();
+    EXPECT_EQ(errorOf(api.faceStatus())->code, "NETWORK");
+    EXPECT_EQ(errorOf(api.bytes("/v1/accounting/reports/daily.pdf"))->code, "NETWORK");
+    EXPECT_EQ(server.requests().size(), before + 2);
 }
 
 // Answers that end before they are whole, in every way the wire allows. The body held so far is
