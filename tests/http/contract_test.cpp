@@ -1,13 +1,13 @@
 // The live client is one OrvApi: every family's operations are reached through the contract and
 // run on the same request frame (one transport, one session).
+#include "api/api_error.h"
+#include "api/file_save.h"
 #include "api/models/accounts.h"
 #include "api/models/approvals.h"
 #include "api/models/capabilities.h"
 #include "api/models/f2g_security.h"
 #include "api/models/meetings.h"
 #include "api/models/payroll.h"
-#include "api/api_error.h"
-#include "api/file_save.h"
 #include "api/orv_api.h"
 #include "fake_transport.h"
 #include "frame_harness.h"
@@ -85,9 +85,11 @@ TEST_F(ContractTest, EveryFileCanBeSavedStraightToDisk)
         {"payslip", [&] { return api.payslipPdf(6); }, [&](QString f) { return api.savePayslipPdf(6, f); }},
         {"export", [&] { return api.exportDownload(QStringLiteral("e-7")); },
          [&](QString f) { return api.saveExportDownload(QStringLiteral("e-7"), f); }},
-        {"statement", [&] { return api.bankImportFile(8); }, [&](QString f) { return api.saveBankImportFile(8, f); }},
+        {"statement", [&] { return api.bankImportFile(8); },
+         [&](QString f) { return api.saveBankImportFile(8, f); }},
         {"act", [&] { return api.reconActPdf(9); }, [&](QString f) { return api.saveReconActPdf(9, f); }},
-        {"contract", [&] { return api.contractPdf(10); }, [&](QString f) { return api.saveContractPdf(10, f); }},
+        {"contract", [&] { return api.contractPdf(10); },
+         [&](QString f) { return api.saveContractPdf(10, f); }},
         {"attachment", [&] { return api.attachmentDownload(11); },
          [&](QString f) { return api.saveAttachment(11, f); }},
     };

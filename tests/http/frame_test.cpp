@@ -566,8 +566,9 @@ TEST_F(FrameTest, DownloadsStreamIntoTheirFile)
 
     // A place that cannot take the file fails before anything is sent.
     const std::size_t before = fake->count();
-    EXPECT_EQ(errorOf(api.download("/v1/accounting/reports/daily.pdf", dir.filePath("no/such/dir/a.pdf")))->code,
-              "FILE_WRITE_FAILED");
+    EXPECT_EQ(
+        errorOf(api.download("/v1/accounting/reports/daily.pdf", dir.filePath("no/such/dir/a.pdf")))->code,
+        "FILE_WRITE_FAILED");
     EXPECT_EQ(fake->count(), before);
 }
 

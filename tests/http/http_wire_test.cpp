@@ -60,28 +60,35 @@ TEST(AnswerParser, KnowsWhenAnAnswerIsWhole)
     };
     const Case cases[] = {
         {"length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", false, true, false, "hello", true},
-        {"length, then the close", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", true, true, false, "hello",
-         true},
-        {"length longer than the body", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nhello", true, false, true,
+        {"length, then the close", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", true, true, false,
          "hello", true},
+        {"length longer than the body", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nhello", true, false,
+         true, "hello", true},
         {"no reason, bare LF", "HTTP/1.1 204\nX: 1\n\n", false, true, false, "", true},
-        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;ext=1\r\nhello\r\n1\r\n!\r\n0\r\nT: x\r\n\r\n",
+        {"chunked",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;ext=1\r\nhello\r\n1\r\n!\r\n0\r\nT: "
+         "x\r\n\r\n",
          false, true, false, "hello!", true},
-        {"chunked without its last chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n",
-         true, false, true, "hello", true},
+        {"chunked without its last chunk",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n", true, false, true, "hello",
+         true},
         {"chunked without the end of its trailers",
-         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n", true, false, true, "hello", true},
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n", true, false, true,
+         "hello", true},
         {"until the close", "HTTP/1.1 200 OK\r\n\r\nall of it", true, true, false, "all of it", false},
-        {"until the close, still open", "HTTP/1.1 200 OK\r\n\r\nall of it", false, false, false, "all of it", false},
+        {"until the close, still open", "HTTP/1.1 200 OK\r\n\r\nall of it", false, false, false, "all of it",
+         false},
         {"interim answers are skipped",
-         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early\r\nLink: x\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nok",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early\r\nLink: x\r\n\r\nHTTP/1.1 201 "
+         "Created\r\nContent-Length: 2\r\n\r\nok",
          false, true, false, "ok", true},
-        {"connection close", "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 0\r\n\r\n", false, true, false,
-         "", false},
+        {"connection close", "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 0\r\n\r\n", false, true,
+         false, "", false},
         {"HTTP/1.0", "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok", false, true, false, "ok", false},
-        {"304 has no body", "HTTP/1.1 304 Not Modified\r\nContent-Length: 50\r\n\r\n", false, true, false, "", true},
-        {"agreeing lengths", "HTTP/1.1 200 OK\r\nContent-Length: 2, 2\r\nContent-Length: 2\r\n\r\nok", false, true,
-         false, "ok", true},
+        {"304 has no body", "HTTP/1.1 304 Not Modified\r\nContent-Length: 50\r\n\r\n", false, true, false, "",
+         true},
+        {"agreeing lengths", "HTTP/1.1 200 OK\r\nContent-Length: 2, 2\r\nContent-Length: 2\r\n\r\nok", false,
+         true, false, "ok", true},
         {"head cut", "HTTP/1.1 200 OK\r\nContent-Le", true, false, true, "", false},
         {"nothing at all", "", true, false, true, "", false},
     };
@@ -166,15 +173,17 @@ TEST(EncodeRequest, OriginFramingAndTheCallersHeaders)
     r.headers.set("Connection", QByteArray("upgrade"));
     r.body = "{}";
     const RequestWire w = encodeRequest(r);
-    EXPECT_EQ(w.head, "POST /v1/x%2Fy?q=a%20b HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nAccept: application/json\r\n"
-                      "Accept-Encoding: identity\r\nContent-Length: 2\r\n\r\n");
+    EXPECT_EQ(w.head,
+              "POST /v1/x%2Fy?q=a%20b HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nAccept: application/json\r\n"
+              "Accept-Encoding: identity\r\nContent-Length: 2\r\n\r\n");
     EXPECT_EQ(w.body, "{}");
 
     r.method = "GET";
     r.body.clear();
     r.url = QUrl(QStringLiteral("https://api.test/v1/x"));
     r.headers = HttpHeaders();
-    EXPECT_EQ(encodeRequest(r).head, "GET /v1/x HTTP/1.1\r\nHost: api.test\r\nAccept-Encoding: identity\r\n\r\n");
+    EXPECT_EQ(encodeRequest(r).head,
+              "GET /v1/x HTTP/1.1\r\nHost: api.test\r\nAccept-Encoding: identity\r\n\r\n");
 
     r.method = "POST";
     r.url = QUrl(QStringLiteral("https://[::1]:8443/v1/x"));
@@ -188,18 +197,19 @@ TEST(EncodeRequest, FormsGetABoundaryTheirDataDoesNotHold)
     r.method = "POST";
     r.url = QUrl(QStringLiteral("https://api.test/v1/up"));
     r.headers.set("Content-Type", QByteArray("application/json"));
-    r.multipart = MultipartForm{{QStringLiteral("file"), QByteArray("\x00\xff--", 4), QStringLiteral("a\"b.pdf"),
-                                 QByteArray("application/pdf\r\nX: 1")},
+    r.multipart = MultipartForm{{QStringLiteral("file"), QByteArray("\x00\xff--", 4),
+                                 QStringLiteral("a\"b.pdf"), QByteArray("application/pdf\r\nX: 1")},
                                 {QStringLiteral("note"), QByteArray("izoh"), QString(), QByteArray()}};
     const RequestWire w = encodeRequest(r);
     const qsizetype at = w.head.indexOf("Content-Type: multipart/form-data; boundary=");
     ASSERT_GE(at, 0);
     EXPECT_EQ(w.head.count("Content-Type:"), 1) << "the caller's type gives way to the form's";
     const QByteArray boundary = w.head.mid(at + 44, w.head.indexOf("\r\n", at) - at - 44);
-    EXPECT_EQ(w.body,
-              "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a%22b.pdf\"\r\n" +
-                  "Content-Type: application/pdfX: 1\r\n\r\n" + QByteArray("\x00\xff--", 4) + "\r\n--" + boundary +
-                  "\r\nContent-Disposition: form-data; name=\"note\"\r\n\r\nizoh\r\n--" + boundary + "--\r\n");
+    EXPECT_EQ(
+        w.body,
+        "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a%22b.pdf\"\r\n" +
+            "Content-Type: application/pdfX: 1\r\n\r\n" + QByteArray("\x00\xff--", 4) + "\r\n--" + boundary +
+            "\r\nContent-Disposition: form-data; name=\"note\"\r\n\r\nizoh\r\n--" + boundary + "--\r\n");
     EXPECT_TRUE(w.head.contains("Content-Length: " + QByteArray::number(w.body.size())));
     EXPECT_NE(encodeRequest(r).body, w.body) << "a new boundary for every send";
 }

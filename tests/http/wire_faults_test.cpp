@@ -77,7 +77,10 @@ protected:
         };
     }
 
-    QCoro::Task<Json> keyedWrite() { return api.envelope("POST", "/v1/accounting/money", ApiCall().withKey("key-1")); }
+    QCoro::Task<Json> keyedWrite()
+    {
+        return api.envelope("POST", "/v1/accounting/money", ApiCall().withKey("key-1"));
+    }
 };
 
 // A keyed write that never gets an answer is sent exactly four times, each with a new request id and
@@ -161,9 +164,10 @@ TEST_F(WireFaultTest, UploadsFaceOperationsAndDownloadsKeepTheirCounts)
 {
     script([] { return RawAction::close(); });
     PartClient<HttpOpsApi> ops(api);
-    const auto e = errorOf(ops.uploadAttachment(AttachmentOwner{QStringLiteral("expense"), 4}, QByteArray("scan"),
-                                                QString(), QStringLiteral("scan.jpg"), QStringLiteral("up-1"),
-                                                QString(), QStringLiteral("image/jpeg"), std::nullopt));
+    const auto e =
+        errorOf(ops.uploadAttachment(AttachmentOwner{QStringLiteral("expense"), 4}, QByteArray("scan"),
+                                     QString(), QStringLiteral("scan.jpg"), QStringLiteral("up-1"), QString(),
+                                     QStringLiteral("image/jpeg"), std::nullopt));
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, "NETWORK");
     std::set<QString> ids;
@@ -495,7 +499,8 @@ TEST_F(WireFaultTest, DownloadsStreamToDiskUnderTheirOwnLimit)
     };
     EXPECT_EQ(errorOf(api.download("/v1/accounting/exports/1/download", path))->code, "ANSWER_TOO_LARGE");
     server.handler = [](const RawRequest &) {
-        return RawAction::raw("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n%PDF-1.7", RawAction::Then::Close);
+        return RawAction::raw("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n%PDF-1.7",
+                              RawAction::Then::Close);
     };
     EXPECT_EQ(errorOf(api.download("/v1/accounting/exports/1/download", path))->code, "NETWORK");
     EXPECT_EQ(QFileInfo(path).size(), size) << "the earlier file is still whole";

@@ -51,8 +51,10 @@ QCoro::Task<AttemptOutcome> HttpOrvApi::attempts(FrameCall c)
         // Built anew each attempt: a new request id, the same key, the token and ticket as they are now.
         HttpHeaders h = headers(c.accept, key);
         h.merge(c.call.headers);
-        const std::optional<QueryMap> query = c.firmQuery ? withFirm(c.method, c.path, c.call.query) : c.call.query;
-        HttpRequest request = buildRequest(c.method, c.path, query, std::move(h), c.call.body, c.call.multipart);
+        const std::optional<QueryMap> query =
+            c.firmQuery ? withFirm(c.method, c.path, c.call.query) : c.call.query;
+        HttpRequest request =
+            buildRequest(c.method, c.path, query, std::move(h), c.call.body, c.call.multipart);
         request.timeouts = c.timeouts;
         request.maxBodyBytes = c.maxBodyBytes;
         request.sink = c.sink;

@@ -12,7 +12,9 @@ namespace orv {
 class MemorySink final : public BodySink
 {
 public:
-    explicit MemorySink(qint64 limit) : m_limit(limit) {}
+    explicit MemorySink(qint64 limit)
+        : m_limit(limit)
+    {}
 
     qint64 limit() const override { return m_limit; }
     void restart() override { m_bytes.clear(); }

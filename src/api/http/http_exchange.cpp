@@ -321,8 +321,8 @@ void HttpExchange::finish()
     m_timer.stop();
     if (m_socket) {
         m_socket->disconnect(this);
-        const bool sentAll = m_sent == qint64(m_wire.head.size() + m_wire.body.size()) &&
-                             m_socket->bytesToWrite() == 0;
+        const bool sentAll =
+            m_sent == qint64(m_wire.head.size() + m_wire.body.size()) && m_socket->bytesToWrite() == 0;
         const bool reusable = !m_failure && m_parser.isDone() && m_parser.keepAlive() && !m_surplus &&
                               sentAll && m_socket->state() == QAbstractSocket::ConnectedState;
         if (!reusable) {

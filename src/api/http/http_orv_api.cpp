@@ -295,7 +295,8 @@ QCoro::Task<std::vector<Json>> HttpOrvApi::arr(QString path, std::optional<Query
 namespace {
 
 // A GET of a file: one attempt, no retry of any kind, a long receive limit, the body into a sink.
-FrameCall fileCall(QString path, std::shared_ptr<BodySink> sink, const ApiTimings &timings, const ApiLimits &limits)
+FrameCall fileCall(QString path, std::shared_ptr<BodySink> sink, const ApiTimings &timings,
+                   const ApiLimits &limits)
 {
     FrameCall c;
     c.rules.rawAnswer = true;

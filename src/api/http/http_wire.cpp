@@ -18,9 +18,12 @@ bool sameName(QByteArrayView a, QByteArrayView b)
 // codings of the answer.
 bool isTransportHeader(const QByteArray &name)
 {
-    static const char *const kOwn[] = {"Host", "Content-Length", "Transfer-Encoding", "Connection", "Keep-Alive",
-                                       "Accept-Encoding", "TE", "Upgrade", "Expect", "Trailer"};
-    return std::any_of(std::begin(kOwn), std::end(kOwn), [&](const char *own) { return sameName(name, own); });
+    static const char *const kOwn[] = {"Host",       "Content-Length", "Transfer-Encoding",
+                                       "Connection", "Keep-Alive",     "Accept-Encoding",
+                                       "TE",         "Upgrade",        "Expect",
+                                       "Trailer"};
+    return std::any_of(std::begin(kOwn), std::end(kOwn),
+                       [&](const char *own) { return sameName(name, own); });
 }
 
 QByteArray withoutLineBreaks(QByteArray v)
@@ -251,7 +254,8 @@ std::optional<QByteArray> AnswerParser::takeLine(QByteArrayView data, qsizetype 
     const qsizetype end = data.indexOf('\n', used);
     const qsizetype take = (end < 0 ? data.size() : end) - used;
     if (m_headBytes + m_line.size() + take > limit) {
-        fail(chunkLine ? QStringLiteral("a chunk line too long") : QStringLiteral("an answer head too large"));
+        fail(chunkLine ? QStringLiteral("a chunk line too long")
+                       : QStringLiteral("an answer head too large"));
         used = data.size();
         return std::nullopt;
     }
@@ -272,8 +276,9 @@ std::optional<QByteArray> AnswerParser::takeLine(QByteArrayView data, qsizetype 
 bool AnswerParser::statusLine(const QByteArray &line)
 {
     // "HTTP/1.1 200 OK"; the reason may be missing.
-    if (line.size() < 12 || !line.startsWith("HTTP/1.") || (line[7] != '0' && line[7] != '1') || line[8] != ' ' ||
-        !isDigits(QByteArrayView(line).sliced(9, 3)) || (line.size() > 12 && line[12] != ' ')) {
+    if (line.size() < 12 || !line.startsWith("HTTP/1.") || (line[7] != '0' && line[7] != '1') ||
+        line[8] != ' ' || !isDigits(QByteArrayView(line).sliced(9, 3)) ||
+        (line.size() > 12 && line[12] != ' ')) {
         fail(QStringLiteral("not an HTTP/1.1 answer"));
         return false;
     }
@@ -393,7 +398,8 @@ bool AnswerParser::chunkSizeLine(const QByteArray &line)
     const QByteArray digits = (semicolon < 0 ? line : line.left(semicolon)).trimmed();
     bool ok = false;
     const qint64 size = digits.size() <= 15 ? digits.toLongLong(&ok, 16) : -1;
-    if (!ok || size < 0 || !std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(uchar(c)); })) {
+    if (!ok || size < 0 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(uchar(c)); })) {
         fail(QStringLiteral("an invalid chunk size"));
         return false;
     }

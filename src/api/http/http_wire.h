@@ -71,7 +71,18 @@ public:
     static constexpr int kMaxHeaderCount = 200;
 
 private:
-    enum class State { StatusLine, Headers, Body, ChunkSize, ChunkData, ChunkEnd, Trailers, Done, Stopped, Failed };
+    enum class State {
+        StatusLine,
+        Headers,
+        Body,
+        ChunkSize,
+        ChunkData,
+        ChunkEnd,
+        Trailers,
+        Done,
+        Stopped,
+        Failed
+    };
 
     // The next whole line of the buffer and the input, when there is one.
     std::optional<QByteArray> takeLine(QByteArrayView data, qsizetype &used);

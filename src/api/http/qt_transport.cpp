@@ -121,7 +121,8 @@ private:
     void forget(const QString &origin, QTcpSocket *socket)
     {
         std::vector<Idle> &idle = m_origins[origin].idle;
-        const auto it = std::find_if(idle.begin(), idle.end(), [socket](const Idle &i) { return i.socket == socket; });
+        const auto it =
+            std::find_if(idle.begin(), idle.end(), [socket](const Idle &i) { return i.socket == socket; });
         if (it == idle.end())
             return;
         idle.erase(it);
@@ -185,7 +186,8 @@ QCoro::Task<HttpResponse> QtTransport::send(HttpRequest request)
     }
     const Turn turn(pool, origin);
 
-    const auto exchange = std::make_unique<HttpExchange>(std::move(request), std::move(wire), pool->takeIdle(origin));
+    const auto exchange =
+        std::make_unique<HttpExchange>(std::move(request), std::move(wire), pool->takeIdle(origin));
     exchange->start();
     if (!exchange->isDone())
         co_await qCoro(exchange.get(), &HttpExchange::done);
