@@ -18,7 +18,17 @@
 #include "api/orv_security_api.h"
 #include "api/orv_session_api.h"
 
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
 namespace orv {
+
+struct FaceRequirement;
+struct FaceTicket;
 
 class OrvApi : public virtual OrvSessionApi,
                public virtual OrvMoneyApi,
@@ -36,7 +46,30 @@ class OrvApi : public virtual OrvSessionApi,
                public virtual OrvFaceApi
 {
 public:
+    // Runs a face check when the server demands one: a ticket, or none when the user cancelled.
+    using FaceRequiredHandler = std::function<QCoro::Task<std::optional<FaceTicket>>(FaceRequirement)>;
+
     ~OrvApi() override = default;
+
+    // The request state the session keeps on the API object, the same way on the live client and the
+    // demo server: the bearer token, the unlock ticket and the chosen firm. Read anew by every request.
+    const std::optional<QString> &token() const { return m_token; }
+    void setToken(std::optional<QString> token) { m_token = std::move(token); }
+    const std::optional<QString> &unlockTicket() const { return m_unlockTicket; }
+    void setUnlockTicket(std::optional<QString> ticket) { m_unlockTicket = std::move(ticket); }
+    std::optional<qint64> firmId() const { return m_firmId; }
+    void setFirmId(std::optional<qint64> firmId) { m_firmId = firmId; }
+
+    // The face check asked when a request is refused for want of one; an implementation that never
+    // asks ignores it.
+    virtual void setOnFaceRequired(FaceRequiredHandler handler) {}
+    // Forgets a kept face ticket.
+    virtual void clearFaceTicket() {}
+
+private:
+    std::optional<QString> m_token;
+    std::optional<QString> m_unlockTicket;
+    std::optional<qint64> m_firmId;
 };
 
 } // namespace orv

@@ -167,12 +167,13 @@ TEST(ApiErrorKnown, LookupByCode)
     EXPECT_EQ(ApiError::known("NETWORK"), t("c.err.NETWORK"));
     EXPECT_EQ(ApiError::known("NO_SUCH_CODE"), std::nullopt);
     const OrderedMap<QString> all = ApiError::knownMessages();
-    // The server's codes and the client's own; two of these are the client's limits on answers.
-    EXPECT_EQ(all.size(), 167);
+    // The server's codes and the client's own; two of them are the client's limits on answers.
+    EXPECT_EQ(all.size(), 168);
     EXPECT_TRUE(all.contains("ANSWER_TOO_LARGE"));
     EXPECT_TRUE(all.contains("FILE_WRITE_FAILED"));
     EXPECT_EQ(all.value("INSUFFICIENT_FUNDS"), t("c.err.INSUFFICIENT_FUNDS"));
     EXPECT_TRUE(all.contains("WEB_ENTRY_DISABLED"));
+    EXPECT_TRUE(all.contains("FILE_UNREADABLE")) << "the client's own code for an unreadable file";
 }
 
 TEST(PendingAnswers, ApprovalIds)

@@ -167,7 +167,7 @@ void HttpOrvApi::clearFaceTicket()
 
 std::optional<FaceTicket> HttpOrvApi::faceTicket() const
 {
-    if (!m_faceTicket || m_faceTicketToken != m_token || !m_faceTicket->isValid(Clock::current().now()))
+    if (!m_faceTicket || m_faceTicketToken != token() || !m_faceTicket->isValid(Clock::current().now()))
         return std::nullopt;
     return m_faceTicket;
 }
@@ -181,7 +181,7 @@ void HttpOrvApi::setOnFaceRequired(FaceRequiredHandler handler)
 FaceTicket HttpOrvApi::keepFaceTicket(FaceTicket ticket)
 {
     m_faceTicket = ticket;
-    m_faceTicketToken = m_token;
+    m_faceTicketToken = token();
     hookFace();
     return ticket;
 }

@@ -107,10 +107,10 @@ HttpHeaders HttpOrvApi::headers(const QString &accept, const std::optional<QStri
     h.set("X-App-Version", QByteArray(kAppVersion));
     h.set("Accept-Language", code(L10n::lang()));
     h.set("X-Request-Id", uuidV4());
-    if (m_token && !m_token->isEmpty())
-        h.set("Authorization", QStringLiteral("Bearer ") + *m_token);
-    if (m_unlockTicket && !m_unlockTicket->isEmpty())
-        h.set("X-Unlock-Ticket", *m_unlockTicket);
+    if (token() && !token()->isEmpty())
+        h.set("Authorization", QStringLiteral("Bearer ") + *token());
+    if (unlockTicket() && !unlockTicket()->isEmpty())
+        h.set("X-Unlock-Ticket", *unlockTicket());
     if (idempotencyKey)
         h.set("Idempotency-Key", *idempotencyKey);
     return h;
@@ -120,11 +120,11 @@ std::optional<QueryMap> HttpOrvApi::withFirm(const QString &method, const QStrin
                                              const std::optional<QueryMap> &query) const
 {
     // Writes never carry the firm: the server takes it from the records they name.
-    if (!m_firmId || method != QLatin1String("GET") ||
+    if (!firmId() || method != QLatin1String("GET") ||
         !(path.startsWith(QLatin1String("/v1/accounting")) || path.startsWith(QLatin1String("/v1/kassa"))))
         return query;
     QueryMap out = query.value_or(QueryMap());
-    out.insert(QStringLiteral("firm_id"), QString::number(*m_firmId));
+    out.insert(QStringLiteral("firm_id"), QString::number(*firmId()));
     return out;
 }
 

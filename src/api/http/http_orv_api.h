@@ -110,9 +110,6 @@ class HttpOrvApi : public QObject,
     Q_OBJECT
 
 public:
-    // The callback that runs a face check: a ticket, or none when the user cancelled.
-    using FaceRequiredHandler = std::function<QCoro::Task<std::optional<FaceTicket>>(FaceRequirement)>;
-
     static constexpr const char *kAppVersion = "1.4.32+45";
 
     // The live client: Qt Network on the configured server (apiBaseUrl()).
@@ -125,14 +122,6 @@ public:
     QUrl baseUrl() const { return m_baseUrl; }
     const ApiLimits &limits() const { return m_limits; }
     void setLimits(ApiLimits limits) { m_limits = limits; }
-
-    // Session fields, set by the session layer and read anew by every attempt.
-    const std::optional<QString> &token() const { return m_token; }
-    void setToken(std::optional<QString> token) { m_token = std::move(token); }
-    const std::optional<QString> &unlockTicket() const { return m_unlockTicket; }
-    void setUnlockTicket(std::optional<QString> ticket) { m_unlockTicket = std::move(ticket); }
-    std::optional<qint64> firmId() const { return m_firmId; }
-    void setFirmId(std::optional<qint64> firmId) { m_firmId = firmId; }
 
     // Session callbacks, fired without waiting for them; an unset one is skipped.
     std::function<void()> onUnauthorized;
@@ -153,12 +142,12 @@ public:
     QCoro::Task<FaceChallenge> faceChallenge(FacePurpose purpose) override;
     QCoro::Task<FaceTicket> faceVerify(QString challengeId, FaceFrames frames) override;
     QCoro::Task<FaceTicket> faceEnroll(QString challengeId, FaceFrames frames, QString password) override;
-    void clearFaceTicket();
+    void clearFaceTicket() override;
     // The kept ticket while it is usable: not expired and kept under the current bearer token.
     std::optional<FaceTicket> faceTicket() const;
     // Asked when a request is refused with 428 FACE_REQUIRED; one check serves every request
     // refused while it is open.
-    void setOnFaceRequired(FaceRequiredHandler handler);
+    void setOnFaceRequired(FaceRequiredHandler handler) override;
 
     static Json encodeFrames(const FaceFrames &frames);
 
@@ -250,10 +239,6 @@ private:
     QUrl m_baseUrl;
     ApiTimings m_timings;
     ApiLimits m_limits;
-
-    std::optional<QString> m_token;
-    std::optional<QString> m_unlockTicket;
-    std::optional<qint64> m_firmId;
 
     FaceRequiredHandler m_onFaceRequired;
     std::optional<FaceTicket> m_faceTicket;
