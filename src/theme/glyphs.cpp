@@ -171,6 +171,77 @@ void draw(QPainter &p, Glyph glyph)
         p.drawPolyline(QPolygonF({{7, 10.5}, {12, 15.5}, {17, 10.5}}));
         line(5, 20, 19, 20);
         break;
+    case Glyph::ChevronLeft:
+        p.drawPolyline(QPolygonF({{14.5, 6}, {8.5, 12}, {14.5, 18}}));
+        break;
+    case Glyph::ChevronRight:
+        p.drawPolyline(QPolygonF({{9.5, 6}, {15.5, 12}, {9.5, 18}}));
+        break;
+    case Glyph::ExpandMore:
+        p.drawPolyline(QPolygonF({{7, 9.5}, {12, 14.5}, {17, 9.5}}));
+        break;
+    case Glyph::DateRange:
+        p.drawRoundedRect(QRectF(3.5, 5.5, 17, 15), 2.5, 2.5);
+        line(3.5, 10, 20.5, 10);
+        line(8, 3.5, 8, 7);
+        line(16, 3.5, 16, 7);
+        dot(8, 14, 1.1);
+        dot(12, 14, 1.1);
+        dot(16, 14, 1.1);
+        break;
+    case Glyph::Padlock:
+        p.drawRoundedRect(QRectF(5, 10.5, 14, 10), 2, 2);
+        p.drawArc(QRectF(8, 4, 8, 10), 0, 180 * 16);
+        line(8, 9, 8, 10.5);
+        line(16, 9, 16, 10.5);
+        dot(12, 15.5, 1.3);
+        break;
+    case Glyph::TableChart:
+        p.drawRoundedRect(QRectF(3.5, 4.5, 17, 15), 2, 2);
+        line(3.5, 9.5, 20.5, 9.5);
+        line(3.5, 14.5, 20.5, 14.5);
+        line(9.5, 9.5, 9.5, 19.5);
+        break;
+    case Glyph::PdfDocument: {
+        QPainterPath path;
+        path.moveTo(14, 3.5);
+        path.lineTo(6.5, 3.5);
+        path.quadTo(5, 3.5, 5, 5);
+        path.lineTo(5, 19);
+        path.quadTo(5, 20.5, 6.5, 20.5);
+        path.lineTo(17.5, 20.5);
+        path.quadTo(19, 20.5, 19, 19);
+        path.lineTo(19, 8.5);
+        path.closeSubpath();
+        p.drawPath(path);
+        p.drawPolyline(QPolygonF({{14, 3.5}, {14, 8.5}, {19, 8.5}}));
+        line(8.5, 13, 15.5, 13);
+        line(8.5, 16.5, 13.5, 16.5);
+        break;
+    }
+    case Glyph::DataObject:
+        p.drawPolyline(QPolygonF({{9, 4}, {7, 4}, {6, 5}, {6, 10.5}, {4, 12}, {6, 13.5}, {6, 19}, {7, 20}, {9, 20}}));
+        p.drawPolyline(
+            QPolygonF({{15, 4}, {17, 4}, {18, 5}, {18, 10.5}, {20, 12}, {18, 13.5}, {18, 19}, {17, 20}, {15, 20}}));
+        break;
+    case Glyph::PointOfSale:
+        p.drawRoundedRect(QRectF(4, 11.5, 16, 8.5), 1.5, 1.5);
+        p.drawRect(QRectF(7, 4, 10, 5));
+        line(12, 9, 12, 11.5);
+        line(8, 16, 16, 16);
+        break;
+    case Glyph::Bank:
+        p.drawPolyline(QPolygonF({{3.5, 9}, {12, 4}, {20.5, 9}, {3.5, 9}}));
+        line(6.5, 11.5, 6.5, 17);
+        line(10.5, 11.5, 10.5, 17);
+        line(13.5, 11.5, 13.5, 17);
+        line(17.5, 11.5, 17.5, 17);
+        line(3.5, 20, 20.5, 20);
+        break;
+    case Glyph::Person:
+        circle(12, 8, 3.8);
+        p.drawArc(QRectF(4.5, 13.5, 15, 13), 0, 180 * 16);
+        break;
     }
 }
 

@@ -34,6 +34,17 @@ enum class Glyph {
     TrendDown,
     Calendar,
     Download,
+    ChevronLeft,
+    ChevronRight,
+    ExpandMore,
+    DateRange,
+    Padlock,
+    TableChart,
+    PdfDocument,
+    DataObject,
+    PointOfSale,
+    Bank,
+    Person,
 };
 
 // Draws the glyph centred in `box` (a square of the box's smaller side), in `color`.

@@ -43,8 +43,15 @@ OrvDialog::OrvDialog(QWidget *context, const QString &title)
             windowHandle()->setTransientParent(m_host->windowHandle());
     }
     if (context) {
-        // Queued: the waiter resumes after the context's owner is fully gone.
-        connect(context, &QObject::destroyed, this, &QDialog::reject, Qt::QueuedConnection);
+        // Queued: the waiter resumes after the context's owner is fully gone. done(), not reject(): a
+        // dialog that guards its close must not ask when its screen is gone.
+        connect(
+            context, &QObject::destroyed, this,
+            [this] {
+                if (isVisible())
+                    done(QDialog::Rejected);
+            },
+            Qt::QueuedConnection);
     }
 }
 

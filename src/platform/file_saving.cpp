@@ -1,0 +1,136 @@
+#include "platform/file_saving.h"
+
+#include "platform/platform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace orv {
+
+namespace {
+
+FileSaveError failure(const QString &path, const QString &reason)
+{
+    return FileSaveError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason).toStdString());
+}
+
+// "report.xlsx" → ("report", ".xlsx"); a name without a dot (or only a leading one) has no extension.
+std::pair<QString, QString> splitName(const QString &fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    if (dot <= 0)
+        return {fileName, QString()};
+    return {fileName.left(dot), fileName.mid(dot)};
+}
+
+QString numbered(const QString &fileName, int n)
+{
+    if (n <= 1)
+        return fileName;
+    const auto [base, ext] = splitName(fileName);
+    return QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(ext);
+}
+
+constexpr int kMaxTries = 10000;
+
+} // namespace
+
+SaveToDownloads platformSaver()
+{
+    return [](const QString &fileName, const QByteArray &bytes) {
+        return saveToDownloads(Platform::current(), fileName, bytes);
+    };
+}
+
+OpenPath platformOpener()
+{
+    return [](const QString &path) { openSavedFile(Platform::current(), path); };
+}
+
+QString downloadsFolderOf(const Platform &platform)
+{
+    const QString downloads = platform.downloadsFolder();
+    if (!downloads.isEmpty())
+        return downloads;
+    return platform.documentsFolder();
+}
+
+QString freePathFor(const QString &folder, const QString &fileName)
+{
+    const QDir dir(folder);
+    for (int n = 1; n <= kMaxTries; ++n) {
+        const QString path = dir.filePath(numbered(fileName, n));
+        if (!QFileInfo::exists(path))
+            return path;
+    }
+    return {};
+}
+
+QString saveToDownloads(const Platform &platform, const QString &fileName, const QByteArray &bytes)
+{
+    const QString folder = downloadsFolderOf(platform);
+    if (folder.isEmpty())
+        throw FileSaveError("No Downloads or Documents folder");
+    if (fileName.isEmpty() || fileName.contains(u'/') || fileName.contains(u'\\'))
+        throw failure(fileName, QStringLiteral("Not a file name"));
+
+    // The name is claimed first with an exclusive create, so a file that appears meanwhile is never
+    // replaced; the content then goes through QSaveFile, so a failed write leaves no half file behind.
+    const QDir dir(folder);
+    QString path;
+    for (int n = 1; n <= kMaxTries && path.isEmpty(); ++n) {
+        const QString candidate = dir.filePath(numbered(fileName, n));
+        if (QFileInfo::exists(candidate))
+            continue;
+        QFile claim(candidate);
+        if (claim.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            claim.close();
+            path = candidate;
+        } else if (!QFileInfo::exists(candidate)) {
+            throw failure(candidate, claim.errorString());
+        }
+    }
+    if (path.isEmpty())
+        throw failure(dir.filePath(fileName), QStringLiteral("No free file name"));
+
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) {
+        const QString reason = out.errorString();
+        QFile::remove(path);
+        throw failure(path, reason);
+    }
+    if (out.write(bytes) != bytes.size() || !out.commit()) {
+        const QString reason = out.errorString();
+        out.cancelWriting();
+        QFile::remove(path);
+        throw failure(path, reason);
+    }
+    return QDir::toNativeSeparators(path);
+}
+
+const QStringList &openableExtensions()
+{
+    static const QStringList list = {QStringLiteral("pdf"), QStringLiteral("xlsx"), QStringLiteral("csv")};
+    return list;
+}
+
+bool isOpenable(const QString &path)
+{
+    return openableExtensions().contains(QFileInfo(path).suffix().toLower());
+}
+
+bool openSavedFile(Platform &platform, const QString &path)
+{
+    const QFileInfo info(path);
+    if (!isOpenable(path) || !info.isFile())
+        return false;
+    try {
+        return platform.openPath(info.absoluteFilePath());
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace orv

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <stdexcept>
+
+namespace orv {
+
+class Platform;
+
+// A file could not be written; what() is the file system's message.
+class FileSaveError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The two file functions screens reach through the application's services: write a file into the
+// user's Downloads folder and give back its full path (throwing FileSaveError), and open a saved file.
+using SaveToDownloads = std::function<QString(const QString &fileName, const QByteArray &bytes)>;
+using OpenPath = std::function<void(const QString &path)>;
+
+// The two functions over the process platform (Platform::current() at the time of each call).
+SaveToDownloads platformSaver();
+OpenPath platformOpener();
+
+// The folder saved files go to: Downloads, else Documents; empty when the machine has neither.
+QString downloadsFolderOf(const Platform &platform);
+
+// The first free path for `fileName` in `folder`: the name itself, else "name (2).ext", "name (3).ext"…
+QString freePathFor(const QString &folder, const QString &fileName);
+
+// Writes `bytes` into the Downloads folder (Documents when there is none) under `fileName`, which must
+// already be a safe base name (safeFileName). An existing file is never replaced: the name gets " (2)",
+// " (3)"… instead. The content is written completely and flushed, or not at all. Returns the full
+// path; throws FileSaveError when no folder exists or the file cannot be written.
+QString saveToDownloads(const Platform &platform, const QString &fileName, const QByteArray &bytes);
+
+// The kinds of saved files the application offers to open.
+const QStringList &openableExtensions();
+bool isOpenable(const QString &path);
+
+// Opens a saved file with the system's opener, only when it is an existing file of an openable kind;
+// false otherwise or when the opener could not start. Never throws.
+bool openSavedFile(Platform &platform, const QString &path);
+
+} // namespace orv

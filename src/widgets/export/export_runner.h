@@ -1,0 +1,89 @@
+#pragma once
+
+#include "api/json.h"
+#include "platform/file_saving.h"
+#include "widgets/orv_dialog.h"
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <optional>
+
+class QProgressBar;
+
+namespace orv {
+
+class OrvReportsApi;
+class PlainLabel;
+struct ExportJob;
+
+// What exports need of the application: the API's export operations, the two file functions of the
+// services record, the demo flag and the capability flag "csv" of the feature "reports".
+struct ExportEnv
+{
+    OrvReportsApi *api = nullptr;
+    SaveToDownloads saveToDownloads = platformSaver();
+    OpenPath openPath = platformOpener();
+    bool demo = false;
+    std::function<bool()> csvAllowed{};
+};
+
+// The waits of an export; tests shorten them.
+struct ExportTiming
+{
+    std::chrono::milliseconds poll{1200};
+    // The job fails with TIMEOUT once a status answer comes more than this after the job was created.
+    std::chrono::milliseconds limit{300'000};
+    std::chrono::milliseconds toast{8000};
+};
+
+// "PDF", "CSV" or "Excel" (any other code) for the dialog title.
+QString exportFormatLabel(const QString &format);
+// "pdf", "csv" or "xlsx" (any other code).
+QString exportExtension(const QString &format);
+// The name an export is saved under: the server's name made safe (never a path) with the format's own
+// extension, or the report id with it when the server names none; in demo mode the demo server's CSV
+// text is saved as .csv instead of .xlsx or .pdf.
+QString exportSaveName(const ExportJob &job, const QString &report, const QString &format, bool demo);
+
+// The modal progress dialog of one export: preparing (no job or no row count), progress (row count
+// known) or failed (the error's display text); one "Close" button.
+class ExportDialog final : public OrvDialog
+{
+    Q_OBJECT
+public:
+    ExportDialog(QWidget *context, const QString &formatLabel);
+
+    void showJob(const ExportJob &job);
+    void showError(const std::exception_ptr &error);
+
+    bool showsError() const { return m_failed; }
+    // The text now shown: the preparing text and the muted line, or the failure.
+    QString shownText() const;
+    QString shownDetail() const;
+
+private:
+    PlainLabel *m_text;
+    QWidget *m_progress;
+    QProgressBar *m_bar;
+    PlainLabel *m_detail;
+    bool m_failed = false;
+};
+
+// Starts one export job on the server and shows its progress dialog until the file is saved in the
+// Downloads folder (then a toast offers to open it), the user closed the dialog, or it failed (the
+// dialog then shows the failure until closed). Never throws. Closing the dialog while the job is
+// queued or running stops waiting: nothing is downloaded or written afterwards. Only this export's own
+// dialog is ever closed by it.
+QCoro::Task<> runExport(QWidget *context, ExportEnv env, QString format, Json params, QString report,
+                        ExportTiming timing = {});
+
+// Saves bytes a screen fetches itself (a receipt, a salary sheet) in the Downloads folder and offers to
+// open them; the saved path, or none (after an error toast) when fetching or saving failed.
+QCoro::Task<std::optional<QString>> downloadPdf(QWidget *context, ExportEnv env, QString fileName,
+                                                std::function<QCoro::Task<QByteArray>()> fetch,
+                                                ExportTiming timing = {});
+
+} // namespace orv

@@ -1,0 +1,158 @@
+#include "widgets/fields/date_field.h"
+
+#include "l10n/l10n.h"
+#include "money/format.h"
+#include "theme/glyphs.h"
+#include "theme/metrics.h"
+#include "theme/palette.h"
+#include "theme/text_style.h"
+#include "widgets/fields/field_decoration.h"
+#include "widgets/text_runs.h"
+
+#include <QCalendarWidget>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace orv {
+
+DatePopup::DatePopup(QDate start, QDate first, QDate last, std::function<void(const QDate &)> onPicked,
+                     QWidget *anchor)
+    : QWidget(anchor, Qt::Popup | Qt::FramelessWindowHint)
+    , m_calendar(new QCalendarWidget(this))
+    , m_onPicked(std::move(onPicked))
+{
+    setObjectName(QStringLiteral("date-popup"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_NoMouseReplay);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(1, 1, 1, 1);
+    column->addWidget(m_calendar);
+    setStyleSheet(QStringLiteral("orv--DatePopup { background: white; border: 1px solid %1; }")
+                      .arg(Pal::line().name()));
+    m_calendar->setLocale(L10n::locale());
+    m_calendar->setFirstDayOfWeek(Qt::Monday);
+    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    m_calendar->setDateRange(first, std::max(first, last));
+    m_calendar->setSelectedDate(std::clamp(start, first, std::max(first, last)));
+    connect(m_calendar, &QCalendarWidget::clicked, this, &DatePopup::pick);
+    connect(m_calendar, &QCalendarWidget::activated, this, &DatePopup::pick);
+}
+
+void DatePopup::pick(const QDate &day)
+{
+    if (!day.isValid() || day < m_calendar->minimumDate() || day > m_calendar->maximumDate())
+        return;
+    const auto report = m_onPicked;
+    close();
+    if (report)
+        report(day);
+}
+
+DateField::DateField(DateFieldArgs args, QWidget *parent)
+    : QWidget(parent)
+    , m_args(std::move(args))
+{
+    setObjectName(QStringLiteral("date-field"));
+    setFixedHeight(kFieldHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(m_args.enabled ? Qt::StrongFocus : Qt::NoFocus);
+    setCursor(m_args.enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setFont(Tx::tnum(Tx::body().withSize(13.5)).font());
+}
+
+void DateField::setValue(const std::optional<QDate> &value)
+{
+    m_args.value = value;
+    update();
+}
+
+void DateField::setFieldEnabled(bool enabled)
+{
+    m_args.enabled = enabled;
+    setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
+    setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    update();
+}
+
+void DateField::setError(bool error)
+{
+    setProperty("error", error);
+    update();
+}
+
+QString DateField::shownText() const
+{
+    if (m_args.value && m_args.value->isValid())
+        return Fmt::date(*m_args.value);
+    if (m_args.placeholder)
+        return *m_args.placeholder;
+    return QStringLiteral("\u2014");
+}
+
+DatePopup *DateField::openPicker()
+{
+    if (!m_args.enabled)
+        return nullptr;
+    if (m_popup)
+        return m_popup;
+    const QDate first = m_args.first.value_or(defaultFirst());
+    const QDate start = m_args.value && m_args.value->isValid() ? *m_args.value : m_args.last;
+    m_popup = new DatePopup(start, first, m_args.last,
+                            [self = QPointer(this)](const QDate &day) {
+                                if (self && self->m_args.onChanged) {
+                                    const auto changed = self->m_args.onChanged;
+                                    changed(day);
+                                }
+                            },
+                            this);
+    m_popup->adjustSize();
+    m_popup->move(mapToGlobal(QPoint(0, height() + 4)));
+    m_popup->show();
+    m_popup->calendar()->setFocus(Qt::PopupFocusReason);
+    return m_popup;
+}
+
+QSize DateField::sizeHint() const
+{
+    return {180, kFieldHeight};
+}
+
+void DateField::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        openPicker();
+}
+
+void DateField::keyPressEvent(QKeyEvent *event)
+{
+    if (m_args.enabled && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+                           event->key() == Qt::Key_Enter || event->key() == Qt::Key_F4)) {
+        openPicker();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void DateField::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool error = property("error").toBool();
+    const bool focus = hasFocus();
+    QColor border = error ? Pal::danger() : focus ? Pal::accent() : Pal::line();
+    p.setPen(QPen(border, focus ? 2 : 1));
+    p.setBrush(m_args.enabled ? Pal::white() : Pal::raised());
+    const qreal inset = focus ? 1 : 0.5;
+    p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), Radius::kControl, Radius::kControl);
+    const QColor text = m_args.enabled ? Pal::ink() : Pal::muted();
+    constexpr int kIcon = 18;
+    const qreal iconX = width() - 12 - kIcon;
+    paintGlyph(p, m_args.enabled ? Glyph::Calendar : Glyph::Padlock,
+               QRectF(iconX, (height() - kIcon) / 2.0, kIcon, kIcon), Pal::muted());
+    paintRuns(p, QRectF(12, 0, std::max(0.0, iconX - 20), height()), {{shownText(), font(), text}},
+              Qt::AlignLeft | Qt::AlignVCenter, Overflow::Elide);
+}
+
+} // namespace orv

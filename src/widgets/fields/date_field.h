@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QDate>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QCalendarWidget;
+
+namespace orv {
+
+// The date picker a DateField opens: a month calendar in a popup under the field. A click (or Enter) on a
+// day reports it and closes; Escape or a click outside closes without a choice.
+class DatePopup final : public QWidget
+{
+    Q_OBJECT
+public:
+    DatePopup(QDate start, QDate first, QDate last, std::function<void(const QDate &)> onPicked,
+              QWidget *anchor);
+
+    QCalendarWidget *calendar() const { return m_calendar; }
+    void pick(const QDate &day);
+
+private:
+    QCalendarWidget *m_calendar;
+    std::function<void(const QDate &)> m_onPicked;
+};
+
+struct DateFieldArgs
+{
+    std::optional<QDate> value{};
+    std::function<void(const QDate &)> onChanged{};
+    // The latest day that can be chosen, and the picker's start without a value.
+    QDate last{};
+    // The earliest day that can be chosen; 1 January 2020 when none.
+    std::optional<QDate> first{};
+    bool enabled = true;
+    // Shown without a value; "—" when none.
+    std::optional<QString> placeholder{};
+};
+
+// A read-only date box as high as the text fields: the date (dd.MM.yyyy, tabular figures) or the
+// placeholder, a calendar icon, and a click that opens the date picker; when disabled it is grey with a
+// padlock and ignores clicks. The owner keeps the date and calls setValue after onChanged.
+class DateField final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit DateField(DateFieldArgs args, QWidget *parent = nullptr);
+
+    static QDate defaultFirst() { return {2020, 1, 1}; }
+
+    const std::optional<QDate> &value() const { return m_args.value; }
+    void setValue(const std::optional<QDate> &value);
+    void setFieldEnabled(bool enabled);
+    bool isFieldEnabled() const { return m_args.enabled; }
+    void setError(bool error);
+    // The text now shown.
+    QString shownText() const;
+    // Opens the picker (nothing when disabled); the popup, or null.
+    DatePopup *openPicker();
+    DatePopup *picker() const { return m_popup; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    DateFieldArgs m_args;
+    QPointer<DatePopup> m_popup;
+};
+
+} // namespace orv

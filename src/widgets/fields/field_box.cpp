@@ -1,0 +1,120 @@
+#include "widgets/fields/field_box.h"
+
+#include "theme/glyphs.h"
+#include "theme/palette.h"
+#include "theme/text_style.h"
+#include "widgets/plain_label.h"
+#include "widgets/text_line.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace orv {
+
+namespace {
+
+class ErrorIcon final : public QWidget
+{
+public:
+    explicit ErrorIcon(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedSize(16, 16);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        paintGlyph(p, Glyph::ErrorCircle, QRectF(rect()), Pal::negativeText());
+    }
+};
+
+} // namespace
+
+FieldBox::FieldBox(const QString &label, QWidget *child, bool required, std::optional<QString> error,
+                   std::optional<QString> hint, QWidget *parent)
+    : QWidget(parent)
+    , m_child(child)
+    , m_required(required)
+    , m_error(std::move(error))
+    , m_hint(std::move(hint))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+
+    auto *labelRow = new QHBoxLayout;
+    labelRow->setSpacing(0);
+    m_label = new TextLine(label, Tx::fieldLabel(), this);
+    m_label->setObjectName(QStringLiteral("field-label"));
+    labelRow->addWidget(m_label);
+    if (required) {
+        auto *mark = new TextLine(QStringLiteral(" *"), Tx::fieldLabel().withWeight(700).withColor(Pal::danger()),
+                                  this);
+        mark->setObjectName(QStringLiteral("field-required"));
+        labelRow->addWidget(mark);
+    }
+    labelRow->addStretch(1);
+    column->addLayout(labelRow);
+
+    if (m_child) {
+        m_child->setParent(this);
+        column->addWidget(m_child);
+    }
+
+    m_errorRow = new QWidget(this);
+    auto *errorLine = new QHBoxLayout(m_errorRow);
+    errorLine->setContentsMargins(0, 0, 0, 0);
+    errorLine->setSpacing(6);
+    errorLine->addWidget(new ErrorIcon(m_errorRow), 0, Qt::AlignTop);
+    m_errorText = new PlainLabel({}, Tx::caption().withColor(Pal::negativeText()), m_errorRow);
+    m_errorText->setObjectName(QStringLiteral("field-error"));
+    errorLine->addWidget(m_errorText, 1);
+    column->addWidget(m_errorRow);
+
+    m_hintText = new PlainLabel({}, Tx::caption(), this);
+    m_hintText->setObjectName(QStringLiteral("field-hint"));
+    column->addWidget(m_hintText);
+    refresh();
+}
+
+QString FieldBox::label() const
+{
+    return m_label->text();
+}
+
+void FieldBox::setError(const std::optional<QString> &error)
+{
+    m_error = error;
+    refresh();
+}
+
+void FieldBox::setHint(const std::optional<QString> &hint)
+{
+    m_hint = hint;
+    refresh();
+}
+
+bool FieldBox::showsError() const
+{
+    return m_error.has_value();
+}
+
+QString FieldBox::shownLine() const
+{
+    if (m_error)
+        return *m_error;
+    return m_hint.value_or(QString());
+}
+
+void FieldBox::refresh()
+{
+    m_errorText->setText(m_error.value_or(QString()));
+    m_errorRow->setVisible(m_error.has_value());
+    m_hintText->setText(m_hint.value_or(QString()));
+    m_hintText->setVisible(!m_error && m_hint);
+}
+
+} // namespace orv

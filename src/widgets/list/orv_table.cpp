@@ -1,0 +1,612 @@
+#include "widgets/list/orv_table.h"
+
+#include "theme/palette.h"
+#include "theme/text_style.h"
+#include "widgets/text_line.h"
+#include "widgets/text_runs.h"
+
+#include <QEvent>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <numeric>
+
+namespace orv {
+
+namespace {
+
+constexpr int kHeaderHeight = 40;
+constexpr int kTotalsHeight = 40;
+constexpr int kScrollBarWidth = 6;
+
+void retire(QWidget *w)
+{
+    if (!w)
+        return;
+    w->hide();
+    w->deleteLater();
+}
+
+QColor mix(const QColor &a, const QColor &b, qreal t)
+{
+    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+                            a.blueF() + (b.blueF() - a.blueF()) * t);
+}
+
+} // namespace
+
+// The header: column titles on the raised colour over a bottom line.
+class OrvTableBase::Header final : public QWidget
+{
+public:
+    explicit Header(OrvTableBase *table)
+        : QWidget(table)
+        , m_table(table)
+    {
+        setObjectName(QStringLiteral("table-header"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFixedHeight(kHeaderHeight);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    int columnAt(int x) const
+    {
+        const auto spans = OrvTableBase::spans(m_table->m_columns, width());
+        for (int i = 0; i < int(spans.size()); ++i) {
+            if (x >= spans[i].x && x < spans[i].x + spans[i].width)
+                return i;
+        }
+        return -1;
+    }
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::ToolTip) {
+            auto *help = static_cast<QHelpEvent *>(e);
+            const int c = columnAt(help->pos().x());
+            if (c >= 0 && !m_table->m_columns[c].tooltip.isEmpty())
+                QToolTip::showText(help->globalPos(), m_table->m_columns[c].tooltip, this);
+            else
+                QToolTip::hideText();
+            return true;
+        }
+        return QWidget::event(e);
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Pal::raised());
+        p.fillRect(QRect(0, height() - 1, width(), 1), Pal::line());
+        const TextStyle style = Tx::columnHead();
+        const QFont font = style.font();
+        const auto spans = OrvTableBase::spans(m_table->m_columns, width());
+        for (int i = 0; i < int(spans.size()); ++i) {
+            const ColumnInfo &c = m_table->m_columns[i];
+            if (c.title.isEmpty())
+                continue;
+            const QRectF box(spans[i].x + kCellPad, 0, std::max(0, spans[i].width - 2 * kCellPad), height() - 1);
+            paintRuns(p, box, {{c.title, font, style.colorOr(Pal::muted())}},
+                      (c.align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, Overflow::Elide);
+        }
+    }
+
+private:
+    OrvTableBase *m_table;
+};
+
+// One record's row: zebra background, a bottom line, and when the table is tappable a hover colour
+// (fading over 200 ms) and a click.
+class OrvTableBase::Row final : public QWidget
+{
+public:
+    Row(OrvTableBase *table, int index, QWidget *parent)
+        : QWidget(parent)
+        , m_table(table)
+        , m_index(index)
+        , m_tappable(table->tappable())
+    {
+        setFocusPolicy(Qt::NoFocus);
+        // Rows cover their rectangle: nothing under them is painted.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        if (m_tappable) {
+            setAttribute(Qt::WA_Hover);
+            setCursor(Qt::PointingHandCursor);
+        }
+    }
+
+    int index() const { return m_index; }
+    std::vector<QWidget *> cells;
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (m_tappable && (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave))
+            fadeTo(e->type() == QEvent::HoverEnter ? 1.0 : 0.0);
+        return QWidget::event(e);
+    }
+
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        if (m_tappable && e->button() == Qt::LeftButton) {
+            e->accept();
+            return;
+        }
+        QWidget::mousePressEvent(e);
+    }
+
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (m_tappable && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) {
+            e->accept();
+            m_table->tap(m_index);
+            return;
+        }
+        QWidget::mouseReleaseEvent(e);
+    }
+
+    void resizeEvent(QResizeEvent *) override { m_table->placeCells(this, cells); }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QColor bg = OrvTableBase::zebra(m_index);
+        if (m_hover > 0)
+            bg = mix(bg, Pal::hover(), m_hover);
+        p.fillRect(rect(), bg);
+        p.fillRect(QRect(0, height() - 1, width(), 1), Pal::lightLine());
+    }
+
+private:
+    void fadeTo(qreal target)
+    {
+        if (!m_fade) {
+            m_fade = new QVariantAnimation(this);
+            m_fade->setDuration(200);
+            connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+                m_hover = v.toReal();
+                update();
+            });
+        }
+        m_fade->stop();
+        m_fade->setStartValue(m_hover);
+        m_fade->setEndValue(target);
+        m_fade->start();
+    }
+
+    OrvTableBase *m_table;
+    int m_index;
+    // Read once: the table's own part is gone while its children are torn down.
+    bool m_tappable;
+    qreal m_hover = 0;
+    QVariantAnimation *m_fade = nullptr;
+};
+
+// A totals row: the label in the first non-numeric column without a total, each amount under its own
+// column; a shade darker for the grand totals.
+class OrvTableBase::TotalsRow final : public QWidget
+{
+public:
+    TotalsRow(OrvTableBase *table, bool grand)
+        : QWidget(table)
+        , m_table(table)
+        , m_grand(grand)
+    {
+        setObjectName(grand ? QStringLiteral("totals-grand") : QStringLiteral("totals-page"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFixedHeight(kTotalsHeight);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    std::vector<QWidget *> cells;
+    int labelColumn = -1;
+
+protected:
+    void resizeEvent(QResizeEvent *) override { m_table->placeCells(this, cells, labelColumn); }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), m_grand ? Pal::track() : Pal::raised());
+        p.fillRect(QRect(0, 0, width(), 1), Pal::line());
+    }
+
+private:
+    OrvTableBase *m_table;
+    bool m_grand;
+};
+
+// The rows' area: rows placed by their index under the scroll position, or the placeholder.
+class OrvTableBase::Body final : public QWidget
+{
+public:
+    explicit Body(OrvTableBase *table)
+        : QWidget(table)
+        , m_table(table)
+    {
+        setObjectName(QStringLiteral("table-body"));
+        setSizePolicy(QSizePolicy::Expanding, table->m_shrinkWrap ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { m_table->layoutBody(); }
+
+    void wheelEvent(QWheelEvent *e) override
+    {
+        QScrollBar *bar = m_table->m_scroll;
+        if (!bar->isVisible()) {
+            e->ignore();
+            return;
+        }
+        const QPoint pixels = e->pixelDelta();
+        const int delta = !pixels.isNull() ? pixels.y() : e->angleDelta().y() * m_table->m_rowHeight * 3 / 120;
+        const int before = bar->value();
+        bar->setValue(before - delta);
+        if (bar->value() == before)
+            e->ignore();
+        else
+            e->accept();
+    }
+
+private:
+    OrvTableBase *m_table;
+};
+
+OrvTableBase::OrvTableBase(bool shrinkWrap, int rowHeight, QWidget *parent)
+    : QWidget(parent)
+    , m_shrinkWrap(shrinkWrap)
+    , m_rowHeight(std::max(1, rowHeight))
+    , m_column(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("orv-table"));
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+    m_header = new Header(this);
+    m_body = new Body(this);
+    m_scroll = new QScrollBar(Qt::Vertical, m_body);
+    m_scroll->setObjectName(QStringLiteral("table-scroll"));
+    m_scroll->hide();
+    connect(m_scroll, &QScrollBar::valueChanged, this, [this] { layoutBody(); });
+    m_column->addWidget(m_header);
+    m_column->addWidget(m_body, 1);
+    setSizePolicy(QSizePolicy::Expanding, shrinkWrap ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+}
+
+OrvTableBase::~OrvTableBase()
+{
+    // Rows and totals call back into the table while they are torn down: they go while it still is one.
+    m_built.clear();
+    delete m_body;
+    delete m_pageTotals;
+    delete m_grandTotals;
+}
+
+std::vector<ColumnSpan> OrvTableBase::spans(const std::vector<ColumnInfo> &columns, int rowWidth)
+{
+    std::vector<ColumnSpan> out(columns.size());
+    int fixed = 0;
+    int flexTotal = 0;
+    for (const ColumnInfo &c : columns) {
+        if (c.width)
+            fixed += std::max(0, *c.width);
+        else
+            flexTotal += std::max(0, c.flex);
+    }
+    const int inner = std::max(0, rowWidth - 2 * kRowInset);
+    const int free = std::max(0, inner - fixed);
+    int x = kRowInset;
+    int flexSeen = 0;
+    int freeGiven = 0;
+    for (int i = 0; i < int(columns.size()); ++i) {
+        const ColumnInfo &c = columns[i];
+        int w = 0;
+        if (c.width) {
+            w = std::max(0, *c.width);
+        } else if (flexTotal > 0) {
+            // Shares are cut so that their sum is exactly the free width.
+            flexSeen += std::max(0, c.flex);
+            const int upTo = int(qint64(free) * flexSeen / flexTotal);
+            w = upTo - freeGiven;
+            freeGiven = upTo;
+        }
+        out[i] = {x, w};
+        x += w;
+    }
+    return out;
+}
+
+int OrvTableBase::labelColumn(const std::vector<ColumnInfo> &columns, const std::vector<bool> &hasTotal)
+{
+    for (int i = 0; i < int(columns.size()); ++i) {
+        const bool total = i < int(hasTotal.size()) && hasTotal[i];
+        if (!total && !columns[i].numeric())
+            return i;
+    }
+    return -1;
+}
+
+QColor OrvTableBase::zebra(int row)
+{
+    return row % 2 == 0 ? Pal::white() : Pal::raised();
+}
+
+void OrvTableBase::setRowHeight(int height)
+{
+    height = std::max(1, height);
+    if (height == m_rowHeight)
+        return;
+    m_rowHeight = height;
+    reset(m_columns, m_rowCount);
+}
+
+void OrvTableBase::setTotalsLabels(const QString &page, const QString &grand)
+{
+    m_pageLabel = page;
+    m_grandLabel = grand;
+    rebuildTotals();
+}
+
+void OrvTableBase::setShowTotals(bool show)
+{
+    if (show == m_showTotals)
+        return;
+    m_showTotals = show;
+    rebuildTotals();
+}
+
+bool OrvTableBase::showsTotals() const
+{
+    return m_showTotals && !m_placeholder;
+}
+
+void OrvTableBase::setPlaceholder(QWidget *placeholder)
+{
+    if (placeholder == m_placeholder)
+        return;
+    const bool totalsBefore = showsTotals();
+    retire(m_placeholder);
+    m_placeholder = placeholder;
+    if (m_placeholder) {
+        m_placeholder->setParent(m_body);
+        m_placeholder->show();
+    }
+    if (m_shrinkWrap)
+        updateGeometry();
+    layoutBody();
+    if (showsTotals() != totalsBefore)
+        rebuildTotals();
+}
+
+QWidget *OrvTableBase::builtRow(int row) const
+{
+    const auto it = m_built.find(row);
+    return it == m_built.end() ? nullptr : it->second;
+}
+
+QWidget *OrvTableBase::cellWidget(int row, int column) const
+{
+    const auto it = m_built.find(row);
+    if (it == m_built.end() || column < 0 || column >= int(it->second->cells.size()))
+        return nullptr;
+    return it->second->cells[column];
+}
+
+QWidget *OrvTableBase::header() const
+{
+    return m_header;
+}
+
+QWidget *OrvTableBase::totalsRow(bool grand) const
+{
+    return grand ? m_grandTotals : m_pageTotals;
+}
+
+void OrvTableBase::scrollToRow(int row)
+{
+    if (row < 0 || row >= m_rowCount || m_shrinkWrap)
+        return;
+    const int top = row * m_rowHeight;
+    const int bottom = top + m_rowHeight;
+    const int view = m_body->height();
+    if (top < m_scroll->value())
+        m_scroll->setValue(top);
+    else if (bottom > m_scroll->value() + view)
+        m_scroll->setValue(bottom - view);
+}
+
+void OrvTableBase::reset(std::vector<ColumnInfo> columns, int rowCount)
+{
+    m_columns = std::move(columns);
+    m_rowCount = std::max(0, rowCount);
+    for (auto &[index, row] : m_built)
+        retire(row);
+    m_built.clear();
+    m_scroll->setValue(0);
+    m_header->update();
+    if (m_shrinkWrap)
+        updateGeometry();
+    layoutBody();
+    rebuildTotals();
+}
+
+OrvTableBase::Row *OrvTableBase::makeRow(int index)
+{
+    auto *row = new Row(this, index, m_body);
+    const QString key = rowKey(index);
+    if (!key.isEmpty())
+        row->setObjectName(key);
+    row->cells.reserve(m_columns.size());
+    for (int c = 0; c < int(m_columns.size()); ++c) {
+        QWidget *cell = buildCell(index, c);
+        if (cell)
+            cell->setParent(row);
+        row->cells.push_back(cell);
+    }
+    return row;
+}
+
+void OrvTableBase::placeCells(QWidget *row, const std::vector<QWidget *> &cells, int naturalWidthColumn) const
+{
+    const auto columnSpans = spans(m_columns, row->width());
+    const int h = row->height();
+    for (int i = 0; i < int(cells.size()) && i < int(columnSpans.size()); ++i) {
+        QWidget *cell = cells[i];
+        if (!cell)
+            continue;
+        const int cx = columnSpans[i].x + kCellPad;
+        const int cw = std::max(0, columnSpans[i].width - 2 * kCellPad);
+        const QSize hint = cell->sizeHint();
+        int w = cw;
+        if (i == naturalWidthColumn)
+            w = std::max(cw, hint.width());
+        else if (!(cell->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag))
+            w = std::min(std::max(hint.width(), 0), cw);
+        const int ch = std::clamp(hint.height() > 0 ? hint.height() : h, 0, h);
+        int x = cx;
+        const Qt::Alignment align = m_columns[i].align & Qt::AlignHorizontal_Mask;
+        if (i != naturalWidthColumn) {
+            if (align == Qt::AlignRight)
+                x = cx + cw - w;
+            else if (align == Qt::AlignHCenter)
+                x = cx + (cw - w) / 2;
+        }
+        cell->setGeometry(x, (h - ch) / 2, w, ch);
+    }
+}
+
+void OrvTableBase::layoutBody()
+{
+    const int viewH = m_body->height();
+    const int content = m_rowCount * m_rowHeight;
+    if (m_shrinkWrap) {
+        const int want = m_placeholder ? std::max(0, m_placeholder->sizeHint().height()) : content;
+        if (m_body->height() != want || m_body->minimumHeight() != want)
+            m_body->setFixedHeight(want);
+        m_scroll->hide();
+    } else {
+        const bool scrolls = !m_placeholder && content > viewH && viewH > 0;
+        const QSignalBlocker block(m_scroll);
+        m_scroll->setRange(0, scrolls ? content - viewH : 0);
+        m_scroll->setPageStep(std::max(1, viewH));
+        m_scroll->setSingleStep(m_rowHeight);
+        m_scroll->setVisible(scrolls);
+        m_scroll->setGeometry(m_body->width() - kScrollBarWidth, 0, kScrollBarWidth, viewH);
+        m_scroll->raise();
+    }
+    if (m_placeholder)
+        m_placeholder->setGeometry(0, 0, m_body->width(), m_shrinkWrap ? m_body->height() : viewH);
+    syncRows();
+}
+
+void OrvTableBase::syncRows()
+{
+    int first = 0;
+    int last = -1;
+    if (!m_placeholder && m_rowCount > 0) {
+        if (m_shrinkWrap) {
+            last = m_rowCount - 1;
+        } else {
+            // The rows in view and one more at each end, so a small scroll shows built rows at once.
+            const int top = m_scroll->value();
+            first = std::max(0, top / m_rowHeight - 1);
+            last = std::min(m_rowCount - 1, (top + std::max(0, m_body->height())) / m_rowHeight + 1);
+        }
+    }
+    for (auto it = m_built.begin(); it != m_built.end();) {
+        if (it->first < first || it->first > last) {
+            retire(it->second);
+            it = m_built.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const int offset = m_shrinkWrap ? 0 : m_scroll->value();
+    for (int i = first; i <= last; ++i) {
+        Row *&row = m_built[i];
+        const bool fresh = !row;
+        if (fresh)
+            row = makeRow(i);
+        row->setGeometry(0, i * m_rowHeight - offset, m_body->width(), m_rowHeight);
+        if (fresh) {
+            placeCells(row, row->cells);
+            row->show();
+        }
+    }
+    m_scroll->raise();
+}
+
+void OrvTableBase::rebuildTotals()
+{
+    const auto drop = [this](TotalsRow *&row) {
+        if (!row)
+            return;
+        m_column->removeWidget(row);
+        retire(row);
+        row = nullptr;
+    };
+    drop(m_pageTotals);
+    drop(m_grandTotals);
+    if (!showsTotals())
+        return;
+    for (const bool grand : {false, true}) {
+        auto *row = new TotalsRow(this, grand);
+        std::vector<bool> hasTotal(m_columns.size(), false);
+        row->cells.assign(m_columns.size(), nullptr);
+        for (int c = 0; c < int(m_columns.size()); ++c) {
+            QWidget *view = buildTotal(c, grand);
+            if (view) {
+                view->setParent(row);
+                row->cells[c] = view;
+                hasTotal[c] = true;
+            }
+        }
+        row->labelColumn = labelColumn(m_columns, hasTotal);
+        if (row->labelColumn >= 0) {
+            const TextStyle style = grand ? Tx::captionStrong().withSize(13) : Tx::cellMuted();
+            auto *label = new TextLine(grand ? m_grandLabel : m_pageLabel, style, row);
+            label->setObjectName(QStringLiteral("totals-label"));
+            label->setOverflow(Overflow::Elide);
+            row->cells[row->labelColumn] = label;
+        }
+        m_column->addWidget(row);
+        (grand ? m_grandTotals : m_pageTotals) = row;
+    }
+}
+
+void OrvTableBase::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_header->update();
+}
+
+QSize OrvTableBase::sizeHint() const
+{
+    int width = 2 * kRowInset;
+    for (const ColumnInfo &c : m_columns)
+        width += c.width ? *c.width : 120;
+    int height = kHeaderHeight;
+    if (m_placeholder)
+        height += m_placeholder->sizeHint().height();
+    else
+        height += (m_shrinkWrap ? m_rowCount : std::min(m_rowCount, 8)) * m_rowHeight;
+    if (showsTotals())
+        height += 2 * kTotalsHeight;
+    return {width, height};
+}
+
+QSize OrvTableBase::minimumSizeHint() const
+{
+    if (m_shrinkWrap)
+        return {0, sizeHint().height()};
+    return {0, kHeaderHeight + m_rowHeight};
+}
+
+} // namespace orv

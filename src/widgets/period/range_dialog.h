@@ -1,0 +1,52 @@
+#pragma once
+
+#include "widgets/orv_dialog.h"
+#include "widgets/period/period.h"
+
+#include <QCoroTask>
+
+#include <optional>
+
+class QCalendarWidget;
+
+namespace orv {
+
+class TextLine;
+
+// The free range: two month calendars side by side, "from" on the left and "to" on the right. No day
+// before 1 January 2020 or after the reference day can be chosen, and "to" never lies before "from".
+class RangeDialog final : public OrvDialog
+{
+    Q_OBJECT
+public:
+    RangeDialog(QWidget *context, const Period &current, const QDate &reference);
+
+    static QDate earliest() { return {2020, 1, 1}; }
+
+    const QDate &from() const { return m_from; }
+    const QDate &to() const { return m_to; }
+    // As a click on a day of the left or the right calendar.
+    void pickFrom(const QDate &day);
+    void pickTo(const QDate &day);
+
+    QCalendarWidget *fromCalendar() const { return m_fromCalendar; }
+    QCalendarWidget *toCalendar() const { return m_toCalendar; }
+    TextLine *fromCaption() const { return m_fromCaption; }
+    TextLine *toCaption() const { return m_toCaption; }
+
+private:
+    void sync();
+
+    QDate m_reference;
+    QDate m_from;
+    QDate m_to;
+    QCalendarWidget *m_fromCalendar;
+    QCalendarWidget *m_toCalendar;
+    TextLine *m_fromCaption;
+    TextLine *m_toCaption;
+};
+
+// Asks for a free range; a Custom period, or none when the user cancelled.
+QCoro::Task<std::optional<Period>> pickRange(QWidget *context, Period current, QDate reference);
+
+} // namespace orv

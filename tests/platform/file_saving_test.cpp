@@ -1,0 +1,130 @@
+#include "fake_platform.h"
+#include "platform/file_saving.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace orv;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+TEST(FileSaving, SavesIntoDownloadsWithTheExactBytes)
+{
+    test::FakePlatform platform;
+    static const char raw[] = "PK\x03\x04 workbook \0 with a zero byte";
+    const QByteArray bytes(raw, sizeof raw - 1);
+    const QString path = saveToDownloads(platform, QStringLiteral("money.xlsx"), bytes);
+    EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(platform.downloadsFolder()).absoluteFilePath());
+    EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("money.xlsx"));
+    EXPECT_EQ(readAll(path), bytes);
+}
+
+TEST(FileSaving, NeverReplacesAFileButNumbersTheName)
+{
+    test::FakePlatform platform;
+    const QDir dir(platform.downloadsFolder());
+    writeFile(dir.filePath(QStringLiteral("money.xlsx")), "old");
+    writeFile(dir.filePath(QStringLiteral("money (2).xlsx")), "older");
+
+    const QString path = saveToDownloads(platform, QStringLiteral("money.xlsx"), "new");
+    EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("money (3).xlsx"));
+    EXPECT_EQ(readAll(path), QByteArray("new"));
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("money.xlsx"))), QByteArray("old"));
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("money (2).xlsx"))), QByteArray("older"));
+
+    const QString bare = saveToDownloads(platform, QStringLiteral("README"), "a");
+    const QString bare2 = saveToDownloads(platform, QStringLiteral("README"), "b");
+    EXPECT_EQ(QFileInfo(bare2).fileName(), QStringLiteral("README (2)"));
+    EXPECT_EQ(readAll(bare), QByteArray("a"));
+}
+
+TEST(FileSaving, FallsBackToDocumentsAndFailsWithoutEither)
+{
+    test::FakePlatform platform;
+    platform.removeDownloads();
+    const QString path = saveToDownloads(platform, QStringLiteral("act.pdf"), "%PDF");
+    EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(platform.documentsFolder()).absoluteFilePath());
+    platform.removeDocuments();
+    EXPECT_THROW(saveToDownloads(platform, QStringLiteral("act.pdf"), "%PDF"), FileSaveError);
+}
+
+TEST(FileSaving, RefusesNamesThatArePaths)
+{
+    test::FakePlatform platform;
+    EXPECT_THROW(saveToDownloads(platform, QStringLiteral("../escape.pdf"), "x"), FileSaveError);
+    EXPECT_THROW(saveToDownloads(platform, QStringLiteral("a\\b.pdf"), "x"), FileSaveError);
+    EXPECT_THROW(saveToDownloads(platform, QString(), "x"), FileSaveError);
+    EXPECT_TRUE(QDir(platform.downloadsFolder()).isEmpty());
+}
+
+// A folder that cannot be written: the failure names the path and leaves no half file behind.
+TEST(FileSaving, AFolderThatCannotBeWrittenReportsThePath)
+{
+    test::FakePlatform platform;
+    QFile::setPermissions(platform.downloadsFolder(), QFile::ReadOwner | QFile::ExeOwner);
+    if (QFileInfo(platform.downloadsFolder()).isWritable())
+        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    try {
+        saveToDownloads(platform, QStringLiteral("money.csv"), "a;b");
+        ADD_FAILURE() << "no error";
+    } catch (const FileSaveError &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("money.csv")));
+    }
+    QFile::setPermissions(platform.downloadsFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(QDir(platform.downloadsFolder()).isEmpty());
+}
+
+TEST(FileSaving, OpensOnlyExistingFilesOfTheThreeKinds)
+{
+    test::FakePlatform platform;
+    const QDir dir(platform.downloadsFolder());
+    const struct
+    {
+        const char *name;
+        bool create;
+        bool opened;
+    } cases[] = {
+        {"report.pdf", true, true},  {"report.XLSX", true, true}, {"report.csv", true, true},
+        {"report.exe", true, false}, {"report.bat", true, false}, {"report.pdf.lnk", true, false},
+        {"missing.pdf", false, false},
+    };
+    for (const auto &c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        if (c.create)
+            writeFile(path, "x");
+        platform.opened.clear();
+        EXPECT_EQ(openSavedFile(platform, path), c.opened) << c.name;
+        EXPECT_EQ(platform.opened.size(), c.opened ? 1 : 0) << c.name;
+    }
+    EXPECT_FALSE(openSavedFile(platform, platform.downloadsFolder()));
+}
+
+TEST(PlatformSeam, OpensOnlyHttpsAddresses)
+{
+    test::FakePlatform fake;
+    Platform &real = Platform::system();
+    EXPECT_FALSE(real.openUrl(QUrl(QStringLiteral("http://example.com"))));
+    EXPECT_FALSE(real.openUrl(QUrl(QStringLiteral("file:///etc/passwd"))));
+    EXPECT_FALSE(real.openUrl(QUrl(QStringLiteral("javascript:alert(1)"))));
+    EXPECT_EQ(&Platform::current(), &fake);
+}

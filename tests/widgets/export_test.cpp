@@ -1,0 +1,351 @@
+#include "fake_clock.h"
+#include "fake_platform.h"
+#include "fake_reports_api.h"
+#include "l10n/l10n.h"
+#include "widgets/btn.h"
+#include "widgets/error_text.h"
+#include "widgets/export/export_buttons.h"
+#include "widgets/export/export_runner.h"
+#include "widgets/icon_btn.h"
+#include "widgets/plain_label.h"
+#include "widgets/toast.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace orv;
+using namespace std::chrono_literals;
+
+namespace {
+
+class ExportTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        window.resize(900, 600);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        Toast::setMuted(false);
+    }
+
+    void TearDown() override
+    {
+        Toast::hide();
+        QCoreApplication::processEvents();
+    }
+
+    ExportEnv env(bool demo = false)
+    {
+        return {.api = &api, .openPath = [this](const QString &p) { opened << p; }, .demo = demo};
+    }
+
+    // Runs an export to its end. Exports that fail keep their dialog open until it is closed: those are
+    // closed here once they show the failure, after `whileFailed` looked at the dialog.
+    void run(const QString &format, const QString &report, bool demo = false,
+             std::function<void(ExportDialog *)> whileFailed = {})
+    {
+        QCoro::Task<> task = runExport(&window, env(demo), format, Json::object(), report, timing);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            auto *d = qobject_cast<ExportDialog *>(QApplication::activeModalWidget());
+            return task.isReady() || (d && d->showsError());
+        }));
+        if (!task.isReady()) {
+            auto *d = qobject_cast<ExportDialog *>(QApplication::activeModalWidget());
+            if (whileFailed)
+                whileFailed(d);
+            failures << d->shownText();
+            QTest::mouseClick(d->findChild<Btn *>(QStringLiteral("export-close")), Qt::LeftButton);
+        }
+        QCoro::waitFor(std::move(task));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QStringList savedFiles() const { return QDir(platform.downloadsFolder()).entryList(QDir::Files, QDir::Name); }
+
+    static QString toastText()
+    {
+        QWidget *t = Toast::current();
+        auto *l = t ? t->findChild<PlainLabel *>(QStringLiteral("toast-message")) : nullptr;
+        return l ? l->text() : QString();
+    }
+
+    test::FakePlatform platform;
+    test::FakeReportsApi api;
+    test::FakeClock clock{QDateTime(QDate(2025, 3, 14), QTime(10, 0))};
+    ExportTiming timing{.poll = 1ms, .limit = 300'000ms, .toast = 8000ms};
+    QWidget window;
+    QStringList opened;
+    QStringList failures;
+};
+
+} // namespace
+
+TEST_F(ExportTest, QueuedRunningDoneIsSavedWithTheDownloadedBytes)
+{
+    std::vector<QString> details;
+    api.jobs = {test::FakeReportsApi::job(ExportStatus::Queued), test::FakeReportsApi::job(ExportStatus::Running, 120),
+                test::FakeReportsApi::job(ExportStatus::Done, 480, QStringLiteral("Kassa mart.xlsx"))};
+    api.onStatus = [&] {
+        auto *d = qobject_cast<ExportDialog *>(QApplication::activeModalWidget());
+        details.push_back(d ? d->shownDetail() : QStringLiteral("no dialog"));
+    };
+    api.bytes = QByteArray("PK\x03\x04\x00\x01" "binary", 12);
+    run(QStringLiteral("xlsx"), QStringLiteral("money"));
+
+    EXPECT_EQ(api.creates, 1);
+    EXPECT_EQ(api.statuses, 2);
+    EXPECT_EQ(api.lastReport, u"money");
+    EXPECT_EQ(api.lastKey.size(), 36);
+    // While queued the dialog says "loading"; once the server counts rows it shows them.
+    ASSERT_EQ(details.size(), 2u);
+    EXPECT_EQ(details[0], orv::tr("state.loading"));
+    EXPECT_EQ(details[1], orv::tr("export.progress.unknown", {{QStringLiteral("done"), 120}}));
+
+    ASSERT_EQ(savedFiles(), QStringList{QStringLiteral("Kassa mart.xlsx")});
+    QFile f(QDir(platform.downloadsFolder()).filePath(QStringLiteral("Kassa mart.xlsx")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), api.bytes);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(toastText().startsWith(orv::tr("export.done", {{QStringLiteral("path"), QString()}})));
+
+    // The toast's action opens the saved file.
+    QWidget *action = Toast::current()->findChild<QWidget *>(QStringLiteral("toast-action"));
+    ASSERT_NE(action, nullptr);
+    QTest::mouseClick(action, Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(QFileInfo(opened[0]).fileName(), u"Kassa mart.xlsx");
+}
+
+TEST_F(ExportTest, ADoneJobIsDownloadedWithoutAStatusRequest)
+{
+    api.jobs = {test::FakeReportsApi::job(ExportStatus::Done)};
+    run(QStringLiteral("pdf"), QStringLiteral("money"));
+    EXPECT_EQ(api.statuses, 0);
+    EXPECT_EQ(savedFiles(), QStringList{QStringLiteral("money.pdf")});
+}
+
+// The server's name is never a path: it is made safe and takes the format's extension; an existing file
+// is never replaced.
+TEST_F(ExportTest, SavesUnderASafeNameWithTheFormatsExtension)
+{
+    const struct
+    {
+        const char *serverName;
+        const char *format;
+        bool demo;
+        const char *saved;
+    } cases[] = {
+        {"", "pdf", false, "payroll.pdf"},
+        {"", "weird", false, "payroll.xlsx"},
+        {"", "csv", false, "payroll.csv"},
+        {"../../../.bashrc", "csv", false, "bashrc.csv"},
+        {"C:\\Windows\\System32\\evil.exe", "xlsx", false, "evil.exe.xlsx"},
+        {"report.xlsx", "pdf", false, "report.xlsx.pdf"},
+        {"CON.pdf", "pdf", false, "_CON.pdf"},
+        {"Oylik hisobot.xlsx", "xlsx", true, "Oylik hisobot.csv"},
+        {"", "pdf", true, "payroll.csv"},
+        {"notes.txt", "csv", true, "notes.txt.csv"},
+    };
+    for (const auto &c : cases) {
+        api.jobs = {test::FakeReportsApi::job(ExportStatus::Done, 3, QString::fromUtf8(c.serverName))};
+        const ExportJob job = api.jobs.front();
+        EXPECT_EQ(exportSaveName(job, QStringLiteral("payroll"), QString::fromLatin1(c.format), c.demo),
+                  QString::fromUtf8(c.saved))
+            << c.serverName << " " << c.format;
+    }
+    // Twice the same export: two files, the first one untouched.
+    api.jobs = {test::FakeReportsApi::job(ExportStatus::Done, 3, QStringLiteral("../money.pdf"))};
+    api.bytes = "first";
+    run(QStringLiteral("pdf"), QStringLiteral("money"));
+    api.bytes = "second";
+    run(QStringLiteral("pdf"), QStringLiteral("money"));
+    EXPECT_EQ(savedFiles(), (QStringList{QStringLiteral("money (2).pdf"), QStringLiteral("money.pdf")}));
+    QFile first(QDir(platform.downloadsFolder()).filePath(QStringLiteral("money.pdf")));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), QByteArray("first"));
+}
+
+TEST_F(ExportTest, CloseWhileQueuedOrRunningWritesNothingAfterwards)
+{
+    for (const char *when : {"create", "status"}) {
+        api.jobs = {test::FakeReportsApi::job(ExportStatus::Queued), test::FakeReportsApi::job(ExportStatus::Done)};
+        const auto pressClose = [] {
+            auto *d = qobject_cast<ExportDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            QTest::mouseClick(d->findChild<Btn *>(QStringLiteral("export-close")), Qt::LeftButton);
+        };
+        api.onCreate = QByteArray(when) == "create" ? std::function<void()>(pressClose) : nullptr;
+        api.onStatus = QByteArray(when) == "status" ? std::function<void()>(pressClose) : nullptr;
+        const int downloadsBefore = api.downloads;
+        run(QStringLiteral("xlsx"), QStringLiteral("money"));
+        // The server finished (Done) after Close: nothing is downloaded, written or announced.
+        EXPECT_EQ(api.downloads, downloadsBefore) << when;
+        EXPECT_TRUE(savedFiles().isEmpty()) << when;
+        EXPECT_EQ(Toast::current(), nullptr) << when;
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << when;
+    }
+    EXPECT_EQ(api.statuses, 1);
+}
+
+TEST_F(ExportTest, CloseDuringTheDownloadStillSaves)
+{
+    api.jobs = {test::FakeReportsApi::job(ExportStatus::Done)};
+    api.onDownload = [] {
+        auto *d = qobject_cast<ExportDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->reject();
+    };
+    run(QStringLiteral("csv"), QStringLiteral("money"));
+    EXPECT_EQ(savedFiles(), QStringList{QStringLiteral("money.csv")});
+    EXPECT_FALSE(toastText().isEmpty());
+}
+
+// The runner closes its own dialog only: a dialog opened meanwhile over it (a face check) stays.
+TEST_F(ExportTest, ClosesOnlyItsOwnDialog)
+{
+    std::unique_ptr<QDialog> other;
+    api.jobs = {test::FakeReportsApi::job(ExportStatus::Running), test::FakeReportsApi::job(ExportStatus::Done)};
+    api.onStatus = [&] {
+        other = std::make_unique<QDialog>();
+        other->setModal(true);
+        other->open();
+    };
+    run(QStringLiteral("xlsx"), QStringLiteral("money"));
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(other->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), other.get());
+    EXPECT_EQ(savedFiles().size(), 1);
+    other->reject();
+}
+
+TEST_F(ExportTest, EachFailureShowsItsUserTextAndSavesNothing)
+{
+    const auto failedWith = [](const QString &display) {
+        return orv::tr("export.failed", {{QStringLiteral("error"), display}});
+    };
+    // The job failed, with and without the server's text.
+    api.jobs = {test::FakeReportsApi::job(ExportStatus::Failed, std::nullopt, {}, QStringLiteral("Too many rows"))};
+    run(QStringLiteral("xlsx"), QStringLiteral("money"));
+    api.jobs = {test::FakeReportsApi::job(ExportStatus::Failed)};
+    run(QStringLiteral("xlsx"), QStringLiteral("money"));
+    // The creating request, a status request and the download fail.
+    api.jobs = {test::FakeReportsApi::job(ExportStatus::Running)};
+    api.createError = ApiError(QStringLiteral("NETWORK"), QString());
+    run(QStringLiteral("xlsx"), QStringLiteral("money"));
+    api.createError.reset();
+    api.statusError = ApiError(QStringLiteral("FORBIDDEN"), QStringLiteral("No export rights"), 403);
+    run(QStringLiteral("xlsx"), QStringLiteral("money"));
+    api.statusError.reset();
+    api.jobs = {test::FakeReportsApi::job(ExportStatus::Done)};
+    api.downloadError = ApiError(QStringLiteral("EXPORT_EXPIRED"), QString(), 410);
+    run(QStringLiteral("xlsx"), QStringLiteral("money"));
+    api.downloadError.reset();
+    // The file cannot be written: no Downloads or Documents folder.
+    platform.removeDownloads();
+    platform.removeDocuments();
+    run(QStringLiteral("xlsx"), QStringLiteral("money"));
+
+    ASSERT_EQ(failures.size(), 6);
+    EXPECT_EQ(failures[0], failedWith(QStringLiteral("Too many rows")));
+    EXPECT_EQ(failures[1], failedWith(orv::tr("c.export.failed")));
+    EXPECT_EQ(failures[2], failedWith(knownErrorText(QStringLiteral("NETWORK"))));
+    EXPECT_EQ(failures[3], failedWith(QStringLiteral("No export rights")));
+    EXPECT_EQ(failures[4], failedWith(knownErrorText(QStringLiteral("EXPORT_EXPIRED"))));
+    EXPECT_TRUE(failures[5].startsWith(failedWith(QString())));
+    EXPECT_EQ(Toast::current(), nullptr);
+}
+
+TEST_F(ExportTest, WaitingLongerThanTheLimitFailsWithTimeout)
+{
+    // Every status answer comes 100 s later: the fourth crosses 300 s and fails even though it says done.
+    api.jobs = {test::FakeReportsApi::job(ExportStatus::Queued), test::FakeReportsApi::job(ExportStatus::Running),
+                test::FakeReportsApi::job(ExportStatus::Running), test::FakeReportsApi::job(ExportStatus::Running),
+                test::FakeReportsApi::job(ExportStatus::Done)};
+    api.onStatus = [this] { clock.advanceMs(100'000); };
+    run(QStringLiteral("pdf"), QStringLiteral("money"));
+    EXPECT_EQ(api.statuses, 4);
+    EXPECT_EQ(api.downloads, 0);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures[0], orv::tr("export.failed", {{QStringLiteral("error"), knownErrorText(QStringLiteral("TIMEOUT"))}}));
+    EXPECT_TRUE(savedFiles().isEmpty());
+}
+
+TEST_F(ExportTest, ButtonsFollowTheCsvFlagAndTheirTooltips)
+{
+    bool csv = false;
+    ExportEnv e = env();
+    e.csvAllowed = [&] { return csv; };
+    const auto keys = [](const ExportButtons &b) {
+        QStringList out;
+        for (QAbstractButton *button : b.buttons())
+            out << button->objectName();
+        return out;
+    };
+    ExportButtons plain({.report = QStringLiteral("money")}, e);
+    EXPECT_EQ(keys(plain), (QStringList{QStringLiteral("export-xlsx"), QStringLiteral("export-pdf")}));
+    csv = true;
+    ExportButtons withCsv({.report = QStringLiteral("money"), .compact = true}, e);
+    EXPECT_EQ(keys(withCsv),
+              (QStringList{QStringLiteral("export-xlsx"), QStringLiteral("export-pdf"), QStringLiteral("export-csv")}));
+    const QString dash = QStringLiteral(" \u2014 ");
+    EXPECT_EQ(withCsv.buttons()[0]->toolTip(), orv::tr("btn.excel") + dash + orv::tr("c.export.tip"));
+    EXPECT_EQ(plain.buttons()[1]->toolTip(), orv::tr("c.export.tip") + dash + orv::tr("btn.pdf"));
+    EXPECT_TRUE(qobject_cast<IconBtn *>(withCsv.buttons()[2]));
+    EXPECT_TRUE(qobject_cast<Btn *>(plain.buttons()[0]));
+
+    // Disabled buttons are shown and do nothing; enabled ones export with the parameters of the moment.
+    int reads = 0;
+    ExportButtons off({.report = QStringLiteral("money"), .params = [&] { ++reads; return Json::object(); },
+                       .enabled = false},
+                      e, &window);
+    off.show();
+    EXPECT_TRUE(off.buttons()[0]->isVisible());
+    EXPECT_FALSE(off.buttons()[0]->isEnabled());
+    QTest::mouseClick(off.buttons()[0], Qt::LeftButton);
+    off.start(QStringLiteral("xlsx"));
+    EXPECT_EQ(api.creates, 0);
+    EXPECT_EQ(reads, 0);
+
+    api.jobs = {test::FakeReportsApi::job(ExportStatus::Done)};
+    ExportButtons on({.report = QStringLiteral("payroll_history"),
+                      .params = [&] {
+                          Json p = Json::object();
+                          p["q"] = ++reads;
+                          return p;
+                      }},
+                     e, &window);
+    on.timing = timing;
+    on.show();
+    QTest::mouseClick(on.buttons()[1], Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !savedFiles().isEmpty(); }));
+    EXPECT_EQ(api.lastFormat, u"pdf");
+    EXPECT_EQ(api.lastReport, u"payroll_history");
+    EXPECT_EQ(api.lastParams["q"], 1);
+    EXPECT_EQ(savedFiles(), QStringList{QStringLiteral("payroll_history.pdf")});
+}
+
+TEST_F(ExportTest, DownloadPdfSavesOrShowsTheErrorToast)
+{
+    const auto fetchOk = []() -> QCoro::Task<QByteArray> { co_return QByteArray("%PDF-1.4"); };
+    const std::optional<QString> path =
+        QCoro::waitFor(downloadPdf(&window, env(), QStringLiteral("K-100045.pdf"), fetchOk, timing));
+    ASSERT_TRUE(path);
+    EXPECT_EQ(QFileInfo(*path).fileName(), u"K-100045.pdf");
+    EXPECT_TRUE(toastText().startsWith(orv::tr("export.done", {{QStringLiteral("path"), QString()}})));
+
+    const auto fetchBad = []() -> QCoro::Task<QByteArray> {
+        throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("No such receipt"), 404);
+        co_return QByteArray();
+    };
+    const std::optional<QString> none =
+        QCoro::waitFor(downloadPdf(&window, env(), QStringLiteral("x/../../y.pdf"), fetchBad, timing));
+    EXPECT_FALSE(none);
+    EXPECT_EQ(toastText(), u"No such receipt");
+    EXPECT_EQ(savedFiles(), QStringList{QStringLiteral("K-100045.pdf")});
+}

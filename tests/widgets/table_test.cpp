@@ -1,0 +1,231 @@
+#include "money/money.h"
+#include "widgets/list/cells.h"
+#include "widgets/list/data_list_page.h"
+#include "widgets/list/orv_table.h"
+#include "widgets/list/two_line.h"
+#include "widgets/money_text.h"
+#include "widgets/text_line.h"
+#include "widgets/text_runs.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace orv;
+
+namespace {
+
+struct Row
+{
+    QString name;
+    std::optional<Money> amount;
+};
+
+std::vector<Col<Row>> nameAndAmount(std::function<QWidget *(bool)> total = {})
+{
+    return {{.title = QStringLiteral("Name"), .cell = [](const Row &r) { return cellText(r.name); }},
+            {.title = QStringLiteral("Amount"),
+             .cell = [](const Row &r) { return cellMoney(r.amount); },
+             .width = 160,
+             .align = kAlignNumeric,
+             .total = std::move(total)}};
+}
+
+std::vector<Row> rows(int n)
+{
+    std::vector<Row> out;
+    for (int i = 0; i < n; ++i)
+        out.push_back({QStringLiteral("Row %1").arg(i), Money::som(1000 + i)});
+    return out;
+}
+
+ColumnInfo col(bool numeric, std::optional<int> width = std::nullopt, int flex = 1)
+{
+    return {QString(), flex, width, numeric ? kAlignNumeric : Qt::AlignLeft | Qt::AlignVCenter, QString()};
+}
+
+} // namespace
+
+TEST(OrvTableLayout, FixedWidthsThenFlexSharesFillTheRow)
+{
+    const struct
+    {
+        std::vector<ColumnInfo> columns;
+        int width;
+        std::vector<ColumnSpan> spans;
+    } cases[] = {
+        {{col(false), col(true, 160)}, 516, {{8, 340}, {348, 160}}},
+        {{col(false, std::nullopt, 2), col(false), col(true, 100)}, 416, {{8, 200}, {208, 100}, {308, 100}}},
+        // Three flex columns share 100 pixels without losing one to rounding.
+        {{col(false), col(false), col(false)}, 116, {{8, 33}, {41, 33}, {74, 34}}},
+        // Narrower than the fixed columns: flex columns get nothing, fixed ones keep their width.
+        {{col(false), col(true, 200), col(true, 200)}, 300, {{8, 0}, {8, 200}, {208, 200}}},
+        {{}, 500, {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(OrvTableBase::spans(c.columns, c.width), c.spans);
+}
+
+TEST(OrvTableLayout, TotalsLabelGoesToTheFirstTextColumnWithoutATotal)
+{
+    // Numeric first column with a total: the label goes to the next non-numeric column without one.
+    EXPECT_EQ(OrvTableBase::labelColumn({col(true), col(false), col(false)}, {true, false, false}), 1);
+    EXPECT_EQ(OrvTableBase::labelColumn({col(false), col(true)}, {false, true}), 0);
+    EXPECT_EQ(OrvTableBase::labelColumn({col(false), col(true)}, {true, true}), -1);
+    EXPECT_EQ(OrvTableBase::labelColumn({col(true), col(true)}, {false, false}), -1);
+    EXPECT_EQ(OrvTableBase::zebra(0), OrvTableBase::zebra(2));
+    EXPECT_NE(OrvTableBase::zebra(0), OrvTableBase::zebra(1));
+}
+
+TEST(OrvTableTest, TotalsRowsPlaceAmountsUnderTheirColumns)
+{
+    // The closing balance gives a view only for the grand row: that cell of the page row stays empty.
+    OrvTable<Row> table(nameAndAmount([](bool grand) { return grand ? cellMoney(Money::som(5)) : nullptr; }), rows(3),
+                        {.totalsLabels = std::make_pair(QStringLiteral("Page"), QStringLiteral("All")),
+                         .showTotals = true});
+    table.resize(600, 400);
+    table.show();
+    QWidget *page = table.totalsRow(false);
+    QWidget *grand = table.totalsRow(true);
+    ASSERT_TRUE(page && grand);
+    auto *pageLabel = page->findChild<TextLine *>(QStringLiteral("totals-label"));
+    ASSERT_NE(pageLabel, nullptr);
+    EXPECT_EQ(pageLabel->text(), u"Page");
+    EXPECT_EQ(page->findChildren<MoneyText *>().size(), 0);
+    ASSERT_EQ(grand->findChildren<MoneyText *>().size(), 1);
+    // The amount stands right-aligned under its column.
+    const auto spans = OrvTableBase::spans(table.columnInfos(), grand->width());
+    const QRect amount = grand->findChildren<MoneyText *>()[0]->geometry();
+    EXPECT_EQ(amount.right() + 1, spans[1].x + spans[1].width - OrvTableBase::kCellPad);
+
+    // A placeholder replaces the rows and the totals.
+    table.setPlaceholder(new QWidget);
+    EXPECT_EQ(table.totalsRow(false), nullptr);
+    EXPECT_EQ(table.builtRowCount(), 0);
+    table.setPlaceholder(nullptr);
+    EXPECT_NE(table.totalsRow(false), nullptr);
+}
+
+TEST(OrvTableTest, BuildsOnlyRowsInViewAndTapsReachTheRow)
+{
+    std::vector<QString> tapped;
+    OrvTable<Row> table(nameAndAmount(), rows(100),
+                        {.onTap = [&](const Row &r) { tapped.push_back(r.name); }, .rowHeight = 40,
+                         .rowKey = [](const Row &r) { return QStringLiteral("row-") + r.name; }});
+    table.resize(600, 40 + 400);
+    table.show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(table.builtRowCount(), 12);
+    EXPECT_GE(table.builtRowCount(), 10);
+    QWidget *second = table.builtRow(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->objectName(), u"row-Row 1");
+    EXPECT_EQ(second->height(), 40);
+    QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(20, 20));
+    ASSERT_EQ(tapped.size(), 1u);
+    EXPECT_EQ(tapped[0], u"Row 1");
+
+    table.scrollBar()->setValue(table.scrollBar()->maximum());
+    EXPECT_EQ(table.builtRow(0), nullptr);
+    ASSERT_NE(table.builtRow(99), nullptr);
+    EXPECT_EQ(table.builtRow(99)->geometry().bottom() + 1, table.scrollBar()->height());
+
+    // Without onTap a row does not react.
+    OrvTable<Row> plain(nameAndAmount(), rows(3));
+    plain.resize(400, 300);
+    plain.show();
+    EXPECT_FALSE(plain.isTappable());
+    EXPECT_FALSE(plain.builtRow(0)->testAttribute(Qt::WA_Hover));
+}
+
+// Absurd values stay plain text on one line inside their cell, and every row keeps its height.
+TEST(OrvTableTest, BadInputKeepsTheLayout)
+{
+    const QString longName = QString(500, u'W');
+    const std::vector<Row> bad = {
+        {longName, std::nullopt},
+        {QStringLiteral("<b>bold</b> <img src=x onerror=alert(1)>"), Money::som(-1)},
+        {QStringLiteral("\u0634\u0631\u0643\u0629 \u05E9\u05DC\u05D5\u05DD RTL"), Money::fromMinor(BigInt("99999999999999999999999"))},
+        {QStringLiteral("line one\nline two\tand\u2028more"), Money()},
+        {QString(), std::nullopt},
+    };
+    OrvTable<Row> table(nameAndAmount(), bad, {.rowHeight = 40});
+    table.resize(700, 400);
+    table.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(table.builtRowCount(), int(bad.size()));
+    for (int i = 0; i < int(bad.size()); ++i) {
+        QWidget *row = table.builtRow(i);
+        EXPECT_EQ(row->height(), 40) << i;
+        EXPECT_TRUE(row->findChildren<QLabel *>().isEmpty()) << "a label could read markup";
+        const auto spans = OrvTableBase::spans(table.columnInfos(), row->width());
+        for (int c = 0; c < 2; ++c) {
+            QWidget *cell = table.cellWidget(i, c);
+            ASSERT_NE(cell, nullptr);
+            EXPECT_GE(cell->geometry().left(), spans[c].x) << i << ":" << c;
+            EXPECT_LE(cell->geometry().right(), spans[c].x + spans[c].width) << i << ":" << c;
+            EXPECT_LE(cell->height(), 40);
+        }
+    }
+    auto *name = qobject_cast<TextLine *>(table.cellWidget(3, 0));
+    ASSERT_NE(name, nullptr);
+    EXPECT_FALSE(name->text().contains(u'\n'));
+    EXPECT_FALSE(name->text().contains(u'\t'));
+    EXPECT_TRUE(qobject_cast<TextLine *>(table.cellWidget(0, 0))->isCut());
+    EXPECT_EQ(qobject_cast<MoneyText *>(table.cellWidget(0, 1))->amountText(), QStringLiteral("\u2014"));
+}
+
+TEST(OrvTableTest, ShrinkWrapHoldsEveryRowWithoutScrolling)
+{
+    OrvTable<Row> table(nameAndAmount(), rows(30), {.rowHeight = 44, .shrinkWrap = true});
+    EXPECT_EQ(table.sizeHint().height(), 40 + 30 * 44);
+    table.resize(500, table.sizeHint().height());
+    table.show();
+    EXPECT_EQ(table.builtRowCount(), 30);
+    EXPECT_FALSE(table.scrollBar()->isVisible());
+}
+
+TEST(TwoLineTest, OneLineWhenTheSecondIsEmpty)
+{
+    TwoLine one(QStringLiteral("Main"), QString());
+    TwoLine two(QStringLiteral("Main"), QStringLiteral("Second"), Tx::cell(), true);
+    EXPECT_LT(one.sizeHint().height(), two.sizeHint().height());
+    EXPECT_EQ(two.primaryStyle().weight, 600);
+    EXPECT_EQ(TwoLine(QStringLiteral("a\nb"), QString()).primary(), u"a b");
+}
+
+TEST(TotalCellTest, ReadsPageOrGrandTotalsByKey)
+{
+    auto page = std::make_shared<Paged<Row>>();
+    page->pageTotals.insert(QStringLiteral("in"), Money::som(100));
+    page->totals.insert(QStringLiteral("in"), Money::som(9000));
+    const std::shared_ptr<const Paged<Row>> ref = page;
+    std::unique_ptr<QWidget> pageCell(totalCell(ref, QStringLiteral("in"), false));
+    std::unique_ptr<QWidget> grandCell(totalCell(ref, QStringLiteral("in"), true, true));
+    ASSERT_TRUE(pageCell && grandCell);
+    EXPECT_EQ(qobject_cast<MoneyText *>(pageCell.get())->money(), Money::som(100));
+    EXPECT_EQ(qobject_cast<MoneyText *>(grandCell.get())->money(), Money::som(9000));
+    EXPECT_TRUE(qobject_cast<MoneyText *>(grandCell.get())->args().isSigned);
+    EXPECT_EQ(qobject_cast<MoneyText *>(grandCell.get())->args().style.weight, 700);
+    EXPECT_EQ(totalCell(ref, QStringLiteral("out"), false), nullptr);
+    EXPECT_EQ(totalCell(std::shared_ptr<const Paged<Row>>(), QStringLiteral("in"), false), nullptr);
+}
+
+// Widths are cached by font and text; letter spacing and size are part of the font's identity.
+TEST(TextAdvance, CachedWidthsFollowTheWholeFont)
+{
+    const QString text = QStringLiteral("1 234 567,89");
+    const QFont plain = Tx::money().font();
+    QFont spaced = plain;
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+    const qreal a = textAdvance(plain, text);
+    EXPECT_DOUBLE_EQ(a, QFontMetricsF(plain).horizontalAdvance(text));
+    EXPECT_DOUBLE_EQ(textAdvance(plain, text), a);
+    EXPECT_GT(textAdvance(spaced, text), a + 10);
+    EXPECT_GT(textAdvance(Tx::money().withSize(20).font(), text), a);
+    EXPECT_EQ(textAdvance(plain, QString()), 0);
+}
