@@ -90,7 +90,8 @@ NextPhaseScreen::NextPhaseScreen(ShellGlyph icon, const QString &title, const QS
     body->addWidget(new InfoBanner(orv::tr("next.when"), Tone::Info, Glyph::History));
 
     const QPointer<ShellController> controller(shell);
-    auto *back = Btn::secondary(orv::tr("btn.toDashboard"), {.key = QStringLiteral("next-to-dashboard"),
+    auto *back = Btn::secondary(orv::tr("btn.toDashboard"), {.icon = Glyph::Dashboard,
+                                                              .key = QStringLiteral("next-to-dashboard"),
                                                               .onPressed = [controller] {
                                                                   if (controller)
                                                                       controller->open(

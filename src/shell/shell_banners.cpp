@@ -75,6 +75,7 @@ QWidget *approvalActions(const std::function<void()> &open, const std::function<
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     row->addWidget(Btn::secondary(orv::tr("appr.open"), {.dense = true,
+                                                         .icon = Glyph::ArrowForward,
                                                          .key = QStringLiteral("approval-sent-open"),
                                                          .onPressed = open}));
     row->addWidget(new IconBtn(Glyph::Close, orv::tr("btn.close"),
