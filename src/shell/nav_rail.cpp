@@ -403,10 +403,12 @@ void NavRail::buildFooter()
     column->addWidget(lock);
     auto *version = new TextLine(m_wide ? fullVersion() : QStringLiteral("v") + versionText(),
                                  Tx::tnum(Tx::caption().withSize(11).withColor(Pal::faint())), m_footer);
-    version->setObjectName(QStringLiteral("rail-version"));
-    version->setToolTip(fullVersion());
     version->setAlignment(m_wide ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
-    column->addWidget(padded(version, QMargins(m_wide ? 6 : 0, 0, 0, 0)));
+    // The line keeps its own tooltip for a cut text; the box around it always tells the full version.
+    QWidget *box = padded(version, QMargins(m_wide ? 6 : 0, 0, 0, 0));
+    box->setObjectName(QStringLiteral("rail-version"));
+    box->setToolTip(fullVersion());
+    column->addWidget(box);
 }
 
 void NavRail::setRows(const std::vector<const NavSection *> &rows, const QStringList &nextPhaseIds)
