@@ -56,9 +56,10 @@ bool editsText(const QWidget *focus)
 class Scrim final : public QWidget
 {
 public:
-    Scrim(std::function<void()> onPress, QWidget *parent)
+    Scrim(std::function<void()> onPress, std::function<int()> railEdge, QWidget *parent)
         : QWidget(parent)
         , m_onPress(std::move(onPress))
+        , m_railEdge(std::move(railEdge))
     {
         setObjectName(QStringLiteral("shell-scrim"));
     }
@@ -68,6 +69,12 @@ protected:
     {
         QPainter p(this);
         p.fillRect(rect(), QColor(15, 23, 42, 82));
+        // The rail's soft shadow on the content it covers.
+        const int edge = m_railEdge() - x();
+        QLinearGradient shadow(edge, 0, edge + 14, 0);
+        shadow.setColorAt(0, QColor(15, 23, 42, 60));
+        shadow.setColorAt(1, QColor(15, 23, 42, 0));
+        p.fillRect(QRect(edge, 0, 14, height()), shadow);
     }
     void mousePressEvent(QMouseEvent *) override
     {
@@ -77,6 +84,7 @@ protected:
 
 private:
     std::function<void()> m_onPress;
+    std::function<int()> m_railEdge;
 };
 
 } // namespace
@@ -150,7 +158,8 @@ ShellScreen::ShellScreen(Services &services, ShellController &controller, Sectio
     m_emptySection->setObjectName(QStringLiteral("section-empty"));
     m_sections->addWidget(m_emptySection);
 
-    m_scrim = new Scrim([this] { m_controller.setWide(false); }, this);
+    m_scrim = new Scrim([this] { m_controller.setWide(false); }, [this] { return int(std::round(m_railWidth)); },
+                        this);
     m_scrim->hide();
     m_rail = new NavRail(
         &m_controller, [this](const QString &id) { switchSection(id); }, [this] { m_session.lock(); }, this);
@@ -356,6 +365,8 @@ void ShellScreen::placeFrame()
     }
     m_rail->setGeometry(0, 0, int(std::round(m_railWidth)), h);
     m_rail->raise();
+    if (overlay)
+        m_scrim->update();
 }
 
 void ShellScreen::resizeEvent(QResizeEvent *)
