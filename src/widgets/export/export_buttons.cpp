@@ -56,7 +56,17 @@ void ExportButtons::setActive(bool enabled)
     if (enabled == m_args.enabled)
         return;
     m_args.enabled = enabled;
-    rebuild();
+    // In place: a button that has the keyboard focus keeps it while a list reloads.
+    for (QAbstractButton *b : m_buttons) {
+        const QString code = b->objectName().mid(QStringLiteral("export-").size());
+        std::function<void()> action;
+        if (enabled)
+            action = [this, code] { start(code); };
+        if (auto *btn = qobject_cast<Btn *>(b))
+            btn->setOnPressed(std::move(action));
+        else if (auto *icon = qobject_cast<IconBtn *>(b))
+            icon->setOnPressed(std::move(action));
+    }
 }
 
 void ExportButtons::setCompact(bool compact)
