@@ -5,6 +5,7 @@
 #include "l10n/l10n.h"
 #include "money/format.h"
 #include "platform/spawn.h"
+#include "session/services.h"
 #include "shell/page_stack.h"
 #include "theme/glyphs.h"
 #include "theme/metrics.h"
@@ -308,6 +309,14 @@ QCoro::Task<bool> awaitPhoneConfirm(QWidget *context, OrvApi &api, PendingPhoneC
     auto *page = new PhoneConfirmScreen(api, pending.confirmationId, pollInterval);
     const std::optional<bool> approved = co_await pushPage<bool>(context, orv::tr("acc.pc.title"), page);
     co_return approved.value_or(false);
+}
+
+QCoro::Task<bool> awaitPhoneConfirm(QWidget *context, PendingPhoneConfirm pending)
+{
+    Services *services = ServicesScope::find(context);
+    if (!services || !services->api)
+        co_return false;
+    co_return co_await awaitPhoneConfirm(context, *services->api, std::move(pending));
 }
 
 } // namespace orv

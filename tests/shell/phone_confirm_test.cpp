@@ -291,3 +291,25 @@ TEST_F(PhoneConfirmTest, TheShellGoingAwayEndsTheWaitWithFalse)
     ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
     EXPECT_FALSE(*result);
 }
+
+TEST_F(PhoneConfirmTest, TheServicesAboveTheContextGiveTheApi)
+{
+    server.on(kPoll, [](const HttpRequest &) { return ShellApi::data(confirmation("approved")); });
+    Services services;
+    services.api = &server.api;
+    ServicesScope::attach(&window, &services);
+    opened = true;
+    spawn([](std::optional<bool> *out, QWidget *context) -> QCoro::Task<> {
+        *out = co_await awaitPhoneConfirm(context, PendingPhoneConfirm(5));
+    }(&result, root));
+    ASSERT_TRUE(waitFor([&] { return page() && find<Btn>("pc-close") != nullptr; }));
+    find<Btn>("pc-close")->click();
+    ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
+    EXPECT_TRUE(*result);
+}
+
+TEST(PhoneConfirmWithoutServices, ReportsFalseAtOnce)
+{
+    QWidget lonely;
+    EXPECT_FALSE(awaitTask(awaitPhoneConfirm(&lonely, PendingPhoneConfirm(5))));
+}
