@@ -66,8 +66,8 @@ Tone statusTone(const QString &status)
 
 } // namespace
 
-PhoneConfirmScreen::PhoneConfirmScreen(OrvApi &api, qint64 confirmationId, std::chrono::milliseconds pollInterval,
-                                       QWidget *parent)
+PhoneConfirmScreen::PhoneConfirmScreen(OrvApi &api, qint64 confirmationId,
+                                       std::chrono::milliseconds pollInterval, QWidget *parent)
     : QWidget(parent)
     , m_api(api)
     , m_id(confirmationId)
@@ -116,7 +116,8 @@ QString PhoneConfirmScreen::statusText(const std::optional<OutflowConfirmation> 
     if (s == u"expired")
         return orv::tr("acc.pc.expired");
     if (s == u"failed")
-        return orv::tr("acc.pc.failed", {{QStringLiteral("m"), c->note.value_or(c->errorCode.value_or(QString()))}});
+        return orv::tr("acc.pc.failed",
+                       {{QStringLiteral("m"), c->note.value_or(c->errorCode.value_or(QString()))}});
     return orv::tr("acc.pc.waiting");
 }
 
@@ -233,9 +234,11 @@ void PhoneConfirmScreen::render()
     if (waiting) {
         statusRow->addWidget(new Spinner(20), 0, Qt::AlignVCenter);
     } else if (m_confirmation->isApproved()) {
-        statusRow->addWidget(new StateIcon(Glyph::CheckCircle, toneStrong(Tone::Success)), 0, Qt::AlignVCenter);
+        statusRow->addWidget(new StateIcon(Glyph::CheckCircle, toneStrong(Tone::Success)), 0,
+                             Qt::AlignVCenter);
     } else {
-        statusRow->addWidget(new StateIcon(Glyph::ErrorCircle, toneStrong(Tone::Danger)), 0, Qt::AlignVCenter);
+        statusRow->addWidget(new StateIcon(Glyph::ErrorCircle, toneStrong(Tone::Danger)), 0,
+                             Qt::AlignVCenter);
     }
     auto *status = new PlainLabel(statusText(m_confirmation), Tx::bodyStrong());
     status->setObjectName(QStringLiteral("pc-status"));
@@ -266,8 +269,9 @@ void PhoneConfirmScreen::render()
             col->addWidget(account);
         }
         if (c.isPending()) {
-            auto *left = new TextLine(orv::tr("acc.pc.left", {{QStringLiteral("s"), timeLeft(c.secondsLeft)}}),
-                                      Tx::tnum(Tx::bodyMuted()));
+            auto *left =
+                new TextLine(orv::tr("acc.pc.left", {{QStringLiteral("s"), timeLeft(c.secondsLeft)}}),
+                             Tx::tnum(Tx::bodyMuted()));
             left->setObjectName(QStringLiteral("pc-left"));
             col->addWidget(left);
         }
@@ -285,9 +289,10 @@ void PhoneConfirmScreen::render()
                                                                       .key = QStringLiteral("pc-cancel"),
                                                                       .onPressed = [this] { cancel(); }}));
         } else {
-            buttons->addWidget(Btn::primary(orv::tr("acc.pc.close"), {.icon = Glyph::Check,
-                                                                       .key = QStringLiteral("pc-close"),
-                                                                       .onPressed = [this] { closeWithResult(); }}));
+            buttons->addWidget(
+                Btn::primary(orv::tr("acc.pc.close"), {.icon = Glyph::Check,
+                                                       .key = QStringLiteral("pc-close"),
+                                                       .onPressed = [this] { closeWithResult(); }}));
         }
         buttons->addStretch(1);
         col->addLayout(buttons);

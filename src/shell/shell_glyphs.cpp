@@ -1,9 +1,9 @@
 #include "shell/shell_glyphs.h"
 
+#include <QHBoxLayout>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
-#include <QHBoxLayout>
 #include <QPixmap>
 
 namespace orv {
@@ -48,7 +48,10 @@ public:
         path.closeSubpath();
         shape(path);
     }
-    void line(qreal x1, qreal y1, qreal x2, qreal y2) const { m_p.drawLine(QPointF(x1, y1), QPointF(x2, y2)); }
+    void line(qreal x1, qreal y1, qreal x2, qreal y2) const
+    {
+        m_p.drawLine(QPointF(x1, y1), QPointF(x2, y2));
+    }
     void poly(const QPolygonF &points) const { m_p.drawPolyline(points); }
     void dot(qreal cx, qreal cy, qreal r) const
     {

@@ -47,7 +47,8 @@ protected:
     void make(bool wide, const std::vector<const NavSection *> &shown, QStringList nextPhase = {})
     {
         shell.setWide(wide);
-        rail = std::make_unique<NavRail>(&shell, [this](const QString &id) { switched << id; }, [this] { ++locks; });
+        rail = std::make_unique<NavRail>(
+            &shell, [this](const QString &id) { switched << id; }, [this] { ++locks; });
         rail->setWide(wide);
         rail->resize(wide ? 240 : 68, 900);
         rail->setRows(shown, nextPhase);
@@ -62,8 +63,8 @@ protected:
     int locks = 0;
 };
 
-const auto kTen = {"dashboard", "money", "cash", "clients", "customers", "payroll", "reports", "approvals", "close",
-                   "settings"};
+const auto kTen = {"dashboard", "money",   "cash",      "clients", "customers",
+                   "payroll",   "reports", "approvals", "close",   "settings"};
 
 } // namespace
 
@@ -127,7 +128,8 @@ TEST_F(RailTest, ApprovalsBadgeFromTheSummary)
         bool canDecide;
         int badge;
         const char *text;
-    } cases[] = {{5, 2, true, 5, "5"}, {5, 2, false, 2, "2"}, {150, 0, true, 150, "99+"}, {0, 0, true, 0, ""}};
+    } cases[] = {
+        {5, 2, true, 5, "5"}, {5, 2, false, 2, "2"}, {150, 0, true, 150, "99+"}, {0, 0, true, 0, ""}};
     for (const auto &c : cases) {
         ApprovalsSummary s;
         s.pendingToMe = c.toMe;
@@ -150,7 +152,8 @@ TEST_F(RailTest, NextPhaseRowsAreTaggedAndShowNoBadge)
     RailItem *approvals = rail->item(QStringLiteral("approvals"));
     EXPECT_TRUE(approvals->isNextPhase());
     EXPECT_NE(approvals->findChild<QWidget *>(QStringLiteral("nav-phase-approvals")), nullptr);
-    EXPECT_EQ(rail->item(QStringLiteral("close"))->findChild<QWidget *>(QStringLiteral("nav-phase-close")), nullptr);
+    EXPECT_EQ(rail->item(QStringLiteral("close"))->findChild<QWidget *>(QStringLiteral("nav-phase-close")),
+              nullptr);
     ApprovalsSummary s;
     s.pendingToMe = 4;
     s.canDecide = true;
