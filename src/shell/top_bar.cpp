@@ -578,13 +578,34 @@ void TopBar::fit()
     refreshProfile();
     if (!this->layout() || width() <= 0)
         return;
-    const auto fits = [this] { return this->layout()->sizeHint().width() <= width(); };
-    if (!fits() && m_branch->isVisible())
+    const auto fits = [this] { return requiredWidth() <= width(); };
+    if (!fits() && !m_branch->isHidden())
         m_branch->setVisible(false);
     if (!fits() && m_showName) {
         m_showName = false;
         refreshProfile();
     }
+}
+
+int TopBar::requiredWidth() const
+{
+    // Measured here rather than read from the layout, whose cache lags behind a change of visibility.
+    const QLayout *row = layout();
+    const QMargins margins = row->contentsMargins();
+    int total = margins.left() + margins.right();
+    int shown = 0;
+    for (int i = 0; i < row->count(); ++i) {
+        QLayoutItem *item = row->itemAt(i);
+        if (QWidget *w = item->widget()) {
+            if (w->isHidden())
+                continue;
+            total += std::clamp(w->sizeHint().width(), w->minimumWidth(), w->maximumWidth());
+            ++shown;
+        } else if (QSpacerItem *spacer = item->spacerItem()) {
+            total += spacer->sizeHint().width();
+        }
+    }
+    return total + row->spacing() * std::max(0, shown - 1);
 }
 
 void TopBar::resizeEvent(QResizeEvent *event)

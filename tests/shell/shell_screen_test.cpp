@@ -505,6 +505,33 @@ TEST_F(ShellTest, TopBarFollowsTheWindowWidthAndDemoFlag)
     EXPECT_FALSE(shell->topBar()->findChild<QWidget *>(QStringLiteral("branch-chip"))->isVisible());
 }
 
+TEST_F(ShellTest, BesideAWideRailTheBreadcrumbKeepsItsRoom)
+{
+    session.services.demo = true;
+    Capabilities caps = capsWith({});
+    caps.security.firmList = {firm(1, "Qurilish Savdo MChJ"), firm(2, "Samarqand Mebel")};
+    caps.user->fullName = QStringLiteral("Dilnoza Abdurahmonova");
+    session.refreshCaps(caps);
+    controller.open(QStringLiteral("cashier-transfers"));
+    for (int width : {1300, 1440, 1500, 1700}) {
+        mount(width, true);
+        QCoreApplication::processEvents();
+        auto *crumb = shell->topBar()->findChild<QWidget *>(QStringLiteral("breadcrumb"));
+        ASSERT_NE(crumb, nullptr);
+        EXPECT_GE(crumb->width(), crumb->sizeHint().width()) << width;
+        // Nothing overlaps: every shown part of the bar lies left of the next one.
+        const auto parts = shell->topBar()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        std::vector<QRect> shown;
+        for (QWidget *w : parts)
+            if (w->isVisible() && !w->inherits("QMenu"))
+                shown.push_back(w->geometry());
+        std::sort(shown.begin(), shown.end(), [](const QRect &a, const QRect &b) { return a.x() < b.x(); });
+        for (std::size_t i = 1; i < shown.size(); ++i)
+            EXPECT_LE(shown[i - 1].right(), shown[i].left()) << width;
+        shell.reset();
+    }
+}
+
 TEST_F(ShellTest, SearchHitsOpenTheirSection)
 {
     mount();

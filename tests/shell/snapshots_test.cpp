@@ -122,7 +122,7 @@ protected:
     // A shell over an unlocked session with two firms, tasks, an approvals summary and a live meeting.
     struct Frame
     {
-        explicit Frame(bool olderContract, bool wide, int width)
+        explicit Frame(bool olderContract, bool wide, int width, int height = 820)
         {
             session.server.api.onCapabilities = [olderContract] { return richCaps(olderContract); };
             session.server.on(QStringLiteral("GET /v1/accounting/dashboard"), [](const HttpRequest &) {
@@ -145,7 +145,7 @@ protected:
                 session.services, controller, [this](QWidget *host, const QString &id) {
                     return buildSection(SectionEnv{controller, session.services}, id, host);
                 });
-            shell->resize(width, 820);
+            shell->resize(width, height);
             shell->show();
             (void)QTest::qWaitForWindowExposed(shell.get());
             shell->setMeetingsLive(true);
@@ -186,6 +186,11 @@ TEST_F(ShellSnapshots, WideAndNarrowRailWithTheBanners)
         {
             Frame f(false, false, 1180);
             save(f.shell.get(), QStringLiteral("shell_narrow") + suffix);
+        }
+        {
+            // Tall enough for the group headings.
+            Frame f(false, true, 1500, 1450);
+            save(f.shell.get(), QStringLiteral("shell_headings") + suffix);
         }
         {
             Frame f(false, true, 1000);
