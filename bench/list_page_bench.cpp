@@ -168,6 +168,54 @@ void BM_SwitchAndPaint100Rows(benchmark::State &state)
 }
 BENCHMARK(BM_SwitchAndPaint100Rows)->Arg(900)->Arg(4400)->Unit(benchmark::kMillisecond);
 
+// The two halves apart: applying a new page (no painting), and painting the page as it stands.
+void BM_Switch100Rows(benchmark::State &state)
+{
+    app();
+    auto page = makePage(1440, 900);
+    int number = 1;
+    for (auto _ : state)
+        switchPage(*page, number = number % 50 + 1);
+}
+BENCHMARK(BM_Switch100Rows)->Unit(benchmark::kMillisecond);
+
+void BM_Paint100Rows(benchmark::State &state)
+{
+    app();
+    auto page = makePage(1440, 900);
+    QImage image(page->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        page->render(&painter);
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_Paint100Rows)->Unit(benchmark::kMillisecond);
+
+// The two halves apart: applying a new page (no painting), and painting the page as it stands.
+void BM_Switch100Rows(benchmark::State &state)
+{
+    app();
+    auto page = makePage(1440, 900);
+    int number = 1;
+    for (auto _ : state)
+        switchPage(*page, number = number % 50 + 1);
+}
+BENCHMARK(BM_Switch100Rows)->Unit(benchmark::kMillisecond);
+
+void BM_Paint100Rows(benchmark::State &state)
+{
+    app();
+    auto page = makePage(1440, 900);
+    QImage image(page->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        page->render(&painter);
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_Paint100Rows)->Unit(benchmark::kMillisecond);
+
 // Memory after many page switches: the growth from the 100th to the 1100th switch.
 void BM_PageSwitchMemory(benchmark::State &state)
 {

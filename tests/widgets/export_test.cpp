@@ -51,10 +51,10 @@ protected:
              std::function<void(ExportDialog *)> whileFailed = {})
     {
         QCoro::Task<> task = runExport(&window, env(demo), format, Json::object(), report, timing);
-        QTest::qWaitFor([&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] {
             auto *d = qobject_cast<ExportDialog *>(QApplication::activeModalWidget());
             return task.isReady() || (d && d->showsError());
-        });
+        }));
         if (!task.isReady()) {
             auto *d = qobject_cast<ExportDialog *>(QApplication::activeModalWidget());
             if (whileFailed)
@@ -323,7 +323,7 @@ TEST_F(ExportTest, ButtonsFollowTheCsvFlagAndTheirTooltips)
     on.timing = timing;
     on.show();
     QTest::mouseClick(on.buttons()[1], Qt::LeftButton);
-    QTest::qWaitFor([&] { return !savedFiles().isEmpty(); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !savedFiles().isEmpty(); }));
     EXPECT_EQ(api.lastFormat, u"pdf");
     EXPECT_EQ(api.lastReport, u"payroll_history");
     EXPECT_EQ(api.lastParams["q"], 1);

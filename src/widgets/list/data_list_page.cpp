@@ -208,7 +208,7 @@ QCoro::Task<> DataListPageBase::reload()
         dropPage();
         m_shownSig.reset();
     }
-    render(dropped);
+    showState(dropped);
 
     QPointer<DataListPageBase> self(this);
     std::exception_ptr failure;
@@ -224,12 +224,12 @@ QCoro::Task<> DataListPageBase::reload()
     m_loading = false;
     if (failure || !stored) {
         m_error = failure;
-        render(false);
+        showState(false);
         co_return;
     }
     m_shownSig = sig;
     m_loadedAt = Clock::current().now();
-    render(true);
+    showState(true);
     if (m_env.reachable)
         m_env.reachable();
     loaded();
@@ -353,7 +353,7 @@ void DataListPageBase::setListKey(const QString &key)
     m_loading = true;
     dropPage();
     m_toolbar->setSearchText(m_q.search);
-    render(true);
+    showState(true);
     if (m_started)
         firstLoad();
 }
@@ -412,7 +412,7 @@ void DataListPageBase::setPlaceholderKind()
     m_table->setPlaceholder(makePlaceholder());
 }
 
-void DataListPageBase::render(bool pageChanged)
+void DataListPageBase::showState(bool pageChanged)
 {
     if (!m_table)
         return;

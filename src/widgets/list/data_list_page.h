@@ -185,9 +185,9 @@ protected:
     virtual void loaded() = 0;
 
     bool isNewest(quint64 generation) const { return generation == m_generation; }
-    // The adapter hands its typed table over once, in its constructor, and then renders.
+    // The adapter hands its typed table over once, in its constructor, and then shows the state.
     void installTable(OrvTableBase *table);
-    void render(bool pageChanged);
+    void showState(bool pageChanged);
 
     void showEvent(QShowEvent *event) override;
 
@@ -294,7 +294,7 @@ public:
                                    .rowHeight = env().rowHeightPx(),
                                    .rowKey = std::move(args.rowKey)});
         installTable(m_typed);
-        render(true);
+        showState(true);
     }
 
     // The page now shown, or none.

@@ -367,6 +367,7 @@ void OrvTableBase::setPlaceholder(QWidget *placeholder)
 {
     if (placeholder == m_placeholder)
         return;
+    const bool totalsBefore = showsTotals();
     retire(m_placeholder);
     m_placeholder = placeholder;
     if (m_placeholder) {
@@ -376,7 +377,8 @@ void OrvTableBase::setPlaceholder(QWidget *placeholder)
     if (m_shrinkWrap)
         updateGeometry();
     layoutBody();
-    rebuildTotals();
+    if (showsTotals() != totalsBefore)
+        rebuildTotals();
 }
 
 QWidget *OrvTableBase::builtRow(int row) const
