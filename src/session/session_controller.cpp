@@ -924,7 +924,7 @@ std::optional<FirmInfo> SessionController::firm() const
     return std::nullopt;
 }
 
-void SessionController::selectFirm(qint64 id)
+void SessionController::selectFirm(std::optional<qint64> id)
 {
     if (m_firmId == id)
         return;

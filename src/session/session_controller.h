@@ -155,7 +155,8 @@ public:
     void onForbidden();
     // The chosen firm of the capabilities' firm list, or none.
     std::optional<FirmInfo> firm() const;
-    void selectFirm(qint64 id);
+    // None is "all firms": reads then carry no firm.
+    void selectFirm(std::optional<qint64> id);
     bool accountInFirm(const AccountRef &account) const;
     // A money command is in flight or a guarded dialog is open.
     bool isBusy() const;

@@ -38,6 +38,10 @@ private:
 } // namespace
 
 InfoBanner::InfoBanner(const QString &text, Tone tone, Glyph icon, QWidget *action, QWidget *parent)
+    : InfoBanner(text, tone, new BannerIcon(icon, toneStrong(tone), nullptr), action, parent)
+{}
+
+InfoBanner::InfoBanner(const QString &text, Tone tone, QWidget *icon, QWidget *action, QWidget *parent)
     : QFrame(parent)
     , m_tone(tone)
     , m_text(new PlainLabel(text, Tx::body().withSize(13.5).withColor(Pal::ink()), this))
@@ -46,7 +50,8 @@ InfoBanner::InfoBanner(const QString &text, Tone tone, Glyph icon, QWidget *acti
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(Space::kL + 2, Space::kM + 2, Space::kL, Space::kM + 2);
     row->setSpacing(Space::kL);
-    row->addWidget(new BannerIcon(icon, toneStrong(tone), this), 0, Qt::AlignVCenter);
+    icon->setParent(this);
+    row->addWidget(icon, 0, Qt::AlignVCenter);
     row->addWidget(m_text, 1, Qt::AlignVCenter);
     if (m_action)
         row->addWidget(m_action, 0, Qt::AlignVCenter);

@@ -17,6 +17,9 @@ class InfoBanner : public QFrame
 public:
     InfoBanner(const QString &text, Tone tone, Glyph icon, QWidget *action = nullptr,
                QWidget *parent = nullptr);
+    // With an icon of the caller's own (20 × 20, owned by the banner) instead of a kit glyph.
+    InfoBanner(const QString &text, Tone tone, QWidget *icon, QWidget *action = nullptr,
+               QWidget *parent = nullptr);
 
     QString text() const;
     void setText(const QString &text);

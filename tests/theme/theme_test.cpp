@@ -265,7 +265,7 @@ TEST(OrvTheme, LightHasNoSideEffectsAndApplySetsTheLook)
 
 TEST(Glyphs, EveryGlyphDrawsInsideItsBox)
 {
-    for (int g = 0; g <= int(Glyph::Person); ++g) {
+    for (int g = 0; g <= int(Glyph::Dashboard); ++g) {
         QImage img(40, 40, QImage::Format_ARGB32_Premultiplied);
         img.fill(Qt::transparent);
         {

@@ -1,0 +1,167 @@
+#include "shell/section_registry.h"
+
+#include "l10n/l10n.h"
+#include "session/services.h"
+#include "session/session_controller.h"
+#include "shell/nav.h"
+#include "shell/next_phase_screen.h"
+#include "shell/shell_controller.h"
+
+#include <QVBoxLayout>
+
+namespace orv {
+
+namespace {
+
+// A section whose screen arrives in a later delivery: the next-phase page under the section's own
+// icon and label.
+QWidget *comingLater(ShellController *shell, const QString &id, QWidget *parent)
+{
+    const NavSection &row = Nav::byId(id);
+    return new NextPhaseScreen(row.icon, row.label(), {}, {}, shell, 2, parent);
+}
+
+QWidget *approvalsPlaceholder(ShellController *shell, QWidget *parent)
+{
+    return new NextPhaseScreen(
+        ShellGlyph::FactCheck, orv::tr("next.approvals.title"), orv::tr("next.approvals.text"),
+        {orv::tr("next.approvals.p1"), orv::tr("next.approvals.p2"), orv::tr("next.approvals.p3")}, shell, 2,
+        parent);
+}
+
+QWidget *closePlaceholder(ShellController *shell, QWidget *parent)
+{
+    return new NextPhaseScreen(
+        ShellGlyph::EventAvailable, orv::tr("next.close.title"), orv::tr("next.close.text"),
+        {orv::tr("next.close.p1"), orv::tr("next.close.p2"), orv::tr("next.close.p3")}, shell, 2, parent);
+}
+
+using Build = QWidget *(*)(const SectionEnv &env, QWidget *parent);
+
+struct Entry
+{
+    const char *id;
+    Build build;
+};
+
+// One row per section. A later delivery replaces its row's `comingLater` with its screen, for example
+//   {"money", [](const SectionEnv &env, QWidget *parent) -> QWidget * { return new MoneyScreen(&env.shell,
+//   parent); }},
+const Entry kSections[] = {
+    {"dashboard",
+     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "dashboard", parent); }},
+    {"whreports",
+     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "whreports", parent); }},
+    {"cashier-transfers",
+     [](const SectionEnv &env, QWidget *parent) {
+         return comingLater(&env.shell, "cashier-transfers", parent);
+     }},
+    {"money",
+     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "money", parent); }},
+    // The card-and-cash variant of the journal ("Karta va naqd pul", titled "nav.cash").
+    {"cash", [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "cash", parent); }},
+    {"bank", [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "bank", parent); }},
+    {"calendar",
+     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "calendar", parent); }},
+    {"clients",
+     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "clients", parent); }},
+    {"customers",
+     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "customers", parent); }},
+    {"suppliers",
+     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "suppliers", parent); }},
+    {"expenses",
+     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "expenses", parent); }},
+    {"payroll",
+     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "payroll", parent); }},
+    {"stock",
+     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "stock", parent); }},
+    {"attendance",
+     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "attendance", parent); }},
+    {"supplies",
+     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "supplies", parent); }},
+    {"referral",
+     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "referral", parent); }},
+    {"debtors",
+     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "debtors", parent); }},
+    {"bonuses",
+     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "bonuses", parent); }},
+    {"stakeholders",
+     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "stakeholders", parent); }},
+    {"reports",
+     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "reports", parent); }},
+    {"meetings",
+     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "meetings", parent); }},
+    {"approvals",
+     [](const SectionEnv &env, QWidget *parent) -> QWidget * {
+         ShellController *shell = &env.shell;
+         return new CapsGate(
+             *env.services.session, QStringLiteral("approvals"),
+             [shell](QWidget *p) { return comingLater(shell, QStringLiteral("approvals"), p); },
+             [shell](QWidget *p) { return approvalsPlaceholder(shell, p); }, parent);
+     }},
+    {"close",
+     [](const SectionEnv &env, QWidget *parent) -> QWidget * {
+         ShellController *shell = &env.shell;
+         return new CapsGate(
+             *env.services.session, QStringLiteral("period_close"),
+             [shell](QWidget *p) { return comingLater(shell, QStringLiteral("close"), p); },
+             [shell](QWidget *p) { return closePlaceholder(shell, p); }, parent);
+     }},
+    {"settings",
+     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "settings", parent); }},
+};
+
+} // namespace
+
+QWidget *buildSection(const SectionEnv &env, const QString &id, QWidget *parent)
+{
+    for (const Entry &entry : kSections)
+        if (id == QLatin1String(entry.id))
+            return entry.build(env, parent);
+    return kSections[0].build(env, parent);
+}
+
+CapsGate::CapsGate(SessionController &session, const QString &feature, Builder real, Builder placeholder,
+                   QWidget *parent)
+    : QWidget(parent)
+    , m_session(session)
+    , m_feature(feature)
+    , m_realBuilder(std::move(real))
+    , m_placeholderBuilder(std::move(placeholder))
+{
+    setObjectName(QStringLiteral("gate-") + feature);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    connect(&session, &SessionController::changed, this, &CapsGate::sync);
+    sync();
+}
+
+void CapsGate::sync()
+{
+    const bool real = m_session.caps().enabled(m_feature);
+    if (m_built && real == m_real)
+        return;
+    m_built = true;
+    m_real = real;
+    QWidget *next = nullptr;
+    if (real) {
+        // A box of its own carries the identity key, so the screen keeps its own name.
+        next = new QWidget(this);
+        next->setObjectName(QStringLiteral("real-") + m_feature);
+        auto *box = new QVBoxLayout(next);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->addWidget(m_realBuilder(next));
+    } else {
+        next = m_placeholderBuilder(this);
+    }
+    if (m_current) {
+        layout()->removeWidget(m_current);
+        m_current->hide();
+        m_current->deleteLater();
+    }
+    m_current = next;
+    layout()->addWidget(next);
+    next->show();
+}
+
+} // namespace orv
