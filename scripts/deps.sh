@@ -8,6 +8,7 @@ packages=(
   qcoro-qt6-dev nlohmann-json3-dev libboost-dev qtkeychain-qt6-dev
   qt6-multimedia-dev qt6-httpserver-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  g++-mingw-w64-x86-64
   fonts-inter xvfb xauth
   # The credential store's integration test runs against a Secret Service of its own.
   dbus-daemon gnome-keyring libsecret-1-0 libsecret-tools

@@ -1,0 +1,102 @@
+#include "app/app_entry.h"
+
+#include "api/http/http_orv_api.h"
+#include "api/orv_api.h"
+#include "app/orv_app.h"
+#include "l10n/l10n.h"
+#include "platform/clock.h"
+#include "platform/file_saving.h"
+#include "platform/platform.h"
+#include "platform/spawn.h"
+#include "session/app_prefs.h"
+#include "session/callback_binding.h"
+#include "session/secure_store.h"
+#include "session/services.h"
+#include "widgets/kit_env.h"
+#include "session/session_controller.h"
+
+#include <QPointer>
+
+namespace orv {
+
+bool AppEntry::isDemoValue(const QByteArray &value)
+{
+    return value == "1";
+}
+
+bool AppEntry::demoRequested()
+{
+    return isDemoValue(qgetenv("ORV_DEMO"));
+}
+
+AppEntry::AppEntry(Parts parts)
+    : m_parts(std::move(parts))
+    , m_services(std::make_unique<Services>())
+{
+    if (!m_parts.prefs)
+        m_parts.prefs = std::make_unique<AppPrefs>();
+    AppPrefs *prefs = m_parts.prefs.get();
+    L10n::setLang(appLangFromCode(prefs->lang().value_or(QStringLiteral("uz"))));
+    m_langWriter = std::make_unique<QObject>();
+    QObject::connect(&L10n::notifier(), &L10n::changed, m_langWriter.get(),
+                     [prefs](AppLang lang) { prefs->setLang(code(lang)); });
+
+    OrvApi &api = *m_parts.api;
+    m_session = std::make_unique<SessionController>(api, *m_parts.store);
+    SessionController *session = m_session.get();
+    m_update = std::make_unique<UpdateService>(
+        api, !m_parts.demo,
+        // A money command in flight or an open guarded form dialog: the installer must wait. (No meeting
+        // call can be open in this build.)
+        [session] { return session->isBusy(); }, m_parts.updateSeams);
+    UpdateService *update = m_update.get();
+
+    // No face check is part of this build: a request that demands one gets no ticket.
+    OrvApi::FaceRequiredHandler noFace;
+    if (auto *http = dynamic_cast<HttpOrvApi *>(&api); http && !m_parts.demo)
+        bindHttpCallbacks(*http, *session, [update] { spawn(update->check(true), "update check"); }, noFace);
+    else
+        bindFaceCallbacks(api, *session, noFace);
+
+    Services &s = *m_services;
+    s.saveToDownloads = [](QString fileName, QByteArray bytes) -> QCoro::Task<QString> {
+        co_return saveToDownloads(Platform::current(), fileName, bytes);
+    };
+    s.openPath = [](const QString &path) { openSavedFile(Platform::current(), path); };
+    s.api = &api;
+    s.session = session;
+    s.prefs = prefs;
+    s.update = update;
+    s.clock = [] { return Clock::current().now(); };
+    s.demo = m_parts.demo;
+
+    // What the kit's list pages, toolbars and export buttons read of the services.
+    m_kitEnv = std::make_unique<KitEnv>();
+    m_kitEnv->exports.api = &api;
+    m_kitEnv->exports.demo = m_parts.demo;
+    m_kitEnv->today = [] { return Services::today(); };
+    m_kitEnv->rowHeight = [prefs] { return prefs->rowHeight(); };
+    m_kitEnv->reachable = [session] { session->setOnline(true); };
+    KitEnv::install(m_kitEnv.get());
+
+    m_root = new OrvApp(s);
+}
+
+AppEntry::~AppEntry()
+{
+    delete m_root;
+    KitEnv::install(nullptr);
+}
+
+OrvApp *AppEntry::root() const
+{
+    return m_root.data();
+}
+
+QCoro::Task<void> AppEntry::start()
+{
+    co_await m_session->start();
+    m_update->start();
+}
+
+} // namespace orv

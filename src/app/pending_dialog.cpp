@@ -1,0 +1,235 @@
+#include "app/pending_dialog.h"
+
+#include "api/api_error.h"
+#include "app/auth_glyphs.h"
+#include "l10n/l10n.h"
+#include "money/format.h"
+#include "platform/spawn.h"
+#include "session/session_controller.h"
+#include "theme/metrics.h"
+#include "theme/palette.h"
+#include "theme/text_style.h"
+#include "widgets/btn.h"
+#include "widgets/money_text.h"
+#include "widgets/plain_label.h"
+#include "widgets/status_pill.h"
+
+#include <QCoro/QCoroSignal>
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace orv {
+
+namespace {
+
+struct RowLook
+{
+    GlyphPainter icon;
+    Tone tone;
+    QString text;
+};
+
+RowLook lookOf(PendingState state, bool discarded)
+{
+    if (discarded)
+        return {glyphPainter(AuthGlyph::Blocked), Tone::Neutral, orv::tr("pending.discard")};
+    switch (state) {
+    case PendingState::Done: return {glyphPainter(Glyph::CheckCircle), Tone::Success, orv::tr("pending.done")};
+    case PendingState::NotDone: return {glyphPainter(Glyph::WarningTriangle), Tone::Warning, orv::tr("pending.notDone")};
+    case PendingState::Unknown: return {glyphPainter(Glyph::CloudOff), Tone::Neutral, orv::tr("pending.unknown")};
+    case PendingState::Approval: return {glyphPainter(AuthGlyph::Checklist), Tone::Info, orv::tr("pending.approval")};
+    }
+    return {glyphPainter(Glyph::CloudOff), Tone::Neutral, orv::tr("pending.unknown")};
+}
+
+} // namespace
+
+PendingDialog::PendingDialog(QWidget *context, SessionController &session, std::vector<PendingOutcome> outcomes)
+    : OrvDialog(context, orv::tr("pending.title"))
+    , m_session(session)
+    , m_outcomes(std::move(outcomes))
+    , m_rows(new QWidget)
+    , m_rowsLayout(new QVBoxLayout(m_rows))
+    , m_close(Btn::primary(orv::tr("btn.close"), {.key = QStringLiteral("pending-close")}))
+{
+    setObjectName(QStringLiteral("pending-dialog"));
+    for (const PendingOutcome &o : m_outcomes)
+        m_state.emplace(o.command.key, o.state);
+
+    auto *subtitle = new PlainLabel(orv::tr("pending.subtitle"), Tx::bodyMuted());
+    subtitle->setFixedWidth(560);
+    content()->addWidget(subtitle);
+    content()->addSpacing(Space::kL);
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowsLayout->setSpacing(0);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("pending-list"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(m_rows);
+    scroll->setFixedWidth(560);
+    scroll->setMaximumHeight(420);
+    content()->addWidget(scroll);
+    m_close->setOnPressed([this] {
+        if (m_sending.empty())
+            done(QDialog::Accepted);
+    });
+    addAction(m_close);
+    rebuild();
+}
+
+PendingDialog::~PendingDialog() = default;
+
+void PendingDialog::reject() {}
+
+PendingState PendingDialog::state(const QString &key) const
+{
+    const auto it = m_state.find(key);
+    return it == m_state.end() ? PendingState::Unknown : it->second;
+}
+
+std::optional<QString> PendingDialog::errorText(const QString &key) const
+{
+    const auto it = m_errors.find(key);
+    return it == m_errors.end() ? std::nullopt : std::optional<QString>(it->second);
+}
+
+void PendingDialog::rebuild()
+{
+    // Old rows leave the tree at once and are deleted later: a rebuild starts inside a row's button.
+    while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    bool first = true;
+    for (const PendingOutcome &o : m_outcomes) {
+        const PendingCommand &c = o.command;
+        if (!first) {
+            auto *rule = new QFrame;
+            rule->setFixedHeight(1);
+            rule->setStyleSheet(QStringLiteral("background: %1;").arg(Pal::lightLine().name()));
+            m_rowsLayout->addWidget(rule);
+        }
+        first = false;
+        auto *row = new QWidget;
+        row->setObjectName(QStringLiteral("pending-") + c.key);
+        auto *col = new QVBoxLayout(row);
+        col->setContentsMargins(0, Space::kL, 0, Space::kL);
+        col->setSpacing(Space::kS);
+
+        const bool discarded = isDiscarded(c.key);
+        const PendingState st = state(c.key);
+        const RowLook look = lookOf(st, discarded);
+        auto *line = new QHBoxLayout;
+        line->setSpacing(Space::kL);
+        line->addWidget(new GlyphView(look.icon, toneStrong(look.tone), 20), 0, Qt::AlignTop);
+        auto *names = new QVBoxLayout;
+        names->setSpacing(2);
+        names->addWidget(new PlainLabel(c.title, Tx::bodyStrong()));
+        if (c.createdAt)
+            names->addWidget(new PlainLabel(Fmt::dateTime(*c.createdAt), Tx::caption().withColor(Pal::muted())));
+        line->addLayout(names, 1);
+        if (c.amount)
+            line->addWidget(new MoneyText(c.amount, {.style = Tx::tnum(Tx::moneyStrong())}));
+        auto *pill = new StatusPill(look.text, look.tone, false, true);
+        pill->setObjectName(QStringLiteral("pending-state-") + c.key);
+        line->addWidget(pill, 0, Qt::AlignTop);
+        col->addLayout(line);
+
+        if (st == PendingState::NotDone && !discarded) {
+            auto *buttons = new QHBoxLayout;
+            buttons->addStretch(1);
+            const bool sending = isSending(c.key);
+            auto *discard = Btn::secondary(orv::tr("pending.discard"), {.dense = true, .key = QStringLiteral("pending-discard-") + c.key});
+            if (!sending)
+                discard->setOnPressed([this, c] { spawn(this->discard(c), "discard a stored command"); });
+            buttons->addWidget(discard);
+            if (c.resendable()) {
+                auto *resend = Btn::primary(orv::tr("pending.resend"),
+                                            {.busy = sending, .dense = true, .key = QStringLiteral("pending-resend-") + c.key,
+                                             .onPressed = [this, c] { spawn(this->resend(c), "resend a stored command"); }});
+                buttons->addWidget(resend);
+            }
+            col->addLayout(buttons);
+        }
+        if (const std::optional<QString> error = errorText(c.key)) {
+            auto *text = new PlainLabel(*error, Tx::body().withColor(Pal::negativeText()));
+            text->setObjectName(QStringLiteral("pending-error-") + c.key);
+            col->addWidget(text);
+        }
+        m_rowsLayout->addWidget(row);
+    }
+    m_rowsLayout->addStretch(1);
+    m_close->setEnabled(m_sending.empty());
+}
+
+QCoro::Task<> PendingDialog::resend(PendingCommand command)
+{
+    const QString key = command.key;
+    if (isSending(key))
+        co_return;
+    m_sending.insert(key);
+    m_errors.erase(key);
+    rebuild();
+    QPointer<PendingDialog> self(this);
+    std::optional<PendingState> next;
+    std::optional<QString> error;
+    try {
+        co_await m_session.resendPending(command);
+        next = PendingState::Done;
+    } catch (const PendingApproval &) {
+        next = PendingState::Approval;
+    } catch (const ApiError &e) {
+        error = e.userMessage();
+    } catch (const PendingCommandError &e) {
+        error = e.message();
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (!self || !isVisible())
+        co_return;
+    if (next)
+        m_state[key] = *next;
+    if (error)
+        m_errors[key] = *error;
+    m_sending.erase(key);
+    rebuild();
+}
+
+QCoro::Task<> PendingDialog::discard(PendingCommand command)
+{
+    const QString key = command.key;
+    QPointer<PendingDialog> self(this);
+    std::optional<QString> error;
+    try {
+        co_await m_session.discardPending(command);
+    } catch (const PendingCommandError &e) {
+        error = e.message();
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (!self || !isVisible())
+        co_return;
+    if (error)
+        m_errors[key] = *error;
+    else
+        m_discarded.insert(key);
+    rebuild();
+}
+
+QCoro::Task<> showPendingDialog(QWidget *context, SessionController &session, std::vector<PendingOutcome> outcomes)
+{
+    auto dialog = std::make_unique<PendingDialog>(context, session, std::move(outcomes));
+    dialog->open();
+    co_await qCoro(dialog.get(), &QDialog::finished);
+}
+
+} // namespace orv

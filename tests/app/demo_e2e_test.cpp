@@ -1,0 +1,165 @@
+// The program end to end on the demo server, offscreen, without latency and under a fixed clock:
+// start, sign-in, PIN set-up, the shell and its sections, the idle lock and the PIN, a PIN block, the
+// second factor and the language switch.
+#ifdef ORV_WITH_DEMO
+
+#include "app_rig.h"
+
+#include "api/demo/demo_frame.h"
+#include "api/demo/fake_orv_api.h"
+#include "app/lock_screen.h"
+#include "app/login_screen.h"
+#include "app/pin_setup_screen.h"
+#include "app/totp_screen.h"
+#include "l10n/lang_picker.h"
+#include "session/idle_watcher.h"
+#include "shell/nav.h"
+#include "shell/shell_controller.h"
+#include "shell/shell_screen.h"
+
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+namespace orv {
+namespace {
+
+using test::waitUntil;
+
+constexpr const char *kPassword = "lark";
+constexpr const char *kPin = "582014";
+
+// The application on the demo server, as main builds it in demo mode.
+struct DemoRig : test::AppRig
+{
+    DemoRig() : test::AppRig(true, makeDemo(), true) {}
+
+    // The demo reads the process clock, which the rig's fake clock replaces while it lives.
+    static std::unique_ptr<OrvApi> makeDemo()
+    {
+        DemoOptions options;
+        options.latency = std::chrono::milliseconds(0);
+        return std::make_unique<FakeOrvApi>(options);
+    }
+
+    void signInThroughTheScreens(const QString &login)
+    {
+        type(QStringLiteral("login-login"), login);
+        type(QStringLiteral("login-password"), QString::fromLatin1(kPassword));
+        click(QStringLiteral("login-submit"));
+    }
+    void setPinThroughTheScreen()
+    {
+        ASSERT_TRUE(waitUntil([&] { return key() == u"auth-pinSetup"; }));
+        type(QStringLiteral("pin-new"), QString::fromLatin1(kPin));
+        type(QStringLiteral("pin-repeat"), QString::fromLatin1(kPin));
+        click(QStringLiteral("pin-submit"));
+        ASSERT_TRUE(waitUntil([&] { return key() == u"shell"; }));
+    }
+    LockScreen *lock() const { return qobject_cast<LockScreen *>(screen()); }
+};
+
+TEST(DemoEndToEnd, SplashLoginAccountantPinSetUpAndEverySection)
+{
+    DemoRig rig;
+    EXPECT_EQ(rig.key(), QStringLiteral("auth-starting"));
+    rig.start();
+    ASSERT_EQ(rig.key(), QStringLiteral("auth-loggedOut"));
+    EXPECT_NE(rig.find(QStringLiteral("login-demo-hint")), nullptr);
+    rig.signInThroughTheScreens(QStringLiteral("zevardor"));
+    rig.setPinThroughTheScreen();
+    ASSERT_TRUE(rig.session().user().has_value());
+    EXPECT_EQ(rig.session().user()->username, QStringLiteral("zevardor"));
+
+    auto *shell = qobject_cast<ShellScreen *>(rig.screen());
+    ASSERT_NE(shell, nullptr);
+    int opened = 0;
+    for (const NavSection &row : Nav::all()) {
+        SCOPED_TRACE(row.idText().toStdString());
+        rig.root().shell().open(row.idText());
+        test::drain();
+        EXPECT_EQ(rig.root().shell().section(), row.idText());
+        ++opened;
+    }
+    EXPECT_GT(opened, 20);
+    EXPECT_EQ(rig.key(), QStringLiteral("shell"));
+    // The demo installs nothing by itself.
+    EXPECT_FALSE(rig.entry->update().autoInstall());
+}
+
+TEST(DemoEndToEnd, IdleLockAndUnlockWithThePin)
+{
+    DemoRig rig;
+    rig.start();
+    rig.signInThroughTheScreens(QStringLiteral("zevardor"));
+    rig.setPinThroughTheScreen();
+    IdleWatcher *idle = rig.root().idleWatcher();
+    ASSERT_NE(idle, nullptr);
+    rig.clock.advanceMs(idle->limit().count() + 1000);
+    idle->check();
+    ASSERT_TRUE(waitUntil([&] { return rig.key() == u"auth-locked"; }));
+    EXPECT_EQ(rig.lock()->findChild<QLabel *>(QStringLiteral("lock-subtitle"))->text(), orv::tr("lock.idle"));
+    QTest::keyClicks(rig.lock()->hiddenInput(), QString::fromLatin1(kPin));
+    ASSERT_TRUE(waitUntil([&] { return rig.key() == u"shell"; }));
+}
+
+TEST(DemoEndToEnd, WrongPinsCountDownThenBlock)
+{
+    DemoRig rig;
+    rig.start();
+    rig.signInThroughTheScreens(QStringLiteral("zevardor"));
+    rig.setPinThroughTheScreen();
+    rig.session().lock();
+    ASSERT_TRUE(waitUntil([&] { return rig.key() == u"auth-locked"; }));
+    LockScreen *lock = rig.lock();
+    for (int left = 4; left >= 1; --left) {
+        QTest::keyClicks(lock->hiddenInput(), QStringLiteral("000000"));
+        ASSERT_TRUE(waitUntil([&] { return !lock->isChecking() && lock->error().has_value(); }));
+        EXPECT_EQ(lock->statusText(), orv::tr("lock.wrong", {{QStringLiteral("left"), QString::number(left)}}));
+    }
+    QTest::keyClicks(lock->hiddenInput(), QStringLiteral("000000"));
+    ASSERT_TRUE(waitUntil([&] { return !lock->isChecking() && lock->isBlocked(); }));
+    const QString first = lock->statusText();
+    EXPECT_TRUE(first.contains(QStringLiteral(":"))) << first.toStdString();
+    rig.clock.advanceMs(1000);
+    lock->tick();
+    EXPECT_NE(lock->statusText(), first);
+    // The right PIN does nothing while blocked.
+    QTest::keyClicks(lock->hiddenInput(), QString::fromLatin1(kPin));
+    test::drain();
+    EXPECT_EQ(rig.key(), QStringLiteral("auth-locked"));
+}
+
+TEST(DemoEndToEnd, SecondFactorUser)
+{
+    DemoRig rig;
+    rig.start();
+    rig.signInThroughTheScreens(QStringLiteral("totp"));
+    ASSERT_TRUE(waitUntil([&] { return rig.key() == u"auth-twoFactor"; }));
+    auto *totp = qobject_cast<TotpScreen *>(rig.screen());
+    QTest::keyClicks(totp->codeField(), QStringLiteral("111111"));
+    ASSERT_TRUE(waitUntil([&] { return totp->error().has_value() && !totp->isBusy(); }));
+    totp->codeField()->clear();
+    QTest::keyClicks(totp->codeField(), QStringLiteral("580317"));
+    rig.setPinThroughTheScreen();
+}
+
+TEST(DemoEndToEnd, LanguageSwitchOnTheLoginScreen)
+{
+    DemoRig rig;
+    rig.start();
+    for (const auto &[lang, code] : {std::pair{AppLang::Ru, "ru"}, std::pair{AppLang::En, "en"}}) {
+        QWidget *before = rig.screen();
+        auto *picker = rig.screen()->findChild<LangPicker *>(QStringLiteral("lang-picker"));
+        picker->menu()->findChild<QAction *>(QStringLiteral("lang-") + QString::fromLatin1(code))->trigger();
+        ASSERT_TRUE(waitUntil([&] { return rig.screen() != before; }));
+        EXPECT_EQ(rig.screen()->findChild<QLabel *>(QStringLiteral("login-title"))->text(), L10n::textIn(lang, "login.title"));
+    }
+    rig.signInThroughTheScreens(QStringLiteral("zevardor"));
+    rig.setPinThroughTheScreen();
+}
+
+} // namespace
+} // namespace orv
+
+#endif
