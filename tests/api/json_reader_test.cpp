@@ -77,12 +77,12 @@ std::string disagreement(const std::string &text)
     if (theirs.is_discarded()) {
         std::string ourError, theirError;
         try {
-            (void)parseJson(text);
+            [[maybe_unused]] const Json parsed = parseJson(text);
         } catch (const Json::exception &e) {
             ourError = e.what();
         }
         try {
-            (void)Json::parse(text);
+            [[maybe_unused]] const Json parsed = Json::parse(text);
         } catch (const Json::exception &e) {
             theirError = e.what();
         }
