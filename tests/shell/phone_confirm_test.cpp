@@ -136,6 +136,8 @@ TEST_F(PhoneConfirmTest, FirstPollGoesOutAtOnceAndTheWaitingPageHasNoButtons)
     EXPECT_EQ(find<StatusPill>("pc-pill"), nullptr);
     EXPECT_EQ(find<Btn>("pc-cancel"), nullptr);
     EXPECT_EQ(find<Btn>("pc-close"), nullptr);
+    // Let the slow answer arrive: the fixture's client is torn down with the test.
+    EXPECT_TRUE(waitFor([&] { return page()->confirmation().has_value(); }, 2000));
 }
 
 TEST_F(PhoneConfirmTest, PendingShowsTheDetailsAndPollsOnUntilFinal)
