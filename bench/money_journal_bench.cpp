@@ -1,6 +1,7 @@
 // Decoding one money journal page of 1,000 entries from its JSON text, parse included: the work the
 // client does for every page of the cash book.
 
+#include "api/json_reader.h"
 #include "api/models/money_record.h"
 #include "api/paged.h"
 
@@ -79,7 +80,7 @@ void BM_DecodeMoneyJournalPage(benchmark::State &state)
     const std::string text = journalPage(kRows);
     for (auto _ : state) {
         auto page =
-            orv::Paged<orv::MoneyRecord>::fromEnvelope(orv::Json::parse(text), orv::MoneyRecord::fromJson);
+            orv::Paged<orv::MoneyRecord>::fromEnvelope(orv::parseJson(text), orv::MoneyRecord::fromJson);
         if (page.rows.size() != kRows)
             state.SkipWithError("wrong row count");
         benchmark::DoNotOptimize(page);
@@ -96,16 +97,26 @@ void BM_ParseMoneyJournalPage(benchmark::State &state)
 {
     const std::string text = journalPage(1000);
     for (auto _ : state)
-        benchmark::DoNotOptimize(orv::Json::parse(text));
+        benchmark::DoNotOptimize(orv::parseJson(text));
     state.SetBytesProcessed(state.iterations() * qint64(text.size()));
 }
 BENCHMARK(BM_ParseMoneyJournalPage)->Unit(benchmark::kMillisecond);
+
+// nlohmann's own parser, which the reader falls back to for text it does not take.
+void BM_ParseMoneyJournalPageNlohmann(benchmark::State &state)
+{
+    const std::string text = journalPage(1000);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(orv::Json::parse(text));
+    state.SetBytesProcessed(state.iterations() * qint64(text.size()));
+}
+BENCHMARK(BM_ParseMoneyJournalPageNlohmann)->Unit(benchmark::kMillisecond);
 
 // The decoders alone, on a page parsed once.
 void BM_DecodeParsedMoneyJournalPage(benchmark::State &state)
 {
     constexpr int kRows = 1000;
-    const orv::Json doc = orv::Json::parse(journalPage(kRows));
+    const orv::Json doc = orv::parseJson(journalPage(kRows));
     for (auto _ : state)
         benchmark::DoNotOptimize(orv::Paged<orv::MoneyRecord>::fromEnvelope(doc, orv::MoneyRecord::fromJson));
     state.SetItemsProcessed(state.iterations() * kRows);

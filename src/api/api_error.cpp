@@ -11,6 +11,7 @@ namespace orv {
 namespace {
 
 constexpr std::string_view kErrPrefix = "c.err.";
+constexpr qsizetype kMaxCodeChars = 100;
 
 // A member that is present and not null.
 const Json *present(const Json &obj, std::string_view key)
@@ -27,6 +28,24 @@ std::optional<QString> requestIdOf(const Json &body)
     return std::nullopt;
 }
 
+// A server's text as it may be shown: at most `limit` units, never half a character.
+QString shownText(const Json &value, qsizetype limit)
+{
+    QString text = jr::textForm(value);
+    if (text.size() <= limit)
+        return text;
+    qsizetype keep = limit - 1;
+    if (text.at(keep - 1).isHighSurrogate())
+        --keep;
+    text.truncate(keep);
+    return text + QChar(0x2026);
+}
+
+QString shownMessage(const Json &value)
+{
+    return shownText(value, ApiError::kMaxMessageChars);
+}
+
 FieldErrors fieldsOf(const Json &fields)
 {
     FieldErrors out;
@@ -34,9 +53,9 @@ FieldErrors fieldsOf(const Json &fields)
         QStringList messages;
         if (it.value().is_array()) {
             for (const Json &m : it.value())
-                messages.append(jr::textForm(m));
+                messages.append(shownMessage(m));
         } else {
-            messages.append(jr::textForm(it.value()));
+            messages.append(shownMessage(it.value()));
         }
         out.insert(QString::fromStdString(it.key()), messages);
     }
@@ -79,10 +98,11 @@ ApiError ApiError::fromEnvelope(const Json &body, int status)
     if (body.is_object()) {
         const Json &error = jr::at(body, "error");
         if (error.is_object()) {
+            // A code is shown too, in the generic message.
             if (const Json *code = present(error, "code"))
-                e.code = jr::textForm(*code);
+                e.code = shownText(*code, kMaxCodeChars);
             if (const Json *message = present(error, "message"))
-                e.message = jr::textForm(*message);
+                e.message = shownMessage(*message);
             const Json &fields = jr::at(error, "fields");
             if (fields.is_object())
                 e.fields = fieldsOf(fields);
@@ -90,7 +110,7 @@ ApiError ApiError::fromEnvelope(const Json &body, int status)
             if (details.is_object())
                 e.details = details;
         } else if (const Json *message = present(body, "message")) {
-            e.message = jr::textForm(*message);
+            e.message = shownMessage(*message);
         }
         e.requestId = requestIdOf(body);
     }

@@ -39,7 +39,9 @@ public:
     std::optional<QString> requestId;
 
     // The error of an answer outside 2xx: any body (none, a text, an object) and its status.
+    // Messages from the body are cut to kMaxMessageChars: they are shown to the user.
     static ApiError fromEnvelope(const Json &body, int status);
+    static constexpr qsizetype kMaxMessageChars = 500;
 
     bool isNetwork() const;
     bool isLocked() const;

@@ -58,6 +58,8 @@ public:
     virtual QCoro::Task<Paged<BankImportRow>> bankImportRows(qint64 id, ListQuery query) = 0;
     // The statement file as it was uploaded.
     virtual QCoro::Task<QByteArray> bankImportFile(qint64 id) = 0;
+    // The same file written to filePath whole or not at all; its size (see file_save.cpp).
+    virtual QCoro::Task<qint64> saveBankImportFile(qint64 id, QString filePath);
 
     virtual QCoro::Task<Paged<BankLine>> bankLines(ListQuery query) = 0;
     virtual QCoro::Task<BankLine> bankLine(qint64 id) = 0;

@@ -86,6 +86,8 @@ public:
     virtual QCoro::Task<MoneyRecord> storno(qint64 id, QString idempotencyKey, QString reason) = 0;
     virtual QCoro::Task<MoneyRecord> setMethod(qint64 id, PayMethod method) = 0;
     virtual QCoro::Task<QByteArray> receiptPdf(qint64 id) = 0;
+    // The same file written to filePath whole or not at all; its size (see file_save.cpp).
+    virtual QCoro::Task<qint64> saveReceiptPdf(qint64 id, QString filePath);
 
     // Change requests on posted entries, as the server sends them; all when status is none.
     virtual QCoro::Task<std::vector<Json>> entryChanges(std::optional<QString> status) = 0;

@@ -64,6 +64,8 @@ public:
                                                      QString fileName, QString key, QString kind,
                                                      QString mimeType, std::optional<qint64> replacesId) = 0;
     virtual QCoro::Task<QByteArray> attachmentDownload(qint64 attachmentId) = 0;
+    // The same file written to filePath whole or not at all; its size (see file_save.cpp).
+    virtual QCoro::Task<qint64> saveAttachment(qint64 attachmentId, QString filePath);
     virtual QCoro::Task<void> deleteAttachment(qint64 attachmentId, QString key, QString reason) = 0;
 };
 

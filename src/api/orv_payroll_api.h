@@ -54,6 +54,8 @@ public:
                                                  std::vector<PayBatchLine> items, bool preview,
                                                  QString idempotencyKey) = 0;
     virtual QCoro::Task<QByteArray> payslipPdf(qint64 salaryId) = 0;
+    // The same file written to filePath whole or not at all; its size (see file_save.cpp).
+    virtual QCoro::Task<qint64> savePayslipPdf(qint64 salaryId, QString filePath);
     virtual QCoro::Task<Paged<Advance>> advances(ListQuery query) = 0;
     virtual QCoro::Task<Advance> giveAdvance(AdvanceDraft draft, QString idempotencyKey) = 0;
     virtual QCoro::Task<Advance> returnAdvance(qint64 advanceId, PayDraft draft, QString idempotencyKey) = 0;

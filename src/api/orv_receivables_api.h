@@ -63,6 +63,8 @@ public:
                                                  std::optional<Money> counterpartyClosing, QString key,
                                                  ReconStatus status) = 0;
     virtual QCoro::Task<QByteArray> reconActPdf(qint64 id) = 0;
+    // The same file written to filePath whole or not at all; its size (see file_save.cpp).
+    virtual QCoro::Task<qint64> saveReconActPdf(qint64 id, QString filePath);
 
     virtual QCoro::Task<Paged<FinanceApprovalRow>> financeApprovals(ListQuery query) = 0;
     virtual QCoro::Task<void> releaseOrder(qint64 id, std::optional<QString> exceptionReason,

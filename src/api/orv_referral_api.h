@@ -66,6 +66,8 @@ public:
     virtual QCoro::Task<Paged<ContractRow>> contracts(ListQuery query) = 0;
     // The PDF's bytes. Save them under ContractRow::pdfFileName(), never under a name from the server.
     virtual QCoro::Task<QByteArray> contractPdf(qint64 id) = 0;
+    // The same file written to filePath whole or not at all; its size (see file_save.cpp).
+    virtual QCoro::Task<qint64> saveContractPdf(qint64 id, QString filePath);
     virtual QCoro::Task<Paged<ClientRow>> clients(ListQuery query) = 0;
 };
 

@@ -55,6 +55,8 @@ public:
     virtual QCoro::Task<ExportJob> exportStatus(QString exportId) = 0;
     // The file's bytes. Save them under ExportJob::saveName(), never under the server's file name.
     virtual QCoro::Task<QByteArray> exportDownload(QString exportId) = 0;
+    // The same file written to filePath whole or not at all; its size (see file_save.cpp).
+    virtual QCoro::Task<qint64> saveExportDownload(QString exportId, QString filePath);
 };
 
 } // namespace orv

@@ -212,12 +212,22 @@ QString Fmt::compact(const Money &m)
 
 QString Fmt::iso(const QDate &d)
 {
-    return QString::number(d.year()) + u'-' + p2(d.month()) + u'-' + p2(d.day());
+    // QDate counts 1 BC as -1; the written year is astronomical (0 is 1 BC), as parseDate reads it.
+    const qint64 year = d.year() < 0 ? qint64(d.year()) + 1 : d.year();
+    return isoMonth(year, d.month()) + u'-' + p2(d.day());
 }
 
-QString Fmt::isoMonth(int year, int month)
+QString Fmt::isoMonth(qint64 year, int month)
 {
-    return QString::number(year) + u'-' + p2(month);
+    // Always four digits at least (0985); a sign before year 0 and after 9999, as ISO 8601 expands
+    // the year and parseDate reads it back.
+    const quint64 magnitude = year < 0 ? 0 - quint64(year) : quint64(year);
+    QString out = QString::number(magnitude).rightJustified(4, u'0');
+    if (year < 0)
+        out.prepend(u'-');
+    else if (year > 9999)
+        out.prepend(u'+');
+    return out + u'-' + p2(month);
 }
 
 QString Fmt::date(const QDate &d)

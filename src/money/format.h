@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class QTimeZone;
+
 namespace orv {
 
 // The one place where amounts, numbers and dates become text and typed dates become dates again.
@@ -33,7 +35,7 @@ public:
     // Dates and numbers.
     static QString iso(const QDate &d);
     static QString iso(const QDateTime &d) { return iso(d.date()); }
-    static QString isoMonth(int year, int month);
+    static QString isoMonth(qint64 year, int month);
     static QString date(const QDate &d);
     static QString date(const QDateTime &d) { return date(d.date()); }
     static QString dateTime(const QDateTime &d);
@@ -54,9 +56,13 @@ public:
     static QStringList weekdaysShort();
 
     // null, blank or unreadable → nullopt; d.m.yyyy → local midnight (rolling over like the
-    // calendar); otherwise ISO 8601, converted to local time when it carries a zone.
+    // calendar); otherwise ISO 8601, converted to local time when it carries a zone. Local times are
+    // in localZone() (or Qt::LocalTime where the machine's zone cannot be read).
     static std::optional<QDateTime> parseDate(const Json &value);
     static std::optional<QDateTime> parseDate(QStringView text);
+    // The machine's zone (TZ, else the system setting), resolved once per thread and setting of TZ;
+    // invalid when Qt cannot read it.
+    static const QTimeZone &localZone();
 };
 
 } // namespace orv

@@ -5,9 +5,29 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <cstdlib>
+#include <string>
+
 namespace orv {
 
 namespace {
+
+// A wall time on the local clock. Through the zone resolved once rather than Qt::LocalTime, which
+// asks the C library for every value (and the C library reads the zone file again each time when
+// TZ is unset). A wall time the clocks skip is invalid either way; one they repeat reads as the
+// zone's data says (its second occurrence) instead of whichever the C library happened to pick.
+QDateTime localAt(const QDate &d, const QTime &t)
+{
+    const QTimeZone &zone = Fmt::localZone();
+    return zone.isValid() ? QDateTime(d, t, zone) : QDateTime(d, t, Qt::LocalTime);
+}
+
+QDateTime localFromEpoch(qint64 msecs)
+{
+    const QTimeZone &zone = Fmt::localZone();
+    return zone.isValid() ? QDateTime::fromMSecsSinceEpoch(msecs, zone)
+                          : QDateTime::fromMSecsSinceEpoch(msecs, Qt::LocalTime);
+}
 
 // Calendar arithmetic that rolls over like the platform's local calendar: month 13 is January of
 // the next year, day 31 of February is early March, hour 24 is the next day. The time of day is
@@ -28,7 +48,7 @@ QDateTime rolled(qint64 year, qint64 month, qint64 day, qint64 h, qint64 mi, qin
     const QTime t = QTime::fromMSecsSinceStartOfDay(int(msecs % kDayMs));
     if (zone)
         return QDateTime(d, t, *zone);
-    return QDateTime(d, t, Qt::LocalTime);
+    return localAt(d, t);
 }
 
 // The wire forms servers send all day long, read without the regular expressions below (a page of
@@ -116,14 +136,36 @@ template<class Ch> std::optional<QDateTime> commonIso(const Ch *p, qsizetype n, 
     handled = true;
     const QTime time(hour, minute, second, ms);
     if (!zoned)
-        return QDateTime(QDate(year, month, day), time, Qt::LocalTime);
+        return localAt(QDate(year, month, day), time);
     constexpr qint64 kUnixEpochJulianDay = 2440588;
     const qint64 epochMs = (QDate(year, month, day).toJulianDay() - kUnixEpochJulianDay) * 86400000 +
                            time.msecsSinceStartOfDay() - qint64(offsetSecs) * 1000;
-    return QDateTime::fromMSecsSinceEpoch(epochMs, Qt::LocalTime);
+    return localFromEpoch(epochMs);
 }
 
 } // namespace
+
+const QTimeZone &Fmt::localZone()
+{
+    struct Resolved
+    {
+        bool done = false;
+        bool tzSet = false;
+        std::string tz;
+        QTimeZone zone;
+    };
+    thread_local Resolved resolved;
+    // Reading the variable is cheap; resolving the zone is not. A changed TZ (tests switch zones)
+    // resolves again.
+    const char *tz = std::getenv("TZ");
+    if (!resolved.done || resolved.tzSet != (tz != nullptr) || (tz && resolved.tz != tz)) {
+        resolved.done = true;
+        resolved.tzSet = tz != nullptr;
+        resolved.tz = tz ? tz : "";
+        resolved.zone = QTimeZone::systemTimeZone();
+    }
+    return resolved.zone;
+}
 
 std::optional<QDateTime> Fmt::parseDate(const Json &value)
 {
@@ -196,7 +238,7 @@ std::optional<QDateTime> Fmt::parseDate(QStringView text)
     QDateTime r = rolled(year, month, day, hour, minute, second, ms, &utc);
     if (!r.isValid())
         return std::nullopt;
-    return r.addSecs(-offsetSecs).toLocalTime();
+    return localFromEpoch(r.toMSecsSinceEpoch() - qint64(offsetSecs) * 1000);
 }
 
 } // namespace orv

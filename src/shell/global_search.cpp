@@ -155,7 +155,8 @@ GlobalSearch::GlobalSearch(SearchFn search, OpenFn onOpen, int width, QWidget *p
 }
 
 GlobalSearch::GlobalSearch(OrvApi &api, OpenFn onOpen, int width, QWidget *parent)
-    : GlobalSearch([&api](QString text) { return api.search(std::move(text)); }, std::move(onOpen), width, parent)
+    : GlobalSearch([&api](QString text) { return api.search(std::move(text)); }, std::move(onOpen), width,
+                   parent)
 {}
 
 GlobalSearch::~GlobalSearch()
@@ -386,7 +387,8 @@ SearchPopup::SearchPopup(GlobalSearch *search, QWidget *parent)
     setObjectName(QStringLiteral("global-search-results"));
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("#global-search-results { background: %1; border: 1px solid %2; border-radius: %3px; }")
+    setStyleSheet(QStringLiteral(
+                      "#global-search-results { background: %1; border: 1px solid %2; border-radius: %3px; }")
                       .arg(Pal::white().name(), Pal::line().name())
                       .arg(Radius::kCard));
     auto *shadow = new QGraphicsDropShadowEffect(this);

@@ -3,8 +3,8 @@
 #include "api/models/search_export.h"
 
 #include <QCoro/QCoroTask>
-#include <QPointer>
 #include <QFrame>
+#include <QPointer>
 #include <QWidget>
 
 #include <chrono>

@@ -37,7 +37,8 @@ constexpr std::array<NavSection, 24> kTable{{
     {L("close"), G::EventAvailable, std::nullopt, "nav.close", L("period_close"), L("next"), 2, false},
     {L("debtors"), G::Wallet, std::nullopt, "nav.debtors", L("debtors"), L("extra"), 1, true},
     {L("bonuses"), G::Payments, std::nullopt, "nav.bonuses", L("bonuses"), L("extra"), 1, true},
-    {L("stakeholders"), G::PieChart, std::nullopt, "nav.stakeholders", L("stakeholders"), L("extra"), 1, true},
+    {L("stakeholders"), G::PieChart, std::nullopt, "nav.stakeholders", L("stakeholders"), L("extra"), 1,
+     true},
     {L("settings"), G::Tune, std::nullopt, "nav.settings", L("settings"), L("settings"), 1, false},
 }};
 

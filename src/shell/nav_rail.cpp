@@ -139,7 +139,8 @@ protected:
             p.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
         }
         const qreal iconX = m_wide ? 14 : (width() - kIcon) / 2.0;
-        paintShellGlyph(p, ShellGlyph::Lock, QRectF(iconX, (height() - kIcon) / 2.0, kIcon, kIcon), Pal::muted());
+        paintShellGlyph(p, ShellGlyph::Lock, QRectF(iconX, (height() - kIcon) / 2.0, kIcon, kIcon),
+                        Pal::muted());
         if (m_wide) {
             p.setFont(font());
             p.setPen(Pal::ink());
@@ -377,8 +378,10 @@ void NavRail::buildHeader()
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
         texts->addStretch(1);
-        texts->addWidget(new TextLine(orv::tr("app.brand"), Tx::bodyStrong().withSize(15).withWeight(800), m_header));
-        texts->addWidget(new TextLine(orv::tr("app.brandSub"), Tx::caption().withColor(Pal::muted()), m_header));
+        texts->addWidget(
+            new TextLine(orv::tr("app.brand"), Tx::bodyStrong().withSize(15).withWeight(800), m_header));
+        texts->addWidget(
+            new TextLine(orv::tr("app.brandSub"), Tx::caption().withColor(Pal::muted()), m_header));
         texts->addStretch(1);
         row->addLayout(texts, 1);
     } else {
@@ -403,10 +406,12 @@ void NavRail::buildFooter()
     column->addWidget(lock);
     auto *version = new TextLine(m_wide ? fullVersion() : QStringLiteral("v") + versionText(),
                                  Tx::tnum(Tx::caption().withSize(11).withColor(Pal::faint())), m_footer);
-    version->setObjectName(QStringLiteral("rail-version"));
-    version->setToolTip(fullVersion());
     version->setAlignment(m_wide ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
-    column->addWidget(padded(version, QMargins(m_wide ? 6 : 0, 0, 0, 0)));
+    // The line keeps its own tooltip for a cut text; the box around it always tells the full version.
+    QWidget *box = padded(version, QMargins(m_wide ? 6 : 0, 0, 0, 0));
+    box->setObjectName(QStringLiteral("rail-version"));
+    box->setToolTip(fullVersion());
+    column->addWidget(box);
 }
 
 void NavRail::setRows(const std::vector<const NavSection *> &rows, const QStringList &nextPhaseIds)
@@ -516,7 +521,8 @@ void NavRail::rebuildList()
                 auto *divider = new QFrame(body);
                 divider->setObjectName(QStringLiteral("nav-divider"));
                 divider->setFixedHeight(1);
-                divider->setStyleSheet(QStringLiteral("background: %1; margin: 0 8px;").arg(Pal::lightLine().name()));
+                divider->setStyleSheet(
+                    QStringLiteral("background: %1; margin: 0 8px;").arg(Pal::lightLine().name()));
                 column->addWidget(divider);
             }
         }

@@ -71,7 +71,8 @@ public:
     static constexpr int kItemGap = 1;
     static constexpr int kListPad = 8;
 
-    NavRail(ShellController *shell, SwitchFn onSwitch, std::function<void()> onLock, QWidget *parent = nullptr);
+    NavRail(ShellController *shell, SwitchFn onSwitch, std::function<void()> onLock,
+            QWidget *parent = nullptr);
     ~NavRail() override;
 
     // The visible rows and the capabilities that decide the next-phase flags; rebuilds the list only

@@ -52,7 +52,8 @@ QString NextPhaseScreen::shortTitle(const QString &title)
 }
 
 NextPhaseScreen::NextPhaseScreen(ShellGlyph icon, const QString &title, const QString &text,
-                                 const QStringList &points, ShellController *shell, int phase, QWidget *parent)
+                                 const QStringList &points, ShellController *shell, int phase,
+                                 QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("next-phase"));
@@ -90,12 +91,12 @@ NextPhaseScreen::NextPhaseScreen(ShellGlyph icon, const QString &title, const QS
     body->addWidget(new InfoBanner(orv::tr("next.when"), Tone::Info, Glyph::History));
 
     const QPointer<ShellController> controller(shell);
-    auto *back = Btn::secondary(orv::tr("btn.toDashboard"), {.key = QStringLiteral("next-to-dashboard"),
-                                                              .onPressed = [controller] {
-                                                                  if (controller)
-                                                                      controller->open(
-                                                                          QStringLiteral("dashboard"));
-                                                              }});
+    auto *back = Btn::secondary(
+        orv::tr("btn.toDashboard"),
+        {.icon = Glyph::Dashboard, .key = QStringLiteral("next-to-dashboard"), .onPressed = [controller] {
+             if (controller)
+                 controller->open(QStringLiteral("dashboard"));
+         }});
     auto *actions = new QHBoxLayout;
     actions->addWidget(back);
     actions->addStretch(1);
@@ -122,8 +123,9 @@ NextPhaseCard::NextPhaseCard(QWidget *parent)
     auto *body = new QHBoxLayout(card);
     body->setContentsMargins(Space::kXl, Space::kXl, Space::kXl, Space::kXl);
     body->setSpacing(Space::kL);
-    body->addWidget(new ShellGlyphView(ShellGlyph::EventAvailable, toneStrong(Tone::Info), 40, toneSoft(Tone::Info)),
-                    0, Qt::AlignTop);
+    body->addWidget(
+        new ShellGlyphView(ShellGlyph::EventAvailable, toneStrong(Tone::Info), 40, toneSoft(Tone::Info)), 0,
+        Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(Space::kXs);
     texts->addWidget(new PhaseTag(orv::tr("next.badge", {{QStringLiteral("phase"), 2}}), true, true), 0,

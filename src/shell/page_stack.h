@@ -97,8 +97,7 @@ private:
 // the shell going away). Without a stack the page is deleted and the result is invalid at once.
 QCoro::Task<QVariant> pushPageRaw(QWidget *context, QString title, QWidget *page);
 
-template<class T>
-QCoro::Task<std::optional<T>> pushPage(QWidget *context, QString title, QWidget *page)
+template<class T> QCoro::Task<std::optional<T>> pushPage(QWidget *context, QString title, QWidget *page)
 {
     const QVariant value = co_await pushPageRaw(context, std::move(title), page);
     if (!value.isValid() || !value.canConvert<T>())

@@ -5,6 +5,7 @@
 #include "l10n/l10n.h"
 #include "money/format.h"
 #include "platform/spawn.h"
+#include "session/services.h"
 #include "shell/page_stack.h"
 #include "theme/glyphs.h"
 #include "theme/metrics.h"
@@ -65,8 +66,8 @@ Tone statusTone(const QString &status)
 
 } // namespace
 
-PhoneConfirmScreen::PhoneConfirmScreen(OrvApi &api, qint64 confirmationId, std::chrono::milliseconds pollInterval,
-                                       QWidget *parent)
+PhoneConfirmScreen::PhoneConfirmScreen(OrvApi &api, qint64 confirmationId,
+                                       std::chrono::milliseconds pollInterval, QWidget *parent)
     : QWidget(parent)
     , m_api(api)
     , m_id(confirmationId)
@@ -115,7 +116,8 @@ QString PhoneConfirmScreen::statusText(const std::optional<OutflowConfirmation> 
     if (s == u"expired")
         return orv::tr("acc.pc.expired");
     if (s == u"failed")
-        return orv::tr("acc.pc.failed", {{QStringLiteral("m"), c->note.value_or(c->errorCode.value_or(QString()))}});
+        return orv::tr("acc.pc.failed",
+                       {{QStringLiteral("m"), c->note.value_or(c->errorCode.value_or(QString()))}});
     return orv::tr("acc.pc.waiting");
 }
 
@@ -232,9 +234,11 @@ void PhoneConfirmScreen::render()
     if (waiting) {
         statusRow->addWidget(new Spinner(20), 0, Qt::AlignVCenter);
     } else if (m_confirmation->isApproved()) {
-        statusRow->addWidget(new StateIcon(Glyph::CheckCircle, toneStrong(Tone::Success)), 0, Qt::AlignVCenter);
+        statusRow->addWidget(new StateIcon(Glyph::CheckCircle, toneStrong(Tone::Success)), 0,
+                             Qt::AlignVCenter);
     } else {
-        statusRow->addWidget(new StateIcon(Glyph::ErrorCircle, toneStrong(Tone::Danger)), 0, Qt::AlignVCenter);
+        statusRow->addWidget(new StateIcon(Glyph::ErrorCircle, toneStrong(Tone::Danger)), 0,
+                             Qt::AlignVCenter);
     }
     auto *status = new PlainLabel(statusText(m_confirmation), Tx::bodyStrong());
     status->setObjectName(QStringLiteral("pc-status"));
@@ -265,8 +269,9 @@ void PhoneConfirmScreen::render()
             col->addWidget(account);
         }
         if (c.isPending()) {
-            auto *left = new TextLine(orv::tr("acc.pc.left", {{QStringLiteral("s"), timeLeft(c.secondsLeft)}}),
-                                      Tx::tnum(Tx::bodyMuted()));
+            auto *left =
+                new TextLine(orv::tr("acc.pc.left", {{QStringLiteral("s"), timeLeft(c.secondsLeft)}}),
+                             Tx::tnum(Tx::bodyMuted()));
             left->setObjectName(QStringLiteral("pc-left"));
             col->addWidget(left);
         }
@@ -284,9 +289,10 @@ void PhoneConfirmScreen::render()
                                                                       .key = QStringLiteral("pc-cancel"),
                                                                       .onPressed = [this] { cancel(); }}));
         } else {
-            buttons->addWidget(Btn::primary(orv::tr("acc.pc.close"), {.icon = Glyph::Check,
-                                                                       .key = QStringLiteral("pc-close"),
-                                                                       .onPressed = [this] { closeWithResult(); }}));
+            buttons->addWidget(
+                Btn::primary(orv::tr("acc.pc.close"), {.icon = Glyph::Check,
+                                                       .key = QStringLiteral("pc-close"),
+                                                       .onPressed = [this] { closeWithResult(); }}));
         }
         buttons->addStretch(1);
         col->addLayout(buttons);
@@ -308,6 +314,14 @@ QCoro::Task<bool> awaitPhoneConfirm(QWidget *context, OrvApi &api, PendingPhoneC
     auto *page = new PhoneConfirmScreen(api, pending.confirmationId, pollInterval);
     const std::optional<bool> approved = co_await pushPage<bool>(context, orv::tr("acc.pc.title"), page);
     co_return approved.value_or(false);
+}
+
+QCoro::Task<bool> awaitPhoneConfirm(QWidget *context, PendingPhoneConfirm pending)
+{
+    Services *services = ServicesScope::find(context);
+    if (!services || !services->api)
+        co_return false;
+    co_return co_await awaitPhoneConfirm(context, *services->api, std::move(pending));
 }
 
 } // namespace orv

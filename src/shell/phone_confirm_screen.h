@@ -78,7 +78,10 @@ private:
 
 // Pushes the page on the current section's page stack under the title "acc.pc.title" and waits until
 // it closes: true only when it was closed on an approved confirmation.
-QCoro::Task<bool> awaitPhoneConfirm(QWidget *context, OrvApi &api, PendingPhoneConfirm pending,
-                                    std::chrono::milliseconds pollInterval = PhoneConfirmScreen::kPollInterval);
+QCoro::Task<bool>
+awaitPhoneConfirm(QWidget *context, OrvApi &api, PendingPhoneConfirm pending,
+                  std::chrono::milliseconds pollInterval = PhoneConfirmScreen::kPollInterval);
+// The same on the API object of the services found above `context` (false at once without them).
+QCoro::Task<bool> awaitPhoneConfirm(QWidget *context, PendingPhoneConfirm pending);
 
 } // namespace orv

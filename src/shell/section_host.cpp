@@ -9,7 +9,8 @@
 
 namespace orv {
 
-SectionHost::SectionHost(const NavSection &row, ShellController *shell, const Builder &builder, QWidget *parent)
+SectionHost::SectionHost(const NavSection &row, ShellController *shell, const Builder &builder,
+                         QWidget *parent)
     : QWidget(parent)
     , m_row(row)
     , m_shell(shell)

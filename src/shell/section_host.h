@@ -21,7 +21,8 @@ class SectionHost final : public QWidget
 public:
     using Builder = std::function<QWidget *(QWidget *host, const QString &id)>;
 
-    SectionHost(const NavSection &row, ShellController *shell, const Builder &builder, QWidget *parent = nullptr);
+    SectionHost(const NavSection &row, ShellController *shell, const Builder &builder,
+                QWidget *parent = nullptr);
     ~SectionHost() override;
 
     const NavSection &row() const { return m_row; }

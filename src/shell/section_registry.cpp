@@ -23,16 +23,17 @@ QWidget *comingLater(ShellController *shell, const QString &id, QWidget *parent)
 
 QWidget *approvalsPlaceholder(ShellController *shell, QWidget *parent)
 {
-    return new NextPhaseScreen(ShellGlyph::FactCheck, orv::tr("next.approvals.title"), orv::tr("next.approvals.text"),
-                               {orv::tr("next.approvals.p1"), orv::tr("next.approvals.p2"), orv::tr("next.approvals.p3")},
-                               shell, 2, parent);
+    return new NextPhaseScreen(
+        ShellGlyph::FactCheck, orv::tr("next.approvals.title"), orv::tr("next.approvals.text"),
+        {orv::tr("next.approvals.p1"), orv::tr("next.approvals.p2"), orv::tr("next.approvals.p3")}, shell, 2,
+        parent);
 }
 
 QWidget *closePlaceholder(ShellController *shell, QWidget *parent)
 {
-    return new NextPhaseScreen(ShellGlyph::EventAvailable, orv::tr("next.close.title"), orv::tr("next.close.text"),
-                               {orv::tr("next.close.p1"), orv::tr("next.close.p2"), orv::tr("next.close.p3")}, shell,
-                               2, parent);
+    return new NextPhaseScreen(
+        ShellGlyph::EventAvailable, orv::tr("next.close.title"), orv::tr("next.close.text"),
+        {orv::tr("next.close.p1"), orv::tr("next.close.p2"), orv::tr("next.close.p3")}, shell, 2, parent);
 }
 
 using Build = QWidget *(*)(const SectionEnv &env, QWidget *parent);
@@ -44,32 +45,52 @@ struct Entry
 };
 
 // One row per section. A later delivery replaces its row's `comingLater` with its screen, for example
-//   {"money", [](const SectionEnv &env, QWidget *parent) -> QWidget * { return new MoneyScreen(&env.shell, parent); }},
+//   {"money", [](const SectionEnv &env, QWidget *parent) -> QWidget * { return new MoneyScreen(&env.shell,
+//   parent); }},
 const Entry kSections[] = {
-    {"dashboard", [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "dashboard", parent); }},
-    {"whreports", [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "whreports", parent); }},
+    {"dashboard",
+     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "dashboard", parent); }},
+    {"whreports",
+     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "whreports", parent); }},
     {"cashier-transfers",
-     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "cashier-transfers", parent); }},
-    {"money", [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "money", parent); }},
+     [](const SectionEnv &env, QWidget *parent) {
+         return comingLater(&env.shell, "cashier-transfers", parent);
+     }},
+    {"money",
+     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "money", parent); }},
     // The card-and-cash variant of the journal ("Karta va naqd pul", titled "nav.cash").
     {"cash", [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "cash", parent); }},
     {"bank", [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "bank", parent); }},
-    {"calendar", [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "calendar", parent); }},
-    {"clients", [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "clients", parent); }},
-    {"customers", [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "customers", parent); }},
-    {"suppliers", [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "suppliers", parent); }},
-    {"expenses", [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "expenses", parent); }},
-    {"payroll", [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "payroll", parent); }},
-    {"stock", [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "stock", parent); }},
-    {"attendance", [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "attendance", parent); }},
-    {"supplies", [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "supplies", parent); }},
-    {"referral", [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "referral", parent); }},
-    {"debtors", [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "debtors", parent); }},
-    {"bonuses", [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "bonuses", parent); }},
+    {"calendar",
+     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "calendar", parent); }},
+    {"clients",
+     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "clients", parent); }},
+    {"customers",
+     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "customers", parent); }},
+    {"suppliers",
+     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "suppliers", parent); }},
+    {"expenses",
+     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "expenses", parent); }},
+    {"payroll",
+     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "payroll", parent); }},
+    {"stock",
+     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "stock", parent); }},
+    {"attendance",
+     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "attendance", parent); }},
+    {"supplies",
+     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "supplies", parent); }},
+    {"referral",
+     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "referral", parent); }},
+    {"debtors",
+     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "debtors", parent); }},
+    {"bonuses",
+     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "bonuses", parent); }},
     {"stakeholders",
      [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "stakeholders", parent); }},
-    {"reports", [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "reports", parent); }},
-    {"meetings", [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "meetings", parent); }},
+    {"reports",
+     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "reports", parent); }},
+    {"meetings",
+     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "meetings", parent); }},
     {"approvals",
      [](const SectionEnv &env, QWidget *parent) -> QWidget * {
          ShellController *shell = &env.shell;
@@ -86,7 +107,8 @@ const Entry kSections[] = {
              [shell](QWidget *p) { return comingLater(shell, QStringLiteral("close"), p); },
              [shell](QWidget *p) { return closePlaceholder(shell, p); }, parent);
      }},
-    {"settings", [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "settings", parent); }},
+    {"settings",
+     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "settings", parent); }},
 };
 
 } // namespace

@@ -46,15 +46,17 @@ QString approvalDescription(const Json &approval, qint64 id)
 
 QString approvalSentText(const PendingApproval &pending)
 {
-    return orv::tr("appr.sent.banner", {{QStringLiteral("what"), approvalDescription(pending.approval, pending.id)},
-                                        {QStringLiteral("id"), QString::number(pending.id)}});
+    return orv::tr("appr.sent.banner",
+                   {{QStringLiteral("what"), approvalDescription(pending.approval, pending.id)},
+                    {QStringLiteral("id"), QString::number(pending.id)}});
 }
 
 QString contractText(const QString &serverVersion)
 {
     return orv::tr("contract.old", {{QStringLiteral("server"), serverVersion},
-                                    {QStringLiteral("client"), QString::fromLatin1(kClientContractVersion.data(),
-                                                                                   qsizetype(kClientContractVersion.size()))}});
+                                    {QStringLiteral("client"),
+                                     QString::fromLatin1(kClientContractVersion.data(),
+                                                         qsizetype(kClientContractVersion.size()))}});
 }
 
 } // namespace ShellBanners
@@ -75,6 +77,7 @@ QWidget *approvalActions(const std::function<void()> &open, const std::function<
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     row->addWidget(Btn::secondary(orv::tr("appr.open"), {.dense = true,
+                                                         .icon = Glyph::ArrowForward,
                                                          .key = QStringLiteral("approval-sent-open"),
                                                          .onPressed = open}));
     row->addWidget(new IconBtn(Glyph::Close, orv::tr("btn.close"),
@@ -84,8 +87,10 @@ QWidget *approvalActions(const std::function<void()> &open, const std::function<
 
 } // namespace
 
-ApprovalSentBanner::ApprovalSentBanner(ShellController *shell, const PendingApproval &pending, QWidget *parent)
-    : InfoBanner(ShellBanners::approvalSentText(pending), Tone::Info, bannerIcon(ShellGlyph::FactCheck, Tone::Info),
+ApprovalSentBanner::ApprovalSentBanner(ShellController *shell, const PendingApproval &pending,
+                                       QWidget *parent)
+    : InfoBanner(ShellBanners::approvalSentText(pending), Tone::Info,
+                 bannerIcon(ShellGlyph::FactCheck, Tone::Info),
                  approvalActions(
                      [this] {
                          if (m_shell)

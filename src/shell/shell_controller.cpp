@@ -106,8 +106,8 @@ void ShellController::approvalSent(PendingApproval pending)
 void ShellController::openApproval(qint64 id)
 {
     setLastSent(std::nullopt);
-    open(QStringLiteral("approvals"),
-         ShellFilter{{QStringLiteral("open"), QString::number(id)}, {QStringLiteral("tab"), QStringLiteral("mine")}});
+    open(QStringLiteral("approvals"), ShellFilter{{QStringLiteral("open"), QString::number(id)},
+                                                  {QStringLiteral("tab"), QStringLiteral("mine")}});
 }
 
 } // namespace orv

@@ -1,9 +1,9 @@
 #include "shell/shell_glyphs.h"
 
+#include <QHBoxLayout>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
-#include <QHBoxLayout>
 #include <QPixmap>
 
 namespace orv {
@@ -48,7 +48,10 @@ public:
         path.closeSubpath();
         shape(path);
     }
-    void line(qreal x1, qreal y1, qreal x2, qreal y2) const { m_p.drawLine(QPointF(x1, y1), QPointF(x2, y2)); }
+    void line(qreal x1, qreal y1, qreal x2, qreal y2) const
+    {
+        m_p.drawLine(QPointF(x1, y1), QPointF(x2, y2));
+    }
     void poly(const QPolygonF &points) const { m_p.drawPolyline(points); }
     void dot(qreal cx, qreal cy, qreal r) const
     {
@@ -255,15 +258,16 @@ void draw(QPainter &p, ShellGlyph glyph, bool filled)
         break;
     }
     case ShellGlyph::Tune:
-        d.line(3.5, 6, 13, 6);
-        d.line(17, 6, 20.5, 6);
-        d.line(15, 3.5, 15, 8.5);
-        d.line(3.5, 12, 6, 12);
-        d.line(10, 12, 20.5, 12);
-        d.line(8, 9.5, 8, 14.5);
-        d.line(3.5, 18, 11, 18);
-        d.line(15, 18, 20.5, 18);
-        d.line(13, 15.5, 13, 20.5);
+        // Three sliders with round knobs.
+        d.line(3.5, 6, 12.5, 6);
+        d.line(17.5, 6, 20.5, 6);
+        d.circle(15, 6, 2.5);
+        d.line(3.5, 12, 5.5, 12);
+        d.line(10.5, 12, 20.5, 12);
+        d.circle(8, 12, 2.5);
+        d.line(3.5, 18, 10.5, 18);
+        d.line(15.5, 18, 20.5, 18);
+        d.circle(13, 18, 2.5);
         break;
     case ShellGlyph::Menu:
         d.line(4, 7, 20, 7);

@@ -63,8 +63,8 @@ QIcon shellIcon(ShellGlyph glyph, const QColor &color);
 class ShellGlyphView final : public QWidget
 {
 public:
-    ShellGlyphView(ShellGlyph glyph, const QColor &color, int size, std::optional<QColor> badge = std::nullopt,
-                   QWidget *parent = nullptr);
+    ShellGlyphView(ShellGlyph glyph, const QColor &color, int size,
+                   std::optional<QColor> badge = std::nullopt, QWidget *parent = nullptr);
     ShellGlyph glyph() const { return m_glyph; }
 
 protected:

@@ -15,15 +15,24 @@ inline constexpr int kTopBarHeight = 56;
 inline constexpr int kRailHeaderHeight = 56;
 inline constexpr int kSlideMs = 170;
 
-inline int railWidth(bool wide) { return wide ? kRailWide : kRailNarrow; }
-inline bool isWideLayout(int windowWidth) { return windowWidth >= kWideLayout; }
+inline int railWidth(bool wide)
+{
+    return wide ? kRailWide : kRailNarrow;
+}
+inline bool isWideLayout(int windowWidth)
+{
+    return windowWidth >= kWideLayout;
+}
 // Where the content starts: beside the expanded rail only in a wide layout.
 inline int contentStart(bool wideMenu, int windowWidth)
 {
     return wideMenu && isWideLayout(windowWidth) ? kRailWide : kRailNarrow;
 }
 // The expanded rail covers the content (with a scrim) in windows narrower than the wide layout.
-inline bool railOverlays(bool wideMenu, int windowWidth) { return wideMenu && !isWideLayout(windowWidth); }
+inline bool railOverlays(bool wideMenu, int windowWidth)
+{
+    return wideMenu && !isWideLayout(windowWidth);
+}
 
 // Group headings need room for every row at 41, every heading at 30, and 16 of padding.
 bool railHeadings(bool wide, int listHeight, int rows, int groupCount = 9);

@@ -56,9 +56,10 @@ bool editsText(const QWidget *focus)
 class Scrim final : public QWidget
 {
 public:
-    Scrim(std::function<void()> onPress, QWidget *parent)
+    Scrim(std::function<void()> onPress, std::function<int()> railEdge, QWidget *parent)
         : QWidget(parent)
         , m_onPress(std::move(onPress))
+        , m_railEdge(std::move(railEdge))
     {
         setObjectName(QStringLiteral("shell-scrim"));
     }
@@ -68,6 +69,12 @@ protected:
     {
         QPainter p(this);
         p.fillRect(rect(), QColor(15, 23, 42, 82));
+        // The rail's soft shadow on the content it covers.
+        const int edge = m_railEdge() - x();
+        QLinearGradient shadow(edge, 0, edge + 14, 0);
+        shadow.setColorAt(0, QColor(15, 23, 42, 60));
+        shadow.setColorAt(1, QColor(15, 23, 42, 0));
+        p.fillRect(QRect(edge, 0, 14, height()), shadow);
     }
     void mousePressEvent(QMouseEvent *) override
     {
@@ -77,6 +84,7 @@ protected:
 
 private:
     std::function<void()> m_onPress;
+    std::function<int()> m_railEdge;
 };
 
 } // namespace
@@ -87,7 +95,8 @@ std::pair<QString, ShellFilter> searchHitTarget(const SearchHit &hit, const QStr
     if (hit.screen == u"money")
         return {QStringLiteral("money"), ShellFilter{{QStringLiteral("open"), id}}};
     if (hit.screen == u"customer_debt")
-        return {QStringLiteral("customers"), ShellFilter{{QStringLiteral("open"), id}, {QStringLiteral("name"), hit.title}}};
+        return {QStringLiteral("customers"),
+                ShellFilter{{QStringLiteral("open"), id}, {QStringLiteral("name"), hit.title}}};
     if (hit.screen == u"debt_order")
         return {QStringLiteral("customers"),
                 ShellFilter{{QStringLiteral("open"), QString::number(hit.customerId.value_or(0))},
@@ -100,7 +109,8 @@ std::pair<QString, ShellFilter> searchHitTarget(const SearchHit &hit, const QStr
     return {hit.section(), ShellFilter{{QStringLiteral("q"), text}}};
 }
 
-ShellScreen::ShellScreen(Services &services, ShellController &controller, SectionBuilder builder, QWidget *parent)
+ShellScreen::ShellScreen(Services &services, ShellController &controller, SectionBuilder builder,
+                         QWidget *parent)
     : QWidget(parent)
     , m_services(services)
     , m_session(*services.session)
@@ -150,7 +160,8 @@ ShellScreen::ShellScreen(Services &services, ShellController &controller, Sectio
     m_emptySection->setObjectName(QStringLiteral("section-empty"));
     m_sections->addWidget(m_emptySection);
 
-    m_scrim = new Scrim([this] { m_controller.setWide(false); }, this);
+    m_scrim = new Scrim([this] { m_controller.setWide(false); },
+                        [this] { return int(std::round(m_railWidth)); }, this);
     m_scrim->hide();
     m_rail = new NavRail(
         &m_controller, [this](const QString &id) { switchSection(id); }, [this] { m_session.lock(); }, this);
@@ -171,7 +182,8 @@ ShellScreen::ShellScreen(Services &services, ShellController &controller, Sectio
     m_visited.insert(m_controller.section());
     qApp->installEventFilter(this);
     m_approvalsTimer->setInterval(kApprovalsInterval);
-    connect(m_approvalsTimer, &QTimer::timeout, this, [this] { spawn(reloadApprovals(), "approvals summary"); });
+    connect(m_approvalsTimer, &QTimer::timeout, this,
+            [this] { spawn(reloadApprovals(), "approvals summary"); });
     m_approvalsTimer->start();
 
     m_topBar->setOnline(m_session.online());
@@ -241,7 +253,8 @@ void ShellScreen::syncSections(const std::vector<const NavSection *> &rows)
 {
     // A section the capabilities hide loses its page stack; it starts afresh when it comes back.
     for (auto it = m_hosts.begin(); it != m_hosts.end();) {
-        const bool shown = std::any_of(rows.begin(), rows.end(), [&](const NavSection *r) { return r->id == it->first; });
+        const bool shown =
+            std::any_of(rows.begin(), rows.end(), [&](const NavSection *r) { return r->id == it->first; });
         if (shown) {
             ++it;
             continue;
@@ -356,6 +369,8 @@ void ShellScreen::placeFrame()
     }
     m_rail->setGeometry(0, 0, int(std::round(m_railWidth)), h);
     m_rail->raise();
+    if (overlay)
+        m_scrim->update();
 }
 
 void ShellScreen::resizeEvent(QResizeEvent *)

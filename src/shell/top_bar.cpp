@@ -243,7 +243,8 @@ protected:
     }
     void keyPressEvent(QKeyEvent *event) override
     {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+            event->key() == Qt::Key_Space) {
             m_action->trigger();
             return;
         }
@@ -263,8 +264,8 @@ public:
     {
         setFixedWidth(kTaskWidth);
         const QFontMetricsF fm(Tx::body().withSize(13).font());
-        const QRectF text = fm.boundingRect(QRectF(0, 0, kTaskWidth - 16 - 28 - 10 - 16, 1000),
-                                            Qt::TextWordWrap, m_title);
+        const QRectF text =
+            fm.boundingRect(QRectF(0, 0, kTaskWidth - 16 - 28 - 10 - 16, 1000), Qt::TextWordWrap, m_title);
         setFixedHeight(int(std::clamp(text.height(), fm.height(), fm.lineSpacing() * 2) + 16));
     }
 
@@ -405,26 +406,28 @@ TopBar::TopBar(ShellController *shell, GlobalSearch::SearchFn search, GlobalSear
     : QWidget(parent)
     , m_shell(shell)
     , m_actions(std::move(actions))
-    , m_menuToggle(new ShellIconBtn(ShellGlyph::Menu, QString(), QStringLiteral("menu-toggle"),
-                                    [this] {
-                                        if (m_shell)
-                                            m_shell->toggleMenu();
-                                    },
-                                    this))
+    , m_menuToggle(new ShellIconBtn(
+          ShellGlyph::Menu, QString(), QStringLiteral("menu-toggle"),
+          [this] {
+              if (m_shell)
+                  m_shell->toggleMenu();
+          },
+          this))
     , m_breadcrumb(new Breadcrumb(this))
-    , m_demoBadge(new TextLine(QString(), Tx::captionStrong().withSize(11).withColor(toneText(Tone::Warning)), this))
+    , m_demoBadge(
+          new TextLine(QString(), Tx::captionStrong().withSize(11).withColor(toneText(Tone::Warning)), this))
     , m_search(new GlobalSearch(std::move(search), std::move(onHit), 260, this))
     , m_branch(new Chip(ShellGlyph::Domain, QStringLiteral("branch-chip"), this))
     , m_onlineState(new OnlineState(this))
     , m_bell(new IconBtn(Glyph::Bell, orv::tr("top.notifications"),
                          {.key = QStringLiteral("bell"), .onPressed = [this] { openBell(); }}, this))
-    , m_lock(new ShellIconBtn(ShellGlyph::Lock, orv::tr("nav.lock") + QStringLiteral(" (Ctrl+L)"),
-                              QStringLiteral("top-lock"),
-                              [this] {
-                                  if (m_actions.lock)
-                                      m_actions.lock();
-                              },
-                              this))
+    , m_lock(new ShellIconBtn(
+          ShellGlyph::Lock, orv::tr("nav.lock") + QStringLiteral(" (Ctrl+L)"), QStringLiteral("top-lock"),
+          [this] {
+              if (m_actions.lock)
+                  m_actions.lock();
+          },
+          this))
     , m_firmChip(new Chip(ShellGlyph::Business, QStringLiteral("firm-chip"), this))
     , m_profile(new ProfileAnchor(this))
 {
@@ -435,14 +438,15 @@ TopBar::TopBar(ShellController *shell, GlobalSearch::SearchFn search, GlobalSear
     m_demoBox = padded(m_demoBadge, QMargins(8, 0, 8, 0), this);
     m_demoBox->setObjectName(QStringLiteral("demo-box"));
     m_demoBox->setAttribute(Qt::WA_StyledBackground, true);
-    m_demoBox->setStyleSheet(
-        QStringLiteral("#demo-box { background: %1; border-radius: 6px; }").arg(toneSoft(Tone::Warning).name()));
+    m_demoBox->setStyleSheet(QStringLiteral("#demo-box { background: %1; border-radius: 6px; }")
+                                 .arg(toneSoft(Tone::Warning).name()));
     m_demoBox->setFixedHeight(24);
     m_demoBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_demoBox->hide();
     static_cast<Chip *>(m_branch)->setContent(orv::tr("c.shell.mainBranch"), false, false);
     connect(static_cast<Chip *>(m_firmChip), &QAbstractButton::clicked, this, [this] { openFirmMenu(); });
-    connect(static_cast<ProfileAnchor *>(m_profile), &QAbstractButton::clicked, this, [this] { openProfileMenu(); });
+    connect(static_cast<ProfileAnchor *>(m_profile), &QAbstractButton::clicked, this,
+            [this] { openProfileMenu(); });
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(Space::kL, 0, Space::kXl, 1);
@@ -574,13 +578,34 @@ void TopBar::fit()
     refreshProfile();
     if (!this->layout() || width() <= 0)
         return;
-    const auto fits = [this] { return this->layout()->sizeHint().width() <= width(); };
-    if (!fits() && m_branch->isVisible())
+    const auto fits = [this] { return requiredWidth() <= width(); };
+    if (!fits() && !m_branch->isHidden())
         m_branch->setVisible(false);
     if (!fits() && m_showName) {
         m_showName = false;
         refreshProfile();
     }
+}
+
+int TopBar::requiredWidth() const
+{
+    // Measured here rather than read from the layout, whose cache lags behind a change of visibility.
+    const QLayout *row = layout();
+    const QMargins margins = row->contentsMargins();
+    int total = margins.left() + margins.right();
+    int shown = 0;
+    for (int i = 0; i < row->count(); ++i) {
+        QLayoutItem *item = row->itemAt(i);
+        if (QWidget *w = item->widget()) {
+            if (w->isHidden())
+                continue;
+            total += std::clamp(w->sizeHint().width(), w->minimumWidth(), w->maximumWidth());
+            ++shown;
+        } else if (QSpacerItem *spacer = item->spacerItem()) {
+            total += spacer->sizeHint().width();
+        }
+    }
+    return total + row->spacing() * std::max(0, shown - 1);
 }
 
 void TopBar::resizeEvent(QResizeEvent *event)
@@ -685,9 +710,8 @@ QMenu *TopBar::openFirmMenu()
     QAction *all = menu->addAction(orv::tr("acc.firm.all"));
     all->setObjectName(QStringLiteral("firm-all"));
     all->setCheckable(true);
-    all->setChecked(!m_chosenFirm || std::none_of(m_firms.begin(), m_firms.end(), [&](const FirmInfo &f) {
-        return f.id == *m_chosenFirm;
-    }));
+    all->setChecked(!m_chosenFirm || std::none_of(m_firms.begin(), m_firms.end(),
+                                                  [&](const FirmInfo &f) { return f.id == *m_chosenFirm; }));
     connect(all, &QAction::triggered, this, [choose] { choose(std::nullopt); });
     for (const FirmInfo &firm : m_firms) {
         QAction *action = menu->addAction(firm.name);
@@ -784,8 +808,8 @@ QCoro::Task<> TopBar::confirmLogout()
 QCoro::Task<> TopBar::confirmExit()
 {
     const QPointer<TopBar> self(this);
-    const bool yes =
-        co_await confirmDialog(this, orv::tr("nav.exit"), orv::tr("set.exit.confirm"), orv::tr("nav.exit"), true);
+    const bool yes = co_await confirmDialog(this, orv::tr("nav.exit"), orv::tr("set.exit.confirm"),
+                                            orv::tr("nav.exit"), true);
     if (self && yes && m_actions.exit)
         m_actions.exit();
 }

@@ -76,6 +76,7 @@ protected:
 private:
     void refresh();
     void fit();
+    int requiredWidth() const;
     void refreshFirm();
     void refreshProfile();
     QMenu *popup(QMenu *menu, QWidget *anchor, int left);

@@ -242,6 +242,16 @@ void draw(QPainter &p, Glyph glyph)
         circle(12, 8, 3.8);
         p.drawArc(QRectF(4.5, 13.5, 15, 13), 0, 180 * 16);
         break;
+    case Glyph::ArrowForward:
+        line(5, 12, 19, 12);
+        p.drawPolyline(QPolygonF({{13, 6}, {19, 12}, {13, 18}}));
+        break;
+    case Glyph::Dashboard:
+        p.drawRoundedRect(QRectF(3.5, 3.5, 7, 9), 1.5, 1.5);
+        p.drawRoundedRect(QRectF(13.5, 3.5, 7, 5), 1.5, 1.5);
+        p.drawRoundedRect(QRectF(13.5, 11.5, 7, 9), 1.5, 1.5);
+        p.drawRoundedRect(QRectF(3.5, 15.5, 7, 5), 1.5, 1.5);
+        break;
     }
 }
 

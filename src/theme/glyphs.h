@@ -45,6 +45,8 @@ enum class Glyph {
     PointOfSale,
     Bank,
     Person,
+    ArrowForward,
+    Dashboard,
 };
 
 // Draws the glyph centred in `box` (a square of the box's smaller side), in `color`.

@@ -25,6 +25,19 @@ struct Radius
     static constexpr int kDialog = 14;
 };
 
+// Line widths of the standard components. Style sheets round widths to whole pixels, so these are
+// painted by the theme's style.
+struct Stroke
+{
+    static constexpr double kField = 1.0;
+    static constexpr double kFieldFocus = 1.6;
+    static constexpr double kCheck = 1.5;
+    static constexpr double kTodayRing = 1.5;
+};
+
+// The space between a text field's border and its text, on all four sides.
+inline constexpr int kFieldPadding = 12;
+
 // Heights of the controls that must line up in one row.
 struct ControlHeight
 {

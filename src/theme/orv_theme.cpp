@@ -6,14 +6,82 @@
 #include "theme/text_style.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
+#include <QTextEdit>
 
 namespace orv {
 
 namespace {
 
-// Fusion draws the same on every platform; the proxy adds the hints the style sheet cannot set.
+// The text fields whose box the style paints (the style sheet gives them padding, colours and font).
+bool isTextField(const QWidget *w)
+{
+    return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w) ||
+           qobject_cast<const QTextEdit *>(w);
+}
+
+// A rounded box whose stroke lies inside `r`, so a wider stroke never leaves the widget.
+void paintBox(QPainter *p, const QRect &r, qreal radius, const QColor &fill, const QColor &line, qreal width)
+{
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setPen(QPen(line, width));
+    p->setBrush(fill);
+    const qreal inset = width / 2;
+    p->drawRoundedRect(QRectF(r).adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
+    p->restore();
+}
+
+// A text field: white with a line border; accent and 1.6 pixels while focused, danger on error (the
+// widget's "error" property), a raised fill while disabled.
+void paintField(QPainter *p, const QStyleOption *o, const QWidget *w)
+{
+    const bool enabled = o->state & QStyle::State_Enabled;
+    const bool focused = enabled && (o->state & QStyle::State_HasFocus);
+    const bool error = w && w->property("error").toBool();
+    const QColor line = error ? Pal::danger() : focused ? Pal::accent() : Pal::line();
+    paintBox(p, o->rect, Radius::kControl, enabled ? Pal::white() : Pal::raised(), line,
+             focused ? Stroke::kFieldFocus : Stroke::kField);
+}
+
+// A check box: corners of 4 and a 1.5-pixel border in line; checked, an accent box with a white tick.
+void paintCheck(QPainter *p, const QStyleOption *o)
+{
+    const bool enabled = o->state & QStyle::State_Enabled;
+    const bool on = o->state & (QStyle::State_On | QStyle::State_NoChange);
+    QColor accent = enabled ? Pal::accent() : Pal::accentDisabled();
+    if (!on) {
+        paintBox(p, o->rect, Radius::kCheck, enabled ? Pal::white() : Pal::raised(),
+                 enabled ? Pal::line() : Pal::lightLine(), Stroke::kCheck);
+        return;
+    }
+    paintBox(p, o->rect, Radius::kCheck, accent, accent, Stroke::kCheck);
+    const QRectF r(o->rect);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setPen(QPen(Pal::white(), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p->setBrush(Qt::NoBrush);
+    if (o->state & QStyle::State_NoChange) {
+        p->drawLine(QPointF(r.left() + r.width() * 0.28, r.center().y()),
+                    QPointF(r.right() - r.width() * 0.28, r.center().y()));
+    } else {
+        QPainterPath tick;
+        tick.moveTo(r.left() + r.width() * 0.26, r.top() + r.height() * 0.52);
+        tick.lineTo(r.left() + r.width() * 0.43, r.top() + r.height() * 0.68);
+        tick.lineTo(r.left() + r.width() * 0.75, r.top() + r.height() * 0.34);
+        p->drawPath(tick);
+    }
+    p->restore();
+}
+
+// Fusion draws the same on every platform; the proxy adds the hints the style sheet cannot set and
+// paints what needs fractional line widths (style sheets round them to whole pixels).
 class OrvStyle final : public QProxyStyle
 {
 public:
@@ -30,6 +98,41 @@ public:
         if (hint == SH_ToolTipLabel_Opacity)
             return 255;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        // The field border keeps one pixel of room in every state: a focused field's wider line is
+        // drawn into its padding, so the text never moves.
+        if (metric == PM_DefaultFrameWidth && isTextField(widget))
+            return 1;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        switch (element) {
+        case PE_PanelLineEdit:
+        case PE_FrameLineEdit:
+            if (qobject_cast<const QLineEdit *>(widget)) {
+                paintField(painter, option, widget);
+                return;
+            }
+            break;
+        case PE_Frame:
+            if (isTextField(widget)) {
+                paintField(painter, option, widget);
+                return;
+            }
+            break;
+        case PE_IndicatorCheckBox:
+            paintCheck(painter, option);
+            return;
+        default:
+            break;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
 
 private:
@@ -99,24 +202,31 @@ QString lightStyleSheet()
              .arg(css(Pal::ink()), css(Pal::white()))
              .arg(Radius::kTooltip)
              .arg(pt(12));
-    // Text fields: white, a line border that turns accent on focus and danger on error.
-    const QString fields =
-        QStringLiteral("QLineEdit, QPlainTextEdit, QTextEdit, QAbstractSpinBox, QComboBox");
-    s += QStringLiteral("%1 { background-color: %2; color: %3; border: 1px solid %4; border-radius: %5px;"
-                        " padding: 9px 12px; selection-background-color: %6; selection-color: %3;"
-                        " font-size: %7; }\n")
-             .arg(fields, css(Pal::white()), css(Pal::ink()), css(Pal::line()))
-             .arg(Radius::kControl)
+    // Text fields: 12 pixels from the outer edge to the text on all sides (the 1-pixel border
+    // included); their box (white, a line border that turns accent and 1.6 pixels wide on focus,
+    // danger on error) is painted by the style, so the rule sets no border and no background.
+    s += QStringLiteral("QLineEdit, QPlainTextEdit, QTextEdit { color: %1; padding: %2px;"
+                        " selection-background-color: %3; selection-color: %1; font-size: %4; }\n")
+             .arg(css(Pal::ink()))
+             .arg(kFieldPadding - 1)
              .arg(css(Pal::accentSoft()), pt(13.5));
-    s += QStringLiteral("QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QAbstractSpinBox:focus,"
-                        " QComboBox:focus { border: 2px solid %1; padding: 8px 11px; }\n")
+    s += QStringLiteral("QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled { color: %1; }\n")
+             .arg(css(Pal::faint()));
+    // Spin boxes and drop-downs keep a style-sheet border (whole pixels only).
+    const QString boxes = QStringLiteral("QAbstractSpinBox, QComboBox");
+    s += QStringLiteral("%1 { background-color: %2; color: %3; border: 1px solid %4; border-radius: %5px;"
+                        " padding: %6px; selection-background-color: %7; selection-color: %3;"
+                        " font-size: %8; }\n")
+             .arg(boxes, css(Pal::white()), css(Pal::ink()), css(Pal::line()))
+             .arg(Radius::kControl)
+             .arg(kFieldPadding - 1)
+             .arg(css(Pal::accentSoft()), pt(13.5));
+    s += QStringLiteral("QAbstractSpinBox:focus, QComboBox:focus { border: 2px solid %1; padding: 10px; }\n")
              .arg(css(Pal::accent()));
-    s += QStringLiteral("*[error=\"true\"] { border: 1px solid %1; }\n"
-                        "*[error=\"true\"]:focus { border: 2px solid %1; padding: 8px 11px; }\n")
+    s += QStringLiteral("QAbstractSpinBox[error=\"true\"], QComboBox[error=\"true\"] { border: 1px solid %1; }\n"
+                        "QAbstractSpinBox[error=\"true\"]:focus, QComboBox[error=\"true\"]:focus"
+                        " { border: 2px solid %1; padding: 10px; }\n")
              .arg(css(Pal::danger()));
-    s += QStringLiteral("QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled { color: %1; "
-                        "background-color: %2; }\n")
-             .arg(css(Pal::faint()), css(Pal::raised()));
     s += QStringLiteral("QComboBox::drop-down { border: none; width: 24px; }\n");
     // Standard push buttons (those the kit does not draw): the outlined form.
     s += QStringLiteral(

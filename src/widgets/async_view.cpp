@@ -1,6 +1,7 @@
 #include "widgets/async_view.h"
 
 #include "platform/clock.h"
+#include "platform/spawn.h"
 #include "widgets/error_state.h"
 #include "widgets/loading_box.h"
 #include "widgets/progress_line.h"
@@ -58,14 +59,14 @@ void AsyncViewBase::resizeEvent(QResizeEvent *event)
 void AsyncViewBase::reloadLater()
 {
     // After the current frame, and only while the view still exists (the timer dies with it).
-    QTimer::singleShot(0, this, [this] { reload(); });
+    QTimer::singleShot(0, this, [this] { spawn(reload(), "view reload"); });
 }
 
 std::function<void()> AsyncViewBase::reloader()
 {
     return [self = QPointer<AsyncViewBase>(this)] {
         if (self)
-            self->reload();
+            spawn(self->reload(), "view reload");
     };
 }
 

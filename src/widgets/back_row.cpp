@@ -25,7 +25,7 @@ BackRow::BackRow(QWidget *parent)
     : KitButton(parent)
 {
     setObjectName(QStringLiteral("back-row"));
-    setText(orv::tr("btn.backToList"));
+    setLabel(orv::tr("btn.backToList"));
     setFont(Tx::button().font());
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -34,7 +34,7 @@ BackRow::BackRow(QWidget *parent)
 
 QSize BackRow::sizeHint() const
 {
-    const qreal w = kPad * 2 + kIcon + kGap + QFontMetricsF(font()).horizontalAdvance(text());
+    const qreal w = kPad * 2 + kIcon + kGap + QFontMetricsF(font()).horizontalAdvance(label());
     return {int(std::ceil(w)), ControlHeight::kTextButton};
 }
 
@@ -52,7 +52,7 @@ void BackRow::paintEvent(QPaintEvent *)
     p.setFont(font());
     p.setPen(Pal::muted());
     p.drawText(QRectF(kPad + kIcon + kGap, 0, width() - kPad * 2 - kIcon - kGap, height()),
-               Qt::AlignLeft | Qt::AlignVCenter, text());
+               Qt::AlignLeft | Qt::AlignVCenter, label());
 }
 
 void BackRow::goBack()

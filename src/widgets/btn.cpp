@@ -68,7 +68,7 @@ Btn::Btn(const QString &label, BtnKind kind, BtnArgs args, QWidget *parent)
     , m_onPressed(std::move(args.onPressed))
     , m_turn(makeSpinnerTurn(this))
 {
-    setText(label);
+    setLabel(label);
     if (!args.key.isEmpty())
         setObjectName(args.key);
     if (!args.tooltip.isEmpty())
@@ -103,13 +103,6 @@ Btn *Btn::secondary(const QString &label, BtnArgs args, QWidget *parent)
 Btn *Btn::ghost(const QString &label, BtnArgs args, QWidget *parent)
 {
     return new Btn(label, BtnKind::Ghost, std::move(args), parent);
-}
-
-void Btn::setLabel(const QString &label)
-{
-    setText(label);
-    updateGeometry();
-    update();
 }
 
 void Btn::setKind(BtnKind kind)
@@ -210,9 +203,9 @@ QSize Btn::sizeHint() const
 {
     const Size s = sizeOf(m_kind, m_dense);
     const QFontMetricsF fm(font());
-    qreal w = 2 * s.pad + fm.horizontalAdvance(text());
+    qreal w = 2 * s.pad + fm.horizontalAdvance(label());
     if (m_icon || m_busy)
-        w += s.icon + (text().isEmpty() ? 0 : s.gap);
+        w += s.icon + (label().isEmpty() ? 0 : s.gap);
     return {int(std::ceil(w)), s.height};
 }
 
@@ -247,8 +240,8 @@ void Btn::paintEvent(QPaintEvent *)
 
     const QFontMetricsF fm(font());
     const bool hasLead = m_icon.has_value() || m_busy;
-    const qreal avail = width() - 2 * s.pad - (hasLead ? s.icon + (text().isEmpty() ? 0 : s.gap) : 0);
-    const QString shown = fm.elidedText(text(), Qt::ElideRight, std::max<qreal>(0, avail));
+    const qreal avail = width() - 2 * s.pad - (hasLead ? s.icon + (label().isEmpty() ? 0 : s.gap) : 0);
+    const QString shown = fm.elidedText(label(), Qt::ElideRight, std::max<qreal>(0, avail));
     const qreal contentW =
         (hasLead ? s.icon + (shown.isEmpty() ? 0 : s.gap) : 0) + fm.horizontalAdvance(shown);
     qreal x = std::max<qreal>(s.pad, (width() - contentW) / 2);

@@ -43,8 +43,6 @@ public:
     static Btn *secondary(const QString &label, BtnArgs args = {}, QWidget *parent = nullptr);
     static Btn *ghost(const QString &label, BtnArgs args = {}, QWidget *parent = nullptr);
 
-    QString label() const { return text(); }
-    void setLabel(const QString &label);
     BtnKind kind() const { return m_kind; }
     void setKind(BtnKind kind);
     bool isBusy() const { return m_busy; }

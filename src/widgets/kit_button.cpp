@@ -11,6 +11,12 @@ KitButton::KitButton(QWidget *parent)
     setCursor(Qt::PointingHandCursor);
 }
 
+void KitButton::setLabel(const QString &label)
+{
+    m_label = label;
+    setText(QString(label).replace(u'&', QStringLiteral("&&")));
+}
+
 void KitButton::focusInEvent(QFocusEvent *event)
 {
     m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||

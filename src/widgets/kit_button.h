@@ -15,12 +15,19 @@ public:
     // Has focus, and got it from Tab, Backtab or a shortcut.
     bool showsFocusRing() const { return m_keyboardFocus && hasFocus(); }
 
+    // The label, shown and read as plain text. QAbstractButton would make the letter after an "&" a
+    // keyboard shortcut; here an "&" is a character like any other (the button's text() holds it
+    // doubled, so that Qt grabs no shortcut and accessibility reads a single "&").
+    QString label() const { return m_label; }
+    void setLabel(const QString &label);
+
 protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
     bool m_keyboardFocus = false;
+    QString m_label;
 };
 
 } // namespace orv

@@ -24,7 +24,7 @@ public:
         : KitButton(parent)
         , m_compact(compact)
     {
-        setText(label);
+        setLabel(label);
         setAccessibleName(label);
         setCheckable(true);
         setAutoExclusive(false);
@@ -35,7 +35,7 @@ public:
     QSize sizeHint() const override
     {
         const int pad = m_compact ? 10 : 14;
-        return {int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + 2 * pad,
+        return {int(std::ceil(QFontMetricsF(font()).horizontalAdvance(label()))) + 2 * pad,
                 m_compact ? 24 : 30};
     }
 
@@ -51,7 +51,7 @@ protected:
         f.setWeight(isChecked() ? QFont::DemiBold : QFont::Medium);
         p.setFont(f);
         p.setPen(isChecked() ? Pal::ink() : Pal::muted());
-        const QString shown = QFontMetricsF(f).elidedText(text(), Qt::ElideRight, width() - 8);
+        const QString shown = QFontMetricsF(f).elidedText(label(), Qt::ElideRight, width() - 8);
         p.drawText(rect(), Qt::AlignCenter, shown);
         if (showsFocusRing()) {
             p.setRenderHint(QPainter::Antialiasing);

@@ -1,6 +1,10 @@
+#include "api/json_rules.h"
 #include "api/models/alerts.h"
+#include "json_fuzz.h"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 using namespace orv;
 
@@ -74,3 +78,86 @@ TEST(AlertInbox, BoundsThePeriodsAndSkipsJunk)
 }
 
 } // namespace
+
+namespace {
+
+// The inbox rules the decoders refuse by: numbers where numbers are due, readable as 64-bit integers
+// where the key is required.
+bool readableNumber(const Json &v, bool required)
+{
+    if (v.is_null())
+        return !required;
+    return v.is_number() && (!required || orv::jr::in(v).has_value());
+}
+
+bool readableCall(const Json &call)
+{
+    return readableNumber(orv::jr::at(call, "delivery_id"), true) &&
+           readableNumber(orv::jr::at(call, "event_id"), true) &&
+           readableNumber(orv::jr::at(call, "audio_ms"), false);
+}
+
+bool readableInbox(const Json &inbox)
+{
+    if (!readableNumber(orv::jr::at(inbox, "ring_seconds"), false) ||
+        !readableNumber(orv::jr::at(inbox, "poll_seconds"), false))
+        return false;
+    const Json &calls = orv::jr::at(inbox, "calls");
+    if (calls.is_array())
+        for (const Json &c : calls)
+            if (c.is_object() && !readableCall(c))
+                return false;
+    return true;
+}
+
+// Runs a decoder; a refusal must be of the inbox's own kind and only for input its rules refuse.
+template<class F>
+void decodeHonestly(const Json &j, bool readable, F decode)
+{
+    try {
+        decode();
+    } catch (const BadAlertInbox &) {
+        if (readable)
+            throw std::logic_error("refused a readable answer");
+        throw;
+    }
+    if (!readable)
+        throw std::logic_error("read an answer its rules refuse");
+}
+
+bool badInboxOnly(const std::exception &e)
+{
+    return dynamic_cast<const BadAlertInbox *>(&e) != nullptr;
+}
+
+} // namespace
+
+TEST(AlertsFuzz, InboxAndCallDecodersRefuseOnlyWhatTheirRulesRefuse)
+{
+    using namespace orv::test;
+    expectRobust(
+        {
+            {"AlertCall",
+             R"({"delivery_id":9,"event_id":4,"severity":"warning","title":"Kassa","text":"Qoldiq kam",
+                 "detail":"d","order_number":"501","product":"Un","is_test":false,
+                 "audio_wav_url":"https://a/1.wav","audio_ms":1500})",
+             [](const Json &j) {
+                 decodeHonestly(j, j.is_object() && readableCall(j), [&j] { (void)AlertCall::fromJson(j).critical(); });
+             },
+             badInboxOnly},
+            {"AlertInbox",
+             R"({"calls":[{"delivery_id":9,"event_id":4,"severity":"critical","title":"Kassa","text":"t",
+                 "is_test":true,"audio_ms":900},{"delivery_id":10,"event_id":5}],
+                 "ring_seconds":45,"poll_seconds":8})",
+             [](const Json &j) {
+                 decodeHonestly(j, readableInbox(j), [&j] {
+                     const AlertInbox inbox = AlertInbox::fromJson(j);
+                     if (inbox.ringSeconds < 10 || inbox.ringSeconds > 180 || inbox.pollSeconds < 3 ||
+                         inbox.pollSeconds > 60)
+                         throw std::logic_error("a period outside its range");
+                 });
+             },
+             badInboxOnly},
+        },
+        500);
+}

@@ -107,6 +107,7 @@ TEST(MonthlyReport, MissingGroupsAreZeroButUnreadableAmountsFail)
 TEST(YearlyReport, MonthKeys)
 {
     EXPECT_EQ(YearlyReport::fromJson(parsed(R"({"year": 2025})")).months, yearKeys(2025));
+    EXPECT_EQ(YearlyReport::fromJson(parsed(R"({"year": 985})")).months.first(), QStringLiteral("0985-01"));
     EXPECT_EQ(YearlyReport::fromJson(
                   parsed(R"({"year": 2025, "months": ["a","b","c","d","e","f","g","h","i","j","k"]})"))
                   .months,
@@ -115,7 +116,7 @@ TEST(YearlyReport, MonthKeys)
         parsed(R"({"year": 2025, "months": ["m1","m2","m3","m4","m5","m6","m7","m8","m9","m10","m11",12]})"));
     EXPECT_EQ(given.months.first(), "m1");
     EXPECT_EQ(given.months.last(), "12");
-    EXPECT_EQ(YearlyReport::fromJson(parsed(R"({})")).months.first(), "0-01");
+    EXPECT_EQ(YearlyReport::fromJson(parsed(R"({})")).months.first(), "0000-01");
 }
 
 TEST(YearlyReport, LinesFollowTheReportMonths)

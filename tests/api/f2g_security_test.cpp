@@ -72,6 +72,10 @@ TEST(SalaryApprovalRow, MaskedAccruedAndAlternatives)
     } cases[] = {
         {R"({"accrued": "***", "total": "5000000.00"})", std::nullopt},
         {R"({"accrued": "1 2**", "total": "?"})", std::nullopt},
+        // The mask applies to whichever key is read.
+        {R"({"total": "***"})", std::nullopt},
+        {R"({"accrued": null, "total": "5 000 0**"})", std::nullopt},
+        {R"({"accrued": "300", "total": "***"})", som("300")},
         {R"({"total": "5000000.00"})", som("5000000")},
         {R"({"accrued": null, "total": 300})", som("300")},
         {R"({"accrued": "4000000.00", "total": "5000000.00"})", som("4000000")},

@@ -75,6 +75,8 @@ TEST(OpeningLineInput, RequestBodies)
     EXPECT_EQ(
         openingBalanceSaveBody(QDate(2024, 1, 1), {}, {plain}).dump(),
         R"({"as_of":"2024-01-01","lines":[{"kind":"customer","ref_id":12,"actual_amount":"1500.00"}]})");
+    // An ISO date has four-digit years.
+    EXPECT_EQ(openingBalanceSaveBody(QDate(999, 1, 1), {}, {}).dump(), R"({"as_of":"0999-01-01","lines":[]})");
     EXPECT_EQ(openingBalanceSaveBody(QDate(2024, 1, 1), "Boshlangʻich", {}).dump(),
               R"({"as_of":"2024-01-01","note":"Boshlangʻich","lines":[]})");
 }

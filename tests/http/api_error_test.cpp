@@ -136,12 +136,41 @@ TEST(ApiErrorUserMessage, RulesInOrder)
     L10n::setLang(before);
 }
 
+// An error body's texts are shown to the user: however long the server makes them, they are cut.
+TEST(ApiErrorUserMessage, TextsFromTheBodyAreCut)
+{
+    const QString longText = QString(600, QChar(u'a')) + QStringLiteral("😀");
+    Json body = Json::object();
+    body["error"] = Json::object();
+    body["error"]["code"] = std::string(300, 'C');
+    body["error"]["message"] = longText.toStdString();
+    body["error"]["fields"] = Json::object();
+    body["error"]["fields"]["amount"] = Json::array({longText.toStdString()});
+    const ApiError e = ApiError::fromEnvelope(body, 422);
+    EXPECT_EQ(e.message.size(), ApiError::kMaxMessageChars);
+    EXPECT_TRUE(e.message.endsWith(QChar(0x2026)));
+    EXPECT_EQ(e.userMessage(), e.message);
+    EXPECT_EQ(e.fieldError("amount")->size(), ApiError::kMaxMessageChars);
+    EXPECT_EQ(e.code.size(), 100);
+
+    // A cut never splits a character written in two UTF-16 units.
+    const QString emoji = QString(ApiError::kMaxMessageChars - 2, QChar(u'b')) + QStringLiteral("😀😀");
+    Json pair = Json::object();
+    pair["message"] = emoji.toStdString();
+    const QString cut = ApiError::fromEnvelope(pair, 400).message;
+    EXPECT_FALSE(cut.at(cut.size() - 2).isHighSurrogate()) << "no lone half before the ellipsis";
+    EXPECT_EQ(ApiError::fromEnvelope(pair, 400).message.size(), ApiError::kMaxMessageChars - 1);
+}
+
 TEST(ApiErrorKnown, LookupByCode)
 {
     EXPECT_EQ(ApiError::known("NETWORK"), t("c.err.NETWORK"));
     EXPECT_EQ(ApiError::known("NO_SUCH_CODE"), std::nullopt);
     const OrderedMap<QString> all = ApiError::knownMessages();
-    EXPECT_EQ(all.size(), 166);
+    // The server's codes and the client's own; two of them are the client's limits on answers.
+    EXPECT_EQ(all.size(), 168);
+    EXPECT_TRUE(all.contains("ANSWER_TOO_LARGE"));
+    EXPECT_TRUE(all.contains("FILE_WRITE_FAILED"));
     EXPECT_EQ(all.value("INSUFFICIENT_FUNDS"), t("c.err.INSUFFICIENT_FUNDS"));
     EXPECT_TRUE(all.contains("WEB_ENTRY_DISABLED"));
     EXPECT_TRUE(all.contains("FILE_UNREADABLE")) << "the client's own code for an unreadable file";

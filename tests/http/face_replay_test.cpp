@@ -154,6 +154,18 @@ TEST_F(FaceReplayTest, CancelledCheckFailsEveryWaitingRequest)
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, "FACE_CANCELLED");
     EXPECT_EQ(check.asked, 2);
+
+    // So does a handler that throws before it hands back its task: the check nobody awaits
+    // contains it, and the waiting request is released.
+    int thrown = 0;
+    api.setOnFaceRequired([&thrown](FaceRequirement) -> QCoro::Task<std::optional<FaceTicket>> {
+        ++thrown;
+        throw std::runtime_error("no camera");
+    });
+    const auto sync = errorOf(api.envelope("GET", "/v1/accounting/y"));
+    ASSERT_TRUE(sync);
+    EXPECT_EQ(sync->code, "FACE_CANCELLED");
+    EXPECT_EQ(thrown, 1);
 }
 
 TEST_F(FaceReplayTest, WhatIsNeverReplayed)

@@ -3,6 +3,10 @@
 #include "frame_harness.h"
 #include "l10n/l10n.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -488,6 +492,86 @@ TEST_F(FrameTest, CommandStatusDecodesTheProbeAnswer)
     EXPECT_EQ(status.data->dump(), R"({"id":3})");
 }
 
+// Every answer is read under a limit: a success too large to read is a client error, never part of
+// an answer; an error answer too large to read still fails with its status.
+TEST_F(FrameTest, AnswersLargerThanTheirLimit)
+{
+    ApiLimits limits;
+    limits.answerBytes = 100;
+    limits.bytesInMemory = 200;
+    api.setLimits(limits);
+    const QByteArray big = "[" + QByteArray(75, '1').replace('1', "1,").chopped(1) + "]";
+
+    fake->handler = [&](const HttpRequest &r) {
+        EXPECT_EQ(r.maxBodyBytes, 100);
+        return FakeReply::text(200, big);
+    };
+    auto e = errorOf(api.envelope("POST", "/v1/accounting/money", ApiCall().withKey("k")));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code, "ANSWER_TOO_LARGE");
+    EXPECT_EQ(e->details.value("max_bytes", 0), 100);
+    EXPECT_EQ(fake->count(), 1u) << "an answer came: nothing to retry";
+    EXPECT_EQ(e->userMessage(), orv::tr("c.err.ANSWER_TOO_LARGE"));
+    EXPECT_EQ(log.online, std::vector<bool>{true});
+
+    // Files have their own limit.
+    EXPECT_EQ(awaitTask(api.bytes("/v1/accounting/reports/a.pdf")), big);
+    fake->handler = [&](const HttpRequest &) { return FakeReply::text(200, big + big); };
+    EXPECT_EQ(errorOf(api.bytes("/v1/accounting/reports/a.pdf"))->code, "ANSWER_TOO_LARGE");
+
+    // An error answer's body beyond the limit counts as none: the status decides, and its callbacks fire.
+    fake->handler = [&](const HttpRequest &) {
+        return FakeReply::json(403, errorBody("CASHBOX_FORBIDDEN", std::string(200, 'x').c_str()));
+    };
+    e = errorOf(api.envelope("GET", "/v1/accounting/money"));
+    EXPECT_EQ(e->code, "FORBIDDEN");
+    EXPECT_TRUE(e->message.isEmpty());
+    EXPECT_EQ(errorOf(api.bytes("/v1/accounting/reports/a.pdf"))->code, "FORBIDDEN");
+    EXPECT_EQ(log.fired(), "forbidden,forbidden");
+}
+
+TEST_F(FrameTest, DownloadsStreamIntoTheirFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("act.pdf"));
+    const auto content = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+    };
+    ApiLimits limits;
+    limits.fileBytes = 10;
+    api.setLimits(limits);
+    api.setFirmId(4);
+
+    fake->push(FakeReply::text(200, "%PDF-1.7"));
+    EXPECT_EQ(awaitTask(api.download("/v1/accounting/reports/daily.pdf", path)), 8);
+    EXPECT_EQ(content(), "%PDF-1.7");
+    ASSERT_EQ(fake->count(), 1u);
+    EXPECT_EQ(header(0, "Accept"), "*/*");
+    EXPECT_EQ(fake->request(0).url.query(), "firm_id=4");
+    EXPECT_EQ(fake->request(0).timeouts.receive, 2400ms);
+    EXPECT_FALSE(fake->request(0).body.size());
+
+    // A failed download leaves the file as it was: too large, refused, lost.
+    fake->push(FakeReply::text(200, "%PDF-1.7 and more"));
+    EXPECT_EQ(errorOf(api.download("/v1/accounting/reports/daily.pdf", path))->code, "ANSWER_TOO_LARGE");
+    fake->push(FakeReply::json(409, errorBody("EXPORT_NOT_READY")));
+    EXPECT_EQ(errorOf(api.download("/v1/accounting/reports/daily.pdf", path))->code, "EXPORT_NOT_READY");
+    fake->push(FakeReply::fail(TransportFailure::ConnectionError));
+    EXPECT_EQ(errorOf(api.download("/v1/accounting/reports/daily.pdf", path))->code, "NETWORK");
+    EXPECT_EQ(content(), "%PDF-1.7");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("act.pdf")})
+        << "no half-written file is left behind";
+
+    // A place that cannot take the file fails before anything is sent.
+    const std::size_t before = fake->count();
+    EXPECT_EQ(
+        errorOf(api.download("/v1/accounting/reports/daily.pdf", dir.filePath("no/such/dir/a.pdf")))->code,
+        "FILE_WRITE_FAILED");
+    EXPECT_EQ(fake->count(), before);
+}
+
 TEST(FrameLog, SecretsAreRedacted)
 {
     HttpRequest r;
@@ -539,4 +623,18 @@ TEST_F(FrameTest, AnAnswerNestedTooDeeplyIsNotReadAsJson)
     };
     const Json sane = awaitTask(api.obj("GET", "/v1/accounting/money"));
     EXPECT_EQ(sane.value("t", ""), "[[[[{{{{");
+
+    // Every path that reads an answer goes through the same guard: a refused write, a file's error
+    // answer, a face operation, a refusal that might ask for a face check.
+    const QByteArray deepError = "{\"error\":" + QByteArray(levels, '[') + QByteArray(levels, ']') + "}";
+    api.setOnFaceRequired([](FaceRequirement) -> QCoro::Task<std::optional<FaceTicket>> {
+        return []() -> QCoro::Task<std::optional<FaceTicket>> { co_return std::nullopt; }();
+    });
+    for (const int status : {403, 428}) {
+        fake->handler = [&](const HttpRequest &) { return FakeReply::text(status, deepError); };
+        const QString code = status == 403 ? "FORBIDDEN" : "HTTP_428";
+        EXPECT_EQ(errorOf(api.envelope("POST", "/v1/accounting/money"))->code, code);
+        EXPECT_EQ(errorOf(api.bytes("/v1/accounting/exports/1/file"))->code, code);
+        EXPECT_EQ(errorOf(api.faceStatus())->code, code);
+    }
 }

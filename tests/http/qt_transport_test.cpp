@@ -3,8 +3,11 @@
 #include "frame_harness.h"
 #include "loopback_server.h"
 #include "platform/clock.h"
+#include "raw_http_server.h"
 
 #include <QCoro/QCoroTimer>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -295,8 +298,7 @@ TEST_F(LoopbackTest, ConnectionFailures)
     auto e = errorOf(api.envelope("GET", "/v1/x"));
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, "NETWORK");
-    // Qt itself may send a request once more when its connection closes before any answer.
-    EXPECT_GE(server.requests().size(), 2u);
+    EXPECT_EQ(server.requests().size(), 2u) << "sent again by the frame, and only by it";
     EXPECT_EQ(log.online, std::vector<bool>{false});
 
     // Nobody listens.
@@ -418,6 +420,92 @@ TEST(QtTransportTimeouts, ConnectHangsOnAFullAcceptQueue)
     }
     fillers.clear();
     ::close(fd);
+}
+
+// At most six requests to one origin are on the wire at once; the others wait for a turn, and
+// their clocks start only when they go.
+TEST(QtTransportTurns, SixAtATimePerOrigin)
+{
+    RawHttpServer server;
+    server.handler = [](const RawRequest &) { return RawAction::hold(); };
+    auto transport = std::make_shared<QtTransport>();
+    HttpRequest r;
+    r.url = server.baseUrl().resolved(QUrl(QStringLiteral("/v1/x")));
+    r.timeouts = TransportTimeouts{2000ms, 2000ms, 200ms};
+    std::vector<QCoro::Task<HttpResponse>> sends;
+    for (int i = 0; i < 8; ++i)
+        sends.push_back(transport->send(r));
+    awaitTask(finished(QCoro::sleepFor(100ms)));
+    EXPECT_EQ(server.requests().size(), 6u);
+    for (auto &send : sends) {
+        try {
+            awaitTask(std::move(send));
+            ADD_FAILURE() << "answered";
+        } catch (const TransportError &e) {
+            EXPECT_EQ(e.kind(), TransportFailure::ReceiveTimeout) << "a waiting turn is not a time-out";
+        }
+    }
+    EXPECT_EQ(server.requests().size(), 8u);
+}
+
+// HTTPS: a certificate the system does not trust ends the request before anything is sent; a
+// trusted one carries requests on one kept connection.
+TEST(QtTransportTls, UntrustedCertificatesAreRefused)
+{
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS here";
+    // A self-signed certificate for localhost and 127.0.0.1, made for this test only.
+    const QByteArray certPem = "-----BEGIN CERTIFICATE-----\n"
+                               "MIIBmzCCAUGgAwIBAgIUfBStqhs8LR6JJqzIwNabYQqSXfkwCgYIKoZIzj0EAwIw\n"
+                               "FDESMBAGA1UEAwwJbG9jYWxob3N0MCAXDTI2MTIxNDE5MDg0OVoYDzIxMjYxMTIw\n"
+                               "MTkwODQ5WjAUMRIwEAYDVQQDDAlsb2NhbGhvc3QwWTATBgcqhkjOPQIBBggqhkjO\n"
+                               "PQMBBwNCAAQQ0wrGAYRmCfGRNIFOBcGWhgdKD7vEsvygX4Bu8mEjf7bxE6Tu83AB\n"
+                               "fybBvku0z2zkcbMgF3tMnNvufgcJxMFno28wbTAdBgNVHQ4EFgQU/GF9tpxuafC4\n"
+                               "OI1+dkUFpeItL34wHwYDVR0jBBgwFoAU/GF9tpxuafC4OI1+dkUFpeItL34wGgYD\n"
+                               "VR0RBBMwEYIJbG9jYWxob3N0hwR/AAABMA8GA1UdEwEB/wQFMAMBAf8wCgYIKoZI\n"
+                               "zj0EAwIDSAAwRQIgLRLZllksBTJJmTA+rJLNN06hq5XjsIuWRbt/BFA+7AwCIQCX\n"
+                               "ZsV0ZxpjeD+CPFAoMubwZLduZ1dwGhA/ywva162deA==\n"
+                               "-----END CERTIFICATE-----\n";
+    const QByteArray keyPem = "-----BEGIN PRIVATE KEY-----\n"
+                              "MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgDDuqiZig47dP+FWi\n"
+                              "s+rUiBBQkZnzoiKGhXWeyXlrPMahRANCAAQQ0wrGAYRmCfGRNIFOBcGWhgdKD7vE\n"
+                              "svygX4Bu8mEjf7bxE6Tu83ABfybBvku0z2zkcbMgF3tMnNvufgcJxMFn\n"
+                              "-----END PRIVATE KEY-----\n";
+    const QSslCertificate cert(certPem);
+    ASSERT_FALSE(cert.isNull());
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(cert);
+    tls.setPrivateKey(QSslKey(keyPem, QSsl::Ec));
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    RawHttpServer server(tls);
+    server.handler = [](const RawRequest &) { return RawAction::answer(200, R"({"ok":1})"); };
+
+    QtTransport transport;
+    HttpRequest r;
+    r.url = server.baseUrl().resolved(QUrl(QStringLiteral("/v1/x")));
+    r.timeouts = TransportTimeouts{3000ms, 3000ms, 3000ms};
+    try {
+        awaitTask(transport.send(r));
+        ADD_FAILURE() << "an untrusted certificate was accepted";
+    } catch (const TransportError &e) {
+        EXPECT_EQ(e.kind(), TransportFailure::BadCertificate) << e.what();
+    }
+    EXPECT_TRUE(server.requests().empty());
+
+    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = before;
+    trusting.addCaCertificate(cert);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    for (const char *host : {"127.0.0.1", "localhost"}) {
+        QUrl url = r.url;
+        url.setHost(QString::fromLatin1(host));
+        r.url = url;
+        EXPECT_EQ(awaitTask(transport.send(r)).body, R"({"ok":1})") << host;
+        EXPECT_EQ(awaitTask(transport.send(r)).status, 200) << host;
+    }
+    QSslConfiguration::setDefaultConfiguration(before);
+    EXPECT_EQ(server.requests().size(), 4u);
+    EXPECT_EQ(server.connections(), 2) << "one kept connection per host name";
 }
 
 } // namespace

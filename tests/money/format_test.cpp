@@ -42,6 +42,12 @@ QDateTime utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), QTimeZone::utc());
 }
 
+// Local times are read into the machine's zone, resolved once (Fmt::localZone).
+bool inLocalZone(const QDateTime &d)
+{
+    return d.timeSpec() == Qt::TimeZone && d.timeZone() == QTimeZone::systemTimeZone();
+}
+
 // The wall-clock fields of a date-time, readable in a failure message.
 std::string wall(const QDateTime &d)
 {
@@ -169,11 +175,39 @@ TEST(FmtDates, WireAndNumericForms)
     EXPECT_EQ(u8(Fmt::dateTime(t)), "05.03.2024 09:07");
     EXPECT_EQ(u8(Fmt::time(t)), "09:07");
     EXPECT_EQ(u8(Fmt::time(local(2024, 12, 31, 23, 59))), "23:59");
-    // Years are printed as they are, never padded.
-    EXPECT_EQ(u8(Fmt::iso(QDate(999, 1, 2))), "999-01-02");
+    // The display form prints the year as it is.
     EXPECT_EQ(u8(Fmt::date(QDate(12345, 10, 20))), "20.10.12345");
     // A UTC value is printed from its own fields: no zone conversion.
     EXPECT_EQ(u8(Fmt::dateTime(utc(2024, 3, 5, 22, 30))), "05.03.2024 22:30");
+}
+
+TEST(FmtDates, IsoYearsHaveFourDigitsAndReadBack)
+{
+    const struct
+    {
+        QDate day;
+        const char *iso;
+    } cases[] = {
+        {QDate(1, 1, 1), "0001-01-01"},
+        {QDate(5, 3, 9), "0005-03-09"},
+        {QDate(999, 1, 2), "0999-01-02"},
+        {QDate(1000, 12, 31), "1000-12-31"},
+        {QDate(2024, 3, 5), "2024-03-05"},
+        {QDate(9999, 12, 31), "9999-12-31"},
+        {QDate(10000, 1, 1), "+10000-01-01"}, // the expanded form carries a sign
+        {QDate(-1, 6, 1), "0000-06-01"},      // 1 BC is the astronomical year 0
+        {QDate(-2, 6, 1), "-0001-06-01"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(u8(Fmt::iso(c.day)), c.iso) << c.iso;
+        const auto back = Fmt::parseDate(QString::fromLatin1(c.iso));
+        ASSERT_TRUE(back.has_value()) << c.iso;
+        EXPECT_EQ(back->date(), c.day) << c.iso;
+    }
+    EXPECT_EQ(u8(Fmt::isoMonth(985, 7)), "0985-07");
+    EXPECT_EQ(u8(Fmt::isoMonth(0, 1)), "0000-01");
+    EXPECT_EQ(u8(Fmt::isoMonth(-44, 3)), "-0044-03");
+    EXPECT_EQ(u8(Fmt::isoMonth(12024, 3)), "+12024-03");
 }
 
 TEST(FmtDates, LongFormsInEveryLanguage)
@@ -366,7 +400,7 @@ TEST(FmtParseDate, DottedDatesAreLocalMidnightAndRollOver)
     for (const auto &[text, day] : cases) {
         const auto r = Fmt::parseDate(QString::fromUtf8(text));
         ASSERT_TRUE(r.has_value()) << text;
-        EXPECT_EQ(r->timeSpec(), Qt::LocalTime) << text;
+        EXPECT_TRUE(inLocalZone(*r)) << text;
         EXPECT_EQ(wall(*r), wall(QDateTime(day, QTime(0, 0), Qt::LocalTime))) << text;
     }
 }
@@ -400,7 +434,7 @@ TEST(FmtParseDate, IsoWithoutZoneIsLocalAsWritten)
     for (const Case &c : cases) {
         const auto r = Fmt::parseDate(QString::fromUtf8(c.text));
         ASSERT_TRUE(r.has_value()) << c.text;
-        EXPECT_EQ(r->timeSpec(), Qt::LocalTime) << c.text;
+        EXPECT_TRUE(inLocalZone(*r)) << c.text;
         EXPECT_EQ(wall(*r), wall(c.want)) << c.text;
     }
 }
@@ -429,7 +463,7 @@ TEST(FmtParseDate, ZonedValuesAreConvertedToLocalTime)
     for (const Case &c : cases) {
         const auto r = Fmt::parseDate(QString::fromUtf8(c.text));
         ASSERT_TRUE(r.has_value()) << c.text;
-        EXPECT_EQ(r->timeSpec(), Qt::LocalTime) << c.text;
+        EXPECT_TRUE(inLocalZone(*r)) << c.text;
         EXPECT_EQ(wall(*r), wall(c.instant.toLocalTime())) << c.text;
         EXPECT_EQ(r->toMSecsSinceEpoch(), c.instant.toMSecsSinceEpoch()) << c.text;
     }

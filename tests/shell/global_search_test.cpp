@@ -67,9 +67,9 @@ protected:
     {
         window.resize(900, 700);
         auto *column = new QVBoxLayout(&window);
-        search = new GlobalSearch([this](QString text) { return scripted(&script, std::move(text)); },
-                                  [this](const SearchHit &h, const QString &text) { opened.emplace_back(h, text); },
-                                  340);
+        search = new GlobalSearch(
+            [this](QString text) { return scripted(&script, std::move(text)); },
+            [this](const SearchHit &h, const QString &text) { opened.emplace_back(h, text); }, 340);
         search->setDebounce(20ms);
         column->addWidget(search);
         column->addStretch(1);
@@ -100,8 +100,9 @@ protected:
 
 TEST(GlobalSearchGrouping, GroupsComeInFirstOccurrenceOrder)
 {
-    const auto ordered = GlobalSearch::groupHits({hit("money", 1, "m1"), hit("customer", 2, "c1"), hit("money", 3, "m2"),
-                                                  hit("order", 4, "o1"), hit("customer", 5, "c2")});
+    const auto ordered =
+        GlobalSearch::groupHits({hit("money", 1, "m1"), hit("customer", 2, "c1"), hit("money", 3, "m2"),
+                                 hit("order", 4, "o1"), hit("customer", 5, "c2")});
     QStringList titles;
     for (const SearchHit &h : ordered)
         titles << h.title;
@@ -198,7 +199,8 @@ TEST_F(GlobalSearchTest, ChoosingHandsOverTheTrimmedTextAndClearsTheField)
 
 TEST_F(GlobalSearchTest, EscapeHidesTheListAndEnterStillOpensTheHighlightedHit)
 {
-    script.answers[QStringLiteral("acme")] = result({hit("customer", 9, "Acme"), hit("customer", 10, "Acme 2")});
+    script.answers[QStringLiteral("acme")] =
+        result({hit("customer", 9, "Acme"), hit("customer", 10, "Acme 2")});
     type(QStringLiteral("acme"));
     ASSERT_TRUE(waitFor([&] { return search->orderedHits().size() == 2; }));
     key(Qt::Key_Down);

@@ -41,10 +41,11 @@ QStringList allIds()
 
 TEST(NavTable, HoldsTheTwentyFourSectionsInRailOrder)
 {
-    const QStringList expected = {
-        "dashboard", "money",   "cash",      "bank",      "cashier-transfers", "calendar", "clients",  "customers",
-        "suppliers", "expenses", "payroll",  "attendance", "stock",            "whreports", "supplies", "referral",
-        "reports",   "meetings", "approvals", "close",     "debtors",          "bonuses",  "stakeholders", "settings"};
+    const QStringList expected = {"dashboard", "money",      "cash",         "bank",      "cashier-transfers",
+                                  "calendar",  "clients",    "customers",    "suppliers", "expenses",
+                                  "payroll",   "attendance", "stock",        "whreports", "supplies",
+                                  "referral",  "reports",    "meetings",     "approvals", "close",
+                                  "debtors",   "bonuses",    "stakeholders", "settings"};
     EXPECT_EQ(allIds(), expected);
     EXPECT_EQ(Nav::groups().size(), 9u);
     for (const NavSection &row : Nav::all())
@@ -72,21 +73,36 @@ TEST(NavVisible, FeatureMapRulesAsATable)
         QStringList hidden;
     };
     const Case cases[] = {
-        {"enabled features show", capsWith({{"money", true}, {"stock_value", true}}), false,
+        {"enabled features show",
+         capsWith({{"money", true}, {"stock_value", true}}),
+         false,
          {"money", "stock", "approvals", "close", "meetings", "debtors", "bonuses", "stakeholders"},
          {"dashboard", "bank", "supplies", "settings"}},
-        {"a disabled phase-2 feature hides its row", capsWith({{"approvals", false}, {"money", true}}), false,
+        {"a disabled phase-2 feature hides its row",
+         capsWith({{"approvals", false}, {"money", true}}),
+         false,
          {"money", "close"},
          {"approvals"}},
-        {"an omitted phase-2 feature shows its row", capsWith({{"money", true}}), false, {"approvals", "close"}, {}},
-        {"omitted optional rows stay; an omitted phase-1 row goes", capsWith({{"dashboard", true}}), false,
+        {"an omitted phase-2 feature shows its row",
+         capsWith({{"money", true}}),
+         false,
+         {"approvals", "close"},
+         {}},
+        {"omitted optional rows stay; an omitted phase-1 row goes",
+         capsWith({{"dashboard", true}}),
+         false,
          {"dashboard", "meetings", "debtors", "bonuses", "stakeholders"},
          {"stock", "money", "settings"}},
-        {"a disabled optional row hides", capsWith({{"meetings", false}, {"dashboard", true}}), false, {"dashboard"},
+        {"a disabled optional row hides",
+         capsWith({{"meetings", false}, {"dashboard", true}}),
+         false,
+         {"dashboard"},
          {"meetings"}},
         {"supplies ignores the map", capsWith({{"supply_pricing", false}}), true, {"supplies"}, {}},
         {"supplies needs the flag", capsWith({{"supply_pricing", true}}), false, {}, {"supplies"}},
-        {"clients follow customers, customers follow debts", capsWith({{"customers", true}, {"debts", false}}), false,
+        {"clients follow customers, customers follow debts",
+         capsWith({{"customers", true}, {"debts", false}}),
+         false,
          {"clients"},
          {"customers"}},
     };
@@ -98,7 +114,8 @@ TEST(NavVisible, FeatureMapRulesAsATable)
             EXPECT_FALSE(got.contains(id)) << c.what << ": " << id.toStdString();
         // Table order is kept.
         QStringList ordered = allIds();
-        ordered.erase(std::remove_if(ordered.begin(), ordered.end(), [&](const QString &id) { return !got.contains(id); }),
+        ordered.erase(std::remove_if(ordered.begin(), ordered.end(),
+                                     [&](const QString &id) { return !got.contains(id); }),
                       ordered.end());
         EXPECT_EQ(got, ordered) << c.what;
     }
@@ -136,14 +153,30 @@ TEST(NavGroups, HeadingsAndDividers)
 TEST(SectionOf, KindsAsATable)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"debts", "customers"},       {"debt_orders", "customers"},  {"debt_order", "customers"},
-        {"customer_debt", "customers"}, {"supplier_debt", "suppliers"}, {"payroll_history", "payroll"},
-        {"cashbox", "cash"},          {"money", "money"},            {"suppliers", "suppliers"},
-        {"payroll", "payroll"},       {"calendar", "calendar"},      {"expenses", "expenses"},
-        {"reports", "reports"},       {"bank", "bank"},              {"settings", "settings"},
-        {"stock", "stock"},           {"approvals", "approvals"},    {"close", "close"},
-        {"period", "close"},          {"period_close", "close"},     {"", "dashboard"},
-        {"Money", "dashboard"},       {"cash", "dashboard"},         {"unknown", "dashboard"},
+        {"debts", "customers"},
+        {"debt_orders", "customers"},
+        {"debt_order", "customers"},
+        {"customer_debt", "customers"},
+        {"supplier_debt", "suppliers"},
+        {"payroll_history", "payroll"},
+        {"cashbox", "cash"},
+        {"money", "money"},
+        {"suppliers", "suppliers"},
+        {"payroll", "payroll"},
+        {"calendar", "calendar"},
+        {"expenses", "expenses"},
+        {"reports", "reports"},
+        {"bank", "bank"},
+        {"settings", "settings"},
+        {"stock", "stock"},
+        {"approvals", "approvals"},
+        {"close", "close"},
+        {"period", "close"},
+        {"period_close", "close"},
+        {"", "dashboard"},
+        {"Money", "dashboard"},
+        {"cash", "dashboard"},
+        {"unknown", "dashboard"},
     };
     for (const auto &[kind, section] : cases)
         EXPECT_EQ(sectionOf(QString::fromLatin1(kind)), QString::fromLatin1(section)) << kind;
@@ -196,7 +229,10 @@ TEST(RailLayout, WidthsAndContentStart)
         int start;
         bool overlay;
     } cases[] = {
-        {true, 1200, 240, false}, {true, 1199, 68, true}, {false, 1600, 68, false}, {false, 900, 68, false},
+        {true, 1200, 240, false},
+        {true, 1199, 68, true},
+        {false, 1600, 68, false},
+        {false, 900, 68, false},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(ShellLayout::contentStart(c.wideMenu, c.window), c.start) << c.window;
@@ -215,11 +251,16 @@ TEST(TopBarLayout, ThresholdsAsATable)
         bool branch;
         bool profile;
     } cases[] = {
-        {1000, 260, "c.shell.demoShort", 260, false, false}, {1179, 260, "c.shell.demoShort", 260, false, false},
-        {1180, 260, "c.shell.demoShort", 260, true, false},  {1279, 260, "c.shell.demoShort", 260, true, false},
-        {1280, 260, "c.shell.demoShort", 260, true, true},   {1299, 260, "c.shell.demoShort", 260, true, true},
-        {1300, 340, "c.shell.demoShort", 260, true, true},   {1400, 340, "c.shell.demoShort", 260, true, true},
-        {1499, 340, "c.shell.demoShort", 260, true, true},   {1500, 420, "app.demo", 340, true, true},
+        {1000, 260, "c.shell.demoShort", 260, false, false},
+        {1179, 260, "c.shell.demoShort", 260, false, false},
+        {1180, 260, "c.shell.demoShort", 260, true, false},
+        {1279, 260, "c.shell.demoShort", 260, true, false},
+        {1280, 260, "c.shell.demoShort", 260, true, true},
+        {1299, 260, "c.shell.demoShort", 260, true, true},
+        {1300, 340, "c.shell.demoShort", 260, true, true},
+        {1400, 340, "c.shell.demoShort", 260, true, true},
+        {1499, 340, "c.shell.demoShort", 260, true, true},
+        {1500, 420, "app.demo", 340, true, true},
         {2400, 420, "app.demo", 340, true, true},
     };
     for (const auto &c : cases) {

@@ -28,14 +28,19 @@ const QString kCancel = QStringLiteral("POST /v1/accounting/outflow-confirmation
 
 Json confirmation(const char *status, Json extra = Json::object())
 {
-    Json j = {{"status", status}, {"op_label", "Money out"}, {"subject", "Rent"}, {"amount", "1500000.00"},
-              {"account", {{"type", "cashbox"}, {"id", 3}, {"name", "Main cash desk"}}}, {"seconds_left", 125}};
+    Json j = {{"status", status},
+              {"op_label", "Money out"},
+              {"subject", "Rent"},
+              {"amount", "1500000.00"},
+              {"account", {{"type", "cashbox"}, {"id", 3}, {"name", "Main cash desk"}}},
+              {"seconds_left", 125}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         j[it.key()] = it.value();
     return j;
 }
 
-QCoro::Task<> awaitInto(std::optional<bool> *out, QWidget *context, OrvApi *api, std::chrono::milliseconds interval)
+QCoro::Task<> awaitInto(std::optional<bool> *out, QWidget *context, OrvApi *api,
+                        std::chrono::milliseconds interval)
 {
     *out = co_await awaitPhoneConfirm(context, *api, PendingPhoneConfirm(5), interval);
 }
@@ -74,7 +79,10 @@ protected:
     PhoneConfirmScreen *page() const { return qobject_cast<PhoneConfirmScreen *>(stack->top()); }
     bool waitFor(std::function<bool()> cond, int ms = 2000) { return QTest::qWaitFor(std::move(cond), ms); }
     QString status() const { return page()->findChild<PlainLabel *>(QStringLiteral("pc-status"))->text(); }
-    template<class T> T *find(const char *key) const { return page()->findChild<T *>(QString::fromLatin1(key)); }
+    template<class T> T *find(const char *key) const
+    {
+        return page()->findChild<T *>(QString::fromLatin1(key));
+    }
 
     LangGuard lang{AppLang::En};
     ShellApi server;
@@ -90,7 +98,8 @@ protected:
 TEST(PhoneConfirmTexts, StatusAndTimeLeft)
 {
     LangGuard lang(AppLang::En);
-    const auto with = [](const char *status, std::optional<QString> note = {}, std::optional<QString> code = {}) {
+    const auto with = [](const char *status, std::optional<QString> note = {},
+                         std::optional<QString> code = {}) {
         OutflowConfirmation c;
         c.status = QString::fromLatin1(status);
         c.note = std::move(note);
@@ -127,6 +136,8 @@ TEST_F(PhoneConfirmTest, FirstPollGoesOutAtOnceAndTheWaitingPageHasNoButtons)
     EXPECT_EQ(find<StatusPill>("pc-pill"), nullptr);
     EXPECT_EQ(find<Btn>("pc-cancel"), nullptr);
     EXPECT_EQ(find<Btn>("pc-close"), nullptr);
+    // Let the slow answer arrive: the fixture's client is torn down with the test.
+    EXPECT_TRUE(waitFor([&] { return page()->confirmation().has_value(); }, 2000));
 }
 
 TEST_F(PhoneConfirmTest, PendingShowsTheDetailsAndPollsOnUntilFinal)
@@ -263,7 +274,8 @@ TEST_F(PhoneConfirmTest, FailedWithoutNoteOrCodeAndARepeatedSubject)
     open();
     ASSERT_TRUE(waitFor([&] { return page()->confirmation().has_value(); }));
     EXPECT_EQ(status(), "Confirmation failed: ");
-    EXPECT_EQ(find<PlainLabel>("pc-what")->text(), "Money out") << "a subject equal to the label is not repeated";
+    EXPECT_EQ(find<PlainLabel>("pc-what")->text(), "Money out")
+        << "a subject equal to the label is not repeated";
     EXPECT_EQ(find<StatusPill>("pc-pill")->tone(), Tone::Danger);
 }
 
@@ -290,4 +302,26 @@ TEST_F(PhoneConfirmTest, TheShellGoingAwayEndsTheWaitWithFalse)
     delete stack.data();
     ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
     EXPECT_FALSE(*result);
+}
+
+TEST_F(PhoneConfirmTest, TheServicesAboveTheContextGiveTheApi)
+{
+    server.on(kPoll, [](const HttpRequest &) { return ShellApi::data(confirmation("approved")); });
+    Services services;
+    services.api = &server.api;
+    ServicesScope::attach(&window, &services);
+    opened = true;
+    spawn([](std::optional<bool> *out, QWidget *context) -> QCoro::Task<> {
+        *out = co_await awaitPhoneConfirm(context, PendingPhoneConfirm(5));
+    }(&result, root));
+    ASSERT_TRUE(waitFor([&] { return page() && find<Btn>("pc-close") != nullptr; }));
+    find<Btn>("pc-close")->click();
+    ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
+    EXPECT_TRUE(*result);
+}
+
+TEST(PhoneConfirmWithoutServices, ReportsFalseAtOnce)
+{
+    QWidget lonely;
+    EXPECT_FALSE(awaitTask(awaitPhoneConfirm(&lonely, PendingPhoneConfirm(5))));
 }

@@ -226,8 +226,8 @@ TEST(ShellBanners, ContractBannerShowsForOlderServersOnly)
     {
         const char *version;
         bool older;
-    } cases[] = {{"0.11", true}, {"0.9", true}, {"0.12", false}, {"0.12.0", false}, {"", false}, {"0.13", false},
-                 {"1.0", false}};
+    } cases[] = {{"0.11", true}, {"0.9", true},   {"0.12", false}, {"0.12.0", false},
+                 {"", false},    {"0.13", false}, {"1.0", false}};
     for (const auto &c : cases) {
         Capabilities caps;
         caps.contractVersion = QString::fromLatin1(c.version);

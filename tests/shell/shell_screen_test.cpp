@@ -88,9 +88,7 @@ class ShellTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        session.server.on(kDashboard, [this](const HttpRequest &) {
-            return ShellApi::data(dashboard);
-        });
+        session.server.on(kDashboard, [this](const HttpRequest &) { return ShellApi::data(dashboard); });
         session.server.on(kSummary, [](const HttpRequest &) {
             return ShellApi::data({{"pending_to_me", 3}, {"mine_pending", 1}, {"can_decide", true}});
         });
@@ -354,17 +352,17 @@ TEST_F(ShellTest, AnIdOutsideTheVisibleRowsShowsTheFirstSectionWhenVisited)
     controller.open(QStringLiteral("nowhere"));
     ShellController fresh(false);
     fresh.open(QStringLiteral("nowhere"));
-    auto other = std::make_unique<ShellScreen>(session.services, fresh,
-                                               [this](QWidget *host, const QString &id) -> QWidget * {
-                                                   return new ProbeScreen(id, host, calls);
-                                               });
+    auto other = std::make_unique<ShellScreen>(
+        session.services, fresh,
+        [this](QWidget *host, const QString &id) -> QWidget * { return new ProbeScreen(id, host, calls); });
     EXPECT_EQ(other->currentSection()->objectName(), "section-empty");
 }
 
 TEST_F(ShellTest, SwitchingToApprovalsClearsTheApprovalSentBanner)
 {
     mount();
-    controller.approvalSent(PendingApproval(Json{{"kind_label", "Outflow"}, {"subject", "Rent"}}, 42, "money_out"));
+    controller.approvalSent(
+        PendingApproval(Json{{"kind_label", "Outflow"}, {"subject", "Rent"}}, 42, "money_out"));
     ASSERT_NE(shell->approvalBanner(), nullptr);
     EXPECT_TRUE(shell->approvalBanner()->text().contains(QStringLiteral("Outflow — «Rent»")));
     shell->switchSection(QStringLiteral("approvals"));
@@ -405,7 +403,10 @@ TEST_F(ShellTest, ApprovalsSummaryOnlyWhileTheFeatureIsOn)
 TEST_F(ShellTest, TheBellCountsTasksAndOpensTheirSection)
 {
     dashboard["tasks"] = Json::array({
-        {{"kind", "a"}, {"count", 3}, {"title", "Close the day"}, {"link", {{"screen", "period"}, {"filter", {{"date", "2025-03-01"}}}}}},
+        {{"kind", "a"},
+         {"count", 3},
+         {"title", "Close the day"},
+         {"link", {{"screen", "period"}, {"filter", {{"date", "2025-03-01"}}}}}},
         {{"kind", "b"}, {"count", 0}, {"title", "Nothing"}, {"link", {{"screen", "bank"}}}},
         {{"kind", "c"}, {"count", 12}, {"title", "Debts"}},
     });
@@ -504,6 +505,33 @@ TEST_F(ShellTest, TopBarFollowsTheWindowWidthAndDemoFlag)
     EXPECT_FALSE(shell->topBar()->findChild<QWidget *>(QStringLiteral("branch-chip"))->isVisible());
 }
 
+TEST_F(ShellTest, BesideAWideRailTheBreadcrumbKeepsItsRoom)
+{
+    session.services.demo = true;
+    Capabilities caps = capsWith({});
+    caps.security.firmList = {firm(1, "Qurilish Savdo MChJ"), firm(2, "Samarqand Mebel")};
+    caps.user->fullName = QStringLiteral("Dilnoza Abdurahmonova");
+    session.refreshCaps(caps);
+    controller.open(QStringLiteral("cashier-transfers"));
+    for (int width : {1300, 1440, 1500, 1700}) {
+        mount(width, true);
+        QCoreApplication::processEvents();
+        auto *crumb = shell->topBar()->findChild<QWidget *>(QStringLiteral("breadcrumb"));
+        ASSERT_NE(crumb, nullptr);
+        EXPECT_GE(crumb->width(), crumb->sizeHint().width()) << width;
+        // Nothing overlaps: every shown part of the bar lies left of the next one.
+        const auto parts = shell->topBar()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        std::vector<QRect> shown;
+        for (QWidget *w : parts)
+            if (w->isVisible() && !w->inherits("QMenu"))
+                shown.push_back(w->geometry());
+        std::sort(shown.begin(), shown.end(), [](const QRect &a, const QRect &b) { return a.x() < b.x(); });
+        for (std::size_t i = 1; i < shown.size(); ++i)
+            EXPECT_LE(shown[i - 1].right(), shown[i].left()) << width;
+        shell.reset();
+    }
+}
+
 TEST_F(ShellTest, SearchHitsOpenTheirSection)
 {
     mount();
@@ -514,7 +542,8 @@ TEST_F(ShellTest, SearchHitsOpenTheirSection)
     hit.screen = QStringLiteral("customer_debt");
     shell->openSearchHit(hit, QStringLiteral("acme"));
     EXPECT_EQ(controller.section(), "customers");
-    EXPECT_EQ(controller.takeFilter(QStringLiteral("customers")), (ShellFilter{{"open", "9"}, {"name", "Acme"}}));
+    EXPECT_EQ(controller.takeFilter(QStringLiteral("customers")),
+              (ShellFilter{{"open", "9"}, {"name", "Acme"}}));
 }
 
 TEST(SearchHitTarget, LinkScreensAsATable)
@@ -582,10 +611,12 @@ TEST_F(ShellTest, RegistryBuildsEverySectionAndFallsBackToTheDashboard)
 {
     ShellController &shellRef = controller;
     for (const NavSection &row : Nav::all()) {
-        std::unique_ptr<QWidget> screen(buildSection(SectionEnv{shellRef, session.services}, row.idText(), nullptr));
+        std::unique_ptr<QWidget> screen(
+            buildSection(SectionEnv{shellRef, session.services}, row.idText(), nullptr));
         EXPECT_NE(screen, nullptr) << row.idText().toStdString();
     }
-    std::unique_ptr<QWidget> unknown(buildSection(SectionEnv{shellRef, session.services}, QStringLiteral("zzz"), nullptr));
+    std::unique_ptr<QWidget> unknown(
+        buildSection(SectionEnv{shellRef, session.services}, QStringLiteral("zzz"), nullptr));
     ASSERT_NE(unknown, nullptr);
 }
 
@@ -614,11 +645,12 @@ TEST_F(ShellTest, SwitchingBetweenVisitedSectionsIsQuick)
     QElapsedTimer full;
     full.start();
     shell->repaint();
-    std::cout << "[ figures  ] one full repaint of the 1400 × 860 shell: " << full.nsecsElapsed() / 1e6 << " ms\n";
+    std::cout << "[ figures  ] one full repaint of the 1400 × 860 shell: " << full.nsecsElapsed() / 1e6
+              << " ms\n";
     std::sort(ms.begin(), ms.end());
     const double median = ms[ms.size() / 2];
-    std::cout << "[ figures  ] section switch with its repaint: median " << median << " ms, worst " << ms.back()
-              << " ms\n";
+    std::cout << "[ figures  ] section switch with its repaint: median " << median << " ms, worst "
+              << ms.back() << " ms\n";
     EXPECT_LT(median, 16.0);
     EXPECT_EQ(shell->host(QStringLiteral("money")), money) << "no rebuild";
     EXPECT_EQ(shell->host(QStringLiteral("bank")), bank) << "no rebuild";

@@ -45,9 +45,10 @@ void save(QWidget *w, const QString &name)
 Capabilities richCaps(bool olderContract)
 {
     Capabilities caps = ScriptedOrvApi::defaultCaps();
-    for (const char *key : {"dashboard", "money", "cashbox", "bank", "calendar", "customers", "debts", "suppliers",
-                            "expenses", "payroll", "attendance", "stock_value", "reports", "meetings", "approvals",
-                            "settings", "referrals", "cashier_transfers", "warehouse_reports"}) {
+    for (const char *key :
+         {"dashboard", "money", "cashbox", "bank", "calendar", "customers", "debts", "suppliers", "expenses",
+          "payroll", "attendance", "stock_value", "reports", "meetings", "approvals", "settings", "referrals",
+          "cashier_transfers", "warehouse_reports"}) {
         Feature f;
         f.enabled = true;
         caps.features.insert(QString::fromLatin1(key), f);
@@ -69,18 +70,30 @@ Capabilities richCaps(bool olderContract)
 
 const Json kSearchAnswer = {
     {"groups",
-     Json::array(
-         {{{"type", "money"},
-           {"items", Json::array({{{"id", 11}, {"title", "Ijara to‘lovi — mart"}, {"subtitle", "05.03.2025 · Asosiy kassa"},
-                                   {"amount", "4500000.00"}, {"direction", "out"}, {"link", {{"screen", "money"}, {"id", 11}}}},
-                                  {{"id", 12}, {"title", "Mijozdan tushum"}, {"subtitle", "04.03.2025 · Bank"},
-                                   {"amount", "12800000.00"}, {"direction", "in"}, {"link", {{"screen", "money"}, {"id", 12}}}}})}},
-          {{"type", "customer"},
-           {"items", Json::array({{{"id", 7}, {"title", "Akmal Toshpo‘latov"}, {"subtitle", "+998 90 123 45 67"},
-                                   {"amount", "2300000.00"}, {"link", {{"screen", "customer_debt"}, {"id", 7}}}}})}},
-          {{"type", "supplier"},
-           {"items", Json::array({{{"id", 3}, {"title", "Toshkent Metall Servis"}, {"subtitle", "STIR 301234567"},
-                                   {"link", {{"screen", "supplier_debt"}, {"id", 3}}}}})}}})}};
+     Json::array({{{"type", "money"},
+                   {"items", Json::array({{{"id", 11},
+                                           {"title", "Ijara to‘lovi — mart"},
+                                           {"subtitle", "05.03.2025 · Asosiy kassa"},
+                                           {"amount", "4500000.00"},
+                                           {"direction", "out"},
+                                           {"link", {{"screen", "money"}, {"id", 11}}}},
+                                          {{"id", 12},
+                                           {"title", "Mijozdan tushum"},
+                                           {"subtitle", "04.03.2025 · Bank"},
+                                           {"amount", "12800000.00"},
+                                           {"direction", "in"},
+                                           {"link", {{"screen", "money"}, {"id", 12}}}}})}},
+                  {{"type", "customer"},
+                   {"items", Json::array({{{"id", 7},
+                                           {"title", "Akmal Toshpo‘latov"},
+                                           {"subtitle", "+998 90 123 45 67"},
+                                           {"amount", "2300000.00"},
+                                           {"link", {{"screen", "customer_debt"}, {"id", 7}}}}})}},
+                  {{"type", "supplier"},
+                   {"items", Json::array({{{"id", 3},
+                                           {"title", "Toshkent Metall Servis"},
+                                           {"subtitle", "STIR 301234567"},
+                                           {"link", {{"screen", "supplier_debt"}, {"id", 3}}}}})}}})}};
 
 class ShellSnapshots : public ::testing::Test
 {
@@ -109,34 +122,35 @@ protected:
     // A shell over an unlocked session with two firms, tasks, an approvals summary and a live meeting.
     struct Frame
     {
-        explicit Frame(bool olderContract, bool wide, int width)
+        explicit Frame(bool olderContract, bool wide, int width, int height = 820)
         {
             session.server.api.onCapabilities = [olderContract] { return richCaps(olderContract); };
             session.server.on(QStringLiteral("GET /v1/accounting/dashboard"), [](const HttpRequest &) {
-                return ShellApi::data({{"date", "2025-03-05"},
-                                       {"tasks", Json::array({{{"count", 3}, {"title", "Kunni yopish kerak"}},
-                                                              {{"count", 12}, {"title", "Muddati o‘tgan qarzlar"}}})}});
+                return ShellApi::data(
+                    {{"date", "2025-03-05"},
+                     {"tasks", Json::array({{{"count", 3}, {"title", "Kunni yopish kerak"}},
+                                            {{"count", 12}, {"title", "Muddati o‘tgan qarzlar"}}})}});
             });
-            session.server.on(QStringLiteral("GET /v1/accounting/approvals/summary"), [](const HttpRequest &) {
-                return ShellApi::data({{"pending_to_me", 4}, {"mine_pending", 1}, {"can_decide", true}});
-            });
+            session.server.on(
+                QStringLiteral("GET /v1/accounting/approvals/summary"), [](const HttpRequest &) {
+                    return ShellApi::data({{"pending_to_me", 4}, {"mine_pending", 1}, {"can_decide", true}});
+                });
             session.server.on(QStringLiteral("GET /v1/accounting/search"),
                               [](const HttpRequest &) { return ShellApi::data(kSearchAnswer); });
             session.services.demo = true;
             session.unlock();
             controller.setWide(wide);
             controller.open(QStringLiteral("money"));
-            shell = std::make_unique<ShellScreen>(session.services, controller,
-                                                  [this](QWidget *host, const QString &id) {
-                                                      return buildSection(SectionEnv{controller, session.services},
-                                                                          id, host);
-                                                  });
-            shell->resize(width, 820);
+            shell = std::make_unique<ShellScreen>(
+                session.services, controller, [this](QWidget *host, const QString &id) {
+                    return buildSection(SectionEnv{controller, session.services}, id, host);
+                });
+            shell->resize(width, height);
             shell->show();
             (void)QTest::qWaitForWindowExposed(shell.get());
             shell->setMeetingsLive(true);
-            (void)QTest::qWaitFor([this] { return !shell->tasks().empty() && controller.approvals().has_value(); },
-                                  1000);
+            (void)QTest::qWaitFor(
+                [this] { return !shell->tasks().empty() && controller.approvals().has_value(); }, 1000);
             QTest::qWait(250);
         }
         UnlockedSession session;
@@ -160,15 +174,23 @@ TEST_F(ShellSnapshots, WideAndNarrowRailWithTheBanners)
         const QString suffix = QStringLiteral("_") + code(lang);
         {
             Frame f(true, true, 1440);
-            f.controller.approvalSent(PendingApproval(
-                Json{{"kind_label", "Chiqim"}, {"subject", "Ijara to‘lovi"}}, 42, QStringLiteral("money_out")));
-            f.shell->host(QStringLiteral("money"))->stack()->push(new PageBody(new NextPhaseCard, true), QStringLiteral("Hujjat №118"));
+            f.controller.approvalSent(
+                PendingApproval(Json{{"kind_label", "Chiqim"}, {"subject", "Ijara to‘lovi"}}, 42,
+                                QStringLiteral("money_out")));
+            f.shell->host(QStringLiteral("money"))
+                ->stack()
+                ->push(new PageBody(new NextPhaseCard, true), QStringLiteral("Hujjat №118"));
             QTest::qWait(250);
             save(f.shell.get(), QStringLiteral("shell_wide") + suffix);
         }
         {
             Frame f(false, false, 1180);
             save(f.shell.get(), QStringLiteral("shell_narrow") + suffix);
+        }
+        {
+            // Tall enough for the group headings.
+            Frame f(false, true, 1500, 1450);
+            save(f.shell.get(), QStringLiteral("shell_headings") + suffix);
         }
         {
             Frame f(false, true, 1000);
@@ -224,12 +246,16 @@ TEST_F(ShellSnapshots, PhoneConfirmationAndPlaceholder)
         LangGuard guard(lang);
         const QString suffix = QStringLiteral("_") + code(lang);
         Frame f(false, true, 1440);
-        f.session.server.on(QStringLiteral("GET /v1/accounting/outflow-confirmations/5"), [](const HttpRequest &) {
-            return ShellApi::data({{"status", "pending"}, {"op_label", "Chiqim"}, {"subject", "Ijara to‘lovi"},
-                                   {"amount", "4500000.00"},
-                                   {"account", {{"type", "cashbox"}, {"id", 1}, {"name", "Asosiy kassa"}}},
-                                   {"seconds_left", 125}});
-        });
+        f.session.server.on(QStringLiteral("GET /v1/accounting/outflow-confirmations/5"),
+                            [](const HttpRequest &) {
+                                return ShellApi::data(
+                                    {{"status", "pending"},
+                                     {"op_label", "Chiqim"},
+                                     {"subject", "Ijara to‘lovi"},
+                                     {"amount", "4500000.00"},
+                                     {"account", {{"type", "cashbox"}, {"id", 1}, {"name", "Asosiy kassa"}}},
+                                     {"seconds_left", 125}});
+                            });
         f.shell->switchSection(QStringLiteral("approvals"));
         QTest::qWait(50);
         save(f.shell.get(), QStringLiteral("next_phase") + suffix);

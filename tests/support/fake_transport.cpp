@@ -46,7 +46,18 @@ QCoro::Task<HttpResponse> FakeTransport::send(HttpRequest request)
     co_await QCoro::sleepFor(reply.delay);
     if (reply.failure)
         throw TransportError(*reply.failure, QStringLiteral("scripted"), reply.protocolOrSocketCause);
-    co_return HttpResponse{reply.status, reply.headers, reply.body};
+    // Bodies go where a real transport puts them, under the same limits.
+    HttpResponse response{reply.status, reply.headers, reply.body};
+    const bool toSink = request.sink && reply.status >= 200 && reply.status <= 299;
+    if (response.body.size() > (toSink ? request.sink->limit() : request.maxBodyBytes)) {
+        response.body.clear();
+        response.bodyTooLarge = true;
+    } else if (toSink) {
+        request.sink->restart();
+        request.sink->append(response.body);
+        response.body.clear();
+    }
+    co_return response;
 }
 
 Json FakeTransport::jsonBody(const HttpRequest &request)

@@ -264,6 +264,67 @@ TEST_F(AsyncViewTest, TheContentCanReloadItself)
     EXPECT_EQ(answers.calls(), 2);
 }
 
+namespace {
+
+// Warnings of the task starter logged while alive.
+class WarningLog
+{
+public:
+    WarningLog()
+    {
+        s_lines = &m_lines;
+        m_previous = qInstallMessageHandler(&WarningLog::handle);
+    }
+    ~WarningLog()
+    {
+        qInstallMessageHandler(m_previous);
+        s_lines = nullptr;
+    }
+    const QStringList &lines() const { return m_lines; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (s_lines && type >= QtWarningMsg && QLatin1String(context.category) == QLatin1String("orv.spawn"))
+            s_lines->append(text);
+    }
+    static inline QStringList *s_lines = nullptr;
+    QStringList m_lines;
+    QtMessageHandler m_previous;
+};
+
+} // namespace
+
+// A reload nobody awaits (the first load, a key change, a retry) that fails outside the loader, here
+// in a listener of the view, is logged and leaves the view working.
+TEST_F(AsyncViewTest, AFailureOutsideTheLoaderIsLoggedAndTheViewGoesOn)
+{
+    WarningLog warnings;
+    AsyncView<QString> view(answers.loader(), labelBuilder());
+    bool listenerBreaks = false;
+    QObject::connect(&view, &AsyncViewBase::rendered, [&] {
+        if (listenerBreaks && view.hasData())
+            throw std::runtime_error("listener broke");
+    });
+    view.show();
+    Answers::settle();
+    listenerBreaks = true;
+    answers.succeed(0, QStringLiteral("March"));
+    ASSERT_EQ(warnings.lines().size(), 1);
+    EXPECT_TRUE(warnings.lines()[0].contains(u"view reload failed: listener broke"))
+        << warnings.lines()[0].toStdString();
+    EXPECT_EQ(shown(view), u"March");
+
+    listenerBreaks = false;
+    view.setReloadKey(1);
+    Answers::settle();
+    ASSERT_EQ(answers.calls(), 2);
+    answers.succeed(1, QStringLiteral("April"));
+    EXPECT_EQ(shown(view), u"April");
+    EXPECT_FALSE(view.isLoading());
+    EXPECT_EQ(warnings.lines().size(), 1);
+}
+
 TEST(ErrorState, ChoosesTheBoxByWhatWasThrown)
 {
     const struct

@@ -17,8 +17,11 @@
 #include "widgets/status_pill.h"
 #include "widgets/text_line.h"
 
+#include <QAccessible>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +39,47 @@ TEST(Btn, PressRunsTheActionOnce)
     b.setFocus(Qt::TabFocusReason);
     QTest::keyClick(&b, Qt::Key_Space);
     EXPECT_EQ(pressed, 2);
+}
+
+TEST(Btn, AnAmpersandIsPlainTextAndNoShortcut)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *b = new Btn(QStringLiteral("Tom & Jerry"), BtnKind::Secondary, {.onPressed = [] {}});
+    auto *save = Btn::primary(QStringLiteral("&Save"), {.onPressed = [] {}});
+    // The control: Qt's own button with a mnemonic, to show that the keys below reach shortcuts.
+    auto *control = new QPushButton(QStringLiteral("&Keep"));
+    layout->addWidget(b);
+    layout->addWidget(save);
+    layout->addWidget(control);
+    // A shortcut presses its button at once (and clicks it a moment later).
+    int kitDowns = 0;
+    int controlDowns = 0;
+    for (QAbstractButton *kit : {static_cast<QAbstractButton *>(b), static_cast<QAbstractButton *>(save)})
+        QObject::connect(kit, &QAbstractButton::pressed, [&] { ++kitDowns; });
+    QObject::connect(control, &QAbstractButton::pressed, [&] { ++controlDowns; });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    EXPECT_EQ(b->label(), u"Tom & Jerry");
+    EXPECT_EQ(save->label(), u"&Save");
+    EXPECT_TRUE(QKeySequence::mnemonic(b->text()).isEmpty());
+    EXPECT_TRUE(QKeySequence::mnemonic(save->text()).isEmpty());
+    QAccessibleInterface *named = QAccessible::queryAccessibleInterface(b);
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->text(QAccessible::Name), u"Tom & Jerry");
+    // The "&" takes its room when drawn.
+    EXPECT_GT(b->sizeHint().width(), Btn(QStringLiteral("Tom  Jerry"), BtnKind::Secondary).sizeHint().width());
+
+    QTest::keyClick(&window, Qt::Key_K, Qt::AltModifier);
+    ASSERT_EQ(controlDowns, 1);
+    for (Qt::Key key : {Qt::Key_S, Qt::Key_J, Qt::Key_Space})
+        QTest::keyClick(&window, key, Qt::AltModifier);
+    b->setLabel(QStringLiteral("A&B"));
+    EXPECT_EQ(b->label(), u"A&B");
+    QTest::keyClick(&window, Qt::Key_B, Qt::AltModifier);
+    EXPECT_EQ(kitDowns, 0);
 }
 
 TEST(Btn, BusyCannotBePressedAndShowsASpinnerInsteadOfItsIcon)

@@ -38,6 +38,11 @@ std::string text(const QString &s)
     return s.toStdString();
 }
 
+QString bankImportFilePath(qint64 id)
+{
+    return importPath(id, "/file");
+}
+
 } // namespace
 
 const Json &HttpBankApi::line(const Json &answer)
@@ -129,7 +134,12 @@ QCoro::Task<Paged<BankImportRow>> HttpBankApi::bankImportRows(qint64 id, ListQue
 
 QCoro::Task<QByteArray> HttpBankApi::bankImportFile(qint64 id)
 {
-    co_return co_await http().bytes(importPath(id, "/file"));
+    co_return co_await http().bytes(bankImportFilePath(id));
+}
+
+QCoro::Task<qint64> HttpBankApi::saveBankImportFile(qint64 id, QString filePath)
+{
+    co_return co_await http().download(bankImportFilePath(id), std::move(filePath));
 }
 
 QCoro::Task<Paged<BankLine>> HttpBankApi::bankLines(ListQuery query)

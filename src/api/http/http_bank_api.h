@@ -21,6 +21,7 @@ public:
     QCoro::Task<AutoMatchResult> autoMatchBankImport(qint64 id, QString idempotencyKey) override;
     QCoro::Task<Paged<BankImportRow>> bankImportRows(qint64 id, ListQuery query) override;
     QCoro::Task<QByteArray> bankImportFile(qint64 id) override;
+    QCoro::Task<qint64> saveBankImportFile(qint64 id, QString filePath) override;
 
     QCoro::Task<Paged<BankLine>> bankLines(ListQuery query) override;
     QCoro::Task<BankLine> bankLine(qint64 id) override;

@@ -1,10 +1,12 @@
 #include "api/http/http_orv_api.h"
 
+#include "api/http/attempt_loop.h"
 #include "api/http/latch.h"
 #include "api/json_rules.h"
 #include "api/uuid.h"
 #include "l10n/l10n.h"
 #include "platform/clock.h"
+#include "platform/spawn.h"
 
 #include <QPointer>
 
@@ -79,51 +81,42 @@ Json HttpOrvApi::encodeFrames(const FaceFrames &frames)
 
 QCoro::Task<Json> HttpOrvApi::faceCall(QString method, QString path, std::optional<Json> body, bool longCall)
 {
-    QPointer<HttpOrvApi> self(this);
-    HttpRequest request = buildRequest(method, path, std::nullopt, headers(), body, std::nullopt);
+    FrameCall c;
+    c.rules.refusal = AttemptRules::Refusal::Face;
+    c.rules.answerOnBadResponse = true;
+    c.method = std::move(method);
+    c.path = std::move(path);
+    c.call.body = std::move(body);
+    c.firmQuery = false;
+    c.timeouts = m_timings.defaults;
+    c.maxBodyBytes = m_limits.answerBytes;
     if (longCall) {
-        request.timeouts.send = m_timings.faceLong;
-        request.timeouts.receive = m_timings.faceLong;
+        c.timeouts.send = m_timings.faceLong;
+        c.timeouts.receive = m_timings.faceLong;
     }
-
-    std::optional<HttpResponse> response;
-    std::optional<TransportError> failure;
-    try {
-        response = co_await exchange(std::move(request), Extras{});
-    } catch (const TransportError &e) {
-        failure = e;
-    }
-    if (!self)
-        throw clientClosed();
-    if (failure) {
-        if (failure->kind() != TransportFailure::BadResponse || !failure->response())
-            throw network(*failure);
-        response = failure->response();
-    }
-
-    reportOnline(true);
-    const Json answer = decodeBody(response->body);
-    const int status = response->status;
-    if (status < 200 || status > 299) {
-        ApiError error = ApiError::fromEnvelope(answer, status);
-        // A server without face checks: the feature is not there yet, not an error.
-        if (status == 404 && !error.code.startsWith(QLatin1String("FACE_")))
-            error = ApiError(QStringLiteral("COMING_SOON"), QString(), 404);
-        if (error.isAccountBlocked()) {
-            fire(onAccountBlocked);
-        } else {
-            // A wrong password at enrolment is the user's typo, not an expired session.
-            if (status == 401 && error.code != QLatin1String("INVALID_PASSWORD"))
-                fire(onUnauthorized);
-            if (error.code == QLatin1String("UNLOCK_REQUIRED"))
-                fire(onUnlockRequired);
-            if (error.isUpdateRequired())
-                fire(onUpdateRequired);
-        }
-        throw error;
-    }
-    const Json value = answerData(answer);
+    const AttemptOutcome outcome = co_await attempts(std::move(c));
+    const Json value = answerData(outcome.body);
     co_return value.is_object() ? value : Json::object();
+}
+
+void HttpOrvApi::failFace(int status, const Json &body)
+{
+    ApiError error = ApiError::fromEnvelope(body, status);
+    // A server without face checks: the feature is not there yet, not an error.
+    if (status == 404 && !error.code.startsWith(QLatin1String("FACE_")))
+        error = ApiError(QStringLiteral("COMING_SOON"), QString(), 404);
+    if (error.isAccountBlocked()) {
+        fire(onAccountBlocked);
+    } else {
+        // A wrong password at enrolment is the user's typo, not an expired session.
+        if (status == 401 && error.code != QLatin1String("INVALID_PASSWORD"))
+            fire(onUnauthorized);
+        if (error.code == QLatin1String("UNLOCK_REQUIRED"))
+            fire(onUnlockRequired);
+        if (error.isUpdateRequired())
+            fire(onUpdateRequired);
+    }
+    throw error;
 }
 
 QCoro::Task<FaceStatus> HttpOrvApi::faceStatus()
@@ -268,7 +261,7 @@ QCoro::Task<std::optional<FaceTicket>> HttpOrvApi::askFace(FaceRequirement requi
         prompt = std::make_shared<FacePrompt>();
         m_facePrompt = prompt;
         // The check runs on its own; this request waits on it like every later one.
-        runFacePrompt(prompt, std::move(requirement), m_onFaceRequired);
+        spawn(runFacePrompt(prompt, std::move(requirement), m_onFaceRequired), "face check");
     }
     if (!prompt->latch.isReleased())
         co_await qCoro(&prompt->latch, &Latch::released);

@@ -100,6 +100,11 @@ std::optional<QueryMap> counterpartyQuery(const std::vector<CounterpartyType> &t
     return query;
 }
 
+QString receiptPdfPath(qint64 id)
+{
+    return moneyPath(id) + QStringLiteral("/receipt.pdf");
+}
+
 } // namespace
 
 QCoro::Task<Paged<MoneyRecord>> HttpMoneyApi::money(ListQuery query)
@@ -159,7 +164,12 @@ QCoro::Task<MoneyRecord> HttpMoneyApi::setMethod(qint64 id, PayMethod method)
 
 QCoro::Task<QByteArray> HttpMoneyApi::receiptPdf(qint64 id)
 {
-    co_return co_await http().bytes(moneyPath(id) + QStringLiteral("/receipt.pdf"));
+    co_return co_await http().bytes(receiptPdfPath(id));
+}
+
+QCoro::Task<qint64> HttpMoneyApi::saveReceiptPdf(qint64 id, QString filePath)
+{
+    co_return co_await http().download(receiptPdfPath(id), std::move(filePath));
 }
 
 QCoro::Task<std::vector<Json>> HttpMoneyApi::entryChanges(std::optional<QString> status)

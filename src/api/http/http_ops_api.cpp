@@ -4,12 +4,8 @@
 #include "api/http/http_orv_api.h"
 #include "api/http/op_paths.h"
 #include "api/json_rules.h"
-#include "api/models/session.h"
 
-#include <QPointer>
 #include <QStringList>
-
-#include <QCoro/QCoroTimer>
 
 #include <algorithm>
 
@@ -49,11 +45,9 @@ bool isToken(const QString &s)
     return !s.isEmpty() && std::all_of(s.begin(), s.end(), isTokenChar);
 }
 
-// Failures after which the upload may have reached the server: probe, then send again.
-bool isRetryable(const TransportError &e)
+QString attachmentDownloadPath(qint64 attachmentId)
 {
-    return e.kind() == TransportFailure::ReceiveTimeout || e.kind() == TransportFailure::SendTimeout ||
-           e.kind() == TransportFailure::ConnectionError;
+    return idPath("/attachments/", attachmentId, "/download");
 }
 
 } // namespace
@@ -231,77 +225,20 @@ QCoro::Task<Attachment> HttpOpsApi::uploadAttachment(AttachmentOwner owner, QByt
                                                      QString fileName, QString key, QString kind,
                                                      QString mimeType, std::optional<qint64> replacesId)
 {
-    HttpOrvApi &api = http();
-    QPointer<HttpOrvApi> self(&api);
     const QString path = acc(QLatin1Char('/') + owner.path() + QStringLiteral("/attachments"));
-    const MultipartForm form = uploadForm(bytes, comment, fileName, kind, mimeType, replacesId);
-    const std::chrono::milliseconds longTransfer = api.m_timings.downloadReceive;
-
-    for (int attempt = 1;; ++attempt) {
-        // A new request id each attempt, the same key; the transport builds the form's body afresh.
-        HttpRequest request =
-            api.buildRequest(QStringLiteral("POST"), path, std::nullopt,
-                             api.headers(QStringLiteral("application/json"), key), std::nullopt, form);
-        request.timeouts.send = longTransfer;
-        request.timeouts.receive = longTransfer;
-
-        std::optional<HttpResponse> response;
-        std::optional<TransportError> failure;
-        try {
-            response = co_await api.exchange(std::move(request), HttpOrvApi::Extras{});
-        } catch (const TransportError &e) {
-            failure = e;
-        }
-        if (!self)
-            throw HttpOrvApi::clientClosed();
-
-        if (failure) {
-            // Files are large: at most three sends after lost answers, and never a silent resend.
-            if (attempt > 2 || !isRetryable(*failure))
-                throw api.network(*failure);
-            co_await QCoro::sleepFor(api.m_timings.retryStep * attempt);
-            if (!self)
-                throw HttpOrvApi::clientClosed();
-            std::optional<Json> stored;
-            try {
-                const CommandStatus status = co_await api.commandStatus(key);
-                if (status.succeeded && status.data && status.data->is_object())
-                    stored = *status.data;
-            } catch (...) {
-                // Whatever the probe met, a pending approval included, the file is sent again.
-            }
-            if (!self)
-                throw HttpOrvApi::clientClosed();
-            if (stored)
-                co_return Attachment::fromJson(*stored);
-            continue;
-        }
-
-        api.reportOnline(true);
-        const int status = response->status;
-        const Json body = HttpOrvApi::decodeBody(response->body);
-        if (status < 200 || status > 299) {
-            if (status == 409 && attempt < 4 &&
-                HttpOrvApi::data409Code(body) == QLatin1String("IDEMPOTENCY_IN_PROGRESS")) {
-                co_await QCoro::sleepFor(api.m_timings.inProgressWait);
-                if (!self)
-                    throw HttpOrvApi::clientClosed();
-                continue;
-            }
-            api.fail(status, body, path);
-        }
-        if (status == 202) {
-            if (auto pending = PendingApproval::tryParse(body))
-                throw *pending;
-        }
-        const Json &data = jr::at(body, "data");
-        co_return Attachment::fromJson(data.is_object() ? data : Json::object());
-    }
+    MultipartForm form = uploadForm(bytes, comment, fileName, kind, mimeType, replacesId);
+    const Json data = co_await http().upload(path, std::move(form), std::move(key));
+    co_return Attachment::fromJson(data);
 }
 
 QCoro::Task<QByteArray> HttpOpsApi::attachmentDownload(qint64 attachmentId)
 {
-    co_return co_await http().bytes(idPath("/attachments/", attachmentId, "/download"));
+    co_return co_await http().bytes(attachmentDownloadPath(attachmentId));
+}
+
+QCoro::Task<qint64> HttpOpsApi::saveAttachment(qint64 attachmentId, QString filePath)
+{
+    co_return co_await http().download(attachmentDownloadPath(attachmentId), std::move(filePath));
 }
 
 QCoro::Task<void> HttpOpsApi::deleteAttachment(qint64 attachmentId, QString key, QString reason)

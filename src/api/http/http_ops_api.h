@@ -14,9 +14,8 @@ namespace orv {
 class HttpOrvApi;
 struct FormPart;
 
-// The operations family of the live client. Every operation runs on the common request frame except
-// the attachment upload, which has its own attempt loop on the same HTTP client (so the face check
-// still replays it).
+// The operations family of the live client. Every operation runs on the common request frame; the
+// attachment upload does so under the frame's upload rules (HttpOrvApi::upload).
 class HttpOpsApi : public virtual OrvOpsApi
 {
 public:
@@ -50,6 +49,7 @@ public:
                                              QString fileName, QString key, QString kind, QString mimeType,
                                              std::optional<qint64> replacesId) override;
     QCoro::Task<QByteArray> attachmentDownload(qint64 attachmentId) override;
+    QCoro::Task<qint64> saveAttachment(qint64 attachmentId, QString filePath) override;
     QCoro::Task<void> deleteAttachment(qint64 attachmentId, QString key, QString reason) override;
 
     // The content type of the file part: "type/subtype" in lower case, or empty when the MIME type is

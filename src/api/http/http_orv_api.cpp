@@ -1,7 +1,11 @@
 #include "api/http/http_orv_api.h"
 
+#include "api/http/answer_json.h"
 #include "api/http/api_url.h"
+#include "api/http/attempt_loop.h"
+#include "api/http/body_sinks.h"
 #include "api/http/qt_transport.h"
+#include "api/json_reader.h"
 #include "api/json_rules.h"
 #include "api/models/session.h"
 #include "api/uuid.h"
@@ -11,8 +15,6 @@
 #include <QPointer>
 #include <QStringDecoder>
 
-#include <QCoro/QCoroTimer>
-
 #include <stdexcept>
 
 namespace orv {
@@ -21,40 +23,9 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcHttp, "orv.http", QtInfoMsg)
 
-// Failures after which a keyed write may have reached the server: probe, then send again.
-bool isRetryable(const TransportError &e)
-{
-    return e.kind() == TransportFailure::ReceiveTimeout || e.kind() == TransportFailure::SendTimeout ||
-           e.kind() == TransportFailure::ConnectionError;
-}
-
-// Failures after which a request without a key is sent once more at once.
-bool isSilentlyRetryable(const TransportError &e)
-{
-    return e.kind() == TransportFailure::ConnectionError ||
-           (e.kind() == TransportFailure::Unknown && e.protocolOrSocketCause());
-}
-
-bool isSuccess(int status)
-{
-    return status >= 200 && status <= 299;
-}
-
 bool isSignInPath(const QString &path)
 {
     return path.startsWith(QLatin1String("/v1/auth/login")) || path.startsWith(QLatin1String("/v1/auth/2fa"));
-}
-
-// A file's error answer: UTF-8 text holding JSON, else none.
-Json decodeUtf8Json(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return Json();
-    const std::string utf8 = text.toStdString();
-    Json parsed = Json::parse(utf8, nullptr, false);
-    return parsed.is_discarded() ? Json() : parsed;
 }
 
 } // namespace
@@ -99,13 +70,6 @@ ApiCall &ApiCall::withSoon(bool on)
 {
     soon = on;
     return *this;
-}
-
-HttpOrvApi::Extras HttpOrvApi::rawExtras()
-{
-    Extras e;
-    e.rawBody = true;
-    return e;
 }
 
 HttpOrvApi::HttpOrvApi(QObject *parent)
@@ -188,52 +152,27 @@ HttpRequest HttpOrvApi::buildRequest(const QString &method, const QString &path,
     return r;
 }
 
-namespace {
-
-// Copying and printing a JSON value recurse once per level, so an answer nested tens of thousands of
-// levels deep would overflow the stack in every decoder. No answer of ours comes near this limit.
-constexpr int kMaxJsonDepth = 512;
-
-bool nestedTooDeep(const QByteArray &bytes)
-{
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : bytes) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxJsonDepth)
-                return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
-}
-
-} // namespace
-
 Json HttpOrvApi::decodeBody(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return Json();
-    if (nestedTooDeep(bytes))
+    bool tooDeep = false;
+    if (auto parsed = parseAnswerJson(bytes, &tooDeep))
+        return std::move(*parsed);
+    if (tooDeep)
         return Json(std::string("(answer nested too deeply)"));
-    Json parsed = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-    if (!parsed.is_discarded())
-        return parsed;
     // An answer that is not JSON (an HTML error page) is kept as its text.
     return Json(QString::fromUtf8(bytes).toStdString());
+}
+
+Json HttpOrvApi::decodeFileError(const QByteArray &bytes)
+{
+    // Only UTF-8 text holding JSON counts; anything else is no body.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return Json();
+    return parseAnswerJson(bytes).value_or(Json());
 }
 
 ApiError HttpOrvApi::clientClosed()
@@ -303,82 +242,31 @@ QCoro::Task<HttpResponse> HttpOrvApi::exchange(HttpRequest request, Extras extra
 
 QCoro::Task<Json> HttpOrvApi::envelope(QString method, QString path, ApiCall call)
 {
-    QPointer<HttpOrvApi> self(this);
-    const int limit = call.idempotencyKey ? 4 : 1;
-    for (int attempt = 1;; ++attempt) {
-        const bool last = attempt >= limit;
-        // Built anew each attempt: a new request id, the same key, the token and ticket as they are now.
-        HttpHeaders h = headers(QStringLiteral("application/json"), call.idempotencyKey);
-        h.merge(call.headers);
-        HttpRequest request = buildRequest(method, path, withFirm(method, path, call.query), std::move(h),
-                                           call.body, call.multipart);
-
-        std::optional<HttpResponse> response;
-        std::optional<TransportError> failure;
-        try {
-            response = co_await exchange(std::move(request), Extras{});
-        } catch (const TransportError &e) {
-            failure = e;
-        }
-        if (!self)
-            throw clientClosed();
-
-        if (failure) {
-            if (attempt == 1 && !call.idempotencyKey && isSilentlyRetryable(*failure))
-                continue;
-            if (!call.idempotencyKey || last || !isRetryable(*failure))
-                throw network(*failure);
-            co_await QCoro::sleepFor(m_timings.retryStep * attempt);
-            if (!self)
-                throw clientClosed();
-            // The answer was lost, not necessarily the write: ask whether the command ran.
-            std::optional<Json> settled;
-            try {
-                const CommandStatus status = co_await commandStatus(*call.idempotencyKey);
-                if (status.succeeded && status.data) {
-                    Json wrapped = Json::object();
-                    wrapped["data"] = *status.data;
-                    if (auto pending = PendingApproval::tryParse(wrapped))
-                        throw *pending;
-                    settled = std::move(wrapped);
-                }
-            } catch (const PendingApproval &) {
-                throw;
-            } catch (...) {
-                // The probe's own failures have fired their callbacks; the write is simply sent again.
-            }
-            if (!self)
-                throw clientClosed();
-            if (settled)
-                co_return *settled;
-            continue;
-        }
-
-        reportOnline(true);
-        const int status = response->status;
-        const Json body = decodeBody(response->body);
-        if (!isSuccess(status)) {
-            if (status == 409 && !last && data409Code(body) == QLatin1String("IDEMPOTENCY_IN_PROGRESS")) {
-                co_await QCoro::sleepFor(m_timings.inProgressWait);
-                if (!self)
-                    throw clientClosed();
-                continue;
-            }
-            fail(status, body, path, call.quietLock, call.soon);
-        }
-        if (status == 202) {
-            if (auto pending = PendingApproval::tryParse(body))
-                throw *pending;
-            if (auto pending = PendingPhoneConfirm::tryParse(body))
-                throw *pending;
-        }
-        if (body.is_object())
-            co_return body;
-        Json out = Json::object();
-        if (!body.is_null() && !(body.is_string() && body.get_ref<const std::string &>().empty()))
-            out["data"] = body;
-        co_return out;
+    FrameCall c;
+    c.rules.limit = call.idempotencyKey ? 4 : 1;
+    c.rules.retryThrough = c.rules.limit - 1;
+    c.rules.silentSecondTry = true;
+    c.rules.pending = AttemptRules::Pending::ApprovalOrPhone;
+    c.rules.quietLock = call.quietLock;
+    c.rules.soon = call.soon;
+    c.method = std::move(method);
+    c.path = std::move(path);
+    c.call = std::move(call);
+    c.timeouts = m_timings.defaults;
+    c.maxBodyBytes = m_limits.answerBytes;
+    AttemptOutcome outcome = co_await attempts(std::move(c));
+    if (outcome.settled) {
+        Json wrapped = Json::object();
+        wrapped["data"] = std::move(*outcome.settled);
+        co_return wrapped;
     }
+    Json &body = outcome.body;
+    if (body.is_object())
+        co_return std::move(body);
+    Json out = Json::object();
+    if (!body.is_null() && !(body.is_string() && body.get_ref<const std::string &>().empty()))
+        out["data"] = std::move(body);
+    co_return out;
 }
 
 QCoro::Task<Json> HttpOrvApi::data(QString method, QString path, ApiCall call)
@@ -405,29 +293,65 @@ QCoro::Task<std::vector<Json>> HttpOrvApi::arr(QString path, std::optional<Query
     co_return jr::list(value);
 }
 
+namespace {
+
+// A GET of a file: one attempt, no retry of any kind, a long receive limit, the body into a sink.
+FrameCall fileCall(QString path, std::shared_ptr<BodySink> sink, const ApiTimings &timings,
+                   const ApiLimits &limits)
+{
+    FrameCall c;
+    c.rules.rawAnswer = true;
+    // A file's error answer is never replayed after a face check.
+    c.rules.faceReplay = false;
+    c.method = QStringLiteral("GET");
+    c.path = std::move(path);
+    c.accept = QStringLiteral("*/*");
+    c.timeouts = timings.defaults;
+    c.timeouts.receive = timings.downloadReceive;
+    // Error answers are read into memory like any JSON answer.
+    c.maxBodyBytes = limits.answerBytes;
+    c.sink = std::move(sink);
+    return c;
+}
+
+} // namespace
+
 QCoro::Task<QByteArray> HttpOrvApi::bytes(QString path)
 {
-    QPointer<HttpOrvApi> self(this);
-    HttpRequest request =
-        buildRequest(QStringLiteral("GET"), path, withFirm(QStringLiteral("GET"), path, std::nullopt),
-                     headers(QStringLiteral("*/*")), std::nullopt, std::nullopt);
-    request.timeouts.receive = m_timings.downloadReceive;
+    const auto sink = std::make_shared<MemorySink>(m_limits.bytesInMemory);
+    co_await attempts(fileCall(std::move(path), sink, m_timings, m_limits));
+    co_return sink->take();
+}
 
-    std::optional<HttpResponse> response;
-    std::optional<TransportError> failure;
-    try {
-        response = co_await exchange(std::move(request), rawExtras());
-    } catch (const TransportError &e) {
-        failure = e;
-    }
-    if (!self)
-        throw clientClosed();
-    if (failure)
-        throw network(*failure);
-    reportOnline(true);
-    if (isSuccess(response->status))
-        co_return response->body;
-    fail(response->status, decodeUtf8Json(response->body), path);
+QCoro::Task<qint64> HttpOrvApi::download(QString path, QString filePath)
+{
+    // Opened before anything is sent: a folder that cannot take the file fails at once.
+    const auto sink = std::make_shared<FileSink>(filePath, m_limits.fileBytes);
+    co_await attempts(fileCall(std::move(path), sink, m_timings, m_limits));
+    co_return sink->commit();
+}
+
+QCoro::Task<Json> HttpOrvApi::upload(QString path, MultipartForm form, QString idempotencyKey)
+{
+    FrameCall c;
+    c.rules.limit = 4;
+    // Files are large: at most three sends after lost answers, and never a silent resend.
+    c.rules.retryThrough = 2;
+    c.rules.probe = AttemptRules::Probe::SettleWithObject;
+    c.rules.pending = AttemptRules::Pending::Approval;
+    c.method = QStringLiteral("POST");
+    c.path = std::move(path);
+    c.call.withMultipart(std::move(form)).withKey(std::move(idempotencyKey));
+    c.firmQuery = false;
+    c.timeouts = m_timings.defaults;
+    c.timeouts.send = m_timings.downloadReceive;
+    c.timeouts.receive = m_timings.downloadReceive;
+    c.maxBodyBytes = m_limits.answerBytes;
+    AttemptOutcome outcome = co_await attempts(std::move(c));
+    if (outcome.settled)
+        co_return std::move(*outcome.settled);
+    const Json &data = jr::at(outcome.body, "data");
+    co_return data.is_object() ? data : Json::object();
 }
 
 QCoro::Task<CommandStatus> HttpOrvApi::commandStatus(QString idempotencyKey)

@@ -35,9 +35,22 @@
 
 namespace orv {
 
+struct AttemptOutcome;
 struct CommandStatus;
 struct FacePrompt;
+struct FrameCall;
 
+// How much of an answer the frame reads. A JSON answer costs about twenty times its size once
+// parsed, so its limit is generous for a page of any list but far from what would stall the client.
+struct ApiLimits
+{
+    // A JSON answer, and the body of any error answer. Over it: ANSWER_TOO_LARGE.
+    qint64 answerBytes = 8 * 1024 * 1024;
+    // A file handed over as bytes (held in memory whole).
+    qint64 bytesInMemory = 64 * 1024 * 1024;
+    // A file streamed to disk by download().
+    qint64 fileBytes = qint64(1024) * 1024 * 1024;
+};
 
 // Every wait and time-out of the request frame; tests shorten them.
 struct ApiTimings
@@ -95,8 +108,6 @@ class HttpOrvApi : public QObject,
                    public HttpMeetingsApi
 {
     Q_OBJECT
-    // The attachment upload runs an attempt loop of its own on this client's exchange.
-    friend class HttpOpsApi;
 
 public:
     static constexpr const char *kAppVersion = "1.4.32+45";
@@ -109,6 +120,8 @@ public:
     ~HttpOrvApi() override;
 
     QUrl baseUrl() const { return m_baseUrl; }
+    const ApiLimits &limits() const { return m_limits; }
+    void setLimits(ApiLimits limits) { m_limits = limits; }
 
     // Session callbacks, fired without waiting for them; an unset one is skipped.
     std::function<void()> onUnauthorized;
@@ -148,8 +161,16 @@ public:
     // GET; the objects of the answer's list, other elements dropped.
     QCoro::Task<std::vector<Json>> arr(QString path, std::optional<QueryMap> query = std::nullopt,
                                        bool soon = false);
-    // GET of a file: one attempt, a long receive limit.
+    // GET of a file: one attempt, a long receive limit, held in memory up to limits().bytesInMemory.
     QCoro::Task<QByteArray> bytes(QString path);
+    // The same GET streamed into the file at filePath, up to limits().fileBytes: the file is
+    // written whole or not at all (an earlier file there stays until the download is complete).
+    // The number of bytes written.
+    QCoro::Task<qint64> download(QString path, QString filePath);
+    // POST of a file upload under its own attempt rules: up to three sends after lost answers, each
+    // settled first by the command-status probe, and the wait for a command in progress until the
+    // fourth. The answer's "data" object (or the probe's), else an empty object.
+    QCoro::Task<Json> upload(QString path, MultipartForm form, QString idempotencyKey);
 
     // GET of one page of a server list.
     template<class F>
@@ -174,6 +195,8 @@ protected:
                            bool soon = false);
     // Reports the client offline; the error to throw.
     ApiError network(const TransportError &failure);
+    // The face operations' mapping of an error answer: fires their callbacks, throws the error.
+    [[noreturn]] void failFace(int status, const Json &body);
 
 private:
     // Per-request values that travel with a request and are never sent.
@@ -185,13 +208,18 @@ private:
         bool rawBody = false;
     };
 
-    static Extras rawExtras();
+    // The one attempt loop every call runs on (attempt_loop.cpp).
+    QCoro::Task<AttemptOutcome> attempts(FrameCall call);
+    // The command-status probe after a lost answer: the data that settles the call, or none.
+    QCoro::Task<std::optional<Json>> probe(QString idempotencyKey, bool objectOnly);
     HttpRequest buildRequest(const QString &method, const QString &path, const std::optional<QueryMap> &query,
                              HttpHeaders headers, const std::optional<Json> &body,
                              const std::optional<MultipartForm> &multipart) const;
     // Every request of every frame goes through here, so the face-check hook sees them all.
     QCoro::Task<HttpResponse> exchange(HttpRequest request, Extras extras);
     static Json decodeBody(const QByteArray &bytes);
+    // A file's error answer: UTF-8 text holding JSON, else none.
+    static Json decodeFileError(const QByteArray &bytes);
     static ApiError clientClosed();
     static void fire(const std::function<void()> &callback);
     void reportOnline(bool online);
@@ -210,6 +238,7 @@ private:
     std::shared_ptr<Transport> m_transport;
     QUrl m_baseUrl;
     ApiTimings m_timings;
+    ApiLimits m_limits;
 
     FaceRequiredHandler m_onFaceRequired;
     std::optional<FaceTicket> m_faceTicket;

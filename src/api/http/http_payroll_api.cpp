@@ -48,6 +48,11 @@ Json payBatchBody(int year, int month, const AccountRef &account, const QDate &d
     return body;
 }
 
+QString payslipPdfPath(qint64 salaryId)
+{
+    return kPayroll + u'/' + pathSegment(salaryId) + QStringLiteral("/payslip.pdf");
+}
+
 } // namespace
 
 QCoro::Task<std::vector<PayrollMonth>> HttpPayrollApi::payrollMonths(int year)
@@ -92,7 +97,12 @@ QCoro::Task<PayBatchResult> HttpPayrollApi::payBatch(int year, int month, Accoun
 
 QCoro::Task<QByteArray> HttpPayrollApi::payslipPdf(qint64 salaryId)
 {
-    co_return co_await http().bytes(kPayroll + u'/' + pathSegment(salaryId) + QStringLiteral("/payslip.pdf"));
+    co_return co_await http().bytes(payslipPdfPath(salaryId));
+}
+
+QCoro::Task<qint64> HttpPayrollApi::savePayslipPdf(qint64 salaryId, QString filePath)
+{
+    co_return co_await http().download(payslipPdfPath(salaryId), std::move(filePath));
 }
 
 QCoro::Task<Paged<Advance>> HttpPayrollApi::advances(ListQuery query)

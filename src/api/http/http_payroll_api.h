@@ -17,6 +17,7 @@ public:
                                          std::optional<PayMethod> method, std::vector<PayBatchLine> items,
                                          bool preview, QString idempotencyKey) override;
     QCoro::Task<QByteArray> payslipPdf(qint64 salaryId) override;
+    QCoro::Task<qint64> savePayslipPdf(qint64 salaryId, QString filePath) override;
     QCoro::Task<Paged<Advance>> advances(ListQuery query) override;
     QCoro::Task<Advance> giveAdvance(AdvanceDraft draft, QString idempotencyKey) override;
     QCoro::Task<Advance> returnAdvance(qint64 advanceId, PayDraft draft, QString idempotencyKey) override;

@@ -40,6 +40,11 @@ QueryMap actQuery(const QDate &from, qint64 counterpartyId, const QDate &to, con
                     {QStringLiteral("to"), Fmt::iso(to)}};
 }
 
+QString reconActPdfPath(qint64 id)
+{
+    return idPath("/reconciliation-acts/", id, "/pdf");
+}
+
 } // namespace
 
 QCoro::Task<Paged<CollectionItem>> HttpReceivablesApi::collections(ListQuery query)
@@ -178,7 +183,12 @@ QCoro::Task<ReconAct> HttpReceivablesApi::updateReconAct(qint64 id, QString comm
 
 QCoro::Task<QByteArray> HttpReceivablesApi::reconActPdf(qint64 id)
 {
-    co_return co_await http().bytes(idPath("/reconciliation-acts/", id, "/pdf"));
+    co_return co_await http().bytes(reconActPdfPath(id));
+}
+
+QCoro::Task<qint64> HttpReceivablesApi::saveReconActPdf(qint64 id, QString filePath)
+{
+    co_return co_await http().download(reconActPdfPath(id), std::move(filePath));
 }
 
 QCoro::Task<Paged<FinanceApprovalRow>> HttpReceivablesApi::financeApprovals(ListQuery query)

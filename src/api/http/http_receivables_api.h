@@ -36,6 +36,7 @@ public:
     QCoro::Task<ReconAct> updateReconAct(qint64 id, QString comment, std::optional<Money> counterpartyClosing,
                                          QString key, ReconStatus status) override;
     QCoro::Task<QByteArray> reconActPdf(qint64 id) override;
+    QCoro::Task<qint64> saveReconActPdf(qint64 id, QString filePath) override;
 
     QCoro::Task<Paged<FinanceApprovalRow>> financeApprovals(ListQuery query) override;
     QCoro::Task<void> releaseOrder(qint64 id, std::optional<QString> exceptionReason,

@@ -60,6 +60,12 @@ Json reasonBody(const QString &reason)
     return body;
 }
 
+// Built from the id alone: the row's server-side pdf path is never requested nor saved under.
+QString contractPdfPath(qint64 id)
+{
+    return QStringLiteral("/v1/contracts/") + pathSegment(id) + QStringLiteral("/pdf");
+}
+
 } // namespace
 
 QCoro::Task<Paged<ReferralRow>> HttpReferralApi::referrals(ListQuery query)
@@ -235,9 +241,12 @@ QCoro::Task<Paged<ContractRow>> HttpReferralApi::contracts(ListQuery query)
 
 QCoro::Task<QByteArray> HttpReferralApi::contractPdf(qint64 id)
 {
-    // Built from the id alone: the row's server-side pdf path is never requested nor saved under.
-    co_return co_await http().bytes(QStringLiteral("/v1/contracts/") + pathSegment(id) +
-                                    QStringLiteral("/pdf"));
+    co_return co_await http().bytes(contractPdfPath(id));
+}
+
+QCoro::Task<qint64> HttpReferralApi::saveContractPdf(qint64 id, QString filePath)
+{
+    co_return co_await http().download(contractPdfPath(id), std::move(filePath));
 }
 
 QCoro::Task<Paged<ClientRow>> HttpReferralApi::clients(ListQuery query)

@@ -39,6 +39,7 @@ public:
 
     QCoro::Task<Paged<ContractRow>> contracts(ListQuery query) override;
     QCoro::Task<QByteArray> contractPdf(qint64 id) override;
+    QCoro::Task<qint64> saveContractPdf(qint64 id, QString filePath) override;
     QCoro::Task<Paged<ClientRow>> clients(ListQuery query) override;
 
 protected:

@@ -36,6 +36,11 @@ QString exportPath(const QString &exportId)
     return kAccounting + QStringLiteral("/exports/") + pathSegment(exportId);
 }
 
+QString exportDownloadPath(const QString &exportId)
+{
+    return exportPath(exportId) + QStringLiteral("/download");
+}
+
 } // namespace
 
 QCoro::Task<Dashboard> HttpReportsApi::dashboard(std::optional<QDate> date)
@@ -145,7 +150,12 @@ QCoro::Task<ExportJob> HttpReportsApi::exportStatus(QString exportId)
 
 QCoro::Task<QByteArray> HttpReportsApi::exportDownload(QString exportId)
 {
-    co_return co_await http().bytes(exportPath(exportId) + QStringLiteral("/download"));
+    co_return co_await http().bytes(exportDownloadPath(exportId));
+}
+
+QCoro::Task<qint64> HttpReportsApi::saveExportDownload(QString exportId, QString filePath)
+{
+    co_return co_await http().download(exportDownloadPath(exportId), std::move(filePath));
 }
 
 } // namespace orv

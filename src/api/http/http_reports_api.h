@@ -25,6 +25,7 @@ public:
                                         QString idempotencyKey) override;
     QCoro::Task<ExportJob> exportStatus(QString exportId) override;
     QCoro::Task<QByteArray> exportDownload(QString exportId) override;
+    QCoro::Task<qint64> saveExportDownload(QString exportId, QString filePath) override;
 
 protected:
     virtual HttpOrvApi &http() = 0;

@@ -1,271 +1,200 @@
 #include "api/http/qt_transport.h"
 
-#include "api/http/reply_watch.h"
+#include "api/http/http_exchange.h"
+#include "api/http/latch.h"
 
-#include <QHttpMultiPart>
-#include <QNetworkAccessManager>
-#include <QNetworkRequest>
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <QTcpSocket>
 
 #include <QCoro/QCoroSignal>
 
+#include <deque>
+#include <map>
+#include <vector>
+
 namespace orv {
 
-ReplyWatch::ReplyWatch(QNetworkReply *reply, TransportTimeouts timeouts, bool hasBody)
-    : m_reply(reply)
-    , m_timeouts(timeouts)
-    , m_hasBody(hasBody)
+// The turns on the wire and the kept connections, per origin.
+class ConnectionPool final : public std::enable_shared_from_this<ConnectionPool>
 {
-    m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &ReplyWatch::expire);
-    // The request has left Qt's queue (at most six connections per host) and a socket opens: the
-    // clocks start here, not when the request was handed to the manager. A reused connection skips
-    // this and goes straight to sending.
-    connect(reply, &QNetworkReply::socketStartedConnecting, this, [this] { enter(Phase::Connecting); });
-    connect(reply, &QNetworkReply::encrypted, this, [this] { progress(Phase::Sending); });
-    // Qt reports the request as sent once its head is written; a body is done when the upload
-    // progress reaches its size.
-    connect(reply, &QNetworkReply::requestSent, this,
-            [this] { progress(m_hasBody ? Phase::Sending : Phase::Receiving); });
-    connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
-        if (total > 0 && sent >= total)
-            progress(Phase::Receiving);
-        else if (sent > 0)
-            progress(Phase::Sending);
-    });
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this] { progress(Phase::Receiving); });
-    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
-        if (received > 0)
-            progress(Phase::Receiving);
-    });
-    connect(reply, &QNetworkReply::finished, this, &ReplyWatch::finish);
-    connect(reply, &QObject::destroyed, this, &ReplyWatch::finish);
-}
+public:
+    static constexpr int kPerOrigin = 6;
+    // Servers close idle connections after a while; one older than this is not trusted.
+    static constexpr std::chrono::seconds kIdleLimit{30};
 
-ReplyWatch::~ReplyWatch()
-{
-    if (!m_reply)
-        return;
-    disconnect(m_reply, nullptr, this, nullptr);
-    if (!m_done)
-        m_reply->abort();
-    m_reply->deleteLater();
-}
-
-void ReplyWatch::enter(Phase phase)
-{
-    if (m_done)
-        return;
-    m_phase = phase;
-    switch (phase) {
-    case Phase::Queued:
-        m_timer.stop();
-        return;
-    case Phase::Connecting:
-        m_timer.start(m_timeouts.connect);
-        return;
-    case Phase::Sending:
-        m_timer.start(m_timeouts.send);
-        return;
-    case Phase::Receiving:
-        m_timer.start(m_timeouts.receive);
-        return;
+    // Never runs inside a signal of an idle socket: forget() takes that one out first.
+    ~ConnectionPool()
+    {
+        for (auto &[origin, o] : m_origins) {
+            for (const Idle &idle : o.idle) {
+                idle.socket->disconnect(idle.socket);
+                idle.socket->abort();
+                delete idle.socket;
+            }
+        }
     }
-}
 
-void ReplyWatch::progress(Phase phase)
-{
-    // Progress within a phase restarts its idle limit; signals of an earlier phase that arrive late
-    // (an upload report after the request was sent) change nothing.
-    if (phase >= m_phase)
-        enter(phase);
-}
-
-void ReplyWatch::expire()
-{
-    if (m_done)
-        return;
-    switch (m_phase) {
-    case Phase::Queued:
-    case Phase::Connecting:
-        m_timedOut = TransportFailure::ConnectTimeout;
-        break;
-    case Phase::Sending:
-        m_timedOut = TransportFailure::SendTimeout;
-        break;
-    case Phase::Receiving:
-        m_timedOut = TransportFailure::ReceiveTimeout;
-        break;
+    // A turn at once when fewer than six are out; otherwise null, and queue() gives the latch
+    // that is released when a turn passes to the caller.
+    bool tryEnter(const QString &origin)
+    {
+        Origin &o = m_origins[origin];
+        if (o.active >= kPerOrigin)
+            return false;
+        ++o.active;
+        return true;
     }
-    if (m_reply)
-        m_reply->abort();
-    finish();
-}
 
-void ReplyWatch::finish()
-{
-    if (m_done)
-        return;
-    m_done = true;
-    m_timer.stop();
-    QMetaObject::invokeMethod(
-        this, [this] { Q_EMIT done(); }, Qt::QueuedConnection);
-}
+    std::shared_ptr<Latch> queue(const QString &origin)
+    {
+        auto latch = std::make_shared<Latch>();
+        m_origins[origin].waiting.push_back(latch);
+        return latch;
+    }
+
+    void leave(const QString &origin)
+    {
+        Origin &o = m_origins[origin];
+        while (!o.waiting.empty()) {
+            std::shared_ptr<Latch> next = std::move(o.waiting.front());
+            o.waiting.pop_front();
+            // Someone still waits on it: the turn passes, on the next turn of the event loop.
+            if (next.use_count() > 1) {
+                Latch *latch = next.get();
+                QMetaObject::invokeMethod(
+                    latch, [next] { next->release(); }, Qt::QueuedConnection);
+                return;
+            }
+        }
+        --o.active;
+    }
+
+    void keep(const QString &origin, std::unique_ptr<QTcpSocket> socket)
+    {
+        QTcpSocket *s = socket.release();
+        std::vector<Idle> &idle = m_origins[origin].idle;
+        if (int(idle.size()) >= kPerOrigin) {
+            drop(s);
+            return;
+        }
+        idle.push_back({s, QDeadlineTimer(kIdleLimit)});
+        // An idle connection that closes, fails or speaks is given up.
+        const std::weak_ptr<ConnectionPool> weak = weak_from_this();
+        const auto forget = [weak, origin, s] {
+            if (const auto pool = weak.lock())
+                pool->forget(origin, s);
+        };
+        QObject::connect(s, &QAbstractSocket::disconnected, s, forget);
+        QObject::connect(s, &QAbstractSocket::errorOccurred, s, forget);
+        QObject::connect(s, &QIODevice::readyRead, s, forget);
+    }
+
+    std::unique_ptr<QTcpSocket> takeIdle(const QString &origin)
+    {
+        std::vector<Idle> &idle = m_origins[origin].idle;
+        while (!idle.empty()) {
+            const Idle i = idle.back();
+            idle.pop_back();
+            i.socket->disconnect(i.socket);
+            if (!i.until.hasExpired() && i.socket->state() == QAbstractSocket::ConnectedState &&
+                i.socket->bytesAvailable() == 0)
+                return std::unique_ptr<QTcpSocket>(i.socket);
+            drop(i.socket);
+        }
+        return nullptr;
+    }
+
+private:
+    struct Idle
+    {
+        QTcpSocket *socket = nullptr;
+        QDeadlineTimer until;
+    };
+    struct Origin
+    {
+        int active = 0;
+        std::deque<std::shared_ptr<Latch>> waiting;
+        std::vector<Idle> idle;
+    };
+
+    void forget(const QString &origin, QTcpSocket *socket)
+    {
+        std::vector<Idle> &idle = m_origins[origin].idle;
+        const auto it =
+            std::find_if(idle.begin(), idle.end(), [socket](const Idle &i) { return i.socket == socket; });
+        if (it == idle.end())
+            return;
+        idle.erase(it);
+        drop(socket);
+    }
+
+    static void drop(QTcpSocket *socket)
+    {
+        socket->disconnect(socket);
+        socket->abort();
+        socket->deleteLater();
+    }
+
+    std::map<QString, Origin> m_origins;
+};
 
 namespace {
 
-// Quoting of names in a form-data header as browsers do it: a name can never close its quotes or
-// start a new header line.
-QByteArray quotedFormName(const QString &name)
+QString originOf(const QUrl &url)
 {
-    QByteArray out = name.toUtf8();
-    out.replace('"', "%22");
-    out.replace('\r', "%0D");
-    out.replace('\n', "%0A");
-    return out;
+    const bool tls = url.scheme() == QLatin1String("https");
+    return url.scheme() + QStringLiteral("://") + url.host().toLower() + u':' +
+           QString::number(url.port(tls ? 443 : 80));
 }
 
-QHttpMultiPart *buildForm(const MultipartForm &form)
+// A turn on the wire, given back however the request ends.
+class Turn
 {
-    auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    for (const FormPart &part : form) {
-        QHttpPart p;
-        QByteArray disposition = "form-data; name=\"" + quotedFormName(part.name) + '"';
-        if (!part.fileName.isEmpty())
-            disposition += "; filename=\"" + quotedFormName(part.fileName) + '"';
-        p.setRawHeader("Content-Disposition", disposition);
-        if (!part.contentType.isEmpty())
-            p.setRawHeader("Content-Type", part.contentType);
-        p.setBody(part.data);
-        multipart->append(p);
-    }
-    return multipart;
-}
+public:
+    Turn(std::shared_ptr<ConnectionPool> pool, QString origin)
+        : m_pool(std::move(pool))
+        , m_origin(std::move(origin))
+    {}
+    ~Turn() { m_pool->leave(m_origin); }
+    Turn(const Turn &) = delete;
+    Turn &operator=(const Turn &) = delete;
 
-HttpHeaders headersOf(const QNetworkReply &reply)
-{
-    HttpHeaders out;
-    for (const auto &[name, value] : reply.rawHeaderPairs())
-        out.set(name, value);
-    return out;
-}
-
-// Errors of the connection or the HTTP exchange itself, as opposed to those Qt derives from an
-// answer's status (content and server errors), which leave the answer intact.
-bool isExchangeFailure(QNetworkReply::NetworkError e)
-{
-    const int code = int(e);
-    return (code >= 1 && code <= 199) || (code >= 301 && code <= 399);
-}
-
-TransportFailure timeoutOf(ReplyWatch::Phase phase)
-{
-    switch (phase) {
-    case ReplyWatch::Phase::Sending:
-        return TransportFailure::SendTimeout;
-    case ReplyWatch::Phase::Receiving:
-        return TransportFailure::ReceiveTimeout;
-    default:
-        return TransportFailure::ConnectTimeout;
-    }
-}
-
-TransportError failureOf(const QNetworkReply &reply, ReplyWatch::Phase phase)
-{
-    const QString detail = reply.errorString();
-    switch (reply.error()) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::BackgroundRequestNotAllowedError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProxyTimeoutError:
-    case QNetworkReply::ProxyAuthenticationRequiredError:
-    case QNetworkReply::UnknownProxyError:
-        return TransportError(TransportFailure::ConnectionError, detail);
-    case QNetworkReply::TimeoutError:
-        return TransportError(timeoutOf(phase), detail);
-    case QNetworkReply::OperationCanceledError:
-        return TransportError(TransportFailure::Cancelled, detail);
-    case QNetworkReply::SslHandshakeFailedError:
-        return TransportError(TransportFailure::BadCertificate, detail);
-    case QNetworkReply::ProtocolUnknownError:
-    case QNetworkReply::ProtocolInvalidOperationError:
-    case QNetworkReply::ProtocolFailure:
-    case QNetworkReply::UnknownNetworkError:
-        return TransportError(TransportFailure::Unknown, detail, true);
-    case QNetworkReply::NoError:
-        return TransportError(TransportFailure::BadResponse, QStringLiteral("answer without a status"));
-    default:
-        return TransportError(TransportFailure::Unknown, detail);
-    }
-}
-
-HttpResponse outcomeOf(const ReplyWatch &watch)
-{
-    if (const auto timedOut = watch.timedOut())
-        throw TransportError(*timedOut);
-    QNetworkReply *reply = watch.reply();
-    if (!reply)
-        throw TransportError(TransportFailure::Cancelled, QStringLiteral("the client was closed"));
-    // The status first: Qt flags 4xx and 5xx answers as errors too, but they are answers.
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && !isExchangeFailure(reply->error())) {
-        HttpResponse response{status.toInt(), headersOf(*reply), reply->readAll()};
-        if (response.status >= 100 && response.status <= 599)
-            return response;
-        throw TransportError(TransportFailure::BadResponse, QStringLiteral("status %1").arg(response.status),
-                             false, std::move(response));
-    }
-    throw failureOf(*reply, watch.phase());
-}
+private:
+    std::shared_ptr<ConnectionPool> m_pool;
+    QString m_origin;
+};
 
 } // namespace
 
 QtTransport::QtTransport()
-    : m_manager(std::make_unique<QNetworkAccessManager>())
-{
-    m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    m_manager->setCookieJar(nullptr);
-}
+    : m_pool(std::make_shared<ConnectionPool>())
+{}
 
 QtTransport::~QtTransport() = default;
 
 QCoro::Task<HttpResponse> QtTransport::send(HttpRequest request)
 {
-    QNetworkRequest nr(request.url);
-    nr.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    nr.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    nr.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    nr.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    nr.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    nr.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    nr.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    for (const auto &[name, value] : request.headers.entries())
-        nr.setRawHeader(name, value);
-
-    QNetworkReply *reply = nullptr;
-    if (request.multipart) {
-        // A form is consumed by its send: every attempt gets a body of its own.
-        QHttpMultiPart *form = buildForm(*request.multipart);
-        reply = m_manager->sendCustomRequest(nr, request.method, form);
-        form->setParent(reply);
-    } else if (request.body.isEmpty() && request.method == "GET") {
-        reply = m_manager->get(nr);
-    } else if (request.body.isEmpty()) {
-        reply = m_manager->sendCustomRequest(nr, request.method);
-    } else {
-        reply = m_manager->sendCustomRequest(nr, request.method, request.body);
+    // The pool outlives this transport while a request of it is still out.
+    const std::shared_ptr<ConnectionPool> pool = m_pool;
+    const QString origin = originOf(request.url);
+    RequestWire wire = encodeRequest(request);
+    if (!pool->tryEnter(origin)) {
+        const std::shared_ptr<Latch> turn = pool->queue(origin);
+        if (!turn->isReleased())
+            co_await qCoro(turn.get(), &Latch::released);
     }
+    const Turn turn(pool, origin);
 
-    const bool hasBody = request.multipart ? !request.multipart->empty() : !request.body.isEmpty();
-    const auto watch = std::make_unique<ReplyWatch>(reply, request.timeouts, hasBody);
-    if (!watch->isDone())
-        co_await qCoro(watch.get(), &ReplyWatch::done);
-    co_return outcomeOf(*watch);
+    const auto exchange =
+        std::make_unique<HttpExchange>(std::move(request), std::move(wire), pool->takeIdle(origin));
+    exchange->start();
+    if (!exchange->isDone())
+        co_await qCoro(exchange.get(), &HttpExchange::done);
+    HttpResponse response = exchange->result();
+    if (auto connection = exchange->takeConnection())
+        pool->keep(origin, std::move(connection));
+    co_return response;
 }
 
 } // namespace orv

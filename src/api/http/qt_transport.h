@@ -4,13 +4,18 @@
 
 #include <memory>
 
-class QNetworkAccessManager;
-
 namespace orv {
 
-// The transport over Qt Network. Redirects are never followed (a 3xx is an answer like any other),
-// so the bearer token and the unlock ticket cannot travel to another origin; no cookies, no cache;
-// HTTP/1.1 only, so the phases of a request can be told apart for the time-outs.
+class ConnectionPool;
+
+// The transport over Qt's TCP and TLS sockets, speaking HTTP/1.1 itself. It sends every request
+// exactly once (Qt's own HTTP stack resends a request on its own when a connection closes early,
+// and can finish an answer that was cut short; neither may happen below the request frame). An
+// answer is handed over only when its framing says it is whole; bodies are read under their limit
+// or streamed into the request's sink. Redirects are answers like any other (the token cannot
+// travel to another origin); no cookies, no cache, no content codings. At most six requests per
+// origin are on the wire at once (the others wait, their clocks not yet started); a connection
+// whose answer was whole is kept for the next request to the same origin.
 class QtTransport final : public Transport
 {
 public:
@@ -22,7 +27,7 @@ public:
     QCoro::Task<HttpResponse> send(HttpRequest request) override;
 
 private:
-    std::unique_ptr<QNetworkAccessManager> m_manager;
+    std::shared_ptr<ConnectionPool> m_pool;
 };
 
 } // namespace orv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QUrl>
 
@@ -8,6 +9,7 @@
 
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -65,6 +67,23 @@ struct TransportTimeouts
     std::chrono::milliseconds receive{30000};
 };
 
+// Where the body of a successful answer goes instead of memory: a file being downloaded.
+class BodySink
+{
+public:
+    virtual ~BodySink() = default;
+    // The most bytes it takes: a longer body is not read, and the answer is marked too large.
+    virtual qint64 limit() const = 0;
+    // A successful answer begins: whatever an earlier attempt left is dropped.
+    virtual void restart() = 0;
+    // The next piece of the body. Throws when it cannot be kept (a full disk); the exception ends
+    // the request and reaches the caller as it is.
+    virtual void append(QByteArrayView piece) = 0;
+};
+
+// The most bytes of an answer's body a request keeps in memory unless it says otherwise.
+inline constexpr qint64 kDefaultMaxBodyBytes = 8 * 1024 * 1024;
+
 struct HttpRequest
 {
     QByteArray method = "GET";
@@ -75,6 +94,12 @@ struct HttpRequest
     // A form is described, not built: the transport makes a fresh body from it for every send.
     std::optional<MultipartForm> multipart;
     TransportTimeouts timeouts;
+    // The most bytes of an answer's body kept in memory. A longer body is not read: the answer
+    // comes back marked too large, without its body.
+    qint64 maxBodyBytes = kDefaultMaxBodyBytes;
+    // When set, the body of a 2xx answer streams here (under the sink's own limit) and the answer
+    // comes back without it; other answers are read into memory as usual.
+    std::shared_ptr<BodySink> sink;
 };
 
 struct HttpResponse
@@ -82,6 +107,8 @@ struct HttpResponse
     int status = 0;
     HttpHeaders headers;
     QByteArray body;
+    // The body was longer than the request allowed and was not read; body is empty.
+    bool bodyTooLarge = false;
 };
 
 // Why a request got no usable answer.
@@ -127,6 +154,8 @@ private:
 
 // The seam between the API client and the network: one request in, one answer out. Every answer
 // with a status up to 599 is an answer, whatever the status; everything else throws TransportError.
+// A transport sends each request exactly once: whether it goes again is the caller's decision. An
+// answer is handed over only when it is whole; one that ends early is a ConnectionError.
 class Transport
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "api/json_rules.h"
 #include "api/text_rules.h"
+#include "money/format.h"
 #include "platform/clock.h"
 
 namespace orv {
@@ -173,7 +174,7 @@ YearlyReport YearlyReport::fromJson(const Json &json)
     if (r.months.size() != 12) {
         r.months.clear();
         for (int m = 1; m <= 12; ++m)
-            r.months.append(QStringLiteral("%1-%2").arg(r.year).arg(m, 2, 10, QLatin1Char('0')));
+            r.months.append(Fmt::isoMonth(r.year, m));
     }
     for (const Json &line : jr::list(jr::at(json, "lines")))
         r.lines.push_back(YearLine::fromJson(line, r.months));

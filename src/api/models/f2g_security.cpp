@@ -61,12 +61,12 @@ SalaryApprovalRow SalaryApprovalRow::fromJson(const Json &json)
     r.salaryId = jr::i(jr::firstOf(json, {"salary_id", "id"}));
     r.employee = EmployeeRef::fromJson(jr::at(json, "employee"));
     r.status = jr::s(jr::firstOf(json, {"salary_status", "status"}), QStringLiteral("draft"));
-    // A masked amount ("***") is hidden from this reader, not unreadable; "total" is not consulted.
-    const Json &accrued = jr::at(json, "accrued");
+    // A masked amount ("***") is hidden from this reader, not unreadable, under either key.
+    const Json &accrued = jr::firstOf(json, {"accrued", "total"});
     const bool masked =
         accrued.is_string() && accrued.get_ref<const std::string &>().find('*') != std::string::npos;
     if (!masked)
-        r.accrued = jr::mn(accrued.is_null() ? jr::at(json, "total") : accrued);
+        r.accrued = jr::mn(accrued);
     r.preparedBy = jr::ref(jr::at(json, "prepared_by"), jr::at(json, "prepared_by_id"),
                            jr::at(json, "prepared_by_name"));
     r.revision = jr::i(jr::at(json, "revision"), 1);

@@ -2,6 +2,7 @@
 
 #include "api/json_rules.h"
 #include "api/text_rules.h"
+#include "money/format.h"
 
 #include <algorithm>
 
@@ -116,8 +117,7 @@ std::vector<std::pair<QString, Money>> prepaidSchedule(const Money &total, qint6
         const qint64 k = first + i;
         const qint64 year = floorDiv(k, 12);
         const qint64 month = k - year * 12 + 1;
-        const QString period =
-            QString::number(year) + u'-' + QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0'));
+        const QString period = Fmt::isoMonth(year, int(month));
         out.emplace_back(period, Money::fromMinor(i < extraMonths ? base + step : base));
     }
     return out;

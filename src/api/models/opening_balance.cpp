@@ -1,20 +1,17 @@
 #include "api/models/opening_balance.h"
 
 #include "api/json_rules.h"
+#include "money/format.h"
 #include "platform/clock.h"
 
 namespace orv {
 
 namespace {
 
-// The wire form of a calendar day (year, two-digit month and day), from the value's own fields.
+// The wire form of a calendar day, from the value's own fields.
 std::string iso(const QDate &day)
 {
-    return QStringLiteral("%1-%2-%3")
-        .arg(day.year())
-        .arg(day.month(), 2, 10, QLatin1Char('0'))
-        .arg(day.day(), 2, 10, QLatin1Char('0'))
-        .toStdString();
+    return Fmt::iso(day).toStdString();
 }
 
 } // namespace

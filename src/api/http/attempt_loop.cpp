@@ -1,0 +1,158 @@
+#include "api/http/attempt_loop.h"
+
+#include "api/models/session.h"
+
+#include <QPointer>
+
+#include <QCoro/QCoroTimer>
+
+namespace orv {
+
+namespace {
+
+// Failures after which a keyed write may have reached the server: probe, then send again.
+bool isRetryable(const TransportError &e)
+{
+    return e.kind() == TransportFailure::ReceiveTimeout || e.kind() == TransportFailure::SendTimeout ||
+           e.kind() == TransportFailure::ConnectionError;
+}
+
+// Failures after which a request without a key is sent once more at once.
+bool isSilentlyRetryable(const TransportError &e)
+{
+    return e.kind() == TransportFailure::ConnectionError ||
+           (e.kind() == TransportFailure::Unknown && e.protocolOrSocketCause());
+}
+
+bool isSuccess(int status)
+{
+    return status >= 200 && status <= 299;
+}
+
+ApiError answerTooLarge(qint64 limit)
+{
+    Json details = Json::object();
+    details["max_bytes"] = limit;
+    return ApiError(QStringLiteral("ANSWER_TOO_LARGE"), QString(), 0, std::move(details));
+}
+
+} // namespace
+
+QCoro::Task<AttemptOutcome> HttpOrvApi::attempts(FrameCall c)
+{
+    QPointer<HttpOrvApi> self(this);
+    const AttemptRules rules = c.rules;
+    const std::optional<QString> key = c.call.idempotencyKey;
+    Extras extras;
+    extras.rawBody = !rules.faceReplay;
+
+    for (int attempt = 1;; ++attempt) {
+        const bool last = attempt >= rules.limit;
+        // Built anew each attempt: a new request id, the same key, the token and ticket as they are now.
+        HttpHeaders h = headers(c.accept, key);
+        h.merge(c.call.headers);
+        const std::optional<QueryMap> query =
+            c.firmQuery ? withFirm(c.method, c.path, c.call.query) : c.call.query;
+        HttpRequest request =
+            buildRequest(c.method, c.path, query, std::move(h), c.call.body, c.call.multipart);
+        request.timeouts = c.timeouts;
+        request.maxBodyBytes = c.maxBodyBytes;
+        request.sink = c.sink;
+
+        std::optional<HttpResponse> response;
+        std::optional<TransportError> failure;
+        try {
+            response = co_await exchange(std::move(request), extras);
+        } catch (const TransportError &e) {
+            failure = e;
+        }
+        if (!self)
+            throw clientClosed();
+
+        if (failure && rules.answerOnBadResponse && failure->kind() == TransportFailure::BadResponse &&
+            failure->response()) {
+            response = *failure->response();
+            failure.reset();
+        }
+
+        if (failure) {
+            if (attempt == 1 && !key && rules.silentSecondTry && isSilentlyRetryable(*failure))
+                continue;
+            if (!key || last || attempt > rules.retryThrough || !isRetryable(*failure))
+                throw network(*failure);
+            co_await QCoro::sleepFor(m_timings.retryStep * attempt);
+            if (!self)
+                throw clientClosed();
+            // The answer was lost, not necessarily the write: ask whether the command ran.
+            std::optional<Json> settled =
+                co_await probe(*key, rules.probe == AttemptRules::Probe::SettleWithObject);
+            if (!self)
+                throw clientClosed();
+            if (settled) {
+                AttemptOutcome outcome;
+                outcome.settled = std::move(settled);
+                co_return outcome;
+            }
+            continue;
+        }
+
+        reportOnline(true);
+        const int status = response->status;
+        // A successful answer too large to read is not a success; an error answer's body too large
+        // to read counts as none, and the error is still the status's.
+        if (isSuccess(status) && response->bodyTooLarge)
+            throw answerTooLarge(c.sink ? c.sink->limit() : c.maxBodyBytes);
+        if (isSuccess(status) && rules.rawAnswer)
+            co_return AttemptOutcome{std::move(*response), Json(), std::nullopt};
+
+        Json body = rules.rawAnswer ? decodeFileError(response->body) : decodeBody(response->body);
+        if (!isSuccess(status)) {
+            if (status == 409 && !last && data409Code(body) == QLatin1String("IDEMPOTENCY_IN_PROGRESS")) {
+                co_await QCoro::sleepFor(m_timings.inProgressWait);
+                if (!self)
+                    throw clientClosed();
+                continue;
+            }
+            if (rules.refusal == AttemptRules::Refusal::Face)
+                failFace(status, body);
+            fail(status, body, c.path, rules.quietLock, rules.soon);
+        }
+        if (status == 202 && rules.pending != AttemptRules::Pending::None) {
+            if (auto pending = PendingApproval::tryParse(body))
+                throw *pending;
+            if (rules.pending == AttemptRules::Pending::ApprovalOrPhone) {
+                if (auto pending = PendingPhoneConfirm::tryParse(body))
+                    throw *pending;
+            }
+        }
+        co_return AttemptOutcome{std::move(*response), std::move(body), std::nullopt};
+    }
+}
+
+QCoro::Task<std::optional<Json>> HttpOrvApi::probe(QString idempotencyKey, bool objectOnly)
+{
+    std::optional<Json> settled;
+    try {
+        const CommandStatus status = co_await commandStatus(idempotencyKey);
+        if (status.succeeded && status.data) {
+            if (objectOnly) {
+                if (status.data->is_object())
+                    settled = *status.data;
+            } else {
+                Json wrapped = Json::object();
+                wrapped["data"] = *status.data;
+                if (auto pending = PendingApproval::tryParse(wrapped))
+                    throw *pending;
+                settled = *status.data;
+            }
+        }
+    } catch (const PendingApproval &) {
+        if (!objectOnly)
+            throw;
+    } catch (...) {
+        // The probe's own failures have fired their callbacks; the write is simply sent again.
+    }
+    co_return settled;
+}
+
+} // namespace orv

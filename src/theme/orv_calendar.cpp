@@ -1,0 +1,34 @@
+#include "theme/orv_calendar.h"
+
+#include "platform/clock.h"
+#include "theme/metrics.h"
+#include "theme/palette.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace orv {
+
+OrvCalendar::OrvCalendar(QWidget *parent)
+    : QCalendarWidget(parent)
+{
+}
+
+void OrvCalendar::paintCell(QPainter *painter, const QRect &rect, QDate date) const
+{
+    QCalendarWidget::paintCell(painter, rect, date);
+    if (date != Clock::current().now().date())
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(Pal::accent(), Stroke::kTodayRing));
+    painter->setBrush(Qt::NoBrush);
+    const qreal side = std::max(0, std::min(rect.width(), rect.height()) - 4);
+    QRectF ring(0, 0, side, side);
+    ring.moveCenter(QRectF(rect).center());
+    painter->drawEllipse(ring);
+    painter->restore();
+}
+
+} // namespace orv
