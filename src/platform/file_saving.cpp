@@ -37,11 +37,18 @@ constexpr int kMaxTries = 10000;
 
 } // namespace
 
+namespace {
+
+QCoro::Task<QString> saveOnCurrent(QString fileName, QByteArray bytes)
+{
+    co_return saveToDownloads(Platform::current(), fileName, bytes);
+}
+
+} // namespace
+
 SaveToDownloads platformSaver()
 {
-    return [](const QString &fileName, const QByteArray &bytes) {
-        return saveToDownloads(Platform::current(), fileName, bytes);
-    };
+    return [](QString fileName, QByteArray bytes) { return saveOnCurrent(std::move(fileName), std::move(bytes)); };
 }
 
 OpenPath platformOpener()

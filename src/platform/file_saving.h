@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -18,9 +20,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The two file functions screens reach through the application's services: write a file into the
-// user's Downloads folder and give back its full path (throwing FileSaveError), and open a saved file.
-using SaveToDownloads = std::function<QString(const QString &fileName, const QByteArray &bytes)>;
+// The two file functions screens reach through the application's services (Services::saveToDownloads
+// and Services::openPath): write a file into the user's Downloads folder and give back its full path
+// (failing with FileSaveError), and open a saved file.
+using SaveToDownloads = std::function<QCoro::Task<QString>(QString fileName, QByteArray bytes)>;
 using OpenPath = std::function<void(const QString &path)>;
 
 // The two functions over the process platform (Platform::current() at the time of each call).

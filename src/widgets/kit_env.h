@@ -8,6 +8,8 @@
 
 namespace orv {
 
+struct Services;
+
 // What the kit's list pages and toolbars need of the application's services, installed once by the
 // application (from the services record) and by tests: exports, today's date, the table row height
 // preference, and the news that the server answered. Defaults: no exports, the system date, 40 pixels.
@@ -23,6 +25,11 @@ struct KitEnv
 
     QDate todayDate() const;
     int rowHeightPx() const;
+
+    // The environment over the application's services: the API's exports, the file functions, the
+    // demo flag, the capability flag "csv" of "reports", Services::today, AppPrefs::rowHeight and
+    // SessionController::setOnline(true). The services must outlive it.
+    static KitEnv fromServices(Services &services);
 
     static const KitEnv &current();
     // Installs another environment for the whole process; nullptr restores the defaults. The caller

@@ -54,14 +54,14 @@ void TextLine::setOverflow(Overflow overflow)
 
 bool TextLine::isCut() const
 {
-    return QFontMetricsF(font()).horizontalAdvance(m_text) > width() + 0.5;
+    return textAdvance(font(), m_text) > width() + 0.5;
 }
 
 QSize TextLine::sizeHint() const
 {
     const QFontMetricsF fm(font());
     const qreal h = std::max(m_style.lineHeight, fm.height());
-    return {int(std::ceil(fm.horizontalAdvance(m_text))), int(std::ceil(h))};
+    return {int(std::ceil(textAdvance(font(), m_text))), int(std::ceil(h))};
 }
 
 QSize TextLine::minimumSizeHint() const

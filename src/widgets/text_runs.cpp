@@ -5,6 +5,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace orv {
@@ -23,7 +25,7 @@ Metrics measure(const std::vector<TextRun> &runs)
     Metrics m;
     for (const TextRun &r : runs) {
         const QFontMetricsF fm(r.font);
-        m.width += fm.horizontalAdvance(r.text);
+        m.width += textAdvance(r.font, r.text);
         m.ascent = std::max(m.ascent, fm.ascent());
         m.descent = std::max(m.descent, fm.descent());
     }
@@ -45,11 +47,32 @@ void drawLine(QPainter &p, qreal x, qreal baseline, const std::vector<TextRun> &
         p.setFont(r.font);
         p.setPen(r.color);
         p.drawText(QPointF(x, baseline), r.text);
-        x += QFontMetricsF(r.font).horizontalAdvance(r.text);
+        x += textAdvance(r.font, r.text);
     }
 }
 
 } // namespace
+
+qreal textAdvance(const QFont &font, const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    // Letter spacing and the fallback families change widths too, so they are part of the key.
+    thread_local QHash<QString, qreal> cache;
+    QString key = font.toString();
+    key += u'\x1f';
+    key += font.families().join(u',');
+    key += u'\x1f';
+    key += text;
+    const auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
+    if (cache.size() > 20000)
+        cache.clear();
+    const qreal w = QFontMetricsF(font).horizontalAdvance(text);
+    cache.insert(key, w);
+    return w;
+}
 
 QSizeF runsSize(const std::vector<TextRun> &runs)
 {
@@ -88,15 +111,14 @@ void paintRuns(QPainter &p, const QRectF &box, const std::vector<TextRun> &runs,
         std::vector<TextRun> shown;
         qreal left = box.width();
         for (const TextRun &r : runs) {
-            const QFontMetricsF fm(r.font);
-            const qreal w = fm.horizontalAdvance(r.text);
+            const qreal w = textAdvance(r.font, r.text);
             if (w <= left) {
                 shown.push_back(r);
                 left -= w;
                 continue;
             }
             TextRun cut = r;
-            cut.text = fm.elidedText(r.text, Qt::ElideRight, left);
+            cut.text = QFontMetricsF(r.font).elidedText(r.text, Qt::ElideRight, left);
             shown.push_back(cut);
             break;
         }

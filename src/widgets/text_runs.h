@@ -27,6 +27,11 @@ enum class Overflow {
     ScaleDown, // the whole line is scaled down to fit
 };
 
+// The advance of a text in a font. Shaping a text is the main cost of drawing a table: every cell is
+// measured for its place, measured again when painted and then drawn, so widths are kept in a bounded
+// cache of the UI thread and the text is shaped for measuring once.
+qreal textAdvance(const QFont &font, const QString &text);
+
 // The natural size of the runs set on one baseline.
 QSizeF runsSize(const std::vector<TextRun> &runs);
 

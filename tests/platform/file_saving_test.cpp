@@ -31,7 +31,8 @@ void writeFile(const QString &path, const QByteArray &bytes)
 TEST(FileSaving, SavesIntoDownloadsWithTheExactBytes)
 {
     test::FakePlatform platform;
-    QByteArray bytes("PK\x03\x04 workbook \0 with a zero byte", 34);
+    static const char raw[] = "PK\x03\x04 workbook \0 with a zero byte";
+    const QByteArray bytes(raw, sizeof raw - 1);
     const QString path = saveToDownloads(platform, QStringLiteral("money.xlsx"), bytes);
     EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(platform.downloadsFolder()).absoluteFilePath());
     EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("money.xlsx"));
@@ -67,15 +68,19 @@ TEST(FileSaving, FallsBackToDocumentsAndFailsWithoutEither)
     EXPECT_THROW(saveToDownloads(platform, QStringLiteral("act.pdf"), "%PDF"), FileSaveError);
 }
 
-TEST(FileSaving, RefusesPathsAndReportsTheFileSystemsMessage)
+TEST(FileSaving, RefusesNamesThatArePaths)
 {
     test::FakePlatform platform;
     EXPECT_THROW(saveToDownloads(platform, QStringLiteral("../escape.pdf"), "x"), FileSaveError);
     EXPECT_THROW(saveToDownloads(platform, QStringLiteral("a\\b.pdf"), "x"), FileSaveError);
     EXPECT_THROW(saveToDownloads(platform, QString(), "x"), FileSaveError);
     EXPECT_TRUE(QDir(platform.downloadsFolder()).isEmpty());
+}
 
-    // A folder that cannot be written: the failure names the path and leaves no half file behind.
+// A folder that cannot be written: the failure names the path and leaves no half file behind.
+TEST(FileSaving, AFolderThatCannotBeWrittenReportsThePath)
+{
+    test::FakePlatform platform;
     QFile::setPermissions(platform.downloadsFolder(), QFile::ReadOwner | QFile::ExeOwner);
     if (QFileInfo(platform.downloadsFolder()).isWritable())
         GTEST_SKIP() << "running with rights that ignore folder permissions";

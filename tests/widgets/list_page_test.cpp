@@ -2,6 +2,8 @@
 #include "fake_clock.h"
 #include "l10n/l10n.h"
 #include "money/format.h"
+#include "session/app_prefs.h"
+#include "session/services.h"
 #include "widgets/choice_menu.h"
 #include "widgets/empty_state.h"
 #include "widgets/error_state.h"
@@ -614,4 +616,24 @@ TEST_F(ListPageTest, RowHeightFollowsThePreferenceAtEveryPage)
     start(*absurd);
     server.answer(2, 2);
     EXPECT_LE(absurd->table()->rowHeight(), 96);
+}
+
+TEST(KitEnvTest, FollowsTheServicesRecord)
+{
+    AppPrefs prefs;
+    prefs.setRowHeight(48);
+    Services services;
+    services.prefs = &prefs;
+    services.demo = true;
+    QStringList opened;
+    services.openPath = [&](const QString &path) { opened << path; };
+    const KitEnv env = KitEnv::fromServices(services);
+    EXPECT_EQ(env.rowHeightPx(), 48);
+    EXPECT_EQ(env.todayDate(), Services::today());
+    EXPECT_TRUE(env.exports.demo);
+    EXPECT_FALSE(env.exports.csvAllowed()); // no session: no capability
+    EXPECT_TRUE(env.exports.saveToDownloads); // the platform's when the record has none
+    env.exports.openPath(QStringLiteral("/tmp/x.pdf"));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("/tmp/x.pdf")});
+    env.reachable(); // without a session nothing happens
 }

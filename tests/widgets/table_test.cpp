@@ -5,8 +5,10 @@
 #include "widgets/list/two_line.h"
 #include "widgets/money_text.h"
 #include "widgets/text_line.h"
+#include "widgets/text_runs.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
@@ -211,4 +213,19 @@ TEST(TotalCellTest, ReadsPageOrGrandTotalsByKey)
     EXPECT_EQ(qobject_cast<MoneyText *>(grandCell.get())->args().style.weight, 700);
     EXPECT_EQ(totalCell(ref, QStringLiteral("out"), false), nullptr);
     EXPECT_EQ(totalCell(std::shared_ptr<const Paged<Row>>(), QStringLiteral("in"), false), nullptr);
+}
+
+// Widths are cached by font and text; letter spacing and size are part of the font's identity.
+TEST(TextAdvance, CachedWidthsFollowTheWholeFont)
+{
+    const QString text = QStringLiteral("1 234 567,89");
+    const QFont plain = Tx::money().font();
+    QFont spaced = plain;
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+    const qreal a = textAdvance(plain, text);
+    EXPECT_DOUBLE_EQ(a, QFontMetricsF(plain).horizontalAdvance(text));
+    EXPECT_DOUBLE_EQ(textAdvance(plain, text), a);
+    EXPECT_GT(textAdvance(spaced, text), a + 10);
+    EXPECT_GT(textAdvance(Tx::money().withSize(20).font(), text), a);
+    EXPECT_EQ(textAdvance(plain, QString()), 0);
 }

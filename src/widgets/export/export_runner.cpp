@@ -165,7 +165,7 @@ QCoro::Task<> runExport(QWidget *context, ExportEnv env, QString format, Json pa
         }
         const QByteArray bytes = co_await env.api->exportDownload(job.id);
         // Saved even when the dialog was closed during the download: the file was already on its way.
-        const QString path = env.saveToDownloads(exportSaveName(job, report, format, env.demo), bytes);
+        const QString path = co_await env.saveToDownloads(exportSaveName(job, report, format, env.demo), bytes);
         if (!*closed)
             dialog->done(QDialog::Accepted);
         *closed = true;
@@ -190,7 +190,7 @@ QCoro::Task<std::optional<QString>> downloadPdf(QWidget *context, ExportEnv env,
     try {
         const QByteArray bytes = co_await fetch();
         const QString name = safeFileName(fileName, QStringLiteral("pdf"), QStringLiteral("document"));
-        const QString path = env.saveToDownloads(name, bytes);
+        const QString path = co_await env.saveToDownloads(name, bytes);
         if (screen)
             savedToast(screen, env, path, timing);
         co_return path;

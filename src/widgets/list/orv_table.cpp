@@ -51,6 +51,7 @@ public:
         , m_table(table)
     {
         setObjectName(QStringLiteral("table-header"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
         setFixedHeight(kHeaderHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
@@ -114,6 +115,8 @@ public:
         , m_tappable(table->tappable())
     {
         setFocusPolicy(Qt::NoFocus);
+        // Rows cover their rectangle: nothing under them is painted.
+        setAttribute(Qt::WA_OpaquePaintEvent);
         if (m_tappable) {
             setAttribute(Qt::WA_Hover);
             setCursor(Qt::PointingHandCursor);
@@ -198,6 +201,7 @@ public:
         , m_grand(grand)
     {
         setObjectName(grand ? QStringLiteral("totals-grand") : QStringLiteral("totals-page"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
         setFixedHeight(kTotalsHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }

@@ -39,12 +39,12 @@ TextStyle TwoLine::primaryStyle() const
 QSize TwoLine::sizeHint() const
 {
     const QFontMetricsF main(m_style.font());
-    qreal width = main.horizontalAdvance(m_primary);
+    qreal width = textAdvance(m_style.font(), m_primary);
     qreal height = std::max(m_style.lineHeight, main.height());
     if (!m_secondary.isEmpty()) {
         const TextStyle second = secondaryStyle();
         const QFontMetricsF fm(second.font());
-        width = std::max(width, fm.horizontalAdvance(m_secondary));
+        width = std::max(width, textAdvance(second.font(), m_secondary));
         height += std::max(second.lineHeight, fm.height());
     }
     return {int(std::ceil(width)), int(std::ceil(height))};
