@@ -101,7 +101,8 @@ protected:
             QCoreApplication::processEvents();
     }
 
-    static void waitDebounce() { QTest::qWait(25); }
+    // Far past the 5 ms debounce, so a loaded machine (sanitizers, parallel tests) still fires it.
+    static void waitDebounce() { QTest::qWait(150); }
 
     QWidget window;
     QVBoxLayout *layout = nullptr;
