@@ -2,7 +2,9 @@
 
 // The API contract: every server operation, one feature interface per family. The live client
 // (HttpOrvApi) and the demo server implement it under the same names and arguments. Records are only
-// forward-declared by the interfaces, so including this header does not pull every record in.
+// forward-declared by the interfaces, so including this header does not pull every record in. The
+// request state (token, unlock ticket, firm, face ticket) is the contract's too: the session sets it
+// on whichever of the two it runs on.
 #include "api/orv_admin_api.h"
 #include "api/orv_bank_api.h"
 #include "api/orv_close_api.h"
@@ -17,10 +19,12 @@
 #include "api/orv_reports_api.h"
 #include "api/orv_security_api.h"
 #include "api/orv_session_api.h"
+#include "api/request_state.h"
 
 namespace orv {
 
-class OrvApi : public virtual OrvSessionApi,
+class OrvApi : public ApiRequestState,
+               public virtual OrvSessionApi,
                public virtual OrvMoneyApi,
                public virtual OrvPayrollApi,
                public virtual OrvReportsApi,

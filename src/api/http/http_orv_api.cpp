@@ -144,10 +144,10 @@ HttpHeaders HttpOrvApi::headers(const QString &accept, const std::optional<QStri
     h.set("X-App-Version", QByteArray(kAppVersion));
     h.set("Accept-Language", code(L10n::lang()));
     h.set("X-Request-Id", uuidV4());
-    if (m_token && !m_token->isEmpty())
-        h.set("Authorization", QStringLiteral("Bearer ") + *m_token);
-    if (m_unlockTicket && !m_unlockTicket->isEmpty())
-        h.set("X-Unlock-Ticket", *m_unlockTicket);
+    if (const auto &t = token(); t && !t->isEmpty())
+        h.set("Authorization", QStringLiteral("Bearer ") + *t);
+    if (const auto &u = unlockTicket(); u && !u->isEmpty())
+        h.set("X-Unlock-Ticket", *u);
     if (idempotencyKey)
         h.set("Idempotency-Key", *idempotencyKey);
     return h;
@@ -157,11 +157,12 @@ std::optional<QueryMap> HttpOrvApi::withFirm(const QString &method, const QStrin
                                              const std::optional<QueryMap> &query) const
 {
     // Writes never carry the firm: the server takes it from the records they name.
-    if (!m_firmId || method != QLatin1String("GET") ||
+    const std::optional<qint64> firm = firmId();
+    if (!firm || method != QLatin1String("GET") ||
         !(path.startsWith(QLatin1String("/v1/accounting")) || path.startsWith(QLatin1String("/v1/kassa"))))
         return query;
     QueryMap out = query.value_or(QueryMap());
-    out.insert(QStringLiteral("firm_id"), QString::number(*m_firmId));
+    out.insert(QStringLiteral("firm_id"), QString::number(*firm));
     return out;
 }
 
@@ -285,7 +286,7 @@ void HttpOrvApi::fail(int status, const Json &body, const QString &path, bool qu
 QCoro::Task<HttpResponse> HttpOrvApi::exchange(HttpRequest request, Extras extras)
 {
     QPointer<HttpOrvApi> self(this);
-    if (m_faceHooked)
+    if (faceHooked())
         applyFaceTicket(request, extras);
     qCDebug(lcHttp).noquote() << describeForLog(request);
     const std::shared_ptr<Transport> transport = m_transport;
@@ -293,7 +294,7 @@ QCoro::Task<HttpResponse> HttpOrvApi::exchange(HttpRequest request, Extras extra
     if (!self)
         throw clientClosed();
     qCDebug(lcHttp).noquote() << request.method << request.url.path() << "->" << response.status;
-    if (m_faceHooked && needsFace(request, extras, response)) {
+    if (faceHooked() && needsFace(request, extras, response)) {
         response = co_await retryWithFace(std::move(request), std::move(extras), std::move(response));
         if (!self)
             throw clientClosed();

@@ -36,8 +36,6 @@
 namespace orv {
 
 struct CommandStatus;
-struct FacePrompt;
-
 
 // Every wait and time-out of the request frame; tests shorten them.
 struct ApiTimings
@@ -99,9 +97,6 @@ class HttpOrvApi : public QObject,
     friend class HttpOpsApi;
 
 public:
-    // The callback that runs a face check: a ticket, or none when the user cancelled.
-    using FaceRequiredHandler = std::function<QCoro::Task<std::optional<FaceTicket>>(FaceRequirement)>;
-
     static constexpr const char *kAppVersion = "1.4.32+45";
 
     // The live client: Qt Network on the configured server (apiBaseUrl()).
@@ -112,14 +107,6 @@ public:
     ~HttpOrvApi() override;
 
     QUrl baseUrl() const { return m_baseUrl; }
-
-    // Session fields, set by the session layer and read anew by every attempt.
-    const std::optional<QString> &token() const { return m_token; }
-    void setToken(std::optional<QString> token) { m_token = std::move(token); }
-    const std::optional<QString> &unlockTicket() const { return m_unlockTicket; }
-    void setUnlockTicket(std::optional<QString> ticket) { m_unlockTicket = std::move(ticket); }
-    std::optional<qint64> firmId() const { return m_firmId; }
-    void setFirmId(std::optional<qint64> firmId) { m_firmId = firmId; }
 
     // Session callbacks, fired without waiting for them; an unset one is skipped.
     std::function<void()> onUnauthorized;
@@ -140,12 +127,9 @@ public:
     QCoro::Task<FaceChallenge> faceChallenge(FacePurpose purpose) override;
     QCoro::Task<FaceTicket> faceVerify(QString challengeId, FaceFrames frames) override;
     QCoro::Task<FaceTicket> faceEnroll(QString challengeId, FaceFrames frames, QString password) override;
-    void clearFaceTicket();
-    // The kept ticket while it is usable: not expired and kept under the current bearer token.
-    std::optional<FaceTicket> faceTicket() const;
-    // Asked when a request is refused with 428 FACE_REQUIRED; one check serves every request
-    // refused while it is open.
-    void setOnFaceRequired(FaceRequiredHandler handler);
+    // The session fields (token, unlock ticket, firm, face ticket and the face callback) are the
+    // contract's (ApiRequestState) and read anew by every attempt. The face callback is asked when a
+    // request is refused with 428 FACE_REQUIRED.
 
     static Json encodeFrames(const FaceFrames &frames);
 
@@ -208,29 +192,14 @@ private:
     void reportOnline(bool online);
 
     QCoro::Task<Json> faceCall(QString method, QString path, std::optional<Json> body, bool longCall);
-    FaceTicket keepFaceTicket(FaceTicket ticket);
-    void hookFace();
     void applyFaceTicket(HttpRequest &request, const Extras &extras) const;
     bool needsFace(const HttpRequest &request, const Extras &extras, const HttpResponse &response) const;
     QCoro::Task<HttpResponse> retryWithFace(HttpRequest refused, Extras extras, HttpResponse response);
-    QCoro::Task<std::optional<FaceTicket>> askFace(FaceRequirement requirement);
-    QCoro::Task<void> runFacePrompt(std::shared_ptr<FacePrompt> prompt, FaceRequirement requirement,
-                                    FaceRequiredHandler handler);
     bool sameOrigin(const QUrl &url) const;
 
     std::shared_ptr<Transport> m_transport;
     QUrl m_baseUrl;
     ApiTimings m_timings;
-
-    std::optional<QString> m_token;
-    std::optional<QString> m_unlockTicket;
-    std::optional<qint64> m_firmId;
-
-    FaceRequiredHandler m_onFaceRequired;
-    std::optional<FaceTicket> m_faceTicket;
-    std::optional<QString> m_faceTicketToken;
-    std::shared_ptr<FacePrompt> m_facePrompt;
-    bool m_faceHooked = false;
 };
 
 } // namespace orv
