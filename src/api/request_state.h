@@ -45,14 +45,14 @@ public:
     std::optional<FaceTicket> faceTicket() const;
     std::optional<FaceTicket> faceTicketAt(const QDateTime &now) const;
     void clearFaceTicket();
+    // Runs the face check through the handler, or joins the one that is open; none when there is no
+    // handler, the user cancelled, the check failed or gave an empty ticket. A ticket it gives is kept.
+    QCoro::Task<std::optional<FaceTicket>> askFace(FaceRequirement requirement);
 
 protected:
     FaceTicket keepFaceTicket(FaceTicket ticket);
     // A face handler was set or a ticket kept: requests may need the face machinery.
     bool faceHooked() const { return m_faceHooked; }
-    // Runs the face check through the handler, or joins the one that is open; none when there is no
-    // handler, the user cancelled, the check failed or gave an empty ticket. A ticket it gives is kept.
-    QCoro::Task<std::optional<FaceTicket>> askFace(FaceRequirement requirement);
 
 private:
     QCoro::Task<void> runFacePrompt(std::shared_ptr<FacePrompt> prompt, FaceRequirement requirement,
