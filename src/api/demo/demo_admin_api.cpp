@@ -542,6 +542,7 @@ QCoro::Task<Device> DemoAdminApi::adminRevokeDevice(qint64 deviceId, QString rea
     if (trimmed.size() < 5)
         throw ApiError(QStringLiteral("REASON_REQUIRED"), QStringLiteral("Sababni yozing (kamida 5 belgi)"), 422,
                        Json(), FieldErrors{{QStringLiteral("reason"), {QStringLiteral("Kamida 5 belgi")}}});
+    DemoFrame::checkTextLength(trimmed, QStringLiteral("reason"));
     for (FakeDevice &device : d.devices) {
         if (device.id != deviceId)
             continue;
@@ -593,6 +594,7 @@ QCoro::Task<OpeningDoc> DemoAdminApi::saveOpening(QDate asOf, QString idempotenc
                            FieldErrors{{QStringLiteral("as_of"), {QStringLiteral("Hisob boshlanishi sanasi")}}});
         if (anyApproved(d))
             throw alreadyApproved();
+        DemoFrame::checkTextLength(note, QStringLiteral("note"));
         const QList<OpeningLine> proposal = proposalLines(d, asOf);
         QList<OpeningLine> stored;
         QStringList seen;
@@ -612,6 +614,7 @@ QCoro::Task<OpeningDoc> DemoAdminApi::saveOpening(QDate asOf, QString idempotenc
                 throw ApiError(QStringLiteral("REASON_REQUIRED"),
                                QStringLiteral("Farq bor — sababni yozing (") + proposed->name + u')', 422, Json(),
                                FieldErrors{{field + QStringLiteral(".reason"), {QStringLiteral("Sabab majburiy")}}});
+            DemoFrame::checkTextLength(reason, field + QStringLiteral(".reason"));
             OpeningLine kept = *proposed;
             kept.actualAmount = input.actualAmount;
             kept.reason = reason;

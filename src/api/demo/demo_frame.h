@@ -136,6 +136,11 @@ public:
     // 422 VALIDATION_FAILED for a name longer, once trimmed, than the demo's catalogs take.
     static constexpr qsizetype kMaxName = 120;
     static void checkNameLength(const QString &name);
+    // The same for a free text (a reason, a note) under its field key.
+    static constexpr qsizetype kMaxText = 500;
+    static void checkTextLength(const QString &text, const QString &field, qsizetype max = kMaxText);
+    // 404 NOT_FOUND for an account the books do not hold.
+    void requireAccount(const AccountRef &account) const;
 
     static std::vector<QString> csv(const std::optional<QString> &value);
     void log(const QString &action, const QString &entityType, std::optional<qint64> entityId, Json details);

@@ -174,6 +174,7 @@ QCoro::Task<Paged<CashbookRow>> DemoMoneyApi::cashbook(AccountRef account, ListQ
 {
     co_await demo().wait();
     const DemoFrame &d = demo();
+    d.requireAccount(account);
     d.requireCashbox(account);
     const QDate from = query.from.value_or(d.today());
     const QDate to = query.to ? *query.to : query.from ? *query.from : d.today();
@@ -239,6 +240,7 @@ QCoro::Task<Category> DemoMoneyApi::createCategory(Direction direction, QString 
 {
     co_await demo().wait();
     checkCategoryName(name);
+    DemoFrame::checkTextLength(group, QStringLiteral("group"), DemoFrame::kMaxName);
     std::vector<Category> &list = demo().ledger.categories;
     Category c;
     c.id = 100 + qint64(list.size());
@@ -257,6 +259,8 @@ QCoro::Task<Category> DemoMoneyApi::updateCategory(qint64 id, CategoryUpdate cha
     co_await demo().wait();
     if (changes.name)
         checkCategoryName(*changes.name);
+    if (changes.group)
+        DemoFrame::checkTextLength(*changes.group, QStringLiteral("group"), DemoFrame::kMaxName);
     for (Category &c : demo().ledger.categories) {
         if (c.id != id)
             continue;

@@ -54,6 +54,24 @@ void DemoFrame::checkNameLength(const QString &name)
                        FieldErrors{{QStringLiteral("name"), {QStringLiteral("Koʻpi bilan 120 belgi")}}});
 }
 
+void DemoFrame::checkTextLength(const QString &text, const QString &field, qsizetype max)
+{
+    if (text.size() > max)
+        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Matn juda uzun"), 422, Json(),
+                       FieldErrors{{field, {QStringLiteral("Koʻpi bilan ") + QString::number(max) +
+                                            QStringLiteral(" belgi")}}});
+}
+
+void DemoFrame::requireAccount(const AccountRef &account) const
+{
+    const bool known = account.type == AccountType::Cashbox
+                           ? std::any_of(ledger.cashboxRefs.begin(), ledger.cashboxRefs.end(),
+                                         [&account](const AccountRef &r) { return r.id == account.id; })
+                           : ledger.banks.count(account.id) > 0;
+    if (!known)
+        throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Hisob topilmadi"), 404);
+}
+
 bool DemoFrame::restricted(const AccountingUser &user) const
 {
     const QStringList &roles = user.accountingRoles;

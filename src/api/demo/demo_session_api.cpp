@@ -185,6 +185,8 @@ QCoro::Task<Device> DemoSessionApi::registerDevice(QString appVersion, QString d
 {
     co_await demo().wait();
     DemoFrame &d = demo();
+    DemoFrame::checkTextLength(deviceName, QStringLiteral("name"), DemoFrame::kMaxName);
+    DemoFrame::checkTextLength(deviceUid, QStringLiteral("device_uid"), DemoFrame::kMaxName);
     d.seedDevices();
     FakeDevice *device = d.device(deviceUid);
     if (device && device->status == u"revoked")
@@ -225,6 +227,7 @@ QCoro::Task<Device> DemoSessionApi::revokeDevice(qint64 deviceId, QString reason
 {
     co_await demo().wait();
     DemoFrame &d = demo();
+    DemoFrame::checkTextLength(reason, QStringLiteral("reason"));
     for (FakeDevice &device : d.devices) {
         if (device.id != deviceId || device.userId != d.currentUserId)
             continue;
