@@ -1,6 +1,7 @@
 #include "platform/spawn.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QCoro/QCoroTimer>
 #include <QTimer>
 
@@ -33,10 +34,14 @@ QCoro::Task<int> valueAfterWait(int *out)
     co_return 42;
 }
 
-void pumpUntil(const bool &flag)
+// Runs the event loop until the flag is set, for at most a second.
+template<typename Pred>
+void pumpUntil(Pred done)
 {
-    for (int i = 0; i < 200 && !flag; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
 }
 
 } // namespace
@@ -45,7 +50,7 @@ TEST(Spawn, ContainsAnExceptionThrownAfterASuspension)
 {
     bool reached = false;
     orv::spawn(throwAfterWait(&reached), "test work");
-    pumpUntil(reached);
+    pumpUntil([&] { return reached; });
     QCoreApplication::processEvents();
     EXPECT_TRUE(reached);
 }
@@ -59,10 +64,7 @@ TEST(Spawn, ContainsAnExceptionThrownBeforeAnySuspension)
 TEST(Spawn, RunsAValueTaskToItsEnd)
 {
     int out = 0;
-    bool done = false;
     orv::spawn(valueAfterWait(&out));
-    for (int i = 0; i < 200 && out == 0; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    done = out == 42;
-    EXPECT_TRUE(done);
+    pumpUntil([&] { return out != 0; });
+    EXPECT_EQ(out, 42);
 }
