@@ -141,9 +141,10 @@ TEST(ApiErrorKnown, LookupByCode)
     EXPECT_EQ(ApiError::known("NETWORK"), t("c.err.NETWORK"));
     EXPECT_EQ(ApiError::known("NO_SUCH_CODE"), std::nullopt);
     const OrderedMap<QString> all = ApiError::knownMessages();
-    EXPECT_EQ(all.size(), 166);
+    EXPECT_EQ(all.size(), 167);
     EXPECT_EQ(all.value("INSUFFICIENT_FUNDS"), t("c.err.INSUFFICIENT_FUNDS"));
     EXPECT_TRUE(all.contains("WEB_ENTRY_DISABLED"));
+    EXPECT_TRUE(all.contains("NOT_IN_DEMO")) << "the demo server's code for what it does not offer yet";
     EXPECT_TRUE(all.contains("FILE_UNREADABLE")) << "the client's own code for an unreadable file";
 }
 
