@@ -74,8 +74,9 @@ QCoro::Task<std::optional<FaceTicket>> ApiRequestState::askFace(FaceRequirement 
     co_return ticket;
 }
 
-QCoro::Task<void> ApiRequestState::runFacePrompt(std::shared_ptr<FacePrompt> prompt, FaceRequirement requirement,
-                                                 FaceRequiredHandler handler, std::weak_ptr<int> alive)
+QCoro::Task<void> ApiRequestState::runFacePrompt(std::shared_ptr<FacePrompt> prompt,
+                                                 FaceRequirement requirement, FaceRequiredHandler handler,
+                                                 std::weak_ptr<int> alive)
 {
     std::optional<FaceTicket> result;
     try {

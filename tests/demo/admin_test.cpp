@@ -60,14 +60,16 @@ TEST_F(DemoAdmin, SettingsChecks)
     const ApiError day = refusedPatch(second);
     EXPECT_EQ(day.code, u"VALIDATION_FAILED");
     EXPECT_EQ(day.message, u"Hisob boshlanishi — faqat oyning 1-sanasi");
-    EXPECT_EQ(fieldErrors(day, QStringLiteral("start_date")), QStringList{QStringLiteral("Oyning 1-sanasi boʻlsin")});
+    EXPECT_EQ(fieldErrors(day, QStringLiteral("start_date")),
+              QStringList{QStringLiteral("Oyning 1-sanasi boʻlsin")});
 
     for (const PayWindow bad : {PayWindow{15, 14, false}, PayWindow{0, 10, false}, PayWindow{20, 29, true}}) {
         SettingsPatch p;
         p.advanceWindow = bad;
         const ApiError e = refusedPatch(p);
         EXPECT_EQ(e.message, u"Oraliq 1–28 kunlar ichida, boshi oxiridan katta boʻlmasin");
-        EXPECT_EQ(fieldErrors(e, QStringLiteral("advance_window")), QStringList{QStringLiteral("1 ≤ boshi ≤ oxiri ≤ 28")});
+        EXPECT_EQ(fieldErrors(e, QStringLiteral("advance_window")),
+                  QStringList{QStringLiteral("1 ≤ boshi ≤ oxiri ≤ 28")});
     }
     SettingsPatch roles;
     roles.webEntryBlockedRoles = QStringList{QStringLiteral("cashier"), QStringLiteral("boss")};
@@ -80,7 +82,8 @@ TEST_F(DemoAdmin, SettingsChecks)
     click.click->bankAccountId = 9;
     const ApiError fields = refusedPatch(click);
     EXPECT_EQ(fields.message, u"Maydonlarni tekshiring");
-    EXPECT_EQ(fieldErrors(fields, QStringLiteral("click.merchant_id")), QStringList{QStringLiteral("Faqat raqam")});
+    EXPECT_EQ(fieldErrors(fields, QStringLiteral("click.merchant_id")),
+              QStringList{QStringLiteral("Faqat raqam")});
     EXPECT_EQ(fieldErrors(fields, QStringLiteral("click.bank_account_id")),
               QStringList{QStringLiteral("Bank hisobi topilmadi")});
     EXPECT_EQ(frame().settings.payWindow, (PayWindow{14, 16, false})) << "a refused patch changes nothing";
@@ -170,8 +173,9 @@ TEST_F(DemoAdmin, SetUserRoles)
 
     awaitTask(api.setUserRoles(500, {QStringLiteral("director"), QStringLiteral("director")}));
     EXPECT_EQ(frame().user(500)->accountingRoles, QStringList{QStringLiteral("director")});
-    awaitTask(api.setUserRoles(1, {QStringLiteral("accountant")})) ;
-    EXPECT_FALSE(frame().can(QStringLiteral("accounting.admin.manage"))) << "the permissions follow the roles";
+    awaitTask(api.setUserRoles(1, {QStringLiteral("accountant")}));
+    EXPECT_FALSE(frame().can(QStringLiteral("accounting.admin.manage")))
+        << "the permissions follow the roles";
 
     signIn(QStringLiteral("user500"));
     // Changing a cashier into an accountant keeps the assignment; removing every role drops it.
@@ -189,7 +193,8 @@ TEST_F(DemoAdmin, CreateCashbox)
     const ApiError empty = refusal(api.createCashbox(QStringLiteral("   ")));
     EXPECT_EQ(empty.message, u"Kassa nomini kiriting");
     EXPECT_EQ(fieldErrors(empty, QStringLiteral("name")), QStringList{QStringLiteral("Nomi majburiy")});
-    EXPECT_EQ(refusal(api.createCashbox(QStringLiteral("  ASOSIY KASSA "))).message, u"Bunday nomli kassa bor");
+    EXPECT_EQ(refusal(api.createCashbox(QStringLiteral("  ASOSIY KASSA "))).message,
+              u"Bunday nomli kassa bor");
     EXPECT_EQ(refusal(api.createCashbox(QString(121, u'k'))).code, u"VALIDATION_FAILED");
 
     const Account made = awaitTask(api.createCashbox(QStringLiteral(" Filial kassasi ")));
@@ -210,7 +215,8 @@ TEST_F(DemoAdmin, ARefusedCashboxUpdateChangesNothing)
     EXPECT_EQ(shift.code, u"SHIFT_ALREADY_OPEN");
     const ApiError money = refusal(api.updateCashbox(2, false, QStringLiteral("Yangi nom")));
     EXPECT_EQ(money.code, u"CASHBOX_NOT_EMPTY");
-    EXPECT_EQ(money.message, u"Qoldigʻi bor kassa arxivlanmaydi: qoldiq 800\u00A0000 soʻm — avval oʻtkazma qiling");
+    EXPECT_EQ(money.message,
+              u"Qoldigʻi bor kassa arxivlanmaydi: qoldiq 800\u00A0000 soʻm — avval oʻtkazma qiling");
     EXPECT_EQ(money.details["balance"], "800000.00");
     EXPECT_EQ(ledger().cashboxRefs[0].name, u"Asosiy kassa");
     EXPECT_EQ(ledger().cashboxRefs[1].name, u"Sex kassasi");
@@ -237,11 +243,14 @@ TEST_F(DemoAdmin, SetCashiers)
 {
     const ApiError missing = refusal(api.setCashiers(2, {509, 4242}));
     EXPECT_EQ(missing.message, u"Foydalanuvchi topilmadi");
-    EXPECT_EQ(fieldErrors(missing, QStringLiteral("user_ids")), QStringList{QStringLiteral("#4242 topilmadi")});
+    EXPECT_EQ(fieldErrors(missing, QStringLiteral("user_ids")),
+              QStringList{QStringLiteral("#4242 topilmadi")});
     const ApiError notCashier = refusal(api.setCashiers(2, {500}));
     EXPECT_EQ(notCashier.code, u"NOT_A_CASHIER");
-    EXPECT_TRUE(notCashier.message.startsWith(ledger().employee(500)->name + QStringLiteral(": kassaga faqat")));
-    EXPECT_EQ(fieldErrors(notCashier, QStringLiteral("user_ids")), QStringList{QStringLiteral("Kassir emas")});
+    EXPECT_TRUE(
+        notCashier.message.startsWith(ledger().employee(500)->name + QStringLiteral(": kassaga faqat")));
+    EXPECT_EQ(fieldErrors(notCashier, QStringLiteral("user_ids")),
+              QStringList{QStringLiteral("Kassir emas")});
     EXPECT_EQ(refusal(api.setCashiers(9, {508})).message, u"Kassa topilmadi");
     EXPECT_EQ(ledger().cashboxCashiers.at(2), std::vector<qint64>{509});
 
@@ -258,16 +267,19 @@ TEST_F(DemoAdmin, Categories)
     EXPECT_EQ(awaitTask(api.categories(std::nullopt, true)).size(), 18u);
     EXPECT_EQ(awaitTask(api.categories(Direction::Inflow)).size(), 2u);
 
-    const Category made = awaitTask(api.createCategory(Direction::Outflow, QStringLiteral("other"),
-                                                       QStringLiteral("Xayriya"), true));
+    const Category made = awaitTask(
+        api.createCategory(Direction::Outflow, QStringLiteral("other"), QStringLiteral("Xayriya"), true));
     EXPECT_EQ(made.id, 118);
     EXPECT_TRUE(made.code.isEmpty());
-    EXPECT_EQ(refusal(api.createCategory(Direction::Outflow, QStringLiteral("other"), QStringLiteral(" "), false)).code,
-              u"VALIDATION_FAILED");
+    EXPECT_EQ(
+        refusal(api.createCategory(Direction::Outflow, QStringLiteral("other"), QStringLiteral(" "), false))
+            .code,
+        u"VALIDATION_FAILED");
 
     const Category archived = awaitTask(api.updateCategory(made.id, CategoryUpdate().setIsActive(false)));
     EXPECT_FALSE(archived.isActive);
     EXPECT_EQ(archived.name, u"Xayriya");
     EXPECT_TRUE(archived.requiresComment);
-    EXPECT_EQ(refusal(api.updateCategory(4242, CategoryUpdate().setName(QStringLiteral("x")))).code, u"NOT_FOUND");
+    EXPECT_EQ(refusal(api.updateCategory(4242, CategoryUpdate().setName(QStringLiteral("x")))).code,
+              u"NOT_FOUND");
 }

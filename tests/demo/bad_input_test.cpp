@@ -35,15 +35,17 @@ TEST_F(DemoBadInput, RefusedAndNothingChanged)
         const char *code;
         int status;
     } cases[] = {
-        {"cash book of an unknown cashbox", refusal(api.cashbook(AccountRef{AccountType::Cashbox, 77, {}}, {})),
+        {"cash book of an unknown cashbox",
+         refusal(api.cashbook(AccountRef{AccountType::Cashbox, 77, {}}, {})), "NOT_FOUND", 404},
+        {"cash book of an unknown bank account",
+         refusal(api.cashbook(AccountRef{AccountType::Bank, 1, {}}, {})), "NOT_FOUND", 404},
+        {"rename of an unknown cashbox", refusal(api.updateCashbox(77, std::nullopt, QStringLiteral("x"))),
          "NOT_FOUND", 404},
-        {"cash book of an unknown bank account", refusal(api.cashbook(AccountRef{AccountType::Bank, 1, {}}, {})),
-         "NOT_FOUND", 404},
-        {"rename of an unknown cashbox", refusal(api.updateCashbox(77, std::nullopt, QStringLiteral("x"))), "NOT_FOUND",
-         404},
         {"roles of an unknown user", refusal(api.setUserRoles(77, {})), "NOT_FOUND", 404},
-        {"revoke an unknown device", refusal(api.adminRevokeDevice(77, QStringLiteral("sabab bor"))), "NOT_FOUND", 404},
-        {"approve an unknown document", refusal(api.approveOpening(77, QStringLiteral("k"))), "NOT_FOUND", 404},
+        {"revoke an unknown device", refusal(api.adminRevokeDevice(77, QStringLiteral("sabab bor"))),
+         "NOT_FOUND", 404},
+        {"approve an unknown document", refusal(api.approveOpening(77, QStringLiteral("k"))), "NOT_FOUND",
+         404},
         {"update an unknown category", refusal(api.updateCategory(77, CategoryUpdate().setIsActive(false))),
          "NOT_FOUND", 404},
         {"empty cashbox name", refusal(api.createCashbox(QString())), "VALIDATION_FAILED", 422},
@@ -53,15 +55,18 @@ TEST_F(DemoBadInput, RefusedAndNothingChanged)
          refusal(api.createCategory(Direction::Inflow, QStringLiteral("other"), QStringLiteral("\t"), false)),
          "VALIDATION_FAILED", 422},
         {"overlong category name",
-         refusal(api.createCategory(Direction::Inflow, QStringLiteral("other"), longName, false)), "VALIDATION_FAILED",
+         refusal(api.createCategory(Direction::Inflow, QStringLiteral("other"), longName, false)),
+         "VALIDATION_FAILED", 422},
+        {"overlong revocation reason", refusal(api.adminRevokeDevice(12, longText)), "VALIDATION_FAILED",
          422},
-        {"overlong revocation reason", refusal(api.adminRevokeDevice(12, longText)), "VALIDATION_FAILED", 422},
         {"overlong own revocation reason", refusal(api.revokeDevice(15, longText)), "VALIDATION_FAILED", 422},
         {"overlong device name",
-         refusal(api.registerDevice(QStringLiteral("1"), QStringLiteral("uid-x"), longName, QStringLiteral("x"))),
+         refusal(
+             api.registerDevice(QStringLiteral("1"), QStringLiteral("uid-x"), longName, QStringLiteral("x"))),
          "VALIDATION_FAILED", 422},
         {"overlong opening note",
-         refusal(api.saveOpening(QDate(2026, 10, 1), QStringLiteral("k2"), {}, longText)), "VALIDATION_FAILED", 422},
+         refusal(api.saveOpening(QDate(2026, 10, 1), QStringLiteral("k2"), {}, longText)),
+         "VALIDATION_FAILED", 422},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(c.error.code, QString::fromLatin1(c.code)) << c.what;

@@ -64,7 +64,8 @@ TEST_F(DemoCapabilities, Director)
     EXPECT_TRUE(c.flag(QStringLiteral("security"), QStringLiteral("audit_export")));
     EXPECT_EQ(c.option(QStringLiteral("security"), QStringLiteral("audit")), u"all");
     EXPECT_TRUE(c.flag(QStringLiteral("receivables"), QStringLiteral("release_exception")));
-    EXPECT_FALSE(c.enabled(QStringLiteral("expenses")) && c.flag(QStringLiteral("expenses"), QStringLiteral("can_create")));
+    EXPECT_FALSE(c.enabled(QStringLiteral("expenses")) &&
+                 c.flag(QStringLiteral("expenses"), QStringLiteral("can_create")));
     EXPECT_TRUE(c.permissions.contains(u"salaries.salary.approve"));
 }
 
@@ -110,7 +111,8 @@ TEST_F(DemoCapabilities, DeviceState)
 }
 
 class DemoAdminDevices : public DemoTest
-{};
+{
+};
 
 TEST_F(DemoAdminDevices, ListWhileUnlocked)
 {
@@ -144,7 +146,8 @@ TEST_F(DemoAdminDevices, RevokeWithAReason)
     const ApiError shortReason = refusal(api.adminRevokeDevice(11, QStringLiteral("  abcd  ")));
     EXPECT_EQ(shortReason.code, u"REASON_REQUIRED");
     EXPECT_EQ(shortReason.message, u"Sababni yozing (kamida 5 belgi)");
-    EXPECT_EQ(fieldErrors(shortReason, QStringLiteral("reason")), QStringList{QStringLiteral("Kamida 5 belgi")});
+    EXPECT_EQ(fieldErrors(shortReason, QStringLiteral("reason")),
+              QStringList{QStringLiteral("Kamida 5 belgi")});
     EXPECT_EQ(refusal(api.adminRevokeDevice(999, QStringLiteral("yoʻqolgan"))).code, u"NOT_FOUND");
     EXPECT_TRUE(frame().adminAudit.empty());
 

@@ -16,8 +16,8 @@ namespace {
 QStringList demoSecrets()
 {
     const DemoOptions defaults;
-    return {defaults.password, defaults.secondFactorCode, QStringLiteral("264815"), QStringLiteral("370958"),
-            QStringLiteral("357914"), QStringLiteral("641508")};
+    return {defaults.password,        defaults.secondFactorCode, QStringLiteral("264815"),
+            QStringLiteral("370958"), QStringLiteral("357914"),  QStringLiteral("641508")};
 }
 
 QStringList g_logged;
@@ -57,8 +57,10 @@ TEST(DemoCredentials, TheLiveClientNeitherAcceptsNorLogsThem)
     const QtMessageHandler previous = qInstallMessageHandler(collect);
     const std::optional<ApiError> login =
         errorOf(live.login(QStringLiteral("kassir"), demoSecrets()[0], QStringLiteral("PC")));
-    const std::optional<ApiError> code = errorOf(live.verifyTwoFactor(QStringLiteral("qz-vafo"), demoSecrets()[1]));
-    const UnlockResult unlock = awaitTask(live.unlock(QStringLiteral("seed-kassa-1"), demoSecrets()[2], std::nullopt));
+    const std::optional<ApiError> code =
+        errorOf(live.verifyTwoFactor(QStringLiteral("qz-vafo"), demoSecrets()[1]));
+    const UnlockResult unlock =
+        awaitTask(live.unlock(QStringLiteral("seed-kassa-1"), demoSecrets()[2], std::nullopt));
     qInstallMessageHandler(previous);
     QLoggingCategory::setFilterRules(QString());
 

@@ -45,7 +45,10 @@ inline ::testing::AssertionResult booksBalance(const FakeData &ledger)
 class DemoTest : public ::testing::Test
 {
 protected:
-    explicit DemoTest(QDateTime now = demoMorning()) : clock(std::move(now)), api(instantOptions(&clock)) {}
+    explicit DemoTest(QDateTime now = demoMorning())
+        : clock(std::move(now))
+        , api(instantOptions(&clock))
+    {}
 
     DemoFrame &frame() { return api.frame(); }
     const FakeData &ledger() { return api.frame().ledger; }
@@ -65,7 +68,8 @@ protected:
         signIn(login);
         const QString uid = QStringLiteral("uid-") + login;
         awaitTask(api.registerDevice(QStringLiteral("x"), uid, QStringLiteral("PC"), QStringLiteral("x")));
-        awaitTask(finished(api.setPin(QStringLiteral("lark"), uid, QStringLiteral("284719"), QStringLiteral("284719"))));
+        awaitTask(finished(
+            api.setPin(QStringLiteral("lark"), uid, QStringLiteral("284719"), QStringLiteral("284719"))));
         const UnlockResult r = awaitTask(api.unlock(uid, QStringLiteral("284719"), std::nullopt));
         ASSERT_EQ(r.outcome, UnlockOutcome::Ok);
     }
@@ -75,8 +79,7 @@ protected:
 };
 
 // The error an operation refused with; fails the test when it succeeded.
-template<class T>
-ApiError refusal(QCoro::Task<T> task)
+template<class T> ApiError refusal(QCoro::Task<T> task)
 {
     const std::optional<ApiError> e = errorOf(std::move(task));
     EXPECT_TRUE(e.has_value()) << "the operation succeeded";

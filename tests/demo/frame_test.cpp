@@ -7,8 +7,8 @@
 #include "api/models/money_record.h"
 #include "api/models/payroll.h"
 #include "api/models/session.h"
-#include "l10n/l10n.h"
 #include "demo_fixture.h"
+#include "l10n/l10n.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -21,7 +21,8 @@ using namespace orv::test;
 namespace {
 
 class DemoFrameTest : public DemoTest
-{};
+{
+};
 
 std::vector<int> numbers(int n)
 {
@@ -44,9 +45,10 @@ ListQuery pageOf(int page, int perPage)
 TEST(DemoPermVersion, PublishedExamples)
 {
     EXPECT_EQ(DemoFrame::permVersion({}), u"4bf29ce484222325");
-    const QStringList cashier{QStringLiteral("accounting.desktop.use"), QStringLiteral("payments.payment.view"),
-                              QStringLiteral("payments.payment.create"), QStringLiteral("cashbox.cashbox.view"),
-                              QStringLiteral("cashbox.cashbox.update")};
+    const QStringList cashier{
+        QStringLiteral("accounting.desktop.use"), QStringLiteral("payments.payment.view"),
+        QStringLiteral("payments.payment.create"), QStringLiteral("cashbox.cashbox.view"),
+        QStringLiteral("cashbox.cashbox.update")};
     EXPECT_EQ(DemoFrame::permVersion(cashier), u"2e60e3dd6b901a5c");
     QStringList shuffled = cashier;
     std::reverse(shuffled.begin(), shuffled.end());
@@ -63,7 +65,7 @@ TEST_F(DemoFrameTest, Paginate)
         std::size_t size;
         int first;
     } cases[] = {
-        {1, 50, 50, 50, 0}, {2, 50, 50, 50, 50}, {3, 50, 50, 1, 100}, {1, 30, 25, 25, 0},
+        {1, 50, 50, 50, 0}, {2, 50, 50, 50, 50}, {3, 50, 50, 1, 100},  {1, 30, 25, 25, 0},
         {0, 25, 25, 25, 0}, {-4, 25, 25, 25, 0}, {9, 100, 100, 0, -1}, {2147483647, 100, 100, 0, -1},
     };
     for (const Case &c : cases) {
@@ -88,9 +90,9 @@ TEST(DemoCsv, DistinctNonEmptyPiecesInFirstSeenOrder)
 
 TEST_F(DemoFrameTest, LoginsMapToUsers)
 {
-    const std::pair<const char *, qint64> cases[] = {{"direktor", 1}, {"kassir2", 509}, {"kassir", 508},
+    const std::pair<const char *, qint64> cases[] = {{"direktor", 1},   {"kassir2", 509}, {"kassir", 508},
                                                      {"zevardor", 501}, {"user500", 500}, {"Kassir", 501},
-                                                     {"nobody", 501}, {" kassir", 501}};
+                                                     {"nobody", 501},   {" kassir", 501}};
     for (const auto &[login, id] : cases)
         EXPECT_EQ(frame().userIdFor(QString::fromLatin1(login)), id) << login;
 }
@@ -126,10 +128,16 @@ TEST_F(DemoFrameTest, IdempotentReplayFollowsTheResultType)
     const auto asInt = [&] { return frame().idempotent<int>(QStringLiteral("k"), [&] { return ++runs; }); };
     EXPECT_EQ(asInt(), 1);
     EXPECT_EQ(asInt(), 1) << "replayed";
-    EXPECT_EQ(frame().idempotent<QString>(QStringLiteral("k"), [&] { ++runs; return QStringLiteral("s"); }), u"s");
+    EXPECT_EQ(frame().idempotent<QString>(QStringLiteral("k"),
+                                          [&] {
+                                              ++runs;
+                                              return QStringLiteral("s");
+                                          }),
+              u"s");
     EXPECT_EQ(asInt(), 3) << "another type took the key over";
 
-    EXPECT_THROW(frame().idempotent<int>(QStringLiteral("bad"), []() -> int { throw ApiError(QStringLiteral("X"), {}); }),
+    EXPECT_THROW(frame().idempotent<int>(QStringLiteral("bad"),
+                                         []() -> int { throw ApiError(QStringLiteral("X"), {}); }),
                  ApiError);
     EXPECT_FALSE(frame().knowsKey(QStringLiteral("bad"))) << "a refusal stores nothing";
 }
@@ -137,7 +145,8 @@ TEST_F(DemoFrameTest, IdempotentReplayFollowsTheResultType)
 TEST_F(DemoFrameTest, DaysCompareByCalendarDate)
 {
     const QDate d(2026, 5, 4);
-    EXPECT_EQ(DemoFrame::day(QDateTime(d, QTime(23, 59, 59, 999))), DemoFrame::day(QDateTime(d, QTime(0, 0))));
+    EXPECT_EQ(DemoFrame::day(QDateTime(d, QTime(23, 59, 59, 999))),
+              DemoFrame::day(QDateTime(d, QTime(0, 0))));
 }
 
 TEST_F(DemoFrameTest, AnInjectedErrorIsThrownOnce)

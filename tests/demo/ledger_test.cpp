@@ -35,8 +35,8 @@ TEST_F(DemoLedger, NumbersRunOnAcrossAThousand)
 
 TEST_F(DemoLedger, MethodDefaultsToTheAccountsKind)
 {
-    const MoneyRecord cash = ledger.addRecord(FakeData::cashbox2(), Money::som(10), QStringLiteral("x"), today,
-                                              OperationType::OtherIn);
+    const MoneyRecord cash = ledger.addRecord(FakeData::cashbox2(), Money::som(10), QStringLiteral("x"),
+                                              today, OperationType::OtherIn);
     const MoneyRecord bank = ledger.addRecord(FakeData::bank4(), Money::som(10), QStringLiteral("x"), today,
                                               OperationType::OtherOut);
     EXPECT_EQ(cash.method, PayMethod::Cash);
@@ -57,9 +57,10 @@ TEST_F(DemoLedger, ReversingAPaymentOfTwoOrdersUnwindsBoth)
     const Money paidB = b.paid;
     const Money balanceBefore = ledger.balanceOf(FakeData::bank3());
     PostingExtras extras;
-    extras.allocations = {Allocation{a.id, a.number, Money::som(300)}, Allocation{b.id, b.number, Money::som(200)}};
-    const MoneyRecord paid = ledger.addRecord(FakeData::bank3(), Money::som(500), QStringLiteral("pay"), today,
-                                              OperationType::CustomerIn, extras);
+    extras.allocations = {Allocation{a.id, a.number, Money::som(300)},
+                          Allocation{b.id, b.number, Money::som(200)}};
+    const MoneyRecord paid = ledger.addRecord(FakeData::bank3(), Money::som(500), QStringLiteral("pay"),
+                                              today, OperationType::CustomerIn, extras);
     a.paid += Money::som(300);
     b.paid += Money::som(200);
     const std::size_t position = ledger.records().size() - 1;
@@ -75,7 +76,8 @@ TEST_F(DemoLedger, ReversingAPaymentOfTwoOrdersUnwindsBoth)
     EXPECT_EQ(kept.number, paid.number);
     EXPECT_EQ(kept.status, MoneyStatus::Reversed);
     EXPECT_EQ(kept.reversal->number, reversal->number);
-    EXPECT_EQ(kept.audit.back().action, QStringLiteral("Bekor qilindi (teskari yozuv ") + reversal->number + u')');
+    EXPECT_EQ(kept.audit.back().action,
+              QStringLiteral("Bekor qilindi (teskari yozuv ") + reversal->number + u')');
 
     EXPECT_EQ(reversal->amount, -Money::som(500));
     EXPECT_EQ(reversal->direction, Direction::Inflow);
@@ -94,8 +96,8 @@ TEST_F(DemoLedger, ReversingSalaryPaymentsSetsTheRowsStatus)
     const auto pay = [&](qint64 som) {
         PostingExtras extras;
         extras.links = link("salary_id", rowId);
-        const MoneyRecord r = ledger.addRecord(FakeData::bank3(), Money::som(som), QStringLiteral("oylik"), today,
-                                               OperationType::SalaryOut, extras);
+        const MoneyRecord r = ledger.addRecord(FakeData::bank3(), Money::som(som), QStringLiteral("oylik"),
+                                               today, OperationType::SalaryOut, extras);
         ledger.payroll.back().paid += Money::som(som);
         return r;
     };
@@ -122,8 +124,8 @@ TEST_F(DemoLedger, ReversingAnAdvanceVoidsItButNotItsReturn)
     FakeAdvance &other = ledger.advances[1];
     PostingExtras extras;
     extras.links = link("salary_advance_id", other.id);
-    const MoneyRecord back = ledger.addRecord(FakeData::cashbox1(), Money::som(100), QStringLiteral("qaytdi"), today,
-                                              OperationType::AdvanceReturnIn, extras);
+    const MoneyRecord back = ledger.addRecord(FakeData::cashbox1(), Money::som(100), QStringLiteral("qaytdi"),
+                                              today, OperationType::AdvanceReturnIn, extras);
     other.returned += Money::som(100);
     ledger.reverse(back.id, QStringLiteral("xato"));
     EXPECT_EQ(ledger.advances[1].status, u"active");

@@ -12,8 +12,10 @@ namespace {
 class DemoMeetings : public DemoTest
 {
 protected:
-    MeetingHistoryPage history(qint64 page, qint64 perPage, std::optional<MeetingResult> result = std::nullopt,
-                               std::optional<QDate> from = std::nullopt, std::optional<QDate> to = std::nullopt)
+    MeetingHistoryPage history(qint64 page, qint64 perPage,
+                               std::optional<MeetingResult> result = std::nullopt,
+                               std::optional<QDate> from = std::nullopt,
+                               std::optional<QDate> to = std::nullopt)
     {
         MeetingHistoryQuery q;
         q.page = page;
@@ -77,7 +79,8 @@ TEST_F(DemoMeetings, HistoryFilters)
     EXPECT_EQ(none.totalPages, 1);
     EXPECT_EQ(history(1, 20, std::nullopt, QDate(2026, 4, 1)).total, 0);
     // Row 31 began a day and an hour before 10:30 Tashkent: 17 March.
-    EXPECT_EQ(ids(history(1, 20, std::nullopt, QDate(2026, 3, 17), QDate(2026, 3, 17))), std::vector<qint64>{31});
+    EXPECT_EQ(ids(history(1, 20, std::nullopt, QDate(2026, 3, 17), QDate(2026, 3, 17))),
+              std::vector<qint64>{31});
     EXPECT_EQ(history(1, 20, MeetingResult::Missed).summary.meetings, 23) << "the summary ignores filters";
 
     const MeetingHistoryPage rows = history(1, 20);

@@ -71,7 +71,8 @@ TEST_F(DemoMoney, CounterpartyPicker)
 
     EXPECT_EQ(find({CounterpartyType::Customer}, {}, 0).size(), 1u);
     EXPECT_EQ(find({CounterpartyType::Customer}, {}, 100).size(), 24u);
-    EXPECT_EQ(find({CounterpartyType::Customer}, QStringLiteral("  SAMARQAND ")).at(0).name, u"Samarqand Non");
+    EXPECT_EQ(find({CounterpartyType::Customer}, QStringLiteral("  SAMARQAND ")).at(0).name,
+              u"Samarqand Non");
     EXPECT_EQ(find({CounterpartyType::Supplier}, QStringLiteral("604000000")).at(0).id, 300);
 
     const Counterparty c = ledger().customers.at(0);
@@ -123,7 +124,8 @@ TEST_F(DemoMoney, TheCashBookClosesAtTheBalance)
     const QDate today(2026, 3, 18);
     const Paged<CashbookRow> todayOnly = book(FakeData::cashbox1());
     EXPECT_EQ(QString::fromStdString(todayOnly.meta["from"].get<std::string>()), u"2026-03-18");
-    EXPECT_EQ(Money::fromJson(todayOnly.meta["opening"]), ledger().accountOpeningAt(FakeData::cashbox1(), today));
+    EXPECT_EQ(Money::fromJson(todayOnly.meta["opening"]),
+              ledger().accountOpeningAt(FakeData::cashbox1(), today));
 
     const Paged<CashbookRow> year = book(FakeData::cashbox1(), days(QDate(2026, 1, 1), today));
     ASSERT_LE(year.rows.size(), 100u);
@@ -154,7 +156,8 @@ TEST_F(DemoMoney, ASearchHidesRowsButKeepsTheBalances)
     const Paged<CashbookRow> clicks = book(FakeData::bank3(), search);
     ASSERT_FALSE(clicks.rows.empty());
     ASSERT_LT(clicks.total, all.total);
-    EXPECT_EQ(clicks.totals.valueOr(QStringLiteral("closing"), {}), all.totals.valueOr(QStringLiteral("closing"), {}));
+    EXPECT_EQ(clicks.totals.valueOr(QStringLiteral("closing"), {}),
+              all.totals.valueOr(QStringLiteral("closing"), {}));
     EXPECT_EQ(clicks.totals.valueOr(QStringLiteral("in"), {}), all.totals.valueOr(QStringLiteral("in"), {}));
     for (const CashbookRow &row : clicks.rows) {
         const auto same = std::find_if(all.rows.begin(), all.rows.end(),

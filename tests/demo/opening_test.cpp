@@ -73,7 +73,8 @@ TEST_F(DemoOpening, SaveChecksTheLines)
     const ApiError date = refusal(api.saveOpening(QDate(2026, 9, 1), QStringLiteral("k"), {}, {}));
     EXPECT_EQ(date.code, u"OPENING_DATE_MISMATCH");
     EXPECT_EQ(date.message, u"Boshlangʻich qoldiq faqat hisob boshlanishi sanasiga (01.10.2026) kiritiladi");
-    EXPECT_EQ(fieldErrors(date, QStringLiteral("as_of")), QStringList{QStringLiteral("Hisob boshlanishi sanasi")});
+    EXPECT_EQ(fieldErrors(date, QStringLiteral("as_of")),
+              QStringList{QStringLiteral("Hisob boshlanishi sanasi")});
 
     QList<OpeningLineInput> lines = accountLines();
     lines.append(OpeningLineInput{OpeningKind::Customer, 4242, Money::som(1), QStringLiteral("x")});
@@ -93,11 +94,13 @@ TEST_F(DemoOpening, SaveChecksTheLines)
     const ApiError reason = refusal(api.saveOpening(start, QStringLiteral("k"), lines, {}));
     EXPECT_EQ(reason.code, u"REASON_REQUIRED");
     EXPECT_EQ(reason.message, u"Farq bor — sababni yozing (Kapitalbank · asosiy)");
-    EXPECT_EQ(fieldErrors(reason, QStringLiteral("lines.2.reason")), QStringList{QStringLiteral("Sabab majburiy")});
+    EXPECT_EQ(fieldErrors(reason, QStringLiteral("lines.2.reason")),
+              QStringList{QStringLiteral("Sabab majburiy")});
     EXPECT_TRUE(frame().openingDocs.empty()) << "refusals store nothing";
 
     lines[2].reason = QStringLiteral("  bank koʻchirmasi  ");
-    const OpeningDoc doc = awaitTask(api.saveOpening(start, QStringLiteral("k"), lines, QStringLiteral("birinchi")));
+    const OpeningDoc doc =
+        awaitTask(api.saveOpening(start, QStringLiteral("k"), lines, QStringLiteral("birinchi")));
     EXPECT_EQ(doc.status, u"draft");
     EXPECT_EQ(doc.id, 1);
     EXPECT_EQ(doc.lines[2].reason, u"bank koʻchirmasi");
@@ -135,7 +138,8 @@ TEST_F(DemoOpening, FourEyesApproval)
     // The director saves a complete draft (replacing the accountant's) and may not approve it.
     const OpeningDoc own = awaitTask(api.saveOpening(start, QStringLiteral("save-d"), accountLines(), {}));
     EXPECT_EQ(own.id, incompleteId);
-    EXPECT_EQ(refusal(api.approveOpening(own.id.value(), QStringLiteral("ap-1"))).code, u"SELF_APPROVAL_FORBIDDEN");
+    EXPECT_EQ(refusal(api.approveOpening(own.id.value(), QStringLiteral("ap-1"))).code,
+              u"SELF_APPROVAL_FORBIDDEN");
 
     signIn(QStringLiteral("zevardor"));
     save(accountLines(), QStringLiteral("save-2")); // without customer lines: still complete
@@ -150,7 +154,8 @@ TEST_F(DemoOpening, FourEyesApproval)
     EXPECT_TRUE(settings.startDateLocked);
     EXPECT_EQ(awaitTask(api.approveOpening(own.id.value(), QStringLiteral("ap-2"))).status, u"approved")
         << "the same key answers the approved document";
-    EXPECT_EQ(refusal(api.approveOpening(own.id.value(), QStringLiteral("ap-3"))).code, u"OPENING_ALREADY_APPROVED");
+    EXPECT_EQ(refusal(api.approveOpening(own.id.value(), QStringLiteral("ap-3"))).code,
+              u"OPENING_ALREADY_APPROVED");
     signIn(QStringLiteral("zevardor"));
     EXPECT_EQ(refusal(api.saveOpening(start, QStringLiteral("save-3"), accountLines(), {})).code,
               u"OPENING_ALREADY_APPROVED");
@@ -173,5 +178,6 @@ TEST_F(DemoOpening, OnlyThoseWhoPrepareOrApproveMayRead)
     EXPECT_EQ(e.code, u"FORBIDDEN");
     EXPECT_EQ(e.message, u"Ruxsat yoʻq");
     EXPECT_EQ(refusal(api.openingProposal(start)).message, u"Ruxsat yoʻq");
-    EXPECT_EQ(refusal(api.saveOpening(start, QStringLiteral("k"), {}, {})).message, u"Bu amal uchun ruxsat yoʻq");
+    EXPECT_EQ(refusal(api.saveOpening(start, QStringLiteral("k"), {}, {})).message,
+              u"Bu amal uchun ruxsat yoʻq");
 }

@@ -171,7 +171,8 @@ TEST(DemoSeed, CatalogRules)
 {
     const FakeData ledger = seedOn(QDate(2026, 3, 18));
     for (const Counterparty &c : ledger.customers) {
-        const bool individual = c.id == 103 || c.id == 107 || c.id == 111 || c.id == 115 || c.id == 119 || c.id == 123;
+        const bool individual =
+            c.id == 103 || c.id == 107 || c.id == 111 || c.id == 115 || c.id == 119 || c.id == 123;
         EXPECT_EQ(c.kind, individual ? u"individual" : u"company") << c.id;
         EXPECT_EQ(c.inn.size(), 9);
     }

@@ -18,8 +18,15 @@ protected:
         return refusal(api.login(login, QStringLiteral("wrong"), QStringLiteral("PC")));
     }
 
-    void registerThisPc() { awaitTask(api.registerDevice(QStringLiteral("9.9"), uid, QStringLiteral("PC-1"), QStringLiteral("mac"))); }
-    void setPin(const QString &pin) { awaitTask(finished(api.setPin(QStringLiteral("lark"), uid, pin, pin))); }
+    void registerThisPc()
+    {
+        awaitTask(
+            api.registerDevice(QStringLiteral("9.9"), uid, QStringLiteral("PC-1"), QStringLiteral("mac")));
+    }
+    void setPin(const QString &pin)
+    {
+        awaitTask(finished(api.setPin(QStringLiteral("lark"), uid, pin, pin)));
+    }
     UnlockResult unlock(const QString &pin) { return awaitTask(api.unlock(uid, pin, std::nullopt)); }
 };
 
@@ -42,7 +49,8 @@ TEST_F(DemoSession, PasswordSignIn)
     EXPECT_EQ(e.code, u"INVALID_CREDENTIALS");
     EXPECT_EQ(e.status, 401);
     EXPECT_EQ(e.message, u"Login yoki parol notoʻgʻri");
-    EXPECT_EQ(refusal(api.login(QStringLiteral("direktor"), QStringLiteral("Lark"), {})).code, u"INVALID_CREDENTIALS")
+    EXPECT_EQ(refusal(api.login(QStringLiteral("direktor"), QStringLiteral("Lark"), {})).code,
+              u"INVALID_CREDENTIALS")
         << "case counts";
 }
 
@@ -58,10 +66,12 @@ TEST_F(DemoSession, FiveWrongPasswordsLockTheUserOut)
     EXPECT_EQ(locked.code, u"ACCOUNT_LOCKED");
     EXPECT_EQ(locked.status, 423);
     EXPECT_EQ(locked.message, u"Parol 5 marta notoʻgʻri kiritildi — 10:45 gacha kuting");
-    EXPECT_EQ(QString::fromStdString(locked.details["blocked_until"].get<std::string>()), u"2026-03-18T10:45:00.000");
+    EXPECT_EQ(QString::fromStdString(locked.details["blocked_until"].get<std::string>()),
+              u"2026-03-18T10:45:00.000");
 
     clock.advanceMs(899 * 1000);
-    EXPECT_EQ(refusal(api.login(QStringLiteral("zevardor"), QStringLiteral("lark"), {})).code, u"ACCOUNT_LOCKED")
+    EXPECT_EQ(refusal(api.login(QStringLiteral("zevardor"), QStringLiteral("lark"), {})).code,
+              u"ACCOUNT_LOCKED")
         << "even the right password while locked";
     clock.advanceMs(1000);
     EXPECT_TRUE(signIn(QStringLiteral("zevardor")).token) << "the lock ends by time";
@@ -74,7 +84,8 @@ TEST_F(DemoSession, UnknownAndSpecialLoginsCountOnTheAccountant)
     wrongPassword(QStringLiteral("totpsetup"));
     wrongPassword(QStringLiteral("zevardor"));
     EXPECT_EQ(wrongPassword(QStringLiteral("Kassir")).code, u"ACCOUNT_LOCKED");
-    EXPECT_EQ(wrongPassword(QStringLiteral("kassir")).code, u"INVALID_CREDENTIALS") << "other users are not locked";
+    EXPECT_EQ(wrongPassword(QStringLiteral("kassir")).code, u"INVALID_CREDENTIALS")
+        << "other users are not locked";
 }
 
 TEST_F(DemoSession, SecondFactor)
@@ -93,7 +104,8 @@ TEST_F(DemoSession, SecondFactor)
         EXPECT_EQ(e.status, 409);
         EXPECT_EQ(e.message, u"Kod notoʻgʻri");
     }
-    const LoginResult r = awaitTask(api.verifyTwoFactor(QStringLiteral("any challenge"), QStringLiteral("580317")));
+    const LoginResult r =
+        awaitTask(api.verifyTwoFactor(QStringLiteral("any challenge"), QStringLiteral("580317")));
     EXPECT_EQ(r.token, u"fake-pass1-2fx");
     EXPECT_FALSE(r.expiresAt);
     EXPECT_EQ(r.user->id, 501);
@@ -163,19 +175,24 @@ TEST_F(DemoSession, SeededDevices)
 {
     signIn(QStringLiteral("zevardor"));
     awaitTask(api.devices()); // seeds the table
-    const UnlockResult laptop = awaitTask(api.unlock(QStringLiteral("seed-orv-2"), QStringLiteral("357914"), std::nullopt));
+    const UnlockResult laptop =
+        awaitTask(api.unlock(QStringLiteral("seed-orv-2"), QStringLiteral("357914"), std::nullopt));
     EXPECT_EQ(laptop.outcome, UnlockOutcome::Blocked) << "blocked for nine minutes after seeding";
-    EXPECT_EQ(awaitTask(api.unlock(QStringLiteral("seed-kassa-1"), QStringLiteral("264815"), std::nullopt)).outcome,
-              UnlockOutcome::DeviceProblem)
+    EXPECT_EQ(
+        awaitTask(api.unlock(QStringLiteral("seed-kassa-1"), QStringLiteral("264815"), std::nullopt)).outcome,
+        UnlockOutcome::DeviceProblem)
         << "another user's device counts as none";
 
     signIn(QStringLiteral("kassir"));
-    const UnlockResult revoked = awaitTask(api.unlock(QStringLiteral("seed-old-1"), QStringLiteral("641508"), std::nullopt));
+    const UnlockResult revoked =
+        awaitTask(api.unlock(QStringLiteral("seed-old-1"), QStringLiteral("641508"), std::nullopt));
     EXPECT_EQ(revoked.outcome, UnlockOutcome::DeviceProblem);
     EXPECT_EQ(revoked.message, u"Bu kompyuterga kirish bekor qilingan. Administratorga murojaat qiling.");
-    EXPECT_EQ(awaitTask(api.unlock(QStringLiteral("seed-kassa-1"), QStringLiteral("264815"), std::nullopt)).outcome,
-              UnlockOutcome::Ok);
-    const ApiError e = refusal(api.registerDevice(QStringLiteral("1"), QStringLiteral("seed-old-1"), QStringLiteral("x"), QStringLiteral("x")));
+    EXPECT_EQ(
+        awaitTask(api.unlock(QStringLiteral("seed-kassa-1"), QStringLiteral("264815"), std::nullopt)).outcome,
+        UnlockOutcome::Ok);
+    const ApiError e = refusal(api.registerDevice(QStringLiteral("1"), QStringLiteral("seed-old-1"),
+                                                  QStringLiteral("x"), QStringLiteral("x")));
     EXPECT_EQ(e.code, u"DEVICE_REVOKED");
     EXPECT_EQ(e.status, 403);
 }
@@ -184,12 +201,14 @@ TEST_F(DemoSession, RegisterDeviceKeepsTheClientsOwnVersion)
 {
     signIn(QStringLiteral("kassir"));
     awaitTask(api.devices());
-    const Device first = awaitTask(api.registerDevice(QStringLiteral("0.1"), uid, QStringLiteral("A"), QStringLiteral("linux")));
+    const Device first = awaitTask(
+        api.registerDevice(QStringLiteral("0.1"), uid, QStringLiteral("A"), QStringLiteral("linux")));
     EXPECT_EQ(first.id, 15);
     EXPECT_EQ(first.platform, u"windows");
     EXPECT_EQ(first.appVersion, u"1.4.32+45");
     EXPECT_FALSE(first.pinSet);
-    const Device again = awaitTask(api.registerDevice(QStringLiteral("0.1"), uid, QStringLiteral("B"), QStringLiteral("x")));
+    const Device again =
+        awaitTask(api.registerDevice(QStringLiteral("0.1"), uid, QStringLiteral("B"), QStringLiteral("x")));
     EXPECT_EQ(again.id, 15);
     EXPECT_EQ(again.name, u"B");
 
@@ -202,20 +221,27 @@ TEST_F(DemoSession, RegisterDeviceKeepsTheClientsOwnVersion)
 TEST_F(DemoSession, PinChecksInOrder)
 {
     signIn(QStringLiteral("zevardor"));
-    EXPECT_EQ(refusalOf(api.setPin(QStringLiteral("lark"), uid, QStringLiteral("284719"), QStringLiteral("284719"))).code,
-              u"DEVICE_NOT_REGISTERED");
+    EXPECT_EQ(
+        refusalOf(api.setPin(QStringLiteral("lark"), uid, QStringLiteral("284719"), QStringLiteral("284719")))
+            .code,
+        u"DEVICE_NOT_REGISTERED");
     registerThisPc();
 
-    const ApiError wrong = refusalOf(api.setPin(QStringLiteral("nope"), uid, QStringLiteral("1"), QStringLiteral("2")));
+    const ApiError wrong =
+        refusalOf(api.setPin(QStringLiteral("nope"), uid, QStringLiteral("1"), QStringLiteral("2")));
     EXPECT_EQ(wrong.code, u"CURRENT_PASSWORD_WRONG");
     EXPECT_EQ(wrong.status, 422);
-    EXPECT_EQ(fieldErrors(wrong, QStringLiteral("current_password")), QStringList{QStringLiteral("Joriy parol notoʻgʻri")});
+    EXPECT_EQ(fieldErrors(wrong, QStringLiteral("current_password")),
+              QStringList{QStringLiteral("Joriy parol notoʻgʻri")});
 
-    const ApiError mismatch = refusalOf(api.setPin(QStringLiteral("lark"), uid, QStringLiteral("284719"), QStringLiteral("284718")));
+    const ApiError mismatch = refusalOf(
+        api.setPin(QStringLiteral("lark"), uid, QStringLiteral("284719"), QStringLiteral("284718")));
     EXPECT_EQ(mismatch.code, u"PIN_MISMATCH");
-    EXPECT_EQ(fieldErrors(mismatch, QStringLiteral("pin_confirmation")), QStringList{QStringLiteral("PINlar bir xil emas")});
+    EXPECT_EQ(fieldErrors(mismatch, QStringLiteral("pin_confirmation")),
+              QStringList{QStringLiteral("PINlar bir xil emas")});
 
-    for (const char *weak : {"111111", "012345", "456789", "987654", "543210", "12345", "1234567", "12a456", "١٢٣٤٥٦"}) {
+    for (const char *weak :
+         {"111111", "012345", "456789", "987654", "543210", "12345", "1234567", "12a456", "١٢٣٤٥٦"}) {
         const QString pin = QString::fromUtf8(weak);
         const ApiError e = refusalOf(api.setPin(QStringLiteral("lark"), uid, pin, pin));
         EXPECT_EQ(e.code, u"PIN_TOO_WEAK") << weak;
@@ -234,7 +260,8 @@ TEST_F(DemoSession, ChangingAPinNeedsARecentSignInWhileLocked)
     clock.advanceMs(900 * 1000);
     setPin(QStringLiteral("385720")); // exactly 900 s is still inside
     clock.advanceMs(1000);
-    const ApiError e = refusalOf(api.setPin(QStringLiteral("lark"), uid, QStringLiteral("496831"), QStringLiteral("496831")));
+    const ApiError e = refusalOf(
+        api.setPin(QStringLiteral("lark"), uid, QStringLiteral("496831"), QStringLiteral("496831")));
     EXPECT_EQ(e.code, u"REAUTH_REQUIRED");
     EXPECT_EQ(e.status, 409);
 
@@ -256,8 +283,10 @@ TEST_F(DemoSession, SetPinLiftsABlockAndCountsWrongPasswords)
 
     for (int i = 0; i < 4; ++i)
         refusalOf(api.setPin(QStringLiteral("bad"), uid, QStringLiteral("284719"), QStringLiteral("284719")));
-    EXPECT_EQ(refusalOf(api.setPin(QStringLiteral("bad"), uid, QStringLiteral("284719"), QStringLiteral("284719"))).code,
-              u"ACCOUNT_LOCKED");
+    EXPECT_EQ(
+        refusalOf(api.setPin(QStringLiteral("bad"), uid, QStringLiteral("284719"), QStringLiteral("284719")))
+            .code,
+        u"ACCOUNT_LOCKED");
 }
 
 TEST_F(DemoSession, Sessions)

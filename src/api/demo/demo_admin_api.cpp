@@ -14,9 +14,11 @@ namespace orv {
 namespace {
 
 const char *const kAdmin = "accounting.admin.manage";
-const QStringList kBuiltInRoles{QStringLiteral("director"), QStringLiteral("accountant"), QStringLiteral("cashier")};
-const QStringList kWebRoles{QStringLiteral("accountant"), QStringLiteral("cashier"), QStringLiteral("director"),
-                            QStringLiteral("head_manager"), QStringLiteral("manager")};
+const QStringList kBuiltInRoles{QStringLiteral("director"), QStringLiteral("accountant"),
+                                QStringLiteral("cashier")};
+const QStringList kWebRoles{QStringLiteral("accountant"), QStringLiteral("cashier"),
+                            QStringLiteral("director"), QStringLiteral("head_manager"),
+                            QStringLiteral("manager")};
 
 ApiError validation(const QString &message, const QString &field, const QStringList &errors)
 {
@@ -59,8 +61,8 @@ AccountingSettings full(const DemoFrame &d)
     for (const qint64 id : {qint64(3), qint64(4)}) {
         const auto it = d.ledger.banks.find(id);
         const AccountRef ref = id == 3 ? FakeData::bank3() : FakeData::bank4();
-        s.bankAccounts.push_back(SettingsBankAccount{id, ref.name, it != d.ledger.banks.end() ? it->second.bankName
-                                                                                             : QString()});
+        s.bankAccounts.push_back(
+            SettingsBankAccount{id, ref.name, it != d.ledger.banks.end() ? it->second.bankName : QString()});
     }
     s.duePolicy = OrderedMap<QString>{{QStringLiteral("advance"), QStringLiteral("confirm_date")},
                                       {QStringLiteral("rest"), QStringLiteral("ready_plus_credit_days")}};
@@ -78,7 +80,8 @@ AccountingUser userRow(const DemoFrame &d, const AccountingUser &user)
         if (std::find(cashiers.begin(), cashiers.end(), user.id) == cashiers.end())
             continue;
         const auto account = d.ledger.cashboxes.find(box);
-        row.cashboxes.push_back(Ref{box, account != d.ledger.cashboxes.end() ? account->second.ref.name : QString()});
+        row.cashboxes.push_back(
+            Ref{box, account != d.ledger.cashboxes.end() ? account->second.ref.name : QString()});
     }
     return row;
 }
@@ -123,10 +126,12 @@ QList<OpeningLine> proposalLines(const DemoFrame &d, const QDate &day)
     const QDate debtDay = future ? today : day;
     for (const CustomerDebt &row : d.customerRows(debtDay))
         if (row.debt.isPositive())
-            lines.append(line(OpeningKind::Customer, "customer", row.customer.id, row.customer.name, row.debt));
+            lines.append(
+                line(OpeningKind::Customer, "customer", row.customer.id, row.customer.name, row.debt));
     for (const SupplierDebt &row : d.supplierRows(debtDay))
         if (row.debt.isPositive())
-            lines.append(line(OpeningKind::Supplier, "supplier", row.supplier.id, row.supplier.name, row.debt));
+            lines.append(
+                line(OpeningKind::Supplier, "supplier", row.supplier.id, row.supplier.name, row.debt));
     for (const EmployeeRef &e : ledger.employees) {
         Money unpaid;
         for (const FakePayroll &row : ledger.payroll)
@@ -140,7 +145,8 @@ QList<OpeningLine> proposalLines(const DemoFrame &d, const QDate &day)
 
 void requireOpeningReader(const DemoFrame &d)
 {
-    if (!d.can(QStringLiteral("accounting.settings.manage")) && !d.can(QStringLiteral("accounting.opening.approve")))
+    if (!d.can(QStringLiteral("accounting.settings.manage")) &&
+        !d.can(QStringLiteral("accounting.opening.approve")))
         throw ApiError(QStringLiteral("FORBIDDEN"), QStringLiteral("Ruxsat yoʻq"), 403);
 }
 
@@ -183,11 +189,12 @@ QCoro::Task<AccountingSettings> DemoAdminApi::updateSettings(SettingsPatch patch
 
     if (patch.startDate) {
         if (patch.startDate->day() != 1)
-            throw validation(QStringLiteral("Hisob boshlanishi — faqat oyning 1-sanasi"), QStringLiteral("start_date"),
-                             {QStringLiteral("Oyning 1-sanasi boʻlsin")});
+            throw validation(QStringLiteral("Hisob boshlanishi — faqat oyning 1-sanasi"),
+                             QStringLiteral("start_date"), {QStringLiteral("Oyning 1-sanasi boʻlsin")});
         if (d.settings.startDateLocked)
             throw ApiError(QStringLiteral("START_DATE_LOCKED"),
-                           QStringLiteral("Boshlangʻich qoldiq tasdiqlangan — hisob boshlanishi oʻzgarmaydi"), 409);
+                           QStringLiteral("Boshlangʻich qoldiq tasdiqlangan — hisob boshlanishi oʻzgarmaydi"),
+                           409);
     }
     if (patch.payWindow)
         checkWindow(*patch.payWindow, QStringLiteral("pay_window"));
@@ -212,8 +219,8 @@ QCoro::Task<AccountingSettings> DemoAdminApi::updateSettings(SettingsPatch patch
         if (c.bankAccountId && !d.ledger.banks.count(*c.bankAccountId))
             errors.insert(QStringLiteral("click.bank_account_id"), {QStringLiteral("Bank hisobi topilmadi")});
         if (!errors.isEmpty())
-            throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Maydonlarni tekshiring"), 422, Json(),
-                           std::move(errors));
+            throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Maydonlarni tekshiring"), 422,
+                           Json(), std::move(errors));
         if (c.clearSecret && !secret.isEmpty()) {
             secret.clear();
             secretChange = QStringLiteral("cleared");
@@ -261,7 +268,8 @@ QCoro::Task<AccountingSettings> DemoAdminApi::updateSettings(SettingsPatch patch
             clickJson["secret_key"] = secretChange.toStdString();
         details["click"] = std::move(clickJson);
     }
-    d.log(QStringLiteral("accounting.admin.settings"), QStringLiteral("settings"), std::nullopt, std::move(details));
+    d.log(QStringLiteral("accounting.admin.settings"), QStringLiteral("settings"), std::nullopt,
+          std::move(details));
     co_return full(d);
 }
 
@@ -286,7 +294,8 @@ QCoro::Task<Account> DemoAdminApi::createCashbox(QString name)
     d.require(QString::fromLatin1(kAdmin));
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
-        throw validation(QStringLiteral("Kassa nomini kiriting"), QStringLiteral("name"), {QStringLiteral("Nomi majburiy")});
+        throw validation(QStringLiteral("Kassa nomini kiriting"), QStringLiteral("name"),
+                         {QStringLiteral("Nomi majburiy")});
     for (const AccountRef &ref : d.ledger.cashboxRefs)
         if (ref.name.toLower() == trimmed.toLower())
             throw validation(QStringLiteral("Bunday nomli kassa bor"), QStringLiteral("name"),
@@ -330,8 +339,8 @@ QCoro::Task<Account> DemoAdminApi::updateCashbox(qint64 cashboxId, std::optional
             Json details = Json::object();
             details["balance"] = balance.toStdString();
             throw ApiError(QStringLiteral("CASHBOX_NOT_EMPTY"),
-                           QStringLiteral("Qoldigʻi bor kassa arxivlanmaydi: qoldiq ") + Fmt::amount(balance) +
-                               QStringLiteral(" soʻm — avval oʻtkazma qiling"),
+                           QStringLiteral("Qoldigʻi bor kassa arxivlanmaydi: qoldiq ") +
+                               Fmt::amount(balance) + QStringLiteral(" soʻm — avval oʻtkazma qiling"),
                            409, std::move(details));
         }
     }
@@ -369,10 +378,11 @@ QCoro::Task<Account> DemoAdminApi::setCashiers(qint64 cashboxId, QList<qint64> u
             throw validation(QStringLiteral("Foydalanuvchi topilmadi"), QStringLiteral("user_ids"),
                              {u'#' + QString::number(id) + QStringLiteral(" topilmadi")});
         if (!u->accountingRoles.contains(u"cashier") && !u->accountingRoles.contains(u"accountant"))
-            throw ApiError(QStringLiteral("NOT_A_CASHIER"),
-                           u->name + QStringLiteral(": kassaga faqat kassir yoki zevardor biriktiriladi — avval "
-                                                    "«Rollar»da kassir rolini bering"),
-                           422, Json(), FieldErrors{{QStringLiteral("user_ids"), {QStringLiteral("Kassir emas")}}});
+            throw ApiError(
+                QStringLiteral("NOT_A_CASHIER"),
+                u->name + QStringLiteral(": kassaga faqat kassir yoki zevardor biriktiriladi — avval "
+                                         "«Rollar»da kassir rolini bering"),
+                422, Json(), FieldErrors{{QStringLiteral("user_ids"), {QStringLiteral("Kassir emas")}}});
         if (std::find(kept.begin(), kept.end(), id) == kept.end())
             kept.push_back(id);
     }
@@ -396,10 +406,11 @@ QCoro::Task<Paged<AccountingUser>> DemoAdminApi::accountingUsers(ListQuery query
     const std::vector<QString> roles = DemoFrame::csv(query.p(QStringLiteral("role")));
     std::vector<AccountingUser> rows;
     for (const AccountingUser &u : d.users()) {
-        if (!search.isEmpty() && !u.name.toLower().contains(search) && !u.username.toLower().contains(search) &&
-            !u.position.toLower().contains(search))
+        if (!search.isEmpty() && !u.name.toLower().contains(search) &&
+            !u.username.toLower().contains(search) && !u.position.toLower().contains(search))
             continue;
-        if (!roles.empty() && std::none_of(u.accountingRoles.begin(), u.accountingRoles.end(), [&](const QString &r) {
+        if (!roles.empty() &&
+            std::none_of(u.accountingRoles.begin(), u.accountingRoles.end(), [&](const QString &r) {
                 return std::find(roles.begin(), roles.end(), r) != roles.end();
             }))
             continue;
@@ -425,8 +436,9 @@ QCoro::Task<std::vector<AccountingRole>> DemoAdminApi::accountingRoles()
         AccountingRole r;
         r.code = role;
         r.label = QStringLiteral("c.role.") + role;
-        r.users = std::count_if(d.users().begin(), d.users().end(),
-                                [&role](const AccountingUser &u) { return u.accountingRoles.contains(role); });
+        r.users = std::count_if(d.users().begin(), d.users().end(), [&role](const AccountingUser &u) {
+            return u.accountingRoles.contains(role);
+        });
         out.push_back(std::move(r));
     }
     co_return out;
@@ -454,9 +466,10 @@ QCoro::Task<RoleChange> DemoAdminApi::setUserRoles(qint64 userId, QStringList ro
     }
     const QString director = QStringLiteral("director");
     if (current->accountingRoles.contains(director) && !next.contains(director)) {
-        const auto directors = std::count_if(d.users().begin(), d.users().end(), [&director](const AccountingUser &u) {
-            return u.accountingRoles.contains(director);
-        });
+        const auto directors =
+            std::count_if(d.users().begin(), d.users().end(), [&director](const AccountingUser &u) {
+                return u.accountingRoles.contains(director);
+            });
         if (directors < 2)
             throw ApiError(QStringLiteral("LAST_DIRECTOR"),
                            QStringLiteral("Oxirgi faol direktorni olib tashlab boʻlmaydi — avval boshqa "
@@ -540,8 +553,9 @@ QCoro::Task<Device> DemoAdminApi::adminRevokeDevice(qint64 deviceId, QString rea
     d.requireTicket();
     const QString trimmed = reason.trimmed();
     if (trimmed.size() < 5)
-        throw ApiError(QStringLiteral("REASON_REQUIRED"), QStringLiteral("Sababni yozing (kamida 5 belgi)"), 422,
-                       Json(), FieldErrors{{QStringLiteral("reason"), {QStringLiteral("Kamida 5 belgi")}}});
+        throw ApiError(QStringLiteral("REASON_REQUIRED"), QStringLiteral("Sababni yozing (kamida 5 belgi)"),
+                       422, Json(),
+                       FieldErrors{{QStringLiteral("reason"), {QStringLiteral("Kamida 5 belgi")}}});
     DemoFrame::checkTextLength(trimmed, QStringLiteral("reason"));
     for (FakeDevice &device : d.devices) {
         if (device.id != deviceId)
@@ -553,7 +567,8 @@ QCoro::Task<Device> DemoAdminApi::adminRevokeDevice(qint64 deviceId, QString rea
         details["device"] = device.name.toStdString();
         details["user"] = owner ? Json(owner->name.toStdString()) : Json();
         details["reason"] = trimmed.toStdString();
-        d.log(QStringLiteral("accounting.device.revoke"), QStringLiteral("devices"), device.id, std::move(details));
+        d.log(QStringLiteral("accounting.device.revoke"), QStringLiteral("devices"), device.id,
+              std::move(details));
         co_return d.deviceOut(device, true);
     }
     throw notFound(QStringLiteral("Qurilma topilmadi"));
@@ -579,19 +594,20 @@ QCoro::Task<OpeningDoc> DemoAdminApi::openingProposal(QDate asOf)
     co_return doc;
 }
 
-QCoro::Task<OpeningDoc> DemoAdminApi::saveOpening(QDate asOf, QString idempotencyKey, QList<OpeningLineInput> lines,
-                                                  QString note)
+QCoro::Task<OpeningDoc> DemoAdminApi::saveOpening(QDate asOf, QString idempotencyKey,
+                                                  QList<OpeningLineInput> lines, QString note)
 {
     co_await demo().wait();
     DemoFrame &d = demo();
     d.require(QStringLiteral("accounting.settings.manage"));
     co_return d.idempotent<OpeningDoc>(idempotencyKey, [&] {
         if (d.settings.startDate && asOf != d.settings.startDate->date())
-            throw ApiError(QStringLiteral("OPENING_DATE_MISMATCH"),
-                           QStringLiteral("Boshlangʻich qoldiq faqat hisob boshlanishi sanasiga (") +
-                               Fmt::date(*d.settings.startDate) + QStringLiteral(") kiritiladi"),
-                           422, Json(),
-                           FieldErrors{{QStringLiteral("as_of"), {QStringLiteral("Hisob boshlanishi sanasi")}}});
+            throw ApiError(
+                QStringLiteral("OPENING_DATE_MISMATCH"),
+                QStringLiteral("Boshlangʻich qoldiq faqat hisob boshlanishi sanasiga (") +
+                    Fmt::date(*d.settings.startDate) + QStringLiteral(") kiritiladi"),
+                422, Json(),
+                FieldErrors{{QStringLiteral("as_of"), {QStringLiteral("Hisob boshlanishi sanasi")}}});
         if (anyApproved(d))
             throw alreadyApproved();
         DemoFrame::checkTextLength(note, QStringLiteral("note"));
@@ -611,9 +627,10 @@ QCoro::Task<OpeningDoc> DemoAdminApi::saveOpening(QDate asOf, QString idempotenc
             seen.append(key);
             const QString reason = input.reason.trimmed();
             if (input.actualAmount != proposed->systemAmount && reason.isEmpty())
-                throw ApiError(QStringLiteral("REASON_REQUIRED"),
-                               QStringLiteral("Farq bor — sababni yozing (") + proposed->name + u')', 422, Json(),
-                               FieldErrors{{field + QStringLiteral(".reason"), {QStringLiteral("Sabab majburiy")}}});
+                throw ApiError(
+                    QStringLiteral("REASON_REQUIRED"),
+                    QStringLiteral("Farq bor — sababni yozing (") + proposed->name + u')', 422, Json(),
+                    FieldErrors{{field + QStringLiteral(".reason"), {QStringLiteral("Sabab majburiy")}}});
             DemoFrame::checkTextLength(reason, field + QStringLiteral(".reason"));
             OpeningLine kept = *proposed;
             kept.actualAmount = input.actualAmount;

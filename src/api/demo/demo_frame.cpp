@@ -167,8 +167,8 @@ QCoro::Task<void> DemoFrame::faceGate()
 void DemoFrame::buildUsers()
 {
     m_users.clear();
-    m_users.push_back(makeUser(1, QStringLiteral("direktor"), FakeData::directorName(), QStringLiteral("Direktor"),
-                               {QStringLiteral("director")}));
+    m_users.push_back(makeUser(1, QStringLiteral("direktor"), FakeData::directorName(),
+                               QStringLiteral("Direktor"), {QStringLiteral("director")}));
     for (const EmployeeRef &e : ledger.employees) {
         QString username = QStringLiteral("user") + QString::number(e.id);
         QStringList roles;
@@ -302,7 +302,8 @@ std::vector<QString> DemoFrame::csv(const std::optional<QString> &value)
     return out;
 }
 
-void DemoFrame::log(const QString &action, const QString &entityType, std::optional<qint64> entityId, Json details)
+void DemoFrame::log(const QString &action, const QString &entityType, std::optional<qint64> entityId,
+                    Json details)
 {
     AdminAuditRow row;
     row.id = qint64(adminAudit.size()) + 1;
@@ -369,7 +370,8 @@ Device DemoFrame::deviceOut(const FakeDevice &d, bool admin) const
     out.revokeReason = d.revokeReason;
     if (admin) {
         const AccountingUser *owner = user(d.userId);
-        out.user = Ref{d.userId, owner ? owner->name : QStringLiteral("Foydalanuvchi #") + QString::number(d.userId)};
+        out.user = Ref{d.userId,
+                       owner ? owner->name : QStringLiteral("Foydalanuvchi #") + QString::number(d.userId)};
         out.blockedUntil = d.blockedUntil;
     }
     return out;

@@ -104,8 +104,7 @@ public:
 
     // Runs the body once per idempotency key and result type: a stored result of type T is returned
     // without running it. A body that throws stores nothing.
-    template<class T, class F>
-    T idempotent(const QString &key, F body)
+    template<class T, class F> T idempotent(const QString &key, F body)
     {
         if (const auto it = m_idempotency.constFind(key); it != m_idempotency.constEnd())
             if (const T *stored = std::any_cast<T>(&*it))
@@ -149,7 +148,8 @@ public:
     Paged<T> paginate(const std::vector<T> &rows, const ListQuery &query, OrderedMap<qint64> counts,
                       Totals totals) const
     {
-        const qint64 perPage = (query.perPage == 25 || query.perPage == 50 || query.perPage == 100) ? query.perPage : 25;
+        const qint64 perPage =
+            (query.perPage == 25 || query.perPage == 50 || query.perPage == 100) ? query.perPage : 25;
         const qint64 n = qint64(rows.size());
         const qint64 start = std::clamp<qint64>(perPage * (qint64(query.page) - 1), 0, n);
         const qint64 end = std::clamp<qint64>(start + perPage, 0, n);
@@ -164,8 +164,7 @@ public:
         page.asOf = now();
         return page;
     }
-    template<class T>
-    Paged<T> paginate(const std::vector<T> &rows, const ListQuery &query) const
+    template<class T> Paged<T> paginate(const std::vector<T> &rows, const ListQuery &query) const
     {
         return paginate(rows, query, {}, [](const std::vector<T> &) { return OrderedMap<Money>(); });
     }

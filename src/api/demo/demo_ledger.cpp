@@ -11,24 +11,40 @@ namespace orv {
 QString FakeData::operationLabel(OperationType type)
 {
     switch (type) {
-    case OperationType::CustomerIn: return QStringLiteral("Mijozdan tushum");
-    case OperationType::CustomerRefund: return QStringLiteral("Mijozga qaytarish");
-    case OperationType::SupplierOut: return QStringLiteral("Taʼminotchiga toʻlov");
-    case OperationType::SupplierRefundIn: return QStringLiteral("Taʼminotchidan qaytim");
-    case OperationType::ExpenseOut: return QStringLiteral("Xarajat");
-    case OperationType::BankFeeOut: return QStringLiteral("Bank xizmati (komissiya)");
-    case OperationType::OtherIn: return QStringLiteral("Boshqa kirim");
-    case OperationType::OtherOut: return QStringLiteral("Boshqa chiqim");
-    case OperationType::SalaryOut: return QStringLiteral("Oylik toʻlovi");
-    case OperationType::AdvanceOut: return QStringLiteral("Xodimga avans");
-    case OperationType::AdvanceReturnIn: return QStringLiteral("Xodim avansni qaytardi");
-    case OperationType::OwnerIn: return QStringLiteral("Egasi pul kiritdi");
-    case OperationType::OwnerOut: return QStringLiteral("Egasi pul oldi");
+    case OperationType::CustomerIn:
+        return QStringLiteral("Mijozdan tushum");
+    case OperationType::CustomerRefund:
+        return QStringLiteral("Mijozga qaytarish");
+    case OperationType::SupplierOut:
+        return QStringLiteral("Taʼminotchiga toʻlov");
+    case OperationType::SupplierRefundIn:
+        return QStringLiteral("Taʼminotchidan qaytim");
+    case OperationType::ExpenseOut:
+        return QStringLiteral("Xarajat");
+    case OperationType::BankFeeOut:
+        return QStringLiteral("Bank xizmati (komissiya)");
+    case OperationType::OtherIn:
+        return QStringLiteral("Boshqa kirim");
+    case OperationType::OtherOut:
+        return QStringLiteral("Boshqa chiqim");
+    case OperationType::SalaryOut:
+        return QStringLiteral("Oylik toʻlovi");
+    case OperationType::AdvanceOut:
+        return QStringLiteral("Xodimga avans");
+    case OperationType::AdvanceReturnIn:
+        return QStringLiteral("Xodim avansni qaytardi");
+    case OperationType::OwnerIn:
+        return QStringLiteral("Egasi pul kiritdi");
+    case OperationType::OwnerOut:
+        return QStringLiteral("Egasi pul oldi");
     case OperationType::TransferOut:
-    case OperationType::TransferIn: return QStringLiteral("Oʻtkazma");
-    case OperationType::OpeningBalance: return QStringLiteral("Boshlangʻich qoldiq tuzatishi");
+    case OperationType::TransferIn:
+        return QStringLiteral("Oʻtkazma");
+    case OperationType::OpeningBalance:
+        return QStringLiteral("Boshlangʻich qoldiq tuzatishi");
     case OperationType::LegacyIn:
-    case OperationType::LegacyOut: return QStringLiteral("Eski yozuv (tasniflanmagan)");
+    case OperationType::LegacyOut:
+        return QStringLiteral("Eski yozuv (tasniflanmagan)");
     }
     return {};
 }
@@ -161,7 +177,8 @@ MoneyRecord FakeData::addRecord(const AccountRef &account, const Money &amount, 
     r.direction = directionOf(type);
     r.amount = amount;
     r.currency = QStringLiteral("UZS");
-    r.method = extras.method.value_or(account.type == AccountType::Cashbox ? PayMethod::Cash : PayMethod::Bank);
+    r.method =
+        extras.method.value_or(account.type == AccountType::Cashbox ? PayMethod::Cash : PayMethod::Bank);
     r.account = account;
     r.date = QDateTime(date, QTime(0, 0));
     r.paidAt = at(date, hour, minute);
@@ -179,7 +196,8 @@ MoneyRecord FakeData::addRecord(const AccountRef &account, const Money &amount, 
     r.createdAt = r.paidAt;
     AuditEvent event;
     event.at = *r.paidAt;
-    event.action = extras.reversalOf ? QStringLiteral("Teskari yozuv yaratildi") : QStringLiteral("Hisobga olindi");
+    event.action =
+        extras.reversalOf ? QStringLiteral("Teskari yozuv yaratildi") : QStringLiteral("Hisobga olindi");
     event.actor = r.createdBy;
     r.audit.push_back(std::move(event));
     r.source = extras.source.value_or(QStringLiteral("desktop"));
@@ -193,8 +211,8 @@ MoneyRecord FakeData::addRecord(const AccountRef &account, const Money &amount, 
     return r;
 }
 
-std::optional<MoneyRecord> FakeData::reverse(qint64 recordId, const QString &reason, std::optional<QDateTime> when,
-                                             std::optional<QString> by)
+std::optional<MoneyRecord> FakeData::reverse(qint64 recordId, const QString &reason,
+                                             std::optional<QDateTime> when, std::optional<QString> by)
 {
     const auto it = std::find_if(m_records.begin(), m_records.end(),
                                  [recordId](const MoneyRecord &r) { return r.id == recordId; });
@@ -217,8 +235,8 @@ std::optional<MoneyRecord> FakeData::reverse(qint64 recordId, const QString &rea
     extras.createdBy = author;
     const MoneyRecord reversal =
         addRecord(original.account, -original.amount,
-                  QStringLiteral("Storno: ") + original.number + QStringLiteral(" — ") + reason, moment.date(),
-                  original.operationType, std::move(extras));
+                  QStringLiteral("Storno: ") + original.number + QStringLiteral(" — ") + reason,
+                  moment.date(), original.operationType, std::move(extras));
 
     // addRecord may have grown the journal: the reversed record is found again by its place.
     MoneyRecord reversed = original;
@@ -256,8 +274,8 @@ std::optional<MoneyRecord> FakeData::reverse(qint64 recordId, const QString &rea
             row.status = row.paid.isZero() ? QStringLiteral("approved") : QStringLiteral("partially_paid");
         }
     }
-    if (const auto advance = linkOf(original, "salary_advance_id"); advance &&
-                                                                      original.operationType == OperationType::AdvanceOut)
+    if (const auto advance = linkOf(original, "salary_advance_id");
+        advance && original.operationType == OperationType::AdvanceOut)
         for (FakeAdvance &a : advances)
             if (a.id == *advance)
                 a.status = QStringLiteral("voided");
@@ -310,7 +328,8 @@ void FakeData::refreshAccounts()
         if (cashiers != cashboxCashiers.end()) {
             for (qint64 userId : cashiers->second) {
                 const EmployeeRef *e = employee(userId);
-                const QString name = e ? e->name : QStringLiteral("Foydalanuvchi #") + QString::number(userId);
+                const QString name =
+                    e ? e->name : QStringLiteral("Foydalanuvchi #") + QString::number(userId);
                 a.cashierRefs.push_back(Ref{userId, name});
                 a.cashiers.append(name);
             }
@@ -508,8 +527,7 @@ QString FakeData::ownerName() const
 {
     const QString full = directorName();
     const QStringList parts = full.split(u' ', Qt::SkipEmptyParts);
-    const QString shortName =
-        parts.size() >= 2 ? parts.at(0) + u' ' + parts.at(1).left(1) + u'.' : full;
+    const QString shortName = parts.size() >= 2 ? parts.at(0) + u' ' + parts.at(1).left(1) + u'.' : full;
     return shortName + QStringLiteral(" (egasi)");
 }
 

@@ -269,8 +269,8 @@ private:
     // Seed helpers.
     void setOpening(const AccountRef &account, const Money &amount);
     std::optional<AccountRef> pickOut(const Money &amount, bool preferCash = false) const;
-    void giveAdvance(const EmployeeRef &employee, const QDate &day, const Money &amount, const QString &author,
-                     const QString &comment = {});
+    void giveAdvance(const EmployeeRef &employee, const QDate &day, const Money &amount,
+                     const QString &author, const QString &comment = {});
     void payCustomer(FakeOrder &order, const Money &amount, const AccountRef &account, PostingExtras extras,
                      const QString &comment, const QDate &day);
     void monthly(const QDate &day, const QString &category, qint64 supplierId, const Money &amount);

@@ -22,8 +22,8 @@ struct MeetingOptions
     MeetingStatus status = MeetingStatus::Scheduled;
 };
 
-MeetingInfo meeting(const QDateTime &b, qint64 id, qint64 participants, qint64 offsetSeconds, const QString &title,
-                    const MeetingOptions &o = {})
+MeetingInfo meeting(const QDateTime &b, qint64 id, qint64 participants, qint64 offsetSeconds,
+                    const QString &title, const MeetingOptions &o = {})
 {
     MeetingInfo m;
     m.id = id;
@@ -57,8 +57,8 @@ struct RowOptions
     bool recording = false;
 };
 
-MeetingHistoryRow row(const QDateTime &b, qint64 id, const QString &title, MeetingResult result, qint64 daysAgo,
-                      const RowOptions &o = {})
+MeetingHistoryRow row(const QDateTime &b, qint64 id, const QString &title, MeetingResult result,
+                      qint64 daysAgo, const RowOptions &o = {})
 {
     MeetingHistoryRow r;
     r.meetingId = id;
@@ -76,7 +76,8 @@ MeetingHistoryRow row(const QDateTime &b, qint64 id, const QString &title, Meeti
         r.leftAt = end.addSecs(-o.earlyMin * 60);
         r.attendedSeconds = o.attendedMin * 60;
         // Whole percent, halves away from zero, in integers.
-        const qint64 percent = o.durationMin > 0 ? (o.attendedMin * 200 + o.durationMin) / (2 * o.durationMin) : 0;
+        const qint64 percent =
+            o.durationMin > 0 ? (o.attendedMin * 200 + o.durationMin) / (2 * o.durationMin) : 0;
         r.attendancePercent = std::clamp<qint64>(percent, 0, 100);
         r.joinsCount = o.joins;
     }
@@ -142,12 +143,14 @@ std::vector<MeetingHistoryRow> FakeMeetings::history(const QDateTime &built)
     return {
         row(b, 31, QStringLiteral("Haftalik moliya yigʻilishi"), MeetingResult::Attended, 1, r31),
         row(b, 30, QStringLiteral("Debitorlik qarzlari boʻyicha tezkor"), MeetingResult::Late, 2, r30),
-        row(b, 29, QStringLiteral("Xarajatlar smetasi koʻrigi"), MeetingResult::LeftEarly, 4, opts(50, 31, 0, 19)),
+        row(b, 29, QStringLiteral("Xarajatlar smetasi koʻrigi"), MeetingResult::LeftEarly, 4,
+            opts(50, 31, 0, 19)),
         row(b, 28, QStringLiteral("Avgust oyi yakunlari"), MeetingResult::Missed, 6, r28),
         row(b, 27, QStringLiteral("Yangi kassa tartibi — oʻquv"), MeetingResult::Attended, 8, r27),
         row(b, 26, QStringLiteral("Ishlab chiqarish va tannarx"), MeetingResult::Attended, 11, r26),
         row(b, 25, QStringLiteral("Oylik va avans jadvali"), MeetingResult::Late, 13, opts(30, 22, 8, 0)),
-        row(b, 24, QStringLiteral("Haftalik moliya yigʻilishi"), MeetingResult::Attended, 15, opts(60, 60, 0, 0)),
+        row(b, 24, QStringLiteral("Haftalik moliya yigʻilishi"), MeetingResult::Attended, 15,
+            opts(60, 60, 0, 0)),
     };
 }
 

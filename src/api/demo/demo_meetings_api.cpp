@@ -49,7 +49,7 @@ QCoro::Task<MeetingHistoryPage> DemoMeetingsApi::meetingsHistory(MeetingHistoryQ
     page.page = query.page;
     page.perPage = perPage;
     page.total = n;
-    page.totalPages = n > 0 ? (n + perPage - 1) / perPage : 1;
+    page.totalPages = n > 0 ? (n - 1) / perPage + 1 : 1;
     page.summary = demo().meetingSummary;
     co_return page;
 }

@@ -214,8 +214,9 @@ QCoro::Task<Paged<CashbookRow>> DemoMoneyApi::cashbook(AccountRef account, ListQ
         return OrderedMap<Money>{{QStringLiteral("in"), pageIn}, {QStringLiteral("out"), pageOut}};
     };
     Paged<CashbookRow> page = d.paginate(shown, query, {}, pageTotals);
-    page.totals = OrderedMap<Money>{
-        {QStringLiteral("in"), in}, {QStringLiteral("out"), out}, {QStringLiteral("closing"), opening + in - out}};
+    page.totals = OrderedMap<Money>{{QStringLiteral("in"), in},
+                                    {QStringLiteral("out"), out},
+                                    {QStringLiteral("closing"), opening + in - out}};
     page.asOf.reset();
     page.meta = Json::object();
     page.meta["opening"] = opening.toStdString();
@@ -225,7 +226,8 @@ QCoro::Task<Paged<CashbookRow>> DemoMoneyApi::cashbook(AccountRef account, ListQ
     co_return page;
 }
 
-QCoro::Task<std::vector<Category>> DemoMoneyApi::categories(std::optional<Direction> direction, bool includeArchived)
+QCoro::Task<std::vector<Category>> DemoMoneyApi::categories(std::optional<Direction> direction,
+                                                            bool includeArchived)
 {
     co_await demo().wait();
     std::vector<Category> out;

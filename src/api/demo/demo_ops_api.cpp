@@ -25,9 +25,8 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::giveAccountable(AccountableDraft dra
     throw DemoFrame::notInDemo();
 }
 
-QCoro::Task<AccountableAdvance> DemoOpsApi::reportAccountable(qint64 id,
-                                                              std::vector<AccountableReportItem> items,
-                                                              QString key)
+QCoro::Task<AccountableAdvance>
+DemoOpsApi::reportAccountable(qint64 id, std::vector<AccountableReportItem> items, QString key)
 {
     co_await demo().wait();
     throw DemoFrame::notInDemo();

@@ -102,8 +102,8 @@ QCoro::Task<CustomerNotificationRow> DemoReferralApi::retryCustomerNotification(
     throw DemoFrame::notInDemo();
 }
 
-QCoro::Task<std::vector<NotificationPreview>> DemoReferralApi::previewCustomerNotification(QString event,
-                                                                                           QString templateText)
+QCoro::Task<std::vector<NotificationPreview>>
+DemoReferralApi::previewCustomerNotification(QString event, QString templateText)
 {
     co_await demo().wait();
     throw DemoFrame::notInDemo();

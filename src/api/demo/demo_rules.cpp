@@ -57,9 +57,10 @@ void DemoFrame::checkNameLength(const QString &name)
 void DemoFrame::checkTextLength(const QString &text, const QString &field, qsizetype max)
 {
     if (text.size() > max)
-        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Matn juda uzun"), 422, Json(),
-                       FieldErrors{{field, {QStringLiteral("Koʻpi bilan ") + QString::number(max) +
-                                            QStringLiteral(" belgi")}}});
+        throw ApiError(
+            QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Matn juda uzun"), 422, Json(),
+            FieldErrors{
+                {field, {QStringLiteral("Koʻpi bilan ") + QString::number(max) + QStringLiteral(" belgi")}}});
 }
 
 void DemoFrame::requireAccount(const AccountRef &account) const
@@ -100,14 +101,16 @@ bool DemoFrame::canUseCashbox(qint64 cashboxId) const
 void DemoFrame::requireCashbox(const AccountRef &account) const
 {
     if (account.type == AccountType::Cashbox && !canUseCashbox(account.id))
-        throw ApiError(QStringLiteral("CASHBOX_FORBIDDEN"), QStringLiteral("Bu kassa sizga biriktirilmagan"), 403);
+        throw ApiError(QStringLiteral("CASHBOX_FORBIDDEN"), QStringLiteral("Bu kassa sizga biriktirilmagan"),
+                       403);
 }
 
 bool DemoFrame::canType(CounterpartyType type) const
 {
     switch (type) {
     case CounterpartyType::Customer:
-        return can(QStringLiteral("payments.payment.view")) || can(QStringLiteral("payments.payment.create")) ||
+        return can(QStringLiteral("payments.payment.view")) ||
+               can(QStringLiteral("payments.payment.create")) ||
                can(QStringLiteral("customers.customer.finance"));
     case CounterpartyType::Supplier:
         return !restricted() && can(QStringLiteral("payments.payment.view"));
@@ -175,9 +178,14 @@ std::vector<CustomerDebt> DemoFrame::customerRows(const QDate &day) const
                 if (!earliestOverdue || *o.due < *earliestOverdue)
                     earliestOverdue = o.due;
                 break;
-            case DueState::DueToday: dueToday += open; break;
-            case DueState::NotDue: notDue += open; break;
-            case DueState::Unknown: break;
+            case DueState::DueToday:
+                dueToday += open;
+                break;
+            case DueState::NotDue:
+                notDue += open;
+                break;
+            case DueState::Unknown:
+                break;
             }
             if (o.due && *o.due >= day && (!nextDue || *o.due < *nextDue))
                 nextDue = o.due;
@@ -304,7 +312,8 @@ void DemoFrame::addFeatureSetFeatures(OrderedMap<Feature> &features, const QStri
     features.insert(QStringLiteral("approvals"), approvals);
 
     Feature close;
-    close.enabled = has("accounting.period.close") || has("accounting.period.lock") || has("accounting.approval.decide");
+    close.enabled =
+        has("accounting.period.close") || has("accounting.period.lock") || has("accounting.approval.decide");
     close.flags.insert(QStringLiteral("can_close_day"), has("accounting.period.close"));
     close.flags.insert(QStringLiteral("can_lock_month"), has("accounting.period.lock"));
     if (monthLockedUntil)
@@ -324,11 +333,14 @@ void DemoFrame::addFeatureSetFeatures(OrderedMap<Feature> &features, const QStri
     Feature ops;
     ops.enabled = true;
     ops.flags.insert(QStringLiteral("attachments"), has("payments.payment.view"));
-    ops.flags.insert(QStringLiteral("attachments_upload"), has("payments.payment.create") || has("payments.payment.update"));
+    ops.flags.insert(QStringLiteral("attachments_upload"),
+                     has("payments.payment.create") || has("payments.payment.update"));
     ops.flags.insert(QStringLiteral("expense_templates"), unrestricted && has("expenses.expense.view"));
-    ops.flags.insert(QStringLiteral("expense_templates_manage"), unrestricted && has("expenses.expense.create"));
+    ops.flags.insert(QStringLiteral("expense_templates_manage"),
+                     unrestricted && has("expenses.expense.create"));
     ops.flags.insert(QStringLiteral("accountable"), has("accounting.accountable.manage"));
-    ops.flags.insert(QStringLiteral("handovers"), has("accounting.handover.accept") || has("accounting.handover.create"));
+    ops.flags.insert(QStringLiteral("handovers"),
+                     has("accounting.handover.accept") || has("accounting.handover.create"));
     ops.flags.insert(QStringLiteral("handover_accept"), has("accounting.handover.accept"));
     ops.options.insert(QStringLiteral("handover_debt_policy"), handoverDebtPolicy);
     features.insert(QStringLiteral("ops"), ops);
@@ -338,7 +350,8 @@ void DemoFrame::addFeatureSetFeatures(OrderedMap<Feature> &features, const QStri
     security.flags.insert(QStringLiteral("totp_required"), totpRequired);
     security.flags.insert(QStringLiteral("totp_enabled"), totpEnabled);
     security.flags.insert(QStringLiteral("audit_export"), has("audit.log.export"));
-    security.options.insert(QStringLiteral("audit"), has("audit.log.view") ? QStringLiteral("all") : QStringLiteral("own"));
+    security.options.insert(QStringLiteral("audit"),
+                            has("audit.log.view") ? QStringLiteral("all") : QStringLiteral("own"));
     features.insert(QStringLiteral("security"), security);
 }
 

@@ -38,16 +38,27 @@ const std::array<EmployeeRow, 14> kEmployees{{
 }};
 
 const std::array<const char16_t *, 24> kCustomers{{
-    u"Nur Print MChJ", u"Andijon Qandolat MChJ", u"Fargʻona Tekstil", u"Oila Market", u"Samarqand Non",
-    u"Sharq Farm", u"Bahor Kosmetika", u"Toshkent Choy", u"Zaze Zadoziver", u"Asaka Sut", u"Margʻilon Ipak",
-    u"Namangan Meva", u"Qoʻqon Shirinlik", u"Golden Pack", u"Buxoro Gilam", u"Xorazm Paxta",
-    u"Yangi Avlod maktabi", u"Silk Road Hotel", u"Orzu Mebel", u"Green Tea House", u"Dilkash Restoran",
-    u"Tong Sut", u"Mehr Klinika", u"Ideal Stroy",
+    u"Nur Print MChJ",   u"Andijon Qandolat MChJ", u"Fargʻona Tekstil",
+    u"Oila Market",      u"Samarqand Non",         u"Sharq Farm",
+    u"Bahor Kosmetika",  u"Toshkent Choy",         u"Zaze Zadoziver",
+    u"Asaka Sut",        u"Margʻilon Ipak",        u"Namangan Meva",
+    u"Qoʻqon Shirinlik", u"Golden Pack",           u"Buxoro Gilam",
+    u"Xorazm Paxta",     u"Yangi Avlod maktabi",   u"Silk Road Hotel",
+    u"Orzu Mebel",       u"Green Tea House",       u"Dilkash Restoran",
+    u"Tong Sut",         u"Mehr Klinika",          u"Ideal Stroy",
 }};
 
 const std::array<const char16_t *, 10> kSuppliers{{
-    u"Qogʻoz Savdo MChJ", u"Karton Plus", u"Boʻyoq Market", u"Plyonka Trade", u"Oq Saroy biznes markazi",
-    u"Hududiy elektr tarmoqlari", u"Uztelecom", u"CTP Servis", u"Pichoq va Klishe", u"Tez Yetkaz logistika",
+    u"Qogʻoz Savdo MChJ",
+    u"Karton Plus",
+    u"Boʻyoq Market",
+    u"Plyonka Trade",
+    u"Oq Saroy biznes markazi",
+    u"Hududiy elektr tarmoqlari",
+    u"Uztelecom",
+    u"CTP Servis",
+    u"Pichoq va Klishe",
+    u"Tez Yetkaz logistika",
 }};
 
 struct CategoryRow
@@ -83,13 +94,25 @@ const std::array<CategoryRow, 18> kCategories{{
 }};
 
 const std::array<const char16_t *, 12> kOrderItems{{
-    u"Karton quti 1000 dona", u"Yorliq (etiketka) 50 000", u"Katalog A4 32 bet", u"Paket laminatsiyali",
-    u"Vizitka 5 000", u"Plakat A2", u"Menyu kitobcha", u"Qadoq qutisi 3 000", u"Flayer A5 20 000",
-    u"Kalendar 2027", u"Brend papka", u"Stiker rulon",
+    u"Karton quti 1000 dona",
+    u"Yorliq (etiketka) 50 000",
+    u"Katalog A4 32 bet",
+    u"Paket laminatsiyali",
+    u"Vizitka 5 000",
+    u"Plakat A2",
+    u"Menyu kitobcha",
+    u"Qadoq qutisi 3 000",
+    u"Flayer A5 20 000",
+    u"Kalendar 2027",
+    u"Brend papka",
+    u"Stiker rulon",
 }};
 
 const std::array<const char16_t *, 4> kPoItems{{
-    u"Mel qogʻoz 115 g, 62×88", u"Karton 250–300 g", u"CMYK boʻyoq toʻplami", u"BOPP plyonka rulon",
+    u"Mel qogʻoz 115 g, 62×88",
+    u"Karton 250–300 g",
+    u"CMYK boʻyoq toʻplami",
+    u"BOPP plyonka rulon",
 }};
 
 struct MaterialRow
@@ -239,8 +262,8 @@ void FakeData::catalogs()
         c.id = 100 + qint64(i);
         c.name = str(kCustomers[i]);
         c.phone = QStringLiteral("+998 9") + QString::number(m_rng.between(0, 9)) + u' ' +
-                  QString::number(m_rng.between(100, 999)) + u' ' + QString::number(m_rng.between(10, 99)) + u' ' +
-                  QString::number(m_rng.between(10, 99));
+                  QString::number(m_rng.between(100, 999)) + u' ' + QString::number(m_rng.between(10, 99)) +
+                  u' ' + QString::number(m_rng.between(10, 99));
         c.inn = QString::number(300000000 + m_rng.between(0, 9999999));
         c.kind = i % 4 == 3 ? QStringLiteral("individual") : QStringLiteral("company");
         customers.push_back(c);
@@ -289,7 +312,8 @@ void FakeData::genOrders(const QDate &start)
         } else {
             o.dueSource = QStringLiteral("unknown");
         }
-        o.number = QStringLiteral("QSM-") + pad(d.year() % 100, 2) + pad(d.month(), 2) + u'-' + pad(id - 6900, 5);
+        o.number =
+            QStringLiteral("QSM-") + pad(d.year() % 100, 2) + pad(d.month(), 2) + u'-' + pad(id - 6900, 5);
         o.item = str(kOrderItems[std::size_t(m_rng.between(0, qint64(kOrderItems.size()) - 1))]);
         o.date = d;
         orders.push_back(std::move(o));
@@ -374,8 +398,8 @@ std::optional<AccountRef> FakeData::pickOut(const Money &amount, bool preferCash
     return std::nullopt;
 }
 
-void FakeData::payCustomer(FakeOrder &order, const Money &amount, const AccountRef &account, PostingExtras extras,
-                           const QString &comment, const QDate &day)
+void FakeData::payCustomer(FakeOrder &order, const Money &amount, const AccountRef &account,
+                           PostingExtras extras, const QString &comment, const QDate &day)
 {
     const Counterparty *c = customer(order.custId);
     if (c)
@@ -410,15 +434,14 @@ void FakeData::giveAdvance(const EmployeeRef &employee, const QDate &day, const 
     extras.counterparty = employeeRef(employee);
     extras.links = link("salary_advance_id", a.id);
     extras.createdBy = author;
-    const MoneyRecord r =
-        addRecord(*account, amount, comment.isEmpty() ? monthName(day.month()) + QStringLiteral(" avansi") : comment,
-                  day, OperationType::AdvanceOut, std::move(extras));
+    const MoneyRecord r = addRecord(
+        *account, amount, comment.isEmpty() ? monthName(day.month()) + QStringLiteral(" avansi") : comment,
+        day, OperationType::AdvanceOut, std::move(extras));
     a.payRecordId = r.id;
     advances.push_back(std::move(a));
 }
 
-void FakeData::monthly(const QDate &day, const QString &category, qint64 supplierId,
-                       const Money &amount)
+void FakeData::monthly(const QDate &day, const QString &category, qint64 supplierId, const Money &amount)
 {
     FakeExpense e;
     e.id = nextExpenseId();
@@ -509,7 +532,8 @@ void FakeData::dayFlows(const QDate &day)
                 continue;
             const Money payment = floorTo(share(order.open(), 60, 100), 10000);
             if (payment.isPositive())
-                payCustomer(order, payment, bank3(), {}, order.number + QStringLiteral(" · ") + order.item, day);
+                payCustomer(order, payment, bank3(), {}, order.number + QStringLiteral(" · ") + order.item,
+                            day);
             break;
         }
     }
@@ -531,8 +555,8 @@ void FakeData::dayFlows(const QDate &day)
             PostingExtras extras;
             extras.counterparty = supplierRef(po.suppId);
             extras.links = link("purchase_order_id", po.id);
-            addRecord(*account, amount, po.number + QStringLiteral(" · ") + po.item, day, OperationType::SupplierOut,
-                      std::move(extras));
+            addRecord(*account, amount, po.number + QStringLiteral(" · ") + po.item, day,
+                      OperationType::SupplierOut, std::move(extras));
             po.paid += amount;
         }
     }
@@ -541,7 +565,8 @@ void FakeData::dayFlows(const QDate &day)
     if (onDay(day, 1))
         monthly(day, QStringLiteral("Ijara"), 304, Money::som(12000000));
     if (onDay(day, 10))
-        monthly(day, QStringLiteral("Elektr"), 305, floorTo(Money::som(m_rng.between(3200000, 5400000)), 1000));
+        monthly(day, QStringLiteral("Elektr"), 305,
+                floorTo(Money::som(m_rng.between(3200000, 5400000)), 1000));
     if (onDay(day, 12))
         monthly(day, QStringLiteral("Aloqa va internet"), 306, Money::som(850000));
     if (onDay(day, 16))
@@ -568,8 +593,8 @@ void FakeData::dayFlows(const QDate &day)
             extras.counterparty = supplierRef(309);
             extras.category = catRef(QStringLiteral("Transport"));
             extras.createdBy = cashier;
-            addRecord(*account, amount, QStringLiteral("Yetkazib berish · buyurtmalar"), day, OperationType::ExpenseOut,
-                      std::move(extras));
+            addRecord(*account, amount, QStringLiteral("Yetkazib berish · buyurtmalar"), day,
+                      OperationType::ExpenseOut, std::move(extras));
         }
     }
 
@@ -580,8 +605,8 @@ void FakeData::dayFlows(const QDate &day)
             PostingExtras extras;
             extras.category = catRef(QStringLiteral("Boshqa chiqim"));
             extras.createdBy = cashier;
-            addRecord(*account, amount, QStringLiteral("Ofis uchun suv va choy"), day, OperationType::OtherOut,
-                      std::move(extras));
+            addRecord(*account, amount, QStringLiteral("Ofis uchun suv va choy"), day,
+                      OperationType::OtherOut, std::move(extras));
         }
     }
 
@@ -590,20 +615,24 @@ void FakeData::dayFlows(const QDate &day)
         PostingExtras extras;
         extras.category = catRef(QStringLiteral("Bank xizmati"));
         addRecord(bank3(), Money::fromMinor(m_rng.between(3800000, 9900000)),
-                  QStringLiteral("Hisob yuritish va SMS-xabarnoma"), day, OperationType::BankFeeOut, std::move(extras));
+                  QStringLiteral("Hisob yuritish va SMS-xabarnoma"), day, OperationType::BankFeeOut,
+                  std::move(extras));
     }
 
     // 10. Small advances, each employee on a day of its own.
     for (const EmployeeRef &e : employees) {
         if (e.id % 3 == 0 || !onDay(day, int(e.id % 17 + 6)))
             continue;
-        giveAdvance(e, day, Money::som(1000000) + floorTo(Money::som(m_rng.between(0, 1000000)), 100000), cashier);
+        giveAdvance(e, day, Money::som(1000000) + floorTo(Money::som(m_rng.between(0, 1000000)), 100000),
+                    cashier);
     }
 
     // 11. One large advance late in the current month.
-    if (day.year() == today().year() && day.month() == today().month() && today().day() > 20 && onDay(day, 21)) {
+    if (day.year() == today().year() && day.month() == today().month() && today().day() > 20 &&
+        onDay(day, 21)) {
         if (const EmployeeRef *e = employee(511))
-            giveAdvance(*e, day, Money::som(5500000), accountantName(), QStringLiteral("Oilaviy sabab — katta avans"));
+            giveAdvance(*e, day, Money::som(5500000), accountantName(),
+                        QStringLiteral("Oilaviy sabab — katta avans"));
     }
 
     // 12. Salaries of the previous month.
@@ -627,8 +656,9 @@ void FakeData::dayFlows(const QDate &day)
             if (!account) {
                 PostingExtras owner;
                 owner.counterparty = ownerRef();
-                addRecord(bank3(), ceilTo(amount - balanceOf(bank3()), 5000000), QStringLiteral("Oylik toʻlovi uchun"),
-                          day, OperationType::OwnerIn, std::move(owner));
+                addRecord(bank3(), ceilTo(amount - balanceOf(bank3()), 5000000),
+                          QStringLiteral("Oylik toʻlovi uchun"), day, OperationType::OwnerIn,
+                          std::move(owner));
                 account = bank3();
             }
             const EmployeeRef *e = employee(row.empId);
@@ -650,8 +680,8 @@ void FakeData::dayFlows(const QDate &day)
     if (day == QDate(day.year(), 3, 16)) {
         PostingExtras extras;
         extras.counterparty = ownerRef();
-        addRecord(bank3(), Money::som(20000000), QStringLiteral("Yangi laminator uchun"), day, OperationType::OwnerIn,
-                  std::move(extras));
+        addRecord(bank3(), Money::som(20000000), QStringLiteral("Yangi laminator uchun"), day,
+                  OperationType::OwnerIn, std::move(extras));
     }
 
     // 14. The owner takes money out.
@@ -674,16 +704,17 @@ void FakeData::dayFlows(const QDate &day)
     // 15. Cash collection into the bank.
     if (balanceOf(cashbox1()) > Money::som(12000000) && day != today()) {
         const Money amount = floorTo(balanceOf(cashbox1()) - Money::som(5000000), 500000);
-        const QString group = QStringLiteral("tg-") + QString::number(day.month()) + u'-' + QString::number(day.day());
+        const QString group =
+            QStringLiteral("tg-") + QString::number(day.month()) + u'-' + QString::number(day.day());
         PostingExtras out;
         out.createdBy = cashier;
         out.links = Json::object();
         out.links["transfer_group_id"] = group.toStdString();
         PostingExtras in = out;
-        addRecord(cashbox1(), amount, QStringLiteral("Inkassatsiya → Kapitalbank"), day, OperationType::TransferOut,
-                  std::move(out));
-        addRecord(bank3(), amount, QStringLiteral("Inkassatsiya ← Asosiy kassa"), day, OperationType::TransferIn,
-                  std::move(in));
+        addRecord(cashbox1(), amount, QStringLiteral("Inkassatsiya → Kapitalbank"), day,
+                  OperationType::TransferOut, std::move(out));
+        addRecord(bank3(), amount, QStringLiteral("Inkassatsiya ← Asosiy kassa"), day,
+                  OperationType::TransferIn, std::move(in));
     }
 }
 
@@ -712,7 +743,8 @@ void FakeData::todayActivity()
                 extras.method = PayMethod::Click;
                 extras.createdBy = QStringLiteral("Click");
                 extras.source = QStringLiteral("click");
-                payCustomer(order, amount, bank3(), std::move(extras), order.number + QStringLiteral(" · Click"), day);
+                payCustomer(order, amount, bank3(), std::move(extras),
+                            order.number + QStringLiteral(" · Click"), day);
             } else {
                 extras.method = PayMethod::Bank;
                 payCustomer(order, amount, bank3(), std::move(extras), comment, day);
@@ -771,8 +803,8 @@ void FakeData::todayActivity()
         PostingExtras extras;
         extras.category = catRef(QStringLiteral("Boshqa chiqim"));
         extras.createdBy = cashier;
-        addRecord(cashbox1(), Money::som(185000), QStringLiteral("Ofis uchun suv va choy"), day, OperationType::OtherOut,
-                  std::move(extras));
+        addRecord(cashbox1(), Money::som(185000), QStringLiteral("Ofis uchun suv va choy"), day,
+                  OperationType::OtherOut, std::move(extras));
     }
 
     // 6. Half of the first open purchase order.
@@ -786,7 +818,8 @@ void FakeData::todayActivity()
                 PostingExtras extras;
                 extras.counterparty = supplierRef(po.suppId);
                 extras.links = link("purchase_order_id", po.id);
-                addRecord(bank3(), amount, po.number + QStringLiteral(" · ") + po.item + QStringLiteral(" · qisman"), day,
+                addRecord(bank3(), amount,
+                          po.number + QStringLiteral(" · ") + po.item + QStringLiteral(" · qisman"), day,
                           OperationType::SupplierOut, std::move(extras));
                 po.paid += amount;
             }
@@ -800,7 +833,8 @@ void FakeData::addReversals()
     const QDateTime before = m_now.addDays(-12);
     std::vector<qint64> ids;
     for (const MoneyRecord &r : m_records)
-        if (r.operationType == OperationType::CustomerIn && r.status == MoneyStatus::Posted && r.date < before)
+        if (r.operationType == OperationType::CustomerIn && r.status == MoneyStatus::Posted &&
+            r.date < before)
             ids.push_back(r.id);
     const QString reason = QStringLiteral("Notoʻgʻri mijoz tanlangan");
     for (std::size_t fromLast : {std::size_t(3), std::size_t(11)}) {

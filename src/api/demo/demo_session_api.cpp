@@ -85,7 +85,8 @@ QCoro::Task<LoginResult> DemoSessionApi::login(QString login, QString password, 
     checkAccountLock(d, userId);
     if (password != d.options.password) {
         passwordFailed(d, userId);
-        throw ApiError(QStringLiteral("INVALID_CREDENTIALS"), QStringLiteral("Login yoki parol notoʻgʻri"), 401);
+        throw ApiError(QStringLiteral("INVALID_CREDENTIALS"), QStringLiteral("Login yoki parol notoʻgʻri"),
+                       401);
     }
     d.passwordFails.erase(userId);
     LoginResult result;
@@ -190,7 +191,8 @@ QCoro::Task<Device> DemoSessionApi::registerDevice(QString appVersion, QString d
     d.seedDevices();
     FakeDevice *device = d.device(deviceUid);
     if (device && device->status == u"revoked")
-        throw ApiError(QStringLiteral("DEVICE_REVOKED"), QStringLiteral("Bu kompyuterga kirish bekor qilingan"), 403);
+        throw ApiError(QStringLiteral("DEVICE_REVOKED"),
+                       QStringLiteral("Bu kompyuterga kirish bekor qilingan"), 403);
     const QDateTime now = d.now();
     if (!device) {
         FakeDevice created;
@@ -249,39 +251,41 @@ QCoro::Task<Capabilities> DemoSessionApi::capabilities(std::optional<QString> de
     Capabilities caps;
     OrderedMap<Feature> &f = caps.features;
     f.insert(QStringLiteral("dashboard"), feature(true));
-    f.insert(QStringLiteral("money"), feature(has("payments.payment.view"),
-                                              {{"can_create", has("payments.payment.create")},
-                                               {"can_reverse", has("payments.payment.approve")},
-                                               {"can_refund", has("payments.payment.approve")},
-                                               {"owner_money", has("accounting.owner_money.manage")},
-                                               {"bank_out", has("payments.payment.create") && u}}));
+    f.insert(QStringLiteral("money"),
+             feature(has("payments.payment.view"), {{"can_create", has("payments.payment.create")},
+                                                    {"can_reverse", has("payments.payment.approve")},
+                                                    {"can_refund", has("payments.payment.approve")},
+                                                    {"owner_money", has("accounting.owner_money.manage")},
+                                                    {"bank_out", has("payments.payment.create") && u}}));
     f.insert(QStringLiteral("cashbox"),
              feature(has("cashbox.cashbox.view"), {{"diff_review", has("accounting.cash.diff_approve")}}));
-    f.insert(QStringLiteral("bank"), feature(u && has("payments.payment.view"),
-                                             {{"import", true},
-                                              {"match", true},
-                                              {"reconcile", true},
-                                              {"transit", false},
-                                              {"receive", has("payments.payment.create")}}));
+    f.insert(QStringLiteral("bank"),
+             feature(u && has("payments.payment.view"), {{"import", true},
+                                                         {"match", true},
+                                                         {"reconcile", true},
+                                                         {"transit", false},
+                                                         {"receive", has("payments.payment.create")}}));
     f.insert(QStringLiteral("calendar"), feature(u && has("payments.payment.view")));
     f.insert(QStringLiteral("debts"), feature(u && has("customers.customer.finance")));
     f.insert(QStringLiteral("suppliers"),
              feature(u && has("payments.payment.view"), {{"can_pay", has("payments.payment.create") && u}}));
-    f.insert(QStringLiteral("expenses"),
-             feature(has("expenses.expense.view"),
-                     {{"can_create", has("expenses.expense.create")}, {"can_pay", has("payments.payment.create")}},
-                     {{"pay_accounts", u ? QStringLiteral("any") : QStringLiteral("own_cashbox")}}));
-    f.insert(QStringLiteral("payroll"), feature(has("salaries.salary.view"),
-                                                {{"amounts", has("salaries.salary.finance")},
-                                                 {"can_pay", has("salaries.salary.finance")}}));
+    f.insert(
+        QStringLiteral("expenses"),
+        feature(has("expenses.expense.view"),
+                {{"can_create", has("expenses.expense.create")}, {"can_pay", has("payments.payment.create")}},
+                {{"pay_accounts", u ? QStringLiteral("any") : QStringLiteral("own_cashbox")}}));
+    f.insert(QStringLiteral("payroll"),
+             feature(has("salaries.salary.view"), {{"amounts", has("salaries.salary.finance")},
+                                                   {"can_pay", has("salaries.salary.finance")}}));
     f.insert(QStringLiteral("stock_value"), feature(has("warehouse.stock.view")));
-    f.insert(QStringLiteral("reports"), feature(has("reports.report.view"),
-                                                {{"export", has("reports.report.export")},
-                                                 {"csv", has("reports.report.export")},
-                                                 {"management", u && has("reports.report.view")}}));
-    f.insert(QStringLiteral("settings"), feature(true, {{"manage", has("accounting.settings.manage")},
-                                                        {"opening_approve", has("accounting.opening.approve")},
-                                                        {"admin", has("accounting.admin.manage")}}));
+    f.insert(QStringLiteral("reports"),
+             feature(has("reports.report.view"), {{"export", has("reports.report.export")},
+                                                  {"csv", has("reports.report.export")},
+                                                  {"management", u && has("reports.report.view")}}));
+    f.insert(QStringLiteral("settings"),
+             feature(true, {{"manage", has("accounting.settings.manage")},
+                            {"opening_approve", has("accounting.opening.approve")},
+                            {"admin", has("accounting.admin.manage")}}));
     d.addFeatureSetFeatures(f, p);
     f.insert(QStringLiteral("contracts"), feature(has("customers.customer.finance"),
                                                   {{"all", true}, {"export", has("reports.report.export")}}));
@@ -329,8 +333,8 @@ QCoro::Task<void> DemoSessionApi::setPin(QString currentPassword, QString device
     DemoFrame &d = demo();
     FakeDevice *device = d.device(deviceUid);
     if (!device)
-        throw ApiError(QStringLiteral("DEVICE_NOT_REGISTERED"), QStringLiteral("Bu kompyuter roʻyxatdan oʻtmagan"),
-                       403);
+        throw ApiError(QStringLiteral("DEVICE_NOT_REGISTERED"),
+                       QStringLiteral("Bu kompyuter roʻyxatdan oʻtmagan"), 403);
     const std::optional<QString> &ticket = d.request.unlockTicket();
     const bool unlocked = ticket && !ticket->isEmpty();
     const QDateTime now = d.now();
@@ -352,15 +356,16 @@ QCoro::Task<void> DemoSessionApi::setPin(QString currentPassword, QString device
                        FieldErrors{{QStringLiteral("pin_confirmation"), {text}}});
     }
     if (weakPin(pin))
-        throw ApiError(QStringLiteral("PIN_TOO_WEAK"), QStringLiteral("Juda oddiy PIN — boshqasini tanlang"), 422,
-                       Json(), FieldErrors{{QStringLiteral("pin"), {QStringLiteral("Juda oddiy PIN")}}});
+        throw ApiError(QStringLiteral("PIN_TOO_WEAK"), QStringLiteral("Juda oddiy PIN — boshqasini tanlang"),
+                       422, Json(), FieldErrors{{QStringLiteral("pin"), {QStringLiteral("Juda oddiy PIN")}}});
     device->pin = pin;
     device->failedPins = 0;
     device->blockedUntil.reset();
     d.request.setUnlockTicket(std::nullopt);
 }
 
-QCoro::Task<UnlockResult> DemoSessionApi::unlock(QString deviceUid, QString pin, std::optional<QString> faceTicket)
+QCoro::Task<UnlockResult> DemoSessionApi::unlock(QString deviceUid, QString pin,
+                                                 std::optional<QString> faceTicket)
 {
     co_await demo().wait();
     DemoFrame &d = demo();
