@@ -9,6 +9,8 @@ packages=(
   qt6-multimedia-dev qt6-httpserver-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-inter xvfb xauth
+  # The credential store's integration test runs against a Secret Service of its own.
+  dbus-daemon gnome-keyring libsecret-1-0 libsecret-tools
 )
 
 missing=()

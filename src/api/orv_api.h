@@ -2,9 +2,7 @@
 
 // The API contract: every server operation, one feature interface per family. The live client
 // (HttpOrvApi) and the demo server implement it under the same names and arguments. Records are only
-// forward-declared by the interfaces, so including this header does not pull every record in. The
-// request state (token, unlock ticket, firm, face ticket) is the contract's too: the session sets it
-// on whichever of the two it runs on.
+// forward-declared by the interfaces, so including this header does not pull every record in.
 #include "api/orv_admin_api.h"
 #include "api/orv_bank_api.h"
 #include "api/orv_close_api.h"
@@ -19,12 +17,20 @@
 #include "api/orv_reports_api.h"
 #include "api/orv_security_api.h"
 #include "api/orv_session_api.h"
-#include "api/request_state.h"
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
 
 namespace orv {
 
-class OrvApi : public ApiRequestState,
-               public virtual OrvSessionApi,
+struct FaceRequirement;
+struct FaceTicket;
+
+class OrvApi : public virtual OrvSessionApi,
                public virtual OrvMoneyApi,
                public virtual OrvPayrollApi,
                public virtual OrvReportsApi,
@@ -40,7 +46,30 @@ class OrvApi : public ApiRequestState,
                public virtual OrvFaceApi
 {
 public:
+    // Runs a face check when the server demands one: a ticket, or none when the user cancelled.
+    using FaceRequiredHandler = std::function<QCoro::Task<std::optional<FaceTicket>>(FaceRequirement)>;
+
     ~OrvApi() override = default;
+
+    // The request state the session keeps on the API object, the same way on the live client and the
+    // demo server: the bearer token, the unlock ticket and the chosen firm. Read anew by every request.
+    const std::optional<QString> &token() const { return m_token; }
+    void setToken(std::optional<QString> token) { m_token = std::move(token); }
+    const std::optional<QString> &unlockTicket() const { return m_unlockTicket; }
+    void setUnlockTicket(std::optional<QString> ticket) { m_unlockTicket = std::move(ticket); }
+    std::optional<qint64> firmId() const { return m_firmId; }
+    void setFirmId(std::optional<qint64> firmId) { m_firmId = firmId; }
+
+    // The face check asked when a request is refused for want of one; an implementation that never
+    // asks ignores it.
+    virtual void setOnFaceRequired(FaceRequiredHandler handler) {}
+    // Forgets a kept face ticket.
+    virtual void clearFaceTicket() {}
+
+private:
+    std::optional<QString> m_token;
+    std::optional<QString> m_unlockTicket;
+    std::optional<qint64> m_firmId;
 };
 
 } // namespace orv

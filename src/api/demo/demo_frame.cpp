@@ -1,13 +1,16 @@
 #include "api/demo/demo_frame.h"
 
 #include "api/demo/demo_meetings.h"
+#include "api/http/latch.h"
 #include "api/http/api_url.h"
 #include "api/models/face.h"
 #include "l10n/l10n.h"
 #include "platform/clock.h"
+#include "platform/spawn.h"
 
 #include <QTime>
 
+#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 
 #include <algorithm>
@@ -83,7 +86,14 @@ DemoOptions::DemoOptions()
     , secondFactorCode(QStringLiteral("580317"))
 {}
 
-DemoFrame::DemoFrame(ApiRequestState &request_, DemoOptions options_)
+// The face check that is open now, shared by every operation that waits for it.
+struct DemoFacePrompt
+{
+    Latch latch;
+    std::optional<FaceTicket> ticket;
+};
+
+DemoFrame::DemoFrame(OrvApi &request_, DemoOptions options_)
     : request(request_)
     , options(std::move(options_))
     , bootTime(now())
@@ -149,19 +159,60 @@ void DemoFrame::inject(const QString &key, ApiError error)
     m_injected.insert(key, std::move(error));
 }
 
+std::optional<FaceTicket> DemoFrame::usableFaceTicket() const
+{
+    if (!faceTicket || faceTicketToken != request.token() || !faceTicket->isValid(now()))
+        return std::nullopt;
+    return faceTicket;
+}
+
 QCoro::Task<void> DemoFrame::faceGate()
 {
-    if (request.faceTicketAt(now()) || !request.hasFaceHandler())
+    if (usableFaceTicket() || !faceHandler)
         co_return;
     const std::weak_ptr<int> alive = m_alive;
-    FaceRequirement requirement;
-    requirement.enrolled = faceEnrolled.count(currentUserId) > 0;
-    requirement.canSelfEnroll = true;
-    const std::optional<FaceTicket> ticket = co_await request.askFace(requirement);
+    std::shared_ptr<DemoFacePrompt> prompt = m_facePrompt;
+    if (!prompt) {
+        prompt = std::make_shared<DemoFacePrompt>();
+        m_facePrompt = prompt;
+        FaceRequirement requirement;
+        requirement.enrolled = faceEnrolled.count(currentUserId) > 0;
+        requirement.canSelfEnroll = true;
+        // The check runs on its own; this operation waits on it like every later one.
+        spawn(runFacePrompt(prompt, requirement, faceHandler, m_alive), "demo face check");
+    }
+    if (!prompt->latch.isReleased())
+        co_await qCoro(&prompt->latch, &Latch::released);
     if (alive.expired())
         throw closedError();
+    const std::optional<FaceTicket> ticket = prompt->ticket;
     if (!ticket || !ticket->isValid(now()))
         throw ApiError(QStringLiteral("FACE_CANCELLED"), orv::tr("face.err.cancelled"), 428);
+}
+
+QCoro::Task<void> DemoFrame::runFacePrompt(std::shared_ptr<DemoFacePrompt> prompt, FaceRequirement requirement,
+                                           OrvApi::FaceRequiredHandler handler, std::weak_ptr<int> alive)
+{
+    std::optional<FaceTicket> result;
+    try {
+        result = co_await handler(std::move(requirement));
+    } catch (...) {
+        // A failed check counts as a cancelled one.
+        result.reset();
+    }
+    if (result && result->ticket.isEmpty())
+        result.reset();
+    if (!alive.expired()) {
+        if (result) {
+            faceTicket = result;
+            faceTicketToken = request.token();
+        }
+        // Cleared only now, so a second check never opens while this one runs.
+        if (m_facePrompt == prompt)
+            m_facePrompt.reset();
+    }
+    prompt->ticket = result;
+    prompt->latch.release();
 }
 
 void DemoFrame::buildUsers()

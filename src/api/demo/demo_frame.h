@@ -5,13 +5,14 @@
 #include "api/list_query.h"
 #include "api/models/alerts.h"
 #include "api/models/capabilities.h"
+#include "api/models/face.h"
 #include "api/models/meetings.h"
 #include "api/models/opening_balance.h"
 #include "api/models/session.h"
 #include "api/models/settings_admin.h"
 #include "api/ordered_map.h"
 #include "api/paged.h"
-#include "api/request_state.h"
+#include "api/orv_api.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -33,6 +34,7 @@
 namespace orv {
 
 class Clock;
+struct DemoFacePrompt;
 
 // How a demo server runs. Tests set the clock and a latency of zero; the app takes the defaults.
 struct DemoOptions
@@ -70,7 +72,7 @@ struct FakeDevice
 // The demo server itself: its books, its tables, and the frame every demo operation runs on
 // (latency, injected errors, idempotent replay, users and permissions, paging, the administration
 // log) with the rules several operation families share. The operation parts (Demo<Family>Api) reach
-// it through demo(); it reads the contract's request state (token, unlock ticket, face ticket).
+// it through demo(); it reads the contract's request state (token, unlock ticket) from the API object.
 //
 // Everything runs on the one event loop. An operation suspends only in its waits (wait, planned,
 // waitFor, faceGate); what runs after its last wait runs to its end, so no state is shared between
@@ -78,7 +80,7 @@ struct FakeDevice
 class DemoFrame
 {
 public:
-    DemoFrame(ApiRequestState &request, DemoOptions options);
+    DemoFrame(OrvApi &request, DemoOptions options);
     ~DemoFrame();
     DemoFrame(const DemoFrame &) = delete;
     DemoFrame &operator=(const DemoFrame &) = delete;
@@ -196,7 +198,7 @@ public:
     // A device as its owner sees it; the administrator's view adds the owner and the block.
     Device deviceOut(const FakeDevice &device, bool admin = false) const;
 
-    ApiRequestState &request;
+    OrvApi &request;
     DemoOptions options;
     QDateTime bootTime;
     FakeData ledger;
@@ -219,6 +221,14 @@ public:
     MeetingHistorySummary meetingSummary;
     QList<AlertCall> alerts;
 
+    // The face check the client runs when the face gate asks, and the ticket it gave, kept under the
+    // bearer token of its time.
+    OrvApi::FaceRequiredHandler faceHandler;
+    std::optional<FaceTicket> faceTicket;
+    std::optional<QString> faceTicketToken;
+    // The usable face ticket: not expired and kept under the current token.
+    std::optional<FaceTicket> usableFaceTicket() const;
+
     // The feature sets' state this server already reads (their operations come later).
     std::set<qint64> faceEnrolled;
     bool forcedTotpSetup = false;
@@ -231,7 +241,10 @@ public:
 
 private:
     void buildUsers();
+    QCoro::Task<void> runFacePrompt(std::shared_ptr<DemoFacePrompt> prompt, FaceRequirement requirement,
+                                    OrvApi::FaceRequiredHandler handler, std::weak_ptr<int> alive);
 
+    std::shared_ptr<DemoFacePrompt> m_facePrompt;
     std::vector<AccountingUser> m_users;
     QHash<QString, std::any> m_idempotency;
     QHash<QString, ApiError> m_injected;

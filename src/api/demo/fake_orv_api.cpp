@@ -14,4 +14,15 @@ FakeOrvApi::FakeOrvApi(DemoOptions options)
 
 FakeOrvApi::~FakeOrvApi() = default;
 
+void FakeOrvApi::setOnFaceRequired(FaceRequiredHandler handler)
+{
+    m_frame->faceHandler = std::move(handler);
+}
+
+void FakeOrvApi::clearFaceTicket()
+{
+    m_frame->faceTicket.reset();
+    m_frame->faceTicketToken.reset();
+}
+
 } // namespace orv

@@ -26,7 +26,7 @@ struct DemoOptions;
 // The demo server: the same OrvApi contract as HttpOrvApi, answered in memory over books seeded at
 // construction, with the server's rules. It never talks to a network. One operation part per family
 // (Demo<Family>Api) runs on the frame (DemoFrame), which holds every table; the request state
-// (token, unlock ticket, face ticket) is the contract's, set on this object as on the live client.
+// (token, unlock ticket, firm) is the contract's, set on this object as on the live client.
 class FakeOrvApi final : public OrvApi,
                          public DemoSessionApi,
                          public DemoMoneyApi,
@@ -48,6 +48,10 @@ public:
     FakeOrvApi();
     explicit FakeOrvApi(DemoOptions options);
     ~FakeOrvApi() override;
+
+    // The face check the demo's face gate asks for, and the ticket it keeps from it.
+    void setOnFaceRequired(FaceRequiredHandler handler) override;
+    void clearFaceTicket() override;
 
     // The server's books and tables, for tests and benchmarks that look behind the contract.
     DemoFrame &frame() { return *m_frame; }

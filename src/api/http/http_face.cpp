@@ -1,5 +1,6 @@
 #include "api/http/http_orv_api.h"
 
+#include "api/http/latch.h"
 #include "api/json_rules.h"
 #include "api/uuid.h"
 #include "l10n/l10n.h"
@@ -7,7 +8,16 @@
 
 #include <QPointer>
 
+#include <QCoro/QCoroSignal>
+
 namespace orv {
+
+// The face check that is open now, shared by every request that waits for it.
+struct FacePrompt
+{
+    Latch latch;
+    std::optional<FaceTicket> ticket;
+};
 
 namespace {
 
@@ -157,6 +167,38 @@ QCoro::Task<FaceTicket> HttpOrvApi::faceEnroll(QString challengeId, FaceFrames f
     co_return keepFaceTicket(FaceTicket::fromJson(data, Clock::current().now()));
 }
 
+void HttpOrvApi::clearFaceTicket()
+{
+    m_faceTicket.reset();
+    m_faceTicketToken.reset();
+}
+
+std::optional<FaceTicket> HttpOrvApi::faceTicket() const
+{
+    if (!m_faceTicket || m_faceTicketToken != token() || !m_faceTicket->isValid(Clock::current().now()))
+        return std::nullopt;
+    return m_faceTicket;
+}
+
+void HttpOrvApi::setOnFaceRequired(FaceRequiredHandler handler)
+{
+    m_onFaceRequired = std::move(handler);
+    hookFace();
+}
+
+FaceTicket HttpOrvApi::keepFaceTicket(FaceTicket ticket)
+{
+    m_faceTicket = ticket;
+    m_faceTicketToken = token();
+    hookFace();
+    return ticket;
+}
+
+void HttpOrvApi::hookFace()
+{
+    m_faceHooked = true;
+}
+
 bool HttpOrvApi::sameOrigin(const QUrl &url) const
 {
     if (!m_baseUrl.isValid() || m_baseUrl.host().isEmpty())
@@ -180,7 +222,7 @@ void HttpOrvApi::applyFaceTicket(HttpRequest &request, const Extras &extras) con
 bool HttpOrvApi::needsFace(const HttpRequest &request, const Extras &extras,
                            const HttpResponse &response) const
 {
-    if (response.status != 428 || !hasFaceHandler() || extras.faceRetry || extras.rawBody)
+    if (response.status != 428 || !m_onFaceRequired || extras.faceRetry || extras.rawBody)
         return false;
     const QString path = request.url.path();
     if (isFacePath(path) || isUnlockPath(path))
@@ -197,7 +239,8 @@ QCoro::Task<HttpResponse> HttpOrvApi::retryWithFace(HttpRequest refused, Extras 
     // No usable ticket, or the server refused the very ticket we hold: a new check is needed. A
     // usable ticket the request did not carry (it left before the ticket existed) is used as it is.
     if (!ticket || ticket->ticket == carried) {
-        clearFaceTicket();
+        if (m_faceTicket)
+            clearFaceTicket();
         const FaceRequirement requirement =
             FaceRequirement::fromError(ApiError::fromEnvelope(decodeBody(response.body), 428));
         ticket = co_await askFace(requirement);
@@ -214,6 +257,48 @@ QCoro::Task<HttpResponse> HttpOrvApi::retryWithFace(HttpRequest refused, Extras 
     extras.faceRetry = true;
     extras.faceTicket = ticket->ticket;
     co_return co_await exchange(std::move(replay), std::move(extras));
+}
+
+QCoro::Task<std::optional<FaceTicket>> HttpOrvApi::askFace(FaceRequirement requirement)
+{
+    if (!m_onFaceRequired)
+        co_return std::nullopt;
+    std::shared_ptr<FacePrompt> prompt = m_facePrompt;
+    if (!prompt) {
+        prompt = std::make_shared<FacePrompt>();
+        m_facePrompt = prompt;
+        // The check runs on its own; this request waits on it like every later one.
+        runFacePrompt(prompt, std::move(requirement), m_onFaceRequired);
+    }
+    if (!prompt->latch.isReleased())
+        co_await qCoro(&prompt->latch, &Latch::released);
+    // A copy: QCoro's co_return of a non-const lvalue moves from it, and every waiter reads this one.
+    const std::optional<FaceTicket> ticket = prompt->ticket;
+    co_return ticket;
+}
+
+QCoro::Task<void> HttpOrvApi::runFacePrompt(std::shared_ptr<FacePrompt> prompt, FaceRequirement requirement,
+                                            FaceRequiredHandler handler)
+{
+    QPointer<HttpOrvApi> self(this);
+    std::optional<FaceTicket> result;
+    try {
+        result = co_await handler(std::move(requirement));
+    } catch (...) {
+        // A failed check counts as a cancelled one.
+        result.reset();
+    }
+    if (result && result->ticket.isEmpty())
+        result.reset();
+    if (self) {
+        if (result)
+            keepFaceTicket(*result);
+        // Cleared only now, so a second check can never open while this one runs.
+        if (m_facePrompt == prompt)
+            m_facePrompt.reset();
+    }
+    prompt->ticket = result;
+    prompt->latch.release();
 }
 
 } // namespace orv

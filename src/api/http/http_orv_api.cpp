@@ -144,10 +144,10 @@ HttpHeaders HttpOrvApi::headers(const QString &accept, const std::optional<QStri
     h.set("X-App-Version", QByteArray(kAppVersion));
     h.set("Accept-Language", code(L10n::lang()));
     h.set("X-Request-Id", uuidV4());
-    if (const auto &t = token(); t && !t->isEmpty())
-        h.set("Authorization", QStringLiteral("Bearer ") + *t);
-    if (const auto &u = unlockTicket(); u && !u->isEmpty())
-        h.set("X-Unlock-Ticket", *u);
+    if (token() && !token()->isEmpty())
+        h.set("Authorization", QStringLiteral("Bearer ") + *token());
+    if (unlockTicket() && !unlockTicket()->isEmpty())
+        h.set("X-Unlock-Ticket", *unlockTicket());
     if (idempotencyKey)
         h.set("Idempotency-Key", *idempotencyKey);
     return h;
@@ -157,12 +157,11 @@ std::optional<QueryMap> HttpOrvApi::withFirm(const QString &method, const QStrin
                                              const std::optional<QueryMap> &query) const
 {
     // Writes never carry the firm: the server takes it from the records they name.
-    const std::optional<qint64> firm = firmId();
-    if (!firm || method != QLatin1String("GET") ||
+    if (!firmId() || method != QLatin1String("GET") ||
         !(path.startsWith(QLatin1String("/v1/accounting")) || path.startsWith(QLatin1String("/v1/kassa"))))
         return query;
     QueryMap out = query.value_or(QueryMap());
-    out.insert(QStringLiteral("firm_id"), QString::number(*firm));
+    out.insert(QStringLiteral("firm_id"), QString::number(*firmId()));
     return out;
 }
 
@@ -286,7 +285,7 @@ void HttpOrvApi::fail(int status, const Json &body, const QString &path, bool qu
 QCoro::Task<HttpResponse> HttpOrvApi::exchange(HttpRequest request, Extras extras)
 {
     QPointer<HttpOrvApi> self(this);
-    if (faceHooked())
+    if (m_faceHooked)
         applyFaceTicket(request, extras);
     qCDebug(lcHttp).noquote() << describeForLog(request);
     const std::shared_ptr<Transport> transport = m_transport;
@@ -294,7 +293,7 @@ QCoro::Task<HttpResponse> HttpOrvApi::exchange(HttpRequest request, Extras extra
     if (!self)
         throw clientClosed();
     qCDebug(lcHttp).noquote() << request.method << request.url.path() << "->" << response.status;
-    if (faceHooked() && needsFace(request, extras, response)) {
+    if (m_faceHooked && needsFace(request, extras, response)) {
         response = co_await retryWithFace(std::move(request), std::move(extras), std::move(response));
         if (!self)
             throw clientClosed();

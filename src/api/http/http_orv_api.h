@@ -36,6 +36,8 @@
 namespace orv {
 
 struct CommandStatus;
+struct FacePrompt;
+
 
 // Every wait and time-out of the request frame; tests shorten them.
 struct ApiTimings
@@ -127,9 +129,12 @@ public:
     QCoro::Task<FaceChallenge> faceChallenge(FacePurpose purpose) override;
     QCoro::Task<FaceTicket> faceVerify(QString challengeId, FaceFrames frames) override;
     QCoro::Task<FaceTicket> faceEnroll(QString challengeId, FaceFrames frames, QString password) override;
-    // The session fields (token, unlock ticket, firm, face ticket and the face callback) are the
-    // contract's (ApiRequestState) and read anew by every attempt. The face callback is asked when a
-    // request is refused with 428 FACE_REQUIRED.
+    void clearFaceTicket() override;
+    // The kept ticket while it is usable: not expired and kept under the current bearer token.
+    std::optional<FaceTicket> faceTicket() const;
+    // Asked when a request is refused with 428 FACE_REQUIRED; one check serves every request
+    // refused while it is open.
+    void setOnFaceRequired(FaceRequiredHandler handler) override;
 
     static Json encodeFrames(const FaceFrames &frames);
 
@@ -192,14 +197,25 @@ private:
     void reportOnline(bool online);
 
     QCoro::Task<Json> faceCall(QString method, QString path, std::optional<Json> body, bool longCall);
+    FaceTicket keepFaceTicket(FaceTicket ticket);
+    void hookFace();
     void applyFaceTicket(HttpRequest &request, const Extras &extras) const;
     bool needsFace(const HttpRequest &request, const Extras &extras, const HttpResponse &response) const;
     QCoro::Task<HttpResponse> retryWithFace(HttpRequest refused, Extras extras, HttpResponse response);
+    QCoro::Task<std::optional<FaceTicket>> askFace(FaceRequirement requirement);
+    QCoro::Task<void> runFacePrompt(std::shared_ptr<FacePrompt> prompt, FaceRequirement requirement,
+                                    FaceRequiredHandler handler);
     bool sameOrigin(const QUrl &url) const;
 
     std::shared_ptr<Transport> m_transport;
     QUrl m_baseUrl;
     ApiTimings m_timings;
+
+    FaceRequiredHandler m_onFaceRequired;
+    std::optional<FaceTicket> m_faceTicket;
+    std::optional<QString> m_faceTicketToken;
+    std::shared_ptr<FacePrompt> m_facePrompt;
+    bool m_faceHooked = false;
 };
 
 } // namespace orv

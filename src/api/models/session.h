@@ -112,7 +112,9 @@ enum class UnlockOutcome {
     NeedsPin,
     DeviceProblem,
     SessionExpired,
-    FaceRequired
+    FaceRequired,
+    // Another unlock is still running: nothing was sent, and it is neither a wrong PIN nor an attempt.
+    Busy
 };
 
 // The outcome of a PIN unlock; built by the HTTP client and the session, never decoded.

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "session/async_mutex.h"
+#include "session/pending_command.h"
+
+#include <QCoro/QCoroTask>
+
+#include <vector>
+
+namespace orv {
+
+class OrvApi;
+class SecureStore;
+
+// The stored money commands: a JSON array under "orv.pending_commands" in the secure store. Every
+// operation reads the store afresh; adds and removes run one after the other, so overlapping writes
+// never lose a command. A read that fails makes the add or remove fail without writing anything:
+// a passing store failure must not erase the commands kept so far.
+class PendingCommands
+{
+public:
+    static constexpr const char *kStoreKey = "orv.pending_commands";
+    // Commands stored this long ago or earlier are dropped.
+    static constexpr qint64 kMaxAgeDays = 30;
+
+    explicit PendingCommands(SecureStore &store);
+
+    // The valid commands younger than 30 days, in stored order; any failure gives an empty list.
+    QCoro::Task<std::vector<PendingCommand>> all();
+    // Replaces a command of the same key, else appends. A command without a user id is refused
+    // (std::invalid_argument). Throws the store's failure.
+    QCoro::Task<void> add(PendingCommand command);
+    // Throws the store's failure.
+    QCoro::Task<void> remove(QString key);
+
+    // Runs a stored command again from its arguments, with its own idempotency key. Throws
+    // PendingCommandError before anything is sent when the arguments do not read or the operation is
+    // not one that can be resent.
+    static QCoro::Task<void> execute(OrvApi &api, PendingCommand command);
+
+    // The commands of a stored text, entry by entry: an entry that is not a command, is nested too
+    // deeply, is too large or is 30 days old or more is dropped and the others kept. A text that is
+    // not an array gives none.
+    static std::vector<PendingCommand> decode(const QString &text, const QDateTime &now);
+
+private:
+    // Throws the store's failure; an unreadable text gives an empty list.
+    QCoro::Task<std::vector<PendingCommand>> load();
+    QCoro::Task<void> save(std::vector<PendingCommand> commands);
+
+    SecureStore &m_store;
+    AsyncMutex m_writes;
+};
+
+} // namespace orv

@@ -1,0 +1,291 @@
+#pragma once
+
+#include "api/api_error.h"
+#include "api/models/capabilities.h"
+#include "api/models/session.h"
+#include "session/draft_store.h"
+#include "session/pending_command.h"
+#include "session/pending_commands.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+namespace orv {
+
+class OrvApi;
+class SecureStore;
+class ServerPinService;
+struct FaceRequirement;
+struct FaceTicket;
+struct FirmInfo;
+
+// The stages of the window, in the order the root view's screen table uses.
+enum class SessionStage {
+    Starting,       // start-up has not finished
+    StorageMissing, // the OS secure store does not work; nothing else can happen
+    LoggedOut,      // no server session: the login screen
+    TwoFactor,      // the password was accepted; a second factor is wanted
+    TotpSetup,      // the server demands an authenticator before it issues a session
+    PinSetup,       // signed in; this device has no PIN yet (or a forgotten one is replaced)
+    Locked,         // signed in; the device PIN must be entered
+    Unlocked,       // the window is open: the shell
+    Blocked,        // the server blocked the account: a notice
+    ZarviSetup,     // the staff-app security mode lacks this device's PIN or the user's face
+};
+
+// "starting", "storageMissing", … for logs and tests.
+QString stageCode(SessionStage stage);
+
+// The one state machine of the client's security model: it alone moves the stage, holds the
+// signed-in user, the capabilities, the device identity, the chosen firm, the online and busy states,
+// and runs money writes through the stored-commands protocol. Screens call its operations and rebuild
+// on changed(); they never set a stage themselves.
+//
+// Secrets: the password of the last sign-in is kept in memory only until a PIN is set; nothing here
+// logs a password, PIN, token, ticket or code.
+class SessionController final : public QObject
+{
+    Q_OBJECT
+
+public:
+    using FaceHook = std::function<QCoro::Task<std::optional<FaceTicket>>(FaceRequirement)>;
+
+    static constexpr const char *kAppVersion = "1.4.32+45";
+    static constexpr const char *kPlatform = "windows";
+    // Stored money commands and the secrets of the session live under these keys.
+    static constexpr const char *kDeviceUidKey = "orv.device_uid";
+    static constexpr const char *kTokenKey = "orv.token";
+    static constexpr const char *kUserKey = "orv.user";
+
+    SessionController(OrvApi &api, SecureStore &store, QObject *parent = nullptr);
+    ~SessionController() override;
+
+    OrvApi &api() const { return m_api; }
+    SecureStore &store() const { return m_store; }
+    PendingCommands &pending() { return m_pending; }
+    DraftStore &drafts() { return m_drafts; }
+
+    SessionStage stage() const { return m_stage; }
+    const std::optional<UserInfo> &user() const { return m_user; }
+    const Capabilities &caps() const { return m_caps; }
+    // Stores new capabilities and settles the firm (one firm is chosen by itself; a chosen firm that
+    // is no longer listed is dropped). Does not notify changed().
+    void setCaps(Capabilities caps);
+    const std::optional<QString> &deviceUid() const { return m_deviceUid; }
+    // The PIN service of the last learnt PIN state, or null before one is known.
+    ServerPinService *pin() const { return m_pin.get(); }
+    // The message the next stage screen shows: the translated notice key, else the notice text.
+    std::optional<QString> notice() const;
+    // A raw text (clears the key); none clears both.
+    void setNotice(std::optional<QString> text);
+    // The login name of the last sign-in attempt in this process, trimmed (prefills the login).
+    const std::optional<QString> &username() const { return m_username; }
+    bool hasChallenge() const { return m_challenge.has_value(); }
+    bool pinResetRequested() const { return m_pinResetRequested; }
+    std::optional<QDateTime> lastActivity() const { return m_lastActivity; }
+    bool faceMissing() const { return m_faceMissing; }
+    bool canPriceSupplies() const { return m_canPriceSupplies; }
+    bool refreshingCaps() const { return m_refreshingCaps; }
+    int busy() const { return m_busy; }
+    bool online() const { return m_online; }
+    std::optional<qint64> firmId() const { return m_firmId; }
+
+    // The face check the unlock runs when the server demands one (bound at start).
+    void setFaceHook(FaceHook hook) { m_faceHook = std::move(hook); }
+
+    bool zarviPinMode() const;
+    bool zarviFaceMissing() const;
+    bool securityMissing() const;
+    // The computer's host name and " (Windows)"; "ORV-PC (Windows)" when the name cannot be read.
+    static QString deviceName();
+
+    // --- Start-up, sign-in, PIN set-up, end of a session.
+
+    // Start-up: probe the store, restore the device identity and a stored session. Any store failure
+    // on the way ends in storageMissing.
+    QCoro::Task<void> start();
+    // Throws ApiError on refusal (the stage does not change).
+    QCoro::Task<void> login(QString login, QString password);
+    QCoro::Task<void> verifyTwoFactor(QString code);
+    QCoro::Task<void> completeWithLogin(LoginResult result);
+    void cancelTwoFactor();
+    QCoro::Task<void> completeTotpSetup(std::optional<LoginResult> result);
+    void cancelTotpSetup(std::optional<QString> message = std::nullopt,
+                         std::optional<QString> messageKey = std::nullopt);
+    // First or replacement PIN; the current password defaults to the one of the last sign-in.
+    QCoro::Task<void> setPin(QString pin, QString confirmation, std::optional<QString> currentPassword = std::nullopt);
+    void setOnline(bool online);
+    void reauthForPin(std::optional<QString> reason = std::nullopt);
+    void forgotPin();
+    void cancelPinReset();
+    // The staff-mode set-up screen's "check again": whether something is still missing.
+    QCoro::Task<bool> recheckSecurity();
+    void switchAccount();
+    void logout();
+    void expire();
+    void accountBlocked();
+    void acknowledgeBlocked();
+
+    // --- Locked and unlocked.
+
+    // Unlocks with the device PIN (running the face check when the server demands one) and acts on
+    // the outcome; returns it for the lock screen.
+    QCoro::Task<UnlockResult> unlock(QString pin);
+    // Checks the PIN again inside the open window before a sensitive action.
+    QCoro::Task<UnlockResult> confirmPin(QString pin);
+    // Closes the window (only while unlocked): the stage moves at once, then the server is told.
+    void lock(std::optional<QString> reason = std::nullopt, std::optional<QString> reasonKey = std::nullopt);
+    // Every key or pointer event while unlocked; extends the unlock at most once a minute.
+    void onUserActivity();
+    // One at a time, only while unlocked; notifies only when what screens read has changed.
+    QCoro::Task<void> refreshCapabilities();
+    // The application came back to the foreground.
+    QCoro::Task<void> verifyWithServer();
+    // A request was refused with 403: at most one capabilities refresh per 5 s.
+    void onForbidden();
+    // The chosen firm of the capabilities' firm list, or none.
+    std::optional<FirmInfo> firm() const;
+    void selectFirm(qint64 id);
+    bool accountInFirm(const AccountRef &account) const;
+    // A money command is in flight or a guarded dialog is open.
+    bool isBusy() const;
+
+    // --- Money commands.
+
+    // Runs a money write: counts it as busy and, when `pending` is given, stores it (stamped with the
+    // time and the signed-in user) before the call, then removes it on a final answer and keeps it when
+    // the answer was lost (network failure, time-out) or the server failed (500 and above). A command
+    // is never stored without a user. Returns the call's result or rethrows its failure unchanged.
+    template<class Call>
+    auto money(Call call, std::optional<PendingCommand> pending = std::nullopt)
+        -> std::invoke_result_t<Call &>;
+    // The signed-in user's own stored commands, each asked about at the server one after the other.
+    QCoro::Task<std::vector<PendingOutcome>> checkPending();
+    // Sends a stored command again with its idempotency key. Only the signed-in user's own resendable
+    // commands; others throw PendingCommandError (State).
+    QCoro::Task<void> resendPending(PendingCommand command);
+    // Removes an own stored command; others throw PendingCommandError (State).
+    QCoro::Task<void> discardPending(PendingCommand command);
+
+Q_SIGNALS:
+    // The controller's own notification: the stage and what stage screens read.
+    void changed();
+    void busyChanged(int busy);
+    void onlineChanged(bool online);
+    void firmIdChanged();
+
+private:
+    template<class T>
+    QCoro::Task<T> runMoney(std::function<QCoro::Task<T>()> call, std::optional<PendingCommand> pending);
+
+    // Stamps and stores a command; the key to settle later, or none when nothing was stored.
+    QCoro::Task<std::optional<QString>> beginMoney(std::optional<PendingCommand> pending);
+    QCoro::Task<void> endMoney(std::optional<QString> key, std::exception_ptr failure);
+
+    void go(SessionStage stage);
+    void noticeTr(const char *key);
+    void clearNotice();
+    QCoro::Task<void> purgeLegacyLocalPin();
+    QCoro::Task<void> refreshDevice();
+    void startTotpSetup(const LoginResult &result);
+    QCoro::Task<void> afterAuth(LoginResult result);
+    QCoro::Task<void> reloadCaps();
+    QCoro::Task<void> onUnlocked(quint64 epoch);
+    QCoro::Task<void> loadSupplyPricing();
+    QCoro::Task<UnlockResult> unlockWithFace(std::shared_ptr<ServerPinService> pin, QString pinText,
+                                             UnlockResult result);
+    QCoro::Task<void> extendUnlock();
+    QCoro::Task<void> storeSessionSecrets(QString token);
+    void purge(bool serverLogout);
+    void storageFailed(const std::exception &e);
+    bool owns(const PendingCommand &command) const;
+    QString deviceUidOrEmpty() const { return m_deviceUid.value_or(QString()); }
+
+    OrvApi &m_api;
+    SecureStore &m_store;
+    PendingCommands m_pending;
+    DraftStore m_drafts;
+
+    SessionStage m_stage = SessionStage::Starting;
+    std::optional<UserInfo> m_user;
+    Capabilities m_caps;
+    std::optional<QString> m_deviceUid;
+    std::shared_ptr<ServerPinService> m_pin;
+    std::optional<QString> m_noticeText;
+    std::optional<QString> m_noticeKey;
+    std::optional<QString> m_challenge;
+    std::optional<QString> m_password;
+    std::optional<QString> m_username;
+    std::optional<QDateTime> m_lastActivity;
+    bool m_pinResetRequested = false;
+    int m_busy = 0;
+    bool m_online = true;
+    FaceHook m_faceHook;
+    bool m_faceMissing = false;
+    bool m_canPriceSupplies = false;
+    std::optional<qint64> m_firmId;
+    bool m_refreshingCaps = false;
+    std::optional<QDateTime> m_lastForbidden;
+    // Counts the ends of sessions: work that started in an earlier session drops its answer.
+    quint64 m_epoch = 0;
+};
+
+// The default capabilities, in force until the server's first answer is stored.
+Capabilities defaultCapabilities();
+
+namespace detail {
+template<class T>
+struct TaskValue;
+template<class T>
+struct TaskValue<QCoro::Task<T>>
+{
+    using type = T;
+};
+} // namespace detail
+
+template<class Call>
+auto SessionController::money(Call call, std::optional<PendingCommand> pending) -> std::invoke_result_t<Call &>
+{
+    using T = typename detail::TaskValue<std::invoke_result_t<Call &>>::type;
+    return runMoney<T>(std::function<QCoro::Task<T>()>(std::move(call)), std::move(pending));
+}
+
+template<class T>
+QCoro::Task<T> SessionController::runMoney(std::function<QCoro::Task<T>()> call, std::optional<PendingCommand> pending)
+{
+    const std::optional<QString> stored = co_await beginMoney(std::move(pending));
+    std::exception_ptr failure;
+    if constexpr (std::is_void_v<T>) {
+        try {
+            co_await call();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        co_await endMoney(stored, failure);
+        if (failure)
+            std::rethrow_exception(failure);
+    } else {
+        std::optional<T> result;
+        try {
+            result.emplace(co_await call());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        co_await endMoney(stored, failure);
+        if (failure)
+            std::rethrow_exception(failure);
+        co_return std::move(*result);
+    }
+}
+
+} // namespace orv
