@@ -1,0 +1,118 @@
+#include "api/demo/demo_bank_api.h"
+
+#include "api/demo/demo_frame.h"
+#include "api/models/bank_import.h"
+#include "api/models/bank_lines.h"
+
+namespace orv {
+
+QCoro::Task<Paged<BankImport>> DemoBankApi::bankImports(ListQuery query)
+{
+    co_await demo().wait();
+    throw DemoFrame::notInDemo();
+}
+
+QCoro::Task<BankImport> DemoBankApi::bankImport(qint64 id)
+{
+    co_await demo().wait();
+    throw DemoFrame::notInDemo();
+}
+
+QCoro::Task<BankImport> DemoBankApi::createBankImport(qint64 bankAccountId, QByteArray bytes,
+                                                      QString fileName, QString format,
+                                                      QString idempotencyKey)
+{
+    co_await demo().wait();
+    throw DemoFrame::notInDemo();
+}
+
+QCoro::Task<BankImport> DemoBankApi::updateBankImportMapping(qint64 id, OrderedMap<QString> columns,
+                                                             QString idempotencyKey, Json mapping)
+{
+    co_await demo().wait();
+    throw DemoFrame::notInDemo();
+}
+
+QCoro::Task<BankImport> DemoBankApi::commitBankImport(qint64 id, bool acceptPartial, QString idempotencyKey)
+{
+    co_await demo().wait();
+    throw DemoFrame::notInDemo();
+}
+
+QCoro::Task<BankImport> DemoBankApi::cancelBankImport(qint64 id, QString idempotencyKey)
+{
+    co_await demo().wait();
+    throw DemoFrame::notInDemo();
+}
+
+QCoro::Task<AutoMatchResult> DemoBankApi::autoMatchBankImport(qint64 id, QString idempotencyKey)
+{
+    co_await demo().wait();
+    throw DemoFrame::notInDemo();
+}
+
+QCoro::Task<Paged<BankImportRow>> DemoBankApi::bankImportRows(qint64 id, ListQuery query)
+{
+    co_await demo().wait();
+    throw DemoFrame::notInDemo();
+}
+
+QCoro::Task<QByteArray> DemoBankApi::bankImportFile(qint64 id)
+{
+    co_await demo().wait();
+    throw DemoFrame::notInDemo();
+}
+
+QCoro::Task<Paged<BankLine>> DemoBankApi::bankLines(ListQuery query)
+{
+    co_await demo().wait();
+    throw DemoFrame::notInDemo();
+}
+
+QCoro::Task<BankLine> DemoBankApi::bankLine(qint64 id)
+{
+    co_await demo().wait();
+    throw DemoFrame::notInDemo();
+}
+
+QCoro::Task<std::vector<MatchSuggestion>> DemoBankApi::bankLineSuggestions(qint64 id)
+{
+    co_await demo().wait();
+    throw DemoFrame::notInDemo();
+}
+
+QCoro::Task<BankLine> DemoBankApi::matchBankLine(qint64 id, std::vector<MatchPart> parts,
+                                                 QString idempotencyKey, std::optional<qint64> version)
+{
+    co_await demo().wait();
+    throw DemoFrame::notInDemo();
+}
+
+QCoro::Task<UnmatchResult> DemoBankApi::unmatchBankLine(qint64 id, QString idempotencyKey, QString reason,
+                                                        std::optional<qint64> version)
+{
+    co_await demo().wait();
+    throw DemoFrame::notInDemo();
+}
+
+QCoro::Task<BankLine> DemoBankApi::postBankLine(qint64 id, BankPostDraft draft, QString idempotencyKey)
+{
+    co_await demo().wait();
+    throw DemoFrame::notInDemo();
+}
+
+QCoro::Task<BankLine> DemoBankApi::settleBankLine(qint64 id, Money feeAmount, Money grossAmount,
+                                                  QString idempotencyKey, qint64 transitAccountId)
+{
+    co_await demo().wait();
+    throw DemoFrame::notInDemo();
+}
+
+QCoro::Task<BankLine> DemoBankApi::reclassifyBankLine(qint64 id, qint64 paymentId, BankPostDraft draft,
+                                                      QString idempotencyKey)
+{
+    co_await demo().wait();
+    throw DemoFrame::notInDemo();
+}
+
+} // namespace orv

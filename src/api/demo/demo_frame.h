@@ -1,0 +1,255 @@
+#pragma once
+
+#include "api/api_error.h"
+#include "api/demo/demo_ledger.h"
+#include "api/list_query.h"
+#include "api/models/alerts.h"
+#include "api/models/capabilities.h"
+#include "api/models/face.h"
+#include "api/models/meetings.h"
+#include "api/models/opening_balance.h"
+#include "api/models/session.h"
+#include "api/models/settings_admin.h"
+#include "api/ordered_map.h"
+#include "api/paged.h"
+#include "api/orv_api.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <any>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace orv {
+
+class Clock;
+struct DemoFacePrompt;
+
+// How a demo server runs. Tests set the clock and a latency of zero; the app takes the defaults.
+struct DemoOptions
+{
+    DemoOptions();
+
+    // The source of "now" for everything the demo dates; none: the process clock (Clock::current()).
+    const Clock *clock = nullptr;
+    // The wait before every operation answers; zero answers at once, without suspending.
+    std::chrono::milliseconds latency{220};
+    // The one password every demo user signs in with, and the accepted second-factor code.
+    QString password;
+    QString secondFactorCode;
+};
+
+// One registered computer of one user.
+struct FakeDevice
+{
+    qint64 id = 0;
+    qint64 userId = 0;
+    QString deviceUid;
+    QString name;
+    QString platform;
+    QString appVersion;
+    std::optional<QString> pin;
+    QString status = QStringLiteral("active");
+    QString revokeReason;
+    std::optional<QDateTime> lastUnlockAt;
+    QDateTime lastSeen;
+    std::optional<QDateTime> blockedUntil;
+    QDateTime created;
+    int failedPins = 0;
+};
+
+// The demo server itself: its books, its tables, and the frame every demo operation runs on
+// (latency, injected errors, idempotent replay, users and permissions, paging, the administration
+// log) with the rules several operation families share. The operation parts (Demo<Family>Api) reach
+// it through demo(); it reads the contract's request state (token, unlock ticket) from the API object.
+//
+// Everything runs on the one event loop. An operation suspends only in its waits (wait, planned,
+// waitFor, faceGate); what runs after its last wait runs to its end, so no state is shared between
+// two operations halfway through.
+class DemoFrame
+{
+public:
+    DemoFrame(OrvApi &request, DemoOptions options);
+    ~DemoFrame();
+    DemoFrame(const DemoFrame &) = delete;
+    DemoFrame &operator=(const DemoFrame &) = delete;
+
+    // Time. "Today" follows the clock: a demo left open past midnight takes entries of the new day.
+    QDateTime now() const;
+    QDate today() const { return now().date(); }
+    // Local midnight of the time's calendar day.
+    static QDateTime day(const QDateTime &time);
+    static QDateTime midnight(const QDate &date);
+
+    // Waits. Each completes after the latency; after it, a demo server that was destroyed meanwhile
+    // fails the operation instead of letting it touch freed state.
+    QCoro::Task<void> wait();
+    QCoro::Task<void> planned() { return wait(); }
+    // Waits, then throws (once) the error injected under the key.
+    QCoro::Task<void> waitFor(QString key);
+    void inject(const QString &key, ApiError error);
+    // The administrators' face check: passes with a usable face ticket or without a face callback;
+    // otherwise asks the client once (callers meanwhile share the check) and fails with 428
+    // FACE_CANCELLED when it gives no usable ticket.
+    QCoro::Task<void> faceGate();
+
+    // Runs the body once per idempotency key and result type: a stored result of type T is returned
+    // without running it. A body that throws stores nothing.
+    template<class T, class F> T idempotent(const QString &key, F body)
+    {
+        if (const auto it = m_idempotency.constFind(key); it != m_idempotency.constEnd())
+            if (const T *stored = std::any_cast<T>(&*it))
+                return *stored;
+        T result = body();
+        m_idempotency.insert(key, std::any(result));
+        return result;
+    }
+    bool knowsKey(const QString &key) const { return m_idempotency.contains(key); }
+
+    // Users and permissions.
+    const std::vector<AccountingUser> &users() const;
+    std::vector<AccountingUser> &usersForChange();
+    const AccountingUser *user(qint64 id) const;
+    const AccountingUser &me() const;
+    qint64 userIdFor(const QString &login) const;
+    static UserInfo userInfo(const AccountingUser &user);
+    QStringList perms(const AccountingUser &user) const;
+    QStringList perms() const { return perms(me()); }
+    bool can(const QString &code) const;
+    void require(const QString &code) const;
+    static QString permVersion(const QStringList &codes);
+    // The demo's own error for operations it does not offer yet.
+    static ApiError notInDemo();
+    // 423 UNLOCK_REQUIRED unless an unlock ticket is held.
+    void requireTicket() const;
+
+    // 422 VALIDATION_FAILED for a name longer, once trimmed, than the demo's catalogs take.
+    static constexpr qsizetype kMaxName = 120;
+    static void checkNameLength(const QString &name);
+    // The same for a free text (a reason, a note) under its field key.
+    static constexpr qsizetype kMaxText = 500;
+    static void checkTextLength(const QString &text, const QString &field, qsizetype max = kMaxText);
+    // 404 NOT_FOUND for an account the books do not hold.
+    void requireAccount(const AccountRef &account) const;
+
+    static std::vector<QString> csv(const std::optional<QString> &value);
+    void log(const QString &action, const QString &entityType, std::optional<qint64> entityId, Json details);
+
+    template<class T, class Totals>
+    Paged<T> paginate(const std::vector<T> &rows, const ListQuery &query, OrderedMap<qint64> counts,
+                      Totals totals) const
+    {
+        const qint64 perPage =
+            (query.perPage == 25 || query.perPage == 50 || query.perPage == 100) ? query.perPage : 25;
+        const qint64 n = qint64(rows.size());
+        const qint64 start = std::clamp<qint64>(perPage * (qint64(query.page) - 1), 0, n);
+        const qint64 end = std::clamp<qint64>(start + perPage, 0, n);
+        Paged<T> page;
+        page.rows.assign(rows.begin() + start, rows.begin() + end);
+        page.page = query.page;
+        page.perPage = perPage;
+        page.total = n;
+        page.pageTotals = totals(page.rows);
+        page.totals = totals(rows);
+        page.counts = std::move(counts);
+        page.asOf = now();
+        return page;
+    }
+    template<class T> Paged<T> paginate(const std::vector<T> &rows, const ListQuery &query) const
+    {
+        return paginate(rows, query, {}, [](const std::vector<T> &) { return OrderedMap<Money>(); });
+    }
+
+    // Shared rules: the cashier restriction and the cash book's accounts.
+    bool restricted() const;
+    bool restricted(const AccountingUser &user) const;
+    std::set<qint64> myCashboxes() const;
+    bool canUseCashbox(qint64 cashboxId) const;
+    void requireCashbox(const AccountRef &account) const;
+    bool canType(CounterpartyType type) const;
+    // The free-text match of demo lists: an amount query matches an amount, else a text contains it.
+    static bool match(const QString &query, const QStringList &texts, const std::vector<Money> &amounts = {});
+    static bool inRange(const std::optional<QDate> &date, const std::optional<QDate> &from,
+                        const std::optional<QDate> &to);
+
+    // The per-counterparty debt rows, classified against a day.
+    std::vector<CustomerDebt> customerRows(const QDate &day) const;
+    std::vector<SupplierDebt> supplierRows(const QDate &day) const;
+    DebtOrder debtOrder(const FakeOrder &order, const QDate &day) const;
+
+    // What the feature sets add to the capabilities and permissions.
+    QStringList f2gPermissions() const;
+    void addFeatureSetFeatures(OrderedMap<Feature> &features, const QStringList &permissions) const;
+
+    // The current user's device with this uid, or none.
+    FakeDevice *device(const QString &deviceUid);
+    void seedDevices();
+    // A device as its owner sees it; the administrator's view adds the owner and the block.
+    Device deviceOut(const FakeDevice &device, bool admin = false) const;
+
+    OrvApi &request;
+    DemoOptions options;
+    QDateTime bootTime;
+    FakeData ledger;
+
+    qint64 currentUserId = 501;
+    QString apiVersion = QStringLiteral("0.12");
+    std::vector<FakeDevice> devices;
+    qint64 nextDeviceId = 10;
+    std::optional<QDateTime> lastAuthAt;
+    std::map<qint64, int> passwordFails;
+    std::map<qint64, QDateTime> lockedUntil;
+    std::set<QString> revokedSessions;
+    AccountingSettings settings;
+    QString clickSecretKey;
+    std::vector<AdminAuditRow> adminAudit;
+    std::vector<OpeningDoc> openingDocs;
+    qint64 nextOpeningId = 0;
+    std::vector<MeetingInfo> meetings;
+    std::vector<MeetingHistoryRow> meetingHistory;
+    MeetingHistorySummary meetingSummary;
+    QList<AlertCall> alerts;
+
+    // The face check the client runs when the face gate asks, and the ticket it gave, kept under the
+    // bearer token of its time.
+    OrvApi::FaceRequiredHandler faceHandler;
+    std::optional<FaceTicket> faceTicket;
+    std::optional<QString> faceTicketToken;
+    // The usable face ticket: not expired and kept under the current token.
+    std::optional<FaceTicket> usableFaceTicket() const;
+
+    // The feature sets' state this server already reads (their operations come later).
+    std::set<qint64> faceEnrolled;
+    bool forcedTotpSetup = false;
+    bool totpEnabled = false;
+    bool totpRequired = false;
+    QString approvalsMode = QStringLiteral("off");
+    Money largeOutThreshold = Money::som(10000000);
+    std::optional<QDate> monthLockedUntil;
+    QString handoverDebtPolicy = QStringLiteral("on_accept");
+
+private:
+    void buildUsers();
+    QCoro::Task<void> runFacePrompt(std::shared_ptr<DemoFacePrompt> prompt, FaceRequirement requirement,
+                                    OrvApi::FaceRequiredHandler handler, std::weak_ptr<int> alive);
+
+    std::shared_ptr<DemoFacePrompt> m_facePrompt;
+    std::vector<AccountingUser> m_users;
+    QHash<QString, std::any> m_idempotency;
+    QHash<QString, ApiError> m_injected;
+    // Expires with the frame: an operation resuming from a wait after that fails at once.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+};
+
+} // namespace orv

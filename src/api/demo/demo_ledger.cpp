@@ -1,0 +1,543 @@
+#include "api/demo/demo_ledger.h"
+
+#include "money/format.h"
+
+#include <QTime>
+
+#include <algorithm>
+
+namespace orv {
+
+QString FakeData::operationLabel(OperationType type)
+{
+    switch (type) {
+    case OperationType::CustomerIn:
+        return QStringLiteral("Mijozdan tushum");
+    case OperationType::CustomerRefund:
+        return QStringLiteral("Mijozga qaytarish");
+    case OperationType::SupplierOut:
+        return QStringLiteral("Taʼminotchiga toʻlov");
+    case OperationType::SupplierRefundIn:
+        return QStringLiteral("Taʼminotchidan qaytim");
+    case OperationType::ExpenseOut:
+        return QStringLiteral("Xarajat");
+    case OperationType::BankFeeOut:
+        return QStringLiteral("Bank xizmati (komissiya)");
+    case OperationType::OtherIn:
+        return QStringLiteral("Boshqa kirim");
+    case OperationType::OtherOut:
+        return QStringLiteral("Boshqa chiqim");
+    case OperationType::SalaryOut:
+        return QStringLiteral("Oylik toʻlovi");
+    case OperationType::AdvanceOut:
+        return QStringLiteral("Xodimga avans");
+    case OperationType::AdvanceReturnIn:
+        return QStringLiteral("Xodim avansni qaytardi");
+    case OperationType::OwnerIn:
+        return QStringLiteral("Egasi pul kiritdi");
+    case OperationType::OwnerOut:
+        return QStringLiteral("Egasi pul oldi");
+    case OperationType::TransferOut:
+    case OperationType::TransferIn:
+        return QStringLiteral("Oʻtkazma");
+    case OperationType::OpeningBalance:
+        return QStringLiteral("Boshlangʻich qoldiq tuzatishi");
+    case OperationType::LegacyIn:
+    case OperationType::LegacyOut:
+        return QStringLiteral("Eski yozuv (tasniflanmagan)");
+    }
+    return {};
+}
+
+namespace {
+
+Direction directionOf(OperationType type)
+{
+    switch (type) {
+    case OperationType::CustomerIn:
+    case OperationType::SupplierRefundIn:
+    case OperationType::OtherIn:
+    case OperationType::AdvanceReturnIn:
+    case OperationType::OwnerIn:
+    case OperationType::TransferIn:
+    case OperationType::OpeningBalance:
+    case OperationType::LegacyIn:
+        return Direction::Inflow;
+    default:
+        return Direction::Outflow;
+    }
+}
+
+QString pad(qint64 n, int width)
+{
+    return QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0'));
+}
+
+QDateTime at(const QDate &day, int hour, int minute)
+{
+    return QDateTime(day, QTime(hour, minute));
+}
+
+std::optional<qint64> linkOf(const MoneyRecord &record, const char *key)
+{
+    return record.link(key);
+}
+
+// A text link of a record, empty when it has none.
+std::string linkText(const MoneyRecord &record, const char *key)
+{
+    const auto it = record.links.find(key);
+    return it != record.links.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+} // namespace
+
+Money FakePayroll::remaining() const
+{
+    const Money left = accrued - deducted - paid;
+    return left.isNegative() ? Money() : left;
+}
+
+Money FakeAdvance::open() const
+{
+    const Money left = total - deducted - returned;
+    return left.isNegative() ? Money() : left;
+}
+
+AccountRef FakeData::cashbox1()
+{
+    return AccountRef{AccountType::Cashbox, 1, QStringLiteral("Asosiy kassa")};
+}
+
+AccountRef FakeData::cashbox2()
+{
+    return AccountRef{AccountType::Cashbox, 2, QStringLiteral("Sex kassasi")};
+}
+
+AccountRef FakeData::bank3()
+{
+    return AccountRef{AccountType::Bank, 3, QStringLiteral("Kapitalbank · asosiy")};
+}
+
+AccountRef FakeData::bank4()
+{
+    return AccountRef{AccountType::Bank, 4, QStringLiteral("Ipoteka bank")};
+}
+
+FakeData::Balance *FakeData::balanceEntry(const AccountRef &account)
+{
+    for (Balance &b : m_balances)
+        if (b.account == account)
+            return &b;
+    return nullptr;
+}
+
+const FakeData::Balance *FakeData::balanceEntry(const AccountRef &account) const
+{
+    for (const Balance &b : m_balances)
+        if (b.account == account)
+            return &b;
+    return nullptr;
+}
+
+void FakeData::setOpening(const AccountRef &account, const Money &amount)
+{
+    if (Balance *b = balanceEntry(account)) {
+        b->opening = amount;
+        return;
+    }
+    m_balances.push_back(Balance{account, amount, Money()});
+}
+
+Money FakeData::balanceOf(const AccountRef &account) const
+{
+    const Balance *b = balanceEntry(account);
+    return b ? b->current : Money();
+}
+
+Money FakeData::openingOf(const AccountRef &account) const
+{
+    const Balance *b = balanceEntry(account);
+    return b ? b->opening : Money();
+}
+
+MoneyRecord FakeData::addRecord(const AccountRef &account, const Money &amount, const QString &comment,
+                                const QDate &date, OperationType type, PostingExtras extras)
+{
+    const int hour = int(m_rng.between(9, 18));
+    const int minute = int(m_rng.between(0, 59));
+    const qint64 id = ++m_recordSeq;
+    const qint64 seq = ++m_numberSeq;
+
+    MoneyRecord r;
+    r.id = id;
+    r.number = QStringLiteral("PAY-") + date.toString(QStringLiteral("yyyyMMdd")) + u'-' + pad(seq % 1000, 3);
+    r.operationType = type;
+    r.operationLabel = operationLabel(type);
+    r.direction = directionOf(type);
+    r.amount = amount;
+    r.currency = QStringLiteral("UZS");
+    r.method =
+        extras.method.value_or(account.type == AccountType::Cashbox ? PayMethod::Cash : PayMethod::Bank);
+    r.account = account;
+    r.date = QDateTime(date, QTime(0, 0));
+    r.paidAt = at(date, hour, minute);
+    r.counterparty = std::move(extras.counterparty);
+    r.category = std::move(extras.category);
+    r.allocations = std::move(extras.allocations);
+    r.unallocated = std::move(extras.unallocated);
+    r.links = extras.links.is_object() ? std::move(extras.links) : Json::object();
+    r.status = extras.status.value_or(MoneyStatus::Posted);
+    r.reversalOfId = extras.reversalOf;
+    r.cashShiftId = extras.cashShiftId;
+    r.comment = comment;
+    r.isLegacy = false;
+    r.createdBy = extras.createdBy.value_or(accountantName());
+    r.createdAt = r.paidAt;
+    AuditEvent event;
+    event.at = *r.paidAt;
+    event.action =
+        extras.reversalOf ? QStringLiteral("Teskari yozuv yaratildi") : QStringLiteral("Hisobga olindi");
+    event.actor = r.createdBy;
+    r.audit.push_back(std::move(event));
+    r.source = extras.source.value_or(QStringLiteral("desktop"));
+
+    m_records.push_back(r);
+    const Money moved = r.signedAmount();
+    if (Balance *b = balanceEntry(account))
+        b->current += moved;
+    else
+        m_balances.push_back(Balance{account, Money(), moved});
+    return r;
+}
+
+std::optional<MoneyRecord> FakeData::reverse(qint64 recordId, const QString &reason,
+                                             std::optional<QDateTime> when, std::optional<QString> by)
+{
+    const auto it = std::find_if(m_records.begin(), m_records.end(),
+                                 [recordId](const MoneyRecord &r) { return r.id == recordId; });
+    if (it == m_records.end())
+        return std::nullopt;
+    const std::size_t position = std::size_t(it - m_records.begin());
+    const MoneyRecord original = *it;
+    const QDateTime moment = when.value_or(m_now);
+    const QString author = by.value_or(accountantName());
+
+    PostingExtras extras;
+    extras.method = original.method;
+    extras.counterparty = original.counterparty;
+    extras.category = original.category;
+    for (const Allocation &a : original.allocations)
+        extras.allocations.push_back(Allocation{a.orderId, a.orderNumber, -a.amount});
+    extras.links = original.links;
+    extras.status = MoneyStatus::Reversal;
+    extras.reversalOf = original.id;
+    extras.createdBy = author;
+    const MoneyRecord reversal =
+        addRecord(original.account, -original.amount,
+                  QStringLiteral("Storno: ") + original.number + QStringLiteral(" — ") + reason,
+                  moment.date(), original.operationType, std::move(extras));
+
+    // addRecord may have grown the journal: the reversed record is found again by its place.
+    MoneyRecord reversed = original;
+    reversed.status = MoneyStatus::Reversed;
+    reversed.reversal = ReversalInfo{reversal.number, reason};
+    reversed.docNumber.clear();
+    reversed.isLegacy = false;
+    reversed.change.reset();
+    reversed.changeRequest.reset();
+    AuditEvent event;
+    event.at = reversal.createdAt.value_or(moment);
+    event.action = QStringLiteral("Bekor qilindi (teskari yozuv ") + reversal.number + u')';
+    event.actor = author;
+    event.details = reason;
+    reversed.audit.push_back(std::move(event));
+    m_records[position] = std::move(reversed);
+
+    for (const Allocation &a : original.allocations)
+        for (FakeOrder &order : orders)
+            if (order.id == a.orderId)
+                order.paid -= a.amount;
+    if (const auto po = linkOf(original, "purchase_order_id"))
+        for (FakePo &p : pos)
+            if (p.id == *po)
+                p.paid -= original.amount;
+    if (const auto expense = linkOf(original, "expense_id"))
+        for (FakeExpense &e : expenses)
+            if (e.id == *expense)
+                e.paid -= original.amount;
+    if (const auto salary = linkOf(original, "salary_id")) {
+        for (FakePayroll &row : payroll) {
+            if (row.id != *salary)
+                continue;
+            row.paid -= original.amount;
+            row.status = row.paid.isZero() ? QStringLiteral("approved") : QStringLiteral("partially_paid");
+        }
+    }
+    if (const auto advance = linkOf(original, "salary_advance_id");
+        advance && original.operationType == OperationType::AdvanceOut)
+        for (FakeAdvance &a : advances)
+            if (a.id == *advance)
+                a.status = QStringLiteral("voided");
+    return reversal;
+}
+
+Money FakeData::accountOpeningAt(const AccountRef &account, const QDate &day) const
+{
+    Money sum = openingOf(account);
+    for (const MoneyRecord &r : m_records)
+        if (r.account == account && r.date.date() < day)
+            sum += r.signedAmount();
+    return sum;
+}
+
+Money FakeData::openingAt(const QDate &day, AccountType type) const
+{
+    Money sum;
+    if (type == AccountType::Cashbox) {
+        for (const AccountRef &ref : cashboxRefs)
+            sum += accountOpeningAt(ref, day);
+    } else {
+        sum += accountOpeningAt(bank3(), day);
+        sum += accountOpeningAt(bank4(), day);
+    }
+    return sum;
+}
+
+std::vector<AccountRef> FakeData::accountRefs() const
+{
+    std::vector<AccountRef> out = cashboxRefs;
+    out.push_back(bank3());
+    out.push_back(bank4());
+    return out;
+}
+
+void FakeData::refreshAccounts()
+{
+    cashboxes.clear();
+    for (const AccountRef &ref : cashboxRefs) {
+        Account a;
+        a.ref = ref;
+        a.balance = balanceOf(ref);
+        a.currency = QStringLiteral("UZS");
+        a.isActive = !archivedCashboxes.count(ref.id);
+        a.canUse = true;
+        if (const FakeShift *open = openShiftOf(ref.id))
+            a.openShift = OpenShift{shiftModel(*open).openedBy};
+        const auto cashiers = cashboxCashiers.find(ref.id);
+        if (cashiers != cashboxCashiers.end()) {
+            for (qint64 userId : cashiers->second) {
+                const EmployeeRef *e = employee(userId);
+                const QString name =
+                    e ? e->name : QStringLiteral("Foydalanuvchi #") + QString::number(userId);
+                a.cashierRefs.push_back(Ref{userId, name});
+                a.cashiers.append(name);
+            }
+        }
+        a.balanceHidden = false;
+        a.canReceive = true;
+        a.canPay = true;
+        a.kind = QStringLiteral("bank");
+        cashboxes[ref.id] = std::move(a);
+    }
+
+    banks.clear();
+    const struct
+    {
+        AccountRef ref;
+        const char16_t *bank;
+        const char16_t *masked;
+        const char16_t *mfo;
+    } bankRows[] = {{bank3(), u"Kapitalbank", u"•••• 4417", u"01158"},
+                    {bank4(), u"Ipoteka bank", u"•••• 9052", u"00873"}};
+    for (const auto &row : bankRows) {
+        Account a;
+        a.ref = row.ref;
+        a.balance = balanceOf(row.ref);
+        a.currency = QStringLiteral("UZS");
+        a.bankName = QString::fromUtf16(row.bank);
+        a.accountMasked = QString::fromUtf16(row.masked);
+        a.mfo = QString::fromUtf16(row.mfo);
+        a.kind = QStringLiteral("bank");
+        banks[row.ref.id] = std::move(a);
+    }
+}
+
+bool FakeData::countsForShift(const MoneyRecord &r, const FakeShift &shift, const QDate &day) const
+{
+    if (r.account.type != AccountType::Cashbox || r.account.id != shift.boxId || r.date.date() != day)
+        return false;
+    const bool fromDiff = linkText(r, "source") == "shift_diff";
+    if (!fromDiff && r.cashShiftId == shift.id) {
+        const std::string code = linkText(r, "category_code");
+        if (code == "cash_surplus" || code == "cash_shortage")
+            return false;
+    }
+    if (fromDiff && r.link("shift_id") == shift.id)
+        return false;
+    return true;
+}
+
+Shift FakeData::shiftModel(const FakeShift &shift) const
+{
+    const QDate day = shift.openTime.date();
+    Money in;
+    Money out;
+    for (const MoneyRecord &r : m_records) {
+        if (!countsForShift(r, shift, day))
+            continue;
+        if (r.direction == Direction::Inflow)
+            in += r.amount;
+        else
+            out += r.amount;
+    }
+    Shift s;
+    s.id = shift.id;
+    s.isOpen = !shift.closeTime;
+    s.openedAt = shift.openTime;
+    s.openedBy = cashierName();
+    s.openingBalance = shift.openingCash;
+    s.cashIn = in;
+    s.cashOut = out;
+    s.expectedBalance = shift.openingCash + in - out;
+    if (shift.countedCash)
+        s.diff = *shift.countedCash - s.expectedBalance;
+    return s;
+}
+
+const FakeShift *FakeData::openShiftOf(qint64 cashboxId) const
+{
+    for (const FakeShift &s : shifts)
+        if (s.boxId == cashboxId && !s.closeTime)
+            return &s;
+    return nullptr;
+}
+
+namespace {
+
+bool periodBefore(int year, int month, int otherYear, int otherMonth)
+{
+    return year < otherYear || (year == otherYear && month < otherMonth);
+}
+
+} // namespace
+
+Money FakeData::carriedIn(qint64 employeeId, int year, int month) const
+{
+    Money sum;
+    for (const FakeAdvance &a : advances)
+        if (a.empId == employeeId && a.status == u"active" && periodBefore(a.year, a.month, year, month))
+            sum += a.open();
+    return sum;
+}
+
+Money FakeData::advancesFor(qint64 employeeId, int year, int month) const
+{
+    Money sum;
+    for (const FakeAdvance &a : advances)
+        if (a.empId == employeeId && a.status == u"active" && a.year == year && a.month == month)
+            sum += a.total;
+    return sum;
+}
+
+void FakeData::applyAdvances(FakePayroll &row)
+{
+    for (FakeAdvance &a : advances) {
+        if (a.empId != row.empId || a.status != u"active" || !a.open().isPositive())
+            continue;
+        if (periodBefore(row.year, row.month, a.year, a.month))
+            continue;
+        const Money remaining = row.accrued - row.deducted - row.paid;
+        if (!remaining.isPositive())
+            return;
+        const Money open = a.open();
+        const Money take = open < remaining ? open : remaining;
+        a.deducted += take;
+        row.deducted += take;
+    }
+}
+
+const Counterparty *FakeData::customer(qint64 id) const
+{
+    for (const Counterparty &c : customers)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+const Counterparty *FakeData::supplier(qint64 id) const
+{
+    for (const Counterparty &c : suppliers)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+const EmployeeRef *FakeData::employee(qint64 id) const
+{
+    for (const EmployeeRef &e : employees)
+        if (e.id == id)
+            return &e;
+    return nullptr;
+}
+
+const Category *FakeData::cat(const QString &name) const
+{
+    for (const Category &c : categories)
+        if (c.name == name)
+            return &c;
+    return nullptr;
+}
+
+const Category *FakeData::category(qint64 id) const
+{
+    for (const Category &c : categories)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+QString FakeData::monthName(int month)
+{
+    const QStringList names = Fmt::months();
+    if (names.size() != 12)
+        return QString::number(month);
+    const int index = ((month - 1) % 12 + 12) % 12;
+    return Fmt::cap(names.at(index));
+}
+
+QString FakeData::accountantName() const
+{
+    const EmployeeRef *e = employee(kAccountantId);
+    return e ? e->name : QString();
+}
+
+QString FakeData::cashierName() const
+{
+    const EmployeeRef *e = employee(kCashierId);
+    return e ? e->name : QString();
+}
+
+QString FakeData::directorName()
+{
+    return QStringLiteral("Rahimov Anvar");
+}
+
+QString FakeData::ownerName() const
+{
+    const QString full = directorName();
+    const QStringList parts = full.split(u' ', Qt::SkipEmptyParts);
+    const QString shortName = parts.size() >= 2 ? parts.at(0) + u' ' + parts.at(1).left(1) + u'.' : full;
+    return shortName + QStringLiteral(" (egasi)");
+}
+
+CounterpartyRef FakeData::ownerRef() const
+{
+    CounterpartyRef r;
+    r.type = CounterpartyType::Owner;
+    r.id = 1;
+    r.name = ownerName();
+    return r;
+}
+
+} // namespace orv

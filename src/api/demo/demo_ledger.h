@@ -1,0 +1,292 @@
+#pragma once
+
+#include "api/demo/demo_rng.h"
+#include "api/json.h"
+#include "api/models/accounts.h"
+#include "api/models/debts.h"
+#include "api/models/expense_analysis.h"
+#include "api/models/expenses.h"
+#include "api/models/money_record.h"
+#include "api/models/payroll.h"
+#include "api/refs.h"
+#include "money/money.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace orv {
+
+// A customer order. Its open amount is total − paid.
+struct FakeOrder
+{
+    qint64 id = 0;
+    QString number;
+    qint64 custId = 0;
+    QString item;
+    QDate date;
+    Money total;
+    std::optional<QDate> due;
+    // "auto" (set at creation), "unknown" (no due date) or "manual" (changed by a user).
+    QString dueSource;
+    Money paid;
+    std::vector<DueChange> dueChanges;
+
+    Money open() const { return total - paid; }
+};
+
+// A supplier purchase order.
+struct FakePo
+{
+    qint64 id = 0;
+    QString number;
+    qint64 suppId = 0;
+    QString item;
+    QDate date;
+    Money total;
+    QDate due;
+    Money paid;
+
+    Money debt() const { return total - paid; }
+};
+
+// A supplier's bill.
+struct FakeExpense
+{
+    qint64 id = 0;
+    QDate date;
+    qint64 catId = 0;
+    Money total;
+    qint64 suppId = 0;
+    QDate due;
+    QString text;
+    Money paid;
+    QString status = QStringLiteral("approved");
+
+    Money remaining() const { return total - paid; }
+};
+
+// One employee's salary for one month.
+struct FakePayroll
+{
+    qint64 id = 0;
+    qint64 empId = 0;
+    int year = 0;
+    int month = 0;
+    Money accrued;
+    // Advances netted against this salary.
+    Money deducted;
+    Money paid;
+    // "draft", "approved", "partially_paid" or "paid".
+    QString status;
+
+    // What is left to pay, never below zero.
+    Money remaining() const;
+};
+
+// A salary advance.
+struct FakeAdvance
+{
+    qint64 id = 0;
+    qint64 empId = 0;
+    QDate date;
+    Money total;
+    AccountRef account;
+    int year = 0;
+    int month = 0;
+    QString createdBy;
+    Money deducted;
+    Money returned;
+    // "active", or "voided" once its payment was reversed.
+    QString status = QStringLiteral("active");
+    std::optional<qint64> payRecordId;
+
+    // Neither netted nor returned yet, never below zero.
+    Money open() const;
+};
+
+// A cash shift of one cashbox.
+struct FakeShift
+{
+    qint64 id = 0;
+    qint64 boxId = 0;
+    QString openedBy;
+    // Its day is the shift's day.
+    QDateTime openTime;
+    Money openingCash;
+    std::optional<QDateTime> closeTime;
+    QString closedBy;
+    std::optional<Money> countedCash;
+    QString diffReason;
+    std::optional<qint64> closedByUserId;
+    // "pending" while a difference waits for review, "approved" after it.
+    std::optional<QString> diffStatus;
+    std::optional<Ref> reviewedBy;
+    std::optional<QDateTime> reviewTime;
+    QString reviewComment;
+    std::optional<qint64> adjustmentId;
+};
+
+// The named values of a posting; what is not given takes the ledger's default.
+struct PostingExtras
+{
+    std::vector<Allocation> allocations;
+    std::optional<qint64> cashShiftId;
+    std::optional<Ref> category;
+    std::optional<CounterpartyRef> counterparty;
+    // Default: the accountant's name.
+    std::optional<QString> createdBy;
+    Json links = Json::object();
+    // Default: cash for a cashbox, bank for a bank account.
+    std::optional<PayMethod> method;
+    std::optional<qint64> reversalOf;
+    // Default: "desktop".
+    std::optional<QString> source;
+    std::optional<MoneyStatus> status;
+    std::optional<Money> unallocated;
+};
+
+// The demo server's books: the accounts with their opening and current balances, the catalogs, the
+// money journal and the documents money settles, the cash shifts and the stock rows. Built and seeded
+// from the moment given to the constructor (its day is the last day of the seeded year).
+//
+// Only addRecord and reverse write the journal and move balances, so for every account the balance
+// is its opening plus the signed amounts of its records. The documents are open to the operations,
+// which update the document a posting settles; the ledger checks nothing: its callers do.
+class FakeData
+{
+public:
+    static constexpr qint64 kAccountantId = 501;
+    static constexpr qint64 kCashierId = 508;
+
+    explicit FakeData(const QDateTime &now);
+
+    const QDateTime &now() const { return m_now; }
+
+    // The journal in posting order.
+    const std::vector<MoneyRecord> &records() const { return m_records; }
+    // Appends a record and moves its account's balance. `date` is the record's day.
+    MoneyRecord addRecord(const AccountRef &account, const Money &amount, const QString &comment,
+                          const QDate &date, OperationType type, PostingExtras extras = {});
+    // Posts the counter-record of the record with this id and marks the record reversed in place;
+    // unwinds the allocations and links it settled. `at` defaults to now, `by` to the accountant.
+    // An id that is not in the journal changes nothing and gives none.
+    std::optional<MoneyRecord> reverse(qint64 recordId, const QString &reason,
+                                       std::optional<QDateTime> at = std::nullopt,
+                                       std::optional<QString> by = std::nullopt);
+
+    Money balanceOf(const AccountRef &account) const;
+    // Zero for an account without one (a cashbox made at run time).
+    Money openingOf(const AccountRef &account) const;
+    // The balance at the start of the day: the opening plus the records dated before it.
+    Money accountOpeningAt(const AccountRef &account, const QDate &day) const;
+    // The sum over every cashbox (archived ones included) or over the bank accounts.
+    Money openingAt(const QDate &day, AccountType type) const;
+    // The accounts with a balance: every cashbox and bank account, in their order.
+    std::vector<AccountRef> accountRefs() const;
+    void refreshAccounts();
+
+    Shift shiftModel(const FakeShift &shift) const;
+    const FakeShift *openShiftOf(qint64 cashboxId) const;
+
+    Money carriedIn(qint64 employeeId, int year, int month) const;
+    Money advancesFor(qint64 employeeId, int year, int month) const;
+    void applyAdvances(FakePayroll &row);
+
+    const Counterparty *customer(qint64 id) const;
+    const Counterparty *supplier(qint64 id) const;
+    const EmployeeRef *employee(qint64 id) const;
+    const Category *cat(const QString &name) const;
+    const Category *category(qint64 id) const;
+    // The Uzbek label of an operation type on the records.
+    static QString operationLabel(OperationType type);
+    // The name of month 1 … 12 (taken modulo 12) in the UI language, capitalised.
+    static QString monthName(int month);
+    qint64 nextExpenseId() { return ++m_expenseSeq; }
+    qint64 between(qint64 low, qint64 high) { return m_rng.between(low, high); }
+
+    QString accountantName() const;
+    QString cashierName() const;
+    // The owner-director's full name and the owner as a counterparty of owner money.
+    static QString directorName();
+    CounterpartyRef ownerRef() const;
+    QString ownerName() const;
+
+    static AccountRef cashbox1();
+    static AccountRef cashbox2();
+    static AccountRef bank3();
+    static AccountRef bank4();
+
+    std::vector<AccountRef> cashboxRefs;
+    std::set<qint64> archivedCashboxes;
+    std::map<qint64, std::vector<qint64>> cashboxCashiers;
+    std::map<qint64, Account> cashboxes;
+    std::map<qint64, Account> banks;
+    std::vector<Counterparty> customers;
+    std::vector<Counterparty> suppliers;
+    std::vector<EmployeeRef> employees;
+    QStringList managers;
+    std::map<qint64, QString> customerManager;
+    std::vector<Category> categories;
+    std::vector<FakeOrder> orders;
+    std::vector<FakePo> pos;
+    std::vector<FakeExpense> expenses;
+    std::vector<FakePayroll> payroll;
+    std::vector<FakeAdvance> advances;
+    std::vector<FakeShift> shifts;
+    std::vector<StockValueRow> stock;
+
+private:
+    struct Balance
+    {
+        AccountRef account;
+        Money opening;
+        Money current;
+    };
+    Balance *balanceEntry(const AccountRef &account);
+    const Balance *balanceEntry(const AccountRef &account) const;
+    // The records this shift's figures count, by the shift's day.
+    bool countsForShift(const MoneyRecord &record, const FakeShift &shift, const QDate &day) const;
+
+    // The seed, in the order it runs.
+    void build();
+    void catalogs();
+    void genOrders(const QDate &start);
+    void genPurchases(const QDate &start);
+    void genPayroll();
+    void dayFlows(const QDate &day);
+    void todayActivity();
+    void addReversals();
+    void genShifts();
+    void genStock();
+
+    // Seed helpers.
+    void setOpening(const AccountRef &account, const Money &amount);
+    std::optional<AccountRef> pickOut(const Money &amount, bool preferCash = false) const;
+    void giveAdvance(const EmployeeRef &employee, const QDate &day, const Money &amount,
+                     const QString &author, const QString &comment = {});
+    void payCustomer(FakeOrder &order, const Money &amount, const AccountRef &account, PostingExtras extras,
+                     const QString &comment, const QDate &day);
+    void monthly(const QDate &day, const QString &category, qint64 supplierId, const Money &amount);
+    Ref catRef(const QString &name) const;
+    CounterpartyRef supplierRef(qint64 id) const;
+    CounterpartyRef employeeRef(const EmployeeRef &employee) const;
+    bool onDay(const QDate &day, int dayOfMonth) const;
+    QDate today() const { return m_now.date(); }
+
+    QDateTime m_now;
+    DemoRng m_rng{7};
+    std::vector<MoneyRecord> m_records;
+    std::vector<Balance> m_balances;
+    qint64 m_recordSeq = 1000;
+    qint64 m_numberSeq = 0;
+    qint64 m_expenseSeq = 6000;
+};
+
+} // namespace orv

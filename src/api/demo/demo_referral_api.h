@@ -1,0 +1,43 @@
+#pragma once
+
+#include "api/orv_referral_api.h"
+
+namespace orv {
+
+class DemoFrame;
+
+// Referral, notifications, contracts and clients of the demo server: not in the demo yet.
+class DemoReferralApi : public virtual OrvReferralApi
+{
+public:
+    QCoro::Task<Paged<ReferralRow>> referrals(ListQuery query) override;
+    QCoro::Task<ReferralRow> reviewReferral(qint64 id, QString action,
+                                            std::optional<qint64> customerId = std::nullopt,
+                                            std::optional<QString> note = std::nullopt) override;
+    QCoro::Task<std::vector<ReferralPolicyModel>> referralPolicies() override;
+    QCoro::Task<ReferralPolicyModel> createReferralPolicy(ReferralPolicyDraft draft) override;
+    QCoro::Task<ReferralPolicyModel> activateReferralPolicy(qint64 id) override;
+    QCoro::Task<ReferralPolicyModel> archiveReferralPolicy(qint64 id) override;
+    QCoro::Task<Paged<ReferralRewardRow>> referralRewards(ListQuery query) override;
+    QCoro::Task<ReferralRewardRow> referralReward(qint64 id) override;
+    QCoro::Task<ReferralRewardRow> approveReferralReward(qint64 id, qint64 expectedRevision) override;
+    QCoro::Task<ReferralRewardRow> rejectReferralReward(qint64 id, QString reason) override;
+    QCoro::Task<ReferralRewardRow> reverseReferralReward(qint64 id, QString reason) override;
+    QCoro::Task<ReferralRewardRow> recalculateReferralReward(qint64 id) override;
+    QCoro::Task<ReferralRewardRow> settleReferralReward(qint64 id, QString accountKey, QString amount,
+                                                        QString comment, QString idempotencyKey) override;
+    QCoro::Task<Paged<CustomerNotificationRow>> customerNotifications(ListQuery query) override;
+    QCoro::Task<CustomerNotificationRow> retryCustomerNotification(qint64 id) override;
+    QCoro::Task<std::vector<NotificationPreview>> previewCustomerNotification(QString event,
+                                                                              QString templateText) override;
+    QCoro::Task<CustomerNotificationPolicyModel> customerNotificationPolicy() override;
+    QCoro::Task<CustomerNotificationPolicyModel> updateCustomerNotificationPolicy(Json changes) override;
+    QCoro::Task<Paged<ContractRow>> contracts(ListQuery query) override;
+    QCoro::Task<QByteArray> contractPdf(qint64 id) override;
+    QCoro::Task<Paged<ClientRow>> clients(ListQuery query) override;
+
+protected:
+    virtual DemoFrame &demo() = 0;
+};
+
+} // namespace orv

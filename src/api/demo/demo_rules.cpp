@@ -1,0 +1,358 @@
+// The rules several demo operation families share: the cashier restriction, the counterparty-type
+// permission, the free-text match and day ranges, the per-counterparty debt rows, and what the
+// feature sets add to the permissions and capabilities.
+
+#include "api/demo/demo_frame.h"
+
+#include "api/text_rules.h"
+
+#include <algorithm>
+
+namespace orv {
+
+namespace {
+
+DueState dueOn(const std::optional<QDate> &due, const QDate &day)
+{
+    if (!due)
+        return DueState::Unknown;
+    if (*due < day)
+        return DueState::Overdue;
+    if (*due == day)
+        return DueState::DueToday;
+    return DueState::NotDue;
+}
+
+// Digits, optionally a point or comma and one or two more digits.
+bool looksLikeAmount(const QString &s)
+{
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (i < n && isAsciiDigit(s.at(i).unicode()))
+        ++i;
+    if (i == 0)
+        return false;
+    if (i == n)
+        return true;
+    if (s.at(i) != u'.' && s.at(i) != u',')
+        return false;
+    const qsizetype decimals = n - i - 1;
+    if (decimals < 1 || decimals > 2)
+        return false;
+    for (qsizetype j = i + 1; j < n; ++j)
+        if (!isAsciiDigit(s.at(j).unicode()))
+            return false;
+    return true;
+}
+
+} // namespace
+
+void DemoFrame::checkNameLength(const QString &name)
+{
+    if (name.trimmed().size() > kMaxName)
+        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Nomi juda uzun"), 422, Json(),
+                       FieldErrors{{QStringLiteral("name"), {QStringLiteral("Koʻpi bilan 120 belgi")}}});
+}
+
+void DemoFrame::checkTextLength(const QString &text, const QString &field, qsizetype max)
+{
+    if (text.size() > max)
+        throw ApiError(
+            QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Matn juda uzun"), 422, Json(),
+            FieldErrors{
+                {field, {QStringLiteral("Koʻpi bilan ") + QString::number(max) + QStringLiteral(" belgi")}}});
+}
+
+void DemoFrame::requireAccount(const AccountRef &account) const
+{
+    const bool known = account.type == AccountType::Cashbox
+                           ? std::any_of(ledger.cashboxRefs.begin(), ledger.cashboxRefs.end(),
+                                         [&account](const AccountRef &r) { return r.id == account.id; })
+                           : ledger.banks.count(account.id) > 0;
+    if (!known)
+        throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Hisob topilmadi"), 404);
+}
+
+bool DemoFrame::restricted(const AccountingUser &user) const
+{
+    const QStringList &roles = user.accountingRoles;
+    return roles.contains(u"cashier") && !roles.contains(u"accountant") && !roles.contains(u"director");
+}
+
+bool DemoFrame::restricted() const
+{
+    return restricted(me());
+}
+
+std::set<qint64> DemoFrame::myCashboxes() const
+{
+    std::set<qint64> out;
+    for (const auto &[box, cashiers] : ledger.cashboxCashiers)
+        if (std::find(cashiers.begin(), cashiers.end(), currentUserId) != cashiers.end())
+            out.insert(box);
+    return out;
+}
+
+bool DemoFrame::canUseCashbox(qint64 cashboxId) const
+{
+    return !restricted() || myCashboxes().count(cashboxId) > 0;
+}
+
+void DemoFrame::requireCashbox(const AccountRef &account) const
+{
+    if (account.type == AccountType::Cashbox && !canUseCashbox(account.id))
+        throw ApiError(QStringLiteral("CASHBOX_FORBIDDEN"), QStringLiteral("Bu kassa sizga biriktirilmagan"),
+                       403);
+}
+
+bool DemoFrame::canType(CounterpartyType type) const
+{
+    switch (type) {
+    case CounterpartyType::Customer:
+        return can(QStringLiteral("payments.payment.view")) ||
+               can(QStringLiteral("payments.payment.create")) ||
+               can(QStringLiteral("customers.customer.finance"));
+    case CounterpartyType::Supplier:
+        return !restricted() && can(QStringLiteral("payments.payment.view"));
+    case CounterpartyType::Employee:
+        return can(QStringLiteral("salaries.salary.view"));
+    case CounterpartyType::Owner:
+        return can(QStringLiteral("accounting.owner_money.manage"));
+    case CounterpartyType::Other:
+        return false;
+    }
+    return false;
+}
+
+bool DemoFrame::match(const QString &query, const QStringList &texts, const std::vector<Money> &amounts)
+{
+    const QString q = ecmaTrimmed(query).toString().toLower();
+    if (q.isEmpty())
+        return true;
+    const QString compact = removeEcmaSpaces(q);
+    if (looksLikeAmount(compact)) {
+        if (const std::optional<Money> wanted = Money::tryParse(compact))
+            for (const Money &m : amounts)
+                if (m.abs() == *wanted)
+                    return true;
+    }
+    for (const QString &text : texts)
+        if (text.toLower().contains(q))
+            return true;
+    return false;
+}
+
+bool DemoFrame::inRange(const std::optional<QDate> &date, const std::optional<QDate> &from,
+                        const std::optional<QDate> &to)
+{
+    if (!date)
+        return !from && !to;
+    if (from && *date < *from)
+        return false;
+    if (to && *date > *to)
+        return false;
+    return true;
+}
+
+std::vector<CustomerDebt> DemoFrame::customerRows(const QDate &day) const
+{
+    std::vector<CustomerDebt> rows;
+    for (const Counterparty &c : ledger.customers) {
+        Money debt, advance, overdue, dueToday, notDue;
+        qint64 openOrders = 0;
+        std::optional<QDate> earliestOverdue;
+        std::optional<QDate> nextDue;
+        for (const FakeOrder &o : ledger.orders) {
+            if (o.custId != c.id)
+                continue;
+            if (o.paid > o.total)
+                advance += o.paid - o.total;
+            if (!(o.total > o.paid))
+                continue;
+            const Money open = o.open();
+            debt += open;
+            ++openOrders;
+            switch (dueOn(o.due, day)) {
+            case DueState::Overdue:
+                overdue += open;
+                if (!earliestOverdue || *o.due < *earliestOverdue)
+                    earliestOverdue = o.due;
+                break;
+            case DueState::DueToday:
+                dueToday += open;
+                break;
+            case DueState::NotDue:
+                notDue += open;
+                break;
+            case DueState::Unknown:
+                break;
+            }
+            if (o.due && *o.due >= day && (!nextDue || *o.due < *nextDue))
+                nextDue = o.due;
+        }
+        if (debt.isZero() && advance.isZero())
+            continue;
+        CustomerDebt row;
+        row.customer = Ref{c.id, c.name};
+        row.phone = c.phone;
+        row.inn = c.inn;
+        row.debt = debt;
+        row.advance = advance;
+        row.overdue = overdue;
+        row.dueToday = dueToday;
+        row.notDue = notDue;
+        row.daysOverdueMax = earliestOverdue ? earliestOverdue->daysTo(day) : 0;
+        if (nextDue)
+            row.nextDueDate = midnight(*nextDue);
+        row.openOrders = openOrders;
+        row.creditLimit = Money::som(20000000);
+        const auto manager = ledger.customerManager.find(c.id);
+        row.manager = manager != ledger.customerManager.end() ? manager->second : QString();
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<SupplierDebt> DemoFrame::supplierRows(const QDate &day) const
+{
+    std::vector<SupplierDebt> rows;
+    for (const Counterparty &s : ledger.suppliers) {
+        Money debt, overdue, dueToday, unpaid, received, paid;
+        std::optional<QDate> nextDue;
+        const auto consider = [&](const Money &open, const std::optional<QDate> &due) {
+            debt += open;
+            const DueState state = dueOn(due, day);
+            if (state == DueState::Overdue)
+                overdue += open;
+            else if (state == DueState::DueToday)
+                dueToday += open;
+            if (due && *due >= day && (!nextDue || *due < *nextDue))
+                nextDue = due;
+        };
+        for (const FakePo &p : ledger.pos) {
+            if (p.suppId != s.id)
+                continue;
+            received += p.total;
+            paid += p.paid;
+            if (p.total > p.paid)
+                consider(p.debt(), p.due);
+        }
+        for (const FakeExpense &e : ledger.expenses) {
+            if (e.suppId != s.id || !(e.total > e.paid))
+                continue;
+            consider(e.remaining(), e.due.isValid() ? std::optional<QDate>(e.due) : std::nullopt);
+            unpaid += e.remaining();
+        }
+        if (debt.isZero())
+            continue;
+        SupplierDebt row;
+        row.supplier = Ref{s.id, s.name};
+        row.phone = s.phone;
+        row.received = received;
+        row.paid = paid;
+        row.debt = debt;
+        row.overdue = overdue;
+        row.dueToday = dueToday;
+        row.unpaidExpenses = unpaid;
+        if (nextDue)
+            row.nextDueDate = midnight(*nextDue);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+DebtOrder DemoFrame::debtOrder(const FakeOrder &order, const QDate &day) const
+{
+    DebtOrder d;
+    d.orderId = order.id;
+    d.number = order.number;
+    const Counterparty *c = ledger.customer(order.custId);
+    d.customer = Ref{order.custId, c ? c->name : QString()};
+    d.createdAt = midnight(order.date);
+    d.total = order.total;
+    d.paid = order.paid;
+    d.debt = order.total - order.paid;
+    d.paymentStatus = settleStatusOf(order.total, order.paid);
+    if (order.due)
+        d.paymentDueDate = midnight(*order.due);
+    d.dueState = order.total > order.paid ? dueOn(order.due, day) : DueState::NotDue;
+    d.daysOverdue = d.dueState == DueState::Overdue ? order.due->daysTo(day) : 0;
+    d.dueSource = order.dueSource;
+    return d;
+}
+
+QStringList DemoFrame::f2gPermissions() const
+{
+    QStringList out = perms();
+    const QStringList &roles = me().accountingRoles;
+    const auto add = [&out](std::initializer_list<const char *> codes) {
+        for (const char *code : codes)
+            if (!out.contains(QLatin1String(code)))
+                out.append(QString::fromLatin1(code));
+    };
+    if (roles.contains(u"director"))
+        add({"accounting.release.exception", "accounting.accountable.manage", "accounting.handover.accept",
+             "audit.log.view", "audit.log.export", "salaries.salary.approve"});
+    if (roles.contains(u"accountant"))
+        add({"accounting.accountable.manage", "accounting.handover.accept"});
+    if (roles.contains(u"cashier"))
+        add({"accounting.handover.accept"});
+    return out;
+}
+
+void DemoFrame::addFeatureSetFeatures(OrderedMap<Feature> &features, const QStringList &p) const
+{
+    const auto has = [&p](const char *code) { return p.contains(QLatin1String(code)); };
+
+    Feature approvals;
+    approvals.enabled = true;
+    approvals.flags.insert(QStringLiteral("can_decide"), has("accounting.approval.decide"));
+    approvals.options.insert(QStringLiteral("mode"), approvalsMode);
+    approvals.options.insert(QStringLiteral("large_out_threshold"), largeOutThreshold.toDecimalString());
+    features.insert(QStringLiteral("approvals"), approvals);
+
+    Feature close;
+    close.enabled =
+        has("accounting.period.close") || has("accounting.period.lock") || has("accounting.approval.decide");
+    close.flags.insert(QStringLiteral("can_close_day"), has("accounting.period.close"));
+    close.flags.insert(QStringLiteral("can_lock_month"), has("accounting.period.lock"));
+    if (monthLockedUntil)
+        close.options.insert(QStringLiteral("locked_until"), monthLockedUntil->toString(Qt::ISODate));
+    features.insert(QStringLiteral("period_close"), close);
+
+    Feature receivables;
+    receivables.enabled = true;
+    for (const char *flag : {"acts", "collections", "installments", "netting"})
+        receivables.flags.insert(QString::fromLatin1(flag), has("accounting.receivables.view"));
+    receivables.flags.insert(QStringLiteral("finance_release"), has("accounting.release.decide"));
+    receivables.flags.insert(QStringLiteral("can_manage"), has("accounting.receivables.manage"));
+    receivables.flags.insert(QStringLiteral("release_exception"), has("accounting.release.exception"));
+    features.insert(QStringLiteral("receivables"), receivables);
+
+    const bool unrestricted = !restricted();
+    Feature ops;
+    ops.enabled = true;
+    ops.flags.insert(QStringLiteral("attachments"), has("payments.payment.view"));
+    ops.flags.insert(QStringLiteral("attachments_upload"),
+                     has("payments.payment.create") || has("payments.payment.update"));
+    ops.flags.insert(QStringLiteral("expense_templates"), unrestricted && has("expenses.expense.view"));
+    ops.flags.insert(QStringLiteral("expense_templates_manage"),
+                     unrestricted && has("expenses.expense.create"));
+    ops.flags.insert(QStringLiteral("accountable"), has("accounting.accountable.manage"));
+    ops.flags.insert(QStringLiteral("handovers"),
+                     has("accounting.handover.accept") || has("accounting.handover.create"));
+    ops.flags.insert(QStringLiteral("handover_accept"), has("accounting.handover.accept"));
+    ops.options.insert(QStringLiteral("handover_debt_policy"), handoverDebtPolicy);
+    features.insert(QStringLiteral("ops"), ops);
+
+    Feature security;
+    security.enabled = true;
+    security.flags.insert(QStringLiteral("totp_required"), totpRequired);
+    security.flags.insert(QStringLiteral("totp_enabled"), totpEnabled);
+    security.flags.insert(QStringLiteral("audit_export"), has("audit.log.export"));
+    security.options.insert(QStringLiteral("audit"),
+                            has("audit.log.view") ? QStringLiteral("all") : QStringLiteral("own"));
+    features.insert(QStringLiteral("security"), security);
+}
+
+} // namespace orv

@@ -1,0 +1,446 @@
+#include "api/demo/demo_session_api.h"
+
+#include "api/demo/demo_frame.h"
+#include "api/models/capabilities.h"
+#include "api/models/session.h"
+#include "money/format.h"
+
+namespace orv {
+
+namespace {
+
+constexpr int kPasswordLimit = 5;
+constexpr qint64 kLockOutSeconds = 900;
+constexpr int kPinLimit = 5;
+constexpr qint64 kPinBlockSeconds = 900;
+constexpr qint64 kTicketSeconds = 300;
+constexpr qint64 kReauthSeconds = 900;
+constexpr qint64 kTokenSeconds = 43200;
+const char *const kAppVersion = "1.4.32+45";
+
+void checkAccountLock(const DemoFrame &demo, qint64 userId)
+{
+    const auto it = demo.lockedUntil.find(userId);
+    if (it == demo.lockedUntil.end() || !(it->second > demo.now()))
+        return;
+    Json details = Json::object();
+    details["blocked_until"] = it->second.toString(Qt::ISODateWithMs).toStdString();
+    throw ApiError(QStringLiteral("ACCOUNT_LOCKED"),
+                   QStringLiteral("Parol 5 marta notoʻgʻri kiritildi — ") + Fmt::time(it->second) +
+                       QStringLiteral(" gacha kuting"),
+                   423, std::move(details));
+}
+
+// Counts a wrong password; the fifth in a row locks the user out (and throws).
+void passwordFailed(DemoFrame &demo, qint64 userId)
+{
+    const int count = ++demo.passwordFails[userId];
+    if (count < kPasswordLimit)
+        return;
+    demo.passwordFails.erase(userId);
+    demo.lockedUntil[userId] = demo.now().addSecs(kLockOutSeconds);
+    checkAccountLock(demo, userId);
+}
+
+// Six ASCII digits that are neither all the same nor a straight run up or down.
+bool weakPin(const QString &pin)
+{
+    if (pin.size() != 6)
+        return true;
+    for (const QChar c : pin)
+        if (c < u'0' || c > u'9')
+            return true;
+    bool same = true;
+    bool up = true;
+    bool down = true;
+    for (int i = 1; i < 6; ++i) {
+        const int step = pin.at(i).unicode() - pin.at(i - 1).unicode();
+        same = same && step == 0;
+        up = up && step == 1;
+        down = down && step == -1;
+    }
+    return same || up || down;
+}
+
+Feature feature(bool enabled, std::initializer_list<std::pair<const char *, bool>> flags = {},
+                std::initializer_list<std::pair<const char *, QString>> options = {})
+{
+    Feature f;
+    f.enabled = enabled;
+    for (const auto &[key, value] : flags)
+        f.flags.insert(QString::fromLatin1(key), value);
+    for (const auto &[key, value] : options)
+        f.options.insert(QString::fromLatin1(key), value);
+    return f;
+}
+
+} // namespace
+
+QCoro::Task<LoginResult> DemoSessionApi::login(QString login, QString password, QString deviceName)
+{
+    co_await demo().wait();
+    DemoFrame &d = demo();
+    const QString name = login.trimmed();
+    const qint64 userId = d.userIdFor(name);
+    checkAccountLock(d, userId);
+    if (password != d.options.password) {
+        passwordFailed(d, userId);
+        throw ApiError(QStringLiteral("INVALID_CREDENTIALS"), QStringLiteral("Login yoki parol notoʻgʻri"),
+                       401);
+    }
+    d.passwordFails.erase(userId);
+    LoginResult result;
+    if (name == u"totp") {
+        result.twoFactorRequired = true;
+        result.challenge = QStringLiteral("qz-vafo");
+        co_return result;
+    }
+    d.currentUserId = userId;
+    result.user = DemoFrame::userInfo(d.me());
+    if (name == u"totpsetup") {
+        d.forcedTotpSetup = true;
+        result.totpSetupRequired = true;
+        result.setupTicket = QStringLiteral("prep-voucher-lamb");
+        result.setupExpiresAt = d.now().addSecs(900);
+        co_return result;
+    }
+    d.lastAuthAt = d.now();
+    d.request.setUnlockTicket(std::nullopt);
+    result.token = QStringLiteral("fake-pass1");
+    result.expiresAt = d.now().addSecs(kTokenSeconds);
+    co_return result;
+}
+
+QCoro::Task<LoginResult> DemoSessionApi::verifyTwoFactor(QString challenge, QString code)
+{
+    co_await demo().wait();
+    DemoFrame &d = demo();
+    if (code != d.options.secondFactorCode)
+        throw ApiError(QStringLiteral("INVALID_2FA_CODE"), QStringLiteral("Kod notoʻgʻri"), 409);
+    d.currentUserId = FakeData::kAccountantId;
+    d.lastAuthAt = d.now();
+    LoginResult result;
+    result.token = QStringLiteral("fake-pass1-2fx");
+    result.user = DemoFrame::userInfo(d.me());
+    co_return result;
+}
+
+QCoro::Task<void> DemoSessionApi::logout()
+{
+    co_await demo().wait();
+    demo().request.setToken(std::nullopt);
+    demo().request.setUnlockTicket(std::nullopt);
+}
+
+QCoro::Task<std::vector<SessionInfo>> DemoSessionApi::sessions()
+{
+    co_await demo().wait();
+    const DemoFrame &d = demo();
+    const QDateTime now = d.now();
+    const auto session = [&now](const char *id, const char *client, const char *device, const char *ip,
+                                qint64 agoSeconds, bool current) {
+        SessionInfo s;
+        s.id = QString::fromLatin1(id);
+        s.client = QString::fromUtf8(client);
+        s.device = QString::fromUtf8(device);
+        s.ip = QString::fromLatin1(ip);
+        s.lastUsedAt = now.addSecs(-agoSeconds);
+        s.current = current;
+        return s;
+    };
+    const std::vector<SessionInfo> all{
+        session("s1", "Orvanta (desktop)", "ORV-PC-1 · Windows 11", "192.168.1.24", 0, true),
+        session("s2", "Veb CRM", "Chrome · Windows", "192.168.1.24", 10800, false),
+        session("s3", "Veb CRM", "Safari · iPhone", "10.12.4.8", 172800, false),
+    };
+    std::vector<SessionInfo> out;
+    for (const SessionInfo &s : all)
+        if (!d.revokedSessions.count(s.id))
+            out.push_back(s);
+    co_return out;
+}
+
+QCoro::Task<void> DemoSessionApi::revokeSession(QString sessionId)
+{
+    co_await demo().wait();
+    if (sessionId == u"s1")
+        throw ApiError(QStringLiteral("CANNOT_REVOKE_CURRENT"),
+                       QStringLiteral("Joriy sessiyani bu yerdan tugatib boʻlmaydi — tizimdan chiqish uchun "
+                                      "«Chiqish» tugmasini bosing"),
+                       422);
+    demo().revokedSessions.insert(sessionId);
+}
+
+QCoro::Task<qint64> DemoSessionApi::revokeOtherSessions()
+{
+    co_await demo().wait();
+    qint64 ended = 0;
+    for (const char *id : {"s2", "s3"})
+        if (demo().revokedSessions.insert(QString::fromLatin1(id)).second)
+            ++ended;
+    co_return ended;
+}
+
+QCoro::Task<Device> DemoSessionApi::registerDevice(QString appVersion, QString deviceUid, QString deviceName,
+                                                   QString platform)
+{
+    co_await demo().wait();
+    DemoFrame &d = demo();
+    DemoFrame::checkTextLength(deviceName, QStringLiteral("name"), DemoFrame::kMaxName);
+    DemoFrame::checkTextLength(deviceUid, QStringLiteral("device_uid"), DemoFrame::kMaxName);
+    d.seedDevices();
+    FakeDevice *device = d.device(deviceUid);
+    if (device && device->status == u"revoked")
+        throw ApiError(QStringLiteral("DEVICE_REVOKED"),
+                       QStringLiteral("Bu kompyuterga kirish bekor qilingan"), 403);
+    const QDateTime now = d.now();
+    if (!device) {
+        FakeDevice created;
+        created.id = ++d.nextDeviceId;
+        created.userId = d.currentUserId;
+        created.deviceUid = deviceUid;
+        created.name = deviceName;
+        created.platform = QStringLiteral("windows");
+        created.appVersion = QString::fromLatin1(kAppVersion);
+        created.created = now;
+        created.lastSeen = now;
+        d.devices.push_back(std::move(created));
+        co_return d.deviceOut(d.devices.back());
+    }
+    device->name = deviceName;
+    device->appVersion = QString::fromLatin1(kAppVersion);
+    device->lastSeen = now;
+    co_return d.deviceOut(*device);
+}
+
+QCoro::Task<std::vector<Device>> DemoSessionApi::devices()
+{
+    co_await demo().wait();
+    DemoFrame &d = demo();
+    d.seedDevices();
+    std::vector<Device> out;
+    for (const FakeDevice &device : d.devices)
+        if (device.userId == d.currentUserId)
+            out.push_back(d.deviceOut(device));
+    co_return out;
+}
+
+QCoro::Task<Device> DemoSessionApi::revokeDevice(qint64 deviceId, QString reason)
+{
+    co_await demo().wait();
+    DemoFrame &d = demo();
+    DemoFrame::checkTextLength(reason, QStringLiteral("reason"));
+    for (FakeDevice &device : d.devices) {
+        if (device.id != deviceId || device.userId != d.currentUserId)
+            continue;
+        device.status = QStringLiteral("revoked");
+        device.revokeReason = reason;
+        co_return d.deviceOut(device);
+    }
+    throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Qurilma topilmadi"), 404);
+}
+
+QCoro::Task<Capabilities> DemoSessionApi::capabilities(std::optional<QString> deviceUid)
+{
+    co_await demo().wait();
+    DemoFrame &d = demo();
+    const QStringList p = d.f2gPermissions();
+    const auto has = [&p](const char *code) { return p.contains(QLatin1String(code)); };
+    const bool u = !d.restricted();
+
+    Capabilities caps;
+    OrderedMap<Feature> &f = caps.features;
+    f.insert(QStringLiteral("dashboard"), feature(true));
+    f.insert(QStringLiteral("money"),
+             feature(has("payments.payment.view"), {{"can_create", has("payments.payment.create")},
+                                                    {"can_reverse", has("payments.payment.approve")},
+                                                    {"can_refund", has("payments.payment.approve")},
+                                                    {"owner_money", has("accounting.owner_money.manage")},
+                                                    {"bank_out", has("payments.payment.create") && u}}));
+    f.insert(QStringLiteral("cashbox"),
+             feature(has("cashbox.cashbox.view"), {{"diff_review", has("accounting.cash.diff_approve")}}));
+    f.insert(QStringLiteral("bank"),
+             feature(u && has("payments.payment.view"), {{"import", true},
+                                                         {"match", true},
+                                                         {"reconcile", true},
+                                                         {"transit", false},
+                                                         {"receive", has("payments.payment.create")}}));
+    f.insert(QStringLiteral("calendar"), feature(u && has("payments.payment.view")));
+    f.insert(QStringLiteral("debts"), feature(u && has("customers.customer.finance")));
+    f.insert(QStringLiteral("suppliers"),
+             feature(u && has("payments.payment.view"), {{"can_pay", has("payments.payment.create") && u}}));
+    f.insert(
+        QStringLiteral("expenses"),
+        feature(has("expenses.expense.view"),
+                {{"can_create", has("expenses.expense.create")}, {"can_pay", has("payments.payment.create")}},
+                {{"pay_accounts", u ? QStringLiteral("any") : QStringLiteral("own_cashbox")}}));
+    f.insert(QStringLiteral("payroll"),
+             feature(has("salaries.salary.view"), {{"amounts", has("salaries.salary.finance")},
+                                                   {"can_pay", has("salaries.salary.finance")}}));
+    f.insert(QStringLiteral("stock_value"), feature(has("warehouse.stock.view")));
+    f.insert(QStringLiteral("reports"),
+             feature(has("reports.report.view"), {{"export", has("reports.report.export")},
+                                                  {"csv", has("reports.report.export")},
+                                                  {"management", u && has("reports.report.view")}}));
+    f.insert(QStringLiteral("settings"),
+             feature(true, {{"manage", has("accounting.settings.manage")},
+                            {"opening_approve", has("accounting.opening.approve")},
+                            {"admin", has("accounting.admin.manage")}}));
+    d.addFeatureSetFeatures(f, p);
+    f.insert(QStringLiteral("contracts"), feature(has("customers.customer.finance"),
+                                                  {{"all", true}, {"export", has("reports.report.export")}}));
+    f.insert(QStringLiteral("customers"),
+             feature(has("customers.customer.finance"), {{"export", has("reports.report.export")}}));
+
+    caps.permissions = p;
+    caps.minClientBuild = 1;
+    caps.schemaVersion = 1;
+    caps.contractVersion = d.apiVersion;
+    caps.permissionsVersion = DemoFrame::permVersion(p);
+    caps.serverVersion = QStringLiteral("2026.10.01 (namuna)");
+    caps.businessDate = DemoFrame::midnight(d.today());
+    caps.user = DemoFrame::userInfo(d.me());
+    const FakeDevice *device = deviceUid ? d.device(*deviceUid) : nullptr;
+    caps.deviceRegistered = device != nullptr;
+    caps.pinSet = device && device->pin;
+    caps.deviceStatus = device ? device->status : QStringLiteral("active");
+    caps.policy = LockPolicy{};
+    caps.startDate = d.settings.startDate;
+    caps.startDateLocked = d.settings.startDateLocked;
+    const std::set<qint64> mine = d.myCashboxes();
+    for (const AccountRef &box : d.ledger.cashboxRefs)
+        if (!d.ledger.archivedCashboxes.count(box.id) && (u || mine.count(box.id)))
+            caps.cashboxes.append(Ref{box.id, box.name});
+    for (OperationType type : enumValues<OperationType>())
+        caps.operationTypes.insert(code(type), FakeData::operationLabel(type));
+    caps.methods = {{QStringLiteral("cash"), QStringLiteral("Naqd")},
+                    {QStringLiteral("card"), QStringLiteral("Karta")},
+                    {QStringLiteral("bank"), QStringLiteral("Bank oʻtkazma")},
+                    {QStringLiteral("click"), QStringLiteral("Click")},
+                    {QStringLiteral("offset"), QStringLiteral("Oʻzaro hisob")}};
+    caps.security.pinMode = QStringLiteral("device");
+    caps.security.faceRequired = false;
+    caps.security.faceEnrolled = d.faceEnrolled.count(d.currentUserId) > 0;
+    caps.security.outflowPhoneConfirm = false;
+    caps.security.bankOnly = false;
+    co_return caps;
+}
+
+QCoro::Task<void> DemoSessionApi::setPin(QString currentPassword, QString deviceUid, QString pin,
+                                         QString pinRepeated)
+{
+    co_await demo().wait();
+    DemoFrame &d = demo();
+    FakeDevice *device = d.device(deviceUid);
+    if (!device)
+        throw ApiError(QStringLiteral("DEVICE_NOT_REGISTERED"),
+                       QStringLiteral("Bu kompyuter roʻyxatdan oʻtmagan"), 403);
+    const std::optional<QString> &ticket = d.request.unlockTicket();
+    const bool unlocked = ticket && !ticket->isEmpty();
+    const QDateTime now = d.now();
+    const bool recent = d.lastAuthAt && d.lastAuthAt->secsTo(now) <= kReauthSeconds;
+    if (device->pin && !unlocked && !recent)
+        throw ApiError(QStringLiteral("REAUTH_REQUIRED"),
+                       QStringLiteral("PIN-kodni almashtirish uchun qaytadan kiring"), 409);
+    checkAccountLock(d, d.currentUserId);
+    if (currentPassword != d.options.password) {
+        passwordFailed(d, d.currentUserId);
+        const QString text = QStringLiteral("Joriy parol notoʻgʻri");
+        throw ApiError(QStringLiteral("CURRENT_PASSWORD_WRONG"), text, 422, Json(),
+                       FieldErrors{{QStringLiteral("current_password"), {text}}});
+    }
+    d.passwordFails.erase(d.currentUserId);
+    if (pin != pinRepeated) {
+        const QString text = QStringLiteral("PINlar bir xil emas");
+        throw ApiError(QStringLiteral("PIN_MISMATCH"), text, 422, Json(),
+                       FieldErrors{{QStringLiteral("pin_confirmation"), {text}}});
+    }
+    if (weakPin(pin))
+        throw ApiError(QStringLiteral("PIN_TOO_WEAK"), QStringLiteral("Juda oddiy PIN — boshqasini tanlang"),
+                       422, Json(), FieldErrors{{QStringLiteral("pin"), {QStringLiteral("Juda oddiy PIN")}}});
+    device->pin = pin;
+    device->failedPins = 0;
+    device->blockedUntil.reset();
+    d.request.setUnlockTicket(std::nullopt);
+}
+
+QCoro::Task<UnlockResult> DemoSessionApi::unlock(QString deviceUid, QString pin,
+                                                 std::optional<QString> faceTicket)
+{
+    co_await demo().wait();
+    DemoFrame &d = demo();
+    const QDateTime now = d.now();
+    FakeDevice *device = d.device(deviceUid);
+    if (!device) {
+        UnlockResult r(UnlockOutcome::DeviceProblem);
+        r.message = QStringLiteral("Bu kompyuter roʻyxatdan oʻtmagan. Qaytadan kiring.");
+        co_return r;
+    }
+    if (device->status == u"revoked") {
+        UnlockResult r(UnlockOutcome::DeviceProblem);
+        r.message = QStringLiteral("Bu kompyuterga kirish bekor qilingan. Administratorga murojaat qiling.");
+        co_return r;
+    }
+    if (device->blockedUntil && *device->blockedUntil > now) {
+        UnlockResult r(UnlockOutcome::Blocked);
+        r.blockedUntil = device->blockedUntil;
+        co_return r;
+    }
+    if (!device->pin)
+        co_return UnlockResult(UnlockOutcome::NeedsPin);
+    if (pin == *device->pin) {
+        device->failedPins = 0;
+        device->lastUnlockAt = now;
+        const QString ticket = QStringLiteral("ticket-") + QString::number(now.toMSecsSinceEpoch() * 1000);
+        d.request.setUnlockTicket(ticket);
+        UnlockResult r(UnlockOutcome::Ok);
+        r.unlockTicket = ticket;
+        r.expiresAt = now.addSecs(kTicketSeconds);
+        r.ttlSeconds = kTicketSeconds;
+        co_return r;
+    }
+    ++device->failedPins;
+    if (device->failedPins < kPinLimit) {
+        UnlockResult r(UnlockOutcome::WrongPin);
+        r.attemptsLeft = kPinLimit - device->failedPins;
+        co_return r;
+    }
+    device->failedPins = 0;
+    device->blockedUntil = now.addSecs(kPinBlockSeconds);
+    UnlockResult r(UnlockOutcome::Blocked);
+    r.blockedUntil = device->blockedUntil;
+    co_return r;
+}
+
+QCoro::Task<std::optional<QDateTime>> DemoSessionApi::extendUnlock()
+{
+    co_await demo().wait();
+    co_return demo().now().addSecs(kTicketSeconds);
+}
+
+QCoro::Task<void> DemoSessionApi::lock()
+{
+    co_await demo().wait();
+    demo().request.setUnlockTicket(std::nullopt);
+}
+
+QCoro::Task<std::optional<AppUpdateInfo>> DemoSessionApi::appConfig(bool linuxEntry)
+{
+    co_await demo().wait();
+    // The client's own release: nothing newer on offer.
+    AppUpdateInfo offer;
+    offer.version = QStringLiteral("1.4.32");
+    offer.build = 45;
+    offer.minBuild = 0;
+    co_return offer;
+}
+
+// Not in the demo yet.
+
+QCoro::Task<CommandStatus> DemoSessionApi::commandStatus(QString idempotencyKey)
+{
+    co_await demo().wait();
+    throw DemoFrame::notInDemo();
+}
+
+} // namespace orv

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "api/demo/demo_frame.h"
+#include "api/demo/fake_orv_api.h"
+#include "fake_clock.h"
+#include "frame_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace orv::test {
+
+// Wednesday 18 March 2026, 10:30 in Tashkent: the day the pinned seed facts belong to.
+inline QDateTime demoMorning()
+{
+    return QDateTime(QDate(2026, 3, 18), QTime(10, 30));
+}
+
+inline DemoOptions instantOptions(const Clock *clock)
+{
+    DemoOptions o;
+    o.clock = clock;
+    o.latency = std::chrono::milliseconds(0);
+    return o;
+}
+
+// Every account's balance is its opening plus the signed amounts of its records.
+inline ::testing::AssertionResult booksBalance(const FakeData &ledger)
+{
+    for (const AccountRef &account : ledger.accountRefs()) {
+        Money sum = ledger.openingOf(account);
+        for (const MoneyRecord &r : ledger.records())
+            if (r.account == account)
+                sum += r.signedAmount();
+        if (sum != ledger.balanceOf(account))
+            return ::testing::AssertionFailure()
+                   << account.key().toStdString() << ": balance " << ledger.balanceOf(account).toStdString()
+                   << ", opening plus records " << sum.toStdString();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A demo server on a fixed clock that answers at once.
+class DemoTest : public ::testing::Test
+{
+protected:
+    explicit DemoTest(QDateTime now = demoMorning())
+        : clock(std::move(now))
+        , api(instantOptions(&clock))
+    {}
+
+    DemoFrame &frame() { return api.frame(); }
+    const FakeData &ledger() { return api.frame().ledger; }
+
+    // Signs in with the demo password; the session keeps the token as the live client would.
+    LoginResult signIn(const QString &login)
+    {
+        LoginResult r = awaitTask(api.login(login, QStringLiteral("lark"), QStringLiteral("PC")));
+        if (r.token)
+            api.setToken(r.token);
+        return r;
+    }
+
+    // Registers this computer for the signed-in user, sets a PIN and unlocks.
+    void unlockAs(const QString &login)
+    {
+        signIn(login);
+        const QString uid = QStringLiteral("uid-") + login;
+        awaitTask(api.registerDevice(QStringLiteral("x"), uid, QStringLiteral("PC"), QStringLiteral("x")));
+        awaitTask(finished(
+            api.setPin(QStringLiteral("lark"), uid, QStringLiteral("284719"), QStringLiteral("284719"))));
+        const UnlockResult r = awaitTask(api.unlock(uid, QStringLiteral("284719"), std::nullopt));
+        ASSERT_EQ(r.outcome, UnlockOutcome::Ok);
+    }
+
+    FakeClock clock;
+    FakeOrvApi api;
+};
+
+// The error an operation refused with; fails the test when it succeeded.
+template<class T> ApiError refusal(QCoro::Task<T> task)
+{
+    const std::optional<ApiError> e = errorOf(std::move(task));
+    EXPECT_TRUE(e.has_value()) << "the operation succeeded";
+    return e.value_or(ApiError());
+}
+
+inline ApiError refusalOf(QCoro::Task<void> task)
+{
+    return refusal(finished(std::move(task)));
+}
+
+inline QStringList fieldErrors(const ApiError &e, const QString &field)
+{
+    if (!e.fields)
+        return {};
+    const QStringList *list = e.fields->find(field);
+    return list ? *list : QStringList();
+}
+
+} // namespace orv::test

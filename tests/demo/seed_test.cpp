@@ -1,0 +1,232 @@
+// The seeded books: facts pinned for a fixed day (the generator and its draws are our own, so they
+// are the same on every platform), the seed's rules on other days, and the balance invariant.
+#include "demo_fixture.h"
+
+using namespace orv;
+using namespace orv::test;
+
+namespace {
+
+FakeData seedOn(const QDate &day)
+{
+    return FakeData(QDateTime(day, QTime(10, 30)));
+}
+
+std::vector<const MoneyRecord *> recordsOn(const FakeData &ledger, const QDate &day)
+{
+    std::vector<const MoneyRecord *> out;
+    for (const MoneyRecord &r : ledger.records())
+        if (r.date.date() == day)
+            out.push_back(&r);
+    return out;
+}
+
+} // namespace
+
+TEST(DemoSeed, PinnedFactsOfAFixedDay)
+{
+    const FakeData ledger = seedOn(QDate(2026, 3, 18));
+    ASSERT_TRUE(booksBalance(ledger));
+
+    const MoneyRecord &first = ledger.records().front();
+    EXPECT_EQ(first.id, 1001);
+    EXPECT_EQ(first.number, u"PAY-20260101-001");
+    EXPECT_EQ(first.operationType, OperationType::CustomerIn);
+    EXPECT_EQ(first.amount, Money::som(7010000));
+    EXPECT_EQ(first.account, FakeData::bank3());
+    EXPECT_EQ(first.method, PayMethod::Click);
+    EXPECT_EQ(first.comment, u"QSM-2601-00100 · Click");
+    EXPECT_EQ(first.createdBy, u"Click");
+    EXPECT_EQ(first.source, u"click");
+    EXPECT_EQ(*first.paidAt, QDateTime(QDate(2026, 1, 1), QTime(18, 44)));
+    ASSERT_EQ(first.allocations.size(), 1u);
+    EXPECT_EQ(first.allocations[0].orderId, 7000);
+
+    EXPECT_EQ(ledger.records().size(), 249u);
+    EXPECT_EQ(ledger.balanceOf(FakeData::cashbox1()), Money::som(21235000));
+    EXPECT_EQ(ledger.balanceOf(FakeData::cashbox2()), Money::som(800000));
+    EXPECT_EQ(ledger.balanceOf(FakeData::bank3()), Money::parse(u"70776676.79"));
+    EXPECT_EQ(ledger.balanceOf(FakeData::bank4()), Money::som(63540000));
+
+    // Payroll: 14 rows a month from id 300; February's paid on 16 March (the 15th was a Sunday),
+    // employees 500 and 507 only in part.
+    ASSERT_EQ(ledger.payroll.size(), 42u);
+    EXPECT_EQ(ledger.payroll.front().id, 300);
+    EXPECT_EQ(ledger.payroll.back().id, 341);
+    const FakePayroll &feb500 = ledger.payroll[14];
+    EXPECT_EQ(feb500.id, 314);
+    EXPECT_EQ(feb500.accrued, Money::som(7500000));
+    EXPECT_EQ(feb500.deducted, Money::som(1100000));
+    EXPECT_EQ(feb500.paid, Money::som(3800000));
+    EXPECT_EQ(feb500.status, u"partially_paid");
+    EXPECT_EQ(ledger.payroll[21].status, u"partially_paid"); // 507
+    EXPECT_EQ(ledger.payroll[15].status, u"paid");           // 501
+    for (const FakePayroll &row : ledger.payroll)
+        if (row.month == 3) {
+            EXPECT_EQ(row.status, row.empId % 2 == 0 ? u"approved" : u"draft") << row.id;
+        }
+
+    // Shifts: the twenty days before today without its Sundays, then today's open shift.
+    ASSERT_EQ(ledger.shifts.size(), 18u);
+    EXPECT_EQ(ledger.shifts.front().openTime, QDateTime(QDate(2026, 2, 26), QTime(8, 45)));
+    const FakeShift &short6 = ledger.shifts[12];
+    EXPECT_EQ(short6.openTime.date(), QDate(2026, 3, 12));
+    EXPECT_EQ(ledger.shiftModel(short6).diff, -Money::som(15000));
+    EXPECT_EQ(short6.diffStatus, u"pending");
+    const FakeShift &open = ledger.shifts.back();
+    EXPECT_EQ(open.id, 18);
+    EXPECT_FALSE(open.closeTime);
+    EXPECT_EQ(open.openingCash, Money::som(8630000));
+    EXPECT_EQ(ledger.shiftModel(open).expectedBalance, ledger.balanceOf(FakeData::cashbox1()));
+
+    // The two reversals: the third and eleventh customer payments from the end, twelve days back.
+    std::vector<qint64> reversed;
+    for (const MoneyRecord &r : ledger.records())
+        if (r.status == MoneyStatus::Reversed)
+            reversed.push_back(r.id);
+    EXPECT_EQ(reversed, (std::vector<qint64>{1159, 1176}));
+}
+
+TEST(DemoSeed, SameDaySameBooks)
+{
+    const FakeData a = seedOn(QDate(2026, 7, 9));
+    const FakeData b = seedOn(QDate(2026, 7, 9));
+    ASSERT_EQ(a.records().size(), b.records().size());
+    for (std::size_t i = 0; i < a.records().size(); ++i) {
+        EXPECT_EQ(a.records()[i].number, b.records()[i].number);
+        EXPECT_EQ(a.records()[i].amount, b.records()[i].amount);
+        EXPECT_EQ(a.records()[i].paidAt, b.records()[i].paidAt);
+    }
+}
+
+TEST(DemoSeed, BooksBalanceOnEveryKindOfDay)
+{
+    // A first of January, a Sunday, a payday after a Sunday, a late day with the bank fee, New Year's Eve.
+    for (const QDate day : {QDate(2026, 1, 1), QDate(2026, 3, 15), QDate(2026, 3, 16), QDate(2026, 6, 27),
+                            QDate(2026, 12, 31)}) {
+        const FakeData ledger = seedOn(day);
+        EXPECT_TRUE(booksBalance(ledger)) << day.toString(Qt::ISODate).toStdString();
+        for (const FakeOrder &o : ledger.orders)
+            EXPECT_FALSE(o.paid.isNegative()) << o.number.toStdString();
+    }
+}
+
+TEST(DemoSeed, FirstOfJanuary)
+{
+    const FakeData ledger = seedOn(QDate(2026, 1, 1));
+    ASSERT_EQ(ledger.orders.size(), 1u);
+    EXPECT_EQ(ledger.orders[0].id, 7000);
+    EXPECT_EQ(ledger.orders[0].number, u"QSM-2601-00100");
+    EXPECT_TRUE(ledger.pos.empty());
+    ASSERT_EQ(ledger.payroll.size(), 14u);
+    for (const FakePayroll &row : ledger.payroll)
+        EXPECT_EQ(row.status, row.empId % 2 == 0 ? u"approved" : u"draft");
+    bool delivery = false;
+    for (const MoneyRecord *r : recordsOn(ledger, QDate(2026, 1, 1)))
+        delivery = delivery || r->comment == u"Yetkazib berish · Chilonzor, Sergeli";
+    EXPECT_TRUE(delivery) << "today's activity";
+}
+
+TEST(DemoSeed, SundaysHaveNoDailyFlows)
+{
+    const QDate today(2026, 3, 15); // a Sunday
+    const FakeData ledger = seedOn(today);
+    for (const MoneyRecord &r : ledger.records()) {
+        if (r.date.date().dayOfWeek() != Qt::Sunday || r.date.date() == today)
+            continue;
+        const bool billPayment = r.operationType == OperationType::ExpenseOut && r.link("expense_id");
+        EXPECT_TRUE(billPayment || r.status == MoneyStatus::Reversal) << r.number.toStdString();
+    }
+    EXPECT_FALSE(recordsOn(ledger, today).empty()) << "today's activity";
+    EXPECT_FALSE(ledger.shifts.back().closeTime) << "today's shift is open";
+}
+
+TEST(DemoSeed, SundayPaydaysMoveToMonday)
+{
+    const FakeData ledger = seedOn(QDate(2026, 3, 18));
+    // 15 March 2026 is a Sunday: February's salaries go out on the 16th, two of them in part.
+    int partial = 0;
+    for (const MoneyRecord &r : ledger.records()) {
+        if (r.operationType != OperationType::SalaryOut)
+            continue;
+        if (r.date.date().month() == 3) {
+            EXPECT_EQ(r.date.date(), QDate(2026, 3, 16));
+        }
+        if (r.comment.endsWith(u" · qisman")) {
+            ++partial;
+            EXPECT_TRUE(r.counterparty->id == 500 || r.counterparty->id == 507);
+        }
+    }
+    EXPECT_EQ(partial, 2);
+}
+
+TEST(DemoSeed, NoShiftDifferenceWhenItsDayIsASunday)
+{
+    const FakeData ledger = seedOn(QDate(2026, 3, 21)); // six days back is Sunday 15 March
+    for (const FakeShift &s : ledger.shifts)
+        EXPECT_FALSE(s.diffStatus) << s.id;
+}
+
+TEST(DemoSeed, CatalogRules)
+{
+    const FakeData ledger = seedOn(QDate(2026, 3, 18));
+    for (const Counterparty &c : ledger.customers) {
+        const bool individual =
+            c.id == 103 || c.id == 107 || c.id == 111 || c.id == 115 || c.id == 119 || c.id == 123;
+        EXPECT_EQ(c.kind, individual ? u"individual" : u"company") << c.id;
+        EXPECT_EQ(c.inn.size(), 9);
+    }
+    EXPECT_EQ(ledger.supplier(300)->inn, u"604000000");
+    EXPECT_EQ(ledger.supplier(309)->inn, u"604247878");
+    ASSERT_EQ(ledger.stock.size(), 26u);
+    for (const StockValueRow &row : ledger.stock) {
+        EXPECT_LE(row.outQty, row.openQty + row.inQty) << row.code.toStdString();
+        EXPECT_EQ(row.openSum, Money::fromMinor(row.price.minor() * qint64(row.openQty)));
+        EXPECT_EQ(row.outSum, Money::fromMinor(row.price.minor() * qint64(row.outQty)));
+    }
+    EXPECT_EQ(ledger.ownerName(), u"Rahimov A. (egasi)");
+}
+
+TEST(DemoSeed, CashCollectionsLeaveFiveMillionAndCancelOut)
+{
+    const FakeData ledger = seedOn(QDate(2026, 12, 31));
+    Money cash = ledger.openingOf(FakeData::cashbox1());
+    std::map<std::string, Money> groups;
+    int collections = 0;
+    for (const MoneyRecord &r : ledger.records()) {
+        if (r.account == FakeData::cashbox1())
+            cash += r.signedAmount();
+        const auto group = r.links.find("transfer_group_id");
+        if (group == r.links.end())
+            continue;
+        groups[group->get<std::string>()] += r.signedAmount();
+        if (r.operationType == OperationType::TransferOut) {
+            ++collections;
+            EXPECT_GE(cash, Money::som(5000000)) << r.number.toStdString();
+            EXPECT_LT(cash, Money::som(5500000)) << r.number.toStdString();
+        }
+    }
+    EXPECT_GT(collections, 0);
+    for (const auto &[group, sum] : groups)
+        EXPECT_TRUE(sum.isZero()) << group;
+}
+
+TEST(DemoSeed, LateInTheMonthTodayHasTheBankFeeOnce)
+{
+    for (const QDate day : {QDate(2026, 3, 27), QDate(2026, 3, 31)}) {
+        const FakeData ledger = seedOn(day);
+        int fees = 0;
+        for (const MoneyRecord *r : recordsOn(ledger, day))
+            fees += r->operationType == OperationType::BankFeeOut ? 1 : 0;
+        EXPECT_EQ(fees, 1) << day.toString(Qt::ISODate).toStdString();
+    }
+}
+
+TEST(DemoSeed, RecentBillsStayOpen)
+{
+    const FakeData ledger = seedOn(QDate(2026, 3, 18));
+    for (const FakeExpense &e : ledger.expenses)
+        if (e.date.daysTo(QDate(2026, 3, 18)) <= 5 && e.text.contains(u" · ")) {
+            EXPECT_TRUE(e.paid.isZero()) << e.text.toStdString();
+        }
+}
