@@ -284,9 +284,9 @@ TEST_F(KitSnapshots, Fields)
         auto *grid = new QHBoxLayout;
         auto *large = new MoneyField({.large = true});
         large->edit()->setText(QStringLiteral("12\u00A0500\u00A0000,50"));
-        grid->addWidget(new FieldBox(tr("form.amount"), large, true, std::nullopt, tr("form.counterparty.hint")), 1);
+        grid->addWidget(new FieldBox(tr("form.amount"), large, true, std::nullopt, tr("form.amount.positive")), 1);
         auto *small = new MoneyField({.error = true});
-        grid->addWidget(new FieldBox(tr("form.amount"), small, true, tr("form.counterparty.required")), 1);
+        grid->addWidget(new FieldBox(tr("form.amount"), small, true, tr("form.amount.required")), 1);
         column->addLayout(grid);
 
         auto *dates = new QHBoxLayout;
@@ -302,9 +302,10 @@ TEST_F(KitSnapshots, Fields)
         selects->addWidget(new FieldBox(
             tr("money.col.category"),
             new SelectField<int>(2, {{1, QStringLiteral("Ijara")}, {2, QStringLiteral("Kommunal xizmatlar va aloqa")}}, {})));
-        selects->addWidget(new FieldBox(tr("money.col.account"),
+        selects->addWidget(new FieldBox(tr("form.category"),
                                         new SelectField<int>(std::nullopt, {{1, QStringLiteral("Ijara")}}, {},
-                                                             tr("list.filters"), true)));
+                                                             tr("form.category"), true),
+                                        true, tr("form.category.required")));
         column->addLayout(selects);
 
         std::vector<Account> accounts;
@@ -319,7 +320,7 @@ TEST_F(KitSnapshots, Fields)
             a.balanceHidden = i == 3;
             accounts.push_back(a);
         }
-        column->addWidget(new FieldBox(tr("money.col.account"),
+        column->addWidget(new FieldBox(tr("form.account"),
                                        new AccountPicker(accounts, AccountRef{AccountType::Cashbox, 2, {}}, {})));
 
         auto *parties = new QHBoxLayout;
@@ -332,7 +333,8 @@ TEST_F(KitSnapshots, Fields)
         parties->addWidget(new FieldBox(tr("form.counterparty"),
                                         new CounterpartyField(CounterpartyType::Customer, none, {.value = chosen})));
         parties->addWidget(
-            new FieldBox(tr("form.counterparty"), new CounterpartyField(CounterpartyType::Customer, none, {.error = true})));
+            new FieldBox(tr("form.counterparty"), new CounterpartyField(CounterpartyType::Customer, none, {.error = true}),
+                         true, tr("form.counterparty.required")));
         column->addLayout(parties);
 
         sheet.resize(900, sheet.sizeHint().height());

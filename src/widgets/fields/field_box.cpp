@@ -77,6 +77,8 @@ FieldBox::FieldBox(const QString &label, QWidget *child, bool required, std::opt
     m_hintText = new PlainLabel({}, Tx::caption(), this);
     m_hintText->setObjectName(QStringLiteral("field-hint"));
     column->addWidget(m_hintText);
+    // Beside a taller neighbour (one showing an error) the label stays on the row's top line.
+    column->addStretch(1);
     refresh();
 }
 
