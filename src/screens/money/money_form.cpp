@@ -578,7 +578,10 @@ QCoro::Task<> MoneyFormScreen::runPost()
             draft.comment = comment;
             pending.op = QStringLiteral("owner_money");
             pending.args = draft.toJson();
-            record = co_await session.money([&api, draft, key] { return api.ownerMoney(draft, key); }, pending);
+            // The call and its task are locals: GCC 12 destroys temporaries of a co_await expression twice.
+            auto call = [&api, draft, key] { return api.ownerMoney(draft, key); };
+            auto task = session.money(std::move(call), pending);
+            record = co_await std::move(task);
         } else {
             MoneyDraft draft;
             draft.operationType = m_type;
@@ -618,7 +621,9 @@ QCoro::Task<> MoneyFormScreen::runPost()
             }
             pending.op = QStringLiteral("money.create");
             pending.args = draft.toJson();
-            record = co_await session.money([&api, draft, key] { return api.createMoney(draft, key); }, pending);
+            auto call = [&api, draft, key] { return api.createMoney(draft, key); };
+            auto task = session.money(std::move(call), pending);
+            record = co_await std::move(task);
         }
     } catch (const PendingPhoneConfirm &e) {
         phone = e;

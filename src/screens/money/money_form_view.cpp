@@ -185,7 +185,8 @@ QWidget *MoneyFormScreen::buildFormPanel()
     m_cpSlot = new QVBoxLayout;
     m_cpSlot->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_cpSlot);
-    m_free = moneyFormViewLine(orv::tr("a.form.fromTo.hint"), QStringLiteral("free-name-field"), nullptr);
+    m_free = moneyFormViewLine(orv::tr("a.form.fromTo.hint"), QStringLiteral("free-name-field"), this);
+    m_free->hide();
     connect(m_free, &QLineEdit::textEdited, this, [this] { touch(); });
 
     // 3. The amount and the date.
@@ -286,8 +287,9 @@ void MoneyFormScreen::rebuildCounterparty()
     clearMoneyFormSlot(m_cpSlot);
     m_cpField = nullptr;
     m_cpBox = nullptr;
-    // The free-name field is kept (it holds typed text); it is only taken out of the slot.
-    m_free->setParent(nullptr);
+    // The free-name field is kept (it holds typed text): it goes back to the page, hidden.
+    m_free->hide();
+    m_free->setParent(this);
     if (needsCounterparty()) {
         const CounterpartyType kind = *cpType();
         m_cpField = new CounterpartyField(kind, CounterpartyField::searchWith(*m_services.api),

@@ -281,7 +281,10 @@ QCoro::Task<> TransferDialog::runSubmit()
     std::optional<ApiError> refusal;
     std::exception_ptr other;
     try {
-        co_await session.money([&api, draft, key] { return api.transfer(draft, key); }, pending);
+        // The call and its task are locals: GCC 12 destroys temporaries of a co_await expression twice.
+        auto call = [&api, draft, key] { return api.transfer(draft, key); };
+        auto task = session.money(std::move(call), pending);
+        co_await std::move(task);
     } catch (const PendingApproval &e) {
         approval = e;
     } catch (const ApiError &e) {
