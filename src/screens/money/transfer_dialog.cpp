@@ -22,6 +22,7 @@
 #include "widgets/fields/field_decoration.h"
 #include "widgets/fields/select_field.h"
 #include "widgets/info_banner.h"
+#include "widgets/plain_label.h"
 #include "widgets/text_line.h"
 #include "widgets/error_text.h"
 #include "widgets/toast.h"
@@ -121,6 +122,14 @@ TransferDialog::TransferDialog(QWidget *context, Services &services, std::vector
     m_feeBox = new FieldBox(orv::tr("line.post.fee"), m_fee, false, std::nullopt, orv::tr("a.transfer.feeHint"));
     amounts->addWidget(m_feeBox, 2, Qt::AlignTop);
     content()->addLayout(amounts);
+    // The two fields share one full-width line for a text that is no amount: under the narrow fee
+    // field it would not fit.
+    m_amountError = new PlainLabel(QString(), Tx::caption().withColor(Pal::negativeText()));
+    m_amountError->setObjectName(QStringLiteral("transfer-amount-error"));
+    m_amountError->setWordWrap(true);
+    m_amountError->setContentsMargins(0, 6, 0, 0);
+    m_amountError->hide();
+    content()->addWidget(m_amountError);
     content()->addSpacing(14);
 
     // 3. The date.
@@ -219,10 +228,13 @@ void TransferDialog::refresh()
     m_dateField->setFieldEnabled(!locked);
     m_dateBox->setHint(locked ? std::optional<QString>(orv::tr("a.transfer.cashToday")) : std::nullopt);
     // Text that is no amount shows its error at once; nothing typed is ever changed into another amount.
-    const AmountReading amount = m_amount->reading();
-    m_amountBox->setError(amount.errorText().isEmpty() ? std::nullopt : std::optional<QString>(amount.errorText()));
-    const AmountReading fee = m_fee->reading();
-    m_feeBox->setError(fee.errorText().isEmpty() ? std::nullopt : std::optional<QString>(fee.errorText()));
+    const QString amountError = m_amount->reading().errorText();
+    const QString feeError = m_fee->reading().errorText();
+    m_amount->setError(!amountError.isEmpty());
+    m_fee->setError(!feeError.isEmpty());
+    const QString shown = amountError.isEmpty() ? feeError : amountError;
+    m_amountError->setText(shown);
+    m_amountError->setVisible(!shown.isEmpty());
     m_errorBanner->setVisible(m_error.has_value());
     if (m_error)
         m_errorBanner->setText(*m_error);

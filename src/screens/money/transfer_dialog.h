@@ -19,6 +19,7 @@ class Btn;
 class DateField;
 class FieldBox;
 class InfoBanner;
+class PlainLabel;
 class SelectFieldBase;
 struct Services;
 
@@ -93,6 +94,7 @@ private:
     FieldBox *m_amountBox = nullptr;
     AmountInput *m_fee = nullptr;
     FieldBox *m_feeBox = nullptr;
+    PlainLabel *m_amountError = nullptr;
     DateField *m_dateField = nullptr;
     FieldBox *m_dateBox = nullptr;
     QLineEdit *m_comment = nullptr;

@@ -129,6 +129,18 @@ TEST_F(MoneySnapshots, FormOfEveryTypeAndTheTransferDialog)
                     QTest::keyClicks(f->freeNameField(), QStringLiteral("Kapitalbank"));
                 if (t == OperationType::CustomerIn || t == OperationType::OwnerOut)
                     f->validate();
+                if (t == OperationType::OwnerIn) {
+                    // A refusal of the server: its text in the banner and under the date.
+                    api().onMoneyWrite = [](const QString &, const QString &, const Json &) {
+                        throw ApiError(QStringLiteral("PERIOD_LOCKED"),
+                                       QStringLiteral("Davr 2026-11-30 gacha yopilgan (oy qulfi) — bu sanaga "
+                                                      "yozib boʻlmaydi"),
+                                       409);
+                    };
+                    f->post();
+                    ASSERT_TRUE(waitFor([&] { return !f->isBusy() && f->formError(); }));
+                    api().onMoneyWrite = [](const QString &, const QString &, const Json &) {};
+                }
                 if (t == OperationType::SupplierRefundIn) {
                     // The state after a refused post: the checks' texts under the fields.
                     f->amountField()->setText(QStringLiteral("12,345,678"));
