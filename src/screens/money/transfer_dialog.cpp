@@ -327,7 +327,7 @@ QCoro::Task<> TransferDialog::runSubmit()
                                  QStringLiteral(" → ") + transferAccountName(to) + QStringLiteral(" · ") + Fmt::som(amount));
 }
 
-QCoro::Task<std::optional<bool>> TransferDialog::show(QWidget *context, Services &services)
+QCoro::Task<std::optional<bool>> TransferDialog::run(QWidget *context, Services &services)
 {
     QPointer<QWidget> ctx(context);
     OrvApi &api = *services.api;
@@ -370,7 +370,7 @@ QCoro::Task<std::optional<bool>> TransferDialog::show(QWidget *context, Services
 
 QCoro::Task<std::optional<bool>> showTransferDialog(QWidget *context, Services &services)
 {
-    return TransferDialog::show(context, services);
+    return TransferDialog::run(context, services);
 }
 
 } // namespace orv

@@ -41,7 +41,7 @@ public:
     // Loads the accounts and shows the dialog over `context`: true when the transfer was posted, false
     // when the accounts did not load, the user cancelled or it went to approval, none when the dialog
     // was dismissed (Escape, the window's close button).
-    static QCoro::Task<std::optional<bool>> show(QWidget *context, Services &services);
+    static QCoro::Task<std::optional<bool>> run(QWidget *context, Services &services);
 
     const std::vector<Account> &sources() const { return m_sources; }
     const std::vector<Account> &targets() const { return m_targets; }
@@ -102,7 +102,7 @@ private:
     Btn *m_postBtn = nullptr;
 };
 
-// The transfer dialog as other screens open it (TransferDialog::show).
+// The transfer dialog as other screens open it (TransferDialog::run).
 QCoro::Task<std::optional<bool>> showTransferDialog(QWidget *context, Services &services);
 
 } // namespace orv
