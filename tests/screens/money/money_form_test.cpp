@@ -599,6 +599,63 @@ TEST_F(MoneyForm, LeavingADirtyFormAsksAndDiscardKeepsAnEarlierDraft)
     EXPECT_FALSE(services().session->drafts().isDirty(QStringLiteral("money.in")));
 }
 
+TEST_F(MoneyForm, SwitchingFromACustomerPaymentToOtherIncomeDropsTheCustomerAndItsOrders)
+{
+    routeOrders(Json::array({orderJson(101, "ZK-101", "100.00", "2026-11-01")}));
+    MoneyFormScreen *f = open(Direction::Inflow, {.customer = customer(5, "Barakat MChJ")});
+    ASSERT_EQ(f->allocationRowCount(), 1);
+    f->chooseType(OperationType::OtherIn);
+    EXPECT_FALSE(f->counterparty().has_value());
+    EXPECT_EQ(f->allocationRowCount(), 0);
+    f->chooseCategory(12);
+    typeAmount(f->amountField(), QStringLiteral("100"));
+    f->post();
+    ASSERT_TRUE(waitFor([&] { return closed; }));
+    ASSERT_EQ(api().writes.size(), 1u);
+    EXPECT_EQ(api().writes[0].request["allocations"], Json::array());
+    EXPECT_TRUE(api().writes[0].request["customer_id"].is_null());
+}
+
+TEST_F(MoneyForm, RepeatLastRestoresThePostedEntryAndKeepsTheDate)
+{
+    MoneyFormScreen *f = open(Direction::Outflow);
+    f->chooseType(OperationType::OtherOut);
+    f->chooseCategory(10);
+    f->chooseAccount(f->shownAccounts().front());
+    typeAmount(f->amountField(), QStringLiteral("75"));
+    f->freeNameField()->setText(QStringLiteral("Bozor"));
+    f->post();
+    ASSERT_TRUE(waitFor([&] { return closed; }));
+
+    closed = false;
+    MoneyFormScreen *next = open(Direction::Outflow);
+    auto *copy = next->findChild<Btn *>(QStringLiteral("copy-last"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_FALSE(copy->isHidden());
+    copy->click();
+    EXPECT_EQ(next->type(), OperationType::OtherOut);
+    EXPECT_EQ(next->amountValue(), Money::som(75));
+    EXPECT_EQ(next->categoryId(), 10);
+    EXPECT_EQ(next->account()->ref.key(), QStringLiteral("cashbox:1"));
+    EXPECT_EQ(next->freeNameField()->text(), QStringLiteral("Bozor"));
+    EXPECT_EQ(next->date(), Services::today());
+    stack->popToRoot();
+}
+
+TEST_F(MoneyForm, ACashboxWithoutAnOpenShiftIsFlaggedInThePreviewAndAnOverdrawToo)
+{
+    cashboxes = Json::array({cashboxJson(1, "Asosiy kassa", "50.00", false)});
+    MoneyFormScreen *f = open(Direction::Outflow);
+    f->chooseAccount(f->shownAccounts().front());
+    QCoreApplication::processEvents();
+    EXPECT_NE(f->findChild<QWidget *>(QStringLiteral("pv-shift")), nullptr);
+    EXPECT_EQ(f->findChild<QWidget *>(QStringLiteral("pv-insufficient")), nullptr);
+    typeAmount(f->amountField(), QStringLiteral("60"));
+    QCoreApplication::processEvents();
+    EXPECT_NE(f->findChild<QWidget *>(QStringLiteral("pv-insufficient")), nullptr);
+    stack->popToRoot();
+}
+
 TEST(MoneyFormAllocation, SpreadsInOrderAndStopsAtTheFirstOrderItCannotCover)
 {
     const auto som = [](qint64 n) { return Money::som(n); };
