@@ -656,6 +656,29 @@ TEST_F(MoneyForm, ACashboxWithoutAnOpenShiftIsFlaggedInThePreviewAndAnOverdrawTo
     stack->popToRoot();
 }
 
+TEST_F(MoneyForm, AFirmChangeKeepsOnlyThatFirmsAccounts)
+{
+    Capabilities caps = accountantCaps();
+    FirmInfo shop;
+    shop.id = 1;
+    shop.name = QStringLiteral("Do'kon");
+    shop.cashboxIds = {1};
+    FirmInfo works;
+    works.id = 2;
+    works.name = QStringLiteral("Sex");
+    works.bankIds = {2};
+    caps.security.firmList = {shop, works};
+    session.refreshCaps(caps);
+    MoneyFormScreen *f = open(Direction::Outflow);
+    ASSERT_EQ(f->shownAccounts().size(), 2u);
+    EXPECT_EQ(f->account()->ref.key(), QStringLiteral("bank:2"));
+    services().session->selectFirm(1);
+    ASSERT_EQ(f->shownAccounts().size(), 1u);
+    EXPECT_EQ(f->account()->ref.key(), QStringLiteral("cashbox:1"));
+    EXPECT_EQ(f->method(), PayMethod::Cash);
+    stack->popToRoot();
+}
+
 TEST(MoneyFormAllocation, SpreadsInOrderAndStopsAtTheFirstOrderItCannotCover)
 {
     const auto som = [](qint64 n) { return Money::som(n); };
