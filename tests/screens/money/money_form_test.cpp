@@ -679,6 +679,28 @@ TEST_F(MoneyForm, AFirmChangeKeepsOnlyThatFirmsAccounts)
     stack->popToRoot();
 }
 
+TEST_F(MoneyForm, AFailedOpeningShowsItsErrorAndRetries)
+{
+    bool broken = true;
+    on(QStringLiteral("GET /v1/accounting/categories"), [this, &broken](const HttpRequest &) {
+        return broken ? FakeReply::json(422, errorBody("VALIDATION_FAILED")) : ShellApi::data(categories);
+    });
+    opened = true;
+    spawn(openInto(&result, &closed, root, &services(), Direction::Outflow, {}), "test");
+    ASSERT_TRUE(waitFor([&] { return form() && !form()->isLoading(); }));
+    MoneyFormScreen *f = form();
+    auto *error = f->findChild<QWidget *>(QStringLiteral("error-state"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->isVisible());
+    broken = false;
+    auto *retry = error->findChild<Btn *>(QStringLiteral("state-retry"));
+    ASSERT_NE(retry, nullptr);
+    retry->click();
+    ASSERT_TRUE(waitFor([&] { return !f->isLoading() && f->account().has_value(); }));
+    EXPECT_TRUE(f->findChild<QWidget *>(QStringLiteral("form-panel"))->isVisible());
+    stack->popToRoot();
+}
+
 TEST(MoneyFormAllocation, SpreadsInOrderAndStopsAtTheFirstOrderItCannotCover)
 {
     const auto som = [](qint64 n) { return Money::som(n); };
