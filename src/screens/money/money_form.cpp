@@ -650,7 +650,7 @@ QCoro::Task<> MoneyFormScreen::runPost()
         m_serverDraft.reset();
         m_dirty = false;
         refresh();
-        const bool confirmed = co_await awaitPhoneConfirm(this, *phone);
+        const bool confirmed = co_await awaitPhoneConfirm(this, api, *phone);
         if (!self)
             co_return;
         m_busy = false;

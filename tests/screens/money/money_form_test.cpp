@@ -9,6 +9,7 @@
 #include "screens/money/amount_input.h"
 #include "screens/money/money_form.h"
 #include "session/app_prefs.h"
+#include "shell/phone_confirm_screen.h"
 #include "widgets/btn.h"
 #include "widgets/error_text.h"
 #include "widgets/info_banner.h"
@@ -699,6 +700,27 @@ TEST_F(MoneyForm, AFailedOpeningShowsItsErrorAndRetries)
     ASSERT_TRUE(waitFor([&] { return !f->isLoading() && f->account().has_value(); }));
     EXPECT_TRUE(f->findChild<QWidget *>(QStringLiteral("form-panel"))->isVisible());
     stack->popToRoot();
+}
+
+TEST_F(MoneyForm, APhoneConfirmationThatIsRefusedClosesTheFormWithFalse)
+{
+    api().onMoneyWrite = [](const QString &, const QString &, const Json &) { throw PendingPhoneConfirm(5); };
+    on(QStringLiteral("GET /v1/accounting/outflow-confirmations/5"), [](const HttpRequest &) {
+        return ShellApi::data(Json{{"status", "rejected"}, {"amount", "100.00"}});
+    });
+    MoneyFormScreen *f = open(Direction::Outflow);
+    f->chooseType(OperationType::OtherOut);
+    f->chooseCategory(10);
+    typeAmount(f->amountField(), QStringLiteral("100"));
+    f->post();
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<PhoneConfirmScreen *>(stack->top()) != nullptr; }));
+    // The local draft went with the answer; the page under the confirmation is clean.
+    EXPECT_FALSE(services().session->drafts().isDirty(QStringLiteral("money.out")));
+    closePage(stack->top(), QVariant(false));
+    ASSERT_TRUE(waitFor([&] { return closed; }));
+    EXPECT_EQ(result, false);
+    EXPECT_FALSE(services().prefs->lastAccount(QStringLiteral("out")).has_value());
+    EXPECT_EQ(storedCommands(), 0u);
 }
 
 TEST(MoneyFormAllocation, SpreadsInOrderAndStopsAtTheFirstOrderItCannotCover)
