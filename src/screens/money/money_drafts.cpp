@@ -1,0 +1,261 @@
+// The money form's drafts: the snapshot kept in the session's draft store, the server draft, the
+// "repeat last entry" restore and the question asked before a form with unsaved input is left.
+#include "screens/money/money_form.h"
+
+#include "api/orv_api.h"
+#include "l10n/l10n.h"
+#include "l10n/labels.h"
+#include "platform/spawn.h"
+#include "screens/money/amount_input.h"
+#include "session/services.h"
+#include "session/session_controller.h"
+#include "theme/text_style.h"
+#include "widgets/btn.h"
+#include "widgets/fields/account_picker.h"
+#include "widgets/fields/counterparty_field.h"
+#include "widgets/fields/select_field.h"
+#include "widgets/info_banner.h"
+#include "widgets/orv_dialog.h"
+#include "widgets/plain_label.h"
+#include "widgets/toast.h"
+
+#include <QCoroSignal>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace orv {
+
+namespace {
+
+// The three-way question before a dirty form is left.
+class MoneyLeaveDialog final : public OrvDialog
+{
+public:
+    enum Choice { Stay = 0, Discard = 1, SaveDraft = 2 };
+
+    explicit MoneyLeaveDialog(QWidget *context)
+        : OrvDialog(context, orv::tr("form.leave.title"))
+    {
+        setObjectName(QStringLiteral("leave-dialog"));
+        auto *text = new PlainLabel(orv::tr("form.leave.text"), Tx::body());
+        text->setWordWrap(true);
+        text->setMinimumWidth(420);
+        content()->addWidget(text);
+        addAction(Btn::secondary(orv::tr("form.leave.stay"), {.key = QStringLiteral("leave-stay"),
+                                                         .onPressed = [this] { done(Stay); }}));
+        addAction(Btn::secondary(orv::tr("form.leave.discard"), {.key = QStringLiteral("leave-discard"),
+                                                            .onPressed = [this] { done(Discard); }}));
+        addAction(Btn::primary(orv::tr("form.leave.draft"), {.key = QStringLiteral("leave-draft"),
+                                                        .onPressed = [this] { done(SaveDraft); }}));
+    }
+};
+
+QString jsonText(const Json &map, const char *key)
+{
+    const auto it = map.find(key);
+    if (it == map.end() || !it->is_string())
+        return {};
+    return QString::fromStdString(it->get<std::string>());
+}
+
+std::optional<qint64> jsonInt(const Json &map, const char *key)
+{
+    const auto it = map.find(key);
+    if (it == map.end() || !it->is_number_integer())
+        return std::nullopt;
+    return it->get<qint64>();
+}
+
+} // namespace
+
+Json MoneyFormScreen::snapshot() const
+{
+    Json s = Json::object();
+    s["type"] = code(m_type).toStdString();
+    if (m_counterparty) {
+        s["cp_type"] = code(m_counterparty->type).toStdString();
+        s["cp_id"] = m_counterparty->id;
+        s["cp_name"] = m_counterparty->name.toStdString();
+        s["cp_phone"] = m_counterparty->phone.isEmpty() ? Json() : Json(m_counterparty->phone.toStdString());
+    } else {
+        s["cp_type"] = nullptr;
+        s["cp_id"] = nullptr;
+        s["cp_name"] = nullptr;
+        s["cp_phone"] = nullptr;
+    }
+    s["amount"] = m_amount->text().toStdString();
+    s["account"] = m_account ? Json(m_account->ref.key().toStdString()) : Json();
+    s["method"] = code(m_method).toStdString();
+    s["category"] = m_categoryId ? Json(*m_categoryId) : Json();
+    s["comment"] = m_comment->toPlainText().toStdString();
+    s["doc"] = m_doc->text().toStdString();
+    s["cp_free"] = m_free->text().toStdString();
+    return s;
+}
+
+void MoneyFormScreen::restore(const Json &map)
+{
+    if (!map.is_object())
+        return;
+    m_type = parseOperationType(jsonText(map, "type"), m_direction);
+    if (const std::optional<qint64> id = jsonInt(map, "cp_id")) {
+        Counterparty c;
+        c.type = parse<CounterpartyType>(jsonText(map, "cp_type"));
+        c.id = *id;
+        c.name = jsonText(map, "cp_name");
+        c.phone = jsonText(map, "cp_phone");
+        m_counterparty = c;
+    } else {
+        m_counterparty.reset();
+    }
+    m_amount->setText(jsonText(map, "amount"));
+    const QString accountKey = jsonText(map, "account");
+    for (const Account &a : m_accounts) {
+        if (a.ref.key() == accountKey)
+            m_account = a;
+    }
+    m_method = parse<PayMethod>(jsonText(map, "method"));
+    syncMethod();
+    m_categoryId = jsonInt(map, "category");
+    {
+        const QSignalBlocker blockComment(m_comment);
+        m_comment->setPlainText(jsonText(map, "comment"));
+    }
+    m_doc->setText(jsonText(map, "doc"));
+    m_free->setText(jsonText(map, "cp_free"));
+    rebuildCounterparty();
+    rebuildCategory();
+    m_accountPicker->setSelected(m_account ? std::optional<AccountRef>(m_account->ref) : std::nullopt);
+    rebuildMethods();
+    touch();
+    spawn(loadOpenItems(), "money form open items");
+}
+
+void MoneyFormScreen::saveDraft()
+{
+    // While a post runs the entry may already be on the books: a draft of it would be a trap.
+    if (m_busy || m_savingDraft || m_loading)
+        return;
+    m_savingDraft = true;
+    refresh();
+    spawn(runSaveDraft(), "money form draft");
+}
+
+QCoro::Task<> MoneyFormScreen::runSaveDraft()
+{
+    QPointer<MoneyFormScreen> self(this);
+    OrvApi &api = *m_services.api;
+    const Json snap = snapshot();
+    if (m_services.session) {
+        DraftStore &drafts = m_services.session->drafts();
+        drafts.put(draftKey(), snap);
+        drafts.markDirty(draftKey(), false);
+    }
+    m_dirty = false;
+    Json payload = snap;
+    payload["direction"] = code(m_direction).toStdString();
+    QStringList parts;
+    for (const QString &part : {label(m_type), m_counterparty ? m_counterparty->name : QString()}) {
+        if (!part.isEmpty())
+            parts << part;
+    }
+    const QString title = parts.join(QStringLiteral(" · "));
+    const Money amount = amountValue();
+    const std::optional<Money> draftAmount = amount.isPositive() ? std::optional<Money>(amount) : std::nullopt;
+    const QString key = m_idemKey;
+    const std::optional<DraftInfo> current = m_serverDraft;
+    refresh();
+
+    bool stored = false;
+    std::optional<DraftInfo> answer;
+    try {
+        if (current)
+            answer = co_await api.updateDraft(current->id, draftAmount, key, payload, title, current->version);
+        else
+            answer = co_await api.createDraft(draftAmount, key, QStringLiteral("money"), payload, title);
+        stored = true;
+    } catch (...) {
+        // The snapshot is still in the local store; the toast says so.
+    }
+    if (!self)
+        co_return;
+    if (answer)
+        m_serverDraft = answer;
+    m_savingDraft = false;
+    Toast::show(this, orv::tr(stored ? "form.drafted" : "a.form.draftLocal"), Tone::Info);
+    closePage(this, false);
+}
+
+bool MoneyFormScreen::mayPop()
+{
+    if (!m_dirty || m_leaving)
+        return true;
+    spawn(confirmLeave(), "money form leave");
+    return false;
+}
+
+QCoro::Task<> MoneyFormScreen::confirmLeave()
+{
+    if (m_asking)
+        co_return;
+    QPointer<MoneyFormScreen> self(this);
+    m_asking = true;
+    auto dialog = std::make_unique<MoneyLeaveDialog>(this);
+    dialog->open();
+    const int choice = co_await qCoro(dialog.get(), &QDialog::finished);
+    if (!self)
+        co_return;
+    m_asking = false;
+    if (choice == MoneyLeaveDialog::SaveDraft) {
+        saveDraft();
+    } else if (choice == MoneyLeaveDialog::Discard) {
+        if (m_services.session)
+            m_services.session->drafts().markDirty(draftKey(), false);
+        m_dirty = false;
+        m_leaving = true;
+        refresh();
+        closePage(this, false);
+    }
+}
+
+void MoneyFormScreen::refreshDraftBanner()
+{
+    if (!m_draftBannerSlot)
+        return;
+    const std::optional<Json> stored =
+        m_services.session ? m_services.session->drafts().peek(draftKey()) : std::nullopt;
+    const bool hasLast = m_services.session &&
+                         m_services.session->drafts().peek(QStringLiteral("last.") + code(m_direction)).has_value();
+    m_copyLastBtn->setVisible(hasLast);
+    const bool show = stored.has_value() && !m_dirty;
+    if (show == (m_draftBanner != nullptr))
+        return;
+    if (!show) {
+        m_draftBanner->deleteLater();
+        m_draftBanner = nullptr;
+        return;
+    }
+    auto *actions = new QWidget;
+    auto *row = new QHBoxLayout(actions);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    row->addWidget(Btn::ghost(orv::tr("set.cat.restore"), {.dense = true, .key = QStringLiteral("draft-restore"),
+                                                      .onPressed = [this] {
+                                                          if (auto snap = m_services.session->drafts().peek(draftKey()))
+                                                              restore(*snap);
+                                                      }}));
+    row->addWidget(Btn::ghost(orv::tr("f2g.att.delete"), {.dense = true, .key = QStringLiteral("draft-delete"),
+                                                     .onPressed = [this] {
+                                                         m_services.session->drafts().remove(draftKey());
+                                                     }}));
+    auto *banner = new InfoBanner(orv::tr("a.form.draftSaved"), Tone::Info, Glyph::History, actions);
+    banner->setObjectName(QStringLiteral("draft-banner"));
+    m_draftBanner = banner;
+    m_draftBannerSlot->addWidget(banner);
+}
+
+} // namespace orv

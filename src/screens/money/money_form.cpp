@@ -1,0 +1,771 @@
+#include "screens/money/money_form.h"
+
+#include "api/api_error.h"
+#include "api/models/capabilities.h"
+#include "api/models/money_drafts.h"
+#include "api/models/money_record.h"
+#include "api/models/settings_admin.h"
+#include "api/orv_api.h"
+#include "api/text_rules.h"
+#include "api/uuid.h"
+#include "l10n/l10n.h"
+#include "l10n/labels.h"
+#include "money/format.h"
+#include "platform/spawn.h"
+#include "screens/money/amount_input.h"
+#include "session/app_prefs.h"
+#include "session/pending_command.h"
+#include "session/services.h"
+#include "session/session_controller.h"
+#include "shell/phone_confirm_screen.h"
+#include "shell/shell_scope.h"
+#include "theme/palette.h"
+#include "theme/text_style.h"
+#include "widgets/btn.h"
+#include "widgets/error_state.h"
+#include "widgets/error_text.h"
+#include "widgets/fields/account_picker.h"
+#include "widgets/fields/counterparty_field.h"
+#include "widgets/fields/date_field.h"
+#include "widgets/fields/field_box.h"
+#include "widgets/fields/field_decoration.h"
+#include "widgets/fields/select_field.h"
+#include "widgets/flow_layout.h"
+#include "widgets/info_banner.h"
+#include "widgets/loading_box.h"
+#include "widgets/page_body.h"
+#include "widgets/page_header.h"
+#include "widgets/page_stack_host.h"
+#include "widgets/panel.h"
+#include "widgets/phase_tag.h"
+#include "widgets/plain_label.h"
+#include "widgets/segment_tabs.h"
+#include "widgets/status_pill.h"
+#include "widgets/text_line.h"
+#include "widgets/toast.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <limits>
+
+namespace orv {
+
+namespace {
+
+bool isOwnerType(OperationType t)
+{
+    return t == OperationType::OwnerIn || t == OperationType::OwnerOut;
+}
+
+bool counterpartyRequired(OperationType t)
+{
+    return t == OperationType::CustomerIn || t == OperationType::SupplierOut || t == OperationType::SupplierRefundIn;
+}
+
+OperationType defaultTypeOf(Direction d)
+{
+    return d == Direction::Inflow ? OperationType::CustomerIn : OperationType::SupplierOut;
+}
+
+} // namespace
+
+MoneyFormScreen::MoneyFormScreen(Services &services, Direction direction, MoneyFormPreset preset, QWidget *parent)
+    : QWidget(parent)
+    , m_services(services)
+    , m_direction(direction)
+    , m_preset(std::move(preset))
+    , m_type(m_preset.type.value_or(defaultTypeOf(direction)))
+{
+    setObjectName(QStringLiteral("money-form"));
+    m_counterparty = m_preset.customer ? m_preset.customer : m_preset.supplier;
+    m_poId = m_preset.purchaseOrderId;
+    m_serverDraft = m_preset.draft;
+    // A continued server draft posts under the key it was saved with, so the server knows a retry.
+    if (m_preset.draft && m_preset.draft->idempotencyKey && !m_preset.draft->idempotencyKey->isEmpty())
+        m_idemKey = *m_preset.draft->idempotencyKey;
+    else
+        m_idemKey = uuidV4();
+    m_date = Services::today();
+
+    buildPage();
+
+    auto *save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+    save->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(save, &QShortcut::activated, this, &MoneyFormScreen::saveDraft);
+
+    if (m_services.session) {
+        connect(m_services.session, &SessionController::firmIdChanged, this, &MoneyFormScreen::onFirmChanged);
+        connect(&m_services.session->drafts(), &DraftStore::changed, this, &MoneyFormScreen::refreshDraftBanner);
+    }
+    QTimer::singleShot(0, this, [this] { spawn(init(), "money form opening"); });
+}
+
+MoneyFormScreen::~MoneyFormScreen() = default;
+
+QString MoneyFormScreen::titleFor(Direction direction)
+{
+    return orv::tr(direction == Direction::Inflow ? "form.in.title" : "form.out.title");
+}
+
+QCoro::Task<bool> MoneyFormScreen::open(QWidget *context, Services &services, Direction direction,
+                                        MoneyFormPreset preset, QString title)
+{
+    if (title.isEmpty())
+        title = titleFor(direction);
+    auto *page = new MoneyFormScreen(services, direction, std::move(preset));
+    const std::optional<bool> result = co_await pushPage<bool>(context, title, page);
+    co_return result.value_or(false);
+}
+
+std::vector<OperationType> MoneyFormScreen::typesFor(Direction direction, bool ownerMoney)
+{
+    std::vector<OperationType> types;
+    if (direction == Direction::Inflow)
+        types = {OperationType::CustomerIn, OperationType::SupplierRefundIn, OperationType::OtherIn, OperationType::OwnerIn};
+    else
+        types = {OperationType::SupplierOut, OperationType::ExpenseOut, OperationType::BankFeeOut,
+                 OperationType::OtherOut, OperationType::OwnerOut};
+    if (!ownerMoney)
+        std::erase_if(types, isOwnerType);
+    return types;
+}
+
+std::vector<PayMethod> MoneyFormScreen::methodsFor(const Account &account, bool bankOnly)
+{
+    if (bankOnly)
+        return {PayMethod::Bank};
+    if (account.isCash())
+        return {PayMethod::Cash};
+    return {PayMethod::Bank, PayMethod::Card, PayMethod::Click};
+}
+
+std::vector<Money> MoneyFormScreen::autoAllocation(const Money &amount, const std::vector<Money> &debts)
+{
+    std::vector<Money> out;
+    Money rest = amount;
+    for (const Money &debt : debts) {
+        Money take;
+        if (rest.isPositive())
+            take = rest < debt ? rest : debt;
+        if (take.isNegative())
+            take = Money();
+        out.push_back(take);
+        rest = rest - take;
+    }
+    return out;
+}
+
+std::optional<QString> MoneyFormScreen::fieldError(const QString &field) const
+{
+    const auto it = m_fieldErrors.find(field);
+    if (it == m_fieldErrors.end())
+        return std::nullopt;
+    return it->second;
+}
+
+Money MoneyFormScreen::amountValue() const
+{
+    return m_amount->reading().amount().value_or(Money());
+}
+
+QString MoneyFormScreen::draftKey() const
+{
+    return QStringLiteral("money.") + code(m_direction);
+}
+
+bool MoneyFormScreen::bankOnly() const
+{
+    return m_services.session && m_services.session->caps().security.bankOnly;
+}
+
+std::optional<CounterpartyType> MoneyFormScreen::cpType() const
+{
+    if (m_type == OperationType::ExpenseOut)
+        return CounterpartyType::Supplier;
+    return counterpartyType(m_type);
+}
+
+bool MoneyFormScreen::needsCounterparty() const
+{
+    const auto kind = cpType();
+    return kind && (*kind == CounterpartyType::Customer || *kind == CounterpartyType::Supplier ||
+                    *kind == CounterpartyType::Owner);
+}
+
+bool MoneyFormScreen::hasCategory() const
+{
+    return m_type == OperationType::ExpenseOut || m_type == OperationType::OtherIn || m_type == OperationType::OtherOut;
+}
+
+bool MoneyFormScreen::hasFreeName() const
+{
+    return m_type == OperationType::OtherIn || m_type == OperationType::OtherOut || m_type == OperationType::BankFeeOut;
+}
+
+// --- Opening.
+
+QCoro::Task<> MoneyFormScreen::init()
+{
+    QPointer<MoneyFormScreen> self(this);
+    const quint64 generation = ++m_initGeneration;
+    m_loading = true;
+    m_loadError = nullptr;
+    m_date = Services::today();
+    refresh();
+    OrvApi &api = *m_services.api;
+    std::exception_ptr failure;
+    try {
+        // Started together; each is awaited so none runs on unobserved.
+        auto cashTask = api.cashboxes();
+        auto bankTask = api.bankAccounts();
+        auto categoryTask = api.categories();
+        std::vector<Account> cashboxes;
+        std::vector<Account> banks;
+        std::vector<Category> categories;
+        std::exception_ptr first;
+        try {
+            cashboxes = co_await std::move(cashTask);
+        } catch (...) {
+            first = std::current_exception();
+        }
+        try {
+            banks = co_await std::move(bankTask);
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+        }
+        try {
+            categories = co_await std::move(categoryTask);
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+        }
+        if (first)
+            std::rethrow_exception(first);
+        std::optional<qint64> backdate;
+        try {
+            const AccountingSettings settings = co_await api.settings();
+            backdate = settings.backdateDays;
+        } catch (...) {
+            // The settings only narrow the date range; without them the default stands.
+        }
+        if (!self || generation != m_initGeneration)
+            co_return;
+        if (backdate)
+            m_backdateDays = *backdate;
+        applyLoaded(std::move(cashboxes), std::move(banks), std::move(categories));
+        if (m_counterparty)
+            co_await loadOpenItems();
+        if (!self || generation != m_initGeneration)
+            co_return;
+        if (m_preset.draft && m_preset.draft->payload && m_preset.draft->payload->is_object())
+            restore(*m_preset.draft->payload);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || generation != m_initGeneration)
+        co_return;
+    if (failure)
+        m_loadError = failure;
+    m_loading = false;
+    m_date = Services::today();
+    if (failure) {
+        // A fresh error state each time: its retry opens the form's loads again.
+        auto *error = new ErrorState(failure, [this] { spawn(init(), "money form opening"); });
+        m_states->removeWidget(m_errorPage);
+        m_errorPage->deleteLater();
+        m_errorPage = error;
+        m_states->addWidget(error);
+    }
+    refresh();
+}
+
+void MoneyFormScreen::applyLoaded(std::vector<Account> cashboxes, std::vector<Account> banks,
+                                  std::vector<Category> categories)
+{
+    SessionController *session = m_services.session;
+    const Capabilities caps = session ? session->caps() : Capabilities();
+    m_allAccounts = selectableAccounts(caps, cashboxes, banks, m_direction == Direction::Inflow);
+    m_accounts.clear();
+    for (const Account &a : m_allAccounts) {
+        if (!session || session->accountInFirm(a.ref))
+            m_accounts.push_back(a);
+    }
+    m_categories.clear();
+    for (Category &c : categories) {
+        if (c.isActive)
+            m_categories.push_back(std::move(c));
+    }
+    const QString form = code(m_direction);
+    const std::optional<qint64> lastAccount = m_services.prefs ? m_services.prefs->lastAccount(form) : std::nullopt;
+    m_account.reset();
+    if (lastAccount) {
+        for (const Account &a : m_accounts) {
+            if (a.ref.id == *lastAccount) {
+                m_account = a;
+                break;
+            }
+        }
+    }
+    if (!m_account) {
+        for (const Account &a : m_accounts) {
+            if (!a.isCash()) {
+                m_account = a;
+                break;
+            }
+        }
+    }
+    if (!m_account && !m_accounts.empty())
+        m_account = m_accounts.front();
+    syncMethod();
+    const std::optional<qint64> lastCategory = m_services.prefs ? m_services.prefs->lastCategory(form) : std::nullopt;
+    if (lastCategory) {
+        for (const Category &c : m_categories) {
+            if (c.id == *lastCategory && c.direction == m_direction)
+                m_categoryId = c.id;
+        }
+    }
+    m_accountPicker->setAccounts(m_accounts);
+    m_accountPicker->setSelected(m_account ? std::optional<AccountRef>(m_account->ref) : std::nullopt);
+    rebuildDate();
+    rebuildCounterparty();
+    rebuildCategory();
+    rebuildMethods();
+    rebuildAllocation();
+    rebuildPurchaseOrders();
+}
+
+void MoneyFormScreen::onFirmChanged()
+{
+    if (m_loading)
+        return;
+    SessionController *session = m_services.session;
+    m_accounts.clear();
+    for (const Account &a : m_allAccounts) {
+        if (!session || session->accountInFirm(a.ref))
+            m_accounts.push_back(a);
+    }
+    if (m_account) {
+        const bool kept = std::any_of(m_accounts.begin(), m_accounts.end(),
+                                      [&](const Account &a) { return a.ref.key() == m_account->ref.key(); });
+        if (!kept) {
+            m_account.reset();
+            for (const Account &a : m_accounts) {
+                if (!a.isCash()) {
+                    m_account = a;
+                    break;
+                }
+            }
+            if (!m_account && !m_accounts.empty())
+                m_account = m_accounts.front();
+            syncMethod();
+        }
+    }
+    m_accountPicker->setAccounts(m_accounts);
+    m_accountPicker->setSelected(m_account ? std::optional<AccountRef>(m_account->ref) : std::nullopt);
+    rebuildMethods();
+    refresh();
+}
+
+void MoneyFormScreen::syncMethod()
+{
+    if (!m_account)
+        return;
+    const std::vector<PayMethod> allowed = methodsFor(*m_account, bankOnly());
+    if (std::find(allowed.begin(), allowed.end(), m_method) == allowed.end())
+        m_method = allowed.front();
+}
+
+// --- Choices.
+
+void MoneyFormScreen::touch()
+{
+    if (!m_dirty) {
+        m_dirty = true;
+        if (m_services.session)
+            m_services.session->drafts().markDirty(draftKey(), true);
+    }
+    refresh();
+}
+
+void MoneyFormScreen::chooseType(OperationType type)
+{
+    const bool sameKind = counterpartyType(type) == counterpartyType(m_type);
+    const std::optional<CounterpartyType> oldKind = cpType();
+    m_type = type;
+    if (!sameKind)
+        m_counterparty.reset();
+    if (!hasCategory())
+        m_categoryId.reset();
+    // The field is made anew only when the kind of party it searches changes.
+    if (cpType() != oldKind || !m_cpField != !needsCounterparty())
+        rebuildCounterparty();
+    else if (m_cpField)
+        m_cpField->setValue(m_counterparty);
+    rebuildCategory();
+    if (sameKind) {
+        spawn(loadOpenItems(), "money form open items");
+    } else {
+        clearOpenItems();
+        rebuildAllocation();
+        rebuildPurchaseOrders();
+    }
+    touch();
+}
+
+void MoneyFormScreen::chooseCounterparty(const std::optional<Counterparty> &counterparty)
+{
+    m_counterparty = counterparty;
+    if (m_cpField)
+        m_cpField->setValue(counterparty);
+    touch();
+    spawn(loadOpenItems(), "money form open items");
+    if (counterparty)
+        m_amount->setFocus(Qt::OtherFocusReason);
+}
+
+void MoneyFormScreen::chooseAccount(const Account &account)
+{
+    m_account = account;
+    m_accountPicker->setSelected(account.ref);
+    syncMethod();
+    rebuildMethods();
+    touch();
+}
+
+void MoneyFormScreen::chooseMethod(PayMethod method)
+{
+    m_method = method;
+    rebuildMethods();
+    touch();
+}
+
+void MoneyFormScreen::chooseDate(const QDate &date)
+{
+    m_date = date;
+    m_dateField->setValue(date);
+    touch();
+}
+
+void MoneyFormScreen::chooseCategory(qint64 id)
+{
+    m_categoryId = id;
+    if (auto *select = dynamic_cast<SelectField<qint64> *>(m_categorySelect))
+        select->setValue(id);
+    touch();
+}
+
+// --- Validation and posting.
+
+bool MoneyFormScreen::validate()
+{
+    std::map<QString, QString> errors;
+    if (counterpartyRequired(m_type) && !m_counterparty)
+        errors[QStringLiteral("counterparty")] = orv::tr("form.counterparty.required");
+    const AmountReading reading = m_amount->reading();
+    switch (reading.state) {
+    case AmountReading::State::Empty:
+        errors[QStringLiteral("amount")] = orv::tr("form.amount.required");
+        break;
+    case AmountReading::State::Ok:
+        if (!reading.value.isPositive())
+            errors[QStringLiteral("amount")] = orv::tr("form.amount.positive");
+        break;
+    default:
+        errors[QStringLiteral("amount")] = reading.errorText();
+        break;
+    }
+    if (!m_account)
+        errors[QStringLiteral("account")] = knownErrorText(QStringLiteral("ACCOUNT_REQUIRED"));
+    if (hasCategory()) {
+        if (!m_categoryId) {
+            errors[QStringLiteral("category")] = orv::tr("form.category.required");
+        } else {
+            for (const Category &c : m_categories) {
+                if (c.id == *m_categoryId && c.requiresComment &&
+                    ecmaTrimmed(m_comment->toPlainText()).isEmpty())
+                    errors[QStringLiteral("comment")] = orv::tr("form.comment.required");
+            }
+        }
+    }
+    if (m_type == OperationType::CustomerIn) {
+        // A payment field that does not read as an amount is refused, never counted as zero.
+        for (const OrderAlloc &row : m_rows) {
+            const AmountReading pay = row.field->reading();
+            if (pay.state != AmountReading::State::Ok && pay.state != AmountReading::State::Empty) {
+                errors[QStringLiteral("alloc")] = pay.errorText();
+                break;
+            }
+        }
+        for (int i = 0; i < int(m_rows.size()); ++i) {
+            if (allocationPay(i) > m_rows[std::size_t(i)].order.debt)
+                errors[QStringLiteral("alloc")] = orv::tr("form.alloc.over");
+        }
+        if (allocated() > amountValue())
+            errors[QStringLiteral("alloc")] = knownErrorText(QStringLiteral("ALLOCATION_EXCEEDS_PAYMENT"));
+        if (!m_rows.empty() && unallocated().isPositive() && !m_keepAdvance)
+            errors[QStringLiteral("alloc")] = orv::tr("form.alloc.mustChoose");
+    }
+    m_fieldErrors = std::move(errors);
+    m_formError.reset();
+    if (m_fieldErrors.count(QStringLiteral("amount")))
+        m_amount->setFocus(Qt::OtherFocusReason);
+    refresh();
+    return m_fieldErrors.empty();
+}
+
+QString MoneyFormScreen::commandTitle() const
+{
+    QString title = label(m_type);
+    if (m_counterparty)
+        title += QStringLiteral(" — ") + m_counterparty->name;
+    return title;
+}
+
+void MoneyFormScreen::post()
+{
+    // Single flight: the flag is set before anything is sent, so a second press finds it.
+    if (m_busy || m_savingDraft || m_loading || !validate())
+        return;
+    m_busy = true;
+    refresh();
+    spawn(runPost(), "money form post");
+}
+
+QCoro::Task<> MoneyFormScreen::runPost()
+{
+    QPointer<MoneyFormScreen> self(this);
+    SessionController &session = *m_services.session;
+    OrvApi &api = *m_services.api;
+    AppPrefs *prefs = m_services.prefs;
+    DraftStore *drafts = &session.drafts();
+    const QString key = m_idemKey;
+    const QString form = code(m_direction);
+    const QString localKey = draftKey();
+    const Direction direction = m_direction;
+    const Account account = *m_account;
+    const std::optional<qint64> categoryId = hasCategory() ? m_categoryId : std::nullopt;
+    const Json snap = snapshot();
+    const std::optional<DraftInfo> serverDraft = m_serverDraft;
+    const Money amount = amountValue();
+    const QString comment = ecmaTrimmed(m_comment->toPlainText()).toString();
+
+    PendingCommand pending;
+    pending.key = key;
+    pending.title = commandTitle();
+    pending.amount = amount;
+
+    std::optional<MoneyRecord> record;
+    std::optional<PendingPhoneConfirm> phone;
+    std::optional<PendingApproval> approval;
+    std::optional<ApiError> refusal;
+    std::exception_ptr other;
+    try {
+        if (isOwnerType(m_type)) {
+            OwnerMoneyDraft draft;
+            draft.kind = m_type == OperationType::OwnerIn ? Direction::Inflow : Direction::Outflow;
+            draft.stakeholderId = m_counterparty ? std::optional<qint64>(m_counterparty->id) : std::nullopt;
+            draft.account = account.ref;
+            draft.amount = amount;
+            draft.date = m_date;
+            draft.comment = comment;
+            pending.op = QStringLiteral("owner_money");
+            pending.args = draft.toJson();
+            // The call and its task are locals: GCC 12 destroys temporaries of a co_await expression twice.
+            auto call = [&api, draft, key] { return api.ownerMoney(draft, key); };
+            auto task = session.money(std::move(call), pending);
+            record = co_await std::move(task);
+        } else {
+            MoneyDraft draft;
+            draft.operationType = m_type;
+            draft.account = account.ref;
+            draft.method = m_method;
+            draft.amount = amount;
+            draft.date = m_date;
+            const std::optional<qint64> cpId = m_counterparty ? std::optional<qint64>(m_counterparty->id) : std::nullopt;
+            if (m_type == OperationType::CustomerIn)
+                draft.customerId = cpId;
+            if (m_type == OperationType::SupplierOut || m_type == OperationType::SupplierRefundIn ||
+                m_type == OperationType::ExpenseOut)
+                draft.supplierId = cpId;
+            if (m_type == OperationType::SupplierOut)
+                draft.purchaseOrderId = m_poId;
+            draft.expenseCategoryId = categoryId;
+            if (hasFreeName()) {
+                const QString name = ecmaTrimmed(m_free->text()).toString();
+                if (!name.isEmpty())
+                    draft.counterpartyName = name;
+            }
+            const QString doc = ecmaTrimmed(m_doc->text()).toString();
+            if (!doc.isEmpty())
+                draft.docNumber = doc;
+            draft.comment = comment;
+            if (m_type == OperationType::CustomerIn) {
+                for (int i = 0; i < int(m_rows.size()); ++i) {
+                    const Money pay = allocationPay(i);
+                    if (pay.isPositive()) {
+                        Allocation a;
+                        a.orderId = m_rows[std::size_t(i)].order.orderId;
+                        a.orderNumber = m_rows[std::size_t(i)].order.number;
+                        a.amount = pay;
+                        draft.allocations.push_back(a);
+                    }
+                }
+            }
+            pending.op = QStringLiteral("money.create");
+            pending.args = draft.toJson();
+            auto call = [&api, draft, key] { return api.createMoney(draft, key); };
+            auto task = session.money(std::move(call), pending);
+            record = co_await std::move(task);
+        }
+    } catch (const PendingPhoneConfirm &e) {
+        phone = e;
+    } catch (const PendingApproval &e) {
+        approval = e;
+    } catch (const ApiError &e) {
+        refusal = e;
+    } catch (...) {
+        other = std::current_exception();
+    }
+
+    if (other) {
+        if (self) {
+            m_busy = false;
+            refresh();
+        }
+        std::rethrow_exception(other);
+    }
+    if (phone) {
+        if (!self)
+            co_return;
+        drafts->remove(localKey);
+        deleteServerDraftLater(serverDraft);
+        m_serverDraft.reset();
+        m_dirty = false;
+        refresh();
+        const bool confirmed = co_await awaitPhoneConfirm(this, api, *phone);
+        if (!self)
+            co_return;
+        m_busy = false;
+        closePage(this, confirmed);
+        co_return;
+    }
+    if (approval) {
+        if (!self)
+            co_return;
+        drafts->remove(localKey);
+        deleteServerDraftLater(serverDraft);
+        m_serverDraft.reset();
+        m_dirty = false;
+        m_busy = false;
+        showApprovalSent(this, *approval);
+        closePage(this, true);
+        co_return;
+    }
+    if (refusal) {
+        if (!self)
+            co_return;
+        m_busy = false;
+        m_formError = refusal->userMessage();
+        std::map<QString, QString> fields;
+        if (refusal->fields) {
+            for (const auto &[name, messages] : *refusal->fields) {
+                QString field = name;
+                if (name == u"customer_id" || name == u"supplier_id")
+                    field = QStringLiteral("counterparty");
+                else if (name == u"expense_category_id")
+                    field = QStringLiteral("category");
+                else if (name == u"allocations")
+                    field = QStringLiteral("alloc");
+                fields[field] = messages.isEmpty() ? QString() : messages.first();
+            }
+        }
+        if (refusal->isPeriodLocked())
+            fields[QStringLiteral("date")] = refusal->userMessage();
+        m_fieldErrors = std::move(fields);
+        refresh();
+        co_return;
+    }
+
+    // Posted: what outlives the page is written first.
+    if (prefs) {
+        prefs->setLastAccount(form, account.ref.id);
+        if (categoryId)
+            prefs->setLastCategory(form, *categoryId);
+    }
+    drafts->put(QStringLiteral("last.") + form, snap);
+    drafts->remove(localKey);
+    deleteServerDraftLater(serverDraft);
+    if (self) {
+        m_serverDraft.reset();
+        m_dirty = false;
+    }
+    std::optional<Money> balance;
+    if (!account.balanceHidden) {
+        balance = record->direction == Direction::Outflow ? account.balance - record->amount
+                                                          : account.balance + record->amount;
+        try {
+            std::vector<Account> fresh;
+            if (account.isCash())
+                fresh = co_await api.cashboxes();
+            else
+                fresh = co_await api.bankAccounts();
+            for (const Account &a : fresh) {
+                if (a.ref.id == account.ref.id)
+                    balance = a.balanceHidden ? std::nullopt : std::optional<Money>(a.balance);
+            }
+        } catch (...) {
+            // The computed balance stands.
+        }
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    const QString balanceText = balance ? Fmt::som(*balance) : QStringLiteral("—");
+    Toast::show(this, orv::tr(direction == Direction::Inflow ? "form.posted.in" : "form.posted.out",
+                         {{QStringLiteral("account"), account.ref.name.isEmpty() ? account.ref.key() : account.ref.name},
+                          {QStringLiteral("balance"), balanceText}}));
+    closePage(this, true);
+}
+
+void MoneyFormScreen::deleteServerDraftLater(const std::optional<DraftInfo> &draft)
+{
+    if (!draft || draft->id.isEmpty())
+        return;
+    OrvApi *api = m_services.api;
+    const QString id = draft->id;
+    spawn(
+        [](OrvApi *a, QString draftId) -> QCoro::Task<> {
+            try {
+                co_await a->deleteDraft(draftId);
+            } catch (...) {
+                // A draft left on the server is harmless: the drafts list offers it again.
+            }
+        }(api, id),
+        "money form draft deletion");
+}
+
+void MoneyFormScreen::requestPop()
+{
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto *host = dynamic_cast<PageStackHost *>(w)) {
+            host->closeTopPage();
+            return;
+        }
+    }
+}
+
+void MoneyFormScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placePanels();
+}
+
+} // namespace orv
