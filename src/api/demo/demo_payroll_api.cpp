@@ -8,6 +8,7 @@
 #include "money/format.h"
 
 #include <algorithm>
+#include <set>
 
 namespace orv {
 
@@ -174,8 +175,14 @@ PayBatchResult payBatchNow(DemoFrame &demo, int year, int month, const AccountRe
     const PayMethod batchMethod = salaryMethodFor(account, method);
     FakeData &ledger = demo.ledger;
     PayBatchResult result;
+    std::set<qint64> seen;
     for (const PayBatchLine &line : items) {
         try {
+            // A salary listed twice would replay its first payment under the row's key and count
+            // as paid again; the repeat fails instead.
+            if (!seen.insert(line.salaryId).second)
+                throw ApiError(QStringLiteral("DUPLICATE_ITEM"), QStringLiteral("Bu oylik roʻyxatda takrorlangan"),
+                               409);
             FakePayroll *row = payrollRowById(ledger, line.salaryId);
             if (!row || row->year != year || row->month != month)
                 throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Bu oy uchun oylik topilmadi"), 404);
