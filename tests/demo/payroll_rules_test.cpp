@@ -3,6 +3,7 @@
 #include "api/demo/demo_payroll_rules.h"
 #include "api/models/settings_admin.h"
 #include "demo_fixture.h"
+#include "money/format.h"
 
 namespace payroll_rules_test {
 
@@ -135,6 +136,27 @@ TEST_F(DemoPayrollModel, UntouchedRowWithoutAdvancesIsUnpaid)
     EXPECT_EQ(none.remaining, Money::som(1000));
     EXPECT_EQ(none.paymentStatus, PayrollPayStatus::Unpaid);
     EXPECT_EQ(none.payDay, DemoFrame::midnight(QDate(2026, 6, 14)));
+}
+
+
+TEST(DemoPayslip, NineLinesAbsentAmountsAsZero)
+{
+    PayrollRow row;
+    row.employee.name = QStringLiteral("Karimov Aziz");
+    row.employee.position = QStringLiteral("Kassir");
+    row.year = 2026;
+    row.month = 3;
+    row.accrued = Money::som(5000000);
+    row.paid = Money::som(1000000);
+    const QStringList lines = payslipLines(row);
+    ASSERT_EQ(lines.size(), 9);
+    EXPECT_EQ(lines[0], u"Karimov Aziz - Kassir");
+    EXPECT_EQ(lines[1], QStringLiteral("Oy: ") + Fmt::monthYear(2026, 3));
+    EXPECT_EQ(lines[2], QStringLiteral("Hisoblangan: ") + Fmt::amount(Money::som(5000000)));
+    EXPECT_EQ(lines[3], QStringLiteral("Avans (qo'llanildi): ") + Fmt::amount(Money()));
+    EXPECT_EQ(lines[6], u"To'lash muddati: -");
+    EXPECT_TRUE(lines[7].isEmpty());
+    EXPECT_EQ(payslipTitle(), u"HISOB-KITOB VARAQASI");
 }
 
 } // namespace payroll_rules_test

@@ -312,6 +312,7 @@ QCoro::Task<QByteArray> DemoPayrollApi::payslipPdf(qint64 salaryId)
     co_await demo().wait();
     if (!payrollRowById(demo().ledger, salaryId))
         throw salaryNotFound();
+    // The payslip's text is payslipLines(); the document waits for the demo's PDF writer.
     throw DemoFrame::notInDemo();
 }
 

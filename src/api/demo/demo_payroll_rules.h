@@ -5,6 +5,8 @@
 #include "money/money.h"
 
 #include <QDate>
+#include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -32,6 +34,10 @@ PayrollRow payrollModel(const DemoFrame &demo, const FakePayroll &row);
 std::vector<PayrollRow> payrollRowsOf(const DemoFrame &demo, int year, int month);
 // The summary of one month's rows, its due state against the demo's today.
 PayrollMonth payrollMonthOf(const DemoFrame &demo, int year, int month, const std::vector<PayrollRow> &rows);
+
+// The title and the nine lines of a salary's payslip.
+QString payslipTitle();
+QStringList payslipLines(const PayrollRow &row);
 
 // amount × numerator / denominator in whole soʻm, halves away from zero, then cut toward zero to a
 // multiple of `multipleSom` soʻm. Exact in tiyin for amounts of any size and sign.
