@@ -2,6 +2,8 @@
 // idempotent replay, users and permissions, paging, comma lists, and the demo's own refusal.
 #include "api/models/capabilities.h"
 #include "api/models/dashboard.h"
+#include "api/models/f2g_collections.h"
+#include "api/models/f2g_netting.h"
 #include "api/models/face.h"
 #include "api/models/money_drafts.h"
 #include "api/models/money_record.h"
@@ -167,10 +169,10 @@ TEST_F(DemoFrameTest, OperationsNotInTheDemoSaySo)
     EXPECT_EQ(e.status, 404);
     EXPECT_EQ(e.userMessage(), orv::tr("c.err.NOT_IN_DEMO"));
     EXPECT_NE(e.userMessage(), u"c.err.NOT_IN_DEMO");
-    EXPECT_EQ(refusal(api.payrollMonths(2026)).code, u"NOT_IN_DEMO");
+    EXPECT_EQ(refusal(api.collections(ListQuery())).code, u"NOT_IN_DEMO");
     EXPECT_EQ(refusal(api.commandStatus(QStringLiteral("k"))).code, u"NOT_IN_DEMO");
     EXPECT_EQ(refusal(api.faceStatus()).code, u"NOT_IN_DEMO");
-    EXPECT_EQ(refusal(api.dashboard(std::nullopt)).code, u"NOT_IN_DEMO");
+    EXPECT_EQ(refusal(api.nettingCandidates()).code, u"NOT_IN_DEMO");
     EXPECT_TRUE(booksBalance(ledger()));
 }
 

@@ -1,28 +1,294 @@
 #include "api/demo/demo_payroll_api.h"
 
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_payroll_rules.h"
 #include "api/models/debts.h"
 #include "api/models/money_drafts.h"
 #include "api/models/payroll.h"
+#include "money/format.h"
+
+#include <algorithm>
+#include <set>
 
 namespace orv {
+
+namespace {
+
+std::optional<QString> payrollListValue(const ListQuery &query, const QString &key)
+{
+    if (std::optional<QString> v = query.f(key))
+        return v;
+    return query.p(key);
+}
+
+FakePayroll *payrollRowById(FakeData &ledger, qint64 salaryId)
+{
+    for (FakePayroll &p : ledger.payroll)
+        if (p.id == salaryId)
+            return &p;
+    return nullptr;
+}
+
+ApiError salaryNotFound()
+{
+    return ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Oylik topilmadi"), 404);
+}
+
+// The payment method a salary takes from its account: cash for a cashbox; bank, card or click for a
+// bank account; nothing given takes the account's own.
+PayMethod salaryMethodFor(const AccountRef &account, const std::optional<PayMethod> &method)
+{
+    const bool cashbox = account.type == AccountType::Cashbox;
+    if (!method)
+        return cashbox ? PayMethod::Cash : PayMethod::Bank;
+    const bool fits = cashbox ? *method == PayMethod::Cash
+                              : (*method == PayMethod::Bank || *method == PayMethod::Card ||
+                                 *method == PayMethod::Click);
+    if (!fits)
+        throw ApiError(QStringLiteral("METHOD_ACCOUNT_MISMATCH"),
+                       QStringLiteral("Bu hisob uchun toʻlov usuli mos emas"), 422, Json(),
+                       FieldErrors{{QStringLiteral("method"), {QStringLiteral("Usul hisobga mos emas")}}});
+    return *method;
+}
+
+// The cash rules a salary paid from a cashbox meets: the cashier's own cashbox, an open shift,
+// today's date and enough cash. A bank account passes.
+void salaryCashChecks(const DemoFrame &demo, const AccountRef &account, const Money &out, const QDate &date)
+{
+    if (account.type != AccountType::Cashbox)
+        return;
+    demo.requireCashbox(account);
+    if (!demo.ledger.openShiftOf(account.id))
+        throw ApiError(QStringLiteral("SHIFT_REQUIRED"), QStringLiteral("Kassada ochiq smena yoʻq"), 409);
+    if (date != demo.today())
+        throw ApiError(
+            QStringLiteral("CASH_DATE_NOT_TODAY"), QString(), 422, Json(),
+            FieldErrors{{QStringLiteral("date"), {QStringLiteral("Naqd yozuv faqat bugungi sana bilan")}}});
+    const Money balance = demo.ledger.balanceOf(account);
+    if (balance < out) {
+        Json details = Json::object();
+        details["balance"] = balance.toStdString();
+        details["requested"] = out.toStdString();
+        throw ApiError(QStringLiteral("INSUFFICIENT_FUNDS"),
+                       QStringLiteral("Kassada yetarli pul yoʻq: qoldiq ") + Fmt::amount(balance) +
+                           QStringLiteral(", soʻralgan ") + Fmt::amount(out),
+                       409, details,
+                       FieldErrors{{QStringLiteral("amount"), {QStringLiteral("Kassada yetarli pul yoʻq")}}});
+    }
+}
+
+void salaryPeriodOpen(const DemoFrame &demo, const QDate &date)
+{
+    if (!demo.monthLockedUntil || date > *demo.monthLockedUntil)
+        return;
+    const QString lock = demo.monthLockedUntil->toString(Qt::ISODate);
+    Json details = Json::object();
+    details["locked_until"] = lock.toStdString();
+    details["date"] = date.toString(Qt::ISODate).toStdString();
+    details["what"] = "payroll";
+    throw ApiError(QStringLiteral("PERIOD_LOCKED"),
+                   QStringLiteral("Davr ") + lock +
+                       QStringLiteral(" gacha yopilgan (oy qulfi) — bu sanaga yozib boʻlmaydi"),
+                   409, details);
+}
+
+void requirePositiveSalaryAmount(const Money &amount)
+{
+    if (!amount.isPositive())
+        throw ApiError(QStringLiteral("INVALID_AMOUNT"), QString(), 422, Json(),
+                       FieldErrors{{QStringLiteral("amount"), {QStringLiteral("Summa musbat boʻlsin")}}});
+}
+
+// One salary payment after the row was found: the row's state, the pay window, the netting of
+// advances, the remaining amount, the month lock, then the posting. Every check before the posting
+// leaves the books as they were (the netting excepted: it stays, as on the server).
+PayrollRow paySalaryNow(DemoFrame &demo, qint64 salaryId, const PayDraft &draft)
+{
+    FakeData &ledger = demo.ledger;
+    FakePayroll *row = payrollRowById(ledger, salaryId);
+    if (!row)
+        throw salaryNotFound();
+    requirePositiveSalaryAmount(draft.amount);
+    if (row->status == u"draft")
+        throw ApiError(QStringLiteral("SALARY_NOT_APPROVED"), QStringLiteral("Oylik hali tasdiqlanmagan"), 409);
+    const QDate payDay = salaryPayDay(demo.settings, row->year, row->month);
+    if (demo.settings.payWindow.enforced && draft.date < payDay)
+        throw ApiError(QStringLiteral("PAY_WINDOW_NOT_OPEN"),
+                       QStringLiteral("Toʻlash oynasi hali ochilmagan: ") + Fmt::date(payDay) +
+                           QStringLiteral(" dan"),
+                       409);
+    ledger.applyAdvances(*row);
+    const Money remaining = row->remaining();
+    if (remaining.isZero())
+        throw ApiError(QStringLiteral("NOTHING_TO_PAY"), QString(), 409);
+    if (draft.amount > remaining) {
+        Json details = Json::object();
+        details["remaining"] = remaining.toStdString();
+        throw ApiError(QStringLiteral("AMOUNT_EXCEEDS_REMAINING"),
+                       QStringLiteral("Summa qoldiqdan oshmasin: qoldiq ") + Fmt::amount(remaining), 409,
+                       details, FieldErrors{{QStringLiteral("amount"), {QStringLiteral("Qoldiqdan oshmasin")}}});
+    }
+    salaryPeriodOpen(demo, draft.date);
+    // With the demo's approvals off, the gate lets the payment through at once.
+    demo.requireAccount(draft.account);
+    salaryCashChecks(demo, draft.account, draft.amount, draft.date);
+    const PayMethod method = salaryMethodFor(draft.account, draft.method);
+
+    PostingExtras extras;
+    extras.method = method;
+    const EmployeeRef *employee = ledger.employee(row->empId);
+    CounterpartyRef who;
+    who.type = CounterpartyType::Employee;
+    who.id = row->empId;
+    who.name = employee ? employee->name : QString();
+    extras.counterparty = who;
+    extras.createdBy = demo.me().name;
+    extras.links = Json::object();
+    extras.links["salary_id"] = salaryId;
+    const QString comment = draft.comment.trimmed().isEmpty()
+                                ? FakeData::monthName(row->month) + QStringLiteral(" oyligi")
+                                : draft.comment;
+    ledger.addRecord(draft.account, draft.amount, comment, draft.date, OperationType::SalaryOut, extras);
+    row->paid += draft.amount;
+    row->status = row->remaining().isZero() ? QStringLiteral("paid") : QStringLiteral("partially_paid");
+    ledger.refreshAccounts();
+    return payrollModel(demo, *row);
+}
+
+PayBatchItem failedBatchItem(qint64 salaryId, const ApiError &e)
+{
+    PayBatchItem item;
+    item.salaryId = salaryId;
+    item.ok = false;
+    item.code = e.code;
+    item.message = e.userMessage();
+    return item;
+}
+
+PayBatchResult payBatchNow(DemoFrame &demo, int year, int month, const AccountRef &account, const QDate &date,
+                           const std::optional<PayMethod> &method, const std::vector<PayBatchLine> &items,
+                           bool preview, const QString &key)
+{
+    if (items.empty() || items.size() > 500)
+        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kamida bitta, koʻpi bilan 500 qator"),
+                       422, Json(), FieldErrors{{QStringLiteral("items"), {QStringLiteral("1–500 qator")}}});
+    const PayMethod batchMethod = salaryMethodFor(account, method);
+    FakeData &ledger = demo.ledger;
+    PayBatchResult result;
+    std::set<qint64> seen;
+    for (const PayBatchLine &line : items) {
+        try {
+            // A salary listed twice would replay its first payment under the row's key and count
+            // as paid again; the repeat fails instead.
+            if (!seen.insert(line.salaryId).second)
+                throw ApiError(QStringLiteral("DUPLICATE_ITEM"), QStringLiteral("Bu oylik roʻyxatda takrorlangan"),
+                               409);
+            FakePayroll *row = payrollRowById(ledger, line.salaryId);
+            if (!row || row->year != year || row->month != month)
+                throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Bu oy uchun oylik topilmadi"), 404);
+            requirePositiveSalaryAmount(line.amount);
+            if (row->status == u"draft")
+                throw ApiError(QStringLiteral("SALARY_NOT_APPROVED"), QStringLiteral("Oylik tasdiqlanmagan"), 409);
+            ledger.applyAdvances(*row);
+            const Money left = std::max(row->accrued - row->deducted - row->paid, Money());
+            if (line.amount > left) {
+                Json details = Json::object();
+                details["remaining"] = row->remaining().toStdString();
+                throw ApiError(QStringLiteral("AMOUNT_EXCEEDS_REMAINING"), QStringLiteral("Qolgan summadan koʻp"),
+                               409, details);
+            }
+            if (!preview) {
+                PayDraft draft;
+                draft.account = account;
+                draft.amount = line.amount;
+                draft.date = date;
+                draft.method = batchMethod;
+                const qint64 salaryId = line.salaryId;
+                demo.idempotent<PayrollRow>(key + u':' + QString::number(salaryId),
+                                            [&demo, salaryId, &draft] { return paySalaryNow(demo, salaryId, draft); });
+            }
+            PayBatchItem item;
+            item.salaryId = line.salaryId;
+            item.ok = true;
+            result.items.push_back(item);
+            result.amount += line.amount;
+            ++result.ok;
+        } catch (const ApiError &e) {
+            result.items.push_back(failedBatchItem(line.salaryId, e));
+            ++result.failed;
+        }
+    }
+    if (preview && account.type == AccountType::Cashbox) {
+        if (!ledger.openShiftOf(account.id))
+            result.warnings.append(QStringLiteral("SHIFT_REQUIRED"));
+        if (ledger.balanceOf(account) < result.amount)
+            result.warnings.append(QStringLiteral("INSUFFICIENT_FUNDS"));
+    }
+    return result;
+}
+
+} // namespace
 
 QCoro::Task<std::vector<PayrollMonth>> DemoPayrollApi::payrollMonths(int year)
 {
     co_await demo().wait();
-    throw DemoFrame::notInDemo();
+    const DemoFrame &d = demo();
+    std::vector<PayrollMonth> out;
+    for (int month = 1; month <= 12; ++month) {
+        const std::vector<PayrollRow> rows = payrollRowsOf(d, year, month);
+        if (!rows.empty())
+            out.push_back(payrollMonthOf(d, year, month, rows));
+    }
+    co_return out;
 }
 
 QCoro::Task<Paged<PayrollRow>> DemoPayrollApi::payrollMonth(int year, int month, ListQuery query)
 {
     co_await demo().wait();
-    throw DemoFrame::notInDemo();
+    const DemoFrame &d = demo();
+    const std::vector<QString> statuses = DemoFrame::csv(payrollListValue(query, QStringLiteral("payment_status")));
+    const std::optional<QString> department = payrollListValue(query, QStringLiteral("department_id"));
+    std::vector<PayrollRow> rows;
+    for (PayrollRow &r : payrollRowsOf(d, year, month)) {
+        const QString status = code(r.paymentStatus);
+        if (!statuses.empty() && std::find(statuses.begin(), statuses.end(), status) == statuses.end())
+            continue;
+        if (department && *department != r.employee.department)
+            continue;
+        if (!DemoFrame::match(query.search, {r.employee.name, r.employee.position, r.employee.department},
+                              {r.accrued.value_or(Money()), r.remaining.value_or(Money())}))
+            continue;
+        rows.push_back(std::move(r));
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const PayrollRow &a, const PayrollRow &b) { return a.employee.name < b.employee.name; });
+    co_return d.paginate(rows, query, {}, [](const std::vector<PayrollRow> &list) {
+        Money accrued, applied, paid, remaining, overpaid;
+        for (const PayrollRow &r : list) {
+            accrued += r.accrued.value_or(Money());
+            applied += r.advanceApplied.value_or(Money());
+            paid += r.paid.value_or(Money());
+            remaining += r.remaining.value_or(Money());
+            overpaid += r.overpaidAdvance.value_or(Money());
+        }
+        OrderedMap<Money> totals;
+        totals.insert(QStringLiteral("accrued"), accrued);
+        totals.insert(QStringLiteral("advance_applied"), applied);
+        totals.insert(QStringLiteral("paid"), paid);
+        totals.insert(QStringLiteral("remaining"), remaining);
+        totals.insert(QStringLiteral("overpaid_advance"), overpaid);
+        return totals;
+    });
 }
 
 QCoro::Task<PayrollRow> DemoPayrollApi::paySalary(qint64 salaryId, PayDraft draft, QString idempotencyKey)
 {
     co_await demo().wait();
-    throw DemoFrame::notInDemo();
+    DemoFrame &d = demo();
+    if (!payrollRowById(d.ledger, salaryId))
+        throw salaryNotFound();
+    co_return d.idempotent<PayrollRow>(idempotencyKey,
+                                       [&d, salaryId, &draft] { return paySalaryNow(d, salaryId, draft); });
 }
 
 QCoro::Task<PayBatchResult> DemoPayrollApi::payBatch(int year, int month, AccountRef account, QDate date,
@@ -31,12 +297,22 @@ QCoro::Task<PayBatchResult> DemoPayrollApi::payBatch(int year, int month, Accoun
                                                      QString idempotencyKey)
 {
     co_await demo().wait();
-    throw DemoFrame::notInDemo();
+    DemoFrame &d = demo();
+    // A preview pays nothing, so it keeps nothing under the key: the run that follows it with the
+    // same key must pay, not replay the preview.
+    if (preview)
+        co_return payBatchNow(d, year, month, account, date, method, items, true, idempotencyKey);
+    co_return d.idempotent<PayBatchResult>(idempotencyKey, [&] {
+        return payBatchNow(d, year, month, account, date, method, items, false, idempotencyKey);
+    });
 }
 
 QCoro::Task<QByteArray> DemoPayrollApi::payslipPdf(qint64 salaryId)
 {
     co_await demo().wait();
+    if (!payrollRowById(demo().ledger, salaryId))
+        throw salaryNotFound();
+    // The payslip's text is payslipLines(); the document waits for the demo's PDF writer.
     throw DemoFrame::notInDemo();
 }
 
@@ -67,50 +343,38 @@ QCoro::Task<Advance> DemoPayrollApi::voidAdvance(qint64 advanceId, QString idemp
 QCoro::Task<EmployeeHistory> DemoPayrollApi::employeeHistory(qint64 employeeId, int year)
 {
     co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<Paged<CustomerDebt>> DemoPayrollApi::customerDebts(ListQuery query)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<CustomerDebtDetail> DemoPayrollApi::customerDebt(qint64 customerId)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<Paged<SupplierDebt>> DemoPayrollApi::supplierDebts(ListQuery query)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<SupplierDebtDetail> DemoPayrollApi::supplierDebt(qint64 supplierId)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<Paged<DebtOrder>> DemoPayrollApi::debtOrders(ListQuery query)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<std::vector<DueChange>> DemoPayrollApi::paymentDueHistory(qint64 orderId)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<DebtOrder> DemoPayrollApi::changePaymentDue(qint64 orderId, QDate newDueDate,
-                                                        QString idempotencyKey, QString reason)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
+    const DemoFrame &d = demo();
+    const EmployeeRef *employee = d.ledger.employee(employeeId);
+    if (!employee)
+        throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Xodim topilmadi"), 404);
+    EmployeeHistory history;
+    history.employee = *employee;
+    for (const MoneyRecord &r : d.ledger.records()) {
+        if (!r.counterparty || r.counterparty->type != CounterpartyType::Employee ||
+            r.counterparty->id != employeeId || r.date.date().year() != year)
+            continue;
+        PayrollEvent e;
+        e.date = r.date;
+        if (r.status == MoneyStatus::Reversal)
+            e.kind = QStringLiteral("reversal");
+        else if (r.operationType == OperationType::AdvanceOut)
+            e.kind = QStringLiteral("advance");
+        else if (r.operationType == OperationType::AdvanceReturnIn)
+            e.kind = QStringLiteral("advance_return");
+        else
+            e.kind = QStringLiteral("payment");
+        e.amount = r.amount;
+        e.method = r.method;
+        e.account = r.account.name;
+        e.by = r.createdBy;
+        history.events.push_back(std::move(e));
+    }
+    std::stable_sort(history.events.begin(), history.events.end(),
+                     [](const PayrollEvent &a, const PayrollEvent &b) { return a.date > b.date; });
+    for (const FakePayroll &p : d.ledger.payroll)
+        if (p.empId == employeeId && p.year == year)
+            history.months.push_back(payrollModel(d, p));
+    co_return history;
 }
 
 } // namespace orv

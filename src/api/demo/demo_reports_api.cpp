@@ -11,61 +11,6 @@
 
 namespace orv {
 
-QCoro::Task<Dashboard> DemoReportsApi::dashboard(std::optional<QDate> date)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<CalendarData> DemoReportsApi::calendar(QDate from, QDate to)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<DailyReport> DemoReportsApi::dailyReport(QDate date)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<MonthlyReport> DemoReportsApi::monthlyReport(int year, int month)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<YearlyReport> DemoReportsApi::yearlyReport(int year)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<PayrollFund> DemoReportsApi::payrollFund(int year)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<ExpenseAnalysis> DemoReportsApi::expenseAnalysis(int fromYear, int fromMonth, int toYear,
-                                                             int toMonth)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<Paged<AgingRow>> DemoReportsApi::agingReport(ListQuery query, QDate asOf)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<Paged<StockValueRow>> DemoReportsApi::stockValue(ListQuery query)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
 QCoro::Task<SearchResult> DemoReportsApi::search(QString text)
 {
     co_await demo().wait();

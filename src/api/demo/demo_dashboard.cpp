@@ -1,0 +1,221 @@
+// The demo's home dashboard of one day: money by account, the day's flows, debts, the previous
+// month's salary run, open shifts, tasks and a thirty-day series. A cashier sees only the cashboxes
+// given to them.
+
+#include "api/demo/demo_frame.h"
+#include "api/demo/demo_payroll_rules.h"
+#include "api/demo/demo_reports_api.h"
+#include "api/models/dashboard.h"
+#include "api/models/debts.h"
+#include "money/format.h"
+
+#include <algorithm>
+
+namespace orv {
+
+namespace {
+
+std::vector<AccountRef> dashboardAccounts(const DemoFrame &d, bool restricted)
+{
+    std::vector<AccountRef> out;
+    for (const AccountRef &box : d.ledger.cashboxRefs)
+        if (d.canUseCashbox(box.id))
+            out.push_back(box);
+    if (!restricted) {
+        out.push_back(FakeData::bank3());
+        out.push_back(FakeData::bank4());
+    }
+    return out;
+}
+
+bool isInternalMove(OperationType type)
+{
+    return type == OperationType::TransferIn || type == OperationType::TransferOut;
+}
+
+bool countsOn(const std::vector<AccountRef> &accounts, const AccountRef &account)
+{
+    return std::find(accounts.begin(), accounts.end(), account) != accounts.end();
+}
+
+std::vector<ReportDay> dashboardSeries(const DemoFrame &d, const QDate &day, const std::vector<AccountRef> &accounts,
+                                       bool restricted)
+{
+    const QDate first = day.addDays(-29);
+    std::vector<ReportDay> series(30);
+    for (int i = 0; i < 30; ++i)
+        series[std::size_t(i)].date = DemoFrame::midnight(first.addDays(i));
+    for (const MoneyRecord &r : d.ledger.records()) {
+        const qint64 index = first.daysTo(r.date.date());
+        if (index < 0 || index >= 30 || !countsOn(accounts, r.account))
+            continue;
+        ReportDay &entry = series[std::size_t(index)];
+        if (!restricted && isInternalMove(r.operationType))
+            continue;
+        if (r.direction == Direction::Inflow)
+            entry.moneyIn += r.amount;
+        else
+            entry.moneyOut += r.amount;
+    }
+    return series;
+}
+
+DashTask dashTask(QString kind, qint64 count, QString title, std::optional<Money> amount, QString screen,
+                  QString filterKey, QString filterValue)
+{
+    DashTask t;
+    t.kind = std::move(kind);
+    t.count = count;
+    t.title = std::move(title);
+    t.amount = std::move(amount);
+    t.screen = std::move(screen);
+    t.filter.insert(filterKey, std::move(filterValue));
+    return t;
+}
+
+} // namespace
+
+QCoro::Task<Dashboard> DemoReportsApi::dashboard(std::optional<QDate> date)
+{
+    co_await demo().wait();
+    DemoFrame &d = demo();
+    FakeData &ledger = d.ledger;
+    ledger.refreshAccounts();
+    const QDate today = d.today();
+    const QDate day = date && date->isValid() ? *date : today;
+    const bool restricted = d.restricted();
+    const std::vector<AccountRef> accounts = dashboardAccounts(d, restricted);
+    const std::set<qint64> mine = d.myCashboxes();
+
+    Dashboard out;
+    out.date = DemoFrame::midnight(day);
+    out.asOf = d.now();
+
+    Money cash, bank;
+    for (const AccountRef &a : accounts) {
+        DashAccount entry;
+        entry.account = a;
+        entry.balance = ledger.balanceOf(a);
+        entry.shiftOpen = a.type == AccountType::Cashbox && ledger.openShiftOf(a.id) != nullptr;
+        (a.type == AccountType::Cashbox ? cash : bank) += entry.balance;
+        out.accounts.push_back(std::move(entry));
+    }
+    out.cash = cash;
+    if (!restricted)
+        out.bank = bank;
+    out.total = restricted ? cash : cash + bank;
+
+    Money in, outflow;
+    for (const MoneyRecord &r : ledger.records()) {
+        if (r.date.date() != day || isInternalMove(r.operationType))
+            continue;
+        if (restricted && (r.account.type != AccountType::Cashbox || mine.count(r.account.id) == 0))
+            continue;
+        (r.direction == Direction::Inflow ? in : outflow) += r.amount;
+    }
+    out.todayIn = in;
+    out.todayOut = outflow;
+
+    Money customersDebt, customersOverdue;
+    qint64 overdueCount = 0;
+    for (const CustomerDebt &r : d.customerRows(day)) {
+        customersDebt += r.debt;
+        if (r.overdue.isPositive()) {
+            customersOverdue += r.overdue;
+            ++overdueCount;
+        }
+    }
+    out.overdueCount = overdueCount;
+
+    OrderedMap<Money> aging;
+    for (const QString &key : Aging::currentKeys())
+        aging.insert(key, Money());
+    qint64 unknownDue = 0;
+    Money unknownDueAmount;
+    for (const FakeOrder &o : ledger.orders) {
+        if (!(o.total > o.paid))
+            continue;
+        const std::optional<QDateTime> due =
+            o.due ? std::optional<QDateTime>(DemoFrame::midnight(*o.due)) : std::nullopt;
+        const QString key = Aging::of(due, DemoFrame::midnight(today));
+        aging.insert(key, aging.value(key).value_or(Money()) + o.open());
+        if (!o.due) {
+            ++unknownDue;
+            unknownDueAmount += o.open();
+        }
+    }
+
+    const QDate previous = QDate(day.year(), day.month(), 1).addMonths(-1);
+    const int payYear = previous.year();
+    const int payMonth = previous.month();
+    Money payrollLeft;
+    for (const FakePayroll &p : ledger.payroll)
+        if (p.year == payYear && p.month == payMonth)
+            payrollLeft += p.remaining();
+    const bool finance = d.can(QStringLiteral("salaries.salary.finance"));
+    out.payDay = DemoFrame::midnight(salaryPayDay(d.settings, payYear, payMonth));
+    out.payrollDueState = salaryDueState(d.settings, payYear, payMonth, payrollLeft, day);
+
+    if (!restricted) {
+        out.customersDebt = customersDebt;
+        out.customersOverdue = customersOverdue;
+        out.agingBuckets = aging;
+        Money suppliersDebt, suppliersOverdue, suppliersDueToday;
+        for (const SupplierDebt &r : d.supplierRows(day)) {
+            suppliersDebt += r.debt;
+            suppliersOverdue += r.overdue;
+            suppliersDueToday += r.dueToday;
+        }
+        out.suppliersDebt = suppliersDebt;
+        out.suppliersOverdue = suppliersOverdue;
+        out.suppliersDueToday = suppliersDueToday;
+        out.payrollMonth = payMonth;
+        if (finance)
+            out.payrollRemaining = payrollLeft;
+        out.payDeadline = DemoFrame::midnight(salaryDueDate(d.settings, payYear, payMonth));
+
+        if (overdueCount > 0)
+            out.tasks.push_back(dashTask(QStringLiteral("overdue_customers"), overdueCount,
+                                         QString::number(overdueCount) +
+                                             QStringLiteral(" ta mijozning muddati oʻtgan qarzi"),
+                                         customersOverdue, QStringLiteral("debts"), QStringLiteral("due_state"),
+                                         QStringLiteral("overdue")));
+        const std::optional<Money> payAmount = finance ? std::optional<Money>(payrollLeft) : std::nullopt;
+        const QString monthKey = Fmt::isoMonth(payYear, payMonth);
+        if (out.payrollDueState == DueState::Overdue)
+            out.tasks.push_back(dashTask(QStringLiteral("payroll_overdue"), 0,
+                                         FakeData::monthName(payMonth) +
+                                             QStringLiteral(" oyligi — toʻlash muddati oʻtdi"),
+                                         payAmount, QStringLiteral("payroll"), QStringLiteral("month"), monthKey));
+        else if (out.payrollDueState == DueState::DueToday)
+            out.tasks.push_back(dashTask(QStringLiteral("payroll_due_today"), 0,
+                                         FakeData::monthName(payMonth) + QStringLiteral(" oyligini toʻlash vaqti"),
+                                         payAmount, QStringLiteral("payroll"), QStringLiteral("month"), monthKey));
+        if (unknownDue > 0)
+            out.tasks.push_back(dashTask(QStringLiteral("unknown_due"), unknownDue,
+                                         QString::number(unknownDue) +
+                                             QStringLiteral(" ta buyurtmada toʻlov muddati nomaʼlum"),
+                                         unknownDueAmount, QStringLiteral("debt_orders"),
+                                         QStringLiteral("due_state"), QStringLiteral("unknown")));
+    }
+
+    for (const FakeShift &s : ledger.shifts) {
+        if (s.closeTime)
+            continue;
+        out.openShifts.push_back(DashShift{});
+        if (s.openTime.date() >= day || !d.canUseCashbox(s.boxId))
+            continue;
+        const auto box = ledger.cashboxes.find(s.boxId);
+        const QString name = box != ledger.cashboxes.end() ? box->second.ref.name : QStringLiteral("Kassa");
+        out.tasks.push_back(dashTask(QStringLiteral("stale_shift"), 1,
+                                     name + QStringLiteral(" — kechagi smena yopilmagan"), std::nullopt,
+                                     QStringLiteral("cashbox"), QStringLiteral("cashbox_id"),
+                                     QString::number(s.boxId)));
+    }
+
+    out.series = dashboardSeries(d, day, accounts, restricted);
+    out.legacy = isLegacyDay(d.settings, day);
+    co_return out;
+}
+
+} // namespace orv

@@ -1,0 +1,234 @@
+// The demo's dashboard and payment calendar: their figures against the ledger, what a cashier sees,
+// the salary run and shift tasks, and the calendar's items, days and overdue totals.
+#include "api/demo/demo_payroll_rules.h"
+#include "api/models/calendar.h"
+#include "api/models/dashboard.h"
+#include "api/models/settings_admin.h"
+#include "demo_fixture.h"
+
+namespace dashboard_test {
+
+using namespace orv;
+using namespace orv::test;
+
+bool isTransfer(const MoneyRecord &r)
+{
+    return r.operationType == OperationType::TransferIn || r.operationType == OperationType::TransferOut;
+}
+
+class DemoDashboard : public DemoTest
+{
+protected:
+    const QDate today{2026, 3, 18};
+
+    Money flow(const QDate &day, Direction direction, const std::function<bool(const MoneyRecord &)> &also)
+    {
+        Money s;
+        for (const MoneyRecord &r : ledger().records())
+            if (r.date.date() == day && r.direction == direction && also(r))
+                s += r.amount;
+        return s;
+    }
+    void transferToCash(const Money &amount)
+    {
+        frame().ledger.addRecord(FakeData::bank3(), amount, QStringLiteral("t"), today, OperationType::TransferOut);
+        frame().ledger.addRecord(FakeData::cashbox1(), amount, QStringLiteral("t"), today, OperationType::TransferIn);
+    }
+    bool hasTask(const Dashboard &d, const char *kind)
+    {
+        return std::any_of(d.tasks.begin(), d.tasks.end(),
+                           [kind](const DashTask &t) { return t.kind == QString::fromLatin1(kind); });
+    }
+};
+
+TEST_F(DemoDashboard, FiguresAreTheLedgersSums)
+{
+    transferToCash(Money::som(2000000));
+    const Dashboard d = awaitTask(api.dashboard(std::nullopt));
+    const auto notTransfer = [](const MoneyRecord &r) { return !isTransfer(r); };
+    EXPECT_EQ(d.date, DemoFrame::midnight(today));
+    EXPECT_EQ(d.todayIn, flow(today, Direction::Inflow, notTransfer));
+    EXPECT_EQ(d.todayOut, flow(today, Direction::Outflow, notTransfer));
+    EXPECT_EQ(d.cash, ledger().balanceOf(FakeData::cashbox1()) + ledger().balanceOf(FakeData::cashbox2()));
+    EXPECT_EQ(d.bank, ledger().balanceOf(FakeData::bank3()) + ledger().balanceOf(FakeData::bank4()));
+    EXPECT_EQ(d.total, *d.cash + *d.bank);
+    EXPECT_EQ(d.accounts.size(), 4u);
+
+    ASSERT_EQ(d.series.size(), 30u);
+    EXPECT_EQ(d.series.front().date, DemoFrame::midnight(today.addDays(-29)));
+    for (const ReportDay &day : d.series) {
+        EXPECT_EQ(day.moneyIn, flow(day.date.date(), Direction::Inflow, notTransfer)) << day.date.toString().toStdString();
+        EXPECT_EQ(day.moneyOut, flow(day.date.date(), Direction::Outflow, notTransfer));
+    }
+
+    Money customers;
+    for (const CustomerDebt &r : frame().customerRows(today))
+        customers += r.debt;
+    EXPECT_EQ(d.customersDebt, customers);
+    ASSERT_TRUE(d.agingBuckets);
+    EXPECT_EQ(d.agingBuckets->size(), 8u);
+    Money aged;
+    for (const auto &entry : *d.agingBuckets)
+        aged += entry.second;
+    EXPECT_EQ(aged, customers) << "every open order lands in one bucket";
+    EXPECT_EQ(d.legacy, true) << "the demo's start date lies in October";
+}
+
+TEST_F(DemoDashboard, CashierSeesTheirCashboxOnly)
+{
+    signIn(QStringLiteral("kassir"));
+    transferToCash(Money::som(2000000));
+    const Dashboard d = awaitTask(api.dashboard(std::nullopt));
+    ASSERT_EQ(d.accounts.size(), 1u);
+    EXPECT_EQ(d.accounts[0].account, FakeData::cashbox1());
+    EXPECT_TRUE(d.accounts[0].shiftOpen);
+    EXPECT_FALSE(d.bank);
+    EXPECT_EQ(d.total, d.cash);
+    EXPECT_FALSE(d.customersDebt);
+    EXPECT_FALSE(d.agingBuckets);
+    EXPECT_FALSE(d.suppliersDebt);
+    EXPECT_FALSE(d.payrollMonth);
+    EXPECT_FALSE(d.payrollRemaining);
+    EXPECT_FALSE(d.payDeadline);
+    EXPECT_TRUE(d.payDay);
+    for (const DashTask &t : d.tasks)
+        EXPECT_EQ(t.kind, u"stale_shift");
+    const auto onMine = [](const MoneyRecord &r) { return r.account == FakeData::cashbox1(); };
+    EXPECT_EQ(d.todayIn, flow(today, Direction::Inflow, [&](const MoneyRecord &r) { return onMine(r) && !isTransfer(r); }));
+    EXPECT_EQ(d.series.back().moneyIn, flow(today, Direction::Inflow, onMine)) << "a cashier's series counts transfers";
+}
+
+TEST_F(DemoDashboard, SalaryRunOfThePreviousMonth)
+{
+    const Dashboard january = awaitTask(api.dashboard(QDate(2026, 1, 10)));
+    EXPECT_EQ(january.payrollMonth, 12);
+    EXPECT_EQ(january.payDay, DemoFrame::midnight(QDate(2026, 1, 14)));
+
+    FakePayroll *feb = nullptr;
+    for (FakePayroll &p : frame().ledger.payroll)
+        if (p.month == 2 && !feb)
+            feb = &p;
+    ASSERT_TRUE(feb);
+    feb->paid = Money();
+    feb->deducted = Money();
+    feb->status = QStringLiteral("approved");
+    Money left;
+    for (const FakePayroll &p : ledger().payroll)
+        if (p.month == 2)
+            left += p.remaining();
+
+    const Dashboard due = awaitTask(api.dashboard(QDate(2026, 3, 15)));
+    EXPECT_EQ(due.payrollDueState, DueState::DueToday);
+    EXPECT_EQ(due.payrollRemaining, left);
+    const auto task = std::find_if(due.tasks.begin(), due.tasks.end(),
+                                   [](const DashTask &t) { return t.kind == u"payroll_due_today"; });
+    ASSERT_NE(task, due.tasks.end());
+    EXPECT_EQ(task->amount, left);
+    EXPECT_EQ(task->filter.value(QStringLiteral("month")), QStringLiteral("2026-02"));
+
+    const Dashboard late = awaitTask(api.dashboard(today));
+    EXPECT_EQ(late.payrollDueState, DueState::Overdue);
+    EXPECT_TRUE(hasTask(late, "payroll_overdue"));
+}
+
+TEST_F(DemoDashboard, ShiftLeftOpenSinceYesterday)
+{
+    const Dashboard fresh = awaitTask(api.dashboard(std::nullopt));
+    EXPECT_EQ(fresh.openShifts.size(), 1u);
+    EXPECT_FALSE(hasTask(fresh, "stale_shift"));
+    for (FakeShift &s : frame().ledger.shifts)
+        if (!s.closeTime)
+            s.openTime = s.openTime.addDays(-1);
+    const Dashboard stale = awaitTask(api.dashboard(std::nullopt));
+    EXPECT_EQ(stale.openShifts.size(), 1u);
+    const auto task = std::find_if(stale.tasks.begin(), stale.tasks.end(),
+                                   [](const DashTask &t) { return t.kind == u"stale_shift"; });
+    ASSERT_NE(task, stale.tasks.end());
+    EXPECT_EQ(task->title, QStringLiteral("Asosiy kassa — kechagi smena yopilmagan"));
+    EXPECT_EQ(task->filter.value(QStringLiteral("cashbox_id")), QStringLiteral("1"));
+}
+
+TEST_F(DemoDashboard, OrderWithoutDueDateIsATask)
+{
+    FakeOrder &o = frame().ledger.orders.back();
+    o.due.reset();
+    o.paid = Money();
+    const Dashboard d = awaitTask(api.dashboard(std::nullopt));
+    EXPECT_TRUE(hasTask(d, "unknown_due"));
+    EXPECT_GE(d.agingBuckets->value(QStringLiteral("unknown")), o.total);
+}
+
+TEST_F(DemoDashboard, CalendarOfAnEmptyDayStillHasTheOverdueTotals)
+{
+    const CalendarData empty = awaitTask(api.calendar(QDate(2030, 1, 1), QDate(2030, 1, 1)));
+    EXPECT_TRUE(empty.days.empty());
+    EXPECT_TRUE(empty.items.empty());
+    ASSERT_EQ(empty.overdue.size(), 4u);
+    Money customers;
+    for (const FakeOrder &o : ledger().orders)
+        if (o.total > o.paid && o.due && *o.due < today)
+            customers += o.open();
+    EXPECT_EQ(empty.overdue.value(QStringLiteral("customer")), customers);
+}
+
+TEST_F(DemoDashboard, CalendarDaysSumTheirItems)
+{
+    FakeOrder &undated = frame().ledger.orders.back();
+    undated.due.reset();
+    undated.paid = Money();
+    const CalendarData c = awaitTask(api.calendar(QDate(2026, 1, 1), QDate(2026, 6, 30)));
+    ASSERT_FALSE(c.items.empty());
+    for (std::size_t i = 1; i < c.items.size(); ++i)
+        EXPECT_LE(*c.items[i - 1].date, *c.items[i].date);
+    Money in, out, daysIn, daysOut;
+    for (const CalendarItem &item : c.items) {
+        EXPECT_TRUE(item.date);
+        EXPECT_FALSE(item.title == undated.number + QStringLiteral(" — ") + ledger().customer(undated.custId)->name);
+        (item.direction == Direction::Inflow ? in : out) += item.amount;
+    }
+    for (const CalendarDay &day : c.days) {
+        daysIn += day.incoming;
+        daysOut += day.outgoing;
+    }
+    EXPECT_EQ(daysIn, in);
+    EXPECT_EQ(daysOut, out);
+    const auto salary = std::find_if(c.items.begin(), c.items.end(), [](const CalendarItem &i) {
+        return i.kind == u"salary" && i.date == DemoFrame::midnight(QDate(2026, 4, 14));
+    });
+    ASSERT_NE(salary, c.items.end()) << "March's run is due in April";
+    EXPECT_EQ(salary->deadline, DemoFrame::midnight(QDate(2026, 4, 16)));
+    EXPECT_EQ(salary->dueState, DueState::NotDue);
+}
+
+TEST_F(DemoDashboard, PlannedAdvanceAfterItsWindowMovesToNextMonth)
+{
+    frame().settings.advanceWindow = PayWindow{1, 10, false};
+    const CalendarData c = awaitTask(api.calendar(QDate(2026, 3, 1), QDate(2026, 5, 1)));
+    const auto advance = std::find_if(c.items.begin(), c.items.end(), [](const CalendarItem &i) { return i.kind == u"advance"; });
+    ASSERT_NE(advance, c.items.end());
+    EXPECT_EQ(advance->date, DemoFrame::midnight(QDate(2026, 4, 10)));
+    EXPECT_EQ(advance->dueState, DueState::NotDue);
+    EXPECT_EQ(advance->amount, Money::som(14000000));
+}
+
+class DemoCalendarOnTheTenth : public DemoTest
+{
+protected:
+    DemoCalendarOnTheTenth() : DemoTest(QDateTime(QDate(2026, 3, 10), QTime(9, 0))) {}
+};
+
+TEST_F(DemoCalendarOnTheTenth, PlannedAdvanceIsDueToday)
+{
+    frame().settings.advanceWindow = PayWindow{1, 10, true};
+    const CalendarData c = awaitTask(api.calendar(QDate(2026, 3, 10), QDate(2026, 3, 10)));
+    const auto advance = std::find_if(c.items.begin(), c.items.end(), [](const CalendarItem &i) { return i.kind == u"advance"; });
+    ASSERT_NE(advance, c.items.end());
+    EXPECT_EQ(advance->dueState, DueState::DueToday);
+    EXPECT_EQ(c.overdue.value(QStringLiteral("salary")).value_or(Money()) +
+                  c.overdue.value(QStringLiteral("customer")).value_or(Money()) +
+                  c.overdue.value(QStringLiteral("supplier")).value_or(Money()) +
+                  c.overdue.value(QStringLiteral("expense")).value_or(Money()),
+              c.overdueTotal()) << "the planned advance never counts as overdue";
+}
+
+} // namespace dashboard_test

@@ -1,0 +1,296 @@
+// The demo's cash reports against the ledger they read: daily, monthly and yearly figures equal the
+// sums of the journal, transfers move balances but no flow, and bad periods are refused.
+#include "api/demo/demo_payroll_rules.h"
+#include "api/models/cash_reports.h"
+#include "api/models/expense_analysis.h"
+#include "api/models/payroll.h"
+#include "demo_fixture.h"
+
+namespace reports_test {
+
+using namespace orv;
+using namespace orv::test;
+
+class DemoReports : public DemoTest
+{
+protected:
+    const QDate today{2026, 3, 18};
+
+    Money sumOf(const std::function<bool(const MoneyRecord &)> &test)
+    {
+        Money s;
+        for (const MoneyRecord &r : ledger().records())
+            if (test(r))
+                s += r.amount;
+        return s;
+    }
+    Money balances()
+    {
+        Money s;
+        for (const AccountRef &a : ledger().accountRefs())
+            s += ledger().balanceOf(a);
+        return s;
+    }
+    void transferToCash(const Money &amount, const QDate &day)
+    {
+        FakeData &books = frame().ledger;
+        books.addRecord(FakeData::bank3(), amount, QStringLiteral("t"), day, OperationType::TransferOut);
+        books.addRecord(FakeData::cashbox1(), amount, QStringLiteral("t"), day, OperationType::TransferIn);
+    }
+};
+
+TEST_F(DemoReports, DailyFiguresAreTheLedgersSums)
+{
+    for (const QDate day : {today, today.addDays(-1), QDate(2026, 3, 15), QDate(2026, 1, 1), QDate(2025, 12, 31),
+                            today.addDays(3)}) {
+        const DailyReport r = awaitTask(api.dailyReport(day));
+        const auto onDay = [&day](const MoneyRecord &rec) { return rec.date.date() == day; };
+        EXPECT_EQ(r.moneyIn, sumOf([&](const MoneyRecord &rec) { return onDay(rec) && rec.direction == Direction::Inflow; }))
+            << day.toString().toStdString();
+        EXPECT_EQ(r.moneyOut, sumOf([&](const MoneyRecord &rec) { return onDay(rec) && rec.direction == Direction::Outflow; }));
+        EXPECT_EQ(r.closing, r.opening + r.moneyIn - r.moneyOut);
+        Money grouped;
+        for (const NameAmount &line : r.byOperation)
+            grouped += line.amount;
+        EXPECT_EQ(grouped, r.moneyIn + r.moneyOut);
+        ASSERT_EQ(r.accounts.size(), 4u);
+        for (const ReportAccount &a : r.accounts) {
+            EXPECT_EQ(a.opening, ledger().accountOpeningAt(a.account, day));
+            EXPECT_EQ(a.closing, ledger().accountOpeningAt(a.account, day.addDays(1)));
+        }
+        if (r.byOperation.empty()) {
+            EXPECT_EQ(r.closing, r.opening);
+        }
+    }
+    EXPECT_TRUE(awaitTask(api.dailyReport(today.addDays(3))).byOperation.empty());
+}
+
+TEST_F(DemoReports, DailyIsFinalOnceTheMainCashboxIsClosed)
+{
+    EXPECT_FALSE(awaitTask(api.dailyReport(today)).isFinal);
+    EXPECT_TRUE(awaitTask(api.dailyReport(today.addDays(-1))).isFinal);
+    for (FakeShift &s : frame().ledger.shifts)
+        if (!s.closeTime)
+            s.closeTime = DemoFrame::midnight(today).addSecs(68400);
+    EXPECT_TRUE(awaitTask(api.dailyReport(today)).isFinal);
+}
+
+TEST_F(DemoReports, TransferIsOnBothAccountsDailyButInNoMonthlyFlow)
+{
+    const MonthlyReport before = awaitTask(api.monthlyReport(2026, 3));
+    transferToCash(Money::som(1000000), today);
+    const DailyReport day = awaitTask(api.dailyReport(today));
+    const auto has = [&day](const char *type) {
+        return std::any_of(day.byOperation.begin(), day.byOperation.end(),
+                           [type](const NameAmount &l) { return l.key == QString::fromLatin1(type); });
+    };
+    EXPECT_TRUE(has("transfer_in"));
+    EXPECT_TRUE(has("transfer_out"));
+
+    const MonthlyReport after = awaitTask(api.monthlyReport(2026, 3));
+    EXPECT_EQ(after.resultIn, before.resultIn);
+    EXPECT_EQ(after.resultOut, before.resultOut);
+    EXPECT_EQ(after.days.back().moneyIn, before.days.back().moneyIn);
+    EXPECT_EQ(after.closingCash, before.closingCash + Money::som(1000000));
+    EXPECT_EQ(after.closingBank, before.closingBank - Money::som(1000000));
+    for (const NameAmount &l : after.byOperation)
+        EXPECT_FALSE(l.key == u"transfer_in" || l.key == u"transfer_out");
+    EXPECT_TRUE(booksBalance(ledger()));
+}
+
+TEST_F(DemoReports, MonthsPastCurrentAndFuture)
+{
+    const MonthlyReport march = awaitTask(api.monthlyReport(2026, 3));
+    EXPECT_EQ(march.days.size(), 18u);
+    EXPECT_EQ(march.isFinal, false);
+    EXPECT_EQ(march.closingTotal, balances());
+    Money daysIn;
+    for (const ReportDay &d : march.days)
+        daysIn += d.moneyIn;
+    EXPECT_EQ(daysIn, march.resultIn);
+    EXPECT_EQ(march.resultIn,
+              sumOf([](const MoneyRecord &r) {
+                  return r.date.date().month() == 3 && r.direction == Direction::Inflow &&
+                         r.operationType != OperationType::TransferIn && r.operationType != OperationType::TransferOut;
+              }));
+
+    const MonthlyReport february = awaitTask(api.monthlyReport(2026, 2));
+    EXPECT_EQ(february.days.size(), 28u);
+    EXPECT_EQ(february.isFinal, true);
+    EXPECT_EQ(february.closingTotal, february.openingTotal + february.resultNet) << "own transfers cancel out";
+
+    const MonthlyReport april = awaitTask(api.monthlyReport(2026, 4));
+    EXPECT_TRUE(april.days.empty());
+    EXPECT_EQ(april.resultIn, Money());
+    EXPECT_EQ(april.openingTotal, balances());
+    EXPECT_EQ(april.closingTotal, balances());
+
+    for (const auto &[year, month] : std::vector<std::pair<int, int>>{{2026, 0}, {2026, 13}, {0, 3}, {10000, 1}}) {
+        const ApiError e = refusal(api.monthlyReport(year, month));
+        EXPECT_EQ(e.code, u"VALIDATION_FAILED") << year << "-" << month;
+        EXPECT_EQ(e.status, 422);
+    }
+    EXPECT_EQ(refusal(api.dailyReport(QDate())).code, u"VALIDATION_FAILED");
+}
+
+TEST_F(DemoReports, CategoriesByDirectionAndCashDifferences)
+{
+    FakeData &books = frame().ledger;
+    PostingExtras surplus;
+    surplus.category = Ref{9001, QStringLiteral("x")};
+    books.addRecord(FakeData::cashbox1(), Money::som(500), QStringLiteral("d"), today, OperationType::OtherIn, surplus);
+    PostingExtras shortage;
+    shortage.category = Ref{9002, QStringLiteral("x")};
+    books.addRecord(FakeData::cashbox1(), Money::som(300), QStringLiteral("d"), today, OperationType::OtherOut, shortage);
+    PostingExtras other;
+    other.category = Ref{17, QStringLiteral("x")};
+    books.addRecord(FakeData::cashbox1(), Money::som(7), QStringLiteral("d"), today, OperationType::OtherIn, other);
+
+    const MonthlyReport march = awaitTask(api.monthlyReport(2026, 3));
+    const auto line = [&march](const QString &name, Direction direction) {
+        return std::find_if(march.byCategory.begin(), march.byCategory.end(), [&](const NameAmount &l) {
+            return l.name == name && l.direction == direction;
+        });
+    };
+    ASSERT_NE(line(QStringLiteral("Kassa ortiqchasi"), Direction::Inflow), march.byCategory.end());
+    ASSERT_NE(line(QStringLiteral("Kassa kamomadi"), Direction::Outflow), march.byCategory.end());
+    EXPECT_EQ(line(QStringLiteral("Kassa ortiqchasi"), Direction::Inflow)->key, u"9001");
+    EXPECT_NE(line(QStringLiteral("Boshqa chiqim"), Direction::Inflow), march.byCategory.end())
+        << "an outflow category used for an inflow has a line of its own";
+    for (std::size_t i = 1; i < march.byCategory.size(); ++i)
+        EXPECT_GE(march.byCategory[i - 1].amount, march.byCategory[i].amount);
+}
+
+TEST_F(DemoReports, YearlyLinesAreTheJournalsSums)
+{
+    const YearlyReport y = awaitTask(api.yearlyReport(2026));
+    ASSERT_EQ(y.lines.size(), 11u);
+    ASSERT_EQ(y.months.size(), 12);
+    const YearLine *customerIn = y.line(QStringLiteral("customer_in"));
+    ASSERT_TRUE(customerIn);
+    EXPECT_EQ(customerIn->yearTotal, sumOf([](const MoneyRecord &r) { return r.operationType == OperationType::CustomerIn; }));
+    EXPECT_EQ(customerIn->prevYearTotal, shareCutToMultiple(customerIn->yearTotal, 84, 100, 10000));
+    EXPECT_EQ(customerIn->changePercent, changePercent(customerIn->yearTotal, *customerIn->prevYearTotal));
+    EXPECT_EQ(customerIn->months[3], Money()) << "April lies ahead";
+    EXPECT_EQ(y.line(QStringLiteral("closing"))->yearTotal, balances());
+    EXPECT_EQ(y.line(QStringLiteral("opening_cash"))->yearTotal, Money::som(4500000 + 800000));
+    EXPECT_EQ(y.line(QStringLiteral("opening_bank"))->months[0], Money::som(32000000));
+    EXPECT_EQ(y.line(QStringLiteral("closing"))->months[11], Money());
+    ASSERT_TRUE(y.debtsEnd);
+    EXPECT_EQ(y.debtsEnd->size(), 3u);
+    EXPECT_EQ(y.legacyMonths.size(), 9) << "January to September lie before the start date";
+    EXPECT_TRUE(y.legacyMonths.contains(QStringLiteral("2026-09")));
+    EXPECT_EQ(y.isFinal, false);
+    EXPECT_LE(y.topCustomers.size(), 10u);
+    for (const YearCategory &c : y.categories)
+        EXPECT_EQ(ledger().category(c.categoryId)->direction, Direction::Outflow);
+
+    const YearlyReport next = awaitTask(api.yearlyReport(2027));
+    for (const YearLine &l : next.lines) {
+        EXPECT_EQ(l.yearTotal, Money()) << l.key.toStdString();
+        EXPECT_FALSE(l.changePercent) << l.key.toStdString();
+    }
+    EXPECT_TRUE(next.debtsEnd->isEmpty());
+
+    const YearlyReport before = awaitTask(api.yearlyReport(2025));
+    EXPECT_EQ(before.line(QStringLiteral("opening_bank"))->months[6], Money::som(32000000));
+    EXPECT_EQ(before.line(QStringLiteral("customer_in"))->yearTotal, Money());
+    EXPECT_EQ(before.isFinal, true);
+    EXPECT_EQ(refusal(api.yearlyReport(0)).code, u"VALIDATION_FAILED");
+}
+
+TEST_F(DemoReports, PayrollFundTotalsAndDepartments)
+{
+    frame().ledger.employees[0].department.clear();
+    const PayrollFund fund = awaitTask(api.payrollFund(2026));
+    Money gross, deductions;
+    for (const FakePayroll &p : ledger().payroll) {
+        gross += p.accrued;
+        deductions += shareCutToMultiple(p.accrued, 2, 100, 1000);
+    }
+    EXPECT_EQ(fund.totals.value(QStringLiteral("gross")), gross);
+    EXPECT_EQ(fund.totals.value(QStringLiteral("deductions")), deductions);
+    EXPECT_EQ(fund.totals.value(QStringLiteral("net")), gross - deductions);
+    EXPECT_EQ(*fund.totals.value(QStringLiteral("paid_cash")) + *fund.totals.value(QStringLiteral("paid_bank")),
+              sumOf([](const MoneyRecord &r) { return r.operationType == OperationType::SalaryOut; }));
+    Money departments;
+    for (std::size_t i = 0; i < fund.byDepartment.size(); ++i) {
+        departments += *fund.byDepartment[i].gross;
+        if (i > 0) {
+            EXPECT_GE(*fund.byDepartment[i - 1].gross, *fund.byDepartment[i].gross);
+        }
+    }
+    EXPECT_EQ(departments, gross);
+    EXPECT_TRUE(std::any_of(fund.byDepartment.begin(), fund.byDepartment.end(),
+                            [](const FundDepartment &d) { return d.name == u"Boʻlimsiz"; }));
+    EXPECT_EQ(fund.months.size(), 3u);
+
+    signIn(QStringLiteral("kassir"));
+    EXPECT_EQ(refusal(api.payrollFund(2026)).status, 403);
+    EXPECT_EQ(refusal(api.yearlyReport(2026)).code, u"FORBIDDEN");
+    EXPECT_EQ(refusal(api.agingReport(ListQuery(), today)).code, u"FORBIDDEN");
+}
+
+TEST_F(DemoReports, ExpenseAnalysisSplitsAccrualAndPayment)
+{
+    const ExpenseAnalysis before = awaitTask(api.expenseAnalysis(2026, 3, 2026, 4));
+    FakeData &books = frame().ledger;
+    FakeExpense bill;
+    bill.id = 99002;
+    bill.date = QDate(2026, 3, 5);
+    bill.catId = 4242;
+    bill.total = Money::som(1000);
+    books.expenses.push_back(bill);
+    PostingExtras paid;
+    paid.category = Ref{4242, QStringLiteral("x")};
+    books.addRecord(FakeData::bank3(), Money::som(1000), QStringLiteral("p"), QDate(2026, 4, 2),
+                    OperationType::ExpenseOut, paid);
+
+    const ExpenseAnalysis both = awaitTask(api.expenseAnalysis(2026, 3, 2026, 4));
+    EXPECT_EQ(both.months, (QStringList{QStringLiteral("2026-03"), QStringLiteral("2026-04")}));
+    const auto row = std::find_if(both.rows.begin(), both.rows.end(),
+                                  [](const ExpenseAnalysisRow &r) { return r.categoryId == 4242; });
+    ASSERT_NE(row, both.rows.end());
+    EXPECT_EQ(row->categoryName, u"Moddasiz");
+    EXPECT_EQ(row->month(QStringLiteral("2026-03")), (ExpenseCell{Money::som(1000), Money(), Money::som(1000)}));
+    EXPECT_EQ(row->month(QStringLiteral("2026-04")).paid, Money::som(1000));
+    EXPECT_EQ(both.total.accrued, before.total.accrued + Money::som(1000));
+    EXPECT_EQ(both.total.paid, before.total.paid + Money::som(1000));
+    EXPECT_EQ(both.isFinal, false);
+
+    const ExpenseAnalysis march = awaitTask(api.expenseAnalysis(2026, 3, 2026, 3));
+    const auto only = std::find_if(march.rows.begin(), march.rows.end(),
+                                   [](const ExpenseAnalysisRow &r) { return r.categoryId == 4242; });
+    ASSERT_NE(only, march.rows.end());
+    EXPECT_EQ(only->total.paid, Money());
+    EXPECT_EQ(awaitTask(api.expenseAnalysis(2026, 1, 2026, 2)).isFinal, true);
+
+    EXPECT_EQ(refusal(api.expenseAnalysis(2026, 4, 2026, 3)).code, u"VALIDATION_FAILED");
+    EXPECT_EQ(refusal(api.expenseAnalysis(2026, 0, 2026, 3)).status, 422);
+    frame().inject(QStringLiteral("expense_analysis"), ApiError(QStringLiteral("BOOM"), QString(), 500));
+    EXPECT_EQ(refusal(api.expenseAnalysis(2026, 3, 2026, 3)).code, u"BOOM");
+}
+
+TEST_F(DemoReports, StockValueLeavesOutStillRows)
+{
+    StockValueRow &still = frame().ledger.stock[0];
+    still.openQty = still.inQty = still.outQty = 0.0;
+    const Paged<StockValueRow> page = awaitTask(api.stockValue(ListQuery(1, 50)));
+    EXPECT_EQ(page.total, 25);
+    EXPECT_EQ(page.counts.value(QStringLiteral("materials")), 25);
+    EXPECT_EQ(page.meta["month"], "2026-03");
+    EXPECT_FALSE(page.asOf);
+    ListQuery all(1, 50);
+    all.filters.insert(QStringLiteral("all"), QStringLiteral("1"));
+    EXPECT_EQ(awaitTask(api.stockValue(all)).total, 26);
+
+    ListQuery karton(1, 50);
+    karton.search = QStringLiteral("Karton");
+    const Paged<StockValueRow> board = awaitTask(api.stockValue(karton));
+    EXPECT_EQ(board.total, 4);
+    ListQuery price(1, 50);
+    price.search = QStringLiteral("3900");
+    EXPECT_EQ(awaitTask(api.stockValue(price)).total, 0) << "no match by value";
+}
+
+} // namespace reports_test
