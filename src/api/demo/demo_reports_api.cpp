@@ -66,29 +66,4 @@ QCoro::Task<Paged<StockValueRow>> DemoReportsApi::stockValue(ListQuery query)
     throw DemoFrame::notInDemo();
 }
 
-QCoro::Task<SearchResult> DemoReportsApi::search(QString text)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<ExportJob> DemoReportsApi::createExport(QString report, QString format, Json params,
-                                                    QString idempotencyKey)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<ExportJob> DemoReportsApi::exportStatus(QString exportId)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<QByteArray> DemoReportsApi::exportDownload(QString exportId)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
 } // namespace orv
