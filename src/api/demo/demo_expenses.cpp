@@ -40,14 +40,14 @@ void requirePositiveAmount(const Money &amount)
         throw ApiError(QStringLiteral("INVALID_AMOUNT"), QString(), 422);
 }
 
-void requireDay(const QDate &date, const char *field = "date")
+void requireRegisterDate(const QDate &date, const char *field = "date")
 {
     if (!date.isValid())
         throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Sanani kiriting"), 422, Json(),
                        FieldErrors{{QString::fromLatin1(field), {QStringLiteral("Sana majburiy")}}});
 }
 
-std::optional<QString> listFilter(const ListQuery &query, const char *key)
+std::optional<QString> registerFilter(const ListQuery &query, const char *key)
 {
     const QString *value = query.filters.find(QString::fromLatin1(key));
     if (!value || value->isEmpty())
@@ -55,7 +55,7 @@ std::optional<QString> listFilter(const ListQuery &query, const char *key)
     return *value;
 }
 
-FakeExpense *findExpense(FakeData &books, qint64 id)
+FakeExpense *demoExpenseById(FakeData &books, qint64 id)
 {
     for (FakeExpense &e : books.expenses)
         if (e.id == id)
@@ -63,7 +63,7 @@ FakeExpense *findExpense(FakeData &books, qint64 id)
     return nullptr;
 }
 
-FakeAdvance *findAdvance(FakeData &books, qint64 id)
+FakeAdvance *demoAdvanceById(FakeData &books, qint64 id)
 {
     for (FakeAdvance &a : books.advances)
         if (a.id == id)
@@ -126,8 +126,8 @@ QCoro::Task<Paged<Expense>> DemoMoneyApi::expenses(ListQuery query)
 {
     co_await demo().waitFor(QStringLiteral("expenses"));
     const DemoFrame &d = demo();
-    const std::vector<QString> statuses = DemoFrame::csv(listFilter(query, "payment_status"));
-    const std::optional<QString> category = listFilter(query, "expense_category_id");
+    const std::vector<QString> statuses = DemoFrame::csv(registerFilter(query, "payment_status"));
+    const std::optional<QString> category = registerFilter(query, "expense_category_id");
     std::vector<Expense> rows;
     for (const FakeExpense &e : d.ledger.expenses) {
         Expense row = expenseModel(d.ledger, e);
@@ -163,9 +163,9 @@ QCoro::Task<Expense> DemoMoneyApi::createExpense(ExpenseDraft draft, QString ide
     DemoFrame &d = demo();
     co_return d.idempotent<Expense>(idempotencyKey, [&d, &draft] {
         requirePositiveAmount(draft.amount);
-        requireDay(draft.date);
+        requireRegisterDate(draft.date);
         if (draft.dueDate && !draft.dueDate->isValid())
-            requireDay(*draft.dueDate, "due_date");
+            requireRegisterDate(*draft.dueDate, "due_date");
         // An expense of a category or supplier the books do not hold could never be shown or paid.
         if (!d.ledger.category(draft.expenseCategoryId))
             throw expenseNotFound("expense_category_id", QStringLiteral("Modda topilmadi"));
@@ -193,7 +193,7 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::payExpense(qint64 id, PayDraft draft, QSt
     DemoFrame &d = demo();
     co_return d.idempotent<MoneyRecord>(idempotencyKey, [&d, id, &draft, &idempotencyKey] {
         FakeData &books = d.ledger;
-        const FakeExpense *found = findExpense(books, id);
+        const FakeExpense *found = demoExpenseById(books, id);
         if (!found)
             throw expenseNotFound(nullptr, QStringLiteral("Xarajat topilmadi"));
         if (found->remaining().isZero())
@@ -204,7 +204,7 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::payExpense(qint64 id, PayDraft draft, QSt
                            FieldErrors{{QStringLiteral("amount"), {QStringLiteral("Summa musbat boʻlsin")}}});
         if (draft.amount > found->remaining())
             throw amountFieldRefusal("EXPENSE_OVERPAYMENT", QStringLiteral("Summa qoldiqdan oshmasin"));
-        requireDay(draft.date);
+        requireRegisterDate(draft.date);
         d.assertPeriodOpen(draft.date, QStringLiteral("expense"));
         const AccountRef account = d.knownAccount(draft.account);
         DemoFrame::checkTextLength(draft.comment, QStringLiteral("comment"));
@@ -224,7 +224,7 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::payExpense(qint64 id, PayDraft draft, QSt
 
         d.bankOutCheck(account, true);
         d.cashChecks(account, draft.amount, draft.date);
-        FakeExpense &e = *findExpense(books, id);
+        FakeExpense &e = *demoExpenseById(books, id);
         if (draft.amount > e.total - e.paid)
             throw expenseRefusal("EXPENSE_OVERPAYMENT", 409);
         PostingExtras extras;
@@ -238,7 +238,7 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::payExpense(qint64 id, PayDraft draft, QSt
                                     : draft.comment;
         MoneyRecord posted =
             books.addRecord(account, draft.amount, comment, draft.date, OperationType::ExpenseOut, std::move(extras));
-        findExpense(books, id)->paid += draft.amount;
+        demoExpenseById(books, id)->paid += draft.amount;
         books.refreshAccounts();
         return posted;
     });
@@ -248,9 +248,9 @@ QCoro::Task<Paged<Advance>> DemoPayrollApi::advances(ListQuery query)
 {
     co_await demo().wait();
     const DemoFrame &d = demo();
-    const std::vector<QString> statuses = DemoFrame::csv(listFilter(query, "status"));
-    const std::optional<QString> userId = listFilter(query, "user_id");
-    const std::optional<QString> period = listFilter(query, "period_month");
+    const std::vector<QString> statuses = DemoFrame::csv(registerFilter(query, "status"));
+    const std::optional<QString> userId = registerFilter(query, "user_id");
+    const std::optional<QString> period = registerFilter(query, "period_month");
     std::vector<Advance> rows;
     for (auto it = d.ledger.advances.rbegin(); it != d.ledger.advances.rend(); ++it) {
         const FakeAdvance &a = *it;
@@ -288,7 +288,7 @@ QCoro::Task<Advance> DemoPayrollApi::giveAdvance(AdvanceDraft draft, QString ide
     co_return d.idempotent<Advance>(idempotencyKey, [&d, &draft, &idempotencyKey] {
         FakeData &books = d.ledger;
         requirePositiveAmount(draft.amount);
-        requireDay(draft.date);
+        requireRegisterDate(draft.date);
         if (draft.periodMonth < 1 || draft.periodMonth > 12 || draft.periodYear < 2000 || draft.periodYear > 9999)
             throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Davrni tanlang"), 422, Json(),
                            FieldErrors{{QStringLiteral("period_month"), {QStringLiteral("Oy notoʻgʻri")}}});
@@ -356,7 +356,7 @@ QCoro::Task<Advance> DemoPayrollApi::returnAdvance(qint64 advanceId, PayDraft dr
     DemoFrame &d = demo();
     co_return d.idempotent<Advance>(idempotencyKey, [&d, advanceId, &draft] {
         FakeData &books = d.ledger;
-        const FakeAdvance *found = findAdvance(books, advanceId);
+        const FakeAdvance *found = demoAdvanceById(books, advanceId);
         if (!found)
             throw expenseNotFound(nullptr, QStringLiteral("Avans topilmadi"));
         // A voided advance came back whole with its reversal; nothing more can come back.
@@ -367,7 +367,7 @@ QCoro::Task<Advance> DemoPayrollApi::returnAdvance(qint64 advanceId, PayDraft dr
                            FieldErrors{{QStringLiteral("amount"), {QStringLiteral("Summa musbat boʻlsin")}}});
         if (draft.amount > found->open())
             throw amountFieldRefusal("RETURN_EXCEEDS_OPEN", QStringLiteral("Ochiq avansdan oshmasin"));
-        requireDay(draft.date);
+        requireRegisterDate(draft.date);
         const AccountRef account = d.knownAccount(draft.account);
         DemoFrame::checkTextLength(draft.comment, QStringLiteral("comment"));
         d.cashChecks(account, std::nullopt, draft.date);
@@ -382,7 +382,7 @@ QCoro::Task<Advance> DemoPayrollApi::returnAdvance(qint64 advanceId, PayDraft dr
                                     ? QStringLiteral("AVN-") + QString::number(found->id) + QStringLiteral(" qaytarildi")
                                     : draft.comment;
         books.addRecord(account, draft.amount, comment, draft.date, OperationType::AdvanceReturnIn, std::move(extras));
-        FakeAdvance &a = *findAdvance(books, advanceId);
+        FakeAdvance &a = *demoAdvanceById(books, advanceId);
         a.returned += draft.amount;
         books.refreshAccounts();
         return advanceModel(books, a);
@@ -395,7 +395,7 @@ QCoro::Task<Advance> DemoPayrollApi::voidAdvance(qint64 advanceId, QString idemp
     DemoFrame &d = demo();
     co_return d.idempotent<Advance>(idempotencyKey, [&d, advanceId, &reason] {
         FakeData &books = d.ledger;
-        const FakeAdvance *found = findAdvance(books, advanceId);
+        const FakeAdvance *found = demoAdvanceById(books, advanceId);
         if (!found)
             throw expenseNotFound(nullptr, QStringLiteral("Avans topilmadi"));
         if (found->status == u"voided")
@@ -418,9 +418,9 @@ QCoro::Task<Advance> DemoPayrollApi::voidAdvance(qint64 advanceId, QString idemp
         if (paid->account.type == AccountType::Cashbox)
             d.cashChecks(paid->account, std::nullopt, std::nullopt);
         books.reverse(paid->id, reason);
-        findAdvance(books, advanceId)->status = QStringLiteral("voided");
+        demoAdvanceById(books, advanceId)->status = QStringLiteral("voided");
         books.refreshAccounts();
-        return advanceModel(books, *findAdvance(books, advanceId));
+        return advanceModel(books, *demoAdvanceById(books, advanceId));
     });
 }
 

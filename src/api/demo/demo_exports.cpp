@@ -74,7 +74,7 @@ ListQuery exportQuery(const Json &params)
     return query;
 }
 
-bool containsText(const QString &haystack, const QString &needle)
+bool adminTextMatch(const QString &haystack, const QString &needle)
 {
     return needle.isEmpty() || haystack.toLower().contains(needle);
 }
@@ -87,7 +87,7 @@ qint64 adminExportCount(DemoFrame &d, const QString &report, const Json &params)
     if (report == u"admin_users") {
         const std::vector<QString> roles = DemoFrame::csv(exportParam(params, "role"));
         for (const AccountingUser &u : d.users()) {
-            if (!containsText(u.name + u' ' + u.username + u' ' + u.position, text))
+            if (!adminTextMatch(u.name + u' ' + u.username + u' ' + u.position, text))
                 continue;
             if (!roles.empty() && std::none_of(roles.begin(), roles.end(), [&u](const QString &role) {
                     return u.accountingRoles.contains(role);
@@ -97,7 +97,7 @@ qint64 adminExportCount(DemoFrame &d, const QString &report, const Json &params)
         }
     } else if (report == u"admin_cashboxes") {
         for (const AccountRef &box : d.ledger.cashboxRefs)
-            if (containsText(box.name, text))
+            if (adminTextMatch(box.name, text))
                 ++count;
     } else if (report == u"admin_devices") {
         d.seedDevices();
@@ -106,7 +106,7 @@ qint64 adminExportCount(DemoFrame &d, const QString &report, const Json &params)
             if (!status.isEmpty() && device.status != status)
                 continue;
             const AccountingUser *owner = d.user(device.userId);
-            if (!text.isEmpty() && !containsText(device.name, text) && !(owner && containsText(owner->name, text)))
+            if (!text.isEmpty() && !adminTextMatch(device.name, text) && !(owner && adminTextMatch(owner->name, text)))
                 continue;
             ++count;
         }
@@ -115,7 +115,7 @@ qint64 adminExportCount(DemoFrame &d, const QString &report, const Json &params)
         for (const AdminAuditRow &row : d.adminAudit) {
             if (!action.isEmpty() && row.action != action)
                 continue;
-            if (!containsText(row.action + u' ' + row.actor + u' ' + jr::textForm(row.details), text))
+            if (!adminTextMatch(row.action + u' ' + row.actor + u' ' + jr::textForm(row.details), text))
                 continue;
             ++count;
         }

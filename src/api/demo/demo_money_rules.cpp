@@ -13,12 +13,12 @@ namespace orv {
 
 namespace {
 
-bool hasValue(const std::optional<QString> &value)
+bool journalFilterSet(const std::optional<QString> &value)
 {
     return value && !value->isEmpty();
 }
 
-std::optional<QString> filterOf(const ListQuery &query, const char *key)
+std::optional<QString> journalFilter(const ListQuery &query, const char *key)
 {
     const QString *value = query.filters.find(QString::fromLatin1(key));
     if (!value || value->isEmpty())
@@ -26,7 +26,7 @@ std::optional<QString> filterOf(const ListQuery &query, const char *key)
     return *value;
 }
 
-bool inList(const std::vector<QString> &list, const QString &wire)
+bool journalListHas(const std::vector<QString> &list, const QString &wire)
 {
     return std::find(list.begin(), list.end(), wire) != list.end();
 }
@@ -144,19 +144,19 @@ std::vector<MoneyRecord> DemoFrame::moneyFiltered(const ListQuery &query) const
     const std::set<qint64> mine = limited ? myCashboxes() : std::set<qint64>();
     const QString myName = me().name;
 
-    const std::optional<QString> direction = filterOf(query, "direction");
-    const std::vector<QString> statuses = csv(filterOf(query, "status"));
-    const std::optional<QString> account = filterOf(query, "account");
-    const std::vector<QString> types = csv(filterOf(query, "operation_type"));
-    const bool noInternal = filterOf(query, "internal") == QStringLiteral("exclude");
-    const std::vector<QString> methods = csv(filterOf(query, "method"));
-    std::optional<QString> categoryId = filterOf(query, "category_id");
+    const std::optional<QString> direction = journalFilter(query, "direction");
+    const std::vector<QString> statuses = csv(journalFilter(query, "status"));
+    const std::optional<QString> account = journalFilter(query, "account");
+    const std::vector<QString> types = csv(journalFilter(query, "operation_type"));
+    const bool noInternal = journalFilter(query, "internal") == QStringLiteral("exclude");
+    const std::vector<QString> methods = csv(journalFilter(query, "method"));
+    std::optional<QString> categoryId = journalFilter(query, "category_id");
     if (!categoryId)
-        categoryId = filterOf(query, "expense_category_id");
-    const std::optional<QString> customerId = filterOf(query, "customer_id");
-    const std::optional<QString> orderId = filterOf(query, "order_id");
-    const std::optional<QString> supplierId = filterOf(query, "supplier_id");
-    const std::optional<QString> employeeId = filterOf(query, "employee_id");
+        categoryId = journalFilter(query, "expense_category_id");
+    const std::optional<QString> customerId = journalFilter(query, "customer_id");
+    const std::optional<QString> orderId = journalFilter(query, "order_id");
+    const std::optional<QString> supplierId = journalFilter(query, "supplier_id");
+    const std::optional<QString> employeeId = journalFilter(query, "employee_id");
 
     const auto partyIs = [](const MoneyRecord &r, CounterpartyType type, const QString &id) {
         return r.counterparty && r.counterparty->type == type && r.counterparty->id &&
@@ -173,9 +173,9 @@ std::vector<MoneyRecord> DemoFrame::moneyFiltered(const ListQuery &query) const
             continue;
         if (direction && *direction != code(r.direction))
             continue;
-        if (!statuses.empty() && !inList(statuses, code(r.status)))
+        if (!statuses.empty() && !journalListHas(statuses, code(r.status)))
             continue;
-        if (hasValue(account)) {
+        if (journalFilterSet(account)) {
             if (*account == u"cashbox" || *account == u"bank") {
                 if (*account != code(r.account.type))
                     continue;
@@ -183,12 +183,12 @@ std::vector<MoneyRecord> DemoFrame::moneyFiltered(const ListQuery &query) const
                 continue;
             }
         }
-        if (!types.empty() && !inList(types, code(r.operationType)))
+        if (!types.empty() && !journalListHas(types, code(r.operationType)))
             continue;
         if (noInternal &&
             (r.operationType == OperationType::TransferIn || r.operationType == OperationType::TransferOut))
             continue;
-        if (!methods.empty() && !inList(methods, code(r.method)))
+        if (!methods.empty() && !journalListHas(methods, code(r.method)))
             continue;
         if (categoryId && !(r.category && QString::number(r.category->id) == *categoryId))
             continue;
