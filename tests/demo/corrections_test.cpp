@@ -23,7 +23,8 @@ protected:
 
     static QString key() { return QUuid::createUuid().toString(); }
 
-    MoneyRecord income(const AccountRef &account, const Money &amount, OperationType type = OperationType::OtherIn)
+    MoneyRecord income(const AccountRef &account, const Money &amount,
+                       OperationType type = OperationType::OtherIn)
     {
         MoneyDraft d;
         d.operationType = type;
@@ -50,7 +51,8 @@ protected:
         return awaitTask(api.createMoney(d, key()));
     }
 
-    MoneyRecord storno(qint64 id, const QString &k = key(), const QString &reason = QStringLiteral("xato yozildi"))
+    MoneyRecord storno(qint64 id, const QString &k = key(),
+                       const QString &reason = QStringLiteral("xato yozildi"))
     {
         return awaitTask(api.storno(id, k, reason));
     }
@@ -76,7 +78,8 @@ TEST_F(DemoCorrections, StornoReversesOnceAndReplays)
 
     const ApiError shortReason = refusal(api.storno(r.id, key(), QStringLiteral("  abcd  ")));
     EXPECT_EQ(shortReason.code, u"REASON_REQUIRED");
-    EXPECT_EQ(fieldErrors(shortReason, QStringLiteral("reason")), QStringList{QStringLiteral("Kamida 5 belgi")});
+    EXPECT_EQ(fieldErrors(shortReason, QStringLiteral("reason")),
+              QStringList{QStringLiteral("Kamida 5 belgi")});
 
     const MoneyRecord reversal = storno(r.id, QStringLiteral("s1"), QStringLiteral(" abcde "));
     EXPECT_EQ(reversal.status, MoneyStatus::Reversal);
@@ -87,8 +90,10 @@ TEST_F(DemoCorrections, StornoReversesOnceAndReplays)
     EXPECT_EQ(ledger().balanceOf(FakeData::cashbox1()), before);
 
     EXPECT_EQ(storno(r.id, QStringLiteral("s1")).id, reversal.id) << "the same key replays";
-    EXPECT_EQ(refusal(api.storno(r.id, key(), QStringLiteral("yana bir marta"))).code, u"PAYMENT_ALREADY_REVERSED");
-    EXPECT_EQ(refusal(api.storno(reversal.id, key(), QStringLiteral("yana bir marta"))).code, u"STORNO_OF_STORNO");
+    EXPECT_EQ(refusal(api.storno(r.id, key(), QStringLiteral("yana bir marta"))).code,
+              u"PAYMENT_ALREADY_REVERSED");
+    EXPECT_EQ(refusal(api.storno(reversal.id, key(), QStringLiteral("yana bir marta"))).code,
+              u"STORNO_OF_STORNO");
     EXPECT_EQ(refusal(api.storno(987654, key(), QStringLiteral("yana bir marta"))).code, u"NOT_FOUND");
     EXPECT_TRUE(booksBalance(ledger()));
 }
@@ -103,16 +108,18 @@ TEST_F(DemoCorrections, StornoRefusals)
     const MoneyRecord spent = expense(FakeData::cashbox1(), Money::som(300));
     EXPECT_EQ(storno(spent.id).amount, -Money::som(300)) << "reversing an expense needs no balance";
 
-    const auto advance = std::find_if(ledger().records().begin(), ledger().records().end(), [](const MoneyRecord &m) {
-        return m.operationType == OperationType::AdvanceOut && m.status == MoneyStatus::Posted;
-    });
+    const auto advance =
+        std::find_if(ledger().records().begin(), ledger().records().end(), [](const MoneyRecord &m) {
+            return m.operationType == OperationType::AdvanceOut && m.status == MoneyStatus::Posted;
+        });
     ASSERT_NE(advance, ledger().records().end());
     const ApiError useVoid = refusal(api.storno(advance->id, key(), QStringLiteral("xato yozildi")));
     EXPECT_EQ(useVoid.code, u"USE_ADVANCE_VOID");
     EXPECT_EQ(useVoid.message, u"Avans chiqimi — faqat «avansni bekor qilish» orqali");
-    const MoneyRecord opening = frame().ledger.addRecord(FakeData::bank4(), Money::som(1), QStringLiteral("x"), today,
-                                                         OperationType::OpeningBalance);
-    EXPECT_EQ(refusal(api.storno(opening.id, key(), QStringLiteral("xato yozildi"))).code, u"OPENING_NOT_REVERSIBLE");
+    const MoneyRecord opening = frame().ledger.addRecord(
+        FakeData::bank4(), Money::som(1), QStringLiteral("x"), today, OperationType::OpeningBalance);
+    EXPECT_EQ(refusal(api.storno(opening.id, key(), QStringLiteral("xato yozildi"))).code,
+              u"OPENING_NOT_REVERSIBLE");
 
     const MoneyRecord bankIn = income(FakeData::bank3(), Money::som(10));
     frame().monthLockedUntil = today;
@@ -121,7 +128,8 @@ TEST_F(DemoCorrections, StornoRefusals)
     EXPECT_EQ(locked.details.value("what", ""), "storno");
     frame().monthLockedUntil.reset();
     signIn(QStringLiteral("kassir"));
-    EXPECT_EQ(refusal(api.storno(bankIn.id, key(), QStringLiteral("xato yozildi"))).code, u"ACCOUNT_FORBIDDEN");
+    EXPECT_EQ(refusal(api.storno(bankIn.id, key(), QStringLiteral("xato yozildi"))).code,
+              u"ACCOUNT_FORBIDDEN");
     EXPECT_EQ(inBooks(bankIn.id).status, MoneyStatus::Posted);
     EXPECT_TRUE(booksBalance(ledger()));
 }
@@ -168,8 +176,8 @@ TEST_F(DemoCorrections, TransfersPostTheirParts)
     const Money from = ledger().balanceOf(FakeData::bank3());
     const Money to = ledger().balanceOf(FakeData::bank4());
     const std::size_t records = ledger().records().size();
-    const TransferDraft d(FakeData::bank3(), FakeData::bank4(), Money::som(1000), today, QStringLiteral("ijara"),
-                          Money::som(2));
+    const TransferDraft d(FakeData::bank3(), FakeData::bank4(), Money::som(1000), today,
+                          QStringLiteral("ijara"), Money::som(2));
     ASSERT_TRUE(awaitTask(finished(api.transfer(d, QStringLiteral("t1")))));
     ASSERT_TRUE(awaitTask(finished(api.transfer(d, QStringLiteral("t1")))));
     ASSERT_EQ(ledger().records().size(), records + 3) << "the resent key posts nothing";
@@ -188,14 +196,16 @@ TEST_F(DemoCorrections, TransfersPostTheirParts)
 
     // On a clock that stands still a second transfer still gets a group of its own.
     ASSERT_TRUE(awaitTask(finished(api.transfer(d, QStringLiteral("t2")))));
-    EXPECT_NE(ledger().records().back().links.value("transfer_group_id", ""), out.links.value("transfer_group_id", ""));
+    EXPECT_NE(ledger().records().back().links.value("transfer_group_id", ""),
+              out.links.value("transfer_group_id", ""));
 
     const Money cash = ledger().balanceOf(FakeData::cashbox1());
     const TransferDraft feeBeyond(FakeData::cashbox1(), FakeData::bank3(), cash, today, {}, Money::som(1));
     const TransferDraft same(FakeData::bank3(), AccountRef{AccountType::Bank, 3, QStringLiteral("boshqa")},
                              Money::som(1), today, {});
     const TransferDraft nothing(FakeData::bank3(), FakeData::bank4(), Money(), today, {});
-    const TransferDraft unknown(FakeData::bank3(), AccountRef{AccountType::Cashbox, 44, {}}, Money::som(1), today, {});
+    const TransferDraft unknown(FakeData::bank3(), AccountRef{AccountType::Cashbox, 44, {}}, Money::som(1),
+                                today, {});
     const struct
     {
         const char *what;
@@ -212,8 +222,9 @@ TEST_F(DemoCorrections, TransfersPostTheirParts)
         EXPECT_EQ(refusalOf(api.transfer(c.draft, key())).code, QString::fromLatin1(c.code)) << c.what;
     EXPECT_EQ(ledger().records().size(), now);
     signIn(QStringLiteral("kassir"));
-    EXPECT_EQ(refusalOf(api.transfer(TransferDraft(FakeData::bank3(), FakeData::cashbox1(), Money::som(1), today, {}),
-                                     key()))
+    EXPECT_EQ(refusalOf(api.transfer(
+                            TransferDraft(FakeData::bank3(), FakeData::cashbox1(), Money::som(1), today, {}),
+                            key()))
                   .code,
               u"ACCOUNT_FORBIDDEN");
     EXPECT_TRUE(booksBalance(ledger()));
@@ -251,8 +262,8 @@ TEST_F(DemoCorrections, MethodIsChosenOnce)
 {
     PostingExtras extras;
     extras.method = PayMethod::Unset;
-    const MoneyRecord r =
-        frame().ledger.addRecord(FakeData::bank3(), Money::som(40), QStringLiteral("x"), today, OperationType::OtherIn, extras);
+    const MoneyRecord r = frame().ledger.addRecord(FakeData::bank3(), Money::som(40), QStringLiteral("x"),
+                                                   today, OperationType::OtherIn, extras);
     const Money balance = ledger().balanceOf(FakeData::bank3());
     const std::size_t at = ledger().records().size() - 1;
 
@@ -271,8 +282,9 @@ TEST_F(DemoCorrections, MethodIsChosenOnce)
 
 TEST_F(DemoCorrections, ShiftDifferenceIsApprovedByAnotherPerson)
 {
-    const auto pending = std::find_if(ledger().shifts.begin(), ledger().shifts.end(),
-                                      [](const FakeShift &s) { return s.diffStatus == QStringLiteral("pending"); });
+    const auto pending = std::find_if(ledger().shifts.begin(), ledger().shifts.end(), [](const FakeShift &s) {
+        return s.diffStatus == QStringLiteral("pending");
+    });
     ASSERT_NE(pending, ledger().shifts.end());
     const qint64 id = pending->id;
     const auto shift = [this, id]() -> FakeShift & {
@@ -286,7 +298,8 @@ TEST_F(DemoCorrections, ShiftDifferenceIsApprovedByAnotherPerson)
     EXPECT_EQ(self.status, 403);
     shift().closedByUserId = 508;
 
-    const Shift approved = awaitTask(api.approveShiftDiff(id, QStringLiteral("  tushuntirildi "), QStringLiteral("a1")));
+    const Shift approved =
+        awaitTask(api.approveShiftDiff(id, QStringLiteral("  tushuntirildi "), QStringLiteral("a1")));
     const MoneyRecord &posted = ledger().records().back();
     EXPECT_EQ(posted.operationType, OperationType::OtherOut);
     EXPECT_EQ(posted.amount, Money::som(15000));
@@ -322,8 +335,8 @@ TEST_F(DemoCorrections, ShiftDifferenceIsApprovedByAnotherPerson)
 TEST_F(DemoCorrections, ChangeRequests)
 {
     const MoneyRecord r = income(FakeData::bank3(), Money::parse(u"12.50"));
-    const ApiError shortReason = refusal(api.requestEntryChange(QStringLiteral("edit"), r.id, QStringLiteral("x"),
-                                                                std::nullopt, QStringLiteral(" ab ")));
+    const ApiError shortReason = refusal(api.requestEntryChange(
+        QStringLiteral("edit"), r.id, QStringLiteral("x"), std::nullopt, QStringLiteral(" ab ")));
     EXPECT_EQ(shortReason.code, u"VALIDATION");
     EXPECT_EQ(shortReason.message, u"Sabab yozilsin");
 
@@ -333,12 +346,13 @@ TEST_F(DemoCorrections, ChangeRequests)
     EXPECT_EQ(first.value("entity_type", ""), "payments");
     EXPECT_EQ(first.value("status", ""), "pending");
     EXPECT_DOUBLE_EQ(first["entity"].value("amount", 0.0), 12.5);
-    EXPECT_EQ(refusal(api.requestEntryChange(QStringLiteral("edit"), r.id, QStringLiteral("payments"), std::nullopt,
-                                             QStringLiteral("boshqa sabab")))
+    EXPECT_EQ(refusal(api.requestEntryChange(QStringLiteral("edit"), r.id, QStringLiteral("payments"),
+                                             std::nullopt, QStringLiteral("boshqa sabab")))
                   .code,
               u"CHANGE_REQUEST_PENDING");
-    const Json second = awaitTask(api.requestEntryChange(QStringLiteral("edit"), r.id + 1000000, QStringLiteral("x"),
-                                                         std::nullopt, QStringLiteral("boshqa sabab")));
+    const Json second =
+        awaitTask(api.requestEntryChange(QStringLiteral("edit"), r.id + 1000000, QStringLiteral("x"),
+                                         std::nullopt, QStringLiteral("boshqa sabab")));
     EXPECT_EQ(second.value("id", 0), 901);
     EXPECT_TRUE(second["entity"].is_null());
     const std::vector<Json> all = awaitTask(api.entryChanges(std::nullopt));
@@ -351,24 +365,27 @@ TEST_F(DemoCorrections, DraftsKeepTheirVersion)
 {
     Json payload = Json::object();
     payload["direction"] = "in";
-    const DraftInfo a = awaitTask(api.createDraft(Money::som(5), QStringLiteral("k"), QStringLiteral("x"), payload,
-                                                  QStringLiteral("Birinchi")));
+    const DraftInfo a = awaitTask(api.createDraft(Money::som(5), QStringLiteral("k"), QStringLiteral("x"),
+                                                  payload, QStringLiteral("Birinchi")));
     EXPECT_TRUE(a.id.startsWith(u"d1-"));
     EXPECT_EQ(a.version, 1);
     EXPECT_EQ(a.kind, u"money");
-    const DraftInfo b = awaitTask(api.createDraft(std::nullopt, QStringLiteral("k"), QStringLiteral("x"), payload,
-                                                  QStringLiteral("Ikkinchi")));
+    const DraftInfo b = awaitTask(api.createDraft(std::nullopt, QStringLiteral("k"), QStringLiteral("x"),
+                                                  payload, QStringLiteral("Ikkinchi")));
     EXPECT_NE(a.id, b.id) << "every call makes a new draft";
 
     clock.advanceMs(5000);
-    const DraftInfo a2 = awaitTask(api.updateDraft(a.id, std::nullopt, QStringLiteral("k2"), payload,
-                                                   QStringLiteral("Yangi"), 1));
+    const DraftInfo a2 = awaitTask(
+        api.updateDraft(a.id, std::nullopt, QStringLiteral("k2"), payload, QStringLiteral("Yangi"), 1));
     EXPECT_EQ(a2.version, 2);
     EXPECT_EQ(a2.amount, Money::som(5)) << "no amount keeps the old one";
     EXPECT_EQ(a2.createdAt, a.createdAt);
-    EXPECT_EQ(refusal(api.updateDraft(a.id, std::nullopt, QStringLiteral("k"), payload, QStringLiteral("x"), 1)).code,
-              u"STALE_OBJECT");
-    EXPECT_EQ(awaitTask(api.drafts(QStringLiteral("money"), 10)).rows.front().id, a.id) << "newest update first";
+    EXPECT_EQ(
+        refusal(api.updateDraft(a.id, std::nullopt, QStringLiteral("k"), payload, QStringLiteral("x"), 1))
+            .code,
+        u"STALE_OBJECT");
+    EXPECT_EQ(awaitTask(api.drafts(QStringLiteral("money"), 10)).rows.front().id, a.id)
+        << "newest update first";
     EXPECT_EQ(refusalOf(api.deleteDraft(a.id, 1)).code, u"STALE_OBJECT");
     EXPECT_TRUE(awaitTask(finished(api.deleteDraft(a.id, 2))));
     EXPECT_TRUE(awaitTask(finished(api.deleteDraft(QStringLiteral("nope")))));
@@ -393,7 +410,8 @@ TEST_F(DemoCorrections, CommandStatusAndTheApprovalGate)
     };
     const MoneyRecord other = income(FakeData::bank3(), Money::som(4));
     const std::size_t records = ledger().records().size();
-    const std::optional<ApiError> e = errorOf(api.storno(other.id, QStringLiteral("waits"), QStringLiteral("xato yozildi")));
+    const std::optional<ApiError> e =
+        errorOf(api.storno(other.id, QStringLiteral("waits"), QStringLiteral("xato yozildi")));
     ASSERT_TRUE(e);
     EXPECT_EQ(ledger().records().size(), records);
     EXPECT_EQ(inBooks(other.id).status, MoneyStatus::Posted);

@@ -73,23 +73,28 @@ TEST_F(DemoExpenses, BillIsPaidDownToNothing)
     EXPECT_EQ(e.supplier->name, ledger().suppliers.front().name);
 
     const Money bank = ledger().balanceOf(FakeData::bank3());
-    const MoneyRecord first = awaitTask(api.payExpense(e.id, pay(FakeData::bank3(), Money::som(400), today), QStringLiteral("p1")));
+    const MoneyRecord first =
+        awaitTask(api.payExpense(e.id, pay(FakeData::bank3(), Money::som(400), today), QStringLiteral("p1")));
     EXPECT_EQ(first.operationType, OperationType::ExpenseOut);
-    EXPECT_EQ(first.comment, QStringLiteral("XAR-") + QString::number(e.id) + QStringLiteral(" · Svet uchun schyot"));
+    EXPECT_EQ(first.comment,
+              QStringLiteral("XAR-") + QString::number(e.id) + QStringLiteral(" · Svet uchun schyot"));
     EXPECT_EQ(first.link("expense_id"), e.id);
     EXPECT_EQ(first.method, PayMethod::Bank);
     EXPECT_EQ(first.category->name, u"Elektr");
     EXPECT_EQ(first.counterparty->type, CounterpartyType::Supplier);
     const std::size_t records = ledger().records().size();
-    EXPECT_EQ(awaitTask(api.payExpense(e.id, pay(FakeData::bank3(), Money::som(1), today), QStringLiteral("p1"))).id,
-              first.id);
+    EXPECT_EQ(
+        awaitTask(api.payExpense(e.id, pay(FakeData::bank3(), Money::som(1), today), QStringLiteral("p1")))
+            .id,
+        first.id);
     EXPECT_EQ(ledger().records().size(), records) << "a resent key pays nothing again";
     EXPECT_EQ(bill(e.id).paid, Money::som(400));
 
-    const ApiError over =
-        refusal(api.payExpense(e.id, pay(FakeData::bank3(), Money::som(600) + Money::fromMinor(1), today), key()));
+    const ApiError over = refusal(
+        api.payExpense(e.id, pay(FakeData::bank3(), Money::som(600) + Money::fromMinor(1), today), key()));
     EXPECT_EQ(over.code, u"EXPENSE_OVERPAYMENT");
-    EXPECT_EQ(fieldErrors(over, QStringLiteral("amount")), QStringList{QStringLiteral("Summa qoldiqdan oshmasin")});
+    EXPECT_EQ(fieldErrors(over, QStringLiteral("amount")),
+              QStringList{QStringLiteral("Summa qoldiqdan oshmasin")});
     EXPECT_EQ(ledger().records().size(), records);
 
     PayDraft rest = pay(FakeData::cashbox1(), Money::som(600), today);
@@ -120,14 +125,16 @@ TEST_F(DemoExpenses, PaymentRefusalsChangeNothing)
     } cases[] = {
         {"negative amount", pay(FakeData::bank3(), -Money::som(5), today), "INVALID_AMOUNT"},
         {"locked month", pay(FakeData::bank3(), Money::som(5), QDate(2026, 2, 20)), "PERIOD_LOCKED"},
-        {"cash dated back", pay(FakeData::cashbox1(), Money::som(5), today.addDays(-1)), "CASH_DATE_NOT_TODAY"},
+        {"cash dated back", pay(FakeData::cashbox1(), Money::som(5), today.addDays(-1)),
+         "CASH_DATE_NOT_TODAY"},
         {"cashbox without shift", pay(FakeData::cashbox2(), Money::som(5), today), "SHIFT_REQUIRED"},
         {"unknown account", pay(AccountRef{AccountType::Bank, 8, {}}, Money::som(5), today), "NOT_FOUND"},
     };
     const std::size_t records = ledger().records().size();
     for (const auto &c : cases)
         EXPECT_EQ(refusal(api.payExpense(e.id, c.draft, key())).code, QString::fromLatin1(c.code)) << c.what;
-    EXPECT_EQ(refusal(api.payExpense(424242, pay(FakeData::bank3(), Money::som(5), today), key())).code, u"NOT_FOUND");
+    EXPECT_EQ(refusal(api.payExpense(424242, pay(FakeData::bank3(), Money::som(5), today), key())).code,
+              u"NOT_FOUND");
     signIn(QStringLiteral("kassir"));
     EXPECT_EQ(refusal(api.payExpense(e.id, pay(FakeData::bank3(), Money::som(5), today), key())).code,
               u"ACCOUNT_FORBIDDEN");
@@ -198,7 +205,8 @@ TEST_F(DemoExpenses, AdvanceWindowWhenEnforced)
     frame().settings.advanceWindow = PayWindow{10, 15, true};
     ASSERT_TRUE(frame().settings.advanceWindow);
     const std::size_t count = ledger().advances.size();
-    const Advance tenth = awaitTask(api.giveAdvance(advance(FakeData::bank3(), Money::som(100), QDate(2026, 3, 10)), key()));
+    const Advance tenth =
+        awaitTask(api.giveAdvance(advance(FakeData::bank3(), Money::som(100), QDate(2026, 3, 10)), key()));
     EXPECT_EQ(tenth.id, qint64(count) + 40);
     awaitTask(api.giveAdvance(advance(FakeData::bank3(), Money::som(100), QDate(2026, 3, 15)), key()));
     const ApiError closed =
@@ -206,7 +214,8 @@ TEST_F(DemoExpenses, AdvanceWindowWhenEnforced)
     EXPECT_EQ(closed.code, u"ADVANCE_WINDOW_CLOSED");
     EXPECT_EQ(closed.status, 409);
     const PayWindow window{10, 15, true};
-    EXPECT_EQ(closed.message, QStringLiteral("Avans faqat ") + window.label() + QStringLiteral(" oralig‘ida beriladi"));
+    EXPECT_EQ(closed.message,
+              QStringLiteral("Avans faqat ") + window.label() + QStringLiteral(" oralig‘ida beriladi"));
     frame().settings.advanceWindow->enforced = false;
     awaitTask(api.giveAdvance(advance(FakeData::bank3(), Money::som(100), QDate(2026, 3, 16)), key()));
     frame().settings.advanceWindow.reset();
@@ -217,9 +226,12 @@ TEST_F(DemoExpenses, AdvanceWindowWhenEnforced)
 TEST_F(DemoExpenses, AdvanceGivenReturnedAndVoided)
 {
     const Money cash = ledger().balanceOf(FakeData::cashbox1());
-    const Advance given = awaitTask(api.giveAdvance(advance(FakeData::cashbox1(), Money::som(500), today), QStringLiteral("g1")));
-    EXPECT_EQ(awaitTask(api.giveAdvance(advance(FakeData::cashbox1(), Money::som(9), today), QStringLiteral("g1"))).id,
-              given.id);
+    const Advance given = awaitTask(
+        api.giveAdvance(advance(FakeData::cashbox1(), Money::som(500), today), QStringLiteral("g1")));
+    EXPECT_EQ(
+        awaitTask(api.giveAdvance(advance(FakeData::cashbox1(), Money::som(9), today), QStringLiteral("g1")))
+            .id,
+        given.id);
     EXPECT_EQ(given.status, u"active");
     EXPECT_EQ(given.open, Money::som(500));
     EXPECT_EQ(given.method, PayMethod::Cash);
@@ -231,21 +243,25 @@ TEST_F(DemoExpenses, AdvanceGivenReturnedAndVoided)
     EXPECT_EQ(paid.counterparty->type, CounterpartyType::Employee);
     EXPECT_EQ(ledger().balanceOf(FakeData::cashbox1()), cash - Money::som(500));
 
-    const ApiError beyond =
-        refusal(api.returnAdvance(given.id, pay(FakeData::cashbox1(), Money::som(500) + Money::fromMinor(1), today), key()));
+    const ApiError beyond = refusal(api.returnAdvance(
+        given.id, pay(FakeData::cashbox1(), Money::som(500) + Money::fromMinor(1), today), key()));
     EXPECT_EQ(beyond.code, u"RETURN_EXCEEDS_OPEN");
-    EXPECT_EQ(fieldErrors(beyond, QStringLiteral("amount")), QStringList{QStringLiteral("Ochiq avansdan oshmasin")});
-    EXPECT_EQ(refusal(api.returnAdvance(given.id, pay(FakeData::cashbox1(), -Money::som(1), today), key())).code,
-              u"INVALID_AMOUNT");
+    EXPECT_EQ(fieldErrors(beyond, QStringLiteral("amount")),
+              QStringList{QStringLiteral("Ochiq avansdan oshmasin")});
+    EXPECT_EQ(
+        refusal(api.returnAdvance(given.id, pay(FakeData::cashbox1(), -Money::som(1), today), key())).code,
+        u"INVALID_AMOUNT");
     PayDraft wrongMethod = pay(FakeData::cashbox1(), Money::som(1), today);
     wrongMethod.method = PayMethod::Card;
     EXPECT_EQ(refusal(api.returnAdvance(given.id, wrongMethod, key())).code, u"METHOD_ACCOUNT_MISMATCH");
 
-    const Advance back = awaitTask(api.returnAdvance(given.id, pay(FakeData::cashbox1(), Money::som(500), today), key()));
+    const Advance back =
+        awaitTask(api.returnAdvance(given.id, pay(FakeData::cashbox1(), Money::som(500), today), key()));
     EXPECT_TRUE(back.open.isZero());
     EXPECT_EQ(back.returned, Money::som(500));
     const MoneyRecord returned = ledger().records().back();
-    EXPECT_EQ(returned.comment, QStringLiteral("AVN-") + QString::number(given.id) + QStringLiteral(" qaytarildi"));
+    EXPECT_EQ(returned.comment,
+              QStringLiteral("AVN-") + QString::number(given.id) + QStringLiteral(" qaytarildi"));
 
     const ApiError hasReturns = refusal(api.voidAdvance(given.id, key(), QStringLiteral("xato")));
     EXPECT_EQ(hasReturns.code, u"ADVANCE_HAS_RETURNS");
@@ -253,10 +269,13 @@ TEST_F(DemoExpenses, AdvanceGivenReturnedAndVoided)
     awaitTask(api.storno(returned.id, key(), QStringLiteral("xato qaytarish")));
     const Advance voided = awaitTask(api.voidAdvance(given.id, QStringLiteral("v1"), QStringLiteral("xato")));
     EXPECT_EQ(voided.status, u"voided");
-    EXPECT_EQ(awaitTask(api.voidAdvance(given.id, QStringLiteral("v1"), QStringLiteral("xato"))).status, u"voided");
-    EXPECT_EQ(refusal(api.voidAdvance(given.id, key(), QStringLiteral("xato"))).code, u"PAYMENT_ALREADY_REVERSED");
-    EXPECT_EQ(refusal(api.returnAdvance(given.id, pay(FakeData::cashbox1(), Money::som(1), today), key())).code,
+    EXPECT_EQ(awaitTask(api.voidAdvance(given.id, QStringLiteral("v1"), QStringLiteral("xato"))).status,
+              u"voided");
+    EXPECT_EQ(refusal(api.voidAdvance(given.id, key(), QStringLiteral("xato"))).code,
               u"PAYMENT_ALREADY_REVERSED");
+    EXPECT_EQ(
+        refusal(api.returnAdvance(given.id, pay(FakeData::cashbox1(), Money::som(1), today), key())).code,
+        u"PAYMENT_ALREADY_REVERSED");
     EXPECT_EQ(ledger().balanceOf(FakeData::cashbox1()), cash) << "given, returned, return reversed, voided";
     EXPECT_TRUE(booksBalance(ledger()));
 }
@@ -280,7 +299,8 @@ TEST_F(DemoExpenses, AdvanceRefusals)
         {"cash on a bank account", cashOnBank, "METHOD_ACCOUNT_MISMATCH"},
         {"unknown employee", stranger, "NOT_FOUND"},
         {"month 13", noPeriod, "VALIDATION_FAILED"},
-        {"cash dated back", advance(FakeData::cashbox1(), Money::som(5), today.addDays(-1)), "CASH_DATE_NOT_TODAY"},
+        {"cash dated back", advance(FakeData::cashbox1(), Money::som(5), today.addDays(-1)),
+         "CASH_DATE_NOT_TODAY"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(refusal(api.giveAdvance(c.draft, key())).code, QString::fromLatin1(c.code)) << c.what;
@@ -298,8 +318,10 @@ TEST_F(DemoExpenses, AdvanceRefusals)
 
 TEST_F(DemoExpenses, AdvanceListLatestEnteredFirst)
 {
-    const Advance older = awaitTask(api.giveAdvance(advance(FakeData::bank3(), Money::som(70), QDate(2026, 3, 1)), key()));
-    const Advance bankPaid = awaitTask(api.giveAdvance(advance(FakeData::bank3(), Money::som(80), QDate(2026, 2, 1)), key()));
+    const Advance older =
+        awaitTask(api.giveAdvance(advance(FakeData::bank3(), Money::som(70), QDate(2026, 3, 1)), key()));
+    const Advance bankPaid =
+        awaitTask(api.giveAdvance(advance(FakeData::bank3(), Money::som(80), QDate(2026, 2, 1)), key()));
     EXPECT_EQ(bankPaid.method, PayMethod::Card) << "a bank advance reads card whatever the payment used";
     EXPECT_EQ(ledger().records().back().method, PayMethod::Bank);
 

@@ -27,7 +27,8 @@ using namespace orv::test;
         if (c != '\n' && (c < 0x20 || c > 0x7E))
             return ::testing::AssertionFailure() << "byte " << int(c) << " outside printable ASCII";
     const qsizetype startxref = pdf.lastIndexOf("startxref\n");
-    const qsizetype tableAt = pdf.mid(startxref + 10, pdf.indexOf('\n', startxref + 10) - startxref - 10).toLongLong();
+    const qsizetype tableAt =
+        pdf.mid(startxref + 10, pdf.indexOf('\n', startxref + 10) - startxref - 10).toLongLong();
     if (pdf.mid(tableAt, 13) != "xref\n0 6\n0000")
         return ::testing::AssertionFailure() << "startxref " << tableAt << " does not point at the table";
     const qsizetype entries = tableAt + 9;
@@ -36,7 +37,8 @@ using namespace orv::test;
     for (int n = 1; n <= 5; ++n) {
         const QByteArray entry = pdf.mid(entries + 20 * n, 20);
         if (!entry.endsWith(" 00000 n \n"))
-            return ::testing::AssertionFailure() << "entry " << n << " is not 20 bytes: " << entry.constData();
+            return ::testing::AssertionFailure()
+                   << "entry " << n << " is not 20 bytes: " << entry.constData();
         const qsizetype offset = entry.left(10).toLongLong();
         const QByteArray head = QByteArray::number(n) + " 0 obj\n";
         if (pdf.mid(offset, head.size()) != head)
@@ -45,11 +47,13 @@ using namespace orv::test;
     if (!pdf.contains("trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n"))
         return ::testing::AssertionFailure() << "trailer";
     const qsizetype length = pdf.indexOf("<< /Length ");
-    const qsizetype streamLength = pdf.mid(length + 11, pdf.indexOf(' ', length + 11) - length - 11).toLongLong();
+    const qsizetype streamLength =
+        pdf.mid(length + 11, pdf.indexOf(' ', length + 11) - length - 11).toLongLong();
     const qsizetype begin = pdf.indexOf("stream\n", length) + 7;
     const qsizetype end = pdf.indexOf("endstream", begin);
     if (end - begin != streamLength)
-        return ::testing::AssertionFailure() << "/Length " << streamLength << " but the stream has " << end - begin;
+        return ::testing::AssertionFailure()
+               << "/Length " << streamLength << " but the stream has " << end - begin;
     return ::testing::AssertionSuccess();
 }
 
@@ -71,8 +75,8 @@ TEST(DemoPdf, WritesAWellFormedOnePageDocument)
               (QList<QByteArray>{"BT /F1 16 Tf 56 780 Td (Sarlavha) Tj ET",
                                  "BT /F1 8 Tf 56 40 Td (Orvanta - namuna rejimi) Tj ET"}));
 
-    const QStringList lines{QStringLiteral("a (b) \\ c"), QStringLiteral("Oʻzbek — Toshkent’s `x` −1\u00A0000 Жук"),
-                            QString()};
+    const QStringList lines{QStringLiteral("a (b) \\ c"),
+                            QStringLiteral("Oʻzbek — Toshkent’s `x` −1\u00A0000 Жук"), QString()};
     const QByteArray pdf = fakePdf(QStringLiteral("T"), lines);
     EXPECT_TRUE(wellFormedPdf(pdf));
     const QList<QByteArray> content = streamLines(pdf);
@@ -103,13 +107,15 @@ TEST(DemoPdf, OpensInAnInstalledReader)
     const QString path = dir.filePath(QStringLiteral("receipt.pdf"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(fakePdf(QStringLiteral("KASSA (PKO)"), {QStringLiteral("Hujjat: 1"), QStringLiteral("\\ ( )")}));
+    file.write(
+        fakePdf(QStringLiteral("KASSA (PKO)"), {QStringLiteral("Hujjat: 1"), QStringLiteral("\\ ( )")}));
     file.close();
     const auto run = [&path](const QString &program, const QStringList &args) {
         QProcess p;
         p.start(program, args + QStringList{path});
         p.waitForFinished(20000);
-        return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()));
+        return std::make_pair(p.exitCode(),
+                              QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()));
     };
     if (!qpdf.isEmpty()) {
         const auto [code, out] = run(qpdf, {QStringLiteral("--check")});
@@ -129,7 +135,10 @@ protected:
 
     const QDate today{2026, 3, 18};
 
-    MoneyRecord post(MoneyDraft d) { return awaitTask(api.createMoney(std::move(d), QUuid::createUuid().toString())); }
+    MoneyRecord post(MoneyDraft d)
+    {
+        return awaitTask(api.createMoney(std::move(d), QUuid::createUuid().toString()));
+    }
 
     MoneyDraft otherIn(const AccountRef &account, const Money &amount)
     {
@@ -193,8 +202,9 @@ TEST_F(DemoExports, ReceiptOfACashEntry)
     EXPECT_EQ(refusal(api.receiptPdf(777777)).message, u"Yozuv topilmadi");
 
     const qint64 foreign = frame()
-                               .ledger.addRecord(FakeData::cashbox2(), Money::som(3), QStringLiteral("x"), today,
-                                                 OperationType::OtherIn)
+                               .ledger
+                               .addRecord(FakeData::cashbox2(), Money::som(3), QStringLiteral("x"), today,
+                                          OperationType::OtherIn)
                                .id;
     signIn(QStringLiteral("kassir"));
     EXPECT_EQ(refusal(api.receiptPdf(foreign)).code, u"CASHBOX_FORBIDDEN");
@@ -202,11 +212,13 @@ TEST_F(DemoExports, ReceiptOfACashEntry)
 
 TEST_F(DemoExports, JobsReplayAndCount)
 {
-    const ExportJob first = make(QStringLiteral("money"), QStringLiteral("pdf"), Json::object(), QStringLiteral("x1"));
+    const ExportJob first =
+        make(QStringLiteral("money"), QStringLiteral("pdf"), Json::object(), QStringLiteral("x1"));
     EXPECT_EQ(first.id, u"e1");
     EXPECT_EQ(first.status, ExportStatus::Queued);
     EXPECT_FALSE(first.rows);
-    EXPECT_EQ(make(QStringLiteral("money"), QStringLiteral("csv"), Json::object(), QStringLiteral("x1")).id, u"e1");
+    EXPECT_EQ(make(QStringLiteral("money"), QStringLiteral("csv"), Json::object(), QStringLiteral("x1")).id,
+              u"e1");
     EXPECT_EQ(make(QStringLiteral("money"), QStringLiteral("csv")).id, u"e2");
 
     const ExportJob done = awaitTask(api.exportStatus(QStringLiteral("e1")));
@@ -238,7 +250,8 @@ TEST_F(DemoExports, MoneyExportIsTheFilteredJournalAsCsv)
     params["sort"] = "amount";
     const QString csv = download(make(QStringLiteral("money"), QStringLiteral("csv"), params).id);
     const QStringList lines = csv.split(u'\n');
-    EXPECT_EQ(lines.front(), u"\"Sana\";\"Raqam\";\"Tur\";\"Kontragent\";\"Hisob\";\"Kirim\";\"Chiqim\";\"Holat\"");
+    EXPECT_EQ(lines.front(),
+              u"\"Sana\";\"Raqam\";\"Tur\";\"Kontragent\";\"Hisob\";\"Kirim\";\"Chiqim\";\"Holat\"");
     EXPECT_FALSE(csv.endsWith(u'\n'));
 
     ListQuery same;
@@ -252,17 +265,19 @@ TEST_F(DemoExports, MoneyExportIsTheFilteredJournalAsCsv)
         const QString date = lines[i].section(u';', 0, 0);
         EXPECT_TRUE(date == u"\"16.03.2026\"" || date == u"\"17.03.2026\"" || date == u"\"18.03.2026\"");
     }
-    EXPECT_EQ(lines[1].section(u';', 1, 1), u'"' + expected.front().number + u'"') << "newest first, sort ignored";
-    EXPECT_TRUE(lines.contains(QStringLiteral("\"18.03.2026\";\"") + quoted.number +
-                               QStringLiteral("\";\"Boshqa kirim\";\"\"\"Oq\"\" MChJ\";\"Kapitalbank · asosiy\";"
-                                              "\"1234.50\";\"\";\"posted\"")));
+    EXPECT_EQ(lines[1].section(u';', 1, 1), u'"' + expected.front().number + u'"')
+        << "newest first, sort ignored";
+    EXPECT_TRUE(
+        lines.contains(QStringLiteral("\"18.03.2026\";\"") + quoted.number +
+                       QStringLiteral("\";\"Boshqa kirim\";\"\"\"Oq\"\" MChJ\";\"Kapitalbank · asosiy\";"
+                                      "\"1234.50\";\"\";\"posted\"")));
 }
 
 TEST_F(DemoExports, AdministrativeExportsNeedTheAdministrator)
 {
     signIn(QStringLiteral("kassir"));
-    const ApiError e = refusal(api.createExport(QStringLiteral("admin_users"), QStringLiteral("csv"), Json::object(),
-                                                QStringLiteral("a1")));
+    const ApiError e = refusal(api.createExport(QStringLiteral("admin_users"), QStringLiteral("csv"),
+                                                Json::object(), QStringLiteral("a1")));
     EXPECT_EQ(e.code, u"FORBIDDEN");
     EXPECT_EQ(e.status, 403);
     EXPECT_TRUE(frame().exports.empty());
@@ -293,7 +308,8 @@ TEST_F(DemoExports, AdministrativeExportsNeedTheAdministrator)
 TEST_F(DemoExports, SearchGroupsByWhatTheUserMaySee)
 {
     EXPECT_TRUE(awaitTask(api.search(QStringLiteral(" a "))).groups.empty()) << "one letter";
-    EXPECT_EQ(hitTypes(QStringLiteral("5")), std::vector<QString>{QStringLiteral("money")}) << "one digit is an amount";
+    EXPECT_EQ(hitTypes(QStringLiteral("5")), std::vector<QString>{QStringLiteral("money")})
+        << "one digit is an amount";
 
     const FakeOrder order = ledger().orders.back();
     const SearchResult byOrder = awaitTask(api.search(order.number.toLower()));
@@ -320,7 +336,8 @@ TEST_F(DemoExports, SearchGroupsByWhatTheUserMaySee)
     signIn(QStringLiteral("kassir"));
     for (const QString &text : {order.number, supplier.name, QStringLiteral("mchj")})
         for (const QString &type : hitTypes(text))
-            EXPECT_TRUE(type == u"money" || type == u"customer") << text.toStdString() << " " << type.toStdString();
+            EXPECT_TRUE(type == u"money" || type == u"customer")
+                << text.toStdString() << " " << type.toStdString();
 }
 
 } // namespace exports_test

@@ -51,7 +51,10 @@ protected:
         return awaitTask(api.createMoney(std::move(d), key.isEmpty() ? QUuid::createUuid().toString() : key));
     }
 
-    ApiError refused(MoneyDraft d) { return refusal(api.createMoney(std::move(d), QUuid::createUuid().toString())); }
+    ApiError refused(MoneyDraft d)
+    {
+        return refusal(api.createMoney(std::move(d), QUuid::createUuid().toString()));
+    }
 
     // A customer with at least two open orders, and those two orders.
     std::pair<qint64, std::pair<FakeOrder, FakeOrder>> customerWithTwoOpenOrders()
@@ -182,7 +185,8 @@ TEST_F(DemoPosting, RulesRefuseInOrderAndChangeNothing)
     payment.operationType = OperationType::CustomerIn;
     payment.customerId = customerId;
     MoneyDraft foreign = payment;
-    foreign.customerId = customerId == ledger().customers[0].id ? ledger().customers[1].id : ledger().customers[0].id;
+    foreign.customerId =
+        customerId == ledger().customers[0].id ? ledger().customers[1].id : ledger().customers[0].id;
     foreign.allocations = {Allocation{orders.first.id, {}, Money::som(1)}};
     MoneyDraft beyondOpen = payment;
     beyondOpen.amount = orders.first.open() + Money::som(1);
@@ -194,7 +198,8 @@ TEST_F(DemoPosting, RulesRefuseInOrderAndChangeNothing)
     negativeShare.allocations = {Allocation{orders.first.id, {}, -Money::som(5)}};
     MoneyDraft poMismatch = spend(FakeData::bank3(), Money::som(1));
     poMismatch.operationType = OperationType::SupplierOut;
-    poMismatch.supplierId = po.suppId == ledger().suppliers[0].id ? ledger().suppliers[1].id : ledger().suppliers[0].id;
+    poMismatch.supplierId =
+        po.suppId == ledger().suppliers[0].id ? ledger().suppliers[1].id : ledger().suppliers[0].id;
     poMismatch.purchaseOrderId = po.id;
     MoneyDraft poBeyond = poMismatch;
     poBeyond.supplierId = po.suppId;
@@ -379,7 +384,8 @@ TEST_F(DemoPosting, JournalFiltersSortsAndTotals)
     const std::vector<MoneyRecord> &rows = page.rows;
     for (std::size_t i = 1; i < rows.size(); ++i)
         EXPECT_GE(rows[i - 1].paidAt.value_or(rows[i - 1].date), rows[i].paidAt.value_or(rows[i].date));
-    EXPECT_EQ(page.counts.find(QStringLiteral("count")) ? *page.counts.find(QStringLiteral("count")) : -1, page.total);
+    EXPECT_EQ(page.counts.find(QStringLiteral("count")) ? *page.counts.find(QStringLiteral("count")) : -1,
+              page.total);
 
     Money in;
     Money out;
@@ -407,17 +413,18 @@ TEST_F(DemoPosting, JournalFiltersSortsAndTotals)
         std::function<bool(const MoneyRecord &)> holds;
     } filters[] = {
         {"direction", "out", [](const MoneyRecord &r) { return r.direction == Direction::Outflow; }},
-        {"status", "reversed,reversal",
-         [](const MoneyRecord &r) { return r.status != MoneyStatus::Posted; }},
+        {"status", "reversed,reversal", [](const MoneyRecord &r) { return r.status != MoneyStatus::Posted; }},
         {"account", "bank", [](const MoneyRecord &r) { return r.account.type == AccountType::Bank; }},
         {"account", "cashbox:1", [](const MoneyRecord &r) { return r.account == FakeData::cashbox1(); }},
         {"operation_type", "customer_in,,supplier_out",
          [](const MoneyRecord &r) {
-             return r.operationType == OperationType::CustomerIn || r.operationType == OperationType::SupplierOut;
+             return r.operationType == OperationType::CustomerIn ||
+                    r.operationType == OperationType::SupplierOut;
          }},
         {"internal", "exclude",
          [](const MoneyRecord &r) {
-             return r.operationType != OperationType::TransferIn && r.operationType != OperationType::TransferOut;
+             return r.operationType != OperationType::TransferIn &&
+                    r.operationType != OperationType::TransferOut;
          }},
         {"method", "cash", [](const MoneyRecord &r) { return r.method == PayMethod::Cash; }},
     };

@@ -19,7 +19,8 @@ namespace {
 
 // The marker a finished transfer leaves under its key: a resend posts nothing again.
 struct TransferDone
-{};
+{
+};
 
 ApiError correctionRefusal(const char *code, int status, const QString &message = {})
 {
@@ -140,10 +141,12 @@ QCoro::Task<void> DemoMoneyApi::transfer(TransferDraft draft, QString idempotenc
 
         qint64 micros = epochMicros(d.now());
         const auto taken = [&d](const QString &group) {
-            return std::any_of(d.ledger.records().begin(), d.ledger.records().end(), [&group](const MoneyRecord &r) {
-                const auto it = r.links.find("transfer_group_id");
-                return it != r.links.end() && it->is_string() && QString::fromStdString(it->get<std::string>()) == group;
-            });
+            return std::any_of(d.ledger.records().begin(), d.ledger.records().end(),
+                               [&group](const MoneyRecord &r) {
+                                   const auto it = r.links.find("transfer_group_id");
+                                   return it != r.links.end() && it->is_string() &&
+                                          QString::fromStdString(it->get<std::string>()) == group;
+                               });
         };
         QString group = QStringLiteral("tg-") + QString::number(micros);
         while (taken(group))
@@ -217,7 +220,8 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::storno(qint64 id, QString idempotencyKey,
             throw correctionRefusal("PAYMENT_ALREADY_REVERSED", 409);
         if (current.account.type == AccountType::Cashbox)
             d.cashChecks(current.account,
-                         current.direction == Direction::Inflow ? std::optional<Money>(current.amount) : std::nullopt,
+                         current.direction == Direction::Inflow ? std::optional<Money>(current.amount)
+                                                                : std::nullopt,
                          std::nullopt);
         std::optional<MoneyRecord> reversal = d.ledger.reverse(id, why);
         d.ledger.refreshAccounts();
@@ -361,8 +365,8 @@ QCoro::Task<Json> DemoMoneyApi::requestEntryChange(QString action, qint64 entryI
     DemoFrame::checkTextLength(reason, QStringLiteral("reason"));
     DemoFrame::checkTextLength(action, QStringLiteral("action"), DemoFrame::kMaxName);
     for (const Json &change : d.entryChanges)
-        if (jr::s(jr::at(change, "entity_type")) == u"payments" && jr::i(jr::at(change, "entity_id")) == entryId &&
-            jr::s(jr::at(change, "status")) == u"pending")
+        if (jr::s(jr::at(change, "entity_type")) == u"payments" &&
+            jr::i(jr::at(change, "entity_id")) == entryId && jr::s(jr::at(change, "status")) == u"pending")
             throw ApiError(QStringLiteral("CHANGE_REQUEST_PENDING"),
                            QStringLiteral("Bu yozuv bo‘yicha so‘rov allaqachon kutmoqda"), 409);
 
@@ -426,7 +430,8 @@ QCoro::Task<DraftInfo> DemoMoneyApi::createDraft(std::optional<Money> amount, QS
     DemoFrame::checkTextLength(title, QStringLiteral("title"));
     const QDateTime now = d.now();
     DraftInfo draft;
-    draft.id = QStringLiteral("d") + QString::number(++d.nextDraftId) + u'-' + QString::number(epochMicros(now));
+    draft.id =
+        QStringLiteral("d") + QString::number(++d.nextDraftId) + u'-' + QString::number(epochMicros(now));
     draft.kind = QStringLiteral("money");
     draft.title = title;
     draft.amount = amount;

@@ -23,7 +23,8 @@ ApiError expenseRefusal(const char *code, int status, const QString &message = {
 
 ApiError amountFieldRefusal(const char *code, const QString &text)
 {
-    return ApiError(QString::fromLatin1(code), QString(), 409, Json(), FieldErrors{{QStringLiteral("amount"), {text}}});
+    return ApiError(QString::fromLatin1(code), QString(), 409, Json(),
+                    FieldErrors{{QStringLiteral("amount"), {text}}});
 }
 
 ApiError expenseNotFound(const char *field, const QString &message)
@@ -133,16 +134,19 @@ QCoro::Task<Paged<Expense>> DemoMoneyApi::expenses(ListQuery query)
         Expense row = expenseModel(d.ledger, e);
         if (!DemoFrame::inRange(e.date, query.from, query.to))
             continue;
-        if (!statuses.empty() && std::find(statuses.begin(), statuses.end(), code(row.paymentStatus)) == statuses.end())
+        if (!statuses.empty() &&
+            std::find(statuses.begin(), statuses.end(), code(row.paymentStatus)) == statuses.end())
             continue;
         if (category && *category != QString::number(e.catId))
             continue;
-        const QStringList texts{row.number(), row.category.name, row.supplier ? row.supplier->name : QString(), e.text};
+        const QStringList texts{row.number(), row.category.name,
+                                row.supplier ? row.supplier->name : QString(), e.text};
         if (!DemoFrame::match(query.search, texts, {e.total}))
             continue;
         rows.push_back(std::move(row));
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const Expense &a, const Expense &b) { return b.date < a.date; });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Expense &a, const Expense &b) { return b.date < a.date; });
     const auto totals = [](const std::vector<Expense> &list) {
         Money amount, paid, remaining;
         for (const Expense &e : list) {
@@ -233,11 +237,11 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::payExpense(qint64 id, PayDraft draft, QSt
                 extras.counterparty = s->ref();
         extras.category = Ref{e.catId, categoryName};
         extras.links["expense_id"] = e.id;
-        const QString comment = draft.comment.isEmpty()
-                                    ? QStringLiteral("XAR-") + QString::number(e.id) + QStringLiteral(" · ") + e.text
-                                    : draft.comment;
-        MoneyRecord posted =
-            books.addRecord(account, draft.amount, comment, draft.date, OperationType::ExpenseOut, std::move(extras));
+        const QString comment = draft.comment.isEmpty() ? QStringLiteral("XAR-") + QString::number(e.id) +
+                                                              QStringLiteral(" · ") + e.text
+                                                        : draft.comment;
+        MoneyRecord posted = books.addRecord(account, draft.amount, comment, draft.date,
+                                             OperationType::ExpenseOut, std::move(extras));
         demoExpenseById(books, id)->paid += draft.amount;
         books.refreshAccounts();
         return posted;
@@ -289,7 +293,8 @@ QCoro::Task<Advance> DemoPayrollApi::giveAdvance(AdvanceDraft draft, QString ide
         FakeData &books = d.ledger;
         requirePositiveAmount(draft.amount);
         requireRegisterDate(draft.date);
-        if (draft.periodMonth < 1 || draft.periodMonth > 12 || draft.periodYear < 2000 || draft.periodYear > 9999)
+        if (draft.periodMonth < 1 || draft.periodMonth > 12 || draft.periodYear < 2000 ||
+            draft.periodYear > 9999)
             throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Davrni tanlang"), 422, Json(),
                            FieldErrors{{QStringLiteral("period_month"), {QStringLiteral("Oy notoʻgʻri")}}});
         if (const std::optional<PayWindow> &window = d.settings.advanceWindow; window && window->enforced) {
@@ -341,8 +346,8 @@ QCoro::Task<Advance> DemoPayrollApi::giveAdvance(AdvanceDraft draft, QString ide
         const QString comment = draft.comment.isEmpty()
                                     ? FakeData::monthName(draft.periodMonth) + QStringLiteral(" avansi")
                                     : draft.comment;
-        const MoneyRecord posted =
-            books.addRecord(account, draft.amount, comment, draft.date, OperationType::AdvanceOut, std::move(extras));
+        const MoneyRecord posted = books.addRecord(account, draft.amount, comment, draft.date,
+                                                   OperationType::AdvanceOut, std::move(extras));
         a.payRecordId = posted.id;
         books.advances.push_back(a);
         books.refreshAccounts();
@@ -378,10 +383,12 @@ QCoro::Task<Advance> DemoPayrollApi::returnAdvance(qint64 advanceId, PayDraft dr
         extras.links["salary_advance_id"] = found->id;
         extras.method = method;
         extras.createdBy = d.me().name;
-        const QString comment = draft.comment.isEmpty()
-                                    ? QStringLiteral("AVN-") + QString::number(found->id) + QStringLiteral(" qaytarildi")
-                                    : draft.comment;
-        books.addRecord(account, draft.amount, comment, draft.date, OperationType::AdvanceReturnIn, std::move(extras));
+        const QString comment =
+            draft.comment.isEmpty()
+                ? QStringLiteral("AVN-") + QString::number(found->id) + QStringLiteral(" qaytarildi")
+                : draft.comment;
+        books.addRecord(account, draft.amount, comment, draft.date, OperationType::AdvanceReturnIn,
+                        std::move(extras));
         FakeAdvance &a = *demoAdvanceById(books, advanceId);
         a.returned += draft.amount;
         books.refreshAccounts();

@@ -48,8 +48,8 @@ QString moneyCsv(const std::vector<MoneyRecord> &rows)
         const bool in = r.direction == Direction::Inflow;
         lines.append(line({Fmt::date(r.date), r.number, r.operationLabel,
                            r.counterparty ? r.counterparty->name : QString(), r.account.name,
-                           in ? r.amount.toDecimalString() : QString(), in ? QString() : r.amount.toDecimalString(),
-                           code(r.status)}));
+                           in ? r.amount.toDecimalString() : QString(),
+                           in ? QString() : r.amount.toDecimalString(), code(r.status)}));
     }
     return lines.join(u'\n');
 }
@@ -106,7 +106,8 @@ qint64 adminExportCount(DemoFrame &d, const QString &report, const Json &params)
             if (!status.isEmpty() && device.status != status)
                 continue;
             const AccountingUser *owner = d.user(device.userId);
-            if (!text.isEmpty() && !adminTextMatch(device.name, text) && !(owner && adminTextMatch(owner->name, text)))
+            if (!text.isEmpty() && !adminTextMatch(device.name, text) &&
+                !(owner && adminTextMatch(owner->name, text)))
                 continue;
             ++count;
         }
@@ -176,7 +177,7 @@ QCoro::Task<ExportJob> DemoReportsApi::createExport(QString report, QString form
         DemoFrame::checkTextLength(report, QStringLiteral("report"), DemoFrame::kMaxName);
         auto [rows, text] = exportRows(d, report, params);
         const QString id = QStringLiteral("e") + QString::number(++d.nextExportId);
-        const QString extension = format == u"pdf" ? QStringLiteral("pdf")
+        const QString extension = format == u"pdf"   ? QStringLiteral("pdf")
                                   : format == u"csv" ? QStringLiteral("csv")
                                                      : QStringLiteral("xlsx");
         ExportJob done;
@@ -272,8 +273,8 @@ QCoro::Task<SearchResult> DemoReportsApi::search(QString text)
     if (query.size() < 2)
         co_return result;
 
-    static constexpr std::array<CounterpartyType, 3> kHitTypes{CounterpartyType::Customer, CounterpartyType::Supplier,
-                                                               CounterpartyType::Employee};
+    static constexpr std::array<CounterpartyType, 3> kHitTypes{
+        CounterpartyType::Customer, CounterpartyType::Supplier, CounterpartyType::Employee};
     for (const CounterpartyType type : kHitTypes) {
         if (!demo().canType(type))
             continue;
@@ -290,8 +291,9 @@ QCoro::Task<SearchResult> DemoReportsApi::search(QString text)
             hit.subtitle = hitSubtitle(c);
             hit.amount = c.debt;
             if (type == CounterpartyType::Customer)
-                hit.screen = d.can(QStringLiteral("customers.customer.finance")) ? QStringLiteral("customer_debt")
-                                                                                 : QStringLiteral("money");
+                hit.screen = d.can(QStringLiteral("customers.customer.finance"))
+                                 ? QStringLiteral("customer_debt")
+                                 : QStringLiteral("money");
             else if (type == CounterpartyType::Supplier)
                 hit.screen = QStringLiteral("supplier_debt");
             else

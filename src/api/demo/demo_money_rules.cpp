@@ -58,11 +58,12 @@ void DemoFrame::dateChecks(const QDate &date) const
         throw ApiError(QStringLiteral("DATE_IN_FUTURE"), QString(), 422, Json(),
                        FieldErrors{{QStringLiteral("date"), {QStringLiteral("Kelajakdagi sana")}}});
     if (settings.startDateLocked && settings.startDate && date < settings.startDate->date())
-        throw ApiError(QStringLiteral("DATE_BEFORE_GO_LIVE"),
-                       QStringLiteral("Sana boshlangʻich qoldiq sanasidan (") + Fmt::date(*settings.startDate) +
-                           QStringLiteral(") oldin boʻlmaydi"),
-                       422, Json(),
-                       FieldErrors{{QStringLiteral("date"), {QStringLiteral("Boshlangʻich qoldiq sanasidan oldin")}}});
+        throw ApiError(
+            QStringLiteral("DATE_BEFORE_GO_LIVE"),
+            QStringLiteral("Sana boshlangʻich qoldiq sanasidan (") + Fmt::date(*settings.startDate) +
+                QStringLiteral(") oldin boʻlmaydi"),
+            422, Json(),
+            FieldErrors{{QStringLiteral("date"), {QStringLiteral("Boshlangʻich qoldiq sanasidan oldin")}}});
 }
 
 void DemoFrame::cashChecks(const AccountRef &account, const std::optional<Money> &out,
@@ -74,19 +75,21 @@ void DemoFrame::cashChecks(const AccountRef &account, const std::optional<Money>
     if (!ledger.openShiftOf(account.id))
         throw ApiError(QStringLiteral("SHIFT_REQUIRED"), QStringLiteral("Kassada ochiq smena yoʻq"), 409);
     if (date && *date != today())
-        throw ApiError(QStringLiteral("CASH_DATE_NOT_TODAY"), QString(), 422, Json(),
-                       FieldErrors{{QStringLiteral("date"), {QStringLiteral("Naqd yozuv faqat bugungi sana bilan")}}});
+        throw ApiError(
+            QStringLiteral("CASH_DATE_NOT_TODAY"), QString(), 422, Json(),
+            FieldErrors{{QStringLiteral("date"), {QStringLiteral("Naqd yozuv faqat bugungi sana bilan")}}});
     if (out) {
         const Money balance = ledger.balanceOf(account);
         if (balance < *out) {
             Json details = Json::object();
             details["balance"] = balance.toStdString();
             details["requested"] = out->toStdString();
-            throw ApiError(QStringLiteral("INSUFFICIENT_FUNDS"),
-                           QStringLiteral("Kassada yetarli pul yoʻq: qoldiq ") + Fmt::amount(balance) +
-                               QStringLiteral(", soʻralgan ") + Fmt::amount(*out),
-                           409, std::move(details),
-                           FieldErrors{{QStringLiteral("amount"), {QStringLiteral("Kassada yetarli pul yoʻq")}}});
+            throw ApiError(
+                QStringLiteral("INSUFFICIENT_FUNDS"),
+                QStringLiteral("Kassada yetarli pul yoʻq: qoldiq ") + Fmt::amount(balance) +
+                    QStringLiteral(", soʻralgan ") + Fmt::amount(*out),
+                409, std::move(details),
+                FieldErrors{{QStringLiteral("amount"), {QStringLiteral("Kassada yetarli pul yoʻq")}}});
         }
     }
 }
@@ -103,9 +106,9 @@ PayMethod DemoFrame::methodFor(const AccountRef &account, std::optional<PayMetho
     const bool cashbox = account.type == AccountType::Cashbox;
     if (!method)
         return cashbox ? PayMethod::Cash : PayMethod::Bank;
-    const bool fits = cashbox ? *method == PayMethod::Cash
-                              : (*method == PayMethod::Bank || *method == PayMethod::Card ||
-                                 *method == PayMethod::Click);
+    const bool fits =
+        cashbox ? *method == PayMethod::Cash
+                : (*method == PayMethod::Bank || *method == PayMethod::Card || *method == PayMethod::Click);
     if (!fits)
         throw ApiError(QStringLiteral("METHOD_ACCOUNT_MISMATCH"),
                        QStringLiteral("Bu hisob uchun toʻlov usuli mos emas"), 422, Json(),
@@ -194,9 +197,9 @@ std::vector<MoneyRecord> DemoFrame::moneyFiltered(const ListQuery &query) const
             continue;
         if (customerId && !partyIs(r, CounterpartyType::Customer, *customerId))
             continue;
-        if (orderId && std::none_of(r.allocations.begin(), r.allocations.end(), [&orderId](const Allocation &a) {
-                return QString::number(a.orderId) == *orderId;
-            }))
+        if (orderId &&
+            std::none_of(r.allocations.begin(), r.allocations.end(),
+                         [&orderId](const Allocation &a) { return QString::number(a.orderId) == *orderId; }))
             continue;
         if (supplierId && !partyIs(r, CounterpartyType::Supplier, *supplierId))
             continue;
@@ -219,11 +222,13 @@ std::vector<MoneyRecord> DemoFrame::moneyFiltered(const ListQuery &query) const
         std::stable_sort(out.begin(), out.end(),
                          [&when](const MoneyRecord &a, const MoneyRecord &b) { return when(a) < when(b); });
     else if (sort == u"amount")
-        std::stable_sort(out.begin(), out.end(),
-                         [](const MoneyRecord &a, const MoneyRecord &b) { return a.amount.abs() < b.amount.abs(); });
+        std::stable_sort(out.begin(), out.end(), [](const MoneyRecord &a, const MoneyRecord &b) {
+            return a.amount.abs() < b.amount.abs();
+        });
     else if (sort == u"-amount")
-        std::stable_sort(out.begin(), out.end(),
-                         [](const MoneyRecord &a, const MoneyRecord &b) { return b.amount.abs() < a.amount.abs(); });
+        std::stable_sort(out.begin(), out.end(), [](const MoneyRecord &a, const MoneyRecord &b) {
+            return b.amount.abs() < a.amount.abs();
+        });
     else
         std::stable_sort(out.begin(), out.end(),
                          [&when](const MoneyRecord &a, const MoneyRecord &b) { return when(b) < when(a); });
@@ -236,7 +241,8 @@ OrderedMap<Money> DemoFrame::moneyTotals(const std::vector<MoneyRecord> &records
     Money out;
     for (const MoneyRecord &r : records)
         (r.direction == Direction::Inflow ? in : out) += r.amount;
-    return OrderedMap<Money>{{QStringLiteral("in"), in}, {QStringLiteral("out"), out}, {QStringLiteral("net"), in - out}};
+    return OrderedMap<Money>{
+        {QStringLiteral("in"), in}, {QStringLiteral("out"), out}, {QStringLiteral("net"), in - out}};
 }
 
 } // namespace orv
