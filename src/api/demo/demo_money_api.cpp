@@ -92,7 +92,8 @@ MoneyRecord createMoneyNow(DemoFrame &d, const MoneyDraft &draft)
     if (type == OperationType::CustomerIn && !draft.customerId)
         throw postingRefusal("CUSTOMER_REQUIRED", 422, "customer_id", QStringLiteral("Mijozni tanlang"));
     if ((type == OperationType::SupplierOut || type == OperationType::SupplierRefundIn) && !draft.supplierId)
-        throw postingRefusal("SUPPLIER_REQUIRED", 422, "supplier_id", QStringLiteral("Taʼminotchini tanlang"));
+        throw postingRefusal("SUPPLIER_REQUIRED", 422, "supplier_id",
+                             QStringLiteral("Taʼminotchini tanlang"));
     const Counterparty *customer = nullptr;
     if (draft.customerId && !(customer = books.customer(*draft.customerId)))
         throw postingUnknown("customer_id", QStringLiteral("Mijoz topilmadi"));
@@ -101,9 +102,11 @@ MoneyRecord createMoneyNow(DemoFrame &d, const MoneyDraft &draft)
         throw postingUnknown("supplier_id", QStringLiteral("Taʼminotchi topilmadi"));
 
     const Category *category = nullptr;
-    if (type == OperationType::ExpenseOut || type == OperationType::OtherIn || type == OperationType::OtherOut) {
+    if (type == OperationType::ExpenseOut || type == OperationType::OtherIn ||
+        type == OperationType::OtherOut) {
         if (!draft.expenseCategoryId)
-            throw postingRefusal("CATEGORY_REQUIRED", 422, "expense_category_id", QStringLiteral("Moddani tanlang"));
+            throw postingRefusal("CATEGORY_REQUIRED", 422, "expense_category_id",
+                                 QStringLiteral("Moddani tanlang"));
         category = books.category(*draft.expenseCategoryId);
         if (!category)
             throw postingUnknown("expense_category_id", QStringLiteral("Modda topilmadi"));
@@ -123,9 +126,10 @@ MoneyRecord createMoneyNow(DemoFrame &d, const MoneyDraft &draft)
             throw postingRefusal("ALLOCATION_FOREIGN_ORDER", 422);
         // A share of nothing or less would take money off the order it names.
         if (!a.amount.isPositive())
-            throw ApiError(QStringLiteral("INVALID_AMOUNT"), QString(), 422, Json(),
-                           FieldErrors{{QStringLiteral("allocations.") + QString::number(i) + QStringLiteral(".amount"),
-                                        {QStringLiteral("Summa musbat boʻlsin")}}});
+            throw ApiError(
+                QStringLiteral("INVALID_AMOUNT"), QString(), 422, Json(),
+                FieldErrors{{QStringLiteral("allocations.") + QString::number(i) + QStringLiteral(".amount"),
+                             {QStringLiteral("Summa musbat boʻlsin")}}});
         if (a.amount > order->open())
             throw ApiError(QStringLiteral("ALLOCATION_EXCEEDS_OPEN"), QString(), 409,
                            openDetails("order_id", order->id, order->open()));
@@ -155,8 +159,9 @@ MoneyRecord createMoneyNow(DemoFrame &d, const MoneyDraft &draft)
         if (it == books.expenses.end())
             throw postingUnknown("expense_id", QStringLiteral("Xarajat topilmadi"));
         if (draft.amount > it->remaining())
-            throw ApiError(QStringLiteral("EXPENSE_OVERPAYMENT"), QString(), 409, Json(),
-                           FieldErrors{{QStringLiteral("amount"), {QStringLiteral("Summa qoldiqdan oshmasin")}}});
+            throw ApiError(
+                QStringLiteral("EXPENSE_OVERPAYMENT"), QString(), 409, Json(),
+                FieldErrors{{QStringLiteral("amount"), {QStringLiteral("Summa qoldiqdan oshmasin")}}});
         bill = &*it;
     }
 
@@ -176,7 +181,8 @@ MoneyRecord createMoneyNow(DemoFrame &d, const MoneyDraft &draft)
     else if (customer)
         extras.counterparty = customer->ref();
     else if (draft.counterpartyName && !draft.counterpartyName->isEmpty())
-        extras.counterparty = CounterpartyRef{CounterpartyType::Other, std::nullopt, *draft.counterpartyName, std::nullopt};
+        extras.counterparty =
+            CounterpartyRef{CounterpartyType::Other, std::nullopt, *draft.counterpartyName, std::nullopt};
     if (category)
         extras.category = Ref{category->id, category->name};
     extras.allocations = std::move(allocations);
@@ -190,7 +196,8 @@ MoneyRecord createMoneyNow(DemoFrame &d, const MoneyDraft &draft)
         if (const FakeShift *shift = books.openShiftOf(account.id))
             extras.cashShiftId = shift->id;
     extras.createdBy = d.me().name;
-    MoneyRecord posted = books.addRecord(account, draft.amount, draft.comment, draft.date, type, std::move(extras));
+    MoneyRecord posted =
+        books.addRecord(account, draft.amount, draft.comment, draft.date, type, std::move(extras));
     books.refreshAccounts();
     return posted;
 }
