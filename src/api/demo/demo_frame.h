@@ -12,8 +12,8 @@
 #include "api/models/session.h"
 #include "api/models/settings_admin.h"
 #include "api/ordered_map.h"
-#include "api/orv_api.h"
 #include "api/paged.h"
+#include "api/orv_api.h"
 
 #include <QDate>
 #include <QDateTime>
