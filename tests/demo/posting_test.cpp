@@ -8,6 +8,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <limits>
 
 namespace posting_test {
 
@@ -465,6 +466,18 @@ TEST_F(DemoPosting, DetailOfAnUnknownEntry)
     frame().inject(QStringLiteral("money"), ApiError(QStringLiteral("BOOM"), QString(), 500));
     EXPECT_EQ(refusal(api.money(ListQuery())).code, u"BOOM");
     EXPECT_GT(awaitTask(api.money(ListQuery())).total, 0) << "an injected error is thrown once";
+
+    ListQuery far;
+    far.page = std::numeric_limits<int>::max();
+    far.perPage = 100;
+    const Paged<MoneyRecord> beyond = awaitTask(api.money(far));
+    EXPECT_TRUE(beyond.rows.empty());
+    EXPECT_EQ(beyond.total, qint64(ledger().records().size()));
+    far.page = -2;
+    EXPECT_EQ(awaitTask(api.money(far)).rows.size(), 100u);
+    far.page = std::numeric_limits<int>::max();
+    EXPECT_TRUE(awaitTask(api.expenses(far)).rows.empty());
+    EXPECT_TRUE(awaitTask(api.advances(far)).rows.empty());
 }
 
 } // namespace posting_test
