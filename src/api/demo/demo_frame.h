@@ -8,6 +8,7 @@
 #include "api/models/face.h"
 #include "api/models/meetings.h"
 #include "api/models/opening_balance.h"
+#include "api/models/search_export.h"
 #include "api/models/session.h"
 #include "api/models/settings_admin.h"
 #include "api/ordered_map.h"
@@ -48,6 +49,25 @@ struct DemoOptions
     // The one password every demo user signs in with, and the accepted second-factor code.
     QString password;
     QString secondFactorCode;
+};
+
+// What a write that may wait for a second person's approval shows the approver.
+struct DemoGateRequest
+{
+    QString key;
+    QString kind;
+    QString operation;
+    QString title;
+    // Whether the write may wait at all (outgoing money, corrections).
+    bool gated = false;
+    std::optional<Money> amount;
+    bool salaryAmount = false;
+    std::optional<AccountRef> account;
+    std::optional<CounterpartyRef> counterparty;
+    QString reason;
+    QStringList details;
+    QString entityType;
+    QString entityKey;
 };
 
 // One registered computer of one user.
@@ -183,6 +203,29 @@ public:
     static bool inRange(const std::optional<QDate> &date, const std::optional<QDate> &from,
                         const std::optional<QDate> &to);
 
+    // The money rules every write that moves money runs before its first change.
+    // 409 PERIOD_LOCKED when the day lies in the locked months; `what` names the write.
+    void assertPeriodOpen(const QDate &date, const QString &what) const;
+    // The month lock, no future day, nothing before a locked start date.
+    void dateChecks(const QDate &date) const;
+    // A cashbox must be the user's, have an open shift, take only today's entries (with a date) and
+    // hold what leaves it (with `out`); a bank account passes.
+    void cashChecks(const AccountRef &account, const std::optional<Money> &out,
+                    const std::optional<QDate> &date) const;
+    // A cashier may not pay out of a bank account.
+    void bankOutCheck(const AccountRef &account, bool out) const;
+    // Cash for a cashbox; bank, card or click for a bank account; none: the account's own method.
+    static PayMethod methodFor(const AccountRef &account, std::optional<PayMethod> method);
+    // The approval gate: throws the PendingApproval a key already waits with; else the write runs.
+    // Approvals are off in the demo, so a gate never starts a new one.
+    void gate(const DemoGateRequest &request) const;
+    // The journal as the user may see it, filtered and sorted by the query (not paged).
+    std::vector<MoneyRecord> moneyFiltered(const ListQuery &query) const;
+    static OrderedMap<Money> moneyTotals(const std::vector<MoneyRecord> &records);
+    const MoneyRecord *record(qint64 id) const;
+    // The books' own reference (with its name) of an account a request names; 404 when unknown.
+    AccountRef knownAccount(const AccountRef &account) const;
+
     // The per-counterparty debt rows, classified against a day.
     std::vector<CustomerDebt> customerRows(const QDate &day) const;
     std::vector<SupplierDebt> supplierRows(const QDate &day) const;
@@ -238,6 +281,16 @@ public:
     Money largeOutThreshold = Money::som(10000000);
     std::optional<QDate> monthLockedUntil;
     QString handoverDebtPolicy = QStringLiteral("on_accept");
+    // The approval a write waits with under an idempotency key, installed by the approvals feature
+    // set; none installed, or none stored for the key: the write runs at once.
+    std::function<std::optional<PendingApproval>(const QString &key)> approvalFor;
+
+    // Exports (job and file text), change requests of entries (newest first), money-form drafts.
+    std::map<QString, std::pair<ExportJob, QString>> exports;
+    qint64 nextExportId = 0;
+    std::vector<Json> entryChanges;
+    std::map<QString, DraftInfo> drafts;
+    qint64 nextDraftId = 0;
 
 private:
     void buildUsers();

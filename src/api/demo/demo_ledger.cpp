@@ -282,6 +282,17 @@ std::optional<MoneyRecord> FakeData::reverse(qint64 recordId, const QString &rea
     return reversal;
 }
 
+std::optional<MoneyRecord> FakeData::setMethod(qint64 recordId, PayMethod method)
+{
+    for (MoneyRecord &r : m_records) {
+        if (r.id != recordId)
+            continue;
+        r = r.withMethod(method);
+        return r;
+    }
+    return std::nullopt;
+}
+
 Money FakeData::accountOpeningAt(const AccountRef &account, const QDate &day) const
 {
     Money sum = openingOf(account);

@@ -181,6 +181,9 @@ public:
                                        std::optional<QDateTime> at = std::nullopt,
                                        std::optional<QString> by = std::nullopt);
 
+    // Gives the record with this id another method, in place; no balance moves. None for an unknown id.
+    std::optional<MoneyRecord> setMethod(qint64 recordId, PayMethod method);
+
     Money balanceOf(const AccountRef &account) const;
     // Zero for an account without one (a cashbox made at run time).
     Money openingOf(const AccountRef &account) const;

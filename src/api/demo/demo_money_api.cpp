@@ -24,6 +24,184 @@ void checkCategoryName(const QString &name)
     DemoFrame::checkNameLength(name);
 }
 
+// The operation types a plain posting may carry, and which of them take money out.
+bool postableType(OperationType type)
+{
+    switch (type) {
+    case OperationType::CustomerIn:
+    case OperationType::SupplierOut:
+    case OperationType::SupplierRefundIn:
+    case OperationType::ExpenseOut:
+    case OperationType::BankFeeOut:
+    case OperationType::OtherIn:
+    case OperationType::OtherOut:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool postsOutflow(OperationType type)
+{
+    return type == OperationType::SupplierOut || type == OperationType::ExpenseOut ||
+           type == OperationType::BankFeeOut || type == OperationType::OtherOut;
+}
+
+ApiError postingRefusal(const char *code, int status, const char *field = nullptr, const QString &text = {})
+{
+    std::optional<FieldErrors> fields;
+    if (field)
+        fields = FieldErrors{{QString::fromLatin1(field), {text}}};
+    return ApiError(QString::fromLatin1(code), QString(), status, Json(), std::move(fields));
+}
+
+// A draft naming a party or document the books do not hold is refused before anything moves.
+ApiError postingUnknown(const char *field, const QString &message)
+{
+    return ApiError(QStringLiteral("NOT_FOUND"), message, 404, Json(),
+                    FieldErrors{{QString::fromLatin1(field), {message}}});
+}
+
+Json openDetails(const char *key, qint64 id, const Money &open)
+{
+    Json details = Json::object();
+    details[key] = id;
+    details["open"] = open.toStdString();
+    return details;
+}
+
+// The posting proper, after the date rules and the approval gate: every check first, then the
+// documents it settles and the record.
+MoneyRecord createMoneyNow(DemoFrame &d, const MoneyDraft &draft)
+{
+    FakeData &books = d.ledger;
+    const OperationType type = draft.operationType;
+    const bool out = postsOutflow(type);
+    if (!postableType(type))
+        throw postingRefusal("OPERATION_TYPE_NOT_ALLOWED", 422);
+    if (!draft.amount.isPositive())
+        throw postingRefusal("INVALID_AMOUNT", 422, "amount", QStringLiteral("Summa musbat boʻlsin"));
+    const AccountRef account = d.knownAccount(draft.account);
+    DemoFrame::checkTextLength(draft.comment, QStringLiteral("comment"));
+    if (draft.counterpartyName)
+        DemoFrame::checkTextLength(*draft.counterpartyName, QStringLiteral("counterparty_name"),
+                                   DemoFrame::kMaxName);
+    d.dateChecks(draft.date);
+    d.bankOutCheck(draft.account, out);
+    d.cashChecks(draft.account, out ? std::optional<Money>(draft.amount) : std::nullopt, draft.date);
+    if (type == OperationType::CustomerIn && !draft.customerId)
+        throw postingRefusal("CUSTOMER_REQUIRED", 422, "customer_id", QStringLiteral("Mijozni tanlang"));
+    if ((type == OperationType::SupplierOut || type == OperationType::SupplierRefundIn) && !draft.supplierId)
+        throw postingRefusal("SUPPLIER_REQUIRED", 422, "supplier_id",
+                             QStringLiteral("Taʼminotchini tanlang"));
+    const Counterparty *customer = nullptr;
+    if (draft.customerId && !(customer = books.customer(*draft.customerId)))
+        throw postingUnknown("customer_id", QStringLiteral("Mijoz topilmadi"));
+    const Counterparty *supplier = nullptr;
+    if (draft.supplierId && !(supplier = books.supplier(*draft.supplierId)))
+        throw postingUnknown("supplier_id", QStringLiteral("Taʼminotchi topilmadi"));
+
+    const Category *category = nullptr;
+    if (type == OperationType::ExpenseOut || type == OperationType::OtherIn ||
+        type == OperationType::OtherOut) {
+        if (!draft.expenseCategoryId)
+            throw postingRefusal("CATEGORY_REQUIRED", 422, "expense_category_id",
+                                 QStringLiteral("Moddani tanlang"));
+        category = books.category(*draft.expenseCategoryId);
+        if (!category)
+            throw postingUnknown("expense_category_id", QStringLiteral("Modda topilmadi"));
+        if (!category->isActive)
+            throw postingRefusal("CATEGORY_ARCHIVED", 422);
+        if (category->requiresComment && draft.comment.trimmed().isEmpty())
+            throw postingRefusal("COMMENT_REQUIRED", 422, "comment", QStringLiteral("Izoh majburiy"));
+    }
+
+    Money allocated;
+    std::vector<Allocation> allocations;
+    for (std::size_t i = 0; i < draft.allocations.size(); ++i) {
+        const Allocation &a = draft.allocations[i];
+        const auto order = std::find_if(books.orders.begin(), books.orders.end(),
+                                        [&a](const FakeOrder &o) { return o.id == a.orderId; });
+        if (order == books.orders.end() || !draft.customerId || order->custId != *draft.customerId)
+            throw postingRefusal("ALLOCATION_FOREIGN_ORDER", 422);
+        // A share of nothing or less would take money off the order it names.
+        if (!a.amount.isPositive())
+            throw ApiError(
+                QStringLiteral("INVALID_AMOUNT"), QString(), 422, Json(),
+                FieldErrors{{QStringLiteral("allocations.") + QString::number(i) + QStringLiteral(".amount"),
+                             {QStringLiteral("Summa musbat boʻlsin")}}});
+        if (a.amount > order->open())
+            throw ApiError(QStringLiteral("ALLOCATION_EXCEEDS_OPEN"), QString(), 409,
+                           openDetails("order_id", order->id, order->open()));
+        allocated += a.amount;
+        allocations.push_back(Allocation{order->id, order->number, a.amount});
+    }
+    if (allocated > draft.amount)
+        throw postingRefusal("ALLOCATION_EXCEEDS_PAYMENT", 409);
+
+    FakePo *po = nullptr;
+    if (draft.purchaseOrderId) {
+        const auto it = std::find_if(books.pos.begin(), books.pos.end(),
+                                     [&draft](const FakePo &p) { return p.id == *draft.purchaseOrderId; });
+        if (it == books.pos.end() || !draft.supplierId || it->suppId != *draft.supplierId)
+            throw postingRefusal("PO_SUPPLIER_MISMATCH", 422);
+        if (draft.amount > it->debt())
+            throw ApiError(QStringLiteral("ALLOCATION_EXCEEDS_OPEN"), QString(), 409,
+                           openDetails("purchase_order_id", it->id, it->debt()));
+        po = &*it;
+    }
+    // The record links the bill it pays, and a reversal gives the payment back to that bill; so the
+    // bill must exist and take the payment now.
+    FakeExpense *bill = nullptr;
+    if (draft.expenseId) {
+        const auto it = std::find_if(books.expenses.begin(), books.expenses.end(),
+                                     [&draft](const FakeExpense &e) { return e.id == *draft.expenseId; });
+        if (it == books.expenses.end())
+            throw postingUnknown("expense_id", QStringLiteral("Xarajat topilmadi"));
+        if (draft.amount > it->remaining())
+            throw ApiError(
+                QStringLiteral("EXPENSE_OVERPAYMENT"), QString(), 409, Json(),
+                FieldErrors{{QStringLiteral("amount"), {QStringLiteral("Summa qoldiqdan oshmasin")}}});
+        bill = &*it;
+    }
+
+    if (po)
+        po->paid += draft.amount;
+    if (bill)
+        bill->paid += draft.amount;
+    for (const Allocation &a : allocations)
+        for (FakeOrder &o : books.orders)
+            if (o.id == a.orderId)
+                o.paid += a.amount;
+
+    PostingExtras extras;
+    extras.method = draft.method;
+    if (supplier)
+        extras.counterparty = supplier->ref();
+    else if (customer)
+        extras.counterparty = customer->ref();
+    else if (draft.counterpartyName && !draft.counterpartyName->isEmpty())
+        extras.counterparty =
+            CounterpartyRef{CounterpartyType::Other, std::nullopt, *draft.counterpartyName, std::nullopt};
+    if (category)
+        extras.category = Ref{category->id, category->name};
+    extras.allocations = std::move(allocations);
+    if (type == OperationType::CustomerIn)
+        extras.unallocated = draft.amount - allocated;
+    if (draft.purchaseOrderId)
+        extras.links["purchase_order_id"] = *draft.purchaseOrderId;
+    if (draft.expenseId)
+        extras.links["expense_id"] = *draft.expenseId;
+    if (account.type == AccountType::Cashbox)
+        if (const FakeShift *shift = books.openShiftOf(account.id))
+            extras.cashShiftId = shift->id;
+    extras.createdBy = d.me().name;
+    MoneyRecord posted =
+        books.addRecord(account, draft.amount, draft.comment, draft.date, type, std::move(extras));
+    books.refreshAccounts();
+    return posted;
+}
+
 } // namespace
 
 QCoro::Task<std::vector<Account>> DemoMoneyApi::cashboxes()
@@ -281,131 +459,44 @@ QCoro::Task<Category> DemoMoneyApi::updateCategory(qint64 id, CategoryUpdate cha
     throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Modda topilmadi"), 404);
 }
 
-// Not in the demo yet.
-
 QCoro::Task<Paged<MoneyRecord>> DemoMoneyApi::money(ListQuery query)
 {
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
+    co_await demo().waitFor(QStringLiteral("money"));
+    const DemoFrame &d = demo();
+    const std::vector<MoneyRecord> rows = d.moneyFiltered(query);
+    OrderedMap<qint64> counts{{QStringLiteral("count"), qint64(rows.size())}};
+    co_return d.paginate(rows, query, std::move(counts), &DemoFrame::moneyTotals);
 }
 
 QCoro::Task<MoneyRecord> DemoMoneyApi::moneyDetail(qint64 id)
 {
     co_await demo().wait();
-    throw DemoFrame::notInDemo();
+    if (const MoneyRecord *r = demo().record(id))
+        co_return *r;
+    throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Yozuv topilmadi"), 404);
 }
 
 QCoro::Task<MoneyRecord> DemoMoneyApi::createMoney(MoneyDraft draft, QString idempotencyKey)
 {
     co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<MoneyRecord> DemoMoneyApi::ownerMoney(OwnerMoneyDraft draft, QString idempotencyKey)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<void> DemoMoneyApi::transfer(TransferDraft draft, QString idempotencyKey)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<MoneyRecord> DemoMoneyApi::refund(RefundDraft draft, QString idempotencyKey)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<MoneyRecord> DemoMoneyApi::storno(qint64 id, QString idempotencyKey, QString reason)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<MoneyRecord> DemoMoneyApi::setMethod(qint64 id, PayMethod method)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<QByteArray> DemoMoneyApi::receiptPdf(qint64 id)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<std::vector<Json>> DemoMoneyApi::entryChanges(std::optional<QString> status)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<Json> DemoMoneyApi::requestEntryChange(QString action, qint64 entryId, QString entityType,
-                                                   std::optional<Json> payload, QString reason)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<Paged<DraftInfo>> DemoMoneyApi::drafts(QString kind, int limit)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<DraftInfo> DemoMoneyApi::draft(QString id)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<DraftInfo> DemoMoneyApi::createDraft(std::optional<Money> amount, QString idempotencyKey,
-                                                 QString kind, Json payload, QString title)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<DraftInfo> DemoMoneyApi::updateDraft(QString id, std::optional<Money> amount,
-                                                 QString idempotencyKey, Json payload, QString title,
-                                                 qint64 version)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<void> DemoMoneyApi::deleteDraft(QString id, std::optional<qint64> version)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<Shift> DemoMoneyApi::approveShiftDiff(qint64 shiftId, std::optional<QString> comment,
-                                                  QString idempotencyKey)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<Paged<Expense>> DemoMoneyApi::expenses(ListQuery query)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<Expense> DemoMoneyApi::createExpense(ExpenseDraft draft, QString idempotencyKey)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<MoneyRecord> DemoMoneyApi::payExpense(qint64 id, PayDraft draft, QString idempotencyKey)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
+    DemoFrame &d = demo();
+    co_return d.idempotent<MoneyRecord>(idempotencyKey, [&d, &draft, &idempotencyKey] {
+        d.dateChecks(draft.date);
+        DemoGateRequest gate;
+        gate.key = idempotencyKey;
+        gate.kind = QStringLiteral("money.large_out");
+        gate.operation = QStringLiteral("money.create");
+        gate.title = FakeData::operationLabel(draft.operationType);
+        if (gate.title.isEmpty())
+            gate.title = code(draft.operationType);
+        gate.gated = postsOutflow(draft.operationType);
+        gate.amount = draft.amount;
+        gate.account = draft.account;
+        gate.reason = draft.comment;
+        gate.details = QStringList{QStringLiteral("Sana: ") + draft.date.toString(Qt::ISODate)};
+        d.gate(gate);
+        return createMoneyNow(d, draft);
+    });
 }
 
 } // namespace orv

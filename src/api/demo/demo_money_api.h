@@ -6,8 +6,10 @@ namespace orv {
 
 class DemoFrame;
 
-// The cash book of the demo server: the account lists, the counterparty picker, the account book
-// and the categories. Postings, corrections, drafts and expenses are not in the demo yet.
+// The cash book of the demo server: the journal and postings, the account lists, the counterparty
+// picker, the account book and the categories (here); corrections, change requests and drafts
+// (demo_corrections.cpp); the expenses register (demo_expenses.cpp); the cash receipt
+// (demo_exports.cpp).
 class DemoMoneyApi : public virtual OrvMoneyApi
 {
 public:

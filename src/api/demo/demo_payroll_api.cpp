@@ -316,30 +316,6 @@ QCoro::Task<QByteArray> DemoPayrollApi::payslipPdf(qint64 salaryId)
     throw DemoFrame::notInDemo();
 }
 
-QCoro::Task<Paged<Advance>> DemoPayrollApi::advances(ListQuery query)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<Advance> DemoPayrollApi::giveAdvance(AdvanceDraft draft, QString idempotencyKey)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<Advance> DemoPayrollApi::returnAdvance(qint64 advanceId, PayDraft draft, QString idempotencyKey)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<Advance> DemoPayrollApi::voidAdvance(qint64 advanceId, QString idempotencyKey, QString reason)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
 QCoro::Task<EmployeeHistory> DemoPayrollApi::employeeHistory(qint64 employeeId, int year)
 {
     co_await demo().wait();

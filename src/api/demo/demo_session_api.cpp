@@ -435,12 +435,4 @@ QCoro::Task<std::optional<AppUpdateInfo>> DemoSessionApi::appConfig(bool linuxEn
     co_return offer;
 }
 
-// Not in the demo yet.
-
-QCoro::Task<CommandStatus> DemoSessionApi::commandStatus(QString idempotencyKey)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
 } // namespace orv

@@ -1,0 +1,504 @@
+// The demo server's money corrections and the writes beside a plain posting: owner money,
+// transfers, storno, refunds, the method of an entry, shift differences, change requests, the money
+// form's drafts and the status of a command.
+
+#include "api/demo/demo_frame.h"
+#include "api/demo/demo_money_api.h"
+#include "api/demo/demo_session_api.h"
+#include "api/json_rules.h"
+#include "api/models/accounts.h"
+#include "api/models/money_drafts.h"
+#include "api/models/money_record.h"
+#include "api/models/session.h"
+
+#include <algorithm>
+
+namespace orv {
+
+namespace {
+
+// The marker a finished transfer leaves under its key: a resend posts nothing again.
+struct TransferDone
+{
+};
+
+ApiError correctionRefusal(const char *code, int status, const QString &message = {})
+{
+    return ApiError(QString::fromLatin1(code), message, status);
+}
+
+void requireValidDate(const QDate &date)
+{
+    if (!date.isValid())
+        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Sanani kiriting"), 422, Json(),
+                       FieldErrors{{QStringLiteral("date"), {QStringLiteral("Sana majburiy")}}});
+}
+
+void requirePositive(const Money &amount, const char *field)
+{
+    if (!amount.isPositive())
+        throw ApiError(QStringLiteral("INVALID_AMOUNT"), QString(), 422, Json(),
+                       FieldErrors{{QString::fromLatin1(field), {QStringLiteral("Summa musbat boʻlsin")}}});
+}
+
+qint64 epochMicros(const QDateTime &time)
+{
+    return time.toMSecsSinceEpoch() * 1000;
+}
+
+// Refunds already made of a payment, by their stored amounts: a reversed refund and its reversal
+// cancel each other.
+Money refundedOf(const FakeData &books, qint64 paymentId)
+{
+    Money sum;
+    for (const MoneyRecord &r : books.records())
+        if (r.operationType == OperationType::CustomerRefund && r.link("refund_of_id") == paymentId)
+            sum += r.amount;
+    return sum;
+}
+
+bool hasPostedRefund(const FakeData &books, qint64 paymentId)
+{
+    return std::any_of(books.records().begin(), books.records().end(), [paymentId](const MoneyRecord &r) {
+        return r.operationType == OperationType::CustomerRefund && r.status == MoneyStatus::Posted &&
+               r.link("refund_of_id") == paymentId;
+    });
+}
+
+const MoneyRecord &recordOrNotFound(const DemoFrame &d, qint64 id, const QString &message)
+{
+    const MoneyRecord *r = d.record(id);
+    if (!r)
+        throw ApiError(QStringLiteral("NOT_FOUND"), message, 404);
+    return *r;
+}
+
+ApiError draftNotFound()
+{
+    return ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Qoralama topilmadi"), 404);
+}
+
+ApiError staleDraft()
+{
+    return ApiError(QStringLiteral("STALE_OBJECT"), QStringLiteral("Qoralama boshqa oynada oʻzgargan"), 409);
+}
+
+} // namespace
+
+QCoro::Task<MoneyRecord> DemoMoneyApi::ownerMoney(OwnerMoneyDraft draft, QString idempotencyKey)
+{
+    co_await demo().wait();
+    DemoFrame &d = demo();
+    co_return d.idempotent<MoneyRecord>(idempotencyKey, [&d, &draft, &idempotencyKey] {
+        const bool out = draft.kind == Direction::Outflow;
+        if (!draft.amount.isPositive())
+            throw correctionRefusal("INVALID_AMOUNT", 422);
+        const AccountRef account = d.knownAccount(draft.account);
+        DemoFrame::checkTextLength(draft.comment, QStringLiteral("comment"));
+        d.dateChecks(draft.date);
+        DemoGateRequest gate;
+        gate.key = idempotencyKey;
+        gate.kind = QStringLiteral("money.large_out");
+        gate.operation = QStringLiteral("money.owner");
+        gate.title = QStringLiteral("Egasi pul oldi");
+        gate.gated = out;
+        gate.amount = draft.amount;
+        gate.account = account;
+        gate.counterparty = d.ledger.ownerRef();
+        gate.reason = draft.comment;
+        d.gate(gate);
+        d.bankOutCheck(account, out);
+        d.cashChecks(account, out ? std::optional<Money>(draft.amount) : std::nullopt, draft.date);
+        PostingExtras extras;
+        extras.counterparty = d.ledger.ownerRef();
+        MoneyRecord posted =
+            d.ledger.addRecord(account, draft.amount, draft.comment, draft.date,
+                               out ? OperationType::OwnerOut : OperationType::OwnerIn, std::move(extras));
+        d.ledger.refreshAccounts();
+        return posted;
+    });
+}
+
+QCoro::Task<void> DemoMoneyApi::transfer(TransferDraft draft, QString idempotencyKey)
+{
+    co_await demo().wait();
+    DemoFrame &d = demo();
+    d.idempotent<TransferDone>(idempotencyKey, [&d, &draft] {
+        if (draft.from == draft.to)
+            throw correctionRefusal("SAME_ACCOUNT", 422);
+        const AccountRef from = d.knownAccount(draft.from);
+        const AccountRef to = d.knownAccount(draft.to);
+        requirePositive(draft.amount, "amount");
+        if (draft.fee.isNegative())
+            throw ApiError(QStringLiteral("INVALID_AMOUNT"), QString(), 422, Json(),
+                           FieldErrors{{QStringLiteral("fee"), {QStringLiteral("Summa musbat boʻlsin")}}});
+        requireValidDate(draft.date);
+        DemoFrame::checkTextLength(draft.comment, QStringLiteral("comment"));
+        d.bankOutCheck(from, true);
+        // The fee leaves the same account, so the account must hold both.
+        d.cashChecks(from, draft.amount + draft.fee, draft.date);
+        d.cashChecks(to, std::nullopt, draft.date);
+
+        qint64 micros = epochMicros(d.now());
+        const auto taken = [&d](const QString &group) {
+            return std::any_of(d.ledger.records().begin(), d.ledger.records().end(),
+                               [&group](const MoneyRecord &r) {
+                                   const auto it = r.links.find("transfer_group_id");
+                                   return it != r.links.end() && it->is_string() &&
+                                          QString::fromStdString(it->get<std::string>()) == group;
+                               });
+        };
+        QString group = QStringLiteral("tg-") + QString::number(micros);
+        while (taken(group))
+            group = QStringLiteral("tg-") + QString::number(++micros);
+        const auto linked = [&group] {
+            PostingExtras extras;
+            extras.links["transfer_group_id"] = group.toStdString();
+            return extras;
+        };
+
+        QString outComment = QStringLiteral("Oʻtkazma → ") + to.name;
+        if (!draft.comment.isEmpty())
+            outComment += QStringLiteral(" · ") + draft.comment;
+        d.ledger.addRecord(from, draft.amount, outComment, draft.date, OperationType::TransferOut, linked());
+        d.ledger.addRecord(to, draft.amount, QStringLiteral("Oʻtkazma ← ") + from.name, draft.date,
+                           OperationType::TransferIn, linked());
+        if (draft.fee.isPositive())
+            d.ledger.addRecord(from, draft.fee, QStringLiteral("Oʻtkazma komissiyasi"), draft.date,
+                               OperationType::BankFeeOut, linked());
+        d.ledger.refreshAccounts();
+        return TransferDone{};
+    });
+}
+
+QCoro::Task<MoneyRecord> DemoMoneyApi::storno(qint64 id, QString idempotencyKey, QString reason)
+{
+    co_await demo().wait();
+    DemoFrame &d = demo();
+    co_return d.idempotent<MoneyRecord>(idempotencyKey, [&d, id, &idempotencyKey, &reason] {
+        const QString why = reason.trimmed();
+        if (why.size() < 5)
+            throw ApiError(QStringLiteral("REASON_REQUIRED"), QString(), 422, Json(),
+                           FieldErrors{{QStringLiteral("reason"), {QStringLiteral("Kamida 5 belgi")}}});
+        DemoFrame::checkTextLength(why, QStringLiteral("reason"));
+        const MoneyRecord &r = recordOrNotFound(d, id, QStringLiteral("Yozuv topilmadi"));
+        if (r.status == MoneyStatus::Reversed)
+            throw correctionRefusal("PAYMENT_ALREADY_REVERSED", 409);
+        if (r.status == MoneyStatus::Reversal)
+            throw correctionRefusal("STORNO_OF_STORNO", 409);
+        if (r.operationType == OperationType::AdvanceOut)
+            throw correctionRefusal("USE_ADVANCE_VOID", 409,
+                                    QStringLiteral("Avans chiqimi — faqat «avansni bekor qilish» orqali"));
+        if (r.operationType == OperationType::OpeningBalance)
+            throw correctionRefusal("OPENING_NOT_REVERSIBLE", 409);
+        if (r.operationType == OperationType::CustomerIn && hasPostedRefund(d.ledger, r.id))
+            throw correctionRefusal(
+                "HAS_REFUNDS", 409,
+                QStringLiteral("Bu tushumdan qaytarish qilingan — avval qaytarishlarni bekor qiling"));
+        if (d.restricted() && r.account.type == AccountType::Bank)
+            throw correctionRefusal("ACCOUNT_FORBIDDEN", 403);
+        d.assertPeriodOpen(d.today(), QStringLiteral("storno"));
+
+        DemoGateRequest gate;
+        gate.key = idempotencyKey;
+        gate.kind = QStringLiteral("money.storno");
+        gate.operation = QStringLiteral("money.storno");
+        gate.title = QStringLiteral("Storno: ") + r.number;
+        gate.gated = true;
+        gate.amount = r.amount;
+        gate.account = r.account;
+        gate.counterparty = r.counterparty;
+        gate.reason = why;
+        gate.details = QStringList{QStringLiteral("Turi: ") + r.operationLabel,
+                                   QStringLiteral("Sana: ") + r.date.date().toString(Qt::ISODate)};
+        gate.entityType = QStringLiteral("payments");
+        gate.entityKey = QString::number(r.id);
+        d.gate(gate);
+
+        const MoneyRecord &current = recordOrNotFound(d, id, QStringLiteral("Yozuv topilmadi"));
+        if (current.status == MoneyStatus::Reversed)
+            throw correctionRefusal("PAYMENT_ALREADY_REVERSED", 409);
+        if (current.account.type == AccountType::Cashbox)
+            d.cashChecks(current.account,
+                         current.direction == Direction::Inflow ? std::optional<Money>(current.amount)
+                                                                : std::nullopt,
+                         std::nullopt);
+        std::optional<MoneyRecord> reversal = d.ledger.reverse(id, why);
+        d.ledger.refreshAccounts();
+        return *reversal;
+    });
+}
+
+QCoro::Task<MoneyRecord> DemoMoneyApi::refund(RefundDraft draft, QString idempotencyKey)
+{
+    co_await demo().wait();
+    DemoFrame &d = demo();
+    co_return d.idempotent<MoneyRecord>(idempotencyKey, [&d, &draft, &idempotencyKey] {
+        const MoneyRecord &payment = recordOrNotFound(d, draft.paymentId, QStringLiteral("Yozuv topilmadi"));
+        // Only a standing payment gives money back: a reversed one has already been undone.
+        if (payment.operationType != OperationType::CustomerIn || payment.status != MoneyStatus::Posted)
+            throw correctionRefusal("PAYMENT_NOT_REFUNDABLE", 409);
+        requirePositive(draft.amount, "amount");
+        const Money refundable = payment.amount - refundedOf(d.ledger, payment.id);
+        if (draft.amount > refundable) {
+            Json details = Json::object();
+            details["refundable"] = refundable.toStdString();
+            throw ApiError(QStringLiteral("REFUND_EXCEEDS_PAYMENT"), QString(), 409, std::move(details));
+        }
+        if (draft.reason.trimmed().size() < 5)
+            throw correctionRefusal("REASON_REQUIRED", 422);
+        DemoFrame::checkTextLength(draft.reason, QStringLiteral("reason"));
+        const AccountRef account = d.knownAccount(draft.account);
+        d.dateChecks(draft.date);
+
+        DemoGateRequest gate;
+        gate.key = idempotencyKey;
+        gate.kind = QStringLiteral("money.large_out");
+        gate.operation = QStringLiteral("money.refund");
+        gate.title = QStringLiteral("Mijozga qaytarish — ") + payment.number;
+        gate.gated = true;
+        gate.amount = draft.amount;
+        gate.account = account;
+        gate.counterparty = payment.counterparty;
+        gate.reason = draft.reason;
+        d.gate(gate);
+
+        d.bankOutCheck(account, true);
+        d.cashChecks(account, draft.amount, draft.date);
+        PostingExtras extras;
+        extras.counterparty = payment.counterparty;
+        extras.links["refund_of_id"] = payment.id;
+        MoneyRecord posted = d.ledger.addRecord(account, draft.amount, draft.reason, draft.date,
+                                                OperationType::CustomerRefund, std::move(extras));
+        d.ledger.refreshAccounts();
+        return posted;
+    });
+}
+
+QCoro::Task<MoneyRecord> DemoMoneyApi::setMethod(qint64 id, PayMethod method)
+{
+    co_await demo().wait();
+    DemoFrame &d = demo();
+    const MoneyRecord &r = recordOrNotFound(d, id, QString());
+    if (r.method != PayMethod::Unset)
+        throw correctionRefusal("METHOD_LOCKED", 409,
+                                QStringLiteral("Usul faqat «Tanlanmagan» yozuvda o‘zgartiriladi"));
+    if (method != PayMethod::Cash && method != PayMethod::Card)
+        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QString(), 422, Json(),
+                       FieldErrors{{QStringLiteral("method"), {QStringLiteral("cash|card")}}});
+    co_return *d.ledger.setMethod(id, method);
+}
+
+QCoro::Task<Shift> DemoMoneyApi::approveShiftDiff(qint64 shiftId, std::optional<QString> comment,
+                                                  QString idempotencyKey)
+{
+    co_await demo().wait();
+    DemoFrame &d = demo();
+    co_return d.idempotent<Shift>(idempotencyKey, [&d, shiftId, &comment] {
+        d.require(QStringLiteral("accounting.cash.diff_approve"));
+        const auto it = std::find_if(d.ledger.shifts.begin(), d.ledger.shifts.end(),
+                                     [shiftId](const FakeShift &s) { return s.id == shiftId; });
+        if (it == d.ledger.shifts.end())
+            throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Smena topilmadi"), 404);
+        const AccountRef box = d.knownAccount(AccountRef{AccountType::Cashbox, it->boxId, QString()});
+        d.requireCashbox(box);
+        if (it->diffStatus == QStringLiteral("approved"))
+            throw correctionRefusal("DIFF_ALREADY_REVIEWED", 409);
+        if (it->diffStatus != QStringLiteral("pending"))
+            throw correctionRefusal("NO_DIFF", 409);
+        if (it->closedByUserId == d.currentUserId)
+            throw correctionRefusal("FOUR_EYES_SELF", 403,
+                                    QStringLiteral("Smenani yopgan xodim farqni oʻzi tasdiqlay olmaydi"));
+        const QString note = comment ? comment->trimmed() : QString();
+        DemoFrame::checkTextLength(note, QStringLiteral("comment"));
+
+        const Money diff = d.ledger.shiftModel(*it).diff.value_or(Money());
+        const bool surplus = diff.isPositive();
+        QString text = QStringLiteral("Smena farqi tasdiqlandi (#") + QString::number(shiftId) + u')';
+        if (!note.isEmpty())
+            text += QStringLiteral(": ") + note;
+        PostingExtras extras;
+        extras.category = surplus ? Ref{9001, QStringLiteral("Kassa ortiqchasi")}
+                                  : Ref{9002, QStringLiteral("Kassa kamomadi")};
+        extras.createdBy = d.me().name;
+        extras.links["category_code"] = surplus ? "cash_surplus" : "cash_shortage";
+        extras.links["source"] = "shift_diff";
+        extras.links["shift_id"] = shiftId;
+        if (const FakeShift *open = d.ledger.openShiftOf(box.id))
+            extras.cashShiftId = open->id;
+        const MoneyRecord posted =
+            d.ledger.addRecord(box, diff.abs(), text, d.today(),
+                               surplus ? OperationType::OtherIn : OperationType::OtherOut, std::move(extras));
+
+        // The shift list may not move under addRecord, but look the shift up again all the same.
+        FakeShift &shift = *std::find_if(d.ledger.shifts.begin(), d.ledger.shifts.end(),
+                                         [shiftId](const FakeShift &s) { return s.id == shiftId; });
+        shift.diffStatus = QStringLiteral("approved");
+        shift.reviewedBy = Ref{d.me().id, d.me().name};
+        shift.reviewTime = d.now();
+        shift.reviewComment = note;
+        shift.adjustmentId = posted.id;
+        d.ledger.refreshAccounts();
+        return d.ledger.shiftModel(shift);
+    });
+}
+
+QCoro::Task<std::vector<Json>> DemoMoneyApi::entryChanges(std::optional<QString> status)
+{
+    co_await demo().wait();
+    std::vector<Json> out;
+    for (const Json &change : demo().entryChanges)
+        if (!status || jr::s(jr::at(change, "status")) == *status)
+            out.push_back(change);
+    co_return out;
+}
+
+QCoro::Task<Json> DemoMoneyApi::requestEntryChange(QString action, qint64 entryId, QString entityType,
+                                                   std::optional<Json> payload, QString reason)
+{
+    Q_UNUSED(entityType);
+    co_await demo().wait();
+    DemoFrame &d = demo();
+    if (reason.trimmed().size() < 3)
+        throw ApiError(QStringLiteral("VALIDATION"), QStringLiteral("Sabab yozilsin"), 422, Json(),
+                       FieldErrors{{QStringLiteral("reason"), {QStringLiteral("Sabab yozilsin")}}});
+    DemoFrame::checkTextLength(reason, QStringLiteral("reason"));
+    DemoFrame::checkTextLength(action, QStringLiteral("action"), DemoFrame::kMaxName);
+    for (const Json &change : d.entryChanges)
+        if (jr::s(jr::at(change, "entity_type")) == u"payments" &&
+            jr::i(jr::at(change, "entity_id")) == entryId && jr::s(jr::at(change, "status")) == u"pending")
+            throw ApiError(QStringLiteral("CHANGE_REQUEST_PENDING"),
+                           QStringLiteral("Bu yozuv bo‘yicha so‘rov allaqachon kutmoqda"), 409);
+
+    const MoneyRecord *r = d.record(entryId);
+    Json change = Json::object();
+    change["id"] = 900 + qint64(d.entryChanges.size());
+    change["entity_type"] = "payments";
+    change["entity_id"] = entryId;
+    change["action"] = action.toStdString();
+    change["payload"] = payload && payload->is_object() ? *payload : Json();
+    change["reason"] = reason.toStdString();
+    change["status"] = "pending";
+    change["requested_by_name"] = d.ledger.cashierName().toStdString();
+    change["creator_name"] = r ? r->createdBy.toStdString() : std::string();
+    change["created_at"] = d.bootTime.toString(Qt::ISODate).toStdString();
+    if (r) {
+        Json entity = Json::object();
+        entity["number"] = r->number.toStdString();
+        entity["amount"] = r->amount.toDouble();
+        entity["direction"] = code(r->direction).toStdString();
+        entity["comment"] = r->comment.toStdString();
+        change["entity"] = std::move(entity);
+    } else {
+        change["entity"] = Json();
+    }
+    d.entryChanges.insert(d.entryChanges.begin(), change);
+    co_return change;
+}
+
+QCoro::Task<Paged<DraftInfo>> DemoMoneyApi::drafts(QString kind, int limit)
+{
+    Q_UNUSED(kind);
+    Q_UNUSED(limit);
+    co_await demo().wait();
+    const DemoFrame &d = demo();
+    std::vector<DraftInfo> rows;
+    for (const auto &[id, draft] : d.drafts)
+        if (draft.kind == u"money")
+            rows.push_back(draft);
+    std::stable_sort(rows.begin(), rows.end(), [](const DraftInfo &a, const DraftInfo &b) {
+        return b.updatedAt.value_or(QDateTime()) < a.updatedAt.value_or(QDateTime());
+    });
+    co_return d.paginate(rows, ListQuery(1, 50));
+}
+
+QCoro::Task<DraftInfo> DemoMoneyApi::draft(QString id)
+{
+    co_await demo().wait();
+    const auto it = demo().drafts.find(id);
+    if (it == demo().drafts.end())
+        throw draftNotFound();
+    co_return it->second;
+}
+
+QCoro::Task<DraftInfo> DemoMoneyApi::createDraft(std::optional<Money> amount, QString idempotencyKey,
+                                                 QString kind, Json payload, QString title)
+{
+    Q_UNUSED(kind);
+    co_await demo().wait();
+    DemoFrame &d = demo();
+    DemoFrame::checkTextLength(title, QStringLiteral("title"));
+    const QDateTime now = d.now();
+    DraftInfo draft;
+    draft.id =
+        QStringLiteral("d") + QString::number(++d.nextDraftId) + u'-' + QString::number(epochMicros(now));
+    draft.kind = QStringLiteral("money");
+    draft.title = title;
+    draft.amount = amount;
+    draft.version = 1;
+    draft.idempotencyKey = idempotencyKey;
+    draft.createdAt = now;
+    draft.updatedAt = now;
+    draft.payload = std::move(payload);
+    d.drafts[draft.id] = draft;
+    co_return draft;
+}
+
+QCoro::Task<DraftInfo> DemoMoneyApi::updateDraft(QString id, std::optional<Money> amount,
+                                                 QString idempotencyKey, Json payload, QString title,
+                                                 qint64 version)
+{
+    co_await demo().wait();
+    DemoFrame &d = demo();
+    const auto it = d.drafts.find(id);
+    if (it == d.drafts.end())
+        throw draftNotFound();
+    if (it->second.version != version)
+        throw staleDraft();
+    DemoFrame::checkTextLength(title, QStringLiteral("title"));
+    DraftInfo next = it->second;
+    next.title = title;
+    if (amount)
+        next.amount = amount;
+    next.version = version + 1;
+    next.idempotencyKey = idempotencyKey;
+    next.updatedAt = d.now();
+    next.payload = std::move(payload);
+    it->second = next;
+    co_return next;
+}
+
+QCoro::Task<void> DemoMoneyApi::deleteDraft(QString id, std::optional<qint64> version)
+{
+    co_await demo().wait();
+    DemoFrame &d = demo();
+    const auto it = d.drafts.find(id);
+    if (it == d.drafts.end())
+        co_return;
+    if (version && *version != it->second.version)
+        throw staleDraft();
+    d.drafts.erase(it);
+}
+
+QCoro::Task<CommandStatus> DemoSessionApi::commandStatus(QString idempotencyKey)
+{
+    co_await demo().wait();
+    const DemoFrame &d = demo();
+    CommandStatus status;
+    if (d.approvalFor) {
+        if (const std::optional<PendingApproval> waiting = d.approvalFor(idempotencyKey)) {
+            status.succeeded = true;
+            status.responseStatus = 202;
+            Json data = Json::object();
+            data["status"] = "pending_approval";
+            data["approval_id"] = waiting->id;
+            data["approval"] = waiting->approval;
+            status.data = std::move(data);
+            co_return status;
+        }
+    }
+    status.succeeded = d.knowsKey(idempotencyKey);
+    co_return status;
+}
+
+} // namespace orv

@@ -1,0 +1,434 @@
+// The demo server's expenses register and salary advances.
+
+#include "api/demo/demo_frame.h"
+#include "api/demo/demo_money_api.h"
+#include "api/demo/demo_payroll_api.h"
+#include "api/models/expenses.h"
+#include "api/models/money_drafts.h"
+#include "api/models/money_record.h"
+#include "api/models/payroll.h"
+#include "api/models/status_enums.h"
+#include "money/format.h"
+
+#include <algorithm>
+
+namespace orv {
+
+namespace {
+
+ApiError expenseRefusal(const char *code, int status, const QString &message = {})
+{
+    return ApiError(QString::fromLatin1(code), message, status);
+}
+
+ApiError amountFieldRefusal(const char *code, const QString &text)
+{
+    return ApiError(QString::fromLatin1(code), QString(), 409, Json(),
+                    FieldErrors{{QStringLiteral("amount"), {text}}});
+}
+
+ApiError expenseNotFound(const char *field, const QString &message)
+{
+    std::optional<FieldErrors> fields;
+    if (field)
+        fields = FieldErrors{{QString::fromLatin1(field), {message}}};
+    return ApiError(QStringLiteral("NOT_FOUND"), message, 404, Json(), std::move(fields));
+}
+
+void requirePositiveAmount(const Money &amount)
+{
+    if (!amount.isPositive())
+        throw ApiError(QStringLiteral("INVALID_AMOUNT"), QString(), 422);
+}
+
+void requireRegisterDate(const QDate &date, const char *field = "date")
+{
+    if (!date.isValid())
+        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Sanani kiriting"), 422, Json(),
+                       FieldErrors{{QString::fromLatin1(field), {QStringLiteral("Sana majburiy")}}});
+}
+
+std::optional<QString> registerFilter(const ListQuery &query, const char *key)
+{
+    const QString *value = query.filters.find(QString::fromLatin1(key));
+    if (!value || value->isEmpty())
+        return std::nullopt;
+    return *value;
+}
+
+FakeExpense *demoExpenseById(FakeData &books, qint64 id)
+{
+    for (FakeExpense &e : books.expenses)
+        if (e.id == id)
+            return &e;
+    return nullptr;
+}
+
+FakeAdvance *demoAdvanceById(FakeData &books, qint64 id)
+{
+    for (FakeAdvance &a : books.advances)
+        if (a.id == id)
+            return &a;
+    return nullptr;
+}
+
+Expense expenseModel(const FakeData &books, const FakeExpense &e)
+{
+    Expense out;
+    out.id = e.id;
+    const Category *category = books.category(e.catId);
+    out.category = Ref{e.catId, category ? category->name : QString()};
+    out.amount = e.total;
+    out.paid = e.paid;
+    out.remaining = e.remaining();
+    out.paymentStatus = settleStatusOf(e.total, e.paid);
+    out.date = DemoFrame::midnight(e.date);
+    if (e.due.isValid())
+        out.dueDate = DemoFrame::midnight(e.due);
+    if (e.suppId != 0) {
+        const Counterparty *s = books.supplier(e.suppId);
+        out.supplier = Ref{e.suppId, s ? s->name : QString()};
+    }
+    out.description = e.text;
+    out.status = e.remaining().isZero() ? QStringLiteral("paid") : QStringLiteral("approved");
+    out.payable = e.remaining().isPositive();
+    return out;
+}
+
+Advance advanceModel(const FakeData &books, const FakeAdvance &a)
+{
+    Advance out;
+    out.id = a.id;
+    const EmployeeRef *e = books.employee(a.empId);
+    out.user = Ref{a.empId, e ? e->name : QString()};
+    out.periodYear = a.year;
+    out.periodMonth = a.month;
+    out.amount = a.total;
+    out.allocated = a.deducted;
+    out.returned = a.returned;
+    out.open = a.open();
+    out.date = DemoFrame::midnight(a.date);
+    out.method = a.account.type == AccountType::Cashbox ? PayMethod::Cash : PayMethod::Card;
+    out.account = a.account;
+    out.status = a.status;
+    out.createdBy = a.createdBy;
+    return out;
+}
+
+CounterpartyRef employeeParty(const FakeData &books, qint64 employeeId)
+{
+    const EmployeeRef *e = books.employee(employeeId);
+    return CounterpartyRef{CounterpartyType::Employee, employeeId, e ? e->name : QString(), std::nullopt};
+}
+
+} // namespace
+
+QCoro::Task<Paged<Expense>> DemoMoneyApi::expenses(ListQuery query)
+{
+    co_await demo().waitFor(QStringLiteral("expenses"));
+    const DemoFrame &d = demo();
+    const std::vector<QString> statuses = DemoFrame::csv(registerFilter(query, "payment_status"));
+    const std::optional<QString> category = registerFilter(query, "expense_category_id");
+    std::vector<Expense> rows;
+    for (const FakeExpense &e : d.ledger.expenses) {
+        Expense row = expenseModel(d.ledger, e);
+        if (!DemoFrame::inRange(e.date, query.from, query.to))
+            continue;
+        if (!statuses.empty() &&
+            std::find(statuses.begin(), statuses.end(), code(row.paymentStatus)) == statuses.end())
+            continue;
+        if (category && *category != QString::number(e.catId))
+            continue;
+        const QStringList texts{row.number(), row.category.name,
+                                row.supplier ? row.supplier->name : QString(), e.text};
+        if (!DemoFrame::match(query.search, texts, {e.total}))
+            continue;
+        rows.push_back(std::move(row));
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Expense &a, const Expense &b) { return b.date < a.date; });
+    const auto totals = [](const std::vector<Expense> &list) {
+        Money amount, paid, remaining;
+        for (const Expense &e : list) {
+            amount += e.amount;
+            paid += e.paid;
+            remaining += e.remaining;
+        }
+        return OrderedMap<Money>{{QStringLiteral("amount"), amount},
+                                 {QStringLiteral("paid"), paid},
+                                 {QStringLiteral("remaining"), remaining}};
+    };
+    co_return d.paginate(rows, query, {}, totals);
+}
+
+QCoro::Task<Expense> DemoMoneyApi::createExpense(ExpenseDraft draft, QString idempotencyKey)
+{
+    co_await demo().wait();
+    DemoFrame &d = demo();
+    co_return d.idempotent<Expense>(idempotencyKey, [&d, &draft] {
+        requirePositiveAmount(draft.amount);
+        requireRegisterDate(draft.date);
+        if (draft.dueDate && !draft.dueDate->isValid())
+            requireRegisterDate(*draft.dueDate, "due_date");
+        // An expense of a category or supplier the books do not hold could never be shown or paid.
+        if (!d.ledger.category(draft.expenseCategoryId))
+            throw expenseNotFound("expense_category_id", QStringLiteral("Modda topilmadi"));
+        if (draft.supplierId && !d.ledger.supplier(*draft.supplierId))
+            throw expenseNotFound("supplier_id", QStringLiteral("Taʼminotchi topilmadi"));
+        DemoFrame::checkTextLength(draft.description, QStringLiteral("description"));
+        FakeExpense e;
+        e.id = d.ledger.nextExpenseId();
+        e.date = draft.date;
+        e.catId = draft.expenseCategoryId;
+        e.total = draft.amount;
+        e.suppId = draft.supplierId.value_or(0);
+        e.due = draft.dueDate.value_or(QDate());
+        e.text = draft.description;
+        e.paid = Money();
+        e.status = QStringLiteral("approved");
+        d.ledger.expenses.push_back(e);
+        return expenseModel(d.ledger, e);
+    });
+}
+
+QCoro::Task<MoneyRecord> DemoMoneyApi::payExpense(qint64 id, PayDraft draft, QString idempotencyKey)
+{
+    co_await demo().wait();
+    DemoFrame &d = demo();
+    co_return d.idempotent<MoneyRecord>(idempotencyKey, [&d, id, &draft, &idempotencyKey] {
+        FakeData &books = d.ledger;
+        const FakeExpense *found = demoExpenseById(books, id);
+        if (!found)
+            throw expenseNotFound(nullptr, QStringLiteral("Xarajat topilmadi"));
+        if (found->remaining().isZero())
+            throw expenseRefusal("EXPENSE_ALREADY_PAID", 409);
+        // A payment of nothing or less would take money off the bill and put it into the account.
+        if (!draft.amount.isPositive())
+            throw ApiError(QStringLiteral("INVALID_AMOUNT"), QString(), 422, Json(),
+                           FieldErrors{{QStringLiteral("amount"), {QStringLiteral("Summa musbat boʻlsin")}}});
+        if (draft.amount > found->remaining())
+            throw amountFieldRefusal("EXPENSE_OVERPAYMENT", QStringLiteral("Summa qoldiqdan oshmasin"));
+        requireRegisterDate(draft.date);
+        d.assertPeriodOpen(draft.date, QStringLiteral("expense"));
+        const AccountRef account = d.knownAccount(draft.account);
+        DemoFrame::checkTextLength(draft.comment, QStringLiteral("comment"));
+        const Category *category = books.category(found->catId);
+        const QString categoryName = category ? category->name : QString();
+
+        DemoGateRequest gate;
+        gate.key = idempotencyKey;
+        gate.kind = QStringLiteral("money.large_out");
+        gate.operation = QStringLiteral("money.create");
+        gate.title = QStringLiteral("Xarajat — ") + categoryName;
+        gate.gated = true;
+        gate.amount = draft.amount;
+        gate.account = account;
+        gate.reason = found->text;
+        d.gate(gate);
+
+        d.bankOutCheck(account, true);
+        d.cashChecks(account, draft.amount, draft.date);
+        FakeExpense &e = *demoExpenseById(books, id);
+        if (draft.amount > e.total - e.paid)
+            throw expenseRefusal("EXPENSE_OVERPAYMENT", 409);
+        PostingExtras extras;
+        if (e.suppId != 0)
+            if (const Counterparty *s = books.supplier(e.suppId))
+                extras.counterparty = s->ref();
+        extras.category = Ref{e.catId, categoryName};
+        extras.links["expense_id"] = e.id;
+        const QString comment = draft.comment.isEmpty() ? QStringLiteral("XAR-") + QString::number(e.id) +
+                                                              QStringLiteral(" · ") + e.text
+                                                        : draft.comment;
+        MoneyRecord posted = books.addRecord(account, draft.amount, comment, draft.date,
+                                             OperationType::ExpenseOut, std::move(extras));
+        demoExpenseById(books, id)->paid += draft.amount;
+        books.refreshAccounts();
+        return posted;
+    });
+}
+
+QCoro::Task<Paged<Advance>> DemoPayrollApi::advances(ListQuery query)
+{
+    co_await demo().wait();
+    const DemoFrame &d = demo();
+    const std::vector<QString> statuses = DemoFrame::csv(registerFilter(query, "status"));
+    const std::optional<QString> userId = registerFilter(query, "user_id");
+    const std::optional<QString> period = registerFilter(query, "period_month");
+    std::vector<Advance> rows;
+    for (auto it = d.ledger.advances.rbegin(); it != d.ledger.advances.rend(); ++it) {
+        const FakeAdvance &a = *it;
+        if (!DemoFrame::inRange(a.date, query.from, query.to))
+            continue;
+        if (!statuses.empty() && std::find(statuses.begin(), statuses.end(), a.status) == statuses.end())
+            continue;
+        if (userId && *userId != QString::number(a.empId))
+            continue;
+        if (period && *period != Fmt::isoMonth(a.year, a.month))
+            continue;
+        Advance row = advanceModel(d.ledger, a);
+        if (!DemoFrame::match(query.search, {row.number(), row.user.name, a.createdBy}, {a.total}))
+            continue;
+        rows.push_back(std::move(row));
+    }
+    const auto totals = [](const std::vector<Advance> &list) {
+        Money amount, allocated, open;
+        for (const Advance &a : list) {
+            amount += a.amount;
+            allocated += a.allocated;
+            open += a.open;
+        }
+        return OrderedMap<Money>{{QStringLiteral("amount"), amount},
+                                 {QStringLiteral("allocated"), allocated},
+                                 {QStringLiteral("open"), open}};
+    };
+    co_return d.paginate(rows, query, {}, totals);
+}
+
+QCoro::Task<Advance> DemoPayrollApi::giveAdvance(AdvanceDraft draft, QString idempotencyKey)
+{
+    co_await demo().wait();
+    DemoFrame &d = demo();
+    co_return d.idempotent<Advance>(idempotencyKey, [&d, &draft, &idempotencyKey] {
+        FakeData &books = d.ledger;
+        requirePositiveAmount(draft.amount);
+        requireRegisterDate(draft.date);
+        if (draft.periodMonth < 1 || draft.periodMonth > 12 || draft.periodYear < 2000 ||
+            draft.periodYear > 9999)
+            throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Davrni tanlang"), 422, Json(),
+                           FieldErrors{{QStringLiteral("period_month"), {QStringLiteral("Oy notoʻgʻri")}}});
+        if (const std::optional<PayWindow> &window = d.settings.advanceWindow; window && window->enforced) {
+            const int day = draft.date.day();
+            if (day < window->from || day > window->to)
+                throw expenseRefusal("ADVANCE_WINDOW_CLOSED", 409,
+                                     QStringLiteral("Avans faqat ") + window->label() +
+                                         QStringLiteral(" oralig‘ida beriladi"));
+        }
+        d.assertPeriodOpen(draft.date, QStringLiteral("advance"));
+        const EmployeeRef *employee = books.employee(draft.userId);
+        if (!employee)
+            throw expenseNotFound("user_id", QStringLiteral("Xodim topilmadi"));
+        if (employee->status != u"active")
+            throw expenseRefusal("EMPLOYEE_INACTIVE", 409);
+        const AccountRef account = d.knownAccount(draft.account);
+        DemoFrame::checkTextLength(draft.comment, QStringLiteral("comment"));
+
+        DemoGateRequest gate;
+        gate.key = idempotencyKey;
+        gate.kind = QStringLiteral("money.large_out");
+        gate.operation = QStringLiteral("payroll.advance");
+        gate.title = QStringLiteral("Avans — ") + FakeData::monthName(draft.periodMonth);
+        gate.gated = true;
+        gate.amount = draft.amount;
+        gate.salaryAmount = true;
+        gate.account = account;
+        gate.counterparty = employeeParty(books, employee->id);
+        d.gate(gate);
+
+        d.bankOutCheck(account, true);
+        d.cashChecks(account, draft.amount, draft.date);
+        const PayMethod method = DemoFrame::methodFor(account, draft.method);
+
+        FakeAdvance a;
+        a.id = qint64(books.advances.size()) + 40;
+        a.empId = draft.userId;
+        a.date = draft.date;
+        a.total = draft.amount;
+        a.account = account;
+        a.year = draft.periodYear;
+        a.month = draft.periodMonth;
+        a.createdBy = books.accountantName();
+        PostingExtras extras;
+        extras.counterparty = employeeParty(books, draft.userId);
+        extras.links["salary_advance_id"] = a.id;
+        extras.method = method;
+        extras.createdBy = d.me().name;
+        const QString comment = draft.comment.isEmpty()
+                                    ? FakeData::monthName(draft.periodMonth) + QStringLiteral(" avansi")
+                                    : draft.comment;
+        const MoneyRecord posted = books.addRecord(account, draft.amount, comment, draft.date,
+                                                   OperationType::AdvanceOut, std::move(extras));
+        a.payRecordId = posted.id;
+        books.advances.push_back(a);
+        books.refreshAccounts();
+        return advanceModel(books, a);
+    });
+}
+
+QCoro::Task<Advance> DemoPayrollApi::returnAdvance(qint64 advanceId, PayDraft draft, QString idempotencyKey)
+{
+    co_await demo().wait();
+    DemoFrame &d = demo();
+    co_return d.idempotent<Advance>(idempotencyKey, [&d, advanceId, &draft] {
+        FakeData &books = d.ledger;
+        const FakeAdvance *found = demoAdvanceById(books, advanceId);
+        if (!found)
+            throw expenseNotFound(nullptr, QStringLiteral("Avans topilmadi"));
+        // A voided advance came back whole with its reversal; nothing more can come back.
+        if (found->status == u"voided")
+            throw expenseRefusal("PAYMENT_ALREADY_REVERSED", 409);
+        if (!draft.amount.isPositive())
+            throw ApiError(QStringLiteral("INVALID_AMOUNT"), QString(), 422, Json(),
+                           FieldErrors{{QStringLiteral("amount"), {QStringLiteral("Summa musbat boʻlsin")}}});
+        if (draft.amount > found->open())
+            throw amountFieldRefusal("RETURN_EXCEEDS_OPEN", QStringLiteral("Ochiq avansdan oshmasin"));
+        requireRegisterDate(draft.date);
+        const AccountRef account = d.knownAccount(draft.account);
+        DemoFrame::checkTextLength(draft.comment, QStringLiteral("comment"));
+        d.cashChecks(account, std::nullopt, draft.date);
+        const PayMethod method = DemoFrame::methodFor(account, draft.method);
+
+        PostingExtras extras;
+        extras.counterparty = employeeParty(books, found->empId);
+        extras.links["salary_advance_id"] = found->id;
+        extras.method = method;
+        extras.createdBy = d.me().name;
+        const QString comment =
+            draft.comment.isEmpty()
+                ? QStringLiteral("AVN-") + QString::number(found->id) + QStringLiteral(" qaytarildi")
+                : draft.comment;
+        books.addRecord(account, draft.amount, comment, draft.date, OperationType::AdvanceReturnIn,
+                        std::move(extras));
+        FakeAdvance &a = *demoAdvanceById(books, advanceId);
+        a.returned += draft.amount;
+        books.refreshAccounts();
+        return advanceModel(books, a);
+    });
+}
+
+QCoro::Task<Advance> DemoPayrollApi::voidAdvance(qint64 advanceId, QString idempotencyKey, QString reason)
+{
+    co_await demo().wait();
+    DemoFrame &d = demo();
+    co_return d.idempotent<Advance>(idempotencyKey, [&d, advanceId, &reason] {
+        FakeData &books = d.ledger;
+        const FakeAdvance *found = demoAdvanceById(books, advanceId);
+        if (!found)
+            throw expenseNotFound(nullptr, QStringLiteral("Avans topilmadi"));
+        if (found->status == u"voided")
+            throw expenseRefusal("PAYMENT_ALREADY_REVERSED", 409);
+        const bool returned =
+            std::any_of(books.records().begin(), books.records().end(), [advanceId](const MoneyRecord &r) {
+                return r.operationType == OperationType::AdvanceReturnIn && r.status == MoneyStatus::Posted &&
+                       r.link("salary_advance_id") == advanceId;
+            });
+        if (returned)
+            throw expenseRefusal("ADVANCE_HAS_RETURNS", 409,
+                                 QStringLiteral("Avansning bir qismi qaytarilgan — bekor qilib boʻlmaydi"));
+        DemoFrame::checkTextLength(reason, QStringLiteral("reason"));
+        const MoneyRecord *paid = found->payRecordId ? d.record(*found->payRecordId) : nullptr;
+        if (!paid)
+            throw expenseNotFound(nullptr, QStringLiteral("Yozuv topilmadi"));
+        // Reversing the payment twice would put the money back twice.
+        if (paid->status != MoneyStatus::Posted)
+            throw expenseRefusal("PAYMENT_ALREADY_REVERSED", 409);
+        if (paid->account.type == AccountType::Cashbox)
+            d.cashChecks(paid->account, std::nullopt, std::nullopt);
+        books.reverse(paid->id, reason);
+        demoAdvanceById(books, advanceId)->status = QStringLiteral("voided");
+        books.refreshAccounts();
+        return advanceModel(books, *demoAdvanceById(books, advanceId));
+    });
+}
+
+} // namespace orv

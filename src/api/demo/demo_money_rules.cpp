@@ -1,0 +1,248 @@
+// The money rules of the demo server that every write moving money runs before its first change
+// (month lock, dates, cash, bank outflows, methods, the approval gate) and the journal filter that the
+// journal, its exports and the search share.
+
+#include "api/demo/demo_frame.h"
+
+#include "api/models/money_record.h"
+#include "money/format.h"
+
+#include <algorithm>
+
+namespace orv {
+
+namespace {
+
+bool journalFilterSet(const std::optional<QString> &value)
+{
+    return value && !value->isEmpty();
+}
+
+std::optional<QString> journalFilter(const ListQuery &query, const char *key)
+{
+    const QString *value = query.filters.find(QString::fromLatin1(key));
+    if (!value || value->isEmpty())
+        return std::nullopt;
+    return *value;
+}
+
+bool journalListHas(const std::vector<QString> &list, const QString &wire)
+{
+    return std::find(list.begin(), list.end(), wire) != list.end();
+}
+
+} // namespace
+
+void DemoFrame::assertPeriodOpen(const QDate &date, const QString &what) const
+{
+    if (!monthLockedUntil || date > *monthLockedUntil)
+        return;
+    const QString until = monthLockedUntil->toString(Qt::ISODate);
+    Json details = Json::object();
+    details["locked_until"] = until.toStdString();
+    details["date"] = date.toString(Qt::ISODate).toStdString();
+    details["what"] = what.toStdString();
+    throw ApiError(QStringLiteral("PERIOD_LOCKED"),
+                   QStringLiteral("Davr ") + until +
+                       QStringLiteral(" gacha yopilgan (oy qulfi) — bu sanaga yozib boʻlmaydi"),
+                   409, std::move(details));
+}
+
+void DemoFrame::dateChecks(const QDate &date) const
+{
+    if (!date.isValid())
+        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Sanani kiriting"), 422, Json(),
+                       FieldErrors{{QStringLiteral("date"), {QStringLiteral("Sana majburiy")}}});
+    assertPeriodOpen(date, QStringLiteral("payment"));
+    if (date > today())
+        throw ApiError(QStringLiteral("DATE_IN_FUTURE"), QString(), 422, Json(),
+                       FieldErrors{{QStringLiteral("date"), {QStringLiteral("Kelajakdagi sana")}}});
+    if (settings.startDateLocked && settings.startDate && date < settings.startDate->date())
+        throw ApiError(
+            QStringLiteral("DATE_BEFORE_GO_LIVE"),
+            QStringLiteral("Sana boshlangʻich qoldiq sanasidan (") + Fmt::date(*settings.startDate) +
+                QStringLiteral(") oldin boʻlmaydi"),
+            422, Json(),
+            FieldErrors{{QStringLiteral("date"), {QStringLiteral("Boshlangʻich qoldiq sanasidan oldin")}}});
+}
+
+void DemoFrame::cashChecks(const AccountRef &account, const std::optional<Money> &out,
+                           const std::optional<QDate> &date) const
+{
+    if (account.type != AccountType::Cashbox)
+        return;
+    requireCashbox(account);
+    if (!ledger.openShiftOf(account.id))
+        throw ApiError(QStringLiteral("SHIFT_REQUIRED"), QStringLiteral("Kassada ochiq smena yoʻq"), 409);
+    if (date && *date != today())
+        throw ApiError(
+            QStringLiteral("CASH_DATE_NOT_TODAY"), QString(), 422, Json(),
+            FieldErrors{{QStringLiteral("date"), {QStringLiteral("Naqd yozuv faqat bugungi sana bilan")}}});
+    if (out) {
+        const Money balance = ledger.balanceOf(account);
+        if (balance < *out) {
+            Json details = Json::object();
+            details["balance"] = balance.toStdString();
+            details["requested"] = out->toStdString();
+            throw ApiError(
+                QStringLiteral("INSUFFICIENT_FUNDS"),
+                QStringLiteral("Kassada yetarli pul yoʻq: qoldiq ") + Fmt::amount(balance) +
+                    QStringLiteral(", soʻralgan ") + Fmt::amount(*out),
+                409, std::move(details),
+                FieldErrors{{QStringLiteral("amount"), {QStringLiteral("Kassada yetarli pul yoʻq")}}});
+        }
+    }
+}
+
+void DemoFrame::bankOutCheck(const AccountRef &account, bool out) const
+{
+    if (out && account.type == AccountType::Bank && restricted())
+        throw ApiError(QStringLiteral("ACCOUNT_FORBIDDEN"),
+                       QStringLiteral("Kassir bank hisobidan chiqim qila olmaydi"), 403);
+}
+
+PayMethod DemoFrame::methodFor(const AccountRef &account, std::optional<PayMethod> method)
+{
+    const bool cashbox = account.type == AccountType::Cashbox;
+    if (!method)
+        return cashbox ? PayMethod::Cash : PayMethod::Bank;
+    const bool fits =
+        cashbox ? *method == PayMethod::Cash
+                : (*method == PayMethod::Bank || *method == PayMethod::Card || *method == PayMethod::Click);
+    if (!fits)
+        throw ApiError(QStringLiteral("METHOD_ACCOUNT_MISMATCH"),
+                       QStringLiteral("Bu hisob uchun toʻlov usuli mos emas"), 422, Json(),
+                       FieldErrors{{QStringLiteral("method"), {QStringLiteral("Usul hisobga mos emas")}}});
+    return *method;
+}
+
+void DemoFrame::gate(const DemoGateRequest &request) const
+{
+    if (!approvalFor)
+        return;
+    if (std::optional<PendingApproval> waiting = approvalFor(request.key))
+        throw *waiting;
+}
+
+const MoneyRecord *DemoFrame::record(qint64 id) const
+{
+    for (const MoneyRecord &r : ledger.records())
+        if (r.id == id)
+            return &r;
+    return nullptr;
+}
+
+AccountRef DemoFrame::knownAccount(const AccountRef &account) const
+{
+    requireAccount(account);
+    for (const AccountRef &ref : ledger.accountRefs())
+        if (ref == account)
+            return ref;
+    return account;
+}
+
+std::vector<MoneyRecord> DemoFrame::moneyFiltered(const ListQuery &query) const
+{
+    const bool limited = restricted();
+    const std::set<qint64> mine = limited ? myCashboxes() : std::set<qint64>();
+    const QString myName = me().name;
+
+    const std::optional<QString> direction = journalFilter(query, "direction");
+    const std::vector<QString> statuses = csv(journalFilter(query, "status"));
+    const std::optional<QString> account = journalFilter(query, "account");
+    const std::vector<QString> types = csv(journalFilter(query, "operation_type"));
+    const bool noInternal = journalFilter(query, "internal") == QStringLiteral("exclude");
+    const std::vector<QString> methods = csv(journalFilter(query, "method"));
+    std::optional<QString> categoryId = journalFilter(query, "category_id");
+    if (!categoryId)
+        categoryId = journalFilter(query, "expense_category_id");
+    const std::optional<QString> customerId = journalFilter(query, "customer_id");
+    const std::optional<QString> orderId = journalFilter(query, "order_id");
+    const std::optional<QString> supplierId = journalFilter(query, "supplier_id");
+    const std::optional<QString> employeeId = journalFilter(query, "employee_id");
+
+    const auto partyIs = [](const MoneyRecord &r, CounterpartyType type, const QString &id) {
+        return r.counterparty && r.counterparty->type == type && r.counterparty->id &&
+               QString::number(*r.counterparty->id) == id;
+    };
+
+    std::vector<MoneyRecord> out;
+    for (const MoneyRecord &r : ledger.records()) {
+        if (limited) {
+            if (r.account.type == AccountType::Cashbox ? !mine.count(r.account.id) : r.createdBy != myName)
+                continue;
+        }
+        if (!inRange(r.date.date(), query.from, query.to))
+            continue;
+        if (direction && *direction != code(r.direction))
+            continue;
+        if (!statuses.empty() && !journalListHas(statuses, code(r.status)))
+            continue;
+        if (journalFilterSet(account)) {
+            if (*account == u"cashbox" || *account == u"bank") {
+                if (*account != code(r.account.type))
+                    continue;
+            } else if (*account != r.account.key()) {
+                continue;
+            }
+        }
+        if (!types.empty() && !journalListHas(types, code(r.operationType)))
+            continue;
+        if (noInternal &&
+            (r.operationType == OperationType::TransferIn || r.operationType == OperationType::TransferOut))
+            continue;
+        if (!methods.empty() && !journalListHas(methods, code(r.method)))
+            continue;
+        if (categoryId && !(r.category && QString::number(r.category->id) == *categoryId))
+            continue;
+        if (customerId && !partyIs(r, CounterpartyType::Customer, *customerId))
+            continue;
+        if (orderId &&
+            std::none_of(r.allocations.begin(), r.allocations.end(),
+                         [&orderId](const Allocation &a) { return QString::number(a.orderId) == *orderId; }))
+            continue;
+        if (supplierId && !partyIs(r, CounterpartyType::Supplier, *supplierId))
+            continue;
+        if (employeeId && !partyIs(r, CounterpartyType::Employee, *employeeId))
+            continue;
+        const QStringList texts{r.number,
+                                r.counterparty ? r.counterparty->name : QString(),
+                                r.category ? r.category->name : QString(),
+                                r.comment,
+                                r.account.name,
+                                r.operationLabel};
+        if (!match(query.search, texts, {r.amount}))
+            continue;
+        out.push_back(r);
+    }
+
+    const QString sort = query.sort.value_or(QString());
+    const auto when = [](const MoneyRecord &r) { return r.paidAt.value_or(r.date); };
+    if (sort == u"date")
+        std::stable_sort(out.begin(), out.end(),
+                         [&when](const MoneyRecord &a, const MoneyRecord &b) { return when(a) < when(b); });
+    else if (sort == u"amount")
+        std::stable_sort(out.begin(), out.end(), [](const MoneyRecord &a, const MoneyRecord &b) {
+            return a.amount.abs() < b.amount.abs();
+        });
+    else if (sort == u"-amount")
+        std::stable_sort(out.begin(), out.end(), [](const MoneyRecord &a, const MoneyRecord &b) {
+            return b.amount.abs() < a.amount.abs();
+        });
+    else
+        std::stable_sort(out.begin(), out.end(),
+                         [&when](const MoneyRecord &a, const MoneyRecord &b) { return when(b) < when(a); });
+    return out;
+}
+
+OrderedMap<Money> DemoFrame::moneyTotals(const std::vector<MoneyRecord> &records)
+{
+    Money in;
+    Money out;
+    for (const MoneyRecord &r : records)
+        (r.direction == Direction::Inflow ? in : out) += r.amount;
+    return OrderedMap<Money>{
+        {QStringLiteral("in"), in}, {QStringLiteral("out"), out}, {QStringLiteral("net"), in - out}};
+}
+
+} // namespace orv

@@ -1,0 +1,425 @@
+// Corrections of posted money and the writes beside a posting: storno, refunds, transfers, owner
+// money, the method of an entry, shift differences, change requests, drafts and command status.
+#include "api/models/accounts.h"
+#include "api/models/expenses.h"
+#include "api/models/money_drafts.h"
+#include "api/models/session.h"
+#include "demo_fixture.h"
+#include "money/format.h"
+
+#include <QUuid>
+
+namespace corrections_test {
+
+using namespace orv;
+using namespace orv::test;
+
+class DemoCorrections : public DemoTest
+{
+protected:
+    void SetUp() override { signIn(QStringLiteral("zevardor")); }
+
+    const QDate today{2026, 3, 18};
+
+    static QString key() { return QUuid::createUuid().toString(); }
+
+    MoneyRecord income(const AccountRef &account, const Money &amount,
+                       OperationType type = OperationType::OtherIn)
+    {
+        MoneyDraft d;
+        d.operationType = type;
+        d.account = account;
+        d.method = account.type == AccountType::Cashbox ? PayMethod::Cash : PayMethod::Bank;
+        d.amount = amount;
+        d.date = today;
+        if (type == OperationType::CustomerIn)
+            d.customerId = ledger().customers.front().id;
+        else
+            d.expenseCategoryId = ledger().cat(QStringLiteral("Ijaradan tushum"))->id;
+        return awaitTask(api.createMoney(d, key()));
+    }
+
+    MoneyRecord expense(const AccountRef &account, const Money &amount)
+    {
+        MoneyDraft d;
+        d.operationType = OperationType::ExpenseOut;
+        d.account = account;
+        d.method = account.type == AccountType::Cashbox ? PayMethod::Cash : PayMethod::Bank;
+        d.amount = amount;
+        d.date = today;
+        d.expenseCategoryId = ledger().cat(QStringLiteral("Elektr"))->id;
+        return awaitTask(api.createMoney(d, key()));
+    }
+
+    MoneyRecord storno(qint64 id, const QString &k = key(),
+                       const QString &reason = QStringLiteral("xato yozildi"))
+    {
+        return awaitTask(api.storno(id, k, reason));
+    }
+
+    RefundDraft refundOf(const MoneyRecord &payment, const Money &amount)
+    {
+        RefundDraft d;
+        d.paymentId = payment.id;
+        d.amount = amount;
+        d.account = payment.account;
+        d.date = today;
+        d.reason = QStringLiteral("mijoz qaytardi");
+        return d;
+    }
+
+    const MoneyRecord &inBooks(qint64 id) { return *frame().record(id); }
+};
+
+TEST_F(DemoCorrections, StornoReversesOnceAndReplays)
+{
+    const Money before = ledger().balanceOf(FakeData::cashbox1());
+    const MoneyRecord r = income(FakeData::cashbox1(), Money::som(500));
+
+    const ApiError shortReason = refusal(api.storno(r.id, key(), QStringLiteral("  abcd  ")));
+    EXPECT_EQ(shortReason.code, u"REASON_REQUIRED");
+    EXPECT_EQ(fieldErrors(shortReason, QStringLiteral("reason")),
+              QStringList{QStringLiteral("Kamida 5 belgi")});
+
+    const MoneyRecord reversal = storno(r.id, QStringLiteral("s1"), QStringLiteral(" abcde "));
+    EXPECT_EQ(reversal.status, MoneyStatus::Reversal);
+    EXPECT_EQ(reversal.amount, -Money::som(500));
+    EXPECT_EQ(reversal.direction, Direction::Inflow);
+    EXPECT_EQ(reversal.comment, QStringLiteral("Storno: ") + r.number + QStringLiteral(" — abcde"));
+    EXPECT_EQ(inBooks(r.id).status, MoneyStatus::Reversed);
+    EXPECT_EQ(ledger().balanceOf(FakeData::cashbox1()), before);
+
+    EXPECT_EQ(storno(r.id, QStringLiteral("s1")).id, reversal.id) << "the same key replays";
+    EXPECT_EQ(refusal(api.storno(r.id, key(), QStringLiteral("yana bir marta"))).code,
+              u"PAYMENT_ALREADY_REVERSED");
+    EXPECT_EQ(refusal(api.storno(reversal.id, key(), QStringLiteral("yana bir marta"))).code,
+              u"STORNO_OF_STORNO");
+    EXPECT_EQ(refusal(api.storno(987654, key(), QStringLiteral("yana bir marta"))).code, u"NOT_FOUND");
+    EXPECT_TRUE(booksBalance(ledger()));
+}
+
+TEST_F(DemoCorrections, StornoRefusals)
+{
+    const Money held = ledger().balanceOf(FakeData::cashbox1());
+    const MoneyRecord r = income(FakeData::cashbox1(), Money::som(500));
+    expense(FakeData::cashbox1(), held + Money::som(200));
+    const ApiError funds = refusal(api.storno(r.id, key(), QStringLiteral("xato yozildi")));
+    EXPECT_EQ(funds.code, u"INSUFFICIENT_FUNDS") << "taking back 500 from a cashbox that holds 300";
+    const MoneyRecord spent = expense(FakeData::cashbox1(), Money::som(300));
+    EXPECT_EQ(storno(spent.id).amount, -Money::som(300)) << "reversing an expense needs no balance";
+
+    const auto advance =
+        std::find_if(ledger().records().begin(), ledger().records().end(), [](const MoneyRecord &m) {
+            return m.operationType == OperationType::AdvanceOut && m.status == MoneyStatus::Posted;
+        });
+    ASSERT_NE(advance, ledger().records().end());
+    const ApiError useVoid = refusal(api.storno(advance->id, key(), QStringLiteral("xato yozildi")));
+    EXPECT_EQ(useVoid.code, u"USE_ADVANCE_VOID");
+    EXPECT_EQ(useVoid.message, u"Avans chiqimi — faqat «avansni bekor qilish» orqali");
+    const MoneyRecord opening = frame().ledger.addRecord(
+        FakeData::bank4(), Money::som(1), QStringLiteral("x"), today, OperationType::OpeningBalance);
+    EXPECT_EQ(refusal(api.storno(opening.id, key(), QStringLiteral("xato yozildi"))).code,
+              u"OPENING_NOT_REVERSIBLE");
+
+    const MoneyRecord bankIn = income(FakeData::bank3(), Money::som(10));
+    frame().monthLockedUntil = today;
+    const ApiError locked = refusal(api.storno(bankIn.id, key(), QStringLiteral("xato yozildi")));
+    EXPECT_EQ(locked.code, u"PERIOD_LOCKED");
+    EXPECT_EQ(locked.details.value("what", ""), "storno");
+    frame().monthLockedUntil.reset();
+    signIn(QStringLiteral("kassir"));
+    EXPECT_EQ(refusal(api.storno(bankIn.id, key(), QStringLiteral("xato yozildi"))).code,
+              u"ACCOUNT_FORBIDDEN");
+    EXPECT_EQ(inBooks(bankIn.id).status, MoneyStatus::Posted);
+    EXPECT_TRUE(booksBalance(ledger()));
+}
+
+TEST_F(DemoCorrections, RefundsUpToThePayment)
+{
+    const MoneyRecord payment = income(FakeData::bank3(), Money::som(1000), OperationType::CustomerIn);
+    const MoneyRecord first = awaitTask(api.refund(refundOf(payment, Money::som(400)), key()));
+    EXPECT_EQ(first.operationType, OperationType::CustomerRefund);
+    EXPECT_EQ(first.link("refund_of_id"), payment.id);
+    EXPECT_EQ(first.counterparty->id, payment.counterparty->id);
+
+    const ApiError beyond = refusal(api.refund(refundOf(payment, Money::som(700)), key()));
+    EXPECT_EQ(beyond.code, u"REFUND_EXCEEDS_PAYMENT");
+    EXPECT_EQ(beyond.details.value("refundable", ""), "600.00");
+    const ApiError hasRefunds = refusal(api.storno(payment.id, key(), QStringLiteral("xato yozildi")));
+    EXPECT_EQ(hasRefunds.code, u"HAS_REFUNDS");
+
+    storno(first.id);
+    EXPECT_EQ(awaitTask(api.refund(refundOf(payment, Money::som(1000)), key())).amount, Money::som(1000))
+        << "a reversed refund frees its amount again";
+
+    RefundDraft shortReason = refundOf(payment, Money::som(1));
+    shortReason.reason = QStringLiteral(" abcd ");
+    const MoneyRecord other = income(FakeData::bank3(), Money::som(50), OperationType::CustomerIn);
+    shortReason.paymentId = other.id;
+    const ApiError reason = refusal(api.refund(shortReason, key()));
+    EXPECT_EQ(reason.code, u"REASON_REQUIRED");
+    EXPECT_FALSE(reason.fields);
+    RefundDraft notIncome = refundOf(expense(FakeData::bank3(), Money::som(5)), Money::som(1));
+    EXPECT_EQ(refusal(api.refund(notIncome, key())).code, u"PAYMENT_NOT_REFUNDABLE");
+    storno(other.id);
+    EXPECT_EQ(refusal(api.refund(refundOf(other, Money::som(1)), key())).code, u"PAYMENT_NOT_REFUNDABLE")
+        << "a reversed payment gives nothing back";
+    const MoneyRecord third = income(FakeData::bank3(), Money::som(50), OperationType::CustomerIn);
+    EXPECT_EQ(refusal(api.refund(refundOf(third, -Money::som(1)), key())).code, u"INVALID_AMOUNT");
+    signIn(QStringLiteral("kassir"));
+    EXPECT_EQ(refusal(api.refund(refundOf(third, Money::som(1)), key())).code, u"ACCOUNT_FORBIDDEN");
+    EXPECT_TRUE(booksBalance(ledger()));
+}
+
+TEST_F(DemoCorrections, TransfersPostTheirParts)
+{
+    const Money from = ledger().balanceOf(FakeData::bank3());
+    const Money to = ledger().balanceOf(FakeData::bank4());
+    const std::size_t records = ledger().records().size();
+    const TransferDraft d(FakeData::bank3(), FakeData::bank4(), Money::som(1000), today,
+                          QStringLiteral("ijara"), Money::som(2));
+    ASSERT_TRUE(awaitTask(finished(api.transfer(d, QStringLiteral("t1")))));
+    ASSERT_TRUE(awaitTask(finished(api.transfer(d, QStringLiteral("t1")))));
+    ASSERT_EQ(ledger().records().size(), records + 3) << "the resent key posts nothing";
+    const MoneyRecord &out = ledger().records()[records];
+    const MoneyRecord &in = ledger().records()[records + 1];
+    const MoneyRecord &fee = ledger().records()[records + 2];
+    EXPECT_EQ(out.operationType, OperationType::TransferOut);
+    EXPECT_EQ(out.comment, u"Oʻtkazma → Ipoteka bank · ijara");
+    EXPECT_EQ(in.comment, u"Oʻtkazma ← Kapitalbank · asosiy");
+    EXPECT_EQ(fee.operationType, OperationType::BankFeeOut);
+    EXPECT_EQ(fee.comment, u"Oʻtkazma komissiyasi");
+    EXPECT_EQ(out.links.value("transfer_group_id", ""), in.links.value("transfer_group_id", "x"));
+    EXPECT_EQ(out.links.value("transfer_group_id", ""), fee.links.value("transfer_group_id", "x"));
+    EXPECT_EQ(ledger().balanceOf(FakeData::bank3()), from - Money::som(1002));
+    EXPECT_EQ(ledger().balanceOf(FakeData::bank4()), to + Money::som(1000));
+
+    // On a clock that stands still a second transfer still gets a group of its own.
+    ASSERT_TRUE(awaitTask(finished(api.transfer(d, QStringLiteral("t2")))));
+    EXPECT_NE(ledger().records().back().links.value("transfer_group_id", ""),
+              out.links.value("transfer_group_id", ""));
+
+    const Money cash = ledger().balanceOf(FakeData::cashbox1());
+    const TransferDraft feeBeyond(FakeData::cashbox1(), FakeData::bank3(), cash, today, {}, Money::som(1));
+    const TransferDraft same(FakeData::bank3(), AccountRef{AccountType::Bank, 3, QStringLiteral("boshqa")},
+                             Money::som(1), today, {});
+    const TransferDraft nothing(FakeData::bank3(), FakeData::bank4(), Money(), today, {});
+    const TransferDraft unknown(FakeData::bank3(), AccountRef{AccountType::Cashbox, 44, {}}, Money::som(1),
+                                today, {});
+    const struct
+    {
+        const char *what;
+        TransferDraft draft;
+        const char *code;
+    } cases[] = {
+        {"same account", same, "SAME_ACCOUNT"},
+        {"the fee on top of the whole cashbox", feeBeyond, "INSUFFICIENT_FUNDS"},
+        {"nothing to move", nothing, "INVALID_AMOUNT"},
+        {"unknown account", unknown, "NOT_FOUND"},
+    };
+    const std::size_t now = ledger().records().size();
+    for (const auto &c : cases)
+        EXPECT_EQ(refusalOf(api.transfer(c.draft, key())).code, QString::fromLatin1(c.code)) << c.what;
+    EXPECT_EQ(ledger().records().size(), now);
+    signIn(QStringLiteral("kassir"));
+    EXPECT_EQ(refusalOf(api.transfer(
+                            TransferDraft(FakeData::bank3(), FakeData::cashbox1(), Money::som(1), today, {}),
+                            key()))
+                  .code,
+              u"ACCOUNT_FORBIDDEN");
+    EXPECT_TRUE(booksBalance(ledger()));
+}
+
+TEST_F(DemoCorrections, OwnerMoney)
+{
+    OwnerMoneyDraft d;
+    d.kind = Direction::Inflow;
+    d.account = FakeData::cashbox1();
+    d.amount = Money::som(2000);
+    d.date = today;
+    d.stakeholderId = 77;
+    const MoneyRecord in = awaitTask(api.ownerMoney(d, key()));
+    EXPECT_EQ(in.operationType, OperationType::OwnerIn);
+    EXPECT_EQ(in.counterparty->type, CounterpartyType::Owner);
+    EXPECT_EQ(in.counterparty->id, 1);
+    EXPECT_EQ(in.counterparty->name, ledger().ownerName());
+
+    d.kind = Direction::Outflow;
+    d.account = FakeData::bank4();
+    EXPECT_EQ(awaitTask(api.ownerMoney(d, key())).operationType, OperationType::OwnerOut);
+    d.amount = Money();
+    EXPECT_EQ(refusal(api.ownerMoney(d, key())).code, u"INVALID_AMOUNT");
+    d.amount = Money::som(1);
+    d.date = today.addDays(2);
+    EXPECT_EQ(refusal(api.ownerMoney(d, key())).code, u"DATE_IN_FUTURE");
+    d.date = today;
+    signIn(QStringLiteral("kassir"));
+    EXPECT_EQ(refusal(api.ownerMoney(d, key())).code, u"ACCOUNT_FORBIDDEN");
+    EXPECT_TRUE(booksBalance(ledger()));
+}
+
+TEST_F(DemoCorrections, MethodIsChosenOnce)
+{
+    PostingExtras extras;
+    extras.method = PayMethod::Unset;
+    const MoneyRecord r = frame().ledger.addRecord(FakeData::bank3(), Money::som(40), QStringLiteral("x"),
+                                                   today, OperationType::OtherIn, extras);
+    const Money balance = ledger().balanceOf(FakeData::bank3());
+    const std::size_t at = ledger().records().size() - 1;
+
+    const ApiError bank = refusal(api.setMethod(r.id, PayMethod::Bank));
+    EXPECT_EQ(bank.code, u"VALIDATION_FAILED");
+    EXPECT_EQ(fieldErrors(bank, QStringLiteral("method")), QStringList{QStringLiteral("cash|card")});
+    EXPECT_EQ(awaitTask(api.setMethod(r.id, PayMethod::Card)).method, PayMethod::Card);
+    EXPECT_EQ(ledger().records()[at].method, PayMethod::Card);
+    EXPECT_EQ(ledger().records()[at].id, r.id) << "changed in its place";
+    const ApiError locked = refusal(api.setMethod(r.id, PayMethod::Cash));
+    EXPECT_EQ(locked.code, u"METHOD_LOCKED");
+    EXPECT_EQ(refusal(api.setMethod(123456, PayMethod::Cash)).code, u"NOT_FOUND");
+    EXPECT_EQ(ledger().balanceOf(FakeData::bank3()), balance);
+    EXPECT_TRUE(booksBalance(ledger()));
+}
+
+TEST_F(DemoCorrections, ShiftDifferenceIsApprovedByAnotherPerson)
+{
+    const auto pending = std::find_if(ledger().shifts.begin(), ledger().shifts.end(), [](const FakeShift &s) {
+        return s.diffStatus == QStringLiteral("pending");
+    });
+    ASSERT_NE(pending, ledger().shifts.end());
+    const qint64 id = pending->id;
+    const auto shift = [this, id]() -> FakeShift & {
+        return *std::find_if(frame().ledger.shifts.begin(), frame().ledger.shifts.end(),
+                             [id](const FakeShift &s) { return s.id == id; });
+    };
+
+    shift().closedByUserId = 501;
+    const ApiError self = refusal(api.approveShiftDiff(id, std::nullopt, key()));
+    EXPECT_EQ(self.code, u"FOUR_EYES_SELF");
+    EXPECT_EQ(self.status, 403);
+    shift().closedByUserId = 508;
+
+    const Shift approved =
+        awaitTask(api.approveShiftDiff(id, QStringLiteral("  tushuntirildi "), QStringLiteral("a1")));
+    const MoneyRecord &posted = ledger().records().back();
+    EXPECT_EQ(posted.operationType, OperationType::OtherOut);
+    EXPECT_EQ(posted.amount, Money::som(15000));
+    EXPECT_EQ(posted.category->id, 9002);
+    EXPECT_EQ(posted.comment, QStringLiteral("Smena farqi tasdiqlandi (#") + QString::number(id) +
+                                  QStringLiteral("): tushuntirildi"));
+    EXPECT_EQ(posted.cashShiftId, ledger().openShiftOf(1)->id);
+    EXPECT_EQ(shift().diffStatus, QStringLiteral("approved"));
+    EXPECT_EQ(shift().adjustmentId, posted.id);
+    EXPECT_EQ(shift().reviewComment, u"tushuntirildi");
+    EXPECT_EQ(approved.diff, -Money::som(15000)) << "the adjustment does not count in its own shift";
+    EXPECT_EQ(awaitTask(api.approveShiftDiff(id, std::nullopt, QStringLiteral("a1"))).id, id);
+    EXPECT_EQ(refusal(api.approveShiftDiff(id, std::nullopt, key())).code, u"DIFF_ALREADY_REVIEWED");
+    EXPECT_EQ(refusal(api.approveShiftDiff(1, std::nullopt, key())).code, u"NO_DIFF");
+    const ApiError unknown = refusal(api.approveShiftDiff(999, std::nullopt, key()));
+    EXPECT_EQ(unknown.message, u"Smena topilmadi");
+
+    // A surplus books income into the cashbox.
+    FakeShift &other = frame().ledger.shifts.front();
+    other.countedCash = ledger().shiftModel(other).expectedBalance + Money::som(1500);
+    other.diffStatus = QStringLiteral("pending");
+    other.closedByUserId = 508;
+    awaitTask(api.approveShiftDiff(other.id, std::nullopt, key()));
+    EXPECT_EQ(ledger().records().back().operationType, OperationType::OtherIn);
+    EXPECT_EQ(ledger().records().back().amount, Money::som(1500));
+    EXPECT_EQ(ledger().records().back().category->id, 9001);
+    EXPECT_TRUE(booksBalance(ledger()));
+
+    signIn(QStringLiteral("kassir"));
+    EXPECT_EQ(refusal(api.approveShiftDiff(id, std::nullopt, key())).code, u"FORBIDDEN");
+}
+
+TEST_F(DemoCorrections, ChangeRequests)
+{
+    const MoneyRecord r = income(FakeData::bank3(), Money::parse(u"12.50"));
+    const ApiError shortReason = refusal(api.requestEntryChange(
+        QStringLiteral("edit"), r.id, QStringLiteral("x"), std::nullopt, QStringLiteral(" ab ")));
+    EXPECT_EQ(shortReason.code, u"VALIDATION");
+    EXPECT_EQ(shortReason.message, u"Sabab yozilsin");
+
+    const Json first = awaitTask(api.requestEntryChange(QStringLiteral("delete"), r.id, QStringLiteral("x"),
+                                                        std::nullopt, QStringLiteral("ikki marta")));
+    EXPECT_EQ(first.value("id", 0), 900);
+    EXPECT_EQ(first.value("entity_type", ""), "payments");
+    EXPECT_EQ(first.value("status", ""), "pending");
+    EXPECT_DOUBLE_EQ(first["entity"].value("amount", 0.0), 12.5);
+    EXPECT_EQ(refusal(api.requestEntryChange(QStringLiteral("edit"), r.id, QStringLiteral("payments"),
+                                             std::nullopt, QStringLiteral("boshqa sabab")))
+                  .code,
+              u"CHANGE_REQUEST_PENDING");
+    const Json second =
+        awaitTask(api.requestEntryChange(QStringLiteral("edit"), r.id + 1000000, QStringLiteral("x"),
+                                         std::nullopt, QStringLiteral("boshqa sabab")));
+    EXPECT_EQ(second.value("id", 0), 901);
+    EXPECT_TRUE(second["entity"].is_null());
+    const std::vector<Json> all = awaitTask(api.entryChanges(std::nullopt));
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all.front().value("id", 0), 901) << "newest first";
+    EXPECT_TRUE(awaitTask(api.entryChanges(QStringLiteral("approved"))).empty());
+}
+
+TEST_F(DemoCorrections, DraftsKeepTheirVersion)
+{
+    Json payload = Json::object();
+    payload["direction"] = "in";
+    const DraftInfo a = awaitTask(api.createDraft(Money::som(5), QStringLiteral("k"), QStringLiteral("x"),
+                                                  payload, QStringLiteral("Birinchi")));
+    EXPECT_TRUE(a.id.startsWith(u"d1-"));
+    EXPECT_EQ(a.version, 1);
+    EXPECT_EQ(a.kind, u"money");
+    const DraftInfo b = awaitTask(api.createDraft(std::nullopt, QStringLiteral("k"), QStringLiteral("x"),
+                                                  payload, QStringLiteral("Ikkinchi")));
+    EXPECT_NE(a.id, b.id) << "every call makes a new draft";
+
+    clock.advanceMs(5000);
+    const DraftInfo a2 = awaitTask(
+        api.updateDraft(a.id, std::nullopt, QStringLiteral("k2"), payload, QStringLiteral("Yangi"), 1));
+    EXPECT_EQ(a2.version, 2);
+    EXPECT_EQ(a2.amount, Money::som(5)) << "no amount keeps the old one";
+    EXPECT_EQ(a2.createdAt, a.createdAt);
+    EXPECT_EQ(
+        refusal(api.updateDraft(a.id, std::nullopt, QStringLiteral("k"), payload, QStringLiteral("x"), 1))
+            .code,
+        u"STALE_OBJECT");
+    EXPECT_EQ(awaitTask(api.drafts(QStringLiteral("money"), 10)).rows.front().id, a.id)
+        << "newest update first";
+    EXPECT_EQ(refusalOf(api.deleteDraft(a.id, 1)).code, u"STALE_OBJECT");
+    EXPECT_TRUE(awaitTask(finished(api.deleteDraft(a.id, 2))));
+    EXPECT_TRUE(awaitTask(finished(api.deleteDraft(QStringLiteral("nope")))));
+    EXPECT_EQ(refusal(api.draft(a.id)).message, u"Qoralama topilmadi");
+    EXPECT_EQ(awaitTask(api.draft(b.id)).title, u"Ikkinchi");
+}
+
+TEST_F(DemoCorrections, CommandStatusAndTheApprovalGate)
+{
+    income(FakeData::bank3(), Money::som(1));
+    const MoneyRecord r = income(FakeData::bank3(), Money::som(3));
+    storno(r.id, QStringLiteral("done"));
+    EXPECT_TRUE(awaitTask(api.commandStatus(QStringLiteral("done"))).succeeded);
+    EXPECT_FALSE(awaitTask(api.commandStatus(QStringLiteral("never"))).succeeded);
+
+    Json approval = Json::object();
+    approval["id"] = 77;
+    frame().approvalFor = [approval](const QString &k) -> std::optional<PendingApproval> {
+        if (k != u"waits")
+            return std::nullopt;
+        return PendingApproval(approval, 77, QStringLiteral("money.storno"));
+    };
+    const MoneyRecord other = income(FakeData::bank3(), Money::som(4));
+    const std::size_t records = ledger().records().size();
+    const std::optional<ApiError> e =
+        errorOf(api.storno(other.id, QStringLiteral("waits"), QStringLiteral("xato yozildi")));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(ledger().records().size(), records);
+    EXPECT_EQ(inBooks(other.id).status, MoneyStatus::Posted);
+    const CommandStatus waiting = awaitTask(api.commandStatus(QStringLiteral("waits")));
+    EXPECT_TRUE(waiting.succeeded);
+    EXPECT_EQ(waiting.responseStatus, 202);
+    EXPECT_EQ(waiting.data->value("status", ""), "pending_approval");
+    EXPECT_EQ(waiting.data->value("approval_id", 0), 77);
+}
+
+} // namespace corrections_test

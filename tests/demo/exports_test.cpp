@@ -1,0 +1,343 @@
+// The one-page PDF writer, cash receipts, server-side exports and the global search.
+#include "api/demo/demo_pdf.h"
+#include "api/models/money_drafts.h"
+#include "api/models/search_export.h"
+#include "demo_fixture.h"
+#include "money/format.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUuid>
+
+namespace exports_test {
+
+using namespace orv;
+using namespace orv::test;
+
+// Checks what a reader needs to open the document: the header, every cross-reference entry pointing
+// at its object, startxref pointing at the table, the stream length and the trailer.
+::testing::AssertionResult wellFormedPdf(const QByteArray &pdf)
+{
+    if (!pdf.startsWith("%PDF-1.4\n"))
+        return ::testing::AssertionFailure() << "no header";
+    if (!pdf.endsWith("%%EOF\n"))
+        return ::testing::AssertionFailure() << "no end marker";
+    for (const char c : pdf)
+        if (c != '\n' && (c < 0x20 || c > 0x7E))
+            return ::testing::AssertionFailure() << "byte " << int(c) << " outside printable ASCII";
+    const qsizetype startxref = pdf.lastIndexOf("startxref\n");
+    const qsizetype tableAt =
+        pdf.mid(startxref + 10, pdf.indexOf('\n', startxref + 10) - startxref - 10).toLongLong();
+    if (pdf.mid(tableAt, 13) != "xref\n0 6\n0000")
+        return ::testing::AssertionFailure() << "startxref " << tableAt << " does not point at the table";
+    const qsizetype entries = tableAt + 9;
+    if (pdf.mid(entries, 20) != "0000000000 65535 f \n")
+        return ::testing::AssertionFailure() << "free entry";
+    for (int n = 1; n <= 5; ++n) {
+        const QByteArray entry = pdf.mid(entries + 20 * n, 20);
+        if (!entry.endsWith(" 00000 n \n"))
+            return ::testing::AssertionFailure()
+                   << "entry " << n << " is not 20 bytes: " << entry.constData();
+        const qsizetype offset = entry.left(10).toLongLong();
+        const QByteArray head = QByteArray::number(n) + " 0 obj\n";
+        if (pdf.mid(offset, head.size()) != head)
+            return ::testing::AssertionFailure() << "object " << n << " is not at " << offset;
+    }
+    if (!pdf.contains("trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n"))
+        return ::testing::AssertionFailure() << "trailer";
+    const qsizetype length = pdf.indexOf("<< /Length ");
+    const qsizetype streamLength =
+        pdf.mid(length + 11, pdf.indexOf(' ', length + 11) - length - 11).toLongLong();
+    const qsizetype begin = pdf.indexOf("stream\n", length) + 7;
+    const qsizetype end = pdf.indexOf("endstream", begin);
+    if (end - begin != streamLength)
+        return ::testing::AssertionFailure()
+               << "/Length " << streamLength << " but the stream has " << end - begin;
+    return ::testing::AssertionSuccess();
+}
+
+// The content stream's text lines, in order.
+QList<QByteArray> streamLines(const QByteArray &pdf)
+{
+    const qsizetype begin = pdf.indexOf("stream\n") + 7;
+    const qsizetype end = pdf.indexOf("endstream", begin);
+    QList<QByteArray> lines = pdf.mid(begin, end - begin).split('\n');
+    lines.removeLast();
+    return lines;
+}
+
+TEST(DemoPdf, WritesAWellFormedOnePageDocument)
+{
+    const QByteArray empty = fakePdf(QStringLiteral("Sarlavha"), {});
+    EXPECT_TRUE(wellFormedPdf(empty));
+    EXPECT_EQ(streamLines(empty),
+              (QList<QByteArray>{"BT /F1 16 Tf 56 780 Td (Sarlavha) Tj ET",
+                                 "BT /F1 8 Tf 56 40 Td (Orvanta - namuna rejimi) Tj ET"}));
+
+    const QStringList lines{QStringLiteral("a (b) \\ c"),
+                            QStringLiteral("Oʻzbek — Toshkent’s `x` −1\u00A0000 Жук"), QString()};
+    const QByteArray pdf = fakePdf(QStringLiteral("T"), lines);
+    EXPECT_TRUE(wellFormedPdf(pdf));
+    const QList<QByteArray> content = streamLines(pdf);
+    ASSERT_EQ(content.size(), 5);
+    EXPECT_EQ(content[1], "BT /F1 11 Tf 56 748 Td (a \\(b\\) \\\\ c) Tj ET");
+    EXPECT_EQ(content[2], "BT /F1 11 Tf 56 730 Td (O'zbek - Toshkent's 'x'  1 000    ) Tj ET");
+    EXPECT_EQ(content[3], "BT /F1 11 Tf 56 712 Td () Tj ET");
+    EXPECT_TRUE(pdf.contains("/MediaBox [0 0 595 842]"));
+    EXPECT_TRUE(pdf.contains("/BaseFont /Helvetica"));
+
+    QStringList many;
+    for (int i = 0; i < 60; ++i)
+        many.append(QStringLiteral("qator ") + QString::number(i));
+    const QByteArray long_ = fakePdf(QStringLiteral("Uzun"), many);
+    EXPECT_TRUE(wellFormedPdf(long_));
+    EXPECT_TRUE(long_.contains("56 -314 Td (qator 59)")) << "one page: nothing wraps";
+}
+
+// A reader of the machine, when one is installed, must open the documents too.
+TEST(DemoPdf, OpensInAnInstalledReader)
+{
+    const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
+    const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+    if (qpdf.isEmpty() && pdfinfo.isEmpty())
+        GTEST_SKIP() << "neither qpdf nor pdfinfo is installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("receipt.pdf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        fakePdf(QStringLiteral("KASSA (PKO)"), {QStringLiteral("Hujjat: 1"), QStringLiteral("\\ ( )")}));
+    file.close();
+    const auto run = [&path](const QString &program, const QStringList &args) {
+        QProcess p;
+        p.start(program, args + QStringList{path});
+        p.waitForFinished(20000);
+        return std::make_pair(p.exitCode(),
+                              QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()));
+    };
+    if (!qpdf.isEmpty()) {
+        const auto [code, out] = run(qpdf, {QStringLiteral("--check")});
+        EXPECT_EQ(code, 0) << out.toStdString();
+    }
+    if (!pdfinfo.isEmpty()) {
+        const auto [code, out] = run(pdfinfo, {});
+        EXPECT_EQ(code, 0) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("Pages:          1"))) << out.toStdString();
+    }
+}
+
+class DemoExports : public DemoTest
+{
+protected:
+    void SetUp() override { signIn(QStringLiteral("zevardor")); }
+
+    const QDate today{2026, 3, 18};
+
+    MoneyRecord post(MoneyDraft d)
+    {
+        return awaitTask(api.createMoney(std::move(d), QUuid::createUuid().toString()));
+    }
+
+    MoneyDraft otherIn(const AccountRef &account, const Money &amount)
+    {
+        MoneyDraft d;
+        d.operationType = OperationType::OtherIn;
+        d.account = account;
+        d.method = account.type == AccountType::Cashbox ? PayMethod::Cash : PayMethod::Bank;
+        d.amount = amount;
+        d.date = today;
+        d.expenseCategoryId = ledger().cat(QStringLiteral("Ijaradan tushum"))->id;
+        return d;
+    }
+
+    ExportJob make(const QString &report, const QString &format, Json params = Json::object(),
+                   const QString &key = QUuid::createUuid().toString())
+    {
+        return awaitTask(api.createExport(report, format, std::move(params), key));
+    }
+
+    QString download(const QString &id)
+    {
+        const QByteArray bytes = awaitTask(api.exportDownload(id));
+        EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+        return QString::fromUtf8(bytes.mid(3));
+    }
+
+    std::vector<QString> hitTypes(const QString &text)
+    {
+        std::vector<QString> out;
+        for (const SearchGroup &g : awaitTask(api.search(text)).groups) {
+            EXPECT_FALSE(g.items.empty());
+            out.push_back(g.items.front().type);
+        }
+        return out;
+    }
+};
+
+TEST_F(DemoExports, ReceiptOfACashEntry)
+{
+    MoneyDraft d = otherIn(FakeData::cashbox1(), Money::som(150000));
+    d.counterpartyName = QStringLiteral("Gʻofur (aka)");
+    d.comment = QStringLiteral("Ijara — mart");
+    const MoneyRecord r = post(d);
+    const QByteArray pdf = awaitTask(api.receiptPdf(r.id));
+    EXPECT_TRUE(wellFormedPdf(pdf));
+    const QList<QByteArray> lines = streamLines(pdf);
+    ASSERT_EQ(lines.size(), 10);
+    EXPECT_EQ(lines[0], "BT /F1 16 Tf 56 780 Td (KASSA KIRIM ORDERI \\(PKO\\)) Tj ET");
+    EXPECT_EQ(lines[1], "BT /F1 11 Tf 56 748 Td (Hujjat: " + r.number.toLatin1() + ") Tj ET");
+    EXPECT_EQ(lines[2], "BT /F1 11 Tf 56 730 Td (Sana: 18.03.2026) Tj ET");
+    EXPECT_EQ(lines[3], "BT /F1 11 Tf 56 712 Td (Kontragent: G'ofur \\(aka\\)) Tj ET");
+    EXPECT_EQ(lines[4], "BT /F1 11 Tf 56 694 Td (Asos: Boshqa kirim - Ijara - mart) Tj ET");
+    EXPECT_EQ(lines[6], "BT /F1 11 Tf 56 658 Td (Summa: " + pdfText(Fmt::amount(r.amount)) + " som) Tj ET");
+    EXPECT_FALSE(pdfText(Fmt::amount(r.amount)).contains('\xA0'));
+    EXPECT_EQ(lines[8], "BT /F1 11 Tf 56 622 Td (Kassir: ____________      Qabul qildi: ____________) Tj ET");
+
+    MoneyDraft out = otherIn(FakeData::bank3(), Money::som(10));
+    out.operationType = OperationType::OtherOut;
+    out.expenseCategoryId = ledger().cat(QStringLiteral("Ijara"))->id;
+    EXPECT_TRUE(awaitTask(api.receiptPdf(post(out).id)).contains("(KASSA CHIQIM ORDERI \\(RKO\\))"));
+    EXPECT_EQ(refusal(api.receiptPdf(777777)).message, u"Yozuv topilmadi");
+
+    const qint64 foreign = frame()
+                               .ledger
+                               .addRecord(FakeData::cashbox2(), Money::som(3), QStringLiteral("x"), today,
+                                          OperationType::OtherIn)
+                               .id;
+    signIn(QStringLiteral("kassir"));
+    EXPECT_EQ(refusal(api.receiptPdf(foreign)).code, u"CASHBOX_FORBIDDEN");
+}
+
+TEST_F(DemoExports, JobsReplayAndCount)
+{
+    const ExportJob first =
+        make(QStringLiteral("money"), QStringLiteral("pdf"), Json::object(), QStringLiteral("x1"));
+    EXPECT_EQ(first.id, u"e1");
+    EXPECT_EQ(first.status, ExportStatus::Queued);
+    EXPECT_FALSE(first.rows);
+    EXPECT_EQ(make(QStringLiteral("money"), QStringLiteral("csv"), Json::object(), QStringLiteral("x1")).id,
+              u"e1");
+    EXPECT_EQ(make(QStringLiteral("money"), QStringLiteral("csv")).id, u"e2");
+
+    const ExportJob done = awaitTask(api.exportStatus(QStringLiteral("e1")));
+    EXPECT_EQ(done.status, ExportStatus::Done);
+    EXPECT_EQ(done.fileName, u"money_2026-03-18.pdf");
+    EXPECT_EQ(done.rows, qint64(ledger().records().size()));
+    EXPECT_EQ(awaitTask(api.exportStatus(make(QStringLiteral("x"), QStringLiteral("odt")).id)).fileName,
+              u"x_2026-03-18.xlsx");
+
+    const ExportJob other = make(QStringLiteral("kassa_hisoboti"), QStringLiteral("csv"));
+    EXPECT_EQ(download(other.id), u"namuna eksport: kassa_hisoboti, 0 qator");
+    const ExportJob expenses = make(QStringLiteral("expenses"), QStringLiteral("xlsx"));
+    EXPECT_EQ(awaitTask(api.exportStatus(expenses.id)).rows, qint64(ledger().expenses.size()));
+
+    EXPECT_EQ(refusal(api.exportStatus(QStringLiteral("e99"))).code, u"NOT_FOUND");
+    EXPECT_EQ(refusal(api.exportDownload(QStringLiteral("e99"))).code, u"NOT_FOUND");
+}
+
+TEST_F(DemoExports, MoneyExportIsTheFilteredJournalAsCsv)
+{
+    MoneyDraft d = otherIn(FakeData::bank3(), Money::parse(u"1234.50"));
+    d.counterpartyName = QStringLiteral("\"Oq\" MChJ");
+    const MoneyRecord quoted = post(d);
+
+    Json params = Json::object();
+    params["filter"]["date"]["gte"] = "2026-03-16";
+    params["filter"]["date"]["lte"] = "2026-03-18";
+    params["filter"]["status"] = "posted";
+    params["sort"] = "amount";
+    const QString csv = download(make(QStringLiteral("money"), QStringLiteral("csv"), params).id);
+    const QStringList lines = csv.split(u'\n');
+    EXPECT_EQ(lines.front(),
+              u"\"Sana\";\"Raqam\";\"Tur\";\"Kontragent\";\"Hisob\";\"Kirim\";\"Chiqim\";\"Holat\"");
+    EXPECT_FALSE(csv.endsWith(u'\n'));
+
+    ListQuery same;
+    same.from = QDate(2026, 3, 16);
+    same.to = today;
+    same.filters.insert(QStringLiteral("status"), QStringLiteral("posted"));
+    const std::vector<MoneyRecord> expected = frame().moneyFiltered(same);
+    ASSERT_EQ(lines.size(), qsizetype(expected.size()) + 1);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        EXPECT_TRUE(lines[i].endsWith(u";\"posted\"")) << lines[i].toStdString();
+        const QString date = lines[i].section(u';', 0, 0);
+        EXPECT_TRUE(date == u"\"16.03.2026\"" || date == u"\"17.03.2026\"" || date == u"\"18.03.2026\"");
+    }
+    EXPECT_EQ(lines[1].section(u';', 1, 1), u'"' + expected.front().number + u'"')
+        << "newest first, sort ignored";
+    EXPECT_TRUE(
+        lines.contains(QStringLiteral("\"18.03.2026\";\"") + quoted.number +
+                       QStringLiteral("\";\"Boshqa kirim\";\"\"\"Oq\"\" MChJ\";\"Kapitalbank · asosiy\";"
+                                      "\"1234.50\";\"\";\"posted\"")));
+}
+
+TEST_F(DemoExports, AdministrativeExportsNeedTheAdministrator)
+{
+    signIn(QStringLiteral("kassir"));
+    const ApiError e = refusal(api.createExport(QStringLiteral("admin_users"), QStringLiteral("csv"),
+                                                Json::object(), QStringLiteral("a1")));
+    EXPECT_EQ(e.code, u"FORBIDDEN");
+    EXPECT_EQ(e.status, 403);
+    EXPECT_TRUE(frame().exports.empty());
+
+    signIn(QStringLiteral("direktor"));
+    const auto count = [this](const char *report, Json params) {
+        const ExportJob job = make(QString::fromLatin1(report), QStringLiteral("csv"), std::move(params));
+        return awaitTask(api.exportStatus(job.id)).rows.value_or(-1);
+    };
+    EXPECT_EQ(count("admin_users", Json::object()), qint64(frame().users().size()));
+    Json cashiers = Json::object();
+    cashiers["role"] = "cashier,,director";
+    EXPECT_EQ(count("admin_users", cashiers), 3);
+    Json named = Json::object();
+    named["q"] = "  KASSIR2 ";
+    EXPECT_EQ(count("admin_users", named), 1);
+    Json sex = Json::object();
+    sex["q"] = "sex";
+    EXPECT_EQ(count("admin_cashboxes", sex), 1);
+    Json revoked = Json::object();
+    revoked["status"] = "revoked";
+    EXPECT_EQ(count("admin_devices", revoked), 1);
+    EXPECT_EQ(count("admin_nothing", Json::object()), 0);
+    const ExportJob job = make(QStringLiteral("admin_cashboxes"), QStringLiteral("pdf"));
+    EXPECT_EQ(download(job.id), u"namuna eksport: admin_cashboxes, 2 qator");
+}
+
+TEST_F(DemoExports, SearchGroupsByWhatTheUserMaySee)
+{
+    EXPECT_TRUE(awaitTask(api.search(QStringLiteral(" a "))).groups.empty()) << "one letter";
+    EXPECT_EQ(hitTypes(QStringLiteral("5")), std::vector<QString>{QStringLiteral("money")})
+        << "one digit is an amount";
+
+    const FakeOrder order = ledger().orders.back();
+    const SearchResult byOrder = awaitTask(api.search(order.number.toLower()));
+    ASSERT_FALSE(byOrder.groups.empty());
+    const SearchHit &hit = byOrder.groups.back().items.front();
+    EXPECT_EQ(hit.type, u"order");
+    EXPECT_EQ(hit.id, order.id);
+    EXPECT_EQ(hit.screen, u"debt_order");
+    EXPECT_EQ(hit.customerId, order.custId);
+    EXPECT_EQ(hit.amount, order.total);
+
+    const Counterparty supplier = ledger().suppliers.front();
+    const std::vector<QString> types = hitTypes(supplier.name);
+    EXPECT_NE(std::find(types.begin(), types.end(), QStringLiteral("supplier")), types.end());
+
+    const MoneyRecord r = post(otherIn(FakeData::cashbox1(), Money::som(777)));
+    const SearchResult money = awaitTask(api.search(r.number));
+    ASSERT_FALSE(money.groups.empty());
+    const SearchHit &m = money.groups.front().items.front();
+    EXPECT_EQ(m.title, r.number + QStringLiteral(" — Boshqa kirim"));
+    EXPECT_EQ(m.subtitle, QStringLiteral(" · 2026-03-18"));
+    EXPECT_EQ(m.direction, Direction::Inflow);
+
+    signIn(QStringLiteral("kassir"));
+    for (const QString &text : {order.number, supplier.name, QStringLiteral("mchj")})
+        for (const QString &type : hitTypes(text))
+            EXPECT_TRUE(type == u"money" || type == u"customer")
+                << text.toStdString() << " " << type.toStdString();
+}
+
+} // namespace exports_test
