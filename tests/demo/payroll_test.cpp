@@ -1,6 +1,7 @@
 // The demo's payroll: months and rows, salary and batch payments with their refusals, the books after
 // each write, and an employee's history.
 #include "api/demo/demo_payroll_rules.h"
+#include "api/demo/demo_pdf.h"
 #include "api/models/money_drafts.h"
 #include "api/models/payroll.h"
 #include "api/models/settings_admin.h"
@@ -329,6 +330,16 @@ TEST_F(DemoPayroll, HistoryNewestFirst)
     for (std::size_t i = 1; i < h.events.size(); ++i)
         EXPECT_FALSE(h.events[i - 1].date < h.events[i].date);
     EXPECT_EQ(refusal(api.employeeHistory(77, 2026)).code, u"NOT_FOUND");
+}
+
+TEST_F(DemoPayroll, PayslipIsAPdfOfTheRowOrNotFound)
+{
+    const FakePayroll &row = approvedRow();
+    const QByteArray pdf = awaitTask(api.payslipPdf(row.id));
+    EXPECT_TRUE(pdf.startsWith("%PDF-"));
+    EXPECT_TRUE(pdf.trimmed().endsWith("%%EOF"));
+    EXPECT_TRUE(pdf.contains(pdfText(payslipTitle())));
+    EXPECT_EQ(refusal(api.payslipPdf(999999)).status, 404);
 }
 
 } // namespace payroll_test

@@ -1,6 +1,7 @@
 #include "api/demo/demo_payroll_api.h"
 
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_pdf.h"
 #include "api/demo/demo_payroll_rules.h"
 #include "api/models/debts.h"
 #include "api/models/money_drafts.h"
@@ -32,64 +33,6 @@ FakePayroll *payrollRowById(FakeData &ledger, qint64 salaryId)
 ApiError salaryNotFound()
 {
     return ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Oylik topilmadi"), 404);
-}
-
-// The payment method a salary takes from its account: cash for a cashbox; bank, card or click for a
-// bank account; nothing given takes the account's own.
-PayMethod salaryMethodFor(const AccountRef &account, const std::optional<PayMethod> &method)
-{
-    const bool cashbox = account.type == AccountType::Cashbox;
-    if (!method)
-        return cashbox ? PayMethod::Cash : PayMethod::Bank;
-    const bool fits = cashbox ? *method == PayMethod::Cash
-                              : (*method == PayMethod::Bank || *method == PayMethod::Card ||
-                                 *method == PayMethod::Click);
-    if (!fits)
-        throw ApiError(QStringLiteral("METHOD_ACCOUNT_MISMATCH"),
-                       QStringLiteral("Bu hisob uchun toʻlov usuli mos emas"), 422, Json(),
-                       FieldErrors{{QStringLiteral("method"), {QStringLiteral("Usul hisobga mos emas")}}});
-    return *method;
-}
-
-// The cash rules a salary paid from a cashbox meets: the cashier's own cashbox, an open shift,
-// today's date and enough cash. A bank account passes.
-void salaryCashChecks(const DemoFrame &demo, const AccountRef &account, const Money &out, const QDate &date)
-{
-    if (account.type != AccountType::Cashbox)
-        return;
-    demo.requireCashbox(account);
-    if (!demo.ledger.openShiftOf(account.id))
-        throw ApiError(QStringLiteral("SHIFT_REQUIRED"), QStringLiteral("Kassada ochiq smena yoʻq"), 409);
-    if (date != demo.today())
-        throw ApiError(
-            QStringLiteral("CASH_DATE_NOT_TODAY"), QString(), 422, Json(),
-            FieldErrors{{QStringLiteral("date"), {QStringLiteral("Naqd yozuv faqat bugungi sana bilan")}}});
-    const Money balance = demo.ledger.balanceOf(account);
-    if (balance < out) {
-        Json details = Json::object();
-        details["balance"] = balance.toStdString();
-        details["requested"] = out.toStdString();
-        throw ApiError(QStringLiteral("INSUFFICIENT_FUNDS"),
-                       QStringLiteral("Kassada yetarli pul yoʻq: qoldiq ") + Fmt::amount(balance) +
-                           QStringLiteral(", soʻralgan ") + Fmt::amount(out),
-                       409, details,
-                       FieldErrors{{QStringLiteral("amount"), {QStringLiteral("Kassada yetarli pul yoʻq")}}});
-    }
-}
-
-void salaryPeriodOpen(const DemoFrame &demo, const QDate &date)
-{
-    if (!demo.monthLockedUntil || date > *demo.monthLockedUntil)
-        return;
-    const QString lock = demo.monthLockedUntil->toString(Qt::ISODate);
-    Json details = Json::object();
-    details["locked_until"] = lock.toStdString();
-    details["date"] = date.toString(Qt::ISODate).toStdString();
-    details["what"] = "payroll";
-    throw ApiError(QStringLiteral("PERIOD_LOCKED"),
-                   QStringLiteral("Davr ") + lock +
-                       QStringLiteral(" gacha yopilgan (oy qulfi) — bu sanaga yozib boʻlmaydi"),
-                   409, details);
 }
 
 void requirePositiveSalaryAmount(const Money &amount)
@@ -128,11 +71,11 @@ PayrollRow paySalaryNow(DemoFrame &demo, qint64 salaryId, const PayDraft &draft)
                        QStringLiteral("Summa qoldiqdan oshmasin: qoldiq ") + Fmt::amount(remaining), 409,
                        details, FieldErrors{{QStringLiteral("amount"), {QStringLiteral("Qoldiqdan oshmasin")}}});
     }
-    salaryPeriodOpen(demo, draft.date);
+    demo.assertPeriodOpen(draft.date, QStringLiteral("payroll"));
     // With the demo's approvals off, the gate lets the payment through at once.
     demo.requireAccount(draft.account);
-    salaryCashChecks(demo, draft.account, draft.amount, draft.date);
-    const PayMethod method = salaryMethodFor(draft.account, draft.method);
+    demo.cashChecks(draft.account, draft.amount, draft.date);
+    const PayMethod method = DemoFrame::methodFor(draft.account, draft.method);
 
     PostingExtras extras;
     extras.method = method;
@@ -172,7 +115,7 @@ PayBatchResult payBatchNow(DemoFrame &demo, int year, int month, const AccountRe
     if (items.empty() || items.size() > 500)
         throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kamida bitta, koʻpi bilan 500 qator"),
                        422, Json(), FieldErrors{{QStringLiteral("items"), {QStringLiteral("1–500 qator")}}});
-    const PayMethod batchMethod = salaryMethodFor(account, method);
+    const PayMethod batchMethod = DemoFrame::methodFor(account, method);
     FakeData &ledger = demo.ledger;
     PayBatchResult result;
     std::set<qint64> seen;
@@ -312,8 +255,7 @@ QCoro::Task<QByteArray> DemoPayrollApi::payslipPdf(qint64 salaryId)
     co_await demo().wait();
     if (!payrollRowById(demo().ledger, salaryId))
         throw salaryNotFound();
-    // The payslip's text is payslipLines(); the document waits for the demo's PDF writer.
-    throw DemoFrame::notInDemo();
+    co_return fakePdf(payslipTitle(), payslipLines(payrollModel(demo(), *payrollRowById(demo().ledger, salaryId))));
 }
 
 QCoro::Task<EmployeeHistory> DemoPayrollApi::employeeHistory(qint64 employeeId, int year)
