@@ -154,8 +154,10 @@ struct AppRig
             return;
         // A screen that became current in this pass of the event loop is laid out by a posted
         // request; until then its buttons have no size and a click lands nowhere. A person can only
-        // press what has been drawn, so the layout runs first.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        // press what has been drawn, so the layout runs first (nested layouts ask again as their
+        // parents settle).
+        for (int round = 0; round < 4; ++round)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QTest::mouseClick(button, Qt::LeftButton);
     }
     void type(const QString &key, const QString &text) const
