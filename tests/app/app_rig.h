@@ -114,6 +114,8 @@ struct AppRig
         drain();
     }
 
+    static QDateTime startTime() { return QDateTime(QDate(2025, 3, 10), QTime(9, 0)); }
+
     SessionController &session() const { return entry->session(); }
     OrvApp &root() const { return *entry->root(); }
     QWidget *screen() const { return root().screen(); }
@@ -148,8 +150,15 @@ struct AppRig
     {
         auto *button = find<QAbstractButton>(key);
         EXPECT_NE(button, nullptr) << key.toStdString();
-        if (button)
-            QTest::mouseClick(button, Qt::LeftButton);
+        if (!button)
+            return;
+        // A screen that became current in this pass of the event loop is laid out by a posted
+        // request; until then its buttons have no size and a click lands nowhere. A person can only
+        // press what has been drawn, so the layout runs first (nested layouts ask again as their
+        // parents settle).
+        for (int round = 0; round < 4; ++round)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QTest::mouseClick(button, Qt::LeftButton);
     }
     void type(const QString &key, const QString &text) const
     {
@@ -203,7 +212,7 @@ struct AppRig
     qint64 downloadTotal = 1000;
     QByteArray installer = QByteArray(1000, 'x');
     QStringList downloads;
-    FakeClock clock{QDateTime(QDate(2025, 3, 10), QTime(9, 0))};
+    FakeClock clock{startTime()};
     ScriptedOrvApi *api = nullptr;
     MemorySecureStore *memory = nullptr;
     AppPrefs *prefs = nullptr;

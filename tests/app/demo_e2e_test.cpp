@@ -29,18 +29,27 @@ using test::waitUntil;
 constexpr const char *kPassword = "lark";
 constexpr const char *kPin = "582014";
 
-// The application on the demo server, as main builds it in demo mode.
-struct DemoRig : test::AppRig
+// The demo seeds its books from the clock when it is built, which happens before the rig's own clock
+// exists: this clock stands at the rig's start until the rig's clock takes over, so the books and the
+// session share one day.
+struct DemoBuiltFirst
 {
-    DemoRig() : test::AppRig(true, makeDemo(), true) {}
-
-    // The demo reads the process clock, which the rig's fake clock replaces while it lives.
-    static std::unique_ptr<OrvApi> makeDemo()
+    DemoBuiltFirst()
     {
         DemoOptions options;
         options.latency = std::chrono::milliseconds(0);
-        return std::make_unique<FakeOrvApi>(options);
+        owned = std::make_unique<FakeOrvApi>(options);
+        demo = owned.get();
     }
+    test::FakeClock bootClock{test::AppRig::startTime()};
+    std::unique_ptr<FakeOrvApi> owned;
+    FakeOrvApi *demo = nullptr;
+};
+
+// The application on the demo server, as main builds it in demo mode.
+struct DemoRig : DemoBuiltFirst, test::AppRig
+{
+    DemoRig() : test::AppRig(true, std::move(owned), true) {}
 
     void signInThroughTheScreens(const QString &login)
     {
@@ -59,9 +68,7 @@ struct DemoRig : test::AppRig
     LockScreen *lock() const { return qobject_cast<LockScreen *>(screen()); }
 };
 
-// Off until the demo server's PIN set-up and the stage screens agree: on the demo the PIN set-up does
-// not yet reach the shell, so every run through it stops there.
-TEST(DemoEndToEnd, DISABLED_SplashLoginAccountantPinSetUpAndEverySection)
+TEST(DemoEndToEnd, SplashLoginAccountantPinSetUpAndEverySection)
 {
     DemoRig rig;
     EXPECT_EQ(rig.key(), QStringLiteral("auth-starting"));
@@ -72,6 +79,11 @@ TEST(DemoEndToEnd, DISABLED_SplashLoginAccountantPinSetUpAndEverySection)
     rig.setPinThroughTheScreen();
     ASSERT_TRUE(rig.session().user().has_value());
     EXPECT_EQ(rig.session().user()->username, QStringLiteral("zevardor"));
+    // The books end on the session's day.
+    EXPECT_EQ(rig.demo->frame().today(), rig.clock.now().date());
+    ASSERT_FALSE(rig.demo->frame().ledger.records().empty());
+    for (const MoneyRecord &r : rig.demo->frame().ledger.records())
+        ASSERT_LE(r.date.date(), rig.clock.now().date()) << r.number.toStdString();
 
     auto *shell = qobject_cast<ShellScreen *>(rig.screen());
     ASSERT_NE(shell, nullptr);
@@ -89,7 +101,7 @@ TEST(DemoEndToEnd, DISABLED_SplashLoginAccountantPinSetUpAndEverySection)
     EXPECT_FALSE(rig.entry->update().autoInstall());
 }
 
-TEST(DemoEndToEnd, DISABLED_IdleLockAndUnlockWithThePin)
+TEST(DemoEndToEnd, IdleLockAndUnlockWithThePin)
 {
     DemoRig rig;
     rig.start();
@@ -105,7 +117,7 @@ TEST(DemoEndToEnd, DISABLED_IdleLockAndUnlockWithThePin)
     ASSERT_TRUE(waitUntil([&] { return rig.key() == u"shell"; }));
 }
 
-TEST(DemoEndToEnd, DISABLED_WrongPinsCountDownThenBlock)
+TEST(DemoEndToEnd, WrongPinsCountDownThenBlock)
 {
     DemoRig rig;
     rig.start();
@@ -132,7 +144,7 @@ TEST(DemoEndToEnd, DISABLED_WrongPinsCountDownThenBlock)
     EXPECT_EQ(rig.key(), QStringLiteral("auth-locked"));
 }
 
-TEST(DemoEndToEnd, DISABLED_SecondFactorUser)
+TEST(DemoEndToEnd, SecondFactorUser)
 {
     DemoRig rig;
     rig.start();

@@ -3,6 +3,7 @@
 #include "api/models/face.h"
 #include "api/models/session.h"
 #include "demo_fixture.h"
+#include "gate.h"
 
 using namespace orv;
 using namespace orv::test;
@@ -191,4 +192,38 @@ TEST_F(DemoAdminDevices, TheFaceGateAsksOnceAndKeepsTheTicket)
     api.setToken(QStringLiteral("another session"));
     awaitTask(api.adminRevokeDevice(13, QStringLiteral("Oʻgʻirlangan")));
     EXPECT_EQ(asked, 3) << "a ticket is kept for one token only";
+}
+
+TEST_F(DemoAdminDevices, WritesWaitingOnOneFaceCheckShareItAndReadTheStateAfterIt)
+{
+    unlockAs(QStringLiteral("direktor"));
+    Gate gate;
+    int asked = 0;
+    api.setOnFaceRequired([&gate, &asked, this](FaceRequirement) -> QCoro::Task<std::optional<FaceTicket>> {
+        ++asked;
+        co_await gate.wait();
+        co_return FaceTicket{QStringLiteral("face-1"), clock.now().addSecs(300)};
+    });
+    auto first = settle(api.adminRevokeDevice(11, QStringLiteral("Oʻgʻirlangan")));
+    auto second = settle(api.adminRevokeDevice(12, QStringLiteral("Oʻgʻirlangan")));
+    EXPECT_EQ(asked, 1) << "one check serves both";
+
+    // While the check is open the session changes hands: the writes must see the new user.
+    signIn(QStringLiteral("kassir"));
+    gate.open();
+    const auto [a, aFailure] = QCoro::waitFor(std::move(first));
+    const auto [b, bFailure] = QCoro::waitFor(std::move(second));
+    ASSERT_TRUE(aFailure && bFailure);
+    for (const std::exception_ptr &failure : {aFailure, bFailure}) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const ApiError &e) {
+            EXPECT_EQ(e.code, u"FORBIDDEN");
+        }
+    }
+    EXPECT_TRUE(frame().adminAudit.empty());
+    for (const FakeDevice &d : frame().devices)
+        if (d.id == 11 || d.id == 12) {
+            EXPECT_EQ(d.status, u"active");
+        }
 }
