@@ -10,6 +10,7 @@
 #include "widgets/toast.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 #include <QUrlQuery>
 #include <QVBoxLayout>
@@ -160,7 +161,8 @@ protected:
     template<class D> static D *waitDialog()
     {
         D *found = nullptr;
-        QTest::qWaitFor([&] { return (found = openDialog<D>()) != nullptr; }, 3000);
+        if (!QTest::qWaitFor([&] { return (found = openDialog<D>()) != nullptr; }, 3000))
+            return nullptr;
         return found;
     }
 

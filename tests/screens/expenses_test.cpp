@@ -1,3 +1,4 @@
+#include "api/api_error.h"
 #include "api/models/capabilities.h"
 #include "api/models/money_drafts.h"
 #include "cashbook_fixture.h"
@@ -136,12 +137,13 @@ TEST_F(ExpensesTest, TheExpenseDialogChecksInOrderAndRetriesWithItsKey)
 {
     QStringList keys;
     int refusals = 1;
-    s.server.on(QStringLiteral("POST /v1/accounting/expenses"), [&](const HttpRequest &r) {
-        keys << FakeTransport::header(r, "Idempotency-Key");
+    s.server.api.onMoneyWrite = [&](const QString &op, const QString &key, const Json &) {
+        if (op != QLatin1String("createExpense"))
+            return;
+        keys << key;
         if (refusals-- > 0)
-            return FakeReply::json(422, Json::parse(R"({"error": {"code": "VALIDATION_ERROR", "message": "Rad"}})"));
-        return ShellApi::data(expenseJson(9, "100.00", true));
-    });
+            throw ApiError(QStringLiteral("VALIDATION_ERROR"), QStringLiteral("Rad"), 422);
+    };
     showRoot(new QWidget);
     std::vector<Category> categories{Category::fromJson(Json::parse(R"({"id": 4, "name": "Ijara"})"))};
     auto task = showExpenseDialog(stack, s.services, categories);
@@ -170,13 +172,16 @@ TEST_F(ExpensesTest, ThePayDialogRefusesOneTiyinAboveTheMaximum)
 {
     int pays = 0;
     QStringList keys;
-    s.server.on(QStringLiteral("POST /v1/accounting/expenses/1/pay"), [&](const HttpRequest &r) {
+    std::vector<Json> requests;
+    s.server.api.onMoneyWrite = [&](const QString &op, const QString &key, const Json &request) {
+        if (op != QLatin1String("payExpense"))
+            return;
         ++pays;
-        keys << FakeTransport::header(r, "Idempotency-Key");
+        keys << key;
+        requests.push_back(request);
         if (pays == 1)
-            return FakeReply::json(422, errorBody("VALIDATION_ERROR"));
-        return ShellApi::data(moneyJson(20, "expense_out", "out", "1500.50"));
-    });
+            throw ApiError(QStringLiteral("VALIDATION_ERROR"), QString(), 422);
+    };
     showRoot(new QWidget);
     const Money maximum = Money::fromMinor(150050);
     auto task = showPayDialog(stack, s.services, payArgs(maximum));
@@ -218,6 +223,10 @@ TEST_F(ExpensesTest, ThePayDialogRefusesOneTiyinAboveTheMaximum)
     EXPECT_EQ(awaitTask(std::move(task)), true);
     ASSERT_EQ(keys.size(), 2);
     EXPECT_EQ(keys[0], keys[1]);
+    EXPECT_EQ(requests[1]["pay"]["amount"], "1500.50");
+    EXPECT_EQ(requests[1]["pay"]["account"], "bank:2");
+    EXPECT_EQ(requests[1]["pay"]["date"], "2025-03-11");
+    EXPECT_EQ(requests[1]["pay"]["method"], "bank");
 }
 
 TEST_F(ExpensesTest, OwnCashboxPaymentsOfferOnlyCashboxes)

@@ -185,7 +185,11 @@ QCoro::Task<> ExpenseDialog::run(ExpenseDraft draft)
     command.amount = draft.amount;
     command.args = draft.toJson();
     try {
-        co_await session->money([api, draft, key] { return api->createExpense(draft, key); }, std::move(command));
+        // The call and its task are locals: GCC 12 destroys a capturing lambda written inside a
+        // co_await expression twice.
+        const auto call = [api, draft, key] { return api->createExpense(draft, key); };
+        QCoro::Task<Expense> creating = session->money(call, std::move(command));
+        co_await std::move(creating);
         if (!self)
             co_return;
         m_result = true;

@@ -78,7 +78,7 @@ PayDialog::PayDialog(QWidget *context, Services &services, PayDialogArgs args, s
     amountLine->setSpacing(8);
     m_amount = new MoneyField({.onChanged =
                                    [this](const QString &text) {
-                                       if (text != m_startText)
+                                       if (m_ready && text != m_startText)
                                            dirt().mark();
                                        sync();
                                    },
@@ -129,6 +129,7 @@ PayDialog::PayDialog(QWidget *context, Services &services, PayDialogArgs args, s
     m_submit = Btn::primary(orv::tr(m_args.incoming ? "btn.post" : "btn.pay"),
                             {.icon = Glyph::Check, .key = QStringLiteral("pay-submit"), .onPressed = [this] { submit(); }});
     addAction(m_submit);
+    m_ready = true;
     sync();
 }
 
@@ -165,6 +166,8 @@ void PayDialog::showError(const QString &text)
 
 void PayDialog::sync()
 {
+    if (!m_ready)
+        return;
     const std::optional<Money> amount = MoneyInputFormatter::parse(m_amount->text());
     const bool exceeds = amount && *amount > m_args.maximum;
     m_amountBox->setError(exceeds ? std::optional<QString>(orv::tr("pay.exceeds")) : std::nullopt);
@@ -261,7 +264,11 @@ QCoro::Task<> PayDialog::run(PayDraft draft)
     const auto submitCall = m_args.submit;
     PendingCommand command = m_args.commandMaker(draft, key);
     try {
-        co_await session->money([submitCall, draft, key] { return submitCall(draft, key); }, std::move(command));
+        // The call and its task are locals: GCC 12 destroys a capturing lambda written inside a
+        // co_await expression twice.
+        const auto call = [submitCall, draft, key] { return submitCall(draft, key); };
+        QCoro::Task<void> paying = session->money(call, std::move(command));
+        co_await std::move(paying);
         if (!self)
             co_return;
         m_result = true;

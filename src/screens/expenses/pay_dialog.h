@@ -95,6 +95,8 @@ private:
     bool m_busy = false;
     std::optional<bool> m_result;
     bool m_cancelPressed = false;
+    // The fields exist: edits made while building them change nothing yet.
+    bool m_ready = false;
     bool m_approval = false;
 
     MoneyField *m_amount;

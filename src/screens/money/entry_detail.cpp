@@ -485,7 +485,11 @@ QCoro::Task<> MoneyDetailScreen::runStorno(MoneyRecord record)
     const QString key = uuidV4();
     const QString why = *reason;
     try {
-        const MoneyRecord done = co_await session->money([api, id, key, why] { return api->storno(id, key, why); });
+        // The call and its task are locals: GCC 12 destroys a capturing lambda written inside a
+        // co_await expression twice.
+        const auto call = [api, id, key, why] { return api->storno(id, key, why); };
+        QCoro::Task<MoneyRecord> reversing = session->money(call);
+        const MoneyRecord done = co_await std::move(reversing);
         if (self) {
             m_changed = true;
             Toast::show(this, orv::tr("storno.done", {{"number", done.number}}));
@@ -529,7 +533,9 @@ QCoro::Task<> MoneyDetailScreen::runVoidAdvance(qint64 advanceId)
     const QString key = uuidV4();
     const QString why = *reason;
     try {
-        co_await session->money([api, advanceId, key, why] { return api->voidAdvance(advanceId, key, why); });
+        const auto call = [api, advanceId, key, why] { return api->voidAdvance(advanceId, key, why); };
+        QCoro::Task<Advance> voiding = session->money(call);
+        co_await std::move(voiding);
         if (self) {
             m_changed = true;
             Toast::show(this, orv::tr("a.detail.advanceVoided"));
@@ -612,8 +618,10 @@ QCoro::Task<> MoneyDetailScreen::runReceipt(MoneyRecord record)
     QPointer<MoneyDetailScreen> self(this);
     OrvApi *api = m_services.api;
     const qint64 id = record.id;
-    co_await downloadPdf(this, KitEnv::current().exports, record.number + QStringLiteral(".pdf"),
-                         [api, id] { return api->receiptPdf(id); });
+    const std::function<QCoro::Task<QByteArray>()> fetch = [api, id] { return api->receiptPdf(id); };
+    QCoro::Task<std::optional<QString>> saving =
+        downloadPdf(this, KitEnv::current().exports, record.number + QStringLiteral(".pdf"), fetch);
+    co_await std::move(saving);
     if (self)
         Q_EMIT actionFinished();
 }

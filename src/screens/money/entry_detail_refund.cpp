@@ -121,7 +121,11 @@ QCoro::Task<> RefundDialog::run(RefundDraft draft)
     SessionController *session = m_services.session;
     const QString key = m_key;
     try {
-        co_await session->money([api, draft, key] { return api->refund(draft, key); });
+        // The call and its task are locals: GCC 12 destroys a capturing lambda written inside a
+        // co_await expression twice.
+        const auto call = [api, draft, key] { return api->refund(draft, key); };
+        QCoro::Task<MoneyRecord> refunding = session->money(call);
+        co_await std::move(refunding);
         if (!self)
             co_return;
         m_succeeded = true;
