@@ -111,7 +111,8 @@ CashierTransfersScreen::CashierTransfersScreen(Services &services, QWidget *pare
         if (index >= 0 && index < int(m_sources.size()))
             chooseSource(m_sources[index].first);
     });
-    flow->addWidget(new FieldBox(orv::tr("ct.from"), m_from));
+    auto *fromBox = new FieldBox(orv::tr("ct.from"), m_from);
+    flow->addWidget(fromBox);
     m_amount = new QLineEdit;
     m_amount->setObjectName(QStringLiteral("ct-amount"));
     m_amount->setFixedWidth(200);
@@ -125,7 +126,14 @@ CashierTransfersScreen::CashierTransfersScreen(Services &services, QWidget *pare
     flow->addWidget(new FieldBox(orv::tr("ct.comment"), m_comment));
     m_send = Btn::primary(orv::tr("ct.send"), {.icon = Glyph::ArrowForward, .key = QStringLiteral("ct-send"),
                                                .onPressed = [this] { send(); }});
-    flow->addWidget(m_send);
+    // The button stands on the fields' line, under their labels.
+    auto *sendBox = new QWidget;
+    auto *sendColumn = new QVBoxLayout(sendBox);
+    sendColumn->setContentsMargins(0, 0, 0, 0);
+    sendColumn->addStretch(1);
+    sendColumn->addWidget(m_send);
+    sendBox->setFixedHeight(fromBox->sizeHint().height());
+    flow->addWidget(sendBox);
     m_noticeLine = new PlainLabel(QString(), Tx::bodyStrong());
     m_noticeLine->setObjectName(QStringLiteral("ct-notice"));
     flow->addWidget(m_noticeLine);
@@ -144,7 +152,8 @@ CashierTransfersScreen::CashierTransfersScreen(Services &services, QWidget *pare
     auto *listBox = new QWidget;
     m_listColumn = new QVBoxLayout(listBox);
     m_listColumn->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new Panel(listBox), 1);
+    column->addWidget(new Panel(listBox));
+    column->addStretch(1);
     render();
     QTimer::singleShot(0, this, [this] { spawn(init(), "start the cashier transfers"); });
 }
@@ -387,6 +396,7 @@ QWidget *CashierTransfersScreen::table() const
         grid->addWidget(note, row, 5);
         ++row;
     }
+    grid->setRowStretch(row, 1);
     grid->setColumnStretch(5, 1);
     grid->setColumnStretch(4, 1);
     return box;

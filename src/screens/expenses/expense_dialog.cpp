@@ -48,6 +48,7 @@ ExpenseDialog::ExpenseDialog(QWidget *context, Services &services, std::vector<C
 {
     setObjectName(QStringLiteral("expense-dialog"));
     setFixedWidth(560);
+    content()->setSpacing(14);
     SelectField<qint64>::Options options;
     for (const Category &c : m_categories)
         options.emplace_back(c.id, c.name);
@@ -72,6 +73,7 @@ ExpenseDialog::ExpenseDialog(QWidget *context, Services &services, std::vector<C
                                      },
                                  .last = m_date});
     m_dateField->setObjectName(QStringLiteral("expense-date"));
+    m_dateField->setMinimumWidth(150);
     line->addWidget(new FieldBox(orv::tr("form.date"), m_dateField), 1);
     // The picker reaches 1 January of next year, and never ends before the default due date (the last
     // days of December), so it always opens.
@@ -85,6 +87,7 @@ ExpenseDialog::ExpenseDialog(QWidget *context, Services &services, std::vector<C
                                },
                            .last = std::max(nextYear, m_dueDate)});
     m_due->setObjectName(QStringLiteral("expense-due"));
+    m_due->setMinimumWidth(150);
     line->addWidget(new FieldBox(orv::tr("exp.form.due"), m_due), 1);
     content()->addWidget(row);
 

@@ -177,12 +177,16 @@ QWidget *ExpensesScreen::tiles(const Paged<Expense> *page)
     }
     auto *totalTile = new StatTile(orv::tr("exp.total"), Tone::Info, {.amount = total, .caption = caption});
     totalTile->setObjectName(QStringLiteral("exp-total"));
-    auto *paidTile = new StatTile(orv::tr("exp.col.paid"), Tone::Success, {.amount = paid});
+    // Every tile carries a caption line, so the amounts of the row stand on one line.
+    const QString noCaption(QChar(Fmt::kNbsp));
+    if (caption.isEmpty())
+        caption = noCaption;
+    auto *paidTile = new StatTile(orv::tr("exp.col.paid"), Tone::Success, {.amount = paid, .caption = noCaption});
     paidTile->setObjectName(QStringLiteral("exp-paid"));
     const bool selected = m_list && m_list->query().filters.valueOr(QStringLiteral("payment_status"), QString()) ==
                                         QLatin1String("unpaid,partial");
     auto *unpaidTile = new StatTile(orv::tr("exp.unpaid"), Tone::Warning,
-                                    {.amount = remaining, .onTap = [this] { showUnpaid(); }, .selected = selected});
+                                    {.amount = remaining, .caption = noCaption, .onTap = [this] { showUnpaid(); }, .selected = selected});
     unpaidTile->setObjectName(QStringLiteral("exp-unpaid"));
     row->addWidget(totalTile, 1);
     row->addWidget(paidTile, 1);

@@ -54,6 +54,7 @@ PayDialog::PayDialog(QWidget *context, Services &services, PayDialogArgs args, s
 {
     setObjectName(QStringLiteral("pay-dialog"));
     setFixedWidth(520);
+    content()->setSpacing(14);
     m_startText = MoneyInputFormatter::textOf(m_args.maximum);
     for (const Account &a : m_accounts)
         if (a.isCash() && a.openShift) {

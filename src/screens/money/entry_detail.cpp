@@ -336,7 +336,7 @@ void MoneyDetailScreen::fill(QWidget *holder, const MoneyRecord &r)
     }
     mainColumn->addWidget(actions);
     if (m_action)
-        mainColumn->addWidget(requestPanel(r));
+        mainColumn->addWidget(requestPanel(r), 0, Qt::AlignLeft);
     auto *mainPanel = new Panel(main);
     mainPanel->setObjectName(QStringLiteral("detail-main"));
     column->addWidget(mainPanel);
@@ -391,6 +391,7 @@ QWidget *MoneyDetailScreen::requestPanel(const MoneyRecord &r)
     const bool del = m_action == QLatin1String("delete");
     auto *panel = new QWidget;
     panel->setObjectName(QStringLiteral("ec-panel"));
+    panel->setMaximumWidth(640);
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 8, 0, 0);
     column->setSpacing(10);
@@ -420,6 +421,9 @@ QWidget *MoneyDetailScreen::requestPanel(const MoneyRecord &r)
         auto *time = new QTimeEdit;
         time->setObjectName(QStringLiteral("ec-time"));
         time->setDisplayFormat(QStringLiteral("HH:mm"));
+        time->setButtonSymbols(QAbstractSpinBox::NoButtons);
+        time->setAlignment(Qt::AlignCenter);
+        time->setFixedWidth(90);
         if (m_chosenTime)
             time->setTime(m_chosenTime->time());
         connect(time, &QTimeEdit::timeChanged, this, [this](const QTime &t) {

@@ -37,6 +37,7 @@ RefundDialog::RefundDialog(QWidget *context, Services &services, MoneyRecord rec
 {
     setObjectName(QStringLiteral("refund-dialog"));
     setFixedWidth(480);
+    content()->setSpacing(14);
     for (const Account &a : m_accounts)
         if (a.ref == m_record.account)
             m_chosen = a.ref;

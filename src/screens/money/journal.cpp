@@ -242,7 +242,7 @@ std::vector<Col<MoneyRecord>> moneyJournalColumns(const DataListPage<MoneyRecord
                         row->addStretch(1);
                         return box;
                     },
-                    .width = 146});
+                    .width = 166});
     cols.push_back({.title = QString(), .cell = [](const MoneyRecord &) { return journalChevron(); }, .width = 28});
     return cols;
 }
@@ -409,16 +409,20 @@ QWidget *MoneyScreen::summary(const Paged<MoneyRecord> *page) const
         out = page->totals.value(QStringLiteral("out"));
         const qint64 n = page->counts.valueOr(QStringLiteral("count"), page->total);
         caption = orv::tr("a.money.records", {{"n", QString::number(n)}});
+    } else {
+        caption = QString(QChar(Fmt::kNbsp));
     }
     auto *inTile = new StatTile(orv::tr("a.money.periodIn"), Tone::Success, {.amount = in, .caption = caption});
     inTile->setObjectName(QStringLiteral("money-period-in"));
-    auto *outTile = new StatTile(orv::tr("a.money.periodOut"), Tone::Warning, {.amount = out});
+    // Every tile carries a caption line, so the amounts of the row stand on one line.
+    const QString noCaption(QChar(Fmt::kNbsp));
+    auto *outTile = new StatTile(orv::tr("a.money.periodOut"), Tone::Warning, {.amount = out, .caption = noCaption});
     outTile->setObjectName(QStringLiteral("money-period-out"));
     std::optional<Money> net;
     if (in && out)
         net = *in - *out;
     auto *netTile = new StatTile(orv::tr("rep.net"), net && net->isNegative() ? Tone::Danger : Tone::Info,
-                                 {.amount = net});
+                                 {.amount = net, .caption = noCaption});
     netTile->setObjectName(QStringLiteral("money-net"));
     row->addWidget(inTile, 1);
     row->addWidget(outTile, 1);
