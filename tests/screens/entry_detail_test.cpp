@@ -331,4 +331,21 @@ TEST_F(DetailTest, LeavingAfterAMethodChangeReportsAChange)
     EXPECT_EQ(leave(page), true);
 }
 
+TEST_F(DetailTest, AStornoQueuedForApprovalIsReportedAndChangesNothing)
+{
+    int posts = 0;
+    s.server.on(QStringLiteral("POST /v1/accounting/money/5/storno"), [&](const HttpRequest &) {
+        ++posts;
+        return FakeReply::json(202, Json::parse(R"({"data": {"status": "pending_approval", "approval_id": 101,
+                                                   "approval": {"id": 101, "kind": "money.storno"}}})"));
+    });
+    MoneyDetailScreen *page = open();
+    button(page, "money-storno")->click();
+    ASSERT_TRUE(answerReason(QStringLiteral("xato kiritildi")));
+    ASSERT_TRUE(waitUntil([&] { return posts == 1 && !page->isBusy(); }));
+    EXPECT_EQ(toastText(), orv::tr("appr.sent.toast"));
+    EXPECT_FALSE(page->changed());
+    EXPECT_EQ(leave(page), false);
+}
+
 } // namespace entry_detail_test

@@ -2,6 +2,7 @@
 #include "api/demo/fake_orv_api.h"
 #include "api/models/accounts.h"
 #include "api/models/cashier.h"
+#include "api/models/session.h"
 #include "api/models/money_record.h"
 #include "cashbook_fixture.h"
 #include "screens/money/cash_view.h"
@@ -286,6 +287,52 @@ TEST(DemoCashbook, StaffAndCashierTransfersAnswerFromTheDemoServer)
     const CashierTransferList after = awaitTask(demo.cashierTransfers());
     EXPECT_EQ(after.items.size(), 1u);
     EXPECT_EQ(after.pending, 1);
+}
+
+
+QCoro::Task<bool> recordFormOpening(std::vector<std::pair<Direction, QString>> *log, Direction direction,
+                                    std::optional<DraftInfo> draft)
+{
+    log->emplace_back(direction, draft ? draft->id : QString());
+    co_return true;
+}
+
+TEST_F(JournalTest, ADraftOpensTheFormOfItsDirectionAndTheListReloads)
+{
+    const Json draft = Json::parse(R"({"id": "d1", "kind": "money", "title": "Ijara", "amount": "100.00", "version": 3,
+                                       "payload": {"direction": "out"}, "updated_at": "2025-03-14T04:00:00Z"})");
+    s.server.on(QStringLiteral("GET /v1/accounting/drafts"), [&](const HttpRequest &) {
+        Json body = Json::object();
+        body["data"] = listOf({draft});
+        body["meta"] = Json::parse(R"({"page": 1, "per_page": 50, "total": 1})");
+        return FakeReply::json(200, body);
+    });
+    s.server.on(QStringLiteral("GET /v1/accounting/drafts/d1"), [&](const HttpRequest &) { return ShellApi::data(draft); });
+    std::vector<std::pair<Direction, QString>> forms;
+    MoneyScreenHooks hooks;
+    hooks.openForm = [&forms](QWidget *, Direction direction, std::optional<DraftInfo> d) {
+        return recordFormOpening(&forms, direction, std::move(d));
+    };
+    auto *screen = new MoneyScreen(s.services, &shell, hooks);
+    showRoot(screen);
+    ASSERT_TRUE(waitUntil([&] { return screen->list()->page() != nullptr; }));
+    screen->newEntry(Direction::Outflow);
+    ASSERT_TRUE(waitUntil([&] { return forms.size() == 1 && queries.size() == 2; }));
+    EXPECT_EQ(forms[0].first, Direction::Outflow);
+    EXPECT_TRUE(forms[0].second.isEmpty());
+
+    screen->openDrafts();
+    QWidget *line = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("money-drafts") && w->isVisible())
+                line = w->findChild<QWidget *>(QStringLiteral("draft-d1"));
+        return line != nullptr && line->isVisible();
+    }));
+    QTest::mouseClick(line, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return forms.size() == 2 && queries.size() == 3; }));
+    EXPECT_EQ(forms[1].first, Direction::Outflow);
+    EXPECT_EQ(forms[1].second, QStringLiteral("d1"));
 }
 
 } // namespace journal_test

@@ -592,7 +592,8 @@ QCoro::Task<> MoneyScreen::runNew(Direction direction, std::optional<DraftInfo> 
         co_return;
     QPointer<MoneyScreen> self(this);
     const auto open = m_hooks.openForm;
-    const bool reload = co_await open(this, direction, std::move(draft));
+    QCoro::Task<bool> form = open(this, direction, std::move(draft));
+    const bool reload = co_await std::move(form);
     if (self && reload)
         co_await m_controller.refresh();
 }
@@ -609,7 +610,8 @@ QCoro::Task<> MoneyScreen::runTransfer()
         co_return;
     QPointer<MoneyScreen> self(this);
     const auto open = m_hooks.openTransfer;
-    const bool reload = co_await open(this);
+    QCoro::Task<bool> transfer = open(this);
+    const bool reload = co_await std::move(transfer);
     if (self && reload)
         co_await m_controller.refresh();
 }
