@@ -7,12 +7,14 @@
 #include "widgets/async_view.h"
 #include "widgets/fields/money_field.h"
 #include "widgets/info_banner.h"
+#include "widgets/key_value.h"
 #include "widgets/reason_dialog.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSet>
 
 namespace entry_detail_test {
 
@@ -158,6 +160,17 @@ TEST_F(DetailTest, APostedCustomerPaymentShowsItsCorrections)
         EXPECT_TRUE(keys.contains(QString::fromLatin1(k))) << k;
     EXPECT_FALSE(keys.contains(QStringLiteral("ec-ask-edit")));
     EXPECT_FALSE(keys.contains(QStringLiteral("advance-void")));
+    // Four cells a row on a wide page, two on a narrow one.
+    const auto rowsOfCells = [page] {
+        QSet<int> tops;
+        for (KeyValue *kv : page->findChild<QWidget *>(QStringLiteral("detail-grid"))->findChildren<KeyValue *>())
+            tops.insert(kv->y());
+        return tops.size();
+    };
+    EXPECT_EQ(rowsOfCells(), 2);
+    window.resize(760, 900);
+    settle();
+    EXPECT_EQ(rowsOfCells(), 4);
     EXPECT_EQ(leave(page), false);
 }
 

@@ -44,6 +44,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -102,6 +103,58 @@ QString detailIsoLocal(const QDateTime &t)
 {
     return t.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
 }
+
+// The label and value cells of an entry: four per row from 900 pixels of width, else two, 24 pixels
+// between cells and 18 between rows; the comment, when there is one, takes a row of its own.
+class DetailGrid final : public QWidget
+{
+public:
+    DetailGrid(const std::vector<std::pair<QString, QString>> &cells, const QString &comment)
+    {
+        setObjectName(QStringLiteral("detail-grid"));
+        m_grid = new QGridLayout(this);
+        m_grid->setContentsMargins(0, 0, 0, 0);
+        m_grid->setHorizontalSpacing(24);
+        m_grid->setVerticalSpacing(18);
+        for (const auto &[label, value] : cells)
+            m_cells.push_back(new KeyValue(label, value));
+        if (!comment.isEmpty())
+            m_comment = new KeyValue(orv::tr("money.detail.comment"), comment);
+        place(4);
+    }
+
+    int columns() const { return m_columns; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        place(width() >= 900 ? 4 : 2);
+    }
+
+private:
+    void place(int columns)
+    {
+        if (columns == m_columns)
+            return;
+        m_columns = columns;
+        for (QWidget *w : m_cells)
+            m_grid->removeWidget(w);
+        if (m_comment)
+            m_grid->removeWidget(m_comment);
+        for (int c = 0; c < 4; ++c)
+            m_grid->setColumnStretch(c, c < columns ? 1 : 0);
+        for (int i = 0; i < int(m_cells.size()); ++i)
+            m_grid->addWidget(m_cells[i], i / columns, i % columns);
+        if (m_comment)
+            m_grid->addWidget(m_comment, (int(m_cells.size()) + columns - 1) / columns, 0, 1, columns);
+    }
+
+    QGridLayout *m_grid;
+    std::vector<KeyValue *> m_cells;
+    KeyValue *m_comment = nullptr;
+    int m_columns = 0;
+};
 
 } // namespace
 
@@ -269,9 +322,6 @@ void MoneyDetailScreen::fill(QWidget *holder, const MoneyRecord &r)
     }
 
     // Fields.
-    auto *grid = new QGridLayout;
-    grid->setHorizontalSpacing(24);
-    grid->setVerticalSpacing(18);
     QString date = Fmt::date(r.date);
     if (r.paidAt)
         date += QStringLiteral(" · ") + Fmt::time(*r.paidAt);
@@ -287,13 +337,7 @@ void MoneyDetailScreen::fill(QWidget *holder, const MoneyRecord &r)
         {orv::tr("money.detail.operator"), r.createdBy},
         {orv::tr("imp.field.doc_number"), r.docNumber},
         {orv::tr("line.f.source"), sourceLabel(r.source)}};
-    for (int i = 0; i < int(cells.size()); ++i)
-        grid->addWidget(new KeyValue(cells[i].first, cells[i].second), i / 4, i % 4);
-    if (!r.comment.isEmpty())
-        grid->addWidget(new KeyValue(orv::tr("money.detail.comment"), r.comment), 2, 0, 1, 4);
-    for (int c = 0; c < 4; ++c)
-        grid->setColumnStretch(c, 1);
-    mainColumn->addLayout(grid);
+    mainColumn->addWidget(new DetailGrid(cells, r.comment));
 
     // Actions.
     auto *actions = new QWidget;
