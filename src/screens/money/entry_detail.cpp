@@ -435,6 +435,7 @@ QWidget *MoneyDetailScreen::requestPanel(const MoneyRecord &r)
     const bool del = m_action == QLatin1String("delete");
     auto *panel = new QWidget;
     panel->setObjectName(QStringLiteral("ec-panel"));
+    panel->setMinimumWidth(560);
     panel->setMaximumWidth(640);
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 8, 0, 0);
