@@ -5,6 +5,7 @@
 // forward-declared by the interfaces, so including this header does not pull every record in.
 #include "api/orv_admin_api.h"
 #include "api/orv_bank_api.h"
+#include "api/orv_cashier_api.h"
 #include "api/orv_close_api.h"
 #include "api/orv_extras_api.h"
 #include "api/orv_face_api.h"
@@ -43,7 +44,8 @@ class OrvApi : public virtual OrvSessionApi,
                public virtual OrvReferralApi,
                public virtual OrvExtrasApi,
                public virtual OrvMeetingsApi,
-               public virtual OrvFaceApi
+               public virtual OrvFaceApi,
+               public virtual OrvCashierApi
 {
 public:
     // Runs a face check when the server demands one: a ticket, or none when the user cancelled.

@@ -1,6 +1,10 @@
 #include "shell/section_registry.h"
 
 #include "l10n/l10n.h"
+#include "screens/cashier/cashier_transfers_screen.h"
+#include "screens/expenses/expenses_screen.h"
+#include "screens/money/cash_view.h"
+#include "screens/money/journal.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/nav.h"
@@ -53,13 +57,17 @@ const Entry kSections[] = {
     {"whreports",
      [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "whreports", parent); }},
     {"cashier-transfers",
-     [](const SectionEnv &env, QWidget *parent) {
-         return comingLater(&env.shell, "cashier-transfers", parent);
+     [](const SectionEnv &env, QWidget *parent) -> QWidget * {
+         return new CashierTransfersScreen(env.services, parent);
      }},
+    // The money form and the transfer dialog are opened through the hooks (MoneyScreenHooks).
     {"money",
-     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "money", parent); }},
+     [](const SectionEnv &env, QWidget *parent) -> QWidget * {
+         return new MoneyScreen(env.services, &env.shell, MoneyScreenHooks(), std::nullopt, std::nullopt, parent);
+     }},
     // The card-and-cash variant of the journal ("Karta va naqd pul", titled "nav.cash").
-    {"cash", [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "cash", parent); }},
+    {"cash",
+     [](const SectionEnv &env, QWidget *parent) -> QWidget * { return buildCashView(env.services, &env.shell, parent); }},
     {"bank", [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "bank", parent); }},
     {"calendar",
      [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "calendar", parent); }},
@@ -70,7 +78,9 @@ const Entry kSections[] = {
     {"suppliers",
      [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "suppliers", parent); }},
     {"expenses",
-     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "expenses", parent); }},
+     [](const SectionEnv &env, QWidget *parent) -> QWidget * {
+         return new ExpensesScreen(env.services, &env.shell, ExpensesScreenHooks(), parent);
+     }},
     {"payroll",
      [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "payroll", parent); }},
     {"stock",

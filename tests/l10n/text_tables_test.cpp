@@ -177,12 +177,12 @@ TEST(TextTables, FixturesAreConsistent)
 {
     ASSERT_FALSE(sourceDir().isEmpty()) << "ORV_SOURCE_DIR is not set";
     const QStringList keys = catalogueKeys();
-    ASSERT_EQ(keys.size(), 3376);
+    ASSERT_EQ(keys.size(), 3403);
     const QSet<QString> keySet(keys.begin(), keys.end());
     EXPECT_EQ(keySet.size(), keys.size()) << "duplicate keys in catalogue_keys.txt";
 
     const auto ph = cataloguePlaceholders();
-    EXPECT_EQ(ph.size(), 427);
+    EXPECT_EQ(ph.size(), 428);
     for (auto it = ph.begin(); it != ph.end(); ++it) {
         EXPECT_TRUE(keySet.contains(it.key())) << it.key().toStdString();
         EXPECT_FALSE(it.value().isEmpty()) << it.key().toStdString();
@@ -334,7 +334,7 @@ TEST(TextTables, PresentFamiliesAreComplete)
 TEST(TextTables, AllFamiliesPresent)
 {
     const QStringList catalogue = catalogueKeys();
-    ASSERT_EQ(catalogue.size(), 3376);
+    ASSERT_EQ(catalogue.size(), 3403);
     const QStringList keys = tableKeys();
     const QSet<QString> have(keys.begin(), keys.end());
     QStringList problems;

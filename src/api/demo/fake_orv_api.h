@@ -2,6 +2,7 @@
 
 #include "api/demo/demo_admin_api.h"
 #include "api/demo/demo_bank_api.h"
+#include "api/demo/demo_cashier_api.h"
 #include "api/demo/demo_close_api.h"
 #include "api/demo/demo_extras_api.h"
 #include "api/demo/demo_face_api.h"
@@ -41,7 +42,8 @@ class FakeOrvApi final : public OrvApi,
                          public DemoReferralApi,
                          public DemoExtrasApi,
                          public DemoMeetingsApi,
-                         public DemoFaceApi
+                         public DemoFaceApi,
+                         public DemoCashierApi
 {
 public:
     // The app's demo server: the process clock, 220 ms per call, the built-in credentials.

@@ -242,6 +242,12 @@ QCoro::Task<HttpResponse> HttpOrvApi::exchange(HttpRequest request, Extras extra
 
 QCoro::Task<Json> HttpOrvApi::envelope(QString method, QString path, ApiCall call)
 {
+    std::pair<int, Json> answer = co_await statusEnvelope(std::move(method), std::move(path), std::move(call));
+    co_return std::move(answer.second);
+}
+
+QCoro::Task<std::pair<int, Json>> HttpOrvApi::statusEnvelope(QString method, QString path, ApiCall call)
+{
     FrameCall c;
     c.rules.limit = call.idempotencyKey ? 4 : 1;
     c.rules.retryThrough = c.rules.limit - 1;
@@ -258,15 +264,16 @@ QCoro::Task<Json> HttpOrvApi::envelope(QString method, QString path, ApiCall cal
     if (outcome.settled) {
         Json wrapped = Json::object();
         wrapped["data"] = std::move(*outcome.settled);
-        co_return wrapped;
+        co_return std::pair<int, Json>(200, std::move(wrapped));
     }
     Json &body = outcome.body;
+    const int status = outcome.answer.status;
     if (body.is_object())
-        co_return std::move(body);
+        co_return std::pair<int, Json>(status, std::move(body));
     Json out = Json::object();
     if (!body.is_null() && !(body.is_string() && body.get_ref<const std::string &>().empty()))
         out["data"] = std::move(body);
-    co_return out;
+    co_return std::pair<int, Json>(status, std::move(out));
 }
 
 QCoro::Task<Json> HttpOrvApi::data(QString method, QString path, ApiCall call)

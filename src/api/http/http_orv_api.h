@@ -3,6 +3,7 @@
 #include "api/api_error.h"
 #include "api/http/http_admin_api.h"
 #include "api/http/http_bank_api.h"
+#include "api/http/http_cashier_api.h"
 #include "api/http/http_close_api.h"
 #include "api/http/http_extras_api.h"
 #include "api/http/http_meetings_api.h"
@@ -31,6 +32,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace orv {
@@ -105,7 +107,8 @@ class HttpOrvApi : public QObject,
                    public HttpAdminApi,
                    public HttpReferralApi,
                    public HttpExtrasApi,
-                   public HttpMeetingsApi
+                   public HttpMeetingsApi,
+                   public HttpCashierApi
 {
     Q_OBJECT
 
@@ -155,6 +158,8 @@ public:
     // into this client, reach it through http(); screens never call these directly.
     // The whole answer object.
     QCoro::Task<Json> envelope(QString method, QString path, ApiCall call = {});
+    // The same with the answer's HTTP status (a settled probe counts as 200).
+    QCoro::Task<std::pair<int, Json>> statusEnvelope(QString method, QString path, ApiCall call = {});
     // The answer's "data" member when it has one, else the whole answer.
     QCoro::Task<Json> data(QString method, QString path, ApiCall call = {});
     QCoro::Task<Json> obj(QString method, QString path, ApiCall call = {});

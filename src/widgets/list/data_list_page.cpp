@@ -291,6 +291,12 @@ void DataListPageBase::apply(const ListApply &changes)
     setQuery(q);
 }
 
+void DataListPageBase::setFilters(std::vector<ListFilter> filters)
+{
+    m_opts.filters = std::move(filters);
+    m_toolbar->setFilters(m_opts.filters);
+}
+
 void DataListPageBase::resetFilters()
 {
     cancelPendingSearch();

@@ -141,6 +141,9 @@ public:
     void apply(const ListApply &changes);
     // Back to the initial search, filters and parameters on page 1; dates, period and page size stay.
     void resetFilters();
+    // Replaces the filters the toolbar offers (options that load after the page was made); the query
+    // keeps its values.
+    void setFilters(std::vector<ListFilter> filters);
     // The period button's choice: the query follows the period's dates, page 1.
     void setPeriod(const Period &period);
     // The search box's text: searched after the debounce, or at once.

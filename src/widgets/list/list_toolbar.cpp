@@ -339,6 +339,23 @@ void ListToolbar::resizeEvent(QResizeEvent *event)
     refit();
 }
 
+void ListToolbar::setFilters(const std::vector<ListFilter> &filters)
+{
+    for (FilterButton *f : m_filters) {
+        f->hide();
+        f->deleteLater();
+    }
+    m_filters.clear();
+    for (const ListFilter &f : filters) {
+        const QString key = f.key;
+        m_filters.push_back(new FilterButton(
+            f, [this, key](const QString &value) { m_page->setFilter(key, value); }, this));
+    }
+    m_laidOut = false;
+    refit();
+    sync();
+}
+
 void ListToolbar::refit()
 {
     const ToolbarFit fit = toolbarFit(width() - 32, needs());

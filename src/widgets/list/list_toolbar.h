@@ -94,6 +94,8 @@ public:
 
     // Shows the page's state: period, filter values, search text, export buttons.
     void sync();
+    // Replaces the filter buttons (their options arrived after the page was made).
+    void setFilters(const std::vector<ListFilter> &filters);
     // Puts the text into the search box without searching.
     void setSearchText(const QString &text);
 

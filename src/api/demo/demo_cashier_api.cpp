@@ -1,0 +1,62 @@
+#include "api/demo/demo_cashier_api.h"
+
+#include "api/api_error.h"
+#include "api/demo/demo_frame.h"
+#include "api/json_rules.h"
+#include "api/models/cashier.h"
+#include "api/models/settings_admin.h"
+#include "api/refs.h"
+
+#include <QDateTime>
+
+namespace orv {
+
+QCoro::Task<std::vector<StaffOption>> DemoCashierApi::kassaStaff()
+{
+    co_await demo().wait();
+    std::vector<StaffOption> out;
+    for (const AccountingUser &u : demo().users())
+        if (u.status == QLatin1String("active"))
+            out.push_back({QString::number(u.id), u.name.isEmpty() ? u.username : u.name});
+    co_return out;
+}
+
+QCoro::Task<CashierTransferList> DemoCashierApi::cashierTransfers()
+{
+    co_await demo().waitFor(QStringLiteral("cashierTransfers"));
+    CashierTransferList out;
+    out.items = m_cashierTransfers;
+    for (const Json &t : m_cashierTransfers)
+        if (jr::textForm(jr::at(t, "status")) == QLatin1String("pending"))
+            ++out.pending;
+    co_return out;
+}
+
+QCoro::Task<CashierSendOutcome> DemoCashierApi::sendCashierTransfer(CashierTransferDraft draft,
+                                                                    QString idempotencyKey)
+{
+    co_await demo().waitFor(QStringLiteral("sendCashierTransfer"));
+    DemoFrame &d = demo();
+    if (m_cashierKeys.contains(idempotencyKey))
+        co_return CashierSendOutcome::Sent;
+    const std::optional<AccountRef> from = AccountRef::parseKey(draft.from);
+    const auto bank = from && from->type == AccountType::Bank ? d.ledger.banks.find(from->id) : d.ledger.banks.end();
+    if (bank == d.ledger.banks.end() || !bank->second.canPay)
+        throw ApiError(QStringLiteral("VALIDATION_ERROR"), QStringLiteral("Bank hisobini tanlang"), 422);
+    if (draft.amount <= 0)
+        throw ApiError(QStringLiteral("VALIDATION_ERROR"), QStringLiteral("Summani kiriting"), 422);
+    Json row = Json::object();
+    row["id"] = m_nextCashierTransferId++;
+    row["created_at"] = d.now().toString(Qt::ISODate).toStdString();
+    row["amount"] = draft.amount;
+    row["from_account"] = bank->second.ref.name.toStdString();
+    row["status"] = "pending";
+    const QString comment = draft.comment.trimmed();
+    if (!comment.isEmpty())
+        row["comment"] = comment.toStdString();
+    m_cashierTransfers.insert(m_cashierTransfers.begin(), std::move(row));
+    m_cashierKeys.insert(idempotencyKey);
+    co_return CashierSendOutcome::Sent;
+}
+
+} // namespace orv

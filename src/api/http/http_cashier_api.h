@@ -1,0 +1,22 @@
+#pragma once
+
+#include "api/orv_cashier_api.h"
+
+namespace orv {
+
+class HttpOrvApi;
+
+// The staff list and the cashier transfers of the live client, on the request frame of HttpOrvApi.
+class HttpCashierApi : public virtual OrvCashierApi
+{
+public:
+    QCoro::Task<std::vector<StaffOption>> kassaStaff() override;
+    QCoro::Task<CashierTransferList> cashierTransfers() override;
+    QCoro::Task<CashierSendOutcome> sendCashierTransfer(CashierTransferDraft draft,
+                                                        QString idempotencyKey) override;
+
+protected:
+    virtual HttpOrvApi &http() = 0;
+};
+
+} // namespace orv

@@ -1,0 +1,405 @@
+#include "screens/cashier/cashier_transfers_screen.h"
+
+#include "api/api_error.h"
+#include "api/json_rules.h"
+#include "api/models/accounts.h"
+#include "api/models/capabilities.h"
+#include "api/models/cashier.h"
+#include "api/models/session.h"
+#include "api/orv_api.h"
+#include "l10n/l10n.h"
+#include "money/format.h"
+#include "platform/spawn.h"
+#include "session/services.h"
+#include "session/session_controller.h"
+#include "theme/palette.h"
+#include "widgets/btn.h"
+#include "widgets/fields/field_box.h"
+#include "widgets/flow_layout.h"
+#include "widgets/icon_btn.h"
+#include "widgets/loading_box.h"
+#include "widgets/page_header.h"
+#include "widgets/panel.h"
+#include "widgets/plain_label.h"
+#include "widgets/status_pill.h"
+#include "widgets/text_line.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QRandomGenerator>
+#include <QRegularExpressionValidator>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <cmath>
+
+namespace orv {
+
+namespace {
+
+QString transferField(const Json &t, const char *key)
+{
+    const Json &v = jr::at(t, key);
+    return v.is_null() ? QString() : jr::textForm(v);
+}
+
+QString groupedBySpace(qint64 n)
+{
+    const bool negative = n < 0;
+    QString digits = QString::number(negative ? -n : n);
+    for (int i = int(digits.size()) - 3; i > 0; i -= 3)
+        digits.insert(i, u' ');
+    return negative ? QStringLiteral("-") + digits : digits;
+}
+
+} // namespace
+
+QString CashierTransfersScreen::newKey()
+{
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    return QStringLiteral("ct-") + QString::number(qint64(micros)) + u'-' +
+           QString::number(QRandomGenerator::global()->generate());
+}
+
+QString CashierTransfersScreen::amountText(const Json &value)
+{
+    double x = 0;
+    if (value.is_number()) {
+        x = value.get<double>();
+    } else if (value.is_string()) {
+        bool ok = false;
+        const double parsed = QString::fromStdString(value.get<std::string>()).trimmed().toDouble(&ok);
+        if (ok && std::isfinite(parsed))
+            x = parsed;
+    }
+    x = std::clamp(x, -9.0e15, 9.0e15);
+    return groupedBySpace(qint64(std::round(x)));
+}
+
+QString CashierTransfersScreen::timeText(const Json &value)
+{
+    if (value.is_null())
+        return QStringLiteral("—");
+    const auto t = Fmt::parseDate(jr::textForm(value));
+    return t ? Fmt::dateTime(t->toLocalTime()) : QStringLiteral("—");
+}
+
+CashierTransfersScreen::CashierTransfersScreen(Services &services, QWidget *parent)
+    : QWidget(parent)
+    , m_services(services)
+    , m_key(newKey())
+{
+    setObjectName(QStringLiteral("cashier-transfers"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 20);
+    column->setSpacing(16);
+    column->addWidget(new PageHeader(orv::tr("ct.title"), orv::tr("ct.sub"),
+                                     {new IconBtn(Glyph::Refresh, orv::tr("ct.refresh"),
+                                                  {.key = QStringLiteral("ct-refresh"), .onPressed = [this] { reload(); }})}));
+
+    auto *form = new QWidget;
+    auto *flow = new FlowLayout(form, 12, 12);
+    m_from = new QComboBox;
+    m_from->setObjectName(QStringLiteral("ct-from"));
+    m_from->setFixedWidth(300);
+    connect(m_from, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0 && index < int(m_sources.size()))
+            chooseSource(m_sources[index].first);
+    });
+    auto *fromBox = new FieldBox(orv::tr("ct.from"), m_from);
+    flow->addWidget(fromBox);
+    m_amount = new QLineEdit;
+    m_amount->setObjectName(QStringLiteral("ct-amount"));
+    m_amount->setFixedWidth(200);
+    m_amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_amount->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ]*")), m_amount));
+    flow->addWidget(new FieldBox(orv::tr("ct.amount"), m_amount));
+    m_comment = new QLineEdit;
+    m_comment->setObjectName(QStringLiteral("ct-comment"));
+    m_comment->setFixedWidth(340);
+    m_comment->setMaxLength(200);
+    flow->addWidget(new FieldBox(orv::tr("ct.comment"), m_comment));
+    m_send = Btn::primary(orv::tr("ct.send"), {.icon = Glyph::ArrowForward, .key = QStringLiteral("ct-send"),
+                                               .onPressed = [this] { send(); }});
+    // The button stands on the fields' line, under their labels.
+    auto *sendBox = new QWidget;
+    auto *sendColumn = new QVBoxLayout(sendBox);
+    sendColumn->setContentsMargins(0, 0, 0, 0);
+    sendColumn->addStretch(1);
+    sendColumn->addWidget(m_send);
+    sendBox->setFixedHeight(fromBox->sizeHint().height());
+    flow->addWidget(sendBox);
+    m_noticeLine = new PlainLabel(QString(), Tx::bodyStrong());
+    m_noticeLine->setObjectName(QStringLiteral("ct-notice"));
+    flow->addWidget(m_noticeLine);
+    auto *formPanel = new Panel(form, QMargins(20, 16, 20, 16));
+    column->addWidget(formPanel);
+
+    auto *heading = new QHBoxLayout;
+    heading->setSpacing(10);
+    heading->addWidget(new TextLine(orv::tr("ct.list"), Tx::panelTitle()));
+    m_pendingPill = new StatusPill(QString(), Tone::Warning, false, true);
+    m_pendingPill->setObjectName(QStringLiteral("ct-pending"));
+    heading->addWidget(m_pendingPill);
+    heading->addStretch(1);
+    column->addLayout(heading);
+
+    auto *listBox = new QWidget;
+    m_listColumn = new QVBoxLayout(listBox);
+    m_listColumn->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new Panel(listBox));
+    column->addStretch(1);
+    render();
+    QTimer::singleShot(0, this, [this] { spawn(init(), "start the cashier transfers"); });
+}
+
+CashierTransfersScreen::~CashierTransfersScreen() = default;
+
+QCoro::Task<> CashierTransfersScreen::init()
+{
+    QPointer<CashierTransfersScreen> self(this);
+    OrvApi *api = m_services.api;
+    std::vector<std::pair<QString, QString>> choices;
+    try {
+        const std::vector<Account> banks = co_await api->bankAccounts();
+        if (!self)
+            co_return;
+        const Capabilities caps = m_services.session ? m_services.session->caps() : Capabilities();
+        const std::optional<FirmInfo> firm = m_services.session ? m_services.session->firm() : std::nullopt;
+        for (const Account &a : banks) {
+            const bool uzs = a.currency.trimmed().isEmpty() || a.currency.toUpper() == QLatin1String("UZS");
+            if (!a.isActive || !uzs || !a.canPay)
+                continue;
+            if (caps.security.walletAccountId && *caps.security.walletAccountId == a.ref.id)
+                continue;
+            if (firm && !firm->ownsAccount(a.ref))
+                continue;
+            choices.emplace_back(a.ref.key(), a.ref.name);
+        }
+    } catch (const std::exception &) {
+        choices.clear();
+    }
+    if (!self)
+        co_return;
+    m_sources = std::move(choices);
+    if (m_sources.size() == 1)
+        m_source = m_sources.front().first;
+    render();
+    co_await load();
+}
+
+void CashierTransfersScreen::reload()
+{
+    spawn(load(), "load the cashier transfers");
+}
+
+QCoro::Task<> CashierTransfersScreen::load()
+{
+    QPointer<CashierTransfersScreen> self(this);
+    const quint64 generation = ++m_loadGeneration;
+    m_loading = true;
+    m_loadError.reset();
+    render();
+    OrvApi *api = m_services.api;
+    std::optional<CashierTransferList> answer;
+    if (api->token() && !api->token()->isEmpty()) {
+        try {
+            answer = co_await api->cashierTransfers();
+        } catch (const std::exception &) {
+        }
+    }
+    // Only the newest load may change the screen.
+    if (!self || generation != m_loadGeneration)
+        co_return;
+    if (answer) {
+        m_transfers = std::move(answer->items);
+        m_pending = answer->pending;
+    } else {
+        m_loadError = orv::tr("ct.failed");
+    }
+    m_loading = false;
+    render();
+    Q_EMIT settled();
+}
+
+void CashierTransfersScreen::chooseSource(const QString &key)
+{
+    m_source = key;
+    render();
+}
+
+void CashierTransfersScreen::send()
+{
+    if (m_sending)
+        return;
+    QString digits;
+    for (const QChar c : m_amount->text())
+        if (c >= u'0' && c <= u'9')
+            digits += c;
+    bool ok = false;
+    const qint64 amount = digits.isEmpty() ? 0 : digits.left(15).toLongLong(&ok);
+    if (!m_source) {
+        m_notice = orv::tr("ct.needAccount");
+        render();
+        return;
+    }
+    if (!ok || amount <= 0) {
+        m_notice = orv::tr("ct.needAmount");
+        render();
+        return;
+    }
+    spawn(runSend(*m_source, amount, m_comment->text(), m_key), "send money to a cashier");
+}
+
+QCoro::Task<> CashierTransfersScreen::runSend(QString from, qint64 amount, QString comment, QString key)
+{
+    QPointer<CashierTransfersScreen> self(this);
+    m_sending = true;
+    m_notice.reset();
+    render();
+    OrvApi *api = m_services.api;
+    std::optional<CashierSendOutcome> outcome;
+    QString failure = orv::tr("ct.failed");
+    if (api->token() && !api->token()->isEmpty()) {
+        CashierTransferDraft draft;
+        draft.from = from;
+        draft.amount = amount;
+        draft.comment = comment.trimmed();
+        try {
+            outcome = co_await api->sendCashierTransfer(draft, key);
+        } catch (const ApiError &error) {
+            if (error.status >= 400 && error.status < 500 && !error.message.isEmpty())
+                failure = error.message;
+        } catch (const std::exception &) {
+        }
+    }
+    if (!self)
+        co_return;
+    m_sending = false;
+    if (!outcome) {
+        m_notice = failure;
+    } else if (*outcome == CashierSendOutcome::AwaitingPhone) {
+        // The same request goes again after the confirmation: fields and key stay.
+        m_notice = orv::tr("ct.phone");
+    } else {
+        m_key = newKey();
+        m_amount->clear();
+        m_comment->clear();
+        m_notice = orv::tr("ct.sent");
+        render();
+        co_await load();
+        co_return;
+    }
+    render();
+    Q_EMIT settled();
+}
+
+void CashierTransfersScreen::render()
+{
+    m_from->blockSignals(true);
+    m_from->clear();
+    int current = -1;
+    for (int i = 0; i < int(m_sources.size()); ++i) {
+        m_from->addItem(m_sources[i].second);
+        if (m_source && m_sources[i].first == *m_source)
+            current = i;
+    }
+    m_from->setCurrentIndex(current);
+    m_from->blockSignals(false);
+    m_from->setEnabled(!m_sending);
+    m_amount->setEnabled(!m_sending);
+    m_comment->setEnabled(!m_sending);
+    m_send->setBusy(m_sending);
+    m_send->setLabel(orv::tr(m_sending ? "ct.sending" : "ct.send"));
+    m_noticeLine->setText(m_notice.value_or(QString()));
+    m_noticeLine->setVisible(m_notice.has_value());
+    m_pendingPill->setLabel(orv::tr("ct.pendingN", {{"n", QString::number(m_pending)}}));
+    m_pendingPill->setVisible(m_pending > 0);
+
+    if (m_listContent) {
+        m_listColumn->removeWidget(m_listContent);
+        m_listContent->hide();
+        m_listContent->deleteLater();
+        m_listContent = nullptr;
+    }
+    QWidget *content = nullptr;
+    if (m_loading) {
+        content = new LoadingBox(160);
+    } else if (m_loadError) {
+        auto *l = new PlainLabel(*m_loadError, Tx::body());
+        l->setAlignment(Qt::AlignCenter);
+        l->setMinimumHeight(120);
+        content = l;
+    } else if (!m_transfers.empty()) {
+        content = table();
+    } else {
+        auto *l = new PlainLabel(orv::tr("ct.empty"), Tx::bodyMuted());
+        l->setAlignment(Qt::AlignCenter);
+        l->setMinimumHeight(120);
+        content = l;
+    }
+    content->setObjectName(QStringLiteral("ct-list"));
+    m_listContent = content;
+    m_listColumn->addWidget(content);
+}
+
+QWidget *CashierTransfersScreen::table() const
+{
+    auto *box = new QWidget;
+    auto *grid = new QGridLayout(box);
+    grid->setContentsMargins(20, 12, 20, 12);
+    grid->setHorizontalSpacing(20);
+    grid->setVerticalSpacing(10);
+    const char *heads[] = {"ct.col.date", "ct.col.sum", "ct.col.acc", "ct.col.status", "ct.col.who", "ct.col.note"};
+    for (int c = 0; c < 6; ++c) {
+        auto *h = new TextLine(orv::tr(heads[c]), Tx::columnHead());
+        if (c == 1)
+            h->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(h, 0, c);
+    }
+    int row = 1;
+    for (const Json &t : m_transfers) {
+        const QString status = transferField(t, "status");
+        grid->addWidget(new TextLine(timeText(jr::at(t, "created_at")), Tx::tnum(Tx::cell())), row, 0);
+        auto *sum = new TextLine(amountText(jr::at(t, "amount")), Tx::tnum(Tx::moneyStrong()));
+        sum->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        sum->setObjectName(QStringLiteral("ct-sum"));
+        grid->addWidget(sum, row, 1);
+        const QString from = transferField(t, "from_account");
+        grid->addWidget(new TextLine(from.isEmpty() ? QStringLiteral("—") : from, Tx::cell()), row, 2);
+        StatusPill *pill = status == QLatin1String("accepted")   ? new StatusPill(orv::tr("ct.accepted"), Tone::Success, false, true)
+                           : status == QLatin1String("rejected") ? new StatusPill(orv::tr("ct.rejected"), Tone::Danger, false, true)
+                                                                 : new StatusPill(orv::tr("ct.pending"), Tone::Warning, false, true);
+        grid->addWidget(pill, row, 3, Qt::AlignLeft | Qt::AlignVCenter);
+        QString who = QStringLiteral("—");
+        if (status == QLatin1String("accepted") || status == QLatin1String("rejected")) {
+            const bool accepted = status == QLatin1String("accepted");
+            const QString name = transferField(t, accepted ? "accepted_by" : "rejected_by");
+            who = (name.isEmpty() ? QStringLiteral("—") : name) + QStringLiteral(" · ") +
+                  timeText(jr::at(t, accepted ? "accepted_at" : "rejected_at"));
+        }
+        grid->addWidget(new TextLine(who, Tx::cell()), row, 4);
+        PlainLabel *note;
+        if (status == QLatin1String("rejected")) {
+            note = new PlainLabel(orv::tr("ct.reason") + QStringLiteral(": ") + transferField(t, "reject_reason") +
+                                      QStringLiteral(". ") + orv::tr("ct.rejectedHint"),
+                                  Tx::caption().withColor(Pal::danger()));
+        } else {
+            note = new PlainLabel(transferField(t, "comment"), Tx::caption());
+        }
+        note->setMaximumHeight(36);
+        grid->addWidget(note, row, 5);
+        ++row;
+    }
+    grid->setRowStretch(row, 1);
+    grid->setColumnStretch(5, 1);
+    grid->setColumnStretch(4, 1);
+    return box;
+}
+
+} // namespace orv

@@ -1,0 +1,225 @@
+#include "screens/expenses/expense_dialog.h"
+
+#include "api/api_error.h"
+#include "api/orv_api.h"
+#include "api/uuid.h"
+#include "l10n/l10n.h"
+#include "money/money_input.h"
+#include "platform/spawn.h"
+#include "session/pending_command.h"
+#include "session/services.h"
+#include "session/session_controller.h"
+#include "shell/shell_scope.h"
+#include "widgets/btn.h"
+#include "widgets/error_text.h"
+#include "widgets/fields/counterparty_field.h"
+#include "widgets/fields/date_field.h"
+#include "widgets/fields/field_box.h"
+#include "widgets/fields/money_field.h"
+#include "widgets/fields/select_field.h"
+#include "widgets/info_banner.h"
+#include "widgets/kit_env.h"
+
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QCoroSignal>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace orv {
+
+namespace {
+
+DraftStore *expenseDialogStore(Services &services)
+{
+    return services.session ? &services.session->drafts() : nullptr;
+}
+
+} // namespace
+
+ExpenseDialog::ExpenseDialog(QWidget *context, Services &services, std::vector<Category> categories)
+    : GuardedDialog(context, orv::tr("exp.new"), expenseDialogStore(services), QStringLiteral("expense.create"))
+    , m_services(services)
+    , m_categories(std::move(categories))
+    , m_key(uuidV4())
+    , m_date(KitEnv::current().todayDate())
+    , m_dueDate(m_date.addDays(5))
+{
+    setObjectName(QStringLiteral("expense-dialog"));
+    setFixedWidth(560);
+    content()->setSpacing(14);
+    SelectField<qint64>::Options options;
+    for (const Category &c : m_categories)
+        options.emplace_back(c.id, c.name);
+    m_category = new SelectField<qint64>(std::nullopt, std::move(options),
+                                         [this](const qint64 &id) { chooseCategory(id); }, orv::tr("f2g.tpl.catHint"));
+    m_category->setObjectName(QStringLiteral("expense-category"));
+    content()->addWidget(new FieldBox(orv::tr("form.category"), m_category, true));
+
+    auto *row = new QWidget;
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(12);
+    m_amount = new MoneyField({.onChanged = [this](const QString &) { dirt().mark(); }, .autofocus = true});
+    m_amount->setObjectName(QStringLiteral("expense-amount"));
+    line->addWidget(new FieldBox(orv::tr("form.amount"), m_amount, true), 2);
+    m_dateField = new DateField({.value = m_date,
+                                 .onChanged =
+                                     [this](const QDate &d) {
+                                         m_date = d;
+                                         m_dateField->setValue(d);
+                                         dirt().mark();
+                                     },
+                                 .last = m_date});
+    m_dateField->setObjectName(QStringLiteral("expense-date"));
+    m_dateField->setMinimumWidth(150);
+    line->addWidget(new FieldBox(orv::tr("form.date"), m_dateField), 1);
+    // The picker reaches 1 January of next year, and never ends before the default due date (the last
+    // days of December), so it always opens.
+    const QDate nextYear(m_date.year() + 1, 1, 1);
+    m_due = new DateField({.value = m_dueDate,
+                           .onChanged =
+                               [this](const QDate &d) {
+                                   m_dueDate = d;
+                                   m_due->setValue(d);
+                                   dirt().mark();
+                               },
+                           .last = std::max(nextYear, m_dueDate)});
+    m_due->setObjectName(QStringLiteral("expense-due"));
+    m_due->setMinimumWidth(150);
+    line->addWidget(new FieldBox(orv::tr("exp.form.due"), m_due), 1);
+    content()->addWidget(row);
+
+    OrvApi *api = services.api;
+    m_supplier = new CounterpartyField(CounterpartyType::Supplier, CounterpartyField::searchWith(*api),
+                                       {.onChanged = [this](const std::optional<Counterparty> &c) {
+                                           m_supplierValue = c;
+                                           m_supplier->setValue(c);
+                                           dirt().mark();
+                                       }});
+    m_supplier->setObjectName(QStringLiteral("expense-supplier"));
+    content()->addWidget(new FieldBox(orv::tr("exp.form.supplier"), m_supplier));
+
+    m_description = new QPlainTextEdit;
+    m_description->setObjectName(QStringLiteral("expense-description"));
+    m_description->setPlaceholderText(orv::tr("a.exp.descHint"));
+    m_description->setFixedHeight(72);
+    connect(m_description, &QPlainTextEdit::textChanged, this, [this] { dirt().mark(); });
+    content()->addWidget(new FieldBox(orv::tr("f2g.col.description"), m_description, true));
+
+    m_error = new InfoBanner(QString(), Tone::Danger, Glyph::ErrorCircle);
+    m_error->setObjectName(QStringLiteral("expense-error"));
+    m_error->hide();
+    content()->addWidget(m_error);
+
+    addAction(Btn::secondary(orv::tr("btn.cancel"), {.key = QStringLiteral("expense-cancel"),
+                                                     .onPressed = [this] { cancel(); }}));
+    m_save = Btn::primary(orv::tr("btn.save"), {.key = QStringLiteral("expense-save"), .onPressed = [this] { save(); }});
+    addAction(m_save);
+}
+
+QString ExpenseDialog::errorText() const
+{
+    return m_error->isHidden() ? QString() : m_error->text();
+}
+
+void ExpenseDialog::showError(const QString &text)
+{
+    m_error->setText(text);
+    m_error->setVisible(!text.isEmpty());
+}
+
+void ExpenseDialog::chooseCategory(qint64 id)
+{
+    m_categoryId = id;
+    m_category->setValue(id);
+    dirt().mark();
+}
+
+void ExpenseDialog::cancel()
+{
+    m_result = false;
+    closeGuarded();
+}
+
+void ExpenseDialog::save()
+{
+    if (m_busy)
+        return;
+    if (!m_categoryId) {
+        showError(orv::tr("form.category.required"));
+        return;
+    }
+    const std::optional<Money> amount = MoneyInputFormatter::parse(m_amount->text());
+    if (!amount || !amount->isPositive()) {
+        showError(orv::tr("form.amount.positive"));
+        return;
+    }
+    const QString description = m_description->toPlainText().trimmed();
+    if (description.isEmpty()) {
+        showError(orv::tr("a.exp.descRequired"));
+        return;
+    }
+    ExpenseDraft draft;
+    draft.expenseCategoryId = *m_categoryId;
+    draft.amount = *amount;
+    draft.date = m_date;
+    draft.dueDate = m_dueDate;
+    if (m_supplierValue)
+        draft.supplierId = m_supplierValue->id;
+    draft.description = description;
+    spawn(run(std::move(draft)), "create an expense");
+}
+
+QCoro::Task<> ExpenseDialog::run(ExpenseDraft draft)
+{
+    QPointer<ExpenseDialog> self(this);
+    m_busy = true;
+    m_save->setBusy(true);
+    showError(QString());
+    OrvApi *api = m_services.api;
+    SessionController *session = m_services.session;
+    const QString key = m_key;
+    PendingCommand command;
+    command.key = key;
+    command.op = QStringLiteral("expense.create");
+    command.title = orv::tr("a.exp.createPending", {{"desc", draft.description}});
+    command.amount = draft.amount;
+    command.args = draft.toJson();
+    try {
+        // The call and its task are locals: GCC 12 destroys a capturing lambda written inside a
+        // co_await expression twice.
+        const auto call = [api, draft, key] { return api->createExpense(draft, key); };
+        QCoro::Task<Expense> creating = session->money(call, std::move(command));
+        co_await std::move(creating);
+        if (!self)
+            co_return;
+        m_result = true;
+        closeSaved(QDialog::Accepted);
+    } catch (const PendingApproval &pending) {
+        if (!self)
+            co_return;
+        QWidget *context = host();
+        m_result = false;
+        closeSaved(QDialog::Rejected);
+        if (context)
+            showApprovalSent(context, pending);
+    } catch (const ApiError &error) {
+        if (!self)
+            co_return;
+        m_busy = false;
+        m_save->setBusy(false);
+        showError(errorDisplayText(error));
+    }
+}
+
+QCoro::Task<std::optional<bool>> showExpenseDialog(QWidget *context, Services &services,
+                                                   std::vector<Category> categories)
+{
+    auto dialog = std::make_unique<ExpenseDialog>(context, services, std::move(categories));
+    co_await showGuardedDialog(dialog.get());
+    co_return dialog->result();
+}
+
+} // namespace orv

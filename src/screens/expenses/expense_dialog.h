@@ -1,0 +1,77 @@
+#pragma once
+
+#include "api/models/expenses.h"
+#include "api/models/money_drafts.h"
+#include "widgets/guard/guarded_dialog.h"
+
+#include <QCoro/QCoroTask>
+#include <QDate>
+
+#include <optional>
+#include <vector>
+
+class QPlainTextEdit;
+
+namespace orv {
+
+class Btn;
+class CounterpartyField;
+class DateField;
+class InfoBanner;
+class MoneyField;
+template<class T> class SelectField;
+struct Services;
+
+// A new expense: category, amount, date, due date, supplier and description. One idempotency key per
+// opening, reused by every retry.
+class ExpenseDialog final : public GuardedDialog
+{
+    Q_OBJECT
+public:
+    ExpenseDialog(QWidget *context, Services &services, std::vector<Category> categories);
+
+    const QString &idempotencyKey() const { return m_key; }
+    QString errorText() const;
+    bool isBusy() const { return m_busy; }
+    SelectField<qint64> *categoryField() const { return m_category; }
+    MoneyField *amountField() const { return m_amount; }
+    DateField *dueField() const { return m_due; }
+    QPlainTextEdit *descriptionField() const { return m_description; }
+    CounterpartyField *supplierField() const { return m_supplier; }
+    // true after the expense was created, false after the cancel button or an approval.
+    std::optional<bool> result() const { return m_result; }
+
+    void chooseCategory(qint64 id);
+    void cancel();
+    void save();
+
+private:
+    QCoro::Task<> run(ExpenseDraft draft);
+    void showError(const QString &text);
+
+    Services &m_services;
+    std::vector<Category> m_categories;
+    QString m_key;
+    std::optional<qint64> m_categoryId;
+    std::optional<Counterparty> m_supplierValue;
+    QDate m_date;
+    QDate m_dueDate;
+    bool m_busy = false;
+    std::optional<bool> m_result;
+
+    SelectField<qint64> *m_category;
+    MoneyField *m_amount;
+    DateField *m_dateField;
+    DateField *m_due;
+    CounterpartyField *m_supplier;
+    QPlainTextEdit *m_description;
+    InfoBanner *m_error;
+    Btn *m_save;
+};
+
+// Runs the expense dialog: true when the expense was created, false when it went to approval or the
+// user cancelled, none when the dialog was dismissed otherwise.
+QCoro::Task<std::optional<bool>> showExpenseDialog(QWidget *context, Services &services,
+                                                   std::vector<Category> categories);
+
+} // namespace orv

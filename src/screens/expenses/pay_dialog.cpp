@@ -1,0 +1,328 @@
+#include "screens/expenses/pay_dialog.h"
+
+#include "api/api_error.h"
+#include "api/models/capabilities.h"
+#include "api/orv_api.h"
+#include "api/uuid.h"
+#include "l10n/l10n.h"
+#include "l10n/labels.h"
+#include "money/format.h"
+#include "money/money_input.h"
+#include "platform/spawn.h"
+#include "session/services.h"
+#include "session/session_controller.h"
+#include "shell/shell_scope.h"
+#include "widgets/btn.h"
+#include "widgets/error_text.h"
+#include "widgets/fields/account_picker.h"
+#include "widgets/fields/date_field.h"
+#include "widgets/fields/field_box.h"
+#include "widgets/fields/money_field.h"
+#include "widgets/fields/select_field.h"
+#include "widgets/info_banner.h"
+#include "widgets/kit_env.h"
+#include "widgets/money_line_edit.h"
+#include "widgets/plain_label.h"
+#include "widgets/toast.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QCoroSignal>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace orv {
+
+namespace {
+
+DraftStore *payDialogStore(Services &services)
+{
+    return services.session ? &services.session->drafts() : nullptr;
+}
+
+} // namespace
+
+PayDialog::PayDialog(QWidget *context, Services &services, PayDialogArgs args, std::vector<Account> accounts)
+    : GuardedDialog(context, args.title, payDialogStore(services), args.markName)
+    , m_services(services)
+    , m_args(std::move(args))
+    , m_accounts(std::move(accounts))
+    , m_key(uuidV4())
+    , m_today(KitEnv::current().todayDate())
+    , m_date(m_today)
+{
+    setObjectName(QStringLiteral("pay-dialog"));
+    setFixedWidth(520);
+    content()->setSpacing(14);
+    m_startText = MoneyInputFormatter::textOf(m_args.maximum);
+    for (const Account &a : m_accounts)
+        if (a.isCash() && a.openShift) {
+            m_account = a.ref;
+            break;
+        }
+    if (!m_account)
+        for (const Account &a : m_accounts)
+            if (!a.isCash()) {
+                m_account = a.ref;
+                break;
+            }
+
+    auto *remaining = new PlainLabel(orv::tr("pay.remaining") + QStringLiteral(": ") + Fmt::som(m_args.maximum),
+                                     Tx::bodyStrong());
+    remaining->setObjectName(QStringLiteral("pay-remaining"));
+    content()->addWidget(remaining);
+
+    auto *amountRow = new QWidget;
+    auto *amountLine = new QHBoxLayout(amountRow);
+    amountLine->setContentsMargins(0, 0, 0, 0);
+    amountLine->setSpacing(8);
+    m_amount = new MoneyField({.onChanged =
+                                   [this](const QString &text) {
+                                       if (m_ready && text != m_startText)
+                                           dirt().mark();
+                                       sync();
+                                   },
+                               .autofocus = true});
+    m_amount->setObjectName(QStringLiteral("pay-amount"));
+    m_amount->setText(m_startText);
+    amountLine->addWidget(m_amount, 1);
+    amountLine->addWidget(Btn::ghost(orv::tr("pay.full"), {.dense = true, .key = QStringLiteral("pay-full"),
+                                                           .onPressed = [this] { fillMaximum(); }}));
+    m_amountBox = new FieldBox(m_args.amountLabel.isEmpty() ? orv::tr("pay.amount") : m_args.amountLabel, amountRow,
+                               true);
+    content()->addWidget(m_amountBox);
+
+    m_picker = new AccountPicker(m_accounts, m_account, [this](const Account &a) { chooseAccount(a.ref); });
+    m_picker->setObjectName(QStringLiteral("pay-accounts"));
+    content()->addWidget(new FieldBox(orv::tr("form.account"), m_picker, true));
+
+    m_methodField = new SelectField<PayMethod>(
+        m_method,
+        {{PayMethod::Bank, label(PayMethod::Bank)},
+         {PayMethod::Card, label(PayMethod::Card)},
+         {PayMethod::Click, label(PayMethod::Click)}},
+        [this](const PayMethod &m) { chooseMethod(m); });
+    m_methodField->setObjectName(QStringLiteral("pay-method"));
+    m_methodBox = new FieldBox(orv::tr("form.method"), m_methodField);
+    content()->addWidget(m_methodBox);
+
+    m_dateField = new DateField({.value = m_date, .onChanged = [this](const QDate &d) { chooseDate(d); }, .last = m_today});
+    m_dateField->setObjectName(QStringLiteral("pay-date"));
+    m_dateBox = new FieldBox(orv::tr("form.date"), m_dateField);
+    content()->addWidget(m_dateBox);
+
+    m_comment = new QLineEdit;
+    m_comment->setObjectName(QStringLiteral("pay-comment"));
+    m_comment->setPlaceholderText(orv::tr("a.pay.optional"));
+    connect(m_comment, &QLineEdit::textEdited, this, [this] { dirt().mark(); });
+    content()->addWidget(new FieldBox(orv::tr("form.comment"), m_comment));
+
+    m_shiftWarning = new InfoBanner(orv::tr("form.preview.shift"), Tone::Warning, Glyph::WarningTriangle);
+    m_shiftWarning->setObjectName(QStringLiteral("pay-shift-warning"));
+    content()->addWidget(m_shiftWarning);
+    m_error = new InfoBanner(QString(), Tone::Danger, Glyph::ErrorCircle);
+    m_error->setObjectName(QStringLiteral("pay-error"));
+    m_error->hide();
+    content()->addWidget(m_error);
+
+    addAction(Btn::secondary(orv::tr("btn.cancel"), {.key = QStringLiteral("pay-cancel"), .onPressed = [this] { cancel(); }}));
+    m_submit = Btn::primary(orv::tr(m_args.incoming ? "btn.post" : "btn.pay"),
+                            {.icon = Glyph::Check, .key = QStringLiteral("pay-submit"), .onPressed = [this] { submit(); }});
+    addAction(m_submit);
+    m_ready = true;
+    sync();
+}
+
+const Account *PayDialog::chosenAccount() const
+{
+    if (!m_account)
+        return nullptr;
+    for (const Account &a : m_accounts)
+        if (a.ref == *m_account)
+            return &a;
+    return nullptr;
+}
+
+bool PayDialog::isCash() const
+{
+    return m_account && m_account->type == AccountType::Cashbox;
+}
+
+QString PayDialog::errorText() const
+{
+    return m_error->isHidden() ? QString() : m_error->text();
+}
+
+QString PayDialog::amountLine() const
+{
+    return m_amountBox->shownLine();
+}
+
+void PayDialog::showError(const QString &text)
+{
+    m_error->setText(text);
+    m_error->setVisible(!text.isEmpty());
+}
+
+void PayDialog::sync()
+{
+    if (!m_ready)
+        return;
+    const std::optional<Money> amount = MoneyInputFormatter::parse(m_amount->text());
+    const bool exceeds = amount && *amount > m_args.maximum;
+    m_amountBox->setError(exceeds ? std::optional<QString>(orv::tr("pay.exceeds")) : std::nullopt);
+    m_picker->setSelected(m_account);
+    const bool cash = isCash();
+    m_methodBox->setVisible(m_account && !cash);
+    m_methodField->setValue(m_method);
+    // A cashbox pays today; the chosen date comes back with a bank account.
+    m_dateField->setValue(cash ? m_today : m_date);
+    m_dateField->setFieldEnabled(!cash && !m_busy);
+    m_dateBox->setHint(cash ? std::optional<QString>(orv::tr("a.pay.cashToday")) : std::nullopt);
+    const Account *chosen = chosenAccount();
+    m_shiftWarning->setVisible(chosen && chosen->isCash() && !chosen->openShift);
+    m_submit->setBusy(m_busy);
+}
+
+void PayDialog::chooseAccount(const AccountRef &ref)
+{
+    m_account = ref;
+    dirt().mark();
+    sync();
+}
+
+void PayDialog::chooseMethod(PayMethod method)
+{
+    m_method = method;
+    dirt().mark();
+    sync();
+}
+
+void PayDialog::chooseDate(const QDate &date)
+{
+    m_date = date;
+    dirt().mark();
+    sync();
+}
+
+void PayDialog::fillMaximum()
+{
+    m_amount->setText(m_startText);
+    sync();
+}
+
+void PayDialog::cancel()
+{
+    m_cancelPressed = true;
+    closeGuarded();
+}
+
+std::optional<bool> PayDialog::result() const
+{
+    if (m_result)
+        return m_result;
+    if (m_approval)
+        return std::nullopt;
+    return m_cancelPressed ? std::optional<bool>(false) : std::nullopt;
+}
+
+void PayDialog::submit()
+{
+    if (m_busy)
+        return;
+    if (!m_account) {
+        showError(orv::tr("c.err.ACCOUNT_REQUIRED"));
+        return;
+    }
+    const Money amount = MoneyInputFormatter::parse(m_amount->text()).value_or(Money::zero());
+    if (!amount.isPositive()) {
+        showError(orv::tr("form.amount.positive"));
+        return;
+    }
+    // Exact tiyin: one tiyin above what is open is refused.
+    if (amount > m_args.maximum) {
+        showError(orv::tr("pay.exceeds"));
+        return;
+    }
+    PayDraft draft;
+    draft.account = *m_account;
+    draft.amount = amount;
+    draft.date = isCash() ? m_today : m_date;
+    draft.comment = m_comment->text().trimmed();
+    draft.method = isCash() ? PayMethod::Cash : m_method;
+    spawn(run(std::move(draft)), "payment");
+}
+
+QCoro::Task<> PayDialog::run(PayDraft draft)
+{
+    QPointer<PayDialog> self(this);
+    m_busy = true;
+    showError(QString());
+    sync();
+    SessionController *session = m_services.session;
+    const QString key = m_key;
+    const auto submitCall = m_args.submit;
+    PendingCommand command = m_args.commandMaker(draft, key);
+    try {
+        // The call and its task are locals: GCC 12 destroys a capturing lambda written inside a
+        // co_await expression twice.
+        const auto call = [submitCall, draft, key] { return submitCall(draft, key); };
+        QCoro::Task<void> paying = session->money(call, std::move(command));
+        co_await std::move(paying);
+        if (!self)
+            co_return;
+        m_result = true;
+        closeSaved(QDialog::Accepted);
+    } catch (const PendingApproval &pending) {
+        if (!self)
+            co_return;
+        QWidget *context = host();
+        m_approval = true;
+        closeSaved(QDialog::Rejected);
+        if (context)
+            showApprovalSent(context, pending);
+    } catch (const ApiError &error) {
+        if (!self)
+            co_return;
+        m_busy = false;
+        showError(errorDisplayText(error));
+        sync();
+    }
+}
+
+QCoro::Task<std::optional<bool>> showPayDialog(QWidget *context, Services &services, PayDialogArgs args)
+{
+    QPointer<QWidget> ctx(context);
+    OrvApi *api = services.api;
+    auto cashTask = api->cashboxes();
+    auto bankTask = api->bankAccounts();
+    std::vector<Account> cash, banks;
+    std::exception_ptr failure;
+    try {
+        cash = co_await std::move(cashTask);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        banks = co_await std::move(bankTask);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (!ctx)
+        co_return false;
+    if (failure) {
+        Toast::error(ctx, failure);
+        co_return false;
+    }
+    const Capabilities caps = services.session ? services.session->caps() : Capabilities();
+    const bool incoming = args.incoming;
+    const bool cashOnly = args.cashOnly;
+    auto dialog = std::make_unique<PayDialog>(ctx, services, std::move(args),
+                                              selectableAccounts(caps, cash, banks, incoming, cashOnly));
+    co_await showGuardedDialog(dialog.get());
+    co_return dialog->result();
+}
+
+} // namespace orv

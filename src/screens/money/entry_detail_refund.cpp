@@ -1,0 +1,183 @@
+#include "screens/money/entry_detail_refund.h"
+
+#include "api/api_error.h"
+#include "api/models/capabilities.h"
+#include "api/orv_api.h"
+#include "api/uuid.h"
+#include "l10n/l10n.h"
+#include "money/format.h"
+#include "money/money_input.h"
+#include "platform/spawn.h"
+#include "session/services.h"
+#include "session/session_controller.h"
+#include "shell/shell_scope.h"
+#include "widgets/btn.h"
+#include "widgets/error_text.h"
+#include "widgets/fields/field_box.h"
+#include "widgets/fields/money_field.h"
+#include "widgets/fields/select_field.h"
+#include "widgets/info_banner.h"
+#include "widgets/plain_label.h"
+#include "widgets/toast.h"
+
+#include <QPlainTextEdit>
+#include <QCoroSignal>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace orv {
+
+RefundDialog::RefundDialog(QWidget *context, Services &services, MoneyRecord record, std::vector<Account> accounts)
+    : OrvDialog(context, orv::tr("op.customer_refund"))
+    , m_services(services)
+    , m_record(std::move(record))
+    , m_accounts(std::move(accounts))
+    , m_key(uuidV4())
+{
+    setObjectName(QStringLiteral("refund-dialog"));
+    setFixedWidth(480);
+    content()->setSpacing(14);
+    for (const Account &a : m_accounts)
+        if (a.ref == m_record.account)
+            m_chosen = a.ref;
+    if (!m_chosen && !m_accounts.empty())
+        m_chosen = m_accounts.front().ref;
+
+    const QString who = m_record.counterparty ? m_record.counterparty->name : QString();
+    content()->addWidget(new PlainLabel(who + QStringLiteral(" · ") + m_record.number + QStringLiteral(" · ") +
+                                            Fmt::som(m_record.amount.abs()),
+                                        Tx::bodyMuted()));
+    m_amount = new MoneyField({.autofocus = true});
+    m_amount->setText(MoneyInputFormatter::textOf(m_record.amount.abs()));
+    m_amount->setObjectName(QStringLiteral("refund-amount"));
+    content()->addWidget(new FieldBox(orv::tr("a.refund.amount"), m_amount));
+    SelectField<QString>::Options options;
+    for (const Account &a : m_accounts)
+        options.emplace_back(a.ref.key(), a.ref.name);
+    m_account = new SelectField<QString>(
+        m_chosen ? std::optional<QString>(m_chosen->key()) : std::nullopt, std::move(options),
+        [this](const QString &key) {
+            m_chosen = AccountRef::parseKey(key);
+            m_account->setValue(key);
+        });
+    m_account->setObjectName(QStringLiteral("refund-account"));
+    content()->addWidget(new FieldBox(orv::tr("transfer.from"), m_account));
+    m_reason = new QPlainTextEdit;
+    m_reason->setObjectName(QStringLiteral("refund-reason"));
+    m_reason->setPlaceholderText(orv::tr("a.refund.reasonHint"));
+    m_reason->setFixedHeight(72);
+    content()->addWidget(new FieldBox(orv::tr("storno.reason"), m_reason));
+    m_error = new InfoBanner(QString(), Tone::Danger, Glyph::ErrorCircle);
+    m_error->setObjectName(QStringLiteral("refund-error"));
+    m_error->hide();
+    content()->addWidget(m_error);
+    addAction(Btn::secondary(orv::tr("btn.cancel"), {.key = QStringLiteral("refund-cancel"),
+                                                     .onPressed = [this] { reject(); }}));
+    m_go = Btn::primary(orv::tr("a.refund.go"), {.key = QStringLiteral("refund-go"), .onPressed = [this] { submit(); }});
+    addAction(m_go);
+}
+
+QString RefundDialog::errorText() const
+{
+    return m_error->isHidden() ? QString() : m_error->text();
+}
+
+void RefundDialog::showError(const QString &text)
+{
+    m_error->setText(text);
+    m_error->setVisible(!text.isEmpty());
+}
+
+void RefundDialog::submit()
+{
+    if (m_busy)
+        return;
+    const std::optional<Money> amount = MoneyInputFormatter::parse(m_amount->text());
+    if (!amount || !amount->isPositive() || !m_chosen) {
+        showError(orv::tr("form.amount.positive"));
+        return;
+    }
+    const QString reason = m_reason->toPlainText().trimmed();
+    if (reason.size() < 5) {
+        showError(orv::tr("c.err.REASON_REQUIRED"));
+        return;
+    }
+    RefundDraft draft;
+    draft.paymentId = m_record.id;
+    draft.amount = *amount;
+    draft.account = *m_chosen;
+    draft.date = Services::today();
+    draft.reason = reason;
+    spawn(run(std::move(draft)), "refund");
+}
+
+QCoro::Task<> RefundDialog::run(RefundDraft draft)
+{
+    QPointer<RefundDialog> self(this);
+    m_busy = true;
+    m_go->setBusy(true);
+    showError(QString());
+    OrvApi *api = m_services.api;
+    SessionController *session = m_services.session;
+    const QString key = m_key;
+    try {
+        // The call and its task are locals: GCC 12 destroys a capturing lambda written inside a
+        // co_await expression twice.
+        const auto call = [api, draft, key] { return api->refund(draft, key); };
+        QCoro::Task<MoneyRecord> refunding = session->money(call);
+        co_await std::move(refunding);
+        if (!self)
+            co_return;
+        m_succeeded = true;
+        accept();
+    } catch (const PendingApproval &pending) {
+        if (!self)
+            co_return;
+        QWidget *context = host();
+        reject();
+        if (context)
+            showApprovalSent(context, pending);
+    } catch (const ApiError &error) {
+        if (!self)
+            co_return;
+        showError(errorDisplayText(error));
+        m_busy = false;
+        m_go->setBusy(false);
+    }
+}
+
+QCoro::Task<bool> showRefundDialog(QWidget *context, Services &services, MoneyRecord record)
+{
+    QPointer<QWidget> ctx(context);
+    OrvApi *api = services.api;
+    auto cashTask = api->cashboxes();
+    auto bankTask = api->bankAccounts();
+    std::vector<Account> cash, banks;
+    std::exception_ptr failure;
+    try {
+        cash = co_await std::move(cashTask);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        banks = co_await std::move(bankTask);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (!ctx)
+        co_return false;
+    if (failure) {
+        Toast::error(ctx, failure);
+        co_return false;
+    }
+    const Capabilities caps = services.session ? services.session->caps() : Capabilities();
+    auto dialog = std::make_unique<RefundDialog>(ctx, services, std::move(record),
+                                                 selectableAccounts(caps, cash, banks, false));
+    dialog->open();
+    co_await qCoro(dialog.get(), &QDialog::finished);
+    co_return dialog->succeeded();
+}
+
+} // namespace orv

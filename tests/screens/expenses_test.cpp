@@ -1,0 +1,246 @@
+#include "api/api_error.h"
+#include "api/models/capabilities.h"
+#include "api/models/money_drafts.h"
+#include "cashbook_fixture.h"
+#include "l10n/l10n.h"
+#include "money/money_input.h"
+#include "screens/expenses/expense_dialog.h"
+#include "screens/expenses/expenses_screen.h"
+#include "screens/expenses/pay_dialog.h"
+#include "widgets/fields/account_picker.h"
+#include "widgets/fields/date_field.h"
+#include "widgets/fields/money_field.h"
+#include "widgets/fields/select_field.h"
+#include "widgets/money_line_edit.h"
+#include "widgets/stat_tile.h"
+
+#include <QPlainTextEdit>
+
+namespace expenses_test {
+
+using namespace orv;
+using namespace orv::test;
+
+Json expenseJson(qint64 id, const char *remaining, bool payable, const char *status = "approved")
+{
+    Json j = Json::object();
+    j["id"] = id;
+    j["category"] = Json::parse(R"({"id": 4, "name": "Ijara"})");
+    j["amount"] = "2000000.00";
+    j["paid"] = "0.00";
+    j["remaining"] = remaining;
+    j["payment_status"] = std::string(remaining) == "0.00" ? "paid" : "unpaid";
+    j["date"] = "2025-03-01";
+    j["due_date"] = "2025-03-10";
+    j["description"] = "Mart ijarasi";
+    j["status"] = status;
+    j["payable"] = payable;
+    return j;
+}
+
+class ExpensesTest : public CashbookTest
+{
+protected:
+    void SetUp() override
+    {
+        CashbookTest::SetUp();
+        s.server.on(QStringLiteral("GET /v1/accounting/expenses"), [this](const HttpRequest &r) {
+            queries.push_back(queryOf(r));
+            Json body = Json::object();
+            body["data"] = listOf({expenseJson(1, "2000000.00", true), expenseJson(2, "500000.00", false, "draft"),
+                                   expenseJson(3, "0.00", false)});
+            body["meta"] = Json::parse(
+                R"({"page": 1, "per_page": 25, "total": 3, "totals": {"amount": "6000000.00", "paid": "3500000.00", "remaining": "2500000.00"}})");
+            return FakeReply::json(200, body);
+        });
+        s.server.on(QStringLiteral("GET /v1/accounting/categories"), [](const HttpRequest &) {
+            return ShellApi::data(Json::parse(R"([{"id": 4, "name": "Ijara", "direction": "out"}])"));
+        });
+    }
+
+    ExpensesScreen *open()
+    {
+        auto *screen = new ExpensesScreen(s.services, nullptr);
+        showRoot(screen);
+        EXPECT_TRUE(waitUntil([&] { return screen->list()->page() != nullptr && !screen->categories().empty(); }));
+        settle();
+        return screen;
+    }
+
+    PayDialogArgs payArgs(Money maximum)
+    {
+        PayDialogArgs a;
+        a.markName = QStringLiteral("expense.pay");
+        a.commandMaker = [](const PayDraft &draft, const QString &key) {
+            PendingCommand c;
+            c.key = key;
+            c.op = QStringLiteral("expense.pay");
+            c.title = QStringLiteral("XAR-1");
+            c.amount = draft.amount;
+            Json args = Json::object();
+            args["id"] = 1;
+            args["pay"] = draft.toJson();
+            c.args = args;
+            return c;
+        };
+        a.maximum = maximum;
+        OrvApi *api = s.services.api;
+        a.submit = [api](PayDraft draft, QString key) -> QCoro::Task<void> {
+            return [](OrvApi *x, PayDraft d, QString k) -> QCoro::Task<void> {
+                co_await x->payExpense(1, std::move(d), std::move(k));
+            }(api, std::move(draft), std::move(key));
+        };
+        a.title = QStringLiteral("XAR-1 · Ijara");
+        return a;
+    }
+
+    std::vector<std::map<QString, QString>> queries;
+};
+
+TEST_F(ExpensesTest, RowsOfferPayOrTheDraftPillAndTheUnpaidTileFilters)
+{
+    ExpensesScreen *screen = open();
+    EXPECT_TRUE(screen->findChild<Btn *>(QStringLiteral("exp-pay-1")));
+    EXPECT_FALSE(screen->findChild<Btn *>(QStringLiteral("exp-pay-2")));
+    EXPECT_TRUE(screen->findChild<QWidget *>(QStringLiteral("exp-draft-2")));
+    EXPECT_FALSE(screen->findChild<Btn *>(QStringLiteral("exp-pay-3")));
+    EXPECT_FALSE(screen->findChild<QWidget *>(QStringLiteral("exp-draft-3")));
+    // Due 10 March, today 14 March: red only while something remains.
+    EXPECT_EQ(screen->findChildren<QWidget *>(QStringLiteral("exp-due-late")).size(), 2);
+    EXPECT_TRUE(buttonKeys(screen).contains(QStringLiteral("exp-new")));
+    auto *unpaid = screen->findChild<StatTile *>(QStringLiteral("exp-unpaid"));
+    ASSERT_TRUE(unpaid);
+    QTest::mouseClick(unpaid, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return queries.size() >= 2 && !screen->list()->isLoading(); }));
+    EXPECT_EQ(queries.back()[QStringLiteral("filter[payment_status]")], QStringLiteral("unpaid,partial"));
+}
+
+TEST_F(ExpensesTest, WithoutTheCreateFlagThereIsNoNewExpense)
+{
+    Feature f;
+    f.enabled = true;
+    f.flags.insert(QStringLiteral("can_create"), false);
+    caps.features.insert(QStringLiteral("expenses"), f);
+    Feature money;
+    money.enabled = true;
+    money.flags.insert(QStringLiteral("can_create"), false);
+    caps.features.insert(QStringLiteral("money"), money);
+    s.refreshCaps(caps);
+    ExpensesScreen *screen = open();
+    const QStringList keys = buttonKeys(screen);
+    EXPECT_FALSE(keys.contains(QStringLiteral("exp-new")));
+    EXPECT_FALSE(keys.contains(QStringLiteral("exp-out-form")));
+    EXPECT_FALSE(screen->findChild<Btn *>(QStringLiteral("exp-pay-1")));
+}
+
+TEST_F(ExpensesTest, TheExpenseDialogChecksInOrderAndRetriesWithItsKey)
+{
+    QStringList keys;
+    int refusals = 1;
+    s.server.api.onMoneyWrite = [&](const QString &op, const QString &key, const Json &) {
+        if (op != QLatin1String("createExpense"))
+            return;
+        keys << key;
+        if (refusals-- > 0)
+            throw ApiError(QStringLiteral("VALIDATION_ERROR"), QStringLiteral("Rad"), 422);
+    };
+    showRoot(new QWidget);
+    std::vector<Category> categories{Category::fromJson(Json::parse(R"({"id": 4, "name": "Ijara"})"))};
+    auto task = showExpenseDialog(stack, s.services, categories);
+    auto *d = waitDialog<ExpenseDialog>();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->dueField()->value(), QDate(2025, 3, 19));
+    d->save();
+    EXPECT_EQ(d->errorText(), orv::tr("form.category.required"));
+    d->chooseCategory(4);
+    d->save();
+    EXPECT_EQ(d->errorText(), orv::tr("form.amount.positive"));
+    d->amountField()->setText(QStringLiteral("100"));
+    d->save();
+    EXPECT_EQ(d->errorText(), orv::tr("a.exp.descRequired"));
+    d->descriptionField()->setPlainText(QStringLiteral("Elektr"));
+    d->save();
+    ASSERT_TRUE(waitUntil([&] { return keys.size() == 1 && !d->isBusy(); }));
+    EXPECT_EQ(d->errorText(), QStringLiteral("Rad"));
+    d->save();
+    EXPECT_EQ(awaitTask(std::move(task)), true);
+    ASSERT_EQ(keys.size(), 2);
+    EXPECT_EQ(keys[0], keys[1]);
+}
+
+TEST_F(ExpensesTest, ThePayDialogRefusesOneTiyinAboveTheMaximum)
+{
+    int pays = 0;
+    QStringList keys;
+    std::vector<Json> requests;
+    s.server.api.onMoneyWrite = [&](const QString &op, const QString &key, const Json &request) {
+        if (op != QLatin1String("payExpense"))
+            return;
+        ++pays;
+        keys << key;
+        requests.push_back(request);
+        if (pays == 1)
+            throw ApiError(QStringLiteral("VALIDATION_ERROR"), QString(), 422);
+    };
+    showRoot(new QWidget);
+    const Money maximum = Money::fromMinor(150050);
+    auto task = showPayDialog(stack, s.services, payArgs(maximum));
+    auto *d = waitDialog<PayDialog>();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->amountField()->text(), MoneyInputFormatter::textOf(maximum));
+    // The cashbox with an open shift is chosen: cash, today, the date locked.
+    ASSERT_TRUE(d->account());
+    EXPECT_EQ(d->account()->type, AccountType::Cashbox);
+    EXPECT_FALSE(d->dateField()->isFieldEnabled());
+
+    d->amountField()->setText(QStringLiteral("1 500,51"));
+    Q_EMIT d->amountField()->edit()->textEdited(d->amountField()->text());
+    settle();
+    EXPECT_EQ(d->amountLine(), orv::tr("pay.exceeds"));
+    d->submit();
+    EXPECT_EQ(d->errorText(), orv::tr("pay.exceeds"));
+    settle();
+    EXPECT_EQ(pays, 0);
+
+    d->fillMaximum();
+    EXPECT_EQ(d->amountField()->text(), MoneyInputFormatter::textOf(maximum));
+    EXPECT_TRUE(d->amountLine().isEmpty());
+
+    // A bank account brings the method and the chosen date; the cashbox fixes them again.
+    d->chooseAccount(*AccountRef::parseKey(QStringLiteral("bank:2")));
+    d->chooseDate(QDate(2025, 3, 11));
+    EXPECT_TRUE(d->dateField()->isFieldEnabled());
+    EXPECT_EQ(d->dateField()->value(), QDate(2025, 3, 11));
+    d->chooseAccount(*AccountRef::parseKey(QStringLiteral("cashbox:1")));
+    EXPECT_EQ(d->dateField()->value(), QDate(2025, 3, 14));
+    d->chooseAccount(*AccountRef::parseKey(QStringLiteral("bank:2")));
+    EXPECT_EQ(d->dateField()->value(), QDate(2025, 3, 11));
+
+    d->submit();
+    ASSERT_TRUE(waitUntil([&] { return pays == 1 && !d->isBusy(); }));
+    EXPECT_FALSE(d->errorText().isEmpty());
+    d->submit();
+    EXPECT_EQ(awaitTask(std::move(task)), true);
+    ASSERT_EQ(keys.size(), 2);
+    EXPECT_EQ(keys[0], keys[1]);
+    EXPECT_EQ(requests[1]["pay"]["amount"], "1500.50");
+    EXPECT_EQ(requests[1]["pay"]["account"], "bank:2");
+    EXPECT_EQ(requests[1]["pay"]["date"], "2025-03-11");
+    EXPECT_EQ(requests[1]["pay"]["method"], "bank");
+}
+
+TEST_F(ExpensesTest, OwnCashboxPaymentsOfferOnlyCashboxes)
+{
+    showRoot(new QWidget);
+    PayDialogArgs args = payArgs(Money::som(100));
+    args.cashOnly = true;
+    auto task = showPayDialog(stack, s.services, std::move(args));
+    auto *d = waitDialog<PayDialog>();
+    ASSERT_TRUE(d);
+    for (AccountCard *card : d->picker()->cards())
+        EXPECT_EQ(card->account().ref.type, AccountType::Cashbox);
+    d->cancel();
+    EXPECT_EQ(awaitTask(std::move(task)), false);
+}
+
+} // namespace expenses_test
