@@ -5,6 +5,8 @@
 #include "screens/expenses/expenses_screen.h"
 #include "screens/money/cash_view.h"
 #include "screens/money/journal.h"
+#include "screens/money/money_form.h"
+#include "screens/money/transfer_dialog.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/nav.h"
@@ -40,6 +42,37 @@ QWidget *closePlaceholder(ShellController *shell, QWidget *parent)
         {orv::tr("next.close.p1"), orv::tr("next.close.p2"), orv::tr("next.close.p3")}, shell, 2, parent);
 }
 
+QCoro::Task<bool> runTransfer(QWidget *context, Services &services)
+{
+    const std::optional<bool> moved = co_await showTransferDialog(context, services);
+    co_return moved.value_or(false);
+}
+
+// The journal opens the entry form and the transfer dialog. The hooks only start the tasks: the
+// services outlive every screen, and no coroutine keeps the hook object itself.
+MoneyScreenHooks moneyHooks(Services &services)
+{
+    MoneyScreenHooks hooks;
+    hooks.openForm = [&services](QWidget *context, Direction direction, std::optional<DraftInfo> draft) {
+        MoneyFormPreset preset;
+        preset.draft = std::move(draft);
+        return MoneyFormScreen::open(context, services, direction, std::move(preset));
+    };
+    hooks.openTransfer = [&services](QWidget *context) { return runTransfer(context, services); };
+    return hooks;
+}
+
+ExpensesScreenHooks expensesHooks(Services &services)
+{
+    ExpensesScreenHooks hooks;
+    hooks.openExpenseOutForm = [&services](QWidget *context) {
+        MoneyFormPreset preset;
+        preset.type = OperationType::ExpenseOut;
+        return MoneyFormScreen::open(context, services, Direction::Outflow, std::move(preset));
+    };
+    return hooks;
+}
+
 using Build = QWidget *(*)(const SectionEnv &env, QWidget *parent);
 
 struct Entry
@@ -48,9 +81,7 @@ struct Entry
     Build build;
 };
 
-// One row per section. A later delivery replaces its row's `comingLater` with its screen, for example
-//   {"money", [](const SectionEnv &env, QWidget *parent) -> QWidget * { return new MoneyScreen(&env.shell,
-//   parent); }},
+// One row per section; a section whose screen is not built yet shows `comingLater`.
 const Entry kSections[] = {
     {"dashboard",
      [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "dashboard", parent); }},
@@ -60,10 +91,10 @@ const Entry kSections[] = {
      [](const SectionEnv &env, QWidget *parent) -> QWidget * {
          return new CashierTransfersScreen(env.services, parent);
      }},
-    // The money form and the transfer dialog are opened through the hooks (MoneyScreenHooks).
     {"money",
      [](const SectionEnv &env, QWidget *parent) -> QWidget * {
-         return new MoneyScreen(env.services, &env.shell, MoneyScreenHooks(), std::nullopt, std::nullopt, parent);
+         return new MoneyScreen(env.services, &env.shell, moneyHooks(env.services), std::nullopt, std::nullopt,
+                                parent);
      }},
     // The card-and-cash variant of the journal ("Karta va naqd pul", titled "nav.cash").
     {"cash",
@@ -79,7 +110,7 @@ const Entry kSections[] = {
      [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "suppliers", parent); }},
     {"expenses",
      [](const SectionEnv &env, QWidget *parent) -> QWidget * {
-         return new ExpensesScreen(env.services, &env.shell, ExpensesScreenHooks(), parent);
+         return new ExpensesScreen(env.services, &env.shell, expensesHooks(env.services), parent);
      }},
     {"payroll",
      [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "payroll", parent); }},

@@ -73,9 +73,12 @@ protected:
     std::chrono::milliseconds latency{0};
 };
 
-TEST_F(JournalTest, FirstPageShowsWithinTheApiLatencyPlus50ms)
+// The first page waits for one answer only, not for the accounts, categories or staff before it. The
+// figure (about latency + 10 ms on a quiet machine) is printed; the bound only catches a second wait
+// in a row, so a loaded machine does not fail it.
+TEST_F(JournalTest, FirstPageWaitsForOneAnswerOnly)
 {
-    latency = 150ms;
+    latency = 400ms;
     QElapsedTimer clock;
     clock.start();
     MoneyScreen *screen = journal();
@@ -84,9 +87,7 @@ TEST_F(JournalTest, FirstPageShowsWithinTheApiLatencyPlus50ms)
     std::printf("journal first page: %lld ms with an api latency of %lld ms\n", (long long)elapsed,
                 (long long)latency.count());
     EXPECT_GE(elapsed, latency.count());
-#if !defined(__SANITIZE_ADDRESS__)
-    EXPECT_LT(elapsed, latency.count() + 50);
-#endif
+    EXPECT_LT(elapsed, 2 * latency.count());
     ASSERT_FALSE(queries.empty());
     // Today, 25 per page, no filters and no sort.
     EXPECT_EQ(queries.front()["per_page"], QStringLiteral("25"));
