@@ -4,6 +4,8 @@
 #include "api/models/session.h"
 #include "demo_fixture.h"
 
+namespace capabilities_test {
+
 using namespace orv;
 using namespace orv::test;
 
@@ -192,3 +194,5 @@ TEST_F(DemoAdminDevices, TheFaceGateAsksOnceAndKeepsTheTicket)
     awaitTask(api.adminRevokeDevice(13, QStringLiteral("Oʻgʻirlangan")));
     EXPECT_EQ(asked, 3) << "a ticket is kept for one token only";
 }
+
+} // namespace capabilities_test
