@@ -42,7 +42,7 @@ int hexValue(char c)
     return -1;
 }
 
-void appendUtf8(std::string &out, std::uint32_t cp)
+void appendCodePoint(std::string &out, std::uint32_t cp)
 {
     if (cp < 0x80) {
         out += char(cp);
@@ -355,7 +355,7 @@ private:
                 return false;
             cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
         }
-        appendUtf8(out, cp);
+        appendCodePoint(out, cp);
         return true;
     }
 

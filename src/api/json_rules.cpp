@@ -333,4 +333,39 @@ Json isoDateOrNull(const std::optional<QDateTime> &d)
     return d ? Json(Fmt::iso(*d).toStdString()) : Json();
 }
 
+Json text(const QString &s)
+{
+    return Json(s.toStdString());
+}
+
+void putTrimmed(Json &j, const char *key, const QString &text)
+{
+    const QStringView t = ecmaTrimmed(text);
+    if (!t.isEmpty())
+        j[key] = t.toString().toStdString();
+}
+
+bool has(const Json &obj, const char *key)
+{
+    return obj.is_object() && obj.contains(key);
+}
+
+QStringList textList(const Json &v)
+{
+    QStringList out;
+    if (!v.is_array())
+        return out;
+    out.reserve(qsizetype(v.size()));
+    for (const Json &e : v)
+        out.append(textForm(e));
+    return out;
+}
+
+QDateTime dateOrNow(const Json &v)
+{
+    if (auto d = dt(v))
+        return *d;
+    return Clock::current().now();
+}
+
 } // namespace orv::jr

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <string_view>
@@ -89,6 +90,17 @@ SplitTotals splitTotals(const Json &v);
 // Encoding helpers for request bodies: an empty text travels as null; a day as yyyy-mm-dd or null.
 Json textOrNull(const QString &s);
 Json isoDateOrNull(const std::optional<QDateTime> &d);
+// A text as a JSON string (empty stays empty).
+Json text(const QString &s);
+// Sets the member to the trimmed text, unless that is blank.
+void putTrimmed(Json &j, const char *key, const QString &text);
+
+// Whether the value is an object with the member `key` (null members included).
+bool has(const Json &obj, const char *key);
+// The text forms of an array's elements; anything else gives an empty list.
+QStringList textList(const Json &v);
+// The date rule, or now (Clock) when the value is no date.
+QDateTime dateOrNow(const Json &v);
 
 } // namespace jr
 } // namespace orv

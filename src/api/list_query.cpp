@@ -1,5 +1,7 @@
 #include "api/list_query.h"
 
+#include "api/json.h"
+#include "api/text_rules.h"
 #include "money/format.h"
 
 namespace orv {
@@ -12,11 +14,6 @@ std::optional<QString> nonEmpty(const OrderedMap<QString> &map, const QString &k
     if (!v || v->isEmpty())
         return std::nullopt;
     return *v;
-}
-
-std::string utf8(const QString &s)
-{
-    return s.toStdString();
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "api/safe_file_name.h"
 
+#include <QStringList>
+
 namespace orv {
 
 namespace {

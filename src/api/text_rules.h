@@ -4,6 +4,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <string>
 
 namespace orv {
 
@@ -33,5 +34,11 @@ std::optional<double> parseReal(QStringView text);
 
 // The shortest round-trip text of a real, keeping ".0" on whole values (5.0 stays 5.0).
 QString realText(double d);
+
+// The UTF-8 bytes of a text, for JSON members and keys.
+inline std::string utf8(const QString &s)
+{
+    return s.toStdString();
+}
 
 } // namespace orv

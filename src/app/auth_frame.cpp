@@ -46,10 +46,10 @@ void AuthCard::paintEvent(QPaintEvent *)
 
 namespace {
 
-class ErrorIcon final : public QWidget
+class AuthErrorIcon final : public QWidget
 {
 public:
-    explicit ErrorIcon(QWidget *parent) : QWidget(parent) { setFixedSize(18, 18); }
+    explicit AuthErrorIcon(QWidget *parent) : QWidget(parent) { setFixedSize(18, 18); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -69,7 +69,7 @@ ErrorLine::ErrorLine(const QString &text, QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(Space::kM);
-    auto *icon = new ErrorIcon(this);
+    auto *icon = new AuthErrorIcon(this);
     row->addWidget(icon, 0, Qt::AlignTop);
     m_text->setObjectName(QStringLiteral("auth-error-text"));
     m_text->setWordWrap(true);

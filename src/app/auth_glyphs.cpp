@@ -9,7 +9,7 @@ namespace orv {
 
 namespace {
 
-void draw(QPainter &p, AuthGlyph glyph)
+void drawAuthGlyph(QPainter &p, AuthGlyph glyph)
 {
     const auto circle = [&p](qreal cx, qreal cy, qreal r) { p.drawEllipse(QPointF(cx, cy), r, r); };
     const auto line = [&p](qreal x1, qreal y1, qreal x2, qreal y2) { p.drawLine(QPointF(x1, y1), QPointF(x2, y2)); };
@@ -141,7 +141,7 @@ void paintAuthGlyph(QPainter &painter, AuthGlyph glyph, const QRectF &box, const
     QPen pen(color, qMax(2.0, 1.3 * 24.0 / side), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    draw(painter, glyph);
+    drawAuthGlyph(painter, glyph);
     painter.restore();
 }
 

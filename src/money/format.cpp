@@ -58,7 +58,7 @@ constexpr std::array<std::array<const char16_t *, 3>, 3> kCompactSuffixes{{
     {u"K", u"M", u"bn"},
 }};
 
-QString text(const char16_t *s)
+QString utf16Text(const char16_t *s)
 {
     return QString::fromUtf16(s);
 }
@@ -68,7 +68,7 @@ template<std::size_t N> QStringList listOf(const std::array<const char16_t *, N>
     QStringList out;
     out.reserve(qsizetype(N));
     for (const char16_t *s : names)
-        out.append(text(s));
+        out.append(utf16Text(s));
     return out;
 }
 
@@ -77,7 +77,7 @@ template<std::size_t N> QString entry(const std::array<const char16_t *, N> &nam
 {
     if (oneBased < 1 || oneBased > int(N))
         return {};
-    return text(names[std::size_t(oneBased - 1)]);
+    return utf16Text(names[std::size_t(oneBased - 1)]);
 }
 
 // The number padded on the left with "0" to at least two characters.
@@ -176,7 +176,7 @@ QString Fmt::som(const Money &m, bool isSigned)
 
 QString Fmt::currency()
 {
-    return text(kCurrency[variant()]);
+    return utf16Text(kCurrency[variant()]);
 }
 
 QString Fmt::compact(const Money &m)
@@ -207,7 +207,7 @@ QString Fmt::compact(const Money &m)
         number.chop(2);
     else
         number.replace(u'.', u',');
-    return sign + number + u' ' + text(suffix);
+    return sign + number + u' ' + utf16Text(suffix);
 }
 
 QString Fmt::iso(const QDate &d)

@@ -5,7 +5,7 @@
 namespace orv {
 
 namespace {
-std::atomic<const Clock *> g_current{nullptr};
+std::atomic<const Clock *> g_currentClock{nullptr};
 }
 
 QDateTime Clock::now() const
@@ -21,13 +21,13 @@ const Clock &Clock::system()
 
 const Clock &Clock::current()
 {
-    const Clock *c = g_current.load(std::memory_order_acquire);
+    const Clock *c = g_currentClock.load(std::memory_order_acquire);
     return c ? *c : system();
 }
 
 void Clock::setCurrent(const Clock *clock)
 {
-    g_current.store(clock, std::memory_order_release);
+    g_currentClock.store(clock, std::memory_order_release);
 }
 
 } // namespace orv

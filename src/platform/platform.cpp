@@ -10,7 +10,7 @@ namespace orv {
 
 namespace {
 
-std::atomic<Platform *> g_current{nullptr};
+std::atomic<Platform *> g_currentPlatform{nullptr};
 
 QString folder(QStandardPaths::StandardLocation location)
 {
@@ -77,13 +77,13 @@ Platform &Platform::system()
 
 Platform &Platform::current()
 {
-    Platform *p = g_current.load(std::memory_order_acquire);
+    Platform *p = g_currentPlatform.load(std::memory_order_acquire);
     return p ? *p : system();
 }
 
 void Platform::setCurrent(Platform *platform)
 {
-    g_current.store(platform, std::memory_order_release);
+    g_currentPlatform.store(platform, std::memory_order_release);
 }
 
 } // namespace orv

@@ -32,7 +32,7 @@ QString key(const char *k)
     return QString::fromLatin1(k);
 }
 
-bool hasToken(const LoginResult &result)
+bool hasSessionToken(const LoginResult &result)
 {
     return result.token && !result.token->isEmpty();
 }
@@ -331,7 +331,7 @@ QCoro::Task<void> SessionController::login(QString login, QString password)
     LoginResult result = co_await m_api.login(*m_username, password, deviceName());
     if (!self)
         co_return;
-    if (result.twoFactorRequired && !hasToken(result)) {
+    if (result.twoFactorRequired && !hasSessionToken(result)) {
         m_challenge = result.challenge;
         m_password = password;
         go(SessionStage::TwoFactor);
@@ -355,7 +355,7 @@ void SessionController::startTotpSetup(const LoginResult &result)
 
 QCoro::Task<void> SessionController::completeTotpSetup(std::optional<LoginResult> result)
 {
-    if (result && hasToken(*result))
+    if (result && hasSessionToken(*result))
         co_await afterAuth(std::move(*result));
     else
         cancelTotpSetup(std::nullopt, key("c.session.totpDone"));
@@ -409,7 +409,7 @@ QCoro::Task<void> SessionController::storeSessionSecrets(QString token)
 QCoro::Task<void> SessionController::afterAuth(LoginResult result)
 {
     QPointer<SessionController> self(this);
-    if (!hasToken(result))
+    if (!hasSessionToken(result))
         throw ApiError(QStringLiteral("NO_TOKEN"), orv::tr("c.session.noToken"));
     const quint64 epoch = m_epoch;
     m_api.setToken(result.token);

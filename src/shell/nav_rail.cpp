@@ -25,7 +25,7 @@ namespace orv {
 
 namespace {
 
-constexpr int kIcon = 21;
+constexpr int kRailIcon = 21;
 constexpr int kRadius = 10;
 constexpr int kLockHeight = 42;
 
@@ -138,13 +138,13 @@ protected:
             p.setBrush(isDown() ? Pal::track() : Pal::hover());
             p.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
         }
-        const qreal iconX = m_wide ? 14 : (width() - kIcon) / 2.0;
-        paintShellGlyph(p, ShellGlyph::Lock, QRectF(iconX, (height() - kIcon) / 2.0, kIcon, kIcon),
+        const qreal iconX = m_wide ? 14 : (width() - kRailIcon) / 2.0;
+        paintShellGlyph(p, ShellGlyph::Lock, QRectF(iconX, (height() - kRailIcon) / 2.0, kRailIcon, kRailIcon),
                         Pal::muted());
         if (m_wide) {
             p.setFont(font());
             p.setPen(Pal::ink());
-            const QRectF textBox(iconX + kIcon + 12, 0, width() - iconX - kIcon - 20, height());
+            const QRectF textBox(iconX + kRailIcon + 12, 0, width() - iconX - kRailIcon - 20, height());
             p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
                        QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, textBox.width()));
         }
@@ -268,8 +268,8 @@ void RailItem::refresh()
 
 QRectF RailItem::iconBox() const
 {
-    const qreal x = m_wide ? 14 : (width() - kIcon) / 2.0;
-    return {x, (height() - kIcon) / 2.0, qreal(kIcon), qreal(kIcon)};
+    const qreal x = m_wide ? 14 : (width() - kRailIcon) / 2.0;
+    return {x, (height() - kRailIcon) / 2.0, qreal(kRailIcon), qreal(kRailIcon)};
 }
 
 QSize RailItem::sizeHint() const

@@ -80,7 +80,7 @@ private:
     QColor m_tint;
 };
 
-void draw(QPainter &p, ShellGlyph glyph, bool filled)
+void drawShellGlyph(QPainter &p, ShellGlyph glyph, bool filled)
 {
     const Pen d(p, filled);
     switch (glyph) {
@@ -388,7 +388,7 @@ void paintShellGlyph(QPainter &painter, ShellGlyph glyph, const QRectF &box, con
     pen.setWidthF(qMax(1.8, 1.3 * 24.0 / side));
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    draw(painter, glyph, filled);
+    drawShellGlyph(painter, glyph, filled);
     painter.restore();
 }
 

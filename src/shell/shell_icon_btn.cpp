@@ -9,7 +9,7 @@ namespace orv {
 
 namespace {
 
-constexpr int kIcon = 20;
+constexpr int kShellIcon = 20;
 
 } // namespace
 
@@ -40,7 +40,7 @@ void ShellIconBtn::setGlyph(ShellGlyph icon)
 
 QSize ShellIconBtn::sizeHint() const
 {
-    return {kIcon + 16, kIcon + 16};
+    return {kShellIcon + 16, kShellIcon + 16};
 }
 
 void ShellIconBtn::paintEvent(QPaintEvent *)
@@ -53,7 +53,7 @@ void ShellIconBtn::paintEvent(QPaintEvent *)
         p.setBrush(isDown() ? Pal::track() : Pal::hover());
         p.drawRoundedRect(box, Radius::kControl, Radius::kControl);
     }
-    paintShellGlyph(p, m_icon, QRectF((width() - kIcon) / 2.0, (height() - kIcon) / 2.0, kIcon, kIcon),
+    paintShellGlyph(p, m_icon, QRectF((width() - kShellIcon) / 2.0, (height() - kShellIcon) / 2.0, kShellIcon, kShellIcon),
                     Pal::muted());
     if (showsFocusRing()) {
         p.setPen(QPen(Pal::accent(), 1.5));

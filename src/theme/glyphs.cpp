@@ -11,7 +11,7 @@ namespace orv {
 namespace {
 
 // Every glyph is drawn on a 24 × 24 grid with a 2-unit round stroke; the painter is scaled to the box.
-void draw(QPainter &p, Glyph glyph)
+void drawGlyph(QPainter &p, Glyph glyph)
 {
     const auto circle = [&p](qreal cx, qreal cy, qreal r) { p.drawEllipse(QPointF(cx, cy), r, r); };
     const auto dot = [&p](qreal cx, qreal cy, qreal r) {
@@ -303,7 +303,7 @@ void paintGlyph(QPainter &painter, Glyph glyph, const QRectF &box, const QColor 
     pen.setWidthF(qMax(2.0, 1.3 * 24.0 / side));
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    draw(painter, glyph);
+    drawGlyph(painter, glyph);
     painter.restore();
 }
 

@@ -11,8 +11,8 @@ namespace orv {
 
 namespace {
 
-constexpr qint64 kPiece = 64 * 1024;
-constexpr qint64 kReadBuffer = 256 * 1024;
+constexpr qint64 kDownloadPiece = 64 * 1024;
+constexpr qint64 kDownloadReadBuffer = 256 * 1024;
 
 // An error code of QNetworkReply that only reports the answer's status (4xx, 5xx): the answer is whole.
 bool isStatusError(QNetworkReply::NetworkError error)
@@ -56,7 +56,7 @@ QCoro::Task<void> QtDownloadTransport::get(QUrl url, HttpHeaders headers, std::c
         r->abort();
         r->deleteLater();
     });
-    reply->setReadBufferSize(kReadBuffer);
+    reply->setReadBufferSize(kDownloadReadBuffer);
 
     bool headDone = false;
     bool declined = false;
@@ -97,7 +97,7 @@ QCoro::Task<void> QtDownloadTransport::get(QUrl url, HttpHeaders headers, std::c
                 }
             }
             while (r->bytesAvailable() > 0) {
-                const QByteArray bytes = r->read(kPiece);
+                const QByteArray bytes = r->read(kDownloadPiece);
                 if (bytes.isEmpty())
                     break;
                 receiver->piece(bytes);

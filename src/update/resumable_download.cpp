@@ -131,7 +131,7 @@ private:
     bool m_complete = false;
 };
 
-QCoro::Task<void> sleepReal(std::chrono::milliseconds d)
+QCoro::Task<void> sleepBetweenAttempts(std::chrono::milliseconds d)
 {
     co_await QCoro::sleepFor(d);
 }
@@ -177,7 +177,7 @@ QCoro::Task<void> ResumableDownload::run(std::shared_ptr<DownloadTransport> tran
         if (sleep)
             co_await sleep(wait);
         else
-            co_await sleepReal(wait);
+            co_await sleepBetweenAttempts(wait);
     }
 }
 

@@ -23,7 +23,7 @@ namespace {
 
 constexpr qint64 kHashPiece = 1024 * 1024;
 
-QCoro::Task<void> sleepReal(std::chrono::milliseconds d)
+QCoro::Task<void> sleepWallClock(std::chrono::milliseconds d)
 {
     co_await QCoro::sleepFor(d);
 }
@@ -64,7 +64,7 @@ UpdateService::Seams withDefaults(UpdateService::Seams seams)
     if (!seams.installFolder)
         seams.installFolder = &UpdateService::defaultInstallFolder;
     if (!seams.sleep)
-        seams.sleep = &sleepReal;
+        seams.sleep = &sleepWallClock;
     if (!seams.startDetached)
         seams.startDetached = [](const QString &program, const QStringList &arguments) {
             return QProcess::startDetached(program, arguments);

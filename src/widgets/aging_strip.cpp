@@ -18,7 +18,7 @@ namespace {
 constexpr double kStrip = 12;
 constexpr double kLegendTop = kStrip + 12;
 constexpr double kSquare = 9;
-constexpr double kGap = 6;
+constexpr double kLegendGap = 6;
 constexpr double kEntryGap = 18;
 constexpr double kLineGap = 8;
 constexpr double kLineHeight = 18;
@@ -70,7 +70,8 @@ std::vector<AgingStrip::Entry> AgingStrip::legend(double available) const
     std::vector<double> widths;
     for (const AgingSegment &s : m_segments) {
         Entry e{s.label, Fmt::amount(s.amount), s.color, 0, 0};
-        e.width = kSquare + kGap + lf.horizontalAdvance(e.label) + kGap + af.horizontalAdvance(e.amount);
+        e.width = kSquare + kLegendGap + lf.horizontalAdvance(e.label) + kLegendGap +
+                  af.horizontalAdvance(e.amount);
         widths.push_back(e.width);
         entries.push_back(e);
     }
@@ -167,11 +168,11 @@ void AgingStrip::paintEvent(QPaintEvent *)
         p.setPen(Qt::NoPen);
         p.setBrush(e.color);
         p.drawRoundedRect(QRectF(x, top + (kLineHeight - kSquare) / 2, kSquare, kSquare), 3, 3);
-        double tx = x + kSquare + kGap;
+        double tx = x + kSquare + kLegendGap;
         p.setFont(lf);
         p.setPen(Pal::muted());
         p.drawText(QPointF(tx, top + (kLineHeight - lfm.height()) / 2 + lfm.ascent()), e.label);
-        tx += lfm.horizontalAdvance(e.label) + kGap;
+        tx += lfm.horizontalAdvance(e.label) + kLegendGap;
         p.setFont(af);
         p.setPen(Pal::ink());
         p.drawText(QPointF(tx, top + (kLineHeight - afm.height()) / 2 + afm.ascent()), e.amount);

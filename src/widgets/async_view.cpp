@@ -16,7 +16,7 @@ namespace {
 
 // Widgets leave the screen at once but are deleted later: the one going away may be the retry button
 // whose press started all this.
-void retire(QWidget *w)
+void retireView(QWidget *w)
 {
     if (!w)
         return;
@@ -129,7 +129,7 @@ void AsyncViewBase::setStateView(QWidget *view)
 {
     if (view == m_stateView)
         return;
-    retire(m_stateView);
+    retireView(m_stateView);
     m_stateView = view;
     if (m_stateView) {
         m_column->addWidget(m_stateView, 1);
@@ -140,10 +140,10 @@ void AsyncViewBase::setStateView(QWidget *view)
 void AsyncViewBase::render(bool newData)
 {
     if (!hasData()) {
-        retire(m_content);
+        retireView(m_content);
         m_content = nullptr;
     } else if (newData || !m_content) {
-        retire(m_content);
+        retireView(m_content);
         m_content = nullptr;
         try {
             m_content = buildContent(reloader());
@@ -159,7 +159,7 @@ void AsyncViewBase::render(bool newData)
         }
     }
 
-    retire(m_banner);
+    retireView(m_banner);
     m_banner = nullptr;
     if (hasData() && m_error && !m_compact) {
         m_banner = new StaleBanner(m_error, m_loadedAt, reloader(), this);

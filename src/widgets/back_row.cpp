@@ -15,9 +15,9 @@ namespace orv {
 
 namespace {
 
-constexpr int kIcon = 18;
+constexpr int kBackIcon = 18;
 constexpr int kPad = 8;
-constexpr int kGap = 6;
+constexpr int kBackGap = 6;
 
 } // namespace
 
@@ -34,7 +34,7 @@ BackRow::BackRow(QWidget *parent)
 
 QSize BackRow::sizeHint() const
 {
-    const qreal w = kPad * 2 + kIcon + kGap + QFontMetricsF(font()).horizontalAdvance(label());
+    const qreal w = kPad * 2 + kBackIcon + kBackGap + QFontMetricsF(font()).horizontalAdvance(label());
     return {int(std::ceil(w)), ControlHeight::kTextButton};
 }
 
@@ -48,10 +48,10 @@ void BackRow::paintEvent(QPaintEvent *)
         p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), Radius::kControl,
                           Radius::kControl);
     }
-    paintGlyph(p, Glyph::ArrowBack, QRectF(kPad, (height() - kIcon) / 2.0, kIcon, kIcon), Pal::muted());
+    paintGlyph(p, Glyph::ArrowBack, QRectF(kPad, (height() - kBackIcon) / 2.0, kBackIcon, kBackIcon), Pal::muted());
     p.setFont(font());
     p.setPen(Pal::muted());
-    p.drawText(QRectF(kPad + kIcon + kGap, 0, width() - kPad * 2 - kIcon - kGap, height()),
+    p.drawText(QRectF(kPad + kBackIcon + kBackGap, 0, width() - kPad * 2 - kBackIcon - kBackGap, height()),
                Qt::AlignLeft | Qt::AlignVCenter, label());
 }
 

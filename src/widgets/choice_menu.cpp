@@ -22,11 +22,11 @@ constexpr int kShadow = 6;  // room for the soft shadow around the card
 constexpr int kPadY = 6;    // space above the first and below the last item
 constexpr int kItem = 36;   // height of an item
 constexpr int kDivider = 9; // height of a divider line
-constexpr int kPadX = 14;
+constexpr int kMenuPadX = 14;
 constexpr int kMark = 18;
-constexpr int kGap = 10;
+constexpr int kMenuGap = 10;
 
-TextStyle labelStyle()
+TextStyle menuLabelStyle()
 {
     return Tx::body().withSize(13.5);
 }
@@ -103,7 +103,7 @@ QRect ChoiceMenu::itemRect(int index) const
 
 QSize ChoiceMenu::sizeHint() const
 {
-    const QFontMetricsF label(labelStyle().font());
+    const QFontMetricsF label(menuLabelStyle().font());
     const QFontMetricsF trailing(trailingStyle().font());
     qreal widest = 0;
     int height = 2 * kPadY;
@@ -117,8 +117,8 @@ QSize ChoiceMenu::sizeHint() const
             w += 24 + trailing.horizontalAdvance(item.trailing);
         widest = std::max(widest, w);
     }
-    const int marks = hasMarks() ? kMark + kGap : 0;
-    const int width = std::max(m_minWidth, int(std::ceil(widest)) + 2 * kPadX + marks);
+    const int marks = hasMarks() ? kMark + kMenuGap : 0;
+    const int width = std::max(m_minWidth, int(std::ceil(widest)) + 2 * kMenuPadX + marks);
     return {std::min(width, 560) + 2 * kShadow, height + 2 * kShadow};
 }
 
@@ -222,7 +222,7 @@ void ChoiceMenu::paintEvent(QPaintEvent *)
     p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), Radius::kMenu, Radius::kMenu);
 
     const bool marks = hasMarks();
-    const QFont labelFont = labelStyle().font();
+    const QFont labelFont = menuLabelStyle().font();
     const QFont trailingFont = trailingStyle().font();
     for (int i = 0; i < int(m_items.size()); ++i) {
         const ChoiceItem &item = m_items[i];
@@ -234,16 +234,16 @@ void ChoiceMenu::paintEvent(QPaintEvent *)
         }
         if (i == m_highlighted)
             p.fillRect(r, Pal::hover());
-        qreal x = r.left() + kPadX;
+        qreal x = r.left() + kMenuPadX;
         if (marks) {
             const QRectF box(x, r.top() + (r.height() - kMark) / 2.0, kMark, kMark);
             if (item.icon)
                 paintGlyph(p, *item.icon, box, Pal::muted());
             else if (item.checked)
                 paintGlyph(p, Glyph::Check, box, Pal::accent());
-            x += kMark + kGap;
+            x += kMark + kMenuGap;
         }
-        const qreal right = r.right() - kPadX;
+        const qreal right = r.right() - kMenuPadX;
         qreal labelRight = right;
         if (!item.trailing.isEmpty()) {
             // The range keeps its natural width while the label fits beside it; else both share.

@@ -18,7 +18,7 @@ namespace orv {
 
 namespace {
 
-QColor mix(const QColor &a, const QColor &b, qreal t)
+QColor kpiMix(const QColor &a, const QColor &b, qreal t)
 {
     return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
                             a.blueF() + (b.blueF() - a.blueF()) * t,
@@ -129,7 +129,7 @@ void KpiCard::paintEvent(QPaintEvent *)
         p.setBrush(shadow);
         p.drawRoundedRect(box.adjusted(-1.5, -0.5, 1.5, 2.5), Radius::kCard + 1, Radius::kCard + 1);
     }
-    p.setPen(QPen(mix(Pal::line(), Pal::accent(), m_glow), 1));
+    p.setPen(QPen(kpiMix(Pal::line(), Pal::accent(), m_glow), 1));
     p.setBrush(Pal::white());
     p.drawRoundedRect(box, Radius::kCard, Radius::kCard);
 }

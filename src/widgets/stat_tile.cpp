@@ -17,7 +17,7 @@ namespace orv {
 
 namespace {
 
-QColor mix(const QColor &a, const QColor &b, qreal t)
+QColor mixOpaque(const QColor &a, const QColor &b, qreal t)
 {
     return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
                             a.blueF() + (b.blueF() - a.blueF()) * t);
@@ -115,8 +115,8 @@ void StatTile::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(mix(Pal::line(), toneStrong(m_tone), m_tint), 1));
-    p.setBrush(mix(Pal::white(), toneSoft(m_tone), m_tint));
+    p.setPen(QPen(mixOpaque(Pal::line(), toneStrong(m_tone), m_tint), 1));
+    p.setBrush(mixOpaque(Pal::white(), toneSoft(m_tone), m_tint));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radius::kCard, Radius::kCard);
 }
 

@@ -4,6 +4,8 @@
 
 #include <numeric>
 
+namespace accountant_test {
+
 using namespace orv;
 
 namespace {
@@ -183,3 +185,5 @@ TEST(PageLocally, Pages)
     EXPECT_EQ(empty.total, 0);
     EXPECT_EQ(empty.to(), 0);
 }
+
+} // namespace accountant_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace accounts_test {
+
 using namespace orv;
 
 namespace {
@@ -280,3 +282,5 @@ TEST(SelectableAccounts, OffersWhatCapabilitiesAndAccountsAllow)
             << c.caps << " incoming=" << c.incoming << " cashOnly=" << c.cashOnly;
     }
 }
+
+} // namespace accounts_test

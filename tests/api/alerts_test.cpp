@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 
+namespace alerts_test {
+
 using namespace orv;
 
 namespace {
@@ -161,3 +163,5 @@ TEST(AlertsFuzz, InboxAndCallDecodersRefuseOnlyWhatTheirRulesRefuse)
         },
         500);
 }
+
+} // namespace alerts_test

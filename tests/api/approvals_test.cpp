@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace approvals_test {
+
 using namespace orv;
 
 namespace {
@@ -153,3 +155,5 @@ TEST(ApprovalDecision, KeepsOnlyTheResultButValidatesTheRequest)
     // With one, the answer's own members are not a request.
     EXPECT_NO_THROW(ApprovalDecision::fromJson(parsed(R"({"approval": {"id": 1}, "amount": "x"})")));
 }
+
+} // namespace approvals_test

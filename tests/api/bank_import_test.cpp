@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace bank_import_test {
+
 using namespace orv;
 
 namespace {
@@ -305,3 +307,5 @@ TEST(BankImportRow, MissingOrOddNormalizedValues)
     EXPECT_FALSE(empty.reason.has_value());
     EXPECT_TRUE(empty.counterparty().isEmpty());
 }
+
+} // namespace bank_import_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace bank_lines_test {
+
 using namespace orv;
 
 namespace {
@@ -364,3 +366,5 @@ TEST(AutoMatchResult, ReadsTheThreeCounts)
     const AutoMatchResult none = AutoMatchResult::fromJson(parsed("null"));
     EXPECT_EQ(none.matched + none.suggested + none.skipped, 0);
 }
+
+} // namespace bank_lines_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace bank_recon_test {
+
 using namespace orv;
 
 namespace {
@@ -193,3 +195,5 @@ TEST(ReconItems, MissingDateIsNowForLinesAndNullForRecords)
     EXPECT_THROW(BankReconciliation::fromJson(parsed(R"({"unmatched": [{"amount": "?"}]})")),
                  BadAmountException);
 }
+
+} // namespace bank_recon_test

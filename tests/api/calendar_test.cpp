@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace calendar_test {
+
 using namespace orv;
 
 namespace {
@@ -115,3 +117,5 @@ TEST(CalendarData, UnreadableAmountFailsTheWholeCalendar)
                              R"({"overdue": {"customer": 1e30}})"})
         EXPECT_THROW(CalendarData::fromJson(parsed(text)), BadAmountException) << text;
 }
+
+} // namespace calendar_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace capabilities_test {
+
 using namespace orv;
 
 namespace {
@@ -245,3 +247,5 @@ TEST(Capabilities, CashboxesAndLabelMaps)
     EXPECT_TRUE(c.deviceRegistered);
     EXPECT_EQ(c.deviceStatus, "revoked");
 }
+
+} // namespace capabilities_test

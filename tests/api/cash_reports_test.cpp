@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace cash_reports_test {
+
 using namespace orv;
 
 namespace {
@@ -286,3 +288,5 @@ TEST(DailyReport, DefaultsAndFailures)
           R"({"owner": {"in": "x"}})"})
         EXPECT_THROW(DailyReport::fromJson(parsed(text)), BadAmountException) << text;
 }
+
+} // namespace cash_reports_test

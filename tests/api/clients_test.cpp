@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace clients_test {
+
 using namespace orv;
 
 namespace {
@@ -129,3 +131,5 @@ TEST(ClientSegment, CodesInChipOrder)
     EXPECT_EQ(codes, QStringList({"all", "ordered", "debtors", "advance", "due_soon", "overdue", "settled",
                                   "no_orders"}));
 }
+
+} // namespace clients_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace contracts_test {
+
 using namespace orv;
 
 namespace {
@@ -107,3 +109,5 @@ TEST(ContractRow, ToJsonWritesTheWireShape)
     EXPECT_TRUE(j["manager"].is_null());
     EXPECT_TRUE(j["date"].is_null());
 }
+
+} // namespace contracts_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace dashboard_test {
+
 using namespace orv;
 
 namespace {
@@ -200,3 +202,5 @@ TEST(DashHandovers, DecodesEmployeesByNameRule)
     EXPECT_THROW(DashHandovers::fromJson(parsed(R"({"by_employee": [{"amount": "?"}]})")),
                  BadAmountException);
 }
+
+} // namespace dashboard_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace debts_test {
+
 using namespace orv;
 
 namespace {
@@ -322,3 +324,5 @@ TEST(AgingRow, BucketsFromRowOrOwnMap)
 
     EXPECT_THROW(AgingRow::fromJson(parsed(R"({"d1_7": "x"})")), BadAmountException);
 }
+
+} // namespace debts_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace drill_test {
+
 using namespace orv;
 
 namespace {
@@ -122,3 +124,5 @@ TEST(NameAmount, MissingAmountIsZeroButUnreadableFails)
     EXPECT_EQ(NameAmount::fromJson(parsed(R"("not an object")")).amount, Money());
     EXPECT_THROW(NameAmount::fromJson(parsed(R"({"amount": "ten"})")), BadAmountException);
 }
+
+} // namespace drill_test

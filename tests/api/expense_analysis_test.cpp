@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include "support/lang_guard.h"
 
+namespace expense_analysis_test {
+
 using namespace orv;
 using orv::test::LangGuard;
 
@@ -151,3 +153,5 @@ TEST(CashbookRow, EntryAndBalance)
     EXPECT_THROW(CashbookRow::fromJson(parsed(R"({"amount": "x", "balance_after": 1})")), BadAmountException);
     EXPECT_THROW(CashbookRow::fromJson(parsed(R"({"balance_after": "x"})")), BadAmountException);
 }
+
+} // namespace expense_analysis_test

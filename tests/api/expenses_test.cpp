@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include "support/lang_guard.h"
 
+namespace expenses_test {
+
 using namespace orv;
 using orv::test::LangGuard;
 
@@ -212,3 +214,5 @@ TEST(Counterparty, NoteFollowsTheActiveLanguage)
         EXPECT_EQ(c.note(), u"TIN 7 · 15-day term");
     }
 }
+
+} // namespace expenses_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace f2g_advances_test {
+
 using namespace orv;
 
 namespace {
@@ -205,3 +207,5 @@ TEST(AdvanceBodies, AreExact)
     EXPECT_EQ((HandoverDraft{3, std::nullopt, som("1"), at.toUTC(), {}}.toJson().dump()),
               R"({"customer_id":3,"amount":"1.00","received_at":"2025-03-14T09:05:00.000"})");
 }
+
+} // namespace f2g_advances_test

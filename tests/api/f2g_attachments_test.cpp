@@ -4,6 +4,8 @@
 
 #include <unordered_set>
 
+namespace f2g_attachments_test {
+
 using namespace orv;
 
 namespace {
@@ -203,3 +205,5 @@ TEST(AttachmentList, ItemsAndBankEvidence)
         AttachmentList::fromEnvelope(parse(R"({"meta": {"evidence": {"bank_lines": [{"amount": "?"}]}}})")),
         BadAmountException);
 }
+
+} // namespace f2g_attachments_test

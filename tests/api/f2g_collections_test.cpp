@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace f2g_collections_test {
+
 using namespace orv;
 
 namespace {
@@ -205,3 +207,5 @@ TEST(CollectionLogDraft, BodiesAreExact)
     for (const auto &c : cases)
         EXPECT_EQ(c.draft.toJson().dump(), c.body);
 }
+
+} // namespace f2g_collections_test

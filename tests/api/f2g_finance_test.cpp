@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace f2g_finance_test {
+
 using namespace orv;
 
 namespace {
@@ -195,3 +197,5 @@ TEST(DsoInfo, DisplayOfItsValue)
     for (const auto &c : cases)
         EXPECT_EQ(DsoInfo::fromJson(c.value).display(), c.display) << c.value.dump();
 }
+
+} // namespace f2g_finance_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace f2g_installments_test {
+
 using namespace orv;
 
 namespace {
@@ -143,3 +145,5 @@ TEST(InstallmentItem, LeftAndDueDate)
     EXPECT_EQ(sent.settlements[0].number, QStringLiteral("K-1"));
     EXPECT_EQ(sent.settlements[0].amount, som("15"));
 }
+
+} // namespace f2g_installments_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace f2g_netting_test {
+
 using namespace orv;
 
 namespace {
@@ -211,3 +213,5 @@ TEST(ReconAct, UnreadableAmountsFailTheAct)
           R"({"lines": [{"credit": true}]})", R"({"current_closing": "x"})"})
         EXPECT_THROW(ReconAct::fromJson(parse(json)), BadAmountException) << json;
 }
+
+} // namespace f2g_netting_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace f2g_security_test {
+
 using namespace orv;
 
 namespace {
@@ -202,3 +204,5 @@ TEST(TotpRecords, DebugOutputNeverShowsSecretsCodesOrTokens)
     EXPECT_TRUE(resultText.contains(QStringLiteral("<redacted>"))) << resultText.toStdString();
     EXPECT_TRUE(resultText.contains(QStringLiteral("recoveryCodes: 2"))) << resultText.toStdString();
 }
+
+} // namespace f2g_security_test

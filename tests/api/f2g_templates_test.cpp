@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace f2g_templates_test {
+
 using namespace orv;
 
 namespace {
@@ -199,3 +201,5 @@ TEST(PrepaidSchedule, AnUnreadableStartMonthIsThisMonth)
     EXPECT_EQ(prepaidSchedule(som("2"), 2, QStringLiteral("August")),
               schedule({{"2025-08", "1"}, {"2025-09", "1"}}));
 }
+
+} // namespace f2g_templates_test

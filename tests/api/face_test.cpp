@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace face_test {
+
 using namespace orv;
 
 namespace {
@@ -143,3 +145,5 @@ TEST(FacePurpose, ChallengeRequestBody)
     EXPECT_EQ(faceChallengeRequest(FacePurpose::Settings).dump(), R"({"purpose":"settings"})");
     EXPECT_EQ(faceChallengeRequest(FacePurpose::Enroll).dump(), R"({"purpose":"enroll"})");
 }
+
+} // namespace face_test

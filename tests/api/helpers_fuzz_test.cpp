@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace helpers_fuzz_test {
+
 using namespace orv;
 using namespace orv::test;
 
@@ -403,3 +405,5 @@ TEST(HelpersFuzz, PrepaidSharesAddUp)
         }
     }
 }
+
+} // namespace helpers_fuzz_test

@@ -11,6 +11,8 @@
 #include <type_traits>
 #include <vector>
 
+namespace json_reader_test {
+
 using namespace orv;
 using namespace orv::test;
 
@@ -211,3 +213,5 @@ TEST(JsonObject, KeepsInsertionOrderThroughEdits)
 }
 
 } // namespace
+
+} // namespace json_reader_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace money_drafts_test {
+
 using namespace orv;
 
 namespace {
@@ -166,3 +168,5 @@ TEST(PayDraft, LeavesOutAnAbsentMethodAndAnEmptyComment)
     for (const auto &c : cases)
         EXPECT_EQ(c.draft.toJson().dump(), c.body);
 }
+
+} // namespace money_drafts_test

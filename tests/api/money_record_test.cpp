@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace money_record_test {
+
 using namespace orv;
 
 namespace {
@@ -322,3 +324,5 @@ TEST(AuditEvent, DecodesDetailsAndDefaultsTheTime)
     EXPECT_EQ(e.at, local(2024, 6, 1, 12, 0));
     EXPECT_EQ(e.actor, u"Ali");
 }
+
+} // namespace money_record_test

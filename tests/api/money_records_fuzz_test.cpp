@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace money_records_fuzz_test {
+
 using namespace orv;
 using orv::test::fuzzDecoder;
 
@@ -159,3 +161,5 @@ TEST(MoneyRecordsFuzz, ExpensesSettingsAndSearch)
         },
         201);
 }
+
+} // namespace money_records_fuzz_test

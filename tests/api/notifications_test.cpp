@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace notifications_test {
+
 using namespace orv;
 
 namespace {
@@ -164,3 +166,5 @@ TEST(NotificationPreview, CountsAreWholeNumbersOfTheTextForm)
     EXPECT_EQ(none.text, QString());
     EXPECT_EQ(none.encoding, QString());
 }
+
+} // namespace notifications_test

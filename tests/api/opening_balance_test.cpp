@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace opening_balance_test {
+
 using namespace orv;
 
 namespace {
@@ -80,3 +82,5 @@ TEST(OpeningLineInput, RequestBodies)
     EXPECT_EQ(openingBalanceSaveBody(QDate(2024, 1, 1), "Boshlangʻich", {}).dump(),
               R"({"as_of":"2024-01-01","note":"Boshlangʻich","lines":[]})");
 }
+
+} // namespace opening_balance_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace outflow_test {
+
 using namespace orv;
 
 namespace {
@@ -144,3 +146,5 @@ TEST(InnInfo, ValuesAndLocked)
     EXPECT_TRUE(InnInfo::fromJson(parsed(R"({"locked": "company_name"})")).locked.isEmpty());
     EXPECT_TRUE(InnInfo::fromJson(parsed("[]")).values.isEmpty());
 }
+
+} // namespace outflow_test

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+namespace paged_test {
+
 using namespace orv;
 
 // The footer's row range comes from the server's page numbers; numbers near the 64-bit limits must
@@ -34,3 +36,5 @@ TEST(Paged, ShownRowRangeFromServerNumbers)
         EXPECT_EQ(page.to(), c.to) << c.meta.dump();
     }
 }
+
+} // namespace paged_test

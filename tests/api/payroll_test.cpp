@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include "support/lang_guard.h"
 
+namespace payroll_test {
+
 using namespace orv;
 using orv::test::LangGuard;
 
@@ -245,3 +247,5 @@ TEST(FundDepartment, MissingNameInUiLanguageAtDecoding)
     }
     EXPECT_EQ(FundDepartment::fromJson(parsed(R"({"department_name": ""})")).name, "");
 }
+
+} // namespace payroll_test

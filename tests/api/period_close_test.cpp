@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace period_close_test {
+
 using namespace orv;
 
 namespace {
@@ -247,3 +249,5 @@ TEST(PeriodEnums, CodesAndFallbacks)
     EXPECT_EQ(code(CheckLevel::Blocker), u"blocker");
     EXPECT_EQ(code(MonthStatus::Current), u"current");
 }
+
+} // namespace period_close_test

@@ -13,6 +13,8 @@
 
 #include <stdexcept>
 
+namespace records_fuzz_access_test {
+
 using namespace orv;
 using namespace orv::test;
 
@@ -220,3 +222,5 @@ TEST(RecordsFuzz, FaceApprovalsAndNotifications)
         },
         kRounds);
 }
+
+} // namespace records_fuzz_access_test

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <stdexcept>
 
+namespace records_fuzz_bank_test {
+
 using namespace orv;
 using namespace orv::test;
 
@@ -192,3 +194,5 @@ TEST(RecordsFuzz, DayCloseAndPeriodLock)
         },
         kRounds);
 }
+
+} // namespace records_fuzz_bank_test

@@ -20,6 +20,8 @@
 
 #include <stdexcept>
 
+namespace records_fuzz_cash_test {
+
 using namespace orv;
 using namespace orv::test;
 
@@ -272,3 +274,5 @@ TEST(RecordsFuzz, AnalysisOpeningAndSettings)
         },
         kRounds);
 }
+
+} // namespace records_fuzz_cash_test

@@ -9,6 +9,8 @@
 
 #include <stdexcept>
 
+namespace records_fuzz_debts_test {
+
 using namespace orv;
 using namespace orv::test;
 
@@ -150,3 +152,5 @@ TEST(RecordsFuzz, DebtsClientsAndContracts)
         },
         kRounds);
 }
+
+} // namespace records_fuzz_debts_test

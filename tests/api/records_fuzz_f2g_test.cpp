@@ -15,6 +15,8 @@
 
 #include <stdexcept>
 
+namespace records_fuzz_f2g_test {
+
 using namespace orv;
 using namespace orv::test;
 
@@ -302,3 +304,5 @@ TEST(RecordsFuzz, AuditTwoFactorAndTemplates)
         },
         kRounds);
 }
+
+} // namespace records_fuzz_f2g_test

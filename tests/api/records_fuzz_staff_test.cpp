@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace records_fuzz_staff_test {
+
 using namespace orv;
 using namespace orv::test;
 
@@ -182,3 +184,5 @@ TEST(RecordsFuzz, SupplyRecordsNeverFail)
         },
         kRounds);
 }
+
+} // namespace records_fuzz_staff_test

@@ -29,6 +29,8 @@
 #include <limits>
 #include <stdexcept>
 
+namespace records_fuzz_test {
+
 using namespace orv;
 using namespace orv::test;
 
@@ -138,3 +140,5 @@ TEST(RecordsFuzz, WireEnumerations)
                    nothingAllowed}},
                  kRounds);
 }
+
+} // namespace records_fuzz_test

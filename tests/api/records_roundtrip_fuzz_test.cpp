@@ -27,6 +27,8 @@
 
 #include <stdexcept>
 
+namespace records_roundtrip_fuzz_test {
+
 using namespace orv;
 using namespace orv::test;
 
@@ -445,3 +447,5 @@ TEST(RoundTripFuzz, OperationsAndSettingsBodies)
         },
         kRounds);
 }
+
+} // namespace records_roundtrip_fuzz_test

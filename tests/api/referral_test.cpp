@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace referral_test {
+
 using namespace orv;
 
 namespace {
@@ -219,3 +221,5 @@ TEST(ReferralRewardRow, ActionsFollowStatusAndSettlement)
         EXPECT_EQ(r.canSettle(), c.settle) << c.status << " " << c.settlement;
     }
 }
+
+} // namespace referral_test

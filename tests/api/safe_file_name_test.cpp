@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace safe_file_name_test {
+
 using namespace orv;
 
 TEST(SafeFileName, TurnsServerTextIntoABaseName)
@@ -32,3 +34,5 @@ TEST(SafeFileName, TurnsServerTextIntoABaseName)
             << c.given;
     EXPECT_EQ(safeFileName(QString(300, u'a'), QStringLiteral("pdf"), QStringLiteral("x")).size(), 124);
 }
+
+} // namespace safe_file_name_test

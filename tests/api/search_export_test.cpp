@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace search_export_test {
+
 using namespace orv;
 
 namespace {
@@ -172,3 +174,5 @@ TEST(ExportJob, SaveNameNeverTrustsTheServer)
         EXPECT_EQ(j.fileName, QString::fromUtf8(c.fileName));
     }
 }
+
+} // namespace search_export_test

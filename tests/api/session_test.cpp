@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace session_test {
+
 using namespace orv;
 
 namespace {
@@ -261,3 +263,5 @@ TEST(AppUpdateInfo, Kind)
         EXPECT_EQ(a.kind(), QString::fromUtf8(c.kind)) << c.fileName << " " << c.url;
     }
 }
+
+} // namespace session_test

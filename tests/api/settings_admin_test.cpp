@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace settings_admin_test {
+
 using namespace orv;
 
 namespace {
@@ -305,3 +307,5 @@ TEST(AccountingUser, DecodesAUser)
     EXPECT_TRUE(plain.roles.empty());
     EXPECT_EQ(AccountingUser::fromJson(parseJson(R"("Aziz")")).name, u"");
 }
+
+} // namespace settings_admin_test

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace supplies_test {
+
 using namespace orv;
 
 namespace {
@@ -123,3 +125,5 @@ TEST(SupplyConfig, FirmsAndMaterials)
     EXPECT_EQ(empty.markupPercent, 10.0);
     EXPECT_TRUE(empty.firms.isEmpty());
 }
+
+} // namespace supplies_test

@@ -21,7 +21,10 @@
 
 #include <gtest/gtest.h>
 
-namespace orv {
+namespace demo_e2e_test {
+
+using namespace orv;
+
 namespace {
 
 using test::waitUntil;
@@ -174,6 +177,6 @@ TEST(DemoEndToEnd, LanguageSwitchOnTheLoginScreen)
 }
 
 } // namespace
-} // namespace orv
+} // namespace demo_e2e_test
 
 #endif

@@ -19,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
-namespace orv {
+namespace orv_app_test {
+
+using namespace orv;
+
 namespace {
 
 using test::AppRig;
@@ -275,9 +278,12 @@ TEST(OrvApp, DiscardInThePendingDialogRemovesTheCommand)
 }
 
 } // namespace
-} // namespace orv
+} // namespace orv_app_test
 
-namespace orv {
+namespace orv_app_test {
+
+using namespace orv;
+
 namespace {
 
 // The live client against a server that cannot be reached: nothing freezes, the screens say so.
@@ -345,4 +351,4 @@ TEST(AppEntry, StoredLanguageIsUsedAndAnUnknownOneFallsBackToUzbek)
 }
 
 } // namespace
-} // namespace orv
+} // namespace orv_app_test

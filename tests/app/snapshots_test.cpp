@@ -18,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
-namespace orv {
+namespace snapshots_test {
+
+using namespace orv;
+
 namespace {
 
 using test::AppRig;
@@ -332,4 +335,4 @@ INSTANTIATE_TEST_SUITE_P(App, Snapshots, ::testing::Values(AppLang::Uz, AppLang:
                          [](const ::testing::TestParamInfo<AppLang> &info) { return code(info.param).toStdString(); });
 
 } // namespace
-} // namespace orv
+} // namespace snapshots_test

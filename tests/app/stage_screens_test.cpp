@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
-namespace orv {
+namespace stage_screens_test {
+
+using namespace orv;
+
 namespace {
 
 using test::AppRig;
@@ -457,4 +460,4 @@ TEST(AccountBlockedScreen, ToLoginCarriesTheBlockedNotice)
 }
 
 } // namespace
-} // namespace orv
+} // namespace stage_screens_test

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
-namespace orv {
+namespace update_overlay_test {
+
+using namespace orv;
+
 namespace {
 
 using test::AppRig;
@@ -230,4 +233,4 @@ TEST(UpdateRequiredScreen, OfferDemandingANewerBuildReplacesTheShell)
 }
 
 } // namespace
-} // namespace orv
+} // namespace update_overlay_test

@@ -5,6 +5,8 @@
 #include "api/models/settings_admin.h"
 #include "demo_fixture.h"
 
+namespace admin_test {
+
 using namespace orv;
 using namespace orv::test;
 
@@ -283,3 +285,5 @@ TEST_F(DemoAdmin, Categories)
     EXPECT_EQ(refusal(api.updateCategory(4242, CategoryUpdate().setName(QStringLiteral("x")))).code,
               u"NOT_FOUND");
 }
+
+} // namespace admin_test

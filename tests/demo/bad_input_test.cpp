@@ -8,6 +8,8 @@
 #include "api/models/settings_admin.h"
 #include "demo_fixture.h"
 
+namespace bad_input_test {
+
 using namespace orv;
 using namespace orv::test;
 
@@ -97,3 +99,5 @@ TEST_F(DemoBadInput, PagesOutOfRange)
     EXPECT_TRUE(awaitTask(api.cashbook(FakeData::bank3(), q)).rows.empty());
     EXPECT_TRUE(awaitTask(api.adminDevices(q)).rows.empty());
 }
+
+} // namespace bad_input_test

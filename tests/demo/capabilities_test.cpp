@@ -5,6 +5,8 @@
 #include "demo_fixture.h"
 #include "gate.h"
 
+namespace capabilities_test {
+
 using namespace orv;
 using namespace orv::test;
 
@@ -227,3 +229,4 @@ TEST_F(DemoAdminDevices, WritesWaitingOnOneFaceCheckShareItAndReadTheStateAfterI
             EXPECT_EQ(d.status, u"active");
         }
 }
+} // namespace capabilities_test

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QLoggingCategory>
 
+namespace credentials_test {
+
 using namespace orv;
 using namespace orv::test;
 
@@ -88,3 +90,5 @@ TEST(DemoCredentials, TheCoreLibraryDoesNotHoldThem)
         EXPECT_FALSE(bytes.contains(utf16)) << secret.toStdString();
     }
 }
+
+} // namespace credentials_test

@@ -17,6 +17,8 @@
 
 #include <QCoro/QCoroTimer>
 
+namespace frame_test {
+
 using namespace orv;
 using namespace orv::test;
 
@@ -232,3 +234,5 @@ TEST(DemoLatency, DefaultsAreTheAppsOwn)
     EXPECT_EQ(defaults.latency, std::chrono::milliseconds(220));
     EXPECT_EQ(defaults.clock, nullptr);
 }
+
+} // namespace frame_test

@@ -2,6 +2,8 @@
 // balances at the start of a day, advance netting.
 #include "demo_fixture.h"
 
+namespace ledger_test {
+
 using namespace orv;
 using namespace orv::test;
 
@@ -181,3 +183,5 @@ TEST_F(DemoLedger, MonthNamesWrapAround)
     EXPECT_EQ(FakeData::monthName(13), FakeData::monthName(1));
     EXPECT_EQ(FakeData::monthName(1), u"Yanvar");
 }
+
+} // namespace ledger_test

@@ -4,6 +4,8 @@
 #include "api/models/meetings.h"
 #include "demo_fixture.h"
 
+namespace meetings_test {
+
 using namespace orv;
 using namespace orv::test;
 
@@ -119,3 +121,5 @@ TEST_F(DemoMeetings, AlertsNeverRing)
     EXPECT_EQ(inbox.pollSeconds, 8);
     awaitTask(finished(api.alertAck(5, QStringLiteral("seen"))));
 }
+
+} // namespace meetings_test

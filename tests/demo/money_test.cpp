@@ -5,6 +5,8 @@
 #include "demo_fixture.h"
 #include "money/format.h"
 
+namespace money_test {
+
 using namespace orv;
 using namespace orv::test;
 
@@ -214,3 +216,5 @@ TEST(DemoRange, DayBoundsAreInclusive)
     EXPECT_TRUE(DemoFrame::inRange(std::nullopt, std::nullopt, std::nullopt));
     EXPECT_FALSE(DemoFrame::inRange(std::nullopt, d, std::nullopt));
 }
+
+} // namespace money_test

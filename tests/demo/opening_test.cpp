@@ -4,6 +4,8 @@
 #include "api/models/settings_admin.h"
 #include "demo_fixture.h"
 
+namespace opening_test {
+
 using namespace orv;
 using namespace orv::test;
 
@@ -181,3 +183,5 @@ TEST_F(DemoOpening, OnlyThoseWhoPrepareOrApproveMayRead)
     EXPECT_EQ(refusal(api.saveOpening(start, QStringLiteral("k"), {}, {})).message,
               u"Bu amal uchun ruxsat yoʻq");
 }
+
+} // namespace opening_test

@@ -6,6 +6,8 @@
 
 #include <map>
 
+namespace rng_test {
+
 using namespace orv;
 
 TEST(DemoRng, PinnedSequence)
@@ -52,3 +54,5 @@ TEST(DemoRng, Chances)
     EXPECT_TRUE(rng.chance(10, 10));
     EXPECT_FALSE(rng.permille(-5));
 }
+
+} // namespace rng_test

@@ -2,6 +2,8 @@
 // are the same on every platform), the seed's rules on other days, and the balance invariant.
 #include "demo_fixture.h"
 
+namespace seed_test {
+
 using namespace orv;
 using namespace orv::test;
 
@@ -230,3 +232,5 @@ TEST(DemoSeed, RecentBillsStayOpen)
             EXPECT_TRUE(e.paid.isZero()) << e.text.toStdString();
         }
 }
+
+} // namespace seed_test

@@ -3,6 +3,8 @@
 #include "api/models/session.h"
 #include "demo_fixture.h"
 
+namespace session_test {
+
 using namespace orv;
 using namespace orv::test;
 
@@ -323,3 +325,5 @@ TEST_F(DemoSession, AppConfigOffersNothingNewer)
     EXPECT_EQ(offer->build, 45);
     EXPECT_TRUE(offer->url.isEmpty());
 }
+
+} // namespace session_test

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+namespace admin_ops_test {
+
 using namespace orv;
 using namespace orv::test;
 
@@ -265,3 +267,5 @@ TEST_F(AdminOpsTest, UnreadableOpeningAmountFailsTheRead)
 }
 
 } // namespace
+
+} // namespace admin_ops_test

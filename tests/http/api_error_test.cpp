@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace api_error_test {
+
 using namespace orv;
 
 namespace {
@@ -241,3 +243,5 @@ TEST(PendingAnswers, CaughtAsApiError)
 }
 
 } // namespace
+
+} // namespace api_error_test

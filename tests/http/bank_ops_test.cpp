@@ -14,6 +14,8 @@
 
 #include <functional>
 
+namespace bank_ops_test {
+
 using namespace orv;
 using namespace orv::test;
 
@@ -563,3 +565,5 @@ TEST_F(StatementFileTest, OnlyReadableRegularFilesAreRead)
 }
 
 } // namespace
+
+} // namespace bank_ops_test

@@ -13,6 +13,8 @@
 
 #include <functional>
 
+namespace close_ops_test {
+
 using namespace orv;
 using namespace orv::test;
 
@@ -351,3 +353,5 @@ TEST_F(CloseOpsTest, AnUnreadableAmountFailsTheAnswer)
 }
 
 } // namespace
+
+} // namespace close_ops_test

@@ -19,6 +19,8 @@
 
 #include <functional>
 
+namespace contract_test {
+
 using namespace orv;
 using namespace orv::test;
 
@@ -123,3 +125,5 @@ TEST(SaveFileWhole, ReplacesOrLeavesTheFile)
         EXPECT_EQ(e.code, "FILE_WRITE_FAILED");
     }
 }
+
+} // namespace contract_test

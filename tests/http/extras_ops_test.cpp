@@ -12,6 +12,8 @@
 #include <functional>
 #include <limits>
 
+namespace extras_ops_test {
+
 using namespace orv;
 using namespace orv::test;
 
@@ -555,3 +557,5 @@ TEST_F(ExtrasOpsTest, NumbersThatAreNotFiniteAreRefusedUnsent)
 }
 
 } // namespace
+
+} // namespace extras_ops_test

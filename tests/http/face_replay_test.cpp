@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace face_replay_test {
+
 using namespace orv;
 using namespace orv::test;
 using namespace std::chrono_literals;
@@ -363,3 +365,5 @@ TEST_F(FaceReplayTest, FaceOperationRefusals)
 }
 
 } // namespace
+
+} // namespace face_replay_test

@@ -11,6 +11,8 @@
 
 #include <set>
 
+namespace frame_test {
+
 using namespace orv;
 using namespace orv::test;
 using namespace std::chrono_literals;
@@ -638,3 +640,5 @@ TEST_F(FrameTest, AnAnswerNestedTooDeeplyIsNotReadAsJson)
         EXPECT_EQ(errorOf(api.faceStatus())->code, code);
     }
 }
+
+} // namespace frame_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace http_wire_test {
+
 using namespace orv;
 
 namespace {
@@ -215,3 +217,5 @@ TEST(EncodeRequest, FormsGetABoundaryTheirDataDoesNotHold)
 }
 
 } // namespace
+
+} // namespace http_wire_test

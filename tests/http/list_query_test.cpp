@@ -8,6 +8,8 @@
 
 #include <set>
 
+namespace list_query_test {
+
 using namespace orv;
 
 namespace {
@@ -174,3 +176,5 @@ TEST(Uuid, VersionFourForm)
 }
 
 } // namespace
+
+} // namespace list_query_test

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+namespace meetings_ops_test {
+
 using namespace orv;
 using namespace orv::test;
 
@@ -252,3 +254,5 @@ TEST_F(MeetingsOpsTest, AlertsInboxDecodesTheCalls)
 }
 
 } // namespace
+
+} // namespace meetings_ops_test

@@ -15,6 +15,8 @@
 
 #include <functional>
 
+namespace money_ops_test {
+
 // Readable failures: gtest prints a QString as UTF-16 code units otherwise.
 void PrintTo(const QString &s, std::ostream *os)
 {
@@ -745,3 +747,5 @@ TEST_F(MoneyOpsTest, DraftIdsThatWouldClimbOutOfThePathAreRefused)
 }
 
 } // namespace
+
+} // namespace money_ops_test

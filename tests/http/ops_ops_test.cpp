@@ -16,6 +16,8 @@
 #include <functional>
 #include <set>
 
+namespace ops_ops_test {
+
 using namespace orv;
 using namespace orv::test;
 using namespace std::chrono_literals;
@@ -695,3 +697,5 @@ TEST(ReadUploadFile, AFileWithoutAKnownSizeIsCutOffPastTheLimit)
 }
 
 } // namespace
+
+} // namespace ops_ops_test

@@ -11,6 +11,8 @@
 
 #include <functional>
 
+namespace payroll_ops_test {
+
 using namespace orv;
 using namespace orv::test;
 
@@ -370,3 +372,5 @@ TEST_F(PayrollOpsTest, PendingApprovalOfAPaymentReachesTheCaller)
 }
 
 } // namespace
+
+} // namespace payroll_ops_test

@@ -19,6 +19,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace qt_transport_test {
+
 using namespace orv;
 using namespace orv::test;
 using namespace std::chrono_literals;
@@ -509,3 +511,5 @@ TEST(QtTransportTls, UntrustedCertificatesAreRefused)
 }
 
 } // namespace
+
+} // namespace qt_transport_test

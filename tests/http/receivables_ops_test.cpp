@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace receivables_ops_test {
+
 using namespace orv;
 using namespace orv::test;
 
@@ -278,3 +280,5 @@ TEST_F(ReceivablesOpsTest, KeyedWritesRetryWithTheirKey)
 }
 
 } // namespace
+
+} // namespace receivables_ops_test

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+namespace referral_ops_test {
+
 using namespace orv;
 using namespace orv::test;
 
@@ -381,3 +383,5 @@ TEST_F(ReferralOpsTest, PreviewMemberThatIsNoObjectFailsTheCall)
 }
 
 } // namespace
+
+} // namespace referral_ops_test

@@ -15,6 +15,8 @@
 
 #include <functional>
 
+namespace reports_ops_test {
+
 using namespace orv;
 using namespace orv::test;
 
@@ -300,3 +302,5 @@ TEST_F(ReportsOpsTest, AnExportSentForApprovalIsNotASuccess)
 }
 
 } // namespace
+
+} // namespace reports_ops_test

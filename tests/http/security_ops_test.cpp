@@ -8,6 +8,8 @@
 
 #include <functional>
 
+namespace security_ops_test {
+
 using namespace orv;
 using namespace orv::test;
 
@@ -254,3 +256,5 @@ TEST_F(SecurityOpsTest, SecretsNeverReachTheLog)
 }
 
 } // namespace
+
+} // namespace security_ops_test

@@ -11,6 +11,8 @@
 
 #include <functional>
 
+namespace session_ops_test {
+
 using namespace orv;
 using namespace orv::test;
 
@@ -465,3 +467,5 @@ TEST_F(SessionOpsTest, CapabilitiesRefusalDoesNotCallForbidden)
 }
 
 } // namespace
+
+} // namespace session_ops_test

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <set>
 
+namespace wire_faults_test {
+
 using namespace orv;
 using namespace orv::test;
 using namespace std::chrono_literals;
@@ -509,3 +511,5 @@ TEST_F(WireFaultTest, DownloadsStreamToDiskUnderTheirOwnLimit)
 }
 
 } // namespace
+
+} // namespace wire_faults_test

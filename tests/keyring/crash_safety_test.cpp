@@ -17,7 +17,10 @@
 
 #include <cstdio>
 
-namespace orv {
+namespace crash_safety_test {
+
+using namespace orv;
+
 namespace {
 
 using test::LoopbackReply;
@@ -196,4 +199,4 @@ TEST(CrashSafety, AKilledWriteIsFoundAfterUnlockAndResolvedNotResent)
 }
 
 } // namespace
-} // namespace orv
+} // namespace crash_safety_test

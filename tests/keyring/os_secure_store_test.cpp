@@ -7,7 +7,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace orv {
+namespace os_secure_store_test {
+
+using namespace orv;
+
 namespace {
 
 using test::awaitTask;
@@ -93,4 +96,4 @@ TEST(OsSecureStore, WithoutASecretServiceTheProbeFailsAndNothingIsWrittenToAFile
 }
 
 } // namespace
-} // namespace orv
+} // namespace os_secure_store_test

@@ -6,6 +6,8 @@
 #include <vector>
 #include "support/lang_guard.h"
 
+namespace l10n_test {
+
 using namespace orv;
 using orv::test::LangGuard;
 
@@ -187,3 +189,5 @@ TEST(L10n, SettingTheActiveLanguageNotifiesNobody)
     EXPECT_EQ(heard, (std::vector<AppLang>{AppLang::Ru, AppLang::En}));
     EXPECT_EQ(L10n::lang(), AppLang::En);
 }
+
+} // namespace l10n_test

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include "support/lang_guard.h"
 
+namespace labels_test {
+
 using namespace orv;
 using orv::test::LangGuard;
 
@@ -130,3 +132,5 @@ TEST(Labels, FollowTheLanguageSwitch)
     L10n::setLang(AppLang::Uz);
     EXPECT_EQ(u8(label(CounterpartyType::Supplier)), "Taʼminotchi");
 }
+
+} // namespace labels_test

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include "support/lang_guard.h"
 
+namespace lang_picker_test {
+
 using namespace orv;
 using orv::test::LangGuard;
 
@@ -122,3 +124,5 @@ TEST(LangPicker, ThroughTheOpenedMenu)
     QTest::mouseClick(picker, Qt::LeftButton);
     EXPECT_EQ(L10n::lang(), AppLang::Ru);
 }
+
+} // namespace lang_picker_test

@@ -14,6 +14,10 @@
 #include <algorithm>
 #include <array>
 
+namespace text_tables_test {
+
+using namespace orv;
+
 namespace {
 
 using orv::texts::kRowCount;
@@ -348,3 +352,5 @@ TEST(TextTables, AllFamiliesPresent)
     EXPECT_EQ(keys.size(), catalogue.size());
     EXPECT_TRUE(problems.isEmpty()) << report(problems).toStdString();
 }
+
+} // namespace text_tables_test

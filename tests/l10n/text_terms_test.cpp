@@ -14,6 +14,10 @@
 #include <algorithm>
 #include <array>
 
+namespace text_terms_test {
+
+using namespace orv;
+
 namespace {
 
 using orv::texts::kRowCount;
@@ -341,3 +345,5 @@ TEST(TextTerms, RailLabelsAreTheTitlesOfTheirScreens)
     }
     EXPECT_TRUE(problems.isEmpty()) << report(problems).toStdString();
 }
+
+} // namespace text_terms_test

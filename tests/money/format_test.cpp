@@ -8,6 +8,8 @@
 #include <limits>
 #include "support/lang_guard.h"
 
+namespace format_test {
+
 using namespace orv;
 using orv::test::LangGuard;
 
@@ -489,3 +491,5 @@ TEST(FmtParseDate, TashkentWallClockUnderTheTestZone)
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(wall(*r), "2024-03-05T15:00:00.000");
 }
+
+} // namespace format_test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace money_input_test {
+
 using namespace orv;
 
 namespace {
@@ -139,3 +141,5 @@ TEST(MoneyInput, ParseAndInitialText)
         EXPECT_EQ(u8(MoneyInputFormatter::normalize(text)), u8(text)) << minor;
     }
 }
+
+} // namespace money_input_test

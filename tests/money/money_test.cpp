@@ -6,6 +6,8 @@
 #include <unordered_set>
 #include "support/lang_guard.h"
 
+namespace money_test {
+
 using namespace orv;
 using orv::test::LangGuard;
 
@@ -177,3 +179,5 @@ TEST(Money, BadAmountOfAnObjectWithBrokenUtf8StillExplainsItself)
         EXPECT_NE(std::string(e.what()), "");
     }
 }
+
+} // namespace money_test

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <ctime>
 
+namespace parse_date_test {
+
 using namespace orv;
 
 namespace {
@@ -158,3 +160,5 @@ TEST(ParseDateLocalZone, AgreesWithTheCLibraryAcrossClockChanges)
         }
     }
 }
+
+} // namespace parse_date_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace file_saving_test {
+
 using namespace orv;
 
 namespace {
@@ -128,3 +130,5 @@ TEST(PlatformSeam, OpensOnlyHttpsAddresses)
     EXPECT_FALSE(real.openUrl(QUrl(QStringLiteral("javascript:alert(1)"))));
     EXPECT_EQ(&Platform::current(), &fake);
 }
+
+} // namespace file_saving_test

@@ -10,6 +10,10 @@
 #include <chrono>
 #include <stdexcept>
 
+namespace spawn_test {
+
+using namespace orv;
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -68,3 +72,5 @@ TEST(Spawn, RunsAValueTaskToItsEnd)
     pumpUntil([&] { return out != 0; });
     EXPECT_EQ(out, 42);
 }
+
+} // namespace spawn_test

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+namespace win32_test {
+
+using namespace orv;
+
 using namespace orv::win32;
 
 TEST(Win32CommandLine, ConvertsWellFormedUtf16AndEmptiesIllFormedArguments)
@@ -60,3 +64,5 @@ TEST(Win32Console, ParentConsoleFirstThenADebugConsoleOnlyUnderADebugger)
     EXPECT_EQ(consoleChoice(false, true), ConsoleChoice::DebugConsole);
     EXPECT_EQ(consoleChoice(false, false), ConsoleChoice::None);
 }
+
+} // namespace win32_test

@@ -9,6 +9,8 @@
 
 #include <stdexcept>
 
+namespace meetings_fuzz_test {
+
 using namespace orv;
 using namespace orv::test;
 
@@ -110,3 +112,5 @@ TEST(MeetingsFuzz, MeetingRecordsNeverFail)
         },
         kRounds);
 }
+
+} // namespace meetings_fuzz_test

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include "support/lang_guard.h"
 
+namespace meetings_models_test {
+
 using namespace orv;
 using orv::test::LangGuard;
 
@@ -305,3 +307,5 @@ TEST(MeetingHistory, QueryParametersAndCopies)
     EXPECT_FALSE(cleared.to);
     EXPECT_EQ(cleared.perPage, 20);
 }
+
+} // namespace meetings_models_test

@@ -5,7 +5,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace orv {
+namespace app_prefs_test {
+
+using namespace orv;
+
 namespace {
 
 class AppPrefsFile : public ::testing::Test
@@ -121,4 +124,4 @@ TEST(AppPrefs, EverySetNotifiesOnceEvenWhenUnchanged)
 }
 
 } // namespace
-} // namespace orv
+} // namespace app_prefs_test

@@ -3,7 +3,10 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-namespace orv {
+namespace draft_store_test {
+
+using namespace orv;
+
 namespace {
 
 TEST(DraftStore, PutPeekRemoveAndClear)
@@ -59,4 +62,4 @@ TEST(DraftStore, RemovingTheLastMarkedKeyClearsDirty)
 }
 
 } // namespace
-} // namespace orv
+} // namespace draft_store_test

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
-namespace orv {
+namespace money_commands_test {
+
+using namespace orv;
+
 namespace {
 
 using test::apiError;
@@ -524,4 +527,4 @@ TEST(PendingExecute, UnreadableArgumentsFailBeforeAnythingIsSent)
 }
 
 } // namespace
-} // namespace orv
+} // namespace money_commands_test

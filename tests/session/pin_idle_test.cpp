@@ -5,7 +5,10 @@
 #include <QEvent>
 #include <gtest/gtest.h>
 
-namespace orv {
+namespace pin_idle_test {
+
+using namespace orv;
+
 namespace {
 
 using test::apiError;
@@ -207,4 +210,4 @@ TEST(IdleWatcherLimit, ThePolicysSecondsOrFiveMinutes)
 }
 
 } // namespace
-} // namespace orv
+} // namespace pin_idle_test

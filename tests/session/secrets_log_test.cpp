@@ -12,7 +12,10 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
-namespace orv {
+namespace secrets_log_test {
+
+using namespace orv;
+
 namespace {
 
 QStringList g_lines;
@@ -103,4 +106,4 @@ TEST(SessionSecrets, NoPasswordPinTokenTicketOrCodeReachesTheLog)
 }
 
 } // namespace
-} // namespace orv
+} // namespace secrets_log_test

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
-namespace orv {
+namespace secure_store_test {
+
+using namespace orv;
+
 namespace {
 
 using test::awaitTask;
@@ -132,4 +135,4 @@ TEST_F(PartedFixture, OperationsRunInTheOrderTheyWereAsked)
 }
 
 } // namespace
-} // namespace orv
+} // namespace secure_store_test

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+// The services hold a hub the core only declares; this program gives it a body of its own.
 namespace orv {
 
 class MeetingsHub
@@ -13,6 +14,12 @@ class MeetingsHub
 public:
     int id = 0;
 };
+
+} // namespace orv
+
+namespace services_test {
+
+using namespace orv;
 
 namespace {
 
@@ -132,4 +139,4 @@ TEST(Services, TheScopeIsFoundThroughTheParents)
 }
 
 } // namespace
-} // namespace orv
+} // namespace services_test

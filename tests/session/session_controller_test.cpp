@@ -6,7 +6,10 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-namespace orv {
+namespace session_controller_test {
+
+using namespace orv;
+
 namespace {
 
 using test::apiError;
@@ -501,4 +504,4 @@ TEST(SessionFirms, TheFirmRules)
 }
 
 } // namespace
-} // namespace orv
+} // namespace session_controller_test

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
-namespace orv {
+namespace session_stages_test {
+
+using namespace orv;
+
 namespace {
 
 using test::apiError;
@@ -307,4 +310,4 @@ TEST(SessionStages, EveryTransition)
 }
 
 } // namespace
-} // namespace orv
+} // namespace session_stages_test

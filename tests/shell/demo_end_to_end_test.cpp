@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+namespace demo_end_to_end_test {
+
 using namespace orv;
 using namespace orv::test;
 using namespace std::chrono_literals;
@@ -89,5 +91,7 @@ TEST(ShellOnTheDemoServer, SignInUnlockAndWorkTheShell)
     QTest::keyClick(&shell, Qt::Key_L, Qt::ControlModifier);
     EXPECT_EQ(session.stage(), SessionStage::Locked);
 }
+
+} // namespace demo_end_to_end_test
 
 #endif

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace global_search_test {
+
 using namespace orv;
 using namespace std::chrono_literals;
 
@@ -270,3 +272,5 @@ TEST_F(GlobalSearchTest, AmountsFollowTheDirection)
     EXPECT_FALSE(second->args().colorize);
     EXPECT_FALSE(second->args().isSigned);
 }
+
+} // namespace global_search_test

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace nav_rail_test {
+
 using namespace orv;
 
 namespace {
@@ -190,3 +192,5 @@ TEST_F(RailTest, VersionLineByWidth)
     version = rail->findChild<QWidget *>(QStringLiteral("rail-version"));
     EXPECT_EQ(version->toolTip(), "Orvanta v1.4.32 · build 45");
 }
+
+} // namespace nav_rail_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace nav_test {
+
 using namespace orv;
 
 namespace {
@@ -272,3 +274,5 @@ TEST(TopBarLayout, ThresholdsAsATable)
         EXPECT_EQ(l.profileName, c.profile) << c.width;
     }
 }
+
+} // namespace nav_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace page_stack_test {
+
 using namespace orv;
 
 namespace {
@@ -142,3 +144,5 @@ TEST_F(PageStackTest, APageDeletedFromOutsideLeavesTheStack)
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 1000));
     EXPECT_FALSE(result);
 }
+
+} // namespace page_stack_test

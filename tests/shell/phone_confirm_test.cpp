@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+namespace phone_confirm_test {
+
 using namespace orv;
 using namespace orv::test;
 using namespace std::chrono_literals;
@@ -325,3 +327,5 @@ TEST(PhoneConfirmWithoutServices, ReportsFalseAtOnce)
     QWidget lonely;
     EXPECT_FALSE(awaitTask(awaitPhoneConfirm(&lonely, PendingPhoneConfirm(5))));
 }
+
+} // namespace phone_confirm_test

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace section_keys_test {
+
 using namespace orv;
 using namespace orv::test;
 
@@ -59,3 +61,5 @@ TEST(SectionKeys, AListPageBindsWhenItIsPlacedInItsSection)
         EXPECT_FALSE(actions.onRefresh.isSet()) << "a page that is gone is never called";
     }
 }
+
+} // namespace section_keys_test

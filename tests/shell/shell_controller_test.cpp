@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+namespace shell_controller_test {
+
 using namespace orv;
 
 namespace {
@@ -254,3 +256,5 @@ TEST(ApprovalSentBanner, ButtonsOpenAndClose)
     EXPECT_EQ(shell.section(), "approvals");
     EXPECT_EQ(shell.takeFilter(QStringLiteral("approvals")), filter({{"open", "12"}, {"tab", "mine"}}));
 }
+
+} // namespace shell_controller_test

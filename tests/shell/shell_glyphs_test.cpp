@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace shell_glyphs_test {
+
 using namespace orv;
 
 namespace {
@@ -51,3 +53,5 @@ TEST(ShellGlyphs, SelectedSectionIconsAreFilled)
         EXPECT_NE(draw(row.icon, false), draw(row.icon, true)) << row.idText().toStdString();
     }
 }
+
+} // namespace shell_glyphs_test

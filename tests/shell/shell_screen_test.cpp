@@ -24,6 +24,8 @@
 
 #include <algorithm>
 
+namespace shell_screen_test {
+
 using namespace orv;
 using namespace orv::test;
 using namespace std::chrono_literals;
@@ -655,3 +657,5 @@ TEST_F(ShellTest, SwitchingBetweenVisitedSectionsIsQuick)
     EXPECT_EQ(shell->host(QStringLiteral("money")), money) << "no rebuild";
     EXPECT_EQ(shell->host(QStringLiteral("bank")), bank) << "no rebuild";
 }
+
+} // namespace shell_screen_test

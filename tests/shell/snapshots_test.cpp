@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+namespace snapshots_test {
+
 using namespace orv;
 using namespace orv::test;
 using namespace std::chrono_literals;
@@ -265,3 +267,5 @@ TEST_F(ShellSnapshots, PhoneConfirmationAndPlaceholder)
         save(f.shell.get(), QStringLiteral("phone_confirm") + suffix);
     }
 }
+
+} // namespace snapshots_test

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+namespace theme_test {
+
 using namespace orv;
 
 namespace {
@@ -287,3 +289,5 @@ TEST(Glyphs, EveryGlyphDrawsInsideItsBox)
         EXPECT_EQ(outside, 0) << "glyph " << g;
     }
 }
+
+} // namespace theme_test

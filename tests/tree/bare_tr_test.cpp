@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace bare_tr_test {
+
 namespace {
 
 QString sourceDir()
@@ -68,3 +70,5 @@ TEST(SourceTree, CheckFindsABareTr)
     EXPECT_FALSE(bare.match(codeOnly(QStringLiteral("// tr(\"x\")\nfoo(); s = \"tr(\";"))).hasMatch());
     EXPECT_FALSE(bare.match(codeOnly(QStringLiteral("L10n::tr(\"x\"); attr(1); str(2);"))).hasMatch());
 }
+
+} // namespace bare_tr_test

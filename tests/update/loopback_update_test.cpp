@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+namespace loopback_update_test {
+
 using namespace orv;
 using namespace orv::test;
 using namespace std::chrono_literals;
@@ -241,3 +243,5 @@ TEST_F(LoopbackUpdateTest, CompleteButCorruptPartAnswered416IsDeletedNotKeptForE
     EXPECT_EQ(readTarget(), file);
     EXPECT_EQ(started.size(), 1);
 }
+
+} // namespace loopback_update_test

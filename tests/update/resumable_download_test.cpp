@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace resumable_download_test {
+
 using namespace orv;
 using namespace orv::test;
 using namespace std::chrono_literals;
@@ -224,3 +226,5 @@ TEST(ResumableDownloadTotal, FromContentRangeElseLengthElseUnknown)
     for (const Case &c : cases)
         EXPECT_EQ(ResumableDownload::totalSize(c.headers, c.have), c.total);
 }
+
+} // namespace resumable_download_test

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace update_service_test {
+
 using namespace orv;
 using namespace orv::test;
 using namespace std::chrono_literals;
@@ -350,3 +352,5 @@ TEST(UpdateServiceDigest, ComparesTheFileDigestIgnoringCase)
     EXPECT_FALSE(UpdateService::verifySha256(path, sha256Hex("other")));
     EXPECT_FALSE(UpdateService::verifySha256(path + QStringLiteral(".missing"), sha256Hex(kInstaller)));
 }
+
+} // namespace update_service_test

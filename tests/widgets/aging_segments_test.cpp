@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace aging_segments_test {
+
 using namespace orv;
 
 namespace {
@@ -67,3 +69,5 @@ TEST(AgingSegments, OlderSchemeKeepsItsAmountsInOrder)
     EXPECT_EQ(segments[5].color, QColor::fromRgba(0xFF8E2336));
     EXPECT_EQ(agingColor(QStringLiteral("bogus")), QColor::fromRgba(0xFFB8C2D3));
 }
+
+} // namespace aging_segments_test

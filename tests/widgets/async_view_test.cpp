@@ -23,6 +23,8 @@
 #include <memory>
 #include <stdexcept>
 
+namespace async_view_test {
+
 using namespace orv;
 
 namespace {
@@ -424,3 +426,5 @@ TEST(SkeletonRows, RowsFitTheHeight)
     EXPECT_NE(SkeletonRows::barWidths(0)[1], SkeletonRows::barWidths(1)[1]);
     EXPECT_EQ(SkeletonRows::barWidths(3), (std::array<double, 4>{70, 160 + 21, 90 + 19, 90}));
 }
+
+} // namespace async_view_test

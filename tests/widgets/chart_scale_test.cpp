@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace chart_scale_test {
+
 using namespace orv;
 
 namespace {
@@ -238,3 +240,5 @@ TEST(ChartScale, WrapLinesBreaksBeforeAnItemThatDoesNotFit)
     EXPECT_EQ(wrapLines({100, 100, 100}, 336, 18), (std::vector<int>{0, 0, 0}));
     EXPECT_EQ(wrapLines({500, 50}, 300, 18), (std::vector<int>{0, 1}));
 }
+
+} // namespace chart_scale_test

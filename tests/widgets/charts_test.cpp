@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace charts_test {
+
 using namespace orv;
 
 namespace {
@@ -139,3 +141,5 @@ TEST(AgingStrip, BlocksShareTheWidthByWeightAfterTheGaps)
     EXPECT_DOUBLE_EQ(blocks[1].left(), 302);
     EXPECT_DOUBLE_EQ(blocks[1].width(), 100);
 }
+
+} // namespace charts_test

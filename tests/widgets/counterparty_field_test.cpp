@@ -15,6 +15,8 @@
 #include <memory>
 #include <stdexcept>
 
+namespace counterparty_field_test {
+
 using namespace orv;
 using namespace std::chrono_literals;
 
@@ -259,3 +261,5 @@ TEST_F(CounterpartyFieldTest, OptionDetailsAndDebts)
     EXPECT_FALSE(field->optionsList()->row(1)->property("debt").isValid());
     EXPECT_FALSE(field->optionsList()->row(2)->property("debt").isValid());
 }
+
+} // namespace counterparty_field_test

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace dialogs_test {
+
 using namespace orv;
 
 namespace {
@@ -145,3 +147,5 @@ TEST_F(DialogTest, AWindowThatGoesAwayClosesItsQuestionWithoutAValue)
     delete inner;
     EXPECT_FALSE(QCoro::waitFor(confirm));
 }
+
+} // namespace dialogs_test

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+namespace export_test {
+
 using namespace orv;
 using namespace std::chrono_literals;
 
@@ -349,3 +351,5 @@ TEST_F(ExportTest, DownloadPdfSavesOrShowsTheErrorToast)
     EXPECT_EQ(toastText(), u"No such receipt");
     EXPECT_EQ(savedFiles(), QStringList{QStringLiteral("K-100045.pdf")});
 }
+
+} // namespace export_test

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+namespace fields_test {
+
 using namespace orv;
 
 TEST(FieldBoxTest, ErrorWinsOverHintAndRequiredAddsTheMark)
@@ -195,3 +197,5 @@ TEST(AccountPickerTest, CardsShowBalancesAndSelection)
     }
     EXPECT_GT(picker.heightForWidth(420), picker.heightForWidth(1100));
 }
+
+} // namespace fields_test

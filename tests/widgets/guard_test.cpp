@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace guard_test {
+
 using namespace orv;
 
 namespace {
@@ -161,3 +163,5 @@ TEST_F(GuardTest, ADialogWhoseScreenGoesAwayClosesUnasked)
     EXPECT_EQ(question(), nullptr);
     EXPECT_FALSE(store.hasDirty());
 }
+
+} // namespace guard_test

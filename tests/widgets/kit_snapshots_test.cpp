@@ -32,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kit_snapshots_test {
+
 using namespace orv;
 
 namespace {
@@ -379,3 +381,5 @@ TEST_F(KitSnapshots, CounterpartyOptionsAndExportDialog)
         save(&dialog, QStringLiteral("export_failed") + suffix(lang));
     }
 }
+
+} // namespace kit_snapshots_test

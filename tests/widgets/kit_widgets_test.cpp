@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kit_widgets_test {
+
 using namespace orv;
 
 TEST(Btn, PressRunsTheActionOnce)
@@ -382,3 +384,5 @@ TEST(PlainText, KitLabelsShowMarkupAsItStands)
     EXPECT_GT(label.sizeHint().width(),
               QFontMetrics(label.font()).horizontalAdvance(QStringLiteral("bold")) * 3);
 }
+
+} // namespace kit_widgets_test

@@ -32,6 +32,8 @@
 #include <memory>
 #include <stdexcept>
 
+namespace list_page_test {
+
 using namespace orv;
 using namespace std::chrono_literals;
 
@@ -637,3 +639,5 @@ TEST(KitEnvTest, FollowsTheServicesRecord)
     EXPECT_EQ(opened, QStringList{QStringLiteral("/tmp/x.pdf")});
     env.reachable(); // without a session nothing happens
 }
+
+} // namespace list_page_test

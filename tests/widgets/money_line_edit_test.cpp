@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace money_line_edit_test {
+
 using namespace orv;
 
 namespace {
@@ -119,3 +121,5 @@ TEST_F(MoneyLineEditTest, AmountAndSetAmount)
     EXPECT_EQ(state(edit), "0,|");
     EXPECT_EQ(edit.amount(), Money::zero());
 }
+
+} // namespace money_line_edit_test

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace page_frame_test {
+
 using namespace orv;
 
 TEST(PageBody, WideWindowsGetTheWidePadding)
@@ -126,3 +128,5 @@ TEST(BackRow, ClosesThePageOfTheNearestStack)
     QTest::mouseClick(&orphan, Qt::LeftButton); // nothing to close: nothing happens
     EXPECT_EQ(orphan.text(), orv::tr("btn.backToList"));
 }
+
+} // namespace page_frame_test

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+namespace period_test {
+
 using namespace orv;
 
 namespace {
@@ -244,3 +246,5 @@ TEST(Steppers, MonthStepsAcrossYearsAndStopsAtTheLatestMonth)
     QTest::mouseClick(year.nextButton(), Qt::LeftButton);
     EXPECT_EQ(years, (std::vector{2024, 2025}));
 }
+
+} // namespace period_test

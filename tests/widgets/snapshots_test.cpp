@@ -50,6 +50,8 @@
 
 #include <stdexcept>
 
+namespace snapshots_test {
+
 using namespace orv;
 
 namespace {
@@ -524,3 +526,5 @@ TEST_F(Snapshots, AsyncViewWithStaleData)
     QCoro::waitFor(view->reload());
     s.save(QStringLiteral("async_view_stale"));
 }
+
+} // namespace snapshots_test

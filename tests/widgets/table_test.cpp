@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace table_test {
+
 using namespace orv;
 
 namespace {
@@ -229,3 +231,5 @@ TEST(TextAdvance, CachedWidthsFollowTheWholeFont)
     EXPECT_GT(textAdvance(Tx::money().withSize(20).font(), text), a);
     EXPECT_EQ(textAdvance(plain, QString()), 0);
 }
+
+} // namespace table_test

@@ -16,6 +16,8 @@
 
 #include <stdexcept>
 
+namespace toast_test {
+
 using namespace orv;
 
 namespace {
@@ -189,3 +191,5 @@ TEST_F(ToastTest, ShowsAndClosesAboveAModalDialog)
     QTest::keyClick(dialog, Qt::Key_Escape);
     EXPECT_FALSE(QCoro::waitFor(asked));
 }
+
+} // namespace toast_test

@@ -68,7 +68,7 @@ Direction directionOf(OperationType type)
     }
 }
 
-QString pad(qint64 n, int width)
+QString ledgerPad(qint64 n, int width)
 {
     return QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0'));
 }
@@ -171,7 +171,7 @@ MoneyRecord FakeData::addRecord(const AccountRef &account, const Money &amount, 
 
     MoneyRecord r;
     r.id = id;
-    r.number = QStringLiteral("PAY-") + date.toString(QStringLiteral("yyyyMMdd")) + u'-' + pad(seq % 1000, 3);
+    r.number = QStringLiteral("PAY-") + date.toString(QStringLiteral("yyyyMMdd")) + u'-' + ledgerPad(seq % 1000, 3);
     r.operationType = type;
     r.operationLabel = operationLabel(type);
     r.direction = directionOf(type);

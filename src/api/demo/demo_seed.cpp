@@ -158,7 +158,7 @@ QString str(const char16_t *s)
     return QString::fromUtf16(s);
 }
 
-QString pad(qint64 n, int width)
+QString seedPad(qint64 n, int width)
 {
     return QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0'));
 }
@@ -313,7 +313,7 @@ void FakeData::genOrders(const QDate &start)
             o.dueSource = QStringLiteral("unknown");
         }
         o.number =
-            QStringLiteral("QSM-") + pad(d.year() % 100, 2) + pad(d.month(), 2) + u'-' + pad(id - 6900, 5);
+            QStringLiteral("QSM-") + seedPad(d.year() % 100, 2) + seedPad(d.month(), 2) + u'-' + seedPad(id - 6900, 5);
         o.item = str(kOrderItems[std::size_t(m_rng.between(0, qint64(kOrderItems.size()) - 1))]);
         o.date = d;
         orders.push_back(std::move(o));
@@ -330,7 +330,7 @@ void FakeData::genPurchases(const QDate &start)
         p.suppId = 300 + which;
         p.total = Money::som(6000000) + floorTo(Money::som(m_rng.between(0, 18000000)), 50000);
         p.item = str(kPoItems[std::size_t(which)]);
-        p.number = QStringLiteral("PO-26-") + pad(id, 4);
+        p.number = QStringLiteral("PO-26-") + seedPad(id, 4);
         p.date = d;
         p.due = d.addDays(m_rng.between(7, 21));
         pos.push_back(std::move(p));

@@ -24,7 +24,7 @@ bool isSilentlyRetryable(const TransportError &e)
            (e.kind() == TransportFailure::Unknown && e.protocolOrSocketCause());
 }
 
-bool isSuccess(int status)
+bool isSuccessStatus(int status)
 {
     return status >= 200 && status <= 299;
 }
@@ -100,13 +100,13 @@ QCoro::Task<AttemptOutcome> HttpOrvApi::attempts(FrameCall c)
         const int status = response->status;
         // A successful answer too large to read is not a success; an error answer's body too large
         // to read counts as none, and the error is still the status's.
-        if (isSuccess(status) && response->bodyTooLarge)
+        if (isSuccessStatus(status) && response->bodyTooLarge)
             throw answerTooLarge(c.sink ? c.sink->limit() : c.maxBodyBytes);
-        if (isSuccess(status) && rules.rawAnswer)
+        if (isSuccessStatus(status) && rules.rawAnswer)
             co_return AttemptOutcome{std::move(*response), Json(), std::nullopt};
 
         Json body = rules.rawAnswer ? decodeFileError(response->body) : decodeBody(response->body);
-        if (!isSuccess(status)) {
+        if (!isSuccessStatus(status)) {
             if (status == 409 && !last && data409Code(body) == QLatin1String("IDEMPOTENCY_IN_PROGRESS")) {
                 co_await QCoro::sleepFor(m_timings.inProgressWait);
                 if (!self)

@@ -2,29 +2,21 @@
 
 #include "api/http/api_url.h"
 #include "api/http/http_orv_api.h"
+#include "api/http/op_paths.h"
 #include "api/models/accounts.h"
 #include "api/models/opening_balance.h"
 #include "api/models/session.h"
 #include "api/models/settings_admin.h"
+#include "api/text_rules.h"
 #include "money/format.h"
 
 namespace orv {
 
 namespace {
 
-const QString kGet = QStringLiteral("GET");
-const QString kPost = QStringLiteral("POST");
-const QString kPut = QStringLiteral("PUT");
-const QString kPatch = QStringLiteral("PATCH");
-
 QString cashboxPath(qint64 id)
 {
     return QStringLiteral("/v1/accounting/admin/cashboxes/") + pathSegment(id);
-}
-
-std::string utf8(const QString &text)
-{
-    return text.toStdString();
 }
 
 } // namespace

@@ -33,11 +33,6 @@ QString linePath(qint64 id, const char *tail = nullptr)
     return path;
 }
 
-std::string text(const QString &s)
-{
-    return s.toStdString();
-}
-
 QString bankImportFilePath(qint64 id)
 {
     return importPath(id, "/file");
@@ -56,7 +51,7 @@ Json HttpBankApi::mappingBody(const OrderedMap<QString> &columns, const Json &ma
     Json chosen = Json::object();
     for (const auto &[field, column] : columns)
         if (!column.isEmpty())
-            chosen[text(field)] = text(column);
+            chosen[utf8(field)] = utf8(column);
     Json out = mapping.is_object() ? mapping : Json::object();
     // Assigning to an existing key keeps its place in an ordered object.
     out["columns"] = std::move(chosen);
@@ -190,7 +185,7 @@ QCoro::Task<UnmatchResult> HttpBankApi::unmatchBankLine(qint64 id, QString idemp
                                                         std::optional<qint64> version)
 {
     Json body = Json::object();
-    body["reason"] = text(ecmaTrimmed(reason).toString());
+    body["reason"] = utf8(ecmaTrimmed(reason).toString());
     if (version)
         body["version"] = *version;
     co_return UnmatchResult::fromJson(

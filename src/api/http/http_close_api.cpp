@@ -18,17 +18,12 @@ namespace {
 const QString kPeriod = QStringLiteral("/v1/accounting/period");
 const QString kApprovals = QStringLiteral("/v1/accounting/approvals");
 
-std::string text(const QString &s)
-{
-    return s.toStdString();
-}
-
 // Sets the member to the trimmed text only when something is left of it.
 void putWhenNotBlank(Json &body, const char *key, const QString &value)
 {
     const QStringView trimmed = ecmaTrimmed(value);
     if (!trimmed.isEmpty())
-        body[key] = text(trimmed.toString());
+        body[key] = utf8(trimmed.toString());
 }
 
 QString monthPath(int year, int month, const char *tail = nullptr)
@@ -72,9 +67,9 @@ QCoro::Task<void> HttpCloseApi::approveBankReconciliation(AccountRef account, QS
                                                           QString idempotencyKey, QDate to)
 {
     Json body = Json::object();
-    body["account"] = text(account.key());
-    body["from"] = text(Fmt::iso(from));
-    body["to"] = text(Fmt::iso(to));
+    body["account"] = utf8(account.key());
+    body["from"] = utf8(Fmt::iso(from));
+    body["to"] = utf8(Fmt::iso(to));
     putWhenNotBlank(body, "comment", comment);
     co_await http().envelope(QStringLiteral("POST"), QStringLiteral("/v1/accounting/bank-reconciliations"),
                              ApiCall().withBody(std::move(body)).withKey(idempotencyKey));
@@ -114,7 +109,7 @@ QCoro::Task<void> HttpCloseApi::requestUnlock(int year, int month, QString idemp
 {
     // The reason always goes, even when nothing is left of it: the server decides whether it is needed.
     Json body = Json::object();
-    body["reason"] = text(ecmaTrimmed(reason).toString());
+    body["reason"] = utf8(ecmaTrimmed(reason).toString());
     co_await http().envelope(QStringLiteral("POST"), monthPath(year, month, "/unlock"),
                              ApiCall().withBody(std::move(body)).withKey(idempotencyKey));
 }

@@ -18,7 +18,7 @@ constexpr qint64 kPiece = 64 * 1024;
 constexpr qint64 kWriteWindow = 256 * 1024;
 constexpr qint64 kReadBuffer = 256 * 1024;
 
-bool isSuccess(int status)
+bool isOkStatus(int status)
 {
     return status >= 200 && status <= 299;
 }
@@ -264,7 +264,7 @@ void HttpExchange::expire()
 bool HttpExchange::onHead()
 {
     const int status = m_parser.status();
-    m_toSink = m_request.sink && isSuccess(status);
+    m_toSink = m_request.sink && isOkStatus(status);
     m_limit = m_toSink ? m_request.sink->limit() : m_request.maxBodyBytes;
     const bool counted = m_parser.framing() == AnswerParser::Framing::Length;
     // A declared length over the limit is refused before a byte of the body is read.

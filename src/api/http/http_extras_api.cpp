@@ -2,6 +2,7 @@
 
 #include "api/http/api_url.h"
 #include "api/http/http_orv_api.h"
+#include "api/http/op_paths.h"
 #include "api/json_rules.h"
 #include "api/models/accountant.h"
 #include "api/models/expenses.h"
@@ -18,9 +19,6 @@
 namespace orv {
 
 namespace {
-
-const QString kGet = QStringLiteral("GET");
-const QString kPost = QStringLiteral("POST");
 
 using Keys = std::vector<std::string_view>;
 const Keys kSalaryChangeKeys{"employee", "position"};

@@ -3,6 +3,7 @@
 #include "api/http/attempt_loop.h"
 #include "api/http/latch.h"
 #include "api/json_rules.h"
+#include "api/text_rules.h"
 #include "api/uuid.h"
 #include "l10n/l10n.h"
 #include "platform/clock.h"
@@ -33,11 +34,6 @@ bool isFacePath(const QString &path)
 bool isUnlockPath(const QString &path)
 {
     return path.endsWith(QLatin1String("/accounting/unlock"));
-}
-
-std::string utf8(const QString &s)
-{
-    return s.toStdString();
 }
 
 // The answer a cancelled face check gives the refused request, as if the server had sent it.

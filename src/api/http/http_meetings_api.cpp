@@ -2,6 +2,7 @@
 
 #include "api/http/api_url.h"
 #include "api/http/http_orv_api.h"
+#include "api/http/op_paths.h"
 #include "api/json_rules.h"
 #include "api/models/alerts.h"
 #include "api/models/meetings.h"
@@ -9,9 +10,6 @@
 namespace orv {
 
 namespace {
-
-const QString kGet = QStringLiteral("GET");
-const QString kPost = QStringLiteral("POST");
 
 // Background calls: an expired unlock fails them without locking the window under the user.
 ApiCall quiet()
@@ -24,7 +22,7 @@ QString meetingPath(qint64 meetingId, const char *action)
     return QStringLiteral("/v1/meetings/") + pathSegment(meetingId) + u'/' + QLatin1String(action);
 }
 
-QueryMap queryOf(const Json &query)
+QueryMap meetingQueryOf(const Json &query)
 {
     QueryMap out;
     for (const auto &[key, value] : query.items())
@@ -49,7 +47,7 @@ QCoro::Task<std::vector<MeetingInfo>> HttpMeetingsApi::meetingsMine()
 QCoro::Task<MeetingHistoryPage> HttpMeetingsApi::meetingsHistory(MeetingHistoryQuery query)
 {
     const Json answer = co_await http().envelope(kGet, QStringLiteral("/v1/me/meetings/history"),
-                                                 quiet().withQuery(queryOf(query.toQuery())));
+                                                 quiet().withQuery(meetingQueryOf(query.toQuery())));
     co_return MeetingHistoryPage::fromEnvelope(answer);
 }
 

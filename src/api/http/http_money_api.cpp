@@ -2,6 +2,7 @@
 
 #include "api/http/api_url.h"
 #include "api/http/http_orv_api.h"
+#include "api/http/op_paths.h"
 #include "api/json_rules.h"
 #include "api/models/accounts.h"
 #include "api/models/expense_analysis.h"
@@ -20,12 +21,6 @@ namespace orv {
 
 namespace {
 
-const QString kGet = QStringLiteral("GET");
-const QString kPost = QStringLiteral("POST");
-const QString kPut = QStringLiteral("PUT");
-const QString kPatch = QStringLiteral("PATCH");
-const QString kDelete = QStringLiteral("DELETE");
-
 QString moneyPath(qint64 id)
 {
     return QStringLiteral("/v1/accounting/money/") + pathSegment(id);
@@ -36,12 +31,9 @@ QString draftPath(const QString &id)
     return QStringLiteral("/v1/accounting/drafts/") + pathSegment(id);
 }
 
-Json text(const QString &s)
-{
-    return Json(s.toStdString());
-}
+using jr::text;
 
-template<class E> Json wireCode(E value)
+template<class E> Json moneyWireCode(E value)
 {
     return Json(std::string(codeView(value)));
 }
@@ -157,7 +149,7 @@ QCoro::Task<MoneyRecord> HttpMoneyApi::storno(qint64 id, QString idempotencyKey,
 QCoro::Task<MoneyRecord> HttpMoneyApi::setMethod(qint64 id, PayMethod method)
 {
     Json body = Json::object();
-    body["method"] = wireCode(method);
+    body["method"] = moneyWireCode(method);
     co_return MoneyRecord::fromJson(co_await http().obj(kPatch, moneyPath(id) + QStringLiteral("/method"),
                                                         ApiCall().withBody(std::move(body))));
 }
@@ -289,7 +281,7 @@ QCoro::Task<Category> HttpMoneyApi::createCategory(Direction direction, QString 
 {
     Json body = Json::object();
     body["name"] = text(name);
-    body["direction"] = wireCode(direction);
+    body["direction"] = moneyWireCode(direction);
     body["group"] = text(group);
     body["requires_comment"] = requiresComment;
     co_return Category::fromJson(co_await http().obj(kPost, QStringLiteral("/v1/accounting/categories"),

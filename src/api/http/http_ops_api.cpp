@@ -16,14 +16,7 @@ namespace {
 using ops::acc;
 using ops::idPath;
 using ops::item;
-using ops::utf8;
-
-Json reasonBody(const QString &reason)
-{
-    Json body = Json::object();
-    body["reason"] = utf8(reason);
-    return body;
-}
+using ops::reasonBody;
 
 Json moveBody(const Money &amount, const AccountRef &account)
 {
@@ -33,16 +26,16 @@ Json moveBody(const Money &amount, const AccountRef &account)
     return body;
 }
 
-bool isTokenChar(QChar c)
+bool isOpsTokenChar(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
            QStringView(u"!#$&-^_.+").contains(c);
 }
 
-bool isToken(const QString &s)
+bool isOpsToken(const QString &s)
 {
-    return !s.isEmpty() && std::all_of(s.begin(), s.end(), isTokenChar);
+    return !s.isEmpty() && std::all_of(s.begin(), s.end(), isOpsTokenChar);
 }
 
 QString attachmentDownloadPath(qint64 attachmentId)
@@ -197,7 +190,7 @@ QByteArray HttpOpsApi::uploadContentType(const QString &mimeType)
 {
     const QStringList pieces = mimeType.split(QLatin1Char('/'));
     // Only a plain type/subtype goes into the part's headers: nothing can be smuggled in after it.
-    if (pieces.size() != 2 || !isToken(pieces[0]) || !isToken(pieces[1]))
+    if (pieces.size() != 2 || !isOpsToken(pieces[0]) || !isOpsToken(pieces[1]))
         return {};
     return (pieces[0].toLower() + QLatin1Char('/') + pieces[1].toLower()).toLatin1();
 }

@@ -14,10 +14,7 @@ namespace {
 
 const QString kPayroll = QStringLiteral("/v1/accounting/payroll");
 
-Json text(const QString &s)
-{
-    return Json(s.toStdString());
-}
+using jr::text;
 
 QueryMap yearQuery(int year)
 {

@@ -15,7 +15,6 @@ namespace {
 using ops::acc;
 using ops::idPath;
 using ops::item;
-using ops::utf8;
 
 Json oneText(const char *key, const QString &text)
 {

@@ -2,6 +2,7 @@
 
 #include "api/http/api_url.h"
 #include "api/http/http_orv_api.h"
+#include "api/http/op_paths.h"
 #include "api/json_rules.h"
 #include "api/models/clients.h"
 #include "api/models/contracts.h"
@@ -12,9 +13,7 @@ namespace orv {
 
 namespace {
 
-const QString kGet = QStringLiteral("GET");
-const QString kPost = QStringLiteral("POST");
-const QString kPatch = QStringLiteral("PATCH");
+using ops::reasonBody;
 
 QString referralPath(qint64 id)
 {
@@ -51,13 +50,6 @@ QString reviewSegment(const QString &action)
 ApiError badAnswer()
 {
     return ApiError(QStringLiteral("BAD_RESPONSE"), QString());
-}
-
-Json reasonBody(const QString &reason)
-{
-    Json body = Json::object();
-    body["reason"] = reason.toStdString();
-    return body;
 }
 
 // Built from the id alone: the row's server-side pdf path is never requested nor saved under.

@@ -3,16 +3,12 @@
 #include "api/http/api_url.h"
 #include "api/http/http_orv_api.h"
 #include "api/json_rules.h"
+#include "api/text_rules.h"
 #include "money/format.h"
 
 namespace orv {
 
 namespace {
-
-std::string utf8(const QString &s)
-{
-    return s.toStdString();
-}
 
 // The desktop client names itself so the server can tell its sessions apart.
 constexpr const char *kClient = "desktop";

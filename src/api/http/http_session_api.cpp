@@ -2,6 +2,7 @@
 
 #include "api/http/api_url.h"
 #include "api/http/http_orv_api.h"
+#include "api/http/op_paths.h"
 #include "api/json_rules.h"
 #include "api/models/capabilities.h"
 #include "api/models/session.h"
@@ -12,14 +13,7 @@ namespace orv {
 
 namespace {
 
-const QString kGet = QStringLiteral("GET");
-const QString kPost = QStringLiteral("POST");
-const QString kDelete = QStringLiteral("DELETE");
-
-Json text(const QString &s)
-{
-    return Json(s.toStdString());
-}
+using jr::text;
 
 // An integer only when the value is a JSON number (a real loses its fraction); texts do not count.
 std::optional<qint64> numberOrNone(const Json &v)

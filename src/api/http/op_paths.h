@@ -3,12 +3,24 @@
 #include "api/http/api_url.h"
 #include "api/json.h"
 #include "api/json_rules.h"
+#include "api/text_rules.h"
 
 #include <QLatin1String>
 #include <QString>
 
 #include <string>
 #include <string_view>
+
+namespace orv {
+
+// The request methods of the operation parts.
+inline const QString kGet = QStringLiteral("GET");
+inline const QString kPost = QStringLiteral("POST");
+inline const QString kPut = QStringLiteral("PUT");
+inline const QString kPatch = QStringLiteral("PATCH");
+inline const QString kDelete = QStringLiteral("DELETE");
+
+} // namespace orv
 
 // Small helpers the operation parts share to build accounting paths and read wrapped answers.
 namespace orv::ops {
@@ -24,9 +36,14 @@ inline QString idPath(const char *prefix, qint64 id, const char *suffix = "")
     return acc(QLatin1String(prefix) + pathSegment(id) + QLatin1String(suffix));
 }
 
-inline std::string utf8(const QString &s)
+using orv::utf8;
+
+// {"reason": reason}.
+inline Json reasonBody(const QString &reason)
 {
-    return s.toStdString();
+    Json body = Json::object();
+    body["reason"] = utf8(reason);
+    return body;
 }
 
 // The member `name` when it is an object (the server wraps the record), else the answer itself.

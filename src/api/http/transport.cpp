@@ -4,13 +4,13 @@ namespace orv {
 
 namespace {
 
-QByteArray withoutLineBreaks(QByteArray v)
+QByteArray headerWithoutLineBreaks(QByteArray v)
 {
     v.removeIf([](char c) { return c == '\r' || c == '\n' || c == '\0'; });
     return v;
 }
 
-bool sameName(const QByteArray &a, const QByteArray &b)
+bool sameHeaderName(const QByteArray &a, const QByteArray &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
@@ -25,10 +25,10 @@ HttpHeaders::HttpHeaders(std::initializer_list<Entry> entries)
 
 void HttpHeaders::set(const QByteArray &name, const QByteArray &value)
 {
-    const QByteArray cleanName = withoutLineBreaks(name);
-    const QByteArray cleanValue = withoutLineBreaks(value);
+    const QByteArray cleanName = headerWithoutLineBreaks(name);
+    const QByteArray cleanValue = headerWithoutLineBreaks(value);
     for (auto &e : m_entries) {
-        if (sameName(e.first, cleanName)) {
+        if (sameHeaderName(e.first, cleanName)) {
             e.second = cleanValue;
             return;
         }
@@ -38,13 +38,13 @@ void HttpHeaders::set(const QByteArray &name, const QByteArray &value)
 
 void HttpHeaders::remove(const QByteArray &name)
 {
-    std::erase_if(m_entries, [&](const Entry &e) { return sameName(e.first, name); });
+    std::erase_if(m_entries, [&](const Entry &e) { return sameHeaderName(e.first, name); });
 }
 
 std::optional<QByteArray> HttpHeaders::value(const QByteArray &name) const
 {
     for (const auto &e : m_entries)
-        if (sameName(e.first, name))
+        if (sameHeaderName(e.first, name))
             return e.second;
     return std::nullopt;
 }
@@ -60,7 +60,7 @@ bool HttpHeaders::isSecret(const QByteArray &name)
     static const QByteArray kSecret[] = {"Authorization", "X-Unlock-Ticket", "X-Face-Ticket",
                                          "Cookie",        "Set-Cookie",      "Proxy-Authorization"};
     for (const QByteArray &s : kSecret)
-        if (sameName(name, s))
+        if (sameHeaderName(name, s))
             return true;
     return false;
 }

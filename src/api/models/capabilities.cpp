@@ -9,7 +9,7 @@ namespace orv {
 
 namespace {
 
-QString fromStd(const std::string &s)
+QString capabilityText(const std::string &s)
 {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
@@ -54,9 +54,9 @@ Feature featureOf(const Json &value)
         if (it.key() == "enabled")
             continue;
         if (it->is_boolean())
-            f.flags.insert(fromStd(it.key()), it->get<bool>());
+            f.flags.insert(capabilityText(it.key()), it->get<bool>());
         else if (it->is_string())
-            f.options.insert(fromStd(it.key()), fromStd(it->get_ref<const std::string &>()));
+            f.options.insert(capabilityText(it.key()), capabilityText(it->get_ref<const std::string &>()));
     }
     return f;
 }
@@ -70,15 +70,7 @@ OrderedMap<QString> labelMap(const Json &v)
     return out;
 }
 
-QStringList textList(const Json &v)
-{
-    QStringList out;
-    if (!v.is_array())
-        return out;
-    for (const Json &e : v)
-        out.append(jr::textForm(e));
-    return out;
-}
+using jr::textList;
 
 const char *boolText(bool b)
 {
@@ -154,7 +146,7 @@ Capabilities Capabilities::fromJson(const Json &json)
     c.security = SecurityInfo::fromJson(jr::at(json, "security"));
     if (const Json &features = jr::at(json, "features"); features.is_object())
         for (auto it = features.begin(); it != features.end(); ++it)
-            c.features.insert(fromStd(it.key()), featureOf(it.value()));
+            c.features.insert(capabilityText(it.key()), featureOf(it.value()));
     for (const QString &p : textList(jr::at(json, "permissions")))
         if (!c.permissions.contains(p))
             c.permissions.append(p);

@@ -9,12 +9,7 @@ namespace orv {
 
 namespace {
 
-QDateTime dateOrNow(const Json &v)
-{
-    if (auto d = jr::dt(v))
-        return *d;
-    return Clock::current().now();
-}
+using jr::dateOrNow;
 
 // The final flag: none when the answer has no key "final", else the flag rule (a null reads false).
 std::optional<bool> finalFlag(const Json &json)

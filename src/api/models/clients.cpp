@@ -6,13 +6,13 @@ namespace orv {
 
 namespace {
 
-// This file's text rule has no fallback: null gives the empty text. Its integer rule falls back to 0.
-QString text(const Json &v)
+// clientText has no fallback: null gives the empty text. clientInteger falls back to 0.
+QString clientText(const Json &v)
 {
     return jr::s(v);
 }
 
-qint64 integer(const Json &v)
+qint64 clientInteger(const Json &v)
 {
     return jr::i(v);
 }
@@ -46,21 +46,21 @@ ClientRow ClientRow::fromJson(const Json &json)
     const Json customer = jr::map(jr::at(json, "customer"));
     ClientRow r;
     const Json &ownId = jr::at(customer, "id");
-    r.id = integer(ownId.is_null() ? jr::at(json, "id") : ownId);
-    r.code = text(jr::at(customer, "code"));
+    r.id = clientInteger(ownId.is_null() ? jr::at(json, "id") : ownId);
+    r.code = clientText(jr::at(customer, "code"));
     r.type = parse<ClientType>(jr::at(customer, "type"));
-    r.name = text(jr::at(customer, "name"));
-    r.contact = text(jr::at(customer, "contact"));
-    r.phone = text(jr::at(customer, "phone"));
-    r.inn = text(jr::at(customer, "inn"));
+    r.name = clientText(jr::at(customer, "name"));
+    r.contact = clientText(jr::at(customer, "contact"));
+    r.phone = clientText(jr::at(customer, "phone"));
+    r.inn = clientText(jr::at(customer, "inn"));
     if (const Json &manager = jr::at(json, "manager"); manager.is_object()) {
-        r.managerId = integer(jr::at(manager, "id"));
-        r.managerName = text(jr::firstOf(manager, {"full_name", "name"}));
+        r.managerId = clientInteger(jr::at(manager, "id"));
+        r.managerName = clientText(jr::firstOf(manager, {"full_name", "name"}));
     }
-    r.segment = text(jr::at(json, "segment"));
+    r.segment = clientText(jr::at(json, "segment"));
     r.isBlocked = jr::b(jr::at(json, "is_blocked"));
-    r.ordersCount = integer(jr::at(json, "orders_count"));
-    r.openOrders = integer(jr::at(json, "open_orders"));
+    r.ordersCount = clientInteger(jr::at(json, "orders_count"));
+    r.openOrders = clientInteger(jr::at(json, "open_orders"));
     r.ordersTotal = jr::m(jr::at(json, "orders_total"));
     r.paid = jr::m(jr::at(json, "paid"));
     r.debt = jr::m(jr::at(json, "debt"));
@@ -70,7 +70,7 @@ ClientRow ClientRow::fromJson(const Json &json)
     r.balance = balance.is_null() ? r.advance - r.debt : jr::m(balance);
     r.overdue = jr::m(jr::at(json, "overdue"));
     r.dueSoon = jr::m(jr::at(json, "due_soon"));
-    r.daysOverdueMax = integer(jr::at(json, "days_overdue_max"));
+    r.daysOverdueMax = clientInteger(jr::at(json, "days_overdue_max"));
     r.nextDueDate = jr::dt(jr::at(json, "next_due_date"));
     r.lastOrderAt = jr::dt(jr::at(json, "last_order_at"));
     r.firstOrderAt = jr::dt(jr::at(json, "first_order_at"));
@@ -128,7 +128,7 @@ ClientCounts ClientCounts::fromMeta(const Json &meta)
     c.types = ints(jr::at(counts, "types"));
     c.segments = ints(jr::at(counts, "segments"));
     if (const Json &due = jr::at(meta, "due_within"); !due.is_null())
-        c.dueWithin = integer(due);
+        c.dueWithin = clientInteger(due);
     return c;
 }
 

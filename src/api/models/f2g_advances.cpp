@@ -10,12 +10,7 @@ namespace {
 
 
 // Sets `key` to the trimmed text unless nothing is left of it.
-void putTrimmed(Json &j, const char *key, const QString &text)
-{
-    const QStringView t = ecmaTrimmed(text);
-    if (!t.isEmpty())
-        j[key] = t.toString().toStdString();
-}
+using jr::putTrimmed;
 
 std::optional<AccountRef> accountOf(const Json &v)
 {

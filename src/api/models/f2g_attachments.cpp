@@ -11,10 +11,7 @@ namespace orv {
 
 namespace {
 
-bool has(const Json &obj, const char *key)
-{
-    return obj.is_object() && obj.contains(key);
-}
+using jr::has;
 
 template<std::size_t N>
 bool startsWithAt(const QByteArray &bytes, qsizetype offset, const std::array<unsigned char, N> &sig)

@@ -6,10 +6,7 @@ namespace orv {
 
 namespace {
 
-bool has(const Json &obj, const char *key)
-{
-    return obj.is_object() && obj.contains(key);
-}
+using jr::has;
 
 // The first non-null of a member of a nested object and a top-level member.
 const Json &nestedElse(const Json &nested, const char *key, const Json &top, const char *topKey)

@@ -9,11 +9,7 @@ namespace orv {
 
 namespace {
 
-
-bool has(const Json &obj, const char *key)
-{
-    return obj.is_object() && obj.contains(key);
-}
+using jr::has;
 
 // The firm's own requisites: plain members whose text is not blank, kept untrimmed.
 OrderedMap<QString> companyOf(const Json &obj)

@@ -7,14 +7,7 @@ namespace orv {
 
 namespace {
 
-QStringList textList(const Json &v)
-{
-    QStringList out;
-    if (v.is_array())
-        for (const Json &e : v)
-            out.append(jr::textForm(e));
-    return out;
-}
+using jr::textList;
 
 const char *redacted(bool present)
 {

@@ -10,17 +10,9 @@ namespace orv {
 
 namespace {
 
-bool has(const Json &obj, const char *key)
-{
-    return obj.is_object() && obj.contains(key);
-}
+using jr::has;
 
-void putTrimmed(Json &j, const char *key, const QString &text)
-{
-    const QStringView t = ecmaTrimmed(text);
-    if (!t.isEmpty())
-        j[key] = t.toString().toStdString();
-}
+using jr::putTrimmed;
 
 // Floor division and a non-negative remainder, so months before January roll into the year before.
 qint64 floorDiv(qint64 a, qint64 b)

@@ -20,7 +20,7 @@ constexpr int kTashkentOffsetSecs = 5 * 3600;
 
 // The meeting records' own rules: texts are trimmed and empty means absent; integers from reals
 // are rounded, not truncated.
-QString text(const Json &v)
+QString trimmedText(const Json &v)
 {
     return jr::str(v).value_or(QString());
 }
@@ -30,7 +30,7 @@ std::optional<QString> textOrNone(const Json &v)
     return jr::str(v);
 }
 
-qint64 integer(const Json &v, qint64 fallback)
+qint64 meetingInteger(const Json &v, qint64 fallback)
 {
     return jr::intRounded(v, fallback);
 }
@@ -93,19 +93,19 @@ QDateTime toTashkent(const QDateTime &t)
 MeetingInfo MeetingInfo::fromJson(const Json &json)
 {
     MeetingInfo m;
-    m.id = integer(jr::at(json, "id"), 0);
-    m.rawTitle = text(jr::at(json, "title"));
+    m.id = meetingInteger(jr::at(json, "id"), 0);
+    m.rawTitle = trimmedText(jr::at(json, "title"));
     m.status = parse<MeetingStatus>(jr::at(json, "status"));
     m.startsAt = parseMeetingTs(jr::at(json, "starts_at")).value_or(Clock::current().now().toUTC());
-    m.durationMin = integer(jr::at(json, "duration_min"), 60);
+    m.durationMin = meetingInteger(jr::at(json, "duration_min"), 60);
     m.description = textOrNone(jr::at(json, "description"));
     m.startedAt = parseMeetingTs(jr::at(json, "started_at"));
     m.hostName = textOrNone(jr::at(json, "host_name"));
     m.isHost = onlyTrue(jr::at(json, "is_host"));
     m.requireCamera = unlessFalse(jr::at(json, "require_camera"));
     m.faceCheck = unlessFalse(jr::at(json, "face_check"));
-    m.participantsCount = integer(jr::at(json, "participants_count"), 0);
-    m.joinedCount = integer(jr::at(json, "joined_count"), 0);
+    m.participantsCount = meetingInteger(jr::at(json, "participants_count"), 0);
+    m.joinedCount = meetingInteger(jr::at(json, "joined_count"), 0);
     const Json &rec = jr::at(json, "recording_status");
     m.recording = rec.is_string() && rec.get_ref<const std::string &>() == "recording";
     return m;
@@ -129,12 +129,12 @@ QDateTime MeetingInfo::plannedEnd() const
 JoinInfo JoinInfo::fromJson(const Json &json)
 {
     JoinInfo j;
-    j.url = text(jr::at(json, "url"));
-    j.token = text(jr::at(json, "token"));
+    j.url = trimmedText(jr::at(json, "url"));
+    j.token = trimmedText(jr::at(json, "token"));
     j.isHost = onlyTrue(jr::at(json, "is_host"));
     j.requireCamera = unlessFalse(jr::at(json, "require_camera"));
     j.faceCheck = unlessFalse(jr::at(json, "face_check"));
-    j.faceMissingSeconds = integer(jr::at(json, "face_missing_seconds"), 30);
+    j.faceMissingSeconds = meetingInteger(jr::at(json, "face_missing_seconds"), 30);
     j.recording = onlyTrue(jr::at(json, "recording"));
     return j;
 }
@@ -151,8 +151,8 @@ HeartbeatResult HeartbeatResult::fromJson(const Json &json)
 MeetingHistoryRow MeetingHistoryRow::fromJson(const Json &json)
 {
     MeetingHistoryRow r;
-    r.meetingId = integer(jr::at(json, "meeting_id"), 0);
-    r.rawTitle = text(jr::at(json, "title"));
+    r.meetingId = meetingInteger(jr::at(json, "meeting_id"), 0);
+    r.rawTitle = trimmedText(jr::at(json, "title"));
     r.result = parse<MeetingResult>(jr::at(json, "result"));
     r.hostName = textOrNone(jr::at(json, "host_name"));
     r.isHost = onlyTrue(jr::at(json, "is_host"));
@@ -161,15 +161,15 @@ MeetingHistoryRow MeetingHistoryRow::fromJson(const Json &json)
     r.endedAt = parseMeetingTs(jr::at(json, "ended_at"));
     r.joinedAt = parseMeetingTs(jr::at(json, "joined_at"));
     r.leftAt = parseMeetingTs(jr::at(json, "left_at"));
-    r.attendedSeconds = integer(jr::at(json, "attended_seconds"), 0);
-    r.meetingDurationSeconds = integer(jr::at(json, "meeting_duration_seconds"), 0);
-    r.plannedSeconds = integer(jr::at(json, "planned_seconds"), 0);
-    r.attendancePercent = std::clamp<qint64>(integer(jr::at(json, "attendance_percent"), 0), 0, 100);
-    r.joinsCount = integer(jr::at(json, "joins_count"), 0);
-    r.cameraOffSeconds = integer(jr::at(json, "camera_off_seconds"), 0);
+    r.attendedSeconds = meetingInteger(jr::at(json, "attended_seconds"), 0);
+    r.meetingDurationSeconds = meetingInteger(jr::at(json, "meeting_duration_seconds"), 0);
+    r.plannedSeconds = meetingInteger(jr::at(json, "planned_seconds"), 0);
+    r.attendancePercent = std::clamp<qint64>(meetingInteger(jr::at(json, "attendance_percent"), 0), 0, 100);
+    r.joinsCount = meetingInteger(jr::at(json, "joins_count"), 0);
+    r.cameraOffSeconds = meetingInteger(jr::at(json, "camera_off_seconds"), 0);
     const Json checks = jr::map(jr::at(json, "face_checks"));
-    r.faceChecksPassed = integer(jr::at(checks, "passed"), 0);
-    r.faceChecksFailed = integer(jr::at(checks, "failed"), 0);
+    r.faceChecksPassed = meetingInteger(jr::at(checks, "passed"), 0);
+    r.faceChecksFailed = meetingInteger(jr::at(checks, "failed"), 0);
     r.hasRecording = onlyTrue(jr::at(json, "has_recording"));
     r.canViewRecording = onlyTrue(jr::at(json, "can_view_recording"));
     return r;
@@ -183,12 +183,12 @@ QString MeetingHistoryRow::title() const
 MeetingHistorySummary MeetingHistorySummary::fromJson(const Json &json)
 {
     MeetingHistorySummary s;
-    s.meetings = integer(jr::at(json, "meetings"), 0);
-    s.attendedSeconds = integer(jr::at(json, "attended_seconds"), 0);
-    s.missed = integer(jr::at(json, "missed"), 0);
-    s.late = integer(jr::at(json, "late"), 0);
-    s.leftEarly = integer(jr::at(json, "left_early"), 0);
-    s.attended = integer(jr::at(json, "attended"), 0);
+    s.meetings = meetingInteger(jr::at(json, "meetings"), 0);
+    s.attendedSeconds = meetingInteger(jr::at(json, "attended_seconds"), 0);
+    s.missed = meetingInteger(jr::at(json, "missed"), 0);
+    s.late = meetingInteger(jr::at(json, "late"), 0);
+    s.leftEarly = meetingInteger(jr::at(json, "left_early"), 0);
+    s.attended = meetingInteger(jr::at(json, "attended"), 0);
     return s;
 }
 
@@ -218,10 +218,10 @@ MeetingHistoryPage MeetingHistoryPage::fromEnvelope(const Json &json)
     for (const Json &row : jr::list(jr::at(json, "data")))
         p.rows.append(MeetingHistoryRow::fromJson(row));
     const Json meta = jr::map(jr::at(json, "meta"));
-    p.page = integer(jr::at(meta, "page"), 1);
-    p.perPage = integer(jr::at(meta, "per_page"), 20);
-    p.total = integer(jr::at(meta, "total"), 0);
-    p.totalPages = std::clamp<qint64>(integer(jr::at(meta, "total_pages"), 1), 1, 1073741824);
+    p.page = meetingInteger(jr::at(meta, "page"), 1);
+    p.perPage = meetingInteger(jr::at(meta, "per_page"), 20);
+    p.total = meetingInteger(jr::at(meta, "total"), 0);
+    p.totalPages = std::clamp<qint64>(meetingInteger(jr::at(meta, "total_pages"), 1), 1, 1073741824);
     if (const Json &summary = jr::at(meta, "summary"); summary.is_object())
         p.summary = MeetingHistorySummary::fromJson(summary);
     return p;

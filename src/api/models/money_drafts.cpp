@@ -1,15 +1,13 @@
 #include "api/models/money_drafts.h"
 
+#include "api/json_rules.h"
 #include "money/format.h"
 
 namespace orv {
 
 namespace {
 
-Json text(const QString &s)
-{
-    return Json(s.toStdString());
-}
+using jr::text;
 
 template<class T> Json orNull(const std::optional<T> &v)
 {
@@ -31,7 +29,7 @@ Json accountKey(const AccountRef &a)
     return text(a.key());
 }
 
-template<class E> Json wireCode(E value)
+template<class E> Json draftWireCode(E value)
 {
     return Json(std::string(codeView(value)));
 }
@@ -44,9 +42,9 @@ Json MoneyDraft::toJson() const
     for (const Allocation &a : allocations)
         allocs.push_back(a.toJson());
     Json out = Json::object();
-    out["operation_type"] = wireCode(operationType);
+    out["operation_type"] = draftWireCode(operationType);
     out["account"] = accountKey(this->account);
-    out["method"] = wireCode(method);
+    out["method"] = draftWireCode(method);
     out["amount"] = amount.toJson();
     out["date"] = isoDate(date);
     out["customer_id"] = orNull(customerId);
@@ -99,7 +97,7 @@ Json TransferDraft::toJson() const
 Json OwnerMoneyDraft::toJson() const
 {
     Json out = Json::object();
-    out["kind"] = wireCode(kind);
+    out["kind"] = draftWireCode(kind);
     out["stakeholder_id"] = orNull(stakeholderId);
     out["account"] = accountKey(this->account);
     out["amount"] = amount.toJson();
@@ -126,7 +124,7 @@ Json AdvanceDraft::toJson() const
     out["amount"] = amount.toJson();
     out["account"] = accountKey(this->account);
     if (method)
-        out["method"] = wireCode(*method);
+        out["method"] = draftWireCode(*method);
     out["date"] = isoDate(date);
     out["period_month"] = text(Fmt::isoMonth(periodYear, periodMonth));
     if (!comment.isEmpty())
@@ -140,7 +138,7 @@ Json PayDraft::toJson() const
     out["account"] = accountKey(this->account);
     out["amount"] = amount.toJson();
     if (method)
-        out["method"] = wireCode(*method);
+        out["method"] = draftWireCode(*method);
     out["date"] = isoDate(date);
     if (!comment.isEmpty())
         out["comment"] = text(comment);

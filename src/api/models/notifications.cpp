@@ -7,7 +7,7 @@ namespace orv {
 
 namespace {
 
-bool strictFlag(const Json &v)
+bool strictNotificationFlag(const Json &v)
 {
     return v.is_boolean() && v.get<bool>();
 }
@@ -57,7 +57,7 @@ OrderedMap<bool> flagMap(const Json &obj)
     OrderedMap<bool> out;
     if (obj.is_object())
         for (auto it = obj.begin(); it != obj.end(); ++it)
-            out.insert(keyOf(it.key()), strictFlag(it.value()));
+            out.insert(keyOf(it.key()), strictNotificationFlag(it.value()));
     return out;
 }
 
@@ -80,7 +80,7 @@ CustomerNotificationPolicyModel CustomerNotificationPolicyModel::fromJson(const 
     p.enabled = !(enabled.is_boolean() && !enabled.get<bool>());
     p.sendTime = jr::s(jr::at(json, "send_time"), QStringLiteral("09:00"));
     p.dailyLimitPerCustomer = jr::i(jr::at(json, "daily_limit_per_customer"), 5);
-    p.paused = strictFlag(jr::at(pause, "active"));
+    p.paused = strictNotificationFlag(jr::at(pause, "active"));
     p.pauseReason = jr::sn(jr::at(pause, "reason"));
     p.pauseUntil = jr::sn(jr::at(pause, "until"));
     p.channels = flagMap(jr::at(json, "channels"));
@@ -118,7 +118,7 @@ CustomerNotificationRow CustomerNotificationRow::fromJson(const Json &json)
     r.lastError = jr::sn(jr::at(json, "last_error"));
     r.createdAt = jr::dt(jr::at(json, "created_at"));
     r.body = jr::sn(jr::at(json, "body"));
-    r.retryable = strictFlag(jr::at(json, "retryable"));
+    r.retryable = strictNotificationFlag(jr::at(json, "retryable"));
     return r;
 }
 

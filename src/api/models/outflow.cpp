@@ -7,11 +7,6 @@ namespace orv {
 
 namespace {
 
-std::string utf8(const QString &s)
-{
-    return s.toStdString();
-}
-
 void putIfNotEmpty(Json &body, const char *key, const std::optional<QString> &value)
 {
     if (value && !value->isEmpty())

@@ -9,12 +9,7 @@ namespace orv {
 
 namespace {
 
-QDateTime dateOrNow(const Json &v)
-{
-    if (auto d = jr::dt(v))
-        return *d;
-    return Clock::current().now();
-}
+using jr::dateOrNow;
 
 // Members the client does not keep are still read where they hold amounts, so an unreadable one
 // fails the record like any kept amount would.

@@ -8,7 +8,7 @@ namespace orv {
 namespace {
 
 // True exactly for the JSON value true.
-bool strictFlag(const Json &v)
+bool strictReferralFlag(const Json &v)
 {
     return v.is_boolean() && v.get<bool>();
 }
@@ -64,7 +64,7 @@ ReferralPolicyModel ReferralPolicyModel::fromJson(const Json &json)
     p.bonusAmount = jr::mn(jr::at(json, "bonus_amount"));
     p.capAmount = jr::mn(jr::at(json, "cap_amount"));
     p.eligibility = jr::s(jr::at(json, "eligibility"), QStringLiteral("first_paid_delivered_order"));
-    p.proRata = strictFlag(jr::at(json, "pro_rata"));
+    p.proRata = strictReferralFlag(jr::at(json, "pro_rata"));
     p.status = jr::s(jr::at(json, "status"), QStringLiteral("draft"));
     return p;
 }
@@ -135,7 +135,7 @@ ReferralRewardRow ReferralRewardRow::fromJson(const Json &json)
     r.settlementStatus = jr::s(jr::at(json, "settlement_status"), QStringLiteral("none"));
     r.calcRevision = jr::i(jr::at(json, "calc_revision"));
     r.payrollMonth = jr::sn(jr::at(json, "payroll_month"));
-    r.reconciliationRequired = strictFlag(jr::at(json, "reconciliation_required"));
+    r.reconciliationRequired = strictReferralFlag(jr::at(json, "reconciliation_required"));
     r.orderTotal = jr::mn(jr::at(json, "order_total"));
     r.collected = jr::mn(jr::at(json, "collected"));
     const Json &delivered = jr::at(json, "delivered");

@@ -10,22 +10,10 @@ namespace orv {
 
 namespace {
 
-Json text(const QString &s)
-{
-    return Json(s.toStdString());
-}
+using jr::text;
 
 // The text form of every item of a list; anything else is an empty list.
-QStringList textList(const Json &v)
-{
-    QStringList out;
-    if (!v.is_array())
-        return out;
-    out.reserve(qsizetype(v.size()));
-    for (const Json &item : v)
-        out.append(jr::textForm(item));
-    return out;
-}
+using jr::textList;
 
 std::string_view roleDescriptionKey(const QString &code)
 {

@@ -20,7 +20,7 @@ namespace orv {
 namespace {
 
 constexpr int kHeight = 58;
-constexpr int kIcon = 22;
+constexpr int kPickerIcon = 22;
 
 QColor blend(const QColor &a, const QColor &b, qreal t)
 {
@@ -140,7 +140,7 @@ void AccountCard::paintEvent(QPaintEvent *)
     p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), Radius::kControl + 2,
                       Radius::kControl + 2);
 
-    const QRectF icon(12, (height() - kIcon) / 2.0, kIcon, kIcon);
+    const QRectF icon(12, (height() - kPickerIcon) / 2.0, kPickerIcon, kPickerIcon);
     paintGlyph(p, m_account.isCash() ? Glyph::PointOfSale : Glyph::Bank, icon,
                blend(Pal::muted(), Pal::accent(), t));
     const qreal x = icon.right() + 10;

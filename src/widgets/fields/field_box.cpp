@@ -14,10 +14,10 @@ namespace orv {
 
 namespace {
 
-class ErrorIcon final : public QWidget
+class FieldErrorIcon final : public QWidget
 {
 public:
-    explicit ErrorIcon(QWidget *parent)
+    explicit FieldErrorIcon(QWidget *parent)
         : QWidget(parent)
     {
         setFixedSize(16, 16);
@@ -68,7 +68,7 @@ FieldBox::FieldBox(const QString &label, QWidget *child, bool required, std::opt
     auto *errorLine = new QHBoxLayout(m_errorRow);
     errorLine->setContentsMargins(0, 0, 0, 0);
     errorLine->setSpacing(6);
-    errorLine->addWidget(new ErrorIcon(m_errorRow), 0, Qt::AlignTop);
+    errorLine->addWidget(new FieldErrorIcon(m_errorRow), 0, Qt::AlignTop);
     m_errorText = new PlainLabel({}, Tx::caption().withColor(Pal::negativeText()), m_errorRow);
     m_errorText->setObjectName(QStringLiteral("field-error"));
     errorLine->addWidget(m_errorText, 1);

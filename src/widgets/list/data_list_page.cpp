@@ -26,7 +26,7 @@ namespace {
 
 enum PlaceholderKind { kNone = 0, kSkeleton, kError, kEmpty };
 
-void retire(QWidget *w)
+void retirePageWidget(QWidget *w)
 {
     if (!w)
         return;
@@ -427,7 +427,7 @@ void DataListPageBase::showState(bool pageChanged)
 
     if (pageChanged) {
         QWidget *header = buildHeader();
-        retire(m_headerView);
+        retirePageWidget(m_headerView);
         m_headerView = header;
         if (m_headerView)
             m_column->insertWidget(0, m_headerView);
@@ -444,7 +444,7 @@ void DataListPageBase::showState(bool pageChanged)
 
     const bool stale = m_error && has && rows > 0;
     if (stale && m_bannerError != m_error) {
-        retire(m_banner);
+        retirePageWidget(m_banner);
         m_banner = new StaleBanner(m_error, m_loadedAt, [self = QPointer(this)] {
             if (self)
                 self->startReload();
@@ -452,7 +452,7 @@ void DataListPageBase::showState(bool pageChanged)
         m_bannerSlot->layout()->addWidget(m_banner);
         m_bannerError = m_error;
     } else if (!stale && m_banner) {
-        retire(m_banner);
+        retirePageWidget(m_banner);
         m_banner = nullptr;
         m_bannerError = nullptr;
     }

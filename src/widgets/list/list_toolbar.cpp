@@ -32,7 +32,7 @@ namespace {
 constexpr int kSearchHeight = 38;
 constexpr int kSearchWidth = 250;
 constexpr int kSearchWidthCompact = 200;
-constexpr int kPadX = 12;
+constexpr int kToolbarPadX = 12;
 constexpr int kArrow = 18;
 constexpr int kArrowGap = 6;
 
@@ -155,7 +155,7 @@ int FilterButton::maxWidth() const
 QSize FilterButton::sizeHint() const
 {
     const qreal text = QFontMetricsF(font()).horizontalAdvance(shownLabel());
-    const int natural = kPadX + int(std::ceil(text)) + kArrowGap + kArrow + kPadX - 2;
+    const int natural = kToolbarPadX + int(std::ceil(text)) + kArrowGap + kArrow + kToolbarPadX - 2;
     return {std::min(natural, maxWidth()), kHeight};
 }
 
@@ -195,10 +195,10 @@ void FilterButton::paintEvent(QPaintEvent *)
     p.setPen(QPen(border, showsFocusRing() ? 2 : 1));
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radius::kControl, Radius::kControl);
-    const qreal arrowX = width() - (kPadX - 2) - kArrow;
+    const qreal arrowX = width() - (kToolbarPadX - 2) - kArrow;
     paintGlyph(p, Glyph::ExpandMore, QRectF(arrowX, (height() - kArrow) / 2.0, kArrow, kArrow),
                on ? kHighlightText : kPlainIcon);
-    paintRuns(p, QRectF(kPadX, 0, std::max(0.0, arrowX - kArrowGap - kPadX), height()),
+    paintRuns(p, QRectF(kToolbarPadX, 0, std::max(0.0, arrowX - kArrowGap - kToolbarPadX), height()),
               {{shownLabel(), font(), on ? kHighlightText : kPlainText}}, Qt::AlignLeft | Qt::AlignVCenter,
               Overflow::Elide);
 }

@@ -26,7 +26,7 @@ constexpr int kHeaderHeight = 40;
 constexpr int kTotalsHeight = 40;
 constexpr int kScrollBarWidth = 6;
 
-void retire(QWidget *w)
+void retireRowWidget(QWidget *w)
 {
     if (!w)
         return;
@@ -34,7 +34,7 @@ void retire(QWidget *w)
     w->deleteLater();
 }
 
-QColor mix(const QColor &a, const QColor &b, qreal t)
+QColor tableMix(const QColor &a, const QColor &b, qreal t)
 {
     return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
                             a.blueF() + (b.blueF() - a.blueF()) * t);
@@ -160,7 +160,7 @@ protected:
         QPainter p(this);
         QColor bg = OrvTableBase::zebra(m_index);
         if (m_hover > 0)
-            bg = mix(bg, Pal::hover(), m_hover);
+            bg = tableMix(bg, Pal::hover(), m_hover);
         p.fillRect(rect(), bg);
         p.fillRect(QRect(0, height() - 1, width(), 1), Pal::lightLine());
     }
@@ -372,7 +372,7 @@ void OrvTableBase::setPlaceholder(QWidget *placeholder)
     if (placeholder == m_placeholder)
         return;
     const bool totalsBefore = showsTotals();
-    retire(m_placeholder);
+    retireRowWidget(m_placeholder);
     m_placeholder = placeholder;
     if (m_placeholder) {
         m_placeholder->setParent(m_body);
@@ -427,7 +427,7 @@ void OrvTableBase::reset(std::vector<ColumnInfo> columns, int rowCount)
     m_columns = std::move(columns);
     m_rowCount = std::max(0, rowCount);
     for (auto &[index, row] : m_built)
-        retire(row);
+        retireRowWidget(row);
     m_built.clear();
     m_scroll->setValue(0);
     m_header->update();
@@ -522,7 +522,7 @@ void OrvTableBase::syncRows()
     }
     for (auto it = m_built.begin(); it != m_built.end();) {
         if (it->first < first || it->first > last) {
-            retire(it->second);
+            retireRowWidget(it->second);
             it = m_built.erase(it);
         } else {
             ++it;
@@ -549,7 +549,7 @@ void OrvTableBase::rebuildTotals()
         if (!row)
             return;
         m_column->removeWidget(row);
-        retire(row);
+        retireRowWidget(row);
         row = nullptr;
     };
     drop(m_pageTotals);

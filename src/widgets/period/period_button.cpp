@@ -20,10 +20,10 @@ namespace {
 
 constexpr int kPadLeft = 12;
 constexpr int kPadRight = 10;
-constexpr int kIcon = 18;
-constexpr int kGap = 8;
+constexpr int kPeriodIcon = 18;
+constexpr int kPeriodGap = 8;
 
-TextStyle labelStyle()
+TextStyle periodLabelStyle()
 {
     return Tx::tnum(Tx::button());
 }
@@ -39,7 +39,7 @@ PeriodButton::PeriodButton(Period period, QDate reference, PeriodButtonArgs args
     setObjectName(QStringLiteral("period-button"));
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setFont(labelStyle().font());
+    setFont(periodLabelStyle().font());
     setAccessibleName(m_period.label());
     connect(this, &QAbstractButton::clicked, this, &PeriodButton::openMenu);
 }
@@ -123,12 +123,12 @@ QCoro::Task<> PeriodButton::pickCustom()
 QSize PeriodButton::sizeHint() const
 {
     const qreal text = QFontMetricsF(font()).horizontalAdvance(m_period.label());
-    return {kPadLeft + kIcon + kGap + int(std::ceil(text)) + kGap + kIcon + kPadRight, kHeight};
+    return {kPadLeft + kPeriodIcon + kPeriodGap + int(std::ceil(text)) + kPeriodGap + kPeriodIcon + kPadRight, kHeight};
 }
 
 QSize PeriodButton::minimumSizeHint() const
 {
-    return {kPadLeft + kIcon + kGap + 40 + kGap + kIcon + kPadRight, kHeight};
+    return {kPadLeft + kPeriodIcon + kPeriodGap + 40 + kPeriodGap + kPeriodIcon + kPadRight, kHeight};
 }
 
 void PeriodButton::paintEvent(QPaintEvent *)
@@ -142,11 +142,11 @@ void PeriodButton::paintEvent(QPaintEvent *)
     p.drawRoundedRect(box, Radius::kControl, Radius::kControl);
 
     const qreal midY = height() / 2.0;
-    paintGlyph(p, Glyph::Calendar, QRectF(kPadLeft, midY - kIcon / 2.0, kIcon, kIcon), Pal::muted());
-    const qreal arrowX = width() - kPadRight - kIcon;
-    paintGlyph(p, Glyph::ExpandMore, QRectF(arrowX, midY - kIcon / 2.0, kIcon, kIcon), Pal::muted());
-    const qreal textX = kPadLeft + kIcon + kGap;
-    paintRuns(p, QRectF(textX, 0, std::max(0.0, arrowX - kGap - textX), height()),
+    paintGlyph(p, Glyph::Calendar, QRectF(kPadLeft, midY - kPeriodIcon / 2.0, kPeriodIcon, kPeriodIcon), Pal::muted());
+    const qreal arrowX = width() - kPadRight - kPeriodIcon;
+    paintGlyph(p, Glyph::ExpandMore, QRectF(arrowX, midY - kPeriodIcon / 2.0, kPeriodIcon, kPeriodIcon), Pal::muted());
+    const qreal textX = kPadLeft + kPeriodIcon + kPeriodGap;
+    paintRuns(p, QRectF(textX, 0, std::max(0.0, arrowX - kPeriodGap - textX), height()),
               {{m_period.label(), font(), Pal::ink()}}, Qt::AlignLeft | Qt::AlignVCenter, Overflow::Elide);
 }
 
