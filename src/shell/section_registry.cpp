@@ -1,6 +1,6 @@
 #include "shell/section_registry.h"
 
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/nav.h"
