@@ -4,7 +4,7 @@
 // Run pinned to one core: taskset -c 0 build/release/bench/list_page_bench
 #include "api/models/money_record.h"
 #include "l10n/labels.h"
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 #include "theme/orv_theme.h"
 #include "widgets/list/cells.h"

@@ -1,6 +1,6 @@
 // Costs of the calls every screen makes many times per rebuild: reading and printing amounts and
 // looking texts up. Run pinned to one core: taskset -c 0 build/release/bench/money_bench
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "l10n/text_table.h"
 #include "money/format.h"
 #include "money/money.h"

@@ -1,7 +1,7 @@
 #include "api/refs.h"
 
 #include "api/json_rules.h"
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 
 #include <QHashFunctions>
 

@@ -1,7 +1,7 @@
 #include "app/account_blocked_screen.h"
 
 #include "app/auth_glyphs.h"
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "theme/palette.h"

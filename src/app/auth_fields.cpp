@@ -1,7 +1,7 @@
 #include "app/auth_fields.h"
 
 #include "app/auth_glyphs.h"
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/fields/field_decoration.h"

@@ -2,7 +2,7 @@
 
 #include "api/api_error.h"
 #include "app/auth_glyphs.h"
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "session/session_controller.h"

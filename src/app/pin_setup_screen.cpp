@@ -3,7 +3,7 @@
 #include "api/api_error.h"
 #include "app/auth_fields.h"
 #include "app/auth_glyphs.h"
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "platform/spawn.h"
 #include "session/pin_service.h"
 #include "session/services.h"

@@ -2,7 +2,7 @@
 
 #include "api/api_error.h"
 #include "app/auth_glyphs.h"
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/plain_label.h"

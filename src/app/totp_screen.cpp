@@ -4,7 +4,7 @@
 #include "api/models/session.h"
 #include "app/auth_fields.h"
 #include "app/auth_glyphs.h"
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "platform/spawn.h"
 #include "session/services.h"
 #include "session/session_controller.h"

@@ -1,7 +1,7 @@
 #include "app/update_overlay.h"
 
 #include "app/auth_glyphs.h"
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "platform/platform.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"

@@ -1,7 +1,7 @@
 #include "app/update_required_screen.h"
 
 #include "app/auth_glyphs.h"
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "platform/spawn.h"
 #include "session/services.h"
 #include "theme/text_style.h"

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "api/enum_codes.h"
+#include "l10n/tr.h"
 
 #include <QLocale>
 #include <QObject>
 #include <QString>
-#include <QVariant>
 
 #include <string_view>
 #include <utility>
@@ -27,9 +27,6 @@ QString label(AppLang lang);
 // First language whose code equals the text exactly; anything else is Uzbek.
 AppLang appLangFromCode(const QString &code);
 constexpr int position(AppLang lang) { return int(lang); }
-
-// Parameters of a lookup, applied in this order. A null QVariant inserts nothing.
-using TrParams = QList<std::pair<QString, QVariant>>;
 
 // The active UI language and the text lookup. The language is the only process-wide state of the
 // core; changes are announced through changed() on the notifier, synchronously, inside setLang.
@@ -62,9 +59,5 @@ private:
     L10n() = default;
     AppLang m_lang = AppLang::Uz;
 };
-
-// The project's text call. Never use a bare tr( inside a QObject class: that is QObject::tr.
-inline QString tr(std::string_view key) { return L10n::t(key); }
-inline QString tr(std::string_view key, const TrParams &params) { return L10n::t(key, params); }
 
 } // namespace orv

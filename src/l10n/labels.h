@@ -2,7 +2,7 @@
 
 #include "api/enum_codes.h"
 #include "api/refs.h"
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 
 #include <string>
 #include <string_view>

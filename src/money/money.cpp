@@ -1,7 +1,7 @@
 #include "money/money.h"
 
 #include "api/text_rules.h"
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 
 #include <cmath>
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "api/models/money_record.h"
 #include "api/models/payroll.h"
 #include "api/orv_api.h"
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/clock.h"
 #include "session/secure_store.h"

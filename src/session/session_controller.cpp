@@ -5,7 +5,7 @@
 #include "api/models/supplies.h"
 #include "api/orv_api.h"
 #include "api/uuid.h"
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "platform/clock.h"
 #include "platform/spawn.h"
 #include "session/pin_service.h"

@@ -1,7 +1,7 @@
 #include "shell/global_search.h"
 
 #include "api/orv_api.h"
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "platform/spawn.h"
 #include "shell/shell_glyphs.h"
 #include "theme/glyphs.h"

@@ -1,7 +1,7 @@
 #include "shell/nav.h"
 
 #include "api/models/capabilities.h"
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #include "shell/nav_rail.h"
 
-#include "api/http/http_orv_api.h"
-#include "l10n/l10n.h"
+#include "api/http/http_frame.h"
+#include "l10n/tr.h"
 #include "shell/shell_controller.h"
 #include "shell/shell_layout.h"
 #include "theme/metrics.h"
@@ -32,11 +32,11 @@ constexpr int kLockHeight = 42;
 // "1.4.32" and 45 from the client's version "1.4.32+45".
 QString versionText()
 {
-    return QString::fromLatin1(HttpOrvApi::kAppVersion).section(QLatin1Char('+'), 0, 0);
+    return QString::fromLatin1(HttpFrame::kAppVersion).section(QLatin1Char('+'), 0, 0);
 }
 QString buildText()
 {
-    return QString::fromLatin1(HttpOrvApi::kAppVersion).section(QLatin1Char('+'), 1, 1);
+    return QString::fromLatin1(HttpFrame::kAppVersion).section(QLatin1Char('+'), 1, 1);
 }
 QString fullVersion()
 {

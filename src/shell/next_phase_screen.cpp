@@ -1,6 +1,6 @@
 #include "shell/next_phase_screen.h"
 
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "shell/shell_controller.h"
 #include "theme/glyphs.h"
 #include "theme/metrics.h"

@@ -1,6 +1,6 @@
 #include "shell/section_registry.h"
 
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "screens/cashier/cashier_transfers_screen.h"
 #include "screens/expenses/expenses_screen.h"
 #include "screens/money/cash_view.h"

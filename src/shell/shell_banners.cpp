@@ -3,7 +3,7 @@
 #include "api/api_error.h"
 #include "api/json_rules.h"
 #include "api/models/capabilities.h"
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "shell/shell_controller.h"
 #include "shell/shell_glyphs.h"
 #include "widgets/btn.h"

@@ -1,6 +1,6 @@
 #include "shell/shell_scope.h"
 
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "shell/shell_controller.h"
 #include "widgets/toast.h"
 

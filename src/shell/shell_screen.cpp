@@ -1,7 +1,7 @@
 #include "shell/shell_screen.h"
 
 #include "api/orv_api.h"
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "platform/spawn.h"
 #include "session/services.h"
 #include "session/session_controller.h"

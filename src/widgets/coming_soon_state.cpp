@@ -1,6 +1,6 @@
 #include "widgets/coming_soon_state.h"
 
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "widgets/error_text.h"
 
 namespace orv {

@@ -1,6 +1,6 @@
 #include "widgets/confirm_dialog.h"
 
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
 #include "widgets/plain_label.h"

@@ -1,6 +1,6 @@
 #include "widgets/empty_state.h"
 
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "widgets/btn.h"
 
 namespace orv {

@@ -1,6 +1,6 @@
 #include "widgets/flow_chart.h"
 
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"

@@ -1,6 +1,6 @@
 #include "widgets/loading_box.h"
 
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "widgets/spinner.h"
 
 #include <QVBoxLayout>

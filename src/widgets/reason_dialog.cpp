@@ -1,7 +1,7 @@
 #include "widgets/reason_dialog.h"
 
 #include "api/text_rules.h"
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"

@@ -1,6 +1,6 @@
 #include "widgets/skeleton_rows.h"
 
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "theme/palette.h"
 
 #include <QPainter>

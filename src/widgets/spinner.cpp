@@ -1,6 +1,6 @@
 #include "widgets/spinner.h"
 
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 
 #include <QPainter>
 #include <QVariantAnimation>

@@ -1,6 +1,6 @@
 #include "widgets/stale_banner.h"
 
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 #include "widgets/btn.h"
 #include "widgets/error_text.h"

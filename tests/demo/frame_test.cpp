@@ -10,7 +10,7 @@
 #include "api/models/payroll.h"
 #include "api/models/session.h"
 #include "demo_fixture.h"
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

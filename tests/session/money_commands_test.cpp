@@ -1,6 +1,6 @@
 #include "session_rig.h"
 
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "session/parted_secure_store.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "session_rig.h"
 
 #include "api/models/face.h"
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

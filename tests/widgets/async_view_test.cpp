@@ -1,6 +1,6 @@
 #include "api/api_error.h"
 #include "fake_clock.h"
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "money/money.h"
 #include "widgets/async_view.h"
 #include "widgets/btn.h"

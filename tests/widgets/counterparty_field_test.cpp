@@ -1,4 +1,4 @@
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 #include "widgets/fields/counterparty_field.h"
 #include "widgets/icon_btn.h"

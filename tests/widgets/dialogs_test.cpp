@@ -1,4 +1,4 @@
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "widgets/btn.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/error_text.h"

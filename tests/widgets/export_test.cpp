@@ -1,7 +1,7 @@
 #include "fake_clock.h"
 #include "fake_platform.h"
 #include "fake_reports_api.h"
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "widgets/btn.h"
 #include "widgets/error_text.h"
 #include "widgets/export/export_buttons.h"

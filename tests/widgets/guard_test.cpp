@@ -1,4 +1,4 @@
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "session/draft_store.h"
 #include "widgets/btn.h"
 #include "widgets/confirm_dialog.h"

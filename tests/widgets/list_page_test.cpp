@@ -1,6 +1,6 @@
 #include "api/api_error.h"
 #include "fake_clock.h"
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 #include "session/app_prefs.h"
 #include "session/services.h"

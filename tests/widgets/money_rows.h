@@ -5,7 +5,7 @@
 #include "api/models/money_record.h"
 #include "api/paged.h"
 #include "l10n/labels.h"
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/data_list_page.h"

@@ -1,4 +1,4 @@
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "widgets/back_row.h"
 #include "widgets/btn.h"
 #include "widgets/page_body.h"

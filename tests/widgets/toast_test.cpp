@@ -1,5 +1,5 @@
 #include "api/api_error.h"
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/error_text.h"
 #include "widgets/icon_btn.h"

@@ -4,7 +4,7 @@
 #include "api/http/latch.h"
 #include "api/http/api_url.h"
 #include "api/models/face.h"
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "platform/clock.h"
 #include "platform/spawn.h"
 

@@ -1,7 +1,7 @@
 #include "api/http/http_admin_api.h"
 
 #include "api/http/api_url.h"
-#include "api/http/http_orv_api.h"
+#include "api/http/http_frame.h"
 #include "api/http/op_paths.h"
 #include "api/models/accounts.h"
 #include "api/models/opening_balance.h"

@@ -4,9 +4,9 @@
 
 namespace orv {
 
-class HttpOrvApi;
+class HttpFrame;
 
-// The administration operations of the live client, on the request frame of HttpOrvApi.
+// The administration operations of the live client, on the request frame (HttpFrame) of HttpOrvApi.
 class HttpAdminApi : public virtual OrvAdminApi
 {
 public:
@@ -34,7 +34,7 @@ public:
     QCoro::Task<OpeningDoc> approveOpening(qint64 documentId, QString idempotencyKey) override;
 
 protected:
-    virtual HttpOrvApi &http() = 0;
+    virtual HttpFrame &http() = 0;
 };
 
 } // namespace orv

@@ -2,7 +2,7 @@
 
 #include "api/api_error.h"
 #include "api/http/api_url.h"
-#include "api/http/http_orv_api.h"
+#include "api/http/http_frame.h"
 #include "api/json_rules.h"
 #include "api/models/bank_import.h"
 #include "api/models/bank_lines.h"

@@ -4,7 +4,7 @@
 
 namespace orv {
 
-class HttpOrvApi;
+class HttpFrame;
 
 // The bank-statement operations of the live client, each one call of the request frame.
 class HttpBankApi : public virtual OrvBankApi
@@ -41,7 +41,7 @@ public:
     static Json mappingBody(const OrderedMap<QString> &columns, const Json &mapping);
 
 protected:
-    virtual HttpOrvApi &http() = 0;
+    virtual HttpFrame &http() = 0;
 
 private:
     // The line of an answer that wraps it as {"line": {...}}, else the answer itself.

@@ -1,7 +1,7 @@
 #include "api/http/http_cashier_api.h"
 
 #include "api/api_error.h"
-#include "api/http/http_orv_api.h"
+#include "api/http/http_frame.h"
 #include "api/models/cashier.h"
 
 namespace orv {

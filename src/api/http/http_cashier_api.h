@@ -4,9 +4,9 @@
 
 namespace orv {
 
-class HttpOrvApi;
+class HttpFrame;
 
-// The staff list and the cashier transfers of the live client, on the request frame of HttpOrvApi.
+// The staff list and the cashier transfers of the live client, on the request frame.
 class HttpCashierApi : public virtual OrvCashierApi
 {
 public:
@@ -16,7 +16,7 @@ public:
                                                         QString idempotencyKey) override;
 
 protected:
-    virtual HttpOrvApi &http() = 0;
+    virtual HttpFrame &http() = 0;
 };
 
 } // namespace orv

@@ -1,7 +1,7 @@
 #include "api/http/http_close_api.h"
 
 #include "api/http/api_url.h"
-#include "api/http/http_orv_api.h"
+#include "api/http/http_frame.h"
 #include "api/models/approvals.h"
 #include "api/models/bank_recon.h"
 #include "api/models/dashboard.h"

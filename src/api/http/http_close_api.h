@@ -4,7 +4,7 @@
 
 namespace orv {
 
-class HttpOrvApi;
+class HttpFrame;
 
 // The reconciliation, period-close and approval operations of the live client, each one call of the
 // request frame.
@@ -33,7 +33,7 @@ public:
     QCoro::Task<Approval> cancelApproval(qint64 id, QString idempotencyKey) override;
 
 protected:
-    virtual HttpOrvApi &http() = 0;
+    virtual HttpFrame &http() = 0;
 };
 
 } // namespace orv

@@ -4,7 +4,7 @@
 
 namespace orv {
 
-class HttpOrvApi;
+class HttpFrame;
 
 // The payroll-settings, supplies, outflow and extras operations of the live client, on the request
 // frame of HttpOrvApi.
@@ -42,7 +42,7 @@ public:
     static bool isInnText(const QString &inn);
 
 protected:
-    virtual HttpOrvApi &http() = 0;
+    virtual HttpFrame &http() = 0;
 };
 
 } // namespace orv

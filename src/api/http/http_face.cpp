@@ -5,7 +5,7 @@
 #include "api/json_rules.h"
 #include "api/text_rules.h"
 #include "api/uuid.h"
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "platform/clock.h"
 #include "platform/spawn.h"
 

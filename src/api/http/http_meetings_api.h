@@ -4,7 +4,7 @@
 
 namespace orv {
 
-class HttpOrvApi;
+class HttpFrame;
 
 // The meeting and alert-call operations over the request frame, all with the quiet-lock flag.
 class HttpMeetingsApi : public virtual OrvMeetingsApi
@@ -22,7 +22,7 @@ public:
     QCoro::Task<void> alertAck(qint64 deliveryId, QString action) override;
 
 protected:
-    virtual HttpOrvApi &http() = 0;
+    virtual HttpFrame &http() = 0;
 };
 
 } // namespace orv

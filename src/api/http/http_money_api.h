@@ -4,7 +4,7 @@
 
 namespace orv {
 
-class HttpOrvApi;
+class HttpFrame;
 
 // The cash book operations of the live client, each one call of the request frame.
 class HttpMoneyApi : public virtual OrvMoneyApi
@@ -51,7 +51,7 @@ public:
     QCoro::Task<std::vector<Account>> bankAccounts() override;
 
 protected:
-    virtual HttpOrvApi &http() = 0;
+    virtual HttpFrame &http() = 0;
 };
 
 } // namespace orv

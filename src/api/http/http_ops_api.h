@@ -11,7 +11,7 @@
 
 namespace orv {
 
-class HttpOrvApi;
+class HttpFrame;
 struct FormPart;
 
 // The operations family of the live client. Every operation runs on the common request frame; the
@@ -61,7 +61,7 @@ public:
                                             const QString &mimeType, std::optional<qint64> replacesId);
 
 protected:
-    virtual HttpOrvApi &http() = 0;
+    virtual HttpFrame &http() = 0;
 };
 
 } // namespace orv

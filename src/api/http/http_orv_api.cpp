@@ -1,5 +1,6 @@
 #include "api/http/http_orv_api.h"
 
+#include "api/api_error.h"
 #include "api/http/answer_json.h"
 #include "api/http/api_url.h"
 #include "api/http/attempt_loop.h"

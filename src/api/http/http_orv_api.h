@@ -6,6 +6,7 @@
 #include "api/http/http_cashier_api.h"
 #include "api/http/http_close_api.h"
 #include "api/http/http_extras_api.h"
+#include "api/http/http_frame.h"
 #include "api/http/http_meetings_api.h"
 #include "api/http/http_money_api.h"
 #include "api/http/http_ops_api.h"
@@ -65,35 +66,12 @@ struct ApiTimings
     std::chrono::milliseconds retryStep{700};
 };
 
-// The named arguments of a call through the request frame: ApiCall().withBody(b).withKey(k).
-struct ApiCall
-{
-    std::optional<QueryMap> query;
-    std::optional<Json> body;
-    std::optional<MultipartForm> multipart;
-    // Set over the frame's own headers.
-    HttpHeaders headers;
-    // Present on money and document writes: up to four attempts with the same key.
-    std::optional<QString> idempotencyKey;
-    // An UNLOCK_REQUIRED answer does not lock the session.
-    bool quietLock = false;
-    // A 404 means the server does not offer this yet: COMING_SOON.
-    bool soon = false;
-
-    ApiCall &withQuery(std::optional<QueryMap> q);
-    ApiCall &withBody(Json b);
-    ApiCall &withMultipart(MultipartForm form);
-    ApiCall &withHeader(const QByteArray &name, const QString &value);
-    ApiCall &withKey(QString key);
-    ApiCall &withQuietLock(bool on = true);
-    ApiCall &withSoon(bool on = true);
-};
-
 // The live client of the accounting server. This class holds the common request machinery every
 // operation runs on: headers, the firm query, the attempt loop with idempotent retries and the
 // command-status probe, 202 answers, failures and the session callbacks they fire, byte downloads,
 // and the face check that a 428 FACE_REQUIRED answer asks for.
 class HttpOrvApi : public QObject,
+                   public HttpFrame,
                    public OrvApi,
                    public HttpSessionApi,
                    public HttpMoneyApi,
@@ -113,8 +91,6 @@ class HttpOrvApi : public QObject,
     Q_OBJECT
 
 public:
-    static constexpr const char *kAppVersion = "1.4.32+45";
-
     // The live client: Qt Network on the configured server (apiBaseUrl()).
     explicit HttpOrvApi(QObject *parent = nullptr);
     // Throws std::invalid_argument for a base URL that acceptBaseUrl() refuses.
@@ -154,39 +130,19 @@ public:
 
     static Json encodeFrames(const FaceFrames &frames);
 
-    // The frame every operation runs on. Public so that the per-feature operation parts, composed
-    // into this client, reach it through http(); screens never call these directly.
-    // The whole answer object.
-    QCoro::Task<Json> envelope(QString method, QString path, ApiCall call = {});
-    // The same with the answer's HTTP status (a settled probe counts as 200).
-    QCoro::Task<std::pair<int, Json>> statusEnvelope(QString method, QString path, ApiCall call = {});
-    // The answer's "data" member when it has one, else the whole answer.
-    QCoro::Task<Json> data(QString method, QString path, ApiCall call = {});
-    QCoro::Task<Json> obj(QString method, QString path, ApiCall call = {});
-    // GET; the objects of the answer's list, other elements dropped.
+    // The frame every operation runs on (HttpFrame). Public so that the per-feature operation parts,
+    // composed into this client, reach it through http(); screens never call these directly.
+    QCoro::Task<Json> envelope(QString method, QString path, ApiCall call = {}) override;
+    QCoro::Task<std::pair<int, Json>> statusEnvelope(QString method, QString path, ApiCall call = {}) override;
+    QCoro::Task<Json> data(QString method, QString path, ApiCall call = {}) override;
+    QCoro::Task<Json> obj(QString method, QString path, ApiCall call = {}) override;
     QCoro::Task<std::vector<Json>> arr(QString path, std::optional<QueryMap> query = std::nullopt,
-                                       bool soon = false);
-    // GET of a file: one attempt, a long receive limit, held in memory up to limits().bytesInMemory.
-    QCoro::Task<QByteArray> bytes(QString path);
-    // The same GET streamed into the file at filePath, up to limits().fileBytes: the file is
-    // written whole or not at all (an earlier file there stays until the download is complete).
-    // The number of bytes written.
-    QCoro::Task<qint64> download(QString path, QString filePath);
-    // POST of a file upload under its own attempt rules: up to three sends after lost answers, each
-    // settled first by the command-status probe, and the wait for a command in progress until the
-    // fourth. The answer's "data" object (or the probe's), else an empty object.
-    QCoro::Task<Json> upload(QString path, MultipartForm form, QString idempotencyKey);
-
-    // GET of one page of a server list.
-    template<class F>
-    auto page(QString path, ListQuery query, F decode, bool soon = false)
-        -> QCoro::Task<Paged<std::invoke_result_t<F &, const Json &>>>
-    {
-        using Row = std::invoke_result_t<F &, const Json &>;
-        const Json answer = co_await envelope(QStringLiteral("GET"), std::move(path),
-                                              ApiCall().withQuery(query.toQuery()).withSoon(soon));
-        co_return Paged<Row>::fromEnvelope(answer, decode);
-    }
+                                       bool soon = false) override;
+    // Held in memory up to limits().bytesInMemory.
+    QCoro::Task<QByteArray> bytes(QString path) override;
+    // Up to limits().fileBytes.
+    QCoro::Task<qint64> download(QString path, QString filePath) override;
+    QCoro::Task<Json> upload(QString path, MultipartForm form, QString idempotencyKey) override;
 
 protected:
     // Every operation part reaches the request frame through this client itself.

@@ -4,7 +4,7 @@
 
 namespace orv {
 
-class HttpOrvApi;
+class HttpFrame;
 
 // The payroll, debt and order operations over the request frame.
 class HttpPayrollApi : public virtual OrvPayrollApi
@@ -34,7 +34,7 @@ public:
                                             QString reason) override;
 
 protected:
-    virtual HttpOrvApi &http() = 0;
+    virtual HttpFrame &http() = 0;
 };
 
 } // namespace orv

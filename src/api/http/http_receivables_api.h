@@ -8,7 +8,7 @@
 
 namespace orv {
 
-class HttpOrvApi;
+class HttpFrame;
 
 // The receivables family of the live client, on the common request frame.
 class HttpReceivablesApi : public virtual OrvReceivablesApi
@@ -47,7 +47,7 @@ public:
     QCoro::Task<ManagementReport> managementReport(QDate from, QDate to) override;
 
 protected:
-    virtual HttpOrvApi &http() = 0;
+    virtual HttpFrame &http() = 0;
 };
 
 } // namespace orv

@@ -4,7 +4,7 @@
 
 namespace orv {
 
-class HttpOrvApi;
+class HttpFrame;
 
 // The referral, notification, contract and client operations of the live client, on the request
 // frame of HttpOrvApi.
@@ -43,7 +43,7 @@ public:
     QCoro::Task<Paged<ClientRow>> clients(ListQuery query) override;
 
 protected:
-    virtual HttpOrvApi &http() = 0;
+    virtual HttpFrame &http() = 0;
 };
 
 } // namespace orv

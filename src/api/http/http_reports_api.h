@@ -4,7 +4,7 @@
 
 namespace orv {
 
-class HttpOrvApi;
+class HttpFrame;
 
 // The report, search and export operations over the request frame.
 class HttpReportsApi : public virtual OrvReportsApi
@@ -28,7 +28,7 @@ public:
     QCoro::Task<qint64> saveExportDownload(QString exportId, QString filePath) override;
 
 protected:
-    virtual HttpOrvApi &http() = 0;
+    virtual HttpFrame &http() = 0;
 };
 
 } // namespace orv

@@ -6,7 +6,7 @@
 
 namespace orv {
 
-class HttpOrvApi;
+class HttpFrame;
 
 // The security family of the live client, on the common request frame. Two-factor requests carry no
 // idempotency key; their codes, passwords and secrets travel only in bodies, which are never logged.
@@ -29,7 +29,7 @@ public:
     static ListQuery auditQuery(const ListQuery &query);
 
 protected:
-    virtual HttpOrvApi &http() = 0;
+    virtual HttpFrame &http() = 0;
 };
 
 } // namespace orv

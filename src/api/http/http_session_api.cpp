@@ -1,7 +1,8 @@
 #include "api/http/http_session_api.h"
 
+#include "api/api_error.h"
 #include "api/http/api_url.h"
-#include "api/http/http_orv_api.h"
+#include "api/http/http_frame.h"
 #include "api/http/op_paths.h"
 #include "api/json_rules.h"
 #include "api/models/capabilities.h"
@@ -169,7 +170,7 @@ QCoro::Task<Device> HttpSessionApi::registerDevice(QString /*appVersion*/, QStri
     body["device_uid"] = text(deviceUid);
     body["name"] = text(deviceName);
     body["platform"] = "windows";
-    body["app_version"] = HttpOrvApi::kAppVersion;
+    body["app_version"] = HttpFrame::kAppVersion;
     const Json o = co_await http().obj(kPost, QStringLiteral("/v1/accounting/devices"),
                                        ApiCall().withBody(std::move(body)));
     co_return Device::fromJson(o);

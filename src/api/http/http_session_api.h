@@ -4,7 +4,7 @@
 
 namespace orv {
 
-class HttpOrvApi;
+class HttpFrame;
 
 // The session operations over the request frame. commandStatus is left to the frame itself, which
 // needs it for its probe and so is its final overrider once the client is composed.
@@ -36,7 +36,7 @@ public:
     QCoro::Task<std::optional<AppUpdateInfo>> appConfig(bool linuxEntry) override;
 
 protected:
-    virtual HttpOrvApi &http() = 0;
+    virtual HttpFrame &http() = 0;
 };
 
 } // namespace orv

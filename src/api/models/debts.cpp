@@ -1,7 +1,7 @@
 #include "api/models/debts.h"
 
 #include "api/json_rules.h"
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "platform/clock.h"
 
 #include <algorithm>

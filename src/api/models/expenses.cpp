@@ -1,7 +1,7 @@
 #include "api/models/expenses.h"
 
 #include "api/json_rules.h"
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "platform/clock.h"
 
 namespace orv {

@@ -2,7 +2,7 @@
 
 #include "api/json_rules.h"
 #include "api/models/money_record.h"
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "platform/clock.h"
 
 namespace orv {

@@ -1,6 +1,6 @@
 #include "widgets/export/export_buttons.h"
 
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "platform/spawn.h"
 #include "widgets/btn.h"
 #include "widgets/icon_btn.h"

@@ -5,7 +5,7 @@
 #include "api/orv_reports_api.h"
 #include "api/safe_file_name.h"
 #include "api/uuid.h"
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "platform/clock.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"

@@ -1,6 +1,6 @@
 #include "widgets/fields/account_picker.h"
 
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 #include "theme/glyphs.h"
 #include "theme/metrics.h"

@@ -1,7 +1,7 @@
 #include "widgets/fields/counterparty_field.h"
 
 #include "api/orv_money_api.h"
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "theme/glyphs.h"

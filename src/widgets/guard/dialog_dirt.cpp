@@ -1,6 +1,6 @@
 #include "widgets/guard/dialog_dirt.h"
 
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "session/draft_store.h"
 #include "widgets/confirm_dialog.h"
 

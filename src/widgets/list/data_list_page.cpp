@@ -1,6 +1,6 @@
 #include "widgets/list/data_list_page.h"
 
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/clock.h"
 #include "platform/spawn.h"

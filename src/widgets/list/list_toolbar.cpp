@@ -1,6 +1,6 @@
 #include "widgets/list/list_toolbar.h"
 
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "theme/glyphs.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"

@@ -1,6 +1,6 @@
 #include "widgets/period/period.h"
 
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 
 namespace orv {

@@ -1,6 +1,6 @@
 #include "widgets/period/period_button.h"
 
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "platform/spawn.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"

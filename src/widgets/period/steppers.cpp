@@ -1,6 +1,6 @@
 #include "widgets/period/steppers.h"
 
-#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
