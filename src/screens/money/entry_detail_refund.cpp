@@ -1,4 +1,5 @@
 #include "screens/money/entry_detail_refund.h"
+#include "screens/own_accounts.h"
 
 #include "api/api_error.h"
 #include "api/models/capabilities.h"
@@ -150,22 +151,15 @@ QCoro::Task<> RefundDialog::run(RefundDraft draft)
 QCoro::Task<bool> showRefundDialog(QWidget *context, Services &services, MoneyRecord record)
 {
     QPointer<QWidget> ctx(context);
-    OrvApi *api = services.api;
-    auto cashTask = api->cashboxes();
-    auto bankTask = api->bankAccounts();
-    std::vector<Account> cash, banks;
+    OwnAccounts own;
     std::exception_ptr failure;
     try {
-        cash = co_await std::move(cashTask);
+        own = co_await loadOwnAccounts(*services.api);
     } catch (...) {
         failure = std::current_exception();
     }
-    try {
-        banks = co_await std::move(bankTask);
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
+    const std::vector<Account> &cash = own.cashboxes;
+    const std::vector<Account> &banks = own.banks;
     if (!ctx)
         co_return false;
     if (failure) {

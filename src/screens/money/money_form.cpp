@@ -1,4 +1,5 @@
 #include "screens/money/money_form.h"
+#include "screens/own_accounts.h"
 
 #include "api/api_error.h"
 #include "api/models/capabilities.h"
@@ -223,24 +224,18 @@ QCoro::Task<> MoneyFormScreen::init()
     std::exception_ptr failure;
     try {
         // Started together; each is awaited so none runs on unobserved.
-        auto cashTask = api.cashboxes();
-        auto bankTask = api.bankAccounts();
+        auto accountsTask = loadOwnAccounts(api);
         auto categoryTask = api.categories();
-        std::vector<Account> cashboxes;
-        std::vector<Account> banks;
+        OwnAccounts own;
         std::vector<Category> categories;
         std::exception_ptr first;
         try {
-            cashboxes = co_await std::move(cashTask);
+            own = co_await std::move(accountsTask);
         } catch (...) {
             first = std::current_exception();
         }
-        try {
-            banks = co_await std::move(bankTask);
-        } catch (...) {
-            if (!first)
-                first = std::current_exception();
-        }
+        std::vector<Account> &cashboxes = own.cashboxes;
+        std::vector<Account> &banks = own.banks;
         try {
             categories = co_await std::move(categoryTask);
         } catch (...) {

@@ -1,4 +1,5 @@
 #include "screens/money/transfer_dialog.h"
+#include "screens/own_accounts.h"
 
 #include "api/api_error.h"
 #include "api/models/capabilities.h"
@@ -330,25 +331,15 @@ QCoro::Task<> TransferDialog::runSubmit()
 QCoro::Task<std::optional<bool>> TransferDialog::run(QWidget *context, Services &services)
 {
     QPointer<QWidget> ctx(context);
-    OrvApi &api = *services.api;
-    std::vector<Account> cashboxes;
-    std::vector<Account> banks;
+    OwnAccounts own;
     std::exception_ptr failure;
-    {
-        auto cashTask = api.cashboxes();
-        auto bankTask = api.bankAccounts();
-        try {
-            cashboxes = co_await std::move(cashTask);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        try {
-            banks = co_await std::move(bankTask);
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
+    try {
+        own = co_await loadOwnAccounts(*services.api);
+    } catch (...) {
+        failure = std::current_exception();
     }
+    const std::vector<Account> &cashboxes = own.cashboxes;
+    const std::vector<Account> &banks = own.banks;
     if (failure) {
         if (ctx)
             Toast::error(ctx, failure);

@@ -1,0 +1,31 @@
+#include "screens/own_accounts.h"
+
+#include "api/orv_api.h"
+
+#include <exception>
+
+namespace orv {
+
+QCoro::Task<OwnAccounts> loadOwnAccounts(OrvApi &api)
+{
+    auto cashTask = api.cashboxes();
+    auto bankTask = api.bankAccounts();
+    OwnAccounts accounts;
+    std::exception_ptr failure;
+    try {
+        accounts.cashboxes = co_await std::move(cashTask);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        accounts.banks = co_await std::move(bankTask);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return accounts;
+}
+
+} // namespace orv
