@@ -158,14 +158,4 @@ QString L10n::textIn(AppLang lang, std::string_view key)
     return rawString(column(*r, lang));
 }
 
-QString tr(std::string_view key)
-{
-    return L10n::t(key);
-}
-
-QString tr(std::string_view key, const TrParams &params)
-{
-    return L10n::t(key, params);
-}
-
 } // namespace orv

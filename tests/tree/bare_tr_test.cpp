@@ -46,7 +46,7 @@ TEST(SourceTree, NoBareTrInQObjectClasses)
     while (it.hasNext()) {
         const QString header = it.next();
         const QString headerText = readAll(header);
-        // l10n.h defines orv::tr itself, next to the L10n notifier class.
+        // l10n.h declares orv::tr (through tr.h) next to the L10n notifier class.
         if (!headerText.contains(QStringLiteral("Q_OBJECT")) || header.endsWith(QStringLiteral("l10n/l10n.h")))
             continue;
         QString cpp = header;
