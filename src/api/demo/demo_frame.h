@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/api_error.h"
+#include "api/demo/demo_f2f.h"
 #include "api/demo/demo_ledger.h"
 #include "api/list_query.h"
 #include "api/models/alerts.h"
@@ -245,6 +246,8 @@ public:
     DemoOptions options;
     QDateTime bootTime;
     FakeData ledger;
+    // Approvals, bank statements and lines, day close and month lock.
+    DemoF2f f2f;
 
     qint64 currentUserId = 501;
     QString apiVersion = QStringLiteral("0.12");

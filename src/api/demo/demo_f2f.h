@@ -1,0 +1,208 @@
+#pragma once
+
+#include "api/json.h"
+#include "api/refs.h"
+#include "money/money.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <any>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace orv {
+
+class DemoFrame;
+struct DemoGateRequest;
+struct MatchSuggestion;
+
+// The state of the demo's approvals, bank statements, bank lines and period close. It lives in the
+// demo frame (`DemoFrame::f2f`) and is seeded lazily on the first call that needs it.
+
+// One approval request: what a held write waits with, and what it became once decided.
+struct DemoApproval
+{
+    qint64 id = 0;
+    QString kind;
+    QString op;
+    QString subject;
+    qint64 requestedBy = 0;
+    QDateTime requestedAt;
+    QDateTime expiresAt;
+    std::optional<Money> amount;
+    bool salary = false;
+    std::optional<AccountRef> account;
+    std::optional<CounterpartyRef> counterparty;
+    QString reason;
+    QStringList details;
+    std::optional<QString> entityType;
+    std::optional<QString> entityKey;
+    int revision = 1;
+    std::optional<qint64> supersedesId;
+    // The held write; run once when a second person approves it.
+    std::function<Json()> command;
+    QString status = QStringLiteral("pending");
+    std::optional<qint64> decidedBy;
+    std::optional<QDateTime> decidedAt;
+    std::optional<QString> decisionComment;
+    std::optional<QDateTime> consumedAt;
+    std::optional<Json> result;
+};
+
+// One close version of one day.
+struct DemoDayClose
+{
+    int version = 0;
+    QString by;
+    QDateTime at;
+    QString comment;
+    Money cashBook;
+    Money bankBook;
+};
+
+// One data line of an uploaded statement.
+struct DemoImportRow
+{
+    int rowNo = 0;
+    std::map<QString, QString> cells;
+    QString status = QStringLiteral("valid");
+    std::optional<QString> reason;
+    std::optional<QString> reasonCode;
+    std::optional<QDate> date;
+    Direction direction = Direction::Inflow;
+    Money amount;
+    QString docNumber;
+    QString externalId;
+    QString counterparty;
+    QString cpAccount;
+    QString inn;
+    QString purpose;
+    QString dedupeKey;
+    std::optional<qint64> lineId;
+};
+
+// One uploaded statement.
+struct DemoImport
+{
+    qint64 id = 0;
+    qint64 accountId = 0;
+    QString fileName;
+    QByteArray bytes;
+    QString sha256;
+    QString format;
+    QString createdBy;
+    QDateTime createdAt;
+    QString status = QStringLiteral("needs_mapping");
+    QStringList headers;
+    std::map<QString, QString> columns;
+    Json options = Json::object();
+    std::map<QString, QString> suggested;
+    bool partialAccepted = false;
+    std::map<QString, QString> meta;
+    std::vector<DemoImportRow> rows;
+    int committed = 0;
+    QString stage = QStringLiteral("validate");
+    std::optional<QDateTime> committedAt;
+    std::optional<QString> error;
+    int toCommit = 0;
+};
+
+// One link of a bank line to a money record of the books.
+struct DemoLineMatch
+{
+    qint64 id = 0;
+    qint64 paymentId = 0;
+    // Negative for a record whose direction is opposite to the line's.
+    Money amount;
+    QString createdBy;
+    QDateTime createdAt;
+    bool posted = false;
+    std::optional<QDateTime> unmatchedAt;
+    std::optional<QString> unmatchReason;
+};
+
+// One committed statement line.
+struct DemoBankLine
+{
+    qint64 id = 0;
+    qint64 accountId = 0;
+    QDate date;
+    Direction direction = Direction::Inflow;
+    Money amount;
+    qint64 importId = 0;
+    int rowNo = 0;
+    QString docNumber;
+    QString externalId;
+    QString counterparty;
+    QString cpAccount;
+    QString inn;
+    QString purpose;
+    QString dedupeKey;
+    std::vector<DemoLineMatch> matches;
+    int version = 1;
+
+    Money matched() const;
+    Money unmatched() const { return amount - matched(); }
+    // "unmatched", "partial" or "matched".
+    QString status() const;
+};
+
+struct DemoF2f
+{
+    std::vector<QString> callLog;
+    std::vector<DemoApproval> approvals;
+    std::map<QString, qint64> approvalByKey;
+    qint64 approvalSeq = 100;
+    bool seeded = false;
+    bool replaying = false;
+    bool bankEnabled = true;
+    std::optional<QDate> lockedUntil;
+    std::vector<Json> lockHistory;
+    std::map<QString, std::vector<DemoDayClose>> dayCloses;
+    std::vector<DemoImport> imports;
+    std::vector<DemoBankLine> lines;
+    std::vector<Json> reconApprovals;
+    qint64 importSeq = 40;
+    qint64 lineSeq = 900;
+    qint64 matchSeq = 1;
+
+    DemoApproval *approval(qint64 id);
+    DemoImport *import(qint64 id);
+    DemoBankLine *line(qint64 id);
+};
+
+// Shared rules of these feature sets; each is defined beside the operations that own it.
+
+// Approvals (demo_approvals.cpp).
+// The tolerant day reader of the period and bank operations: d.M.yyyy or yyyy-MM-dd.
+std::optional<QDate> demoParseDay(const QString &text);
+// The approval gate: runs the write at once and returns its result, or holds it as a pending
+// approval and throws PendingApproval. A key already holding an approval answers with it.
+Json demoGated(DemoFrame &d, const DemoGateRequest &request, std::function<Json()> command);
+
+// Day close (demo_day_close.cpp).
+// The book balance of an account at the end of a day.
+Money demoBookEod(const DemoFrame &d, const AccountRef &account, const QDate &day);
+
+// Statements (demo_statement_parse.cpp).
+void demoParseImport(DemoImport &import);
+std::map<QString, QString> demoSuggestMapping(const QStringList &headers);
+bool demoMappingReady(const std::map<QString, QString> &columns);
+QString demoMaskAccount(const QString &text);
+
+// Contracts (demo_contracts.cpp).
+std::optional<QString> demoContractNumberOf(const DemoFrame &d, qint64 orderId);
+std::vector<MatchSuggestion> demoContractSuggestions(const DemoFrame &d, const QString &purpose, const QDate &date,
+                                                     const Money &amount, const QString &inn);
+
+// Bank lines (demo_bank_lines.cpp).
+// A money record's amount not yet linked to any bank line.
+Money demoCapacity(const DemoFrame &d, qint64 recordId);
+
+} // namespace orv
