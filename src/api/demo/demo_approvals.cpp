@@ -4,6 +4,14 @@
 namespace orv {
 
 // Stand-ins until the approvals queue lands.
+void demoF2fSeed(DemoFrame &d)
+{
+    if (d.f2f.seeded)
+        return;
+    d.f2f.seeded = true;
+    demoSeedBank(d);
+}
+
 std::optional<QDate> demoParseDay(const QString &text)
 {
     const QDate iso = QDate::fromString(text.trimmed(), Qt::ISODate);

@@ -180,6 +180,8 @@ struct DemoF2f
 // Shared rules of these feature sets; each is defined beside the operations that own it.
 
 // Approvals (demo_approvals.cpp).
+// The lazy seed of these feature sets: the approval requests, then the bank statements. Runs once.
+void demoF2fSeed(DemoFrame &d);
 // The tolerant day reader of the period and bank operations: d.M.yyyy or yyyy-MM-dd.
 std::optional<QDate> demoParseDay(const QString &text);
 // The approval gate: runs the write at once and returns its result, or holds it as a pending
@@ -195,6 +197,9 @@ void demoParseImport(DemoImport &import);
 std::map<QString, QString> demoSuggestMapping(const QStringList &headers);
 bool demoMappingReady(const std::map<QString, QString> &columns);
 QString demoMaskAccount(const QString &text);
+
+// The seeded statements and their lines (demo_bank_seed.cpp); called once by demoF2fSeed.
+void demoSeedBank(DemoFrame &d);
 
 // Contracts (demo_contracts.cpp).
 std::optional<QString> demoContractNumberOf(const DemoFrame &d, qint64 orderId);
