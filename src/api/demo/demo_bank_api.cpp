@@ -45,12 +45,6 @@ QCoro::Task<BankImport> DemoBankApi::cancelBankImport(qint64 id, QString idempot
     throw DemoFrame::notInDemo();
 }
 
-QCoro::Task<AutoMatchResult> DemoBankApi::autoMatchBankImport(qint64 id, QString idempotencyKey)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
 QCoro::Task<Paged<BankImportRow>> DemoBankApi::bankImportRows(qint64 id, ListQuery query)
 {
     co_await demo().wait();
@@ -58,58 +52,6 @@ QCoro::Task<Paged<BankImportRow>> DemoBankApi::bankImportRows(qint64 id, ListQue
 }
 
 QCoro::Task<QByteArray> DemoBankApi::bankImportFile(qint64 id)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<Paged<BankLine>> DemoBankApi::bankLines(ListQuery query)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<BankLine> DemoBankApi::bankLine(qint64 id)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<std::vector<MatchSuggestion>> DemoBankApi::bankLineSuggestions(qint64 id)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<BankLine> DemoBankApi::matchBankLine(qint64 id, std::vector<MatchPart> parts,
-                                                 QString idempotencyKey, std::optional<qint64> version)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<UnmatchResult> DemoBankApi::unmatchBankLine(qint64 id, QString idempotencyKey, QString reason,
-                                                        std::optional<qint64> version)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<BankLine> DemoBankApi::postBankLine(qint64 id, BankPostDraft draft, QString idempotencyKey)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<BankLine> DemoBankApi::settleBankLine(qint64 id, Money feeAmount, Money grossAmount,
-                                                  QString idempotencyKey, qint64 transitAccountId)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<BankLine> DemoBankApi::reclassifyBankLine(qint64 id, qint64 paymentId, BankPostDraft draft,
-                                                      QString idempotencyKey)
 {
     co_await demo().wait();
     throw DemoFrame::notInDemo();

@@ -1,8 +1,266 @@
+#include "api/demo/demo_bank_lines.h"
+
+#include "api/demo/demo_bank_api.h"
 #include "api/demo/demo_f2f.h"
 #include "api/demo/demo_frame.h"
+#include "api/list_query.h"
+#include "api/models/bank_lines.h"
+#include "api/models/money_record.h"
+#include "api/ordered_map.h"
+#include "api/paged.h"
+#include "money/format.h"
+#include "api/text_rules.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace orv {
 
-Money demoCapacity(const DemoFrame &, qint64) { throw DemoFrame::notInDemo(); }
+QCoro::Task<void> demoLineEnter(DemoFrame &d, QString key)
+{
+    d.f2f.callLog.push_back(key);
+    co_await d.waitFor(std::move(key));
+}
+
+QDateTime demoLineNow(const DemoFrame &d)
+{
+    return d.bootTime;
+}
+
+QDate demoLineToday(const DemoFrame &d)
+{
+    return d.bootTime.date();
+}
+
+DemoBankLine &demoLineFind(DemoFrame &d, qint64 id)
+{
+    if (DemoBankLine *line = d.f2f.line(id))
+        return *line;
+    throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Qator topilmadi"), 404);
+}
+
+AccountRef demoLineAccount(const DemoFrame &d, qint64 accountId)
+{
+    const AccountRef fallback = accountId == 3 ? FakeData::bank3() : FakeData::bank4();
+    const auto it = d.ledger.banks.find(fallback.id);
+    return it != d.ledger.banks.end() ? it->second.ref : fallback;
+}
+
+bool demoIsSuspense(const MoneyRecord &record)
+{
+    const auto it = record.links.find("suspense");
+    return it != record.links.end() && it->is_boolean() && it->get<bool>();
+}
+
+qint64 demoDaysBetween(const QDate &from, const QDate &to)
+{
+    return from.daysTo(to);
+}
+
+Money demoCapacity(const DemoFrame &d, qint64 recordId)
+{
+    const MoneyRecord *record = d.record(recordId);
+    if (!record)
+        return Money();
+    Money linked;
+    for (const DemoBankLine &line : d.f2f.lines)
+        for (const DemoLineMatch &m : line.matches)
+            if (!m.unmatchedAt && m.paymentId == recordId)
+                linked += m.amount.abs();
+    return record->amount - linked;
+}
+
+std::vector<const MoneyRecord *> demoPaymentCandidates(const DemoFrame &d, const DemoBankLine &line)
+{
+    std::vector<const MoneyRecord *> out;
+    for (const MoneyRecord &r : d.ledger.records()) {
+        if (r.status != MoneyStatus::Posted || r.account.type != AccountType::Bank ||
+            r.account.id != line.accountId || r.direction != line.direction)
+            continue;
+        if (std::abs(demoDaysBetween(line.date, r.date.date())) > 5)
+            continue;
+        if (!demoCapacity(d, r.id).isPositive())
+            continue;
+        out.push_back(&r);
+    }
+    return out;
+}
+
+void demoCheckLineVersion(const DemoBankLine &line, std::optional<qint64> version)
+{
+    if (!version || *version == line.version)
+        return;
+    Json details = Json::object();
+    details["version"] = line.version;
+    throw ApiError(QStringLiteral("LINE_VERSION_CHANGED"),
+                   QStringLiteral("Qator boshqa foydalanuvchi tomonidan oʻzgartirilgan — yangilab qayta "
+                                  "urinib koʻring"),
+                   409, std::move(details));
+}
+
+DemoLineMatch demoNewLineMatch(DemoFrame &d, qint64 paymentId, const Money &amount, bool posted)
+{
+    DemoLineMatch m;
+    m.id = d.f2f.matchSeq++;
+    m.paymentId = paymentId;
+    m.amount = amount;
+    m.createdBy = d.me().name;
+    m.createdAt = demoLineNow(d);
+    m.posted = posted;
+    return m;
+}
+
+namespace {
+
+std::string lineIsoTime(const QDateTime &time)
+{
+    return utf8(time.toString(Qt::ISODate));
+}
+
+Json linePaymentJson(const DemoFrame &d, qint64 paymentId)
+{
+    const MoneyRecord *r = d.record(paymentId);
+    Json p = Json::object();
+    p["id"] = paymentId;
+    if (!r) {
+        p["number"] = utf8(QStringLiteral("#") + QString::number(paymentId));
+        for (const char *key : {"operation_type", "operation_label", "direction", "amount", "date", "counterparty"})
+            p[key] = Json();
+        return p;
+    }
+    const bool suspense = demoIsSuspense(*r);
+    p["number"] = utf8(r->number);
+    p["operation_type"] = suspense ? std::string("suspense") : utf8(code(r->operationType));
+    p["operation_label"] = suspense ? utf8(QStringLiteral("Aniqlanmagan (vaqtincha)")) : utf8(r->operationLabel);
+    p["direction"] = utf8(code(r->direction));
+    p["amount"] = r->amount.toJson();
+    p["date"] = utf8(Fmt::iso(r->date));
+    p["counterparty"] = r->counterparty ? Json(utf8(r->counterparty->name)) : Json();
+    return p;
+}
+
+Json lineMatchJson(const DemoFrame &d, const DemoLineMatch &m)
+{
+    Json j = Json::object();
+    j["id"] = m.id;
+    j["kind"] = m.posted ? "posted" : "link";
+    j["amount"] = m.amount.toJson();
+    j["payment"] = linePaymentJson(d, m.paymentId);
+    Json by = Json::object();
+    by["id"] = 0;
+    by["full_name"] = utf8(m.createdBy);
+    j["created_by"] = std::move(by);
+    j["created_at"] = lineIsoTime(m.createdAt);
+    j["unmatched_at"] = m.unmatchedAt ? Json(lineIsoTime(*m.unmatchedAt)) : Json();
+    j["unmatch_reason"] = m.unmatchReason ? Json(utf8(*m.unmatchReason)) : Json();
+    return j;
+}
+
+} // namespace
+
+Json demoLineJson(const DemoFrame &d, const DemoBankLine &line)
+{
+    const AccountRef account = demoLineAccount(d, line.accountId);
+    Json j = Json::object();
+    j["id"] = line.id;
+    Json acc = Json::object();
+    acc["id"] = account.id;
+    acc["ref"] = utf8(account.key());
+    acc["name"] = utf8(account.name);
+    acc["kind"] = "bank";
+    j["account"] = std::move(acc);
+    j["statement_id"] = line.importId;
+    j["import_id"] = line.importId;
+    j["row_no"] = line.rowNo;
+    j["date"] = utf8(Fmt::iso(line.date));
+    j["value_date"] = Json();
+    j["doc_number"] = utf8(line.docNumber);
+    j["external_id"] = line.externalId.isEmpty() ? Json() : Json(utf8(line.externalId));
+    j["counterparty"] = utf8(line.counterparty);
+    j["inn"] = utf8(line.inn);
+    j["counterparty_account"] = utf8(line.cpAccount);
+    j["direction"] = utf8(code(line.direction));
+    j["amount"] = line.amount.toJson();
+    j["matched_amount"] = line.matched().toJson();
+    j["unmatched_amount"] = line.unmatched().toJson();
+    j["currency"] = "UZS";
+    j["status"] = utf8(line.status());
+    j["purpose"] = utf8(line.purpose);
+    j["version"] = line.version;
+    j["age_days"] = demoDaysBetween(line.date, demoLineToday(d));
+    j["source"] = "bank_statement";
+    Json matches = Json::array();
+    for (const DemoLineMatch &m : line.matches)
+        matches.push_back(lineMatchJson(d, m));
+    j["matches"] = std::move(matches);
+    return j;
+}
+
+BankLine demoLineModel(const DemoFrame &d, const DemoBankLine &line)
+{
+    return BankLine::fromJson(demoLineJson(d, line));
+}
+
+namespace {
+
+bool lineKept(const DemoBankLine &line, const ListQuery &query, const std::optional<QString> &account,
+              const std::vector<QString> &statuses, const std::optional<QString> &direction,
+              const std::optional<QString> &importId)
+{
+    if (account && *account != u"bank" && *account != QStringLiteral("bank:") + QString::number(line.accountId))
+        return false;
+    if (!statuses.empty() && std::find(statuses.begin(), statuses.end(), line.status()) == statuses.end())
+        return false;
+    if (direction && *direction != code(line.direction))
+        return false;
+    if (importId && *importId != QString::number(line.importId))
+        return false;
+    if (query.from && line.date < *query.from)
+        return false;
+    if (query.to && line.date > *query.to)
+        return false;
+    return DemoFrame::match(query.search, {line.counterparty, line.purpose, line.docNumber, line.inn},
+                            {line.amount});
+}
+
+OrderedMap<Money> lineTotals(const std::vector<BankLine> &rows)
+{
+    Money in;
+    Money out;
+    Money unmatched;
+    for (const BankLine &l : rows) {
+        (l.direction == Direction::Inflow ? in : out) += l.amount;
+        unmatched += l.unmatched();
+    }
+    return OrderedMap<Money>{{QStringLiteral("in"), in},
+                             {QStringLiteral("out"), out},
+                             {QStringLiteral("unmatched"), unmatched}};
+}
+
+} // namespace
+
+QCoro::Task<Paged<BankLine>> DemoBankApi::bankLines(ListQuery query)
+{
+    DemoFrame &d = demo();
+    co_await demoLineEnter(d, QStringLiteral("bank.lines"));
+    demoF2fSeed(d);
+    const std::optional<QString> account = query.f(QStringLiteral("account"));
+    const std::vector<QString> statuses = DemoFrame::csv(query.f(QStringLiteral("status")));
+    const std::optional<QString> direction = query.f(QStringLiteral("direction"));
+    const std::optional<QString> importId = query.f(QStringLiteral("import_id"));
+    std::vector<BankLine> rows;
+    for (auto it = d.f2f.lines.rbegin(); it != d.f2f.lines.rend(); ++it)
+        if (lineKept(*it, query, account, statuses, direction, importId))
+            rows.push_back(demoLineModel(d, *it));
+    co_return d.paginate(rows, query, {}, &lineTotals);
+}
+
+QCoro::Task<BankLine> DemoBankApi::bankLine(qint64 id)
+{
+    DemoFrame &d = demo();
+    co_await demoLineEnter(d, QStringLiteral("bank.line:") + QString::number(id));
+    demoF2fSeed(d);
+    co_return demoLineModel(d, demoLineFind(d, id));
+}
 
 } // namespace orv

@@ -8,19 +8,6 @@
 
 namespace orv {
 
-QCoro::Task<BankReconciliation> DemoCloseApi::bankReconciliation(AccountRef account, QDate from, QDate to)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<void> DemoCloseApi::approveBankReconciliation(AccountRef account, QString comment, QDate from,
-                                                          QString idempotencyKey, QDate to)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
 QCoro::Task<DashHandovers> DemoCloseApi::dashboardHandovers()
 {
     co_await demo().wait();

@@ -1,0 +1,171 @@
+#include "api/demo/demo_bank_api.h"
+#include "api/demo/demo_bank_lines.h"
+#include "api/demo/demo_f2f.h"
+#include "api/demo/demo_frame.h"
+#include "api/models/bank_lines.h"
+#include "api/models/expenses.h"
+#include "api/models/money_record.h"
+#include "api/text_rules.h"
+#include "money/format.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace orv {
+
+namespace {
+
+// Scores are kept in thousandths while they are summed, compared and sorted, so 0.35 + 0.1 ties
+// with 0.45 exactly as the rules add them; the real number is made only for the answer.
+using SuggestPoints = qint64;
+constexpr SuggestPoints kSuggestFull = 1000;
+
+struct ScoredSuggestion
+{
+    MatchSuggestion suggestion;
+    SuggestPoints points = 0;
+};
+
+ScoredSuggestion suggestionOf(QString kind, QString type, qint64 id, QString label, const Money &amount,
+                              SuggestPoints points, QStringList why, Json target = Json::object())
+{
+    ScoredSuggestion s;
+    s.points = std::clamp<SuggestPoints>(points, 0, kSuggestFull);
+    s.suggestion.kind = std::move(kind);
+    s.suggestion.type = std::move(type);
+    s.suggestion.id = id;
+    s.suggestion.label = std::move(label);
+    s.suggestion.amount = amount;
+    s.suggestion.score = double(s.points) / double(kSuggestFull);
+    s.suggestion.why = std::move(why);
+    s.suggestion.target = std::move(target);
+    return s;
+}
+
+// The first word of a counterparty text, lower-cased; empty when the text starts with a space, and an
+// empty word matches nothing.
+QString suggestFirstWord(const QString &counterparty)
+{
+    return counterparty.toLower().split(u' ').value(0);
+}
+
+std::vector<ScoredSuggestion> paymentSuggestions(const DemoFrame &d, const DemoBankLine &line, const Money &unmatched)
+{
+    std::vector<ScoredSuggestion> out;
+    const QString word = suggestFirstWord(line.counterparty);
+    for (const MoneyRecord *r : demoPaymentCandidates(d, line)) {
+        const Money capacity = demoCapacity(d, r->id);
+        SuggestPoints points = 0;
+        QStringList why;
+        if (!line.docNumber.isEmpty() && (r->comment.contains(line.docNumber) || r->number.contains(line.docNumber))) {
+            why << QStringLiteral("Hujjat raqami mos (") + line.docNumber + u')';
+            points = 500;
+        }
+        if (unmatched == capacity) {
+            why << QStringLiteral("Aniq summa: ") + Fmt::som(capacity);
+            points += 350;
+        }
+        const qint64 days = std::abs(demoDaysBetween(line.date, r->date.date()));
+        why << (days == 0 ? QStringLiteral("Sana bir xil") : QStringLiteral("Sana farqi: %1 kun").arg(days));
+        points += days == 0 ? 100 : 30;
+        const QString name = r->counterparty ? r->counterparty->name : QString();
+        if (!name.isEmpty() && !line.counterparty.isEmpty() && !word.isEmpty() && name.toLower().contains(word)) {
+            why << QStringLiteral("Kontragent mos: ") + name;
+            points += 100;
+        }
+        if (points < 300)
+            continue;
+        const QString label = r->number + QStringLiteral(" · ") + (name.isEmpty() ? r->operationLabel : name);
+        out.push_back(suggestionOf(QStringLiteral("match"), QStringLiteral("payment"), r->id, label,
+                                   std::min(capacity, unmatched), points, why));
+    }
+    return out;
+}
+
+std::vector<ScoredSuggestion> customerSuggestions(const DemoFrame &d, const DemoBankLine &line, const Money &unmatched)
+{
+    const QString word = suggestFirstWord(line.counterparty);
+    if (word.isEmpty())
+        return {};
+    const auto customer = std::find_if(d.ledger.customers.begin(), d.ledger.customers.end(),
+                                       [&word](const Counterparty &c) { return c.name.toLower().contains(word); });
+    if (customer == d.ledger.customers.end())
+        return {};
+    std::vector<ScoredSuggestion> out;
+    const QString byName = QStringLiteral("Kontragent nomi mos: ") + customer->name;
+    for (const FakeOrder &o : d.ledger.orders) {
+        if (out.size() == 3)
+            break;
+        if (o.custId != customer->id || !o.open().isPositive())
+            continue;
+        const QString label = o.number + QStringLiteral(" · ") + customer->name;
+        Json target = Json::object();
+        target["type"] = "order";
+        target["id"] = o.id;
+        target["label"] = utf8(label);
+        target["number"] = utf8(o.number);
+        target["customer_id"] = customer->id;
+        target["customer_name"] = utf8(customer->name);
+        out.push_back(suggestionOf(QStringLiteral("post"), QStringLiteral("order"), o.id, label,
+                                   std::min(o.open(), unmatched), 450,
+                                   {byName, QStringLiteral("Ochiq qarz: ") + Fmt::som(o.open())}, std::move(target)));
+    }
+    if (out.empty())
+        out.push_back(suggestionOf(QStringLiteral("post"), QStringLiteral("customer"), customer->id, customer->name,
+                                   unmatched, 400, {byName, QStringLiteral("Ochiq qarz yoʻq — avans")}));
+    return out;
+}
+
+std::vector<MatchSuggestion> suggestionsFor(const DemoFrame &d, const DemoBankLine &line)
+{
+    const Money unmatched = line.unmatched();
+    const bool inflow = line.direction == Direction::Inflow;
+    std::vector<ScoredSuggestion> all = paymentSuggestions(d, line, unmatched);
+
+    if (!inflow && line.purpose.toLower().contains(QStringLiteral("komissiya")))
+        if (const Category *fee = d.ledger.cat(QStringLiteral("Bank xizmati")))
+            all.push_back(suggestionOf(QStringLiteral("post"), QStringLiteral("expense_category"), fee->id,
+                                       QStringLiteral("Bank xizmati (komissiya)"), unmatched, 600,
+                                       {QStringLiteral("Maqsadda «komissiya» soʻzi")}));
+
+    if (inflow && !line.counterparty.isEmpty())
+        for (ScoredSuggestion &s : customerSuggestions(d, line, unmatched))
+            all.push_back(std::move(s));
+
+    if (inflow) {
+        const std::vector<MatchSuggestion> contracts =
+            demoContractSuggestions(d, line.purpose, line.date, unmatched, line.inn);
+        std::erase_if(all, [&contracts](const ScoredSuggestion &s) {
+            return s.suggestion.type == u"order" &&
+                   std::any_of(contracts.begin(), contracts.end(),
+                               [&s](const MatchSuggestion &c) { return c.id == s.suggestion.id; });
+        });
+        for (const MatchSuggestion &c : contracts) {
+            ScoredSuggestion s;
+            s.suggestion = c;
+            const double scaled = std::isfinite(c.score) ? c.score * double(kSuggestFull) : 0.0;
+            s.points = SuggestPoints(std::llround(std::clamp(scaled, 0.0, double(kSuggestFull))));
+            all.push_back(std::move(s));
+        }
+    }
+
+    std::stable_sort(all.begin(), all.end(),
+                     [](const ScoredSuggestion &a, const ScoredSuggestion &b) { return a.points > b.points; });
+    std::vector<MatchSuggestion> out;
+    out.reserve(all.size());
+    for (ScoredSuggestion &s : all)
+        out.push_back(std::move(s.suggestion));
+    return out;
+}
+
+} // namespace
+
+QCoro::Task<std::vector<MatchSuggestion>> DemoBankApi::bankLineSuggestions(qint64 id)
+{
+    DemoFrame &d = demo();
+    co_await demoLineEnter(d, QStringLiteral("bank.suggest:") + QString::number(id));
+    co_return suggestionsFor(d, demoLineFind(d, id));
+}
+
+} // namespace orv
