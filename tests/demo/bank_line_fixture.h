@@ -1,0 +1,89 @@
+#pragma once
+
+#include "api/demo/demo_f2f.h"
+#include "api/json_rules.h"
+#include "api/models/bank_lines.h"
+#include "demo_fixture.h"
+
+#include <QUuid>
+
+namespace orv::test {
+
+// One committed statement line as a test wants it; what is not named takes a plain default.
+struct LineSpec
+{
+    qint64 account = 3;
+    Direction direction = Direction::Inflow;
+    Money amount = Money::som(100);
+    QDate date{2026, 3, 10};
+    QString counterparty{};
+    QString purpose = QStringLiteral("Toʻlov");
+    QString docNumber{};
+    QString externalId{};
+    QString inn{};
+    qint64 importId = 41;
+};
+
+// A demo server whose bank lines are only those a test adds (the seeded statements stay out), with
+// the accountant signed in.
+class BankLineTest : public DemoTest
+{
+protected:
+    void SetUp() override
+    {
+        signIn(QStringLiteral("zevardor"));
+        frame().f2f.seeded = true;
+    }
+
+    FakeData &books() { return frame().ledger; }
+
+    qint64 addLine(const LineSpec &spec)
+    {
+        DemoF2f &f = frame().f2f;
+        DemoBankLine line;
+        line.id = ++f.lineSeq;
+        line.accountId = spec.account;
+        line.date = spec.date;
+        line.direction = spec.direction;
+        line.amount = spec.amount;
+        line.importId = spec.importId;
+        line.rowNo = int(f.lines.size()) + 1;
+        line.docNumber = spec.docNumber;
+        line.externalId = spec.externalId;
+        line.counterparty = spec.counterparty;
+        line.inn = spec.inn;
+        line.purpose = spec.purpose;
+        line.dedupeKey = QStringLiteral("test:") + QString::number(line.id);
+        f.lines.push_back(line);
+        return line.id;
+    }
+
+    DemoBankLine &line(qint64 id) { return *frame().f2f.line(id); }
+
+    // A posted money record of the books; its direction follows the type.
+    MoneyRecord addRecord(const AccountRef &account, const Money &amount, const QDate &date,
+                          OperationType type = OperationType::OtherIn, const QString &counterparty = {},
+                          const QString &comment = QStringLiteral("test"))
+    {
+        PostingExtras extras;
+        if (!counterparty.isEmpty())
+            extras.counterparty = CounterpartyRef{CounterpartyType::Other, std::nullopt, counterparty, std::nullopt};
+        return books().addRecord(account, amount, comment, date, type, std::move(extras));
+    }
+
+    void addImport(qint64 id, const QString &status, qint64 account = 3, std::map<QString, QString> meta = {})
+    {
+        DemoImport import;
+        import.id = id;
+        import.accountId = account;
+        import.status = status;
+        import.meta = std::move(meta);
+        frame().f2f.imports.push_back(std::move(import));
+    }
+
+    static QString key() { return QUuid::createUuid().toString(); }
+    static Money som(qint64 n) { return Money::som(n); }
+    static Money tiyin(qint64 n) { return Money::fromMinor(n); }
+};
+
+} // namespace orv::test
