@@ -223,6 +223,16 @@ TEST_F(DemoBankPost, RefusedPostingsLeaveBooksOrdersAndLineAsTheyWere)
                   d.allocations = {Allocation{small, {}, Money::som(60)}, Allocation{small, {}, Money::som(60)}};
               }),
          "ALLOCATION_EXCEEDS_OPEN", 409},
+        {"another customer's order", in,
+         with("customer_in",
+              [this, small](BankPostDraft &d) {
+                  d.customerId = books().customers.back().id;
+                  d.allocations = {Allocation{small, {}, Money::som(10)}};
+              }),
+         "ALLOCATION_FOREIGN_ORDER", 422},
+        {"shares of a supplier payment", out,
+         with("supplier_out", [small](BankPostDraft &d) { d.allocations = {Allocation{small, {}, Money::som(10)}}; }),
+         "ALLOCATION_FOREIGN_ORDER", 422},
         {"shares above the payment", in,
          with("customer_in", [big](BankPostDraft &d) { d.allocations = {Allocation{big, {}, Money::som(150)}}; }),
          "ALLOCATION_EXCEEDS_PAYMENT", 409},

@@ -107,6 +107,10 @@ BankPostPlan bankPostPlan(const DemoFrame &d, const DemoBankLine &line, const Ba
         if (order == books.orders.end())
             throw bankPostUnknown(QStringLiteral("allocations.") + QString::number(i) + QStringLiteral(".order_id"),
                                   QStringLiteral("Buyurtma topilmadi"));
+        // Only a customer's own money settles that customer's orders; anything else would lower a debt
+        // nobody paid.
+        if (plan.type != OperationType::CustomerIn || !draft.customerId || order->custId != *draft.customerId)
+            throw ApiError(QStringLiteral("ALLOCATION_FOREIGN_ORDER"), QString(), 422);
         // A share of nothing or less would take money off the order it names.
         if (!a.amount.isPositive())
             throw ApiError(

@@ -21,16 +21,16 @@ namespace {
 using SuggestPoints = qint64;
 constexpr SuggestPoints kSuggestFull = 1000;
 
-struct ScoredSuggestion
+struct LineScoredSuggestion
 {
     MatchSuggestion suggestion;
     SuggestPoints points = 0;
 };
 
-ScoredSuggestion suggestionOf(QString kind, QString type, qint64 id, QString label, const Money &amount,
+LineScoredSuggestion lineSuggestionOf(QString kind, QString type, qint64 id, QString label, const Money &amount,
                               SuggestPoints points, QStringList why, Json target = Json::object())
 {
-    ScoredSuggestion s;
+    LineScoredSuggestion s;
     s.points = std::clamp<SuggestPoints>(points, 0, kSuggestFull);
     s.suggestion.kind = std::move(kind);
     s.suggestion.type = std::move(type);
@@ -50,9 +50,9 @@ QString suggestFirstWord(const QString &counterparty)
     return counterparty.toLower().split(u' ').value(0);
 }
 
-std::vector<ScoredSuggestion> paymentSuggestions(const DemoFrame &d, const DemoBankLine &line, const Money &unmatched)
+std::vector<LineScoredSuggestion> linePaymentSuggestions(const DemoFrame &d, const DemoBankLine &line, const Money &unmatched)
 {
-    std::vector<ScoredSuggestion> out;
+    std::vector<LineScoredSuggestion> out;
     const QString word = suggestFirstWord(line.counterparty);
     for (const MoneyRecord *r : demoPaymentCandidates(d, line)) {
         const Money capacity = demoCapacity(d, r->id);
@@ -77,13 +77,13 @@ std::vector<ScoredSuggestion> paymentSuggestions(const DemoFrame &d, const DemoB
         if (points < 300)
             continue;
         const QString label = r->number + QStringLiteral(" · ") + (name.isEmpty() ? r->operationLabel : name);
-        out.push_back(suggestionOf(QStringLiteral("match"), QStringLiteral("payment"), r->id, label,
+        out.push_back(lineSuggestionOf(QStringLiteral("match"), QStringLiteral("payment"), r->id, label,
                                    std::min(capacity, unmatched), points, why));
     }
     return out;
 }
 
-std::vector<ScoredSuggestion> customerSuggestions(const DemoFrame &d, const DemoBankLine &line, const Money &unmatched)
+std::vector<LineScoredSuggestion> lineCustomerSuggestions(const DemoFrame &d, const DemoBankLine &line, const Money &unmatched)
 {
     const QString word = suggestFirstWord(line.counterparty);
     if (word.isEmpty())
@@ -92,7 +92,7 @@ std::vector<ScoredSuggestion> customerSuggestions(const DemoFrame &d, const Demo
                                        [&word](const Counterparty &c) { return c.name.toLower().contains(word); });
     if (customer == d.ledger.customers.end())
         return {};
-    std::vector<ScoredSuggestion> out;
+    std::vector<LineScoredSuggestion> out;
     const QString byName = QStringLiteral("Kontragent nomi mos: ") + customer->name;
     for (const FakeOrder &o : d.ledger.orders) {
         if (out.size() == 3)
@@ -107,42 +107,42 @@ std::vector<ScoredSuggestion> customerSuggestions(const DemoFrame &d, const Demo
         target["number"] = utf8(o.number);
         target["customer_id"] = customer->id;
         target["customer_name"] = utf8(customer->name);
-        out.push_back(suggestionOf(QStringLiteral("post"), QStringLiteral("order"), o.id, label,
+        out.push_back(lineSuggestionOf(QStringLiteral("post"), QStringLiteral("order"), o.id, label,
                                    std::min(o.open(), unmatched), 450,
                                    {byName, QStringLiteral("Ochiq qarz: ") + Fmt::som(o.open())}, std::move(target)));
     }
     if (out.empty())
-        out.push_back(suggestionOf(QStringLiteral("post"), QStringLiteral("customer"), customer->id, customer->name,
+        out.push_back(lineSuggestionOf(QStringLiteral("post"), QStringLiteral("customer"), customer->id, customer->name,
                                    unmatched, 400, {byName, QStringLiteral("Ochiq qarz yoʻq — avans")}));
     return out;
 }
 
-std::vector<MatchSuggestion> suggestionsFor(const DemoFrame &d, const DemoBankLine &line)
+std::vector<MatchSuggestion> lineSuggestionsFor(const DemoFrame &d, const DemoBankLine &line)
 {
     const Money unmatched = line.unmatched();
     const bool inflow = line.direction == Direction::Inflow;
-    std::vector<ScoredSuggestion> all = paymentSuggestions(d, line, unmatched);
+    std::vector<LineScoredSuggestion> all = linePaymentSuggestions(d, line, unmatched);
 
     if (!inflow && line.purpose.toLower().contains(QStringLiteral("komissiya")))
         if (const Category *fee = d.ledger.cat(QStringLiteral("Bank xizmati")))
-            all.push_back(suggestionOf(QStringLiteral("post"), QStringLiteral("expense_category"), fee->id,
+            all.push_back(lineSuggestionOf(QStringLiteral("post"), QStringLiteral("expense_category"), fee->id,
                                        QStringLiteral("Bank xizmati (komissiya)"), unmatched, 600,
                                        {QStringLiteral("Maqsadda «komissiya» soʻzi")}));
 
     if (inflow && !line.counterparty.isEmpty())
-        for (ScoredSuggestion &s : customerSuggestions(d, line, unmatched))
+        for (LineScoredSuggestion &s : lineCustomerSuggestions(d, line, unmatched))
             all.push_back(std::move(s));
 
     if (inflow) {
         const std::vector<MatchSuggestion> contracts =
             demoContractSuggestions(d, line.purpose, line.date, unmatched, line.inn);
-        std::erase_if(all, [&contracts](const ScoredSuggestion &s) {
+        std::erase_if(all, [&contracts](const LineScoredSuggestion &s) {
             return s.suggestion.type == u"order" &&
                    std::any_of(contracts.begin(), contracts.end(),
                                [&s](const MatchSuggestion &c) { return c.id == s.suggestion.id; });
         });
         for (const MatchSuggestion &c : contracts) {
-            ScoredSuggestion s;
+            LineScoredSuggestion s;
             s.suggestion = c;
             const double scaled = std::isfinite(c.score) ? c.score * double(kSuggestFull) : 0.0;
             s.points = SuggestPoints(std::llround(std::clamp(scaled, 0.0, double(kSuggestFull))));
@@ -151,10 +151,10 @@ std::vector<MatchSuggestion> suggestionsFor(const DemoFrame &d, const DemoBankLi
     }
 
     std::stable_sort(all.begin(), all.end(),
-                     [](const ScoredSuggestion &a, const ScoredSuggestion &b) { return a.points > b.points; });
+                     [](const LineScoredSuggestion &a, const LineScoredSuggestion &b) { return a.points > b.points; });
     std::vector<MatchSuggestion> out;
     out.reserve(all.size());
-    for (ScoredSuggestion &s : all)
+    for (LineScoredSuggestion &s : all)
         out.push_back(std::move(s.suggestion));
     return out;
 }
@@ -165,7 +165,7 @@ QCoro::Task<std::vector<MatchSuggestion>> DemoBankApi::bankLineSuggestions(qint6
 {
     DemoFrame &d = demo();
     co_await demoLineEnter(d, QStringLiteral("bank.suggest:") + QString::number(id));
-    co_return suggestionsFor(d, demoLineFind(d, id));
+    co_return lineSuggestionsFor(d, demoLineFind(d, id));
 }
 
 } // namespace orv
