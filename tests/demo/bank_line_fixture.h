@@ -67,7 +67,8 @@ protected:
     {
         PostingExtras extras;
         if (!counterparty.isEmpty())
-            extras.counterparty = CounterpartyRef{CounterpartyType::Other, std::nullopt, counterparty, std::nullopt};
+            extras.counterparty =
+                CounterpartyRef{CounterpartyType::Other, std::nullopt, counterparty, std::nullopt};
         return books().addRecord(account, amount, comment, date, type, std::move(extras));
     }
 

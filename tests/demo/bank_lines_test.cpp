@@ -39,7 +39,8 @@ protected:
 TEST_F(DemoBankLines, FiltersKeepTheNewestFirstAndTotalTheWholeList)
 {
     const qint64 a = addLine({.account = 3, .direction = Direction::Inflow, .amount = som(100)});
-    const qint64 b = addLine({.account = 4, .direction = Direction::Outflow, .amount = som(40), .importId = 42});
+    const qint64 b =
+        addLine({.account = 4, .direction = Direction::Outflow, .amount = som(40), .importId = 42});
     const qint64 c = addLine({.account = 3, .direction = Direction::Inflow, .amount = som(70)});
     const MoneyRecord r = addRecord(FakeData::bank3(), som(30), {2026, 3, 10});
     match(c, {{r.id, som(30)}});
@@ -54,7 +55,9 @@ TEST_F(DemoBankLines, FiltersKeepTheNewestFirstAndTotalTheWholeList)
         {"both bank accounts", filtered({{QStringLiteral("account"), QStringLiteral("bank")}}), {c, b, a}},
         {"one bank account", filtered({{QStringLiteral("account"), QStringLiteral("bank:4")}}), {b}},
         {"a cashbox", filtered({{QStringLiteral("account"), QStringLiteral("cashbox:1")}}), {}},
-        {"two states", filtered({{QStringLiteral("status"), QStringLiteral("partial,unmatched")}}), {c, b, a}},
+        {"two states",
+         filtered({{QStringLiteral("status"), QStringLiteral("partial,unmatched")}}),
+         {c, b, a}},
         {"one state", filtered({{QStringLiteral("status"), QStringLiteral("partial")}}), {c}},
         {"direction", filtered({{QStringLiteral("direction"), QStringLiteral("out")}}), {b}},
         {"import", filtered({{QStringLiteral("import_id"), QStringLiteral("42")}}), {b}},
@@ -178,7 +181,8 @@ TEST_F(DemoBankLines, FullyMatchedLineTakesNoMoreLinks)
     const qint64 id = addLine({.amount = som(100)});
     const MoneyRecord r = addRecord(FakeData::bank3(), som(300), {2026, 3, 10});
     match(id, {{r.id, som(100)}});
-    EXPECT_EQ(refusal(api.matchBankLine(id, {{r.id, som(1)}}, key())).code, QStringLiteral("LINE_ALREADY_MATCHED"));
+    EXPECT_EQ(refusal(api.matchBankLine(id, {{r.id, som(1)}}, key())).code,
+              QStringLiteral("LINE_ALREADY_MATCHED"));
 }
 
 TEST_F(DemoBankLines, RepeatedKeyAnswersTheFirstMatchAgain)
@@ -187,7 +191,8 @@ TEST_F(DemoBankLines, RepeatedKeyAnswersTheFirstMatchAgain)
     const MoneyRecord r = addRecord(FakeData::bank3(), som(100), {2026, 3, 10});
     const QString k = key();
     // A refused attempt stores nothing: the same key then succeeds.
-    EXPECT_EQ(refusal(api.matchBankLine(id, {{r.id, som(200)}}, k)).code, QStringLiteral("MATCH_EXCEEDS_PAYMENT"));
+    EXPECT_EQ(refusal(api.matchBankLine(id, {{r.id, som(200)}}, k)).code,
+              QStringLiteral("MATCH_EXCEEDS_PAYMENT"));
     const BankLine first = awaitTask(api.matchBankLine(id, {{r.id, som(40)}}, k));
     const BankLine again = awaitTask(api.matchBankLine(id, {{r.id, som(40)}}, k));
     EXPECT_EQ(again.version, first.version);
@@ -204,7 +209,8 @@ TEST_F(DemoBankLines, UnmatchClosesEveryLinkWithTheTrimmedReason)
 
     const ApiError shortReason = refusal(api.unmatchBankLine(id, key(), QStringLiteral("ab "), std::nullopt));
     EXPECT_EQ(shortReason.code, QStringLiteral("REASON_REQUIRED"));
-    EXPECT_EQ(fieldErrors(shortReason, QStringLiteral("reason")), QStringList{QStringLiteral("Kamida 3 belgi")});
+    EXPECT_EQ(fieldErrors(shortReason, QStringLiteral("reason")),
+              QStringList{QStringLiteral("Kamida 3 belgi")});
     EXPECT_EQ(refusal(api.unmatchBankLine(id, key(), QStringLiteral("boshqa"), 1)).code,
               QStringLiteral("LINE_VERSION_CHANGED"));
 

@@ -46,7 +46,8 @@ protected:
             d.customerId = customerId();
         if (d.operationType == u"supplier_out" || d.operationType == u"supplier_refund_in")
             d.supplierId = supplierId();
-        if (d.operationType == u"expense_out" || d.operationType == u"other_in" || d.operationType == u"other_out")
+        if (d.operationType == u"expense_out" || d.operationType == u"other_in" ||
+            d.operationType == u"other_out")
             d.expenseCategoryId = catId(QStringLiteral("Elektr"));
         return d;
     }
@@ -74,14 +75,46 @@ TEST_F(DemoBankPost, SplitsTheBankFeeOffThePayment)
         BankLineStatus status;
         Money left;
     } cases[] = {
-        {"outflow, fee on top", Direction::Outflow, som(1000000), "supplier_out", som(5000), std::nullopt,
-         som(995000), {som(995000), som(5000)}, BankLineStatus::Matched, Money()},
-        {"inflow, fee kept by the bank", Direction::Inflow, som(100), "customer_in", som(5), std::nullopt, som(105),
-         {som(105), -som(5)}, BankLineStatus::Matched, Money()},
-        {"inflow, gross and fee", Direction::Inflow, som(100), "customer_in", som(5), som(60), som(60),
-         {som(60), -som(5)}, BankLineStatus::Partial, som(45)},
-        {"part of the line", Direction::Inflow, som(100), "other_in", std::nullopt, som(50), som(50), {som(50)},
-         BankLineStatus::Partial, som(50)},
+        {"outflow, fee on top",
+         Direction::Outflow,
+         som(1000000),
+         "supplier_out",
+         som(5000),
+         std::nullopt,
+         som(995000),
+         {som(995000), som(5000)},
+         BankLineStatus::Matched,
+         Money()},
+        {"inflow, fee kept by the bank",
+         Direction::Inflow,
+         som(100),
+         "customer_in",
+         som(5),
+         std::nullopt,
+         som(105),
+         {som(105), -som(5)},
+         BankLineStatus::Matched,
+         Money()},
+        {"inflow, gross and fee",
+         Direction::Inflow,
+         som(100),
+         "customer_in",
+         som(5),
+         som(60),
+         som(60),
+         {som(60), -som(5)},
+         BankLineStatus::Partial,
+         som(45)},
+        {"part of the line",
+         Direction::Inflow,
+         som(100),
+         "other_in",
+         std::nullopt,
+         som(50),
+         som(50),
+         {som(50)},
+         BankLineStatus::Partial,
+         som(50)},
     };
     for (const auto &tc : cases) {
         const qint64 id = addLine({.direction = tc.direction,
@@ -133,17 +166,20 @@ TEST_F(DemoBankPost, SplitsTheBankFeeOffThePayment)
 
 TEST_F(DemoBankPost, CounterpartyComesFromTheRequestThenTheOwnerThenTheStatement)
 {
-    const qint64 supplierLine = addLine({.direction = Direction::Outflow, .counterparty = QStringLiteral("Delta")});
+    const qint64 supplierLine =
+        addLine({.direction = Direction::Outflow, .counterparty = QStringLiteral("Delta")});
     BankPostDraft both = draft("supplier_out");
     both.customerId = customerId();
     const BankLine a = post(supplierLine, both);
     EXPECT_EQ(record(a.matches[0].paymentId)->counterparty->id, supplierId());
 
-    const qint64 ownerLine = addLine({.direction = Direction::Outflow, .counterparty = QStringLiteral("Delta")});
+    const qint64 ownerLine =
+        addLine({.direction = Direction::Outflow, .counterparty = QStringLiteral("Delta")});
     const BankLine b = post(ownerLine, draft("owner_out"));
     EXPECT_EQ(record(b.matches[0].paymentId)->counterparty->type, CounterpartyType::Owner);
 
-    const qint64 plainLine = addLine({.direction = Direction::Outflow, .counterparty = QStringLiteral("Delta")});
+    const qint64 plainLine =
+        addLine({.direction = Direction::Outflow, .counterparty = QStringLiteral("Delta")});
     BankPostDraft plain = draft("expense_out");
     plain.comment = QStringLiteral("Svet");
     const BankLine c = post(plainLine, plain);
@@ -180,47 +216,67 @@ TEST_F(DemoBankPost, RefusedPostingsLeaveBooksOrdersAndLineAsTheyWere)
         const char *code;
         int status;
     } cases[] = {
-        {"stale version", in, with("other_in", [](BankPostDraft &d) { d.version = 7; }), "LINE_VERSION_CHANGED", 409},
+        {"stale version", in, with("other_in", [](BankPostDraft &d) { d.version = 7; }),
+         "LINE_VERSION_CHANGED", 409},
         {"customer money on an outflow", out, with("customer_in", none), "OPERATION_TYPE_NOT_ALLOWED", 422},
         {"a type no posting takes", out, with("salary_out", none), "OPERATION_TYPE_NOT_ALLOWED", 422},
         {"a locked month", locked, with("other_in", none), "PERIOD_LOCKED", 409},
         {"net above the line", in,
-         with("customer_in", [](BankPostDraft &d) { d.grossAmount = Money::som(120);
-                                 d.feeAmount = Money::som(5); }),
+         with("customer_in",
+              [](BankPostDraft &d) {
+                  d.grossAmount = Money::som(120);
+                  d.feeAmount = Money::som(5);
+              }),
          "FEE_MISMATCH", 422},
         {"fee as large as the payment", in,
-         with("customer_in", [](BankPostDraft &d) { d.grossAmount = Money::som(5);
-                                 d.feeAmount = Money::som(5); }),
+         with("customer_in",
+              [](BankPostDraft &d) {
+                  d.grossAmount = Money::som(5);
+                  d.feeAmount = Money::som(5);
+              }),
          "FEE_MISMATCH", 422},
         {"fee above the payment", in,
-         with("customer_in", [](BankPostDraft &d) { d.grossAmount = Money::som(5);
-                                 d.feeAmount = Money::som(10); }),
+         with("customer_in",
+              [](BankPostDraft &d) {
+                  d.grossAmount = Money::som(5);
+                  d.feeAmount = Money::som(10);
+              }),
          "FEE_MISMATCH", 422},
-        {"negative fee", in, with("other_in", [](BankPostDraft &d) { d.feeAmount = -Money::som(1); }), "FEE_MISMATCH",
-         422},
-        {"fee eats the outflow", out, with("other_out", [](BankPostDraft &d) { d.feeAmount = Money::som(100); }),
+        {"negative fee", in, with("other_in", [](BankPostDraft &d) { d.feeAmount = -Money::som(1); }),
          "FEE_MISMATCH", 422},
-        {"no customer", in, with("customer_in", [](BankPostDraft &d) { d.customerId.reset(); }), "CUSTOMER_REQUIRED",
-         422},
+        {"fee eats the outflow", out,
+         with("other_out", [](BankPostDraft &d) { d.feeAmount = Money::som(100); }), "FEE_MISMATCH", 422},
+        {"no customer", in, with("customer_in", [](BankPostDraft &d) { d.customerId.reset(); }),
+         "CUSTOMER_REQUIRED", 422},
         {"no supplier", in, with("supplier_refund_in", [](BankPostDraft &d) { d.supplierId.reset(); }),
          "SUPPLIER_REQUIRED", 422},
         {"no category", in, with("other_in", [](BankPostDraft &d) { d.expenseCategoryId.reset(); }),
          "CATEGORY_REQUIRED", 422},
-        {"unknown customer", in, with("customer_in", [](BankPostDraft &d) { d.customerId = 999999; }), "NOT_FOUND",
-         404},
+        {"unknown customer", in, with("customer_in", [](BankPostDraft &d) { d.customerId = 999999; }),
+         "NOT_FOUND", 404},
         {"unknown order", in,
-         with("customer_in", [](BankPostDraft &d) { d.allocations = {Allocation{999999, {}, Money::som(10)}}; }),
+         with("customer_in",
+              [](BankPostDraft &d) {
+                  d.allocations = {Allocation{999999, {}, Money::som(10)}};
+              }),
          "NOT_FOUND", 404},
         {"a zero allocation", in,
-         with("customer_in", [small](BankPostDraft &d) { d.allocations = {Allocation{small, {}, Money()}}; }),
+         with("customer_in",
+              [small](BankPostDraft &d) {
+                  d.allocations = {Allocation{small, {}, Money()}};
+              }),
          "INVALID_AMOUNT", 422},
         {"a negative allocation", in,
-         with("customer_in", [small](BankPostDraft &d) { d.allocations = {Allocation{small, {}, -Money::som(10)}}; }),
+         with("customer_in",
+              [small](BankPostDraft &d) {
+                  d.allocations = {Allocation{small, {}, -Money::som(10)}};
+              }),
          "INVALID_AMOUNT", 422},
         {"two shares above the order's open amount", in,
          with("customer_in",
               [small](BankPostDraft &d) {
-                  d.allocations = {Allocation{small, {}, Money::som(60)}, Allocation{small, {}, Money::som(60)}};
+                  d.allocations = {Allocation{small, {}, Money::som(60)},
+                                   Allocation{small, {}, Money::som(60)}};
               }),
          "ALLOCATION_EXCEEDS_OPEN", 409},
         {"another customer's order", in,
@@ -231,10 +287,16 @@ TEST_F(DemoBankPost, RefusedPostingsLeaveBooksOrdersAndLineAsTheyWere)
               }),
          "ALLOCATION_FOREIGN_ORDER", 422},
         {"shares of a supplier payment", out,
-         with("supplier_out", [small](BankPostDraft &d) { d.allocations = {Allocation{small, {}, Money::som(10)}}; }),
+         with("supplier_out",
+              [small](BankPostDraft &d) {
+                  d.allocations = {Allocation{small, {}, Money::som(10)}};
+              }),
          "ALLOCATION_FOREIGN_ORDER", 422},
         {"shares above the payment", in,
-         with("customer_in", [big](BankPostDraft &d) { d.allocations = {Allocation{big, {}, Money::som(150)}}; }),
+         with("customer_in",
+              [big](BankPostDraft &d) {
+                  d.allocations = {Allocation{big, {}, Money::som(150)}};
+              }),
          "ALLOCATION_EXCEEDS_PAYMENT", 409},
     };
     for (const auto &tc : cases) {
@@ -251,7 +313,8 @@ TEST_F(DemoBankPost, RefusedPostingsLeaveBooksOrdersAndLineAsTheyWere)
     }
 
     const ApiError net = refusal(api.postBankLine(addLine(in), cases[4].draft, key()));
-    EXPECT_EQ(fieldErrors(net, QStringLiteral("gross_amount")), QStringList{QStringLiteral("Qator qoldigʻiga mos emas")});
+    EXPECT_EQ(fieldErrors(net, QStringLiteral("gross_amount")),
+              QStringList{QStringLiteral("Qator qoldigʻiga mos emas")});
     EXPECT_EQ(refusal(api.postBankLine(99999, draft("other_in"), key())).code, QStringLiteral("NOT_FOUND"));
 }
 
@@ -300,8 +363,8 @@ TEST_F(DemoBankPost, UnmatchingAPostedLineNamesTheRecordsToReverseAndFreesThem)
 
 TEST_F(DemoBankPost, SuspenseIsReclassifiedByAStornoAndANewRecordOfToday)
 {
-    const qint64 id =
-        addLine({.amount = som(100), .counterparty = QStringLiteral("Beta"), .purpose = QStringLiteral("Nomaʼlum")});
+    const qint64 id = addLine(
+        {.amount = som(100), .counterparty = QStringLiteral("Beta"), .purpose = QStringLiteral("Nomaʼlum")});
     const BankLine posted = post(id, draft("suspense"));
     const qint64 suspenseId = posted.matches[0].paymentId;
     const MoneyRecord suspense = *record(suspenseId);
@@ -313,7 +376,8 @@ TEST_F(DemoBankPost, SuspenseIsReclassifiedByAStornoAndANewRecordOfToday)
     const MoneyRecord plain = addRecord(FakeData::bank3(), som(5), {2026, 3, 10});
     const std::size_t recordsBefore = books().records().size();
     const auto refused = [&](const char *name, qint64 paymentId, BankPostDraft d, const char *code) {
-        EXPECT_EQ(refusal(api.reclassifyBankLine(id, paymentId, std::move(d), key())).code, QString::fromLatin1(code))
+        EXPECT_EQ(refusal(api.reclassifyBankLine(id, paymentId, std::move(d), key())).code,
+                  QString::fromLatin1(code))
             << name;
         EXPECT_EQ(books().records().size(), recordsBefore) << name;
         EXPECT_EQ(record(suspenseId)->status, MoneyStatus::Posted) << name;
@@ -348,7 +412,8 @@ TEST_F(DemoBankPost, SuspenseIsReclassifiedByAStornoAndANewRecordOfToday)
     EXPECT_EQ(l.status, BankLineStatus::Matched);
     EXPECT_EQ(l.version, 3);
     const QString reversalNumber = record(suspenseId)->reversal->number;
-    EXPECT_EQ(l.matches[0].unmatchReason, QStringLiteral("Qayta tasniflandi (storno ") + reversalNumber + u')');
+    EXPECT_EQ(l.matches[0].unmatchReason,
+              QStringLiteral("Qayta tasniflandi (storno ") + reversalNumber + u')');
     EXPECT_EQ(books().balanceOf(FakeData::bank3()), before);
     EXPECT_TRUE(booksBalance(books()));
 

@@ -1,7 +1,7 @@
 // Bank reconciliation on the demo server: the statement against the books for one account and period,
 // what explains the gap, and the approval of a reconciled period.
-#include "bank_line_fixture.h"
 #include "api/models/bank_recon.h"
+#include "bank_line_fixture.h"
 #include "money/format.h"
 
 namespace bank_recon_test {
@@ -25,7 +25,10 @@ protected:
                    {QStringLiteral("closing"), closing.toDecimalString()}});
     }
 
-    BankReconciliation recon(QDate f, QDate t) { return awaitTask(api.bankReconciliation(FakeData::bank3(), f, t)); }
+    BankReconciliation recon(QDate f, QDate t)
+    {
+        return awaitTask(api.bankReconciliation(FakeData::bank3(), f, t));
+    }
     BankReconciliation recon() { return recon(from, to); }
 
     ApiError approveRefused(const QString &k = key())
@@ -35,7 +38,8 @@ protected:
 
     void approve(const QString &k)
     {
-        awaitTask(finished(api.approveBankReconciliation(FakeData::bank3(), QStringLiteral("ok"), from, k, to)));
+        awaitTask(
+            finished(api.approveBankReconciliation(FakeData::bank3(), QStringLiteral("ok"), from, k, to)));
     }
 
     // Statement lines in 500 (linked), out 200 (posted from the line), in 300 (open) and an open bank
@@ -48,7 +52,8 @@ protected:
         const MoneyRecord r = addRecord(FakeData::bank3(), som(500), from);
         awaitTask(api.matchBankLine(linked, {{r.id, som(500)}}, key()));
 
-        const qint64 posted = addLine({.direction = Direction::Outflow, .amount = som(200), .date = from.addDays(1)});
+        const qint64 posted =
+            addLine({.direction = Direction::Outflow, .amount = som(200), .date = from.addDays(1)});
         BankPostDraft d;
         d.operationType = QStringLiteral("expense_out");
         d.expenseCategoryId = books().cat(QStringLiteral("Elektr"))->id;
@@ -143,7 +148,8 @@ TEST_F(DemoBankRecon, WithoutStatementBalancesNothingCanBeApproved)
     const Money opening = standardPeriod();
     // A statement of another period, and one whose balances cannot be read, confirm nothing.
     addImport(40, QStringLiteral("committed"), 3,
-              {{QStringLiteral("from"), Fmt::iso(from.addDays(-1))}, {QStringLiteral("opening"), QStringLiteral("1")}});
+              {{QStringLiteral("from"), Fmt::iso(from.addDays(-1))},
+               {QStringLiteral("opening"), QStringLiteral("1")}});
     addImport(42, QStringLiteral("committed"), 3,
               {{QStringLiteral("from"), Fmt::iso(from)},
                {QStringLiteral("to"), Fmt::iso(to)},

@@ -65,20 +65,22 @@ TEST_F(DemoBankSuggest, PaymentScoresAddUpAndWeakOrFarRecordsDropOut)
                                           QStringLiteral("PP-5521 boʻyicha"));
     const MoneyRecord exactLater = addRecord(FakeData::bank3(), rest, day.addDays(2));
     addRecord(FakeData::bank3(), tiyin(111), day, OperationType::OtherIn, QStringLiteral("Kamalak"));
-    addRecord(FakeData::bank3(), rest, day.addDays(-6), OperationType::OtherIn, {}, QStringLiteral("PP-5521"));
+    addRecord(FakeData::bank3(), rest, day.addDays(-6), OperationType::OtherIn, {},
+              QStringLiteral("PP-5521"));
     addRecord(FakeData::bank3(), rest, day, OperationType::OtherOut, {}, QStringLiteral("PP-5521"));
     addRecord(FakeData::bank4(), rest, day, OperationType::OtherIn, {}, QStringLiteral("PP-5521"));
 
     const std::vector<MatchSuggestion> list = suggest(id);
-    ASSERT_EQ(kinds(list), (std::vector<std::pair<QString, qint64>>{
-                               {QStringLiteral("payment"), full.id},
-                               {QStringLiteral("payment"), smaller.id},
-                               {QStringLiteral("payment"), exactLater.id}}));
+    ASSERT_EQ(kinds(list),
+              (std::vector<std::pair<QString, qint64>>{{QStringLiteral("payment"), full.id},
+                                                       {QStringLiteral("payment"), smaller.id},
+                                                       {QStringLiteral("payment"), exactLater.id}}));
 
     EXPECT_DOUBLE_EQ(list[0].score, 1.0);
-    EXPECT_EQ(list[0].why, (QStringList{QStringLiteral("Hujjat raqami mos (PP-5521)"),
-                                        QStringLiteral("Aniq summa: ") + Fmt::som(rest), QStringLiteral("Sana bir xil"),
-                                        QStringLiteral("Kontragent mos: KAMALAK MChJ")}));
+    EXPECT_EQ(list[0].why,
+              (QStringList{QStringLiteral("Hujjat raqami mos (PP-5521)"),
+                           QStringLiteral("Aniq summa: ") + Fmt::som(rest), QStringLiteral("Sana bir xil"),
+                           QStringLiteral("Kontragent mos: KAMALAK MChJ")}));
     EXPECT_EQ(list[0].label, full.number + QStringLiteral(" · KAMALAK MChJ"));
     EXPECT_EQ(list[0].kind, QStringLiteral("match"));
     EXPECT_EQ(list[0].amount, rest);
@@ -86,24 +88,26 @@ TEST_F(DemoBankSuggest, PaymentScoresAddUpAndWeakOrFarRecordsDropOut)
     // A record smaller than the line proposes what it holds and is no exact amount.
     EXPECT_DOUBLE_EQ(list[1].score, 0.6);
     EXPECT_EQ(list[1].amount, som(300));
-    EXPECT_EQ(list[1].why, (QStringList{QStringLiteral("Hujjat raqami mos (PP-5521)"), QStringLiteral("Sana bir xil")}));
+    EXPECT_EQ(list[1].why,
+              (QStringList{QStringLiteral("Hujjat raqami mos (PP-5521)"), QStringLiteral("Sana bir xil")}));
     EXPECT_EQ(list[1].label, smaller.number + QStringLiteral(" · ") + smaller.operationLabel);
 
     EXPECT_DOUBLE_EQ(list[2].score, 0.38);
-    EXPECT_EQ(list[2].why, (QStringList{QStringLiteral("Aniq summa: ") + Fmt::som(rest), QStringLiteral("Sana farqi: 2 kun")}));
+    EXPECT_EQ(list[2].why, (QStringList{QStringLiteral("Aniq summa: ") + Fmt::som(rest),
+                                        QStringLiteral("Sana farqi: 2 kun")}));
 }
 
 TEST_F(DemoBankSuggest, EqualScoresKeepPaymentsAheadOfOrders)
 {
     const QDate day(2026, 3, 10);
-    const qint64 customer = addCustomer(QStringLiteral("Kamalak Poligraf"),
-                                        {{som(100), som(100)},
-                                         {som(700), Money()},
-                                         {som(200), som(50)},
-                                         {som(90), Money()},
-                                         {som(40), Money()}});
+    const qint64 customer = addCustomer(QStringLiteral("Kamalak Poligraf"), {{som(100), som(100)},
+                                                                             {som(700), Money()},
+                                                                             {som(200), som(50)},
+                                                                             {som(90), Money()},
+                                                                             {som(40), Money()}});
     const std::vector<qint64> orders = orderIdsOf(customer);
-    const qint64 id = addLine({.amount = som(500), .date = day, .counterparty = QStringLiteral("kamalak poligraf mchj")});
+    const qint64 id =
+        addLine({.amount = som(500), .date = day, .counterparty = QStringLiteral("kamalak poligraf mchj")});
     // Exact amount on the same day: 0.35 + 0.1, the same score as an order proposal.
     const MoneyRecord exact = addRecord(FakeData::bank3(), som(500), day);
 
@@ -125,7 +129,8 @@ TEST_F(DemoBankSuggest, EqualScoresKeepPaymentsAheadOfOrders)
 TEST_F(DemoBankSuggest, CustomerWithoutOpenOrdersIsProposedForAnAdvance)
 {
     const qint64 customer = addCustomer(QStringLiteral("Lolazor Savdo"), {{som(100), som(100)}});
-    const qint64 id = addLine({.amount = tiyin(98765432), .counterparty = QStringLiteral("LOLAZOR SAVDO MCHJ")});
+    const qint64 id =
+        addLine({.amount = tiyin(98765432), .counterparty = QStringLiteral("LOLAZOR SAVDO MCHJ")});
     const std::vector<MatchSuggestion> list = suggest(id);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].type, QStringLiteral("customer"));
@@ -135,26 +140,31 @@ TEST_F(DemoBankSuggest, CustomerWithoutOpenOrdersIsProposedForAnAdvance)
     EXPECT_EQ(list[0].why.value(1), QStringLiteral("Ochiq qarz yoʻq — avans"));
 
     // A first word no customer shares gives no customer proposal.
-    EXPECT_TRUE(suggest(addLine({.amount = tiyin(98765432), .counterparty = QStringLiteral("Qwzx Savdo")})).empty());
+    EXPECT_TRUE(
+        suggest(addLine({.amount = tiyin(98765432), .counterparty = QStringLiteral("Qwzx Savdo")})).empty());
 }
 
 TEST_F(DemoBankSuggest, FeeProposalOnlyForOutflowsThatSayKomissiya)
 {
     const QDate day(2026, 3, 10);
     const Money rest = tiyin(4567891);
-    const qint64 out = addLine(
-        {.direction = Direction::Outflow, .amount = rest, .date = day, .purpose = QStringLiteral("Bank KOMISSIYASI")});
+    const qint64 out = addLine({.direction = Direction::Outflow,
+                                .amount = rest,
+                                .date = day,
+                                .purpose = QStringLiteral("Bank KOMISSIYASI")});
     const MoneyRecord later = addRecord(FakeData::bank3(), rest, day.addDays(3), OperationType::OtherOut);
 
     const std::vector<MatchSuggestion> list = suggest(out);
-    ASSERT_EQ(kinds(list), (std::vector<std::pair<QString, qint64>>{
-                               {QStringLiteral("expense_category"), books().cat(QStringLiteral("Bank xizmati"))->id},
-                               {QStringLiteral("payment"), later.id}}));
+    ASSERT_EQ(kinds(list),
+              (std::vector<std::pair<QString, qint64>>{
+                  {QStringLiteral("expense_category"), books().cat(QStringLiteral("Bank xizmati"))->id},
+                  {QStringLiteral("payment"), later.id}}));
     EXPECT_DOUBLE_EQ(list[0].score, 0.6);
     EXPECT_EQ(list[0].label, QStringLiteral("Bank xizmati (komissiya)"));
     EXPECT_EQ(list[0].amount, rest);
 
-    const qint64 in = addLine({.amount = rest, .date = day, .purpose = QStringLiteral("komissiya qaytarildi")});
+    const qint64 in =
+        addLine({.amount = rest, .date = day, .purpose = QStringLiteral("komissiya qaytarildi")});
     EXPECT_TRUE(suggest(in).empty());
 }
 
@@ -164,8 +174,8 @@ TEST_F(DemoBankSuggest, MatchedLineStillGetsProposalsOfNothing)
     const qint64 id = addLine({.amount = som(100), .date = day, .docNumber = QStringLiteral("D-77")});
     const MoneyRecord used = addRecord(FakeData::bank3(), som(100), day);
     awaitTask(api.matchBankLine(id, {{used.id, som(100)}}, key()));
-    const MoneyRecord other = addRecord(FakeData::bank3(), som(100), day, OperationType::OtherIn, {},
-                                        QStringLiteral("D-77"));
+    const MoneyRecord other =
+        addRecord(FakeData::bank3(), som(100), day, OperationType::OtherIn, {}, QStringLiteral("D-77"));
 
     const std::vector<MatchSuggestion> list = suggest(id);
     ASSERT_EQ(list.size(), 1u);

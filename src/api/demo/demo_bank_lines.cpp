@@ -8,8 +8,8 @@
 #include "api/models/money_record.h"
 #include "api/ordered_map.h"
 #include "api/paged.h"
-#include "money/format.h"
 #include "api/text_rules.h"
+#include "money/format.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -124,14 +124,16 @@ Json linePaymentJson(const DemoFrame &d, qint64 paymentId)
     p["id"] = paymentId;
     if (!r) {
         p["number"] = utf8(QStringLiteral("#") + QString::number(paymentId));
-        for (const char *key : {"operation_type", "operation_label", "direction", "amount", "date", "counterparty"})
+        for (const char *key :
+             {"operation_type", "operation_label", "direction", "amount", "date", "counterparty"})
             p[key] = Json();
         return p;
     }
     const bool suspense = demoIsSuspense(*r);
     p["number"] = utf8(r->number);
     p["operation_type"] = suspense ? std::string("suspense") : utf8(code(r->operationType));
-    p["operation_label"] = suspense ? utf8(QStringLiteral("Aniqlanmagan (vaqtincha)")) : utf8(r->operationLabel);
+    p["operation_label"] =
+        suspense ? utf8(QStringLiteral("Aniqlanmagan (vaqtincha)")) : utf8(r->operationLabel);
     p["direction"] = utf8(code(r->direction));
     p["amount"] = r->amount.toJson();
     p["date"] = utf8(Fmt::iso(r->date));
@@ -207,7 +209,8 @@ bool lineKept(const DemoBankLine &line, const ListQuery &query, const std::optio
               const std::vector<QString> &statuses, const std::optional<QString> &direction,
               const std::optional<QString> &importId)
 {
-    if (account && *account != u"bank" && *account != QStringLiteral("bank:") + QString::number(line.accountId))
+    if (account && *account != u"bank" &&
+        *account != QStringLiteral("bank:") + QString::number(line.accountId))
         return false;
     if (!statuses.empty() && std::find(statuses.begin(), statuses.end(), line.status()) == statuses.end())
         return false;
@@ -232,9 +235,8 @@ OrderedMap<Money> lineTotals(const std::vector<BankLine> &rows)
         (l.direction == Direction::Inflow ? in : out) += l.amount;
         unmatched += l.unmatched();
     }
-    return OrderedMap<Money>{{QStringLiteral("in"), in},
-                             {QStringLiteral("out"), out},
-                             {QStringLiteral("unmatched"), unmatched}};
+    return OrderedMap<Money>{
+        {QStringLiteral("in"), in}, {QStringLiteral("out"), out}, {QStringLiteral("unmatched"), unmatched}};
 }
 
 } // namespace

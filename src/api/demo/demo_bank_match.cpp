@@ -17,15 +17,17 @@ ApiError lineMatchConflict(const char *code, const QString &message, Json detail
     return ApiError(QString::fromLatin1(code), message, 409, std::move(details));
 }
 
-BankLine lineMatchNow(DemoFrame &d, qint64 id, const std::vector<MatchPart> &parts, std::optional<qint64> version)
+BankLine lineMatchNow(DemoFrame &d, qint64 id, const std::vector<MatchPart> &parts,
+                      std::optional<qint64> version)
 {
     DemoBankLine &line = demoLineFind(d, id);
     demoCheckLineVersion(line, version);
     if (parts.empty())
-        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kamida bitta pul yozuvini tanlang"),
-                       422);
+        throw ApiError(QStringLiteral("VALIDATION_FAILED"),
+                       QStringLiteral("Kamida bitta pul yozuvini tanlang"), 422);
     if (line.status() == u"matched")
-        throw lineMatchConflict("LINE_ALREADY_MATCHED", QStringLiteral("Qator allaqachon toʻliq moslashtirilgan"));
+        throw lineMatchConflict("LINE_ALREADY_MATCHED",
+                                QStringLiteral("Qator allaqachon toʻliq moslashtirilgan"));
 
     Money total;
     // What earlier parts of this request already take from a record: two parts naming one record
@@ -34,15 +36,17 @@ BankLine lineMatchNow(DemoFrame &d, qint64 id, const std::vector<MatchPart> &par
     for (const MatchPart &part : parts) {
         const MoneyRecord *r = d.record(part.paymentId);
         if (!r || r->status != MoneyStatus::Posted)
-            throw lineMatchConflict("PAYMENT_NOT_LINKABLE", QStringLiteral("Pul yozuvi topilmadi yoki bekor qilingan"));
+            throw lineMatchConflict("PAYMENT_NOT_LINKABLE",
+                                    QStringLiteral("Pul yozuvi topilmadi yoki bekor qilingan"));
         if (r->account.type != AccountType::Bank || r->account.id != line.accountId)
-            throw lineMatchConflict("MATCH_ACCOUNT_MISMATCH",
-                                QStringLiteral("Pul yozuvi ") + r->number + QStringLiteral(" boshqa hisobga tegishli"));
+            throw lineMatchConflict("MATCH_ACCOUNT_MISMATCH", QStringLiteral("Pul yozuvi ") + r->number +
+                                                                  QStringLiteral(" boshqa hisobga tegishli"));
         const bool sameDirection = r->direction == line.direction;
         if (part.amount.isZero() || (part.amount.isNegative() && sameDirection) ||
             (part.amount.isPositive() && !sameDirection))
             throw lineMatchConflict("MATCH_DIRECTION_MISMATCH",
-                                QStringLiteral("Summa ishorasi yoʻnalishga mos emas (") + r->number + u')');
+                                    QStringLiteral("Summa ishorasi yoʻnalishga mos emas (") + r->number +
+                                        u')');
         Money &taken = takenByRequest[r->id];
         const Money available = demoCapacity(d, r->id) - taken;
         if (part.amount.abs() > available) {
@@ -50,23 +54,26 @@ BankLine lineMatchNow(DemoFrame &d, qint64 id, const std::vector<MatchPart> &par
             details["payment_id"] = r->id;
             details["available"] = available.toJson();
             throw lineMatchConflict("MATCH_EXCEEDS_PAYMENT",
-                                r->number + QStringLiteral(": boshqa qatorlarga bogʻlanmagan qoldiq ") +
-                                    Fmt::som(available) + QStringLiteral(" — bir summa ikki marta ishlatilmaydi"),
-                                std::move(details));
+                                    r->number + QStringLiteral(": boshqa qatorlarga bogʻlanmagan qoldiq ") +
+                                        Fmt::som(available) +
+                                        QStringLiteral(" — bir summa ikki marta ishlatilmaydi"),
+                                    std::move(details));
         }
         taken += part.amount.abs();
         total += part.amount;
     }
     if (!total.isPositive())
-        throw lineMatchConflict("MATCH_NEGATIVE", QStringLiteral("Bogʻlanayotgan jami musbat boʻlishi kerak"));
+        throw lineMatchConflict("MATCH_NEGATIVE",
+                                QStringLiteral("Bogʻlanayotgan jami musbat boʻlishi kerak"));
     const Money unmatched = line.unmatched();
     if (total > unmatched) {
         Json details = Json::object();
         details["remaining"] = unmatched.toJson();
         throw lineMatchConflict("MATCH_EXCEEDS_LINE",
-                            QStringLiteral("Bogʻlanayotgan jami ") + Fmt::som(total) +
-                                QStringLiteral(" — qatorning moslanmagan qoldigʻi ") + Fmt::som(unmatched),
-                            std::move(details));
+                                QStringLiteral("Bogʻlanayotgan jami ") + Fmt::som(total) +
+                                    QStringLiteral(" — qatorning moslanmagan qoldigʻi ") +
+                                    Fmt::som(unmatched),
+                                std::move(details));
     }
 
     for (const MatchPart &part : parts)
@@ -134,14 +141,14 @@ AutoMatchResult lineAutoMatchNow(DemoFrame &d, qint64 importId)
 
 } // namespace
 
-QCoro::Task<BankLine> DemoBankApi::matchBankLine(qint64 id, std::vector<MatchPart> parts, QString idempotencyKey,
-                                                 std::optional<qint64> version)
+QCoro::Task<BankLine> DemoBankApi::matchBankLine(qint64 id, std::vector<MatchPart> parts,
+                                                 QString idempotencyKey, std::optional<qint64> version)
 {
     DemoFrame &d = demo();
     co_await demoLineEnter(d, QStringLiteral("bank.match:") + QString::number(id));
     d.require(QStringLiteral("payments.payment.view"));
-    co_return d.idempotent<BankLine>(idempotencyKey,
-                                     [&d, id, &parts, version] { return lineMatchNow(d, id, parts, version); });
+    co_return d.idempotent<BankLine>(
+        idempotencyKey, [&d, id, &parts, version] { return lineMatchNow(d, id, parts, version); });
 }
 
 QCoro::Task<UnmatchResult> DemoBankApi::unmatchBankLine(qint64 id, QString idempotencyKey, QString reason,
@@ -149,8 +156,8 @@ QCoro::Task<UnmatchResult> DemoBankApi::unmatchBankLine(qint64 id, QString idemp
 {
     DemoFrame &d = demo();
     co_await demoLineEnter(d, QStringLiteral("bank.unmatch:") + QString::number(id));
-    co_return d.idempotent<UnmatchResult>(idempotencyKey,
-                                          [&d, id, &reason, version] { return lineUnmatchNow(d, id, reason, version); });
+    co_return d.idempotent<UnmatchResult>(
+        idempotencyKey, [&d, id, &reason, version] { return lineUnmatchNow(d, id, reason, version); });
 }
 
 QCoro::Task<AutoMatchResult> DemoBankApi::autoMatchBankImport(qint64 id, QString idempotencyKey)

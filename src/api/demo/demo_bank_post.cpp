@@ -105,7 +105,8 @@ BankPostPlan bankPostPlan(const DemoFrame &d, const DemoBankLine &line, const Ba
         const auto order = std::find_if(books.orders.begin(), books.orders.end(),
                                         [&a](const FakeOrder &o) { return o.id == a.orderId; });
         if (order == books.orders.end())
-            throw bankPostUnknown(QStringLiteral("allocations.") + QString::number(i) + QStringLiteral(".order_id"),
+            throw bankPostUnknown(QStringLiteral("allocations.") + QString::number(i) +
+                                      QStringLiteral(".order_id"),
                                   QStringLiteral("Buyurtma topilmadi"));
         // Only a customer's own money settles that customer's orders; anything else would lower a debt
         // nobody paid.
@@ -164,7 +165,8 @@ std::vector<MoneyRecord> bankPostRecords(DemoFrame &d, const DemoBankLine &line,
     if (plan.type == OperationType::OwnerIn || plan.type == OperationType::OwnerOut)
         main.counterparty = books.ownerRef();
     if (!main.counterparty && !line.counterparty.isEmpty())
-        main.counterparty = CounterpartyRef{CounterpartyType::Other, std::nullopt, line.counterparty, std::nullopt};
+        main.counterparty =
+            CounterpartyRef{CounterpartyType::Other, std::nullopt, line.counterparty, std::nullopt};
     if (plan.category)
         main.category = Ref{plan.category->id, plan.category->name};
     main.allocations = plan.allocations;
@@ -175,7 +177,8 @@ std::vector<MoneyRecord> bankPostRecords(DemoFrame &d, const DemoBankLine &line,
     main.createdBy = d.me().name;
     QString comment = draft.comment;
     if (comment.isEmpty())
-        comment = (plan.suspense ? QStringLiteral("Aniqlanmagan: ") : QStringLiteral("Vipiska: ")) + line.purpose;
+        comment =
+            (plan.suspense ? QStringLiteral("Aniqlanmagan: ") : QStringLiteral("Vipiska: ")) + line.purpose;
 
     std::vector<MoneyRecord> made;
     made.push_back(books.addRecord(account, payment, comment, date, plan.type, std::move(main)));
@@ -186,15 +189,16 @@ std::vector<MoneyRecord> bankPostRecords(DemoFrame &d, const DemoBankLine &line,
         extras.links = bankPostLinks(line, false);
         extras.source = QStringLiteral("bank_import");
         extras.createdBy = d.me().name;
-        made.push_back(books.addRecord(account, fee, QStringLiteral("Bank komissiyasi (vipiska qatori)"), date,
-                                       OperationType::BankFeeOut, std::move(extras)));
+        made.push_back(books.addRecord(account, fee, QStringLiteral("Bank komissiyasi (vipiska qatori)"),
+                                       date, OperationType::BankFeeOut, std::move(extras)));
     }
     books.refreshAccounts();
     return made;
 }
 
 // The gated step of a posting: the record checks, the records, the links.
-Json bankPostBook(DemoFrame &d, qint64 lineId, const BankPostDraft &draft, const Money &fee, const Money &payment)
+Json bankPostBook(DemoFrame &d, qint64 lineId, const BankPostDraft &draft, const Money &fee,
+                  const Money &payment)
 {
     DemoBankLine &line = demoLineFind(d, lineId);
     const BankPostPlan plan = bankPostPlan(d, line, draft, payment);
@@ -225,12 +229,13 @@ BankLine bankPostNow(DemoFrame &d, qint64 id, const BankPostDraft &draft, const 
     // The net effect must also be above zero: an inflow whose fee eats the whole payment would link
     // nothing, or less than nothing, to the line while booking both records.
     if (!payment.isPositive() || fee.isNegative() || !net.isPositive() || net > unmatched)
-        throw ApiError(QStringLiteral("FEE_MISMATCH"),
-                       QStringLiteral("Summa qator qoldigʻiga mos emas: ") +
-                           (out ? QStringLiteral("toʻlov + komissiya") : QStringLiteral("toʻlov − komissiya")) +
-                           QStringLiteral(" = ") + Fmt::som(net) + QStringLiteral(", qoldiq ") + Fmt::som(unmatched),
-                       422, Json(),
-                       FieldErrors{{QStringLiteral("gross_amount"), {QStringLiteral("Qator qoldigʻiga mos emas")}}});
+        throw ApiError(
+            QStringLiteral("FEE_MISMATCH"),
+            QStringLiteral("Summa qator qoldigʻiga mos emas: ") +
+                (out ? QStringLiteral("toʻlov + komissiya") : QStringLiteral("toʻlov − komissiya")) +
+                QStringLiteral(" = ") + Fmt::som(net) + QStringLiteral(", qoldiq ") + Fmt::som(unmatched),
+            422, Json(),
+            FieldErrors{{QStringLiteral("gross_amount"), {QStringLiteral("Qator qoldigʻiga mos emas")}}});
 
     DemoGateRequest gate;
     gate.key = key;
@@ -259,17 +264,18 @@ BankLine bankReclassifyNow(DemoFrame &d, qint64 id, qint64 paymentId, const Bank
     const QDate today = demoLineToday(d);
     d.assertPeriodOpen(today, QStringLiteral("payment"));
 
-    const auto match = std::find_if(line.matches.begin(), line.matches.end(), [paymentId](const DemoLineMatch &m) {
-        return !m.unmatchedAt && m.paymentId == paymentId;
-    });
+    const auto match =
+        std::find_if(line.matches.begin(), line.matches.end(), [paymentId](const DemoLineMatch &m) {
+            return !m.unmatchedAt && m.paymentId == paymentId;
+        });
     const MoneyRecord *record = d.record(paymentId);
     if (match == line.matches.end() || !record || !demoIsSuspense(*record))
-        throw ApiError(QStringLiteral("NOT_SUSPENSE"), QStringLiteral("Bu yozuv aniqlanmagan (vaqtinchalik) emas"),
-                       409);
+        throw ApiError(QStringLiteral("NOT_SUSPENSE"),
+                       QStringLiteral("Bu yozuv aniqlanmagan (vaqtinchalik) emas"), 409);
     // Reversing it a second time would post a second counter-record.
     if (record->status != MoneyStatus::Posted)
-        throw ApiError(QStringLiteral("PAYMENT_ALREADY_REVERSED"), QStringLiteral("Yozuv allaqachon bekor qilingan"),
-                       409);
+        throw ApiError(QStringLiteral("PAYMENT_ALREADY_REVERSED"),
+                       QStringLiteral("Yozuv allaqachon bekor qilingan"), 409);
     const Money amount = record->amount;
     const BankPostPlan plan = bankPostPlan(d, line, draft, amount);
 
@@ -308,8 +314,8 @@ QCoro::Task<BankLine> DemoBankApi::settleBankLine(qint64 id, Money feeAmount, Mo
     Q_UNUSED(idempotencyKey);
     Q_UNUSED(transitAccountId);
     co_await demoLineEnter(demo(), QStringLiteral("bank.settle:") + QString::number(id));
-    throw ApiError(QStringLiteral("TRANSIT_ACCOUNT_REQUIRED"), QStringLiteral("Namuna rejimida yoʻldagi pul hisobi yoʻq"),
-                   422);
+    throw ApiError(QStringLiteral("TRANSIT_ACCOUNT_REQUIRED"),
+                   QStringLiteral("Namuna rejimida yoʻldagi pul hisobi yoʻq"), 422);
 }
 
 QCoro::Task<BankLine> DemoBankApi::reclassifyBankLine(qint64 id, qint64 paymentId, BankPostDraft draft,
@@ -318,9 +324,8 @@ QCoro::Task<BankLine> DemoBankApi::reclassifyBankLine(qint64 id, qint64 paymentI
     DemoFrame &d = demo();
     co_await demoLineEnter(d, QStringLiteral("bank.reclassify:") + QString::number(id));
     d.require(QStringLiteral("payments.payment.create"));
-    co_return d.idempotent<BankLine>(idempotencyKey, [&d, id, paymentId, &draft] {
-        return bankReclassifyNow(d, id, paymentId, draft);
-    });
+    co_return d.idempotent<BankLine>(
+        idempotencyKey, [&d, id, paymentId, &draft] { return bankReclassifyNow(d, id, paymentId, draft); });
 }
 
 } // namespace orv

@@ -23,7 +23,8 @@ Money reconBookAtDayEnd(const DemoFrame &d, const AccountRef &account, const QDa
 
 bool reconLooksLikeFee(const DemoBankLine &line)
 {
-    return line.direction == Direction::Outflow && line.purpose.toLower().contains(QStringLiteral("komissiya"));
+    return line.direction == Direction::Outflow &&
+           line.purpose.toLower().contains(QStringLiteral("komissiya"));
 }
 
 std::optional<Money> reconMetaAmount(const std::map<QString, QString> &meta, const char *key, bool &present)
@@ -131,7 +132,8 @@ Json reconJson(const DemoFrame &d, const AccountRef &account, const QDate &from,
     Money n2;
     Json outstanding = Json::array();
     for (const MoneyRecord &r : d.ledger.records()) {
-        if (r.status != MoneyStatus::Posted || !(r.account == books) || r.date.date() < from || r.date.date() > to)
+        if (r.status != MoneyStatus::Posted || !(r.account == books) || r.date.date() < from ||
+            r.date.date() > to)
             continue;
         const Money capacity = demoCapacity(d, r.id);
         if (!capacity.isPositive())
@@ -143,21 +145,22 @@ Json reconJson(const DemoFrame &d, const AccountRef &account, const QDate &from,
     const Money bookOpening = d.ledger.accountOpeningAt(books, from);
     const Money bookClosing = reconBookAtDayEnd(d, books, to);
     const bool known = opening && closing;
-    const QString check = !known ? QStringLiteral("unconfirmed")
+    const QString check = !known                                              ? QStringLiteral("unconfirmed")
                           : *opening + statementIn - statementOut == *closing ? QStringLiteral("ok")
-                                                                               : QStringLiteral("mismatch");
+                                                                              : QStringLiteral("mismatch");
     std::optional<Money> difference;
     if (closing)
         difference = *closing - (bookClosing + n1 - n2);
-    const QString status = !known                                         ? QStringLiteral("statement_balance_unconfirmed")
+    const QString status = !known ? QStringLiteral("statement_balance_unconfirmed")
                            : difference->isZero() && check == u"ok" ? QStringLiteral("reconciled")
-                                                                          : QStringLiteral("unreconciled");
+                                                                    : QStringLiteral("unreconciled");
 
     Json approved;
     const std::string fromIso = utf8(Fmt::iso(from));
     const std::string toIso = utf8(Fmt::iso(to));
     for (const Json &entry : d.f2f.reconApprovals) {
-        if (jr::s(jr::at(entry, "account")) != key || jr::s(jr::at(entry, "from")) != QString::fromStdString(fromIso) ||
+        if (jr::s(jr::at(entry, "account")) != key ||
+            jr::s(jr::at(entry, "from")) != QString::fromStdString(fromIso) ||
             jr::s(jr::at(entry, "to")) != QString::fromStdString(toIso))
             continue;
         approved = Json::object();
@@ -210,18 +213,21 @@ bool reconApproveNow(DemoFrame &d, const AccountRef &account, const QString &com
 {
     const Json recon = reconJson(d, account, from, to);
     if (!jr::at(recon, "approved").is_null())
-        throw ApiError(QStringLiteral("ALREADY_RECONCILED"), QStringLiteral("Bu davr allaqachon solishtirilgan"), 409);
+        throw ApiError(QStringLiteral("ALREADY_RECONCILED"),
+                       QStringLiteral("Bu davr allaqachon solishtirilgan"), 409);
     const QString status = jr::s(jr::at(recon, "status"));
     if (status == u"statement_balance_unconfirmed")
         throw ApiError(QStringLiteral("STATEMENT_BALANCE_UNCONFIRMED"),
-                       QStringLiteral("Bank saldosi tasdiqlanmagan — solishtirishni tasdiqlab boʻlmaydi"), 409);
+                       QStringLiteral("Bank saldosi tasdiqlanmagan — solishtirishni tasdiqlab boʻlmaydi"),
+                       409);
     if (status != u"reconciled") {
         const QString difference = jr::s(jr::at(recon, "difference"));
         Json details = Json::object();
         details["difference"] = utf8(difference);
         details["statement_check"] = jr::at(recon, "statement_check");
         throw ApiError(QStringLiteral("RECONCILIATION_DIFFERENCE"),
-                       QStringLiteral("Farq ") + difference + QStringLiteral(" — solishtirishni tasdiqlab boʻlmaydi"),
+                       QStringLiteral("Farq ") + difference +
+                           QStringLiteral(" — solishtirishni tasdiqlab boʻlmaydi"),
                        409, std::move(details));
     }
     Json entry = Json::object();
@@ -251,8 +257,9 @@ QCoro::Task<void> DemoCloseApi::approveBankReconciliation(AccountRef account, QS
 {
     DemoFrame &d = demo();
     co_await demoLineEnter(d, QStringLiteral("bank.recon.approve"));
-    d.idempotent<bool>(idempotencyKey,
-                       [&d, &account, &comment, &from, &to] { return reconApproveNow(d, account, comment, from, to); });
+    d.idempotent<bool>(idempotencyKey, [&d, &account, &comment, &from, &to] {
+        return reconApproveNow(d, account, comment, from, to);
+    });
 }
 
 } // namespace orv

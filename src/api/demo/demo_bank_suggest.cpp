@@ -27,8 +27,9 @@ struct LineScoredSuggestion
     SuggestPoints points = 0;
 };
 
-LineScoredSuggestion lineSuggestionOf(QString kind, QString type, qint64 id, QString label, const Money &amount,
-                              SuggestPoints points, QStringList why, Json target = Json::object())
+LineScoredSuggestion lineSuggestionOf(QString kind, QString type, qint64 id, QString label,
+                                      const Money &amount, SuggestPoints points, QStringList why,
+                                      Json target = Json::object())
 {
     LineScoredSuggestion s;
     s.points = std::clamp<SuggestPoints>(points, 0, kSuggestFull);
@@ -50,7 +51,8 @@ QString suggestFirstWord(const QString &counterparty)
     return counterparty.toLower().split(u' ').value(0);
 }
 
-std::vector<LineScoredSuggestion> linePaymentSuggestions(const DemoFrame &d, const DemoBankLine &line, const Money &unmatched)
+std::vector<LineScoredSuggestion> linePaymentSuggestions(const DemoFrame &d, const DemoBankLine &line,
+                                                         const Money &unmatched)
 {
     std::vector<LineScoredSuggestion> out;
     const QString word = suggestFirstWord(line.counterparty);
@@ -58,7 +60,8 @@ std::vector<LineScoredSuggestion> linePaymentSuggestions(const DemoFrame &d, con
         const Money capacity = demoCapacity(d, r->id);
         SuggestPoints points = 0;
         QStringList why;
-        if (!line.docNumber.isEmpty() && (r->comment.contains(line.docNumber) || r->number.contains(line.docNumber))) {
+        if (!line.docNumber.isEmpty() &&
+            (r->comment.contains(line.docNumber) || r->number.contains(line.docNumber))) {
             why << QStringLiteral("Hujjat raqami mos (") + line.docNumber + u')';
             points = 500;
         }
@@ -70,7 +73,8 @@ std::vector<LineScoredSuggestion> linePaymentSuggestions(const DemoFrame &d, con
         why << (days == 0 ? QStringLiteral("Sana bir xil") : QStringLiteral("Sana farqi: %1 kun").arg(days));
         points += days == 0 ? 100 : 30;
         const QString name = r->counterparty ? r->counterparty->name : QString();
-        if (!name.isEmpty() && !line.counterparty.isEmpty() && !word.isEmpty() && name.toLower().contains(word)) {
+        if (!name.isEmpty() && !line.counterparty.isEmpty() && !word.isEmpty() &&
+            name.toLower().contains(word)) {
             why << QStringLiteral("Kontragent mos: ") + name;
             points += 100;
         }
@@ -78,18 +82,20 @@ std::vector<LineScoredSuggestion> linePaymentSuggestions(const DemoFrame &d, con
             continue;
         const QString label = r->number + QStringLiteral(" · ") + (name.isEmpty() ? r->operationLabel : name);
         out.push_back(lineSuggestionOf(QStringLiteral("match"), QStringLiteral("payment"), r->id, label,
-                                   std::min(capacity, unmatched), points, why));
+                                       std::min(capacity, unmatched), points, why));
     }
     return out;
 }
 
-std::vector<LineScoredSuggestion> lineCustomerSuggestions(const DemoFrame &d, const DemoBankLine &line, const Money &unmatched)
+std::vector<LineScoredSuggestion> lineCustomerSuggestions(const DemoFrame &d, const DemoBankLine &line,
+                                                          const Money &unmatched)
 {
     const QString word = suggestFirstWord(line.counterparty);
     if (word.isEmpty())
         return {};
-    const auto customer = std::find_if(d.ledger.customers.begin(), d.ledger.customers.end(),
-                                       [&word](const Counterparty &c) { return c.name.toLower().contains(word); });
+    const auto customer =
+        std::find_if(d.ledger.customers.begin(), d.ledger.customers.end(),
+                     [&word](const Counterparty &c) { return c.name.toLower().contains(word); });
     if (customer == d.ledger.customers.end())
         return {};
     std::vector<LineScoredSuggestion> out;
@@ -107,13 +113,14 @@ std::vector<LineScoredSuggestion> lineCustomerSuggestions(const DemoFrame &d, co
         target["number"] = utf8(o.number);
         target["customer_id"] = customer->id;
         target["customer_name"] = utf8(customer->name);
-        out.push_back(lineSuggestionOf(QStringLiteral("post"), QStringLiteral("order"), o.id, label,
-                                   std::min(o.open(), unmatched), 450,
-                                   {byName, QStringLiteral("Ochiq qarz: ") + Fmt::som(o.open())}, std::move(target)));
+        out.push_back(lineSuggestionOf(
+            QStringLiteral("post"), QStringLiteral("order"), o.id, label, std::min(o.open(), unmatched), 450,
+            {byName, QStringLiteral("Ochiq qarz: ") + Fmt::som(o.open())}, std::move(target)));
     }
     if (out.empty())
-        out.push_back(lineSuggestionOf(QStringLiteral("post"), QStringLiteral("customer"), customer->id, customer->name,
-                                   unmatched, 400, {byName, QStringLiteral("Ochiq qarz yoʻq — avans")}));
+        out.push_back(lineSuggestionOf(QStringLiteral("post"), QStringLiteral("customer"), customer->id,
+                                       customer->name, unmatched, 400,
+                                       {byName, QStringLiteral("Ochiq qarz yoʻq — avans")}));
     return out;
 }
 
@@ -125,9 +132,9 @@ std::vector<MatchSuggestion> lineSuggestionsFor(const DemoFrame &d, const DemoBa
 
     if (!inflow && line.purpose.toLower().contains(QStringLiteral("komissiya")))
         if (const Category *fee = d.ledger.cat(QStringLiteral("Bank xizmati")))
-            all.push_back(lineSuggestionOf(QStringLiteral("post"), QStringLiteral("expense_category"), fee->id,
-                                       QStringLiteral("Bank xizmati (komissiya)"), unmatched, 600,
-                                       {QStringLiteral("Maqsadda «komissiya» soʻzi")}));
+            all.push_back(lineSuggestionOf(QStringLiteral("post"), QStringLiteral("expense_category"),
+                                           fee->id, QStringLiteral("Bank xizmati (komissiya)"), unmatched,
+                                           600, {QStringLiteral("Maqsadda «komissiya» soʻzi")}));
 
     if (inflow && !line.counterparty.isEmpty())
         for (LineScoredSuggestion &s : lineCustomerSuggestions(d, line, unmatched))
@@ -150,8 +157,9 @@ std::vector<MatchSuggestion> lineSuggestionsFor(const DemoFrame &d, const DemoBa
         }
     }
 
-    std::stable_sort(all.begin(), all.end(),
-                     [](const LineScoredSuggestion &a, const LineScoredSuggestion &b) { return a.points > b.points; });
+    std::stable_sort(
+        all.begin(), all.end(),
+        [](const LineScoredSuggestion &a, const LineScoredSuggestion &b) { return a.points > b.points; });
     std::vector<MatchSuggestion> out;
     out.reserve(all.size());
     for (LineScoredSuggestion &s : all)
