@@ -421,6 +421,17 @@ TEST_F(DemoBankPost, SuspenseIsReclassifiedByAStornoAndANewRecordOfToday)
               QStringLiteral("NOT_SUSPENSE"));
 }
 
+TEST_F(DemoBankPost, SuspenseOfALockedMonthStaysAsItIs)
+{
+    const qint64 id = addLine({.amount = som(100), .date = QDate(2026, 2, 20)});
+    const qint64 suspenseId = post(id, draft("suspense")).matches[0].paymentId;
+    frame().monthLockedUntil = QDate(2026, 2, 28);
+    frame().f2f.lockedUntil = QDate(2026, 2, 28);
+    EXPECT_EQ(refusal(api.reclassifyBankLine(id, suspenseId, draft("customer_in"), key())).code,
+              QStringLiteral("PERIOD_LOCKED"));
+    EXPECT_EQ(record(suspenseId)->status, MoneyStatus::Posted);
+}
+
 TEST_F(DemoBankPost, SuspenseReversedElsewhereIsNotReversedTwice)
 {
     const qint64 id = addLine({.amount = som(100)});

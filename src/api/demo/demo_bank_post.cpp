@@ -261,7 +261,9 @@ BankLine bankReclassifyNow(DemoFrame &d, qint64 id, qint64 paymentId, const Bank
     // would otherwise book a wrong record over the suspense one.
     demoCheckLineVersion(line, draft.version);
     bankPostCheckType(line, draft.operationType);
+    // The line's day, as a posting checks it, and today, the day the storno and the new record carry.
     const QDate today = demoLineToday(d);
+    d.assertPeriodOpen(line.date, QStringLiteral("payment"));
     d.assertPeriodOpen(today, QStringLiteral("payment"));
 
     const auto match =
