@@ -276,4 +276,18 @@ TEST_F(DemoBankLines, AutoMatchNeedsACommittedImport)
     EXPECT_EQ(unknown.status, 404);
 }
 
+TEST_F(DemoBankLines, InjectedFailureComesBeforeAnyChange)
+{
+    const qint64 id = addLine({.amount = som(100)});
+    const MoneyRecord r = addRecord(FakeData::bank3(), som(100), {2026, 3, 10});
+    const QString callKey = QStringLiteral("bank.match:") + QString::number(id);
+    frame().inject(callKey, ApiError(QStringLiteral("NETWORK"), QString()));
+    const QString k = key();
+    EXPECT_EQ(refusal(api.matchBankLine(id, {{r.id, som(100)}}, k)).code, QStringLiteral("NETWORK"));
+    EXPECT_TRUE(line(id).matches.empty());
+    EXPECT_EQ(frame().f2f.callLog.back(), callKey);
+    // The failure is used up and stored nothing under the key.
+    EXPECT_EQ(awaitTask(api.matchBankLine(id, {{r.id, som(100)}}, k)).status, BankLineStatus::Matched);
+}
+
 } // namespace bank_lines_test
