@@ -10,7 +10,7 @@
 namespace orv::test {
 
 // One committed statement line as a test wants it; what is not named takes a plain default.
-struct LineSpec
+struct LineSetup
 {
     qint64 account = 3;
     Direction direction = Direction::Inflow;
@@ -37,22 +37,22 @@ protected:
 
     FakeData &books() { return frame().ledger; }
 
-    qint64 addLine(const LineSpec &spec)
+    qint64 addLine(const LineSetup &setup)
     {
         DemoF2f &f = frame().f2f;
         DemoBankLine line;
         line.id = ++f.lineSeq;
-        line.accountId = spec.account;
-        line.date = spec.date;
-        line.direction = spec.direction;
-        line.amount = spec.amount;
-        line.importId = spec.importId;
+        line.accountId = setup.account;
+        line.date = setup.date;
+        line.direction = setup.direction;
+        line.amount = setup.amount;
+        line.importId = setup.importId;
         line.rowNo = int(f.lines.size()) + 1;
-        line.docNumber = spec.docNumber;
-        line.externalId = spec.externalId;
-        line.counterparty = spec.counterparty;
-        line.inn = spec.inn;
-        line.purpose = spec.purpose;
+        line.docNumber = setup.docNumber;
+        line.externalId = setup.externalId;
+        line.counterparty = setup.counterparty;
+        line.inn = setup.inn;
+        line.purpose = setup.purpose;
         line.dedupeKey = QStringLiteral("test:") + QString::number(line.id);
         f.lines.push_back(line);
         return line.id;

@@ -203,15 +203,15 @@ TEST_F(DemoBankPost, RefusedPostingsLeaveBooksOrdersAndLineAsTheyWere)
         return d;
     };
     const auto none = [](BankPostDraft &) {};
-    const LineSpec in{.direction = Direction::Inflow, .amount = som(100)};
-    const LineSpec out{.direction = Direction::Outflow, .amount = som(100)};
-    LineSpec locked = in;
+    const LineSetup in{.direction = Direction::Inflow, .amount = som(100)};
+    const LineSetup out{.direction = Direction::Outflow, .amount = som(100)};
+    LineSetup locked = in;
     locked.date = QDate(2026, 2, 20);
 
     const struct
     {
         const char *name;
-        LineSpec line;
+        LineSetup line;
         BankPostDraft draft;
         const char *code;
         int status;
