@@ -91,7 +91,7 @@ TEST_F(DemoNotifications, APatchMergesTwoLevelsDeepAndRaisesTheVersion)
     EXPECT_EQ(top.dailyLimitPerCustomer, 3);
     EXPECT_TRUE(top.paused);
     EXPECT_TRUE(stored().at("pause").contains("until")) << "the other pause keys stay";
-    EXPECT_EQ(top.version, 7);
+    EXPECT_EQ(top.version, 8) << "one step per update";
 }
 
 TEST_F(DemoNotifications, APatchThatBreaksThePolicyIsRefused)

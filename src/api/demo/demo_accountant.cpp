@@ -11,8 +11,6 @@ namespace orv {
 
 namespace {
 
-constexpr double kDefaultBaseSalary = 4000000.0;
-
 ApiError noSalaryChanges()
 {
     return ApiError(QStringLiteral("NO_CHANGES"), QStringLiteral("Oʻzgarish yoʻq"), 422);
@@ -101,7 +99,7 @@ void ensureAccountantReports(DemoFrame &d)
     }
 }
 
-QString trimmedLower(const QString &text)
+QString salarySearchText(const QString &text)
 {
     return text.trimmed().toLower();
 }
@@ -183,7 +181,7 @@ QCoro::Task<Paged<SalaryChange>> DemoExtrasApi::salaryChanges(ListQuery query)
 {
     co_await demo().wait();
     const QString status = query.f(QStringLiteral("status")).value_or(QString());
-    const QString search = trimmedLower(query.search);
+    const QString search = salarySearchText(query.search);
     std::vector<SalaryChange> rows;
     const std::vector<SalaryChange> &changes = demo().features->accountant.changes;
     for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
@@ -200,7 +198,7 @@ QCoro::Task<Paged<ManagerIncomeRow>> DemoExtrasApi::managerIncome(ListQuery quer
 {
     co_await demo().wait();
     ensureAccountantReports(demo());
-    const QString search = trimmedLower(query.search);
+    const QString search = salarySearchText(query.search);
     std::vector<ManagerIncomeRow> rows;
     for (const ManagerIncomeRow &r : demo().features->accountant.managerIncome)
         if (r.manager.toLower().contains(search))
@@ -212,7 +210,7 @@ QCoro::Task<Paged<EmployeePayRow>> DemoExtrasApi::employeePay(ListQuery query)
 {
     co_await demo().wait();
     ensureAccountantReports(demo());
-    const QString search = trimmedLower(query.search);
+    const QString search = salarySearchText(query.search);
     std::vector<EmployeePayRow> rows;
     for (const EmployeePayRow &r : demo().features->accountant.employeePay)
         if (r.fullName.toLower().contains(search))

@@ -59,7 +59,7 @@ void ensureNewClients(FakeData &ledger)
     }
 }
 
-QString digitsOf(const QString &text)
+QString clientDigits(const QString &text)
 {
     QString out;
     for (const QChar ch : text)
@@ -181,10 +181,10 @@ bool clientMatches(const ClientRow &r, const QString &search)
         return true;
     if ((r.name + u' ' + r.contact + u' ' + r.code).toLower().contains(q))
         return true;
-    const QString digits = digitsOf(q);
+    const QString digits = clientDigits(q);
     if (digits.size() < 3)
         return false;
-    return digitsOf(r.phone).contains(digits) || r.inn.contains(digits);
+    return clientDigits(r.phone).contains(digits) || r.inn.contains(digits);
 }
 
 OrderedMap<Money> clientTotals(const std::vector<ClientRow> &rows)

@@ -42,17 +42,17 @@ const std::array<const char *, 5> kNotificationEvents{{"customer.payment_receive
                                                         "customer.order_ready", "customer.advance_received",
                                                         "customer.debt_overdue"}};
 
-std::string som(qint64 n)
+std::string refSom(qint64 n)
 {
     return Money::som(n).toDecimalString().toStdString();
 }
 
-std::string moneyText(const Money &m)
+std::string refMoneyText(const Money &m)
 {
     return m.toDecimalString().toStdString();
 }
 
-Json textOrNull(const char *text)
+Json refTextOrNull(const char *text)
 {
     return text ? Json(text) : Json(nullptr);
 }
@@ -104,11 +104,11 @@ void seedNotifications(DemoReferralState &r, const QDateTime &t)
             {"event", kNotificationEvents[std::size_t(j)]},
             {"channel", "sms"},
             {"status", row.status},
-            {"status_reason", textOrNull(row.reason)},
+            {"status_reason", refTextOrNull(row.reason)},
             {"customer_id", 500 + j},
             {"customer_name", "Mijoz " + std::to_string(j + 1)},
             {"order_number", order},
-            {"payment_number", textOrNull(row.payment)},
+            {"payment_number", refTextOrNull(row.payment)},
             {"recipient", "+99890***" + std::to_string(1000 + j)},
             {"lang", "uz"},
             {"template_version", 1},
@@ -158,7 +158,7 @@ void seedReferral(DemoReferralState &r, const QDateTime &t)
         const qint64 n = ++r.referralSeq;
         const std::string status = row.status;
         const bool approved = status == "approved";
-        const std::string target = som(row.target);
+        const std::string target = refSom(row.target);
         const Json referrer = {{"id", 100 + i},
                                {"full_name", QString::fromUtf16(row.referrer).toStdString()},
                                {"position", "Xodim"}};
@@ -198,7 +198,7 @@ void seedReferral(DemoReferralState &r, const QDateTime &t)
             components.push_back(Json{{"id", 1},
                                       {"kind", "bonus"},
                                       {"period_month", month},
-                                      {"amount", som(250000)},
+                                      {"amount", refSom(250000)},
                                       {"status", "open"}});
         const bool noOrder = i == 3;
         r.rewards.push_back(Json{
@@ -214,16 +214,16 @@ void seedReferral(DemoReferralState &r, const QDateTime &t)
             {"policy_version", 1},
             {"policy",
              Json{{"name", std::string("Siyosat ") + row.modeLabel},
-                  {"rate", textOrNull(row.rate)},
-                  {"fixed_amount", i == 0 ? Json(som(200000)) : Json(nullptr)},
-                  {"bonus_amount", i == 4 ? Json(som(250000)) : Json(nullptr)}}},
-            {"rate", textOrNull(row.rate)},
+                  {"rate", refTextOrNull(row.rate)},
+                  {"fixed_amount", i == 0 ? Json(refSom(200000)) : Json(nullptr)},
+                  {"bonus_amount", i == 4 ? Json(refSom(250000)) : Json(nullptr)}}},
+            {"rate", refTextOrNull(row.rate)},
             {"target_amount", target},
-            {"entitlement_amount", i == 2 ? som(0) : target},
+            {"entitlement_amount", i == 2 ? refSom(0) : target},
             {"approved_amount", approved ? Json(target) : Json(nullptr)},
-            {"paid_amount", som(0)},
-            {"reversed_amount", som(0)},
-            {"remaining_amount", std::string(row.settlement) == "payable" ? target : som(0)},
+            {"paid_amount", refSom(0)},
+            {"reversed_amount", refSom(0)},
+            {"remaining_amount", std::string(row.settlement) == "payable" ? target : refSom(0)},
             {"status", status},
             {"status_label", statusLabelOf(status).toStdString()},
             {"eligibility_status", i == 2 ? "waiting_final_cost" : (i == 3 ? "ineligible" : "eligible")},
@@ -234,17 +234,17 @@ void seedReferral(DemoReferralState &r, const QDateTime &t)
             {"approved_at", approved ? Json(dayBefore(1)) : Json(nullptr)},
             {"approved_by", approved ? Json(2) : Json(nullptr)},
             {"payroll_month", i == 4 ? Json(month) : Json(nullptr)},
-            {"order_total", noOrder ? Json(nullptr) : Json(som(10000000))},
-            {"collected", noOrder ? Json(nullptr) : Json(som(10000000))},
+            {"order_total", noOrder ? Json(nullptr) : Json(refSom(10000000))},
+            {"collected", noOrder ? Json(nullptr) : Json(refSom(10000000))},
             {"delivered", !noOrder},
             {"profit_checked", i == 2 ? Json(false) : Json(nullptr)},
-            {"basis_amount", i == 2 ? som(3000000) : som(10000000)},
+            {"basis_amount", i == 2 ? refSom(3000000) : refSom(10000000)},
             {"formula", row.formula},
             {"basis",
-             Json{{"order_total", som(10000000)},
-                  {"collected", som(10000000)},
-                  {"revenue", som(10000000)},
-                  {"cost", som(7000000)},
+             Json{{"order_total", refSom(10000000)},
+                  {"collected", refSom(10000000)},
+                  {"revenue", refSom(10000000)},
+                  {"cost", refSom(7000000)},
                   {"cost_final", i != 2},
                   {"delivered", !noOrder}}},
             {"policy_snapshot", Json{{"mode", row.mode}, {"version", 1}}},
@@ -270,7 +270,7 @@ void seedReferral(DemoReferralState &r, const QDateTime &t)
                               {"version", 2},
                               {"mode", "order_total_percent"},
                               {"rate", "2.00"},
-                              {"cap_amount", som(1000000)},
+                              {"cap_amount", refSom(1000000)},
                               {"eligibility", "first_paid_delivered_order"},
                               {"pro_rata", true},
                               {"status", "active"},
@@ -280,29 +280,29 @@ void seedReferral(DemoReferralState &r, const QDateTime &t)
     seedNotifications(r, t);
 }
 
-QString textAt(const Json &map, const char *key)
+QString refText(const Json &map, const char *key)
 {
     const auto it = map.find(key);
     return it != map.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
 }
 
-qint64 intAt(const Json &map, const char *key)
+qint64 refInt(const Json &map, const char *key)
 {
     const auto it = map.find(key);
     return it != map.end() && it->is_number_integer() ? it->get<qint64>() : 0;
 }
 
-Json *findById(std::vector<Json> &rows, qint64 id)
+Json *refById(std::vector<Json> &rows, qint64 id)
 {
     for (Json &row : rows)
-        if (intAt(row, "id") == id)
+        if (refInt(row, "id") == id)
             return &row;
     return nullptr;
 }
 
 Json &rewardOrThrow(DemoFrame &d, qint64 id)
 {
-    Json *reward = findById(d.features->referral.rewards, id);
+    Json *reward = refById(d.features->referral.rewards, id);
     if (!reward)
         throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Mukofot topilmadi"), 404);
     return *reward;
@@ -310,13 +310,13 @@ Json &rewardOrThrow(DemoFrame &d, qint64 id)
 
 Json &policyOrThrow(DemoFrame &d, qint64 id)
 {
-    Json *policy = findById(d.features->referral.policies, id);
+    Json *policy = refById(d.features->referral.policies, id);
     if (!policy)
         throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Siyosat topilmadi"), 404);
     return *policy;
 }
 
-Money moneyAt(const Json &map, const char *key)
+Money refMoney(const Json &map, const char *key)
 {
     const auto it = map.find(key);
     return it == map.end() ? Money() : Money::fromJson(*it);
@@ -336,21 +336,21 @@ void checkReferralText(const QString &text, const QString &field, bool required)
     DemoFrame::checkTextLength(text, field);
 }
 
-std::vector<QString> commaParts(const ListQuery &query, const QString &key)
+std::vector<QString> refCommaParts(const ListQuery &query, const QString &key)
 {
     const QString value = query.f(key).value_or(QString());
     return value.isEmpty() ? std::vector<QString>() : DemoFrame::csv(value);
 }
 
-bool inParts(const std::vector<QString> &parts, const QString &value)
+bool refInParts(const std::vector<QString> &parts, const QString &value)
 {
     return parts.empty() || std::find(parts.begin(), parts.end(), value) != parts.end();
 }
 
 bool inRewardQueue(const Json &reward, const QString &queue)
 {
-    const QString status = textAt(reward, "status");
-    const QString settlement = textAt(reward, "settlement_status");
+    const QString status = refText(reward, "status");
+    const QString settlement = refText(reward, "settlement_status");
     if (queue == u"pending_approval")
         return status == u"calculated" || status == u"pending_approval";
     if (queue == u"waiting_order")
@@ -384,10 +384,10 @@ QCoro::Task<Paged<ReferralRow>> DemoReferralApi::referrals(ListQuery query)
 {
     ensureDemoReferral(demo());
     co_await demo().wait();
-    const std::vector<QString> statuses = commaParts(query, QStringLiteral("status"));
+    const std::vector<QString> statuses = refCommaParts(query, QStringLiteral("status"));
     std::vector<const Json *> rows;
     for (const Json &r : demo().features->referral.referrals)
-        if (inParts(statuses, textAt(r, "status")))
+        if (refInParts(statuses, refText(r, "status")))
             rows.push_back(&r);
     co_return demoReferralPage<ReferralRow>(rows, query, &ReferralRow::fromJson, Json{{"scope", "all"}});
 }
@@ -397,7 +397,7 @@ QCoro::Task<ReferralRow> DemoReferralApi::reviewReferral(qint64 id, QString acti
 {
     ensureDemoReferral(demo());
     co_await demo().wait();
-    Json *referral = findById(demo().features->referral.referrals, id);
+    Json *referral = refById(demo().features->referral.referrals, id);
     if (!referral)
         throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Tavsiya topilmadi"), 404);
     if (note)
@@ -441,8 +441,8 @@ QCoro::Task<ReferralPolicyModel> DemoReferralApi::createReferralPolicy(ReferralP
     }
     qint64 version = 0;
     for (const Json &p : policies)
-        if (textAt(p, "name") == draft.name)
-            version = std::max(version, intAt(p, "version"));
+        if (refText(p, "name") == draft.name)
+            version = std::max(version, refInt(p, "version"));
     Json policy = draft.toJson();
     policy["id"] = qint64(policies.size()) + 1;
     policy["version"] = version + 1;
@@ -458,11 +458,11 @@ QCoro::Task<ReferralPolicyModel> DemoReferralApi::activateReferralPolicy(qint64 
     co_await demo().wait();
     DemoFrame &d = demo();
     Json &policy = policyOrThrow(d, id);
-    if (textAt(policy, "status") != u"draft")
+    if (refText(policy, "status") != u"draft")
         throw ApiError(QStringLiteral("POLICY_NOT_DRAFT"), QStringLiteral("Faqat qoralama siyosat faollashtiriladi"),
                        409);
     for (Json &p : d.features->referral.policies)
-        if (textAt(p, "status") == u"active")
+        if (refText(p, "status") == u"active")
             p["status"] = "archived";
     policy["status"] = "active";
     policy["approved_by"] = 2;
@@ -489,8 +489,8 @@ QCoro::Task<Paged<ReferralRewardRow>> DemoReferralApi::referralRewards(ListQuery
     std::vector<const Json *> rows;
     qint64 pending = 0, waitingOrder = 0, waitingCost = 0, payable = 0, payroll = 0, paid = 0;
     for (const Json &r : demo().features->referral.rewards) {
-        const QString status = textAt(r, "status");
-        const QString settlement = textAt(r, "settlement_status");
+        const QString status = refText(r, "status");
+        const QString settlement = refText(r, "settlement_status");
         pending += status == u"calculated" || status == u"pending_approval";
         waitingOrder += status == u"waiting_order" || status == u"waiting_payment";
         waitingCost += status == u"waiting_final_cost";
@@ -499,12 +499,12 @@ QCoro::Task<Paged<ReferralRewardRow>> DemoReferralApi::referralRewards(ListQuery
         paid += settlement == u"paid";
         if (!inRewardQueue(r, queue))
             continue;
-        if (!mode.isEmpty() && textAt(r, "mode") != mode)
+        if (!mode.isEmpty() && refText(r, "mode") != mode)
             continue;
         if (!search.isEmpty()) {
             const auto referrer = r.find("referrer");
-            const QString referrerName = referrer != r.end() ? textAt(*referrer, "full_name") : QString();
-            if (!(referrerName + u' ' + textAt(r, "customer_name")).toLower().contains(search))
+            const QString referrerName = referrer != r.end() ? refText(*referrer, "full_name") : QString();
+            if (!(referrerName + u' ' + refText(r, "customer_name")).toLower().contains(search))
                 continue;
         }
         rows.push_back(&r);
@@ -530,22 +530,22 @@ QCoro::Task<ReferralRewardRow> DemoReferralApi::approveReferralReward(qint64 id,
     co_await demo().wait();
     DemoFrame &d = demo();
     Json &reward = rewardOrThrow(d, id);
-    const QString status = textAt(reward, "status");
+    const QString status = refText(reward, "status");
     if (status != u"calculated" && status != u"pending_approval")
         throw rewardStatusError(QStringLiteral("Mukofot tasdiqqa tayyor emas (") + status + u')');
-    if (intAt(reward, "calc_revision") != expectedRevision)
+    if (refInt(reward, "calc_revision") != expectedRevision)
         throw ApiError(QStringLiteral("REWARD_REVISION_CHANGED"), QStringLiteral("Hisob o‘zgargan — qayta ko‘rib tasdiqlang"),
                        409);
-    const std::string entitlement = moneyText(moneyAt(reward, "entitlement_amount"));
+    const std::string entitlement = refMoneyText(refMoney(reward, "entitlement_amount"));
     const std::string today = Fmt::iso(d.bootTime).toStdString();
     reward["status"] = "approved";
     reward["status_label"] = "Tasdiqlangan";
     reward["approved_amount"] = entitlement;
     reward["approved_at"] = today;
-    if (textAt(reward, "mode") == u"payroll_bonus") {
+    if (refText(reward, "mode") == u"payroll_bonus") {
         reward["settlement_status"] = "transferred_to_payroll";
         reward["settlement_label"] = "Payrollga o‘tdi";
-        reward["remaining_amount"] = som(0);
+        reward["remaining_amount"] = refSom(0);
     } else {
         reward["settlement_status"] = "payable";
         reward["settlement_label"] = "To‘lashga tayyor";
@@ -566,11 +566,11 @@ QCoro::Task<ReferralRewardRow> DemoReferralApi::rejectReferralReward(qint64 id, 
     reward["status"] = "cancelled";
     reward["status_label"] = "Bekor qilingan";
     // A rejected reward is paid no more: nothing is left to pay and it leaves the payable queue.
-    if (textAt(reward, "settlement_status") == u"payable") {
+    if (refText(reward, "settlement_status") == u"payable") {
         reward["settlement_status"] = "none";
         reward["settlement_label"] = "—";
     }
-    reward["remaining_amount"] = som(0);
+    reward["remaining_amount"] = refSom(0);
     reward["events"].push_back(Json{{"id", 10 * id + 6},
                                     {"kind", "rejected"},
                                     {"reason", reason.toStdString()},
@@ -585,19 +585,19 @@ QCoro::Task<ReferralRewardRow> DemoReferralApi::reverseReferralReward(qint64 id,
     DemoFrame &d = demo();
     Json &reward = rewardOrThrow(d, id);
     checkReferralText(reason, QStringLiteral("reason"), true);
-    if (textAt(reward, "status") != u"approved")
+    if (refText(reward, "status") != u"approved")
         throw rewardStatusError(QStringLiteral("Faqat tasdiqlangan mukofot qaytariladi"));
     // The whole approved amount is taken back once; a second reversal would count it twice.
-    if (textAt(reward, "settlement_status") == u"reversed")
+    if (refText(reward, "settlement_status") == u"reversed")
         throw rewardStatusError(QStringLiteral("Mukofot allaqachon qaytarilgan"));
-    const Money approved = moneyAt(reward, "approved_amount");
-    reward["reversed_amount"] = moneyText(approved);
+    const Money approved = refMoney(reward, "approved_amount");
+    reward["reversed_amount"] = refMoneyText(approved);
     reward["settlement_status"] = "reversed";
     reward["settlement_label"] = "Qaytarilgan";
-    reward["remaining_amount"] = som(0);
+    reward["remaining_amount"] = refSom(0);
     reward["events"].push_back(Json{{"id", 10 * id + 7},
                                     {"kind", "reversed"},
-                                    {"delta", moneyText(-approved)},
+                                    {"delta", refMoneyText(-approved)},
                                     {"reason", reason.toStdString()},
                                     {"created_at", Fmt::iso(d.bootTime).toStdString()}});
     co_return ReferralRewardRow::fromJson(reward);
@@ -624,31 +624,31 @@ QCoro::Task<ReferralRewardRow> DemoReferralApi::settleReferralReward(qint64 id, 
             throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kiritilgan maʼlumot notoʻgʻri"), 422,
                            Json(), FieldErrors{{QStringLiteral("amount"), {QStringLiteral("Summa noldan katta boʻlsin")}}});
         DemoFrame::checkTextLength(comment, QStringLiteral("comment"));
-        if (textAt(reward, "mode") == u"payroll_bonus")
+        if (refText(reward, "mode") == u"payroll_bonus")
             throw ApiError(QStringLiteral("REWARD_VIA_PAYROLL"), QStringLiteral("5-rejim mukofoti oylik orqali to‘lanadi"),
                            409);
         // Only an approved reward is owed; a rejected or not yet approved one is never paid.
-        if (textAt(reward, "status") != u"approved")
+        if (refText(reward, "status") != u"approved")
             throw rewardStatusError(QStringLiteral("Faqat tasdiqlangan mukofot toʻlanadi"));
-        const Money remaining = moneyAt(reward, "remaining_amount");
+        const Money remaining = refMoney(reward, "remaining_amount");
         if (paidNow > remaining)
             throw ApiError(QStringLiteral("REWARD_OVERPAID"),
                            QStringLiteral("Qoldiq ") + Fmt::som(remaining) + QStringLiteral(" — undan ko‘p to‘lab bo‘lmaydi"),
                            409);
         const Money left = remaining - paidNow;
         const std::string today = Fmt::iso(d.bootTime).toStdString();
-        reward["paid_amount"] = moneyText(moneyAt(reward, "paid_amount") + paidNow);
-        reward["remaining_amount"] = moneyText(left);
+        reward["paid_amount"] = refMoneyText(refMoney(reward, "paid_amount") + paidNow);
+        reward["remaining_amount"] = refMoneyText(left);
         const bool done = left == Money();
         reward["settlement_status"] = done ? "paid" : "partially_paid";
         reward["settlement_label"] = done ? "To‘langan" : "Qisman to‘langan";
         reward["allocations"].push_back(Json{{"id", 10 * id + 8},
                                              {"payment_id", id + 7000},
                                              {"number", "PAY-2610-0" + std::to_string(id + 90)},
-                                             {"amount", moneyText(paidNow)},
+                                             {"amount", refMoneyText(paidNow)},
                                              {"date", today}});
         reward["events"].push_back(
-            Json{{"id", 10 * id + 9}, {"kind", "settlement"}, {"delta", moneyText(paidNow)}, {"created_at", today}});
+            Json{{"id", 10 * id + 9}, {"kind", "settlement"}, {"delta", refMoneyText(paidNow)}, {"created_at", today}});
         return ReferralRewardRow::fromJson(reward);
     };
     // A retried payment under the same key answers the first result and pays nothing more.
