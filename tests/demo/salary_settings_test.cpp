@@ -75,8 +75,9 @@ TEST_F(DemoSalarySettings, RequestValuesAreChecked)
             continue;
         EXPECT_EQ(e->code, QString::fromLatin1(k.code));
         EXPECT_EQ(e->status, 422);
-        if (k.field)
+        if (k.field) {
             EXPECT_EQ(fieldErrors(*e, QString::fromLatin1(k.field)), QStringList{QStringLiteral("Notoʻgʻri qiymat")});
+        }
         EXPECT_EQ(frame().features->accountant.changes.size(), before) << "a refusal records nothing";
     }
 }
@@ -150,6 +151,10 @@ TEST_F(DemoSalarySettings, BonusRequestsSupersedeWithinOneMonth)
 
     const ApiError none = refusal(api.requestSalaryBonus(a->id, std::nullopt, std::nullopt));
     EXPECT_EQ(none.code, u"NO_CHANGES");
+    const ApiError negative = refusal(api.requestSalaryBonus(a->id, Money::som(-1), Money::som(10)));
+    EXPECT_EQ(negative.code, u"VALIDATION_FAILED");
+    EXPECT_EQ(fieldErrors(negative, QStringLiteral("bonus")), QStringList{QStringLiteral("Notoʻgʻri qiymat")});
+    EXPECT_EQ(changes().size(), 3u) << "a refusal records nothing";
     const ApiError missing = refusal(api.requestSalaryBonus(-5, Money::som(1), std::nullopt));
     EXPECT_EQ(missing.code, u"NOT_FOUND");
     EXPECT_EQ(missing.message, u"Oylik qatori topilmadi");

@@ -165,6 +165,15 @@ QCoro::Task<qint64> DemoExtrasApi::requestSalaryBonus(qint64 payrollId, std::opt
         throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Oylik qatori topilmadi"), 404);
     if (!bonus && !penalty)
         throw noSalaryChanges();
+    // A penalty is its own key: a negative bonus or penalty would turn one into the other.
+    FieldErrors negative;
+    if (bonus && *bonus < Money())
+        negative.insert(QStringLiteral("bonus"), {QStringLiteral("Notoʻgʻri qiymat")});
+    if (penalty && *penalty < Money())
+        negative.insert(QStringLiteral("penalty"), {QStringLiteral("Notoʻgʻri qiymat")});
+    if (!negative.isEmpty())
+        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kiritilgan maʼlumot notoʻgʻri"), 422,
+                       Json(), std::move(negative));
     const QString month =
         QStringLiteral("%1-%2").arg(row->year, 4, 10, QLatin1Char('0')).arg(row->month, 2, 10, QLatin1Char('0'));
     Json newValues = Json::object();
