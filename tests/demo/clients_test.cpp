@@ -9,7 +9,8 @@ using namespace orv::test;
 
 namespace {
 
-Counterparty customerOf(qint64 id, const QString &name, const QString &kind, const QString &phone, const QString &inn)
+Counterparty customerOf(qint64 id, const QString &name, const QString &kind, const QString &phone,
+                        const QString &inn)
 {
     Counterparty c;
     c.type = CounterpartyType::Customer;
@@ -31,14 +32,14 @@ protected:
     {
         FakeData &books = frame().ledger;
         books.customers = {
-            customerOf(1, QStringLiteral("Alfa"), QStringLiteral("company"), QStringLiteral("+998 71 200 00 01"),
-                       QStringLiteral("301111111")),
-            customerOf(2, QStringLiteral("Beta"), QStringLiteral("individual"), QStringLiteral("+998 90 555 76 89"),
-                       QStringLiteral("305555555")),
-            customerOf(3, QStringLiteral("Gamma"), QStringLiteral("company"), QStringLiteral("+998 71 300 00 03"),
-                       QString()),
-            customerOf(4, QStringLiteral("Delta"), QStringLiteral("individual"), QStringLiteral("+998 93 400 00 04"),
-                       QString()),
+            customerOf(1, QStringLiteral("Alfa"), QStringLiteral("company"),
+                       QStringLiteral("+998 71 200 00 01"), QStringLiteral("301111111")),
+            customerOf(2, QStringLiteral("Beta"), QStringLiteral("individual"),
+                       QStringLiteral("+998 90 555 76 89"), QStringLiteral("305555555")),
+            customerOf(3, QStringLiteral("Gamma"), QStringLiteral("company"),
+                       QStringLiteral("+998 71 300 00 03"), QString()),
+            customerOf(4, QStringLiteral("Delta"), QStringLiteral("individual"),
+                       QStringLiteral("+998 93 400 00 04"), QString()),
         };
         books.orders.clear();
         order(1, 1, QDate(2026, 3, 1), 1000, 1000, std::nullopt);
@@ -47,7 +48,8 @@ protected:
         order(4, 2, QDate(2026, 3, 5), 100, 150, QDate(2026, 3, 6));
         order(5, 3, QDate(2026, 3, 1), 400, 0, QDate(2026, 3, 10));
         PostingExtras extras;
-        extras.counterparty = CounterpartyRef{CounterpartyType::Customer, 4, QStringLiteral("Delta"), std::nullopt};
+        extras.counterparty =
+            CounterpartyRef{CounterpartyType::Customer, 4, QStringLiteral("Delta"), std::nullopt};
         extras.unallocated = Money::som(70);
         books.addRecord(FakeData::bank3(), Money::som(70), QStringLiteral("oldindan"), QDate(2026, 3, 12),
                         OperationType::CustomerIn, extras);
@@ -66,8 +68,8 @@ protected:
         frame().ledger.orders.push_back(o);
     }
 
-    Paged<ClientRow> list(OrderedMap<QString> filters = {}, QString search = {}, std::optional<QString> sort = {},
-                          OrderedMap<QString> params = {})
+    Paged<ClientRow> list(OrderedMap<QString> filters = {}, QString search = {},
+                          std::optional<QString> sort = {}, OrderedMap<QString> params = {})
     {
         ListQuery q;
         q.filters = std::move(filters);
@@ -136,9 +138,9 @@ TEST_F(DemoClients, RowsAddUpOrdersPaymentsAndDueDates)
 TEST_F(DemoClients, SegmentAndTypeCountsIgnoreTheirOwnFilter)
 {
     const Paged<ClientRow> all = list();
-    const std::pair<const char *, qint64> segments[] = {{"all", 7},      {"ordered", 3}, {"debtors", 2},
-                                                        {"advance", 2},  {"due_soon", 1}, {"overdue", 1},
-                                                        {"settled", 1},  {"no_orders", 4}};
+    const std::pair<const char *, qint64> segments[] = {{"all", 7},     {"ordered", 3},  {"debtors", 2},
+                                                        {"advance", 2}, {"due_soon", 1}, {"overdue", 1},
+                                                        {"settled", 1}, {"no_orders", 4}};
     for (const auto &[segment, n] : segments)
         EXPECT_EQ(count(all, "segments", segment), n) << segment;
     EXPECT_EQ(count(all, "types", "individual"), 4);
@@ -154,8 +156,8 @@ TEST_F(DemoClients, SegmentAndTypeCountsIgnoreTheirOwnFilter)
     EXPECT_EQ(count(debtors, "types", "all"), 2);
     EXPECT_EQ(count(debtors, "segments", "no_orders"), 4) << "segment counts ignore the segment filter";
 
-    const Paged<ClientRow> both = list(
-        {{QStringLiteral("type"), QStringLiteral("individual")}, {QStringLiteral("segment"), QStringLiteral("debtors")}});
+    const Paged<ClientRow> both = list({{QStringLiteral("type"), QStringLiteral("individual")},
+                                        {QStringLiteral("segment"), QStringLiteral("debtors")}});
     EXPECT_EQ(names(both), QStringList{"Beta"});
     EXPECT_EQ(list({{QStringLiteral("segment"), QStringLiteral("all")}}).total, 7);
     EXPECT_EQ(list({{QStringLiteral("type"), QStringLiteral("robot")}}).total, 7);
@@ -169,12 +171,9 @@ TEST_F(DemoClients, SearchMatchesTextsOrAtLeastThreeDigits)
         QStringList found;
     };
     const Case cases[] = {
-        {QStringLiteral("  BETA "), {"Beta"}},
-        {QStringLiteral("+998 90 555"), {"Beta"}},
-        {QStringLiteral("76 89"), {"Beta"}},
-        {QStringLiteral("305555"), {}},
-        {QStringLiteral("3011"), {"Alfa"}},
-        {QStringLiteral("71"), {}},
+        {QStringLiteral("  BETA "), {"Beta"}}, {QStringLiteral("+998 90 555"), {"Beta"}},
+        {QStringLiteral("76 89"), {"Beta"}},   {QStringLiteral("305555"), {}},
+        {QStringLiteral("3011"), {"Alfa"}},    {QStringLiteral("71"), {}},
         {QStringLiteral("c-3"), {"Gamma"}},
     };
     for (const Case &k : cases) {
@@ -187,8 +186,8 @@ TEST_F(DemoClients, SearchMatchesTextsOrAtLeastThreeDigits)
 TEST_F(DemoClients, SortOrders)
 {
     const auto sorted = [this](const char *key) { return names(list({}, {}, QString::fromLatin1(key))); };
-    EXPECT_EQ(sorted("name"), QStringList({"Alfa", "Beta", "Bosma Uyi MChJ", "Delta", "Gamma", "Karimova Zarina",
-                                           "Rahmonov Sherzod"}));
+    EXPECT_EQ(sorted("name"), QStringList({"Alfa", "Beta", "Bosma Uyi MChJ", "Delta", "Gamma",
+                                           "Karimova Zarina", "Rahmonov Sherzod"}));
     EXPECT_EQ(sorted("-orders_total").mid(0, 3), QStringList({"Alfa", "Beta", "Gamma"}));
     EXPECT_EQ(sorted("-debt").mid(0, 2), QStringList({"Beta", "Gamma"}));
     EXPECT_EQ(sorted("-overdue").front(), u"Gamma");
@@ -196,7 +195,8 @@ TEST_F(DemoClients, SortOrders)
     const QStringList byLast = sorted("-last_order");
     EXPECT_EQ(byLast.mid(0, 3), QStringList({"Beta", "Alfa", "Gamma"}));
     EXPECT_EQ(sorted("unknown"), sorted("-orders_total"));
-    EXPECT_EQ(names(list({}, {}, std::nullopt, {{QStringLiteral("sort"), QStringLiteral("name")}})).front(), u"Alfa");
+    EXPECT_EQ(names(list({}, {}, std::nullopt, {{QStringLiteral("sort"), QStringLiteral("name")}})).front(),
+              u"Alfa");
 }
 
 TEST_F(DemoClients, WindowAsOfAndManagerFallBackOrFilter)
@@ -205,9 +205,11 @@ TEST_F(DemoClients, WindowAsOfAndManagerFallBackOrFilter)
         const Paged<ClientRow> page = list({{QStringLiteral("due_within"), QString::fromLatin1(text)}});
         EXPECT_EQ(page.meta.at("due_within"), 7) << text;
     }
-    EXPECT_EQ(list({}, {}, {}, {{QStringLiteral("due_within"), QStringLiteral("90")}}).meta.at("due_within"), 90);
+    EXPECT_EQ(list({}, {}, {}, {{QStringLiteral("due_within"), QStringLiteral("90")}}).meta.at("due_within"),
+              90);
 
-    const Paged<ClientRow> early = list({}, {}, {}, {{QStringLiteral("as_of"), QStringLiteral("2026-03-05")}});
+    const Paged<ClientRow> early =
+        list({}, {}, {}, {{QStringLiteral("as_of"), QStringLiteral("2026-03-05")}});
     EXPECT_EQ(early.meta.at("as_of"), "2026-03-05");
     QStringList ids;
     for (const ClientRow &r : early.rows)

@@ -17,8 +17,8 @@ protected:
     {
         CustomerDraft d;
         d.type = QStringLiteral("company");
-        for (const char *key : {"company_name", "inn", "director_last_name", "director_first_name", "bank_name",
-                                "bank_account", "mfo", "address", "phone"})
+        for (const char *key : {"company_name", "inn", "director_last_name", "director_first_name",
+                                "bank_name", "bank_account", "mfo", "address", "phone"})
             d.fields.insert(QString::fromLatin1(key), QStringLiteral("x-") + QString::fromLatin1(key));
         return d;
     }
@@ -85,7 +85,8 @@ TEST_F(DemoCounterparties, ACompanyNeedsItsRequisitesAndOverlongNamesAreRefused)
 TEST_F(DemoCounterparties, SupplierNamesAndTaxNumbers)
 {
     const std::size_t seeded = ledger().suppliers.size();
-    for (const QString &name : {QString(), QStringLiteral("A"), QStringLiteral("  A  "), QStringLiteral("    ")}) {
+    for (const QString &name :
+         {QString(), QStringLiteral("A"), QStringLiteral("  A  "), QStringLiteral("    ")}) {
         const ApiError e = refusal(api.createSupplier(supplier(name)));
         EXPECT_EQ(e.code, u"VALIDATION_FAILED") << name.toStdString();
         EXPECT_EQ(fieldErrors(e, QStringLiteral("name")), QStringList{QStringLiteral("Firma nomi majburiy")});
@@ -98,7 +99,8 @@ TEST_F(DemoCounterparties, SupplierNamesAndTaxNumbers)
     awaitTask(api.createSupplier(supplier(QStringLiteral("Ikkinchi"), QString())));
     awaitTask(api.createSupplier(supplier(QStringLiteral("Uchinchi"), QString())));
     awaitTask(api.createSupplier(supplier(QStringLiteral("STIRli"), QStringLiteral("301234567"))));
-    const ApiError twice = refusal(api.createSupplier(supplier(QStringLiteral("Boshqa"), QStringLiteral("301234567"))));
+    const ApiError twice =
+        refusal(api.createSupplier(supplier(QStringLiteral("Boshqa"), QStringLiteral("301234567"))));
     EXPECT_EQ(twice.code, u"SUPPLIER_INN_EXISTS");
     EXPECT_EQ(twice.status, 409);
     EXPECT_EQ(ledger().suppliers.size(), seeded + 4);
@@ -148,9 +150,11 @@ TEST_F(DemoCounterparties, ConfirmationsAreNeverFoundAndExtrasAnswerEmpty)
         EXPECT_EQ(e.message, u"Soʻrov topilmadi");
         EXPECT_EQ(refusal(api.cancelOutflowConfirmation(id)).status, 404);
     }
-    EXPECT_EQ(awaitTask(api.extrasGet(QStringLiteral("/v1/debtors/summary"))), Json({{"data", Json::array()}}));
+    EXPECT_EQ(awaitTask(api.extrasGet(QStringLiteral("/v1/debtors/summary"))),
+              Json({{"data", Json::array()}}));
     EXPECT_EQ(awaitTask(api.extrasGet(QStringLiteral("/v1/bonuses/month"))), Json({{"data", Json::array()}}));
-    EXPECT_EQ(awaitTask(api.extrasGet(QStringLiteral("/v1/finance/stakeholders"))), Json({{"data", Json::object()}}));
+    EXPECT_EQ(awaitTask(api.extrasGet(QStringLiteral("/v1/finance/stakeholders"))),
+              Json({{"data", Json::object()}}));
 }
 
 } // namespace

@@ -61,7 +61,8 @@ TEST_F(DemoFace, EnrolmentThenVerificationIssueTickets)
     EXPECT_EQ(c.steps[0], u"center");
     EXPECT_NE(c.steps[1], c.steps[2]);
     for (const QString &step : {c.steps[1], c.steps[2]})
-        EXPECT_TRUE(QStringList({"turn_left", "turn_right", "eyes_closed"}).contains(step)) << step.toStdString();
+        EXPECT_TRUE(QStringList({"turn_left", "turn_right", "eyes_closed"}).contains(step))
+            << step.toStdString();
     EXPECT_EQ(c.maxFramesPerStep, 12);
 
     const FaceTicket ticket = awaitTask(api.faceEnroll(c.challengeId, captureOf(c), QStringLiteral("lark")));
@@ -90,9 +91,9 @@ TEST_F(DemoFace, StepsNeedThreeToTwelveNonEmptyFrames)
         bool passes;
     };
     const Case cases[] = {
-        {"three frames", 3, false, false, true},     {"twelve frames", 12, false, false, true},
-        {"two frames", 2, false, false, false},      {"thirteen frames", 13, false, false, false},
-        {"one empty frame", 5, true, false, false},  {"a step missing", 5, false, true, false},
+        {"three frames", 3, false, false, true},    {"twelve frames", 12, false, false, true},
+        {"two frames", 2, false, false, false},     {"thirteen frames", 13, false, false, false},
+        {"one empty frame", 5, true, false, false}, {"a step missing", 5, false, true, false},
     };
     for (const Case &k : cases) {
         frame().features->face.failures.clear();
@@ -195,7 +196,8 @@ TEST_F(DemoFace, EnrolmentChecksTheLockBeforeThePassword)
     for (int i = 0; i < 5; ++i) {
         const ApiError wrong = refusal(api.faceEnroll(c.challengeId, captureOf(c), QStringLiteral("wrong")));
         EXPECT_EQ(wrong.code, u"INVALID_PASSWORD");
-        EXPECT_EQ(fieldErrors(wrong, QStringLiteral("password")), QStringList{QStringLiteral("Parol notoʻgʻri")});
+        EXPECT_EQ(fieldErrors(wrong, QStringLiteral("password")),
+                  QStringList{QStringLiteral("Parol notoʻgʻri")});
     }
     ASSERT_TRUE(lockedUntil()) << "wrong passwords count as failures";
     // While locked the answer is the lock, whatever the password: it tells nothing about it.
@@ -222,7 +224,8 @@ TEST_F(DemoFace, ChallengesExpireAndBelongToOneUserAndOnePurpose)
     EXPECT_EQ(refusal(api.faceEnroll(mine.challengeId, captureOf(mine), QStringLiteral("lark"))).code,
               u"FACE_CHALLENGE_EXPIRED")
         << "another user's challenge";
-    EXPECT_EQ(refusal(api.faceVerify(QStringLiteral("no-such"), FaceFrames())).code, u"FACE_CHALLENGE_EXPIRED");
+    EXPECT_EQ(refusal(api.faceVerify(QStringLiteral("no-such"), FaceFrames())).code,
+              u"FACE_CHALLENGE_EXPIRED");
 }
 
 TEST_F(DemoFace, TheKeptTicketExpiresAndBelongsToItsSession)

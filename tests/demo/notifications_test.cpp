@@ -35,7 +35,8 @@ TEST_F(DemoNotifications, TheJournalFiltersByStatusEventAndSearch)
     ASSERT_EQ(two.rows.size(), 2u);
     EXPECT_EQ(two.rows[0].id, 1002);
     EXPECT_EQ(two.rows[1].id, 1003);
-    EXPECT_EQ(journal({{QStringLiteral("event"), QStringLiteral("customer.debt_overdue")}}).rows.at(0).id, 1004);
+    EXPECT_EQ(journal({{QStringLiteral("event"), QStringLiteral("customer.debt_overdue")}}).rows.at(0).id,
+              1004);
     const Paged<CustomerNotificationRow> found = journal({}, QStringLiteral(" qsm-2610-012 "));
     ASSERT_EQ(found.total, 1);
     EXPECT_EQ(found.rows[0].id, 1002);
@@ -72,22 +73,26 @@ TEST_F(DemoNotifications, APatchMergesTwoLevelsDeepAndRaisesTheVersion)
     EXPECT_EQ(empty.version, 4);
     EXPECT_EQ(empty.events, seeded.events);
 
-    const CustomerNotificationPolicyModel flag = patch({{"events", {{"customer.debt_overdue", {{"sms", false}}}}}});
+    const CustomerNotificationPolicyModel flag =
+        patch({{"events", {{"customer.debt_overdue", {{"sms", false}}}}}});
     const OrderedMap<bool> overdue = flag.events.value(QStringLiteral("customer.debt_overdue")).value();
     EXPECT_EQ(overdue.value(QStringLiteral("sms")), false);
     EXPECT_EQ(overdue.value(QStringLiteral("enabled")), true);
     EXPECT_EQ(overdue.value(QStringLiteral("inapp")), true);
-    EXPECT_EQ(flag.events.value(QStringLiteral("customer.order_ready")), seeded.events.value(QStringLiteral("customer.order_ready")));
+    EXPECT_EQ(flag.events.value(QStringLiteral("customer.order_ready")),
+              seeded.events.value(QStringLiteral("customer.order_ready")));
 
     patch({{"templates", {{"customer.payment_received", {{"uz", "Salom {company}"}}}}}});
     const CustomerNotificationPolicyModel both =
         patch({{"templates", {{"customer.payment_received", {{"ru", "Привет {company}"}}}}}});
-    const OrderedMap<QString> texts = both.templates.value(QStringLiteral("customer.payment_received")).value();
+    const OrderedMap<QString> texts =
+        both.templates.value(QStringLiteral("customer.payment_received")).value();
     EXPECT_EQ(texts.value(QStringLiteral("uz")), u"Salom {company}");
     EXPECT_EQ(texts.value(QStringLiteral("ru")), u"Привет {company}");
     EXPECT_EQ(texts.size(), 2);
 
-    const CustomerNotificationPolicyModel top = patch({{"daily_limit_per_customer", 3}, {"pause", {{"active", true}}}});
+    const CustomerNotificationPolicyModel top =
+        patch({{"daily_limit_per_customer", 3}, {"pause", {{"active", true}}}});
     EXPECT_EQ(top.dailyLimitPerCustomer, 3);
     EXPECT_TRUE(top.paused);
     EXPECT_TRUE(stored().at("pause").contains("until")) << "the other pause keys stay";
@@ -99,7 +104,8 @@ TEST_F(DemoNotifications, APatchThatBreaksThePolicyIsRefused)
     awaitTask(api.customerNotificationPolicy());
     const Json before = stored();
     for (const Json &bad : {Json({{"event_codes", 5}}), Json::array({1, 2}), Json("enabled")}) {
-        EXPECT_EQ(refusal(api.updateCustomerNotificationPolicy(bad)).code, u"VALIDATION_FAILED") << bad.dump();
+        EXPECT_EQ(refusal(api.updateCustomerNotificationPolicy(bad)).code, u"VALIDATION_FAILED")
+            << bad.dump();
         EXPECT_EQ(stored(), before) << bad.dump();
     }
     EXPECT_NO_THROW(awaitTask(api.customerNotificationPolicy()));
@@ -118,8 +124,8 @@ TEST_F(DemoNotifications, PreviewCountsSeventyCharactersAPart)
         {QStringLiteral("{company}"), QStringLiteral("Q-SOLMI"), 7, 1},
         {QString(70, u'a'), QString(70, u'a'), 70, 1},
         {QString(71, u'a'), QString(71, u'a'), 71, 2},
-        {QStringLiteral("{number}: {amount}/{debt} {other}"), QStringLiteral("SH-2026-00124: 2 000 000/3 000 000 {other}"),
-         42, 1},
+        {QStringLiteral("{number}: {amount}/{debt} {other}"),
+         QStringLiteral("SH-2026-00124: 2 000 000/3 000 000 {other}"), 42, 1},
     };
     for (const Case &k : cases) {
         const std::vector<NotificationPreview> p =

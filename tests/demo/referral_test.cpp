@@ -43,10 +43,9 @@ TEST_F(DemoReferral, TheSeedFillsTheQueues)
 {
     const Paged<ReferralRewardRow> all = rewards();
     EXPECT_EQ(all.total, 5);
-    const std::pair<const char *, qint64> counts[] = {{"pending_approval", 1}, {"waiting_order", 0},
-                                                      {"waiting_final_cost", 1}, {"payable", 1},
-                                                      {"payroll", 1},           {"paid", 0},
-                                                      {"correction", 0}};
+    const std::pair<const char *, qint64> counts[] = {
+        {"pending_approval", 1}, {"waiting_order", 0}, {"waiting_final_cost", 1}, {"payable", 1},
+        {"payroll", 1},          {"paid", 0},          {"correction", 0}};
     for (const auto &[queue, n] : counts)
         EXPECT_EQ(queueCount(all, queue), n) << queue;
     EXPECT_EQ(ids(rewards(QStringLiteral("pending_approval"))), std::vector<qint64>{1});
@@ -101,10 +100,11 @@ TEST_F(DemoReferral, PartialThenFullSettlementAndNothingBeyond)
     EXPECT_EQ(r.remainingAmount, Money());
     EXPECT_EQ(queueCount(rewards(), "paid"), 1);
 
-    const ApiError over = refusal(api.settleReferralReward(2, QStringLiteral("bank:3"), QStringLiteral("1"), QString(),
-                                                           QStringLiteral("k3")));
+    const ApiError over = refusal(api.settleReferralReward(2, QStringLiteral("bank:3"), QStringLiteral("1"),
+                                                           QString(), QStringLiteral("k3")));
     EXPECT_EQ(over.code, u"REWARD_OVERPAID");
-    EXPECT_EQ(over.message, QStringLiteral("Qoldiq ") + Fmt::som(Money()) + QStringLiteral(" — undan ko‘p to‘lab bo‘lmaydi"));
+    EXPECT_EQ(over.message, QStringLiteral("Qoldiq ") + Fmt::som(Money()) +
+                                QStringLiteral(" — undan ko‘p to‘lab bo‘lmaydi"));
 }
 
 TEST_F(DemoReferral, ARetriedSettlementPaysOnce)
@@ -118,8 +118,8 @@ TEST_F(DemoReferral, ARetriedSettlementPaysOnce)
     EXPECT_EQ(now.allocations.size(), 1u);
 
     // A refused attempt stores nothing: the same key may try again.
-    EXPECT_EQ(refusal(api.settleReferralReward(2, QStringLiteral("bank:3"), QStringLiteral("999999"), QString(),
-                                               QStringLiteral("retry")))
+    EXPECT_EQ(refusal(api.settleReferralReward(2, QStringLiteral("bank:3"), QStringLiteral("999999"),
+                                               QString(), QStringLiteral("retry")))
                   .code,
               u"REWARD_OVERPAID");
     EXPECT_EQ(settle(2, QStringLiteral("150000"), QStringLiteral("retry")).settlementStatus, u"paid");
@@ -143,8 +143,9 @@ TEST_F(DemoReferral, OnlyAnApprovedRewardWithAPositiveAmountIsPaid)
         {"unknown reward", 77, "1000", "NOT_FOUND"},
     };
     for (const Case &k : cases) {
-        const ApiError e = refusal(api.settleReferralReward(k.id, QStringLiteral("bank:3"), QString::fromLatin1(k.amount),
-                                                            QString(), QStringLiteral("key-") + QString::fromLatin1(k.what)));
+        const ApiError e = refusal(
+            api.settleReferralReward(k.id, QStringLiteral("bank:3"), QString::fromLatin1(k.amount), QString(),
+                                     QStringLiteral("key-") + QString::fromLatin1(k.what)));
         EXPECT_EQ(e.code, QString::fromLatin1(k.code)) << k.what;
     }
     EXPECT_EQ(awaitTask(api.referralReward(2)).paidAmount, Money()) << "no refusal paid anything";
@@ -152,7 +153,8 @@ TEST_F(DemoReferral, OnlyAnApprovedRewardWithAPositiveAmountIsPaid)
     const ReferralRewardRow rejected = awaitTask(api.rejectReferralReward(2, QStringLiteral("Xato tavsiya")));
     EXPECT_EQ(rejected.status, u"cancelled");
     EXPECT_EQ(rejected.remainingAmount, Money());
-    EXPECT_TRUE(ids(rewards(QStringLiteral("payable"))).empty()) << "a rejected reward leaves the payable queue";
+    EXPECT_TRUE(ids(rewards(QStringLiteral("payable"))).empty())
+        << "a rejected reward leaves the payable queue";
     EXPECT_EQ(refusal(api.settleReferralReward(2, QStringLiteral("bank:3"), QStringLiteral("1000"), QString(),
                                                QStringLiteral("after-reject")))
                   .code,
@@ -176,7 +178,8 @@ TEST_F(DemoReferral, AReversalTakesTheApprovedAmountBackOnce)
 
     const std::size_t events = r.events.size();
     EXPECT_EQ(refusal(api.reverseReferralReward(2, QStringLiteral("yana"))).code, u"REWARD_STATUS_INVALID");
-    EXPECT_EQ(awaitTask(api.referralReward(2)).events.size(), events) << "the second reversal changed nothing";
+    EXPECT_EQ(awaitTask(api.referralReward(2)).events.size(), events)
+        << "the second reversal changed nothing";
 }
 
 TEST_F(DemoReferral, ReasonsMustBeGivenAndNotOverlong)
@@ -199,7 +202,8 @@ TEST_F(DemoReferral, ReferralsAreFilteredReviewedAndPaged)
     const ReferralRow changed = awaitTask(api.reviewReferral(3, QStringLiteral("changes")));
     EXPECT_EQ(changed.status, u"changes_requested");
     EXPECT_TRUE(frame().features->referral.referrals[2].at("decision_note").is_null());
-    const ReferralRow approved = awaitTask(api.reviewReferral(3, QStringLiteral("approve"), 777, QStringLiteral("ok")));
+    const ReferralRow approved =
+        awaitTask(api.reviewReferral(3, QStringLiteral("approve"), 777, QStringLiteral("ok")));
     EXPECT_EQ(approved.status, u"approved");
     EXPECT_EQ(approved.customerId, 777);
     EXPECT_EQ(refusal(api.reviewReferral(3, QStringLiteral("reject"), std::nullopt, QString(501, u'n'))).code,
@@ -232,7 +236,8 @@ TEST_F(DemoReferral, PoliciesAreVersionedAndOneIsActive)
         d.rate = QString::fromLatin1(rate);
         const ApiError e = refusal(api.createReferralPolicy(d));
         EXPECT_EQ(e.code, u"VALIDATION_FAILED") << rate;
-        EXPECT_EQ(fieldErrors(e, QStringLiteral("rate")), QStringList{QStringLiteral("Foiz 0…100 oralig‘ida")});
+        EXPECT_EQ(fieldErrors(e, QStringLiteral("rate")),
+                  QStringList{QStringLiteral("Foiz 0…100 oralig‘ida")});
     }
     for (const QString &name : {QString(), QStringLiteral("  "), QString(121, u'p')}) {
         ReferralPolicyDraft d;
@@ -254,7 +259,8 @@ TEST_F(DemoReferral, PoliciesAreVersionedAndOneIsActive)
     EXPECT_EQ(refusal(api.activateReferralPolicy(2)).code, u"POLICY_NOT_DRAFT");
     EXPECT_EQ(awaitTask(api.activateReferralPolicy(3)).status, u"active");
     list = awaitTask(api.referralPolicies());
-    EXPECT_EQ(std::count_if(list.begin(), list.end(), [](const ReferralPolicyModel &p) { return p.status == u"active"; }),
+    EXPECT_EQ(std::count_if(list.begin(), list.end(),
+                            [](const ReferralPolicyModel &p) { return p.status == u"active"; }),
               1);
     EXPECT_EQ(list[1].status, u"archived");
     EXPECT_EQ(awaitTask(api.archiveReferralPolicy(1)).status, u"archived");

@@ -64,7 +64,8 @@ TEST_F(DemoSalarySettings, RequestValuesAreChecked)
         {SalaryType::Percent, 100, nullptr, nullptr},
         {SalaryType::Percent, 100.01, "VALIDATION_FAILED", "salary_percent"},
         {SalaryType::Percent, 120, "VALIDATION_FAILED", "salary_percent"},
-        {SalaryType::Percent, std::numeric_limits<double>::quiet_NaN(), "VALIDATION_FAILED", "salary_percent"},
+        {SalaryType::Percent, std::numeric_limits<double>::quiet_NaN(), "VALIDATION_FAILED",
+         "salary_percent"},
         {SalaryType::Piece, std::numeric_limits<double>::infinity(), "VALIDATION_FAILED", "piece_rate"},
     };
     for (const Case &k : cases) {
@@ -76,7 +77,8 @@ TEST_F(DemoSalarySettings, RequestValuesAreChecked)
         EXPECT_EQ(e->code, QString::fromLatin1(k.code));
         EXPECT_EQ(e->status, 422);
         if (k.field) {
-            EXPECT_EQ(fieldErrors(*e, QString::fromLatin1(k.field)), QStringList{QStringLiteral("Notoʻgʻri qiymat")});
+            EXPECT_EQ(fieldErrors(*e, QString::fromLatin1(k.field)),
+                      QStringList{QStringLiteral("Notoʻgʻri qiymat")});
         }
         EXPECT_EQ(frame().features->accountant.changes.size(), before) << "a refusal records nothing";
     }
@@ -153,7 +155,8 @@ TEST_F(DemoSalarySettings, BonusRequestsSupersedeWithinOneMonth)
     EXPECT_EQ(none.code, u"NO_CHANGES");
     const ApiError negative = refusal(api.requestSalaryBonus(a->id, Money::som(-1), Money::som(10)));
     EXPECT_EQ(negative.code, u"VALIDATION_FAILED");
-    EXPECT_EQ(fieldErrors(negative, QStringLiteral("bonus")), QStringList{QStringLiteral("Notoʻgʻri qiymat")});
+    EXPECT_EQ(fieldErrors(negative, QStringLiteral("bonus")),
+              QStringList{QStringLiteral("Notoʻgʻri qiymat")});
     EXPECT_EQ(changes().size(), 3u) << "a refusal records nothing";
     const ApiError missing = refusal(api.requestSalaryBonus(-5, Money::som(1), std::nullopt));
     EXPECT_EQ(missing.code, u"NOT_FOUND");

@@ -77,11 +77,13 @@ TEST_F(DemoSupplies, TheSeedIsListedNewestFirstAndFiltered)
 
 TEST_F(DemoSupplies, PricingComputesLinesAndTotals)
 {
-    EXPECT_EQ(price(3001, {priceLine(1, 12000)}), u"received") << "the second item has neither price nor cost";
+    EXPECT_EQ(price(3001, {priceLine(1, 12000)}), u"received")
+        << "the second item has neither price nor cost";
     EXPECT_FALSE(supply(3001).pricedAt);
 
     clock.advanceMs(60'000);
-    EXPECT_EQ(price(3001, {priceLine(1, 12000, 0, 50000), priceLine(2, 0, 11200), priceLine(99, 5)}), u"priced");
+    EXPECT_EQ(price(3001, {priceLine(1, 12000, 0, 50000), priceLine(2, 0, 11200), priceLine(99, 5)}),
+              u"priced");
     const Supply s = supply(3001);
     EXPECT_EQ(s.pricedAt, clock.now());
     ASSERT_EQ(s.items.size(), 2);
@@ -138,10 +140,11 @@ TEST_F(DemoSupplies, RefusalsChangeNothing)
     EXPECT_EQ(missing.code, u"NOT_FOUND");
     EXPECT_EQ(missing.message, u"Naqladnoy topilmadi");
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const auto &[lines, vat] : {std::pair{QList<SupplyPriceLine>{priceLine(1, nan)}, 12.0},
-                                     std::pair{QList<SupplyPriceLine>{priceLine(1, -5)}, 12.0},
-                                     std::pair{QList<SupplyPriceLine>{}, std::numeric_limits<double>::infinity()},
-                                     std::pair{QList<SupplyPriceLine>{}, -100.0}})
+    for (const auto &[lines, vat] :
+         {std::pair{QList<SupplyPriceLine>{priceLine(1, nan)}, 12.0},
+          std::pair{QList<SupplyPriceLine>{priceLine(1, -5)}, 12.0},
+          std::pair{QList<SupplyPriceLine>{}, std::numeric_limits<double>::infinity()},
+          std::pair{QList<SupplyPriceLine>{}, -100.0}})
         EXPECT_EQ(refusal(api.priceSupply(3001, lines, vat)).code, u"VALIDATION_FAILED");
     EXPECT_EQ(supply(3001).status, u"received");
     EXPECT_EQ(supply(3001).vatPercent, 12.0);

@@ -39,8 +39,8 @@ const SalaryChange &addSalaryChange(DemoFrame &d, const QString &kind, qint64 em
 {
     DemoAccountantState &a = d.features->accountant;
     for (SalaryChange &c : a.changes)
-        if (c.employeeId == employeeId && c.kind == kind && c.status == u"pending"
-            && (kind != u"bonus" || c.month == month))
+        if (c.employeeId == employeeId && c.kind == kind && c.status == u"pending" &&
+            (kind != u"bonus" || c.month == month))
             c.status = QStringLiteral("superseded");
     SalaryChange c;
     c.id = ++a.lastChangeId;
@@ -130,7 +130,8 @@ QCoro::Task<SalarySettings> DemoExtrasApi::salarySettings(qint64 employeeId)
     co_return out;
 }
 
-QCoro::Task<qint64> DemoExtrasApi::requestSalarySettings(qint64 employeeId, SalaryType salaryType, double amount)
+QCoro::Task<qint64> DemoExtrasApi::requestSalarySettings(qint64 employeeId, SalaryType salaryType,
+                                                         double amount)
 {
     co_await demo().wait();
     DemoFrame &d = demo();
@@ -139,10 +140,11 @@ QCoro::Task<qint64> DemoExtrasApi::requestSalarySettings(qint64 employeeId, Sala
     const QString amountKey = QString::fromUtf8(salaryAmountKey(salaryType));
     // A value that is not finite is no amount either.
     if (!std::isfinite(amount) || amount < 0 || (salaryType == SalaryType::Percent && amount > 100))
-        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kiritilgan maʼlumot notoʻgʻri"), 422,
-                       Json(), FieldErrors{{amountKey, {QStringLiteral("Notoʻgʻri qiymat")}}});
+        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kiritilgan maʼlumot notoʻgʻri"),
+                       422, Json(), FieldErrors{{amountKey, {QStringLiteral("Notoʻgʻri qiymat")}}});
     const DemoSalarySettings &current = salarySettingsOf(d, employeeId);
-    if (salaryType == SalaryType::Monthly && current.type == SalaryType::Monthly && amount == current.baseSalary)
+    if (salaryType == SalaryType::Monthly && current.type == SalaryType::Monthly &&
+        amount == current.baseSalary)
         throw noSalaryChanges();
     Json newValues = {{"salary_type", code(salaryType).toStdString()}, {amountKey.toStdString(), amount}};
     co_return addSalaryChange(d, QStringLiteral("settings"), employeeId, std::move(newValues),
@@ -172,10 +174,11 @@ QCoro::Task<qint64> DemoExtrasApi::requestSalaryBonus(qint64 payrollId, std::opt
     if (penalty && *penalty < Money())
         negative.insert(QStringLiteral("penalty"), {QStringLiteral("Notoʻgʻri qiymat")});
     if (!negative.isEmpty())
-        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kiritilgan maʼlumot notoʻgʻri"), 422,
-                       Json(), std::move(negative));
-    const QString month =
-        QStringLiteral("%1-%2").arg(row->year, 4, 10, QLatin1Char('0')).arg(row->month, 2, 10, QLatin1Char('0'));
+        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kiritilgan maʼlumot notoʻgʻri"),
+                       422, Json(), std::move(negative));
+    const QString month = QStringLiteral("%1-%2")
+                              .arg(row->year, 4, 10, QLatin1Char('0'))
+                              .arg(row->month, 2, 10, QLatin1Char('0'));
     Json newValues = Json::object();
     if (bonus)
         newValues["bonus"] = bonus->toDouble();
@@ -196,7 +199,8 @@ QCoro::Task<Paged<SalaryChange>> DemoExtrasApi::salaryChanges(ListQuery query)
     for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
         if (!status.isEmpty() && it->status != status)
             continue;
-        if (!search.isEmpty() && !it->employee.toLower().contains(search) && !it->position.toLower().contains(search))
+        if (!search.isEmpty() && !it->employee.toLower().contains(search) &&
+            !it->position.toLower().contains(search))
             continue;
         rows.push_back(*it);
     }

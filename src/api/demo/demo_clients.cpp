@@ -16,8 +16,8 @@ namespace {
 const std::map<qint64, QString> &clientContacts()
 {
     static const std::map<qint64, QString> contacts{
-        {100, QStringLiteral("Aliyev Rustam")},     {101, QStringLiteral("Jurayeva Madina")},
-        {104, QStringLiteral("Sobirov Akmal")},     {109, QStringLiteral("Yusupova Shahnoza")},
+        {100, QStringLiteral("Aliyev Rustam")},          {101, QStringLiteral("Jurayeva Madina")},
+        {104, QStringLiteral("Sobirov Akmal")},          {109, QStringLiteral("Yusupova Shahnoza")},
         {113, QStringLiteral("Xudoyberdiyev Ulugʻbek")}, {191, QStringLiteral("Tursunov Farhod")},
     };
     return contacts;
@@ -133,9 +133,9 @@ ClientBuild clientRowOf(const FakeData &ledger, const Counterparty &c, qsizetype
         }
     }
     for (const MoneyRecord &m : ledger.records())
-        if (m.operationType == OperationType::CustomerIn && m.status == MoneyStatus::Posted && m.counterparty
-            && m.counterparty->type == CounterpartyType::Customer && m.counterparty->id == c.id
-            && m.date.date() <= asOf && m.unallocated && *m.unallocated > Money())
+        if (m.operationType == OperationType::CustomerIn && m.status == MoneyStatus::Posted &&
+            m.counterparty && m.counterparty->type == CounterpartyType::Customer &&
+            m.counterparty->id == c.id && m.date.date() <= asOf && m.unallocated && *m.unallocated > Money())
             r.advance += *m.unallocated;
     std::sort(upcoming.begin(), upcoming.end());
     if (!upcoming.empty()) {
@@ -198,9 +198,12 @@ OrderedMap<Money> clientTotals(const std::vector<ClientRow> &rows)
         overdue += r.overdue;
         dueSoon += r.dueSoon;
     }
-    return OrderedMap<Money>{{QStringLiteral("orders_total"), ordersTotal}, {QStringLiteral("paid"), paid},
-                             {QStringLiteral("debt"), debt},                {QStringLiteral("advance"), advance},
-                             {QStringLiteral("overdue"), overdue},          {QStringLiteral("due_soon"), dueSoon},
+    return OrderedMap<Money>{{QStringLiteral("orders_total"), ordersTotal},
+                             {QStringLiteral("paid"), paid},
+                             {QStringLiteral("debt"), debt},
+                             {QStringLiteral("advance"), advance},
+                             {QStringLiteral("overdue"), overdue},
+                             {QStringLiteral("due_soon"), dueSoon},
                              {QStringLiteral("balance"), advance - debt}};
 }
 
@@ -209,7 +212,8 @@ int compareClients(const ClientBuild &a, const ClientBuild &b, const QString &so
 {
     const auto cmp = [](const auto &x, const auto &y) { return x < y ? -1 : (y < x ? 1 : 0); };
     // Rows without the value go last whatever the direction.
-    const auto cmpOptional = [&cmp](const std::optional<QDate> &x, const std::optional<QDate> &y, bool descending) {
+    const auto cmpOptional = [&cmp](const std::optional<QDate> &x, const std::optional<QDate> &y,
+                                    bool descending) {
         if (!x || !y)
             return x ? -1 : (y ? 1 : 0);
         return descending ? cmp(*y, *x) : cmp(*x, *y);
@@ -240,8 +244,8 @@ QCoro::Task<Paged<ClientRow>> DemoReferralApi::clients(ListQuery query)
     co_await demo().waitFor(QStringLiteral("clients"));
     DemoFrame &d = demo();
     if (!d.can(QStringLiteral("customers.customer.finance")))
-        throw ApiError(QStringLiteral("FORBIDDEN"), QStringLiteral("Mijozlar roʻyxatini koʻrishga ruxsatingiz yoʻq"),
-                       403);
+        throw ApiError(QStringLiteral("FORBIDDEN"),
+                       QStringLiteral("Mijozlar roʻyxatini koʻrishga ruxsatingiz yoʻq"), 403);
     ensureNewClients(d.ledger);
     const QDate bootDay = d.bootTime.date();
     QDate asOf = bootDay;
@@ -249,8 +253,9 @@ QCoro::Task<Paged<ClientRow>> DemoReferralApi::clients(ListQuery query)
         if (const std::optional<QDateTime> parsed = Fmt::parseDate(*text))
             asOf = parsed->date();
     int window = 7;
-    const std::optional<QString> windowText =
-        query.f(QStringLiteral("due_within")) ? query.f(QStringLiteral("due_within")) : query.p(QStringLiteral("due_within"));
+    const std::optional<QString> windowText = query.f(QStringLiteral("due_within"))
+                                                  ? query.f(QStringLiteral("due_within"))
+                                                  : query.p(QStringLiteral("due_within"));
     if (windowText) {
         bool ok = false;
         const int value = windowText->toInt(&ok);
@@ -261,8 +266,9 @@ QCoro::Task<Paged<ClientRow>> DemoReferralApi::clients(ListQuery query)
     if (type != u"individual" && type != u"company")
         type.clear();
     QString segment = query.f(QStringLiteral("segment")).value_or(QString());
-    static const QStringList kSegments{QStringLiteral("ordered"), QStringLiteral("debtors"), QStringLiteral("advance"),
-                                       QStringLiteral("due_soon"), QStringLiteral("overdue"), QStringLiteral("settled"),
+    static const QStringList kSegments{QStringLiteral("ordered"),  QStringLiteral("debtors"),
+                                       QStringLiteral("advance"),  QStringLiteral("due_soon"),
+                                       QStringLiteral("overdue"),  QStringLiteral("settled"),
                                        QStringLiteral("no_orders")};
     if (!kSegments.contains(segment))
         segment.clear();
@@ -280,8 +286,8 @@ QCoro::Task<Paged<ClientRow>> DemoReferralApi::clients(ListQuery query)
         base.push_back(std::move(b));
     }
     const auto typeOf = [](const ClientRow &r) { return code(r.type); };
-    OrderedMap<qint64> typeCounts{{QStringLiteral("all"), 0}, {QStringLiteral("individual"), 0},
-                                  {QStringLiteral("company"), 0}};
+    OrderedMap<qint64> typeCounts{
+        {QStringLiteral("all"), 0}, {QStringLiteral("individual"), 0}, {QStringLiteral("company"), 0}};
     OrderedMap<qint64> segmentCounts{{QStringLiteral("all"), 0}};
     for (const QString &s : kSegments)
         segmentCounts.insert(s, 0);
@@ -300,7 +306,8 @@ QCoro::Task<Paged<ClientRow>> DemoReferralApi::clients(ListQuery query)
         if (clientInSegment(b.row, segment))
             result.push_back(b);
     }
-    const QString sort = query.sort.value_or(query.p(QStringLiteral("sort")).value_or(QStringLiteral("-orders_total")));
+    const QString sort =
+        query.sort.value_or(query.p(QStringLiteral("sort")).value_or(QStringLiteral("-orders_total")));
     std::sort(result.begin(), result.end(), [&sort](const ClientBuild &a, const ClientBuild &b) {
         if (const int c = compareClients(a, b, sort); c != 0)
             return c < 0;

@@ -19,8 +19,8 @@ ApiError counterpartyValidation(FieldErrors errors)
 }
 
 // A new customer or supplier: id 9000 plus the list's length before the append.
-Counterparty newCounterparty(std::vector<Counterparty> &list, CounterpartyType type, QString name, QString phone,
-                             QString inn)
+Counterparty newCounterparty(std::vector<Counterparty> &list, CounterpartyType type, QString name,
+                             QString phone, QString inn)
 {
     Counterparty c;
     c.type = type;
@@ -45,20 +45,26 @@ QCoro::Task<Counterparty> DemoExtrasApi::createCustomer(CustomerDraft draft)
     co_await demo().wait();
     DemoFrame &d = demo();
     const bool company = draft.type == u"company";
-    const QStringList required =
-        company ? QStringList{QStringLiteral("company_name"), QStringLiteral("inn"), QStringLiteral("director_last_name"),
-                              QStringLiteral("director_first_name"), QStringLiteral("bank_name"),
-                              QStringLiteral("bank_account"), QStringLiteral("mfo"), QStringLiteral("address"),
-                              QStringLiteral("phone")}
-                : QStringList{QStringLiteral("last_name"), QStringLiteral("first_name"), QStringLiteral("phone")};
+    const QStringList required = company ? QStringList{QStringLiteral("company_name"),
+                                                       QStringLiteral("inn"),
+                                                       QStringLiteral("director_last_name"),
+                                                       QStringLiteral("director_first_name"),
+                                                       QStringLiteral("bank_name"),
+                                                       QStringLiteral("bank_account"),
+                                                       QStringLiteral("mfo"),
+                                                       QStringLiteral("address"),
+                                                       QStringLiteral("phone")}
+                                         : QStringList{QStringLiteral("last_name"),
+                                                       QStringLiteral("first_name"), QStringLiteral("phone")};
     const auto field = [&draft](const QString &key) { return draft.fields.value(key).value_or(QString()); };
     FieldErrors errors;
     for (const QString &key : required)
         if (field(key).trimmed().isEmpty())
             errors.insert(key, {QStringLiteral("Majburiy")});
     // Overlong values are refused rather than stored into every later list and document.
-    const QStringList nameKeys = company ? QStringList{QStringLiteral("company_name")}
-                                         : QStringList{QStringLiteral("last_name"), QStringLiteral("first_name")};
+    const QStringList nameKeys = company
+                                     ? QStringList{QStringLiteral("company_name")}
+                                     : QStringList{QStringLiteral("last_name"), QStringLiteral("first_name")};
     for (const QString &key : nameKeys)
         if (!errors.contains(key) && field(key).trimmed().size() > DemoFrame::kMaxName)
             errors.insert(key, {QStringLiteral("Koʻpi bilan 120 belgi")});
@@ -68,10 +74,10 @@ QCoro::Task<Counterparty> DemoExtrasApi::createCustomer(CustomerDraft draft)
     if (!errors.isEmpty())
         throw counterpartyValidation(std::move(errors));
     const QString name = company ? field(QStringLiteral("company_name")).trimmed()
-                                 : field(QStringLiteral("last_name")).trimmed() + u' '
-                                       + field(QStringLiteral("first_name")).trimmed();
-    co_return newCounterparty(d.ledger.customers, CounterpartyType::Customer, name, field(QStringLiteral("phone")),
-                              field(QStringLiteral("inn")));
+                                 : field(QStringLiteral("last_name")).trimmed() + u' ' +
+                                       field(QStringLiteral("first_name")).trimmed();
+    co_return newCounterparty(d.ledger.customers, CounterpartyType::Customer, name,
+                              field(QStringLiteral("phone")), field(QStringLiteral("inn")));
 }
 
 QCoro::Task<Counterparty> DemoExtrasApi::createSupplier(SupplierDraft draft)
@@ -80,7 +86,8 @@ QCoro::Task<Counterparty> DemoExtrasApi::createSupplier(SupplierDraft draft)
     DemoFrame &d = demo();
     const QString name = draft.name.trimmed();
     if (name.size() < 2)
-        throw counterpartyValidation(FieldErrors{{QStringLiteral("name"), {QStringLiteral("Firma nomi majburiy")}}});
+        throw counterpartyValidation(
+            FieldErrors{{QStringLiteral("name"), {QStringLiteral("Firma nomi majburiy")}}});
     DemoFrame::checkNameLength(name);
     const QString inn = draft.inn.value_or(QString());
     const QString phone = draft.phone.value_or(QString());
@@ -112,8 +119,8 @@ QCoro::Task<InnInfo> DemoExtrasApi::lookupInn(QString inn)
         {"oked", "18120"},
         {"phone", "+998712345678"},
         {"email", "info@yangibosma.uz"},
-        {"locked", Json::array({"company_name", "director_last_name", "director_first_name", "director_patronymic",
-                                "director_position", "address", "oked"})},
+        {"locked", Json::array({"company_name", "director_last_name", "director_first_name",
+                                "director_patronymic", "director_position", "address", "oked"})},
     };
     co_return InnInfo::fromJson(record);
 }

@@ -30,8 +30,8 @@ ApiError faceNotEnrolledError()
 
 ApiError faceAlreadyEnrolledError()
 {
-    return ApiError(QStringLiteral("FACE_ALREADY_ENROLLED"), QStringLiteral("Yuz allaqachon roʻyxatdan oʻtgan"),
-                    409);
+    return ApiError(QStringLiteral("FACE_ALREADY_ENROLLED"),
+                    QStringLiteral("Yuz allaqachon roʻyxatdan oʻtgan"), 409);
 }
 
 void checkFaceLock(DemoFrame &d)
@@ -42,7 +42,8 @@ void checkFaceLock(DemoFrame &d)
         return;
     const QDateTime &end = it->second;
     throw ApiError(QStringLiteral("FACE_LOCKED"),
-                   QStringLiteral("Koʻp muvaffaqiyatsiz urinish — ") + Fmt::time(end) + QStringLiteral(" gacha kuting"),
+                   QStringLiteral("Koʻp muvaffaqiyatsiz urinish — ") + Fmt::time(end) +
+                       QStringLiteral(" gacha kuting"),
                    429, Json{{"locked_until", end.toString(Qt::ISODate).toStdString()}});
 }
 
@@ -76,8 +77,8 @@ void checkFaceCapture(DemoFrame &d, const QString &challengeId, const FaceFrames
     checkFaceLock(d);
     DemoFaceState &face = d.features->face;
     const auto it = face.challenges.find(challengeId);
-    if (it == face.challenges.end() || it->second.used || it->second.userId != d.currentUserId
-        || it->second.purpose != purpose || it->second.expiresAt < d.now())
+    if (it == face.challenges.end() || it->second.used || it->second.userId != d.currentUserId ||
+        it->second.purpose != purpose || it->second.expiresAt < d.now())
         throw ApiError(QStringLiteral("FACE_CHALLENGE_EXPIRED"),
                        QStringLiteral("Tekshiruv muddati oʻtgan — qaytadan boshlang"), 410);
     DemoFaceChallenge &challenge = it->second;
@@ -98,7 +99,8 @@ void checkFaceCapture(DemoFrame &d, const QString &challengeId, const FaceFrames
             bytes += f.size();
     }
     if (bytes > kFaceMaxCaptureBytes)
-        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kadrlar hajmi 8 MB dan oshdi"), 422);
+        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kadrlar hajmi 8 MB dan oshdi"),
+                       422);
 }
 
 } // namespace

@@ -66,10 +66,10 @@ QCoro::Task<Paged<CustomerNotificationRow>> DemoReferralApi::customerNotificatio
             continue;
         if (!notificationInList(query, QStringLiteral("event"), notificationText(n, "event")))
             continue;
-        if (!search.isEmpty()
-            && !(notificationText(n, "customer_name") + u' ' + notificationText(n, "order_number"))
-                    .toLower()
-                    .contains(search))
+        if (!search.isEmpty() &&
+            !(notificationText(n, "customer_name") + u' ' + notificationText(n, "order_number"))
+                 .toLower()
+                 .contains(search))
             continue;
         rows.push_back(&n);
     }
@@ -93,9 +93,11 @@ QCoro::Task<CustomerNotificationRow> DemoReferralApi::retryCustomerNotification(
         throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Xabarnoma topilmadi"), 404);
     const auto retryable = row->find("retryable");
     if (retryable == row->end() || !retryable->is_boolean() || !retryable->get<bool>())
-        throw ApiError(QStringLiteral("RETRY_NOT_ALLOWED"), QStringLiteral("Bu holatda qayta yuborib bo‘lmaydi"), 409);
+        throw ApiError(QStringLiteral("RETRY_NOT_ALLOWED"),
+                       QStringLiteral("Bu holatda qayta yuborib bo‘lmaydi"), 409);
     const auto attempts = row->find("attempts");
-    const qint64 before = attempts != row->end() && attempts->is_number_integer() ? attempts->get<qint64>() : 0;
+    const qint64 before =
+        attempts != row->end() && attempts->is_number_integer() ? attempts->get<qint64>() : 0;
     (*row)["status"] = "provider_accepted";
     (*row)["status_reason"] = "delivery_unknown";
     (*row)["attempts"] = before + 1;
@@ -103,8 +105,8 @@ QCoro::Task<CustomerNotificationRow> DemoReferralApi::retryCustomerNotification(
     co_return CustomerNotificationRow::fromJson(*row);
 }
 
-QCoro::Task<std::vector<NotificationPreview>> DemoReferralApi::previewCustomerNotification(QString event,
-                                                                                           QString templateText)
+QCoro::Task<std::vector<NotificationPreview>>
+DemoReferralApi::previewCustomerNotification(QString event, QString templateText)
 {
     Q_UNUSED(event);
     ensureDemoReferral(demo());
@@ -112,8 +114,9 @@ QCoro::Task<std::vector<NotificationPreview>> DemoReferralApi::previewCustomerNo
     DemoFrame::checkTextLength(templateText, QStringLiteral("template"), 1000);
     QString text;
     if (templateText.isEmpty()) {
-        text = QStringLiteral("Q-SOLMI: T-0042 to‘lovi bo‘yicha 2 000 000 so‘m qabul qilindi. SH-2026-00124 uchun "
-                              "1 500 000 so‘m ajratildi, avansda 500 000 so‘m qoldi.");
+        text = QStringLiteral(
+            "Q-SOLMI: T-0042 to‘lovi bo‘yicha 2 000 000 so‘m qabul qilindi. SH-2026-00124 uchun "
+            "1 500 000 so‘m ajratildi, avansda 500 000 so‘m qoldi.");
     } else {
         text = templateText;
         text.replace(QStringLiteral("{company}"), QStringLiteral("Q-SOLMI"))
@@ -146,7 +149,8 @@ QCoro::Task<CustomerNotificationPolicyModel> DemoReferralApi::updateCustomerNoti
     ensureDemoReferral(demo());
     co_await demo().wait();
     const auto refused = [] {
-        return ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kiritilgan maʼlumot notoʻgʻri"), 422);
+        return ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kiritilgan maʼlumot notoʻgʻri"),
+                        422);
     };
     if (!changes.is_null() && !changes.is_object())
         throw refused();
@@ -155,7 +159,8 @@ QCoro::Task<CustomerNotificationPolicyModel> DemoReferralApi::updateCustomerNoti
     if (changes.is_object())
         mergePolicyPatch(policy, changes);
     const auto version = policy.find("version");
-    const qint64 before = version != policy.end() && version->is_number_integer() ? version->get<qint64>() : 0;
+    const qint64 before =
+        version != policy.end() && version->is_number_integer() ? version->get<qint64>() : 0;
     policy["version"] = before + 1;
     // A patch that leaves the policy unreadable is refused, so later reads keep working.
     std::optional<CustomerNotificationPolicyModel> model;

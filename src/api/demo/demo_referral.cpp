@@ -39,8 +39,8 @@ const std::array<ReferralSeedRow, 5> kReferralSeed{{
 }};
 
 const std::array<const char *, 5> kNotificationEvents{{"customer.payment_received", "customer.debt_due_soon",
-                                                        "customer.order_ready", "customer.advance_received",
-                                                        "customer.debt_overdue"}};
+                                                       "customer.order_ready", "customer.advance_received",
+                                                       "customer.debt_overdue"}};
 
 std::string refSom(qint64 n)
 {
@@ -143,9 +143,10 @@ void seedNotifications(DemoReferralState &r, const QDateTime &t)
         {"templates", Json::object()},
         {"default_templates", defaults},
         {"event_codes", codes},
-        {"channel_status",
-         Json{{"sms", "configured"}, {"inapp", "configured"}, {"telegram", "not_configured"},
-              {"email", "not_configured"}}},
+        {"channel_status", Json{{"sms", "configured"},
+                                {"inapp", "configured"},
+                                {"telegram", "not_configured"},
+                                {"email", "not_configured"}}},
     };
 }
 
@@ -177,7 +178,8 @@ void seedReferral(DemoReferralState &r, const QDateTime &t)
             {"customer_name", customer},
             {"customer_match", "new"},
             {"has_orders", i != 3},
-            {"policy", Json{{"mode", row.mode}, {"version", 1}, {"name", std::string("Siyosat ") + row.modeLabel}}},
+            {"policy",
+             Json{{"mode", row.mode}, {"version", 1}, {"name", std::string("Siyosat ") + row.modeLabel}}},
             {"submitted_at", dayBefore(20 - i)},
             {"reviewed_at", dayBefore(18 - i)},
         });
@@ -212,11 +214,10 @@ void seedReferral(DemoReferralState &r, const QDateTime &t)
             {"mode", row.mode},
             {"mode_label", row.modeLabel},
             {"policy_version", 1},
-            {"policy",
-             Json{{"name", std::string("Siyosat ") + row.modeLabel},
-                  {"rate", refTextOrNull(row.rate)},
-                  {"fixed_amount", i == 0 ? Json(refSom(200000)) : Json(nullptr)},
-                  {"bonus_amount", i == 4 ? Json(refSom(250000)) : Json(nullptr)}}},
+            {"policy", Json{{"name", std::string("Siyosat ") + row.modeLabel},
+                            {"rate", refTextOrNull(row.rate)},
+                            {"fixed_amount", i == 0 ? Json(refSom(200000)) : Json(nullptr)},
+                            {"bonus_amount", i == 4 ? Json(refSom(250000)) : Json(nullptr)}}},
             {"rate", refTextOrNull(row.rate)},
             {"target_amount", target},
             {"entitlement_amount", i == 2 ? refSom(0) : target},
@@ -240,13 +241,12 @@ void seedReferral(DemoReferralState &r, const QDateTime &t)
             {"profit_checked", i == 2 ? Json(false) : Json(nullptr)},
             {"basis_amount", i == 2 ? refSom(3000000) : refSom(10000000)},
             {"formula", row.formula},
-            {"basis",
-             Json{{"order_total", refSom(10000000)},
-                  {"collected", refSom(10000000)},
-                  {"revenue", refSom(10000000)},
-                  {"cost", refSom(7000000)},
-                  {"cost_final", i != 2},
-                  {"delivered", !noOrder}}},
+            {"basis", Json{{"order_total", refSom(10000000)},
+                           {"collected", refSom(10000000)},
+                           {"revenue", refSom(10000000)},
+                           {"cost", refSom(7000000)},
+                           {"cost_final", i != 2},
+                           {"delivered", !noOrder}}},
             {"policy_snapshot", Json{{"mode", row.mode}, {"version", 1}}},
             {"events", events},
             {"allocations", Json::array()},
@@ -331,8 +331,8 @@ ApiError rewardStatusError(const QString &message)
 void checkReferralText(const QString &text, const QString &field, bool required)
 {
     if (required && text.trimmed().isEmpty())
-        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kiritilgan maʼlumot notoʻgʻri"), 422,
-                       Json(), FieldErrors{{field, {QStringLiteral("Majburiy")}}});
+        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kiritilgan maʼlumot notoʻgʻri"),
+                       422, Json(), FieldErrors{{field, {QStringLiteral("Majburiy")}}});
     DemoFrame::checkTextLength(text, field);
 }
 
@@ -365,8 +365,8 @@ bool inRewardQueue(const Json &reward, const QString &queue)
         return settlement == u"paid";
     if (queue == u"correction") {
         const auto flag = reward.find("reconciliation_required");
-        return (flag != reward.end() && flag->is_boolean() && flag->get<bool>()) || settlement == u"reversed"
-               || settlement == u"partially_reversed";
+        return (flag != reward.end() && flag->is_boolean() && flag->get<bool>()) ||
+               settlement == u"reversed" || settlement == u"partially_reversed";
     }
     return true;
 }
@@ -392,7 +392,8 @@ QCoro::Task<Paged<ReferralRow>> DemoReferralApi::referrals(ListQuery query)
     co_return demoReferralPage<ReferralRow>(rows, query, &ReferralRow::fromJson, Json{{"scope", "all"}});
 }
 
-QCoro::Task<ReferralRow> DemoReferralApi::reviewReferral(qint64 id, QString action, std::optional<qint64> customerId,
+QCoro::Task<ReferralRow> DemoReferralApi::reviewReferral(qint64 id, QString action,
+                                                         std::optional<qint64> customerId,
                                                          std::optional<QString> note)
 {
     ensureDemoReferral(demo());
@@ -405,7 +406,8 @@ QCoro::Task<ReferralRow> DemoReferralApi::reviewReferral(qint64 id, QString acti
     const bool approve = action == u"approve";
     const bool reject = action == u"reject";
     (*referral)["status"] = approve ? "approved" : (reject ? "rejected" : "changes_requested");
-    (*referral)["status_label"] = approve ? "Tasdiqlandi" : (reject ? "Rad etildi" : "Qayta ko‘rish so‘raldi");
+    (*referral)["status_label"] =
+        approve ? "Tasdiqlandi" : (reject ? "Rad etildi" : "Qayta ko‘rish so‘raldi");
     (*referral)["decision_note"] = note ? Json(note->toStdString()) : Json(nullptr);
     if (customerId)
         (*referral)["customer_id"] = *customerId;
@@ -429,14 +431,15 @@ QCoro::Task<ReferralPolicyModel> DemoReferralApi::createReferralPolicy(ReferralP
     std::vector<Json> &policies = demo().features->referral.policies;
     const QString name = draft.name.trimmed();
     if (name.isEmpty())
-        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kiritilgan maʼlumot notoʻgʻri"), 422,
-                       Json(), FieldErrors{{QStringLiteral("name"), {QStringLiteral("Majburiy")}}});
+        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kiritilgan maʼlumot notoʻgʻri"),
+                       422, Json(), FieldErrors{{QStringLiteral("name"), {QStringLiteral("Majburiy")}}});
     DemoFrame::checkNameLength(name);
     if (draft.rate) {
         bool ok = false;
         const double rate = draft.rate->toDouble(&ok);
         if (ok && (rate < 0 || rate > 100))
-            throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Foiz 0…100 oralig‘ida"), 422, Json(),
+            throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Foiz 0…100 oralig‘ida"), 422,
+                           Json(),
                            FieldErrors{{QStringLiteral("rate"), {QStringLiteral("Foiz 0…100 oralig‘ida")}}});
     }
     qint64 version = 0;
@@ -459,8 +462,8 @@ QCoro::Task<ReferralPolicyModel> DemoReferralApi::activateReferralPolicy(qint64 
     DemoFrame &d = demo();
     Json &policy = policyOrThrow(d, id);
     if (refText(policy, "status") != u"draft")
-        throw ApiError(QStringLiteral("POLICY_NOT_DRAFT"), QStringLiteral("Faqat qoralama siyosat faollashtiriladi"),
-                       409);
+        throw ApiError(QStringLiteral("POLICY_NOT_DRAFT"),
+                       QStringLiteral("Faqat qoralama siyosat faollashtiriladi"), 409);
     for (Json &p : d.features->referral.policies)
         if (refText(p, "status") == u"active")
             p["status"] = "archived";
@@ -509,9 +512,12 @@ QCoro::Task<Paged<ReferralRewardRow>> DemoReferralApi::referralRewards(ListQuery
         }
         rows.push_back(&r);
     }
-    const Json queues = {{"pending_approval", pending}, {"waiting_order", waitingOrder},
-                         {"waiting_final_cost", waitingCost}, {"payable", payable},
-                         {"payroll", payroll},                {"paid", paid},
+    const Json queues = {{"pending_approval", pending},
+                         {"waiting_order", waitingOrder},
+                         {"waiting_final_cost", waitingCost},
+                         {"payable", payable},
+                         {"payroll", payroll},
+                         {"paid", paid},
                          {"correction", 0}};
     co_return demoReferralPage<ReferralRewardRow>(rows, query, &ReferralRewardRow::fromJson,
                                                   Json{{"queues", queues}});
@@ -534,8 +540,8 @@ QCoro::Task<ReferralRewardRow> DemoReferralApi::approveReferralReward(qint64 id,
     if (status != u"calculated" && status != u"pending_approval")
         throw rewardStatusError(QStringLiteral("Mukofot tasdiqqa tayyor emas (") + status + u')');
     if (refInt(reward, "calc_revision") != expectedRevision)
-        throw ApiError(QStringLiteral("REWARD_REVISION_CHANGED"), QStringLiteral("Hisob o‘zgargan — qayta ko‘rib tasdiqlang"),
-                       409);
+        throw ApiError(QStringLiteral("REWARD_REVISION_CHANGED"),
+                       QStringLiteral("Hisob o‘zgargan — qayta ko‘rib tasdiqlang"), 409);
     const std::string entitlement = refMoneyText(refMoney(reward, "entitlement_amount"));
     const std::string today = Fmt::iso(d.bootTime).toStdString();
     reward["status"] = "approved";
@@ -610,8 +616,9 @@ QCoro::Task<ReferralRewardRow> DemoReferralApi::recalculateReferralReward(qint64
     throw DemoFrame::notInDemo();
 }
 
-QCoro::Task<ReferralRewardRow> DemoReferralApi::settleReferralReward(qint64 id, QString accountKey, QString amount,
-                                                                     QString comment, QString idempotencyKey)
+QCoro::Task<ReferralRewardRow> DemoReferralApi::settleReferralReward(qint64 id, QString accountKey,
+                                                                     QString amount, QString comment,
+                                                                     QString idempotencyKey)
 {
     Q_UNUSED(accountKey);
     ensureDemoReferral(demo());
@@ -621,19 +628,22 @@ QCoro::Task<ReferralRewardRow> DemoReferralApi::settleReferralReward(qint64 id, 
         Json &reward = rewardOrThrow(d, id);
         const Money paidNow = Money::fromJson(Json(amount.toStdString()));
         if (paidNow <= Money())
-            throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kiritilgan maʼlumot notoʻgʻri"), 422,
-                           Json(), FieldErrors{{QStringLiteral("amount"), {QStringLiteral("Summa noldan katta boʻlsin")}}});
+            throw ApiError(
+                QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kiritilgan maʼlumot notoʻgʻri"), 422,
+                Json(),
+                FieldErrors{{QStringLiteral("amount"), {QStringLiteral("Summa noldan katta boʻlsin")}}});
         DemoFrame::checkTextLength(comment, QStringLiteral("comment"));
         if (refText(reward, "mode") == u"payroll_bonus")
-            throw ApiError(QStringLiteral("REWARD_VIA_PAYROLL"), QStringLiteral("5-rejim mukofoti oylik orqali to‘lanadi"),
-                           409);
+            throw ApiError(QStringLiteral("REWARD_VIA_PAYROLL"),
+                           QStringLiteral("5-rejim mukofoti oylik orqali to‘lanadi"), 409);
         // Only an approved reward is owed; a rejected or not yet approved one is never paid.
         if (refText(reward, "status") != u"approved")
             throw rewardStatusError(QStringLiteral("Faqat tasdiqlangan mukofot toʻlanadi"));
         const Money remaining = refMoney(reward, "remaining_amount");
         if (paidNow > remaining)
             throw ApiError(QStringLiteral("REWARD_OVERPAID"),
-                           QStringLiteral("Qoldiq ") + Fmt::som(remaining) + QStringLiteral(" — undan ko‘p to‘lab bo‘lmaydi"),
+                           QStringLiteral("Qoldiq ") + Fmt::som(remaining) +
+                               QStringLiteral(" — undan ko‘p to‘lab bo‘lmaydi"),
                            409);
         const Money left = remaining - paidNow;
         const std::string today = Fmt::iso(d.bootTime).toStdString();
@@ -647,8 +657,10 @@ QCoro::Task<ReferralRewardRow> DemoReferralApi::settleReferralReward(qint64 id, 
                                              {"number", "PAY-2610-0" + std::to_string(id + 90)},
                                              {"amount", refMoneyText(paidNow)},
                                              {"date", today}});
-        reward["events"].push_back(
-            Json{{"id", 10 * id + 9}, {"kind", "settlement"}, {"delta", refMoneyText(paidNow)}, {"created_at", today}});
+        reward["events"].push_back(Json{{"id", 10 * id + 9},
+                                        {"kind", "settlement"},
+                                        {"delta", refMoneyText(paidNow)},
+                                        {"created_at", today}});
         return ReferralRewardRow::fromJson(reward);
     };
     // A retried payment under the same key answers the first result and pays nothing more.

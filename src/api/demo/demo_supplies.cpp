@@ -32,7 +32,8 @@ double roundSupplyCents(double x)
     if (!std::isfinite(x))
         return x;
     char buffer[48];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x), std::chars_format::fixed);
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x), std::chars_format::fixed);
     const std::string_view text(buffer, std::size_t(end - buffer));
     const std::size_t point = text.find('.');
     const std::string_view whole = text.substr(0, point);
@@ -41,7 +42,8 @@ double roundSupplyCents(double x)
     qint64 cents = 0;
     for (const char c : whole)
         cents = cents * 10 + (c - '0');
-    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    const std::string_view fraction =
+        point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
     for (std::size_t i = 0; i < 2; ++i)
         cents = cents * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
     if (fraction.size() > 2 && fraction[2] >= '5')
@@ -58,7 +60,8 @@ struct SupplyLineResult
     bool valid = false;
 };
 
-SupplyLineResult supplyLine(double quantity, double price, double total, double freight, double vat, double markup)
+SupplyLineResult supplyLine(double quantity, double price, double total, double freight, double vat,
+                            double markup)
 {
     SupplyLineResult r;
     if (total > 0 && !(price > 0)) {
@@ -75,8 +78,8 @@ SupplyLineResult supplyLine(double quantity, double price, double total, double 
     return r;
 }
 
-SupplyItem supplyItem(qint64 id, qint64 materialId, const QString &code, const QString &name, const QString &stockUnit,
-                      double quantity, double stockQty)
+SupplyItem supplyItem(qint64 id, qint64 materialId, const QString &code, const QString &name,
+                      const QString &stockUnit, double quantity, double stockQty)
 {
     SupplyItem i;
     i.id = id;
@@ -121,13 +124,14 @@ void ensureSupplies(DemoFrame &d)
     first.items = {supplyItem(1, 11, QStringLiteral("MP004"), melovka, QStringLiteral("list"), 1250, 7500),
                    supplyItem(2, 12, QStringLiteral("MP011"), QStringLiteral("Karton 300 g 70×100"),
                               QStringLiteral("list"), 840, 4000)};
-    Supply second = supply(3002, QStringLiteral("NK-2026-0030"), 3, flexoFirm(), QString(), QStringLiteral("fleksa"),
-                           QString());
+    Supply second = supply(3002, QStringLiteral("NK-2026-0030"), 3, flexoFirm(), QString(),
+                           QStringLiteral("fleksa"), QString());
     second.items = {supplyItem(3, 21, QStringLiteral("MP031"), QStringLiteral("Boʻyoq Cyan (fleksa)"),
                                QStringLiteral("kg"), 20, 20)};
     Supply third = supply(3003, QStringLiteral("NK-2026-0028"), 9, paperFirm(), QStringLiteral("SP-112"),
                           QStringLiteral("ofset"), QString());
-    SupplyItem priced = supplyItem(4, 11, QStringLiteral("MP004"), melovka, QStringLiteral("list"), 1000, 6000);
+    SupplyItem priced =
+        supplyItem(4, 11, QStringLiteral("MP004"), melovka, QStringLiteral("list"), 1000, 6000);
     priced.price = 15000;
     priced.freight = 150000;
     priced.vatAmount = 1800000;
@@ -152,8 +156,8 @@ bool canPriceNow(const DemoFrame &d)
 void checkPricingNumber(double value, const QString &field)
 {
     if (!std::isfinite(value) || value < 0)
-        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kiritilgan maʼlumot notoʻgʻri"), 422,
-                       Json(), FieldErrors{{field, {QStringLiteral("Notoʻgʻri qiymat")}}});
+        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kiritilgan maʼlumot notoʻgʻri"),
+                       422, Json(), FieldErrors{{field, {QStringLiteral("Notoʻgʻri qiymat")}}});
 }
 
 } // namespace
@@ -180,8 +184,8 @@ QCoro::Task<Paged<Supply>> DemoExtrasApi::supplies(ListQuery query)
     for (const Supply &s : d.features->supplies) {
         if (!status.isEmpty() && s.status != status)
             continue;
-        if (!search.isEmpty() && !s.number.toLower().contains(search) && !s.supplier.toLower().contains(search)
-            && !s.specNumber.toLower().contains(search))
+        if (!search.isEmpty() && !s.number.toLower().contains(search) &&
+            !s.supplier.toLower().contains(search) && !s.specNumber.toLower().contains(search))
             continue;
         if (s.docDate && query.from && *s.docDate < DemoFrame::midnight(*query.from))
             continue;
@@ -198,13 +202,14 @@ QCoro::Task<Paged<Supply>> DemoExtrasApi::supplies(ListQuery query)
     co_return pageLocally(rows, query);
 }
 
-QCoro::Task<QString> DemoExtrasApi::priceSupply(qint64 supplyId, QList<SupplyPriceLine> lines, double vatPercent)
+QCoro::Task<QString> DemoExtrasApi::priceSupply(qint64 supplyId, QList<SupplyPriceLine> lines,
+                                                double vatPercent)
 {
     co_await demo().wait();
     DemoFrame &d = demo();
     if (!canPriceNow(d))
-        throw ApiError(QStringLiteral("PRICE_FORBIDDEN"), QStringLiteral("Narxni faqat zevardor yoki rahbar qoʻyadi"),
-                       409);
+        throw ApiError(QStringLiteral("PRICE_FORBIDDEN"),
+                       QStringLiteral("Narxni faqat zevardor yoki rahbar qoʻyadi"), 409);
     ensureSupplies(d);
     auto it = std::find_if(d.features->supplies.begin(), d.features->supplies.end(),
                            [supplyId](const Supply &s) { return s.id == supplyId; });
@@ -231,7 +236,8 @@ QCoro::Task<QString> DemoExtrasApi::priceSupply(qint64 supplyId, QList<SupplyPri
             total = line->total;
             itemFreight = line->freight;
         }
-        const SupplyLineResult r = supplyLine(item.quantity, price, total, itemFreight, vatPercent, next.markupPercent);
+        const SupplyLineResult r =
+            supplyLine(item.quantity, price, total, itemFreight, vatPercent, next.markupPercent);
         allValid = allValid && r.valid;
         item.price = price;
         item.freight = itemFreight;
