@@ -303,6 +303,25 @@ TEST_F(DemoFaceGate, AnUnusableAnswerCancelsTheWrite)
     EXPECT_TRUE(revoked(11));
 }
 
+TEST_F(DemoFaceGate, AnEnrolledUserIsAskedToVerifyNotToEnrol)
+{
+    const FaceChallenge c = awaitTask(api.faceChallenge(FacePurpose::Enroll));
+    awaitTask(api.faceEnroll(c.challengeId, captureOf(c), QStringLiteral("lark")));
+    awaitTask(api.adminRevokeDevice(11, QStringLiteral("Oʻgʻirlangan")));
+    EXPECT_TRUE(revoked(11)) << "the enrolment's ticket serves the gate";
+
+    api.clearFaceTicket();
+    std::optional<FaceRequirement> asked;
+    api.setOnFaceRequired([&asked](FaceRequirement r) {
+        asked = r;
+        return []() -> QCoro::Task<std::optional<FaceTicket>> { co_return std::nullopt; }();
+    });
+    EXPECT_EQ(refusal(api.adminRevokeDevice(12, QStringLiteral("Oʻgʻirlangan"))).code, u"FACE_CANCELLED");
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(asked->enrolled);
+    EXPECT_FALSE(asked->canSelfEnroll);
+}
+
 } // namespace
 
 } // namespace face_test
