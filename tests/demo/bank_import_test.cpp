@@ -134,7 +134,11 @@ TEST_F(BankImports, LargeStatementsCommitInChunks)
     EXPECT_EQ(commit(atOnce.id).status, BankImportStatus::Committed);
     EXPECT_EQ(linesOf(atOnce.id), 500u);
 
-    const BankImport big = upload(rowsFile(501, 5000));
+    // 501 inflows of 5 000 to 5 500: 2 630 250 in all.
+    const BankImport big = upload(QByteArray("#account = ") + kMainAccount +
+                                  "\n#opening = 0,00\n#closing = 2 630 250,00\n" + rowsFile(501, 5000));
+    EXPECT_EQ(big.validation.balanceCheck, QStringLiteral("ok"));
+    EXPECT_TRUE(issueCodes(big).empty());
     const BankImport started = commit(big.id);
     EXPECT_EQ(started.status, BankImportStatus::Committing);
     EXPECT_EQ(started.progress.done, 0);

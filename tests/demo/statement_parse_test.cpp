@@ -298,10 +298,24 @@ TEST_F(StatementParse, CommittedLinesMakeDuplicates)
 
 TEST_F(StatementParse, TextThatIsNotUtf8IsReadAsLatin1)
 {
-    const DemoImport imp = readBytes(QByteArray("Sana;Summa;Maqsad\n17.03.2026;100;to\xF6lov\n"));
-    ASSERT_EQ(imp.rows.size(), 1u);
-    EXPECT_EQ(imp.rows[0].purpose, QString::fromUtf8("toölov"));
-    EXPECT_EQ(imp.rows[0].status, QStringLiteral("valid"));
+    const struct
+    {
+        QByteArray purpose;
+        QString read;
+    } cases[] = {
+        {"to\xCA\xBBlov", QString::fromUtf8("toʻlov")},
+        {"to\xF6lov", QString::fromUtf8("toölov")},
+        // An overlong form, an encoded surrogate and a sequence cut at the end are no UTF-8 either.
+        {"a\xC0\xAF", QString::fromLatin1("a\xC0\xAF")},
+        {"b\xED\xA0\x80", QString::fromLatin1("b\xED\xA0\x80")},
+        {"c\xE2\x82", QString::fromLatin1("c\xE2\x82")},
+    };
+    for (const auto &c : cases) {
+        const DemoImport imp = readBytes("Sana;Summa;Maqsad\n17.03.2026;100;" + c.purpose);
+        ASSERT_EQ(imp.rows.size(), 1u);
+        EXPECT_EQ(imp.rows[0].purpose, c.read) << c.purpose.toHex().toStdString();
+        EXPECT_EQ(imp.rows[0].status, QStringLiteral("valid"));
+    }
 }
 
 TEST_F(StatementParse, AChangedMappingReadsTheFileAgain)
