@@ -105,7 +105,12 @@ TEST(StatementCsv, SplitsWithQuotes)
         const DemoCsvLine split = demoSplitCsvLine(QString::fromUtf8(c.line), QChar::fromLatin1(c.separator));
         EXPECT_EQ(split.parts, c.parts) << c.line;
         EXPECT_EQ(split.wellFormed, c.wellFormed) << c.line;
+        EXPECT_FALSE(split.rest.has_value()) << c.line;
     }
+
+    const DemoCsvLine capped = demoSplitCsvLine(u"a;\"b;c\";;d;e", u';', 2);
+    EXPECT_EQ(capped.parts, (QStringList{"a", "b;c"}));
+    EXPECT_EQ(capped.rest, QStringView(u";d;e"));
 }
 
 TEST(StatementMask, KeepsTheLastFour)
@@ -183,7 +188,7 @@ TEST_F(StatementParse, ChecksEveryRow)
                                                   "17.03.2026;100.505;three decimals;9\n"
                                                   "17.03.2026;100;short\n"
                                                   "17.03.2026;100;wide;10;x\n"
-                                                  "17.03.2026;100;trailing empty cells;11;;\n"));
+                                                  "17.03.2026;100;empty cells beyond the header;11;;\n"));
     const struct
     {
         const char *code;
@@ -201,7 +206,7 @@ TEST_F(StatementParse, ChecksEveryRow)
         {"AMOUNT_INVALID", Direction::Inflow, 0},
         {"ROW_MALFORMED", Direction::Inflow, 0},
         {"ROW_MALFORMED", Direction::Inflow, 0},
-        {"valid", Direction::Inflow, 10000},
+        {"ROW_MALFORMED", Direction::Inflow, 0},
     };
     ASSERT_EQ(imp.rows.size(), std::size(expected));
     for (std::size_t i = 0; i < imp.rows.size(); ++i) {
