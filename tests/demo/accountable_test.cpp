@@ -183,8 +183,9 @@ TEST_F(DemoAccountableTest, GiveRefusalsChangeNothing)
         c.change(d);
         const ApiError e = refusal(api.giveAccountable(d, QStringLiteral("same")));
         EXPECT_EQ(e.code, QLatin1String(c.code)) << c.what;
-        if (c.field)
+        if (c.field) {
             EXPECT_FALSE(fieldErrors(e, QString::fromLatin1(c.field)).isEmpty()) << c.what;
+        }
         EXPECT_TRUE(books() == before) << c.what;
     }
     frame().currentUserId = 508;

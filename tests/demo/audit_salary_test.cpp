@@ -53,7 +53,7 @@ protected:
     }
 };
 
-class DemoSalaryApproval : public DemoTest
+class DemoSalaryApprovals : public DemoTest
 {
 protected:
     std::vector<SalaryApprovalRow> rows(qint64 user, int month = 3)
@@ -141,7 +141,7 @@ TEST_F(DemoAudit, PagesBelowOneAreTheFirstPage)
     EXPECT_TRUE(log(1, {}, {}, 3).rows.empty());
 }
 
-TEST_F(DemoSalaryApproval, RowsShowPreparerRevisionAndStatus)
+TEST_F(DemoSalaryApprovals, RowsShowPreparerRevisionAndStatus)
 {
     const std::vector<SalaryApprovalRow> r = rows(1);
     ASSERT_EQ(r.size(), 14u);
@@ -172,7 +172,7 @@ TEST_F(DemoSalaryApproval, RowsShowPreparerRevisionAndStatus)
     EXPECT_EQ(refusal(api.salaryApprovalRows(2026, 3)).code, u"FORBIDDEN");
 }
 
-TEST_F(DemoSalaryApproval, FourEyesRules)
+TEST_F(DemoSalaryApprovals, FourEyesRules)
 {
     rows(1);
     struct Case

@@ -242,8 +242,9 @@ TEST_F(F2gJanuary, NoSalaryStatesForLastYearsDecember)
     ASSERT_EQ(frame().f2g.salaryApprovals.size(), 3u);
     for (const auto &[id, state] : frame().f2g.salaryApprovals)
         for (const FakePayroll &p : ledger().payroll)
-            if (p.id == id)
+            if (p.id == id) {
                 EXPECT_EQ(p.month, 1);
+            }
 }
 
 TEST_F(F2gFrame, TodayStaysTheBootDay)
