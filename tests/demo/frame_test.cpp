@@ -167,7 +167,7 @@ TEST_F(DemoFrameTest, AnInjectedErrorIsThrownOnce)
 
 TEST_F(DemoFrameTest, OperationsNotInTheDemoSaySo)
 {
-    const ApiError e = refusal(api.accountableAdvances(ListQuery()));
+    const ApiError e = refusal(api.faceStatus());
     EXPECT_EQ(e.code, u"NOT_IN_DEMO");
     EXPECT_EQ(e.status, 404);
     EXPECT_EQ(e.userMessage(), orv::tr("c.err.NOT_IN_DEMO"));
