@@ -2,6 +2,7 @@
 
 #include "api/api_error.h"
 #include "api/demo/demo_f2f.h"
+#include "api/demo/demo_f2g.h"
 #include "api/demo/demo_ledger.h"
 #include "api/list_query.h"
 #include "api/models/alerts.h"
@@ -248,6 +249,8 @@ public:
     FakeData ledger;
     // Approvals, bank statements and lines, day close and month lock.
     DemoF2f f2f;
+    // Receivables, operations and security: two-factor, audit, handovers, advances and the rest.
+    DemoF2g f2g;
 
     qint64 currentUserId = 501;
     QString apiVersion = QStringLiteral("0.12");
@@ -277,13 +280,9 @@ public:
 
     // The feature sets' state this server already reads (their operations come later).
     std::set<qint64> faceEnrolled;
-    bool forcedTotpSetup = false;
-    bool totpEnabled = false;
-    bool totpRequired = false;
     QString approvalsMode = QStringLiteral("off");
     Money largeOutThreshold = Money::som(10000000);
     std::optional<QDate> monthLockedUntil;
-    QString handoverDebtPolicy = QStringLiteral("on_accept");
     // The approval a write waits with under an idempotency key, installed by the approvals feature
     // set; none installed, or none stored for the key: the write runs at once.
     std::function<std::optional<PendingApproval>(const QString &key)> approvalFor;

@@ -6,7 +6,8 @@ namespace orv {
 
 class DemoFrame;
 
-// Operations screens of the demo server: not in the demo yet.
+// Operations screens of the demo server: accountable advances, cash handovers, expense templates and
+// attachments.
 class DemoOpsApi : public virtual OrvOpsApi
 {
 public:

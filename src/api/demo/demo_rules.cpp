@@ -283,21 +283,7 @@ DebtOrder DemoFrame::debtOrder(const FakeOrder &order, const QDate &day) const
 
 QStringList DemoFrame::f2gPermissions() const
 {
-    QStringList out = perms();
-    const QStringList &roles = me().accountingRoles;
-    const auto add = [&out](std::initializer_list<const char *> codes) {
-        for (const char *code : codes)
-            if (!out.contains(QLatin1String(code)))
-                out.append(QString::fromLatin1(code));
-    };
-    if (roles.contains(u"director"))
-        add({"accounting.release.exception", "accounting.accountable.manage", "accounting.handover.accept",
-             "audit.log.view", "audit.log.export", "salaries.salary.approve"});
-    if (roles.contains(u"accountant"))
-        add({"accounting.accountable.manage", "accounting.handover.accept"});
-    if (roles.contains(u"cashier"))
-        add({"accounting.handover.accept"});
-    return out;
+    return demoF2gPermissions(*this);
 }
 
 void DemoFrame::addFeatureSetFeatures(OrderedMap<Feature> &features, const QStringList &p) const
@@ -320,39 +306,8 @@ void DemoFrame::addFeatureSetFeatures(OrderedMap<Feature> &features, const QStri
         close.options.insert(QStringLiteral("locked_until"), monthLockedUntil->toString(Qt::ISODate));
     features.insert(QStringLiteral("period_close"), close);
 
-    Feature receivables;
-    receivables.enabled = true;
-    for (const char *flag : {"acts", "collections", "installments", "netting"})
-        receivables.flags.insert(QString::fromLatin1(flag), has("accounting.receivables.view"));
-    receivables.flags.insert(QStringLiteral("finance_release"), has("accounting.release.decide"));
-    receivables.flags.insert(QStringLiteral("can_manage"), has("accounting.receivables.manage"));
-    receivables.flags.insert(QStringLiteral("release_exception"), has("accounting.release.exception"));
-    features.insert(QStringLiteral("receivables"), receivables);
-
-    const bool unrestricted = !restricted();
-    Feature ops;
-    ops.enabled = true;
-    ops.flags.insert(QStringLiteral("attachments"), has("payments.payment.view"));
-    ops.flags.insert(QStringLiteral("attachments_upload"),
-                     has("payments.payment.create") || has("payments.payment.update"));
-    ops.flags.insert(QStringLiteral("expense_templates"), unrestricted && has("expenses.expense.view"));
-    ops.flags.insert(QStringLiteral("expense_templates_manage"),
-                     unrestricted && has("expenses.expense.create"));
-    ops.flags.insert(QStringLiteral("accountable"), has("accounting.accountable.manage"));
-    ops.flags.insert(QStringLiteral("handovers"),
-                     has("accounting.handover.accept") || has("accounting.handover.create"));
-    ops.flags.insert(QStringLiteral("handover_accept"), has("accounting.handover.accept"));
-    ops.options.insert(QStringLiteral("handover_debt_policy"), handoverDebtPolicy);
-    features.insert(QStringLiteral("ops"), ops);
-
-    Feature security;
-    security.enabled = true;
-    security.flags.insert(QStringLiteral("totp_required"), totpRequired);
-    security.flags.insert(QStringLiteral("totp_enabled"), totpEnabled);
-    security.flags.insert(QStringLiteral("audit_export"), has("audit.log.export"));
-    security.options.insert(QStringLiteral("audit"),
-                            has("audit.log.view") ? QStringLiteral("all") : QStringLiteral("own"));
-    features.insert(QStringLiteral("security"), security);
+    for (const auto &[name, feature] : demoF2gFeatures(*this, p))
+        features.insert(name, feature);
 }
 
 } // namespace orv

@@ -6,7 +6,7 @@ namespace orv {
 
 class DemoFrame;
 
-// Two-factor set-up, audit and salary approval of the demo server: not in the demo yet.
+// Two-factor set-up, audit and salary approval of the demo server.
 class DemoSecurityApi : public virtual OrvSecurityApi
 {
 public:

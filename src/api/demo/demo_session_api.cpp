@@ -98,7 +98,7 @@ QCoro::Task<LoginResult> DemoSessionApi::login(QString login, QString password, 
     d.currentUserId = userId;
     result.user = DemoFrame::userInfo(d.me());
     if (name == u"totpsetup") {
-        d.forcedTotpSetup = true;
+        d.f2g.forcedSetup = true;
         result.totpSetupRequired = true;
         result.setupTicket = QStringLiteral("prep-voucher-lamb");
         result.setupExpiresAt = d.now().addSecs(900);

@@ -1,0 +1,125 @@
+// The demo's audit trail: the administration log, newest first, then three example rows; scoped to
+// the reader, masked for non-directors, filtered and paged.
+
+#include "api/demo/demo_f2g.h"
+#include "api/demo/demo_frame.h"
+#include "api/demo/demo_security_api.h"
+#include "api/json_rules.h"
+#include "api/models/f2g_security.h"
+
+#include <algorithm>
+
+namespace orv {
+
+namespace {
+
+const QString &auditMaskText()
+{
+    static const QString mask = QStringLiteral("•••");
+    return mask;
+}
+
+// Values a non-director may not read, and phone numbers, which nobody reads in full.
+Json auditMask(const QString &key, const Json &value, bool director)
+{
+    const QString k = key.toLower();
+    if (!director && (k.contains(u"amount") || k.contains(u"threshold") || k.contains(u"sum") ||
+                      k.contains(u"salary")))
+        return auditMaskText().toStdString();
+    if (k.contains(u"phone")) {
+        const QString text = jr::textForm(value);
+        return (auditMaskText() + text.right(2)).toStdString();
+    }
+    if (value.is_object()) {
+        Json out = Json::object();
+        for (auto it = value.begin(); it != value.end(); ++it)
+            out[it.key()] = auditMask(QString::fromStdString(it.key()), it.value(), director);
+        return out;
+    }
+    return value;
+}
+
+AuditLogRow auditRow(qint64 id, const QString &action, const QString &actor, const QDateTime &at,
+                     const Json &details, bool director, std::optional<qint64> entityId = std::nullopt,
+                     const QString &entityType = {})
+{
+    AuditLogRow row;
+    row.id = id;
+    row.action = action;
+    row.actor = actor;
+    row.entityType = entityType;
+    row.entityId = entityId;
+    row.at = at;
+    row.details = Json::object();
+    if (details.is_object()) {
+        for (auto it = details.begin(); it != details.end(); ++it) {
+            const QString key = QString::fromStdString(it.key());
+            const Json masked = auditMask(key, it.value(), director);
+            if (jr::textForm(masked) != jr::textForm(it.value()))
+                row.maskedFields.append(key);
+            row.details[it.key()] = masked;
+        }
+    }
+    row.masked = !row.maskedFields.isEmpty();
+    return row;
+}
+
+// The texts the search looks through: the row's own, then every (masked) details value.
+QStringList auditTexts(const AuditLogRow &row)
+{
+    QStringList texts{row.actor, row.action, row.actionLabel};
+    for (auto it = row.details.begin(); it != row.details.end(); ++it)
+        texts.append(jr::textForm(it.value()));
+    return texts;
+}
+
+} // namespace
+
+QCoro::Task<Paged<AuditLogRow>> DemoSecurityApi::auditLog(ListQuery query)
+{
+    co_await demo().planned();
+    DemoFrame &d = demo();
+    const AccountingUser &me = d.me();
+    const bool all = demoF2gCan(d, QStringLiteral("audit.log.view"));
+    if (!all && me.accountingRoles.isEmpty())
+        throw ApiError(QStringLiteral("FORBIDDEN"), QStringLiteral("Auditni koʻrish uchun ruxsat yoʻq"), 403);
+    const bool director = me.accountingRoles.contains(u"director");
+
+    std::vector<AuditLogRow> rows;
+    for (auto it = d.adminAudit.rbegin(); it != d.adminAudit.rend(); ++it)
+        rows.push_back(auditRow(it->id, it->action, it->actor, it->at, it->details, director, it->entityId,
+                                it->entityType));
+    const QString accountant = d.ledger.accountantName();
+    const EmployeeRef *collector = d.ledger.employee(502);
+    const QDateTime now = d.now();
+    rows.push_back(auditRow(90003, QStringLiteral("auth.2fa.enabled"), accountant, now.addSecs(-3 * 3600),
+                            Json{{"user", "zevardor"}}, director));
+    rows.push_back(auditRow(90002, QStringLiteral("money.storno"), accountant, now.addSecs(-24 * 3600),
+                            Json{{"number", "KR-1041"}, {"amount", "1250000.00"}}, director));
+    rows.push_back(auditRow(90001, QStringLiteral("collection.log"), collector ? collector->name : QString(),
+                            now.addSecs(-48 * 3600), Json{{"channel", "call"}, {"phone", "+998 90 123 45 67"}},
+                            director));
+
+    const QString action = query.p(QStringLiteral("action")).value_or(QString());
+    std::vector<AuditLogRow> kept;
+    for (AuditLogRow &row : rows) {
+        if (!all && row.actor != me.name)
+            continue;
+        if (!action.isEmpty()) {
+            if (action.endsWith(QStringLiteral(".*"))) {
+                if (!row.action.startsWith(action.chopped(1)))
+                    continue;
+            } else if (row.action != action) {
+                continue;
+            }
+        }
+        if (!DemoFrame::match(query.search, auditTexts(row)))
+            continue;
+        kept.push_back(std::move(row));
+    }
+    query.page = std::max(query.page, 1);
+    const Paged<AuditLogRow> page = d.paginate(kept, query);
+    co_return demoWithMeta(page, Json{{"scope", all ? "all" : "own"}});
+}
+
+} // namespace orv

@@ -1,0 +1,538 @@
+// The frame of the demo's receivables, operations and security feature sets: the lazy seed, the
+// permission set, the published features and the shared checks.
+
+#include "api/demo/demo_f2g.h"
+
+#include "api/demo/demo_f2f.h"
+#include "api/demo/demo_frame.h"
+#include "api/demo/demo_ledger.h"
+#include "api/models/debts.h"
+#include "api/models/expenses.h"
+#include "money/format.h"
+
+#include <algorithm>
+
+namespace orv {
+
+namespace {
+
+template<class T> T *demoF2gFind(std::vector<T> &rows, qint64 id)
+{
+    const auto it = std::find_if(rows.begin(), rows.end(), [id](const T &row) { return row.id == id; });
+    return it == rows.end() ? nullptr : &*it;
+}
+
+const AccountRef &f2gMainCashbox()
+{
+    static const AccountRef box = FakeData::cashbox1();
+    return box;
+}
+
+Ref f2gCashboxRef()
+{
+    return Ref{f2gMainCashbox().id, f2gMainCashbox().name};
+}
+
+QString f2gEmployeeName(const DemoFrame &d, qint64 id)
+{
+    const EmployeeRef *e = d.ledger.employee(id);
+    return e ? e->name : QString();
+}
+
+Ref f2gEmployeeRef(const DemoFrame &d, qint64 id)
+{
+    return Ref{id, f2gEmployeeName(d, id)};
+}
+
+Ref f2gCustomerRef(const DemoFrame &d, qint64 id)
+{
+    const Counterparty *c = d.ledger.customer(id);
+    return Ref{id, c ? c->name : QString()};
+}
+
+QString f2gStageFor(qint64 days)
+{
+    if (days <= 7)
+        return QStringLiteral("d1_7");
+    if (days <= 14)
+        return QStringLiteral("d8_14");
+    if (days <= 30)
+        return QStringLiteral("d15_30");
+    if (days <= 60)
+        return QStringLiteral("d31_60");
+    return QStringLiteral("d61_plus");
+}
+
+void f2gSeedCollections(DemoFrame &d, const QDate &today, const QDateTime &midnight)
+{
+    int i = 0;
+    for (const CustomerDebt &row : d.customerRows(today)) {
+        if (i >= 8)
+            break;
+        if (!(row.overdue > Money()))
+            continue;
+        const Counterparty *customer = d.ledger.customer(row.customer.id);
+        if (!customer)
+            continue;
+        DemoCollection c;
+        c.id = 900 + i;
+        c.customer = demoF2gParty(*customer);
+        for (const FakeOrder &o : d.ledger.orders) {
+            if (o.custId != customer->id || !(o.open() > Money()) || !o.due || !(*o.due < today))
+                continue;
+            CollectionOrder order;
+            order.id = o.id;
+            order.number = o.number;
+            order.debt = o.open();
+            order.paymentDueDate = DemoFrame::midnight(*o.due);
+            order.daysOverdue = o.due->daysTo(today);
+            c.orders.push_back(order);
+        }
+        std::optional<Ref> first;
+        if (!c.orders.empty())
+            first = Ref{c.orders.front().id, c.orders.front().number};
+        c.overdueAmount = row.overdue;
+        c.debt = row.debt;
+        c.daysOverdue = row.daysOverdueMax;
+        c.responsible = demoEmployeeByName(d, row.manager);
+        c.stage = f2gStageFor(c.daysOverdue);
+        c.status = QStringLiteral("open");
+        c.openedAt = midnight.addDays(-c.daysOverdue);
+
+        CollectionReminder sent;
+        sent.order = first;
+        sent.stage = QStringLiteral("d3");
+        sent.channel = QStringLiteral("sms");
+        sent.status = QStringLiteral("sent");
+        sent.delivered = true;
+        sent.attempts = 1;
+        sent.at = midnight.addDays(-4);
+        c.reminders.push_back(sent);
+        CollectionReminder next;
+        next.order = first;
+        next.stage = QStringLiteral("d7");
+        next.channel = QStringLiteral("sms");
+        if (i % 2 == 1) {
+            next.status = QStringLiteral("pending");
+            next.attempts = 0;
+            next.at = midnight.addDays(2);
+        } else {
+            next.status = QStringLiteral("failed");
+            next.delivered = false;
+            next.attempts = 3;
+            next.at = midnight.addDays(-1);
+            next.error = QStringLiteral("Abonent tarmoqdan tashqarida");
+        }
+        c.reminders.push_back(next);
+
+        CollectionLog opened;
+        opened.at = c.openedAt;
+        opened.channel = QStringLiteral("system");
+        opened.result = QStringLiteral("Navbatga qoʻshildi: muddati oʻtgan qarz");
+        c.log.push_back(opened);
+
+        if (i == 1) {
+            c.lastContactAt = midnight.addDays(-2);
+            c.lastChannel = QStringLiteral("call");
+            c.lastResult = QStringLiteral("Vaʼda berdi");
+            c.promisedDate = midnight.addDays(3);
+            c.promisedAmount = Money::som(1500000);
+            CollectionLog call;
+            call.at = midnight.addDays(-2);
+            call.channel = QStringLiteral("call");
+            call.result = QStringLiteral("Vaʼda berdi");
+            call.comment = QStringLiteral("Juma kuni toʻlaydi");
+            call.by = f2gEmployeeName(d, 502);
+            call.promisedDate = midnight.addDays(3);
+            call.promisedAmount = Money::som(1500000);
+            c.log.push_back(call);
+        }
+        d.f2g.collections.push_back(std::move(c));
+        ++i;
+    }
+}
+
+void f2gSeedNetting(DemoFrame &d, const QDate &today, const QDateTime &midnight)
+{
+    const Counterparty *customer = d.ledger.customer(102);
+    const Counterparty *supplier = d.ledger.supplier(301);
+    if (!customer || !supplier)
+        return;
+    Netting n;
+    n.id = d.f2g.nextId();
+    n.number = QStringLiteral("OH-%1-0001").arg(today.year());
+    n.kind = QStringLiteral("netting");
+    n.customer = demoF2gParty(*customer);
+    n.supplier = demoF2gParty(*supplier);
+    n.amount = Money::som(2400000);
+    n.date = midnight.addDays(-12);
+    n.reason = supplier->name + QStringLiteral(" bilan oʻzaro qarzlar kelishuvi");
+    n.status = QStringLiteral("posted");
+    n.createdBy = d.ledger.accountantName();
+    n.createdAt = midnight.addDays(-12);
+    n.serverCanReverse = true;
+    d.f2g.nettings.push_back(std::move(n));
+}
+
+// The first outflow category whose lower-cased name holds the word, else the first outflow one.
+Ref f2gOutflowCategory(const DemoFrame &d, const QString &word)
+{
+    std::optional<Ref> first;
+    for (const Category &c : d.ledger.categories) {
+        if (c.direction != Direction::Outflow)
+            continue;
+        if (!first)
+            first = Ref{c.id, c.name};
+        if (c.name.toLower().contains(word))
+            return Ref{c.id, c.name};
+    }
+    return first.value_or(Ref{});
+}
+
+Ref f2gSupplierRef(const DemoFrame &d, qint64 id)
+{
+    const Counterparty *s = d.ledger.supplier(id);
+    return Ref{id, s ? s->name : QString()};
+}
+
+void f2gSeedTemplates(DemoFrame &d, const QDate &today)
+{
+    ExpenseTemplate rent;
+    rent.id = d.f2g.nextId();
+    rent.name = QStringLiteral("Sex ijarasi");
+    rent.category = f2gOutflowCategory(d, QStringLiteral("ijara"));
+    rent.supplier = f2gSupplierRef(d, 304);
+    rent.amount = Money::som(1000000);
+    rent.dayOfMonth = 5;
+    rent.startMonth = Fmt::isoMonth(today.year(), 1);
+    rent.endMonth = Fmt::isoMonth(today.year(), 12);
+    rent.prepaidTotal = Money::som(12000000);
+    rent.prepaidMonths = 12;
+    rent.active = true;
+    rent.status = QStringLiteral("active");
+    rent.description = QStringLiteral("Yil boshida 12 oyga toʻlangan");
+    rent.revision = 1;
+    d.f2g.templates.push_back(std::move(rent));
+
+    ExpenseTemplate net;
+    net.id = d.f2g.nextId();
+    net.name = QStringLiteral("Internet va telefon");
+    net.category = f2gOutflowCategory(d, QStringLiteral("aloqa"));
+    net.supplier = f2gSupplierRef(d, 306);
+    net.amount = Money::som(450000);
+    net.dayOfMonth = 10;
+    net.startMonth = Fmt::isoMonth(today.year(), 3);
+    net.active = true;
+    net.status = QStringLiteral("active");
+    net.revision = 1;
+    d.f2g.templates.push_back(std::move(net));
+}
+
+void f2gSeedAdvances(DemoFrame &d, const QDate &today, const QDateTime &midnight)
+{
+    const QString accountant = d.ledger.accountantName();
+
+    DemoAccountable trip;
+    trip.id = d.f2g.nextId();
+    trip.employee = f2gEmployeeRef(d, 505);
+    trip.amount = Money::som(1000000);
+    trip.purpose = QStringLiteral("Toshkentga material olib kelish (yoʻl xarajati)");
+    trip.dueDate = midnight.addDays(3);
+    trip.issuedOn = today.addDays(-4);
+    trip.account = f2gMainCashbox();
+    trip.createdBy = accountant;
+    d.f2g.advances.push_back(std::move(trip));
+
+    DemoAccountable goods;
+    goods.id = d.f2g.nextId();
+    goods.employee = f2gEmployeeRef(d, 509);
+    goods.amount = Money::som(600000);
+    goods.purpose = QStringLiteral("Ombor uchun xoʻjalik mollari");
+    goods.dueDate = midnight.addDays(-2);
+    goods.issuedOn = today.addDays(-10);
+    goods.account = f2gMainCashbox();
+    goods.createdBy = accountant;
+    AccountableItem receipt;
+    receipt.id = d.f2g.nextId();
+    receipt.category = f2gOutflowCategory(d, QStringLiteral("xoʻjalik"));
+    receipt.amount = Money::som(420000);
+    receipt.description = QStringLiteral("Chek №1184 (supurgi, qopchalar)");
+    receipt.kind = QStringLiteral("expense");
+    receipt.status = QStringLiteral("active");
+    receipt.date = midnight.addDays(-8);
+    goods.items.push_back(receipt);
+    d.f2g.advances.push_back(std::move(goods));
+
+    for (DemoAccountable &a : d.f2g.advances) {
+        AccountableMove issue;
+        issue.kind = QStringLiteral("issue");
+        issue.number = QStringLiteral("CHQ-%1").arg(a.id);
+        issue.amount = a.amount;
+        issue.date = DemoFrame::midnight(a.issuedOn);
+        issue.account = f2gCashboxRef();
+        a.moves.push_back(issue);
+    }
+}
+
+void f2gSeedHandovers(DemoFrame &d, const QDate &today, const QDateTime &midnight)
+{
+    const auto build = [&d, &today](int number, const Ref &holder, qint64 customerId, const Money &amount,
+                                     const QDateTime &receivedAt, const QString &comment,
+                                     std::optional<Ref> order) {
+        CashHandover h;
+        h.id = d.f2g.nextId();
+        h.number = QStringLiteral("NT-%1").arg(number, 5, 10, QLatin1Char('0'));
+        h.holder = holder;
+        h.customer = f2gCustomerRef(d, customerId);
+        h.order = std::move(order);
+        h.amount = amount;
+        h.receivedAt = receivedAt;
+        h.ageDays = receivedAt.date().daysTo(today);
+        h.comment = comment;
+        h.status = QStringLiteral("pending");
+        h.debtPolicy = QStringLiteral("on_accept");
+        d.f2g.handovers.push_back(std::move(h));
+    };
+    std::optional<Ref> firstOrder;
+    for (const FakeOrder &o : d.ledger.orders)
+        if (o.custId == 100 && o.open() > Money()) {
+            firstOrder = Ref{o.id, o.number};
+            break;
+        }
+    build(101, demoEmployeeByName(d, f2gEmployeeName(d, 502)), 100, Money::som(2500000), midnight.addSecs(-20 * 3600),
+          QStringLiteral("Ofisda naqd oldi"), firstOrder);
+    build(102, demoEmployeeByName(d, f2gEmployeeName(d, 505)), 103, Money::som(800000), midnight.addSecs(-5 * 3600),
+          QStringLiteral("Yetkazishda oldi"), std::nullopt);
+    build(103, demoEmployeeByName(d, f2gEmployeeName(d, 502)), 105, Money::som(1200000), midnight.addSecs(-3 * 3600),
+          QString(), std::nullopt);
+
+    CashHandover done;
+    done.id = d.f2g.nextId();
+    done.number = QStringLiteral("NT-00098");
+    done.holder = demoEmployeeByName(d, f2gEmployeeName(d, 506));
+    done.customer = f2gCustomerRef(d, 107);
+    done.amount = Money::som(350000);
+    done.receivedAt = midnight.addDays(-2);
+    done.ageDays = 0;
+    done.status = QStringLiteral("accepted");
+    done.debtPolicy = QStringLiteral("on_accept");
+    done.debtReduced = true;
+    done.cashbox = f2gCashboxRef();
+    done.counted = Money::som(350000);
+    d.f2g.handovers.push_back(std::move(done));
+}
+
+void f2gSeedSalaryApprovals(DemoFrame &d, const QDate &today)
+{
+    const QDate current(today.year(), today.month(), 1);
+    for (const QDate &month : {current.addMonths(-1), current}) {
+        int n = 0;
+        for (const FakePayroll &row : d.ledger.payroll) {
+            if (row.year != month.year() || row.month != month.month())
+                continue;
+            DemoSalaryApproval state;
+            state.preparedBy = n == 2 ? 1 : 501;
+            state.revision = n == 1 ? 2 : 1;
+            state.status = QStringLiteral("draft");
+            d.f2g.salaryApprovals[row.id] = state;
+            if (++n == 3)
+                break;
+        }
+    }
+}
+
+} // namespace
+
+Money DemoAccountable::reported() const
+{
+    Money sum;
+    for (const AccountableItem &item : items)
+        if (!item.voided())
+            sum += item.amount;
+    return sum;
+}
+
+Money DemoAccountable::balance() const
+{
+    return amount + reimbursed - reported() - returned;
+}
+
+QString DemoAccountable::status() const
+{
+    const Money b = balance();
+    if (b < Money())
+        return QStringLiteral("overspent");
+    if (b.isZero())
+        return QStringLiteral("closed");
+    return QStringLiteral("open");
+}
+
+DemoAccountable *DemoF2g::advance(qint64 id) { return demoF2gFind(advances, id); }
+CashHandover *DemoF2g::handover(qint64 id) { return demoF2gFind(handovers, id); }
+DemoCollection *DemoF2g::collection(qint64 id) { return demoF2gFind(collections, id); }
+ExpenseTemplate *DemoF2g::expenseTemplate(qint64 id) { return demoF2gFind(templates, id); }
+Netting *DemoF2g::netting(qint64 id) { return demoF2gFind(nettings, id); }
+
+QDate demoF2gToday(const DemoFrame &d)
+{
+    return DemoFrame::day(d.bootTime).date();
+}
+
+QDateTime demoF2gMidnight(const DemoFrame &d)
+{
+    return DemoFrame::midnight(demoF2gToday(d));
+}
+
+void demoF2gSeed(DemoFrame &d)
+{
+    if (d.f2g.seeded)
+        return;
+    // Set first: a seed that fails halfway never runs again over its own rows.
+    d.f2g.seeded = true;
+    const QDate today = demoF2gToday(d);
+    const QDateTime midnight = demoF2gMidnight(d);
+    f2gSeedCollections(d, today, midnight);
+    f2gSeedNetting(d, today, midnight);
+    f2gSeedTemplates(d, today);
+    f2gSeedAdvances(d, today, midnight);
+    f2gSeedHandovers(d, today, midnight);
+    f2gSeedSalaryApprovals(d, today);
+}
+
+QStringList demoF2gPermissions(const DemoFrame &d)
+{
+    QStringList out = d.perms();
+    const QStringList &roles = d.me().accountingRoles;
+    const auto add = [&out](std::initializer_list<const char *> codes) {
+        for (const char *code : codes)
+            if (!out.contains(QLatin1String(code)))
+                out.append(QString::fromLatin1(code));
+    };
+    if (roles.contains(u"director"))
+        add({"accounting.receivables.view", "accounting.receivables.manage", "accounting.release.decide",
+             "accounting.release.exception", "accounting.accountable.manage", "accounting.handover.accept",
+             "audit.log.view", "audit.log.export", "salaries.salary.approve"});
+    if (roles.contains(u"accountant"))
+        add({"accounting.receivables.view", "accounting.receivables.manage", "accounting.release.decide",
+             "accounting.accountable.manage", "accounting.handover.accept"});
+    if (roles.contains(u"cashier"))
+        add({"accounting.handover.accept"});
+    return out;
+}
+
+bool demoF2gCan(const DemoFrame &d, const QString &permission)
+{
+    return demoF2gPermissions(d).contains(permission);
+}
+
+void demoF2gRequire(const DemoFrame &d, const QString &permission)
+{
+    if (!demoF2gCan(d, permission))
+        throw ApiError(QStringLiteral("FORBIDDEN"), QStringLiteral("Bu amal uchun ruxsat yoʻq"), 403);
+}
+
+OrderedMap<Feature> demoF2gFeatures(const DemoFrame &d, const QStringList &p)
+{
+    const auto has = [&p](const char *code) { return p.contains(QLatin1String(code)); };
+    OrderedMap<Feature> out;
+
+    Feature receivables;
+    receivables.enabled = has("accounting.receivables.view");
+    for (const char *flag : {"acts", "collections", "installments", "netting"})
+        receivables.flags.insert(QString::fromLatin1(flag), has("accounting.receivables.view"));
+    receivables.flags.insert(QStringLiteral("finance_release"), has("accounting.release.decide"));
+    receivables.flags.insert(QStringLiteral("can_manage"), has("accounting.receivables.manage"));
+    receivables.flags.insert(QStringLiteral("release_exception"), has("accounting.release.exception"));
+    out.insert(QStringLiteral("receivables"), receivables);
+
+    const bool unrestricted = !d.restricted();
+    Feature ops;
+    ops.enabled = true;
+    ops.flags.insert(QStringLiteral("attachments"), has("payments.payment.view"));
+    ops.flags.insert(QStringLiteral("attachments_upload"),
+                     has("payments.payment.create") || has("payments.payment.update"));
+    ops.flags.insert(QStringLiteral("expense_templates"), unrestricted && has("expenses.expense.view"));
+    ops.flags.insert(QStringLiteral("expense_templates_manage"), unrestricted && has("expenses.expense.create"));
+    ops.flags.insert(QStringLiteral("accountable"), has("accounting.accountable.manage"));
+    ops.flags.insert(QStringLiteral("handovers"),
+                     has("accounting.handover.accept") || has("accounting.handover.create"));
+    ops.flags.insert(QStringLiteral("handover_accept"), has("accounting.handover.accept"));
+    ops.options.insert(QStringLiteral("handover_debt_policy"), d.f2g.handoverDebtPolicy);
+    out.insert(QStringLiteral("ops"), ops);
+
+    Feature security;
+    security.enabled = true;
+    security.flags.insert(QStringLiteral("totp_required"), d.f2g.totpRequired);
+    security.flags.insert(QStringLiteral("totp_enabled"), d.f2g.totpEnabled);
+    security.flags.insert(QStringLiteral("audit_export"), has("audit.log.export"));
+    security.options.insert(QStringLiteral("audit"),
+                            has("audit.log.view") ? QStringLiteral("all") : QStringLiteral("own"));
+    out.insert(QStringLiteral("security"), security);
+    return out;
+}
+
+Ref demoEmployeeByName(const DemoFrame &d, const QString &name)
+{
+    for (const EmployeeRef &e : d.ledger.employees)
+        if (e.name == name)
+            return Ref{e.id, e.name};
+    return Ref{0, name};
+}
+
+F2gParty demoF2gParty(const Counterparty &party, const OrderedMap<QString> &extra)
+{
+    F2gParty out;
+    out.id = party.id;
+    out.name = party.name;
+    out.phone = party.phone;
+    if (!party.inn.isEmpty())
+        out.requisites.insert(QStringLiteral("inn"), party.inn);
+    if (!party.phone.isEmpty())
+        out.requisites.insert(QStringLiteral("phone"), party.phone);
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        out.requisites.insert(it->first, it->second);
+    return out;
+}
+
+ApiError demoF2gInvalid(const QString &field, const QString &message, const QString &code, Json details)
+{
+    FieldErrors errors;
+    errors.insert(field, QStringList{message});
+    return ApiError(code, message, 422, std::move(details), std::move(errors));
+}
+
+void demoF2gReason(const QString &text, const QString &field)
+{
+    if (text.trimmed().size() >= 5)
+        return;
+    FieldErrors errors;
+    errors.insert(field, QStringList{QStringLiteral("Kamida 5 belgi")});
+    throw ApiError(QStringLiteral("REASON_REQUIRED"), QStringLiteral("Sababni yozing (kamida 5 belgi)"), 422,
+                   Json(), std::move(errors));
+}
+
+void demoF2gReplay(const DemoFrame &d, const QString &key)
+{
+    if (!d.approvalFor)
+        return;
+    if (std::optional<PendingApproval> waiting = d.approvalFor(key))
+        throw *waiting;
+}
+
+Json demoF2gGate(DemoFrame &d, const DemoF2gGateArgs &args, std::function<Json()> run)
+{
+    DemoGateRequest request;
+    request.key = args.key;
+    request.kind = args.kind;
+    request.operation = args.kind;
+    request.title = args.subject;
+    request.gated = true;
+    request.amount = args.amount;
+    request.reason = args.reason;
+    request.details = args.details;
+    request.entityType = args.entityType.value_or(QString());
+    request.entityKey = args.entityKey.value_or(QString());
+    return demoGated(d, request, std::move(run));
+}
+
+} // namespace orv

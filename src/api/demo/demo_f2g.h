@@ -1,0 +1,243 @@
+#pragma once
+
+#include "api/api_error.h"
+#include "api/json.h"
+#include "api/models/capabilities.h"
+#include "api/models/f2g_advances.h"
+#include "api/models/f2g_attachments.h"
+#include "api/models/f2g_collections.h"
+#include "api/models/f2g_installments.h"
+#include "api/models/f2g_netting.h"
+#include "api/models/f2g_security.h"
+#include "api/models/f2g_templates.h"
+#include "api/ordered_map.h"
+#include "api/paged.h"
+#include "api/refs.h"
+#include "money/money.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace orv {
+
+class DemoFrame;
+struct Counterparty;
+
+// The state of the demo's receivables, operations and security feature sets (two-factor, audit,
+// salary approval, handovers, accountable advances, expense templates, attachments, collections,
+// installment plans, nettings, reconciliation acts, finance release). It lives in the demo frame
+// (`DemoFrame::f2g`) and is seeded lazily by demoF2gSeed.
+
+// The four-eyes state of one prepared salary.
+struct DemoSalaryApproval
+{
+    // The user who prepared the salary; a second person must approve it.
+    qint64 preparedBy = 0;
+    qint64 revision = 1;
+    // "draft" or "approved".
+    QString status = QStringLiteral("draft");
+};
+
+// One collection case of the dunning queue.
+struct DemoCollection
+{
+    qint64 id = 0;
+    F2gParty customer;
+    std::vector<CollectionOrder> orders;
+    Money overdueAmount;
+    Money debt;
+    qint64 daysOverdue = 0;
+    Ref responsible;
+    QString stage;
+    std::optional<QDateTime> lastContactAt;
+    QString lastChannel;
+    QString lastResult;
+    std::optional<QDateTime> promisedDate;
+    std::optional<Money> promisedAmount;
+    std::optional<QDateTime> nextActionAt;
+    QString nextAction;
+    QString status = QStringLiteral("open");
+    QDateTime openedAt;
+    std::vector<CollectionReminder> reminders;
+    // Oldest first.
+    std::vector<CollectionLog> log;
+};
+
+// One accountable advance. Its reported sum, balance and status are derived on every read, so they
+// can never disagree with the receipts and moves.
+struct DemoAccountable
+{
+    qint64 id = 0;
+    Ref employee;
+    Money amount;
+    QString purpose;
+    QDateTime dueDate;
+    QDate issuedOn;
+    AccountRef account;
+    QString createdBy;
+    std::vector<AccountableItem> items;
+    std::vector<AccountableMove> moves;
+    Money returned;
+    Money reimbursed;
+    // The money records the moves posted to the books, in move order.
+    std::vector<qint64> recordIds;
+
+    // The receipts that are not voided.
+    Money reported() const;
+    // What the employee still owes (positive) or is owed (negative).
+    Money balance() const;
+    // "overspent", "closed" or "open".
+    QString status() const;
+};
+
+// One uploaded file with its content and its version series.
+struct DemoAttachment
+{
+    Attachment attachment;
+    QByteArray bytes;
+    QString seriesId;
+};
+
+// The files of one owner document, in upload order.
+struct DemoAttachmentOwner
+{
+    AttachmentOwner owner;
+    std::vector<DemoAttachment> files;
+};
+
+struct DemoF2g
+{
+    bool seeded = false;
+    // The last id handed out; every record of these feature sets takes the next one.
+    qint64 idSeq = 7000;
+    // One entry per write; never read back, and never holding a secret.
+    std::vector<QString> events;
+
+    // Two-factor.
+    bool totpRequired = false;
+    bool totpEnabled = false;
+    std::optional<QDateTime> totpEnabledAt;
+    // Signed in through the forced enrolment and not confirmed yet.
+    bool forcedSetup = false;
+    std::optional<TotpSetup> pendingSetup;
+    // The recovery codes not yet spent, in issue order.
+    QStringList recoveryCodes;
+    // Codes already used to sign in: never valid again, also not through a new set.
+    QStringList spentRecoveryCodes;
+    // How many sets of recovery codes were issued; each set draws differently.
+    qint64 recoveryGeneration = 0;
+
+    QString handoverDebtPolicy = QStringLiteral("on_accept");
+
+    std::vector<DemoCollection> collections;
+    std::vector<ReconAct> reconActs;
+    std::map<qint64, std::vector<InstallmentVersion>> installments;
+    std::map<qint64, Money> planBaselines;
+    std::vector<Netting> nettings;
+    std::set<qint64> releasedOrders;
+    std::map<qint64, QString> blockedOrders;
+    std::map<qint64, int> managerQuestions;
+    // Owners in the order their first upload created them.
+    std::vector<DemoAttachmentOwner> attachments;
+    std::vector<ExpenseTemplate> templates;
+    std::vector<DemoAccountable> advances;
+    // In insertion order.
+    std::vector<CashHandover> handovers;
+    // The money record an accepted handover posted, by handover id.
+    std::map<qint64, qint64> handoverRecords;
+    std::map<qint64, DemoSalaryApproval> salaryApprovals;
+
+    qint64 nextId() { return ++idSeq; }
+    void event(const QString &entry) { events.push_back(entry); }
+
+    DemoAccountable *advance(qint64 id);
+    CashHandover *handover(qint64 id);
+    DemoCollection *collection(qint64 id);
+    ExpenseTemplate *expenseTemplate(qint64 id);
+    Netting *netting(qint64 id);
+};
+
+// Shared members of these feature sets (demo_f2g.cpp).
+
+// The ten recovery codes of a generation (the same in every run), none of them in `avoid`.
+QStringList demoRecoveryCodes(qint64 generation, const QStringList &avoid = {});
+
+// Fills the tables with the demo data once per process; later calls return at once.
+void demoF2gSeed(DemoFrame &d);
+// Today of these feature sets: the day the demo server was built; it does not move.
+QDate demoF2gToday(const DemoFrame &d);
+// Local midnight of demoF2gToday, the origin of the seed's offsets.
+QDateTime demoF2gMidnight(const DemoFrame &d);
+
+// The current user's full permission set: the core's plus what the accounting roles add.
+QStringList demoF2gPermissions(const DemoFrame &d);
+bool demoF2gCan(const DemoFrame &d, const QString &permission);
+// 403 FORBIDDEN unless the user holds the permission.
+void demoF2gRequire(const DemoFrame &d, const QString &permission);
+// The "receivables", "ops" and "security" features the capabilities publish, read from the
+// permission set `p` (demoF2gPermissions).
+OrderedMap<Feature> demoF2gFeatures(const DemoFrame &d, const QStringList &p);
+
+// The first seeded employee with exactly this name; none: id 0 with the name.
+Ref demoEmployeeByName(const DemoFrame &d, const QString &name);
+// A seeded counterparty as the receivables records carry it: tax number and phone (when not empty)
+// lead its requisites, then the extra entries.
+F2gParty demoF2gParty(const Counterparty &party, const OrderedMap<QString> &extra = {});
+
+// A 422 field error (not thrown) with its field, message, code and details.
+ApiError demoF2gInvalid(const QString &field, const QString &message,
+                        const QString &code = QStringLiteral("VALIDATION_FAILED"), Json details = Json());
+// 422 REASON_REQUIRED unless the trimmed text has at least five characters.
+void demoF2gReason(const QString &text, const QString &field = QStringLiteral("reason"));
+
+template<class T> Paged<T> demoWithMeta(const Paged<T> &page, Json meta)
+{
+    Paged<T> out = page;
+    out.meta = std::move(meta);
+    return out;
+}
+
+// Throws the PendingApproval of the approval request held under the key, if any: a resent write
+// that waits for approval gets the same answer and runs nothing twice.
+void demoF2gReplay(const DemoFrame &d, const QString &key);
+
+// What a receivable write that may need a second person's approval shows the gate.
+struct DemoF2gGateArgs
+{
+    QString key;
+    std::optional<Money> amount;
+    QString kind;
+    QString reason;
+    QString subject;
+    QStringList details;
+    std::optional<QString> entityKey;
+    std::optional<QString> entityType;
+};
+
+// Passes the write through the approval gate (`demoGated`) and returns what its run step returned.
+// A held write ends in the gate's PendingApproval; the run step may then run later, when approved.
+Json demoF2gGate(DemoFrame &d, const DemoF2gGateArgs &args, std::function<Json()> run);
+template<class T> T demoF2gGated(DemoFrame &d, const DemoF2gGateArgs &args, std::function<T()> run)
+{
+    auto result = std::make_shared<std::optional<T>>();
+    demoF2gGate(d, args, [result, run = std::move(run)]() {
+        *result = run();
+        return Json();
+    });
+    if (!*result)
+        throw ApiError(QStringLiteral("INTERNAL_ERROR"), QStringLiteral("Ichki xatolik"), 500);
+    return std::move(**result);
+}
+
+} // namespace orv

@@ -1,0 +1,235 @@
+// Cash handovers of the demo server: customer cash an employee took outside the cashbox, counted
+// and accepted into a cashbox with an open shift (where it is booked as the customer's payment), or
+// rejected with a reason.
+
+#include "api/demo/demo_f2g.h"
+#include "api/demo/demo_frame.h"
+#include "api/demo/demo_ops_api.h"
+#include "api/models/expenses.h"
+#include "api/models/f2g_advances.h"
+#include "money/format.h"
+
+#include <algorithm>
+
+namespace orv {
+
+namespace {
+
+CashHandover &handoverById(DemoFrame &d, qint64 id)
+{
+    if (CashHandover *h = d.f2g.handover(id))
+        return *h;
+    throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Topshirish yozuvi topilmadi"), 404);
+}
+
+void requireHandoverPending(const CashHandover &h)
+{
+    if (!h.pending())
+        throw ApiError(QStringLiteral("HANDOVER_NOT_PENDING"),
+                       QStringLiteral("Bu topshirish allaqachon koʻrib chiqilgan"), 409);
+}
+
+// The decided version of a handover, in the old one's place.
+CashHandover decideHandover(CashHandover &h, const QString &status, std::optional<Ref> cashbox,
+                            std::optional<Money> counted, const QString &reason)
+{
+    CashHandover next;
+    next.id = h.id;
+    next.number = h.number;
+    next.holder = h.holder;
+    next.customer = h.customer;
+    next.order = h.order;
+    next.amount = h.amount;
+    next.receivedAt = h.receivedAt;
+    next.ageDays = h.ageDays;
+    next.comment = h.comment;
+    next.debtPolicy = h.debtPolicy;
+    next.status = status;
+    next.debtReduced = status == u"accepted";
+    next.cashbox = std::move(cashbox);
+    next.counted = std::move(counted);
+    next.rejectReason = reason;
+    h = next;
+    return next;
+}
+
+// Books the accepted cash as the customer's payment into the cashbox, settling the handover's order
+// as far as it is open; the rest stays unallocated on the customer.
+qint64 postHandover(DemoFrame &d, const CashHandover &h, const AccountRef &cashbox, qint64 shiftId)
+{
+    FakeData &books = d.ledger;
+    PostingExtras extras;
+    if (h.customer) {
+        if (const Counterparty *c = books.customer(h.customer->id))
+            extras.counterparty = c->ref();
+        else
+            extras.counterparty =
+                CounterpartyRef{CounterpartyType::Customer, h.customer->id, h.customer->name, std::nullopt};
+    }
+    Money allocated;
+    if (h.order) {
+        for (FakeOrder &o : books.orders) {
+            if (o.id != h.order->id || !h.customer || o.custId != h.customer->id || !o.open().isPositive())
+                continue;
+            allocated = std::min(o.open(), h.amount);
+            o.paid += allocated;
+            extras.allocations.push_back(Allocation{o.id, o.number, allocated});
+            break;
+        }
+    }
+    extras.unallocated = h.amount - allocated;
+    extras.cashShiftId = shiftId;
+    extras.createdBy = d.me().name;
+    extras.links["cash_handover_id"] = h.id;
+    const MoneyRecord posted = books.addRecord(cashbox, h.amount, QStringLiteral("Naqd topshirish ") + h.number,
+                                               d.today(), OperationType::CustomerIn, std::move(extras));
+    books.refreshAccounts();
+    return posted.id;
+}
+
+} // namespace
+
+QCoro::Task<Paged<CashHandover>> DemoOpsApi::cashHandovers(ListQuery query)
+{
+    co_await demo().wait();
+    DemoFrame &d = demo();
+    demoF2gSeed(d);
+    const bool canAccept = demoF2gCan(d, QStringLiteral("accounting.handover.accept"));
+    if (!canAccept && !demoF2gCan(d, QStringLiteral("accounting.handover.create")))
+        throw ApiError(QStringLiteral("FORBIDDEN"), QStringLiteral("Bu amal uchun ruxsat yoʻq"), 403);
+    const std::vector<QString> statuses = DemoFrame::csv(query.f(QStringLiteral("status")));
+    const qint64 myId = d.me().id;
+
+    std::vector<CashHandover> kept;
+    for (const CashHandover &h : d.f2g.handovers) {
+        if (!canAccept && (!h.holder || h.holder->id != myId))
+            continue;
+        if (!statuses.empty() && std::find(statuses.begin(), statuses.end(), h.status) == statuses.end())
+            continue;
+        const QStringList texts{h.number, h.customer ? h.customer->name : QString(),
+                                h.holder ? h.holder->name : QString(), h.comment};
+        if (!DemoFrame::match(query.search, texts, {h.amount}))
+            continue;
+        kept.push_back(h);
+    }
+    std::reverse(kept.begin(), kept.end());
+
+    qint64 pendingCount = 0;
+    Money pendingAmount;
+    for (const CashHandover &h : d.f2g.handovers)
+        if (h.pending()) {
+            ++pendingCount;
+            pendingAmount += h.amount;
+        }
+
+    query.page = std::max(query.page, 1);
+    const Paged<CashHandover> page =
+        d.paginate(kept, query, {}, [](const std::vector<CashHandover> &rows) {
+            Money sum;
+            for (const CashHandover &h : rows)
+                sum += h.amount;
+            return OrderedMap<Money>{{QStringLiteral("amount"), sum}};
+        });
+    Json meta = Json::object();
+    meta["summary"] = Json{{"pending_count", pendingCount},
+                           {"pending_amount", pendingAmount.toDecimalString().toStdString()}};
+    meta["policy"] = d.f2g.handoverDebtPolicy.toStdString();
+    meta["policy_label"] = "Qarz kassir qabul qilganda kamayadi";
+    meta["can_accept"] = canAccept;
+    co_return demoWithMeta(page, std::move(meta));
+}
+
+QCoro::Task<CashHandover> DemoOpsApi::createHandover(HandoverDraft draft, QString key)
+{
+    co_await demo().wait();
+    DemoFrame &d = demo();
+    demoF2gSeed(d);
+    co_return d.idempotent<CashHandover>(key, [&d, &draft]() {
+        demoF2gRequire(d, QStringLiteral("accounting.handover.create"));
+        if (!draft.amount.isPositive())
+            throw demoF2gInvalid(QStringLiteral("amount"), QStringLiteral("Summa musbat boʻlsin"),
+                                 QStringLiteral("INVALID_AMOUNT"));
+        const Counterparty *customer = d.ledger.customer(draft.customerId);
+        if (!customer)
+            throw demoF2gInvalid(QStringLiteral("customer_id"), QStringLiteral("Mijozni tanlang"),
+                                 QStringLiteral("CUSTOMER_REQUIRED"));
+        DemoFrame::checkTextLength(draft.comment, QStringLiteral("comment"));
+        CashHandover h;
+        h.id = d.f2g.nextId();
+        h.number = QStringLiteral("NT-%1").arg(qint64(d.f2g.handovers.size()) + 101, 5, 10, QLatin1Char('0'));
+        h.holder = Ref{d.me().id, d.me().name};
+        h.customer = Ref{customer->id, customer->name};
+        if (draft.orderId) {
+            const auto o = std::find_if(d.ledger.orders.begin(), d.ledger.orders.end(),
+                                        [&draft](const FakeOrder &order) { return order.id == *draft.orderId; });
+            h.order = Ref{*draft.orderId,
+                          o != d.ledger.orders.end() ? o->number : QStringLiteral("#") + QString::number(*draft.orderId)};
+        }
+        h.amount = draft.amount;
+        h.receivedAt = draft.receivedAt;
+        h.comment = draft.comment;
+        h.status = QStringLiteral("pending");
+        h.debtPolicy = QStringLiteral("on_accept");
+        d.f2g.handovers.push_back(h);
+        d.f2g.event(QStringLiteral("handover.create"));
+        return h;
+    });
+}
+
+QCoro::Task<CashHandover> DemoOpsApi::acceptHandover(qint64 id, qint64 cashboxId, Money countedAmount, QString key)
+{
+    co_await demo().wait();
+    DemoFrame &d = demo();
+    co_return d.idempotent<CashHandover>(key, [&d, id, cashboxId, &countedAmount]() {
+        demoF2gRequire(d, QStringLiteral("accounting.handover.accept"));
+        CashHandover &h = handoverById(d, id);
+        requireHandoverPending(h);
+        if (h.holder && h.holder->id == d.me().id)
+            throw ApiError(QStringLiteral("SELF_ACCEPT_FORBIDDEN"),
+                           QStringLiteral("Oʻzingiz qayd etgan naqdni oʻzingiz qabul qila olmaysiz"), 403);
+        d.ledger.refreshAccounts();
+        const auto box = d.ledger.cashboxes.find(cashboxId);
+        if (box == d.ledger.cashboxes.end())
+            throw demoF2gInvalid(QStringLiteral("cashbox_id"), QStringLiteral("Kassani tanlang"),
+                                 QStringLiteral("ACCOUNT_REQUIRED"));
+        const AccountRef cashbox{AccountType::Cashbox, cashboxId, box->second.ref.name};
+        d.requireCashbox(cashbox);
+        const FakeShift *shift = d.ledger.openShiftOf(cashboxId);
+        if (!shift)
+            throw ApiError(QStringLiteral("SHIFT_REQUIRED"),
+                           QStringLiteral("Naqd yozuv uchun kassada ochiq smena kerak"), 409);
+        if (countedAmount != h.amount) {
+            const Money difference = countedAmount - h.amount;
+            throw ApiError(QStringLiteral("HANDOVER_COUNT_MISMATCH"),
+                           QStringLiteral("Sanalgan summa qayd etilganidan farq qiladi (") + Fmt::som(difference, true) +
+                               QStringLiteral(") — pul yozilmadi"),
+                           409,
+                           Json{{"amount", h.amount.toDecimalString().toStdString()},
+                                {"counted_amount", countedAmount.toDecimalString().toStdString()},
+                                {"difference", difference.toDecimalString().toStdString()}});
+        }
+        d.assertPeriodOpen(d.today(), QStringLiteral("handover"));
+        d.f2g.handoverRecords[h.id] = postHandover(d, h, cashbox, shift->id);
+        d.f2g.event(QStringLiteral("handover.accept:") + QString::number(id) + u':' + countedAmount.toDecimalString());
+        return decideHandover(h, QStringLiteral("accepted"), Ref{cashboxId, cashbox.name}, countedAmount, QString());
+    });
+}
+
+QCoro::Task<CashHandover> DemoOpsApi::rejectHandover(qint64 id, QString key, QString reason)
+{
+    co_await demo().wait();
+    DemoFrame &d = demo();
+    co_return d.idempotent<CashHandover>(key, [&d, id, &reason]() {
+        if (!demoF2gCan(d, QStringLiteral("accounting.handover.accept")) &&
+            !demoF2gCan(d, QStringLiteral("accounting.handover.create")))
+            throw ApiError(QStringLiteral("FORBIDDEN"), QStringLiteral("Bu amal uchun ruxsat yoʻq"), 403);
+        CashHandover &h = handoverById(d, id);
+        requireHandoverPending(h);
+        demoF2gReason(reason);
+        DemoFrame::checkTextLength(reason.trimmed(), QStringLiteral("reason"));
+        d.f2g.event(QStringLiteral("handover.reject:") + QString::number(id));
+        return decideHandover(h, QStringLiteral("rejected"), std::nullopt, std::nullopt, reason.trimmed());
+    });
+}
+
+} // namespace orv
