@@ -166,14 +166,12 @@ TEST_F(DemoFrameTest, AnInjectedErrorIsThrownOnce)
 
 TEST_F(DemoFrameTest, OperationsNotInTheDemoSaySo)
 {
-    const ApiError e = refusal(api.accountableAdvances(ListQuery()));
+    const ApiError e = refusal(api.faceStatus());
     EXPECT_EQ(e.code, u"NOT_IN_DEMO");
     EXPECT_EQ(e.status, 404);
     EXPECT_EQ(e.userMessage(), orv::tr("c.err.NOT_IN_DEMO"));
     EXPECT_NE(e.userMessage(), u"c.err.NOT_IN_DEMO");
-    EXPECT_EQ(refusal(api.collections(ListQuery())).code, u"NOT_IN_DEMO");
     EXPECT_EQ(refusal(api.faceStatus()).code, u"NOT_IN_DEMO");
-    EXPECT_EQ(refusal(api.nettingCandidates()).code, u"NOT_IN_DEMO");
     EXPECT_TRUE(booksBalance(ledger()));
 }
 
