@@ -124,8 +124,9 @@ TEST_F(DemoAttachments, TypesComeFromTheBytesAndMustMatchTheName)
         EXPECT_EQ(e.code, QLatin1String(c.code)) << c.name;
         EXPECT_EQ(e.status, 422) << c.name;
         EXPECT_FALSE(fieldErrors(e, QStringLiteral("file")).isEmpty()) << c.name;
-        if (*c.detected)
+        if (*c.detected) {
             EXPECT_EQ(e.details.value("detected", ""), c.detected) << c.name;
+        }
         EXPECT_EQ(stored(), before) << c.name;
     }
 }

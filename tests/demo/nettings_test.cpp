@@ -103,7 +103,9 @@ TEST_F(DemoNettings, ReversalFreesTheDebtAndCannotBeRepeated)
     // A repeated key gives the same reversal.
     EXPECT_EQ(awaitTask(api.reverseNetting(n.id, QStringLiteral("r-1"), QStringLiteral("Xato kiritilgan"))).id, rev.id);
 
-    const Paged<Netting> page = awaitTask(api.nettings(q));
+    // A page below the first is read as the first.
+    const Paged<Netting> page = awaitTask(api.nettings(ListQuery(0, 25)));
+    EXPECT_EQ(page.page, 1);
     ASSERT_GE(page.rows.size(), 2u);
     EXPECT_EQ(page.rows[0].id, rev.id);
     EXPECT_EQ(page.rows[1].status, QStringLiteral("reversed"));
@@ -156,8 +158,9 @@ TEST_F(DemoNettings, BadInputIsRefusedAndChangesNothing)
         const ApiError e = refusal(api.createNetting(c.draft, QStringLiteral("bad")));
         EXPECT_EQ(e.code, QLatin1String(c.code)) << c.what;
         EXPECT_EQ(e.status, c.status) << c.what;
-        if (c.field)
+        if (c.field) {
             EXPECT_FALSE(fieldErrors(e, QLatin1String(c.field)).isEmpty()) << c.what;
+        }
     }
     EXPECT_EQ(frame().f2g.idSeq, seq);
     EXPECT_EQ(nettingCount(), count);
@@ -185,10 +188,12 @@ TEST_F(DemoNettings, CandidatesOfferOnlyWhatIsStillOpen)
     n.supplierId = c.supplier.id;
     awaitTask(api.createNetting(n, QStringLiteral("cand")));
     for (const NettingCandidate &after : awaitTask(api.nettingCandidates())) {
-        if (after.customer.id == c.customer.id)
+        if (after.customer.id == c.customer.id) {
             EXPECT_EQ(after.customerDebt, c.customerDebt - c.maxAmount);
-        if (after.supplier.id == c.supplier.id)
+        }
+        if (after.supplier.id == c.supplier.id) {
             EXPECT_EQ(after.supplierDebt, c.supplierDebt - c.maxAmount);
+        }
     }
 }
 

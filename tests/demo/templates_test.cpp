@@ -102,6 +102,8 @@ TEST_F(DemoTemplates, BadDraftsAreRefusedAndStoreNothing)
         {"category", with([](auto &d) { d.categoryId = 999999; }), "CATEGORY_REQUIRED", "category_id"},
         {"supplier", with([](auto &d) { d.supplierId = 999999; }), "NOT_FOUND", "supplier_id"},
         {"long name", with([](auto &d) { d.name = QString(121, u'n'); }), "VALIDATION_FAILED", "name"},
+        {"prepaid zero", with([](auto &d) { d.prepaidTotal = Money(); d.prepaidMonths = 3; }), "INVALID_AMOUNT",
+         "prepaid.total"},
         {"months 0", with([](auto &d) { d.prepaidTotal = Money::som(100); d.prepaidMonths = 0; }),
          "VALIDATION_FAILED", "prepaid.months"},
         {"months 121", with([](auto &d) { d.prepaidTotal = Money::som(100); d.prepaidMonths = 121; }),

@@ -45,7 +45,7 @@ void requireAttachmentOwner(DemoFrame &d, const AttachmentOwner &owner)
         throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Hujjat topilmadi"), 404);
 }
 
-DemoAttachmentOwner *ownerEntry(DemoFrame &d, const AttachmentOwner &owner)
+DemoAttachmentOwner *attachmentOwnerEntry(DemoFrame &d, const AttachmentOwner &owner)
 {
     for (DemoAttachmentOwner &entry : d.f2g.attachments)
         if (entry.owner == owner)
@@ -97,7 +97,7 @@ QCoro::Task<AttachmentList> DemoOpsApi::attachments(AttachmentOwner owner, bool 
             out.bankLines.push_back(
                 AttachmentBankLine{r->amount, r->date, QStringLiteral("VP-") + QString::number(r->id)});
     }
-    if (const DemoAttachmentOwner *entry = ownerEntry(d, owner))
+    if (const DemoAttachmentOwner *entry = attachmentOwnerEntry(d, owner))
         for (const DemoAttachment &file : entry->files)
             if (includeDeleted || !file.attachment.deletedAt)
                 out.items.push_back(attachmentOut(file, entry->files));
@@ -144,7 +144,7 @@ QCoro::Task<Attachment> DemoOpsApi::uploadAttachment(AttachmentOwner owner, QByt
         DemoFrame::checkTextLength(comment, QStringLiteral("comment"));
 
         // The replaced file is found before anything is drawn or created, so a refusal changes nothing.
-        DemoAttachmentOwner *entry = ownerEntry(d, owner);
+        DemoAttachmentOwner *entry = attachmentOwnerEntry(d, owner);
         std::optional<QString> replacedSeries;
         qint64 version = 1;
         if (replacesId) {

@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::size_t kReleaseQueueSize = 7;
 
-std::vector<FinanceApprovalRow> financeRows(const DemoFrame &d)
+std::vector<FinanceApprovalRow> releaseQueueRows(const DemoFrame &d)
 {
     std::map<qint64, const CustomerDebt *> debtByCustomer;
     const std::vector<CustomerDebt> debtRows = d.customerRows(demoF2gToday(d));
@@ -73,9 +73,9 @@ std::vector<FinanceApprovalRow> financeRows(const DemoFrame &d)
     return rows;
 }
 
-FinanceApprovalRow financeRow(const DemoFrame &d, qint64 orderId)
+FinanceApprovalRow releaseQueueRow(const DemoFrame &d, qint64 orderId)
 {
-    for (const FinanceApprovalRow &row : financeRows(d))
+    for (const FinanceApprovalRow &row : releaseQueueRows(d))
         if (row.order.id == orderId)
             return row;
     throw ApiError(QStringLiteral("ORDER_NOT_AWAITING_RELEASE"),
@@ -91,7 +91,7 @@ QCoro::Task<Paged<FinanceApprovalRow>> DemoReceivablesApi::financeApprovals(List
     demoF2gSeed(d);
     demoF2gRequire(d, QStringLiteral("accounting.release.decide"));
     const QString status = query.f(QStringLiteral("status")).value_or(QStringLiteral("pending"));
-    const std::vector<FinanceApprovalRow> all = financeRows(d);
+    const std::vector<FinanceApprovalRow> all = releaseQueueRows(d);
     std::vector<FinanceApprovalRow> rows;
     qint64 pending = 0;
     qint64 blocked = 0;
@@ -129,7 +129,7 @@ QCoro::Task<void> DemoReceivablesApi::releaseOrder(qint64 id, std::optional<QStr
     if (d.knowsKey(key))
         co_return;
     d.idempotent<bool>(key, [&]() {
-        const FinanceApprovalRow row = financeRow(d, id);
+        const FinanceApprovalRow row = releaseQueueRow(d, id);
         if (row.blocked())
             throw ApiError(QStringLiteral("ORDER_NOT_AWAITING_RELEASE"),
                            QStringLiteral("Buyurtma bloklangan — avval blokdan chiqaring"), 409);
@@ -163,7 +163,7 @@ QCoro::Task<void> DemoReceivablesApi::blockOrder(qint64 id, QString key, QString
     co_await d.wait();
     d.idempotent<bool>(key, [&]() {
         demoF2gRequire(d, QStringLiteral("accounting.release.decide"));
-        if (financeRow(d, id).blocked())
+        if (releaseQueueRow(d, id).blocked())
             throw ApiError(QStringLiteral("ORDER_NOT_AWAITING_RELEASE"), QStringLiteral("Buyurtma allaqachon bloklangan"),
                            409);
         demoF2gReason(reason);
@@ -194,7 +194,7 @@ QCoro::Task<void> DemoReceivablesApi::askManager(qint64 id, QString key, QString
     co_await d.wait();
     d.idempotent<bool>(key, [&]() {
         demoF2gRequire(d, QStringLiteral("accounting.release.decide"));
-        financeRow(d, id);
+        releaseQueueRow(d, id);
         if (text.trimmed().size() < 3)
             throw demoF2gInvalid(QStringLiteral("text"), QStringLiteral("Savolni yozing"));
         DemoFrame::checkTextLength(text, QStringLiteral("text"));

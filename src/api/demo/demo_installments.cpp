@@ -25,7 +25,7 @@ FakeOrder &installmentOrder(DemoFrame &d, qint64 id)
     throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Buyurtma topilmadi"), 404);
 }
 
-Money itemsSum(const std::vector<InstallmentItem> &items)
+Money installmentItemsSum(const std::vector<InstallmentItem> &items)
 {
     Money sum;
     for (const InstallmentItem &i : items)
@@ -52,7 +52,7 @@ InstallmentPlan installmentPlan(const DemoFrame &d, const FakeOrder &order)
         summary.createdAt = v.createdAt;
         summary.supersededAt = v.supersededAt;
         summary.status = v.status;
-        summary.serverTotal = v.serverTotal ? v.serverTotal : std::optional<Money>(itemsSum(v.items));
+        summary.serverTotal = v.serverTotal ? v.serverTotal : std::optional<Money>(installmentItemsSum(v.items));
         plan.versions.push_back(summary);
         if (v.status != u"active")
             continue;
@@ -106,7 +106,7 @@ InstallmentPlan applyInstallments(DemoFrame &d, qint64 orderId, const std::vecto
             v.status = QStringLiteral("superseded");
             v.supersededAt = now;
             if (!v.serverTotal)
-                v.serverTotal = itemsSum(v.items);
+                v.serverTotal = installmentItemsSum(v.items);
         }
     d.f2g.planBaselines[orderId] = order.paid;
     std::vector<InstallmentDue> sorted = rows;

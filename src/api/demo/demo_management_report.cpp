@@ -13,7 +13,7 @@ namespace orv {
 
 namespace {
 
-struct ManagerSums
+struct ReportManagerSums
 {
     QString name;
     Money sales;
@@ -61,7 +61,7 @@ QCoro::Task<ManagementReport> DemoReceivablesApi::managementReport(QDate from, Q
             receipts.push_back(&r);
 
     Money totalStart, totalEnd, totalSales, totalReceipts;
-    std::vector<ManagerSums> managers;
+    std::vector<ReportManagerSums> managers;
     std::vector<CustomerDynamicsRow> customerRows;
     for (const Counterparty &c : d.ledger.customers) {
         const Money debtStart = reportDebtAt(d, c.id, from.addDays(-1));
@@ -84,9 +84,9 @@ QCoro::Task<ManagementReport> DemoReceivablesApi::managementReport(QDate from, Q
 
         const auto found = d.ledger.customerManager.find(c.id);
         const QString manager = found != d.ledger.customerManager.end() ? found->second : QString();
-        auto m = std::find_if(managers.begin(), managers.end(), [&](const ManagerSums &s) { return s.name == manager; });
+        auto m = std::find_if(managers.begin(), managers.end(), [&](const ReportManagerSums &s) { return s.name == manager; });
         if (m == managers.end()) {
-            managers.push_back(ManagerSums{manager, {}, 0, {}, {}});
+            managers.push_back(ReportManagerSums{manager, {}, 0, {}, {}});
             m = managers.end() - 1;
         }
         m->sales += sales;
@@ -112,7 +112,7 @@ QCoro::Task<ManagementReport> DemoReceivablesApi::managementReport(QDate from, Q
     report.from = DemoFrame::midnight(from);
     report.to = DemoFrame::midnight(to);
     report.label = QStringLiteral("Boshqaruv hisoboti (pul va qarz boʻyicha — foyda emas)");
-    for (const ManagerSums &m : managers) {
+    for (const ReportManagerSums &m : managers) {
         ManagerFinanceRow row;
         if (!m.name.isEmpty())
             row.manager = demoEmployeeByName(d, m.name);

@@ -17,7 +17,7 @@ namespace orv {
 
 namespace {
 
-struct ActEvent
+struct ReconActEvent
 {
     QDate date;
     QString doc;
@@ -47,7 +47,7 @@ F2gParty actParty(const Counterparty &partner)
                                      {QStringLiteral("mfo"), QStringLiteral("00873")}});
 }
 
-ReconAct buildAct(const DemoFrame &d, const QString &type, qint64 partnerId, const QDate &from, const QDate &to)
+ReconAct buildReconAct(const DemoFrame &d, const QString &type, qint64 partnerId, const QDate &from, const QDate &to)
 {
     if (!demoDayInRange(from))
         throw demoF2gInvalid(QStringLiteral("from"), QStringLiteral("Davr boshini tanlang"));
@@ -57,9 +57,9 @@ ReconAct buildAct(const DemoFrame &d, const QString &type, qint64 partnerId, con
         throw demoF2gInvalid(QStringLiteral("to"), QStringLiteral("Davr oxiri boshidan oldin boʻlmasin"));
 
     Money opening;
-    std::vector<ActEvent> events;
+    std::vector<ReconActEvent> events;
     const Counterparty *partner = nullptr;
-    const auto place = [&](const QDate &date, const Money &openingDelta, ActEvent event) {
+    const auto place = [&](const QDate &date, const Money &openingDelta, ReconActEvent event) {
         if (date < from)
             opening += openingDelta;
         else if (date <= to) {
@@ -75,13 +75,13 @@ ReconAct buildAct(const DemoFrame &d, const QString &type, qint64 partnerId, con
         for (const FakeOrder &o : d.ledger.orders)
             if (o.custId == partnerId)
                 place(o.date, o.total,
-                      ActEvent{{}, o.number, QStringLiteral("Buyurtma (sotuv): ") + o.item, o.total, Money()});
+                      ReconActEvent{{}, o.number, QStringLiteral("Buyurtma (sotuv): ") + o.item, o.total, Money()});
         for (const MoneyRecord &r : d.ledger.records()) {
             if (r.status != MoneyStatus::Posted || !r.counterparty ||
                 r.counterparty->type != CounterpartyType::Customer || r.counterparty->id != partnerId)
                 continue;
             const bool refund = r.direction == Direction::Outflow;
-            ActEvent e{{}, r.number, {}, Money(), Money()};
+            ReconActEvent e{{}, r.number, {}, Money(), Money()};
             if (refund) {
                 e.description = QStringLiteral("Qaytarish");
                 e.debit = r.amount;
@@ -98,13 +98,13 @@ ReconAct buildAct(const DemoFrame &d, const QString &type, qint64 partnerId, con
         for (const FakePo &p : d.ledger.pos)
             if (p.suppId == partnerId)
                 place(p.date, -p.total,
-                      ActEvent{{}, p.number, QStringLiteral("Tovar qabul qilindi: ") + p.item, Money(), p.total});
+                      ReconActEvent{{}, p.number, QStringLiteral("Tovar qabul qilindi: ") + p.item, Money(), p.total});
         for (const MoneyRecord &r : d.ledger.records()) {
             if (r.status != MoneyStatus::Posted || !r.counterparty ||
                 r.counterparty->type != CounterpartyType::Supplier || r.counterparty->id != partnerId)
                 continue;
             const bool refund = r.direction == Direction::Inflow;
-            ActEvent e{{}, r.number, {}, Money(), Money()};
+            ReconActEvent e{{}, r.number, {}, Money(), Money()};
             if (refund) {
                 e.description = QStringLiteral("Qaytarish (") + r.account.name + u')';
                 e.credit = r.amount;
@@ -117,7 +117,7 @@ ReconAct buildAct(const DemoFrame &d, const QString &type, qint64 partnerId, con
     }
 
     std::stable_sort(events.begin(), events.end(),
-                     [](const ActEvent &a, const ActEvent &b) { return a.date < b.date; });
+                     [](const ReconActEvent &a, const ReconActEvent &b) { return a.date < b.date; });
     ReconAct act;
     act.type = type;
     act.counterparty = actParty(*partner);
@@ -126,7 +126,7 @@ ReconAct buildAct(const DemoFrame &d, const QString &type, qint64 partnerId, con
     act.to = DemoFrame::midnight(to);
     act.opening = opening;
     Money balance = opening;
-    for (const ActEvent &e : events) {
+    for (const ReconActEvent &e : events) {
         balance += e.debit - e.credit;
         ReconLine line;
         line.date = DemoFrame::midnight(e.date);
@@ -146,7 +146,7 @@ ReconAct buildAct(const DemoFrame &d, const QString &type, qint64 partnerId, con
     return act;
 }
 
-ReconAct &savedAct(DemoFrame &d, qint64 id)
+ReconAct &savedReconAct(DemoFrame &d, qint64 id)
 {
     for (ReconAct &a : d.f2g.reconActs)
         if (a.id == id)
@@ -154,7 +154,7 @@ ReconAct &savedAct(DemoFrame &d, qint64 id)
     throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Akt topilmadi"), 404);
 }
 
-ReconEvent actEventNow(const DemoFrame &d)
+ReconEvent reconActEventNow(const DemoFrame &d)
 {
     ReconEvent e;
     e.at = d.now();
@@ -171,7 +171,7 @@ QCoro::Task<ReconAct> DemoReceivablesApi::reconActPreview(QDate from, qint64 cou
     demoF2gSeed(d);
     demoF2gRequire(d, QStringLiteral("accounting.receivables.view"));
     d.f2g.event(QStringLiteral("act.preview:%1:%2").arg(counterpartyType).arg(counterpartyId));
-    co_return buildAct(d, counterpartyType, counterpartyId, from, to);
+    co_return buildReconAct(d, counterpartyType, counterpartyId, from, to);
 }
 
 QCoro::Task<ReconAct> DemoReceivablesApi::createReconAct(QDate from, qint64 counterpartyId, QString key, QDate to,
@@ -183,14 +183,14 @@ QCoro::Task<ReconAct> DemoReceivablesApi::createReconAct(QDate from, qint64 coun
     co_return d.idempotent<ReconAct>(key, [&]() {
         demoF2gRequire(d, QStringLiteral("accounting.receivables.manage"));
         d.f2g.event(QStringLiteral("act.create:%1:%2").arg(counterpartyType).arg(counterpartyId));
-        ReconAct act = buildAct(d, counterpartyType, counterpartyId, from, to);
+        ReconAct act = buildReconAct(d, counterpartyType, counterpartyId, from, to);
         act.id = d.f2g.nextId();
         act.number = demoDocNumber(QStringLiteral("AS-"), demoF2gToday(d).year(),
                                    qint64(d.f2g.reconActs.size()) + 1);
         act.status = ReconStatus::Draft;
         act.createdBy = d.me().name;
         act.createdAt = d.now();
-        act.events = {actEventNow(d)};
+        act.events = {reconActEventNow(d)};
         d.f2g.reconActs.push_back(act);
         return act;
     });
@@ -221,7 +221,7 @@ QCoro::Task<ReconAct> DemoReceivablesApi::reconAct(qint64 id)
     DemoFrame &d = demo();
     co_await d.wait();
     // A copy: QCoro moves from a non-const lvalue given to co_return, which would empty the stored act.
-    const ReconAct copy = savedAct(d, id);
+    const ReconAct copy = savedReconAct(d, id);
     co_return copy;
 }
 
@@ -233,7 +233,7 @@ QCoro::Task<ReconAct> DemoReceivablesApi::updateReconAct(qint64 id, QString comm
     co_await d.wait();
     co_return d.idempotent<ReconAct>(key, [&]() {
         demoF2gRequire(d, QStringLiteral("accounting.receivables.manage"));
-        ReconAct &act = savedAct(d, id);
+        ReconAct &act = savedReconAct(d, id);
         if (!demoActTransitionAllowed(act.status, status)) {
             const QString from = code(act.status);
             const QString to = code(status);
@@ -264,7 +264,7 @@ QCoro::Task<ReconAct> DemoReceivablesApi::updateReconAct(qint64 id, QString comm
         next.checkOk = true;
         next.stale = false;
         next.snapshotOk = true;
-        next.events.push_back(actEventNow(d));
+        next.events.push_back(reconActEventNow(d));
         act = next;
         d.f2g.event(QStringLiteral("act.status:%1:%2").arg(id).arg(code(status)));
         return next;
@@ -275,7 +275,7 @@ QCoro::Task<QByteArray> DemoReceivablesApi::reconActPdf(qint64 id)
 {
     DemoFrame &d = demo();
     co_await d.wait();
-    const ReconAct &act = savedAct(d, id);
+    const ReconAct &act = savedReconAct(d, id);
     d.f2g.event(QStringLiteral("act.pdf:%1").arg(id));
     co_return (QStringLiteral("%PDF-1.4\n% Akt-sverka ") + act.number + QStringLiteral(" (namuna)\n")).toUtf8();
 }
