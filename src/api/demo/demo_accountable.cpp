@@ -78,14 +78,17 @@ void postAccountableMove(DemoFrame &d, DemoAccountable &a, const AccountRef &acc
                          OperationType type, const QString &number)
 {
     PostingExtras extras;
-    extras.counterparty = CounterpartyRef{CounterpartyType::Employee, a.employee.id, a.employee.name, std::nullopt};
+    extras.counterparty =
+        CounterpartyRef{CounterpartyType::Employee, a.employee.id, a.employee.name, std::nullopt};
     extras.createdBy = d.me().name;
     if (account.type == AccountType::Cashbox)
         if (const FakeShift *shift = d.ledger.openShiftOf(account.id))
             extras.cashShiftId = shift->id;
     extras.links["accountable_advance_id"] = a.id;
-    const QString comment = QStringLiteral("Hisobdor avans ") + accountableNumber(a.id) + QStringLiteral(" · ") + number;
-    const MoneyRecord posted = d.ledger.addRecord(account, amount, comment, d.today(), type, std::move(extras));
+    const QString comment =
+        QStringLiteral("Hisobdor avans ") + accountableNumber(a.id) + QStringLiteral(" · ") + number;
+    const MoneyRecord posted =
+        d.ledger.addRecord(account, amount, comment, d.today(), type, std::move(extras));
     d.ledger.refreshAccounts();
     a.recordIds.push_back(posted.id);
 }
@@ -151,7 +154,8 @@ QCoro::Task<Paged<AccountableAdvance>> DemoOpsApi::accountableAdvances(ListQuery
                 issued += row.amount;
                 balance += row.debt();
             }
-            return OrderedMap<Money>{{QStringLiteral("issued"), issued}, {QStringLiteral("balance"), balance}};
+            return OrderedMap<Money>{{QStringLiteral("issued"), issued},
+                                     {QStringLiteral("balance"), balance}};
         });
     Json summary = Json::object();
     summary["open_count"] = openCount;
@@ -188,7 +192,8 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::giveAccountable(AccountableDraft dra
                                  QStringLiteral("PURPOSE_REQUIRED"));
         DemoFrame::checkTextLength(purpose, QStringLiteral("purpose"));
         if (!draft.dueDate.isValid() || draft.dueDate.date() < today)
-            throw demoF2gInvalid(QStringLiteral("due_date"), QStringLiteral("Hisobot muddati oʻtgan sana boʻlmaydi"));
+            throw demoF2gInvalid(QStringLiteral("due_date"),
+                                 QStringLiteral("Hisobot muddati oʻtgan sana boʻlmaydi"));
         const EmployeeRef *employee = d.ledger.employee(draft.employeeId);
         if (!employee)
             throw demoF2gInvalid(QStringLiteral("employee_id"), QStringLiteral("Xodimni tanlang"));
@@ -214,8 +219,8 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::giveAccountable(AccountableDraft dra
     });
 }
 
-QCoro::Task<AccountableAdvance> DemoOpsApi::reportAccountable(qint64 id, std::vector<AccountableReportItem> items,
-                                                              QString key)
+QCoro::Task<AccountableAdvance>
+DemoOpsApi::reportAccountable(qint64 id, std::vector<AccountableReportItem> items, QString key)
 {
     co_await demo().wait();
     DemoFrame &d = demo();
@@ -266,7 +271,8 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::returnAccountable(qint64 id, Account
         if (amount > balance)
             throw ApiError(QStringLiteral("ACCOUNTABLE_RETURN_EXCEEDS"),
                            QStringLiteral("Qaytim hisobdor qoldiqdan (") +
-                               Fmt::som(balance.isNegative() ? Money() : balance) + QStringLiteral(") oshib ketdi"),
+                               Fmt::som(balance.isNegative() ? Money() : balance) +
+                               QStringLiteral(") oshib ketdi"),
                            409, Json{{"balance", balance.toDecimalString().toStdString()}});
         d.assertPeriodOpen(d.today(), QStringLiteral("accountable"));
         const QDate today = demoF2gToday(d);
@@ -328,8 +334,8 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::voidAccountableItem(qint64 id, qint6
         if (item == a.items.end())
             throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Chek topilmadi"), 404);
         if (item->voided())
-            throw ApiError(QStringLiteral("ITEM_ALREADY_VOIDED"), QStringLiteral("Chek allaqachon bekor qilingan"),
-                           409);
+            throw ApiError(QStringLiteral("ITEM_ALREADY_VOIDED"),
+                           QStringLiteral("Chek allaqachon bekor qilingan"), 409);
         item->status = QStringLiteral("voided");
         item->voidReason = reason;
         d.f2g.event(QStringLiteral("acc.void:") + QString::number(id) + u':' + QString::number(itemId));

@@ -23,8 +23,8 @@ const QString &auditMaskText()
 Json auditMask(const QString &key, const Json &value, bool director)
 {
     const QString k = key.toLower();
-    if (!director && (k.contains(u"amount") || k.contains(u"threshold") || k.contains(u"sum") ||
-                      k.contains(u"salary")))
+    if (!director &&
+        (k.contains(u"amount") || k.contains(u"threshold") || k.contains(u"sum") || k.contains(u"salary")))
         return auditMaskText().toStdString();
     if (k.contains(u"phone")) {
         const QString text = jr::textForm(value);
@@ -97,8 +97,8 @@ QCoro::Task<Paged<AuditLogRow>> DemoSecurityApi::auditLog(ListQuery query)
     rows.push_back(auditRow(90002, QStringLiteral("money.storno"), accountant, now.addSecs(-24 * 3600),
                             Json{{"number", "KR-1041"}, {"amount", "1250000.00"}}, director));
     rows.push_back(auditRow(90001, QStringLiteral("collection.log"), collector ? collector->name : QString(),
-                            now.addSecs(-48 * 3600), Json{{"channel", "call"}, {"phone", "+998 90 123 45 67"}},
-                            director));
+                            now.addSecs(-48 * 3600),
+                            Json{{"channel", "call"}, {"phone", "+998 90 123 45 67"}}, director));
 
     const QString action = query.p(QStringLiteral("action")).value_or(QString());
     std::vector<AuditLogRow> kept;

@@ -277,8 +277,8 @@ void f2gSeedAdvances(DemoFrame &d, const QDate &today, const QDateTime &midnight
 void f2gSeedHandovers(DemoFrame &d, const QDate &today, const QDateTime &midnight)
 {
     const auto build = [&d, &today](int number, const Ref &holder, qint64 customerId, const Money &amount,
-                                     const QDateTime &receivedAt, const QString &comment,
-                                     std::optional<Ref> order) {
+                                    const QDateTime &receivedAt, const QString &comment,
+                                    std::optional<Ref> order) {
         CashHandover h;
         h.id = d.f2g.nextId();
         h.number = QStringLiteral("NT-%1").arg(number, 5, 10, QLatin1Char('0'));
@@ -299,12 +299,12 @@ void f2gSeedHandovers(DemoFrame &d, const QDate &today, const QDateTime &midnigh
             firstOrder = Ref{o.id, o.number};
             break;
         }
-    build(101, demoEmployeeByName(d, f2gEmployeeName(d, 502)), 100, Money::som(2500000), midnight.addSecs(-20 * 3600),
-          QStringLiteral("Ofisda naqd oldi"), firstOrder);
-    build(102, demoEmployeeByName(d, f2gEmployeeName(d, 505)), 103, Money::som(800000), midnight.addSecs(-5 * 3600),
-          QStringLiteral("Yetkazishda oldi"), std::nullopt);
-    build(103, demoEmployeeByName(d, f2gEmployeeName(d, 502)), 105, Money::som(1200000), midnight.addSecs(-3 * 3600),
-          QString(), std::nullopt);
+    build(101, demoEmployeeByName(d, f2gEmployeeName(d, 502)), 100, Money::som(2500000),
+          midnight.addSecs(-20 * 3600), QStringLiteral("Ofisda naqd oldi"), firstOrder);
+    build(102, demoEmployeeByName(d, f2gEmployeeName(d, 505)), 103, Money::som(800000),
+          midnight.addSecs(-5 * 3600), QStringLiteral("Yetkazishda oldi"), std::nullopt);
+    build(103, demoEmployeeByName(d, f2gEmployeeName(d, 502)), 105, Money::som(1200000),
+          midnight.addSecs(-3 * 3600), QString(), std::nullopt);
 
     CashHandover done;
     done.id = d.f2g.nextId();
@@ -367,11 +367,26 @@ QString DemoAccountable::status() const
     return QStringLiteral("open");
 }
 
-DemoAccountable *DemoF2g::advance(qint64 id) { return demoF2gFind(advances, id); }
-CashHandover *DemoF2g::handover(qint64 id) { return demoF2gFind(handovers, id); }
-DemoCollection *DemoF2g::collection(qint64 id) { return demoF2gFind(collections, id); }
-ExpenseTemplate *DemoF2g::expenseTemplate(qint64 id) { return demoF2gFind(templates, id); }
-Netting *DemoF2g::netting(qint64 id) { return demoF2gFind(nettings, id); }
+DemoAccountable *DemoF2g::advance(qint64 id)
+{
+    return demoF2gFind(advances, id);
+}
+CashHandover *DemoF2g::handover(qint64 id)
+{
+    return demoF2gFind(handovers, id);
+}
+DemoCollection *DemoF2g::collection(qint64 id)
+{
+    return demoF2gFind(collections, id);
+}
+ExpenseTemplate *DemoF2g::expenseTemplate(qint64 id)
+{
+    return demoF2gFind(templates, id);
+}
+Netting *DemoF2g::netting(qint64 id)
+{
+    return demoF2gFind(nettings, id);
+}
 
 QDate demoF2gToday(const DemoFrame &d)
 {
@@ -452,7 +467,8 @@ OrderedMap<Feature> demoF2gFeatures(const DemoFrame &d, const QStringList &p)
     ops.flags.insert(QStringLiteral("attachments_upload"),
                      has("payments.payment.create") || has("payments.payment.update"));
     ops.flags.insert(QStringLiteral("expense_templates"), unrestricted && has("expenses.expense.view"));
-    ops.flags.insert(QStringLiteral("expense_templates_manage"), unrestricted && has("expenses.expense.create"));
+    ops.flags.insert(QStringLiteral("expense_templates_manage"),
+                     unrestricted && has("expenses.expense.create"));
     ops.flags.insert(QStringLiteral("accountable"), has("accounting.accountable.manage"));
     ops.flags.insert(QStringLiteral("handovers"),
                      has("accounting.handover.accept") || has("accounting.handover.create"));

@@ -81,8 +81,9 @@ qint64 postHandover(DemoFrame &d, const CashHandover &h, const AccountRef &cashb
     extras.cashShiftId = shiftId;
     extras.createdBy = d.me().name;
     extras.links["cash_handover_id"] = h.id;
-    const MoneyRecord posted = books.addRecord(cashbox, h.amount, QStringLiteral("Naqd topshirish ") + h.number,
-                                               d.today(), OperationType::CustomerIn, std::move(extras));
+    const MoneyRecord posted =
+        books.addRecord(cashbox, h.amount, QStringLiteral("Naqd topshirish ") + h.number, d.today(),
+                        OperationType::CustomerIn, std::move(extras));
     books.refreshAccounts();
     return posted.id;
 }
@@ -123,13 +124,12 @@ QCoro::Task<Paged<CashHandover>> DemoOpsApi::cashHandovers(ListQuery query)
         }
 
     query.page = std::max(query.page, 1);
-    const Paged<CashHandover> page =
-        d.paginate(kept, query, {}, [](const std::vector<CashHandover> &rows) {
-            Money sum;
-            for (const CashHandover &h : rows)
-                sum += h.amount;
-            return OrderedMap<Money>{{QStringLiteral("amount"), sum}};
-        });
+    const Paged<CashHandover> page = d.paginate(kept, query, {}, [](const std::vector<CashHandover> &rows) {
+        Money sum;
+        for (const CashHandover &h : rows)
+            sum += h.amount;
+        return OrderedMap<Money>{{QStringLiteral("amount"), sum}};
+    });
     Json meta = Json::object();
     meta["summary"] = Json{{"pending_count", pendingCount},
                            {"pending_amount", pendingAmount.toDecimalString().toStdString()}};
@@ -160,10 +160,12 @@ QCoro::Task<CashHandover> DemoOpsApi::createHandover(HandoverDraft draft, QStrin
         h.holder = Ref{d.me().id, d.me().name};
         h.customer = Ref{customer->id, customer->name};
         if (draft.orderId) {
-            const auto o = std::find_if(d.ledger.orders.begin(), d.ledger.orders.end(),
-                                        [&draft](const FakeOrder &order) { return order.id == *draft.orderId; });
-            h.order = Ref{*draft.orderId,
-                          o != d.ledger.orders.end() ? o->number : QStringLiteral("#") + QString::number(*draft.orderId)};
+            const auto o =
+                std::find_if(d.ledger.orders.begin(), d.ledger.orders.end(),
+                             [&draft](const FakeOrder &order) { return order.id == *draft.orderId; });
+            h.order = Ref{*draft.orderId, o != d.ledger.orders.end()
+                                              ? o->number
+                                              : QStringLiteral("#") + QString::number(*draft.orderId)};
         }
         h.amount = draft.amount;
         h.receivedAt = draft.receivedAt;
@@ -176,7 +178,8 @@ QCoro::Task<CashHandover> DemoOpsApi::createHandover(HandoverDraft draft, QStrin
     });
 }
 
-QCoro::Task<CashHandover> DemoOpsApi::acceptHandover(qint64 id, qint64 cashboxId, Money countedAmount, QString key)
+QCoro::Task<CashHandover> DemoOpsApi::acceptHandover(qint64 id, qint64 cashboxId, Money countedAmount,
+                                                     QString key)
 {
     co_await demo().wait();
     DemoFrame &d = demo();
@@ -201,8 +204,8 @@ QCoro::Task<CashHandover> DemoOpsApi::acceptHandover(qint64 id, qint64 cashboxId
         if (countedAmount != h.amount) {
             const Money difference = countedAmount - h.amount;
             throw ApiError(QStringLiteral("HANDOVER_COUNT_MISMATCH"),
-                           QStringLiteral("Sanalgan summa qayd etilganidan farq qiladi (") + Fmt::som(difference, true) +
-                               QStringLiteral(") — pul yozilmadi"),
+                           QStringLiteral("Sanalgan summa qayd etilganidan farq qiladi (") +
+                               Fmt::som(difference, true) + QStringLiteral(") — pul yozilmadi"),
                            409,
                            Json{{"amount", h.amount.toDecimalString().toStdString()},
                                 {"counted_amount", countedAmount.toDecimalString().toStdString()},
@@ -210,8 +213,10 @@ QCoro::Task<CashHandover> DemoOpsApi::acceptHandover(qint64 id, qint64 cashboxId
         }
         d.assertPeriodOpen(d.today(), QStringLiteral("handover"));
         d.f2g.handoverRecords[h.id] = postHandover(d, h, cashbox, shift->id);
-        d.f2g.event(QStringLiteral("handover.accept:") + QString::number(id) + u':' + countedAmount.toDecimalString());
-        return decideHandover(h, QStringLiteral("accepted"), Ref{cashboxId, cashbox.name}, countedAmount, QString());
+        d.f2g.event(QStringLiteral("handover.accept:") + QString::number(id) + u':' +
+                    countedAmount.toDecimalString());
+        return decideHandover(h, QStringLiteral("accepted"), Ref{cashboxId, cashbox.name}, countedAmount,
+                              QString());
     });
 }
 

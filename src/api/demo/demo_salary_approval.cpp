@@ -65,8 +65,8 @@ QCoro::Task<SalaryApprovalRow> DemoSecurityApi::approveSalary(qint64 salaryId, q
             throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Oylik topilmadi"), 404);
         const auto it = d.f2g.salaryApprovals.find(salaryId);
         if (it == d.f2g.salaryApprovals.end() || it->second.status != u"draft")
-            throw ApiError(QStringLiteral("SALARY_NOT_DRAFT"), QStringLiteral("Bu oylik allaqachon tasdiqlangan"),
-                           409);
+            throw ApiError(QStringLiteral("SALARY_NOT_DRAFT"),
+                           QStringLiteral("Bu oylik allaqachon tasdiqlangan"), 409);
         DemoSalaryApproval &state = it->second;
         if (state.preparedBy == d.me().id)
             throw ApiError(

@@ -102,7 +102,8 @@ QCoro::Task<TotpStatus> DemoSecurityApi::totpStatus()
     co_return status;
 }
 
-QCoro::Task<TotpSetup> DemoSecurityApi::totpSetup(std::optional<QString> code, std::optional<QString> password,
+QCoro::Task<TotpSetup> DemoSecurityApi::totpSetup(std::optional<QString> code,
+                                                  std::optional<QString> password,
                                                   std::optional<QString> recoveryCode)
 {
     co_await demo().wait();
@@ -139,7 +140,8 @@ QCoro::Task<TotpConfirmResult> DemoSecurityApi::totpConfirm(QString code)
     DemoFrame &d = demo();
     DemoF2g &f = d.f2g;
     if (!f.pendingSetup)
-        throw ApiError(QStringLiteral("TOTP_SETUP_NOT_STARTED"), QStringLiteral("Avval sozlashni boshlang"), 409);
+        throw ApiError(QStringLiteral("TOTP_SETUP_NOT_STARTED"), QStringLiteral("Avval sozlashni boshlang"),
+                       409);
     if (!totpCodeOk(d, code.trimmed()))
         throw totpInvalidCode(QStringLiteral("Kod notoʻgʻri yoki eskirgan"));
     f.totpEnabled = true;
@@ -164,7 +166,8 @@ QCoro::Task<QStringList> DemoSecurityApi::totpRecoveryCodes(QString code, QStrin
     DemoFrame &d = demo();
     DemoF2g &f = d.f2g;
     if (!f.totpEnabled)
-        throw ApiError(QStringLiteral("TOTP_NOT_ENABLED"), QStringLiteral("Ikki bosqichli kirish yoqilmagan"), 409);
+        throw ApiError(QStringLiteral("TOTP_NOT_ENABLED"), QStringLiteral("Ikki bosqichli kirish yoqilmagan"),
+                       409);
     if (password != d.options.password)
         throw totpPasswordWrong();
     if (!totpCodeOk(d, code.trimmed()))

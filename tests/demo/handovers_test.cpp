@@ -1,0 +1,241 @@
+// Cash handovers: the list with its scope, filters and summary; acceptance into a cashbox (booked as
+// the customer's payment) and rejection, with the balances of both cashboxes.
+#include "api/demo/demo_f2g.h"
+#include "api/models/f2g_advances.h"
+#include "demo_fixture.h"
+#include "money/format.h"
+
+namespace handovers_test {
+
+using namespace orv;
+using namespace orv::test;
+
+namespace {
+
+class DemoHandovers : public DemoTest
+{
+protected:
+    Paged<CashHandover> list(const QString &status = {}, const QString &search = {})
+    {
+        ListQuery q;
+        q.search = search;
+        if (!status.isEmpty())
+            q.filters.insert(QStringLiteral("status"), status);
+        return awaitTask(api.cashHandovers(q));
+    }
+    static QStringList numbers(const Paged<CashHandover> &page)
+    {
+        QStringList out;
+        for (const CashHandover &h : page.rows)
+            out.append(h.number);
+        return out;
+    }
+    Money box1() { return ledger().balanceOf(FakeData::cashbox1()); }
+    Money box2() { return ledger().balanceOf(FakeData::cashbox2()); }
+    CashHandover accept(qint64 id, const Money &counted, const QString &key, qint64 cashbox = 1)
+    {
+        return awaitTask(api.acceptHandover(id, cashbox, counted, key));
+    }
+
+    void SetUp() override
+    {
+        frame().currentUserId = 1;
+        list();
+    }
+};
+
+} // namespace
+
+TEST_F(DemoHandovers, ListNewestFirstWithSummaryAndMeta)
+{
+    const Paged<CashHandover> p = list();
+    EXPECT_EQ(numbers(p), (QStringList{"NT-00098", "NT-00103", "NT-00102", "NT-00101"}));
+    EXPECT_EQ(p.meta["summary"]["pending_count"], 3);
+    EXPECT_EQ(p.meta["summary"]["pending_amount"], "4500000.00");
+    EXPECT_EQ(p.meta["policy"], "on_accept");
+    EXPECT_EQ(p.meta["policy_label"], "Qarz kassir qabul qilganda kamayadi");
+    EXPECT_EQ(p.meta["can_accept"], true);
+    EXPECT_EQ(p.totals.valueOr(QStringLiteral("amount"), {}), Money::som(4850000));
+}
+
+TEST_F(DemoHandovers, FiltersKeepTheSummary)
+{
+    struct Case
+    {
+        QString status;
+        QString search;
+        QStringList numbers;
+    };
+    const Counterparty *c103 = ledger().customer(103);
+    ASSERT_TRUE(c103);
+    const std::vector<Case> cases{
+        {QStringLiteral("pending"), {}, {"NT-00103", "NT-00102", "NT-00101"}},
+        {QStringLiteral("pending,accepted"), {}, {"NT-00098", "NT-00103", "NT-00102", "NT-00101"}},
+        {QStringLiteral(",rejected,"), {}, {}},
+        {{}, QStringLiteral("800000"), {"NT-00102"}},
+        {{}, c103->name.toUpper(), {"NT-00102"}},
+        {{}, QStringLiteral("ofisda"), {"NT-00101"}},
+    };
+    for (const Case &c : cases) {
+        const Paged<CashHandover> p = list(c.status, c.search);
+        EXPECT_EQ(numbers(p), c.numbers) << c.status.toStdString() << " " << c.search.toStdString();
+        EXPECT_EQ(p.meta["summary"]["pending_count"], 3);
+    }
+}
+
+TEST_F(DemoHandovers, AcceptBooksTheCashIntoTheChosenCashbox)
+{
+    const Money before1 = box1();
+    const Money before2 = box2();
+    const std::size_t records = ledger().records().size();
+    const CashHandover &seeded = frame().f2g.handovers[0];
+    ASSERT_TRUE(seeded.order);
+    const qint64 orderId = seeded.order->id;
+    const auto orderPaid = [this, orderId]() {
+        for (const FakeOrder &o : ledger().orders)
+            if (o.id == orderId)
+                return o.paid;
+        return Money();
+    };
+    const Money paidBefore = orderPaid();
+
+    const CashHandover h = accept(7007, Money::som(2500000), QStringLiteral("acc-1"));
+    EXPECT_EQ(h.status, u"accepted");
+    EXPECT_TRUE(h.debtReduced);
+    EXPECT_EQ(h.cashbox, (Ref{1, QStringLiteral("Asosiy kassa")}));
+    EXPECT_EQ(h.counted, Money::som(2500000));
+    EXPECT_EQ(h.number, u"NT-00101");
+    EXPECT_EQ(frame().f2g.handovers[0].status, u"accepted") << "kept in its place";
+
+    EXPECT_EQ(box1(), before1 + Money::som(2500000));
+    EXPECT_EQ(box2(), before2);
+    ASSERT_EQ(ledger().records().size(), records + 1);
+    const MoneyRecord &r = ledger().records().back();
+    EXPECT_EQ(r.operationType, OperationType::CustomerIn);
+    EXPECT_EQ(r.counterparty->id, 100);
+    EXPECT_EQ(r.cashShiftId, ledger().openShiftOf(1)->id);
+    EXPECT_EQ(orderPaid() - paidBefore, r.allocations.empty() ? Money() : r.allocations[0].amount);
+    EXPECT_FALSE(r.allocations.empty());
+    EXPECT_TRUE(booksBalance(ledger()));
+    EXPECT_EQ(frame().f2g.events.back(), u"handover.accept:7007:2500000.00");
+
+    // The same key answers again without booking twice; a new key finds it decided.
+    EXPECT_EQ(accept(7007, Money::som(2500000), QStringLiteral("acc-1")).status, u"accepted");
+    EXPECT_EQ(box1(), before1 + Money::som(2500000));
+    EXPECT_EQ(refusal(api.acceptHandover(7007, 1, Money::som(2500000), QStringLiteral("acc-2"))).code,
+              u"HANDOVER_NOT_PENDING");
+    EXPECT_EQ(list().meta["summary"]["pending_count"], 2);
+}
+
+TEST_F(DemoHandovers, RefusedAcceptancesChangeNothing)
+{
+    const Money before1 = box1();
+    const Money before2 = box2();
+    struct Case
+    {
+        qint64 user;
+        qint64 id;
+        qint64 cashbox;
+        Money counted;
+        const char *code;
+        int status;
+    };
+    const std::vector<Case> cases{
+        {502, 7007, 1, Money::som(2500000), "FORBIDDEN", 403},
+        {1, 99, 1, Money::som(2500000), "NOT_FOUND", 404},
+        {1, 7010, 1, Money::som(350000), "HANDOVER_NOT_PENDING", 409},
+        {1, 7007, 3, Money::som(2500000), "ACCOUNT_REQUIRED", 422},
+        {509, 7007, 1, Money::som(2500000), "CASHBOX_FORBIDDEN", 403},
+        {1, 7007, 2, Money::som(2500000), "SHIFT_REQUIRED", 409},
+        {1, 7007, 1, Money::som(2450000), "HANDOVER_COUNT_MISMATCH", 409},
+        {1, 7007, 1, Money(), "HANDOVER_COUNT_MISMATCH", 409},
+    };
+    for (const Case &c : cases) {
+        frame().currentUserId = c.user;
+        const ApiError e =
+            refusal(api.acceptHandover(c.id, c.cashbox, c.counted, QStringLiteral("same-key")));
+        EXPECT_EQ(e.code, QLatin1String(c.code)) << c.code;
+        EXPECT_EQ(e.status, c.status) << c.code;
+    }
+    frame().currentUserId = 1;
+    const ApiError short50 = refusal(api.acceptHandover(7007, 1, Money::som(2450000), QStringLiteral("k")));
+    EXPECT_EQ(short50.details["difference"], "-50000.00");
+    EXPECT_EQ(short50.details["amount"], "2500000.00");
+    EXPECT_EQ(short50.details["counted_amount"], "2450000.00");
+    EXPECT_EQ(short50.message, QStringLiteral("Sanalgan summa qayd etilganidan farq qiladi (") +
+                                   Fmt::som(Money::som(-50000), true) + QStringLiteral(") — pul yozilmadi"));
+    EXPECT_EQ(fieldErrors(refusal(api.acceptHandover(7007, 3, Money::som(1), QStringLiteral("k"))),
+                          QStringLiteral("cashbox_id")),
+              QStringList{QStringLiteral("Kassani tanlang")});
+
+    EXPECT_EQ(box1(), before1);
+    EXPECT_EQ(box2(), before2);
+    EXPECT_TRUE(frame().f2g.handovers[0].pending());
+    EXPECT_TRUE(frame().f2g.events.empty());
+    // A refused key runs again once corrected.
+    EXPECT_EQ(accept(7007, Money::som(2500000), QStringLiteral("same-key")).status, u"accepted");
+}
+
+TEST_F(DemoHandovers, NobodyAcceptsCashTheyRecordedThemselves)
+{
+    frame().f2g.handovers[1].holder = Ref{508, QStringLiteral("Kassir")};
+    frame().currentUserId = 508;
+    EXPECT_EQ(refusal(api.acceptHandover(7008, 1, Money::som(800000), QStringLiteral("k"))).code,
+              u"SELF_ACCEPT_FORBIDDEN");
+}
+
+TEST_F(DemoHandovers, RejectKeepsBothCashboxes)
+{
+    const Money before1 = box1();
+    const Money before2 = box2();
+    const ApiError shortReason =
+        refusal(api.rejectHandover(7008, QStringLiteral("k"), QStringLiteral(" yoʻq ")));
+    EXPECT_EQ(shortReason.code, u"REASON_REQUIRED");
+    EXPECT_EQ(refusal(api.rejectHandover(7008, QStringLiteral("k"), QString(501, u'x'))).code,
+              u"VALIDATION_FAILED");
+    EXPECT_EQ(refusal(api.rejectHandover(7010, QStringLiteral("k"), QStringLiteral("x"))).code,
+              u"HANDOVER_NOT_PENDING")
+        << "the status is looked at before the reason";
+    EXPECT_EQ(refusal(api.rejectHandover(1, QStringLiteral("k"), QStringLiteral("Pul kelmadi"))).code,
+              u"NOT_FOUND");
+
+    const CashHandover h =
+        awaitTask(api.rejectHandover(7008, QStringLiteral("k"), QStringLiteral("  Pul kelmadi ")));
+    EXPECT_EQ(h.status, u"rejected");
+    EXPECT_EQ(h.rejectReason, u"Pul kelmadi");
+    EXPECT_FALSE(h.debtReduced);
+    EXPECT_FALSE(h.cashbox);
+    EXPECT_EQ(box1(), before1);
+    EXPECT_EQ(box2(), before2);
+    EXPECT_TRUE(booksBalance(ledger()));
+    EXPECT_EQ(frame().f2g.events, std::vector<QString>{QStringLiteral("handover.reject:7008")});
+    EXPECT_EQ(refusal(api.acceptHandover(7008, 1, Money::som(800000), QStringLiteral("k2"))).code,
+              u"HANDOVER_NOT_PENDING");
+}
+
+TEST_F(DemoHandovers, CreationIsRefusedToEveryDemoUser)
+{
+    HandoverDraft draft;
+    draft.customerId = 100;
+    draft.amount = Money::som(1000);
+    draft.receivedAt = clock.now();
+    for (const qint64 user : {1, 501, 508, 502}) {
+        frame().currentUserId = user;
+        EXPECT_EQ(refusal(api.createHandover(draft, QStringLiteral("c"))).code, u"FORBIDDEN") << user;
+    }
+    EXPECT_EQ(frame().f2g.handovers.size(), 4u);
+}
+
+TEST(DemoHandoversUnseeded, DecisionsBeforeAnySeedFindNothing)
+{
+    FakeClock clock(demoMorning());
+    FakeOrvApi api(instantOptions(&clock));
+    api.frame().currentUserId = 1;
+    EXPECT_EQ(refusal(api.acceptHandover(7007, 1, Money::som(2500000), QStringLiteral("k"))).code,
+              u"NOT_FOUND");
+    EXPECT_EQ(refusal(api.rejectHandover(7007, QStringLiteral("k"), QStringLiteral("Pul kelmadi"))).code,
+              u"NOT_FOUND");
+    EXPECT_FALSE(api.frame().f2g.seeded);
+}
+
+} // namespace handovers_test
