@@ -167,14 +167,11 @@ TEST_F(DemoFrameTest, AnInjectedErrorIsThrownOnce)
 
 TEST_F(DemoFrameTest, OperationsNotInTheDemoSaySo)
 {
-    const ApiError e = refusal(api.faceStatus());
+    const ApiError e = refusal(api.recalculateReferralReward(1));
     EXPECT_EQ(e.code, u"NOT_IN_DEMO");
     EXPECT_EQ(e.status, 404);
     EXPECT_EQ(e.userMessage(), orv::tr("c.err.NOT_IN_DEMO"));
     EXPECT_NE(e.userMessage(), u"c.err.NOT_IN_DEMO");
-    EXPECT_EQ(refusal(api.collections(ListQuery())).code, u"NOT_IN_DEMO");
-    EXPECT_EQ(refusal(api.recalculateReferralReward(1)).code, u"NOT_IN_DEMO");
-    EXPECT_EQ(refusal(api.nettingCandidates()).code, u"NOT_IN_DEMO");
     EXPECT_TRUE(booksBalance(ledger()));
 }
 

@@ -1,0 +1,224 @@
+// The demo's attached files: uploads whose type is told from their bytes, versions of a file in a
+// series, soft deletion, downloads, and the bank evidence of a money record.
+
+#include "api/demo/demo_f2g.h"
+#include "api/demo/demo_frame.h"
+#include "api/demo/demo_ops_api.h"
+#include "api/demo/demo_receivables_rules.h"
+#include "api/models/f2g_attachments.h"
+
+#include <algorithm>
+
+namespace orv {
+
+namespace {
+
+constexpr qint64 kMaxAttachmentBytes = 10485760;
+constexpr qsizetype kMaxAttachmentName = 255;
+
+QString attachmentViewPermission(const QString &ownerKind)
+{
+    return ownerKind == u"expense" ? QStringLiteral("expenses.expense.view") : QStringLiteral("payments.payment.view");
+}
+
+QString attachmentWritePermission(const QString &ownerKind)
+{
+    return ownerKind == u"expense" ? QStringLiteral("expenses.expense.create")
+                                   : QStringLiteral("payments.payment.create");
+}
+
+// Files may be attached only to a document the books hold.
+void requireAttachmentOwner(DemoFrame &d, const AttachmentOwner &owner)
+{
+    bool known = false;
+    if (owner.kind == u"money") {
+        known = d.record(owner.id) != nullptr;
+    } else if (owner.kind == u"expense") {
+        known = std::any_of(d.ledger.expenses.begin(), d.ledger.expenses.end(),
+                            [&owner](const FakeExpense &e) { return e.id == owner.id; });
+    } else if (owner.kind == u"accountable") {
+        // The advances live in the seeded tables.
+        demoF2gSeed(d);
+        known = d.f2g.advance(owner.id) != nullptr;
+    }
+    if (!known)
+        throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Hujjat topilmadi"), 404);
+}
+
+DemoAttachmentOwner *attachmentOwnerEntry(DemoFrame &d, const AttachmentOwner &owner)
+{
+    for (DemoAttachmentOwner &entry : d.f2g.attachments)
+        if (entry.owner == owner)
+            return &entry;
+    return nullptr;
+}
+
+struct FoundAttachment
+{
+    DemoAttachmentOwner *owner = nullptr;
+    DemoAttachment *file = nullptr;
+};
+
+FoundAttachment findAttachment(DemoFrame &d, qint64 id)
+{
+    for (DemoAttachmentOwner &entry : d.f2g.attachments)
+        for (DemoAttachment &file : entry.files)
+            if (file.attachment.id == id)
+                return {&entry, &file};
+    throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Fayl topilmadi"), 404);
+}
+
+Attachment attachmentOut(const DemoAttachment &file, const std::vector<DemoAttachment> &list)
+{
+    Attachment a = file.attachment;
+    a.unconfirmed = a.kind == u"customer_message";
+    a.seriesId = file.seriesId;
+    a.isLatest = !a.deletedAt && std::none_of(list.begin(), list.end(), [&file](const DemoAttachment &other) {
+        return &other != &file && other.seriesId == file.seriesId && !other.attachment.deletedAt &&
+               other.attachment.version > file.attachment.version;
+    });
+    return a;
+}
+
+} // namespace
+
+QCoro::Task<AttachmentList> DemoOpsApi::attachments(AttachmentOwner owner, bool includeDeleted)
+{
+    DemoFrame &d = demo();
+    co_await d.wait();
+    demoF2gRequire(d, attachmentViewPermission(owner.kind));
+    requireAttachmentOwner(d, owner);
+    AttachmentList out;
+    if (owner.kind == u"money") {
+        const MoneyRecord *r = d.record(owner.id);
+        const bool confirmed = r && r->account.type == AccountType::Bank && r->date.date() < demoF2gToday(d);
+        out.bankConfirmed = confirmed;
+        if (confirmed)
+            out.bankLines.push_back(
+                AttachmentBankLine{r->amount, r->date, QStringLiteral("VP-") + QString::number(r->id)});
+    }
+    if (const DemoAttachmentOwner *entry = attachmentOwnerEntry(d, owner))
+        for (const DemoAttachment &file : entry->files)
+            if (includeDeleted || !file.attachment.deletedAt)
+                out.items.push_back(attachmentOut(file, entry->files));
+    co_return out;
+}
+
+QCoro::Task<Attachment> DemoOpsApi::uploadAttachment(AttachmentOwner owner, QByteArray bytes, QString comment,
+                                                     QString fileName, QString key, QString kind, QString mimeType,
+                                                     std::optional<qint64> replacesId)
+{
+    Q_UNUSED(mimeType);
+    DemoFrame &d = demo();
+    co_await d.wait();
+    co_return d.idempotent<Attachment>(key, [&]() {
+        demoF2gRequire(d, attachmentWritePermission(owner.kind));
+        requireAttachmentOwner(d, owner);
+        const qint64 size = bytes.size();
+        if (size == 0)
+            throw demoF2gInvalid(QStringLiteral("file"), QStringLiteral("Fayl boʻsh"), QStringLiteral("ATTACHMENT_EMPTY"));
+        if (size > kMaxAttachmentBytes) {
+            Json details = Json::object();
+            details["max_bytes"] = kMaxAttachmentBytes;
+            details["size"] = size;
+            throw demoF2gInvalid(QStringLiteral("file"),
+                                 QStringLiteral("Fayl hajmi 10 MB dan oshmasin (") + Attachment::sizeLabel(size) +
+                                     u')',
+                                 QStringLiteral("ATTACHMENT_TOO_LARGE"), std::move(details));
+        }
+        const std::optional<QString> mime = Attachment::sniffMime(bytes);
+        if (!mime) {
+            Json details = Json::object();
+            details["detected"] = "unknown";
+            details["allowed"] = Json::array({"application/pdf", "image/jpeg", "image/png", "image/webp"});
+            throw demoF2gInvalid(QStringLiteral("file"),
+                                 QStringLiteral("Faqat PDF, JPG, PNG yoki WEBP fayl (turi mazmunidan aniqlanadi)"),
+                                 QStringLiteral("ATTACHMENT_TYPE_NOT_ALLOWED"), std::move(details));
+        }
+        // A name from outside is kept without any folder part.
+        const QString name = demoBaseFileName(fileName);
+        if (!demoExtensionFits(name, *mime))
+            throw demoF2gInvalid(QStringLiteral("file"), QStringLiteral("Fayl kengaytmasi mazmuniga mos emas"),
+                                 QStringLiteral("ATTACHMENT_TYPE_MISMATCH"));
+        DemoFrame::checkTextLength(name, QStringLiteral("file_name"), kMaxAttachmentName);
+        DemoFrame::checkTextLength(comment, QStringLiteral("comment"));
+
+        // The replaced file is found before anything is drawn or created, so a refusal changes nothing.
+        DemoAttachmentOwner *entry = attachmentOwnerEntry(d, owner);
+        std::optional<QString> replacedSeries;
+        qint64 version = 1;
+        if (replacesId) {
+            const DemoAttachment *replaced = nullptr;
+            if (entry)
+                for (const DemoAttachment &f : entry->files)
+                    if (f.attachment.id == *replacesId)
+                        replaced = &f;
+            if (!replaced)
+                throw demoF2gInvalid(QStringLiteral("replaces_id"), QStringLiteral("Almashtiriladigan fayl topilmadi"));
+            replacedSeries = replaced->seriesId;
+            for (const DemoAttachment &f : entry->files)
+                if (f.seriesId == *replacedSeries)
+                    version = std::max(version, f.attachment.version + 1);
+        }
+        if (!entry) {
+            d.f2g.attachments.push_back(DemoAttachmentOwner{owner, {}});
+            entry = &d.f2g.attachments.back();
+        }
+        const QString drawnSeries = QStringLiteral("s") + QString::number(d.f2g.nextId());
+        const QString series = replacedSeries.value_or(drawnSeries);
+        Attachment a;
+        a.id = d.f2g.nextId();
+        a.fileName = name;
+        a.kind = kind.isEmpty() ? QStringLiteral("receipt") : kind;
+        a.kindLabel = demoAttachmentKindLabel(a.kind);
+        a.mime = *mime;
+        a.size = size;
+        a.sha256 = Attachment::sha256Of(bytes);
+        a.version = version;
+        a.replacesId = replacesId;
+        a.uploadedBy = d.me().name;
+        a.uploadedAt = d.now();
+        a.source = QStringLiteral("desktop");
+        a.comment = comment;
+        entry->files.push_back(DemoAttachment{a, bytes, series});
+        d.f2g.event(QStringLiteral("attach.upload:") + owner.path() + u':' + name + QStringLiteral(":v") +
+                    QString::number(version));
+        return attachmentOut(entry->files.back(), entry->files);
+    });
+}
+
+QCoro::Task<QByteArray> DemoOpsApi::attachmentDownload(qint64 attachmentId)
+{
+    DemoFrame &d = demo();
+    co_await d.wait();
+    const FoundAttachment found = findAttachment(d, attachmentId);
+    demoF2gRequire(d, attachmentViewPermission(found.owner->owner.kind));
+    if (found.file->attachment.deletedAt)
+        throw ApiError(QStringLiteral("ATTACHMENT_DELETED"), QStringLiteral("Fayl oʻchirilgan"), 410);
+    // A copy: QCoro moves from a non-const lvalue given to co_return, which would empty the stored file.
+    const QByteArray bytes = found.file->bytes;
+    co_return bytes;
+}
+
+QCoro::Task<void> DemoOpsApi::deleteAttachment(qint64 attachmentId, QString key, QString reason)
+{
+    DemoFrame &d = demo();
+    co_await d.wait();
+    d.idempotent<bool>(key, [&]() {
+        const FoundAttachment found = findAttachment(d, attachmentId);
+        demoF2gRequire(d, attachmentWritePermission(found.owner->owner.kind));
+        if (found.file->attachment.deletedAt)
+            throw ApiError(QStringLiteral("ATTACHMENT_ALREADY_DELETED"), QStringLiteral("Fayl allaqachon oʻchirilgan"),
+                           409);
+        DemoFrame::checkTextLength(reason, QStringLiteral("reason"));
+        Attachment a = found.file->attachment;
+        a.deletedAt = d.now();
+        a.deletedBy = d.me().name;
+        a.deleteReason = reason;
+        found.file->attachment = a;
+        d.f2g.event(QStringLiteral("attach.delete:%1").arg(attachmentId));
+        return true;
+    });
+}
+
+} // namespace orv

@@ -1,0 +1,207 @@
+// The demo's finance release: the queue of open orders waiting to go into production, rebuilt on
+// every call from the orders and the customers' debt rows, with release (by exception when the
+// advance or the customer's overdue debt fails the checks), blocking and questions to the manager.
+
+#include "api/demo/demo_f2g.h"
+#include "api/demo/demo_frame.h"
+#include "api/demo/demo_receivables_api.h"
+#include "api/demo/demo_receivables_rules.h"
+#include "api/models/f2g_finance.h"
+#include "money/format.h"
+
+#include <algorithm>
+#include <map>
+
+namespace orv {
+
+namespace {
+
+constexpr std::size_t kReleaseQueueSize = 7;
+
+std::vector<FinanceApprovalRow> releaseQueueRows(const DemoFrame &d)
+{
+    std::map<qint64, const CustomerDebt *> debtByCustomer;
+    const std::vector<CustomerDebt> debtRows = d.customerRows(demoF2gToday(d));
+    for (const CustomerDebt &r : debtRows)
+        debtByCustomer.emplace(r.customer.id, &r);
+
+    std::vector<const FakeOrder *> open;
+    for (const FakeOrder &o : d.ledger.orders)
+        if (o.open().isPositive() && !d.f2g.releasedOrders.contains(o.id))
+            open.push_back(&o);
+    std::stable_sort(open.begin(), open.end(),
+                     [](const FakeOrder *a, const FakeOrder *b) { return a->date > b->date; });
+    if (open.size() > kReleaseQueueSize)
+        open.resize(kReleaseQueueSize);
+
+    std::vector<FinanceApprovalRow> rows;
+    for (const FakeOrder *o : open) {
+        FinanceApprovalRow row;
+        row.order = Ref{o->id, o->number};
+        if (const Counterparty *c = d.ledger.customer(o->custId))
+            row.customer = demoF2gParty(*c);
+        else
+            row.customer.id = o->custId;
+        const Money advance = demoAgreedAdvance(o->total);
+        row.agreedAdvance = advance;
+        row.paid = o->paid;
+        row.shortfall = advance > o->paid ? advance - o->paid : Money();
+        const auto debt = debtByCustomer.find(o->custId);
+        const CustomerDebt *dr = debt == debtByCustomer.end() ? nullptr : debt->second;
+        row.customerDebt = dr ? dr->debt : Money();
+        row.creditExposure = row.customerDebt;
+        row.creditLimit = Money::som(20000000);
+        const Money overdue = dr ? dr->overdue : Money();
+        row.overdue = overdue;
+        row.daysOverdue = dr ? dr->daysOverdueMax : 0;
+        const auto block = d.f2g.blockedOrders.find(o->id);
+        row.financeStatus = block != d.f2g.blockedOrders.end() ? QStringLiteral("blocked") : QStringLiteral("pending");
+        row.blockReason = block != d.f2g.blockedOrders.end() ? block->second : QString();
+        if (row.shortfall.isPositive())
+            row.checks.push_back(ReleaseCheck{QStringLiteral("ADVANCE_REQUIRED"),
+                                              QStringLiteral("Kelishilgan avans toʻliq tushmagan: ") +
+                                                  Fmt::som(row.shortfall) + QStringLiteral(" yetishmaydi")});
+        if (overdue.isPositive())
+            row.checks.push_back(ReleaseCheck{QStringLiteral("OVERDUE_DEBT"),
+                                              QStringLiteral("Mijozda muddati oʻtgan qarz bor: ") + Fmt::som(overdue)});
+        row.canRelease = !row.blocked() && row.checks.empty();
+        const auto manager = d.ledger.customerManager.find(o->custId);
+        row.manager = manager != d.ledger.customerManager.end() ? manager->second : QString();
+        row.orderTotal = o->total;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+FinanceApprovalRow releaseQueueRow(const DemoFrame &d, qint64 orderId)
+{
+    for (const FinanceApprovalRow &row : releaseQueueRows(d))
+        if (row.order.id == orderId)
+            return row;
+    throw ApiError(QStringLiteral("ORDER_NOT_AWAITING_RELEASE"),
+                   QStringLiteral("Buyurtma moliyaviy tasdiq navbatida emas"), 409);
+}
+
+} // namespace
+
+QCoro::Task<Paged<FinanceApprovalRow>> DemoReceivablesApi::financeApprovals(ListQuery query)
+{
+    DemoFrame &d = demo();
+    co_await d.wait();
+    demoF2gSeed(d);
+    demoF2gRequire(d, QStringLiteral("accounting.release.decide"));
+    const QString status = query.f(QStringLiteral("status")).value_or(QStringLiteral("pending"));
+    const std::vector<FinanceApprovalRow> all = releaseQueueRows(d);
+    std::vector<FinanceApprovalRow> rows;
+    qint64 pending = 0;
+    qint64 blocked = 0;
+    for (const FinanceApprovalRow &row : all) {
+        (row.blocked() ? blocked : pending) += 1;
+        const bool statusFits = status == u"all" || (status == u"blocked" ? row.blocked() : !row.blocked());
+        if (statusFits &&
+            DemoFrame::match(query.search, {row.order.name, row.customer.name, row.manager}, {row.paid}))
+            rows.push_back(row);
+    }
+    query.page = std::max(query.page, 1);
+    const Paged<FinanceApprovalRow> page = d.paginate(rows, query);
+    Json counts = Json::object();
+    counts["pending"] = pending;
+    counts["blocked"] = blocked;
+    Json policy = Json::object();
+    policy["debt_basis"] = "order_open_debt";
+    policy["note"] = "Qarz — buyurtmalar boʻyicha ochiq qarz (DebtService); shu buyurtma ikki marta qoʻshilmaydi";
+    policy["can_exception"] = demoF2gCan(d, QStringLiteral("accounting.release.exception"));
+    policy["exception_days"] = 7;
+    Json meta = Json::object();
+    meta["counts"] = std::move(counts);
+    meta["policy"] = std::move(policy);
+    co_return demoWithMeta(page, std::move(meta));
+}
+
+QCoro::Task<void> DemoReceivablesApi::releaseOrder(qint64 id, std::optional<QString> exceptionReason,
+                                                   std::optional<QDate> exceptionUntil, QString key)
+{
+    Q_UNUSED(exceptionUntil);
+    DemoFrame &d = demo();
+    co_await d.wait();
+    demoF2gRequire(d, QStringLiteral("accounting.release.decide"));
+    demoF2gReplay(d, key);
+    if (d.knowsKey(key))
+        co_return;
+    d.idempotent<bool>(key, [&]() {
+        const FinanceApprovalRow row = releaseQueueRow(d, id);
+        if (row.blocked())
+            throw ApiError(QStringLiteral("ORDER_NOT_AWAITING_RELEASE"),
+                           QStringLiteral("Buyurtma bloklangan — avval blokdan chiqaring"), 409);
+        const bool exception = !row.checks.empty();
+        if (exception) {
+            if (!exceptionReason || exceptionReason->trimmed().isEmpty()) {
+                Json checks = Json::array();
+                for (const ReleaseCheck &c : row.checks)
+                    checks.push_back(Json{{"code", c.code.toStdString()}, {"message", c.message.toStdString()}});
+                Json details = Json::object();
+                details["checks"] = std::move(checks);
+                throw ApiError(QStringLiteral("RELEASE_BLOCKED"),
+                               QStringLiteral("Sexga ruxsat berilmaydi: ") + row.checks.front().message, 409,
+                               std::move(details));
+            }
+            demoF2gReason(*exceptionReason, QStringLiteral("exception_reason"));
+            DemoFrame::checkTextLength(*exceptionReason, QStringLiteral("exception_reason"));
+            if (!demoF2gCan(d, QStringLiteral("accounting.release.exception")))
+                throw ApiError(QStringLiteral("EXCEPTION_FORBIDDEN"),
+                               QStringLiteral("Istisno bilan ruxsat berish vakolatingiz yoʻq"), 403);
+        }
+        d.f2g.releasedOrders.insert(id);
+        d.f2g.event(QStringLiteral("release:%1").arg(id) + (exception ? QStringLiteral(":exception") : QString()));
+        return true;
+    });
+}
+
+QCoro::Task<void> DemoReceivablesApi::blockOrder(qint64 id, QString key, QString reason)
+{
+    DemoFrame &d = demo();
+    co_await d.wait();
+    d.idempotent<bool>(key, [&]() {
+        demoF2gRequire(d, QStringLiteral("accounting.release.decide"));
+        if (releaseQueueRow(d, id).blocked())
+            throw ApiError(QStringLiteral("ORDER_NOT_AWAITING_RELEASE"), QStringLiteral("Buyurtma allaqachon bloklangan"),
+                           409);
+        demoF2gReason(reason);
+        DemoFrame::checkTextLength(reason, QStringLiteral("reason"));
+        d.f2g.blockedOrders[id] = reason.trimmed();
+        d.f2g.event(QStringLiteral("block:%1").arg(id));
+        return true;
+    });
+}
+
+QCoro::Task<void> DemoReceivablesApi::unblockOrder(qint64 id, QString key)
+{
+    DemoFrame &d = demo();
+    co_await d.wait();
+    d.idempotent<bool>(key, [&]() {
+        demoF2gRequire(d, QStringLiteral("accounting.release.decide"));
+        if (d.f2g.blockedOrders.erase(id) == 0)
+            throw ApiError(QStringLiteral("NOT_FINANCE_BLOCKED"),
+                           QStringLiteral("Buyurtma moliyaviy sabab bilan bloklanmagan"), 409);
+        d.f2g.event(QStringLiteral("unblock:%1").arg(id));
+        return true;
+    });
+}
+
+QCoro::Task<void> DemoReceivablesApi::askManager(qint64 id, QString key, QString text)
+{
+    DemoFrame &d = demo();
+    co_await d.wait();
+    d.idempotent<bool>(key, [&]() {
+        demoF2gRequire(d, QStringLiteral("accounting.release.decide"));
+        releaseQueueRow(d, id);
+        if (text.trimmed().size() < 3)
+            throw demoF2gInvalid(QStringLiteral("text"), QStringLiteral("Savolni yozing"));
+        DemoFrame::checkTextLength(text, QStringLiteral("text"));
+        d.f2g.managerQuestions[id] += 1;
+        d.f2g.event(QStringLiteral("question:%1").arg(id));
+        return true;
+    });
+}
+
+} // namespace orv

@@ -1,0 +1,203 @@
+// The demo's installment plans: an order's remaining debt split into dated parts, saved as
+// versions. The first version is saved at once; every re-scheduling passes the approval gate. The
+// money paid on the order since the active version was saved fills its parts in order.
+
+#include "api/demo/demo_f2g.h"
+#include "api/demo/demo_frame.h"
+#include "api/demo/demo_receivables_api.h"
+#include "api/demo/demo_receivables_rules.h"
+#include "api/models/f2g_installments.h"
+#include "money/format.h"
+
+#include <algorithm>
+
+namespace orv {
+
+namespace {
+
+constexpr std::size_t kMaxInstallmentRows = 36;
+
+FakeOrder &installmentOrder(DemoFrame &d, qint64 id)
+{
+    for (FakeOrder &o : d.ledger.orders)
+        if (o.id == id)
+            return o;
+    throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Buyurtma topilmadi"), 404);
+}
+
+Money installmentItemsSum(const std::vector<InstallmentItem> &items)
+{
+    Money sum;
+    for (const InstallmentItem &i : items)
+        sum += i.amount;
+    return sum;
+}
+
+InstallmentPlan installmentPlan(const DemoFrame &d, const FakeOrder &order)
+{
+    InstallmentPlan plan;
+    const Money debt = order.total - order.paid;
+    plan.debt = debt;
+    const auto found = d.f2g.installments.find(order.id);
+    if (found == d.f2g.installments.end())
+        return plan;
+    const QDate today = demoF2gToday(d);
+    for (const InstallmentVersion &v : found->second) {
+        InstallmentVersion summary;
+        summary.id = v.id;
+        summary.version = v.version;
+        summary.itemsCount = v.items.empty() ? v.itemsCount : qint64(v.items.size());
+        summary.reason = v.reason;
+        summary.createdBy = v.createdBy;
+        summary.createdAt = v.createdAt;
+        summary.supersededAt = v.supersededAt;
+        summary.status = v.status;
+        summary.serverTotal = v.serverTotal ? v.serverTotal : std::optional<Money>(installmentItemsSum(v.items));
+        plan.versions.push_back(summary);
+        if (v.status != u"active")
+            continue;
+
+        const auto baseline = d.f2g.planBaselines.find(order.id);
+        Money available = order.paid - (baseline == d.f2g.planBaselines.end() ? Money() : baseline->second);
+        InstallmentVersion full = summary;
+        full.itemsCount = 0;
+        full.items.clear();
+        Money remaining;
+        for (InstallmentItem item : v.items) {
+            if (available >= item.amount)
+                item.paid = item.amount;
+            else if (available.isPositive())
+                item.paid = available;
+            else
+                item.paid = Money();
+            available -= item.paid;
+            if (item.paid == item.amount)
+                item.status = QStringLiteral("paid");
+            else if (item.dueDate.date() < today)
+                item.status = QStringLiteral("overdue");
+            else if (item.paid.isPositive())
+                item.status = QStringLiteral("partial");
+            else
+                item.status = QStringLiteral("pending");
+            item.remaining = item.amount - item.paid;
+            item.settlements.clear();
+            remaining += *item.remaining;
+            full.items.push_back(item);
+        }
+        full.scheduleGap = debt - remaining;
+        plan.active = full;
+    }
+    std::stable_sort(plan.versions.begin(), plan.versions.end(),
+                     [](const InstallmentVersion &a, const InstallmentVersion &b) { return a.version > b.version; });
+    return plan;
+}
+
+InstallmentPlan applyInstallments(DemoFrame &d, qint64 orderId, const std::vector<InstallmentDue> &rows,
+                                  const QString &reason)
+{
+    const FakeOrder &order = installmentOrder(d, orderId);
+    std::vector<InstallmentVersion> &versions = d.f2g.installments[orderId];
+    Money total;
+    for (const InstallmentDue &r : rows)
+        total += r.amount;
+    const QDateTime now = d.now();
+    for (InstallmentVersion &v : versions)
+        if (v.status == u"active") {
+            v.status = QStringLiteral("superseded");
+            v.supersededAt = now;
+            if (!v.serverTotal)
+                v.serverTotal = installmentItemsSum(v.items);
+        }
+    d.f2g.planBaselines[orderId] = order.paid;
+    std::vector<InstallmentDue> sorted = rows;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const InstallmentDue &a, const InstallmentDue &b) { return a.dueDate < b.dueDate; });
+    InstallmentVersion v;
+    v.id = d.f2g.nextId();
+    v.version = qint64(versions.size()) + 1;
+    qint64 seq = 0;
+    for (const InstallmentDue &r : sorted) {
+        InstallmentItem item;
+        item.seq = ++seq;
+        item.dueDate = DemoFrame::midnight(r.dueDate);
+        item.amount = r.amount;
+        v.items.push_back(item);
+    }
+    v.reason = reason.trimmed();
+    v.createdBy = d.me().name;
+    v.createdAt = now;
+    v.status = QStringLiteral("active");
+    v.serverTotal = total;
+    versions.push_back(v);
+    d.f2g.event(QStringLiteral("inst.save:%1:v%2").arg(orderId).arg(versions.size()));
+    return installmentPlan(d, order);
+}
+
+} // namespace
+
+QCoro::Task<InstallmentPlan> DemoReceivablesApi::installments(qint64 orderId)
+{
+    DemoFrame &d = demo();
+    co_await d.wait();
+    demoF2gRequire(d, QStringLiteral("accounting.receivables.view"));
+    co_return installmentPlan(d, installmentOrder(d, orderId));
+}
+
+QCoro::Task<InstallmentPlan> DemoReceivablesApi::saveInstallments(qint64 orderId, QString key,
+                                                                  std::vector<InstallmentDue> items, QString reason)
+{
+    DemoFrame &d = demo();
+    co_await d.wait();
+    demoF2gRequire(d, QStringLiteral("accounting.receivables.manage"));
+    demoF2gReplay(d, key);
+    co_return d.idempotent<InstallmentPlan>(key, [&]() {
+        const FakeOrder &order = installmentOrder(d, orderId);
+        demoF2gReason(reason);
+        DemoFrame::checkTextLength(reason, QStringLiteral("reason"));
+        const Money debt = order.total - order.paid;
+        if (!debt.isPositive())
+            throw ApiError(QStringLiteral("NO_DEBT"), QStringLiteral("Buyurtmada qarz yoʻq"), 409);
+        if (items.empty() || items.size() > kMaxInstallmentRows)
+            throw demoF2gInvalid(QStringLiteral("items"), QStringLiteral("Jadvalda 1…36 ta qator boʻlsin"));
+        for (const InstallmentDue &r : items)
+            if (!r.amount.isPositive())
+                throw demoF2gInvalid(QStringLiteral("items"), QStringLiteral("Har qator summasi musbat boʻlsin"),
+                                     QStringLiteral("INVALID_AMOUNT"));
+        for (const InstallmentDue &r : items)
+            if (!demoDayInRange(r.dueDate))
+                throw demoF2gInvalid(QStringLiteral("items"), QStringLiteral("Har qator sanasini tanlang"));
+        Money sum;
+        for (const InstallmentDue &r : items)
+            sum += r.amount;
+        if (sum != debt) {
+            Json details = Json::object();
+            details["expected"] = debt.toDecimalString().toStdString();
+            details["got"] = sum.toDecimalString().toStdString();
+            throw ApiError(QStringLiteral("INSTALLMENTS_SUM_MISMATCH"),
+                           QStringLiteral("Jadval yigʻindisi (") + Fmt::som(sum) + QStringLiteral(") qolgan qarzga (") +
+                               Fmt::som(debt) + QStringLiteral(") teng boʻlishi kerak"),
+                           422, std::move(details),
+                           FieldErrors{{QStringLiteral("items"), QStringList{QStringLiteral("Yigʻindi qarzga teng emas")}}});
+        }
+        const std::vector<InstallmentVersion> &stored = d.f2g.installments[orderId];
+        if (stored.empty())
+            return applyInstallments(d, orderId, items, reason);
+
+        DemoF2gGateArgs args;
+        args.key = key;
+        args.kind = QStringLiteral("debt.installments");
+        args.amount = sum;
+        args.reason = reason.trimmed();
+        args.subject = QStringLiteral("Boʻlib toʻlash jadvali — ") + order.number + QStringLiteral(" (") +
+                       QString::number(stored.size() + 1) + QStringLiteral("-versiya)");
+        for (const InstallmentDue &r : items)
+            args.details.append(Fmt::iso(r.dueDate) + QStringLiteral(": ") + Fmt::som(r.amount));
+        args.entityType = QStringLiteral("order");
+        args.entityKey = QString::number(orderId);
+        DemoFrame *frame = &d;
+        return demoF2gGated<InstallmentPlan>(
+            d, args, [frame, orderId, items, reason]() { return applyInstallments(*frame, orderId, items, reason); });
+    });
+}
+
+} // namespace orv

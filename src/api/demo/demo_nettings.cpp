@@ -1,0 +1,236 @@
+// The demo's nettings: documents that offset a customer's debt to the firm against the firm's debt
+// to a supplier, their candidates, and their reversal.
+//
+// A netting books nothing in the demo's journal, so the debt rows do not fall when one is posted.
+// The amount still open to netting is therefore the row's debt less what posted nettings already
+// offset on that customer or supplier: the same debt can never be netted twice.
+
+#include "api/demo/demo_f2g.h"
+#include "api/demo/demo_frame.h"
+#include "api/demo/demo_receivables_api.h"
+#include "api/demo/demo_receivables_rules.h"
+#include "api/models/f2g_netting.h"
+#include "money/format.h"
+
+#include <algorithm>
+
+namespace orv {
+
+namespace {
+
+Money nettedOn(const DemoF2g &f2g, qint64 customerId, qint64 supplierId)
+{
+    Money sum;
+    for (const Netting &n : f2g.nettings)
+        if (n.kind == u"netting" && n.status == u"posted" &&
+            ((customerId && n.customer.id == customerId) || (supplierId && n.supplier.id == supplierId)))
+            sum += n.amount;
+    return sum;
+}
+
+Money nettableCustomerDebt(const DemoFrame &d, const std::vector<CustomerDebt> &rows, qint64 customerId)
+{
+    Money debt;
+    for (const CustomerDebt &r : rows)
+        if (r.customer.id == customerId)
+            debt = r.debt;
+    debt -= nettedOn(d.f2g, customerId, 0);
+    return debt.isNegative() ? Money() : debt;
+}
+
+Money nettableSupplierDebt(const DemoFrame &d, const std::vector<SupplierDebt> &rows, qint64 supplierId)
+{
+    Money debt;
+    for (const SupplierDebt &r : rows)
+        if (r.supplier.id == supplierId)
+            debt = r.debt;
+    debt -= nettedOn(d.f2g, 0, supplierId);
+    return debt.isNegative() ? Money() : debt;
+}
+
+QString nettingNumber(const DemoFrame &d)
+{
+    return demoDocNumber(QStringLiteral("OH-"), demoF2gToday(d).year(), qint64(d.f2g.nettings.size()) + 1);
+}
+
+OrderedMap<Money> nettingTotals(const std::vector<Netting> &rows)
+{
+    Money sum;
+    for (const Netting &n : rows)
+        if (n.kind != u"reversal" && n.status == u"posted")
+            sum += n.amount;
+    return OrderedMap<Money>{{QStringLiteral("amount"), sum}};
+}
+
+Netting applyNetting(DemoFrame &d, const NettingDraft &draft, const QString &key)
+{
+    Netting n;
+    n.id = d.f2g.nextId();
+    n.number = nettingNumber(d);
+    n.kind = QStringLiteral("netting");
+    n.customer = demoF2gParty(*d.ledger.customer(draft.customerId));
+    n.supplier = demoF2gParty(*d.ledger.supplier(draft.supplierId));
+    n.amount = draft.amount;
+    n.date = draft.date;
+    n.reason = draft.reason;
+    n.status = QStringLiteral("posted");
+    n.createdBy = d.me().name;
+    n.createdAt = d.now();
+    n.serverCanReverse = true;
+    d.f2g.nettings.push_back(n);
+    d.f2g.event(QStringLiteral("netting.posted:%1").arg(n.id));
+    Q_UNUSED(key);
+    return n;
+}
+
+} // namespace
+
+QCoro::Task<Paged<Netting>> DemoReceivablesApi::nettings(ListQuery query)
+{
+    DemoFrame &d = demo();
+    co_await d.wait();
+    demoF2gSeed(d);
+    std::vector<Netting> rows;
+    for (auto it = d.f2g.nettings.rbegin(); it != d.f2g.nettings.rend(); ++it)
+        if (DemoFrame::match(query.search, {it->number, it->customer.name, it->supplier.name, it->reason},
+                             {it->amount}))
+            rows.push_back(*it);
+    query.page = std::max(query.page, 1);
+    co_return d.paginate(rows, query, {}, nettingTotals);
+}
+
+QCoro::Task<std::vector<NettingCandidate>> DemoReceivablesApi::nettingCandidates()
+{
+    DemoFrame &d = demo();
+    co_await d.wait();
+    // Seeded first: the seeded netting already offsets part of its partners' debts.
+    demoF2gSeed(d);
+    const QDate today = demoF2gToday(d);
+    const std::vector<CustomerDebt> customerRows = d.customerRows(today);
+    const std::vector<SupplierDebt> supplierRows = d.supplierRows(today);
+    std::vector<std::pair<qint64, Money>> customers;
+    for (const CustomerDebt &r : customerRows) {
+        if (customers.size() >= 3)
+            break;
+        const Money open = nettableCustomerDebt(d, customerRows, r.customer.id);
+        if (open.isPositive())
+            customers.emplace_back(r.customer.id, open);
+    }
+    std::vector<std::pair<qint64, Money>> suppliers;
+    for (const SupplierDebt &r : supplierRows) {
+        if (suppliers.size() >= 3)
+            break;
+        const Money open = nettableSupplierDebt(d, supplierRows, r.supplier.id);
+        if (open.isPositive())
+            suppliers.emplace_back(r.supplier.id, open);
+    }
+    std::vector<NettingCandidate> out;
+    for (std::size_t i = 0; i < std::min(customers.size(), suppliers.size()); ++i) {
+        const Counterparty *c = d.ledger.customer(customers[i].first);
+        const Counterparty *s = d.ledger.supplier(suppliers[i].first);
+        if (!c || !s)
+            continue;
+        NettingCandidate cand;
+        cand.customer = demoF2gParty(*c);
+        cand.supplier = demoF2gParty(*s);
+        cand.customerDebt = customers[i].second;
+        cand.supplierDebt = suppliers[i].second;
+        cand.maxAmount = std::min(cand.customerDebt, cand.supplierDebt);
+        out.push_back(cand);
+    }
+    co_return out;
+}
+
+QCoro::Task<Netting> DemoReceivablesApi::createNetting(NettingDraft draft, QString key)
+{
+    DemoFrame &d = demo();
+    co_await d.wait();
+    demoF2gSeed(d);
+    demoF2gRequire(d, QStringLiteral("accounting.receivables.manage"));
+    demoF2gReplay(d, key);
+    co_return d.idempotent<Netting>(key, [&]() {
+        demoF2gReason(draft.reason);
+        DemoFrame::checkTextLength(draft.reason, QStringLiteral("reason"));
+        if (!draft.amount.isPositive())
+            throw demoF2gInvalid(QStringLiteral("amount"), QStringLiteral("Summa musbat boʻlsin"),
+                                 QStringLiteral("INVALID_AMOUNT"));
+        const QDate today = demoF2gToday(d);
+        if (!draft.date.isValid() || !demoDayInRange(draft.date.date()))
+            throw demoF2gInvalid(QStringLiteral("date"), QStringLiteral("Sanani tanlang"));
+        if (draft.date.date() > today)
+            throw demoF2gInvalid(QStringLiteral("date"), QStringLiteral("Kelajakdagi sana bilan yozib boʻlmaydi"),
+                                 QStringLiteral("DATE_IN_FUTURE"));
+        const Counterparty *customer = d.ledger.customer(draft.customerId);
+        if (!customer)
+            throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Mijoz topilmadi"), 404);
+        const Counterparty *supplier = d.ledger.supplier(draft.supplierId);
+        if (!supplier)
+            throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Taʼminotchi topilmadi"), 404);
+
+        const Money customerDebt = nettableCustomerDebt(d, d.customerRows(today), draft.customerId);
+        const Money supplierDebt = nettableSupplierDebt(d, d.supplierRows(today), draft.supplierId);
+        const Money max = std::min(customerDebt, supplierDebt);
+        if (draft.amount > max) {
+            Json details = Json::object();
+            details["customer_debt"] = customerDebt.toDecimalString().toStdString();
+            details["supplier_debt"] = supplierDebt.toDecimalString().toStdString();
+            details["max_amount"] = max.toDecimalString().toStdString();
+            throw ApiError(QStringLiteral("NETTING_EXCEEDS_DEBT"),
+                           QStringLiteral("Summa ikki tomon qarzining kichigidan (") + Fmt::som(max) +
+                               QStringLiteral(") oshmasin"),
+                           409, std::move(details));
+        }
+        d.f2g.event(QStringLiteral("netting.create"));
+        DemoF2gGateArgs args;
+        args.key = key;
+        args.amount = draft.amount;
+        args.kind = QStringLiteral("money.netting");
+        args.reason = draft.reason.trimmed();
+        args.subject = QStringLiteral("Oʻzaro hisob — ") + customer->name + QStringLiteral(" / ") + supplier->name;
+        DemoFrame *frame = &d;
+        return demoF2gGated<Netting>(d, args, [frame, draft, key]() { return applyNetting(*frame, draft, key); });
+    });
+}
+
+QCoro::Task<Netting> DemoReceivablesApi::reverseNetting(qint64 id, QString key, QString reason)
+{
+    DemoFrame &d = demo();
+    co_await d.wait();
+    co_return d.idempotent<Netting>(key, [&]() {
+        demoF2gRequire(d, QStringLiteral("accounting.receivables.manage"));
+        demoF2gReason(reason);
+        DemoFrame::checkTextLength(reason, QStringLiteral("reason"));
+        Netting *target = d.f2g.netting(id);
+        if (!target)
+            throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Hujjat topilmadi"), 404);
+        if (target->isReversal())
+            throw ApiError(QStringLiteral("NETTING_NOT_REVERSIBLE"),
+                           QStringLiteral("Teskari hujjatni bekor qilib boʻlmaydi"), 409);
+        if (!target->canReverse())
+            throw ApiError(QStringLiteral("NETTING_ALREADY_REVERSED"),
+                           QStringLiteral("Oʻzaro hisob allaqachon bekor qilingan"), 409);
+        Netting reversal;
+        reversal.id = d.f2g.nextId();
+        reversal.number = nettingNumber(d);
+        reversal.kind = QStringLiteral("reversal");
+        reversal.customer = target->customer;
+        reversal.supplier = target->supplier;
+        reversal.amount = target->amount;
+        reversal.date = DemoFrame::midnight(demoF2gToday(d));
+        reversal.reason = reason;
+        reversal.status = QStringLiteral("posted");
+        reversal.createdBy = d.me().name;
+        reversal.createdAt = d.now();
+        reversal.reversalOf = Ref{target->id, target->number};
+        reversal.serverCanReverse = false;
+
+        target->status = QStringLiteral("reversed");
+        target->reversedBy = Ref{reversal.id, reversal.number};
+        target->serverCanReverse = false;
+        d.f2g.nettings.push_back(reversal);
+        d.f2g.event(QStringLiteral("netting.reverse:%1").arg(id));
+        return reversal;
+    });
+}
+
+} // namespace orv

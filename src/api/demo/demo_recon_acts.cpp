@@ -1,0 +1,283 @@
+// The demo's reconciliation acts: the balance with one customer or supplier over a period, computed
+// from the seeded books, saved as numbered drafts and moved through their statuses.
+//
+// Only posted money records count: a cancelled payment and its reversal record cancel each other
+// out, so neither appears in an act. A supplier's refund to the firm lowers what the firm has paid
+// it; it is never counted as the firm's payment.
+
+#include "api/demo/demo_f2g.h"
+#include "api/demo/demo_frame.h"
+#include "api/demo/demo_receivables_api.h"
+#include "api/demo/demo_receivables_rules.h"
+#include "api/models/f2g_netting.h"
+
+#include <algorithm>
+
+namespace orv {
+
+namespace {
+
+struct ReconActEvent
+{
+    QDate date;
+    QString doc;
+    QString description;
+    Money debit;
+    Money credit;
+};
+
+OrderedMap<QString> actCompany()
+{
+    return OrderedMap<QString>{{QStringLiteral("name"), QStringLiteral("\"Orvanta Mebel\" MChJ")},
+                               {QStringLiteral("inn"), QStringLiteral("305123456")},
+                               {QStringLiteral("address"), QStringLiteral("Toshkent sh., Chilonzor t., 12-uy")},
+                               {QStringLiteral("bank"), QStringLiteral("\"Kapitalbank\" ATB")},
+                               {QStringLiteral("account"), QStringLiteral("2020 8000 5001 2345 6001")},
+                               {QStringLiteral("mfo"), QStringLiteral("01088")}};
+}
+
+F2gParty actParty(const Counterparty &partner)
+{
+    const QString group = QStringLiteral("%1").arg(partner.id, 4, 10, QLatin1Char('0'));
+    return demoF2gParty(partner, OrderedMap<QString>{
+                                     {QStringLiteral("address"), QStringLiteral("Toshkent sh.")},
+                                     {QStringLiteral("bank_name"), QStringLiteral("\"Ipoteka-bank\" ATB")},
+                                     {QStringLiteral("bank_account"),
+                                      QStringLiteral("2020 8000 ") + group + QStringLiteral(" 0000 1001")},
+                                     {QStringLiteral("mfo"), QStringLiteral("00873")}});
+}
+
+ReconAct buildReconAct(const DemoFrame &d, const QString &type, qint64 partnerId, const QDate &from, const QDate &to)
+{
+    if (!demoDayInRange(from))
+        throw demoF2gInvalid(QStringLiteral("from"), QStringLiteral("Davr boshini tanlang"));
+    if (!demoDayInRange(to))
+        throw demoF2gInvalid(QStringLiteral("to"), QStringLiteral("Davr oxirini tanlang"));
+    if (to < from)
+        throw demoF2gInvalid(QStringLiteral("to"), QStringLiteral("Davr oxiri boshidan oldin boʻlmasin"));
+
+    Money opening;
+    std::vector<ReconActEvent> events;
+    const Counterparty *partner = nullptr;
+    const auto place = [&](const QDate &date, const Money &openingDelta, ReconActEvent event) {
+        if (date < from)
+            opening += openingDelta;
+        else if (date <= to) {
+            event.date = date;
+            events.push_back(std::move(event));
+        }
+    };
+
+    if (type != u"supplier") {
+        partner = d.ledger.customer(partnerId);
+        if (!partner)
+            throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Mijoz topilmadi"), 404);
+        for (const FakeOrder &o : d.ledger.orders)
+            if (o.custId == partnerId)
+                place(o.date, o.total,
+                      ReconActEvent{{}, o.number, QStringLiteral("Buyurtma (sotuv): ") + o.item, o.total, Money()});
+        for (const MoneyRecord &r : d.ledger.records()) {
+            if (r.status != MoneyStatus::Posted || !r.counterparty ||
+                r.counterparty->type != CounterpartyType::Customer || r.counterparty->id != partnerId)
+                continue;
+            const bool refund = r.direction == Direction::Outflow;
+            ReconActEvent e{{}, r.number, {}, Money(), Money()};
+            if (refund) {
+                e.description = QStringLiteral("Qaytarish");
+                e.debit = r.amount;
+            } else {
+                e.description = QStringLiteral("Toʻlov (") + demoMethodLabel(r.method) + u')';
+                e.credit = r.amount;
+            }
+            place(r.date.date(), refund ? r.amount : -r.amount, std::move(e));
+        }
+    } else {
+        partner = d.ledger.supplier(partnerId);
+        if (!partner)
+            throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Taʼminotchi topilmadi"), 404);
+        for (const FakePo &p : d.ledger.pos)
+            if (p.suppId == partnerId)
+                place(p.date, -p.total,
+                      ReconActEvent{{}, p.number, QStringLiteral("Tovar qabul qilindi: ") + p.item, Money(), p.total});
+        for (const MoneyRecord &r : d.ledger.records()) {
+            if (r.status != MoneyStatus::Posted || !r.counterparty ||
+                r.counterparty->type != CounterpartyType::Supplier || r.counterparty->id != partnerId)
+                continue;
+            const bool refund = r.direction == Direction::Inflow;
+            ReconActEvent e{{}, r.number, {}, Money(), Money()};
+            if (refund) {
+                e.description = QStringLiteral("Qaytarish (") + r.account.name + u')';
+                e.credit = r.amount;
+            } else {
+                e.description = QStringLiteral("Toʻlov (") + r.account.name + u')';
+                e.debit = r.amount;
+            }
+            place(r.date.date(), refund ? -r.amount : r.amount, std::move(e));
+        }
+    }
+
+    std::stable_sort(events.begin(), events.end(),
+                     [](const ReconActEvent &a, const ReconActEvent &b) { return a.date < b.date; });
+    ReconAct act;
+    act.type = type;
+    act.counterparty = actParty(*partner);
+    act.company = actCompany();
+    act.from = DemoFrame::midnight(from);
+    act.to = DemoFrame::midnight(to);
+    act.opening = opening;
+    Money balance = opening;
+    for (const ReconActEvent &e : events) {
+        balance += e.debit - e.credit;
+        ReconLine line;
+        line.date = DemoFrame::midnight(e.date);
+        line.doc = e.doc;
+        line.description = e.description;
+        line.debit = e.debit;
+        line.credit = e.credit;
+        line.balance = balance;
+        act.lines.push_back(line);
+        act.debit += e.debit;
+        act.credit += e.credit;
+    }
+    act.closing = balance;
+    act.closingSide = demoClosingSide(balance);
+    act.status = ReconStatus::Preview;
+    act.signNote = QStringLiteral("Musbat qoldiq — kontragent bizga qarz; manfiy — biz kontragentga qarzmiz");
+    return act;
+}
+
+ReconAct &savedReconAct(DemoFrame &d, qint64 id)
+{
+    for (ReconAct &a : d.f2g.reconActs)
+        if (a.id == id)
+            return a;
+    throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Akt topilmadi"), 404);
+}
+
+ReconEvent reconActEventNow(const DemoFrame &d)
+{
+    ReconEvent e;
+    e.at = d.now();
+    return e;
+}
+
+} // namespace
+
+QCoro::Task<ReconAct> DemoReceivablesApi::reconActPreview(QDate from, qint64 counterpartyId, QDate to,
+                                                          QString counterpartyType)
+{
+    DemoFrame &d = demo();
+    co_await d.wait();
+    demoF2gSeed(d);
+    demoF2gRequire(d, QStringLiteral("accounting.receivables.view"));
+    d.f2g.event(QStringLiteral("act.preview:%1:%2").arg(counterpartyType).arg(counterpartyId));
+    co_return buildReconAct(d, counterpartyType, counterpartyId, from, to);
+}
+
+QCoro::Task<ReconAct> DemoReceivablesApi::createReconAct(QDate from, qint64 counterpartyId, QString key, QDate to,
+                                                         QString counterpartyType)
+{
+    DemoFrame &d = demo();
+    co_await d.wait();
+    demoF2gSeed(d);
+    co_return d.idempotent<ReconAct>(key, [&]() {
+        demoF2gRequire(d, QStringLiteral("accounting.receivables.manage"));
+        d.f2g.event(QStringLiteral("act.create:%1:%2").arg(counterpartyType).arg(counterpartyId));
+        ReconAct act = buildReconAct(d, counterpartyType, counterpartyId, from, to);
+        act.id = d.f2g.nextId();
+        act.number = demoDocNumber(QStringLiteral("AS-"), demoF2gToday(d).year(),
+                                   qint64(d.f2g.reconActs.size()) + 1);
+        act.status = ReconStatus::Draft;
+        act.createdBy = d.me().name;
+        act.createdAt = d.now();
+        act.events = {reconActEventNow(d)};
+        d.f2g.reconActs.push_back(act);
+        return act;
+    });
+}
+
+QCoro::Task<Paged<ReconAct>> DemoReceivablesApi::reconActs(ListQuery query)
+{
+    DemoFrame &d = demo();
+    co_await d.wait();
+    const std::optional<QString> type = query.f(QStringLiteral("type"));
+    std::optional<qint64> partner;
+    if (const std::optional<QString> text = query.f(QStringLiteral("counterparty_id"))) {
+        bool ok = false;
+        const qint64 id = text->toLongLong(&ok);
+        if (ok)
+            partner = id;
+    }
+    std::vector<ReconAct> rows;
+    for (auto it = d.f2g.reconActs.rbegin(); it != d.f2g.reconActs.rend(); ++it)
+        if ((!type || it->type == *type) && (!partner || it->counterparty.id == *partner))
+            rows.push_back(*it);
+    query.page = std::max(query.page, 1);
+    co_return d.paginate(rows, query);
+}
+
+QCoro::Task<ReconAct> DemoReceivablesApi::reconAct(qint64 id)
+{
+    DemoFrame &d = demo();
+    co_await d.wait();
+    // A copy: QCoro moves from a non-const lvalue given to co_return, which would empty the stored act.
+    const ReconAct copy = savedReconAct(d, id);
+    co_return copy;
+}
+
+QCoro::Task<ReconAct> DemoReceivablesApi::updateReconAct(qint64 id, QString comment,
+                                                         std::optional<Money> counterpartyClosing, QString key,
+                                                         ReconStatus status)
+{
+    DemoFrame &d = demo();
+    co_await d.wait();
+    co_return d.idempotent<ReconAct>(key, [&]() {
+        demoF2gRequire(d, QStringLiteral("accounting.receivables.manage"));
+        ReconAct &act = savedReconAct(d, id);
+        if (!demoActTransitionAllowed(act.status, status)) {
+            const QString from = code(act.status);
+            const QString to = code(status);
+            Json details = Json::object();
+            details["from"] = from.toStdString();
+            details["to"] = to.toStdString();
+            throw ApiError(QStringLiteral("ACT_INVALID_TRANSITION"),
+                           QStringLiteral("Akt holati «") + from + QStringLiteral("» dan «") + to +
+                               QStringLiteral("» ga oʻtmaydi"),
+                           409, std::move(details));
+        }
+        DemoFrame::checkTextLength(comment, QStringLiteral("comment"));
+        if (status == ReconStatus::Disputed && (!counterpartyClosing || comment.trimmed().size() < 3))
+            throw demoF2gInvalid(counterpartyClosing ? QStringLiteral("comment") : QStringLiteral("counterparty_closing"),
+                                 QStringLiteral("Farq boʻlsa — qarama-qarshi tomon qoldigʻi va izoh majburiy"));
+        if (status == ReconStatus::Confirmed && counterpartyClosing && *counterpartyClosing != act.closing)
+            throw ApiError(QStringLiteral("ACT_CLOSING_MISMATCH"),
+                           QStringLiteral("Tasdiqlangan qoldiq bizning qoldiqqa teng emas — «Farq bor» holatini "
+                                          "tanlang"),
+                           409);
+        const std::optional<Money> closing = counterpartyClosing ? counterpartyClosing : act.counterpartyClosing;
+        ReconAct next = act;
+        next.status = status;
+        next.counterpartyClosing = closing;
+        next.difference = closing ? std::optional<Money>(act.closing - *closing) : std::nullopt;
+        next.comment = comment;
+        next.currency = QStringLiteral("UZS");
+        next.checkOk = true;
+        next.stale = false;
+        next.snapshotOk = true;
+        next.events.push_back(reconActEventNow(d));
+        act = next;
+        d.f2g.event(QStringLiteral("act.status:%1:%2").arg(id).arg(code(status)));
+        return next;
+    });
+}
+
+QCoro::Task<QByteArray> DemoReceivablesApi::reconActPdf(qint64 id)
+{
+    DemoFrame &d = demo();
+    co_await d.wait();
+    const ReconAct &act = savedReconAct(d, id);
+    d.f2g.event(QStringLiteral("act.pdf:%1").arg(id));
+    co_return (QStringLiteral("%PDF-1.4\n% Akt-sverka ") + act.number + QStringLiteral(" (namuna)\n")).toUtf8();
+}
+
+} // namespace orv

@@ -1,0 +1,197 @@
+// The demo's recurring expense templates: monthly expenses of one category, optionally prepaid for
+// a number of months. Their schedule, posted count and recognised sum are derived on every read from
+// the demo's today; nothing is posted to the journal.
+
+#include "api/demo/demo_f2g.h"
+#include "api/demo/demo_frame.h"
+#include "api/demo/demo_ops_api.h"
+#include "api/demo/demo_receivables_rules.h"
+#include "api/models/f2g_templates.h"
+
+#include <algorithm>
+
+namespace orv {
+
+namespace {
+
+ExpenseTemplate &storedTemplate(DemoFrame &d, qint64 id)
+{
+    if (ExpenseTemplate *t = d.f2g.expenseTemplate(id))
+        return *t;
+    throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Shablon topilmadi"), 404);
+}
+
+// Checks a draft and builds the template to store; draws the id of a new one only after every check.
+ExpenseTemplate checkedTemplate(DemoFrame &d, const ExpenseTemplate *existing, const ExpenseTemplateDraft &draft)
+{
+    if (!draft.amount.isPositive())
+        throw demoF2gInvalid(QStringLiteral("amount"), QStringLiteral("Summa musbat boʻlsin"),
+                             QStringLiteral("INVALID_AMOUNT"));
+    if (draft.dayOfMonth < 1 || draft.dayOfMonth > 28)
+        throw demoF2gInvalid(QStringLiteral("day_of_month"), QStringLiteral("Oy kuni 1–28 oraligʻida"));
+    if (!demoIsMonthText(draft.startMonth))
+        throw demoF2gInvalid(QStringLiteral("start_month"), QStringLiteral("Boshlanish oyini tanlang"));
+    if (draft.endMonth && !demoIsMonthText(*draft.endMonth))
+        throw demoF2gInvalid(QStringLiteral("end_month"), QStringLiteral("Tugash oyini tanlang"));
+    if (draft.endMonth && *draft.endMonth < draft.startMonth)
+        throw demoF2gInvalid(QStringLiteral("end_month"), QStringLiteral("Tugash oyi boshlanishdan oldin boʻlmasin"));
+    DemoFrame::checkTextLength(draft.name, QStringLiteral("name"), DemoFrame::kMaxName);
+    DemoFrame::checkTextLength(draft.description, QStringLiteral("description"));
+    const Category *category = nullptr;
+    for (const Category &c : d.ledger.categories)
+        if (c.id == draft.categoryId) {
+            category = &c;
+            break;
+        }
+    if (!category)
+        throw demoF2gInvalid(QStringLiteral("category_id"), QStringLiteral("Moddani tanlang"),
+                             QStringLiteral("CATEGORY_REQUIRED"));
+    std::optional<Ref> supplier;
+    if (draft.supplierId) {
+        const Counterparty *s = d.ledger.supplier(*draft.supplierId);
+        if (!s) {
+            ApiError unknown = demoF2gInvalid(QStringLiteral("supplier_id"), QStringLiteral("Taʼminotchi topilmadi"),
+                                              QStringLiteral("NOT_FOUND"));
+            unknown.status = 404;
+            throw unknown;
+        }
+        supplier = Ref{s->id, s->name};
+    }
+
+    std::optional<Money> prepaidTotal = existing ? existing->prepaidTotal : draft.prepaidTotal;
+    std::optional<qint64> prepaidMonths = existing ? existing->prepaidMonths : draft.prepaidMonths;
+    if (!prepaidTotal) {
+        prepaidMonths.reset();
+    } else {
+        if (!prepaidTotal->isPositive())
+            throw demoF2gInvalid(QStringLiteral("prepaid.total"), QStringLiteral("Summa musbat boʻlsin"),
+                                 QStringLiteral("INVALID_AMOUNT"));
+        const qint64 months = prepaidMonths.value_or(0);
+        if (months < 1 || months > 120)
+            throw demoF2gInvalid(QStringLiteral("prepaid.months"), QStringLiteral("Oylar soni 1–120"));
+        const Money share = *demoPrepaidShare(*prepaidTotal, months);
+        if (draft.amount != share) {
+            Json details = Json::object();
+            details["monthly"] = share.toDecimalString().toStdString();
+            throw demoF2gInvalid(QStringLiteral("amount"),
+                                 QStringLiteral("Oldindan toʻlovda oylik xarajat ") + share.toDecimalString() +
+                                     QStringLiteral(" (umumiy summa / oylar)"),
+                                 QStringLiteral("PREPAID_AMOUNT_MISMATCH"), std::move(details));
+        }
+    }
+
+    ExpenseTemplate t;
+    t.id = existing ? existing->id : d.f2g.nextId();
+    t.name = draft.name;
+    t.category = Ref{category->id, category->name};
+    t.supplier = supplier;
+    t.amount = draft.amount;
+    t.dayOfMonth = draft.dayOfMonth;
+    t.startMonth = draft.startMonth;
+    t.endMonth = draft.endMonth;
+    t.prepaidTotal = prepaidTotal;
+    t.prepaidMonths = prepaidMonths;
+    t.active = true;
+    t.status = QStringLiteral("active");
+    t.description = draft.description;
+    t.revision = existing ? existing->revision + 1 : 1;
+    t.cancelReason.clear();
+    return t;
+}
+
+OrderedMap<Money> templateTotals(const std::vector<ExpenseTemplate> &rows)
+{
+    Money sum;
+    for (const ExpenseTemplate &t : rows)
+        if (t.active)
+            sum += t.amount;
+    return OrderedMap<Money>{{QStringLiteral("amount"), sum}};
+}
+
+} // namespace
+
+QCoro::Task<Paged<ExpenseTemplate>> DemoOpsApi::expenseTemplates(ListQuery query)
+{
+    DemoFrame &d = demo();
+    co_await d.wait();
+    demoF2gSeed(d);
+    demoF2gRequire(d, QStringLiteral("expenses.expense.view"));
+    const std::optional<QString> active = query.f(QStringLiteral("active"));
+    const QDate today = demoF2gToday(d);
+    std::vector<ExpenseTemplate> rows;
+    for (const ExpenseTemplate &stored : d.f2g.templates) {
+        ExpenseTemplate t = demoTemplateOut(stored, today, false);
+        if (active && (*active == u"1") != t.active)
+            continue;
+        if (!DemoFrame::match(query.search,
+                              {t.title(), t.category.name, t.supplier ? t.supplier->name : QString(), t.description},
+                              {t.amount}))
+            continue;
+        rows.push_back(std::move(t));
+    }
+    query.page = std::max(query.page, 1);
+    co_return d.paginate(rows, query, {}, templateTotals);
+}
+
+QCoro::Task<ExpenseTemplate> DemoOpsApi::expenseTemplate(qint64 id)
+{
+    DemoFrame &d = demo();
+    co_await d.wait();
+    demoF2gSeed(d);
+    demoF2gRequire(d, QStringLiteral("expenses.expense.view"));
+    co_return demoTemplateOut(storedTemplate(d, id), demoF2gToday(d));
+}
+
+QCoro::Task<ExpenseTemplate> DemoOpsApi::createExpenseTemplate(ExpenseTemplateDraft draft, QString key)
+{
+    DemoFrame &d = demo();
+    co_await d.wait();
+    demoF2gSeed(d);
+    co_return d.idempotent<ExpenseTemplate>(key, [&]() {
+        demoF2gRequire(d, QStringLiteral("expenses.expense.create"));
+        const ExpenseTemplate t = checkedTemplate(d, nullptr, draft);
+        d.f2g.templates.push_back(t);
+        d.f2g.event(QStringLiteral("tpl.create"));
+        return demoTemplateOut(t, demoF2gToday(d));
+    });
+}
+
+QCoro::Task<ExpenseTemplate> DemoOpsApi::updateExpenseTemplate(qint64 id, ExpenseTemplateDraft draft, QString key)
+{
+    DemoFrame &d = demo();
+    co_await d.wait();
+    demoF2gSeed(d);
+    co_return d.idempotent<ExpenseTemplate>(key, [&]() {
+        demoF2gRequire(d, QStringLiteral("expenses.expense.update"));
+        ExpenseTemplate &stored = storedTemplate(d, id);
+        if (stored.status == u"cancelled")
+            throw ApiError(QStringLiteral("TEMPLATE_CANCELLED"),
+                           QStringLiteral("Shablon toʻxtatilgan — oʻzgartirib boʻlmaydi"), 409);
+        const ExpenseTemplate t = checkedTemplate(d, &stored, draft);
+        stored = t;
+        d.f2g.event(QStringLiteral("tpl.update:%1").arg(id));
+        return demoTemplateOut(t, demoF2gToday(d));
+    });
+}
+
+QCoro::Task<ExpenseTemplate> DemoOpsApi::cancelExpenseTemplate(qint64 id, QString key, QString reason)
+{
+    DemoFrame &d = demo();
+    co_await d.wait();
+    demoF2gSeed(d);
+    co_return d.idempotent<ExpenseTemplate>(key, [&]() {
+        demoF2gRequire(d, QStringLiteral("expenses.expense.update"));
+        ExpenseTemplate &stored = storedTemplate(d, id);
+        if (stored.status == u"cancelled")
+            throw ApiError(QStringLiteral("TEMPLATE_CANCELLED"), QStringLiteral("Shablon allaqachon toʻxtatilgan"),
+                           409);
+        DemoFrame::checkTextLength(reason, QStringLiteral("reason"));
+        stored.active = false;
+        stored.status = QStringLiteral("cancelled");
+        stored.cancelReason = reason;
+        d.f2g.event(QStringLiteral("tpl.cancel:%1").arg(id));
+        return demoTemplateOut(stored, demoF2gToday(d));
+    });
+}
+
+} // namespace orv

@@ -1,0 +1,103 @@
+// The demo's management report over books narrowed to one customer: debts at the period's edges,
+// receipts without cancelled payments, refunds raising the debt, the manager's commission and DSO.
+#include "api/demo/demo_receivables_api.h"
+#include "api/models/f2g_finance.h"
+#include "demo_fixture.h"
+
+namespace management_report_test {
+
+using namespace orv;
+using namespace orv::test;
+
+class DemoManagementReport : public DemoTest
+{
+protected:
+    static constexpr qint64 kCustomer = 995;
+    const QDate from{2026, 3, 1};
+    const QDate to{2026, 3, 10};
+
+    void SetUp() override
+    {
+        Counterparty c;
+        c.type = CounterpartyType::Customer;
+        c.id = kCustomer;
+        c.name = QStringLiteral("Hisobot Mijoz");
+        frame().ledger.customers = {c};
+        frame().ledger.orders.clear();
+        addOrder(99501, QDate(2026, 2, 20), 2000000);
+        addOrder(99502, QDate(2026, 3, 5), 3000000);
+        manager = ledger().employees.at(2).name;
+        frame().ledger.customerManager = {{kCustomer, manager}};
+
+        pay(OperationType::CustomerIn, 1000000, QDate(2026, 3, 6));
+        const MoneyRecord cancelled = pay(OperationType::CustomerIn, 400000, QDate(2026, 3, 7));
+        frame().ledger.reverse(cancelled.id, QStringLiteral("Xato"), QDateTime(QDate(2026, 3, 9), QTime(12, 0)));
+        pay(OperationType::CustomerRefund, 100000, QDate(2026, 3, 8));
+    }
+    void addOrder(qint64 id, QDate date, qint64 total)
+    {
+        FakeOrder o;
+        o.id = id;
+        o.number = QStringLiteral("T-") + QString::number(id);
+        o.custId = kCustomer;
+        o.date = date;
+        o.total = Money::som(total);
+        frame().ledger.orders.push_back(o);
+    }
+    MoneyRecord pay(OperationType type, qint64 som, QDate date)
+    {
+        PostingExtras x;
+        CounterpartyRef ref;
+        ref.type = CounterpartyType::Customer;
+        ref.id = kCustomer;
+        x.counterparty = ref;
+        x.method = PayMethod::Click;
+        return frame().ledger.addRecord(FakeData::bank3(), Money::som(som), QStringLiteral("t"), date, type, x);
+    }
+    QString manager;
+};
+
+TEST_F(DemoManagementReport, DebtsReceiptsCommissionAndDso)
+{
+    const ManagementReport r = awaitTask(api.managementReport(from, to));
+    ASSERT_EQ(r.byCustomer.size(), 1u);
+    const CustomerDynamicsRow &c = r.byCustomer[0];
+    EXPECT_EQ(c.debtStart, Money::som(2000000));
+    // Orders 5 000 000, less the payment, plus the refund; the cancelled payment counts for nothing.
+    EXPECT_EQ(c.debtEnd, Money::som(4100000));
+    EXPECT_EQ(c.receipts, Money::som(1000000));
+    EXPECT_EQ(r.sales, Money::som(3000000));
+
+    ASSERT_EQ(r.byManager.size(), 1u);
+    ASSERT_TRUE(r.byManager[0].manager);
+    EXPECT_EQ(r.byManager[0].manager->name, manager);
+    EXPECT_EQ(r.byManager[0].orders, 1);
+    EXPECT_EQ(r.byManager[0].commission, Money::som(20000));
+    EXPECT_FALSE(r.byManager[0].commissionHidden);
+
+    // Average debt 3 050 000 over sales of 3 000 000 for 10 days: 10.17 → 10.2.
+    EXPECT_EQ(r.dso.days, 10);
+    EXPECT_EQ(r.dso.avgAr, Money::som(3050000));
+    EXPECT_EQ(r.dso.creditSales, Money::som(3000000));
+    EXPECT_EQ(r.dso.value, QStringLiteral("10.2"));
+}
+
+TEST_F(DemoManagementReport, APeriodWithoutSalesHasNoDso)
+{
+    const ManagementReport r = awaitTask(api.managementReport(QDate(2026, 3, 6), QDate(2026, 3, 6)));
+    EXPECT_EQ(r.dso.days, 1);
+    EXPECT_FALSE(r.dso.value);
+    EXPECT_EQ(r.dso.note, QStringLiteral("Davrda nasiya sotuv yoʻq — hisoblanmaydi"));
+    ASSERT_FALSE(r.byMethod.empty());
+    const auto click = std::find_if(r.byMethod.begin(), r.byMethod.end(),
+                                    [](const MethodReceiptRow &m) { return m.method == u"click"; });
+    ASSERT_NE(click, r.byMethod.end());
+    EXPECT_EQ(click->label, QStringLiteral("Click"));
+    EXPECT_GE(click->amount, Money::som(1000000));
+
+    EXPECT_EQ(refusal(api.managementReport(QDate(), to)).status, 422);
+    frame().currentUserId = FakeData::kCashierId;
+    EXPECT_EQ(refusal(api.managementReport(from, to)).status, 403);
+}
+
+} // namespace management_report_test

@@ -1,0 +1,200 @@
+// The demo's nettings over one customer and one supplier added to the seeded books: the smaller
+// debt caps a netting, a netted debt cannot be netted again, reversal frees it, and refused input
+// changes nothing.
+#include "api/demo/demo_f2g.h"
+#include "api/models/f2g_netting.h"
+#include "demo_fixture.h"
+
+namespace nettings_test {
+
+using namespace orv;
+using namespace orv::test;
+
+class DemoNettings : public DemoTest
+{
+protected:
+    static constexpr qint64 kCustomer = 960;
+    static constexpr qint64 kSupplier = 360;
+    const QDate today{2026, 3, 18};
+
+    void SetUp() override
+    {
+        Counterparty c;
+        c.type = CounterpartyType::Customer;
+        c.id = kCustomer;
+        c.name = QStringLiteral("Sardor Savdo");
+        frame().ledger.customers.push_back(c);
+        FakeOrder o;
+        o.id = 96001;
+        o.number = QStringLiteral("T-96001");
+        o.custId = kCustomer;
+        o.date = today.addDays(-20);
+        o.total = Money::som(5000000);
+        o.due = today.addDays(10);
+        frame().ledger.orders.push_back(o);
+
+        Counterparty s;
+        s.type = CounterpartyType::Supplier;
+        s.id = kSupplier;
+        s.name = QStringLiteral("Yogʻoch Taʼminot");
+        frame().ledger.suppliers.push_back(s);
+        FakePo p;
+        p.id = 36001;
+        p.number = QStringLiteral("PO-36001");
+        p.suppId = kSupplier;
+        p.date = today.addDays(-15);
+        p.total = Money::som(3000000);
+        p.due = today.addDays(5);
+        frame().ledger.pos.push_back(p);
+    }
+
+    NettingDraft draft(const Money &amount, QDate date = QDate(2026, 3, 18))
+    {
+        NettingDraft n;
+        n.customerId = kCustomer;
+        n.supplierId = kSupplier;
+        n.amount = amount;
+        n.date = QDateTime(date, QTime(0, 0));
+        n.reason = QStringLiteral("Oʻzaro kelishuv");
+        return n;
+    }
+    std::size_t nettingCount() { return frame().f2g.nettings.size(); }
+};
+
+TEST_F(DemoNettings, TheSmallerDebtCapsANettingAndANettedDebtIsNotNettedAgain)
+{
+    const ApiError over = refusal(api.createNetting(draft(Money::parse(u"3000000.01")), QStringLiteral("n-over")));
+    EXPECT_EQ(over.code, QStringLiteral("NETTING_EXCEEDS_DEBT"));
+    EXPECT_EQ(over.status, 409);
+    EXPECT_EQ(over.details.value("max_amount", ""), "3000000.00");
+    EXPECT_EQ(over.details.value("customer_debt", ""), "5000000.00");
+
+    const Netting n = awaitTask(api.createNetting(draft(Money::som(3000000)), QStringLiteral("n-1")));
+    EXPECT_EQ(n.number, QStringLiteral("OH-2026-0002"));
+    EXPECT_EQ(n.status, QStringLiteral("posted"));
+    EXPECT_TRUE(n.canReverse());
+    EXPECT_EQ(n.customer.name, QStringLiteral("Sardor Savdo"));
+
+    // The same key answers with the same document and makes no second one.
+    const Netting again = awaitTask(api.createNetting(draft(Money::som(3000000)), QStringLiteral("n-1")));
+    EXPECT_EQ(again.id, n.id);
+    EXPECT_EQ(nettingCount(), 2u);
+
+    // The supplier's whole debt is netted: a second netting of even one tiyin is refused.
+    const ApiError twice = refusal(api.createNetting(draft(Money::parse(u"0.01")), QStringLiteral("n-2")));
+    EXPECT_EQ(twice.code, QStringLiteral("NETTING_EXCEEDS_DEBT"));
+    EXPECT_EQ(twice.details.value("max_amount", ""), "0.00");
+    EXPECT_EQ(nettingCount(), 2u);
+    EXPECT_TRUE(booksBalance(ledger()));
+}
+
+TEST_F(DemoNettings, ReversalFreesTheDebtAndCannotBeRepeated)
+{
+    const Netting n = awaitTask(api.createNetting(draft(Money::som(1000000)), QStringLiteral("n-1")));
+    ListQuery q(1, 25);
+    const Money before = awaitTask(api.nettings(q)).pageTotals.value(QStringLiteral("amount")).value_or(Money());
+
+    const Netting rev = awaitTask(api.reverseNetting(n.id, QStringLiteral("r-1"), QStringLiteral("Xato kiritilgan")));
+    EXPECT_TRUE(rev.isReversal());
+    EXPECT_EQ(rev.number, QStringLiteral("OH-2026-0003"));
+    ASSERT_TRUE(rev.reversalOf);
+    EXPECT_EQ(rev.reversalOf->id, n.id);
+    EXPECT_FALSE(rev.canReverse());
+    // A repeated key gives the same reversal.
+    EXPECT_EQ(awaitTask(api.reverseNetting(n.id, QStringLiteral("r-1"), QStringLiteral("Xato kiritilgan"))).id, rev.id);
+
+    // A page below the first is read as the first.
+    const Paged<Netting> page = awaitTask(api.nettings(ListQuery(0, 25)));
+    EXPECT_EQ(page.page, 1);
+    ASSERT_GE(page.rows.size(), 2u);
+    EXPECT_EQ(page.rows[0].id, rev.id);
+    EXPECT_EQ(page.rows[1].status, QStringLiteral("reversed"));
+    EXPECT_EQ(page.pageTotals.value(QStringLiteral("amount")), before - Money::som(1000000));
+
+    EXPECT_EQ(refusal(api.reverseNetting(n.id, QStringLiteral("r-2"), QStringLiteral("Yana bir bor"))).code,
+              QStringLiteral("NETTING_ALREADY_REVERSED"));
+    EXPECT_EQ(refusal(api.reverseNetting(rev.id, QStringLiteral("r-3"), QStringLiteral("Yana bir bor"))).code,
+              QStringLiteral("NETTING_NOT_REVERSIBLE"));
+    EXPECT_EQ(refusal(api.reverseNetting(999999, QStringLiteral("r-4"), QStringLiteral("Yana bir bor"))).status, 404);
+
+    // The reversed amount is open to netting again.
+    awaitTask(api.createNetting(draft(Money::som(3000000)), QStringLiteral("n-3")));
+}
+
+TEST_F(DemoNettings, BadInputIsRefusedAndChangesNothing)
+{
+    awaitTask(api.nettings(ListQuery(1, 25))); // seeds
+    const qint64 seq = frame().f2g.idSeq;
+    const std::size_t count = nettingCount();
+    struct Case
+    {
+        const char *what;
+        NettingDraft draft;
+        const char *code;
+        int status;
+        const char *field;
+    };
+    NettingDraft shortReason = draft(Money::som(10));
+    shortReason.reason = QStringLiteral("  abcd  ");
+    NettingDraft longReason = draft(Money::som(10));
+    longReason.reason = QString(501, u'x');
+    NettingDraft unknownCustomer = draft(Money::som(10));
+    unknownCustomer.customerId = 999999;
+    NettingDraft unknownSupplier = draft(Money::som(10));
+    unknownSupplier.supplierId = 999999;
+    NettingDraft noDate = draft(Money::som(10));
+    noDate.date = QDateTime();
+    const Case cases[] = {
+        {"short reason", shortReason, "REASON_REQUIRED", 422, "reason"},
+        {"long reason", longReason, "VALIDATION_FAILED", 422, "reason"},
+        {"zero", draft(Money()), "INVALID_AMOUNT", 422, "amount"},
+        {"negative", draft(Money::som(-5)), "INVALID_AMOUNT", 422, "amount"},
+        {"tomorrow", draft(Money::som(10), today.addDays(1)), "DATE_IN_FUTURE", 422, "date"},
+        {"no date", noDate, "VALIDATION_FAILED", 422, "date"},
+        {"unknown customer", unknownCustomer, "NOT_FOUND", 404, nullptr},
+        {"unknown supplier", unknownSupplier, "NOT_FOUND", 404, nullptr},
+    };
+    for (const Case &c : cases) {
+        const ApiError e = refusal(api.createNetting(c.draft, QStringLiteral("bad")));
+        EXPECT_EQ(e.code, QLatin1String(c.code)) << c.what;
+        EXPECT_EQ(e.status, c.status) << c.what;
+        if (c.field) {
+            EXPECT_FALSE(fieldErrors(e, QLatin1String(c.field)).isEmpty()) << c.what;
+        }
+    }
+    EXPECT_EQ(frame().f2g.idSeq, seq);
+    EXPECT_EQ(nettingCount(), count);
+    // A refused key is not remembered: the corrected request runs under it.
+    EXPECT_EQ(awaitTask(api.createNetting(draft(Money::som(10)), QStringLiteral("bad"))).amount, Money::som(10));
+    EXPECT_TRUE(booksBalance(ledger()));
+}
+
+TEST_F(DemoNettings, OnlyManagersWrite)
+{
+    frame().currentUserId = FakeData::kCashierId;
+    const ApiError e = refusal(api.createNetting(draft(Money::som(10)), QStringLiteral("c-1")));
+    EXPECT_EQ(e.code, QStringLiteral("FORBIDDEN"));
+    EXPECT_EQ(e.status, 403);
+}
+
+TEST_F(DemoNettings, CandidatesOfferOnlyWhatIsStillOpen)
+{
+    const std::vector<NettingCandidate> first = awaitTask(api.nettingCandidates());
+    ASSERT_FALSE(first.empty());
+    const NettingCandidate c = first.front();
+    EXPECT_EQ(c.maxAmount, std::min(c.customerDebt, c.supplierDebt));
+    NettingDraft n = draft(c.maxAmount);
+    n.customerId = c.customer.id;
+    n.supplierId = c.supplier.id;
+    awaitTask(api.createNetting(n, QStringLiteral("cand")));
+    for (const NettingCandidate &after : awaitTask(api.nettingCandidates())) {
+        if (after.customer.id == c.customer.id) {
+            EXPECT_EQ(after.customerDebt, c.customerDebt - c.maxAmount);
+        }
+        if (after.supplier.id == c.supplier.id) {
+            EXPECT_EQ(after.supplierDebt, c.supplierDebt - c.maxAmount);
+        }
+    }
+}
+
+} // namespace nettings_test

@@ -1,0 +1,202 @@
+// The demo's reconciliation acts over one customer and one supplier added to the seeded books:
+// the period's edges, posted records only (a cancelled payment counts for nothing), refunds on the
+// right side, saved acts with their numbers and status changes, and the document bytes.
+#include "api/demo/demo_f2g.h"
+#include "api/models/f2g_netting.h"
+#include "demo_fixture.h"
+
+namespace recon_acts_test {
+
+using namespace orv;
+using namespace orv::test;
+
+class DemoReconActs : public DemoTest
+{
+protected:
+    static constexpr qint64 kCustomer = 970;
+    static constexpr qint64 kSupplier = 370;
+    const QDate from{2026, 3, 1};
+    const QDate to{2026, 3, 10};
+
+    void SetUp() override
+    {
+        Counterparty c;
+        c.type = CounterpartyType::Customer;
+        c.id = kCustomer;
+        c.name = QStringLiteral("Akt Mijoz");
+        frame().ledger.customers.push_back(c);
+        addOrder(97001, QDate(2026, 2, 20), 1000000); // before: opening
+        addOrder(97002, to, 400000);                  // the last day: a line
+        addOrder(97003, to.addDays(1), 900000);       // after: ignored
+
+        Counterparty s;
+        s.type = CounterpartyType::Supplier;
+        s.id = kSupplier;
+        s.name = QStringLiteral("Akt Taʼminotchi");
+        frame().ledger.suppliers.push_back(s);
+        FakePo p;
+        p.id = 37001;
+        p.number = QStringLiteral("PO-37001");
+        p.suppId = kSupplier;
+        p.item = QStringLiteral("Taxta");
+        p.date = QDate(2026, 2, 25);
+        p.total = Money::som(2000000);
+        p.due = QDate(2026, 3, 25);
+        frame().ledger.pos.push_back(p);
+    }
+    void addOrder(qint64 id, QDate date, qint64 total)
+    {
+        FakeOrder o;
+        o.id = id;
+        o.number = QStringLiteral("T-") + QString::number(id);
+        o.custId = kCustomer;
+        o.item = QStringLiteral("Shkaf");
+        o.date = date;
+        o.total = Money::som(total);
+        frame().ledger.orders.push_back(o);
+    }
+    MoneyRecord post(CounterpartyType type, qint64 id, OperationType op, qint64 som, QDate date)
+    {
+        PostingExtras x;
+        CounterpartyRef ref;
+        ref.type = type;
+        ref.id = id;
+        x.counterparty = ref;
+        return frame().ledger.addRecord(FakeData::bank3(), Money::som(som), QStringLiteral("t"), date, op, x);
+    }
+    ReconAct preview(const char *type = "customer", std::optional<QDate> end = std::nullopt)
+    {
+        const bool supplier = QLatin1String(type) == QLatin1String("supplier");
+        return awaitTask(api.reconActPreview(from, supplier ? kSupplier : kCustomer, end.value_or(to),
+                                             QLatin1String(type)));
+    }
+};
+
+TEST_F(DemoReconActs, CustomerActCountsPostedRecordsOnlyAndRefundsOnTheDebitSide)
+{
+    const ReconAct empty = preview();
+    EXPECT_EQ(empty.opening, Money::som(1000000));
+    ASSERT_EQ(empty.lines.size(), 1u);
+    EXPECT_EQ(empty.lines[0].doc, QStringLiteral("T-97002"));
+    EXPECT_EQ(empty.closing, Money::som(1400000));
+
+    post(CounterpartyType::Customer, kCustomer, OperationType::CustomerIn, 300000, QDate(2026, 2, 27));
+    post(CounterpartyType::Customer, kCustomer, OperationType::CustomerIn, 500000, QDate(2026, 3, 5));
+    const MoneyRecord cancelled =
+        post(CounterpartyType::Customer, kCustomer, OperationType::CustomerIn, 250000, QDate(2026, 3, 6));
+    // Cancelled inside the period: neither the payment nor its reversal record is a line.
+    ASSERT_TRUE(frame().ledger.reverse(cancelled.id, QStringLiteral("Xato"), QDateTime(QDate(2026, 3, 8), QTime(12, 0))));
+    post(CounterpartyType::Customer, kCustomer, OperationType::CustomerRefund, 100000, QDate(2026, 3, 7));
+
+    const ReconAct act = preview();
+    EXPECT_EQ(act.opening, Money::som(700000));
+    ASSERT_EQ(act.lines.size(), 3u); // payment, refund, order; the cancelled payment and its reversal are out
+    EXPECT_EQ(act.lines[0].credit, Money::som(500000));
+    EXPECT_EQ(act.lines[0].description, QStringLiteral("Toʻlov (Bank oʻtkazma)"));
+    EXPECT_EQ(act.lines[1].description, QStringLiteral("Qaytarish"));
+    EXPECT_EQ(act.lines[1].debit, Money::som(100000));
+    EXPECT_EQ(act.debit, Money::som(500000));
+    EXPECT_EQ(act.credit, Money::som(500000));
+    EXPECT_EQ(act.closing, Money::som(700000));
+    EXPECT_EQ(act.lines.back().balance, act.closing);
+    EXPECT_EQ(act.closingSide, QStringLiteral("counterparty_owes"));
+    EXPECT_EQ(act.status, ReconStatus::Preview);
+    EXPECT_FALSE(act.id);
+}
+
+TEST_F(DemoReconActs, SupplierActStartsOwedAndAReceivedRefundIsNotOurPayment)
+{
+    post(CounterpartyType::Supplier, kSupplier, OperationType::SupplierOut, 800000, QDate(2026, 3, 3));
+    post(CounterpartyType::Supplier, kSupplier, OperationType::SupplierRefundIn, 50000, QDate(2026, 3, 4));
+    const ReconAct act = preview("supplier");
+    EXPECT_EQ(act.opening, Money::som(-2000000));
+    ASSERT_EQ(act.lines.size(), 2u);
+    EXPECT_EQ(act.lines[0].debit, Money::som(800000));
+    EXPECT_EQ(act.lines[1].credit, Money::som(50000));
+    EXPECT_EQ(act.lines[1].debit, Money());
+    EXPECT_EQ(act.closing, Money::som(-1250000));
+    EXPECT_EQ(act.closingSide, QStringLiteral("we_owe"));
+    EXPECT_EQ(act.counterparty.requisites.value(QStringLiteral("bank_account")).value_or(QString()).split(u' ').value(2),
+              QStringLiteral("0370"));
+}
+
+TEST_F(DemoReconActs, PeriodEdgesAndUnknownPartners)
+{
+    EXPECT_EQ(preview("customer", from).lines.size(), 0u); // one-day period accepted
+    const ApiError reversed = refusal(api.reconActPreview(from, kCustomer, from.addDays(-1), QStringLiteral("customer")));
+    EXPECT_EQ(reversed.status, 422);
+    EXPECT_FALSE(fieldErrors(reversed, QStringLiteral("to")).isEmpty());
+    EXPECT_EQ(refusal(api.reconActPreview(QDate(), kCustomer, to, QStringLiteral("customer"))).status, 422);
+    EXPECT_EQ(refusal(api.reconActPreview(from, 999999, to, QStringLiteral("customer"))).message,
+              QStringLiteral("Mijoz topilmadi"));
+    EXPECT_EQ(refusal(api.reconActPreview(from, 999999, to, QStringLiteral("supplier"))).message,
+              QStringLiteral("Taʼminotchi topilmadi"));
+}
+
+TEST_F(DemoReconActs, SavedActsMoveThroughTheirStatuses)
+{
+    const ReconAct first = awaitTask(api.createReconAct(from, kCustomer, QStringLiteral("c-1"), to, QStringLiteral("customer")));
+    // Reading an act twice gives it whole both times.
+    EXPECT_EQ(awaitTask(api.reconAct(*first.id)).number, first.number);
+    EXPECT_EQ(awaitTask(api.reconAct(*first.id)).events.size(), 1u);
+    preview(); // a preview takes no number
+    const ReconAct second =
+        awaitTask(api.createReconAct(from, kSupplier, QStringLiteral("c-2"), to, QStringLiteral("supplier")));
+    EXPECT_EQ(first.number, QStringLiteral("AS-2026-0001"));
+    EXPECT_EQ(second.number, QStringLiteral("AS-2026-0002"));
+    EXPECT_EQ(first.status, ReconStatus::Draft);
+    ASSERT_TRUE(first.id);
+    const qint64 id = *first.id;
+    EXPECT_EQ(awaitTask(api.createReconAct(from, kCustomer, QStringLiteral("c-1"), to, QStringLiteral("customer"))).id,
+              first.id);
+
+    // A dispute needs the partner's closing and a comment.
+    EXPECT_FALSE(fieldErrors(refusal(api.updateReconAct(id, QStringLiteral("Farq bor"), std::nullopt,
+                                                        QStringLiteral("u-0"), ReconStatus::Disputed)),
+                             QStringLiteral("counterparty_closing"))
+                     .isEmpty());
+    EXPECT_FALSE(fieldErrors(refusal(api.updateReconAct(id, QStringLiteral(" a "), Money::som(1),
+                                                        QStringLiteral("u-0"), ReconStatus::Disputed)),
+                             QStringLiteral("comment"))
+                     .isEmpty());
+
+    const ReconAct sent = awaitTask(api.updateReconAct(id, QString(), std::nullopt, QStringLiteral("u-1"), ReconStatus::Sent));
+    EXPECT_EQ(sent.status, ReconStatus::Sent);
+    EXPECT_EQ(sent.events.size(), 2u);
+    const ReconAct disputed = awaitTask(api.updateReconAct(id, QStringLiteral("Bizda boshqacha"), Money::som(1300000),
+                                                           QStringLiteral("u-2"), ReconStatus::Disputed));
+    EXPECT_EQ(disputed.difference, first.closing - Money::som(1300000));
+    const ReconAct again = awaitTask(api.updateReconAct(id, QStringLiteral("Yana tekshirdik"), Money::som(1350000),
+                                                        QStringLiteral("u-3"), ReconStatus::Disputed));
+    EXPECT_EQ(again.events.size(), 4u);
+
+    EXPECT_EQ(refusal(api.updateReconAct(id, QString(), Money::som(1), QStringLiteral("u-4"), ReconStatus::Confirmed)).code,
+              QStringLiteral("ACT_CLOSING_MISMATCH"));
+    const ReconAct confirmed =
+        awaitTask(api.updateReconAct(id, QString(), first.closing, QStringLiteral("u-5"), ReconStatus::Confirmed));
+    EXPECT_EQ(confirmed.difference, Money());
+    EXPECT_EQ(confirmed.opening, first.opening);
+
+    const ApiError e = refusal(
+        api.updateReconAct(id, QStringLiteral("Qayta"), Money::som(1), QStringLiteral("u-6"), ReconStatus::Disputed));
+    EXPECT_EQ(e.code, QStringLiteral("ACT_INVALID_TRANSITION"));
+    EXPECT_EQ(e.details.value("from", ""), "confirmed");
+    EXPECT_EQ(e.details.value("to", ""), "disputed");
+    EXPECT_EQ(awaitTask(api.reconAct(id)).status, ReconStatus::Confirmed);
+    EXPECT_EQ(refusal(api.reconAct(999999)).status, 404);
+
+    ListQuery q(1, 25);
+    q.filters.insert(QStringLiteral("type"), QStringLiteral("supplier"));
+    const Paged<ReconAct> suppliers = awaitTask(api.reconActs(q));
+    ASSERT_EQ(suppliers.rows.size(), 1u);
+    EXPECT_EQ(suppliers.rows[0].id, second.id);
+
+    EXPECT_EQ(awaitTask(api.reconAct(id)).number, first.number);
+    const QByteArray pdf = awaitTask(api.reconActPdf(id));
+    EXPECT_TRUE(pdf.startsWith("%PDF-1.4"));
+    EXPECT_TRUE(pdf.contains("AS-2026-0001"));
+    EXPECT_EQ(awaitTask(api.reconActPdf(id)), pdf);
+    EXPECT_TRUE(booksBalance(ledger()));
+}
+
+} // namespace recon_acts_test
