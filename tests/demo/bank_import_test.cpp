@@ -300,7 +300,7 @@ TEST_F(BankImports, RejectedRowsAndBalancesNeedConsent)
 TEST_F(BankImports, ALockedMonthStopsTheWholeCommit)
 {
     const BankImport imp = upload("Sana;Summa\n17.03.2026;50\n27.02.2026;70\n");
-    frame().monthLockedUntil = QDate(2026, 2, 28);
+    frame().f2f.lockedUntil = QDate(2026, 2, 28);
     frame().f2f.lockedUntil = QDate(2026, 2, 28);
     const ApiError e = commitRefusal(imp.id);
     EXPECT_EQ(e.code, QStringLiteral("PERIOD_LOCKED"));

@@ -26,6 +26,24 @@ inline DemoOptions instantOptions(const Clock *clock)
     return o;
 }
 
+// A pending approval request held under an idempotency key, as if a gated write had made it; the
+// approvals' own seed runs first so the id does not clash with the seeded requests.
+inline qint64 holdApproval(DemoFrame &frame, const QString &key, const QString &kind)
+{
+    demoF2fSeed(frame);
+    DemoApproval a;
+    a.id = ++frame.f2f.approvalSeq;
+    a.kind = kind;
+    a.op = kind;
+    a.subject = kind;
+    a.requestedBy = frame.me().id;
+    a.requestedAt = frame.now();
+    a.expiresAt = frame.now().addDays(1);
+    frame.f2f.approvals.push_back(a);
+    frame.f2f.approvalByKey[key] = a.id;
+    return a.id;
+}
+
 // Every account's balance is its opening plus the signed amounts of its records.
 inline ::testing::AssertionResult booksBalance(const FakeData &ledger)
 {

@@ -225,6 +225,8 @@ TEST_F(DemoExports, JobsReplayAndCount)
     EXPECT_EQ(done.status, ExportStatus::Done);
     EXPECT_EQ(done.fileName, u"money_2026-03-18.pdf");
     EXPECT_EQ(done.rows, qint64(ledger().records().size()));
+    EXPECT_EQ(awaitTask(api.exportStatus(QStringLiteral("e1"))).fileName, done.fileName)
+        << "reading a job leaves it stored";
     EXPECT_EQ(awaitTask(api.exportStatus(make(QStringLiteral("x"), QStringLiteral("odt")).id)).fileName,
               u"x_2026-03-18.xlsx");
 

@@ -330,17 +330,13 @@ TEST_F(F2gFrame, GatedWritesRunAtOnceAndReturnTheirResult)
 TEST_F(F2gFrame, ReplayOfAWaitingWriteThrowsItsApproval)
 {
     EXPECT_NO_THROW(demoF2gReplay(frame(), QStringLiteral("k1")));
-    frame().approvalFor = [](const QString &key) -> std::optional<PendingApproval> {
-        if (key == u"k1")
-            return PendingApproval(Json::object(), 101, QStringLiteral("debt.installments"));
-        return std::nullopt;
-    };
+    const qint64 held = holdApproval(frame(), QStringLiteral("k1"), QStringLiteral("debt.installments"));
     EXPECT_NO_THROW(demoF2gReplay(frame(), QStringLiteral("k2")));
     try {
         demoF2gReplay(frame(), QStringLiteral("k1"));
         ADD_FAILURE() << "no approval thrown";
     } catch (const PendingApproval &p) {
-        EXPECT_EQ(p.id, 101);
+        EXPECT_EQ(p.id, held);
     }
 }
 

@@ -103,18 +103,14 @@ TEST_F(DemoInstallments, ASecondVersionSupersedesTheFirst)
 TEST_F(DemoInstallments, AWriteHeldForApprovalChangesNoPlan)
 {
     save(QStringLiteral("s-1"));
-    frame().approvalFor = [](const QString &key) -> std::optional<PendingApproval> {
-        if (key == u"held")
-            return PendingApproval(Json::object(), 101, QStringLiteral("debt.installments"));
-        return std::nullopt;
-    };
+    const qint64 held = holdApproval(frame(), QStringLiteral("held"), QStringLiteral("debt.installments"));
     const qint64 seq = frame().f2g.idSeq;
     const std::vector<InstallmentDue> later{{today.addDays(40), Money::som(3000000)}};
     bool pending = false;
     try {
         awaitTask(api.saveInstallments(kOrder, QStringLiteral("held"), later, QStringLiteral("Qayta jadval")));
     } catch (const PendingApproval &p) {
-        pending = p.id == 101;
+        pending = p.id == held;
     }
     EXPECT_TRUE(pending);
     const InstallmentPlan plan = awaitTask(api.installments(kOrder));
@@ -122,7 +118,7 @@ TEST_F(DemoInstallments, AWriteHeldForApprovalChangesNoPlan)
     EXPECT_EQ(frame().f2g.idSeq, seq);
 
     // Once the approval is gone, the same key runs: nothing was remembered for it.
-    frame().approvalFor = nullptr;
+    frame().f2f.approvalByKey.erase(QStringLiteral("held"));
     EXPECT_EQ(awaitTask(api.saveInstallments(kOrder, QStringLiteral("held"), later, QStringLiteral("Qayta jadval")))
                   .active->version,
               2);

@@ -103,6 +103,7 @@ TEST_F(DemoSupplies, PricingComputesLinesAndTotals)
 
     EXPECT_EQ(price(3002, {priceLine(3, 1000, 999999)}), u"priced");
     EXPECT_EQ(supply(3002).items[0].costTotal, 22400.0) << "a price wins over a total";
+    EXPECT_EQ(supply(3002).status, u"priced") << "the answer leaves the stored status in place";
 }
 
 TEST_F(DemoSupplies, RepricingWithoutLinesKeepsTheTotals)

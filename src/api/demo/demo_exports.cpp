@@ -199,7 +199,8 @@ QCoro::Task<ExportJob> DemoReportsApi::exportStatus(QString exportId)
     const auto it = demo().exports.find(exportId);
     if (it == demo().exports.end())
         throw exportNotFound();
-    co_return it->second.first;
+    // A copy: the coroutine promise moves from a non-const lvalue it is given.
+    co_return ExportJob(it->second.first);
 }
 
 QCoro::Task<QByteArray> DemoReportsApi::exportDownload(QString exportId)

@@ -2,6 +2,7 @@
 // permission set, the published features and the shared checks.
 
 #include "api/demo/demo_f2g.h"
+#include "api/demo/demo_approvals.h"
 
 #include "api/demo/demo_f2f.h"
 #include "api/demo/demo_frame.h"
@@ -529,10 +530,13 @@ void demoF2gReason(const QString &text, const QString &field)
 
 void demoF2gReplay(const DemoFrame &d, const QString &key)
 {
-    if (!d.approvalFor)
+    // A key that a held write made a request under answers with that request, like the gate.
+    const auto held = d.f2f.approvalByKey.find(key);
+    if (held == d.f2f.approvalByKey.end())
         return;
-    if (std::optional<PendingApproval> waiting = d.approvalFor(key))
-        throw *waiting;
+    for (const DemoApproval &a : d.f2f.approvals)
+        if (a.id == held->second)
+            throw demoPending(d, a);
 }
 
 Json demoF2gGate(DemoFrame &d, const DemoF2gGateArgs &args, std::function<Json()> run)

@@ -257,7 +257,8 @@ QCoro::Task<QString> DemoExtrasApi::priceSupply(qint64 supplyId, QList<SupplyPri
     next.status = allValid ? QStringLiteral("priced") : QStringLiteral("received");
     next.pricedAt = allValid ? std::optional<QDateTime>(d.now()) : std::nullopt;
     *it = std::move(next);
-    co_return it->status;
+    // A copy: the coroutine promise moves from a non-const lvalue it is given.
+    co_return QString(it->status);
 }
 
 } // namespace orv
