@@ -1,7 +1,9 @@
 #include "shell/section_registry.h"
 
 #include "l10n/tr.h"
+#include "screens/calendar/calendar_screen.h"
 #include "screens/cashier/cashier_transfers_screen.h"
+#include "screens/dashboard/dashboard_screen.h"
 #include "screens/expenses/expenses_screen.h"
 #include "screens/money/cash_view.h"
 #include "screens/money/journal.h"
@@ -84,7 +86,9 @@ struct Entry
 // One row per section; a section whose screen is not built yet shows `comingLater`.
 const Entry kSections[] = {
     {"dashboard",
-     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "dashboard", parent); }},
+     [](const SectionEnv &env, QWidget *parent) -> QWidget * {
+         return new DashboardScreen(env.services, &env.shell, parent);
+     }},
     {"whreports",
      [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "whreports", parent); }},
     {"cashier-transfers",
@@ -101,7 +105,9 @@ const Entry kSections[] = {
      [](const SectionEnv &env, QWidget *parent) -> QWidget * { return buildCashView(env.services, &env.shell, parent); }},
     {"bank", [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "bank", parent); }},
     {"calendar",
-     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "calendar", parent); }},
+     [](const SectionEnv &env, QWidget *parent) -> QWidget * {
+         return new CalendarScreen(env.services, &env.shell, parent);
+     }},
     {"clients",
      [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "clients", parent); }},
     {"customers",
