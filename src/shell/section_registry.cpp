@@ -3,6 +3,7 @@
 #include "l10n/tr.h"
 #include "screens/calendar/calendar_screen.h"
 #include "screens/cashier/cashier_transfers_screen.h"
+#include "screens/close/close_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/expenses/expenses_screen.h"
 #include "screens/money/cash_view.h"
@@ -151,7 +152,7 @@ const Entry kSections[] = {
          ShellController *shell = &env.shell;
          return new CapsGate(
              *env.services.session, QStringLiteral("period_close"),
-             [shell](QWidget *p) { return comingLater(shell, QStringLiteral("close"), p); },
+             [services = &env.services, shell](QWidget *p) -> QWidget * { return new CloseScreen(*services, shell, p); },
              [shell](QWidget *p) { return closePlaceholder(shell, p); }, parent);
      }},
     {"settings",
