@@ -5,6 +5,7 @@
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
+#include "screens/calendar/amount_column.h"
 #include "screens/calendar/calendar_rules.h"
 #include "session/services.h"
 #include "shell/shell_scope.h"
@@ -75,6 +76,18 @@ QWidget *calendarKindCell(const CalendarItem &i)
 
 std::vector<Col<CalendarItem>> calendarColumns(const DataListPage<CalendarItem>::PageRef &page, QDate today)
 {
+    // Amount columns grow with the widest amount of the page and of its totals: an amount is never cut.
+    std::vector<Money> ins, outs;
+    if (page) {
+        for (const CalendarItem &i : page->rows)
+            (i.direction == Direction::Inflow ? ins : outs).push_back(i.amount);
+        for (const OrderedMap<Money> *totals : {&page->pageTotals, &page->totals}) {
+            ins.push_back(totals->value(QStringLiteral("in")).value_or(Money()));
+            outs.push_back(totals->value(QStringLiteral("out")).value_or(Money()));
+        }
+    }
+    const int inWidth = amountColumnWidth(ins, 130);
+    const int outWidth = amountColumnWidth(outs, 130);
     std::vector<Col<CalendarItem>> cols;
     cols.push_back({.title = orv::tr("cal.col.due"),
                     .cell =
@@ -106,7 +119,7 @@ std::vector<Col<CalendarItem>> calendarColumns(const DataListPage<CalendarItem>:
                             return new QWidget;
                         return cellMoney(i.amount, {.style = Tx::money().withColor(Pal::positiveText())});
                     },
-                    .width = 130,
+                    .width = inWidth,
                     .align = kAlignNumeric,
                     .total = [page](bool grand) { return totalCell(page, QStringLiteral("in"), grand); }});
     cols.push_back({.title = orv::tr("dir.out"),
@@ -115,7 +128,7 @@ std::vector<Col<CalendarItem>> calendarColumns(const DataListPage<CalendarItem>:
                             return new QWidget;
                         return cellMoney(i.amount);
                     },
-                    .width = 130,
+                    .width = outWidth,
                     .align = kAlignNumeric,
                     .total = [page](bool grand) { return totalCell(page, QStringLiteral("out"), grand); }});
     cols.push_back({.title = orv::tr("cal.col.dueState"),

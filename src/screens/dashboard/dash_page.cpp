@@ -4,6 +4,7 @@
 #include "l10n/labels.h"
 #include "l10n/tr.h"
 #include "money/format.h"
+#include "screens/calendar/amount_column.h"
 #include "shell/nav.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
@@ -594,9 +595,12 @@ public:
                             return box;
                         },
                         .width = 150});
+        std::vector<Money> shownAmounts;
+        for (std::size_t i = 0; i < shown; ++i)
+            shownAmounts.push_back(d.overdue[i].amount);
         cols.push_back({.title = orv::tr("money.detail.amount"),
                         .cell = [](const CalendarItem &i) { return cellMoney(i.amount); },
-                        .width = 150,
+                        .width = amountColumnWidth(shownAmounts, 150),
                         .align = kAlignNumeric});
         std::vector<CalendarItem> rows(d.overdue.begin(), d.overdue.begin() + std::ptrdiff_t(shown));
         auto *table = new OrvTable<CalendarItem>(std::move(cols), std::move(rows),
@@ -644,12 +648,15 @@ public:
         cols.push_back({.title = orv::tr("money.col.account"),
                         .cell = [](const MoneyRecord &r) { return new TwoLine(oneLine(r.account.name), label(r.method)); },
                         .flex = 3});
+        std::vector<Money> recentAmounts;
+        for (const MoneyRecord &r : d.recent)
+            recentAmounts.push_back(r.signedAmount());
         cols.push_back({.title = orv::tr("money.detail.amount"),
                         .cell =
                             [](const MoneyRecord &r) {
                                 return cellMoney(r.signedAmount(), {.isSigned = true, .colorize = true});
                             },
-                        .width = 150,
+                        .width = amountColumnWidth(recentAmounts, 150, true),
                         .align = kAlignNumeric});
         cols.push_back({.title = orv::tr("money.col.status"),
                         .cell = [](const MoneyRecord &r) -> QWidget * {
