@@ -13,6 +13,7 @@
 #include "theme/text_style.h"
 #include "widgets/async_view.h"
 #include "widgets/btn.h"
+#include "widgets/flow_layout.h"
 #include "widgets/icon_btn.h"
 #include "widgets/kit_env.h"
 #include "widgets/list/cells.h"
@@ -86,6 +87,16 @@ std::vector<Col<CalendarItem>> calendarColumns(const DataListPage<CalendarItem>:
             outs.push_back(totals->value(QStringLiteral("out")).value_or(Money()));
         }
     }
+    // The due column fits its longest date or pay window in the cell style.
+    int dueWidth = 104;
+    if (page) {
+        const QFontMetrics metrics(Tx::cell().font());
+        for (const CalendarItem &i : page->rows)
+            if (i.date && i.deadline)
+                dueWidth = std::max(dueWidth, metrics.horizontalAdvance(Fmt::dayRange(Fmt::dayOnly(*i.date).date(),
+                                                                                        Fmt::dayOnly(*i.deadline).date())) +
+                                                  2 * 12 + 6);
+    }
     const int inWidth = amountColumnWidth(ins, 130);
     const int outWidth = amountColumnWidth(outs, 130);
     std::vector<Col<CalendarItem>> cols;
@@ -103,7 +114,7 @@ std::vector<Col<CalendarItem>> calendarColumns(const DataListPage<CalendarItem>:
                             }
                             return cellText(Fmt::date(from));
                         },
-                    .width = 104});
+                    .width = dueWidth});
     cols.push_back({.title = orv::tr("cal.col.kind"), .cell = &calendarKindCell, .width = 130});
     cols.push_back({.title = orv::tr("cal.col.basis"),
                     .cell =
@@ -219,7 +230,7 @@ CalendarScreen::CalendarScreen(Services &services, ShellController *shell, QWidg
                          .label = orv::tr("cal.col.kind"),
                          .options = {{QStringLiteral("in"), orv::tr("dir.in")}, {QStringLiteral("out"), orv::tr("dir.out")}},
                          .allLabel = orv::tr("money.filter.allDirections"),
-                         .width = 140};
+                         .width = 180};
     m_list = new DataListPage<CalendarItem>(
         [api, self](ListQuery q) -> QCoro::Task<Paged<CalendarItem>> {
             if (!self)
@@ -419,9 +430,8 @@ QWidget *CalendarScreen::buildTabs()
 {
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("cal-tabs-row"));
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    // Wraps instead of cutting the chip or the range when the list is narrow.
+    auto *row = new FlowLayout(box, 12, 8);
     QPointer<CalendarScreen> self(this);
     std::optional<QString> selected;
     if (!m_picked)
@@ -447,7 +457,6 @@ QWidget *CalendarScreen::buildTabs()
                                                                          self->clearDay();
                                                                  }}));
     }
-    row->addStretch(1);
     const CalendarRange range = calendarRange(m_tab, m_picked, today());
     const QString text = m_picked ? Fmt::weekdayLong(*m_picked)
                                   : Fmt::date(range.from) + QStringLiteral(" – ") + Fmt::date(range.to);
@@ -605,17 +614,34 @@ void MonthGridBody::paintEvent(QPaintEvent *)
     QFont small = Tx::caption().font();
     p.setFont(small);
     const QFontMetrics fm(small);
-    int total = 0;
-    for (const auto &e : legend)
-        total += 12 + fm.horizontalAdvance(e.second) + 14;
-    int x = std::max(0, (width() - total + 14) / 2);
-    for (const auto &e : legend) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(e.first);
-        p.drawEllipse(QPointF(x + 4, legendTop + 8), 3.5, 3.5);
-        p.setPen(Pal::muted());
-        p.drawText(QRect(x + 12, legendTop, fm.horizontalAdvance(e.second) + 2, 16), Qt::AlignVCenter, e.second);
-        x += 12 + fm.horizontalAdvance(e.second) + 14;
+    // Centred lines of legend entries, wrapping when a language's words are long.
+    std::vector<std::vector<int>> legendLines(1);
+    int lineWidth = 0;
+    const auto entryWidth = [&](int i) { return 12 + fm.horizontalAdvance(legend[std::size_t(i)].second) + 14; };
+    for (int i = 0; i < int(legend.size()); ++i) {
+        if (lineWidth > 0 && lineWidth + entryWidth(i) - 14 > width()) {
+            legendLines.emplace_back();
+            lineWidth = 0;
+        }
+        legendLines.back().push_back(i);
+        lineWidth += entryWidth(i);
+    }
+    int lineTop = legendTop;
+    for (const std::vector<int> &line : legendLines) {
+        int total = -14;
+        for (int i : line)
+            total += entryWidth(i);
+        int x = std::max(0, (width() - total) / 2);
+        for (int i : line) {
+            const auto &e = legend[std::size_t(i)];
+            p.setPen(Qt::NoPen);
+            p.setBrush(e.first);
+            p.drawEllipse(QPointF(x + 4, lineTop + 8), 3.5, 3.5);
+            p.setPen(Pal::muted());
+            p.drawText(QRect(x + 12, lineTop, fm.horizontalAdvance(e.second) + 2, 16), Qt::AlignVCenter, e.second);
+            x += entryWidth(i);
+        }
+        lineTop += 18;
     }
     if (!showsSummary())
         return;

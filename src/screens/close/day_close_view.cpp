@@ -24,6 +24,7 @@
 #include "widgets/money_text.h"
 #include "widgets/panel.h"
 #include "widgets/panel_header.h"
+#include "widgets/plain_label.h"
 #include "widgets/text_line.h"
 #include "widgets/toast.h"
 
@@ -71,7 +72,11 @@ QWidget *dayCellColumn(std::initializer_list<QWidget *> parts, Qt::Alignment ali
             continue;
         if (auto *t = qobject_cast<TextLine *>(w))
             t->setAlignment(align | Qt::AlignVCenter);
-        column->addWidget(w, 0, align);
+        // A wrapping line takes the column's whole width.
+        if (qobject_cast<PlainLabel *>(w))
+            column->addWidget(w);
+        else
+            column->addWidget(w, 0, align);
     }
     return box;
 }
@@ -258,6 +263,7 @@ QWidget *DayCloseView::buildDateBar()
 QWidget *DayCloseView::buildDay(const DayClose &d)
 {
     m_observedLines.clear();
+    m_observedFields.clear();
     const bool readOnly = d.status == DayStatus::Closed || d.locked();
     const bool canClose = m_services.session &&
                           m_services.session->caps().flag(QStringLiteral("period_close"), QStringLiteral("can_close_day"));
@@ -331,10 +337,13 @@ QWidget *DayCloseView::buildDay(const DayClose &d)
             const auto kept = m_observed.find(id);
             if (kept != m_observed.end())
                 field->setText(kept->second);
-            auto *line = new TextLine(QString(), Tx::caption());
+            auto *line = new PlainLabel(QString());
+            line->setTextStyle(Tx::caption());
+            line->setWordWrap(true);
             line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             line->setObjectName(QStringLiteral("day-observed-line-") + QString::number(id));
             m_observedLines[id] = line;
+            m_observedFields[id] = field;
             bank->addWidget(dayCellColumn({field, line}, Qt::AlignRight), r, 3);
         }
         ++r;
@@ -506,6 +515,9 @@ void DayCloseView::refreshDerived()
 void DayCloseView::setObserved(qint64 bankId, const QString &text)
 {
     m_observed[bankId] = text;
+    const auto field = m_observedFields.find(bankId);
+    if (field != m_observedFields.end() && field->second && field->second->text() != text)
+        field->second->setText(text);
     refreshDerived();
 }
 

@@ -24,6 +24,8 @@ class Btn;
 class DateField;
 class IconBtn;
 class InfoBanner;
+class MoneyField;
+class PlainLabel;
 class ShellController;
 class TextLine;
 struct Services;
@@ -89,7 +91,8 @@ private:
     // Parts of the shown day that follow the typing.
     QPointer<QVBoxLayout> m_checksSlot;
     QPointer<QWidget> m_checks;
-    std::map<qint64, QPointer<TextLine>> m_observedLines;
+    std::map<qint64, QPointer<PlainLabel>> m_observedLines;
+    std::map<qint64, QPointer<MoneyField>> m_observedFields;
     QPointer<QWidget> m_ackBox;
     QPointer<QCheckBox> m_ackCheck;
     QPointer<TextLine> m_commentHint;

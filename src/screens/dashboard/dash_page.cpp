@@ -94,7 +94,7 @@ public:
     QSize sizeHint() const override
     {
         const int text = fontMetrics().horizontalAdvance(m_text);
-        return {std::min(text + (m_cashbox ? 26 : 16), 260), fontMetrics().height() + 8};
+        return {std::min(text + (m_cashbox ? 32 : 22), 280), fontMetrics().height() + 8};
     }
 
 protected:
@@ -137,6 +137,35 @@ QWidget *accountsChips(const Dashboard &d, AccountType type)
     return box;
 }
 
+// The count of a task on its tone's soft colour.
+class CountBadge final : public QWidget
+{
+public:
+    CountBadge(qint64 count, Tone tone)
+        : m_text(QString::number(count))
+        , m_tone(tone)
+    {
+        setFixedSize(36, 36);
+        setFont(Tx::bodyStrong().font());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(toneSoft(m_tone));
+        p.drawRoundedRect(QRectF(rect()), 8, 8);
+        p.setPen(toneText(m_tone));
+        p.drawText(rect(), Qt::AlignCenter, m_text);
+    }
+
+private:
+    QString m_text;
+    Tone m_tone;
+};
+
 // A clickable row of the tasks panel.
 class TaskRow final : public QWidget
 {
@@ -152,12 +181,7 @@ public:
         row->setContentsMargins(20, 12, 16, 12);
         row->setSpacing(12);
         if (task.count >= 1) {
-            auto *badge = new TextLine(dashN(task.count), Tx::bodyStrong().withColor(toneText(style.tone)));
-            badge->setAlignment(Qt::AlignCenter);
-            badge->setFixedSize(36, 36);
-            badge->setAutoFillBackground(false);
-            badge->setStyleSheet(QStringLiteral("background:%1;border-radius:8px;").arg(toneSoft(style.tone).name()));
-            row->addWidget(badge);
+            row->addWidget(new CountBadge(task.count, style.tone));
         } else {
             row->addWidget(new IconBadge(style.icon, style.tone, 36));
         }
@@ -576,6 +600,13 @@ public:
         row->addWidget(Btn::ghost(buttonText, {.dense = true, .key = QStringLiteral("dash-overdue-all"),
                                                .onPressed = toOverdue}));
         const QDate day = today;
+        // The late-days pill column is as wide as its longest pill.
+        int pillWidth = 150;
+        for (std::size_t i = 0; i < shown; ++i) {
+            const StatusPill probe(orv::tr("acc.dash.overdue.days", {{"n", dashN(overdueDaysOf(d.overdue[i].date, day))}}),
+                                   Tone::Danger, false, true);
+            pillWidth = std::max(pillWidth, probe.sizeHint().width() + 2 * 12 + 4);
+        }
         std::vector<Col<CalendarItem>> cols;
         cols.push_back({.title = orv::tr("money.col.date"),
                         .cell = [](const CalendarItem &i) { return cellText(i.date ? Fmt::date(*i.date) : QStringLiteral("—")); },
@@ -594,7 +625,7 @@ public:
                             r->addStretch(1);
                             return box;
                         },
-                        .width = 150});
+                        .width = pillWidth});
         std::vector<Money> shownAmounts;
         for (std::size_t i = 0; i < shown; ++i)
             shownAmounts.push_back(d.overdue[i].amount);
