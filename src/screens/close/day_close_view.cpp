@@ -432,12 +432,25 @@ QWidget *DayCloseView::buildDay(const DayClose &d)
     return body;
 }
 
+namespace {
+
+// The client's own bank checks are about the balances typed for a close: a closed or locked day
+// offers no inputs, so it gets none.
+std::vector<PeriodCheck> dayClientChecks(const DayClose &d, const std::map<qint64, QString> &observed)
+{
+    if (d.status == DayStatus::Closed || d.locked())
+        return {};
+    return bankPreview(d.banks, observed);
+}
+
+} // namespace
+
 std::vector<PeriodCheck> DayCloseView::listedChecks() const
 {
     const DayClose *d = day();
     if (!d)
         return {};
-    return withClientChecks(d->checks, bankPreview(d->banks, m_observed));
+    return withClientChecks(d->checks, dayClientChecks(*d, m_observed));
 }
 
 bool DayCloseView::warningsPresent() const
@@ -445,7 +458,7 @@ bool DayCloseView::warningsPresent() const
     const DayClose *d = day();
     if (!d)
         return false;
-    return dayWarningsPresent(d->checks, bankPreview(d->banks, m_observed), m_refusal.value_or(std::vector<PeriodCheck>()));
+    return dayWarningsPresent(d->checks, dayClientChecks(*d, m_observed), m_refusal.value_or(std::vector<PeriodCheck>()));
 }
 
 bool DayCloseView::canSubmit() const
