@@ -106,6 +106,10 @@ TEST_F(CalendarOnTheDemo, TheOverdueFilterFromTheDashboardShowsTheOverdueItemsNe
     EXPECT_EQ(screen->tab(), u"overdue");
     EXPECT_FALSE(shell.hasFilter(QStringLiteral("calendar")));
     EXPECT_TRUE(screen->findChild<StatTile *>(QStringLiteral("cal-overdue"))->isSelected());
+    // An export names the range the list shows.
+    const Json params = screen->list()->exportParams();
+    EXPECT_EQ(params.value("from", ""), "2024-03-18") << params.dump();
+    EXPECT_EQ(params.value("to", ""), "2026-03-17") << params.dump();
 
     std::vector<CalendarItem> expected;
     for (const CalendarItem &i : serverItems(QDate(2026, 3, 18).addDays(-730), QDate(2026, 3, 17)))

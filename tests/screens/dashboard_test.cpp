@@ -75,6 +75,15 @@ TEST_F(DashboardOnTheDemo, AccountantSeesTheFirmsMoneyDebtsTasksAndADayToClose)
     ASSERT_NE(in->deltaLine(), nullptr);
     EXPECT_FALSE(in->deltaLine()->text().isEmpty());
     EXPECT_EQ(screen->findChildren<QWidget *>(QStringLiteral("dash-overdue-orders")).isEmpty(), d.overdue.empty());
+    // One row per server task, in the server's order.
+    ASSERT_FALSE(d.dashboard.tasks.empty());
+    QStringList rows, kinds;
+    for (QWidget *w : screen->findChild<QWidget *>(QStringLiteral("dash-tasks"))->findChildren<QWidget *>())
+        if (w->objectName().startsWith(QStringLiteral("dash-task-")) && w->isVisibleTo(screen))
+            rows << w->objectName();
+    for (const DashTask &t : d.dashboard.tasks)
+        kinds << QStringLiteral("dash-task-") + t.kind;
+    EXPECT_EQ(rows, kinds);
 }
 
 TEST_F(DashboardOnTheDemo, CashierSeesOnlyTheirCashboxes)

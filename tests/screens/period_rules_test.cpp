@@ -172,8 +172,9 @@ TEST(DashRules, LayoutThresholds)
         EXPECT_EQ(cardColumns(c.width, 4), c.cards) << c.width;
         EXPECT_EQ(tileColumns(c.width), c.tiles) << c.width;
         EXPECT_EQ(tasksBesideFlow(c.width), c.beside) << c.width;
-        if (c.beside)
+        if (c.beside) {
             EXPECT_EQ(tasksPanelWidth(c.width), c.tasks) << c.width;
+        }
     }
 }
 
@@ -280,8 +281,9 @@ TEST(CalendarRules, PagingOnTheClient)
         const Paged<CalendarItem> p = calendarPage(items, c.page, c.perPage);
         EXPECT_EQ(p.total, 30) << c.page << "/" << c.perPage;
         ASSERT_EQ(p.rows.size(), c.rows) << c.page << "/" << c.perPage;
-        if (c.rows)
+        if (c.rows) {
             EXPECT_EQ(p.rows.front().amount, Money::som(c.firstAmount));
+        }
         EXPECT_GE(p.perPage, 1);
         EXPECT_EQ(p.totals.value(QStringLiteral("out")), Money::som(465));
     }
@@ -471,8 +473,9 @@ TEST(CloseRules, CloseAndLockNeedTheTickAndFiveCharactersOnlyWithWarnings)
         EXPECT_EQ(canCloseDay(day, c.warnings, c.ack, c.comment), c.allowed) << c.comment.toStdString();
         MonthChecklist list;
         list.blockers = c.blockers;
-        if (c.canClose)
+        if (c.canClose) {
             EXPECT_EQ(canLockMonth(list, c.warnings, c.ack, c.comment), c.allowed) << c.comment.toStdString();
+        }
     }
     // Warnings come from the server's checks, the client's, or a refusal.
     EXPECT_FALSE(dayWarningsPresent({check("I", CheckLevel::Info)}, {}, {}));

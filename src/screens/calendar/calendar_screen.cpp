@@ -226,6 +226,11 @@ CalendarScreen::CalendarScreen(Services &services, ShellController *shell, QWidg
     m_tabsSlot = new QVBoxLayout;
     m_tabsSlot->setContentsMargins(0, 0, 0, 0);
     listColumn->addLayout(m_tabsSlot);
+    // The query carries the range's dates so that exports name the range the list shows.
+    ListQuery initialQuery(1, 25);
+    const CalendarRange week = calendarRange(m_tab, std::nullopt, now);
+    initialQuery.from = week.from;
+    initialQuery.to = week.to;
     ListFilter direction{.key = QStringLiteral("direction"),
                          .label = orv::tr("cal.col.kind"),
                          .options = {{QStringLiteral("in"), orv::tr("dir.in")}, {QStringLiteral("out"), orv::tr("dir.out")}},
@@ -243,7 +248,7 @@ CalendarScreen::CalendarScreen(Services &services, ShellController *shell, QWidg
         },
         {.exportReport = QStringLiteral("calendar"),
          .exportDates = true,
-         .initial = ListQuery(1, 25),
+         .initial = initialQuery,
          .filters = {direction},
          .onTap =
              [self](const CalendarItem &i) {
@@ -315,7 +320,13 @@ void CalendarScreen::setTab(const QString &tab)
     if (m_gridBody)
         m_gridBody->setPicked(std::nullopt);
     rebuildBars();
-    spawn(m_controller.refresh(), "reload the calendar list");
+    followRange();
+}
+
+void CalendarScreen::followRange()
+{
+    const CalendarRange range = calendarRange(m_tab, m_picked, today());
+    m_controller.apply(ListApply{.from = range.from, .to = range.to});
 }
 
 void CalendarScreen::pickDay(const QDate &day)
@@ -327,7 +338,7 @@ void CalendarScreen::pickDay(const QDate &day)
     if (m_gridBody)
         m_gridBody->setPicked(m_picked);
     rebuildBars();
-    spawn(m_controller.refresh(), "reload the calendar list");
+    followRange();
 }
 
 void CalendarScreen::clearDay()

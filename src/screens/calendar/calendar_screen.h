@@ -54,6 +54,8 @@ private:
                                                      QString tab, std::optional<QDate> picked, QDate today,
                                                      ListQuery query);
     void onShell();
+    // The list asks again, from its first page, for the range of the tab or the picked day.
+    void followRange();
     void registerActions();
     void rebuildBars();
     QWidget *buildStats() const;
