@@ -1,7 +1,10 @@
 #include "shell/section_registry.h"
 
 #include "l10n/tr.h"
+#include "screens/calendar/calendar_screen.h"
 #include "screens/cashier/cashier_transfers_screen.h"
+#include "screens/close/close_screen.h"
+#include "screens/dashboard/dashboard_screen.h"
 #include "screens/expenses/expenses_screen.h"
 #include "screens/money/cash_view.h"
 #include "screens/money/journal.h"
@@ -84,7 +87,9 @@ struct Entry
 // One row per section; a section whose screen is not built yet shows `comingLater`.
 const Entry kSections[] = {
     {"dashboard",
-     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "dashboard", parent); }},
+     [](const SectionEnv &env, QWidget *parent) -> QWidget * {
+         return new DashboardScreen(env.services, &env.shell, parent);
+     }},
     {"whreports",
      [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "whreports", parent); }},
     {"cashier-transfers",
@@ -101,7 +106,9 @@ const Entry kSections[] = {
      [](const SectionEnv &env, QWidget *parent) -> QWidget * { return buildCashView(env.services, &env.shell, parent); }},
     {"bank", [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "bank", parent); }},
     {"calendar",
-     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "calendar", parent); }},
+     [](const SectionEnv &env, QWidget *parent) -> QWidget * {
+         return new CalendarScreen(env.services, &env.shell, parent);
+     }},
     {"clients",
      [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "clients", parent); }},
     {"customers",
@@ -145,7 +152,7 @@ const Entry kSections[] = {
          ShellController *shell = &env.shell;
          return new CapsGate(
              *env.services.session, QStringLiteral("period_close"),
-             [shell](QWidget *p) { return comingLater(shell, QStringLiteral("close"), p); },
+             [services = &env.services, shell](QWidget *p) -> QWidget * { return new CloseScreen(*services, shell, p); },
              [shell](QWidget *p) { return closePlaceholder(shell, p); }, parent);
      }},
     {"settings",

@@ -289,8 +289,6 @@ QStringList DemoFrame::f2gPermissions() const
 
 void DemoFrame::addFeatureSetFeatures(OrderedMap<Feature> &features, const QStringList &p) const
 {
-    const auto has = [&p](const char *code) { return p.contains(QLatin1String(code)); };
-
     demoAddApprovalFeatures(*this, features, p);
 
     for (const auto &[name, feature] : demoF2gFeatures(*this, p))

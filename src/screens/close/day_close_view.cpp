@@ -1,0 +1,637 @@
+#include "screens/close/day_close_view.h"
+
+#include "api/api_error.h"
+#include "api/models/capabilities.h"
+#include "api/orv_api.h"
+#include "api/text_rules.h"
+#include "l10n/tr.h"
+#include "money/format.h"
+#include "money/money_input.h"
+#include "platform/spawn.h"
+#include "screens/close/period_checks_panel.h"
+#include "session/services.h"
+#include "session/session_controller.h"
+#include "shell/shell_controller.h"
+#include "theme/palette.h"
+#include "theme/text_style.h"
+#include "widgets/async_view.h"
+#include "widgets/btn.h"
+#include "widgets/fields/date_field.h"
+#include "widgets/fields/money_field.h"
+#include "widgets/icon_btn.h"
+#include "widgets/info_banner.h"
+#include "widgets/kit_env.h"
+#include "widgets/money_text.h"
+#include "widgets/panel.h"
+#include "widgets/panel_header.h"
+#include "widgets/plain_label.h"
+#include "widgets/text_line.h"
+#include "widgets/toast.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace orv {
+
+namespace {
+
+// A grid of a day panel: the first column 4 shares, the other three 3 shares each.
+QGridLayout *dayGrid(QWidget *box)
+{
+    auto *grid = new QGridLayout(box);
+    grid->setContentsMargins(20, 10, 20, 14);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(10);
+    grid->setColumnStretch(0, 4);
+    for (int c = 1; c < 4; ++c)
+        grid->setColumnStretch(c, 3);
+    return grid;
+}
+
+void dayHeads(QGridLayout *grid, std::initializer_list<const char *> keys)
+{
+    int c = 0;
+    for (const char *key : keys) {
+        auto *head = new TextLine(orv::tr(key).toUpper(), Tx::columnHead());
+        head->setAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(head, 0, c++);
+    }
+}
+
+QWidget *dayCellColumn(std::initializer_list<QWidget *> parts, Qt::Alignment align)
+{
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    for (QWidget *w : parts) {
+        if (!w)
+            continue;
+        if (auto *t = qobject_cast<TextLine *>(w))
+            t->setAlignment(align | Qt::AlignVCenter);
+        // A wrapping line takes the column's whole width.
+        if (qobject_cast<PlainLabel *>(w))
+            column->addWidget(w);
+        else
+            column->addWidget(w, 0, align);
+    }
+    return box;
+}
+
+QWidget *dayMoney(const std::optional<Money> &m, bool isSigned = false)
+{
+    return new MoneyText(m, {.isSigned = isSigned, .colorize = isSigned});
+}
+
+QWidget *dayPanel(const QString &title, const QString &subtitle, const std::optional<Money> &total, QWidget *body,
+                  const QString &key)
+{
+    QWidget *trailing = total ? new MoneyText(total, {.style = Tx::moneyStrong(), .currency = true}) : nullptr;
+    auto *inner = new QWidget;
+    auto *column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new PanelHeader(title, subtitle, trailing));
+    column->addWidget(body);
+    auto *panel = new Panel(inner);
+    panel->setObjectName(key);
+    return panel;
+}
+
+QString dayChangesText(const DayClose &day)
+{
+    QStringList parts;
+    for (const DayChange &c : day.changes) {
+        const QString key = QStringLiteral("day.field.") + c.field;
+        parts << orv::tr(key.toStdString()) + QStringLiteral(": ") + (c.closed ? Fmt::som(*c.closed) : QStringLiteral("—")) +
+                     QStringLiteral(" → ") + (c.now ? Fmt::som(*c.now) : QStringLiteral("—"));
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+InfoBanner *dayStatusBanner(const DayClose &day)
+{
+    const QString date = Fmt::date(day.date);
+    const QString v = QString::number(day.closed ? day.closed->version : 1);
+    InfoBanner *b = nullptr;
+    if (day.status == DayStatus::Changed) {
+        b = new InfoBanner(orv::tr("day.status.changed", {{"date", date}, {"v", v}, {"changes", dayChangesText(day)}}),
+                           Tone::Warning, Glyph::WarningTriangle);
+        b->setObjectName(QStringLiteral("day-status-changed"));
+    } else if (day.status == DayStatus::Closed) {
+        const QString by = day.closed && !day.closed->by.isEmpty() ? day.closed->by : QStringLiteral("—");
+        const QString at = day.closed && day.closed->at ? Fmt::dateTime(*day.closed->at) : QStringLiteral("—");
+        b = new InfoBanner(orv::tr("day.status.closed", {{"date", date}, {"v", v}, {"by", by}, {"at", at}}),
+                           Tone::Success, Glyph::CheckCircle);
+        b->setObjectName(QStringLiteral("day-status-closed"));
+    } else if (day.locked()) {
+        b = new InfoBanner(orv::tr("day.status.locked", {{"date", date}}), Tone::Neutral, Glyph::Padlock);
+        b->setObjectName(QStringLiteral("day-status-open"));
+    } else {
+        b = new InfoBanner(orv::tr("day.status.open", {{"date", date}}), Tone::Info, Glyph::InfoCircle);
+        b->setObjectName(QStringLiteral("day-status-open"));
+    }
+    return b;
+}
+
+} // namespace
+
+DayCloseView::DayCloseView(Services &services, ShellController *shell, std::optional<QDate> initial,
+                           std::function<void(const QDate &)> onDate, QWidget *parent)
+    : QWidget(parent)
+    , m_services(services)
+    , m_shell(shell)
+    , m_onDate(std::move(onDate))
+    , m_initial(initial)
+    , m_date(initial.value_or(KitEnv::current().todayDate()))
+{
+    setObjectName(QStringLiteral("day-close"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    m_barSlot = new QVBoxLayout;
+    m_barSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_barSlot);
+    OrvApi *api = services.api;
+    QPointer<DayCloseView> self(this);
+    m_view = new AsyncView<DayClose>(
+        [api, self]() { return api->periodDay(self ? self->m_date : QDate::currentDate()); },
+        [self](const DayClose &day, std::function<void()>) -> QWidget * {
+            return self ? self->buildDay(day) : new QWidget;
+        },
+        {.reloadKey = Fmt::iso(m_date)});
+    m_view->setObjectName(QStringLiteral("day-view"));
+    column->addWidget(m_view, 1);
+    // The parts that follow the typing are filled once the day's body stands.
+    connect(m_view, &AsyncViewBase::rendered, this, &DayCloseView::refreshDerived);
+    m_bar = buildDateBar();
+    m_barSlot->addWidget(m_bar);
+}
+
+DayCloseView::~DayCloseView() = default;
+
+QDate DayCloseView::today() const
+{
+    return KitEnv::current().todayDate();
+}
+
+const DayClose *DayCloseView::day() const
+{
+    return m_view && m_view->data() ? &*m_view->data() : nullptr;
+}
+
+QCoro::Task<> DayCloseView::reload()
+{
+    return m_view->reload();
+}
+
+void DayCloseView::setInitial(std::optional<QDate> initial)
+{
+    const std::optional<QDate> previous = m_initial;
+    m_initial = initial;
+    if (initial && initial != previous && *initial != m_date)
+        setDate(*initial);
+}
+
+void DayCloseView::setDate(const QDate &date)
+{
+    m_date = date;
+    m_ack = false;
+    m_error.reset();
+    m_refusal.reset();
+    m_comment.clear();
+    m_observed.clear();
+    if (m_bar) {
+        m_barSlot->removeWidget(m_bar);
+        m_bar->hide();
+        m_bar->deleteLater();
+    }
+    m_bar = buildDateBar();
+    m_barSlot->addWidget(m_bar);
+    if (m_onDate)
+        m_onDate(m_date);
+    m_view->setReloadKey(Fmt::iso(m_date));
+}
+
+QWidget *DayCloseView::buildDateBar()
+{
+    auto *bar = new QWidget;
+    bar->setObjectName(QStringLiteral("day-bar"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    QPointer<DayCloseView> self(this);
+    const QDate now = today();
+    const QDate shown = m_date;
+    row->addWidget(new IconBtn(Glyph::ChevronLeft, orv::tr("day.prev"),
+                               {.key = QStringLiteral("day-prev"), .onPressed = [self, shown] {
+                                    if (self)
+                                        self->setDate(shown.addDays(-1));
+                                }}));
+    auto *field = new DateField({.value = m_date,
+                                 .onChanged =
+                                     [self](const QDate &d) {
+                                         if (self)
+                                             self->setDate(d);
+                                     },
+                                 .last = now,
+                                 .first = QDate(2020, 1, 1)});
+    field->setObjectName(QStringLiteral("day-date"));
+    field->setFixedWidth(190);
+    row->addWidget(field);
+    IconBtnArgs nextArgs{.key = QStringLiteral("day-next")};
+    if (m_date < now)
+        nextArgs.onPressed = [self, shown] {
+            if (self)
+                self->setDate(shown.addDays(1));
+        };
+    row->addWidget(new IconBtn(Glyph::ChevronRight, orv::tr("day.next"), nextArgs));
+    BtnArgs todayArgs{.dense = true, .key = QStringLiteral("day-today")};
+    if (m_date != now)
+        todayArgs.onPressed = [self, now] {
+            if (self)
+                self->setDate(now);
+        };
+    row->addWidget(Btn::ghost(orv::tr("day.today"), todayArgs));
+    row->addStretch(1);
+    return bar;
+}
+
+QWidget *DayCloseView::buildDay(const DayClose &d)
+{
+    m_observedLines.clear();
+    m_observedFields.clear();
+    const bool readOnly = d.status == DayStatus::Closed || d.locked();
+    const bool canClose = m_services.session &&
+                          m_services.session->caps().flag(QStringLiteral("period_close"), QStringLiteral("can_close_day"));
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("day-body"));
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    column->addWidget(dayStatusBanner(d));
+
+    // Cash.
+    auto *cashBody = new QWidget;
+    QGridLayout *cash = dayGrid(cashBody);
+    dayHeads(cash, {"day.col.cashbox", "day.col.book", "day.col.counted", "day.col.diff"});
+    if (d.cashboxes.empty())
+        cash->addWidget(new TextLine(orv::tr("day.cash.none"), Tx::bodyMuted()), 1, 0, 1, 4);
+    int r = 1;
+    for (const DayCashbox &c : d.cashboxes) {
+        const QString shifts = c.openShifts >= 1 ? orv::tr("day.cash.openShift", {{"n", QString::number(c.openShifts)}})
+                                                 : orv::tr("day.cash.shifts", {{"n", QString::number(c.shifts)}});
+        auto *name = dayCellColumn({new TextLine(c.name, Tx::bodyStrong()), new TextLine(shifts, Tx::caption())},
+                                   Qt::AlignLeft);
+        name->setObjectName(QStringLiteral("day-cash-") + QString::number(c.id));
+        cash->addWidget(name, r, 0);
+        cash->addWidget(dayMoney(c.bookEod), r, 1);
+        cash->addWidget(c.counted ? dayMoney(c.counted) : new TextLine(orv::tr("day.cash.notCounted"), Tx::bodyMuted()), r, 2,
+                        Qt::AlignRight);
+        TextLine *pending = c.pendingDiffs > 0
+                                ? new TextLine(orv::tr("day.cash.pendingDiff"), Tx::caption().withColor(toneStrong(Tone::Warning)))
+                                : nullptr;
+        cash->addWidget(dayCellColumn({dayMoney(c.countedDiff, true), pending}, Qt::AlignRight), r, 3);
+        ++r;
+    }
+    QWidget *cashPanel = dayPanel(orv::tr("day.cash.title"), orv::tr("day.cash.sub"), d.cashBook, cashBody,
+                                  QStringLiteral("day-cash"));
+
+    // Banks.
+    auto *bankBody = new QWidget;
+    QGridLayout *bank = dayGrid(bankBody);
+    dayHeads(bank, {"day.col.bank", "day.col.book", "day.col.statement", "day.col.observed"});
+    if (d.banks.empty())
+        bank->addWidget(new TextLine(orv::tr("day.bank.none"), Tx::bodyMuted()), 1, 0, 1, 4);
+    r = 1;
+    QPointer<DayCloseView> self(this);
+    for (const DayBank &b : d.banks) {
+        const QString lines = b.unmatchedLines >= 1 ? orv::tr("day.bank.unmatched", {{"n", QString::number(b.unmatchedLines)}})
+                                                    : orv::tr("day.bank.allMatched");
+        auto *name = dayCellColumn({new TextLine(b.name, Tx::bodyStrong()), new TextLine(lines, Tx::caption())},
+                                   Qt::AlignLeft);
+        name->setObjectName(QStringLiteral("day-bank-") + QString::number(b.id));
+        bank->addWidget(name, r, 0);
+        bank->addWidget(dayMoney(b.bookEod), r, 1);
+        if (!b.statementClosing) {
+            auto *t = new TextLine(orv::tr("day.bank.unconfirmed"), Tx::body().withColor(toneStrong(Tone::Warning)));
+            t->setToolTip(orv::tr("day.bank.unconfirmed.tip"));
+            t->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            bank->addWidget(t, r, 2);
+        } else {
+            QWidget *diff = b.statementDiff && !b.statementDiff->isZero() ? dayMoney(b.statementDiff, true) : nullptr;
+            bank->addWidget(dayCellColumn({dayMoney(b.statementClosing), diff}, Qt::AlignRight), r, 2);
+        }
+        if (readOnly) {
+            bank->addWidget(new TextLine(QStringLiteral("—"), Tx::bodyMuted()), r, 3, Qt::AlignRight);
+        } else {
+            const qint64 id = b.id;
+            auto *field = new MoneyField({.onChanged = [self, id](const QString &text) {
+                if (self)
+                    self->setObserved(id, text);
+            }});
+            field->setObjectName(QStringLiteral("day-observed-") + QString::number(id));
+            const auto kept = m_observed.find(id);
+            if (kept != m_observed.end())
+                field->setText(kept->second);
+            auto *line = new PlainLabel(QString());
+            line->setTextStyle(Tx::caption());
+            line->setWordWrap(true);
+            line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            line->setObjectName(QStringLiteral("day-observed-line-") + QString::number(id));
+            m_observedLines[id] = line;
+            m_observedFields[id] = field;
+            bank->addWidget(dayCellColumn({field, line}, Qt::AlignRight), r, 3);
+        }
+        ++r;
+    }
+    QWidget *bankPanel = dayPanel(orv::tr("day.bank.title"), orv::tr("day.bank.sub"), d.bankBook, bankBody,
+                                  QStringLiteral("day-bank"));
+
+    auto *panels = new QWidget;
+    panels->setObjectName(QStringLiteral("day-panels"));
+    QBoxLayout *panelsLayout = nullptr;
+    if (width() >= 1100)
+        panelsLayout = new QHBoxLayout(panels);
+    else
+        panelsLayout = new QVBoxLayout(panels);
+    panelsLayout->setContentsMargins(0, 0, 0, 0);
+    panelsLayout->setSpacing(16);
+    panelsLayout->addWidget(cashPanel, 1);
+    panelsLayout->addWidget(bankPanel, 1);
+    column->addWidget(panels);
+
+    m_checksSlot = new QVBoxLayout;
+    m_checksSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_checksSlot);
+    m_checks = nullptr;
+
+    m_ackBox = nullptr;
+    m_ackCheck = nullptr;
+    m_commentHint = nullptr;
+    m_commentEdit = nullptr;
+    m_errorBanner = nullptr;
+    m_closeButton = nullptr;
+    if (!readOnly && canClose) {
+        const bool changed = d.status == DayStatus::Changed;
+        auto *form = new QWidget;
+        auto *f = new QVBoxLayout(form);
+        f->setContentsMargins(20, 16, 20, 16);
+        f->setSpacing(10);
+        f->addWidget(new TextLine(orv::tr(changed ? "day.reclose.title" : "day.close.title"), Tx::panelTitle()));
+        auto *text = new TextLine(orv::tr(changed ? "day.reclose.text" : "day.close.text"), Tx::bodyMuted());
+        f->addWidget(text);
+        f->addWidget(new TextLine(orv::tr("day.comment"), Tx::fieldLabel()));
+        auto *comment = new QPlainTextEdit;
+        comment->setObjectName(QStringLiteral("day-comment"));
+        comment->setPlaceholderText(orv::tr("day.comment.placeholder"));
+        comment->setPlainText(m_comment);
+        comment->setFixedHeight(comment->fontMetrics().lineSpacing() * 3 + 16);
+        connect(comment, &QPlainTextEdit::textChanged, this, [this, comment] { setComment(comment->toPlainText()); });
+        f->addWidget(comment);
+        m_commentEdit = comment;
+        auto *hint = new TextLine(orv::tr("day.comment.hint"), Tx::caption());
+        m_commentHint = hint;
+        f->addWidget(hint);
+        auto *ack = new QCheckBox(orv::tr("day.ack"));
+        ack->setObjectName(QStringLiteral("day-ack"));
+        ack->setChecked(m_ack);
+        connect(ack, &QCheckBox::toggled, this, [this](bool on) { setAcknowledged(on); });
+        m_ackCheck = ack;
+        m_ackBox = ack;
+        f->addWidget(ack);
+        auto *error = new InfoBanner(QString(), Tone::Danger, Glyph::ErrorCircle);
+        error->setObjectName(QStringLiteral("day-error"));
+        m_errorBanner = error;
+        f->addWidget(error);
+        auto *bottom = new QHBoxLayout;
+        if (d.blockers > 0) {
+            auto *blocked = new TextLine(orv::tr("day.blocked", {{"n", QString::number(d.blockers)}}),
+                                         Tx::bodyStrong().withColor(Pal::negativeText()));
+            blocked->setObjectName(QStringLiteral("day-blocked"));
+            bottom->addWidget(blocked);
+        }
+        bottom->addStretch(1);
+        auto *button = Btn::primary(orv::tr(changed ? "day.reclose" : "day.close"),
+                                    {.icon = Glyph::Calendar, .key = QStringLiteral("day-close")});
+        m_closeButton = button;
+        bottom->addWidget(button);
+        f->addLayout(bottom);
+        auto *panel = new Panel(form);
+        panel->setObjectName(QStringLiteral("day-close-form"));
+        column->addWidget(panel);
+    } else if (!canClose && d.status != DayStatus::Closed) {
+        auto *noRight = new InfoBanner(orv::tr("day.noRight"), Tone::Neutral, Glyph::Padlock);
+        noRight->setObjectName(QStringLiteral("day-no-right"));
+        column->addWidget(noRight);
+    }
+    column->addStretch(1);
+    return body;
+}
+
+namespace {
+
+// The client's own bank checks are about the balances typed for a close: a closed or locked day
+// offers no inputs, so it gets none.
+std::vector<PeriodCheck> dayClientChecks(const DayClose &d, const std::map<qint64, QString> &observed)
+{
+    if (d.status == DayStatus::Closed || d.locked())
+        return {};
+    return bankPreview(d.banks, observed);
+}
+
+} // namespace
+
+std::vector<PeriodCheck> DayCloseView::listedChecks() const
+{
+    const DayClose *d = day();
+    if (!d)
+        return {};
+    return withClientChecks(d->checks, dayClientChecks(*d, m_observed));
+}
+
+bool DayCloseView::warningsPresent() const
+{
+    const DayClose *d = day();
+    if (!d)
+        return false;
+    return dayWarningsPresent(d->checks, dayClientChecks(*d, m_observed), m_refusal.value_or(std::vector<PeriodCheck>()));
+}
+
+bool DayCloseView::canSubmit() const
+{
+    const DayClose *d = day();
+    return d && !m_busy && canCloseDay(*d, warningsPresent(), m_ack, m_comment);
+}
+
+void DayCloseView::refreshDerived()
+{
+    const DayClose *d = day();
+    if (!d)
+        return;
+    if (m_checksSlot) {
+        if (m_checks) {
+            m_checksSlot->removeWidget(m_checks);
+            m_checks->hide();
+            m_checks->deleteLater();
+        }
+        QPointer<DayCloseView> self(this);
+        auto *panel = new PeriodChecksPanel(orv::tr("day.checks"), listedChecks(), m_refusal, [self](const PeriodCheck &c) {
+            if (self)
+                self->openCheck(c);
+        });
+        panel->setObjectName(QStringLiteral("day-checks"));
+        m_checks = panel;
+        m_checksSlot->addWidget(panel);
+    }
+    for (const DayBank &b : d->banks) {
+        const auto it = m_observedLines.find(b.id);
+        if (it == m_observedLines.end() || !it->second)
+            continue;
+        const auto text = m_observed.find(b.id);
+        const std::optional<Money> typed =
+            text == m_observed.end() ? std::nullopt : MoneyInputFormatter::parse(text->second);
+        if (!typed) {
+            it->second->setText(QString());
+            continue;
+        }
+        const Money diff = *typed - b.bookEod;
+        if (diff.isZero()) {
+            it->second->setText(orv::tr("day.bank.observed.ok"));
+            it->second->setTextStyle(Tx::caption().withColor(Pal::positiveText()));
+        } else {
+            it->second->setText(orv::tr("day.bank.observed.diff", {{"diff", Fmt::som(diff, true)}}));
+            it->second->setTextStyle(Tx::caption().withColor(toneStrong(Tone::Warning)));
+        }
+    }
+    const bool warnings = warningsPresent();
+    if (m_ackBox)
+        m_ackBox->setVisible(warnings);
+    if (m_commentHint)
+        m_commentHint->setVisible(warnings);
+    if (m_errorBanner) {
+        m_errorBanner->setVisible(m_error.has_value());
+        m_errorBanner->setText(m_error.value_or(QString()));
+    }
+    if (m_closeButton) {
+        m_closeButton->setBusy(m_busy);
+        if (canSubmit())
+            m_closeButton->setOnPressed([this] { close(); });
+        else
+            m_closeButton->setOnPressed({});
+    }
+}
+
+void DayCloseView::setObserved(qint64 bankId, const QString &text)
+{
+    m_observed[bankId] = text;
+    const auto field = m_observedFields.find(bankId);
+    if (field != m_observedFields.end() && field->second && field->second->text() != text)
+        field->second->setText(text);
+    refreshDerived();
+}
+
+void DayCloseView::setComment(const QString &text)
+{
+    m_comment = text;
+    if (m_commentEdit && m_commentEdit->toPlainText() != text)
+        m_commentEdit->setPlainText(text);
+    refreshDerived();
+}
+
+void DayCloseView::setAcknowledged(bool ack)
+{
+    m_ack = ack;
+    if (m_ackCheck && m_ackCheck->isChecked() != ack)
+        m_ackCheck->setChecked(ack);
+    refreshDerived();
+}
+
+void DayCloseView::openCheck(const PeriodCheck &check)
+{
+    if (const std::optional<CheckLink> link = dayCheckLink(check, m_date)) {
+        if (link->section == QLatin1String("close") && link->filter) {
+            if (const auto date = link->filter->value(QStringLiteral("date")))
+                if (const auto d = parseIsoDay(*date)) {
+                    setDate(*d);
+                    return;
+                }
+        }
+        if (m_shell)
+            m_shell->open(link->section, link->filter);
+    }
+}
+
+void DayCloseView::close()
+{
+    if (canSubmit())
+        spawn(runClose(), "close a business day");
+}
+
+QCoro::Task<> DayCloseView::runClose()
+{
+    QPointer<DayCloseView> self(this);
+    const DayClose d = *day();
+    const std::vector<BankObserved> observed = observedList(d.banks, m_observed);
+    const QString comment = ecmaTrimmed(m_comment).toString();
+    const bool ack = m_ack;
+    const QDate date = d.date.date();
+    QStringList payload{Fmt::iso(date), ack ? QStringLiteral("1") : QStringLiteral("0"), comment};
+    for (const BankObserved &o : observed)
+        payload << QString::number(o.bankAccountId) + QLatin1Char('=') + o.amount.toDecimalString();
+    const QString key = m_key.take(payload.join(QChar(0x1F)));
+    m_busy = true;
+    m_error.reset();
+    refreshDerived();
+    OrvApi *api = m_services.api;
+    SessionController *session = m_services.session;
+    std::exception_ptr failure;
+    try {
+        auto call = [api, date, ack, observed, comment, key] { return api->closeDay(date, ack, observed, comment, key); };
+        if (session)
+            co_await session->money(call);
+        else
+            co_await call();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_key.settle(isDefiniteAnswer(failure));
+    if (!failure) {
+        Toast::show(this, orv::tr("day.closed.done", {{"date", Fmt::date(date)}}));
+        m_refusal.reset();
+        m_ack = false;
+        m_comment.clear();
+        m_busy = false;
+        co_await m_view->reload();
+        if (self)
+            refreshDerived();
+        co_return;
+    }
+    bool reloadDay = false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiError &e) {
+        m_error = e.userMessage();
+        if (std::optional<std::vector<PeriodCheck>> checks = refusalChecksOf(e))
+            m_refusal = std::move(checks);
+        reloadDay = e.code == QLatin1String("DAY_ALREADY_CLOSED") || e.code == QLatin1String("DAY_CLOSE_BLOCKED");
+        m_busy = false;
+        refreshDerived();
+    } catch (...) {
+        m_busy = false;
+        refreshDerived();
+        throw;
+    }
+    if (reloadDay) {
+        co_await m_view->reload();
+        if (self)
+            refreshDerived();
+    }
+}
+
+} // namespace orv

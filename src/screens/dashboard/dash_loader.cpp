@@ -1,0 +1,144 @@
+#include "screens/dashboard/dash_loader.h"
+
+#include "api/list_query.h"
+#include "api/models/capabilities.h"
+#include "api/orv_api.h"
+#include "shell/shell_controller.h"
+
+#include <exception>
+#include <optional>
+
+namespace orv {
+
+namespace {
+
+ListQuery approvalsQueryFor(bool canDecide)
+{
+    ListQuery q(1, 100);
+    q.filters.insert(QStringLiteral("scope"), canDecide ? QStringLiteral("to_me") : QStringLiteral("mine"));
+    q.filters.insert(QStringLiteral("status"), QStringLiteral("pending"));
+    return q;
+}
+
+// Awaits an optional call; none for a call not made or one that failed (its name goes to `failed`).
+template<class T>
+QCoro::Task<std::optional<T>> settled(std::optional<QCoro::Task<T>> task, QString name, QStringList *failed)
+{
+    if (!task)
+        co_return std::nullopt;
+    try {
+        T value = co_await std::move(*task);
+        co_return std::optional<T>(std::move(value));
+    } catch (...) {
+        failed->append(name);
+        co_return std::nullopt;
+    }
+}
+
+} // namespace
+
+QCoro::Task<DashData> loadDashData(OrvApi *api, Capabilities caps, QDate today, QPointer<ShellController> shell)
+{
+    const bool withApprovals = caps.enabled(QStringLiteral("approvals"));
+    const bool decidesByCaps = caps.flag(QStringLiteral("approvals"), QStringLiteral("can_decide"));
+    const bool withHandovers = caps.flag(QStringLiteral("ops"), QStringLiteral("handovers"));
+    const bool withClose = caps.enabled(QStringLiteral("period_close"));
+    const bool withCalendar = caps.enabled(QStringLiteral("calendar"));
+    const bool withReports = caps.enabled(QStringLiteral("reports"));
+    const QDate yesterday = today.addDays(-1);
+
+    // Everything that needs no other answer starts now.
+    QCoro::Task<Dashboard> dashTask = api->dashboard(today);
+    ListQuery moneyQuery(1, 25);
+    moneyQuery.from = today.addDays(-30);
+    moneyQuery.to = today;
+    std::optional<QCoro::Task<Paged<MoneyRecord>>> moneyTask(api->money(moneyQuery));
+    std::optional<QCoro::Task<ApprovalsSummary>> summaryTask;
+    std::optional<QCoro::Task<Paged<Approval>>> listTask;
+    if (withApprovals) {
+        summaryTask.emplace(api->approvalsSummary());
+        listTask.emplace(api->approvals(approvalsQueryFor(decidesByCaps)));
+    }
+    std::optional<QCoro::Task<DashHandovers>> handoversTask;
+    if (withHandovers)
+        handoversTask.emplace(api->dashboardHandovers());
+    std::optional<QCoro::Task<DayClose>> dayTask;
+    if (withClose)
+        dayTask.emplace(api->periodDay(yesterday));
+    std::optional<QCoro::Task<CalendarData>> calendarTask;
+    if (withCalendar)
+        calendarTask.emplace(api->calendar(today.addDays(-730), yesterday));
+
+    DashData data;
+    std::exception_ptr dashFailure;
+    try {
+        data.dashboard = co_await std::move(dashTask);
+    } catch (...) {
+        dashFailure = std::current_exception();
+    }
+    std::optional<Paged<MoneyRecord>> moneyPage =
+        co_await settled(std::move(moneyTask), QStringLiteral("money"), &data.failed);
+    std::optional<ApprovalsSummary> summary =
+        co_await settled(std::move(summaryTask), QStringLiteral("approvalsSummary"), &data.failed);
+    std::optional<Paged<Approval>> approvalsPage =
+        co_await settled(std::move(listTask), QStringLiteral("approvals"), &data.failed);
+    data.handovers = co_await settled(std::move(handoversTask), QStringLiteral("dashboardHandovers"), &data.failed);
+    std::optional<DayClose> day = co_await settled(std::move(dayTask), QStringLiteral("periodDay"), &data.failed);
+    std::optional<CalendarData> calendar =
+        co_await settled(std::move(calendarTask), QStringLiteral("calendar"), &data.failed);
+    if (dashFailure)
+        std::rethrow_exception(dashFailure);
+
+    data.flow = flowOfDays(data.dashboard.series);
+    if (moneyPage)
+        data.recent = recentOf(moneyPage->rows);
+
+    // What waits for an answer: all of it starts together again.
+    std::optional<QCoro::Task<MonthlyReport>> earlierTask, currentTask;
+    const bool askMonths = data.flow.empty() && withReports;
+    if (askMonths) {
+        const auto [year, month] = monthBefore(today);
+        earlierTask.emplace(api->monthlyReport(year, month));
+        currentTask.emplace(api->monthlyReport(today.year(), today.month()));
+    }
+    const bool listIsOther = summary && approvalsCount(*summary) > 0 && summary->canDecide != decidesByCaps;
+    std::optional<QCoro::Task<Paged<Approval>>> otherListTask;
+    if (listIsOther)
+        otherListTask.emplace(api->approvals(approvalsQueryFor(summary->canDecide)));
+    std::optional<MonthlyReport> earlier =
+        co_await settled(std::move(earlierTask), QStringLiteral("monthlyReport"), &data.failed);
+    std::optional<MonthlyReport> current =
+        co_await settled(std::move(currentTask), QStringLiteral("monthlyReport"), &data.failed);
+    if (askMonths)
+        data.flow = joinMonthFlows(earlier ? earlier->days : std::vector<ReportDay>(),
+                                   current ? current->days : std::vector<ReportDay>());
+    if (listIsOther)
+        approvalsPage = co_await settled(std::move(otherListTask), QStringLiteral("approvals"), &data.failed);
+
+    if (summary) {
+        data.approvals = summary;
+        if (shell)
+            shell->setApprovals(summary);
+        if (approvalsCount(*summary) > 0 && approvalsPage) {
+            const ApprovalsTotal total = approvalsTotalOf(*approvalsPage);
+            data.approvalsSum = total.sum;
+            data.approvalsPartial = total.partial;
+        }
+    }
+
+    if (withClose) {
+        const QDate candidate = dayToClose(data.flow, today);
+        if (candidate != yesterday) {
+            std::optional<QCoro::Task<DayClose>> again(api->periodDay(candidate));
+            day = co_await settled(std::move(again), QStringLiteral("periodDay"), &data.failed);
+        }
+        if (day && !day->locked())
+            data.dayClose = std::move(day);
+    }
+
+    if (calendar)
+        data.overdue = overdueOrders(calendar->items, today);
+    co_return data;
+}
+
+} // namespace orv

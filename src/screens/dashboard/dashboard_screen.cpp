@@ -1,0 +1,99 @@
+#include "screens/dashboard/dashboard_screen.h"
+
+#include "api/models/capabilities.h"
+#include "platform/spawn.h"
+#include "screens/dashboard/dash_loader.h"
+#include "screens/dashboard/dash_page.h"
+#include "screens/money/money_form.h"
+#include "session/services.h"
+#include "session/session_controller.h"
+#include "shell/shell_scope.h"
+#include "widgets/async_view.h"
+#include "widgets/kit_env.h"
+#include "widgets/page_body.h"
+
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace orv {
+
+DashboardScreen::DashboardScreen(Services &services, ShellController *shell, QWidget *parent)
+    : QWidget(parent)
+    , m_services(services)
+    , m_shell(shell)
+{
+    setObjectName(QStringLiteral("dashboard"));
+    OrvApi *api = services.api;
+    SessionController *session = services.session;
+    QPointer<ShellController> shellRef(shell);
+    QPointer<DashboardScreen> self(this);
+    m_view = new AsyncView<DashData>(
+        [api, session, shellRef] {
+            Capabilities caps = session ? session->caps() : Capabilities();
+            return loadDashData(api, std::move(caps), KitEnv::current().todayDate(), shellRef);
+        },
+        [self](const DashData &data, std::function<void()> reload) -> QWidget * {
+            DashLinks links;
+            links.open = [self](const QString &section, std::optional<ShellFilter> filter) {
+                if (self)
+                    self->open(section, std::move(filter));
+            };
+            links.newMoney = [self](Direction direction) {
+                if (self)
+                    self->newMoney(direction);
+            };
+            links.reload = std::move(reload);
+            return new DashPage(std::make_shared<const DashData>(data), std::move(links),
+                                KitEnv::current().todayDate());
+        });
+    m_view->setObjectName(QStringLiteral("dash-view"));
+    m_body = new PageBody(m_view, true);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_body);
+    registerActions();
+}
+
+DashboardScreen::~DashboardScreen() = default;
+
+void DashboardScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    registerActions();
+}
+
+void DashboardScreen::registerActions()
+{
+    SectionActions *keys = SectionActionsScope::maybeOf(parentWidget() ? parentWidget() : this);
+    if (!keys)
+        return;
+    keys->onRefresh.set(this, [this] { spawn(reload(), "reload the dashboard"); });
+    keys->onNew.set(this, [this] { newMoney(Direction::Inflow); });
+}
+
+QCoro::Task<> DashboardScreen::reload()
+{
+    return m_view->reload();
+}
+
+void DashboardScreen::open(const QString &section, std::optional<ShellFilter> filter)
+{
+    if (m_shell)
+        m_shell->open(section, std::move(filter));
+}
+
+void DashboardScreen::newMoney(Direction direction)
+{
+    spawn(runNewMoney(direction), "open the money form from the dashboard");
+}
+
+QCoro::Task<> DashboardScreen::runNewMoney(Direction direction)
+{
+    QPointer<DashboardScreen> self(this);
+    const bool posted = co_await MoneyFormScreen::open(this, m_services, direction);
+    if (self && posted)
+        co_await self->m_view->reload();
+}
+
+} // namespace orv

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "api/models/status_enums.h"
+#include "shell/shell_controller.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+namespace orv {
+
+template<class T> class AsyncView;
+class PageBody;
+struct DashData;
+struct Services;
+
+// The home page of the shell (section "dashboard"): the day's figures, tasks and links, loaded as one
+// bundle. It only reads; F5 and the refresh button reload it, Ctrl+N opens the money form, and a
+// posted form reloads it.
+class DashboardScreen final : public QWidget
+{
+    Q_OBJECT
+public:
+    DashboardScreen(Services &services, ShellController *shell, QWidget *parent = nullptr);
+    ~DashboardScreen() override;
+
+    AsyncView<DashData> *view() const { return m_view; }
+    QCoro::Task<> reload();
+    void newMoney(Direction direction);
+    void open(const QString &section, std::optional<ShellFilter> filter = std::nullopt);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QCoro::Task<> runNewMoney(Direction direction);
+    void registerActions();
+
+    Services &m_services;
+    QPointer<ShellController> m_shell;
+    AsyncView<DashData> *m_view;
+    PageBody *m_body;
+};
+
+} // namespace orv

@@ -1,0 +1,298 @@
+// The dashboard on the demo server for the accountant and for a cashier, its layouts at the page's
+// width thresholds, its load timing, and its failures on a scripted server.
+#include "api/models/capabilities.h"
+#include "money/format.h"
+#include "cashbook_fixture.h"
+#include "period_demo_fixture.h"
+#include "screens/dashboard/dash_loader.h"
+#include "screens/dashboard/dash_page.h"
+#include "screens/dashboard/dashboard_screen.h"
+#include "widgets/async_view.h"
+#include "widgets/kpi_card.h"
+#include "widgets/stat_tile.h"
+#include "widgets/text_line.h"
+
+#include <QElapsedTimer>
+
+namespace dashboard_test {
+
+using namespace orv;
+using namespace orv::test;
+using namespace std::chrono_literals;
+
+class DashboardOnTheDemo : public PeriodDemoTest
+{
+protected:
+    DashboardScreen *openDashboard()
+    {
+        auto *screen = new DashboardScreen(services, &shell);
+        showRoot(screen);
+        EXPECT_TRUE(waitUntil([&] { return screen->view()->hasData() && !screen->view()->isLoading(); }));
+        settle();
+        return screen;
+    }
+
+    static QStringList shownKeys(QWidget *root, const QStringList &keys)
+    {
+        QStringList out;
+        for (const QString &k : keys) {
+            QWidget *w = root->findChild<QWidget *>(k);
+            if (w && w->isVisibleTo(root))
+                out << k;
+        }
+        return out;
+    }
+};
+
+TEST_F(DashboardOnTheDemo, AccountantSeesTheFirmsMoneyDebtsTasksAndADayToClose)
+{
+    signIn(QStringLiteral("zevardor"));
+    DashboardScreen *screen = openDashboard();
+    const DashData &d = *screen->view()->data();
+    EXPECT_EQ(d.flow.size(), 30u);
+    EXPECT_EQ(d.flow.back().date, QDate(2026, 3, 18));
+    EXPECT_LE(d.recent.size(), 8u);
+    for (const MoneyRecord &r : d.recent)
+        EXPECT_TRUE(r.operationType != OperationType::TransferIn && r.operationType != OperationType::TransferOut);
+    ASSERT_TRUE(d.approvals);
+    EXPECT_EQ(shell.approvals().has_value(), true) << "the shell's badge follows the load";
+    EXPECT_TRUE(d.failed.isEmpty()) << d.failed.join(u',').toStdString();
+    for (const CalendarItem &i : d.overdue)
+        EXPECT_EQ(i.kind, u"customer_order");
+    // The day offered is the last day before today that moved money, and it is not locked.
+    if (d.dayClose) {
+        EXPECT_LT(d.dayClose->date.date(), QDate(2026, 3, 18));
+        EXPECT_FALSE(d.dayClose->locked());
+    }
+    EXPECT_EQ(shownKeys(screen, {"kpi-cash", "kpi-bank", "kpi-today-in", "kpi-today-out", "kpi-customers",
+                                 "kpi-suppliers", "kpi-overdue", "kpi-payroll", "dash-tasks", "dash-flow", "dash-recent"}),
+              QStringList({"kpi-cash", "kpi-bank", "kpi-today-in", "kpi-today-out", "kpi-customers", "kpi-suppliers",
+                           "kpi-overdue", "kpi-payroll", "dash-tasks", "dash-flow", "dash-recent"}));
+    // Thirty points draw the sparklines and the comparison with yesterday.
+    auto *in = screen->findChild<KpiCard *>(QStringLiteral("kpi-today-in"));
+    ASSERT_NE(in, nullptr);
+    EXPECT_NE(in->trendLine(), nullptr);
+    ASSERT_NE(in->deltaLine(), nullptr);
+    EXPECT_FALSE(in->deltaLine()->text().isEmpty());
+    EXPECT_EQ(screen->findChildren<QWidget *>(QStringLiteral("dash-overdue-orders")).isEmpty(), d.overdue.empty());
+    // One row per server task, in the server's order.
+    ASSERT_FALSE(d.dashboard.tasks.empty());
+    QStringList rows, kinds;
+    for (QWidget *w : screen->findChild<QWidget *>(QStringLiteral("dash-tasks"))->findChildren<QWidget *>())
+        if (w->objectName().startsWith(QStringLiteral("dash-task-")) && w->isVisibleTo(screen))
+            rows << w->objectName();
+    for (const DashTask &t : d.dashboard.tasks)
+        kinds << QStringLiteral("dash-task-") + t.kind;
+    EXPECT_EQ(rows, kinds);
+}
+
+TEST_F(DashboardOnTheDemo, CashierSeesOnlyTheirCashboxes)
+{
+    signIn(QStringLiteral("kassir"));
+    DashboardScreen *screen = openDashboard();
+    const DashData &d = *screen->view()->data();
+    EXPECT_FALSE(d.dashboard.bank);
+    for (const DashAccount &a : d.dashboard.accounts)
+        EXPECT_EQ(a.account.type, AccountType::Cashbox);
+    EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("kpi-bank")), nullptr);
+    EXPECT_NE(screen->findChild<QWidget *>(QStringLiteral("kpi-cash")), nullptr);
+    EXPECT_TRUE(d.overdue.empty()) << "no calendar for a cashier";
+    for (const QWidget *chip : screen->findChildren<QWidget *>())
+        EXPECT_FALSE(chip->objectName().startsWith(QStringLiteral("chip-bank:")));
+}
+
+TEST_F(DashboardOnTheDemo, TheTilesLeadToTheirSections)
+{
+    signIn(QStringLiteral("zevardor"));
+    DashboardScreen *screen = openDashboard();
+    auto *overdue = screen->findChild<KpiCard *>(QStringLiteral("kpi-overdue"));
+    ASSERT_NE(overdue, nullptr);
+    QTest::mouseClick(overdue, Qt::LeftButton, {}, overdue->rect().center());
+    EXPECT_EQ(shell.section(), u"calendar");
+    const std::optional<ShellFilter> filter = shell.takeFilter(QStringLiteral("calendar"));
+    ASSERT_TRUE(filter);
+    EXPECT_EQ(filter->value(QStringLiteral("tab")), QStringLiteral("overdue"));
+    if (auto *day = screen->findChild<StatTile *>(QStringLiteral("dash-day-close"))) {
+        QTest::mouseClick(day, Qt::LeftButton, {}, day->rect().center());
+        EXPECT_EQ(shell.section(), u"close");
+        const std::optional<ShellFilter> close = shell.takeFilter(QStringLiteral("close"));
+        ASSERT_TRUE(close);
+        EXPECT_EQ(close->value(QStringLiteral("tab")), QStringLiteral("day"));
+        EXPECT_EQ(close->value(QStringLiteral("date")), Fmt::iso(screen->view()->data()->dayClose->date));
+    }
+}
+
+// The page laid out at a given width, without the window: the blocks' places.
+class DashLayout : public DashboardOnTheDemo
+{
+protected:
+    QRect placeOf(QWidget *page, const char *key)
+    {
+        QWidget *w = page->findChild<QWidget *>(QString::fromLatin1(key));
+        EXPECT_NE(w, nullptr) << key;
+        return w ? QRect(w->mapTo(page, QPoint(0, 0)), w->size()) : QRect();
+    }
+};
+
+TEST_F(DashLayout, CardsAndTasksFollowTheWidthThresholds)
+{
+    signIn(QStringLiteral("zevardor"));
+    DashboardScreen *screen = openDashboard();
+    auto data = std::make_shared<const DashData>(*screen->view()->data());
+    struct Case
+    {
+        int width;
+        bool cardsInOneLine;
+        bool tasksBeside;
+        int tasksWidth;
+    };
+    for (const Case &c : {Case{899, false, false, 0}, Case{900, true, false, 0}, Case{979, true, false, 0},
+                          Case{980, true, true, 320}, Case{1500, true, true, 380}}) {
+        DashPage page(data, {}, QDate(2026, 3, 18));
+        page.resize(c.width, 2400);
+        page.show();
+        settle();
+        const QRect cash = placeOf(&page, "kpi-cash");
+        const QRect in = placeOf(&page, "kpi-today-in");
+        EXPECT_EQ(cash.top() == in.top(), c.cardsInOneLine) << c.width;
+        if (!c.cardsInOneLine) {
+            const QRect bank = placeOf(&page, "kpi-bank");
+            EXPECT_EQ(bank.top(), cash.top()) << "two to a line";
+            EXPECT_NEAR(cash.width(), (c.width - 16) / 2, 1);
+        }
+        const QRect flow = placeOf(&page, "dash-flow");
+        const QRect tasks = placeOf(&page, "dash-tasks");
+        EXPECT_EQ(tasks.top() == flow.top(), c.tasksBeside) << c.width;
+        if (c.tasksBeside) {
+            EXPECT_EQ(tasks.width(), c.tasksWidth) << c.width;
+            EXPECT_EQ(tasks.left() - flow.right() - 1, 20) << c.width;
+        } else {
+            EXPECT_GE(tasks.top(), flow.bottom()) << c.width;
+        }
+        page.hide();
+    }
+}
+
+// With the demo's own latency every call of a load waits at once: the page stands after about one wait.
+class DashboardTiming : public PeriodDemoTest
+{
+protected:
+    DashboardTiming()
+        : PeriodDemoTest(220ms)
+    {}
+};
+
+TEST_F(DashboardTiming, TheLoadsRunTogether)
+{
+    signIn(QStringLiteral("zevardor"));
+    auto *screen = new DashboardScreen(services, &shell);
+    QElapsedTimer timer;
+    timer.start();
+    showRoot(screen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->view()->hasData() && !screen->view()->isLoading(); }, 5000));
+    settle();
+    const qint64 ms = timer.elapsed();
+    std::printf("dashboard painted after %lld ms (demo latency 220 ms)\n", static_cast<long long>(ms));
+    EXPECT_TRUE(screen->view()->data()->failed.isEmpty()) << screen->view()->data()->failed.join(u',').toStdString();
+    // One after another the calls would take at least 1.5 s; together they take one latency and the
+    // drawing (a loaded machine is given some room).
+    EXPECT_LT(ms, 220 + 400);
+}
+
+// --- On a scripted server: the failures.
+
+Json dashboardAnswer()
+{
+    return Json::parse(R"({"date": "2025-03-14", "money": {"cash": "1000.00", "total": "1000.00"},
+        "today": {"in": "0", "out": "0"}, "series": [], "tasks": [], "open_shifts": [],
+        "payroll": {"month": 13, "remaining": "500.00", "due_state": "overdue"}})");
+}
+
+class DashboardScripted : public CashbookTest
+{
+protected:
+    void SetUp() override
+    {
+        CashbookTest::SetUp();
+        for (const char *f : {"reports", "approvals"}) {
+            Feature on;
+            on.enabled = true;
+            caps.features.insert(QString::fromLatin1(f), on);
+        }
+        s.refreshCaps(caps);
+    }
+};
+
+TEST_F(DashboardScripted, AFailedDashboardShowsTheErrorAndTheOtherCallsStillEnd)
+{
+    s.server.on(QStringLiteral("GET /v1/accounting/dashboard"),
+                [](const HttpRequest &) { return FakeReply::json(422, Json::parse(R"({"error": {"code": "NOPE", "message": "Boom"}})")); });
+    auto *screen = new DashboardScreen(s.services, nullptr);
+    showRoot(screen);
+    ASSERT_TRUE(waitUntil([&] { return !screen->view()->isLoading(); }));
+    EXPECT_FALSE(screen->view()->hasData());
+    EXPECT_TRUE(screen->view()->error());
+    EXPECT_NE(screen->view()->stateView(), nullptr);
+    // The money page was asked all the same, and the summary too: nothing was left running.
+    EXPECT_EQ(s.server.count(QStringLiteral("GET /v1/accounting/money")), 1);
+    EXPECT_EQ(s.server.count(QStringLiteral("GET /v1/accounting/approvals/summary")), 1);
+}
+
+TEST_F(DashboardScripted, WithoutASeriesTheMonthlyReportsFillTheFlow)
+{
+    s.server.on(QStringLiteral("GET /v1/accounting/dashboard"),
+                [](const HttpRequest &) { return ShellApi::data(dashboardAnswer()); });
+    std::vector<QString> asked;
+    s.server.on(QStringLiteral("GET /v1/accounting/reports/monthly"), [&asked](const HttpRequest &r) {
+        const auto q = queryOf(r);
+        const QString month = q.count(QStringLiteral("month")) ? q.at(QStringLiteral("month")) : QString();
+        asked.push_back(month);
+        Json days = Json::array();
+        const int count = month == u"2025-02" ? 28 : 14;
+        for (int d = 1; d <= count; ++d)
+            days.push_back(Json::parse(QStringLiteral(R"({"date": "%1-%2", "in": "10.00", "out": "5.00"})")
+                                           .arg(month)
+                                           .arg(d, 2, 10, QChar(u'0'))
+                                           .toStdString()));
+        Json report = Json::object();
+        report["days"] = days;
+        return ShellApi::data(report);
+    });
+    s.server.on(QStringLiteral("GET /v1/accounting/money"), [](const HttpRequest &) {
+        return FakeReply::json(500, Json::parse(R"({"error": {"code": "SERVER"}})"));
+    });
+    auto *screen = new DashboardScreen(s.services, nullptr);
+    showRoot(screen);
+    ASSERT_TRUE(waitUntil([&] { return screen->view()->hasData() && !screen->view()->isLoading(); }));
+    const DashData &d = *screen->view()->data();
+    EXPECT_EQ(asked, (std::vector<QString>{QStringLiteral("2025-02"), QStringLiteral("2025-03")}));
+    EXPECT_EQ(d.flow.size(), 30u) << "28 + 14 days, the last 30";
+    EXPECT_EQ(d.flow.back().date, QDate(2025, 3, 14));
+    EXPECT_TRUE(d.recent.empty());
+    EXPECT_TRUE(d.failed.contains(QStringLiteral("money")));
+    // A payroll month outside the year names no month.
+    auto *payroll = screen->findChild<KpiCard *>(QStringLiteral("kpi-payroll"));
+    ASSERT_NE(payroll, nullptr);
+}
+
+TEST_F(DashboardScripted, AnOlderLoadArrivingLastDoesNotReplaceTheNewer)
+{
+    int calls = 0;
+    s.server.on(QStringLiteral("GET /v1/accounting/dashboard"), [&calls](const HttpRequest &) {
+        Json answer = dashboardAnswer();
+        ++calls;
+        answer["money"]["cash"] = calls == 1 ? "1.00" : "2.00";
+        // The first answer is the slow one.
+        return ShellApi::data(answer, calls == 1 ? 300ms : 0ms);
+    });
+    auto *screen = new DashboardScreen(s.services, nullptr);
+    showRoot(screen);
+    ASSERT_TRUE(waitUntil([&] { return calls == 1; }));
+    auto second = screen->reload();
+    ASSERT_TRUE(waitUntil([&] { return screen->view()->hasData() && !screen->view()->isLoading(); }));
+    QTest::qWait(400);
+    EXPECT_EQ(screen->view()->data()->dashboard.cash, Money::som(2));
+    awaitTask(finished(std::move(second)));
+}
+
+} // namespace dashboard_test

@@ -1,0 +1,322 @@
+// The period close on the demo server as the accountant works it: a day closed with its warnings
+// acknowledged, changed by a new entry and closed again; a month locked, a money entry dated in it
+// refused, and the unlock asked through the approval gate and approved by the director. The checks
+// panel and the screen's filter are checked on their own.
+#include "api/api_error.h"
+#include "api/models/money_drafts.h"
+#include "api/uuid.h"
+#include "money/format.h"
+#include "period_demo_fixture.h"
+#include "screens/close/close_screen.h"
+#include "screens/close/day_close_view.h"
+#include "screens/close/month_lock_view.h"
+#include "screens/close/period_checks_panel.h"
+#include "screens/money/amount_input.h"
+#include "screens/money/money_form.h"
+#include "widgets/async_view.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/info_banner.h"
+#include "widgets/segment_tabs.h"
+#include "widgets/status_pill.h"
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+
+namespace period_close_test {
+
+using namespace orv;
+using namespace orv::test;
+
+class CloseOnTheDemo : public PeriodDemoTest
+{
+protected:
+    MoneyDraft otherIncome(const QDate &date, qint64 som)
+    {
+        MoneyDraft d;
+        d.operationType = OperationType::OtherIn;
+        d.account = FakeData::bank3();
+        d.method = PayMethod::Bank;
+        d.amount = Money::som(som);
+        d.date = date;
+        d.expenseCategoryId = frame().ledger.cat(QStringLiteral("Ijaradan tushum"))->id;
+        return d;
+    }
+
+    static bool waitDay(DayCloseView *view)
+    {
+        const bool ok = waitUntil([&] { return view->view()->hasData() && !view->view()->isLoading() && !view->isBusy(); });
+        settle();
+        return ok;
+    }
+
+    // Fills the form as a careful user does: each bank balance as the bank shows it (the book's), the
+    // tick and a comment when warnings ask for them.
+    void fillDay(DayCloseView *view)
+    {
+        for (const DayBank &b : view->view()->data()->banks)
+            view->setObserved(b.id, Fmt::amount(b.bookEod));
+        view->setComment(QStringLiteral("Kassa va bank tekshirildi"));
+        if (view->warningsPresent())
+            view->setAcknowledged(true);
+    }
+};
+
+TEST_F(CloseOnTheDemo, ADayIsClosedChangedByANewEntryAndClosedAgainAsVersionTwo)
+{
+    signIn(QStringLiteral("zevardor"));
+    const QDate day(2026, 3, 17);
+    auto *view = new DayCloseView(services, &shell, day, {});
+    showRoot(view);
+    ASSERT_TRUE(waitDay(view));
+    const DayClose &open = *view->view()->data();
+    ASSERT_EQ(open.status, DayStatus::Open);
+    ASSERT_EQ(open.blockers, 0) << "the demo's day before today has no blockers";
+
+    // The warnings ask for the tick and five characters.
+    view->setComment(QStringLiteral("ok"));
+    if (view->warningsPresent()) {
+        EXPECT_FALSE(view->canSubmit());
+        auto *ack = view->findChild<QCheckBox *>(QStringLiteral("day-ack"));
+        ASSERT_NE(ack, nullptr);
+        EXPECT_TRUE(ack->isVisibleTo(view));
+    }
+    fillDay(view);
+    ASSERT_TRUE(view->canSubmit());
+    const std::size_t callsBefore = frame().f2f.callLog.size();
+    click(view, QStringLiteral("day-close"));
+    ASSERT_TRUE(waitUntil([&] { return !view->isBusy() && frame().f2f.callLog.size() > callsBefore; }));
+    ASSERT_TRUE(waitDay(view));
+    ASSERT_FALSE(view->errorText()) << view->errorText()->toStdString();
+    const DayClose &closed = *view->view()->data();
+    EXPECT_EQ(closed.status, DayStatus::Closed);
+    ASSERT_TRUE(closed.closed);
+    EXPECT_EQ(closed.closed->version, 1);
+    EXPECT_NE(view->findChild<InfoBanner *>(QStringLiteral("day-status-closed")), nullptr);
+    EXPECT_EQ(view->findChild<QWidget *>(QStringLiteral("day-close-form")), nullptr) << "a closed day has no form";
+    EXPECT_EQ(view->findChild<QWidget *>(QStringLiteral("day-observed-") + QString::number(closed.banks.front().id)),
+              nullptr);
+
+    // A new entry on that day moves its figures: the day is changed and offers the re-close.
+    awaitTask(api.createMoney(otherIncome(day, 700), uuidV4()));
+    awaitTask(finished(view->reload()));
+    ASSERT_TRUE(waitDay(view));
+    const DayClose &changed = *view->view()->data();
+    ASSERT_EQ(changed.status, DayStatus::Changed);
+    ASSERT_FALSE(changed.changes.empty());
+    auto *banner = view->findChild<InfoBanner *>(QStringLiteral("day-status-changed"));
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->text().contains(QStringLiteral(" → ")));
+    auto *button = view->findChild<Btn *>(QStringLiteral("day-close"));
+    ASSERT_NE(button, nullptr);
+    fillDay(view);
+    click(view, QStringLiteral("day-close"));
+    ASSERT_TRUE(waitUntil([&] { return !view->isBusy(); }));
+    ASSERT_TRUE(waitDay(view));
+    ASSERT_FALSE(view->errorText()) << view->errorText()->toStdString();
+    EXPECT_EQ(view->view()->data()->status, DayStatus::Closed);
+    ASSERT_TRUE(view->view()->data()->closed);
+    EXPECT_EQ(view->view()->data()->closed->version, 2);
+}
+
+TEST_F(CloseOnTheDemo, ALostAnswerKeepsTheKeySoTheSecondPressIsTheSameClose)
+{
+    signIn(QStringLiteral("zevardor"));
+    const QDate day(2026, 3, 16);
+    auto *view = new DayCloseView(services, &shell, day, {});
+    showRoot(view);
+    ASSERT_TRUE(waitDay(view));
+    fillDay(view);
+    ASSERT_TRUE(view->canSubmit());
+    frame().inject(QStringLiteral("period.close:2026-03-16"), ApiError(QStringLiteral("TIMEOUT"), {}, 0));
+    view->close();
+    ASSERT_TRUE(waitUntil([&] { return !view->isBusy() && view->errorText(); }));
+    ASSERT_TRUE(view->writeKey().current()) << "no definite answer: the key stays";
+    const QString kept = *view->writeKey().current();
+    view->close();
+    ASSERT_TRUE(waitUntil([&] { return !view->isBusy() && view->view()->data()->status == DayStatus::Closed; }));
+    EXPECT_FALSE(view->writeKey().current()) << "the success ends the key's life";
+    // One close of the day, under the kept key.
+    EXPECT_EQ(frame().f2f.dayCloses[QStringLiteral("2026-03-16")].size(), 1u);
+    EXPECT_FALSE(kept.isEmpty());
+}
+
+TEST_F(CloseOnTheDemo, AMonthIsLockedThenUnlockedThroughTheApprovalGate)
+{
+    signIn(QStringLiteral("zevardor"));
+    auto *view = new MonthLockView(services, &shell);
+    window.resize(1250, 940);
+    showRoot(view);
+    ASSERT_TRUE(waitUntil([&] { return view->view()->hasData() && !view->view()->isLoading(); }));
+    settle();
+    EXPECT_EQ(view->columns(), 3) << "1250 px: three columns";
+    const QString feb = QStringLiteral("2026-02");
+    const PeriodYear &year = *view->view()->data();
+    const auto febMonth = std::find_if(year.months.begin(), year.months.end(), [&](const PeriodMonth &m) { return m.key() == feb; });
+    ASSERT_NE(febMonth, year.months.end());
+    ASSERT_EQ(febMonth->status, MonthStatus::Open);
+
+    // The card opens the checklist.
+    click(view, QStringLiteral("month-check-") + feb);
+    ASSERT_TRUE(waitUntil([&] {
+        return view->checklist() && view->checklist()->view()->hasData() && !view->checklist()->view()->isLoading();
+    }));
+    settle();
+    MonthChecklistView *list = view->checklist();
+    const MonthChecklist &checks = *list->view()->data();
+    ASSERT_EQ(checks.blockers, 0) << "February of the demo can be locked";
+    if (list->warningsPresent()) {
+        list->setReason(QStringLiteral("abcd"));
+        list->setAcknowledged(true);
+        EXPECT_FALSE(list->canSubmit()) << "four letters are too few";
+    }
+    list->setReason(QStringLiteral("Fevral yakunlandi"));
+    list->setAcknowledged(true);
+    ASSERT_TRUE(list->canSubmit());
+    click(list, QStringLiteral("month-lock"));
+    ConfirmDialog *confirm = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (confirm = visibleDialog<ConfirmDialog>()) != nullptr; }));
+    settle();
+    click(confirm, QStringLiteral("dialog-confirm"));
+    ASSERT_TRUE(waitUntil([&] { return view->view()->hasData() && !view->view()->isLoading() && !view->checklist(); }));
+    settle();
+    EXPECT_FALSE(view->selected());
+    const PeriodYear &locked = *view->view()->data();
+    ASSERT_TRUE(locked.lockedUntil);
+    EXPECT_EQ(locked.lockedUntil->date(), QDate(2026, 2, 28));
+    EXPECT_EQ(session.caps().option(QStringLiteral("period_close"), QStringLiteral("locked_until")), u"2026-02-28")
+        << "the capabilities were refreshed";
+
+    // A money entry dated inside the locked month is refused with the lock's text on the form.
+    auto task = MoneyFormScreen::open(view, services, Direction::Inflow);
+    MoneyFormScreen *form = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (form = qobject_cast<MoneyFormScreen *>(stack->top())) && !form->isLoading(); }));
+    settle();
+    form->chooseType(OperationType::OtherIn);
+    form->chooseDate(QDate(2026, 2, 10));
+    form->amountField()->setText(QStringLiteral("700"));
+    form->chooseCategory(frame().ledger.cat(QStringLiteral("Ijaradan tushum"))->id);
+    form->post();
+    ASSERT_TRUE(waitUntil([&] { return !form->isBusy() && form->formError(); }));
+    EXPECT_EQ(*form->formError(), orv::tr("c.api.periodLockedUntil", {{"date", QStringLiteral("28.02.2026")}}));
+    EXPECT_EQ(form->fieldError(QStringLiteral("date")), form->formError());
+    stack->pop();
+    settle();
+    awaitTask(std::move(task));
+
+    // The unlock: the dialog names every locked month from February on and goes to a second person.
+    click(view, QStringLiteral("month-unlock-") + feb);
+    UnlockDialog *dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = visibleDialog<UnlockDialog>()) != nullptr; }));
+    settle();
+    auto *impact = dialog->findChild<InfoBanner *>(QStringLiteral("unlock-impact"));
+    ASSERT_NE(impact, nullptr);
+    EXPECT_TRUE(impact->text().contains(Fmt::monthYear(2026, 2)));
+    dialog->reasonField()->setPlainText(QStringLiteral("    abc"));
+    click(dialog, QStringLiteral("unlock-send"));
+    settle();
+    EXPECT_EQ(dialog->errorText(), ApiError::known(QStringLiteral("REASON_REQUIRED")).value_or(QString()));
+    const QString key = dialog->key();
+    dialog->reasonField()->setPlainText(QStringLiteral("Xato yozuv tuzatiladi"));
+    click(dialog, QStringLiteral("unlock-send"));
+    ASSERT_TRUE(waitUntil([&] { return !dialog->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return view->view()->hasData() && !view->view()->isLoading() && view->view()->data()->pendingUnlock; }));
+    settle();
+    const qint64 approvalId = view->view()->data()->pendingUnlock->approvalId;
+    EXPECT_NE(view->findChild<InfoBanner *>(QStringLiteral("pending-unlock")), nullptr);
+    EXPECT_EQ(view->findChild<Btn *>(QStringLiteral("month-unlock-") + feb), nullptr)
+        << "no unlock button while a request waits";
+    EXPECT_FALSE(key.isEmpty());
+
+    // The director approves it; the month is open again.
+    switchUser(QStringLiteral("direktor"));
+    awaitTask(api.decideApproval(approvalId, true, uuidV4()));
+    switchUser(QStringLiteral("zevardor"));
+    awaitTask(finished(view->reload()));
+    ASSERT_TRUE(waitUntil([&] { return view->view()->hasData() && !view->view()->isLoading(); }));
+    const PeriodYear &reopened = *view->view()->data();
+    EXPECT_FALSE(reopened.pendingUnlock);
+    const auto again = std::find_if(reopened.months.begin(), reopened.months.end(), [&](const PeriodMonth &m) { return m.key() == feb; });
+    ASSERT_NE(again, reopened.months.end());
+    EXPECT_EQ(again->status, MonthStatus::Open);
+}
+
+TEST_F(CloseOnTheDemo, TheScreenTakesItsFilterAndKeepsTheDayAcrossTabs)
+{
+    signIn(QStringLiteral("zevardor"));
+    auto *screen = new CloseScreen(services, &shell);
+    showRoot(screen);
+    ShellFilter filter;
+    filter.insert(QStringLiteral("tab"), QStringLiteral("months"));
+    filter.insert(QStringLiteral("date"), QStringLiteral("2026-03-05"));
+    shell.open(QStringLiteral("close"), filter);
+    settle();
+    EXPECT_EQ(screen->tab(), u"day") << "a date wins over the months tab";
+    ASSERT_NE(screen->dayView(), nullptr);
+    EXPECT_EQ(screen->dayView()->date(), QDate(2026, 3, 5));
+    screen->setTab(QStringLiteral("months"));
+    settle();
+    EXPECT_EQ(screen->dayView(), nullptr);
+    ASSERT_NE(screen->monthView(), nullptr);
+    screen->setTab(QStringLiteral("day"));
+    settle();
+    ASSERT_NE(screen->dayView(), nullptr);
+    EXPECT_EQ(screen->dayView()->date(), QDate(2026, 3, 5)) << "the day shown before, not today";
+
+    // A filter with an unreadable date switches to the day tab and keeps the date.
+    screen->setTab(QStringLiteral("months"));
+    ShellFilter bad;
+    bad.insert(QStringLiteral("date"), QStringLiteral("2026-13-40"));
+    shell.open(QStringLiteral("close"), bad);
+    settle();
+    EXPECT_EQ(screen->tab(), u"day");
+    EXPECT_EQ(screen->dayView()->date(), QDate(2026, 3, 5));
+    // Left for another section, a filter waits until close is on screen again.
+    shell.open(QStringLiteral("money"));
+    ShellFilter later;
+    later.insert(QStringLiteral("date"), QStringLiteral("2026-03-01"));
+    shell.open(QStringLiteral("close"), later);
+    settle();
+    EXPECT_EQ(screen->dayView()->date(), QDate(2026, 3, 1));
+}
+
+PeriodCheck panelCheck(const char *code, CheckLevel level, qint64 count, const char *message)
+{
+    PeriodCheck c;
+    c.code = QString::fromLatin1(code);
+    c.level = level;
+    c.count = count;
+    c.message = QString::fromUtf8(message);
+    return c;
+}
+
+TEST_F(CloseOnTheDemo, TheChecksPanelListsByLevelAndCountsOnlyItsOwnChecks)
+{
+    std::vector<PeriodCheck> opened;
+    auto *panel = new PeriodChecksPanel(
+        QStringLiteral("Checks"),
+        {panelCheck("DRAFT_SALARIES", CheckLevel::Info, 1, "Drafts"), panelCheck("OPEN_SHIFTS", CheckLevel::Blocker, 3, ""),
+         panelCheck("PENDING_APPROVALS", CheckLevel::Warning, 1, "Approvals"),
+         panelCheck("PERIOD_LOCKED", CheckLevel::Info, 1, "Locked")},
+        std::vector<PeriodCheck>{panelCheck("WARN_X", CheckLevel::Warning, 1, "Server said")},
+        [&opened](const PeriodCheck &c) { opened.push_back(c); });
+    showRoot(panel);
+    QStringList order;
+    for (const PeriodCheck &c : panel->shown())
+        order << c.code;
+    EXPECT_EQ(order, QStringList({"OPEN_SHIFTS", "PENDING_APPROVALS", "DRAFT_SALARIES", "PERIOD_LOCKED"}));
+    EXPECT_EQ(panel->findChild<StatusPill *>(QStringLiteral("checks-blockers"))->tone(), Tone::Danger);
+    EXPECT_EQ(panel->findChild<StatusPill *>(QStringLiteral("checks-warnings"))->label(),
+              orv::tr("check.count.warning", {{"n", QStringLiteral("1")}}));
+    QWidget *shifts = panel->findChild<QWidget *>(QStringLiteral("check-OPEN_SHIFTS-"));
+    ASSERT_NE(shifts, nullptr);
+    EXPECT_NE(shifts->findChild<QWidget *>(QStringLiteral("check-count")), nullptr);
+    QWidget *locked = panel->findChild<QWidget *>(QStringLiteral("check-PERIOD_LOCKED-"));
+    ASSERT_NE(locked, nullptr);
+    EXPECT_EQ(locked->findChild<Btn *>(QStringLiteral("check-open")), nullptr);
+    EXPECT_NE(panel->findChild<QWidget *>(QStringLiteral("checks-server")), nullptr);
+    click(shifts, QStringLiteral("check-open"));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.front().code, u"OPEN_SHIFTS");
+}
+
+} // namespace period_close_test
