@@ -115,7 +115,7 @@ std::vector<Col<CalendarItem>> calendarColumns(const DataListPage<CalendarItem>:
                             return cellText(Fmt::date(from));
                         },
                     .width = dueWidth});
-    cols.push_back({.title = orv::tr("cal.col.kind"), .cell = &calendarKindCell, .width = 130});
+    cols.push_back({.title = orv::tr("cal.col.kind"), .cell = &calendarKindCell, .width = 160});
     cols.push_back({.title = orv::tr("cal.col.basis"),
                     .cell =
                         [](const CalendarItem &i) -> QWidget * {
