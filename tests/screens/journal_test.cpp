@@ -86,7 +86,8 @@ TEST_F(JournalTest, FirstPageWaitsForOneAnswerOnly)
     const qint64 elapsed = clock.elapsed();
     std::printf("journal first page: %lld ms with an api latency of %lld ms\n", (long long)elapsed,
                 (long long)latency.count());
-    EXPECT_GE(elapsed, latency.count());
+    // The reply timer may fire a few milliseconds before the full latency as this clock sees it.
+    EXPECT_GE(elapsed, latency.count() - 20);
     EXPECT_LT(elapsed, 2 * latency.count());
     ASSERT_FALSE(queries.empty());
     // Today, 25 per page, no filters and no sort.
