@@ -2,6 +2,7 @@
 #include "api/models/attendance.h"
 #include "api/models/payroll.h"
 #include "money/format.h"
+#include "money/money_input.h"
 #include "payroll_demo_fixture.h"
 #include "screens/attendance/attendance_rules.h"
 #include "screens/attendance/attendance_screen.h"
@@ -260,8 +261,9 @@ TEST_F(AttendanceOnTheDemo, TimesShowInLocalTimeAndTheNewestLoadWins)
     EXPECT_EQ(row.firstIn->timeSpec(), Qt::UTC);
     const QString shown = attendanceClock(row.firstIn);
     EXPECT_EQ(shown, row.firstIn->toLocalTime().toString(QStringLiteral("HH:mm")));
-    if (qEnvironmentVariable("TZ") == u"Asia/Tashkent")
+    if (qEnvironmentVariable("TZ") == u"Asia/Tashkent") {
         EXPECT_EQ(shown, row.firstIn->addSecs(5 * 3600).toUTC().toString(QStringLiteral("HH:mm")));
+    }
     bool found = false;
     for (TextLine *t : screen->findChildren<TextLine *>())
         found = found || t->text() == shown;

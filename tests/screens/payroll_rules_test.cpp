@@ -307,13 +307,14 @@ TEST(AttendanceRules, TimesShowInTheMachinesZone)
     const QString tz = qEnvironmentVariable("TZ");
     const QString shown = attendanceClock(utc);
     EXPECT_EQ(shown, utc.toLocalTime().toString(QStringLiteral("HH:mm")));
-    if (tz == u"Asia/Tashkent")
+    if (tz == u"Asia/Tashkent") {
         EXPECT_EQ(shown, QStringLiteral("08:15"));
-    if (tz == u"Europe/Berlin")
+    }
+    if (tz == u"Europe/Berlin") {
         EXPECT_EQ(shown, QStringLiteral("04:15"));
-    // In July Berlin keeps summer time.
-    if (tz == u"Europe/Berlin")
+        // In July Berlin keeps summer time.
         EXPECT_EQ(attendanceClock(QDateTime(QDate(2025, 7, 1), QTime(3, 15), Qt::UTC)), QStringLiteral("05:15"));
+    }
     EXPECT_EQ(attendanceClock(std::nullopt), QStringLiteral("—"));
 }
 

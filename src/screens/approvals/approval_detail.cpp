@@ -399,9 +399,11 @@ QCoro::Task<> ApprovalDetailScreen::runApprove(Approval approval)
     if (!m_services.session)
         co_return;
     const QString what = approval.label() + QStringLiteral(" — ") + approval.subject;
-    const bool confirmed = co_await confirmWithPin(this, *m_services.session, orv::tr("appr.approve.title"),
-                                                   orv::tr("appr.approve.text", {{"what", what}}),
-                                                   orv::tr("appr.approve"));
+    TrParams params{{"what", what}};
+    const QString text = orv::tr("appr.approve.text", params);
+    QCoro::Task<bool> asking = confirmWithPin(this, *m_services.session, orv::tr("appr.approve.title"), text,
+                                              orv::tr("appr.approve"));
+    const bool confirmed = co_await std::move(asking);
     if (!self || !confirmed)
         co_return;
     const QString key = uuidV4();
@@ -418,7 +420,8 @@ QCoro::Task<> ApprovalDetailScreen::runApprove(Approval approval)
             co_return;
         m_lastResult = decision.result;
         afterChange();
-        Toast::show(this, orv::tr("appr.approved.done", {{"subject", approval.subject}}));
+        const TrParams done{{"subject", approval.subject}};
+        Toast::show(this, orv::tr("appr.approved.done", done));
         m_busy = false;
         reload();
         co_return;

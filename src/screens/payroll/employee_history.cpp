@@ -90,7 +90,8 @@ private:
 
 QCoro::Task<std::vector<Counterparty>> loadPickerEmployees(OrvApi *api)
 {
-    co_return co_await api->counterparties({CounterpartyType::Employee}, QString(), 50);
+    std::vector<CounterpartyType> kinds{CounterpartyType::Employee};
+    co_return co_await api->counterparties(std::move(kinds), QString(), 50);
 }
 
 QCoro::Task<EmployeeHistory> loadEmployeeHistory(OrvApi *api, qint64 id, int year)

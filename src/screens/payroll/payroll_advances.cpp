@@ -208,9 +208,11 @@ void PayrollScreen::voidAdvance(const Advance &advance)
 QCoro::Task<> PayrollScreen::runVoidAdvance(Advance advance)
 {
     QPointer<PayrollScreen> self(this);
-    const std::optional<QString> reason =
-        co_await reasonDialog(this, orv::tr("b.pay.adv.void.title", {{"number", advance.number()}}),
-                              orv::tr("b.pay.adv.void.text"), orv::tr("b.pay.adv.void"), true);
+    const TrParams number{{"number", advance.number()}};
+    QCoro::Task<std::optional<QString>> asking = reasonDialog(this, orv::tr("b.pay.adv.void.title", number),
+                                                              orv::tr("b.pay.adv.void.text"),
+                                                              orv::tr("b.pay.adv.void"), true);
+    const std::optional<QString> reason = co_await std::move(asking);
     if (!self || !reason)
         co_return;
     OrvApi *api = m_services.api;

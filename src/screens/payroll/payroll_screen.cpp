@@ -40,6 +40,7 @@
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -618,8 +619,9 @@ QCoro::Task<> PayrollScreen::runPayslip(PayrollRow row)
     OrvApi *api = m_services.api;
     const qint64 id = row.salaryId;
     const QString fileName = payslipFileName(row.employee.name, row.year, row.month);
-    co_await downloadPdf(this, KitEnv::current().exports, fileName,
-                         [api, id]() { return api->payslipPdf(id); });
+    std::function<QCoro::Task<QByteArray>()> fetch = [api, id]() { return api->payslipPdf(id); };
+    QCoro::Task<std::optional<QString>> saving = downloadPdf(this, KitEnv::current().exports, fileName, std::move(fetch));
+    co_await std::move(saving);
 }
 
 void PayrollScreen::payBatch()
@@ -645,8 +647,9 @@ void PayrollScreen::bonus(const PayrollRow &row)
 QCoro::Task<> PayrollScreen::runBonus(PayrollRow row)
 {
     QPointer<PayrollScreen> self(this);
-    const std::optional<bool> sent =
-        co_await pushPage<bool>(this, orv::tr("acc.bonus.title"), new SalaryBonusScreen(m_services, row));
+    QCoro::Task<std::optional<bool>> pushing =
+        pushPage<bool>(this, orv::tr("acc.bonus.title"), new SalaryBonusScreen(m_services, row));
+    const std::optional<bool> sent = co_await std::move(pushing);
     if (!self || !sent.value_or(false))
         co_return;
     Toast::show(this, orv::tr("acc.sal.sent"), Tone::Info);
