@@ -65,16 +65,18 @@ TEST_F(PayrollInJanuary, OpensOnDecemberOfTheYearBefore)
     auto *screen = new PayrollScreen(services, nullptr);
     showRoot(screen);
     EXPECT_EQ(screen->selected(), (YearMonth{2025, 12}));
-    ASSERT_TRUE(waitUntil([&] { return !screen->months().empty(); }));
-    for (const PayrollMonth &m : screen->months())
-        EXPECT_EQ(m.year, 2025) << "the months of the selected year, not of today's";
     ASSERT_NE(screen->monthsList(), nullptr);
     EXPECT_EQ(screen->monthsList()->listKey(), QStringLiteral("payroll-2025-12"));
+    // The demo's books start with this year: December of the last one lists nothing and fails nothing.
+    ASSERT_TRUE(waitUntil([&] { return screen->monthsList()->hasPage() && !screen->monthsList()->isLoading(); }));
+    EXPECT_FALSE(screen->monthsList()->error());
+    EXPECT_TRUE(screen->months().empty());
     // December's salaries are paid in January: the pay window names the next year's first month.
     LangGuard en(AppLang::En);
     EXPECT_TRUE(screen->windowText(2025, 12).contains(Fmt::months().at(0).toLower()));
     // A month out of range changes nothing.
     screen->setMonth(2025, 13);
+    screen->setMonth(2025, 0);
     EXPECT_EQ(screen->selected(), (YearMonth{2025, 12}));
 }
 
@@ -97,6 +99,7 @@ TEST_F(PayrollOnTheDemo, ABatchIsCheckedFirstAndShowsWhatTheServerPaid)
             p.status = QStringLiteral("draft");
     const std::size_t recordsBefore = ledger().records().size();
     const Money paidBefore = paidOn(accepted);
+    const Money refusedPaidBefore = paidOn(refused);
     const QString previewKey = dialog->previewKey();
 
     click(dialog, QStringLiteral("batch-preview"));
@@ -116,7 +119,7 @@ TEST_F(PayrollOnTheDemo, ABatchIsCheckedFirstAndShowsWhatTheServerPaid)
     EXPECT_EQ(done.ok, qint64(dialog->rows().size()) - 1);
     EXPECT_GT(ledger().records().size(), recordsBefore);
     EXPECT_GT(paidOn(accepted), paidBefore);
-    EXPECT_EQ(paidOn(refused), Money()) << "the unapproved salary stays unpaid";
+    EXPECT_EQ(paidOn(refused), refusedPaidBefore) << "the unapproved salary stays as it was";
 
     auto amountOf = [&](qint64 id) {
         auto *m = dialog->findChild<MoneyText *>(QStringLiteral("batch-result-amount-") + QString::number(id));
@@ -214,7 +217,6 @@ TEST_F(PayrollOnTheDemo, TheHistoryShowsTheYearTotals)
     auto *view = screen->findChild<EmployeeHistoryView *>();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->year(), 2026);
-    view->setYear(2025);
     ASSERT_TRUE(waitUntil([&] { return view->view()->hasData() && !view->view()->isLoading(); }));
     settle();
     const EmployeeHistory &h = *view->view()->data();
@@ -231,7 +233,13 @@ TEST_F(PayrollOnTheDemo, TheHistoryShowsTheYearTotals)
         sum += r.accrued.value_or(Money());
     EXPECT_EQ(t.accrued, sum);
     view->setYear(2027);
-    EXPECT_EQ(view->year(), 2025) << "the year stops at today's";
+    EXPECT_EQ(view->year(), 2026) << "the year stops at today's";
+    // A year without books shows the empty state and no year total.
+    view->setYear(2025);
+    ASSERT_TRUE(waitUntil([&] { return view->view()->hasData() && view->view()->data()->months.empty(); }));
+    settle();
+    EXPECT_NE(view->findChild<QWidget *>(QStringLiteral("hist-months-empty")), nullptr);
+    EXPECT_EQ(view->findChild<QWidget *>(QStringLiteral("hist-total-label")), nullptr);
 
     // Another employee gets a fresh view on today's year.
     screen->showEmployee(ledger().employees.back());

@@ -58,12 +58,6 @@ protected:
         });
     }
 
-    QString currentText(QWidget *root, const char *key)
-    {
-        auto *t = root->findChild<TextLine *>(QString::fromLatin1(key));
-        return t ? t->text() : QString();
-    }
-
     Json settings;
     Json changes;
     std::vector<QString> keys;
@@ -98,14 +92,18 @@ TEST_F(SalaryRequestsTest, ANewRequestSupersedesTheOlderOneAndResendsUnderItsKey
     lose = 1;
     panel->save();
     ASSERT_TRUE(waitUntil([&] { return !panel->isBusy() && !keys.empty(); }));
-    // The frame retries a 5xx itself under the same key; the second answer files the request once.
+    EXPECT_FALSE(panel->errorText().isEmpty()) << "the lost answer is shown";
+    EXPECT_FALSE(panel->wasSent());
+    // The same request again: it goes under the same key, so the server files it once.
+    panel->save();
     ASSERT_TRUE(waitUntil([&] { return panel->wasSent(); }));
     ASSERT_GE(keys.size(), 2u);
     EXPECT_EQ(keys[0], keys[1]) << "a resend after a lost answer carries the same key";
     EXPECT_FALSE(keys[0].isEmpty());
     EXPECT_EQ(bodies.back().dump(), R"({"salary_type":"percent","salary_percent":12.5})");
     ASSERT_TRUE(waitUntil([&] {
-        return currentText(root, "salary-settings-pending-values").isEmpty() ? false : true;
+        auto *l = root->findChild<QLabel *>(QStringLiteral("salary-settings-pending-values"));
+        return l && l->text().contains(QStringLiteral("12,50"));
     }));
     auto *pending = root->findChild<QLabel *>(QStringLiteral("salary-settings-pending-values"));
     ASSERT_NE(pending, nullptr);

@@ -188,6 +188,7 @@ void ApprovalDetailScreen::rebuildChrome()
     while (QLayoutItem *item = m_top->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
         }
         delete item;

@@ -213,6 +213,7 @@ void ApprovalsScreen::rebuild()
     while (QLayoutItem *item = m_tabRow->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
         }
         delete item;
@@ -259,6 +260,7 @@ void ApprovalsScreen::rebuild()
     if (m_list) {
         m_listColumn->removeWidget(m_list);
         m_list->hide();
+        m_list->setParent(nullptr);
         m_list->deleteLater();
     }
     m_builtTab = effective;

@@ -36,6 +36,7 @@ void clearAttendanceLayout(QLayout *layout)
     while (QLayoutItem *item = layout->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
         }
         delete item;

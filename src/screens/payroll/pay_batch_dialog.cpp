@@ -369,6 +369,7 @@ void PayBatchDialog::render()
     while (QLayoutItem *item = m_bodyColumn->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
         }
         delete item;

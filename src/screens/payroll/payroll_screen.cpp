@@ -253,8 +253,10 @@ void PayrollScreen::rebuildStaffPay()
 {
     QLayout *layout = m_staffPayBox->layout();
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            w->setParent(nullptr);
             w->deleteLater();
+        }
         delete item;
     }
     // The staff pay view loads afresh each time its tab is chosen.
@@ -375,8 +377,10 @@ void PayrollScreen::rebuildStrip()
     if (!m_stripRow)
         return;
     while (QLayoutItem *item = m_stripRow->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            w->setParent(nullptr);
             w->deleteLater();
+        }
         delete item;
     }
     const QDate today = KitEnv::current().todayDate();
@@ -398,6 +402,7 @@ void PayrollScreen::rebuildMonthsList()
     if (m_monthsList) {
         m_monthsColumn->removeWidget(m_monthsList);
         m_monthsList->hide();
+        m_monthsList->setParent(nullptr);
         m_monthsList->deleteLater();
         m_monthsList = nullptr;
     }
@@ -690,6 +695,7 @@ void PayrollScreen::rebuildHistory()
     while (QLayoutItem *item = m_historyRightColumn->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
         }
         delete item;
