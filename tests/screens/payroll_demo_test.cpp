@@ -262,6 +262,8 @@ TEST_F(AttendanceOnTheDemo, TimesShowInLocalTimeAndTheNewestLoadWins)
     const AttendanceQuery q = screen->query();
     EXPECT_EQ(q.from, QDate(2026, 3, 1));
     EXPECT_EQ(q.to, QDate(2026, 3, 18)) << "the current month ends today";
+    for (const AttendanceRow &r : screen->rows())
+        EXPECT_LT(r.date, QStringLiteral("2026-03-18")) << "no departures from the future";
     settle();
     // The demo's arrivals are written in UTC; the table shows the machine's local time.
     const AttendanceRow &row = screen->rows().front();

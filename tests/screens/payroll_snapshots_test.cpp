@@ -34,6 +34,8 @@ QString payrollSnapDir()
 
 void savePayrollSnap(QWidget *w, const QString &name)
 {
+    // Lets the tab and button animations finish.
+    QTest::qWait(300);
     for (int i = 0; i < 6; ++i)
         QCoreApplication::processEvents();
     w->grab().save(QDir(payrollSnapDir()).filePath(name + QStringLiteral(".png")));
@@ -54,9 +56,31 @@ protected:
     }
 };
 
-TEST_F(PayrollSnapshots, MonthsHistoryAdvancesBatchAndAttendance)
+// One language per test: each pays its batch on fresh demo books.
+class PayrollSnapshotsIn : public PayrollSnapshots
 {
-    for (AppLang lang : kPayrollSnapLangs) {
+protected:
+    void shoot(AppLang lang);
+};
+
+TEST_F(PayrollSnapshotsIn, Uzbek)
+{
+    shoot(AppLang::Uz);
+}
+
+TEST_F(PayrollSnapshotsIn, Russian)
+{
+    shoot(AppLang::Ru);
+}
+
+TEST_F(PayrollSnapshotsIn, English)
+{
+    shoot(AppLang::En);
+}
+
+void PayrollSnapshotsIn::shoot(AppLang lang)
+{
+    {
         LangGuard guard(lang);
         const QString suffix = QStringLiteral("-") + code(lang);
         window.resize(1440, 900);
@@ -147,6 +171,7 @@ Json snapApproval(qint64 id, const char *status, bool hidden, const std::string 
         j["decided_by"] = Json::parse(R"({"id":3,"name":"Direktor"})");
         j["decided_at"] = "2026-03-18T10:00:00+05:00";
         j["result"] = Json::parse(R"({"payment_ids":[1201,1202]})");
+        j["can_decide"] = false;
     }
     return j;
 }

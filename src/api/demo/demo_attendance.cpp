@@ -73,8 +73,9 @@ QCoro::Task<AttendancePage> DemoPayrollApi::attendance(AttendanceQuery query)
 {
     co_await demo().wait();
     const DemoFrame &d = demo();
+    // Today's departures have not happened yet: the list runs up to yesterday.
     const QDate today = d.today();
-    const QDate to = std::min(query.to, today);
+    const QDate to = std::min(query.to, today.addDays(-1));
     const QString search = query.search.trimmed().toLower();
     std::vector<DemoAttendanceDay> days;
     if (query.from.isValid() && to.isValid() && query.from.daysTo(to) <= 366) {

@@ -69,14 +69,15 @@ public:
         : OrvDialog(context, orv::tr("appr.reject.title"))
     {
         setObjectName(QStringLiteral("appr-reject-dialog"));
-        setFixedWidth(460);
         auto *text = new PlainLabel(orv::tr("appr.reject.text", {{"what", what}}), Tx::bodyMuted());
         text->setWordWrap(true);
+        text->setFixedWidth(460);
         content()->addWidget(text);
         m_field = new QPlainTextEdit;
         m_field->setObjectName(QStringLiteral("appr-reject-comment"));
         m_field->setFixedHeight(84);
         m_box = new FieldBox(orv::tr("appr.reject.comment"), m_field, true);
+        m_box->setFixedWidth(460);
         content()->addWidget(m_box);
         addAction(Btn::secondary(orv::tr("btn.cancel"), {.key = QStringLiteral("appr-reject-cancel"),
                                                          .onPressed = [this] { reject(); }}));

@@ -28,9 +28,10 @@ PinConfirmDialog::PinConfirmDialog(QWidget *context, SessionController &session,
     , m_length(int(std::clamp<qint64>(session.caps().policy.pinLength, 4, 12)))
 {
     setObjectName(QStringLiteral("pin-confirm"));
-    setFixedWidth(420 + 48);
     auto *intro = new PlainLabel(text, Tx::bodyMuted());
     intro->setWordWrap(true);
+    // A fixed content width lets the wrapped text take its real height above the field.
+    intro->setFixedWidth(420);
     content()->addWidget(intro);
     m_field = new QLineEdit;
     m_field->setObjectName(QStringLiteral("pin-confirm-field"));
@@ -40,7 +41,9 @@ PinConfirmDialog::PinConfirmDialog(QWidget *context, SessionController &session,
     m_field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_field));
     m_field->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
     connect(m_field, &QLineEdit::returnPressed, this, [this] { submit(); });
+    m_field->setFixedHeight(40);
     m_box = new FieldBox(orv::tr("appr.pin.label"), m_field, true);
+    m_box->setFixedWidth(420);
     content()->addWidget(m_box);
     m_cancel = Btn::secondary(orv::tr("btn.cancel"), {.key = QStringLiteral("pin-confirm-cancel"),
                                                       .onPressed = [this] {

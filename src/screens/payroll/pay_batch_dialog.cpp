@@ -30,6 +30,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QPalette>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -67,6 +68,13 @@ QScrollArea *batchScroll(QWidget *content)
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The list stands on the dialog's own white, not on the scroll area's window colour.
+    QPalette white = content->palette();
+    white.setColor(QPalette::Window, Pal::white());
+    for (QWidget *w : {static_cast<QWidget *>(scroll->viewport()), content}) {
+        w->setPalette(white);
+        w->setAutoFillBackground(true);
+    }
     scroll->setWidget(content);
     return scroll;
 }
@@ -391,11 +399,12 @@ void PayBatchDialog::render()
     m_check->setVisible(v == View::Form);
     m_check->setBusy(m_busy);
     m_pay->setVisible(v == View::Preview);
-    if (m_preview) {
-        m_pay->setText(orv::tr("b.pay.batch.pay", {{"n", QString::number(m_preview->ok)}}));
-        m_pay->setEnabled(m_preview->ok > 0);
-    }
+    // setBusy sets the enabled state too: the pay button's own rule comes after it.
     m_pay->setBusy(m_busy);
+    if (m_preview) {
+        m_pay->setLabel(orv::tr("b.pay.batch.pay", {{"n", QString::number(m_preview->ok)}}));
+        m_pay->setEnabled(m_preview->ok > 0 && !m_busy);
+    }
     m_close->setVisible(v == View::Done);
 }
 
@@ -473,7 +482,7 @@ QWidget *PayBatchDialog::formView()
         auto *field = new MoneyField({.onChanged = [this, id](const QString &text) { setAmountText(id, text); }});
         field->setObjectName(QStringLiteral("batch-amount-") + QString::number(id));
         field->setText(m_amountText[id]);
-        field->setFixedSize(170, 36);
+        field->setFixedWidth(170);
         h->addWidget(field);
         rows->addWidget(line);
     }

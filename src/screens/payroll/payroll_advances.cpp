@@ -133,7 +133,8 @@ std::vector<Col<Advance>> PayrollScreen::advanceColumns(const DataListPage<Advan
                         row->addWidget(voidBtn);
                         return box;
                     },
-                    .width = 150,
+                    // Wide enough for the return button's longest label ("Qaytarish", "Вернуть").
+                    .width = 184,
                     .align = kAlignNumeric});
     return cols;
 }

@@ -495,7 +495,8 @@ QWidget *PayrollScreen::tiles(const Paged<PayrollRow> *page)
     for (const TileSpec &s : specs) {
         auto *tile = new StatTile(orv::tr(s.label), s.tone, {.amount = total(s.total), .caption = s.caption});
         tile->setObjectName(QString::fromLatin1(s.key));
-        row->addWidget(tile, 1);
+        // The remaining tile carries the longest caption (the due days and the due state).
+        row->addWidget(tile, QLatin1String(s.key) == QLatin1String("pay-tile-remaining") ? 4 : 3);
     }
     return box;
 }
