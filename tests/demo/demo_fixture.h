@@ -2,6 +2,7 @@
 
 #include "api/demo/demo_frame.h"
 #include "api/demo/fake_orv_api.h"
+#include "api/models/face.h"
 #include "fake_clock.h"
 #include "frame_harness.h"
 
@@ -41,6 +42,12 @@ inline ::testing::AssertionResult booksBalance(const FakeData &ledger)
     return ::testing::AssertionSuccess();
 }
 
+// A face check that passes at once with a ticket valid for five minutes on the clock.
+inline QCoro::Task<std::optional<FaceTicket>> passingFaceCheck(const Clock *clock)
+{
+    co_return FaceTicket{QStringLiteral("test-face-ticket"), clock->now().addSecs(300)};
+}
+
 // A demo server on a fixed clock that answers at once.
 class DemoTest : public ::testing::Test
 {
@@ -48,7 +55,17 @@ protected:
     explicit DemoTest(QDateTime now = demoMorning())
         : clock(std::move(now))
         , api(instantOptions(&clock))
-    {}
+    {
+        passFaceChecks();
+    }
+
+    // The app always binds a face check; here it passes at once, so writes behind the face gate run.
+    // Tests of the gate install their own check, or none.
+    void passFaceChecks()
+    {
+        const Clock *c = &clock;
+        api.setOnFaceRequired([c](FaceRequirement) { return passingFaceCheck(c); });
+    }
 
     DemoFrame &frame() { return api.frame(); }
     const FakeData &ledger() { return api.frame().ledger; }

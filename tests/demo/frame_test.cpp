@@ -8,6 +8,7 @@
 #include "api/models/money_drafts.h"
 #include "api/models/money_record.h"
 #include "api/models/payroll.h"
+#include "api/models/referral.h"
 #include "api/models/session.h"
 #include "demo_fixture.h"
 #include "l10n/tr.h"
@@ -172,7 +173,7 @@ TEST_F(DemoFrameTest, OperationsNotInTheDemoSaySo)
     EXPECT_EQ(e.userMessage(), orv::tr("c.err.NOT_IN_DEMO"));
     EXPECT_NE(e.userMessage(), u"c.err.NOT_IN_DEMO");
     EXPECT_EQ(refusal(api.collections(ListQuery())).code, u"NOT_IN_DEMO");
-    EXPECT_EQ(refusal(api.faceStatus()).code, u"NOT_IN_DEMO");
+    EXPECT_EQ(refusal(api.recalculateReferralReward(1)).code, u"NOT_IN_DEMO");
     EXPECT_EQ(refusal(api.nettingCandidates()).code, u"NOT_IN_DEMO");
     EXPECT_TRUE(booksBalance(ledger()));
 }

@@ -6,8 +6,8 @@ namespace orv {
 
 class DemoFrame;
 
-// Salary settings, supplies, outflow confirmations and the extras reads of the demo server: not in
-// the demo yet.
+// Salary settings and the accountant's reports, supplies and their pricing, new customers and
+// suppliers with the tax-number lookup, outflow confirmations and the extras reads of the demo server.
 class DemoExtrasApi : public virtual OrvExtrasApi
 {
 public:

@@ -6,7 +6,8 @@ namespace orv {
 
 class DemoFrame;
 
-// Face checks of the demo server: not in the demo yet.
+// Face checks of the demo server: liveness challenges, enrolment and verification, the lock after
+// repeated failures and the ticket the face gate keeps.
 class DemoFaceApi : public virtual OrvFaceApi
 {
 public:

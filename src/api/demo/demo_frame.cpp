@@ -1,5 +1,6 @@
 #include "api/demo/demo_frame.h"
 
+#include "api/demo/demo_feature_state.h"
 #include "api/demo/demo_meetings.h"
 #include "api/http/latch.h"
 #include "api/http/api_url.h"
@@ -110,6 +111,7 @@ DemoFrame::DemoFrame(OrvApi &request_, DemoOptions options_)
     meetings = FakeMeetings::upcoming(bootTime);
     meetingHistory = FakeMeetings::history(bootTime);
     meetingSummary = FakeMeetings::summary();
+    features = std::make_unique<DemoFeatureState>();
 }
 
 DemoFrame::~DemoFrame() = default;
@@ -168,8 +170,11 @@ std::optional<FaceTicket> DemoFrame::usableFaceTicket() const
 
 QCoro::Task<void> DemoFrame::faceGate()
 {
-    if (usableFaceTicket() || !faceHandler)
+    if (usableFaceTicket())
         co_return;
+    // Without a callback nobody can answer the check: the write is refused, never run unchecked.
+    if (!faceHandler && !m_facePrompt)
+        throw ApiError(QStringLiteral("FACE_CANCELLED"), orv::tr("face.err.cancelled"), 428);
     const std::weak_ptr<int> alive = m_alive;
     std::shared_ptr<DemoFacePrompt> prompt = m_facePrompt;
     if (!prompt) {
@@ -177,7 +182,8 @@ QCoro::Task<void> DemoFrame::faceGate()
         m_facePrompt = prompt;
         FaceRequirement requirement;
         requirement.enrolled = faceEnrolled.count(currentUserId) > 0;
-        requirement.canSelfEnroll = true;
+        requirement.canSelfEnroll = !requirement.enrolled;
+        requirement.message = orv::tr("face.required");
         // The check runs on its own; this operation waits on it like every later one.
         spawn(runFacePrompt(prompt, requirement, faceHandler, m_alive), "demo face check");
     }
@@ -203,7 +209,7 @@ QCoro::Task<void> DemoFrame::runFacePrompt(std::shared_ptr<DemoFacePrompt> promp
     if (result && result->ticket.isEmpty())
         result.reset();
     if (!alive.expired()) {
-        if (result) {
+        if (result && result->isValid(now()) && !usableFaceTicket()) {
             faceTicket = result;
             faceTicketToken = request.token();
         }

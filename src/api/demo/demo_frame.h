@@ -37,6 +37,7 @@ namespace orv {
 
 class Clock;
 struct DemoFacePrompt;
+struct DemoFeatureState;
 
 // How a demo server runs. Tests set the clock and a latency of zero; the app takes the defaults.
 struct DemoOptions
@@ -120,9 +121,9 @@ public:
     // Waits, then throws (once) the error injected under the key.
     QCoro::Task<void> waitFor(QString key);
     void inject(const QString &key, ApiError error);
-    // The administrators' face check: passes with a usable face ticket or without a face callback;
-    // otherwise asks the client once (callers meanwhile share the check) and fails with 428
-    // FACE_CANCELLED when it gives no usable ticket.
+    // The administrators' face check: passes with a usable face ticket; otherwise asks the client
+    // once (callers meanwhile share the check) and fails with 428 FACE_CANCELLED when it gives no
+    // usable ticket, or when no face callback is set (a gated write never runs unchecked).
     QCoro::Task<void> faceGate();
 
     // Runs the body once per idempotency key and result type: a stored result of type T is returned
@@ -277,6 +278,8 @@ public:
 
     // The feature sets' state this server already reads (their operations come later).
     std::set<qint64> faceEnrolled;
+    // Face challenges and locks, referral programme, salary settings, supplies, extras reads.
+    std::unique_ptr<DemoFeatureState> features;
     bool forcedTotpSetup = false;
     bool totpEnabled = false;
     bool totpRequired = false;

@@ -6,7 +6,7 @@ namespace orv {
 
 class DemoFrame;
 
-// Referral, notifications, contracts and clients of the demo server: not in the demo yet.
+// Referral programme, customer notifications, contracts and the client register of the demo server.
 class DemoReferralApi : public virtual OrvReferralApi
 {
 public:

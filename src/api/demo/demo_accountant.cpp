@@ -1,0 +1,240 @@
+#include "api/demo/demo_extras_api.h"
+
+#include "api/api_error.h"
+#include "api/demo/demo_feature_state.h"
+#include "api/demo/demo_frame.h"
+#include "api/models/accountant.h"
+
+#include <cmath>
+
+namespace orv {
+
+namespace {
+
+ApiError noSalaryChanges()
+{
+    return ApiError(QStringLiteral("NO_CHANGES"), QStringLiteral("Oʻzgarish yoʻq"), 422);
+}
+
+Json optionalReal(const std::optional<double> &value)
+{
+    return value ? Json(*value) : Json(nullptr);
+}
+
+Json salarySettingsJson(const DemoSalarySettings &s)
+{
+    return Json{{"salary_type", code(s.type).toStdString()},
+                {"base_salary", s.baseSalary},
+                {"piece_rate", optionalReal(s.pieceRate)},
+                {"salary_percent", optionalReal(s.salaryPercent)}};
+}
+
+DemoSalarySettings &salarySettingsOf(DemoFrame &d, qint64 employeeId)
+{
+    return d.features->accountant.settings.try_emplace(employeeId).first->second;
+}
+
+const SalaryChange &addSalaryChange(DemoFrame &d, const QString &kind, qint64 employeeId, Json newValues,
+                                    Json oldValues, const std::optional<QString> &month)
+{
+    DemoAccountantState &a = d.features->accountant;
+    for (SalaryChange &c : a.changes)
+        if (c.employeeId == employeeId && c.kind == kind && c.status == u"pending" &&
+            (kind != u"bonus" || c.month == month))
+            c.status = QStringLiteral("superseded");
+    SalaryChange c;
+    c.id = ++a.lastChangeId;
+    c.kind = kind;
+    c.employeeId = employeeId;
+    if (const EmployeeRef *e = d.ledger.employee(employeeId)) {
+        c.employee = e->name;
+        c.position = e->position;
+    } else {
+        c.employee = QStringLiteral("Xodim #") + QString::number(employeeId);
+    }
+    c.month = month;
+    c.oldValues = std::move(oldValues);
+    c.newValues = std::move(newValues);
+    c.status = QStringLiteral("pending");
+    c.requestedBy = d.me().name;
+    c.createdAt = d.now();
+    a.changes.push_back(std::move(c));
+    return a.changes.back();
+}
+
+void ensureAccountantReports(DemoFrame &d)
+{
+    DemoAccountantState &a = d.features->accountant;
+    if (a.managerIncome.empty()) {
+        ManagerIncomeRow first;
+        first.manager = d.ledger.managers.isEmpty() ? QStringLiteral("Menejer") : d.ledger.managers.front();
+        first.ordersCount = 12;
+        first.customersCount = 7;
+        first.newCustomers = 2;
+        first.ordersSum = Money::som(48000000);
+        first.profitSum = Money::som(9000000);
+        first.paidSum = Money::som(40000000);
+        first.debtSum = Money::som(8000000);
+        first.sharePct = 80;
+        ManagerIncomeRow second;
+        second.manager = QStringLiteral("Menejersiz");
+        second.ordersCount = 3;
+        second.customersCount = 2;
+        second.ordersSum = Money::som(12000000);
+        second.profitSum = Money::som(2000000);
+        second.paidSum = Money::som(12000000);
+        second.sharePct = 20;
+        a.managerIncome = {first, second};
+    }
+    if (a.employeePay.empty()) {
+        EmployeePayRow row;
+        const EmployeeRef *e = d.ledger.employee(504);
+        row.fullName = e ? e->name : QStringLiteral("Ergashev Bobur");
+        row.position = QStringLiteral("Operator");
+        row.advance = Money::som(1500000);
+        row.salary = Money::som(3000000);
+        row.total = Money::som(4500000);
+        row.months.insert(QStringLiteral("2026-10"), Money::som(4500000));
+        a.employeePay = {row};
+    }
+}
+
+QString salarySearchText(const QString &text)
+{
+    return text.trimmed().toLower();
+}
+
+} // namespace
+
+QCoro::Task<SalarySettings> DemoExtrasApi::salarySettings(qint64 employeeId)
+{
+    co_await demo().wait();
+    DemoFrame &d = demo();
+    if (!d.ledger.employee(employeeId))
+        throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Xodim topilmadi"), 404);
+    const DemoSalarySettings &current = salarySettingsOf(d, employeeId);
+    SalarySettings out;
+    out.salaryType = current.type;
+    out.baseSalary = current.baseSalary;
+    out.pieceRate = current.pieceRate;
+    out.salaryPercent = current.salaryPercent;
+    const std::vector<SalaryChange> &changes = d.features->accountant.changes;
+    for (auto it = changes.rbegin(); it != changes.rend(); ++it)
+        if (it->employeeId == employeeId && it->kind == u"settings" && it->status == u"pending") {
+            SalaryPending pending;
+            pending.newValues = it->newValues;
+            pending.createdAt = it->createdAt;
+            out.pending = pending;
+            break;
+        }
+    co_return out;
+}
+
+QCoro::Task<qint64> DemoExtrasApi::requestSalarySettings(qint64 employeeId, SalaryType salaryType,
+                                                         double amount)
+{
+    co_await demo().wait();
+    DemoFrame &d = demo();
+    if (!d.ledger.employee(employeeId))
+        throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Xodim topilmadi"), 404);
+    const QString amountKey = QString::fromUtf8(salaryAmountKey(salaryType));
+    // A value that is not finite is no amount either.
+    if (!std::isfinite(amount) || amount < 0 || (salaryType == SalaryType::Percent && amount > 100))
+        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kiritilgan maʼlumot notoʻgʻri"),
+                       422, Json(), FieldErrors{{amountKey, {QStringLiteral("Notoʻgʻri qiymat")}}});
+    const DemoSalarySettings &current = salarySettingsOf(d, employeeId);
+    if (salaryType == SalaryType::Monthly && current.type == SalaryType::Monthly &&
+        amount == current.baseSalary)
+        throw noSalaryChanges();
+    Json newValues = {{"salary_type", code(salaryType).toStdString()}, {amountKey.toStdString(), amount}};
+    co_return addSalaryChange(d, QStringLiteral("settings"), employeeId, std::move(newValues),
+                              salarySettingsJson(current), std::nullopt)
+        .id;
+}
+
+QCoro::Task<qint64> DemoExtrasApi::requestSalaryBonus(qint64 payrollId, std::optional<Money> bonus,
+                                                      std::optional<Money> penalty)
+{
+    co_await demo().wait();
+    DemoFrame &d = demo();
+    const FakePayroll *row = nullptr;
+    for (const FakePayroll &p : d.ledger.payroll)
+        if (p.id == payrollId) {
+            row = &p;
+            break;
+        }
+    if (!row)
+        throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Oylik qatori topilmadi"), 404);
+    if (!bonus && !penalty)
+        throw noSalaryChanges();
+    // A penalty is its own key: a negative bonus or penalty would turn one into the other.
+    FieldErrors negative;
+    if (bonus && *bonus < Money())
+        negative.insert(QStringLiteral("bonus"), {QStringLiteral("Notoʻgʻri qiymat")});
+    if (penalty && *penalty < Money())
+        negative.insert(QStringLiteral("penalty"), {QStringLiteral("Notoʻgʻri qiymat")});
+    if (!negative.isEmpty())
+        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kiritilgan maʼlumot notoʻgʻri"),
+                       422, Json(), std::move(negative));
+    const QString month = QStringLiteral("%1-%2")
+                              .arg(row->year, 4, 10, QLatin1Char('0'))
+                              .arg(row->month, 2, 10, QLatin1Char('0'));
+    Json newValues = Json::object();
+    if (bonus)
+        newValues["bonus"] = bonus->toDouble();
+    if (penalty)
+        newValues["penalty"] = penalty->toDouble();
+    co_return addSalaryChange(d, QStringLiteral("bonus"), row->empId, std::move(newValues),
+                              Json{{"bonus", 0}, {"penalty", 0}}, month)
+        .id;
+}
+
+QCoro::Task<Paged<SalaryChange>> DemoExtrasApi::salaryChanges(ListQuery query)
+{
+    co_await demo().wait();
+    const QString status = query.f(QStringLiteral("status")).value_or(QString());
+    const QString search = salarySearchText(query.search);
+    std::vector<SalaryChange> rows;
+    const std::vector<SalaryChange> &changes = demo().features->accountant.changes;
+    for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
+        if (!status.isEmpty() && it->status != status)
+            continue;
+        if (!search.isEmpty() && !it->employee.toLower().contains(search) &&
+            !it->position.toLower().contains(search))
+            continue;
+        rows.push_back(*it);
+    }
+    co_return pageLocally(rows, query);
+}
+
+QCoro::Task<Paged<ManagerIncomeRow>> DemoExtrasApi::managerIncome(ListQuery query)
+{
+    co_await demo().wait();
+    ensureAccountantReports(demo());
+    const QString search = salarySearchText(query.search);
+    std::vector<ManagerIncomeRow> rows;
+    for (const ManagerIncomeRow &r : demo().features->accountant.managerIncome)
+        if (r.manager.toLower().contains(search))
+            rows.push_back(r);
+    co_return pageLocally(rows, query);
+}
+
+QCoro::Task<Paged<EmployeePayRow>> DemoExtrasApi::employeePay(ListQuery query)
+{
+    co_await demo().wait();
+    ensureAccountantReports(demo());
+    const QString search = salarySearchText(query.search);
+    std::vector<EmployeePayRow> rows;
+    for (const EmployeePayRow &r : demo().features->accountant.employeePay)
+        if (r.fullName.toLower().contains(search))
+            rows.push_back(r);
+    co_return pageLocally(rows, query);
+}
+
+QCoro::Task<std::vector<BankAlert>> DemoExtrasApi::bankAlerts()
+{
+    co_await demo().wait();
+    co_return demo().features->accountant.bankAlerts;
+}
+
+} // namespace orv

@@ -1,0 +1,263 @@
+#include "api/api_error.h"
+#include "api/demo/demo_extras_api.h"
+#include "api/demo/demo_feature_state.h"
+#include "api/demo/demo_frame.h"
+#include "api/models/accountant.h"
+#include "api/models/supplies.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace orv {
+
+namespace {
+
+const QString &paperFirm()
+{
+    static const QString name = QStringLiteral("Qogʻoz Savdo MChJ");
+    return name;
+}
+
+const QString &flexoFirm()
+{
+    static const QString name = QStringLiteral("Fleksa Materiallari MChJ");
+    return name;
+}
+
+// Rounds to 0.01, halves away from zero, on the number as written: 1.005 gives 1.01, where
+// std::round(x * 100) would see the binary 1.00499… and give 1.00.
+double roundSupplyCents(double x)
+{
+    if (!std::isfinite(x))
+        return x;
+    char buffer[48];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x), std::chars_format::fixed);
+    const std::string_view text(buffer, std::size_t(end - buffer));
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    if (error != std::errc() || whole.size() > 15)
+        return std::round(x * 100) / 100;
+    qint64 cents = 0;
+    for (const char c : whole)
+        cents = cents * 10 + (c - '0');
+    const std::string_view fraction =
+        point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    for (std::size_t i = 0; i < 2; ++i)
+        cents = cents * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+    if (fraction.size() > 2 && fraction[2] >= '5')
+        ++cents;
+    const double value = double(cents) / 100;
+    return x < 0 ? -value : value;
+}
+
+struct SupplyLineResult
+{
+    double vat = 0;
+    double cost = 0;
+    double sale = 0;
+    bool valid = false;
+};
+
+SupplyLineResult supplyLine(double quantity, double price, double total, double freight, double vat,
+                            double markup)
+{
+    SupplyLineResult r;
+    if (total > 0 && !(price > 0)) {
+        r.cost = total;
+        r.vat = roundSupplyCents(total * vat / (vat + 100));
+        r.valid = true;
+    } else if (price > 0) {
+        const double net = roundSupplyCents(quantity * price);
+        r.vat = roundSupplyCents(vat * net / 100);
+        r.cost = roundSupplyCents(net + r.vat);
+        r.valid = true;
+    }
+    r.sale = roundSupplyCents((markup / 100 + 1) * r.cost + freight);
+    return r;
+}
+
+SupplyItem supplyItem(qint64 id, qint64 materialId, const QString &code, const QString &name,
+                      const QString &stockUnit, double quantity, double stockQty)
+{
+    SupplyItem i;
+    i.id = id;
+    i.materialId = materialId;
+    i.code = code;
+    i.name = name;
+    i.unit = QStringLiteral("kg");
+    i.stockUnit = stockUnit;
+    i.quantity = quantity;
+    i.stockQty = stockQty;
+    return i;
+}
+
+void ensureSupplies(DemoFrame &d)
+{
+    DemoFeatureState &f = *d.features;
+    if (f.suppliesSeeded)
+        return;
+    f.suppliesSeeded = true;
+    const QDate today = d.bootTime.date();
+    const EmployeeRef *creator = d.ledger.employee(FakeData::kAccountantId);
+    const QString createdBy = creator ? creator->name : QStringLiteral("Usmonova Dilnoza");
+    const auto supply = [&](qint64 id, const QString &number, int daysAgo, const QString &supplier,
+                            const QString &spec, const QString &department, const QString &note) {
+        Supply s;
+        s.id = id;
+        s.number = number;
+        s.docDate = DemoFrame::midnight(today.addDays(-daysAgo));
+        s.supplier = supplier;
+        s.specNumber = spec;
+        s.vatPercent = 12;
+        s.markupPercent = 10;
+        s.status = QStringLiteral("received");
+        s.department = department;
+        s.createdBy = createdBy;
+        s.note = note;
+        return s;
+    };
+    const QString melovka = QStringLiteral("Melovka 115 g 62×88");
+    Supply first = supply(3001, QStringLiteral("NK-2026-0031"), 1, paperFirm(), QStringLiteral("SP-118"),
+                          QStringLiteral("ofset"), QStringLiteral("Melovka 2 pallet"));
+    first.items = {supplyItem(1, 11, QStringLiteral("MP004"), melovka, QStringLiteral("list"), 1250, 7500),
+                   supplyItem(2, 12, QStringLiteral("MP011"), QStringLiteral("Karton 300 g 70×100"),
+                              QStringLiteral("list"), 840, 4000)};
+    Supply second = supply(3002, QStringLiteral("NK-2026-0030"), 3, flexoFirm(), QString(),
+                           QStringLiteral("fleksa"), QString());
+    second.items = {supplyItem(3, 21, QStringLiteral("MP031"), QStringLiteral("Boʻyoq Cyan (fleksa)"),
+                               QStringLiteral("kg"), 20, 20)};
+    Supply third = supply(3003, QStringLiteral("NK-2026-0028"), 9, paperFirm(), QStringLiteral("SP-112"),
+                          QStringLiteral("ofset"), QString());
+    SupplyItem priced =
+        supplyItem(4, 11, QStringLiteral("MP004"), melovka, QStringLiteral("list"), 1000, 6000);
+    priced.price = 15000;
+    priced.freight = 150000;
+    priced.vatAmount = 1800000;
+    priced.costTotal = 16800000;
+    priced.saleTotal = 18630000;
+    third.items = {priced};
+    third.status = QStringLiteral("priced");
+    third.pricedAt = DemoFrame::midnight(today.addDays(-8));
+    third.costTotal = 16800000;
+    third.vatTotal = 1800000;
+    third.saleTotal = 18630000;
+    third.freightTotal = 150000;
+    f.supplies = {first, second, third};
+}
+
+bool canPriceNow(const DemoFrame &d)
+{
+    const QStringList &roles = d.me().accountingRoles;
+    return roles.contains(QStringLiteral("accountant")) || roles.contains(QStringLiteral("director"));
+}
+
+void checkPricingNumber(double value, const QString &field)
+{
+    if (!std::isfinite(value) || value < 0)
+        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kiritilgan maʼlumot notoʻgʻri"),
+                       422, Json(), FieldErrors{{field, {QStringLiteral("Notoʻgʻri qiymat")}}});
+}
+
+} // namespace
+
+QCoro::Task<SupplyConfig> DemoExtrasApi::supplyConfig()
+{
+    co_await demo().wait();
+    SupplyConfig c;
+    c.canPrice = canPriceNow(demo());
+    c.markupPercent = 10;
+    c.firms = {paperFirm(), flexoFirm()};
+    co_return c;
+}
+
+QCoro::Task<Paged<Supply>> DemoExtrasApi::supplies(ListQuery query)
+{
+    co_await demo().wait();
+    DemoFrame &d = demo();
+    ensureSupplies(d);
+    const QString status = query.f(QStringLiteral("status")).value_or(QString());
+    const QString search = query.search.trimmed().toLower();
+    const bool canPrice = canPriceNow(d);
+    std::vector<Supply> rows;
+    for (const Supply &s : d.features->supplies) {
+        if (!status.isEmpty() && s.status != status)
+            continue;
+        if (!search.isEmpty() && !s.number.toLower().contains(search) &&
+            !s.supplier.toLower().contains(search) && !s.specNumber.toLower().contains(search))
+            continue;
+        if (s.docDate && query.from && *s.docDate < DemoFrame::midnight(*query.from))
+            continue;
+        if (s.docDate && query.to && !(*s.docDate < DemoFrame::midnight(query.to->addDays(1))))
+            continue;
+        Supply copy = s;
+        copy.canPrice = canPrice;
+        rows.push_back(std::move(copy));
+    }
+    const QDateTime epoch = QDateTime::fromMSecsSinceEpoch(0);
+    std::stable_sort(rows.begin(), rows.end(), [&epoch](const Supply &a, const Supply &b) {
+        return a.docDate.value_or(epoch) > b.docDate.value_or(epoch);
+    });
+    co_return pageLocally(rows, query);
+}
+
+QCoro::Task<QString> DemoExtrasApi::priceSupply(qint64 supplyId, QList<SupplyPriceLine> lines,
+                                                double vatPercent)
+{
+    co_await demo().wait();
+    DemoFrame &d = demo();
+    if (!canPriceNow(d))
+        throw ApiError(QStringLiteral("PRICE_FORBIDDEN"),
+                       QStringLiteral("Narxni faqat zevardor yoki rahbar qoʻyadi"), 409);
+    ensureSupplies(d);
+    auto it = std::find_if(d.features->supplies.begin(), d.features->supplies.end(),
+                           [supplyId](const Supply &s) { return s.id == supplyId; });
+    if (it == d.features->supplies.end())
+        throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Naqladnoy topilmadi"), 404);
+    // Numbers that are not finite or below zero would be stored into every total of the document.
+    checkPricingNumber(vatPercent, QStringLiteral("vat_percent"));
+    for (const SupplyPriceLine &line : std::as_const(lines)) {
+        checkPricingNumber(line.price, QStringLiteral("price"));
+        checkPricingNumber(line.total, QStringLiteral("total"));
+        checkPricingNumber(line.freight, QStringLiteral("freight"));
+    }
+    Supply next = *it;
+    bool allValid = true;
+    double cost = 0, vat = 0, sale = 0, freight = 0;
+    for (SupplyItem &item : next.items) {
+        const auto line = std::find_if(lines.cbegin(), lines.cend(),
+                                       [&item](const SupplyPriceLine &l) { return l.id == item.id; });
+        double price = item.price;
+        double total = item.price > 0 ? 0 : item.costTotal;
+        double itemFreight = item.freight;
+        if (line != lines.cend()) {
+            price = line->price;
+            total = line->total;
+            itemFreight = line->freight;
+        }
+        const SupplyLineResult r =
+            supplyLine(item.quantity, price, total, itemFreight, vatPercent, next.markupPercent);
+        allValid = allValid && r.valid;
+        item.price = price;
+        item.freight = itemFreight;
+        item.vatAmount = r.vat;
+        item.costTotal = r.cost;
+        item.saleTotal = r.sale;
+        cost += r.cost;
+        vat += r.vat;
+        sale += r.sale;
+        freight += itemFreight;
+    }
+    next.vatPercent = vatPercent;
+    next.costTotal = roundSupplyCents(cost);
+    next.vatTotal = roundSupplyCents(vat);
+    next.saleTotal = roundSupplyCents(sale);
+    next.freightTotal = roundSupplyCents(freight);
+    next.status = allValid ? QStringLiteral("priced") : QStringLiteral("received");
+    next.pricedAt = allValid ? std::optional<QDateTime>(d.now()) : std::nullopt;
+    *it = std::move(next);
+    co_return it->status;
+}
+
+} // namespace orv
