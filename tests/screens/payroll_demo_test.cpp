@@ -10,6 +10,8 @@
 #include "screens/payroll/advance_dialog.h"
 #include "screens/payroll/employee_history.h"
 #include "screens/payroll/pay_batch_dialog.h"
+#include "screens/payroll/salary_settings.h"
+#include "widgets/status_pill.h"
 #include "screens/payroll/payroll_rules.h"
 #include "screens/payroll/payroll_screen.h"
 #include "widgets/async_view.h"
@@ -248,6 +250,45 @@ TEST_F(PayrollOnTheDemo, TheHistoryShowsTheYearTotals)
                                                           QString::number(ledger().employees.back().id));
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->year(), 2026);
+}
+
+TEST_F(PayrollOnTheDemo, ANewSettingsRequestSupersedesTheOlderOne)
+{
+    PayrollScreen *screen = openScreen();
+    const EmployeeRef employee = ledger().employees.front();
+    screen->showEmployee(employee);
+    settle();
+    auto *panel = screen->findChild<SalarySettingsPanel *>(QStringLiteral("salary-settings-") +
+                                                           QString::number(employee.id));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return panel->settings().has_value(); }));
+    const auto request = [&](const QString &percent) {
+        panel->startEdit();
+        panel->chooseType(SalaryType::Percent);
+        panel->setFieldText(percent);
+        panel->save();
+        ASSERT_TRUE(waitUntil([&] { return panel->wasSent() && !panel->isBusy(); })) << panel->errorText().toStdString();
+    };
+    request(QStringLiteral("7,5"));
+    const QString firstKey = panel->requestKey();
+    request(QStringLiteral("8"));
+    EXPECT_NE(panel->requestKey(), firstKey) << "each accepted request leaves a fresh key for the next";
+    ASSERT_TRUE(panel->settings()->pending);
+    EXPECT_EQ(panel->settings()->pending->newValues.value("salary_percent", 0.0), 8.0);
+
+    screen->selectTab(PayrollScreen::Changes);
+    screen->changesController().setFilter(QStringLiteral("status"), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto pills = screen->findChildren<StatusPill *>();
+        int other = 0, pending = 0;
+        for (StatusPill *p : pills) {
+            if (!p->objectName().startsWith(QStringLiteral("change-status-")) || !p->isVisibleTo(screen))
+                continue;
+            other += p->label() == orv::tr("acc.ch.status.other");
+            pending += p->label() == orv::tr("acc.ch.status.pending");
+        }
+        return other == 1 && pending == 1;
+    })) << "the older request shows as superseded, the newer one as pending";
 }
 
 class AttendanceOnTheDemo : public PayrollDemoTest
