@@ -19,6 +19,7 @@
 #include "widgets/fields/money_field.h"
 #include "widgets/list/orv_table.h"
 #include "widgets/money_text.h"
+#include "widgets/period/period_button.h"
 #include "widgets/reason_dialog.h"
 #include "widgets/text_line.h"
 
@@ -139,6 +140,12 @@ TEST_F(PayrollOnTheDemo, AnAdvanceIsGivenReturnedAndAnotherVoided)
     PayrollScreen *screen = openScreen();
     screen->selectTab(PayrollScreen::Advances);
     ASSERT_TRUE(waitUntil([&] { return screen->advancesList()->hasPage() && !screen->advancesList()->isLoading(); }));
+    settle();
+    // The list opens on this year and shows its period control.
+    EXPECT_EQ(screen->advancesList()->query().from, QDate(2026, 1, 1));
+    auto *period = screen->advancesList()->findChild<PeriodButton *>();
+    ASSERT_NE(period, nullptr);
+    EXPECT_TRUE(period->isVisible());
 
     const auto giveOne = [&](const Money &amount) -> qint64 {
         screen->giveAdvance();
