@@ -259,9 +259,9 @@ void ApprovalsScreen::rebuild()
     }
     if (m_list) {
         m_listColumn->removeWidget(m_list);
-        m_list->hide();
-        m_list->setParent(nullptr);
-        m_list->deleteLater();
+        // Deleted now: the page detaches from the screen's controller as it goes.
+        delete m_list;
+        m_list = nullptr;
     }
     m_builtTab = effective;
     OrvApi *api = m_services.api;

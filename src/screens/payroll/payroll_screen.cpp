@@ -401,9 +401,9 @@ void PayrollScreen::rebuildMonthsList()
 {
     if (m_monthsList) {
         m_monthsColumn->removeWidget(m_monthsList);
-        m_monthsList->hide();
-        m_monthsList->setParent(nullptr);
-        m_monthsList->deleteLater();
+        // Deleted now, not later: the page detaches from the screen's controller as it goes, and the
+        // controller must still be there.
+        delete m_monthsList;
         m_monthsList = nullptr;
     }
     OrvApi *api = m_services.api;
