@@ -133,8 +133,8 @@ std::vector<Col<Advance>> PayrollScreen::advanceColumns(const DataListPage<Advan
                         row->addWidget(voidBtn);
                         return box;
                     },
-                    // Wide enough for the return button's longest label ("Qaytarish", "Вернуть").
-                    .width = 184,
+                    // Wide enough for the return button's longest label ("Принять возврат").
+                    .width = 212,
                     .align = kAlignNumeric});
     return cols;
 }
