@@ -45,6 +45,12 @@ public:
                                                       double amount) = 0;
     virtual QCoro::Task<qint64> requestSalaryBonus(qint64 payrollId, std::optional<Money> bonus,
                                                    std::optional<Money> penalty) = 0;
+    // The same two requests under an idempotency key that a form keeps for its life, so a resend
+    // after a lost answer cannot file the request twice. Without an own version they send as above.
+    virtual QCoro::Task<qint64> sendSalarySettingsRequest(qint64 employeeId, SalaryType salaryType, double amount,
+                                                          QString idempotencyKey);
+    virtual QCoro::Task<qint64> sendSalaryBonusRequest(qint64 payrollId, std::optional<Money> bonus,
+                                                       std::optional<Money> penalty, QString idempotencyKey);
     // The server answers these three whole; search and paging happen here.
     virtual QCoro::Task<Paged<SalaryChange>> salaryChanges(ListQuery query) = 0;
     virtual QCoro::Task<Paged<ManagerIncomeRow>> managerIncome(ListQuery query) = 0;

@@ -17,6 +17,8 @@
 namespace orv {
 
 struct AdvanceDraft;
+struct AttendancePage;
+struct AttendanceQuery;
 struct PayDraft;
 struct PayrollMonth;
 struct PayrollRow;
@@ -61,6 +63,8 @@ public:
     virtual QCoro::Task<Advance> returnAdvance(qint64 advanceId, PayDraft draft, QString idempotencyKey) = 0;
     virtual QCoro::Task<Advance> voidAdvance(qint64 advanceId, QString idempotencyKey, QString reason) = 0;
     virtual QCoro::Task<EmployeeHistory> employeeHistory(qint64 employeeId, int year) = 0;
+    // Staff arrivals and departures of a span of days, a page at a time, with the span's totals.
+    virtual QCoro::Task<AttendancePage> attendance(AttendanceQuery query) = 0;
 
     virtual QCoro::Task<Paged<CustomerDebt>> customerDebts(ListQuery query) = 0;
     virtual QCoro::Task<CustomerDebtDetail> customerDebt(qint64 customerId) = 0;

@@ -1,6 +1,8 @@
 #include "shell/section_registry.h"
 
 #include "l10n/tr.h"
+#include "screens/approvals/approvals_screen.h"
+#include "screens/attendance/attendance_screen.h"
 #include "screens/calendar/calendar_screen.h"
 #include "screens/cashier/cashier_transfers_screen.h"
 #include "screens/close/close_screen.h"
@@ -10,6 +12,7 @@
 #include "screens/money/journal.h"
 #include "screens/money/money_form.h"
 #include "screens/money/transfer_dialog.h"
+#include "screens/payroll/payroll_screen.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/nav.h"
@@ -120,11 +123,13 @@ const Entry kSections[] = {
          return new ExpensesScreen(env.services, &env.shell, expensesHooks(env.services), parent);
      }},
     {"payroll",
-     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "payroll", parent); }},
+     [](const SectionEnv &env, QWidget *parent) -> QWidget * {
+         return new PayrollScreen(env.services, &env.shell, parent);
+     }},
     {"stock",
      [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "stock", parent); }},
     {"attendance",
-     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "attendance", parent); }},
+     [](const SectionEnv &env, QWidget *parent) -> QWidget * { return new AttendanceScreen(env.services, parent); }},
     {"supplies",
      [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "supplies", parent); }},
     {"referral",
@@ -144,7 +149,7 @@ const Entry kSections[] = {
          ShellController *shell = &env.shell;
          return new CapsGate(
              *env.services.session, QStringLiteral("approvals"),
-             [shell](QWidget *p) { return comingLater(shell, QStringLiteral("approvals"), p); },
+             [shell, &services = env.services](QWidget *p) -> QWidget * { return new ApprovalsScreen(services, shell, p); },
              [shell](QWidget *p) { return approvalsPlaceholder(shell, p); }, parent);
      }},
     {"close",

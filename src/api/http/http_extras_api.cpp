@@ -133,28 +133,48 @@ QCoro::Task<SalarySettings> HttpExtrasApi::salarySettings(qint64 employeeId)
 QCoro::Task<qint64> HttpExtrasApi::requestSalarySettings(qint64 employeeId, SalaryType salaryType,
                                                          double amount)
 {
+    co_return co_await sendSalarySettingsRequest(employeeId, salaryType, amount, QString());
+}
+
+QCoro::Task<qint64> HttpExtrasApi::sendSalarySettingsRequest(qint64 employeeId, SalaryType salaryType,
+                                                             double amount, QString idempotencyKey)
+{
     requireFinite(amount);
     Json body = Json::object();
     body["salary_type"] = std::string(codeView(salaryType));
     body[std::string(salaryAmountKey(salaryType))] = amount;
+    ApiCall call;
+    call.withBody(std::move(body));
+    if (!idempotencyKey.isEmpty())
+        call.withKey(std::move(idempotencyKey));
     const Json o = co_await http().obj(kPost,
                                        QStringLiteral("/v1/accounting/payroll/employees/") +
                                            pathSegment(employeeId) + QStringLiteral("/settings"),
-                                       ApiCall().withBody(std::move(body)));
+                                       std::move(call));
     co_return answerId(o);
 }
 
 QCoro::Task<qint64> HttpExtrasApi::requestSalaryBonus(qint64 payrollId, std::optional<Money> bonus,
                                                       std::optional<Money> penalty)
 {
+    co_return co_await sendSalaryBonusRequest(payrollId, std::move(bonus), std::move(penalty), QString());
+}
+
+QCoro::Task<qint64> HttpExtrasApi::sendSalaryBonusRequest(qint64 payrollId, std::optional<Money> bonus,
+                                                          std::optional<Money> penalty, QString idempotencyKey)
+{
     Json body = Json::object();
     if (bonus)
         body["bonus"] = bonus->toJson();
     if (penalty)
         body["penalty"] = penalty->toJson();
+    ApiCall call;
+    call.withBody(std::move(body));
+    if (!idempotencyKey.isEmpty())
+        call.withKey(std::move(idempotencyKey));
     const Json o = co_await http().obj(
         kPost, QStringLiteral("/v1/accounting/payroll/") + pathSegment(payrollId) + QStringLiteral("/bonus"),
-        ApiCall().withBody(std::move(body)));
+        std::move(call));
     co_return answerId(o);
 }
 

@@ -16,6 +16,10 @@ public:
                                               double amount) override;
     QCoro::Task<qint64> requestSalaryBonus(qint64 payrollId, std::optional<Money> bonus,
                                            std::optional<Money> penalty) override;
+    QCoro::Task<qint64> sendSalarySettingsRequest(qint64 employeeId, SalaryType salaryType, double amount,
+                                                  QString idempotencyKey) override;
+    QCoro::Task<qint64> sendSalaryBonusRequest(qint64 payrollId, std::optional<Money> bonus,
+                                               std::optional<Money> penalty, QString idempotencyKey) override;
     QCoro::Task<Paged<SalaryChange>> salaryChanges(ListQuery query) override;
     QCoro::Task<Paged<ManagerIncomeRow>> managerIncome(ListQuery query) override;
     QCoro::Task<Paged<EmployeePayRow>> employeePay(ListQuery query) override;

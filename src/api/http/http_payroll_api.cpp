@@ -3,6 +3,7 @@
 #include "api/http/api_url.h"
 #include "api/http/http_frame.h"
 #include "api/json_rules.h"
+#include "api/models/attendance.h"
 #include "api/models/debts.h"
 #include "api/models/money_drafts.h"
 #include "api/models/payroll.h"
@@ -133,6 +134,23 @@ QCoro::Task<Advance> HttpPayrollApi::voidAdvance(qint64 advanceId, QString idemp
         kPayroll + QStringLiteral("/advances/") + pathSegment(advanceId) + QStringLiteral("/void"),
         ApiCall().withBody(std::move(body)).withKey(std::move(idempotencyKey)));
     co_return Advance::fromJson(o);
+}
+
+QCoro::Task<AttendancePage> HttpPayrollApi::attendance(AttendanceQuery query)
+{
+    QueryMap q;
+    q.insert(QStringLiteral("from"), Fmt::iso(query.from));
+    q.insert(QStringLiteral("to"), Fmt::iso(query.to));
+    q.insert(QStringLiteral("page"), QString::number(query.page));
+    q.insert(QStringLiteral("per_page"), QString::number(query.perPage));
+    const QString search = query.search.trimmed();
+    if (!search.isEmpty())
+        q.insert(QStringLiteral("search"), search);
+    if (query.lateOnly)
+        q.insert(QStringLiteral("late"), QStringLiteral("1"));
+    const Json answer = co_await http().envelope(QStringLiteral("GET"), QStringLiteral("/v1/accounting/attendance"),
+                                                 ApiCall().withQuery(std::move(q)).withQuietLock());
+    co_return AttendancePage::fromEnvelope(answer);
 }
 
 QCoro::Task<EmployeeHistory> HttpPayrollApi::employeeHistory(qint64 employeeId, int year)

@@ -23,6 +23,7 @@ public:
     QCoro::Task<Advance> returnAdvance(qint64 advanceId, PayDraft draft, QString idempotencyKey) override;
     QCoro::Task<Advance> voidAdvance(qint64 advanceId, QString idempotencyKey, QString reason) override;
     QCoro::Task<EmployeeHistory> employeeHistory(qint64 employeeId, int year) override;
+    QCoro::Task<AttendancePage> attendance(AttendanceQuery query) override;
 
     QCoro::Task<Paged<CustomerDebt>> customerDebts(ListQuery query) override;
     QCoro::Task<CustomerDebtDetail> customerDebt(qint64 customerId) override;

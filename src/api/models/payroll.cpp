@@ -156,9 +156,13 @@ PayBatchItem PayBatchItem::fromJson(const Json &json)
     const Json &row = jr::at(json, "row");
     if (row.is_object())
         (void)PayrollRow::fromJson(row);
+    r.amount = jr::moneyOrNull(jr::at(json, "amount"));
     const Json &payment = jr::at(json, "payment");
-    if (payment.is_object())
-        (void)MoneyRecord::fromJson(payment);
+    if (payment.is_object()) {
+        const MoneyRecord record = MoneyRecord::fromJson(payment);
+        if (!r.amount && jr::has(payment, "amount"))
+            r.amount = record.amount;
+    }
     return r;
 }
 

@@ -149,6 +149,9 @@ struct PayBatchItem
     bool ok = false;
     QString code;
     QString message;
+    // What the server paid (or, in a preview, would pay) on this salary: "amount", else the amount
+    // of the payment it made; none when the answer says neither.
+    std::optional<Money> amount;
 
     static PayBatchItem fromJson(const Json &json);
 };

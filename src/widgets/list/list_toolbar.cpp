@@ -329,7 +329,11 @@ void ListToolbar::sync()
     }
     if (m_export)
         m_export->setActive(m_page->hasPage());
-    if (structure || !m_laidOut)
+    // A control that arrived after the first layout (the period, set on the first load of a page
+    // that was laid out while hidden) needs a new layout even when the fit stays the same.
+    if (structure)
+        m_laidOut = false;
+    if (!m_laidOut)
         refit();
 }
 

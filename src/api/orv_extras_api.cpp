@@ -1,0 +1,19 @@
+#include "api/orv_extras_api.h"
+
+#include "api/models/accountant.h"
+
+namespace orv {
+
+QCoro::Task<qint64> OrvExtrasApi::sendSalarySettingsRequest(qint64 employeeId, SalaryType salaryType, double amount,
+                                                            QString)
+{
+    co_return co_await requestSalarySettings(employeeId, salaryType, amount);
+}
+
+QCoro::Task<qint64> OrvExtrasApi::sendSalaryBonusRequest(qint64 payrollId, std::optional<Money> bonus,
+                                                         std::optional<Money> penalty, QString)
+{
+    co_return co_await requestSalaryBonus(payrollId, std::move(bonus), std::move(penalty));
+}
+
+} // namespace orv

@@ -1,0 +1,251 @@
+#include "screens/payroll/advance_dialog.h"
+
+#include "api/api_error.h"
+#include "api/models/capabilities.h"
+#include "api/models/money_drafts.h"
+#include "api/models/payroll.h"
+#include "api/orv_api.h"
+#include "l10n/tr.h"
+#include "money/money_input.h"
+#include "platform/spawn.h"
+#include "screens/own_accounts.h"
+#include "session/pending_command.h"
+#include "session/services.h"
+#include "session/session_controller.h"
+#include "shell/shell_scope.h"
+#include "widgets/btn.h"
+#include "widgets/error_text.h"
+#include "widgets/fields/account_picker.h"
+#include "widgets/fields/counterparty_field.h"
+#include "widgets/fields/field_box.h"
+#include "widgets/fields/money_field.h"
+#include "widgets/info_banner.h"
+#include "widgets/kit_env.h"
+#include "widgets/period/steppers.h"
+#include "widgets/toast.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace orv {
+
+namespace {
+
+std::optional<Account> firstAdvanceAccount(const std::vector<Account> &accounts)
+{
+    for (const Account &a : accounts)
+        if (a.isCash() && a.openShift)
+            return a;
+    if (!accounts.empty())
+        return accounts.front();
+    return std::nullopt;
+}
+
+} // namespace
+
+GiveAdvanceDialog::GiveAdvanceDialog(QWidget *context, Services &services, std::vector<Account> accounts)
+    : GuardedDialog(context, orv::tr("advance.form.title"), services.session ? &services.session->drafts() : nullptr,
+                    QStringLiteral("advance.give"))
+    , m_services(services)
+    , m_accounts(std::move(accounts))
+{
+    setObjectName(QStringLiteral("advance-dialog"));
+    setFixedWidth(560);
+    const QDate today = KitEnv::current().todayDate();
+    m_period = {today.year(), today.month()};
+    m_account = firstAdvanceAccount(m_accounts);
+
+    m_employee = new CounterpartyField(CounterpartyType::Employee, CounterpartyField::searchWith(*services.api),
+                                       {.onChanged = [this](const std::optional<Counterparty> &c) { chooseEmployee(c); },
+                                        .autofocus = true});
+    m_employee->setObjectName(QStringLiteral("advance-employee"));
+    content()->addWidget(new FieldBox(orv::tr("cp.employee"), m_employee, true));
+
+    auto *row = new QWidget;
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(12);
+    m_amount = new MoneyField({.onChanged = [this](const QString &) { dirt().mark(); }});
+    m_amount->setObjectName(QStringLiteral("advance-amount"));
+    line->addWidget(new FieldBox(orv::tr("form.amount"), m_amount, true), 1);
+    // The advance may be given for next month at most.
+    const QDate nextMonth = QDate(today.year(), today.month(), 1).addMonths(1);
+    m_month = new MonthStepper(
+        m_period.year, m_period.month,
+        [this](int y, int m) {
+            m_period = {y, m};
+            m_month->setMonth(y, m);
+        },
+        nextMonth);
+    m_month->setObjectName(QStringLiteral("advance-month"));
+    line->addWidget(new FieldBox(orv::tr("b.pay.adv.month"), m_month), 1);
+    content()->addWidget(row);
+
+    std::optional<AccountRef> selected;
+    if (m_account)
+        selected = m_account->ref;
+    m_picker = new AccountPicker(m_accounts, selected, [this](const Account &a) { chooseAccount(a); });
+    m_picker->setObjectName(QStringLiteral("advance-account"));
+    content()->addWidget(new FieldBox(orv::tr("form.account"), m_picker, true));
+
+    m_comment = new QLineEdit;
+    m_comment->setObjectName(QStringLiteral("advance-comment"));
+    m_comment->setPlaceholderText(orv::tr("b.optional"));
+    connect(m_comment, &QLineEdit::textEdited, this, [this] { dirt().mark(); });
+    content()->addWidget(new FieldBox(orv::tr("form.comment"), m_comment));
+
+    m_shift = new InfoBanner(orv::tr("form.preview.shift"), Tone::Warning, Glyph::WarningTriangle);
+    m_shift->setObjectName(QStringLiteral("advance-shift"));
+    content()->addWidget(m_shift);
+    m_error = new InfoBanner(QString(), Tone::Danger, Glyph::ErrorCircle);
+    m_error->setObjectName(QStringLiteral("advance-error"));
+    m_error->hide();
+    content()->addWidget(m_error);
+
+    m_cancel = Btn::secondary(orv::tr("btn.cancel"), {.key = QStringLiteral("advance-cancel"), .onPressed = [this] {
+                                                          m_result = false;
+                                                          closeGuarded();
+                                                      }});
+    addAction(m_cancel);
+    m_submit = Btn::primary(orv::tr("advance.give"), {.key = QStringLiteral("advance-submit"),
+                                                      .onPressed = [this] { submit(); }});
+    addAction(m_submit);
+    sync();
+}
+
+QString GiveAdvanceDialog::errorText() const
+{
+    return m_error->isHidden() ? QString() : m_error->text();
+}
+
+void GiveAdvanceDialog::showError(const QString &text)
+{
+    m_error->setText(text);
+    m_error->setVisible(!text.isEmpty());
+}
+
+void GiveAdvanceDialog::sync()
+{
+    m_shift->setVisible(m_account && m_account->isCash() && !m_account->openShift);
+    m_submit->setBusy(m_busy);
+    // After a lost answer only the same advance may go again: the fields stay as they were sent.
+    const bool editable = !m_busy && !m_key.isUndecided();
+    m_employee->setEnabled(editable);
+    m_amount->setEnabled(editable);
+    m_month->setEnabled(editable);
+    m_picker->setEnabled(editable);
+    m_comment->setEnabled(editable);
+}
+
+void GiveAdvanceDialog::chooseEmployee(const std::optional<Counterparty> &employee)
+{
+    m_employeeValue = employee;
+    m_employee->setValue(employee);
+    dirt().mark();
+}
+
+void GiveAdvanceDialog::chooseAccount(const Account &account)
+{
+    m_account = account;
+    m_picker->setSelected(account.ref);
+    dirt().mark();
+    sync();
+}
+
+void GiveAdvanceDialog::submit()
+{
+    if (m_busy)
+        return;
+    const std::optional<Money> amount = MoneyInputFormatter::parse(m_amount->text());
+    if (!m_employeeValue) {
+        showError(orv::tr("payroll.history.pick"));
+        return;
+    }
+    if (!amount || !amount->isPositive()) {
+        showError(orv::tr("form.amount.positive"));
+        return;
+    }
+    if (!m_account) {
+        showError(ApiError::knownMessages().value(QStringLiteral("ACCOUNT_REQUIRED")).value_or(QStringLiteral("ACCOUNT_REQUIRED")));
+        return;
+    }
+    AdvanceDraft draft;
+    draft.userId = m_employeeValue->id;
+    draft.amount = *amount;
+    draft.account = m_account->ref;
+    draft.date = KitEnv::current().todayDate();
+    draft.periodYear = m_period.year;
+    draft.periodMonth = m_period.month;
+    draft.comment = m_comment->text().trimmed();
+    const std::optional<QString> key = m_key.keyFor(QString::fromStdString(draft.toJson().dump()));
+    if (!key)
+        return;
+    spawn(run(std::move(draft), *key, m_employeeValue->name), "give an advance");
+}
+
+QCoro::Task<> GiveAdvanceDialog::run(AdvanceDraft draft, QString key, QString name)
+{
+    QPointer<GiveAdvanceDialog> self(this);
+    m_busy = true;
+    sync();
+    OrvApi *api = m_services.api;
+    SessionController *session = m_services.session;
+    PendingCommand command;
+    command.key = key;
+    command.op = QStringLiteral("advance.give");
+    command.title = orv::tr("b.pay.pending.advance", {{"name", name}});
+    command.amount = draft.amount;
+    command.args = draft.toJson();
+    try {
+        const auto call = [api, draft, key] { return api->giveAdvance(draft, key); };
+        QCoro::Task<Advance> giving = session->money(call, std::move(command));
+        co_await std::move(giving);
+        if (!self)
+            co_return;
+        m_key.settled(true);
+        m_result = true;
+        closeSaved(QDialog::Accepted);
+    } catch (const PendingApproval &pending) {
+        if (!self)
+            co_return;
+        m_key.settled(true);
+        QWidget *context = host();
+        m_result = false;
+        closeSaved(QDialog::Rejected);
+        if (context)
+            showApprovalSent(context, pending);
+    } catch (const ApiError &error) {
+        if (!self)
+            co_return;
+        m_key.settled(isDefiniteFailure(error));
+        m_busy = false;
+        showError(errorDisplayText(error));
+        sync();
+    }
+}
+
+QCoro::Task<bool> showGiveAdvanceDialog(QWidget *context, Services &services)
+{
+    QPointer<QWidget> ctx(context);
+    OwnAccounts own;
+    std::exception_ptr failure;
+    try {
+        own = co_await loadOwnAccounts(*services.api);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!ctx)
+        co_return false;
+    if (failure) {
+        Toast::error(ctx, failure);
+        co_return false;
+    }
+    const Capabilities caps = services.session ? services.session->caps() : Capabilities();
+    auto dialog = std::make_unique<GiveAdvanceDialog>(ctx, services,
+                                                      selectableAccounts(caps, own.cashboxes, own.banks, false));
+    co_await showGuardedDialog(dialog.get());
+    co_return dialog->result().value_or(false);
+}
+
+} // namespace orv

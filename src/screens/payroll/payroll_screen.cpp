@@ -1,0 +1,722 @@
+#include "screens/payroll/payroll_screen.h"
+
+#include "api/api_error.h"
+#include "api/enum_codes.h"
+#include "api/models/capabilities.h"
+#include "api/models/money_drafts.h"
+#include "api/orv_api.h"
+#include "l10n/l10n.h"
+#include "l10n/tr.h"
+#include "money/format.h"
+#include "platform/spawn.h"
+#include "screens/expenses/pay_dialog.h"
+#include "screens/payroll/employee_history.h"
+#include "screens/payroll/pay_batch_dialog.h"
+#include "screens/payroll/payroll_rules.h"
+#include "screens/payroll/salary_changes.h"
+#include "screens/payroll/salary_settings.h"
+#include "session/pending_command.h"
+#include "session/services.h"
+#include "session/session_controller.h"
+#include "shell/page_stack.h"
+#include "shell/shell_controller.h"
+#include "shell/shell_scope.h"
+#include "theme/palette.h"
+#include "widgets/btn.h"
+#include "widgets/coming_soon_state.h"
+#include "widgets/icon_btn.h"
+#include "widgets/kit_env.h"
+#include "widgets/list/cells.h"
+#include "widgets/list/two_line.h"
+#include "widgets/page_header.h"
+#include "widgets/panel.h"
+#include "widgets/period/steppers.h"
+#include "widgets/segment_tabs.h"
+#include "widgets/share_bar.h"
+#include "widgets/stat_tile.h"
+#include "widgets/status_pill.h"
+#include "widgets/text_line.h"
+#include "widgets/toast.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace orv {
+
+namespace {
+
+Capabilities payrollCaps(const Services &services)
+{
+    return services.session ? services.session->caps() : Capabilities();
+}
+
+QWidget *payrollPill(const StatusLook &look, const QString &key = {})
+{
+    auto *box = new QWidget;
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *pill = new StatusPill(look.label, look.tone, false, true);
+    if (!key.isEmpty())
+        pill->setObjectName(key);
+    row->addWidget(pill);
+    row->addStretch(1);
+    return box;
+}
+
+QWidget *overAdvanceCell(const std::optional<Money> &amount)
+{
+    if (amount && amount->isPositive())
+        return cellMoney(amount, {.style = Tx::money().withColor(toneText(Tone::Violet))});
+    return cellMoney(std::nullopt);
+}
+
+// One cell of the year strip: the short month name, a thin bar and a caption; only a cell that has a
+// record and is not in the future reacts to a click.
+class MonthCell final : public QWidget
+{
+public:
+    MonthCell(int month, const PayrollMonth *record, bool selected, bool future, std::function<void()> onTap)
+        : m_onTap(record && !future ? std::move(onTap) : std::function<void()>())
+        , m_selected(selected)
+    {
+        setObjectName(QStringLiteral("strip-") + QString::number(month));
+        setFixedHeight(64);
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(6, 8, 6, 6);
+        column->setSpacing(4);
+        TextStyle style = Tx::captionStrong();
+        if (selected)
+            style = style.withColor(Pal::accent());
+        else if (future)
+            style = style.withColor(Pal::faint());
+        auto *label = new TextLine(shortMonthName(month), style);
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        column->addWidget(label);
+        if (record) {
+            const Tone tone = monthStripTone(record);
+            auto *bar = new ShareBar(monthStripShare(*record), toneStrong(tone));
+            bar->setFixedHeight(5);
+            bar->setObjectName(QStringLiteral("strip-bar-") + QString::number(month));
+            column->addWidget(bar);
+            auto *caption = new TextLine(monthStripCaption(*record), Tx::caption().withColor(toneText(tone)));
+            caption->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+            caption->setObjectName(QStringLiteral("strip-caption-") + QString::number(month));
+            column->addWidget(caption);
+        }
+        column->addStretch(1);
+        if (m_onTap)
+            setCursor(Qt::PointingHandCursor);
+    }
+
+    bool isTappable() const { return bool(m_onTap); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_selected)
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Pal::accentSoft());
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+            const auto tap = m_onTap;
+            tap();
+        }
+    }
+
+private:
+    std::function<void()> m_onTap;
+    bool m_selected;
+};
+
+} // namespace
+
+PayrollScreen::PayrollScreen(Services &services, ShellController *shell, QWidget *parent)
+    : QWidget(parent)
+    , m_services(services)
+    , m_shell(shell)
+{
+    setObjectName(QStringLiteral("payroll"));
+    const QDate today = KitEnv::current().todayDate();
+    const YearMonth start = previousMonth(today);
+    m_year = start.year;
+    m_month = start.month;
+
+    std::vector<QWidget *> actions;
+    if (canPay()) {
+        actions.push_back(Btn::primary(orv::tr("advance.give"), {.icon = Glyph::Plus,
+                                                                 .key = QStringLiteral("advance-give"),
+                                                                 .onPressed = [this] { giveAdvance(); },
+                                                                 .tooltip = QStringLiteral("Ctrl+N")}));
+    }
+    if (SectionActions *keys = SectionActionsScope::maybeOf(parent)) {
+        if (canPay())
+            keys->onNew.set(this, [this] { giveAdvance(); });
+        else
+            keys->onNew.clear();
+    }
+    auto *header = new PageHeader(orv::tr("nav.payroll"), orv::tr("pay.subtitle"), actions);
+
+    m_tabs = new SegmentTabs<int>({{Months, orv::tr("payroll.tab.months")},
+                                   {History, orv::tr("payroll.tab.history")},
+                                   {Advances, orv::tr("payroll.tab.advances")},
+                                   {Changes, orv::tr("acc.ch.tab")},
+                                   {StaffPay, orv::tr("payroll.tab.staffPay")}},
+                                  m_tab, [this](const int &t) { selectTab(t); });
+    m_tabs->setObjectName(QStringLiteral("payroll-tabs"));
+    m_stepper = new MonthStepper(
+        m_year, m_month, [this](int y, int m) { setMonth(y, m); }, today);
+    m_stepper->setObjectName(QStringLiteral("payroll-month"));
+    auto *tabRow = new QHBoxLayout;
+    tabRow->setContentsMargins(0, 0, 0, 0);
+    tabRow->addWidget(m_tabs);
+    tabRow->addStretch(1);
+    tabRow->addWidget(m_stepper);
+
+    m_stack = new QStackedLayout;
+    m_stack->addWidget(monthsTab());
+    m_stack->addWidget(historyTab());
+    m_stack->addWidget(advancesTab());
+    m_stack->addWidget(changesTab());
+    m_staffPayBox = new QWidget;
+    m_staffPayBox->setObjectName(QStringLiteral("payroll-staffpay"));
+    new QVBoxLayout(m_staffPayBox);
+    m_staffPayBox->layout()->setContentsMargins(0, 0, 0, 0);
+    m_stack->addWidget(m_staffPayBox);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 20);
+    column->setSpacing(16);
+    column->addWidget(header);
+    column->addLayout(tabRow);
+    column->addLayout(m_stack, 1);
+
+    if (m_shell)
+        connect(m_shell, &ShellController::changed, this, &PayrollScreen::onShell);
+    QPointer<PayrollScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        spawn(self->loadMonths(), "load the payroll months");
+        self->onShell();
+    });
+}
+
+PayrollScreen::~PayrollScreen() = default;
+
+bool PayrollScreen::canEditSalary() const
+{
+    return payrollCaps(m_services).flag(QStringLiteral("payroll"), QStringLiteral("amounts"), true);
+}
+
+bool PayrollScreen::canPay() const
+{
+    return payrollCaps(m_services).canPayPayroll();
+}
+
+QString PayrollScreen::windowText(int year, int month) const
+{
+    return payWindowText(m_window, year, month);
+}
+
+const PayrollMonth *PayrollScreen::selectedMonthRecord() const
+{
+    for (const PayrollMonth &m : m_months)
+        if (m.year == m_year && m.month == m_month)
+            return &m;
+    return nullptr;
+}
+
+void PayrollScreen::selectTab(int tab)
+{
+    if (tab < Months || tab > StaffPay)
+        return;
+    m_tab = tab;
+    m_tabs->setSelected(tab);
+    m_stepper->setVisible(tab == Months);
+    m_stack->setCurrentIndex(tab);
+    if (tab == Changes)
+        spawn(m_changesController.refresh(), "refresh the salary changes");
+    rebuildStaffPay();
+}
+
+void PayrollScreen::rebuildStaffPay()
+{
+    QLayout *layout = m_staffPayBox->layout();
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    // The staff pay view loads afresh each time its tab is chosen.
+    if (m_tab == StaffPay)
+        layout->addWidget(new ComingSoonState);
+}
+
+void PayrollScreen::setMonth(int year, int month)
+{
+    if (month < 1 || month > 12)
+        return;
+    const bool newYear = year != m_year;
+    m_year = year;
+    m_month = month;
+    m_stepper->setMonth(year, month);
+    if (newYear)
+        spawn(loadMonths(), "load the payroll months");
+    rebuildStrip();
+    rebuildMonthsList();
+}
+
+void PayrollScreen::showEmployee(const EmployeeRef &employee)
+{
+    m_employee = employee;
+    selectTab(History);
+    rebuildHistory();
+}
+
+QCoro::Task<> PayrollScreen::loadMonths()
+{
+    QPointer<PayrollScreen> self(this);
+    OrvApi *api = m_services.api;
+    const int year = m_year;
+    const quint64 generation = ++m_monthsGeneration;
+    try {
+        std::vector<PayrollMonth> months = co_await api->payrollMonths(year);
+        // A newer load (another year) may have started meanwhile: only the newest answer counts.
+        if (self && generation == m_monthsGeneration && year == m_year) {
+            m_months = std::move(months);
+            rebuildStrip();
+        }
+    } catch (const std::exception &) {
+    }
+    if (!self)
+        co_return;
+    try {
+        const AccountingSettings settings = co_await api->settings();
+        if (self && generation == m_monthsGeneration) {
+            m_window = settings.payWindow;
+            rebuildStrip();
+        }
+    } catch (const std::exception &) {
+    }
+    // The tiles read the month record and the pay window: show them with the page already there.
+    if (self && generation == m_monthsGeneration && m_monthsList && m_monthsList->hasPage())
+        spawn(m_monthsController.refresh(), "refresh the payroll month");
+}
+
+void PayrollScreen::onShell()
+{
+    if (!m_shell || m_shell->section() != QLatin1String("payroll") || !m_shell->hasFilter(QStringLiteral("payroll")))
+        return;
+    std::optional<ShellFilter> taken = m_shell->takeFilter(QStringLiteral("payroll"));
+    if (taken)
+        applyShellFilter(*taken);
+}
+
+void PayrollScreen::applyShellFilter(const OrderedMap<QString> &filter)
+{
+    if (const std::optional<QString> q = filter.value(QStringLiteral("q"))) {
+        selectTab(Months);
+        QPointer<PayrollScreen> self(this);
+        const QString text = *q;
+        QTimer::singleShot(0, this, [self, text] {
+            if (self)
+                self->m_monthsController.apply({.search = text});
+        });
+    }
+    if (const std::optional<QString> e = filter.value(QStringLiteral("employee"))) {
+        bool ok = false;
+        const qint64 id = e->trimmed().toLongLong(&ok);
+        if (ok && id > 0) {
+            EmployeeRef ref;
+            ref.id = id;
+            ref.name = filter.value(QStringLiteral("name")).value_or(QString());
+            showEmployee(ref);
+        }
+    }
+    if (const std::optional<QString> m = filter.value(QStringLiteral("month"))) {
+        const YearMonth ym = parseMonthFilter(*m, KitEnv::current().todayDate());
+        selectTab(Months);
+        setMonth(ym.year, ym.month);
+    }
+}
+
+QWidget *PayrollScreen::monthsTab()
+{
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("payroll-months"));
+    m_monthsColumn = new QVBoxLayout(box);
+    m_monthsColumn->setContentsMargins(0, 0, 0, 0);
+    m_monthsColumn->setSpacing(16);
+    m_stripBox = new Panel(nullptr, QMargins(6, 4, 6, 4));
+    m_stripBox->setObjectName(QStringLiteral("payroll-strip"));
+    auto *inner = new QWidget;
+    m_stripRow = new QHBoxLayout(inner);
+    m_stripRow->setContentsMargins(0, 0, 0, 0);
+    m_stripRow->setSpacing(4);
+    static_cast<Panel *>(m_stripBox)->setChild(inner);
+    m_monthsColumn->addWidget(m_stripBox);
+    rebuildStrip();
+    rebuildMonthsList();
+    return box;
+}
+
+void PayrollScreen::rebuildStrip()
+{
+    if (!m_stripRow)
+        return;
+    while (QLayoutItem *item = m_stripRow->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    const QDate today = KitEnv::current().todayDate();
+    for (int month = 1; month <= 12; ++month) {
+        const PayrollMonth *record = nullptr;
+        for (const PayrollMonth &m : m_months)
+            if (m.month == month && m.year == m_year) {
+                record = &m;
+                break;
+            }
+        const bool future = QDate(m_year, month, 1) > today;
+        auto *cell = new MonthCell(month, record, month == m_month, future, [this, month] { setMonth(m_year, month); });
+        m_stripRow->addWidget(cell, 1);
+    }
+}
+
+void PayrollScreen::rebuildMonthsList()
+{
+    if (m_monthsList) {
+        m_monthsColumn->removeWidget(m_monthsList);
+        // Deleted now, not later: the page detaches from the screen's controller as it goes, and the
+        // controller must still be there.
+        delete m_monthsList;
+        m_monthsList = nullptr;
+    }
+    OrvApi *api = m_services.api;
+    const int year = m_year;
+    const int month = m_month;
+    const Capabilities caps = payrollCaps(m_services);
+    std::vector<QWidget *> actions;
+    if (caps.flag(QStringLiteral("payroll"), QStringLiteral("amounts"), true) && caps.canPayPayroll())
+        actions.push_back(Btn::secondary(orv::tr("b.pay.batch"), {.dense = true,
+                                                                  .key = QStringLiteral("batch-open"),
+                                                                  .onPressed = [this] { payBatch(); }}));
+    Json extra = Json::object();
+    extra["month"] = Fmt::isoMonth(year, month).toStdString();
+    m_monthsList = new DataListPage<PayrollRow>(
+        [api, year, month](ListQuery q) { return api->payrollMonth(year, month, std::move(q)); },
+        [this](const DataListPage<PayrollRow>::PageRef &page) { return monthColumns(page); },
+        {.exportReport = QStringLiteral("payroll_month"),
+         .exportExtra = extra,
+         .initial = ListQuery(1, 25),
+         .filters = {{.key = QStringLiteral("payment_status"),
+                      .label = orv::tr("list.status"),
+                      .options = {{QStringLiteral("unpaid"), orv::tr("paystatus.unpaid")},
+                                  {QStringLiteral("partial"), orv::tr("paystatus.partial")},
+                                  {QStringLiteral("paid"), orv::tr("paystatus.paid")},
+                                  {QStringLiteral("overpaid_advance"), orv::tr("paystatus.overpaid_advance")}},
+                      .allLabel = orv::tr("list.allStatuses"),
+                      .width = 160}},
+         .actions = actions,
+         .controller = &m_monthsController,
+         .searchHint = orv::tr("b.pay.search"),
+         .showTotals = true,
+         .header = [this](const Paged<PayrollRow> *page) { return tiles(page); },
+         .sectionKeys = true,
+         .key = QStringLiteral("payroll-%1-%2").arg(year).arg(month),
+         .rowKey = [](const PayrollRow &r) { return QStringLiteral("salary-row-") + QString::number(r.salaryId); }});
+    m_monthsColumn->addWidget(m_monthsList, 1);
+}
+
+QWidget *PayrollScreen::tiles(const Paged<PayrollRow> *page)
+{
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("payroll-tiles"));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    const PayrollMonth *record = selectedMonthRecord();
+    const auto total = [page](const char *key) -> std::optional<Money> {
+        if (!page)
+            return std::nullopt;
+        return page->totals.value(QString::fromLatin1(key));
+    };
+    const QString noCaption(QChar(Fmt::kNbsp));
+    const auto orBlank = [&noCaption](const QString &s) { return s.isEmpty() ? noCaption : s; };
+
+    QString accruedCaption;
+    if (record)
+        accruedCaption = orv::tr("b.pay.employees", {{"n", QString::number(record->employees)}});
+    QString when;
+    if (record && record->payDay) {
+        std::optional<QDate> deadline;
+        if (record->payDeadline)
+            deadline = record->payDeadline->date();
+        when = Fmt::dayRange(record->payDay->date(), deadline);
+    } else {
+        when = windowText(m_year, m_month);
+    }
+    QString dueCaption = orv::tr("b.pay.due", {{"when", when}});
+    if (record && record->dueState == DueState::Overdue)
+        dueCaption += QStringLiteral(" · ") + orv::tr("b.pay.due.overdue");
+    else if (record && record->dueState == DueState::DueToday)
+        dueCaption += QStringLiteral(" · ") + orv::tr("b.pay.due.now");
+    const Tone remainingTone = record && record->dueState == DueState::Overdue ? Tone::Danger : Tone::Warning;
+
+    struct TileSpec
+    {
+        const char *key;
+        const char *label;
+        const char *total;
+        Tone tone;
+        QString caption;
+    };
+    const TileSpec specs[] = {
+        {"pay-tile-accrued", "payroll.accrued", "accrued", Tone::Info, orBlank(accruedCaption)},
+        {"pay-tile-advance", "payroll.advance", "advance_applied", Tone::Violet, noCaption},
+        {"pay-tile-paid", "payroll.paid", "paid", Tone::Success, noCaption},
+        {"pay-tile-remaining", "payroll.remaining", "remaining", remainingTone, dueCaption},
+        {"pay-tile-over", "payroll.overAdvance", "overpaid_advance", Tone::Neutral, orv::tr("payroll.overAdvance.hint")},
+    };
+    for (const TileSpec &s : specs) {
+        auto *tile = new StatTile(orv::tr(s.label), s.tone, {.amount = total(s.total), .caption = s.caption});
+        tile->setObjectName(QString::fromLatin1(s.key));
+        // The remaining tile carries the longest caption (the due days and the due state).
+        row->addWidget(tile, QLatin1String(s.key) == QLatin1String("pay-tile-remaining") ? 4 : 3);
+    }
+    return box;
+}
+
+std::vector<Col<PayrollRow>> PayrollScreen::monthColumns(const DataListPage<PayrollRow>::PageRef &page)
+{
+    std::vector<Col<PayrollRow>> cols;
+    cols.push_back({.title = orv::tr("payroll.col.employee"),
+                    .cell = [](const PayrollRow &r) {
+                        return new TwoLine(oneLine(r.employee.name), oneLine(r.employee.position), Tx::cell(), true);
+                    },
+                    .flex = 4});
+    cols.push_back({.title = orv::tr("payroll.col.department"),
+                    .cell = [](const PayrollRow &r) { return cellMuted(oneLine(r.employee.department)); },
+                    .flex = 2});
+    const auto moneyCol = [&page](const char *title, int width, std::optional<Money> PayrollRow::*field,
+                                  bool muted, const char *total) {
+        Col<PayrollRow> c{.title = orv::tr(title),
+                          .cell = [field, muted](const PayrollRow &r) {
+                              return cellMoney(r.*field, {.muted = muted});
+                          },
+                          .width = width,
+                          .align = kAlignNumeric};
+        if (total) {
+            const QString key = QString::fromLatin1(total);
+            c.total = [page, key](bool grand) { return totalCell(page, key, grand); };
+        }
+        return c;
+    };
+    cols.push_back(moneyCol("payroll.accrued", 128, &PayrollRow::accrued, false, "accrued"));
+    cols.push_back(moneyCol("payroll.advance", 124, &PayrollRow::advanceApplied, true, "advance_applied"));
+    cols.push_back(moneyCol("payroll.paid", 124, &PayrollRow::paid, true, "paid"));
+    cols.push_back(moneyCol("payroll.remaining", 124, &PayrollRow::remaining, false, "remaining"));
+    cols.push_back({.title = orv::tr("payroll.overAdvance"),
+                    .cell = [](const PayrollRow &r) { return overAdvanceCell(r.overpaidAdvance); },
+                    .width = 124,
+                    .align = kAlignNumeric});
+    cols.push_back({.title = orv::tr("list.status"),
+                    .cell = [](const PayrollRow &r) {
+                        return payrollPill(payrollRowStatus(r),
+                                           QStringLiteral("salary-status-") + QString::number(r.salaryId));
+                    },
+                    .width = 150});
+    const int actionsWidth = (L10n::lang() == AppLang::Ru ? 150 : 132) + (canEditSalary() ? 92 : 0);
+    cols.push_back({.title = QString(),
+                    .cell = [this](const PayrollRow &r) { return rowActions(r); },
+                    .width = actionsWidth,
+                    .align = kAlignNumeric});
+    return cols;
+}
+
+QWidget *PayrollScreen::rowActions(const PayrollRow &row)
+{
+    auto *box = new QWidget;
+    auto *line = new QHBoxLayout(box);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(2);
+    line->addStretch(1);
+    const QString id = QString::number(row.salaryId);
+    const PayrollRow copy = row;
+    if (canEditSalary()) {
+        line->addWidget(new IconBtn(Glyph::Person, orv::tr("acc.sal.open"),
+                                    {.key = QStringLiteral("salary-settings-open-") + id,
+                                     .onPressed = [this, copy] { showEmployee(copy.employee); }}));
+        line->addWidget(new IconBtn(Glyph::TrendUp, orv::tr("acc.bonus.btn"),
+                                    {.key = QStringLiteral("salary-bonus-") + id,
+                                     .onPressed = [this, copy] { bonus(copy); }}));
+    }
+    line->addWidget(new IconBtn(Glyph::PdfDocument, orv::tr("b.pay.payslip"),
+                                {.key = QStringLiteral("payslip-") + id, .onPressed = [this, copy] { payslip(copy); }}));
+    if (row.canPay() && canPay())
+        line->addWidget(Btn::ghost(orv::tr("btn.pay"), {.dense = true,
+                                                        .key = QStringLiteral("salary-pay-") + id,
+                                                        .onPressed = [this, copy] { pay(copy); }}));
+    return box;
+}
+
+void PayrollScreen::pay(const PayrollRow &row)
+{
+    spawn(runPay(row), "pay a salary");
+}
+
+QCoro::Task<> PayrollScreen::runPay(PayrollRow row)
+{
+    QPointer<PayrollScreen> self(this);
+    OrvApi *api = m_services.api;
+    const qint64 id = row.salaryId;
+    const QString name = row.employee.name;
+    const QString month = Fmt::monthYear(row.year, row.month);
+    PayDialogArgs args;
+    args.markName = QStringLiteral("salary.pay");
+    args.commandMaker = [id, name, month](const PayDraft &draft, const QString &key) {
+        PendingCommand c;
+        c.key = key;
+        c.op = QStringLiteral("salary.pay");
+        c.title = orv::tr("b.pay.pending.salary", {{"name", name}, {"month", month}});
+        c.amount = draft.amount;
+        Json a = Json::object();
+        a["id"] = id;
+        a["pay"] = draft.toJson();
+        c.args = std::move(a);
+        return c;
+    };
+    args.maximum = row.remaining.value_or(Money());
+    args.submit = [api, id](PayDraft draft, QString key) -> QCoro::Task<void> {
+        return [](OrvApi *a, qint64 salaryId, PayDraft d, QString k) -> QCoro::Task<void> {
+            co_await a->paySalary(salaryId, std::move(d), std::move(k));
+        }(api, id, std::move(draft), std::move(key));
+    };
+    args.title = orv::tr("payroll.payTitle", {{"employee", name}, {"month", month}});
+    const std::optional<bool> done = co_await showPayDialog(this, m_services, std::move(args));
+    if (!self || !done.value_or(false))
+        co_return;
+    Toast::show(this, orv::tr("payroll.paid.done"));
+    spawn(m_monthsController.refresh(), "refresh the payroll month");
+    co_await loadMonths();
+}
+
+void PayrollScreen::payslip(const PayrollRow &row)
+{
+    spawn(runPayslip(row), "download a payslip");
+}
+
+QCoro::Task<> PayrollScreen::runPayslip(PayrollRow row)
+{
+    OrvApi *api = m_services.api;
+    const qint64 id = row.salaryId;
+    const QString fileName = payslipFileName(row.employee.name, row.year, row.month);
+    std::function<QCoro::Task<QByteArray>()> fetch = [api, id]() { return api->payslipPdf(id); };
+    QCoro::Task<std::optional<QString>> saving = downloadPdf(this, KitEnv::current().exports, fileName, std::move(fetch));
+    co_await std::move(saving);
+}
+
+void PayrollScreen::payBatch()
+{
+    spawn(runBatch(m_year, m_month), "pay salaries in bulk");
+}
+
+QCoro::Task<> PayrollScreen::runBatch(int year, int month)
+{
+    QPointer<PayrollScreen> self(this);
+    const bool paid = co_await showPayBatchDialog(this, m_services, year, month);
+    if (!self || !paid)
+        co_return;
+    spawn(m_monthsController.refresh(), "refresh the payroll month");
+    co_await loadMonths();
+}
+
+void PayrollScreen::bonus(const PayrollRow &row)
+{
+    spawn(runBonus(row), "request a bonus");
+}
+
+QCoro::Task<> PayrollScreen::runBonus(PayrollRow row)
+{
+    QPointer<PayrollScreen> self(this);
+    QCoro::Task<std::optional<bool>> pushing =
+        pushPage<bool>(this, orv::tr("acc.bonus.title"), new SalaryBonusScreen(m_services, row));
+    const std::optional<bool> sent = co_await std::move(pushing);
+    if (!self || !sent.value_or(false))
+        co_return;
+    Toast::show(this, orv::tr("acc.sal.sent"), Tone::Info);
+    co_await m_changesController.refresh();
+}
+
+QWidget *PayrollScreen::historyTab()
+{
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("payroll-history"));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+    m_picker = new EmployeePicker(m_services, m_employee, [this](const EmployeeRef &e) { showEmployee(e); });
+    m_picker->setFixedWidth(300);
+    row->addWidget(m_picker);
+    m_historyRight = new QWidget;
+    m_historyRightColumn = new QVBoxLayout(m_historyRight);
+    m_historyRightColumn->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_historyRight, 1);
+    rebuildHistory();
+    return box;
+}
+
+void PayrollScreen::rebuildHistory()
+{
+    if (!m_historyRightColumn)
+        return;
+    if (m_picker)
+        m_picker->setSelected(m_employee);
+    // Another employee gets a fresh view, back on today's year.
+    const QString key = m_employee ? QStringLiteral("hist-") + QString::number(m_employee->id) : QString();
+    if (m_historyRightColumn->count() > 0) {
+        QWidget *current = m_historyRightColumn->itemAt(0)->widget();
+        if (current && current->objectName() == (key.isEmpty() ? QStringLiteral("hist-none") : key))
+            return;
+    }
+    while (QLayoutItem *item = m_historyRightColumn->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    QWidget *content = nullptr;
+    if (!m_employee) {
+        content = new Panel(new StateBox(Glyph::Person, orv::tr("payroll.history.pick"),
+                                         orv::tr("payroll.history.empty"), nullptr, Tone::Neutral),
+                            QMargins(24, 24, 24, 24));
+        content->setObjectName(QStringLiteral("hist-none"));
+    } else {
+        content = new EmployeeHistoryView(m_services, *m_employee, canEditSalary());
+        content->setObjectName(key);
+    }
+    m_historyRightColumn->addWidget(content, 1);
+}
+
+QWidget *PayrollScreen::changesTab()
+{
+    return new SalaryChangesList(m_services, &m_changesController);
+}
+
+} // namespace orv

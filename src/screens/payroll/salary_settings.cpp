@@ -1,0 +1,548 @@
+#include "screens/payroll/salary_settings.h"
+
+#include "api/api_error.h"
+#include "api/enum_codes.h"
+#include "api/orv_api.h"
+#include "l10n/tr.h"
+#include "money/format.h"
+#include "money/money_input.h"
+#include "platform/spawn.h"
+#include "session/services.h"
+#include "shell/page_stack.h"
+#include "theme/palette.h"
+#include "widgets/btn.h"
+#include "widgets/error_text.h"
+#include "widgets/fields/field_box.h"
+#include "widgets/fields/money_field.h"
+#include "widgets/info_banner.h"
+#include "widgets/loading_box.h"
+#include "widgets/money_line_edit.h"
+#include "widgets/page_header.h"
+#include "widgets/panel.h"
+#include "widgets/panel_header.h"
+#include "widgets/plain_label.h"
+#include "widgets/status_pill.h"
+#include "widgets/text_line.h"
+#include "widgets/toast.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace orv {
+
+namespace {
+
+std::optional<double> settingValueOf(const SalarySettings &s, SalaryType type)
+{
+    switch (type) {
+    case SalaryType::Monthly:
+        return s.baseSalary;
+    case SalaryType::Piece:
+        return s.pieceRate;
+    case SalaryType::Percent:
+        return s.salaryPercent;
+    }
+    return std::nullopt;
+}
+
+// One radio-style choice of a salary type; the whole row takes the click.
+class TypeOption final : public QWidget
+{
+public:
+    TypeOption(const QString &label, bool selected, std::function<void()> onTap)
+        : m_selected(selected)
+        , m_onTap(std::move(onTap))
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(32);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(28, 0, 0, 0);
+        row->addWidget(new TextLine(label, selected ? Tx::bodyStrong() : Tx::body()), 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF ring(4, height() / 2.0 - 8, 16, 16);
+        p.setPen(QPen(m_selected ? Pal::accent() : Pal::faint(), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(ring);
+        if (m_selected) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(Pal::accent());
+            p.drawEllipse(ring.adjusted(4, 4, -4, -4));
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && m_onTap) {
+            const auto tap = m_onTap;
+            tap();
+        }
+    }
+
+private:
+    bool m_selected;
+    std::function<void()> m_onTap;
+};
+
+void clearSalaryLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+QString requestErrorText(const ApiError &e, const QString &field)
+{
+    if (std::optional<QString> f = e.fieldError(field))
+        return *f;
+    return e.userMessage();
+}
+
+} // namespace
+
+SalarySettingsPanel::SalarySettingsPanel(Services &services, qint64 employeeId, QWidget *parent)
+    : QWidget(parent)
+    , m_services(services)
+    , m_employeeId(employeeId)
+{
+    setObjectName(QStringLiteral("salary-settings-") + QString::number(employeeId));
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 16);
+    column->setSpacing(0);
+    m_editButtonBox = new QWidget;
+    new QHBoxLayout(m_editButtonBox);
+    m_editButtonBox->layout()->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new PanelHeader(orv::tr("acc.sal.settings"), orv::tr("acc.sal.settings.sub"), m_editButtonBox));
+    auto *body = new QWidget;
+    m_body = new QVBoxLayout(body);
+    m_body->setContentsMargins(20, 4, 20, 0);
+    m_body->setSpacing(10);
+    column->addWidget(body);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new Panel(box));
+    render();
+}
+
+void SalarySettingsPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    spawn(load(), "load the salary settings");
+}
+
+QCoro::Task<> SalarySettingsPanel::load()
+{
+    QPointer<SalarySettingsPanel> self(this);
+    OrvApi *api = m_services.api;
+    const qint64 id = m_employeeId;
+    try {
+        SalarySettings s = co_await api->salarySettings(id);
+        if (!self)
+            co_return;
+        m_settings = std::move(s);
+        m_loadError = nullptr;
+    } catch (...) {
+        if (!self)
+            co_return;
+        m_loadError = std::current_exception();
+    }
+    render();
+}
+
+QString SalarySettingsPanel::fieldText() const
+{
+    return m_type == SalaryType::Percent ? m_percentText : m_amountText;
+}
+
+void SalarySettingsPanel::setFieldText(const QString &text)
+{
+    if (m_type == SalaryType::Percent)
+        m_percentText = text;
+    else
+        m_amountText = text;
+}
+
+void SalarySettingsPanel::startEdit()
+{
+    if (!m_settings || m_busy)
+        return;
+    m_editing = true;
+    m_sent = false;
+    m_error.reset();
+    m_type = m_settings->salaryType;
+    fill();
+    render();
+}
+
+void SalarySettingsPanel::fill()
+{
+    if (!m_settings)
+        return;
+    const std::optional<double> v = settingValueOf(*m_settings, m_type);
+    if (m_type == SalaryType::Percent) {
+        m_percentText = v ? salaryNum(*v) : QString();
+    } else {
+        m_amountText = v && std::isfinite(*v) && std::fabs(*v) < 9e15 ? Fmt::amount(Money::som(qint64(std::round(*v))))
+                                                                       : QString();
+    }
+}
+
+void SalarySettingsPanel::chooseType(SalaryType type)
+{
+    if (m_busy)
+        return;
+    m_type = type;
+    m_error.reset();
+    if (m_settings)
+        fill();
+    render();
+}
+
+std::optional<double> SalarySettingsPanel::value() const
+{
+    if (m_type == SalaryType::Percent) {
+        QString text = m_percentText.trimmed();
+        text.replace(u',', u'.');
+        return salaryNumber(Json(text.toStdString()));
+    }
+    const std::optional<Money> m = MoneyInputFormatter::parse(m_amountText);
+    if (!m)
+        return std::nullopt;
+    return m->toDouble();
+}
+
+void SalarySettingsPanel::closeEditor()
+{
+    if (m_busy)
+        return;
+    m_editing = false;
+    render();
+}
+
+void SalarySettingsPanel::save()
+{
+    if (m_busy || !m_editing)
+        return;
+    const std::optional<double> v = value();
+    if (!v || *v < 0) {
+        m_error = orv::tr("acc.sal.err.amount");
+        render();
+        return;
+    }
+    if (m_type == SalaryType::Percent && *v > 100) {
+        m_error = orv::tr("acc.sal.err.percent");
+        render();
+        return;
+    }
+    const QString payload = QString::fromLatin1(codeView(m_type).data(), qsizetype(codeView(m_type).size())) + u'=' +
+                            QString::number(*v, 'g', 17);
+    const std::optional<QString> key = m_key.keyFor(payload);
+    if (!key) {
+        // After a lost answer only the same request goes again.
+        m_error = orv::tr("c.err.NETWORK");
+        render();
+        return;
+    }
+    spawn(run(m_type, *v, *key), "request a salary change");
+}
+
+QCoro::Task<> SalarySettingsPanel::run(SalaryType type, double value, QString key)
+{
+    QPointer<SalarySettingsPanel> self(this);
+    m_busy = true;
+    m_error.reset();
+    render();
+    OrvApi *api = m_services.api;
+    const qint64 id = m_employeeId;
+    try {
+        co_await api->sendSalarySettingsRequest(id, type, value, key);
+        if (!self)
+            co_return;
+        m_key.settled(true);
+        m_key.renew();
+        Toast::show(this, orv::tr("acc.sal.sent"), Tone::Info);
+        m_editing = false;
+        m_sent = true;
+        m_busy = false;
+        render();
+        co_await load();
+    } catch (const ApiError &e) {
+        if (!self)
+            co_return;
+        m_key.settled(isDefiniteFailure(e));
+        m_error = requestErrorText(e, QString::fromLatin1(salaryAmountKey(type).data(), qsizetype(salaryAmountKey(type).size())));
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    render();
+}
+
+void SalarySettingsPanel::render()
+{
+    clearSalaryLayout(m_editButtonBox->layout());
+    if (m_settings && !m_editing)
+        m_editButtonBox->layout()->addWidget(Btn::secondary(orv::tr("acc.sal.edit"),
+                                                            {.dense = true,
+                                                             .icon = Glyph::ArrowForward,
+                                                             .key = QStringLiteral("salary-settings-edit"),
+                                                             .onPressed = [this] { startEdit(); }}));
+    clearSalaryLayout(m_body);
+    if (!m_settings) {
+        if (m_loadError) {
+            QString text;
+            try {
+                std::rethrow_exception(m_loadError);
+            } catch (const ApiError &e) {
+                text = e.userMessage();
+            } catch (const std::exception &e) {
+                text = QString::fromUtf8(e.what());
+            } catch (...) {
+            }
+            auto *banner = new InfoBanner(text, Tone::Danger, Glyph::ErrorCircle);
+            banner->setObjectName(QStringLiteral("salary-settings-error"));
+            m_body->addWidget(banner);
+        } else {
+            m_body->addWidget(new LoadingBox(60));
+        }
+        return;
+    }
+    const SalarySettings &s = *m_settings;
+    auto *currentRow = new QWidget;
+    auto *h = new QHBoxLayout(currentRow);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(10);
+    auto *current = new TextLine(orv::tr("acc.sal.current", {{"value", salaryValueText(s.salaryType, settingValueOf(s, s.salaryType))}}),
+                                 Tx::bodyStrong());
+    current->setObjectName(QStringLiteral("salary-settings-current"));
+    h->addWidget(current);
+    if (s.pending) {
+        auto *pill = new StatusPill(orv::tr("acc.sal.pending"), Tone::Warning, false, true);
+        pill->setObjectName(QStringLiteral("salary-settings-pending"));
+        h->addWidget(pill);
+    }
+    h->addStretch(1);
+    m_body->addWidget(currentRow);
+    if (s.pending) {
+        QString line = orv::tr("acc.sal.pending.values", {{"value", salaryValuesText(s.pending->newValues, false)}});
+        if (s.pending->createdAt)
+            line += QStringLiteral(" · ") + orv::tr("acc.sal.pending.since", {{"date", Fmt::date(*s.pending->createdAt)}});
+        auto *pending = new PlainLabel(line, Tx::body().withColor(toneText(Tone::Warning)));
+        pending->setObjectName(QStringLiteral("salary-settings-pending-values"));
+        pending->setWordWrap(true);
+        m_body->addWidget(pending);
+    }
+    if (m_sent && !m_editing) {
+        auto *sent = new InfoBanner(orv::tr("acc.sal.sent"), Tone::Info, Glyph::InfoCircle);
+        sent->setObjectName(QStringLiteral("salary-settings-sent"));
+        m_body->addWidget(sent);
+    }
+    if (!m_editing)
+        return;
+    for (SalaryType t : {SalaryType::Monthly, SalaryType::Piece, SalaryType::Percent}) {
+        auto *option = new TypeOption(salaryTypeLabel(t), t == m_type, [this, t] { chooseType(t); });
+        option->setObjectName(QStringLiteral("salary-type-") + QString::fromLatin1(codeView(t).data(), qsizetype(codeView(t).size())));
+        m_body->addWidget(option);
+    }
+    QWidget *field = nullptr;
+    if (m_type == SalaryType::Percent) {
+        auto *edit = new QLineEdit(m_percentText);
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), edit));
+        edit->setPlaceholderText(QStringLiteral("%"));
+        connect(edit, &QLineEdit::textEdited, this, [this](const QString &t) { m_percentText = t; });
+        connect(edit, &QLineEdit::returnPressed, this, [this] { save(); });
+        auto *wrap = new QWidget;
+        auto *row = new QHBoxLayout(wrap);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(edit, 1);
+        row->addWidget(new TextLine(QStringLiteral("%"), Tx::bodyMuted()));
+        edit->setObjectName(QStringLiteral("salary-amount"));
+        field = wrap;
+    } else {
+        auto *money = new MoneyField({.onSubmitted = [this](const QString &) { save(); },
+                                      .onChanged = [this](const QString &t) { m_amountText = t; }});
+        money->setText(m_amountText);
+        money->setObjectName(QStringLiteral("salary-amount"));
+        field = money;
+    }
+    const std::string typeCode(codeView(m_type));
+    auto *fieldBox = new FieldBox(orv::tr("acc.sal.f." + typeCode), field, true, m_error);
+    fieldBox->setFixedWidth(320);
+    fieldBox->setEnabled(!m_busy && !m_key.isUndecided());
+    m_body->addWidget(fieldBox);
+    auto *buttons = new QWidget;
+    auto *b = new QHBoxLayout(buttons);
+    b->setContentsMargins(0, 0, 0, 0);
+    b->setSpacing(8);
+    b->addWidget(Btn::primary(orv::tr("acc.sal.save"), {.busy = m_busy,
+                                                        .icon = Glyph::ArrowForward,
+                                                        .key = QStringLiteral("salary-settings-save"),
+                                                        .onPressed = [this] { save(); }}));
+    auto *reset = Btn::secondary(orv::tr("acc.sal.reset"), {.key = QStringLiteral("salary-settings-reset"),
+                                                            .onPressed = [this] { closeEditor(); }});
+    reset->setEnabled(!m_busy);
+    b->addWidget(reset);
+    b->addStretch(1);
+    m_body->addWidget(buttons);
+}
+
+SalaryBonusScreen::SalaryBonusScreen(Services &services, PayrollRow row, QWidget *parent)
+    : QWidget(parent)
+    , m_services(services)
+    , m_row(std::move(row))
+{
+    setObjectName(QStringLiteral("salary-bonus-page"));
+    auto *header = new PageHeader(orv::tr("acc.bonus.title"),
+                                  orv::tr("acc.bonus.sub", {{"employee", m_row.employee.name},
+                                                            {"month", Fmt::monthYear(m_row.year, m_row.month)}}));
+    auto *form = new QWidget;
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(14);
+    column->addWidget(new InfoBanner(orv::tr("acc.bonus.hint"), Tone::Info, Glyph::InfoCircle));
+    auto *fields = new QWidget;
+    auto *h = new QHBoxLayout(fields);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(12);
+    m_bonus = new MoneyField({.autofocus = true});
+    m_bonus->setObjectName(QStringLiteral("salary-bonus"));
+    h->addWidget(new FieldBox(orv::tr("acc.bonus.bonus"), m_bonus), 1);
+    m_penalty = new MoneyField({.onSubmitted = [this](const QString &) { save(); }});
+    m_penalty->setObjectName(QStringLiteral("salary-penalty"));
+    h->addWidget(new FieldBox(orv::tr("acc.bonus.penalty"), m_penalty), 1);
+    column->addWidget(fields);
+    m_error = new InfoBanner(QString(), Tone::Danger, Glyph::ErrorCircle);
+    m_error->setObjectName(QStringLiteral("salary-bonus-error"));
+    m_error->hide();
+    column->addWidget(m_error);
+    auto *buttons = new QWidget;
+    auto *b = new QHBoxLayout(buttons);
+    b->setContentsMargins(0, 0, 0, 0);
+    b->setSpacing(8);
+    m_save = Btn::primary(orv::tr("acc.bonus.save"), {.icon = Glyph::ArrowForward,
+                                                      .key = QStringLiteral("salary-bonus-save"),
+                                                      .onPressed = [this] { save(); }});
+    m_cancel = Btn::secondary(orv::tr("btn.cancel"), {.key = QStringLiteral("salary-bonus-cancel"),
+                                                      .onPressed = [this] { cancel(); }});
+    b->addWidget(m_save);
+    b->addWidget(m_cancel);
+    b->addStretch(1);
+    column->addWidget(buttons);
+    auto *panel = new Panel(form);
+    panel->setObjectName(QStringLiteral("salary-bonus-form"));
+    panel->setFixedWidth(560);
+
+    auto *content = new QWidget;
+    auto *contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(0, 0, 0, 0);
+    contentColumn->addWidget(panel, 0, Qt::AlignLeft);
+    contentColumn->addStretch(1);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 20, 24, 20);
+    outer->setSpacing(16);
+    outer->addWidget(header);
+    outer->addWidget(scroll, 1);
+}
+
+QString SalaryBonusScreen::errorText() const
+{
+    return m_error->isHidden() ? QString() : m_error->text();
+}
+
+void SalaryBonusScreen::sync()
+{
+    m_save->setBusy(m_busy);
+    m_cancel->setEnabled(!m_busy);
+    const bool editable = !m_busy && !m_key.isUndecided();
+    m_bonus->setEnabled(editable);
+    m_penalty->setEnabled(editable);
+}
+
+void SalaryBonusScreen::cancel()
+{
+    if (m_busy)
+        return;
+    closePage(this, false);
+}
+
+void SalaryBonusScreen::save()
+{
+    if (m_busy)
+        return;
+    const std::optional<Money> bonus = MoneyInputFormatter::parse(m_bonus->text());
+    const std::optional<Money> penalty = MoneyInputFormatter::parse(m_penalty->text());
+    if ((!bonus && !penalty) || (bonus && bonus->isNegative()) || (penalty && penalty->isNegative())) {
+        m_error->setText(orv::tr("acc.bonus.err"));
+        m_error->show();
+        return;
+    }
+    const QString payload = (bonus ? bonus->toDecimalString() : QString()) + u'|' +
+                            (penalty ? penalty->toDecimalString() : QString());
+    const std::optional<QString> key = m_key.keyFor(payload);
+    if (!key)
+        return;
+    spawn(run(bonus, penalty, *key), "request a bonus");
+}
+
+QCoro::Task<> SalaryBonusScreen::run(std::optional<Money> bonus, std::optional<Money> penalty, QString key)
+{
+    QPointer<SalaryBonusScreen> self(this);
+    m_busy = true;
+    m_error->hide();
+    sync();
+    OrvApi *api = m_services.api;
+    const qint64 id = m_row.salaryId;
+    try {
+        co_await api->sendSalaryBonusRequest(id, bonus, penalty, key);
+        if (!self)
+            co_return;
+        m_key.settled(true);
+        m_busy = false;
+        closePage(this, true);
+        co_return;
+    } catch (const ApiError &e) {
+        if (!self)
+            co_return;
+        m_key.settled(isDefiniteFailure(e));
+        QString text;
+        if (auto f = e.fieldError(QStringLiteral("bonus")))
+            text = *f;
+        else if (auto p = e.fieldError(QStringLiteral("penalty")))
+            text = *p;
+        else
+            text = e.userMessage();
+        m_error->setText(text);
+        m_error->show();
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    sync();
+}
+
+} // namespace orv
