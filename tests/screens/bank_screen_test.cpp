@@ -268,8 +268,7 @@ TEST_F(BankTest, AlertBannerShowsThreeLinesAndTheMoreCount)
         {"four active, a resolved and a running snooze",
          {alertJson("Kapital", "Alfa", "-2500.00"), alertJson("Ipoteka", "", "10.00"),
           alertJson("", "", "1.00", "snoozed", "2025-03-14T00:00:00+05:00"), alertJson("Hamkor", "Beta", "3.00"),
-          alertJson("Eski", "Alfa", "9.00", "resolved"), alertJson("Uzoq", "Alfa", "9.00", "snoozed", "2025-03-20"),
-          alertJson("Asaka", "Alfa", "4.00")},
+          alertJson("Eski", "Alfa", "9.00", "resolved"), alertJson("Uzoq", "Alfa", "9.00", "snoozed", "2025-03-20")},
          3,
          orv::tr("acc.bank.alert.more", {{"n", 1}})},
         {"exactly three", {alertJson("A", "", "1.00"), alertJson("B", "", "1.00"), alertJson("C", "", "1.00")}, 3, {}},
@@ -327,8 +326,11 @@ TEST_F(BankTest, AlertBannerStaysEmptyWhenAlertsFail)
 {
     s.server.on(QStringLiteral("GET /v1/accounting/bank-alerts"),
                 [](const HttpRequest &) { return FakeReply::json(500, errorBody("BOOM")); });
+    auto *root = new QWidget;
+    auto *column = new QVBoxLayout(root);
     auto *banner = new BankAlertBanner(s.services.api, QDate(2025, 3, 14));
-    showRoot(banner);
+    column->addWidget(banner);
+    showRoot(root);
     ASSERT_TRUE(waitUntil([&] { return banner->isLoaded(); }));
     EXPECT_FALSE(banner->isVisible());
     EXPECT_EQ(named<QWidget>(banner, QStringLiteral("bank-alert-banner")), nullptr);
@@ -441,10 +443,7 @@ protected:
         s.server.on(QStringLiteral("POST /v1/accounting/bank-reconciliations"), [this](const HttpRequest &r) {
             keys.push_back(FakeTransport::header(r, "Idempotency-Key"));
             bodies.push_back(Json::parse(r.body.toStdString()));
-            FakeReply next = approvals.front();
-            if (approvals.size() > 1)
-                approvals.erase(approvals.begin());
-            return next;
+            return approval;
         });
         recon = reconciledAnswer();
     }
@@ -453,6 +452,7 @@ protected:
     {
         std::vector<Account> accounts{Account::fromBank(bankJson(2, "Kapitalbank hisobi"))};
         auto *view = new BankReconView(s.services.api, &s.session, accounts, BankHooks());
+        QObject::connect(view, &BankReconView::approvalDone, view, [this] { ++approvalsDone; });
         showRoot(view);
         EXPECT_TRUE(waitUntil([&] { return view->view() && view->view()->hasData(); }));
         settle();
@@ -468,16 +468,17 @@ protected:
         OrvDialog *dialog = waitDialog<OrvDialog>();
         ASSERT_TRUE(dialog);
         dialog->findChild<QLineEdit *>(QStringLiteral("recon-comment"))->setText(comment);
+        const int before = approvalsDone;
         dialog->findChild<Btn *>(QStringLiteral("recon-approve-ok"))->click();
-        const size_t before = keys.size();
-        ASSERT_TRUE(waitUntil([&] { return keys.size() > before; }));
+        ASSERT_TRUE(waitUntil([&] { return approvalsDone > before; }));
     }
 
     Json recon;
     std::vector<std::map<QString, QString>> reconQueries;
     std::vector<QString> keys;
     std::vector<Json> bodies;
-    std::vector<FakeReply> approvals{ShellApi::data(Json::object())};
+    FakeReply approval = ShellApi::data(Json::object());
+    int approvalsDone = 0;
 };
 
 TEST_F(BankReconTest, FiguresItemsAndAgePills)
@@ -532,8 +533,8 @@ TEST_F(BankReconTest, ApprovalOfASingleDayWithoutCommentShowsTheApprovedPill)
 
 TEST_F(BankReconTest, QueuedApprovalIsAToastAndTheViewStaysUnapproved)
 {
-    approvals = {FakeReply::json(202, Json::parse(R"({"data": {"status": "pending_approval", "approval_id": 8,
-        "message": "Ikkinchi shaxs tasdiqlashi kerak"}})"))};
+    approval = FakeReply::json(202, Json::parse(R"({"data": {"status": "pending_approval", "approval_id": 8,
+        "message": "Ikkinchi shaxs tasdiqlashi kerak"}})"));
     BankReconView *view = reconView();
     confirmApproval(view, QStringLiteral("Mart"));
     ASSERT_TRUE(waitUntil([&] { return !toastText().isEmpty(); }));
@@ -542,22 +543,27 @@ TEST_F(BankReconTest, QueuedApprovalIsAToastAndTheViewStaysUnapproved)
     settle();
     EXPECT_NE(named<Btn>(view, QStringLiteral("recon-approve")), nullptr);
     EXPECT_EQ(named<StatusPill>(view, QStringLiteral("recon-approved")), nullptr);
-    EXPECT_EQ(s.session.isBusy(), false) << "the write's busy mark ends with it";
+    EXPECT_FALSE(s.session.isBusy()) << "the write's busy mark ends with it";
 }
 
 TEST_F(BankReconTest, KeyIsKeptAfterALostAnswerAndRenewedAfterADefiniteOne)
 {
-    approvals = {FakeReply::json(503, errorBody("DOWN")), FakeReply::json(409, errorBody("RECONCILIATION_DIFFERENCE")),
-                 ShellApi::data(Json::object())};
     BankReconView *view = reconView();
+    // The client's own retries reuse a key within one attempt; what counts is the key of each attempt.
+    approval = FakeReply::json(503, errorBody("DOWN"));
     confirmApproval(view, QStringLiteral("Mart"));
-    ASSERT_TRUE(waitUntil([&] { return !named<Btn>(view, QStringLiteral("recon-approve"))->isBusy(); }));
+    const QString first = keys.back();
+    approval = FakeReply::json(409, errorBody("RECONCILIATION_DIFFERENCE"));
     confirmApproval(view, QStringLiteral("Mart"));
-    ASSERT_TRUE(waitUntil([&] { return !named<Btn>(view, QStringLiteral("recon-approve"))->isBusy(); }));
+    EXPECT_EQ(keys.back(), first) << "the server may have approved the first time: the same key again";
+    const QString second = keys.back();
+    approval = ShellApi::data(Json::object());
     confirmApproval(view, QStringLiteral("Mart"));
-    ASSERT_GE(keys.size(), 3u);
-    EXPECT_EQ(keys[0], keys[1]) << "the server may have approved the first time: same key";
-    EXPECT_NE(keys[1], keys.back()) << "a refusal is definite: a new attempt, a new key";
+    EXPECT_NE(keys.back(), second) << "a refusal is definite: the next attempt has a new key";
+    const QString third = keys.back();
+    confirmApproval(view, QStringLiteral("Mart, tekshirildi"));
+    EXPECT_NE(keys.back(), third) << "after a success every attempt is new";
+    EXPECT_FALSE(s.session.isBusy());
 }
 
 TEST_F(BankReconTest, ApproveIsDisabledUnlessReconciled)

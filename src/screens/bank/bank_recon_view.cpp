@@ -137,15 +137,6 @@ private:
     std::function<void()> m_onTap;
 };
 
-QWidget *reconPillBox(StatusPill *pill)
-{
-    auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(pill);
-    return box;
-}
-
 MoneyText *reconSignedText(const Money &amount, int width)
 {
     auto *m = new MoneyText(amount, {.isSigned = true, .colorize = true});
@@ -553,6 +544,9 @@ QCoro::Task<> BankReconView::runApprove()
     m_approvePayload = payload;
     const QString key = m_approveKey;
     m_approving = true;
+    QPointer<Btn> button = findChild<Btn *>(QStringLiteral("recon-approve"));
+    if (button)
+        button->setBusy(true);
     OrvApi *api = m_api;
     bool done = false;
     try {
@@ -567,6 +561,8 @@ QCoro::Task<> BankReconView::runApprove()
     } catch (const ApiError &e) {
         if (self) {
             m_approving = false;
+            if (button)
+                button->setBusy(false);
             // A lost answer keeps the key, so asking again cannot approve twice.
             if (!(e.isNetwork() || e.status >= 500))
                 m_approveKey.clear();

@@ -303,7 +303,17 @@ BankScreen::BankScreen(Services &services, ShellController *shell, BankHooks hoo
     });
 }
 
-BankScreen::~BankScreen() = default;
+BankScreen::~BankScreen()
+{
+    // The list pages point at the controllers this screen owns, replaced ones too while their deferred
+    // deletion waits: they go before the controllers do.
+    m_header = m_tabs = m_body = nullptr;
+    m_banner = nullptr;
+    m_cards = nullptr;
+    m_movementList = nullptr;
+    m_importsPage = nullptr;
+    qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+}
 
 BankFlags BankScreen::flags() const
 {
