@@ -8,6 +8,7 @@
 #include "lang_guard.h"
 #include "screens/bank/bank_alert_banner.h"
 #include "screens/bank/bank_firms_view.h"
+#include "screens/bank/bank_lines_view.h"
 #include "screens/bank/bank_recon_view.h"
 #include "screens/bank/bank_screen.h"
 #include "shell/shell_controller.h"
@@ -28,6 +29,8 @@ QString bankSnapDir()
 
 void saveBankSnap(QWidget *w, const QString &name)
 {
+    // The tab row slides its selection over 140 ms.
+    QTest::qWait(200);
     QCoreApplication::processEvents();
     w->grab().save(QDir(bankSnapDir()).filePath(name + QStringLiteral(".png")));
 }
@@ -148,13 +151,18 @@ protected:
 
     ShellController shell{true};
     Json recon = Json::parse(kSnapRecon);
-    FakeReply firms = ShellApi::data(Json::parse(R"({"firms": [
+    FakeReply firms = fullFirms();
+
+    static FakeReply fullFirms()
+    {
+        return ShellApi::data(Json::parse(R"({"firms": [
         {"firm_id": 1, "firm_name": "Orvanta Print MChJ", "in_lines": 38, "in_open_lines": 4,
          "in_total": "52000000.00", "in_matched": "44650000.00", "in_unmatched": "7350000.00", "out_total": "17750000",
          "accounts": [{"name": "Kapitalbank asosiy", "in_total": "48000000", "in_matched": "41000000", "in_unmatched": "7000000"},
                       {"name": "Ipoteka hisob", "in_total": "4000000", "in_matched": "3650000", "in_unmatched": "350000"}]},
         {"firm_id": 2, "firm_name": "Orvanta Savdo", "in_lines": 2, "in_open_lines": 0,
          "in_total": -999.99, "in_matched": 0, "out_total": "0"}]})"));
+    }
 };
 
 const AppLang kBankSnapLangs[] = {AppLang::Uz, AppLang::Ru, AppLang::En};
@@ -167,6 +175,7 @@ TEST_F(BankSnapshots, SectionTabsReconciliationAndFirms)
         window.resize(1400, 900);
 
         setBank(true);
+        firms = fullFirms();
         auto *screen = new BankScreen(s.services, &shell, BankHooks());
         showRoot(screen);
         ASSERT_TRUE(waitUntil([&] {
@@ -202,8 +211,8 @@ TEST_F(BankSnapshots, SectionTabsReconciliationAndFirms)
 
         screen->setTab(QStringLiteral("match"));
         ASSERT_TRUE(waitUntil([&] {
-            auto *list = screen->findChild<DataListPageBase *>(QStringLiteral("bank-lines-"));
-            return list && list->hasPage();
+            auto *lines = screen->findChild<BankLinesView *>();
+            return lines && lines->list()->hasPage();
         }));
         settle();
         saveBankSnap(&window, QStringLiteral("bank-lines") + suffix);
