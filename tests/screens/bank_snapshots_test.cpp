@@ -187,10 +187,10 @@ TEST_F(BankSnapshots, SectionTabsReconciliationAndFirms)
 
         screen->tapAccount(QStringLiteral("bank:2"));
         s.server.on(QStringLiteral("GET /v1/accounting/reports/cashbook"), [](const HttpRequest &) {
-            return FakeReply::json(200, bankPage(Json::parse(R"([{"balance_after": "184250000.00", "record":
-                {"id": 501, "number": "BN-501", "operation_type": "customer_in", "direction": "in", "amount": "24500000.00",
-                 "account": {"type": "bank", "id": 2, "name": "Kapitalbank asosiy"}, "date": "2025-03-14",
-                 "counterparty": {"type": "customer", "id": 3, "name": "Qurilish Savdo MChJ"}, "comment": "Shartnoma 17"}}])"),
+            return FakeReply::json(200, bankPage(Json::parse(R"([{"balance_after": "184250000.00",
+                "id": 501, "number": "BN-501", "operation_type": "customer_in", "direction": "in", "amount": "24500000.00",
+                "account": {"type": "bank", "id": 2, "name": "Kapitalbank asosiy"}, "date": "2025-03-14",
+                "counterparty": {"type": "customer", "id": 3, "name": "Qurilish Savdo MChJ"}, "comment": "Shartnoma 17"}])"),
                                                  Json::parse(R"({"page": 1, "per_page": 25, "total": 1, "opening": "159750000.00",
                                                     "totals": {"in": "24500000.00", "out": "0.00", "closing": "184250000.00"}})")));
         });
