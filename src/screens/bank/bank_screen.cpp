@@ -408,7 +408,7 @@ void BankScreen::update()
         auto *header = new PageHeader(orv::tr("nav.bank"), orv::tr("bank.subtitle"), actions);
         header->setObjectName(QStringLiteral("bank-header"));
         if (m_header) {
-            m_column->replaceWidget(m_header, header);
+            delete m_column->replaceWidget(m_header, header);
             m_header->deleteLater();
         } else {
             m_column->insertWidget(0, header);
@@ -422,7 +422,7 @@ void BankScreen::update()
         auto *banner = new BankAlertBanner(m_services.api, KitEnv::current().todayDate());
         banner->setObjectName(QStringLiteral("bank-alerts-") + QString::number(m_refreshCount));
         if (m_banner) {
-            m_column->replaceWidget(m_banner, banner);
+            delete m_column->replaceWidget(m_banner, banner);
             m_banner->deleteLater();
         } else {
             m_column->insertWidget(2, banner);
@@ -451,7 +451,7 @@ void BankScreen::update()
             tabs = wrap;
         }
         if (m_tabs) {
-            m_column->replaceWidget(m_tabs, tabs);
+            delete m_column->replaceWidget(m_tabs, tabs);
             m_tabs->deleteLater();
         } else {
             m_column->insertWidget(3, tabs);
@@ -477,7 +477,7 @@ void BankScreen::update()
         m_importsPage = nullptr;
         QWidget *body = buildBody(tab);
         if (m_body) {
-            m_column->replaceWidget(m_body, body);
+            delete m_column->replaceWidget(m_body, body);
             m_body->deleteLater();
         } else {
             m_column->addWidget(body, 1);
@@ -559,7 +559,7 @@ void BankScreen::placeMovementsList()
     if (!list)
         list = allMovements();
     if (m_movementList) {
-        m_listSlot->replaceWidget(m_movementList, list);
+        delete m_listSlot->replaceWidget(m_movementList, list);
         m_movementList->deleteLater();
     } else {
         m_listSlot->addWidget(list);
