@@ -6,6 +6,7 @@
 #include "money/money.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -75,6 +76,11 @@ public:
                                                  QString idempotencyKey, qint64 transitAccountId) = 0;
     virtual QCoro::Task<BankLine> reclassifyBankLine(qint64 id, qint64 paymentId, BankPostDraft draft,
                                                      QString idempotencyKey) = 0;
+
+    // The statement lines' money per firm and bank account for a period (GET
+    // /v1/accounting/bank-firm-summary): the answer's "data" member as it came, null when the answer
+    // has none. It spans every firm, so it carries no firm; an absent end leaves the server's default.
+    virtual QCoro::Task<Json> bankFirmSummary(std::optional<QDate> from, std::optional<QDate> to) = 0;
 };
 
 } // namespace orv

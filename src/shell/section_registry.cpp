@@ -3,6 +3,7 @@
 #include "l10n/tr.h"
 #include "screens/approvals/approvals_screen.h"
 #include "screens/attendance/attendance_screen.h"
+#include "screens/bank/bank_screen.h"
 #include "screens/calendar/calendar_screen.h"
 #include "screens/cashier/cashier_transfers_screen.h"
 #include "screens/close/close_screen.h"
@@ -107,7 +108,12 @@ const Entry kSections[] = {
     // The card-and-cash variant of the journal ("Karta va naqd pul", titled "nav.cash").
     {"cash",
      [](const SectionEnv &env, QWidget *parent) -> QWidget * { return buildCashView(env.services, &env.shell, parent); }},
-    {"bank", [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "bank", parent); }},
+    // The statement import wizard and a line's matching page come in a later delivery: their hooks stay
+    // empty, so the buttons and rows that open them do nothing yet.
+    {"bank",
+     [](const SectionEnv &env, QWidget *parent) -> QWidget * {
+         return new BankScreen(env.services, &env.shell, BankHooks(), parent);
+     }},
     {"calendar",
      [](const SectionEnv &env, QWidget *parent) -> QWidget * {
          return new CalendarScreen(env.services, &env.shell, parent);

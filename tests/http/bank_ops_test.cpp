@@ -313,6 +313,23 @@ std::vector<OpCase> bankCases()
                      "POST", "/v1/accounting/bank-lines/9/reclassify", "",
                      R"({"payment_id":77,"operation_type":"supplier_payment","supplier_id":8})", "k-re",
                      FakeReply::json(200, Json{{"data", {{"line", line}}}})});
+
+    // The summary spans every firm: no firm id, even with a firm chosen.
+    cases.push_back({"bankFirmSummary with both dates",
+                     [](BankClient &c) {
+                         const Json data =
+                             awaitTask(c.bankFirmSummary(QDate(2026, 1, 1), QDate(2026, 3, 15)));
+                         ASSERT_TRUE(data.is_object());
+                         EXPECT_EQ(data["firms"][0]["firm_name"], "Alfa");
+                     },
+                     "GET", "/v1/accounting/bank-firm-summary", "from=2026-01-01&to=2026-03-15", nullptr, nullptr,
+                     FakeReply::json(200, parse(R"({"data":{"firms":[{"firm_id":4,"firm_name":"Alfa"}]}})"))});
+    cases.push_back({"bankFirmSummary without dates leaves the server's period; no data member gives null",
+                     [](BankClient &c) {
+                         EXPECT_TRUE(awaitTask(c.bankFirmSummary(std::nullopt, std::nullopt)).is_null());
+                     },
+                     "GET", "/v1/accounting/bank-firm-summary", "", nullptr, nullptr,
+                     FakeReply::json(200, parse(R"({"firms":[]})"))});
     return cases;
 }
 
@@ -460,6 +477,26 @@ TEST_F(BankOpsTest, RefusalsReachTheCallerAsApiError)
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, "LINE_VERSION_CHANGED");
     EXPECT_EQ(e->status, 409);
+}
+
+// The summary goes through the client's own frame: its headers, and its failures as ApiError (a
+// server failure is a failure, not an empty summary).
+TEST_F(BankOpsTest, FirmSummaryUsesTheRequestFrame)
+{
+    client.frame().setToken(QStringLiteral("tok-9"));
+    client.frame().setUnlockTicket(QStringLiteral("tic-3"));
+    fake->push(FakeReply::json(200, parse(R"({"data":{"firms":[]}})")));
+    awaitTask(client.bankFirmSummary(QDate(2026, 3, 15), QDate(2026, 3, 15)));
+    const HttpRequest &r = fake->request(0);
+    EXPECT_EQ(FakeTransport::header(r, "Authorization"), "Bearer tok-9");
+    EXPECT_EQ(FakeTransport::header(r, "X-Unlock-Ticket"), "tic-3");
+    EXPECT_EQ(FakeTransport::header(r, "X-App-Version"), "1.4.32+45");
+    EXPECT_EQ(r.url.host(), "api.test");
+
+    fake->push(FakeReply::json(503, parse(R"({"error":{"code":"DOWN","message":"down"}})")));
+    const auto e = errorOf(client.bankFirmSummary(std::nullopt, std::nullopt));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->status, 503);
 }
 
 TEST(BankMappingBody, ReplacesColumnsInPlaceAndKeepsTheRest)

@@ -33,6 +33,8 @@ public:
                                          QString idempotencyKey, qint64 transitAccountId) override;
     QCoro::Task<BankLine> reclassifyBankLine(qint64 id, qint64 paymentId, BankPostDraft draft,
                                              QString idempotencyKey) override;
+    // demo_bank_summary.cpp
+    QCoro::Task<Json> bankFirmSummary(std::optional<QDate> from, std::optional<QDate> to) override;
 
 protected:
     virtual DemoFrame &demo() = 0;

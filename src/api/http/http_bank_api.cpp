@@ -225,4 +225,18 @@ QCoro::Task<BankLine> HttpBankApi::reclassifyBankLine(qint64 id, qint64 paymentI
     co_return BankLine::fromJson(line(answer));
 }
 
+QCoro::Task<Json> HttpBankApi::bankFirmSummary(std::optional<QDate> from, std::optional<QDate> to)
+{
+    QueryMap params;
+    if (from)
+        params.insert(QStringLiteral("from"), Fmt::iso(*from));
+    if (to)
+        params.insert(QStringLiteral("to"), Fmt::iso(*to));
+    // The summary covers every firm of the user, and an unlock prompt is not the place of a summary tab.
+    const Json answer = co_await http().envelope(QStringLiteral("GET"),
+                                                 QStringLiteral("/v1/accounting/bank-firm-summary"),
+                                                 ApiCall().withQuery(std::move(params)).withoutFirm().withQuietLock());
+    co_return Json(jr::at(answer, "data"));
+}
+
 } // namespace orv

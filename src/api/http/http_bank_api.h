@@ -35,6 +35,7 @@ public:
                                          QString idempotencyKey, qint64 transitAccountId) override;
     QCoro::Task<BankLine> reclassifyBankLine(qint64 id, qint64 paymentId, BankPostDraft draft,
                                              QString idempotencyKey) override;
+    QCoro::Task<Json> bankFirmSummary(std::optional<QDate> from, std::optional<QDate> to) override;
 
     // The "mapping" member of a mapping update: a copy of the mapping settings whose "columns" (kept
     // in its place when present) holds the chosen columns that are not empty, in the choices' order.

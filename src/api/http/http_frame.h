@@ -31,6 +31,8 @@ struct ApiCall
     bool quietLock = false;
     // A 404 means the server does not offer this yet: COMING_SOON.
     bool soon = false;
+    // A GET under /v1/accounting carries the chosen firm unless the call spans every firm.
+    bool firm = true;
 
     ApiCall &withQuery(std::optional<QueryMap> q);
     ApiCall &withBody(Json b);
@@ -39,6 +41,7 @@ struct ApiCall
     ApiCall &withKey(QString key);
     ApiCall &withQuietLock(bool on = true);
     ApiCall &withSoon(bool on = true);
+    ApiCall &withoutFirm();
 };
 
 // The request frame of the live client as the operation parts see it. HttpOrvApi implements it;

@@ -73,6 +73,12 @@ ApiCall &ApiCall::withSoon(bool on)
     return *this;
 }
 
+ApiCall &ApiCall::withoutFirm()
+{
+    firm = false;
+    return *this;
+}
+
 HttpOrvApi::HttpOrvApi(QObject *parent)
     : HttpOrvApi(std::make_shared<QtTransport>(), apiBaseUrl(), ApiTimings{}, parent)
 {}
@@ -256,6 +262,7 @@ QCoro::Task<std::pair<int, Json>> HttpOrvApi::statusEnvelope(QString method, QSt
     c.rules.pending = AttemptRules::Pending::ApprovalOrPhone;
     c.rules.quietLock = call.quietLock;
     c.rules.soon = call.soon;
+    c.firmQuery = call.firm;
     c.method = std::move(method);
     c.path = std::move(path);
     c.call = std::move(call);

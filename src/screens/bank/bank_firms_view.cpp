@@ -1,0 +1,298 @@
+#include "screens/bank/bank_firms_view.h"
+
+#include "api/json_rules.h"
+#include "api/orv_api.h"
+#include "l10n/l10n.h"
+#include "money/format.h"
+#include "platform/spawn.h"
+#include "screens/bank/bank_rules.h"
+#include "theme/glyphs.h"
+#include "theme/palette.h"
+#include "theme/text_style.h"
+#include "widgets/btn.h"
+#include "widgets/fields/date_field.h"
+#include "widgets/kit_env.h"
+#include "widgets/panel.h"
+#include "widgets/plain_label.h"
+#include "widgets/spinner.h"
+#include "widgets/stat_tile.h"
+#include "widgets/text_line.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace orv {
+
+namespace {
+
+QString firmsT(const char *key)
+{
+    return firmsText(QString::fromLatin1(key), L10n::lang());
+}
+
+QString firmsTextOf(const Json &firm, const char *key)
+{
+    const Json &v = jr::at(firm, key);
+    if (v.is_string())
+        return QString::fromStdString(v.get<std::string>());
+    if (v.is_number())
+        return firmCountText(v);
+    return {};
+}
+
+bool firmsHasOpenLines(const Json &firm)
+{
+    const QString n = firmCountText(jr::at(firm, "in_open_lines"));
+    return n != u"0";
+}
+
+} // namespace
+
+BankFirmsView::BankFirmsView(OrvApi *api, std::function<void()> onOpen, QWidget *parent)
+    : QWidget(parent)
+    , m_api(api)
+    , m_onOpen(std::move(onOpen))
+{
+    setObjectName(QStringLiteral("bank-firms"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget;
+    m_column = new QVBoxLayout(body);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(12);
+    scroll->setWidget(body);
+    outer->addWidget(scroll);
+    rebuild();
+    QPointer<BankFirmsView> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->reload();
+    });
+}
+
+BankFirmsView::~BankFirmsView() = default;
+
+void BankFirmsView::reload()
+{
+    const std::optional<QString> token = m_api ? m_api->token() : std::nullopt;
+    if (!token || token->isEmpty())
+        return;
+    m_loading = true;
+    m_error = false;
+    rebuild();
+    spawn(load(++m_generation, m_from, m_to), "load the bank summary by firm");
+}
+
+QCoro::Task<> BankFirmsView::load(quint64 generation, std::optional<QDate> from, std::optional<QDate> to)
+{
+    QPointer<BankFirmsView> self(this);
+    OrvApi *api = m_api;
+    Json data;
+    bool failed = false;
+    try {
+        data = co_await api->bankFirmSummary(from, to);
+    } catch (const std::exception &) {
+        failed = true;
+    }
+    // An older request that answers after a newer one started never replaces what the newer one shows.
+    if (!self || generation != m_generation)
+        co_return;
+    m_loading = false;
+    if (failed) {
+        m_error = true; // the firms of the last good answer stay
+    } else if (data.is_object()) {
+        const Json &firms = jr::at(data, "firms");
+        m_firms = firms.is_array() ? firms : Json::array();
+        m_error = false;
+    } else {
+        m_firms = Json::array();
+        m_error = true;
+    }
+    rebuild();
+}
+
+void BankFirmsView::preset(const QString &code)
+{
+    const auto range = firmsPreset(code, KitEnv::current().todayDate());
+    if (!range)
+        return;
+    m_from = range->first;
+    m_to = range->second;
+    rebuild();
+    reload();
+}
+
+void BankFirmsView::setFrom(const QDate &day)
+{
+    m_from = day;
+    rebuild();
+    reload();
+}
+
+void BankFirmsView::setTo(const QDate &day)
+{
+    m_to = day;
+    rebuild();
+    reload();
+}
+
+void BankFirmsView::pick(bool start)
+{
+    const QDate today = KitEnv::current().todayDate();
+    const std::optional<QDate> &current = start ? m_from : m_to;
+    QWidget *anchor = findChild<QWidget *>(start ? QStringLiteral("bank-firms-from") : QStringLiteral("bank-firms-to"));
+    QPointer<BankFirmsView> self(this);
+    auto *popup = new DatePopup(
+        current.value_or(today), DateField::defaultFirst(), today,
+        [self, start](const QDate &day) {
+            if (!self)
+                return;
+            if (start)
+                self->setFrom(day);
+            else
+                self->setTo(day);
+        },
+        anchor ? anchor : this);
+    popup->adjustSize();
+    const QWidget *at = anchor ? anchor : this;
+    popup->move(at->mapToGlobal(QPoint(0, at->height() + 4)));
+    popup->show();
+}
+
+void BankFirmsView::rebuild()
+{
+    while (QLayoutItem *item = m_column->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    const QDate today = KitEnv::current().todayDate();
+
+    auto *bar = new QWidget;
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto *hint = new PlainLabel(firmsT("hint"), Tx::bodyMuted());
+    hint->setWordWrap(true);
+    row->addWidget(hint, 1);
+    for (const char *code : {"today", "month", "year"}) {
+        const QString c = QString::fromLatin1(code);
+        row->addWidget(Btn::secondary(firmsT(code), {.dense = true,
+                                                     .key = QStringLiteral("bank-firms-") + c,
+                                                     .onPressed = [this, c] { preset(c); }}));
+    }
+    const QDate shownFrom = m_from.value_or(QDate(today.year(), today.month(), 1));
+    const QDate shownTo = m_to.value_or(today);
+    row->addWidget(Btn::secondary(firmsT("from") + QStringLiteral(": ") + Fmt::iso(shownFrom),
+                                  {.dense = true, .icon = Glyph::Calendar, .key = QStringLiteral("bank-firms-from"),
+                                   .onPressed = [this] { pick(true); }}));
+    row->addWidget(Btn::secondary(firmsT("to") + QStringLiteral(": ") + Fmt::iso(shownTo),
+                                  {.dense = true, .icon = Glyph::Calendar, .key = QStringLiteral("bank-firms-to"),
+                                   .onPressed = [this] { pick(false); }}));
+    if (m_loading) {
+        auto *spinner = new Spinner(18);
+        spinner->setObjectName(QStringLiteral("bank-firms-loading"));
+        row->addWidget(spinner);
+    }
+    m_column->addWidget(bar);
+
+    if (m_error) {
+        auto *err = new PlainLabel(firmsT("err"), Tx::body().withColor(Pal::negativeText()));
+        err->setObjectName(QStringLiteral("bank-firms-error"));
+        m_column->addWidget(err);
+    }
+    if (!m_error && !m_loading && m_firms.empty()) {
+        auto *none = new PlainLabel(firmsT("none"), Tx::bodyMuted());
+        none->setObjectName(QStringLiteral("bank-firms-none"));
+        none->setAlignment(Qt::AlignCenter);
+        none->setContentsMargins(0, 40, 0, 40);
+        m_column->addWidget(none);
+    }
+    for (const Json &firm : m_firms)
+        if (firm.is_object())
+            m_column->addWidget(firmCard(firm));
+    m_column->addStretch(1);
+    Q_EMIT rendered();
+}
+
+QWidget *BankFirmsView::firmCard(const Json &firm)
+{
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(20, 16, 20, 16);
+    column->setSpacing(12);
+
+    auto *head = new QHBoxLayout;
+    head->setSpacing(12);
+    const QString name = firmsTextOf(firm, "firm_name");
+    head->addWidget(new TextLine(name.isEmpty() ? QStringLiteral("—") : name, Tx::panelTitle()), 1);
+    auto *counts = new TextLine(firmCountText(jr::at(firm, "in_lines")) + u' ' + firmsT("lines") +
+                                    QStringLiteral(" · ") + firmCountText(jr::at(firm, "in_open_lines")) + u' ' +
+                                    firmsT("openLines"),
+                                Tx::bodyMuted());
+    counts->setObjectName(QStringLiteral("bank-firm-counts"));
+    head->addWidget(counts);
+    if (firmsHasOpenLines(firm)) {
+        const auto open = m_onOpen;
+        head->addWidget(Btn::primary(firmsT("go"), {.dense = true,
+                                                    .key = QStringLiteral("bank-firm-go"),
+                                                    .onPressed = [open] {
+                                                        if (open)
+                                                            open();
+                                                    }}));
+    }
+    column->addLayout(head);
+
+    auto *tiles = new QHBoxLayout;
+    tiles->setSpacing(12);
+    struct TileDef
+    {
+        const char *label;
+        const char *key;
+        Tone tone;
+        Glyph icon;
+    };
+    const TileDef defs[] = {{"in", "in_total", Tone::Success, Glyph::TrendUp},
+                            {"matched", "in_matched", Tone::Info, Glyph::CheckCircle},
+                            {"open", "in_unmatched", Tone::Warning, Glyph::Hourglass},
+                            {"out", "out_total", Tone::Neutral, Glyph::TrendDown}};
+    for (const TileDef &d : defs) {
+        auto *tile = new StatTile(firmsT(d.label), d.tone,
+                                  {.text = firmAmountText(jr::at(firm, d.key)), .icon = d.icon});
+        tile->setObjectName(QStringLiteral("bank-firm-") + QString::fromLatin1(d.key));
+        tiles->addWidget(tile, 1);
+    }
+    column->addLayout(tiles);
+
+    const Json &accounts = jr::at(firm, "accounts");
+    if (accounts.is_array()) {
+        for (const Json &a : accounts) {
+            if (!a.is_object())
+                continue;
+            auto *line = new QHBoxLayout;
+            line->addWidget(new TextLine(firmsT("accounts") + QStringLiteral(": ") + firmsTextOf(a, "name"),
+                                         Tx::body()),
+                            1);
+            auto *figures = new TextLine(firmAmountText(jr::at(a, "in_total")) + QStringLiteral(" · ") +
+                                             firmsT("matched") + u' ' + firmAmountText(jr::at(a, "in_matched")) +
+                                             QStringLiteral(" · ") + firmsT("open") + u' ' +
+                                             firmAmountText(jr::at(a, "in_unmatched")),
+                                         Tx::money());
+            figures->setObjectName(QStringLiteral("bank-firm-account"));
+            figures->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            line->addWidget(figures);
+            column->addLayout(line);
+        }
+    }
+    auto *card = new Panel(box);
+    card->setObjectName(QStringLiteral("bank-firm-") + firmsTextOf(firm, "firm_id"));
+    return card;
+}
+
+} // namespace orv

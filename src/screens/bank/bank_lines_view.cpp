@@ -1,0 +1,172 @@
+#include "screens/bank/bank_lines_view.h"
+
+#include "api/models/accounts.h"
+#include "api/models/bank_lines.h"
+#include "api/orv_api.h"
+#include "l10n/tr.h"
+#include "money/format.h"
+#include "platform/spawn.h"
+#include "screens/bank/bank_rules.h"
+#include "theme/palette.h"
+#include "widgets/list/cells.h"
+#include "widgets/list/two_line.h"
+#include "widgets/money_text.h"
+#include "widgets/status_pill.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace orv {
+
+namespace {
+
+QWidget *linesPillCell(StatusPill *pill)
+{
+    auto *box = new QWidget;
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(pill);
+    row->addStretch(1);
+    return box;
+}
+
+} // namespace
+
+std::vector<Col<BankLine>> bankLineColumns(const DataListPage<BankLine>::PageRef &page)
+{
+    std::vector<Col<BankLine>> cols;
+    cols.push_back({.title = orv::tr("imp.col.date"),
+                    .cell = [](const BankLine &l) { return new TwoLine(Fmt::date(l.date), oneLine(l.docNumber)); },
+                    .width = 100});
+    cols.push_back({.title = orv::tr("line.col.counterparty"),
+                    .cell =
+                        [](const BankLine &l) {
+                            const QString name = oneLine(l.counterparty).trimmed();
+                            return new TwoLine(name.isEmpty() ? QStringLiteral("—") : name, oneLine(l.purpose),
+                                               Tx::cell(), true);
+                        },
+                    .flex = 5});
+    cols.push_back({.title = orv::tr("line.col.account"),
+                    .cell = [](const BankLine &l) { return cellText(oneLine(l.account.name)); },
+                    .flex = 2});
+    cols.push_back({.title = orv::tr("money.col.in"),
+                    .cell = [](const BankLine &l) -> QWidget * {
+                        if (l.direction != Direction::Inflow)
+                            return new QWidget;
+                        auto *w = new MoneyText(l.amount, {.style = Tx::money().withColor(Pal::positiveText())});
+                        return w;
+                    },
+                    .width = 138,
+                    .align = kAlignNumeric,
+                    .total = [page](bool grand) { return totalCell(page, QStringLiteral("in"), grand); }});
+    cols.push_back({.title = orv::tr("money.col.out"),
+                    .cell = [](const BankLine &l) -> QWidget * {
+                        if (l.direction != Direction::Outflow)
+                            return new QWidget;
+                        return new MoneyText(l.amount);
+                    },
+                    .width = 138,
+                    .align = kAlignNumeric,
+                    .total = [page](bool grand) { return totalCell(page, QStringLiteral("out"), grand); }});
+    cols.push_back({.title = orv::tr("line.col.unmatched"),
+                    .cell =
+                        [](const BankLine &l) {
+                            const Money rest = l.unmatched();
+                            const QColor color = unmatchedIsSettled(rest) ? Pal::faint() : Pal::amber();
+                            auto *w = new MoneyText(rest, {.style = Tx::money().withColor(color)});
+                            w->setObjectName(QStringLiteral("line-unmatched"));
+                            return w;
+                        },
+                    .width = 140,
+                    .align = kAlignNumeric,
+                    .total = [page](bool grand) { return totalCell(page, QStringLiteral("unmatched"), grand); }});
+    cols.push_back({.title = orv::tr("money.col.status"),
+                    .cell =
+                        [](const BankLine &l) {
+                            const LabelTone s = lineStatus(l.status);
+                            return linesPillCell(new StatusPill(s.label, s.tone, false, true));
+                        },
+                    .width = 150});
+    return cols;
+}
+
+std::vector<ListFilter> BankLinesView::filters(const std::vector<Account> &accounts)
+{
+    std::vector<std::pair<QString, QString>> accountOptions;
+    for (const Account &a : accounts)
+        accountOptions.emplace_back(a.ref.key(), a.ref.name);
+    std::vector<ListFilter> out;
+    out.push_back({.key = QStringLiteral("account"),
+                   .label = orv::tr("line.f.account"),
+                   .options = std::move(accountOptions),
+                   .allLabel = orv::tr("line.f.allAccounts"),
+                   .width = 200});
+    out.push_back({.key = QStringLiteral("status"),
+                   .label = orv::tr("line.f.status"),
+                   .options = {{QStringLiteral("unmatched,partial"), orv::tr("line.f.open")},
+                               {QStringLiteral("unmatched"), orv::tr("line.st.unmatched")},
+                               {QStringLiteral("partial"), orv::tr("line.st.partial")},
+                               {QStringLiteral("matched"), orv::tr("line.st.matched")}},
+                   .allLabel = orv::tr("line.f.allStatuses"),
+                   .width = 190});
+    out.push_back({.key = QStringLiteral("direction"),
+                   .label = orv::tr("money.filter.direction"),
+                   .options = {{QStringLiteral("in"), orv::tr("dir.in")}, {QStringLiteral("out"), orv::tr("dir.out")}},
+                   .allLabel = orv::tr("money.filter.allDirections"),
+                   .width = 150});
+    return out;
+}
+
+ListQuery BankLinesView::initialQuery(const std::optional<QString> &account)
+{
+    ListQuery q(1, 25);
+    q.filters.insert(QStringLiteral("status"), QStringLiteral("unmatched,partial"));
+    if (account && !account->isEmpty())
+        q.filters.insert(QStringLiteral("account"), *account);
+    return q;
+}
+
+BankLinesView::BankLinesView(OrvApi *api, DataListController *controller, const std::vector<Account> &accounts,
+                             std::optional<QString> account, BankHooks hooks, QWidget *parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_hooks(std::move(hooks))
+{
+    const QString key = QStringLiteral("bank-lines-") + account.value_or(QString());
+    setObjectName(key);
+    m_list = new DataListPage<BankLine>(
+        [api](ListQuery q) { return api->bankLines(std::move(q)); }, &bankLineColumns,
+        {.title = orv::tr("line.title"),
+         .initial = initialQuery(account),
+         .period = PeriodPreset::All,
+         .filters = filters(accounts),
+         .onTap = [this](const BankLine &l) { spawn(openLine(l), "open a bank line"); },
+         .controller = controller,
+         .searchHint = orv::tr("line.search"),
+         .showTotals = true,
+         .emptyText = orv::tr("line.empty"),
+         .sectionKeys = true,
+         .key = key,
+         .rowKey = [](const BankLine &l) { return QStringLiteral("line-row-") + QString::number(l.id); }});
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_list);
+}
+
+BankLinesView::~BankLinesView() = default;
+
+QCoro::Task<> BankLinesView::openLine(BankLine line)
+{
+    if (!m_hooks.openLine)
+        co_return;
+    QPointer<BankLinesView> self(this);
+    DataListController *controller = m_controller;
+    const auto open = m_hooks.openLine;
+    QCoro::Task<bool> page = open(this, std::move(line));
+    const bool changed = co_await std::move(page);
+    if (self && changed && controller)
+        co_await controller->refresh();
+}
+
+} // namespace orv
