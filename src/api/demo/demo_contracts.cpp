@@ -1,15 +1,425 @@
+// The demo's contracts: one per customer order of the seed (most of them), their list and PDF, and
+// the recognition of contract numbers written in bank payment purposes.
+
+#include "api/demo/demo_contracts.h"
+
 #include "api/demo/demo_f2f.h"
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_pdf.h"
+#include "api/demo/demo_referral_api.h"
+#include "api/enum_codes.h"
 #include "api/models/bank_lines.h"
+#include "api/models/contracts.h"
+#include "api/text_rules.h"
+#include "money/format.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <memory>
 
 namespace orv {
 
-std::optional<QString> demoContractNumberOf(const DemoFrame &, qint64) { return std::nullopt; }
+namespace {
 
-std::vector<MatchSuggestion> demoContractSuggestions(const DemoFrame &, const QString &, const QDate &, const Money &,
-                                                     const QString &)
+// Only the start of a purpose is searched: bank purposes are a few hundred characters, and a bound
+// keeps the patterns' backtracking cheap on any text.
+constexpr qsizetype kContractScanLimit = 4096;
+
+// White space as ECMAScript's \s knows it, written out: PCRE's own \s misses the no-break and other
+// Unicode spaces. Digits are ASCII only.
+const QString &contractSpace()
 {
-    return {};
+    static const QString space = QStringLiteral(
+        "[\\t\\n\\x{0B}\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}"
+        "\\x{3000}\\x{FEFF}]");
+    return space;
+}
+
+const QString &contractNonSpace()
+{
+    static const QString nonSpace = QString(contractSpace()).insert(1, u'^');
+    return nonSpace;
+}
+
+QRegularExpression contractPattern(const QString &pattern)
+{
+    QRegularExpression re(pattern, QRegularExpression::CaseInsensitiveOption);
+    re.optimize();
+    return re;
+}
+
+// Possessive runs of white space keep the same matches (the next token is never white space) and
+// stop the backtracking between two neighbouring runs.
+const QRegularExpression &strictContractPattern()
+{
+    static const QRegularExpression re = [] {
+        const QString s = contractSpace();
+        return contractPattern(QStringLiteral("(?<![A-Za-z0-9])SH") + s + QStringLiteral("*+(?:-") + s +
+                               QStringLiteral("*+)?((?:19|20)[0-9]{2})") + s + QStringLiteral("*+[-/]") + s +
+                               QStringLiteral("*+0*([0-9]{1,7})(?![0-9])"));
+    }();
+    return re;
+}
+
+const QRegularExpression &looseNumberedPattern()
+{
+    static const QRegularExpression re = [] {
+        const QString s = contractSpace();
+        return contractPattern(QStringLiteral("(?<![0-9.,/-])([0-9]{1,6})") + s + QStringLiteral("*+(?:-") + s +
+                               QStringLiteral("*+)?(?:sonli|сонли)") + s +
+                               QStringLiteral("++(?:shartnoma|шартнома)"));
+    }();
+    return re;
+}
+
+const QRegularExpression &looseSignedPattern()
+{
+    static const QRegularExpression re = [] {
+        const QString s = contractSpace();
+        const QString ns = contractNonSpace();
+        return contractPattern(QStringLiteral("(?:shartnoma") + ns + QStringLiteral("*|шартнома") + ns +
+                               QStringLiteral("*|договор") + ns + QStringLiteral("*|dogovor") + ns +
+                               QStringLiteral("*)") + s + QStringLiteral("*+(?:№|N|No\\.?)") + s +
+                               QStringLiteral("*+([0-9]{1,6})(?![0-9%])"));
+    }();
+    return re;
+}
+
+QString contractScanText(const QString &text)
+{
+    if (text.size() <= kContractScanLimit)
+        return text;
+    qsizetype cut = kContractScanLimit;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut);
+}
+
+QString contractNumberText(int year, qint64 sequence)
+{
+    return QStringLiteral("SH-") + QString::number(year) + u'-' +
+           QStringLiteral("%1").arg(sequence, 5, 10, QLatin1Char('0'));
+}
+
+const DemoContract *contractByNumber(const DemoFrame &d, int year, qint64 sequence)
+{
+    const QString number = contractNumberText(year, sequence);
+    for (const DemoContract &c : demoContracts(d))
+        if (c.number == number)
+            return &c;
+    return nullptr;
+}
+
+const FakeOrder *contractOrder(const DemoFrame &d, qint64 orderId)
+{
+    for (const FakeOrder &o : d.ledger.orders)
+        if (o.id == orderId)
+            return &o;
+    return nullptr;
+}
+
+OrderedMap<Money> contractTotals(const std::vector<ContractRow> &rows)
+{
+    Money amount;
+    Money paid;
+    Money debt;
+    for (const ContractRow &r : rows) {
+        amount += r.amount;
+        paid += r.paid;
+        debt += r.debt;
+    }
+    return OrderedMap<Money>{{QStringLiteral("amount"), amount},
+                             {QStringLiteral("paid"), paid},
+                             {QStringLiteral("debt"), debt}};
+}
+
+bool contractFilterPasses(const std::optional<QString> &filter, std::optional<qint64> value)
+{
+    if (!filter)
+        return true;
+    return value && *filter == QString::number(*value);
+}
+
+} // namespace
+
+std::optional<DemoContractRef> demoContractRef(const QString &text)
+{
+    const QRegularExpressionMatch m = strictContractPattern().match(contractScanText(text));
+    if (!m.hasMatch())
+        return std::nullopt;
+    const qint64 sequence = m.capturedView(2).toLongLong();
+    if (sequence <= 0)
+        return std::nullopt;
+    return DemoContractRef{m.capturedView(1).toInt(), sequence};
+}
+
+std::optional<DemoLooseContractRef> demoLooseContractRef(const QString &text)
+{
+    const QString scanned = contractScanText(text);
+    for (const QRegularExpression *re : {&looseNumberedPattern(), &looseSignedPattern()}) {
+        const QRegularExpressionMatch m = re->match(scanned);
+        if (m.hasMatch())
+            return DemoLooseContractRef{m.capturedView(1).toLongLong(), ecmaTrimmed(m.capturedView(0)).toString()};
+    }
+    return std::nullopt;
+}
+
+const std::vector<DemoContract> &demoContracts(const DemoFrame &d)
+{
+    if (d.f2f.contracts)
+        return *d.f2f.contracts;
+    std::vector<const FakeOrder *> orders;
+    orders.reserve(d.ledger.orders.size());
+    for (const FakeOrder &o : d.ledger.orders)
+        orders.push_back(&o);
+    std::stable_sort(orders.begin(), orders.end(),
+                     [](const FakeOrder *a, const FakeOrder *b) { return a->date < b->date; });
+    std::vector<DemoContract> contracts;
+    std::map<int, qint64> perYear;
+    for (const FakeOrder *o : orders) {
+        if (o->id % 4 == 0)
+            continue;
+        DemoContract c;
+        c.orderId = o->id;
+        const qint64 sequence = ++perYear[o->date.year()];
+        c.versionsCount = o->id % 3 == 0 ? 2 : 1;
+        c.version = (o->id % 3 == 0 && o->id % 17 == 0) ? 1 : c.versionsCount;
+        c.firstDate = DemoFrame::midnight(o->date);
+        c.date = (c.versionsCount == 2 && c.version == 2) ? DemoFrame::midnight(o->date.addDays(2)) : c.firstDate;
+        c.pdfStatus = o->id % 29 == 0 ? QStringLiteral("failed") : QStringLiteral("ready");
+        c.cancelled = o->id % 23 == 0;
+        c.id = 90000 + 10 * o->id + c.version;
+        c.number = contractNumberText(o->date.year(), sequence);
+        contracts.push_back(std::move(c));
+    }
+    d.f2f.contracts = std::make_shared<const std::vector<DemoContract>>(std::move(contracts));
+    return *d.f2f.contracts;
+}
+
+ContractRow demoContractRow(const DemoFrame &d, const DemoContract &contract)
+{
+    const FakeOrder *order = contractOrder(d, contract.orderId);
+    const qint64 customerId = order ? order->custId : 0;
+    const Counterparty *customer = order ? d.ledger.customer(customerId) : nullptr;
+    const auto manager = d.ledger.customerManager.find(customerId);
+    const QString managerName = manager != d.ledger.customerManager.end() ? manager->second : QString();
+    const Money total = order ? order->total : Money();
+    const Money paid = order ? order->paid : Money();
+
+    ContractRow row;
+    row.id = contract.id;
+    row.number = contract.number;
+    row.version = contract.version;
+    row.versionsCount = contract.versionsCount;
+    row.status = contract.pdfStatus;
+    row.statusLabel = contract.pdfStatus == u"ready" ? QStringLiteral("Tayyor") : QStringLiteral("Xato");
+    const bool individual = customer && customer->kind == u"individual";
+    row.templateName = individual ? QStringLiteral("individual") : QStringLiteral("company");
+    row.date = contract.date;
+    row.firstDate = contract.firstDate;
+    row.customerId = customerId;
+    row.customerName = customer ? customer->name : QStringLiteral("#") + QString::number(customerId);
+    row.customerInn = (customer && !individual) ? customer->inn : QString();
+    row.orderId = contract.orderId;
+    row.orderNumber = order ? order->number : QString();
+    row.orderStatus = contract.cancelled ? QStringLiteral("cancelled")
+                      : paid >= total    ? QStringLiteral("completed")
+                                         : QStringLiteral("in_production");
+    if (order && order->due)
+        row.dueDate = DemoFrame::midnight(*order->due);
+    row.amount = total;
+    row.paid = paid;
+    row.debt = (contract.cancelled || !(total - paid).isPositive()) ? Money() : total - paid;
+    row.contractAmount = total;
+    row.paymentState = contract.cancelled ? ContractPaymentState::Cancelled
+                       : paid >= total    ? ContractPaymentState::Paid
+                       : paid.isPositive() ? ContractPaymentState::Partial
+                                           : ContractPaymentState::Unpaid;
+    row.paymentStateLabel = builtInLabel(row.paymentState);
+    if (contract.pdfStatus == u"ready")
+        row.pdfPath = QStringLiteral("/v1/contracts/") + QString::number(contract.id) + QStringLiteral("/pdf");
+    if (!managerName.isEmpty()) {
+        const qsizetype at = d.ledger.managers.indexOf(managerName);
+        if (at >= 0)
+            row.managerId = at + 1;
+    }
+    row.managerName = managerName;
+    return row;
+}
+
+std::optional<QString> demoContractNumberOf(const DemoFrame &d, qint64 orderId)
+{
+    for (const DemoContract &c : demoContracts(d))
+        if (c.orderId == orderId)
+            return c.number;
+    return std::nullopt;
+}
+
+std::vector<MatchSuggestion> demoContractSuggestions(const DemoFrame &d, const QString &purpose, const QDate &date,
+                                                     const Money &amount, const QString &inn)
+{
+    const std::optional<DemoContractRef> ref = demoContractRef(purpose);
+    const std::optional<DemoLooseContractRef> loose =
+        ref ? std::nullopt : demoLooseContractRef(purpose);
+    const DemoContract *contract = nullptr;
+    if (ref)
+        contract = contractByNumber(d, ref->year, ref->sequence);
+    else if (loose)
+        contract = contractByNumber(d, date.year(), loose->number);
+    if (!contract || contract->cancelled)
+        return {};
+    const ContractRow row = demoContractRow(d, *contract);
+    if (!row.debt.isPositive())
+        return {};
+
+    const bool innMatch = !inn.isEmpty() && inn == row.customerInn;
+    const bool exact = row.debt == amount;
+    QStringList why;
+    if (ref)
+        why.append(QStringLiteral("Maqsadda shartnoma raqami: ") + row.number);
+    if (loose) {
+        why.append(QStringLiteral("Maqsadda «") + loose->text + QStringLiteral("» — ") + row.number);
+        if (!innMatch && !exact)
+            why.append(QStringLiteral(
+                "Faqat raqam boʻyicha — mijoz STIR yoki summa bilan tasdiqlanmagan, tekshiring"));
+    }
+    if (innMatch)
+        why.append(QStringLiteral("Mijoz STIR mos"));
+    if (exact)
+        why.append(QStringLiteral("Qarz summasi aynan mos"));
+
+    int score = ref ? 60 : ((innMatch || exact) ? 45 : 25);
+    if (innMatch)
+        score += 15;
+    if (exact)
+        score += 20;
+    score = std::min(score, 100);
+
+    MatchSuggestion s;
+    s.kind = QStringLiteral("post");
+    Json target = Json::object();
+    target["type"] = "order";
+    target["id"] = row.orderId;
+    target["label"] = row.orderNumber.toStdString();
+    target["customer_id"] = row.customerId;
+    target["operation_type"] = "customer_in";
+    target["contract_number"] = row.number.toStdString();
+    s.target = std::move(target);
+    s.type = QStringLiteral("order");
+    s.id = row.orderId;
+    s.label = row.orderNumber;
+    s.amount = std::min(row.debt, amount);
+    s.score = score / 100.0;
+    s.why = why;
+    return {s};
+}
+
+QCoro::Task<Paged<ContractRow>> DemoReferralApi::contracts(ListQuery query)
+{
+    DemoFrame &d = demo();
+    co_await d.waitFor(QStringLiteral("contracts"));
+    if (!d.can(QStringLiteral("customers.customer.finance")))
+        throw ApiError(QStringLiteral("FORBIDDEN"), QStringLiteral("Shartnomalarni koʻrishga ruxsatingiz yoʻq"),
+                       403);
+    const std::vector<QString> payments = DemoFrame::csv(query.f(QStringLiteral("payment")));
+    const std::vector<QString> statuses = DemoFrame::csv(query.f(QStringLiteral("status")));
+    const std::optional<QString> customerFilter = query.f(QStringLiteral("customer_id"));
+    const std::optional<QString> orderFilter = query.f(QStringLiteral("order_id"));
+    const std::optional<QString> managerFilter = query.f(QStringLiteral("manager_id"));
+    const std::optional<DemoContractRef> reference = demoContractRef(query.search);
+    const QString referenced = reference ? contractNumberText(reference->year, reference->sequence) : QString();
+
+    std::vector<ContractRow> base;
+    for (const DemoContract &c : demoContracts(d)) {
+        ContractRow row = demoContractRow(d, c);
+        if (!DemoFrame::inRange(row.date ? std::optional<QDate>(row.date->date()) : std::nullopt, query.from,
+                                query.to))
+            continue;
+        if (!statuses.empty() && std::find(statuses.begin(), statuses.end(), row.status) == statuses.end())
+            continue;
+        if (!contractFilterPasses(customerFilter, row.customerId) ||
+            !contractFilterPasses(orderFilter, row.orderId) || !contractFilterPasses(managerFilter, row.managerId))
+            continue;
+        const bool byReference = reference && row.number == referenced;
+        if (!byReference &&
+            !DemoFrame::match(query.search, {row.number, row.orderNumber, row.customerName, row.customerInn},
+                              {row.amount}))
+            continue;
+        base.push_back(std::move(row));
+    }
+
+    qint64 states[4] = {0, 0, 0, 0};
+    std::vector<ContractRow> result;
+    for (const ContractRow &row : base) {
+        ++states[int(row.paymentState)];
+        const bool wanted = payments.empty()
+                                ? row.paymentState != ContractPaymentState::Cancelled
+                                : std::find(payments.begin(), payments.end(), code(row.paymentState)) != payments.end();
+        if (wanted)
+            result.push_back(row);
+    }
+
+    const QString sort = query.sort.value_or(QString());
+    auto compare = [&sort](const ContractRow &a, const ContractRow &b) -> int {
+        auto cmp = [](const auto &x, const auto &y) { return x < y ? -1 : (y < x ? 1 : 0); };
+        if (sort == u"date")
+            return cmp(a.date.value_or(QDateTime()), b.date.value_or(QDateTime()));
+        if (sort == u"number")
+            return cmp(a.number, b.number);
+        if (sort == u"-number")
+            return -cmp(a.number, b.number);
+        if (sort == u"amount")
+            return cmp(a.amount, b.amount);
+        if (sort == u"-amount")
+            return -cmp(a.amount, b.amount);
+        if (sort == u"debt")
+            return cmp(a.debt, b.debt);
+        if (sort == u"-debt")
+            return -cmp(a.debt, b.debt);
+        if (sort == u"customer")
+            return cmp(a.customerName, b.customerName);
+        return -cmp(a.date.value_or(QDateTime()), b.date.value_or(QDateTime()));
+    };
+    std::sort(result.begin(), result.end(), [&compare](const ContractRow &a, const ContractRow &b) {
+        const int c = compare(a, b);
+        return c != 0 ? c < 0 : a.id > b.id;
+    });
+
+    OrderedMap<qint64> counts{{QStringLiteral("count"), qint64(result.size())}};
+    Paged<ContractRow> page = d.paginate(result, query, std::move(counts), &contractTotals);
+    Json stateCounts = Json::object();
+    stateCounts["paid"] = states[int(ContractPaymentState::Paid)];
+    stateCounts["partial"] = states[int(ContractPaymentState::Partial)];
+    stateCounts["unpaid"] = states[int(ContractPaymentState::Unpaid)];
+    stateCounts["cancelled"] = states[int(ContractPaymentState::Cancelled)];
+    Json meta = Json::object();
+    meta["states"] = std::move(stateCounts);
+    meta["scope"] = "all";
+    page.meta = std::move(meta);
+    co_return page;
+}
+
+QCoro::Task<QByteArray> DemoReferralApi::contractPdf(qint64 id)
+{
+    DemoFrame &d = demo();
+    co_await d.wait();
+    const std::vector<DemoContract> &all = demoContracts(d);
+    const auto it = std::find_if(all.begin(), all.end(), [id](const DemoContract &c) { return c.id == id; });
+    if (it == all.end())
+        throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Shartnoma topilmadi"), 404);
+    if (it->pdfStatus != u"ready")
+        throw ApiError(QStringLiteral("CONTRACT_NOT_READY"), QStringLiteral("Shartnoma hali tayyor emas"), 409);
+    const ContractRow row = demoContractRow(d, *it);
+    QString customerLine = QStringLiteral("Mijoz: ") + row.customerName;
+    if (!row.customerInn.isEmpty())
+        customerLine += QStringLiteral(" (STIR ") + row.customerInn + u')';
+    co_return fakePdf(QStringLiteral("SHARTNOMA ") + row.number,
+                      {QStringLiteral("Versiya: ") + QString::number(row.version),
+                       QStringLiteral("Sana: ") + Fmt::iso(row.date.value_or(QDateTime())),
+                       customerLine,
+                       QStringLiteral("Buyurtma: ") + row.orderNumber,
+                       QStringLiteral("Summa: ") + Fmt::som(row.amount)});
 }
 
 } // namespace orv

@@ -13,12 +13,14 @@
 #include <any>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace orv {
 
 class DemoFrame;
+struct DemoContract;
 struct DemoGateRequest;
 struct MatchSuggestion;
 
@@ -171,6 +173,8 @@ struct DemoF2f
     qint64 importSeq = 40;
     qint64 lineSeq = 900;
     qint64 matchSeq = 1;
+    // The contracts derived from the seed's orders on first use (demo_contracts.cpp); kept unchanged.
+    mutable std::shared_ptr<const std::vector<DemoContract>> contracts;
 
     DemoApproval *approval(qint64 id);
     DemoImport *import(qint64 id);
@@ -193,7 +197,9 @@ Json demoGated(DemoFrame &d, const DemoGateRequest &request, std::function<Json(
 Money demoBookEod(const DemoFrame &d, const AccountRef &account, const QDate &day);
 
 // Statements (demo_statement_parse.cpp).
-void demoParseImport(DemoImport &import);
+// Rebuilds the import's headers, metadata, proposal and rows from its bytes; validates the rows
+// (against today and the committed lines) once the mapping is usable. Never fails.
+void demoParseImport(const DemoFrame &d, DemoImport &import);
 std::map<QString, QString> demoSuggestMapping(const QStringList &headers);
 bool demoMappingReady(const std::map<QString, QString> &columns);
 QString demoMaskAccount(const QString &text);

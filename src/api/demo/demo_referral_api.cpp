@@ -121,18 +121,6 @@ QCoro::Task<CustomerNotificationPolicyModel> DemoReferralApi::updateCustomerNoti
     throw DemoFrame::notInDemo();
 }
 
-QCoro::Task<Paged<ContractRow>> DemoReferralApi::contracts(ListQuery query)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
-QCoro::Task<QByteArray> DemoReferralApi::contractPdf(qint64 id)
-{
-    co_await demo().wait();
-    throw DemoFrame::notInDemo();
-}
-
 QCoro::Task<Paged<ClientRow>> DemoReferralApi::clients(ListQuery query)
 {
     co_await demo().wait();

@@ -1,11 +1,509 @@
+// The demo server's reader of uploaded CSV statements: text, metadata, headers, the proposed column
+// mapping and the checked rows.
+
 #include "api/demo/demo_f2f.h"
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_statements.h"
+#include "api/enum_codes.h"
+#include "api/json_rules.h"
+#include "api/text_rules.h"
+#include "money/format.h"
+
+#include <QStringDecoder>
+
+#include <array>
 
 namespace orv {
 
-void demoParseImport(DemoImport &) { throw DemoFrame::notInDemo(); }
-std::map<QString, QString> demoSuggestMapping(const QStringList &) { return {}; }
-bool demoMappingReady(const std::map<QString, QString> &) { return false; }
-QString demoMaskAccount(const QString &text) { return text; }
+namespace {
+
+struct StmtSynonyms
+{
+    const char *field;
+    std::array<const char16_t *, 5> words;
+};
+
+// In the order the proposal assigns the fields; a header matches when its lower-case text holds a word.
+const std::array<StmtSynonyms, 11> kStmtSynonyms{{
+    {"date", {u"sana", u"date", u"дата"}},
+    {"value_date", {u"valyutalash", u"value date", u"дата валют"}},
+    {"doc_number", {u"hujjat", u"№", u"doc", u"номер"}},
+    {"external_id", {u"referens", u"ref", u"operatsiya id"}},
+    {"credit", {u"kirim", u"credit", u"кредит", u"поступ"}},
+    {"debit", {u"chiqim", u"debit", u"дебет", u"списан"}},
+    {"amount", {u"summa", u"amount", u"сумма"}},
+    {"counterparty", {u"kontragent", u"counterparty", u"nomi", u"контрагент", u"плательщик"}},
+    {"inn", {u"inn", u"stir", u"инн"}},
+    {"counterparty_account", {u"hisob raqam", u"счет", u"счёт"}},
+    {"purpose", {u"maqsad", u"izoh", u"purpose", u"назначение"}},
+}};
+
+QString stmtTrim(QStringView text)
+{
+    return ecmaTrimmed(text).toString();
+}
+
+bool stmtBlank(QStringView line)
+{
+    for (QChar c : line)
+        if (!isEcmaSpace(c.unicode()))
+            return false;
+    return true;
+}
+
+// Strict UTF-8; a file that is not valid UTF-8 is read as Latin-1, one character per byte.
+QString stmtDecode(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        text = QString::fromLatin1(bytes);
+    const qsizetype bom = text.indexOf(QChar(0xFEFF));
+    if (bom >= 0)
+        text.remove(bom, 1);
+    return text;
+}
+
+// The non-blank lines, split at CR LF, LF or CR.
+std::vector<QStringView> stmtLines(const QString &text)
+{
+    std::vector<QStringView> lines;
+    const QStringView all(text);
+    const qsizetype n = all.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i < n && all[i] != u'\n' && all[i] != u'\r')
+            continue;
+        const QStringView line = all.mid(start, i - start);
+        if (!stmtBlank(line))
+            lines.push_back(line);
+        if (i < n && all[i] == u'\r' && i + 1 < n && all[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    return lines;
+}
+
+QChar stmtSeparator(QStringView header)
+{
+    bool quoted = false;
+    for (QChar c : header) {
+        if (c == u'"')
+            quoted = !quoted;
+        else if (c == u';' && !quoted)
+            return u';';
+    }
+    return u',';
+}
+
+QString stmtValue(const DemoImport &import, const DemoImportRow &row, const char *field)
+{
+    const auto column = import.columns.find(QString::fromLatin1(field));
+    if (column == import.columns.end() || column->second.isEmpty())
+        return {};
+    const auto cell = row.cells.find(column->second);
+    return cell == row.cells.end() ? QString() : cell->second;
+}
+
+bool stmtNamesColumn(const DemoImport &import, const char *field)
+{
+    const auto column = import.columns.find(QString::fromLatin1(field));
+    return column != import.columns.end() && !column->second.isEmpty();
+}
+
+void stmtReject(DemoImportRow &row, const char *code, QString message)
+{
+    row.status = QStringLiteral("rejected");
+    row.reasonCode = QString::fromLatin1(code);
+    row.reason = std::move(message);
+}
+
+QString stmtDateMessage(const QString &text)
+{
+    return QStringLiteral("Sana notoʻgʻri: «") + text + QStringLiteral("» (kutilgan: kk.oo.yyyy)");
+}
+
+// Validates one row in place; the caller has reset it to its initial values.
+void stmtCheckRow(const DemoImport &import, DemoImportRow &row, bool wellFormed, const QDate &today)
+{
+    row.docNumber = stmtValue(import, row, "doc_number");
+    row.externalId = stmtValue(import, row, "external_id");
+    row.counterparty = stmtValue(import, row, "counterparty");
+    row.inn = stmtValue(import, row, "inn");
+    row.cpAccount = stmtValue(import, row, "counterparty_account");
+    row.purpose = stmtValue(import, row, "purpose");
+
+    // A row whose cells do not line up with the header would put one column's text under another
+    // (a purpose's comma making its tail the amount): it is reported, never read.
+    if (!wellFormed) {
+        stmtReject(row, "ROW_MALFORMED",
+                   QString::number(row.rowNo) +
+                       QStringLiteral("-qator: ustunlar sarlavhaga mos emas (ustunlar soni yoki qoʻshtirnoq "
+                                      "xato) — qator oʻqilmadi"));
+        return;
+    }
+
+    const QString dateText = stmtValue(import, row, "date");
+    row.date = demoStatementDay(dateText);
+
+    std::optional<Money> amount;
+    QString amountText;
+    if (stmtNamesColumn(import, "debit") || stmtNamesColumn(import, "credit")) {
+        const Json *debitIs = nullptr;
+        if (import.options.is_object()) {
+            const auto it = import.options.find("debit_is");
+            if (it != import.options.end())
+                debitIs = &*it;
+        }
+        const bool debitIn = debitIs && jr::textForm(*debitIs) == u"in";
+        const Direction debitDirection = debitIn ? Direction::Inflow : Direction::Outflow;
+        const QString debitText = stmtValue(import, row, "debit");
+        const QString creditText = stmtValue(import, row, "credit");
+        const std::optional<Money> debit = demoStatementAmount(debitText);
+        const std::optional<Money> credit = demoStatementAmount(creditText);
+        if (debit && credit && debit->isPositive() && credit->isPositive()) {
+            stmtReject(row, "DEBIT_CREDIT_BOTH",
+                       QString::number(row.rowNo) + QStringLiteral("-qator: ikkala ustunda ham summa bor"));
+            return;
+        }
+        if (debit && debit->isPositive()) {
+            amount = debit;
+            row.direction = debitDirection;
+        } else if (credit && credit->isPositive()) {
+            amount = credit;
+            row.direction = debitIn ? Direction::Outflow : Direction::Inflow;
+        }
+        amountText = debitText + u'/' + creditText;
+    } else {
+        amountText = stmtValue(import, row, "amount");
+        if (const std::optional<Money> signedAmount = demoStatementAmount(amountText);
+            signedAmount && !signedAmount->isZero()) {
+            amount = signedAmount->abs();
+            row.direction = signedAmount->isNegative() ? Direction::Outflow : Direction::Inflow;
+        }
+    }
+
+    if (!row.date) {
+        stmtReject(row, dateText.isEmpty() ? "DATE_MISSING" : "DATE_INVALID", stmtDateMessage(dateText));
+        return;
+    }
+    if (*row.date > today) {
+        stmtReject(row, "DATE_IN_FUTURE", QStringLiteral("Sana kelajakda: ") + Fmt::date(*row.date));
+        return;
+    }
+    if (!amount) {
+        stmtReject(row, "AMOUNT_INVALID", QStringLiteral("Summa notoʻgʻri yoki nol: «") + amountText + u'»');
+        return;
+    }
+
+    row.amount = *amount;
+    const QString account = QString::number(import.accountId);
+    if (!row.externalId.isEmpty()) {
+        row.dedupeKey = QStringLiteral("ext:") + account + u':' + row.externalId;
+    } else {
+        row.dedupeKey = QStringLiteral("v1:") + account + u'|' + Fmt::iso(*row.date) + u'|' +
+                        code(row.direction) + QStringLiteral("|UZS|") +
+                        row.amount.toDecimalString() + u'|' + row.docNumber + u'|' + row.counterparty + u'|' +
+                        row.purpose;
+    }
+}
+
+QString stmtDuplicateMessage(qint64 importId, int rowNo)
+{
+    return QStringLiteral("Oldin import qilingan (import #") + QString::number(importId) + QStringLiteral(", ") +
+           QString::number(rowNo) + QStringLiteral("-qator)");
+}
+
+} // namespace
+
+const QStringList &demoMappingFields()
+{
+    static const QStringList fields{
+        QStringLiteral("date"),        QStringLiteral("value_date"),  QStringLiteral("doc_number"),
+        QStringLiteral("counterparty"), QStringLiteral("inn"),         QStringLiteral("counterparty_account"),
+        QStringLiteral("amount"),      QStringLiteral("debit"),       QStringLiteral("credit"),
+        QStringLiteral("direction"),   QStringLiteral("purpose"),     QStringLiteral("external_id"),
+        QStringLiteral("currency")};
+    return fields;
+}
+
+std::optional<QDate> demoStatementDay(QStringView text)
+{
+    const QStringView t = ecmaTrimmed(text);
+    // Reads a run of ASCII digits from `at`, between `min` and `max` long.
+    auto digits = [&t](qsizetype &at, int min, int max) -> std::optional<int> {
+        int value = 0;
+        int count = 0;
+        while (at < t.size() && count < max && isAsciiDigit(t[at].unicode())) {
+            value = value * 10 + (t[at].unicode() - u'0');
+            ++at;
+            ++count;
+        }
+        if (count < min)
+            return std::nullopt;
+        return value;
+    };
+    auto day = [](int year, int month, int dayOfMonth) -> std::optional<QDate> {
+        if (month < 1 || month > 12 || dayOfMonth < 1)
+            return std::nullopt;
+        const QDate date(year, month, dayOfMonth);
+        return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+    };
+
+    qsizetype at = 0;
+    const std::optional<int> first = digits(at, 1, 4);
+    if (!first || at >= t.size())
+        return std::nullopt;
+    const qsizetype firstLength = at;
+    if (t[at] == u'.' && firstLength <= 2) {
+        ++at;
+        const std::optional<int> month = digits(at, 1, 2);
+        if (!month || at >= t.size() || t[at] != u'.')
+            return std::nullopt;
+        ++at;
+        const qsizetype yearStart = at;
+        const std::optional<int> year = digits(at, 4, 4);
+        if (!year || at != t.size() || at - yearStart != 4)
+            return std::nullopt;
+        return day(*year, *month, *first);
+    }
+    if (t[at] == u'-' && firstLength == 4) {
+        ++at;
+        qsizetype start = at;
+        const std::optional<int> month = digits(at, 2, 2);
+        if (!month || at - start != 2 || at >= t.size() || t[at] != u'-')
+            return std::nullopt;
+        ++at;
+        start = at;
+        const std::optional<int> dayOfMonth = digits(at, 2, 2);
+        if (!dayOfMonth || at != t.size())
+            return std::nullopt;
+        return day(*first, *month, *dayOfMonth);
+    }
+    return std::nullopt;
+}
+
+std::optional<Money> demoStatementAmount(QStringView text)
+{
+    const std::optional<Money> amount = Money::tryParse(text);
+    if (!amount)
+        return std::nullopt;
+    // The shared reading keeps one decimal mark at most: the point, or a lone comma.
+    const QString compact = removeEcmaSpaces(text);
+    qsizetype mark = compact.indexOf(u'.');
+    if (mark < 0)
+        mark = compact.indexOf(u',');
+    if (mark >= 0) {
+        int decimals = 0;
+        for (qsizetype i = mark + 1; i < compact.size() && isAsciiDigit(compact[i].unicode()); ++i)
+            ++decimals;
+        if (decimals > 2)
+            return std::nullopt;
+    }
+    return amount;
+}
+
+DemoCsvLine demoSplitCsvLine(QStringView line, QChar separator)
+{
+    DemoCsvLine out;
+    const qsizetype n = line.size();
+    qsizetype i = 0;
+    while (true) {
+        qsizetype j = i;
+        while (j < n && line[j] != separator && isEcmaSpace(line[j].unicode()))
+            ++j;
+        if (j < n && line[j] == u'"') {
+            QString field;
+            qsizetype k = j + 1;
+            bool closed = false;
+            while (k < n) {
+                if (line[k] == u'"') {
+                    if (k + 1 < n && line[k + 1] == u'"') {
+                        field.append(u'"');
+                        k += 2;
+                        continue;
+                    }
+                    ++k;
+                    closed = true;
+                    break;
+                }
+                field.append(line[k]);
+                ++k;
+            }
+            if (!closed)
+                out.wellFormed = false;
+            qsizetype end = k;
+            while (end < n && line[end] != separator)
+                ++end;
+            if (!ecmaTrimmed(line.mid(k, end - k)).isEmpty()) {
+                out.wellFormed = false;
+                field.append(line.mid(k, end - k));
+            }
+            out.parts.append(field);
+            if (end >= n)
+                break;
+            i = end + 1;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < n && line[end] != separator)
+            ++end;
+        out.parts.append(line.mid(i, end - i).toString());
+        if (end >= n)
+            break;
+        i = end + 1;
+    }
+    return out;
+}
+
+DemoLineKeys demoLineKeys(const std::vector<DemoBankLine> &lines)
+{
+    DemoLineKeys keys;
+    keys.reserve(qsizetype(lines.size()));
+    for (const DemoBankLine &line : lines)
+        if (!line.dedupeKey.isEmpty() && !keys.contains(line.dedupeKey))
+            keys.insert(line.dedupeKey, {line.importId, line.rowNo});
+    return keys;
+}
+
+bool demoMarkCommittedDuplicate(DemoImportRow &row, const DemoLineKeys &keys)
+{
+    const auto it = keys.constFind(row.dedupeKey);
+    if (it == keys.constEnd())
+        return false;
+    row.status = QStringLiteral("duplicate");
+    row.reasonCode = row.externalId.isEmpty() ? QStringLiteral("DUPLICATE_IN_DB")
+                                              : QStringLiteral("DUPLICATE_EXTERNAL_ID");
+    row.reason = stmtDuplicateMessage(it->first, it->second);
+    return true;
+}
+
+QString demoBankAccountNumber(qint64 accountId)
+{
+    return accountId == 3 ? QStringLiteral("20208000900115804417") : QStringLiteral("20208000600087319052");
+}
+
+void demoParseImport(const DemoFrame &d, DemoImport &import)
+{
+    const QString text = stmtDecode(import.bytes);
+    const std::vector<QStringView> lines = stmtLines(text);
+
+    import.meta.clear();
+    import.headers.clear();
+    import.suggested.clear();
+    import.rows.clear();
+
+    std::size_t at = 0;
+    for (; at < lines.size() && lines[at].startsWith(u'#'); ++at) {
+        const QStringView body = lines[at].mid(1);
+        const qsizetype eq = body.indexOf(u'=');
+        if (eq < 0)
+            continue;
+        const QString key = stmtTrim(body.left(eq)).toLower();
+        import.meta[key] = stmtTrim(body.mid(eq + 1));
+    }
+    if (at >= lines.size()) {
+        import.status = QStringLiteral("needs_mapping");
+        return;
+    }
+
+    const QChar separator = stmtSeparator(lines[at]);
+    for (const QString &part : demoSplitCsvLine(lines[at], separator).parts)
+        import.headers.append(stmtTrim(part));
+    import.suggested = demoSuggestMapping(import.headers);
+    if (import.columns.empty())
+        import.columns = import.suggested;
+
+    // A row may leave out trailing columns whose header is empty, and may end in empty extra cells.
+    qsizetype required = import.headers.size();
+    while (required > 0 && import.headers.at(required - 1).isEmpty())
+        --required;
+
+    std::vector<bool> wellFormed;
+    import.rows.reserve(lines.size() - at - 1);
+    wellFormed.reserve(lines.size() - at - 1);
+    for (std::size_t i = at + 1; i < lines.size(); ++i) {
+        DemoCsvLine split = demoSplitCsvLine(lines[i], separator);
+        DemoImportRow row;
+        row.rowNo = int(i - at);
+        for (qsizetype k = 0; k < import.headers.size(); ++k)
+            row.cells.insert_or_assign(import.headers.at(k),
+                                       k < split.parts.size() ? stmtTrim(split.parts.at(k)) : QString());
+        bool fits = split.wellFormed && split.parts.size() >= required;
+        for (qsizetype k = import.headers.size(); fits && k < split.parts.size(); ++k)
+            fits = ecmaTrimmed(split.parts.at(k)).isEmpty();
+        wellFormed.push_back(fits);
+        import.rows.push_back(std::move(row));
+    }
+
+    if (!demoMappingReady(import.columns)) {
+        import.status = QStringLiteral("needs_mapping");
+        return;
+    }
+
+    const QDate today = d.today();
+    const DemoLineKeys committed = demoLineKeys(d.f2f.lines);
+    QHash<QString, int> seen;
+    seen.reserve(qsizetype(import.rows.size()));
+    for (std::size_t i = 0; i < import.rows.size(); ++i) {
+        DemoImportRow &row = import.rows[i];
+        stmtCheckRow(import, row, wellFormed[i], today);
+        if (row.status != u"valid" || demoMarkCommittedDuplicate(row, committed))
+            continue;
+        const auto first = seen.constFind(row.dedupeKey);
+        if (first != seen.constEnd()) {
+            row.status = QStringLiteral("duplicate");
+            row.reasonCode = QStringLiteral("DUPLICATE_IN_FILE");
+            row.reason = QStringLiteral("Fayl ichida bir xil qator (") + QString::number(*first) +
+                         QStringLiteral("-qator bilan) — tekshiring: haqiqiy ikkita operatsiyami?");
+            continue;
+        }
+        seen.insert(row.dedupeKey, row.rowNo);
+    }
+    import.status = QStringLiteral("parsed");
+    import.stage = QStringLiteral("validated");
+}
+
+std::map<QString, QString> demoSuggestMapping(const QStringList &headers)
+{
+    QStringList lower;
+    lower.reserve(headers.size());
+    for (const QString &h : headers)
+        lower.append(h.toLower());
+    std::vector<bool> used(std::size_t(headers.size()), false);
+    std::map<QString, QString> proposal;
+    for (const StmtSynonyms &entry : kStmtSynonyms) {
+        for (qsizetype k = 0; k < headers.size(); ++k) {
+            if (used[std::size_t(k)])
+                continue;
+            bool hit = false;
+            for (const char16_t *word : entry.words)
+                if (word && lower.at(k).contains(QStringView(word)))
+                    hit = true;
+            if (hit) {
+                proposal[QString::fromLatin1(entry.field)] = headers.at(k);
+                used[std::size_t(k)] = true;
+                break;
+            }
+        }
+    }
+    return proposal;
+}
+
+bool demoMappingReady(const std::map<QString, QString> &columns)
+{
+    auto named = [&columns](const char *field) {
+        const auto it = columns.find(QString::fromLatin1(field));
+        return it != columns.end() && !it->second.isEmpty();
+    };
+    return named("date") && (named("amount") || named("debit") || named("credit"));
+}
+
+QString demoMaskAccount(const QString &text)
+{
+    if (text.size() <= 4)
+        return text;
+    return QStringLiteral("•••• ") + text.right(4);
+}
 
 } // namespace orv

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "api/demo/demo_f2f.h"
+
+#include <QChar>
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace orv {
+
+class DemoFrame;
+
+// The statement reader's rules beside the shared ones of demo_f2f.h (demoParseImport and friends).
+
+// The 13 statement fields a column mapping may name, in the order the import lists them.
+const QStringList &demoMappingFields();
+
+// A statement day: d.M.yyyy (one or two digits for day and month) or yyyy-MM-dd, ASCII digits only,
+// surrounding white space ignored; the month 1 to 12 and the day within the month.
+std::optional<QDate> demoStatementDay(QStringView text);
+
+// A statement amount: the shared amount reading, except that an amount with more than two decimals
+// is no amount (a bank never writes tiyin fractions; "1,500" is not read as 1.50).
+std::optional<Money> demoStatementAmount(QStringView text);
+
+// One line of a statement split at the separator. Quotes follow RFC 4180 within the line: a field
+// that starts with a quote runs to its closing quote, "" inside it is one quote, and separators
+// inside it are text. `wellFormed` is false for a quote left open or text after a closing quote.
+struct DemoCsvLine
+{
+    QStringList parts;
+    bool wellFormed = true;
+};
+DemoCsvLine demoSplitCsvLine(QStringView line, QChar separator);
+
+// The committed lines by deduplication key: the import id and row number of the first line of a key.
+using DemoLineKeys = QHash<QString, std::pair<qint64, int>>;
+DemoLineKeys demoLineKeys(const std::vector<DemoBankLine> &lines);
+// Turns a row whose key a committed line already carries into a duplicate of that line.
+bool demoMarkCommittedDuplicate(DemoImportRow &row, const DemoLineKeys &keys);
+
+// The demo's two bank accounts: 3, and every other id stands for 4.
+QString demoBankAccountNumber(qint64 accountId);
+
+} // namespace orv

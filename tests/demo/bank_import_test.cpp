@@ -1,0 +1,437 @@
+// The demo's statement imports end to end: upload, mapping, commit (at once and in chunks), cancel,
+// the reads, the refusals, and files that must never become bank lines.
+#include "api/demo/demo_statements.h"
+#include "api/models/bank_import.h"
+#include "demo_fixture.h"
+
+#include <QElapsedTimer>
+
+#include <cstdio>
+
+namespace bank_import_test {
+
+using namespace orv;
+using namespace orv::test;
+
+// Today is 18 March 2026; account 3's number is the one its masked form ends with.
+const char *const kMainAccount = "20208000900115804417";
+
+QByteArray rowsFile(int count, int firstAmount = 1000, const char *header = "Sana;Summa;Maqsad")
+{
+    QByteArray out = QByteArray(header) + '\n';
+    for (int i = 0; i < count; ++i)
+        out += "10.03.2026;" + QByteArray::number(firstAmount + i) + ";row " + QByteArray::number(i) + '\n';
+    return out;
+}
+
+std::vector<QString> issueCodes(const BankImport &imp)
+{
+    std::vector<QString> codes;
+    for (const ImportIssue &issue : imp.validation.issues)
+        codes.push_back(issue.code);
+    return codes;
+}
+
+class BankImports : public DemoTest
+{
+protected:
+    QString key() { return QStringLiteral("k-") + QString::number(++m_keys); }
+
+    BankImport upload(const QByteArray &bytes, qint64 account = 3, const QString &name = QStringLiteral("v.csv"),
+                      const QString &format = QStringLiteral("csv"))
+    {
+        return awaitTask(api.createBankImport(account, bytes, name, format, key()));
+    }
+    ApiError uploadRefusal(const QByteArray &bytes, qint64 account = 3, const QString &name = QStringLiteral("v.csv"),
+                           const QString &format = QStringLiteral("csv"))
+    {
+        return refusal(api.createBankImport(account, bytes, name, format, key()));
+    }
+    BankImport commit(qint64 id, bool partial = false) { return awaitTask(api.commitBankImport(id, partial, key())); }
+    ApiError commitRefusal(qint64 id, bool partial = false)
+    {
+        return refusal(api.commitBankImport(id, partial, key()));
+    }
+    std::size_t linesOf(qint64 importId)
+    {
+        std::size_t n = 0;
+        for (const DemoBankLine &line : frame().f2f.lines)
+            n += line.importId == importId ? 1 : 0;
+        return n;
+    }
+    std::size_t allLines()
+    {
+        awaitTask(api.bankImports(ListQuery()));
+        return frame().f2f.lines.size();
+    }
+
+private:
+    int m_keys = 0;
+};
+
+TEST_F(BankImports, StatementWithBalancesIsImportedMappedAndCommitted)
+{
+    const QByteArray file = QByteArray("#account = ") + kMainAccount +
+                            "\n#currency = uzs\n#opening = 1 000 000,00\n#closing = 1 200 000,00\n"
+                            "#from = 01.03.2026\n#to = 17.03.2026\n"
+                            "Kun;Hujjat;Kontragent;Kirim;Chiqim;Maqsad\n"
+                            "02.03.2026;11;\"Aziz Savdo; MChJ\";300 000,00;;\"toʻlov; 12\"\n"
+                            "03.03.2026;12;Bank;;100 000,00;Komissiya\n";
+    const BankImport uploaded = upload(file);
+    EXPECT_EQ(uploaded.id, 42);
+    EXPECT_EQ(uploaded.status, BankImportStatus::NeedsMapping);
+    // No row is read yet, so the declared balances do not add up either.
+    EXPECT_EQ(issueCodes(uploaded), (std::vector<QString>{"MAPPING_REQUIRED", "BALANCE_MISMATCH"}));
+    ASSERT_EQ(uploaded.sample.size(), 2u);
+    EXPECT_EQ(uploaded.sample[0].cells.at(2), QStringLiteral("Aziz Savdo; MChJ"));
+
+    OrderedMap<QString> columns{{"date", "Kun"},         {"credit", "Kirim"},   {"debit", "Chiqim"},
+                                {"purpose", "Maqsad"},   {"counterparty", "Kontragent"},
+                                {"doc_number", "Hujjat"}, {"currency", ""}};
+    const BankImport mapped = awaitTask(api.updateBankImportMapping(uploaded.id, columns, key(), Json::object()));
+    EXPECT_EQ(mapped.status, BankImportStatus::Parsed);
+    EXPECT_EQ(mapped.rows.valid, 2);
+    EXPECT_EQ(mapped.validation.accountMatch, true);
+    EXPECT_EQ(mapped.validation.currencyOk, true);
+    EXPECT_EQ(mapped.validation.balanceCheck, QStringLiteral("ok"));
+    EXPECT_EQ(mapped.validation.movementsIn, Money::som(300000));
+    EXPECT_EQ(mapped.validation.movementsOut, Money::som(100000));
+    EXPECT_TRUE(issueCodes(mapped).empty());
+
+    const BankImport done = commit(mapped.id);
+    EXPECT_EQ(done.status, BankImportStatus::Committed);
+    EXPECT_EQ(done.rows.committed, 2);
+    ASSERT_EQ(linesOf(done.id), 2u);
+    const DemoBankLine &first = frame().f2f.lines.at(frame().f2f.lines.size() - 2);
+    EXPECT_EQ(first.counterparty, QStringLiteral("Aziz Savdo; MChJ"));
+    EXPECT_EQ(first.purpose, QStringLiteral("toʻlov; 12"));
+    EXPECT_EQ(first.amount, Money::som(300000));
+    EXPECT_EQ(first.direction, Direction::Inflow);
+    EXPECT_EQ(first.accountId, 3);
+    EXPECT_EQ(frame().f2f.lines.back().direction, Direction::Outflow);
+    EXPECT_EQ(first.importId, done.id);
+}
+
+TEST_F(BankImports, IssuesAreListedInTheirOrder)
+{
+    const BankImport imp = upload("#account = 12345678901234569999\n#currency = USD\n"
+                                  "#opening = 100\n#closing = 999\n"
+                                  "Sana;Summa\n17.03.2026;50\n17.03.2026;50\nbad;1\n");
+    EXPECT_EQ(issueCodes(imp), (std::vector<QString>{"ACCOUNT_MISMATCH", "CURRENCY_MISMATCH", "REJECTED_ROWS",
+                                                     "DUPLICATE_ROWS", "BALANCE_MISMATCH"}));
+    EXPECT_EQ(imp.validation.issues[0].message, QStringLiteral("Fayldagi hisob (•••• 9999) tanlangan hisobga mos emas"));
+    EXPECT_EQ(imp.validation.issues[0].level, CheckLevel::Blocker);
+    EXPECT_EQ(commitRefusal(imp.id, true).code, QStringLiteral("ACCOUNT_MISMATCH"));
+
+    const BankImport bare = upload("Sana;Summa\nbad;1\n");
+    EXPECT_EQ(issueCodes(bare), (std::vector<QString>{"ACCOUNT_UNVERIFIED", "REJECTED_ROWS", "NO_VALID_ROWS",
+                                                      "BALANCE_UNCONFIRMED"}));
+}
+
+TEST_F(BankImports, LargeStatementsCommitInChunks)
+{
+    const BankImport atOnce = upload(rowsFile(500));
+    EXPECT_EQ(commit(atOnce.id).status, BankImportStatus::Committed);
+    EXPECT_EQ(linesOf(atOnce.id), 500u);
+
+    const BankImport big = upload(rowsFile(501, 5000));
+    const BankImport started = commit(big.id);
+    EXPECT_EQ(started.status, BankImportStatus::Committing);
+    EXPECT_EQ(started.progress.done, 0);
+    EXPECT_EQ(started.progress.total, 501);
+    EXPECT_EQ(linesOf(big.id), 0u);
+    EXPECT_EQ(refusal(api.cancelBankImport(big.id, key())).code, QStringLiteral("IMPORT_ALREADY_COMMITTED"));
+
+    const std::size_t expected[] = {200, 400, 501};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const BankImport step = commit(big.id);
+        EXPECT_EQ(linesOf(big.id), expected[i]);
+        EXPECT_EQ(step.rows.committed, qint64(expected[i]));
+        EXPECT_EQ(step.status, i < 2 ? BankImportStatus::Committing : BankImportStatus::Committed);
+    }
+    EXPECT_EQ(commitRefusal(big.id).code, QStringLiteral("IMPORT_ALREADY_COMMITTED"));
+
+    // The same key answers again without committing anything.
+    const BankImport other = upload(rowsFile(3, 90000));
+    const QString once = key();
+    awaitTask(api.commitBankImport(other.id, false, once));
+    const BankImport replay = awaitTask(api.commitBankImport(other.id, false, once));
+    EXPECT_EQ(replay.status, BankImportStatus::Committed);
+    EXPECT_EQ(linesOf(other.id), 3u);
+}
+
+TEST_F(BankImports, TheSameStatementNeverBooksTwice)
+{
+    const QByteArray file = rowsFile(4);
+    const BankImport first = upload(file);
+    commit(first.id);
+    const std::size_t lines = allLines();
+
+    const ApiError again = uploadRefusal(file);
+    EXPECT_EQ(again.code, QStringLiteral("DUPLICATE_FILE"));
+    EXPECT_EQ(again.status, 409);
+    EXPECT_EQ(again.details.value("import_id", 0), first.id);
+
+    // The same rows in another file are duplicates of the committed lines.
+    const BankImport copy = upload("# exported again\n" + file);
+    EXPECT_EQ(copy.rows.duplicate, 4);
+    EXPECT_EQ(commitRefusal(copy.id, true).code, QStringLiteral("NOTHING_TO_COMMIT"));
+    EXPECT_EQ(allLines(), lines);
+
+    // To the other account the same file is another statement.
+    EXPECT_EQ(upload(file, 4).status, BankImportStatus::Parsed);
+}
+
+// Two statements that overlap, both read before either commits: the second commit books only what
+// the first did not.
+TEST_F(BankImports, OverlappingStatementsReadBeforeEitherCommits)
+{
+    const BankImport a = upload(rowsFile(3));
+    const BankImport b = upload("Sana;Summa;Maqsad\n10.03.2026;1002;row 2\n11.03.2026;777;new\n");
+    const BankImport c = upload("# same rows\n" + rowsFile(3));
+    EXPECT_EQ(b.rows.valid, 2);
+    EXPECT_EQ(c.rows.valid, 3);
+
+    commit(a.id);
+    const BankImport bDone = commit(b.id);
+    EXPECT_EQ(linesOf(b.id), 1u);
+    EXPECT_EQ(bDone.rows.duplicate, 1);
+    EXPECT_EQ(bDone.status, BankImportStatus::Committed);
+
+    const ApiError nothing = commitRefusal(c.id, true);
+    EXPECT_EQ(nothing.code, QStringLiteral("NOTHING_TO_COMMIT"));
+    EXPECT_EQ(nothing.details.at("rows").value("duplicate", 0), 3);
+    EXPECT_EQ(linesOf(c.id), 0u);
+    EXPECT_EQ(awaitTask(api.bankImport(c.id)).status, BankImportStatus::Parsed);
+}
+
+// A statement committed in chunks meets rows another statement booked between two chunks.
+TEST_F(BankImports, ChunksSkipRowsBookedMeanwhile)
+{
+    const BankImport big = upload(rowsFile(600));
+    commit(big.id);
+    const BankImport tail = upload("Sana;Summa;Maqsad\n10.03.2026;1598;row 598\n10.03.2026;1599;row 599\n");
+    ASSERT_EQ(tail.rows.valid, 2);
+    commit(tail.id);
+    commit(big.id);
+    commit(big.id);
+    const BankImport last = commit(big.id);
+    EXPECT_EQ(last.status, BankImportStatus::Committed);
+    EXPECT_EQ(linesOf(big.id), 598u);
+    EXPECT_EQ(last.rows.duplicate, 2);
+    EXPECT_EQ(last.progress.done, 598);
+}
+
+TEST_F(BankImports, RefusalsOfUploadMappingCommitAndCancel)
+{
+    EXPECT_EQ(uploadRefusal(rowsFile(1), 5).code, QStringLiteral("ACCOUNT_NOT_FOUND"));
+    EXPECT_EQ(uploadRefusal(QByteArray()).code, QStringLiteral("FILE_EMPTY"));
+    const ApiError caps = uploadRefusal(rowsFile(1), 3, QStringLiteral("v.csv"), QStringLiteral("CSV"));
+    EXPECT_EQ(caps.code, QStringLiteral("IMPORT_FORMAT_UNSUPPORTED"));
+    EXPECT_EQ(fieldErrors(caps, QStringLiteral("file")), QStringList{QStringLiteral("Faqat CSV, 1C yoki XLSX")});
+    EXPECT_EQ(uploadRefusal(rowsFile(1), 3, QStringLiteral("v.pdf")).code, QStringLiteral("IMPORT_FORMAT_UNSUPPORTED"));
+
+    const BankImport oneC = upload(rowsFile(1), 3, QStringLiteral("statement.TXT"), QStringLiteral("auto"));
+    EXPECT_EQ(oneC.format, QStringLiteral("1c"));
+    EXPECT_EQ(oneC.status, BankImportStatus::Failed);
+    EXPECT_EQ(oneC.error, QStringLiteral("Namuna rejimida faqat CSV oʻqiladi (1C/XLSX — haqiqiy serverda)"));
+    EXPECT_EQ(commitRefusal(oneC.id).code, QStringLiteral("IMPORT_NOT_COMMITTABLE"));
+    EXPECT_EQ(upload(rowsFile(2), 3, QStringLiteral("x.xlsx")).status, BankImportStatus::Parsed);
+
+    const BankImport unmapped = upload("Kun;Pul\n17.03.2026;5\n");
+    EXPECT_EQ(commitRefusal(unmapped.id).code, QStringLiteral("IMPORT_NOT_COMMITTABLE"));
+    const ApiError unknown = refusal(api.updateBankImportMapping(
+        unmapped.id, OrderedMap<QString>{{"date", "Kun"}, {"amount", "Pul"}, {"colour", ""}}, key(), Json::object()));
+    EXPECT_EQ(unknown.message, QStringLiteral("Nomaʼlum maydon: colour"));
+    const ApiError emptyDate = refusal(api.updateBankImportMapping(
+        unmapped.id, OrderedMap<QString>{{"date", ""}, {"amount", "Pul"}}, key(), Json::object()));
+    EXPECT_EQ(emptyDate.message, QStringLiteral("Sana va summa (yoki kirim/chiqim) ustunlari majburiy"));
+    EXPECT_EQ(awaitTask(api.bankImport(unmapped.id)).status, BankImportStatus::NeedsMapping);
+
+    EXPECT_EQ(awaitTask(api.cancelBankImport(unmapped.id, key())).status, BankImportStatus::Cancelled);
+    EXPECT_EQ(refusal(api.cancelBankImport(unmapped.id, key())).code, QStringLiteral("IMPORT_ALREADY_CANCELLED"));
+    EXPECT_EQ(refusal(api.updateBankImportMapping(unmapped.id, OrderedMap<QString>{{"date", "Kun"}, {"amount", "Pul"}},
+                                                  key(), Json::object()))
+                  .code,
+              QStringLiteral("IMPORT_NOT_EDITABLE"));
+    EXPECT_EQ(refusal(api.cancelBankImport(41, key())).code, QStringLiteral("IMPORT_ALREADY_COMMITTED"));
+}
+
+TEST_F(BankImports, UnknownImportsAreNotFound)
+{
+    const qint64 id = 9999;
+    for (const ApiError &e : {refusal(api.bankImport(id)), refusal(api.bankImportRows(id, ListQuery())),
+                              refusal(api.bankImportFile(id)), refusal(api.commitBankImport(id, true, key())),
+                              refusal(api.cancelBankImport(id, key())),
+                              refusal(api.updateBankImportMapping(id, OrderedMap<QString>{{"date", "a"}, {"amount", "b"}},
+                                                                  key(), Json::object()))}) {
+        EXPECT_EQ(e.code, QStringLiteral("NOT_FOUND"));
+        EXPECT_EQ(e.status, 404);
+        EXPECT_EQ(e.message, QStringLiteral("Import topilmadi"));
+    }
+}
+
+TEST_F(BankImports, RejectedRowsAndBalancesNeedConsent)
+{
+    const BankImport imp = upload("Sana;Summa\n17.03.2026;50\n31.02.2026;7\n17.03.2026;60\n17.03.2026;60\n");
+    const ApiError refused = commitRefusal(imp.id);
+    EXPECT_EQ(refused.code, QStringLiteral("PARTIAL_NOT_ACCEPTED"));
+    EXPECT_EQ(refused.message,
+              QStringLiteral("1 ta qator yaroqsiz — qisman importga rozilik bering yoki faylni tuzating"));
+    ASSERT_EQ(refused.details.at("rejected_rows").size(), 1u);
+    EXPECT_EQ(refused.details.at("rejected_rows").at(0).value("reason_code", ""), "DATE_INVALID");
+    EXPECT_EQ(linesOf(imp.id), 0u);
+
+    const BankImport partial = commit(imp.id, true);
+    EXPECT_TRUE(partial.partialAccepted);
+    EXPECT_EQ(linesOf(imp.id), 2u);
+
+    const BankImport off = upload("#opening = 1 000 000.00\n#closing = 1 000 001.00\nSana;Summa\n16.03.2026;50\n");
+    EXPECT_EQ(off.validation.balanceCheck, QStringLiteral("mismatch"));
+    EXPECT_EQ(commitRefusal(off.id).message,
+              QStringLiteral("Vipiska qoldiqlari harakatlarga mos emas — rozilik bering yoki faylni tekshiring"));
+    EXPECT_EQ(commit(off.id, true).status, BankImportStatus::Committed);
+}
+
+TEST_F(BankImports, ALockedMonthStopsTheWholeCommit)
+{
+    const BankImport imp = upload("Sana;Summa\n17.03.2026;50\n27.02.2026;70\n");
+    frame().monthLockedUntil = QDate(2026, 2, 28);
+    frame().f2f.lockedUntil = QDate(2026, 2, 28);
+    const ApiError e = commitRefusal(imp.id);
+    EXPECT_EQ(e.code, QStringLiteral("PERIOD_LOCKED"));
+    EXPECT_EQ(e.details.value("what", ""), "bank_import");
+    EXPECT_EQ(linesOf(imp.id), 0u);
+    EXPECT_EQ(awaitTask(api.bankImport(imp.id)).status, BankImportStatus::Parsed);
+}
+
+TEST_F(BankImports, CancelFreesTheFileAndRepeatedKeysAnswerAgain)
+{
+    const QByteArray file = rowsFile(2);
+    const QString once = key();
+    const BankImport first = awaitTask(api.createBankImport(3, file, QStringLiteral("v.csv"), QStringLiteral("csv"), once));
+    const BankImport replay =
+        awaitTask(api.createBankImport(3, file, QStringLiteral("v.csv"), QStringLiteral("csv"), once));
+    EXPECT_EQ(replay.id, first.id);
+    EXPECT_EQ(uploadRefusal(file).code, QStringLiteral("DUPLICATE_FILE"));
+    awaitTask(api.cancelBankImport(first.id, key()));
+    EXPECT_EQ(upload(file).id, first.id + 1);
+}
+
+TEST_F(BankImports, ListsRowsAndFiles)
+{
+    const BankImport parsed = upload(rowsFile(2));
+    const BankImport unmapped = upload("Kun;Pul\n1;2\n");
+    const BankImport other = upload(rowsFile(1, 7), 4);
+
+    ListQuery both;
+    both.filters.insert(QStringLiteral("status"), QStringLiteral("parsed,needs_mapping"));
+    std::vector<qint64> ids;
+    for (const BankImport &b : awaitTask(api.bankImports(both)).rows)
+        ids.push_back(b.id);
+    EXPECT_EQ(ids, (std::vector<qint64>{other.id, unmapped.id, parsed.id}));
+
+    ListQuery main;
+    main.filters.insert(QStringLiteral("account"), QStringLiteral("bank:4"));
+    const Paged<BankImport> fourth = awaitTask(api.bankImports(main));
+    ASSERT_EQ(fourth.rows.size(), 1u);
+    EXPECT_EQ(fourth.rows[0].id, other.id);
+
+    const BankImport mixed = upload("Sana;Summa;Maqsad\n17.03.2026;-25,50;fee\nbad;1;x\n");
+    ListQuery rejected;
+    rejected.filters.insert(QStringLiteral("status"), QStringLiteral("rejected"));
+    const Paged<BankImportRow> bad = awaitTask(api.bankImportRows(mixed.id, rejected));
+    ASSERT_EQ(bad.rows.size(), 1u);
+    EXPECT_EQ(bad.rows[0].rowNo, 2);
+    EXPECT_TRUE(bad.rows[0].normalized.empty());
+    EXPECT_EQ(bad.rows[0].rawText(), QStringLiteral("Sana: bad · Summa: 1 · Maqsad: x"));
+    const Paged<BankImportRow> all = awaitTask(api.bankImportRows(mixed.id, ListQuery()));
+    ASSERT_EQ(all.total, 2);
+    EXPECT_EQ(all.rows[0].amount(), Money::fromMinor(2550));
+    EXPECT_EQ(all.rows[0].direction(), Direction::Outflow);
+    EXPECT_EQ(all.rows[0].purpose(), QStringLiteral("fee"));
+
+    EXPECT_EQ(awaitTask(api.bankImportFile(mixed.id)), QByteArray("Sana;Summa;Maqsad\n17.03.2026;-25,50;fee\nbad;1;x\n"));
+}
+
+// Files that are not statements end as a refusal or as rejected rows: never a crash, a hang or a line.
+TEST_F(BankImports, BadFilesNeverBecomeLines)
+{
+    QByteArray junk(64 * 1024, '\0');
+    quint32 state = 12345;
+    for (char &c : junk) {
+        state = state * 1664525u + 1013904223u;
+        c = char(state >> 24);
+    }
+    QByteArray wide = "Sana;Summa;Maqsad\n";
+    for (int row = 0; row < 50; ++row) {
+        wide += "17.03.2026;100";
+        for (int col = 0; col < 1000; ++col)
+            wide += ";c";
+        wide += '\n';
+    }
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } files[] = {
+        {"binary junk", junk},
+        {"header only", "Sana;Summa;Maqsad\n"},
+        {"blank lines", "\n\r\n   \n"},
+        {"1000 columns", wide},
+        {"bad dates", "Sana;Summa\n31.02.2024;100\n2024-02-30;100\n"},
+        {"bad amounts", "Sana;Summa\n17.03.2026;12abc\n17.03.2026;100.505\n17.03.2026;1e5\n17.03.2026;inf\n"},
+        {"quote left open", "Sana;Summa;Maqsad\n17.03.2026;100;\"toʻlov\n12\"\n"},
+        {"nul bytes", QByteArray("Sana;Summa\n17.03.2026;1") + QByteArray(2, '\0') + "00\n"},
+    };
+    const std::size_t before = allLines();
+    for (const auto &f : files) {
+        const std::optional<ApiError> refused =
+            errorOf(api.createBankImport(3, f.bytes, QStringLiteral("f.csv"), QStringLiteral("csv"), key()));
+        if (refused)
+            continue;
+        const qint64 id = frame().f2f.imports.back().id;
+        const BankImport imp = awaitTask(api.bankImport(id));
+        EXPECT_EQ(imp.rows.valid, 0) << f.name;
+        EXPECT_TRUE(errorOf(api.commitBankImport(id, true, key())).has_value()) << f.name;
+    }
+    EXPECT_EQ(allLines(), before);
+}
+
+TEST_F(BankImports, TheUploadLimitIsTwentyMegabytes)
+{
+    QByteArray big(20 * 1024 * 1024 + 1, 'x');
+    const ApiError e = uploadRefusal(big);
+    EXPECT_EQ(e.code, QStringLiteral("FILE_TOO_LARGE"));
+    EXPECT_EQ(e.status, 413);
+
+    // A file right at the limit is read, in bounded time, and books nothing.
+    big.chop(1);
+    for (qsizetype i = 79; i < big.size(); i += 80)
+        big[i] = '\n';
+    QElapsedTimer timer;
+    timer.start();
+    const BankImport imp = upload(big);
+    EXPECT_LT(timer.elapsed(), 30000);
+    EXPECT_EQ(imp.status, BankImportStatus::NeedsMapping);
+    EXPECT_EQ(linesOf(imp.id), 0u);
+}
+
+// Parsing and checking a statement of ten thousand rows; the release build reports the figure.
+TEST_F(BankImports, TenThousandRowsAreReadQuickly)
+{
+    QByteArray file = "#opening = 0\nSana;Hujjat;Kontragent;Kirim;Chiqim;Maqsad;Referens\n";
+    for (int i = 0; i < 10000; ++i)
+        file += QByteArray::number(1 + i % 28) + ".02.2026;" + QByteArray::number(i) + ";\"Firma " +
+                QByteArray::number(i % 97) + ", MChJ\";" + QByteArray::number(1000 + i) + ",50;;toʻlov " +
+                QByteArray::number(i) + ";R" + QByteArray::number(i) + '\n';
+    QElapsedTimer timer;
+    timer.start();
+    const BankImport imp = upload(file);
+    const qint64 ms = timer.elapsed();
+    EXPECT_EQ(imp.rows.valid, 10000);
+    RecordProperty("parse_ms", int(ms));
+    std::printf("10000-row statement read and checked in %lld ms\n", static_cast<long long>(ms));
+}
+
+} // namespace bank_import_test
