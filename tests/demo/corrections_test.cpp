@@ -122,11 +122,11 @@ TEST_F(DemoCorrections, StornoRefusals)
               u"OPENING_NOT_REVERSIBLE");
 
     const MoneyRecord bankIn = income(FakeData::bank3(), Money::som(10));
-    frame().monthLockedUntil = today;
+    frame().f2f.lockedUntil = today;
     const ApiError locked = refusal(api.storno(bankIn.id, key(), QStringLiteral("xato yozildi")));
     EXPECT_EQ(locked.code, u"PERIOD_LOCKED");
     EXPECT_EQ(locked.details.value("what", ""), "storno");
-    frame().monthLockedUntil.reset();
+    frame().f2f.lockedUntil.reset();
     signIn(QStringLiteral("kassir"));
     EXPECT_EQ(refusal(api.storno(bankIn.id, key(), QStringLiteral("xato yozildi"))).code,
               u"ACCOUNT_FORBIDDEN");
@@ -401,13 +401,15 @@ TEST_F(DemoCorrections, CommandStatusAndTheApprovalGate)
     EXPECT_TRUE(awaitTask(api.commandStatus(QStringLiteral("done"))).succeeded);
     EXPECT_FALSE(awaitTask(api.commandStatus(QStringLiteral("never"))).succeeded);
 
-    Json approval = Json::object();
-    approval["id"] = 77;
-    frame().approvalFor = [approval](const QString &k) -> std::optional<PendingApproval> {
-        if (k != u"waits")
-            return std::nullopt;
-        return PendingApproval(approval, 77, QStringLiteral("money.storno"));
-    };
+    DemoApproval held;
+    held.id = 77;
+    held.kind = QStringLiteral("money.storno");
+    held.op = QStringLiteral("money.storno");
+    held.requestedBy = 501;
+    held.requestedAt = frame().now();
+    held.expiresAt = frame().now().addDays(1);
+    frame().f2f.approvals.push_back(held);
+    frame().f2f.approvalByKey[QStringLiteral("waits")] = 77;
     const MoneyRecord other = income(FakeData::bank3(), Money::som(4));
     const std::size_t records = ledger().records().size();
     const std::optional<ApiError> e =

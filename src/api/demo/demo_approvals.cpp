@@ -1,27 +1,477 @@
+// The approval gate of the demo server: the request record and its JSON, the lazy seed of the
+// requests a fresh demo shows, the tolerant day reader, and the gate every sensitive write passes.
+// The demo holds only month unlocks for a second person; every other gated write runs at once.
+
+#include "api/demo/demo_approvals.h"
+
+#include "api/api_error.h"
 #include "api/demo/demo_f2f.h"
 #include "api/demo/demo_frame.h"
+#include "api/enum_codes.h"
+#include "api/models/capabilities.h"
+#include "api/models/money_record.h"
+#include "api/ordered_map.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <array>
+#include <utility>
 
 namespace orv {
 
-// Stand-ins until the approvals queue lands.
+namespace {
+
+constexpr qint64 kApprovalDirectorId = 1;
+const char *const kDecidePermission = "accounting.approval.decide";
+
+Json approvalsText(const QString &text)
+{
+    return Json(text.toStdString());
+}
+
+Json approvalsUser(const DemoFrame &d, qint64 id)
+{
+    Json out = Json::object();
+    out["id"] = id;
+    const AccountingUser *u = d.user(id);
+    out["full_name"] = approvalsText(u ? u->name : QStringLiteral("Foydalanuvchi #") + QString::number(id));
+    return out;
+}
+
+bool approvalsHolds(const DemoFrame &d, qint64 userId, const char *permission)
+{
+    const AccountingUser *u = d.user(userId);
+    return u && d.perms(*u).contains(QLatin1String(permission));
+}
+
+std::optional<QDate> approvalsDate(int year, int month, int day)
+{
+    if (month < 1 || month > 12 || day < 1)
+        return std::nullopt;
+    const QDate first(year, month, 1);
+    if (!first.isValid() || day > first.daysInMonth())
+        return std::nullopt;
+    return QDate(year, month, day);
+}
+
+// The seeded accounts with the names the books give them.
+AccountRef approvalsAccount(const DemoFrame &d, const AccountRef &account)
+{
+    for (const AccountRef &ref : d.ledger.accountRefs())
+        if (ref == account)
+            return ref;
+    return account;
+}
+
+Json approvalsPaymentIds(std::initializer_list<qint64> ids)
+{
+    Json list = Json::array();
+    for (qint64 id : ids)
+        list.push_back(id);
+    Json out = Json::object();
+    out["payment_ids"] = std::move(list);
+    return out;
+}
+
+DemoApproval approvalsSeedRow(DemoFrame &d, const QString &kind, const QString &op, const QString &subject,
+                              qint64 by, qint64 requestedSecs, qint64 expiresSecs)
+{
+    const QDateTime now = d.now();
+    DemoApproval a;
+    a.id = ++d.f2f.approvalSeq;
+    a.kind = kind;
+    a.op = op;
+    a.subject = subject;
+    a.requestedBy = by;
+    a.requestedAt = now.addSecs(requestedSecs);
+    a.expiresAt = now.addSecs(expiresSecs);
+    return a;
+}
+
+void approvalsSeed(DemoFrame &d)
+{
+    const QDateTime now = d.now();
+    const QDate today = now.date();
+    const QString todayIso = today.toString(Qt::ISODate);
+    const AccountRef bank3 = approvalsAccount(d, FakeData::bank3());
+    const AccountRef bank4 = approvalsAccount(d, FakeData::bank4());
+    std::vector<DemoApproval> &out = d.f2f.approvals;
+    DemoFrame *frame = &d;
+
+    {
+        DemoApproval a = approvalsSeedRow(d, QStringLiteral("money.large_out"), QStringLiteral("money.create"),
+                                          QStringLiteral("Xarajat — Ijara (oktabr)"), FakeData::kAccountantId,
+                                          -7200, 79200);
+        a.amount = Money::som(12000000);
+        a.account = bank3;
+        CounterpartyRef landlord;
+        landlord.type = CounterpartyType::Other;
+        const Counterparty *firm = d.ledger.supplier(304);
+        landlord.name = firm ? firm->name : QStringLiteral("Ijara beruvchi");
+        a.counterparty = landlord;
+        a.reason = QStringLiteral("Oktabr oyi ijara haqi (shartnoma № 14)");
+        a.details = {QStringLiteral("Turi: Xarajat"), QStringLiteral("Sana: ") + todayIso,
+                     QStringLiteral("Izoh: Oktabr ijarasi")};
+        a.command = [frame] {
+            FakeData &books = frame->ledger;
+            PostingExtras extras;
+            if (const Category *rent = books.cat(QStringLiteral("Ijara")))
+                extras.category = Ref{rent->id, rent->name};
+            extras.createdBy = books.accountantName();
+            const MoneyRecord r =
+                books.addRecord(FakeData::bank3(), Money::som(12000000), QStringLiteral("Oktabr ijarasi"),
+                                frame->today(), OperationType::ExpenseOut, std::move(extras));
+            books.refreshAccounts();
+            return approvalsPaymentIds({r.id});
+        };
+        out.push_back(std::move(a));
+    }
+
+    const MoneyRecord *candidate = nullptr;
+    for (const MoneyRecord &r : d.ledger.records())
+        if (r.status == MoneyStatus::Posted && r.operationType == OperationType::OtherOut &&
+            r.account.type == AccountType::Bank)
+            candidate = &r;
+    if (candidate) {
+        const qint64 entryId = candidate->id;
+        DemoApproval a = approvalsSeedRow(d, QStringLiteral("money.storno"), QStringLiteral("money.storno"),
+                                          QStringLiteral("Storno: ") + candidate->number, FakeData::kAccountantId,
+                                          -2400, 82800);
+        a.amount = candidate->amount;
+        a.account = candidate->account;
+        a.reason = QStringLiteral("Summa ikki marta kiritilgan");
+        a.details = {QStringLiteral("Turi: ") + candidate->operationLabel,
+                     QStringLiteral("Sana: ") + candidate->date.date().toString(Qt::ISODate)};
+        a.entityType = QStringLiteral("payments");
+        a.entityKey = QString::number(entryId);
+        a.command = [frame, entryId] {
+            const MoneyRecord *r = frame->record(entryId);
+            if (!r || r->status != MoneyStatus::Posted)
+                throw ApiError(QStringLiteral("PAYMENT_ALREADY_REVERSED"), QString(), 409);
+            const std::optional<MoneyRecord> reversal =
+                frame->ledger.reverse(entryId, QStringLiteral("Summa ikki marta kiritilgan"));
+            frame->ledger.refreshAccounts();
+            return approvalsPaymentIds({reversal ? reversal->id : 0});
+        };
+        out.push_back(std::move(a));
+    }
+
+    {
+        DemoApproval a = approvalsSeedRow(d, QStringLiteral("money.large_out"), QStringLiteral("money.owner"),
+                                          QStringLiteral("Egasi pul oldi"), kApprovalDirectorId, -3600, 82800);
+        a.amount = Money::som(15000000);
+        a.account = bank3;
+        a.counterparty = d.ledger.ownerRef();
+        a.reason = QStringLiteral("Taʼsischi ulushi (sentabr)");
+        a.details = {QStringLiteral("Turi: Egasi pul oldi"), QStringLiteral("Sana: ") + todayIso};
+        a.command = [frame] {
+            FakeData &books = frame->ledger;
+            PostingExtras extras;
+            extras.counterparty = books.ownerRef();
+            extras.createdBy = FakeData::directorName();
+            const MoneyRecord r =
+                books.addRecord(FakeData::bank3(), Money::som(15000000), QStringLiteral("Taʼsischi ulushi"),
+                                frame->today(), OperationType::OwnerOut, std::move(extras));
+            books.refreshAccounts();
+            return approvalsPaymentIds({r.id});
+        };
+        out.push_back(std::move(a));
+    }
+
+    {
+        DemoApproval a = approvalsSeedRow(d, QStringLiteral("payroll.pay_batch"), QStringLiteral("payroll.pay_batch"),
+                                          QStringLiteral("Ommaviy oylik — Avgust 2026 (12 ta)"),
+                                          FakeData::kAccountantId, -1220400, -1134000);
+        a.amount = Money::som(46800000);
+        a.salary = true;
+        a.account = bank3;
+        a.details = {QStringLiteral("Oy: 2026-08"), QStringLiteral("Qatorlar: 12 ta")};
+        a.status = QStringLiteral("approved");
+        a.decidedBy = kApprovalDirectorId;
+        a.decidedAt = now.addSecs(-1213200);
+        a.consumedAt = a.decidedAt;
+        a.result = approvalsPaymentIds({});
+        out.push_back(std::move(a));
+    }
+
+    {
+        DemoApproval a = approvalsSeedRow(d, QStringLiteral("money.large_out"), QStringLiteral("money.create"),
+                                          QStringLiteral("Boshqa chiqim — Reklama banneri"),
+                                          FakeData::kAccountantId, -277200, -190800);
+        a.amount = Money::som(15500000);
+        a.account = bank4;
+        a.reason = QStringLiteral("Yangi banner");
+        a.details = {QStringLiteral("Turi: Boshqa chiqim")};
+        a.status = QStringLiteral("rejected");
+        a.decidedBy = kApprovalDirectorId;
+        a.decidedAt = now.addSecs(-266400);
+        a.decisionComment = QStringLiteral("Byudjetda yoʻq — keyingi oyga");
+        out.push_back(std::move(a));
+    }
+}
+
+} // namespace
+
+const std::vector<std::pair<QString, QString>> &demoApprovalKinds()
+{
+    static const std::vector<std::pair<QString, QString>> kinds{
+        {QStringLiteral("money.large_out"), QStringLiteral("Chegaradan katta chiqim")},
+        {QStringLiteral("money.storno"), QStringLiteral("Storno (bekor qilish)")},
+        {QStringLiteral("period.unlock"), QStringLiteral("Oy qulfini ochish")},
+        {QStringLiteral("bank.requisites"), QStringLiteral("Bank rekviziti oʻzgarishi")},
+        {QStringLiteral("payroll.pay_batch"), QStringLiteral("Ommaviy oylik toʻlovi")},
+        {QStringLiteral("money.netting"), QStringLiteral("Oʻzaro hisob")},
+        {QStringLiteral("debt.installments"), QStringLiteral("Boʻlib toʻlash jadvali")},
+        {QStringLiteral("order.finance_exception"), QStringLiteral("Sexga ruxsat (istisno)")},
+    };
+    return kinds;
+}
+
+QString demoIsoLocal(const QDateTime &time)
+{
+    return time.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+}
+
+QCoro::Task<void> demoF2fCall(DemoFrame &d, QString key)
+{
+    d.f2f.callLog.push_back(key);
+    co_await d.waitFor(std::move(key));
+}
+
 void demoF2fSeed(DemoFrame &d)
 {
     if (d.f2f.seeded)
         return;
     d.f2f.seeded = true;
+    approvalsSeed(d);
     demoSeedBank(d);
 }
 
 std::optional<QDate> demoParseDay(const QString &text)
 {
-    const QDate iso = QDate::fromString(text.trimmed(), Qt::ISODate);
-    return iso.isValid() ? std::optional<QDate>(iso) : std::nullopt;
+    static const QRegularExpression dotted(
+        QRegularExpression::anchoredPattern(QStringLiteral("([0-9]{1,2})\\.([0-9]{1,2})\\.([0-9]{4})")));
+    static const QRegularExpression iso(
+        QRegularExpression::anchoredPattern(QStringLiteral("([0-9]{4})-([0-9]{2})-([0-9]{2})")));
+    const QString t = text.trimmed();
+    if (const QRegularExpressionMatch m = dotted.match(t); m.hasMatch())
+        return approvalsDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    if (const QRegularExpressionMatch m = iso.match(t); m.hasMatch())
+        return approvalsDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    return std::nullopt;
+}
+
+bool demoCanDecide(const DemoFrame &d, std::optional<qint64> userId)
+{
+    return approvalsHolds(d, userId.value_or(d.me().id), kDecidePermission);
+}
+
+Json demoApprovalJson(const DemoFrame &d, const DemoApproval &a, qint64 viewerId)
+{
+    const bool pending = a.status == u"pending";
+    QString label = a.kind;
+    for (const auto &[kind, text] : demoApprovalKinds())
+        if (kind == a.kind)
+            label = text;
+    const bool hidden = a.amount && a.salary && !approvalsHolds(d, viewerId, "salaries.salary.finance");
+
+    Json j = Json::object();
+    j["id"] = a.id;
+    j["kind"] = approvalsText(a.kind);
+    j["kind_label"] = approvalsText(label);
+    j["op"] = approvalsText(a.op);
+    j["status"] = approvalsText(a.status);
+    j["revision"] = a.revision;
+    j["supersedes_id"] = a.supersedesId ? Json(*a.supersedesId) : Json();
+    j["subject"] = approvalsText(a.subject);
+    if (a.entityType) {
+        Json entity = Json::object();
+        entity["type"] = approvalsText(*a.entityType);
+        entity["key"] = a.entityKey ? approvalsText(*a.entityKey) : Json();
+        j["entity"] = std::move(entity);
+    } else {
+        j["entity"] = Json();
+    }
+    j["amount"] = a.amount && !hidden ? a.amount->toJson() : Json();
+    j["amount_hidden"] = hidden;
+    j["currency"] = "UZS";
+    if (a.account) {
+        Json account = Json::object();
+        account["ref"] = approvalsText(a.account->key());
+        account["type"] = approvalsText(code(a.account->type));
+        account["id"] = a.account->id;
+        account["name"] = approvalsText(a.account->name);
+        j["account"] = std::move(account);
+    } else {
+        j["account"] = Json();
+    }
+    if (a.counterparty) {
+        Json party = Json::object();
+        party["type"] = approvalsText(code(a.counterparty->type));
+        party["id"] = a.counterparty->id ? Json(*a.counterparty->id) : Json();
+        party["name"] = approvalsText(a.counterparty->name);
+        j["counterparty"] = std::move(party);
+    } else {
+        j["counterparty"] = Json();
+    }
+    j["reason"] = approvalsText(a.reason);
+    Json details = Json::array();
+    for (const QString &line : a.details)
+        details.push_back(approvalsText(line));
+    j["details"] = std::move(details);
+    j["requested_by"] = approvalsUser(d, a.requestedBy);
+    j["requested_at"] = approvalsText(demoIsoLocal(a.requestedAt));
+    j["expires_at"] = approvalsText(demoIsoLocal(a.expiresAt));
+    j["decided_by"] = a.decidedBy ? approvalsUser(d, *a.decidedBy) : Json();
+    j["decided_at"] = a.decidedAt ? approvalsText(demoIsoLocal(*a.decidedAt)) : Json();
+    j["decision_comment"] = a.decisionComment ? approvalsText(*a.decisionComment) : Json();
+    j["consumed_at"] = a.consumedAt ? approvalsText(demoIsoLocal(*a.consumedAt)) : Json();
+    j["result"] = a.result ? *a.result : Json();
+    const quint64 hash = quint64(a.id) * quint64(2654435761ULL);
+    j["payload_hash"] = approvalsText(QString::number(hash, 16).rightJustified(64, u'0'));
+    j["can_decide"] = pending && viewerId != a.requestedBy && demoCanDecide(d, viewerId);
+    j["can_cancel"] = pending && viewerId == a.requestedBy;
+    return j;
+}
+
+PendingApproval demoPending(const DemoFrame &d, const DemoApproval &approval)
+{
+    return PendingApproval(demoApprovalJson(d, approval, d.me().id), approval.id, approval.kind);
+}
+
+std::optional<DemoApprovalOutcome> demoApprovalCommand(const DemoFrame &d, const QString &idempotencyKey)
+{
+    const auto it = d.f2f.approvalByKey.find(idempotencyKey);
+    if (it == d.f2f.approvalByKey.end())
+        return std::nullopt;
+    const DemoApproval *a = nullptr;
+    for (const DemoApproval &row : d.f2f.approvals)
+        if (row.id == it->second)
+            a = &row;
+    if (!a)
+        return std::nullopt;
+    DemoApprovalOutcome out;
+    out.data = Json::object();
+    if (a->status == u"pending") {
+        out.succeeded = true;
+        out.responseStatus = 202;
+        out.data["status"] = "pending_approval";
+    } else if (a->status == u"approved") {
+        // The approved command ran once under the approval: the write is done.
+        out.succeeded = true;
+        out.responseStatus = 200;
+        out.data["status"] = "approved";
+    } else {
+        // Rejected, cancelled or expired: the write never ran.
+        out.succeeded = false;
+        out.responseStatus = 409;
+        out.data["status"] = approvalsText(a->status);
+    }
+    out.data["approval_id"] = a->id;
+    out.data["approval"] = demoApprovalJson(d, *a, d.me().id);
+    if (a->result)
+        out.data["result"] = *a->result;
+    return out;
+}
+
+void demoExpireApprovals(DemoFrame &d)
+{
+    const QDateTime now = d.now();
+    for (DemoApproval &a : d.f2f.approvals)
+        if (a.status == u"pending" && a.expiresAt < now)
+            a.status = QStringLiteral("expired");
+}
+
+DemoApproval &demoFindApproval(DemoFrame &d, qint64 id)
+{
+    demoF2fSeed(d);
+    DemoApproval *a = d.f2f.approval(id);
+    if (!a || (a->requestedBy != d.me().id && !demoCanDecide(d)))
+        throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Tasdiq soʻrovi topilmadi"), 404);
+    return *a;
 }
 
 Json demoGated(DemoFrame &d, const DemoGateRequest &request, std::function<Json()> command)
 {
-    d.gate(request);
-    return command();
+    demoF2fSeed(d);
+    DemoF2f &f = d.f2f;
+    if (const auto held = f.approvalByKey.find(request.key); held != f.approvalByKey.end())
+        if (const DemoApproval *a = f.approval(held->second))
+            throw demoPending(d, *a);
+    if (f.replaying || !request.gated || request.kind != u"period.unlock")
+        return command ? command() : Json::object();
+
+    const bool keyed = !request.entityKey.isEmpty();
+    const auto sameEntity = [&request](const DemoApproval &a) {
+        return a.kind == request.kind && a.entityType.value_or(QString()) == request.entityType &&
+               a.entityKey == std::optional<QString>(request.entityKey);
+    };
+    const DemoApproval *previous = nullptr;
+    if (keyed) {
+        for (const DemoApproval &a : f.approvals) {
+            if (!sameEntity(a))
+                continue;
+            if (a.status == u"pending") {
+                Json details = Json::object();
+                details["approval_id"] = a.id;
+                throw ApiError(QStringLiteral("APPROVAL_ALREADY_PENDING"),
+                               QStringLiteral("Bu amal uchun tasdiq soʻrovi allaqachon kutilmoqda (#") +
+                                   QString::number(a.id) + u')',
+                               409, std::move(details));
+            }
+            previous = &a;
+        }
+    }
+
+    const QDateTime now = d.now();
+    DemoApproval a;
+    a.id = ++f.approvalSeq;
+    a.kind = request.kind;
+    a.op = request.operation;
+    a.subject = request.title;
+    a.requestedBy = d.me().id;
+    a.requestedAt = now;
+    a.expiresAt = now.addSecs(86400);
+    a.amount = request.amount;
+    a.salary = request.salaryAmount;
+    a.account = request.account;
+    a.counterparty = request.counterparty;
+    a.reason = request.reason;
+    a.details = request.details;
+    if (!request.entityType.isEmpty())
+        a.entityType = request.entityType;
+    if (keyed)
+        a.entityKey = request.entityKey;
+    a.revision = previous ? previous->revision + 1 : 1;
+    if (previous)
+        a.supersedesId = previous->id;
+    a.command = std::move(command);
+    f.approvals.push_back(std::move(a));
+    f.approvalByKey[request.key] = f.approvals.back().id;
+    throw demoPending(d, f.approvals.back());
+}
+
+void demoAddApprovalFeatures(const DemoFrame &d, OrderedMap<Feature> &features, const QStringList &p)
+{
+    const auto has = [&p](const char *permission) { return p.contains(QLatin1String(permission)); };
+
+    Feature approvals;
+    approvals.enabled = true;
+    approvals.flags.insert(QStringLiteral("can_decide"), has(kDecidePermission));
+    // Only month unlocks wait for a second person in the demo; every other gated write runs at once.
+    approvals.options.insert(QStringLiteral("mode"), QStringLiteral("off"));
+    approvals.options.insert(QStringLiteral("large_out_threshold"), d.largeOutThreshold.toDecimalString());
+    features.insert(QStringLiteral("approvals"), approvals);
+
+    Feature close;
+    close.enabled =
+        has("accounting.period.close") || has("accounting.period.lock") || has(kDecidePermission);
+    close.flags.insert(QStringLiteral("can_close_day"), has("accounting.period.close"));
+    close.flags.insert(QStringLiteral("can_lock_month"), has("accounting.period.lock"));
+    if (d.f2f.lockedUntil)
+        close.options.insert(QStringLiteral("locked_until"), d.f2f.lockedUntil->toString(Qt::ISODate));
+    features.insert(QStringLiteral("period_close"), close);
 }
 
 } // namespace orv

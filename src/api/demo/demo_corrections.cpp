@@ -2,6 +2,7 @@
 // transfers, storno, refunds, the method of an entry, shift differences, change requests, the money
 // form's drafts and the status of a command.
 
+#include "api/demo/demo_approvals.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_money_api.h"
 #include "api/demo/demo_session_api.h"
@@ -483,19 +484,14 @@ QCoro::Task<void> DemoMoneyApi::deleteDraft(QString id, std::optional<qint64> ve
 QCoro::Task<CommandStatus> DemoSessionApi::commandStatus(QString idempotencyKey)
 {
     co_await demo().wait();
-    const DemoFrame &d = demo();
+    DemoFrame &d = demo();
     CommandStatus status;
-    if (d.approvalFor) {
-        if (const std::optional<PendingApproval> waiting = d.approvalFor(idempotencyKey)) {
-            status.succeeded = true;
-            status.responseStatus = 202;
-            Json data = Json::object();
-            data["status"] = "pending_approval";
-            data["approval_id"] = waiting->id;
-            data["approval"] = waiting->approval;
-            status.data = std::move(data);
-            co_return status;
-        }
+    demoExpireApprovals(d);
+    if (std::optional<DemoApprovalOutcome> held = demoApprovalCommand(d, idempotencyKey)) {
+        status.succeeded = held->succeeded;
+        status.responseStatus = held->responseStatus;
+        status.data = std::move(held->data);
+        co_return status;
     }
     status.succeeded = d.knowsKey(idempotencyKey);
     co_return status;

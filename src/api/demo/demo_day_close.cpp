@@ -1,11 +1,309 @@
+// The day close of the demo server: the state of one business day, computed afresh from the books,
+// the statements, the bank lines, the approvals and the month lock on every call, and its close
+// versions. A closed day whose book totals change later reads "changed" and closes again as a new
+// version.
+
+#include "api/demo/demo_approvals.h"
+#include "api/demo/demo_close_api.h"
 #include "api/demo/demo_f2f.h"
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_period_close.h"
+#include "api/models/period_close.h"
+#include "money/format.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace orv {
 
-Money demoBookEod(const DemoFrame &, const AccountRef &, const QDate &)
+namespace {
+
+Json dayCloseText(const QString &text)
 {
-    throw DemoFrame::notInDemo();
+    return Json(text.toStdString());
+}
+
+QString dayCloseName(const DemoFrame &d, const AccountRef &account)
+{
+    for (const AccountRef &ref : d.ledger.accountRefs())
+        if (ref == account)
+            return ref.name;
+    return account.name;
+}
+
+ApiError dayInFuture()
+{
+    return ApiError(QStringLiteral("DATE_IN_FUTURE"), QStringLiteral("Kelajakdagi kun yopilmaydi"), 422, Json(),
+                    FieldErrors{{QStringLiteral("date"), {QStringLiteral("Kelajakdagi kun yopilmaydi")}}});
+}
+
+// Adds a check when its count is above zero.
+void dayCloseCheck(Json &checks, const char *code, const char *level, const QString &message, qint64 count,
+                   const QString &account = {})
+{
+    if (count <= 0)
+        return;
+    Json c = Json::object();
+    c["code"] = code;
+    c["level"] = level;
+    c["message"] = dayCloseText(message);
+    c["count"] = count;
+    if (!account.isEmpty())
+        c["account"] = dayCloseText(account);
+    checks.push_back(std::move(c));
+}
+
+qint64 dayCloseCount(const Json &checks, const char *level)
+{
+    qint64 n = 0;
+    for (const Json &c : checks)
+        if (c.value("level", "") == level)
+            ++n;
+    return n;
+}
+
+std::optional<Money> dayCloseStatementClosing(const DemoFrame &d, qint64 accountId, const QDate &day)
+{
+    std::optional<Money> closing;
+    for (const DemoImport &imp : d.f2f.imports) {
+        if (imp.accountId != accountId || imp.status != u"committed")
+            continue;
+        const auto value = imp.meta.find(QStringLiteral("closing"));
+        if (value == imp.meta.end() || value->second.isNull())
+            continue;
+        const auto to = imp.meta.find(QStringLiteral("to"));
+        if (demoParseDay(to == imp.meta.end() ? QString() : to->second) != day)
+            continue;
+        if (const std::optional<Money> parsed = Money::tryParse(value->second))
+            closing = parsed;
+    }
+    return closing;
+}
+
+} // namespace
+
+Money demoBookEod(const DemoFrame &d, const AccountRef &account, const QDate &day)
+{
+    return d.ledger.accountOpeningAt(account, day.addDays(1));
+}
+
+Json demoDayJson(const DemoFrame &d, const QDate &day)
+{
+    if (!day.isValid())
+        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Sanani kiriting"), 422, Json(),
+                       FieldErrors{{QStringLiteral("date"), {QStringLiteral("Sana majburiy")}}});
+    if (day > d.today())
+        throw dayInFuture();
+    const QDateTime start = DemoFrame::midnight(day);
+    const QDateTime end = DemoFrame::midnight(day.addDays(1));
+    Json checks = Json::array();
+
+    Json cashboxes = Json::array();
+    Money cashBook;
+    for (const AccountRef &box : d.ledger.cashboxRefs) {
+        std::vector<const FakeShift *> dayShifts;
+        for (const FakeShift &s : d.ledger.shifts)
+            if (s.boxId == box.id && s.openTime < end && (!s.closeTime || *s.closeTime >= start))
+                dayShifts.push_back(&s);
+        if (d.ledger.archivedCashboxes.count(box.id) && dayShifts.empty())
+            continue;
+        qint64 open = 0;
+        qint64 pendingDiffs = 0;
+        const FakeShift *lastClosed = nullptr;
+        for (const FakeShift *s : dayShifts) {
+            if (!s->closeTime || *s->closeTime >= end) {
+                ++open;
+                continue;
+            }
+            lastClosed = s;
+            if (s->diffStatus == QStringLiteral("pending"))
+                ++pendingDiffs;
+        }
+        const QString name = dayCloseName(d, box);
+        const Money eod = demoBookEod(d, box, day);
+        cashBook += eod;
+        Json c = Json::object();
+        c["id"] = box.id;
+        c["name"] = dayCloseText(name);
+        c["book_eod"] = eod.toJson();
+        c["shifts"] = qint64(dayShifts.size());
+        c["open_shifts"] = open;
+        if (lastClosed && lastClosed->countedCash) {
+            c["counted"] = lastClosed->countedCash->toJson();
+            c["counted_diff"] =
+                (*lastClosed->countedCash - d.ledger.shiftModel(*lastClosed).expectedBalance).toJson();
+        } else {
+            c["counted"] = Json();
+            c["counted_diff"] = Json();
+        }
+        c["pending_diffs"] = pendingDiffs;
+        cashboxes.push_back(std::move(c));
+        const QString link = box.key();
+        dayCloseCheck(checks, "OPEN_SHIFT", "blocker", name + QStringLiteral(": smena yopilmagan"), open, link);
+        dayCloseCheck(checks, "PENDING_SHIFT_DIFF", "blocker", name + QStringLiteral(": smena farqi tasdiqlanmagan"),
+                      pendingDiffs, link);
+    }
+
+    Json banks = Json::array();
+    Money bankBook;
+    for (const AccountRef &bank : {FakeData::bank3(), FakeData::bank4()}) {
+        const QString name = dayCloseName(d, bank);
+        const Money eod = demoBookEod(d, bank, day);
+        bankBook += eod;
+        const std::optional<Money> closing = dayCloseStatementClosing(d, bank.id, day);
+        qint64 unmatched = 0;
+        for (const DemoBankLine &line : d.f2f.lines)
+            if (line.accountId == bank.id && line.status() != u"matched" && line.date <= day)
+                ++unmatched;
+        Json b = Json::object();
+        b["id"] = bank.id;
+        b["name"] = dayCloseText(name);
+        b["book_eod"] = eod.toJson();
+        b["statement_closing"] = closing ? closing->toJson() : Json();
+        b["statement_diff"] = closing ? (*closing - eod).toJson() : Json();
+        b["unmatched_lines"] = unmatched;
+        banks.push_back(std::move(b));
+        const QString link = bank.key();
+        dayCloseCheck(checks, "UNMATCHED_BANK_LINES", "warning",
+                      name + QStringLiteral(": moslashtirilmagan vipiska qatorlari"), unmatched, link);
+        if (closing && *closing != eod)
+            dayCloseCheck(checks, "BANK_STATEMENT_DIFF", "warning",
+                          name + QStringLiteral(": vipiska qoldigʻi kitobdan farq qiladi"), 1, link);
+    }
+
+    qint64 pendingApprovals = 0;
+    for (const DemoApproval &a : d.f2f.approvals)
+        if (a.status == u"pending" && a.requestedAt < end)
+            ++pendingApprovals;
+    dayCloseCheck(checks, "PENDING_APPROVALS", "warning", QStringLiteral("Kutilayotgan tasdiq soʻrovlari"),
+                  pendingApprovals);
+    if (d.f2f.lockedUntil && day <= *d.f2f.lockedUntil) {
+        Json c = Json::object();
+        c["code"] = "PERIOD_LOCKED";
+        c["level"] = "info";
+        c["message"] = dayCloseText(QStringLiteral("Davr qulflangan (faqat koʻrish)"));
+        c["count"] = 1;
+        checks.push_back(std::move(c));
+    }
+
+    const QString iso = Fmt::iso(day);
+    Json closed;
+    Json changes = Json::array();
+    QString status = QStringLiteral("open");
+    if (const auto it = d.f2f.dayCloses.find(iso); it != d.f2f.dayCloses.end() && !it->second.empty()) {
+        const DemoDayClose &last = it->second.back();
+        closed = Json::object();
+        closed["version"] = last.version;
+        closed["by"] = dayCloseText(last.by);
+        closed["at"] = dayCloseText(demoIsoLocal(last.at));
+        closed["comment"] = dayCloseText(last.comment);
+        const auto change = [&changes](const char *field, const Money &then, const Money &now) {
+            if (then == now)
+                return;
+            Json c = Json::object();
+            c["field"] = field;
+            c["closed"] = then.toJson();
+            c["now"] = now.toJson();
+            changes.push_back(std::move(c));
+        };
+        change("cash_book", last.cashBook, cashBook);
+        change("bank_book", last.bankBook, bankBook);
+        status = changes.empty() ? QStringLiteral("closed") : QStringLiteral("changed");
+    }
+
+    const qint64 blockers = dayCloseCount(checks, "blocker");
+    Json j = Json::object();
+    j["date"] = dayCloseText(iso);
+    j["status"] = dayCloseText(status);
+    j["closed"] = std::move(closed);
+    j["changes"] = std::move(changes);
+    j["cashboxes"] = std::move(cashboxes);
+    j["banks"] = std::move(banks);
+    Json totals = Json::object();
+    totals["cash_book"] = cashBook.toJson();
+    totals["bank_book"] = bankBook.toJson();
+    j["totals"] = std::move(totals);
+    j["checks"] = std::move(checks);
+    j["blockers"] = blockers;
+    j["warnings"] = dayCloseCount(j["checks"], "warning");
+    j["can_close"] = blockers == 0;
+    j["generated_at"] = dayCloseText(demoIsoLocal(d.now()));
+    return j;
+}
+
+QCoro::Task<DayClose> DemoCloseApi::periodDay(QDate day)
+{
+    co_await demoF2fCall(demo(), QStringLiteral("period.day:") + Fmt::iso(day));
+    DemoFrame &d = demo();
+    demoF2fSeed(d);
+    co_return DayClose::fromJson(demoDayJson(d, day));
+}
+
+QCoro::Task<DayClose> DemoCloseApi::closeDay(QDate day, bool acknowledgeWarnings,
+                                             std::vector<BankObserved> observed, QString comment,
+                                             QString idempotencyKey)
+{
+    co_await demoF2fCall(demo(), QStringLiteral("period.close:") + Fmt::iso(day));
+    DemoFrame &d = demo();
+    d.require(QStringLiteral("accounting.period.close"));
+    co_return d.idempotent<DayClose>(idempotencyKey, [&d, &day, acknowledgeWarnings, &observed, &comment] {
+        demoF2fSeed(d);
+        const Json state = demoDayJson(d, day);
+        Json checks = state.at("checks");
+        if (state.at("blockers").get<qint64>() > 0) {
+            Json details = Json::object();
+            details["checks"] = checks;
+            throw ApiError(QStringLiteral("DAY_CLOSE_BLOCKED"),
+                           QStringLiteral("Kunni yopishdan oldin muammolarni hal qiling"), 409, std::move(details));
+        }
+        if (state.at("status") == "closed") {
+            const qint64 version = state.at("closed").at("version").get<qint64>();
+            Json details = Json::object();
+            details["version"] = version;
+            throw ApiError(QStringLiteral("DAY_ALREADY_CLOSED"),
+                           QStringLiteral("Bu kun allaqachon yopilgan (v") + QString::number(version) + u')',
+                           409, std::move(details));
+        }
+        for (const Json &bank : state.at("banks")) {
+            const qint64 id = bank.at("id").get<qint64>();
+            const QString name = QString::fromStdString(bank.at("name").get<std::string>());
+            const Money book = Money::fromJson(bank.at("book_eod"));
+            const QString link = QStringLiteral("bank:") + QString::number(id);
+            const auto entry = std::find_if(observed.begin(), observed.end(),
+                                            [id](const BankObserved &o) { return o.bankAccountId == id; });
+            if (entry == observed.end()) {
+                if (bank.at("statement_closing").is_null())
+                    dayCloseCheck(checks, "BANK_BALANCE_UNCONFIRMED", "warning",
+                                  name + QStringLiteral(": bank saldosi tasdiqlanmadi"), 1, link);
+            } else if (entry->amount != book) {
+                dayCloseCheck(checks, "BANK_OBSERVED_DIFF", "warning",
+                              name + QStringLiteral(": bankdagi qoldiq kitobdan ") +
+                                  Fmt::amount(entry->amount - book, true) + u' ' + Fmt::currency() +
+                                  QStringLiteral(" farq qiladi"),
+                              1, link);
+            }
+        }
+        const QString note = comment.trimmed();
+        if (dayCloseCount(checks, "warning") > 0 && !(acknowledgeWarnings && note.size() >= 5)) {
+            Json details = Json::object();
+            details["checks"] = checks;
+            throw ApiError(QStringLiteral("WARNINGS_NOT_ACKNOWLEDGED"),
+                           QStringLiteral("Ogohlantirishlar bor — koʻrib chiqilganini tasdiqlang va izoh yozing"),
+                           409, std::move(details));
+        }
+        std::vector<DemoDayClose> &versions = d.f2f.dayCloses[Fmt::iso(day)];
+        DemoDayClose version;
+        version.version = int(versions.size()) + 1;
+        version.by = d.me().name;
+        version.at = d.now();
+        version.comment = note;
+        version.cashBook = Money::fromJson(state.at("totals").at("cash_book"));
+        version.bankBook = Money::fromJson(state.at("totals").at("bank_book"));
+        versions.push_back(version);
+        Json fresh = demoDayJson(d, day);
+        fresh["close_id"] = qint64(versions.size());
+        return DayClose::fromJson(fresh);
+    });
 }
 
 } // namespace orv

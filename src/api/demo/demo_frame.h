@@ -217,9 +217,9 @@ public:
     void bankOutCheck(const AccountRef &account, bool out) const;
     // Cash for a cashbox; bank, card or click for a bank account; none: the account's own method.
     static PayMethod methodFor(const AccountRef &account, std::optional<PayMethod> method);
-    // The approval gate: throws the PendingApproval a key already waits with; else the write runs.
-    // Approvals are off in the demo, so a gate never starts a new one.
-    void gate(const DemoGateRequest &request) const;
+    // The approval gate (demoGated) for a write that runs right after it: throws the PendingApproval a
+    // key already waits with, or for a write the gate holds; else returns and the write runs.
+    void gate(const DemoGateRequest &request);
     // The journal as the user may see it, filtered and sorted by the query (not paged).
     std::vector<MoneyRecord> moneyFiltered(const ListQuery &query) const;
     static OrderedMap<Money> moneyTotals(const std::vector<MoneyRecord> &records);
@@ -280,13 +280,8 @@ public:
     bool forcedTotpSetup = false;
     bool totpEnabled = false;
     bool totpRequired = false;
-    QString approvalsMode = QStringLiteral("off");
     Money largeOutThreshold = Money::som(10000000);
-    std::optional<QDate> monthLockedUntil;
     QString handoverDebtPolicy = QStringLiteral("on_accept");
-    // The approval a write waits with under an idempotency key, installed by the approvals feature
-    // set; none installed, or none stored for the key: the write runs at once.
-    std::function<std::optional<PendingApproval>(const QString &key)> approvalFor;
 
     // Exports (job and file text), change requests of entries (newest first), money-form drafts.
     std::map<QString, std::pair<ExportJob, QString>> exports;

@@ -35,9 +35,9 @@ bool journalListHas(const std::vector<QString> &list, const QString &wire)
 
 void DemoFrame::assertPeriodOpen(const QDate &date, const QString &what) const
 {
-    if (!monthLockedUntil || date > *monthLockedUntil)
+    if (!f2f.lockedUntil || date > *f2f.lockedUntil)
         return;
-    const QString until = monthLockedUntil->toString(Qt::ISODate);
+    const QString until = f2f.lockedUntil->toString(Qt::ISODate);
     Json details = Json::object();
     details["locked_until"] = until.toStdString();
     details["date"] = date.toString(Qt::ISODate).toStdString();
@@ -116,12 +116,10 @@ PayMethod DemoFrame::methodFor(const AccountRef &account, std::optional<PayMetho
     return *method;
 }
 
-void DemoFrame::gate(const DemoGateRequest &request) const
+void DemoFrame::gate(const DemoGateRequest &request)
 {
-    if (!approvalFor)
-        return;
-    if (std::optional<PendingApproval> waiting = approvalFor(request.key))
-        throw *waiting;
+    // The write itself runs after the gate returns; a held request keeps nothing to run.
+    demoGated(*this, request, {});
 }
 
 const MoneyRecord *DemoFrame::record(qint64 id) const

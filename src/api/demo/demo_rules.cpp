@@ -2,6 +2,7 @@
 // permission, the free-text match and day ranges, the per-counterparty debt rows, and what the
 // feature sets add to the permissions and capabilities.
 
+#include "api/demo/demo_approvals.h"
 #include "api/demo/demo_frame.h"
 
 #include "api/text_rules.h"
@@ -304,21 +305,7 @@ void DemoFrame::addFeatureSetFeatures(OrderedMap<Feature> &features, const QStri
 {
     const auto has = [&p](const char *code) { return p.contains(QLatin1String(code)); };
 
-    Feature approvals;
-    approvals.enabled = true;
-    approvals.flags.insert(QStringLiteral("can_decide"), has("accounting.approval.decide"));
-    approvals.options.insert(QStringLiteral("mode"), approvalsMode);
-    approvals.options.insert(QStringLiteral("large_out_threshold"), largeOutThreshold.toDecimalString());
-    features.insert(QStringLiteral("approvals"), approvals);
-
-    Feature close;
-    close.enabled =
-        has("accounting.period.close") || has("accounting.period.lock") || has("accounting.approval.decide");
-    close.flags.insert(QStringLiteral("can_close_day"), has("accounting.period.close"));
-    close.flags.insert(QStringLiteral("can_lock_month"), has("accounting.period.lock"));
-    if (monthLockedUntil)
-        close.options.insert(QStringLiteral("locked_until"), monthLockedUntil->toString(Qt::ISODate));
-    features.insert(QStringLiteral("period_close"), close);
+    demoAddApprovalFeatures(*this, features, p);
 
     Feature receivables;
     receivables.enabled = true;

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "api/json.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace orv {
+
+class DemoFrame;
+class PendingApproval;
+struct DemoApproval;
+struct Feature;
+template<class T> class OrderedMap;
+
+// The approval requests of the demo server as the client sees them, and what the core, the period
+// close and the receivables gate read of them. The gate itself (demoGated) and the lazy seed are
+// declared with the shared state in demo_f2f.h.
+
+// The server's JSON of one request as `viewerId` sees it (amounts of salary requests hidden from
+// viewers without the salary finance permission).
+Json demoApprovalJson(const DemoFrame &d, const DemoApproval &approval, qint64 viewerId);
+// The PendingApproval a held write answers with, built for the current user.
+PendingApproval demoPending(const DemoFrame &d, const DemoApproval &approval);
+// What the command-status check reports for an idempotency key that a gated write held: none when
+// no request was made under the key. A pending request answers 202 "pending_approval"; a decided one
+// answers with its real status and, once approved, the result its command produced.
+struct DemoApprovalOutcome
+{
+    bool succeeded = false;
+    qint64 responseStatus = 202;
+    Json data;
+};
+std::optional<DemoApprovalOutcome> demoApprovalCommand(const DemoFrame &d, const QString &idempotencyKey);
+// Whether the user (default: the current user) may decide other people's requests.
+bool demoCanDecide(const DemoFrame &d, std::optional<qint64> userId = std::nullopt);
+// Pending requests whose expiry has passed become "expired".
+void demoExpireApprovals(DemoFrame &d);
+// 404 NOT_FOUND unless the request exists and the current user made it or may decide it.
+DemoApproval &demoFindApproval(DemoFrame &d, qint64 id);
+// The capabilities' entries "approvals" and "period_close", in that order.
+void demoAddApprovalFeatures(const DemoFrame &d, OrderedMap<Feature> &features, const QStringList &permissions);
+// Every operation of these feature sets starts here: notes the key in the call log, then waits the
+// demo latency and throws an error injected under the key.
+QCoro::Task<void> demoF2fCall(DemoFrame &d, QString key);
+// The approval kinds with their labels, in the order the approvals list sends them.
+const std::vector<std::pair<QString, QString>> &demoApprovalKinds();
+// The local time text of the server's JSON: ISO 8601 without a zone.
+QString demoIsoLocal(const QDateTime &time);
+
+} // namespace orv

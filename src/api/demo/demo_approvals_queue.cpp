@@ -1,0 +1,232 @@
+// The approvals queue of the demo server: the list with its scopes, one request, the counters the
+// shell polls, the decision under the four-eyes rule and the requester's cancellation; and the
+// dashboard's cash-handover summary, which nothing in the demo changes.
+
+#include "api/demo/demo_approvals.h"
+#include "api/demo/demo_close_api.h"
+#include "api/demo/demo_frame.h"
+#include "api/models/approvals.h"
+#include "api/models/dashboard.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace orv {
+
+namespace {
+
+Approval approvalsQueueModel(const DemoFrame &d, const DemoApproval &a)
+{
+    return Approval::fromJson(demoApprovalJson(d, a, d.me().id));
+}
+
+Json approvalsQueueSummary(const DemoFrame &d)
+{
+    const qint64 me = d.me().id;
+    const bool canDecide = demoCanDecide(d);
+    qint64 toMe = 0;
+    qint64 mine = 0;
+    for (const DemoApproval &a : d.f2f.approvals) {
+        if (a.status != u"pending")
+            continue;
+        if (a.requestedBy == me)
+            ++mine;
+        else if (canDecide)
+            ++toMe;
+    }
+    Json j = Json::object();
+    j["pending_to_me"] = toMe;
+    j["mine_pending"] = mine;
+    j["can_decide"] = canDecide;
+    return j;
+}
+
+QString approvalsQueueFilter(const ListQuery &query, const char *key)
+{
+    const QString *value = query.filters.find(QString::fromLatin1(key));
+    return value ? *value : QString();
+}
+
+bool approvalsQueueHas(const std::vector<QString> &set, const QString &value)
+{
+    return std::find(set.begin(), set.end(), value) != set.end();
+}
+
+ApiError approvalNotPending(const QString &status)
+{
+    Json details = Json::object();
+    details["status"] = status.toStdString();
+    return ApiError(QStringLiteral("APPROVAL_NOT_PENDING"),
+                    QStringLiteral("Soʻrov allaqachon koʻrib chiqilgan (") + status + u')', 409,
+                    std::move(details));
+}
+
+} // namespace
+
+QCoro::Task<Paged<Approval>> DemoCloseApi::approvals(ListQuery query)
+{
+    co_await demoF2fCall(demo(), QStringLiteral("approvals"));
+    DemoFrame &d = demo();
+    demoF2fSeed(d);
+    demoExpireApprovals(d);
+    const qint64 me = d.me().id;
+    const bool canDecide = demoCanDecide(d);
+
+    QString scope = approvalsQueueFilter(query, "scope");
+    if (scope.isEmpty())
+        scope = canDecide ? QStringLiteral("to_me") : QStringLiteral("mine");
+    const std::vector<QString> statuses = DemoFrame::csv(approvalsQueueFilter(query, "status"));
+    const std::vector<QString> kinds = DemoFrame::csv(approvalsQueueFilter(query, "kind"));
+
+    std::vector<const DemoApproval *> kept;
+    for (const DemoApproval &a : d.f2f.approvals) {
+        if (canDecide && scope != u"mine") {
+            if (scope == u"to_me" && (a.status != u"pending" || a.requestedBy == me))
+                continue;
+        } else if (a.requestedBy != me) {
+            continue;
+        }
+        if (!statuses.empty() && scope != u"to_me" && !approvalsQueueHas(statuses, a.status))
+            continue;
+        if (!kinds.empty() && !approvalsQueueHas(kinds, a.kind))
+            continue;
+        const AccountingUser *requester = d.user(a.requestedBy);
+        if (!DemoFrame::match(query.search, {a.subject, a.reason, requester ? requester->name : QString()}))
+            continue;
+        kept.push_back(&a);
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const DemoApproval *x, const DemoApproval *y) {
+        const bool px = x->status == u"pending";
+        const bool py = y->status == u"pending";
+        if (px != py)
+            return px;
+        return x->id > y->id;
+    });
+
+    const qint64 perPage =
+        (query.perPage == 25 || query.perPage == 50 || query.perPage == 100) ? query.perPage : 25;
+    const qint64 n = qint64(kept.size());
+    const qint64 start = std::clamp<qint64>(perPage * (qint64(query.page) - 1), 0, n);
+    const qint64 end = std::min<qint64>(start + perPage, n);
+
+    Paged<Approval> page;
+    for (qint64 i = start; i < end; ++i)
+        page.rows.push_back(approvalsQueueModel(d, *kept[std::size_t(i)]));
+    page.page = query.page;
+    page.perPage = perPage;
+    page.total = n;
+    Json kindLabels = Json::object();
+    for (const auto &[kind, label] : demoApprovalKinds())
+        kindLabels[kind.toStdString()] = label.toStdString();
+    page.meta = Json::object();
+    page.meta["summary"] = approvalsQueueSummary(d);
+    page.meta["kinds"] = std::move(kindLabels);
+    page.meta["can_decide"] = canDecide;
+    co_return page;
+}
+
+QCoro::Task<Approval> DemoCloseApi::approval(qint64 id)
+{
+    co_await demoF2fCall(demo(), QStringLiteral("approval:") + QString::number(id));
+    DemoFrame &d = demo();
+    demoF2fSeed(d);
+    demoExpireApprovals(d);
+    co_return approvalsQueueModel(d, demoFindApproval(d, id));
+}
+
+QCoro::Task<ApprovalsSummary> DemoCloseApi::approvalsSummary()
+{
+    co_await demoF2fCall(demo(), QStringLiteral("approvals.summary"));
+    DemoFrame &d = demo();
+    demoF2fSeed(d);
+    demoExpireApprovals(d);
+    co_return ApprovalsSummary::fromJson(approvalsQueueSummary(d));
+}
+
+QCoro::Task<ApprovalDecision> DemoCloseApi::decideApproval(qint64 id, bool approve, QString idempotencyKey,
+                                                           std::optional<QString> comment)
+{
+    co_await demoF2fCall(demo(), QStringLiteral("decide:") + QString::number(id));
+    DemoFrame &d = demo();
+    co_return d.idempotent<ApprovalDecision>(idempotencyKey, [&d, id, approve, &comment] {
+        demoF2fSeed(d);
+        demoExpireApprovals(d);
+        std::optional<QString> note;
+        if (comment)
+            note = comment->trimmed();
+        if (!approve && (!note || note->size() < 3))
+            throw ApiError(QStringLiteral("REASON_REQUIRED"), QStringLiteral("Rad etish sababini yozing"), 422,
+                           Json(),
+                           FieldErrors{{QStringLiteral("comment"), {QStringLiteral("Rad etish sababini yozing")}}});
+        DemoApproval &a = demoFindApproval(d, id);
+        if (a.status != u"pending")
+            throw approvalNotPending(a.status);
+        if (a.requestedBy == d.me().id)
+            throw ApiError(QStringLiteral("SELF_APPROVAL_FORBIDDEN"),
+                           QStringLiteral("Oʻz soʻrovingizni oʻzingiz tasdiqlay olmaysiz"), 403);
+
+        std::optional<Json> result;
+        if (approve) {
+            Json produced = Json::object();
+            if (a.command) {
+                // A copy: the command may add requests and so move the one it belongs to.
+                const std::function<Json()> run = a.command;
+                d.f2f.replaying = true;
+                try {
+                    produced = run();
+                } catch (...) {
+                    d.f2f.replaying = false;
+                    throw;
+                }
+                d.f2f.replaying = false;
+            }
+            result = produced.is_object() ? produced : Json::object();
+        }
+        DemoApproval &decided = *d.f2f.approval(id);
+        const QDateTime now = d.now();
+        decided.status = approve ? QStringLiteral("approved") : QStringLiteral("rejected");
+        decided.decidedBy = d.me().id;
+        decided.decidedAt = now;
+        decided.decisionComment = note;
+        if (approve) {
+            decided.consumedAt = now;
+            decided.result = result;
+            // Runs once: a held write is never run a second time.
+            decided.command = nullptr;
+        }
+        ApprovalDecision decision;
+        decision.result = result;
+        return decision;
+    });
+}
+
+QCoro::Task<Approval> DemoCloseApi::cancelApproval(qint64 id, QString idempotencyKey)
+{
+    co_await demoF2fCall(demo(), QStringLiteral("cancel:") + QString::number(id));
+    DemoFrame &d = demo();
+    co_return d.idempotent<Approval>(idempotencyKey, [&d, id] {
+        DemoApproval &a = demoFindApproval(d, id);
+        if (a.requestedBy != d.me().id)
+            throw ApiError(QStringLiteral("FORBIDDEN"), QStringLiteral("Faqat soʻrovchi bekor qila oladi"), 403);
+        if (a.status != u"pending")
+            throw approvalNotPending(a.status);
+        a.status = QStringLiteral("cancelled");
+        a.decidedBy = d.me().id;
+        a.decidedAt = d.now();
+        a.decisionComment.reset();
+        return approvalsQueueModel(d, a);
+    });
+}
+
+QCoro::Task<DashHandovers> DemoCloseApi::dashboardHandovers()
+{
+    co_await demoF2fCall(demo(), QStringLiteral("handovers.summary"));
+    Json j = Json::object();
+    j["policy"] = "on_accept";
+    j["total_pending"] = "0.00";
+    j["count_pending"] = 0;
+    j["by_employee"] = Json::array();
+    co_return DashHandovers::fromJson(j);
+}
+
+} // namespace orv

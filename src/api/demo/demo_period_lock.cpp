@@ -1,0 +1,302 @@
+// The month lock of the demo server: the checklist of a month, the lock that moves the one lock date
+// forward, the unlock that only a second person's approval moves back, and the year overview.
+
+#include "api/demo/demo_approvals.h"
+#include "api/demo/demo_close_api.h"
+#include "api/demo/demo_f2f.h"
+#include "api/demo/demo_frame.h"
+#include "api/demo/demo_period_close.h"
+#include "api/models/period_close.h"
+#include "money/format.h"
+
+#include <set>
+#include <utility>
+
+namespace orv {
+
+namespace {
+
+Json periodLockText(const QString &text)
+{
+    return Json(text.toStdString());
+}
+
+std::optional<QDate> periodLockJsonDate(const Json &entry, const char *key)
+{
+    const auto it = entry.find(key);
+    if (it == entry.end() || !it->is_string())
+        return std::nullopt;
+    const QDate date = QDate::fromString(QString::fromStdString(it->get<std::string>()), Qt::ISODate);
+    return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+}
+
+// The first and last day of a month; 422 for a month the calendar does not have.
+std::pair<QDate, QDate> periodLockMonthDays(int year, int month)
+{
+    const QDate first(year, month, 1);
+    if (month < 1 || month > 12 || !first.isValid())
+        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Oy notoʻgʻri"), 422, Json(),
+                       FieldErrors{{QStringLiteral("month"), {QStringLiteral("Oy notoʻgʻri")}}});
+    return {first, first.addMonths(1).addDays(-1)};
+}
+
+Json periodLockCheck(const char *code, const char *level, const QString &message, qint64 count)
+{
+    Json c = Json::object();
+    c["code"] = code;
+    c["level"] = level;
+    c["message"] = periodLockText(message);
+    c["count"] = count;
+    return c;
+}
+
+Json periodLockHistoryEntry(DemoFrame &d, const char *action, const QString &month, const QDate &until,
+                            const std::optional<QDate> &previous, const QString &reason)
+{
+    Json e = Json::object();
+    e["id"] = qint64(d.f2f.lockHistory.size()) + 1;
+    e["action"] = action;
+    e["month"] = periodLockText(month);
+    e["until"] = periodLockText(Fmt::iso(until));
+    e["previous"] = previous ? periodLockText(Fmt::iso(*previous)) : Json();
+    e["reason"] = periodLockText(reason);
+    e["by"] = periodLockText(d.me().name);
+    e["at"] = periodLockText(demoIsoLocal(d.now()));
+    return e;
+}
+
+} // namespace
+
+Json demoMonthChecks(const DemoFrame &d, int year, int month)
+{
+    const auto [first, last] = periodLockMonthDays(year, month);
+    const QDateTime end = DemoFrame::midnight(last.addDays(1));
+
+    qint64 openShifts = 0;
+    qint64 pendingDiffs = 0;
+    for (const FakeShift &s : d.ledger.shifts) {
+        if (!s.closeTime && s.openTime < end)
+            ++openShifts;
+        if (s.diffStatus == QStringLiteral("pending") && s.closeTime && *s.closeTime < end)
+            ++pendingDiffs;
+    }
+    qint64 approvals = 0;
+    for (const DemoApproval &a : d.f2f.approvals)
+        if (a.status == u"pending" && (a.kind == u"money.large_out" || a.kind == u"payroll.pay_batch") &&
+            a.requestedAt < end)
+            ++approvals;
+    qint64 unmatched = 0;
+    for (const DemoBankLine &line : d.f2f.lines)
+        if (line.status() != u"matched" && line.date <= last)
+            ++unmatched;
+    qint64 drafts = 0;
+    for (const FakePayroll &row : d.ledger.payroll)
+        if (row.status == u"draft" && (row.year < year || (row.year == year && row.month <= month)))
+            ++drafts;
+    std::set<QDate> busyDays;
+    for (const MoneyRecord &r : d.ledger.records()) {
+        const QDate day = r.date.date();
+        if (day >= first && day <= last && !d.f2f.dayCloses.count(Fmt::iso(day)))
+            busyDays.insert(day);
+    }
+
+    Json checks = Json::array();
+    const auto add = [&checks](const char *code, const char *level, const char16_t *message, qint64 count) {
+        if (count > 0)
+            checks.push_back(periodLockCheck(code, level, QString::fromUtf16(message), count));
+    };
+    add("OPEN_SHIFTS", "blocker", u"Yopilmagan kassa smenalari", openShifts);
+    add("PENDING_SHIFT_DIFFS", "blocker", u"Tasdiqlanmagan smena sanoq farqlari", pendingDiffs);
+    add("PENDING_APPROVALS", "blocker", u"Shu davrga oid kutilayotgan tasdiq soʻrovlari", approvals);
+    add("UNMATCHED_BANK_LINES", "warning", u"Moslashtirilmagan bank vipiska qatorlari", unmatched);
+    add("DRAFT_SALARIES", "warning", u"Tasdiqlanmagan (qoralama) oyliklar", drafts);
+    add("UNCLOSED_DAYS", "warning", u"Kun yakuni qilinmagan (harakatli) kunlar", qint64(busyDays.size()));
+    return checks;
+}
+
+QCoro::Task<MonthChecklist> DemoCloseApi::monthChecklist(int year, int month)
+{
+    co_await demoF2fCall(demo(), QStringLiteral("period.month:") + Fmt::isoMonth(year, month));
+    DemoFrame &d = demo();
+    demoF2fSeed(d);
+    Json checks = demoMonthChecks(d, year, month);
+    qint64 blockers = 0;
+    for (const Json &c : checks)
+        if (c.at("level") == "blocker")
+            ++blockers;
+    Json j = Json::object();
+    j["month"] = periodLockText(Fmt::isoMonth(year, month));
+    j["blockers"] = blockers;
+    j["warnings"] = qint64(checks.size()) - blockers;
+    j["checks"] = std::move(checks);
+    j["locked_until"] = d.f2f.lockedUntil ? periodLockText(Fmt::iso(*d.f2f.lockedUntil)) : Json();
+    co_return MonthChecklist::fromJson(j);
+}
+
+QCoro::Task<PeriodLockResult> DemoCloseApi::lockMonth(int year, int month, bool acknowledgeWarnings,
+                                                      QString idempotencyKey, QString reason)
+{
+    const QString monthKey = Fmt::isoMonth(year, month);
+    co_await demoF2fCall(demo(), QStringLiteral("period.lock:") + monthKey);
+    DemoFrame &d = demo();
+    d.require(QStringLiteral("accounting.period.lock"));
+    co_return d.idempotent<PeriodLockResult>(idempotencyKey, [&d, year, month, acknowledgeWarnings, &reason,
+                                                              &monthKey] {
+        demoF2fSeed(d);
+        const QDate last = periodLockMonthDays(year, month).second;
+        if (last >= d.today())
+            throw ApiError(QStringLiteral("PERIOD_NOT_ENDED"),
+                           QStringLiteral("Oy hali tugamagan — faqat oʻtgan oylar qulflanadi"), 409);
+        const std::optional<QDate> previous = d.f2f.lockedUntil;
+        if (previous && last <= *previous) {
+            const QString until = Fmt::iso(*previous);
+            Json details = Json::object();
+            details["locked_until"] = periodLockText(until);
+            throw ApiError(QStringLiteral("PERIOD_ALREADY_LOCKED"),
+                           monthKey + QStringLiteral(" allaqachon qulflangan (") + until + QStringLiteral(" gacha)"),
+                           409, std::move(details));
+        }
+        const Json checks = demoMonthChecks(d, year, month);
+        for (const Json &c : checks) {
+            if (c.at("level") == "blocker") {
+                Json details = Json::object();
+                details["checks"] = checks;
+                throw ApiError(QStringLiteral("PERIOD_CLOSE_BLOCKED"),
+                               QStringLiteral("Oyni yopishdan oldin tekshiruvdagi muammolarni hal qiling"), 409,
+                               std::move(details));
+            }
+        }
+        const QString why = reason.trimmed();
+        if (!checks.empty() && !(acknowledgeWarnings && why.size() >= 5)) {
+            Json details = Json::object();
+            details["checks"] = checks;
+            throw ApiError(
+                QStringLiteral("WARNINGS_NOT_ACKNOWLEDGED"),
+                QStringLiteral("Ogohlantirishlar bor — koʻrib chiqilganini tasdiqlang va sababini yozing"), 409,
+                std::move(details));
+        }
+        d.f2f.lockHistory.push_back(periodLockHistoryEntry(d, "lock", monthKey, last, previous, why));
+        d.f2f.lockedUntil = last;
+        PeriodLockResult result;
+        result.lockedUntil = DemoFrame::midnight(last);
+        return result;
+    });
+}
+
+QCoro::Task<void> DemoCloseApi::requestUnlock(int year, int month, QString idempotencyKey, QString reason)
+{
+    const QString monthKey = Fmt::isoMonth(year, month);
+    co_await demoF2fCall(demo(), QStringLiteral("period.unlock:") + monthKey);
+    DemoFrame &d = demo();
+    d.require(QStringLiteral("accounting.period.lock"));
+    demoF2fSeed(d);
+    if (const auto held = d.f2f.approvalByKey.find(idempotencyKey); held != d.f2f.approvalByKey.end())
+        if (const DemoApproval *a = d.f2f.approval(held->second))
+            throw demoPending(d, *a);
+    const QString why = reason.trimmed();
+    if (why.size() < 5)
+        throw ApiError(QStringLiteral("REASON_REQUIRED"),
+                       QStringLiteral("Qulfni ochish sababini yozing (kamida 5 belgi)"), 422, Json(),
+                       FieldErrors{{QStringLiteral("reason"), {QStringLiteral("Kamida 5 belgi")}}});
+    const QDate first = periodLockMonthDays(year, month).first;
+    const std::optional<QDate> seen = d.f2f.lockedUntil;
+    if (!seen || first > *seen)
+        throw ApiError(QStringLiteral("PERIOD_NOT_LOCKED"), monthKey + QStringLiteral(" qulflanmagan"), 409);
+
+    QStringList reopened;
+    for (QDate m = first; m <= *seen; m = m.addMonths(1))
+        reopened.append(Fmt::isoMonth(m.year(), m.month()));
+    const QDate newLock = first.addDays(-1);
+    const QDate lockSeen = *seen;
+
+    DemoFrame *frame = &d;
+    std::function<Json()> unlock = [frame, lockSeen, newLock, monthKey, why, reopened] {
+        DemoF2f &f = frame->f2f;
+        if (f.lockedUntil != lockSeen)
+            throw ApiError(QStringLiteral("LOCK_CHANGED"),
+                           QStringLiteral("Soʻrovdan keyin qulf holati oʻzgargan — yangi soʻrov yarating"), 409);
+        const Json entry = periodLockHistoryEntry(*frame, "unlock", monthKey, newLock, lockSeen, why);
+        f.lockHistory.push_back(entry);
+        f.lockedUntil = newLock;
+        Json result = Json::object();
+        result["locked_until"] = periodLockText(Fmt::iso(newLock));
+        Json months = Json::array();
+        for (const QString &m : reopened)
+            months.push_back(periodLockText(m));
+        result["reopened_months"] = std::move(months);
+        result["lock_id"] = entry.at("id");
+        return result;
+    };
+
+    DemoGateRequest gate;
+    gate.key = idempotencyKey;
+    gate.kind = QStringLiteral("period.unlock");
+    gate.operation = QStringLiteral("period.unlock");
+    gate.title = QStringLiteral("Oy qulfini ochish: ") + monthKey;
+    gate.gated = true;
+    gate.reason = why + QStringLiteral(" — qayta ochiladi: ") + reopened.join(QStringLiteral(", "));
+    gate.details = QStringList{QStringLiteral("Oy: ") + monthKey};
+    gate.entityType = QStringLiteral("period");
+    gate.entityKey = QStringLiteral("lock");
+    demoGated(d, gate, std::move(unlock));
+}
+
+QCoro::Task<PeriodYear> DemoCloseApi::periodYear(int year)
+{
+    co_await demoF2fCall(demo(), QStringLiteral("period:") + QString::number(year));
+    DemoFrame &d = demo();
+    demoF2fSeed(d);
+    const QDate today = d.today();
+    const std::optional<QDate> locked = d.f2f.lockedUntil;
+
+    Json months = Json::array();
+    for (int month = 1; month <= 12; ++month) {
+        const auto [first, last] = periodLockMonthDays(year, month);
+        QString status;
+        if (locked && *locked >= last)
+            status = QStringLiteral("locked");
+        else if (today < first)
+            status = QStringLiteral("future");
+        else if (last < today)
+            status = QStringLiteral("open");
+        else
+            status = QStringLiteral("current");
+        const Json *lockEntry = nullptr;
+        if (status == u"locked") {
+            for (const Json &e : d.f2f.lockHistory) {
+                const std::optional<QDate> until = periodLockJsonDate(e, "until");
+                if (e.value("action", "") == "lock" && until && *until >= last) {
+                    lockEntry = &e;
+                    break;
+                }
+            }
+        }
+        Json m = Json::object();
+        m["month"] = periodLockText(Fmt::isoMonth(year, month));
+        m["status"] = periodLockText(status);
+        m["locked_at"] = lockEntry ? lockEntry->at("at") : Json();
+        m["locked_by"] = lockEntry ? lockEntry->at("by") : Json();
+        m["can_lock"] = status == u"open";
+        m["can_request_unlock"] = status == u"locked";
+        months.push_back(std::move(m));
+    }
+
+    Json pending;
+    for (const DemoApproval &a : d.f2f.approvals) {
+        if (a.kind != u"period.unlock" || a.status != u"pending")
+            continue;
+        pending = Json::object();
+        pending["approval_id"] = a.id;
+        pending["subject"] = periodLockText(a.subject);
+        pending["requested_at"] = periodLockText(demoIsoLocal(a.requestedAt));
+    }
+
+    Json j = Json::object();
+    j["year"] = year;
+    j["locked_until"] = locked ? periodLockText(Fmt::iso(*locked)) : Json();
+    j["months"] = std::move(months);
+    j["pending_unlock"] = std::move(pending);
+    co_return PeriodYear::fromJson(j);
+}
+
+} // namespace orv

@@ -1,0 +1,243 @@
+// The demo's month lock: the checklist, locking forward, the unlock that only a second person's
+// approval applies (and refuses once the lock moved), the year overview, and the writes the lock
+// refuses.
+#include "api/models/capabilities.h"
+#include "api/models/money_drafts.h"
+#include "api/models/period_close.h"
+#include "api/models/session.h"
+#include "approvals_fixture.h"
+
+namespace period_lock_test {
+
+using namespace orv;
+using namespace orv::test;
+
+class DemoPeriodLock : public DemoApprovalsTest
+{
+protected:
+    void SetUp() override { signIn(QStringLiteral("zevardor")); }
+
+    PeriodLockResult lock(int year, int month, const QString &k = key())
+    {
+        return awaitTask(api.lockMonth(year, month, true, k, QStringLiteral("tekshirildi")));
+    }
+
+    std::optional<PendingApproval> unlock(int year, int month, const QString &k = key(),
+                                          const QString &reason = QStringLiteral("xato tuzatiladi"))
+    {
+        return heldWith(api.requestUnlock(year, month, k, reason));
+    }
+
+    MoneyDraft bankIncome(const QDate &date)
+    {
+        MoneyDraft d;
+        d.operationType = OperationType::OtherIn;
+        d.account = FakeData::bank3();
+        d.method = PayMethod::Bank;
+        d.amount = Money::som(700);
+        d.date = date;
+        d.expenseCategoryId = ledger().cat(QStringLiteral("Ijaradan tushum"))->id;
+        return d;
+    }
+
+    static std::vector<QString> codes(const std::vector<PeriodCheck> &checks)
+    {
+        std::vector<QString> out;
+        for (const PeriodCheck &c : checks)
+            out.push_back(c.code);
+        return out;
+    }
+};
+
+TEST_F(DemoPeriodLock, LocksEndedMonthsForwardOnly)
+{
+    const ApiError current = refusal(api.lockMonth(2026, 3, true, key(), QStringLiteral("tekshirildi")));
+    EXPECT_EQ(current.code, u"PERIOD_NOT_ENDED");
+
+    // February has days with entries and no day close: warnings only, which need an acknowledgement
+    // and a reason of five characters.
+    const MonthChecklist feb = awaitTask(api.monthChecklist(2026, 2));
+    EXPECT_EQ(feb.blockers, 0);
+    ASSERT_GT(feb.warnings, 0);
+    const QString failedKey = key();
+    EXPECT_EQ(refusal(api.lockMonth(2026, 2, false, failedKey, QStringLiteral("tekshirildi"))).code,
+              u"WARNINGS_NOT_ACKNOWLEDGED");
+    EXPECT_EQ(refusal(api.lockMonth(2026, 2, true, failedKey, QStringLiteral(" abcd "))).code,
+              u"WARNINGS_NOT_ACKNOWLEDGED");
+    EXPECT_FALSE(frame().f2f.lockedUntil);
+    // The refused key was not spent: it locks once the request is right, and replays after.
+    const PeriodLockResult locked =
+        awaitTask(api.lockMonth(2026, 2, true, failedKey, QStringLiteral("abcde")));
+    EXPECT_EQ(locked.lockedUntil->date(), QDate(2026, 2, 28));
+    EXPECT_EQ(awaitTask(api.lockMonth(2026, 2, true, failedKey, QStringLiteral("abcde"))).lockedUntil,
+              locked.lockedUntil);
+    EXPECT_EQ(frame().f2f.lockHistory.size(), 1U);
+
+    const ApiError earlier = refusal(api.lockMonth(2026, 1, true, key(), QStringLiteral("tekshirildi")));
+    EXPECT_EQ(earlier.code, u"PERIOD_ALREADY_LOCKED");
+    EXPECT_EQ(earlier.details.value("locked_until", ""), "2026-02-28");
+
+    as(kCashier);
+    EXPECT_EQ(refusal(api.lockMonth(2025, 12, true, key(), QStringLiteral("tekshirildi"))).code, u"FORBIDDEN");
+}
+
+TEST_F(DemoPeriodLock, LockRefusesWritesInsideIt)
+{
+    lock(2026, 2);
+    const ApiError inside = refusal(api.createMoney(bankIncome(QDate(2026, 2, 28)), key()));
+    EXPECT_EQ(inside.code, u"PERIOD_LOCKED");
+    EXPECT_EQ(inside.details.value("locked_until", ""), "2026-02-28");
+    EXPECT_EQ(inside.details.value("what", ""), "payment");
+    EXPECT_NO_THROW(awaitTask(api.createMoney(bankIncome(QDate(2026, 3, 1)), key())));
+    EXPECT_TRUE(booksBalance(ledger()));
+
+    const Capabilities caps = awaitTask(api.capabilities(std::nullopt));
+    const Feature *close = caps.features.find(QStringLiteral("period_close"));
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->option(QStringLiteral("locked_until")), u"2026-02-28");
+    const Feature *approvals = caps.features.find(QStringLiteral("approvals"));
+    ASSERT_TRUE(approvals);
+    EXPECT_EQ(approvals->option(QStringLiteral("mode")), u"off");
+}
+
+TEST_F(DemoPeriodLock, PendingOutflowsBlockTheirMonth)
+{
+    awaitTask(api.approvalsSummary());
+    const struct
+    {
+        const char *kind;
+        QDateTime requested;
+        bool blocks;
+    } cases[] = {
+        {"money.large_out", QDateTime(QDate(2026, 2, 28), QTime(23, 59)), true},
+        {"payroll.pay_batch", QDateTime(QDate(2026, 2, 10), QTime(9, 0)), true},
+        {"money.large_out", QDateTime(QDate(2026, 3, 1), QTime(0, 0)), false},
+        {"money.storno", QDateTime(QDate(2026, 2, 10), QTime(9, 0)), false},
+        {"period.unlock", QDateTime(QDate(2026, 2, 10), QTime(9, 0)), false},
+    };
+    for (const auto &c : cases) {
+        // One pending request moved into the case; the others stay in March.
+        for (DemoApproval &a : frame().f2f.approvals)
+            a.requestedAt = frame().now();
+        DemoApproval &probe = *frame().f2f.approval(101);
+        ASSERT_EQ(probe.status, u"pending");
+        probe.kind = QString::fromLatin1(c.kind);
+        probe.requestedAt = c.requested;
+        const std::vector<QString> found = codes(awaitTask(api.monthChecklist(2026, 2)).checks);
+        const bool blocked = std::count(found.begin(), found.end(), QStringLiteral("PENDING_APPROVALS")) > 0;
+        EXPECT_EQ(blocked, c.blocks) << c.kind;
+        if (c.blocks) {
+            const ApiError e = refusal(api.lockMonth(2026, 2, true, key(), QStringLiteral("tekshirildi")));
+            EXPECT_EQ(e.code, u"PERIOD_CLOSE_BLOCKED");
+            EXPECT_EQ(e.details.at("checks").at(0).value("code", ""), "PENDING_APPROVALS");
+            EXPECT_EQ(e.details.at("checks").at(0).value("count", 0), 1);
+        }
+    }
+    EXPECT_FALSE(frame().f2f.lockedUntil);
+}
+
+TEST_F(DemoPeriodLock, UnclosedDaysCountDaysNotEntries)
+{
+    std::set<QDate> busy;
+    for (const MoneyRecord &r : ledger().records())
+        if (r.date.date().year() == 2026 && r.date.date().month() == 2)
+            busy.insert(r.date.date());
+    ASSERT_FALSE(busy.empty());
+    const auto unclosed = [this] {
+        for (const PeriodCheck &c : awaitTask(api.monthChecklist(2026, 2)).checks)
+            if (c.code == u"UNCLOSED_DAYS")
+                return c.count;
+        return qint64(0);
+    };
+    EXPECT_EQ(unclosed(), qint64(busy.size()));
+    frame().f2f.dayCloses[QStringLiteral("2026-02-10")].push_back(DemoDayClose{1, {}, {}, {}, {}, {}});
+    EXPECT_EQ(unclosed(), qint64(busy.size()) - (busy.count(QDate(2026, 2, 10)) ? 1 : 0));
+}
+
+TEST_F(DemoPeriodLock, UnlockGoesThroughTheGate)
+{
+    lock(2026, 2);
+    EXPECT_EQ(refusalOf(api.requestUnlock(2026, 1, key(), QStringLiteral(" abcd "))).code, u"REASON_REQUIRED");
+    EXPECT_EQ(refusalOf(api.requestUnlock(2026, 3, key(), QStringLiteral("xato tuzatiladi"))).code,
+              u"PERIOD_NOT_LOCKED");
+
+    const std::optional<PendingApproval> held = unlock(2026, 1, QStringLiteral("u1"));
+    ASSERT_TRUE(held);
+    const qint64 id = held->id;
+    EXPECT_EQ(id, frame().f2f.approvals.back().id);
+    EXPECT_EQ(held->kind, u"period.unlock");
+    EXPECT_EQ(held->approval.value("reason", ""), "xato tuzatiladi — qayta ochiladi: 2026-01, 2026-02");
+    EXPECT_EQ(frame().f2f.lockedUntil, QDate(2026, 2, 28)) << "nothing reopens before the approval";
+
+    const ApiError twice = refusalOf(api.requestUnlock(2026, 2, key(), QStringLiteral("xato tuzatiladi")));
+    EXPECT_EQ(twice.code, u"APPROVAL_ALREADY_PENDING");
+    EXPECT_EQ(twice.details.value("approval_id", qint64(0)), id);
+    EXPECT_EQ(unlock(2026, 1, QStringLiteral("u1"))->id, id) << "the same key answers with its request";
+
+    const PeriodYear year = awaitTask(api.periodYear(2026));
+    ASSERT_TRUE(year.pendingUnlock);
+    EXPECT_EQ(year.pendingUnlock->approvalId, id);
+    EXPECT_EQ(year.months.at(0).status, MonthStatus::Locked);
+    EXPECT_EQ(year.months.at(1).lockedBy, frame().me().name);
+    EXPECT_TRUE(year.months.at(1).canRequestUnlock);
+
+    EXPECT_EQ(refusal(api.decideApproval(id, true, key())).code, u"SELF_APPROVAL_FORBIDDEN");
+    as(kDirector);
+    const ApprovalDecision approved = decide(id, true, key());
+    ASSERT_TRUE(approved.result);
+    EXPECT_EQ(approved.result->value("locked_until", ""), "2025-12-31");
+    EXPECT_EQ(approved.result->at("reopened_months"), Json::parse(R"(["2026-01","2026-02"])"));
+    EXPECT_EQ(approved.result->value("lock_id", 0), 2);
+    EXPECT_EQ(frame().f2f.lockedUntil, QDate(2025, 12, 31));
+    EXPECT_EQ(frame().f2f.lockHistory.back().value("by", ""), frame().me().name.toStdString());
+
+    // Resent under its key after the decision: the decided request, and the lock does not move again.
+    as(kAccountant);
+    const std::optional<PendingApproval> replay = unlock(2026, 1, QStringLiteral("u1"));
+    ASSERT_TRUE(replay);
+    EXPECT_EQ(replay->approval.value("status", ""), "approved");
+    EXPECT_EQ(frame().f2f.lockHistory.size(), 2U);
+    EXPECT_FALSE(awaitTask(api.periodYear(2026)).pendingUnlock);
+    EXPECT_NO_THROW(awaitTask(api.createMoney(bankIncome(QDate(2026, 2, 2)), key())));
+    EXPECT_TRUE(booksBalance(ledger()));
+}
+
+TEST_F(DemoPeriodLock, ApprovalFailsWhenTheLockMoved)
+{
+    lock(2026, 1);
+    const std::optional<PendingApproval> held = unlock(2026, 1);
+    ASSERT_TRUE(held);
+    lock(2026, 2);
+    as(kDirector);
+    const ApiError changed = refusal(api.decideApproval(held->id, true, key()));
+    EXPECT_EQ(changed.code, u"LOCK_CHANGED");
+    EXPECT_EQ(changed.status, 409);
+    EXPECT_EQ(frame().f2f.lockedUntil, QDate(2026, 2, 28));
+    EXPECT_EQ(awaitTask(api.approval(held->id)).status, ApprovalStatus::Pending);
+
+    // Rejected, the request makes room for a new one, which supersedes it.
+    decide(held->id, false, key(), QStringLiteral("eskirgan"));
+    as(kAccountant);
+    const std::optional<PendingApproval> next = unlock(2026, 2);
+    ASSERT_TRUE(next);
+    const Approval model = Approval::fromJson(next->approval);
+    EXPECT_EQ(model.revision, 2);
+    EXPECT_EQ(model.supersedesId, held->id);
+}
+
+TEST_F(DemoPeriodLock, YearOverviewOnTheLastDayOfAMonth)
+{
+    clock.set(QDateTime(QDate(2026, 3, 31), QTime(18, 0)));
+    const PeriodYear year = awaitTask(api.periodYear(2026));
+    ASSERT_EQ(year.months.size(), 12U);
+    EXPECT_EQ(year.months.at(1).status, MonthStatus::Open);
+    EXPECT_TRUE(year.months.at(1).canLock);
+    EXPECT_EQ(year.months.at(2).status, MonthStatus::Current);
+    EXPECT_FALSE(year.months.at(2).canLock);
+    EXPECT_EQ(year.months.at(3).status, MonthStatus::Future);
+    EXPECT_FALSE(year.lockedUntil);
+    EXPECT_EQ(refusal(api.lockMonth(2026, 3, true, key(), QStringLiteral("tekshirildi"))).code,
+              u"PERIOD_NOT_ENDED");
+}
+
+} // namespace period_lock_test
