@@ -45,6 +45,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -136,6 +137,17 @@ QCoro::Task<bool> BankImportScreen::open(QWidget *context, Services &services, s
     auto *page = new BankImportScreen(services, importId, std::move(pick));
     const QVariant result = co_await pushPageRaw(context, orv::tr("imp.title"), page);
     co_return result.isValid() && result.toBool();
+}
+
+void BankImportScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The check step's panel puts its columns side by side from 900 px.
+    if (step() == 3 && (width() >= 900) != m_wideChecks)
+        QTimer::singleShot(0, this, [this] {
+            if (step() == 3 && (width() >= 900) != m_wideChecks)
+                rebuild();
+        });
 }
 
 bool BankImportScreen::mayPop()
@@ -940,8 +952,8 @@ QWidget *BankImportScreen::validationPanel(const BankImport &imp)
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(24);
     // Side by side from 900 px of panel width, else one under the other.
-    const int width = m_column->contentsRect().width() > 0 ? m_column->contentsRect().width() : this->width();
-    if (width >= 900) {
+    m_wideChecks = width() >= 900;
+    if (m_wideChecks) {
         grid->addWidget(left, 0, 0);
         grid->addWidget(right, 0, 1);
     } else {

@@ -67,6 +67,9 @@ Q_SIGNALS:
     // After every rebuild of the page from its state.
     void rebuilt();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     enum class Action { SaveMapping, Commit, Resume, AutoMatch, Cancel };
 
@@ -121,6 +124,7 @@ private:
     bool m_pollInFlight = false;
     int m_pollRequests = 0;
     bool m_leaving = false;
+    bool m_wideChecks = false;
 
     QVBoxLayout *m_column;
     QWidget *m_content = nullptr;

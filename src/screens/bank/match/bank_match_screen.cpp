@@ -39,6 +39,7 @@
 #include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -139,6 +140,17 @@ bool BankMatchScreen::mayPop()
             m_leaving = false;
     });
     return false;
+}
+
+void BankMatchScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The layout changes at 1000 px; a rebuild only when the width crosses it keeps focus and input.
+    if ((width() >= 1000) != m_wide)
+        QTimer::singleShot(0, this, [this] {
+            if ((width() >= 1000) != m_wide)
+                rebuild();
+        });
 }
 
 bool BankMatchScreen::suggestionsLoaded() const
@@ -701,9 +713,9 @@ void BankMatchScreen::rebuild()
     wc->addStretch(1);
 
     // Beside each other from 1000 px, else one under the other.
-    const int width = this->width();
+    m_wide = width() >= 1000;
     auto *body = new QWidget;
-    if (width >= 1000) {
+    if (m_wide) {
         auto *row = new QHBoxLayout(body);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(18);

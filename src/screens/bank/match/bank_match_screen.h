@@ -59,6 +59,9 @@ public:
 Q_SIGNALS:
     void rebuilt();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     enum class Write { Match, Post, Settle, Unmatch };
 
@@ -106,6 +109,7 @@ private:
     QString m_commentText;
     quint64 m_loadGeneration = 0;
     bool m_leaving = false;
+    bool m_wide = false;
 
     QVBoxLayout *m_column;
     QWidget *m_content = nullptr;
