@@ -15,6 +15,8 @@
 #include "widgets/state_box.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -82,7 +84,8 @@ TEST_F(ImportOnTheDemo, LatinStatementIsCheckedWithItsRowErrorsAndCommittedWithC
     EXPECT_FALSE(button(w, QStringLiteral("imp-upload"))->isEnabled());
     const int before = lineCount();
 
-    pickAndUpload(w, QStringLiteral("mart.csv"), latinStatement());
+    // The name the server keeps is the user's file name; it is never a path when saved.
+    pickAndUpload(w, QStringLiteral("../../mart.csv"), latinStatement());
     ASSERT_EQ(w->step(), 3) << bannerText(w).toStdString();
     const BankImport &imp = *w->currentImport();
     EXPECT_EQ(imp.rows.total, 5);
@@ -140,6 +143,18 @@ TEST_F(ImportOnTheDemo, LatinStatementIsCheckedWithItsRowErrorsAndCommittedWithC
         waitUntil([&] { return w->findChild<InfoBanner *>(QStringLiteral("imp-auto-result")) != nullptr; }));
     EXPECT_EQ(button(w, QStringLiteral("imp-auto")), nullptr);
     EXPECT_NE(button(w, QStringLiteral("imp-download")), nullptr);
+
+    // The stored file goes to Downloads under a safe name, never over an earlier one.
+    const QDir downloads(platform.downloadsFolder());
+    click(w, QStringLiteral("imp-download"));
+    ASSERT_TRUE(waitUntil([&] { return downloads.entryList(QDir::Files).size() == 1; }));
+    click(w, QStringLiteral("imp-download"));
+    ASSERT_TRUE(waitUntil([&] { return downloads.entryList(QDir::Files).size() == 2; }));
+    EXPECT_EQ(downloads.entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("mart (2).csv"), QStringLiteral("mart.csv")}));
+    QFile saved(downloads.filePath(QStringLiteral("mart.csv")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), latinStatement());
 
     click(w, QStringLiteral("imp-to-match"));
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));

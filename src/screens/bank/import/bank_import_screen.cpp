@@ -12,6 +12,7 @@
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/file_pick.h"
+#include "platform/file_saving.h"
 #include "platform/spawn.h"
 #include "screens/bank/import/system_file_pick.h"
 #include "session/services.h"
@@ -442,11 +443,9 @@ QCoro::Task<> BankImportScreen::downloadFile()
     const QString suffix = QFileInfo(serverName).suffix().toLower();
     const QString ext = (suffix == u"txt" || suffix == u"xlsx") ? suffix : QStringLiteral("csv");
     const QString name = safeFileName(serverName, ext, QStringLiteral("statement"));
-    auto save = m_services.saveToDownloads;
+    const SaveToDownloads save = m_services.saveToDownloads ? m_services.saveToDownloads : platformSaver();
     try {
         const QByteArray bytes = co_await m_services.api->bankImportFile(id);
-        if (!save)
-            throw ApiError(QStringLiteral("FILE_SAVE"), orv::tr("c.err.FILE_SAVE"));
         const QString path = co_await save(name, bytes);
         if (self)
             Toast::show(this, QDir::toNativeSeparators(path), Tone::Success);
