@@ -3,6 +3,8 @@
 #include "api/demo/demo_f2f.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/fake_orv_api.h"
+#include "api/models/bank_lines.h"
+#include "api/paged.h"
 #include "fake_clock.h"
 #include "fake_platform.h"
 #include "frame_harness.h"
@@ -16,11 +18,13 @@
 #include "session/session_controller.h"
 #include "shell/page_stack.h"
 #include "widgets/btn.h"
+#include "widgets/fields/select_field.h"
 #include "widgets/kit_env.h"
 #include "widgets/toast.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
@@ -110,12 +114,17 @@ protected:
         KitEnv::install(&env);
         Toast::hide();
         awaitTask(finished(session.start()));
-        awaitTask(finished(session.login(QStringLiteral("direktor"), DemoOptions().password)));
+        awaitTask(finished(session.login(login, DemoOptions().password)));
         if (session.stage() == SessionStage::PinSetup)
             awaitTask(finished(session.setPin(QStringLiteral("284719"), QStringLiteral("284719"))));
         if (session.stage() == SessionStage::Locked)
             awaitTask(session.unlock(QStringLiteral("284719")));
         ASSERT_EQ(session.stage(), SessionStage::Unlocked);
+        // The seeded statement comes with the first bank read; take it now so counts start after it.
+        if (seedStatements)
+            awaitTask(api.bankLines(ListQuery()));
+        else
+            api.frame().f2f.seeded = true;
         window.resize(1440, 940);
         auto *column = new QVBoxLayout(&window);
         column->setContentsMargins(0, 0, 0, 0);
@@ -169,7 +178,10 @@ protected:
 
     static bool accountsLoading(BankImportScreen *screen)
     {
-        return screen->step() == 1 && !screen->findChild<QWidget *>(QStringLiteral("imp-account"));
+        if (screen->step() != 1)
+            return false;
+        auto *accounts = screen->findChild<SelectField<qint64> *>(QStringLiteral("imp-account"));
+        return !accounts || accounts->options().empty();
     }
 
     static QCoro::Task<> capture(QWidget *host, Services *svc, std::optional<qint64> id,
@@ -198,6 +210,12 @@ protected:
         click(screen, QStringLiteral("imp-pick"));
         ASSERT_TRUE(waitUntil([&] { return pick->answers.empty(); }));
         settle();
+        if (auto *b = button(screen, QStringLiteral("imp-upload")); b && !b->isEnabled()) {
+            auto *l = screen->findChild<QLabel *>(QStringLiteral("imp-file-name"));
+            ADD_FAILURE() << "upload disabled; file " << (l ? l->text().toStdString() : "?") << "; error "
+                          << screen->errorText().value_or(QString()).toStdString() << "; busy "
+                          << screen->isBusy();
+        }
         click(screen, QStringLiteral("imp-upload"));
         ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
         settle();
@@ -217,6 +235,8 @@ protected:
     QPointer<PageStack> stack;
     std::shared_ptr<ScriptedFilePick> pick = std::make_shared<ScriptedFilePick>();
     std::optional<bool> result;
+    bool seedStatements = true;
+    QString login = QStringLiteral("direktor");
 };
 
 } // namespace orv::test

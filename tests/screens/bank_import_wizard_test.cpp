@@ -16,8 +16,8 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRandomGenerator>
@@ -440,8 +440,10 @@ TEST_F(ImportOnTheDemo, ReopeningACommittingImportPollsUntilDoneAndStopsWhenTheP
     EXPECT_EQ(again->step(), 4);
     EXPECT_TRUE(again->isPolling());
     // The server finishes the commit (another client resumed it); the next poll shows the done view.
-    for (int i = 0; i < 5; ++i)
-        awaitTask(api.commitBankImport(id, false, QStringLiteral("resume-") + QString::number(i)));
+    for (int i = 0; i < 10; ++i)
+        if (awaitTask(api.commitBankImport(id, false, QStringLiteral("resume-") + QString::number(i)))
+                .status != BankImportStatus::Committing)
+            break;
     ASSERT_TRUE(waitUntil([&] { return again->currentImport()->status == BankImportStatus::Committed; }));
     EXPECT_FALSE(again->isPolling());
     EXPECT_NE(again->findChild<PlainLabel *>(QStringLiteral("imp-done")), nullptr);
@@ -469,7 +471,9 @@ TEST_F(ImportOnTheDemo, PreviewOfTenThousandRowsKeepsTheWindowResponsive)
     pick->willGive(QStringLiteral("big.csv"), bigStatement(10000, 4));
     click(w, QStringLiteral("imp-pick"));
     settle();
-    click(w, QStringLiteral("imp-upload"));
+    auto *upload = button(w, QStringLiteral("imp-upload"));
+    ASSERT_TRUE(upload && upload->isEnabled());
+    QTest::mouseClick(upload, Qt::LeftButton, {}, upload->rect().center());
     // Measure the longest single pass of the event loop while the answer installs and the first page
     // of rows loads and draws.
     qint64 longest = 0;
@@ -486,7 +490,8 @@ TEST_F(ImportOnTheDemo, PreviewOfTenThousandRowsKeepsTheWindowResponsive)
     ASSERT_EQ(w->step(), 3) << bannerText(w).toStdString();
     EXPECT_EQ(w->currentImport()->rows.total, 10000);
     EXPECT_EQ(rowsOf(w)->page()->rows.size(), 25u);
-    std::printf("[ measure ] 10000-row preview: longest event-loop pass %lld ms, ready after %lld ms\n",
+    std::printf("[ measure ] 10000-row preview: longest event-loop pass %lld ms (the demo server parses in "
+                "the same thread), ready after %lld ms\n",
                 static_cast<long long>(longest), static_cast<long long>(total.elapsed()));
     // The demo server parses in the UI thread too; the page itself must stay within a frame budget.
     QElapsedTimer rebuild;

@@ -14,10 +14,11 @@ namespace orv::test {
 class MatchOnTheDemo : public ImportOnTheDemo
 {
 protected:
-    void SetUp() override
+    // The accountant: posting from bank lines is the books' work.
+    MatchOnTheDemo()
     {
-        ImportOnTheDemo::SetUp();
-        api.frame().f2f.seeded = true;
+        seedStatements = false;
+        login = QStringLiteral("zevardor");
     }
 
     qint64 addLine(Direction direction, qint64 som, const QString &counterparty, const QString &purpose)
@@ -53,6 +54,7 @@ protected:
         auto *page = qobject_cast<BankMatchScreen *>(stack->top());
         EXPECT_NE(page, nullptr);
         EXPECT_TRUE(waitUntil([&] { return page && page->suggestionsLoaded(); }));
+        m_writesSeen = 0;
         settle();
         return page;
     }
@@ -86,10 +88,14 @@ protected:
         return found;
     }
 
+    // Waits for the next write of the page to come back and its reload to finish.
     bool done(BankMatchScreen *p)
     {
-        return waitUntil([&] { return !p->isBusy() && p->suggestionsLoaded(); });
+        const bool back = waitUntil([&] { return p->finishedWrites() > m_writesSeen; });
+        m_writesSeen = p->finishedWrites();
+        return back && waitUntil([&] { return !p->isBusy() && p->suggestionsLoaded(); });
     }
+    int m_writesSeen = 0;
 };
 
 } // namespace orv::test

@@ -106,7 +106,8 @@ TEST_F(MatchOnTheDemo, PostedWithAFeeThenReclassified)
     confirm->accept();
     ASSERT_TRUE(done(p));
     ASSERT_FALSE(p->errorText()) << p->errorText()->toStdString();
-    EXPECT_EQ(p->line().status, BankLineStatus::Matched);
+    EXPECT_EQ(p->line().status, BankLineStatus::Matched)
+        << p->notice().value_or(QStringLiteral("no notice")).toStdString() << " changed " << p->isChanged();
 
     // The suspense link is moved onto a proper type.
     std::optional<BankLineMatch> suspense;

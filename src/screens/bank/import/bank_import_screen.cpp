@@ -379,13 +379,24 @@ QCoro::Task<> BankImportScreen::act(Action action)
         case Action::SaveMapping:
             record = co_await api->updateBankImportMapping(id, columns, key, options);
             break;
-        case Action::Commit:
-            record = co_await session->money(
-                [api, id, acceptPartial, key] { return api->commitBankImport(id, acceptPartial, key); });
+        case Action::Commit: {
+            // The call and its task are locals: GCC 12 destroys a capturing lambda written inside a
+            // co_await expression twice.
+            const auto call = [api, id, acceptPartial, key] {
+                return api->commitBankImport(id, acceptPartial, key);
+            };
+            QCoro::Task<BankImport> committing = session->money(call);
+            record = co_await std::move(committing);
+        } break;
+        case Action::Resume: {
+            // Resuming writes too: it counts as a money write of the session like the commit.
+            const auto call = [api, id, acceptPartial, key] {
+                return api->commitBankImport(id, acceptPartial, key);
+            };
+            QCoro::Task<BankImport> resuming = session->money(call);
+            record = co_await std::move(resuming);
             break;
-        case Action::Resume:
-            record = co_await api->commitBankImport(id, acceptPartial, key);
-            break;
+        }
         case Action::AutoMatch:
             matched = co_await api->autoMatchBankImport(id, key);
             break;
@@ -495,7 +506,10 @@ void BankImportScreen::rebuild()
         m_pathEdit->setParent(nullptr);
         if (m_rowsList)
             m_rowsList->setParent(nullptr);
+        // Out of the tree at once (lookups by name must not find the old page), deleted once the
+        // handler that asked for the rebuild has returned.
         m_content->hide();
+        m_content->setParent(nullptr);
         m_content->deleteLater();
     }
     m_content = new QWidget;

@@ -248,38 +248,57 @@ QCoro::Task<> BankMatchScreen::runWrite(Write write, std::shared_ptr<MatchSugges
         std::optional<BankLine> updated;
         std::optional<UnmatchResult> unmatched;
         switch (write) {
-        case Write::Match:
-            updated = co_await api->matchBankLine(line.id, parts, key, line.version);
+        case Write::Match: {
+            // Counted as a money write of the session, so nothing else sends while it runs.
+            const auto call = [api, lineId = line.id, parts, key, version = line.version] {
+                return api->matchBankLine(lineId, parts, key, version);
+            };
+            QCoro::Task<BankLine> task = session->money(call);
+            updated = co_await std::move(task);
             break;
+        }
         case Write::Post: {
+            // Calls and tasks are locals: GCC 12 destroys a capturing lambda written inside a co_await
+            // expression twice.
             const BankPostDraft draft = linePostDraft(input, s);
+            const qint64 lineId = line.id;
             if (reclass) {
                 const qint64 pid = reclass->paymentId;
-                updated = co_await session->money([api, id = line.id, pid, draft, key] {
-                    return api->reclassifyBankLine(id, pid, draft, key);
-                });
+                const auto call = [api, lineId, pid, draft, key] {
+                    return api->reclassifyBankLine(lineId, pid, draft, key);
+                };
+                QCoro::Task<BankLine> task = session->money(call);
+                updated = co_await std::move(task);
             } else {
-                updated = co_await session->money(
-                    [api, id = line.id, draft, key] { return api->postBankLine(id, draft, key); });
+                const auto call = [api, lineId, draft, key] { return api->postBankLine(lineId, draft, key); };
+                QCoro::Task<BankLine> task = session->money(call);
+                updated = co_await std::move(task);
             }
             break;
         }
         case Write::Settle: {
             const qint64 transit = settleWith ? settleWith->id : 0;
-            updated = co_await session->money([api, id = line.id, settleFee, settleGross, key, transit] {
-                return api->settleBankLine(id, settleFee, settleGross, key, transit);
-            });
+            const qint64 lineId = line.id;
+            const auto call = [api, lineId, settleFee, settleGross, key, transit] {
+                return api->settleBankLine(lineId, settleFee, settleGross, key, transit);
+            };
+            QCoro::Task<BankLine> task = session->money(call);
+            updated = co_await std::move(task);
             break;
         }
-        case Write::Unmatch:
-            unmatched = co_await session->money([api, id = line.id, key, reason, v = line.version] {
-                return api->unmatchBankLine(id, key, reason, v);
-            });
+        case Write::Unmatch: {
+            const auto call = [api, lineId = line.id, key, reason, version = line.version] {
+                return api->unmatchBankLine(lineId, key, reason, version);
+            };
+            QCoro::Task<UnmatchResult> task = session->money(call);
+            unmatched = co_await std::move(task);
             break;
+        }
         }
         if (!self)
             co_return;
         m_changed = true;
+        ++m_finishedWrites;
         if (write == Write::Unmatch) {
             if (unmatched->line)
                 *m_line = *unmatched->line;
@@ -318,6 +337,7 @@ QCoro::Task<> BankMatchScreen::runWrite(Write write, std::shared_ptr<MatchSugges
             co_return;
         m_changed = true;
         m_busy = false;
+        ++m_finishedWrites;
         showApprovalSent(this, pending);
         rebuild();
     } catch (const ApiError &e) {
@@ -325,6 +345,7 @@ QCoro::Task<> BankMatchScreen::runWrite(Write write, std::shared_ptr<MatchSugges
             co_return;
         m_error = e.userMessage();
         m_busy = false;
+        ++m_finishedWrites;
         rebuild();
     }
 }
@@ -653,7 +674,10 @@ void BankMatchScreen::refreshSums()
 void BankMatchScreen::rebuild()
 {
     if (m_content) {
+        // Out of the tree at once (lookups by name must not find the old page), deleted once the
+        // handler that asked for the rebuild has returned.
         m_content->hide();
+        m_content->setParent(nullptr);
         m_content->deleteLater();
     }
     m_content = new QWidget;

@@ -52,6 +52,8 @@ public:
     const std::vector<ComposedPart> &parts() const { return m_parts; }
     bool suggestionsLoaded() const;
     const QString &postType() const { return m_postType; }
+    // Writes that have come back (done, refused or queued) since the page opened.
+    int finishedWrites() const { return m_finishedWrites; }
 
     // Adds a payment to the composed match (see proposedPartAmount).
     void addPart(qint64 paymentId, const QString &label, Direction direction, const Money &amount);
@@ -110,6 +112,7 @@ private:
     quint64 m_loadGeneration = 0;
     bool m_leaving = false;
     bool m_wide = false;
+    int m_finishedWrites = 0;
 
     QVBoxLayout *m_column;
     QWidget *m_content = nullptr;
