@@ -94,7 +94,10 @@ TEST_F(ImportSnapshots, EveryStepInThreeLanguages)
         ASSERT_EQ(w->step(), 3);
         ASSERT_TRUE(rowsShown(w));
         snap(QStringLiteral("import-check-rejected") + suffix);
-        click(w, QStringLiteral("imp-valid"));
+        auto *validTile = w->findChild<QWidget *>(QStringLiteral("imp-valid"));
+        ASSERT_NE(validTile, nullptr);
+        QTest::mouseClick(validTile, Qt::LeftButton, {}, validTile->rect().center());
+        settle();
         ASSERT_TRUE(rowsShown(w));
         snap(QStringLiteral("import-check-valid") + suffix);
 

@@ -710,7 +710,12 @@ QWidget *BankImportScreen::mappingStep()
             no->setFixedWidth(36);
             auto *text = new PlainLabel(cells.join(QStringLiteral("  ·  ")), Tx::cell());
             text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            lc->addWidget(impRow({no, text}, false));
+            auto *sampleRow = new QWidget;
+            auto *sr = new QHBoxLayout(sampleRow);
+            sr->setContentsMargins(0, 0, 0, 0);
+            sr->addWidget(no);
+            sr->addWidget(text, 1);
+            lc->addWidget(sampleRow);
         }
         auto *box = new QScrollArea;
         box->setObjectName(QStringLiteral("imp-sample"));
@@ -891,7 +896,12 @@ QWidget *BankImportScreen::validationPanel(const BankImport &imp)
         auto *l = new PlainLabel(label, Tx::bodyMuted());
         l->setFixedWidth(230);
         l->setWordWrap(true);
-        auto *r = impRow({l, value}, false);
+        auto *r = new QWidget;
+        auto *row = new QHBoxLayout(r);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        row->addWidget(l, 0, Qt::AlignTop);
+        row->addWidget(value, 1, Qt::AlignLeft | Qt::AlignVCenter);
         if (!key.isEmpty())
             r->setObjectName(key);
         return r;
@@ -935,6 +945,7 @@ QWidget *BankImportScreen::validationPanel(const BankImport &imp)
         auto *file =
             new PlainLabel(imp.fileName + QStringLiteral(" · SHA-256 ") + importShortDigest(imp.sha256));
         file->setObjectName(QStringLiteral("imp-v-file"));
+        file->setMinimumWidth(120);
         file->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         lc->addWidget(line(orv::tr("imp.v.file"), file));
         const QString sig =
@@ -947,6 +958,7 @@ QWidget *BankImportScreen::validationPanel(const BankImport &imp)
                 line(orv::tr("imp.v.scan"), new PlainLabel(L10n::has(key) ? orv::tr(key) : *v.scanStatus)));
         }
     }
+    lc->addStretch(1);
     auto *right = new QWidget;
     auto *rc = new QVBoxLayout(right);
     rc->setContentsMargins(0, 0, 0, 0);
@@ -959,6 +971,7 @@ QWidget *BankImportScreen::validationPanel(const BankImport &imp)
                        ? pill(orv::tr("imp.v.balance.mismatch"), Tone::Danger)
                        : pill(orv::tr("imp.v.balance.unconfirmed"), Tone::Warning);
     rc->addWidget(line(orv::tr("imp.v.balance"), bal, QStringLiteral("imp-v-balance")));
+    rc->addStretch(1);
 
     auto *columns = new QWidget;
     auto *grid = new QGridLayout(columns);

@@ -791,7 +791,12 @@ QWidget *BankMatchScreen::linePanel()
     auto field = [col](const QString &label, const QString &value) {
         auto *k = new PlainLabel(label, Tx::bodyMuted());
         k->setFixedWidth(140);
-        col->addWidget(matchRow({k, matchText(matchDashIfEmpty(value))}, false));
+        auto *row = new QWidget;
+        auto *rl = new QHBoxLayout(row);
+        rl->setContentsMargins(0, 0, 0, 0);
+        rl->addWidget(k, 0, Qt::AlignTop);
+        rl->addWidget(matchText(matchDashIfEmpty(value)), 1);
+        col->addWidget(row);
     };
     QString date = l.date.toString(QStringLiteral("dd.MM.yyyy"));
     if (l.valueDate)
@@ -871,6 +876,7 @@ QWidget *BankMatchScreen::linePanel()
         un->setEnabled(!m_busy);
         col->addWidget(matchRow({un}, false));
     }
+    col->addStretch(1);
     return p;
 }
 
