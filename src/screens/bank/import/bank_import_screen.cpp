@@ -51,6 +51,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace orv {
 
 namespace {
@@ -721,7 +723,9 @@ QWidget *BankImportScreen::mappingStep()
         box->setObjectName(QStringLiteral("imp-sample"));
         box->setWidgetResizable(true);
         box->setWidget(lines);
-        box->setMaximumHeight(180);
+        lc->addStretch(1);
+        // As tall as its lines, at most 180 px; more lines scroll.
+        box->setFixedHeight(std::min(180, int(imp.sample.size()) * 24 + 16));
         box->setFrameShape(QFrame::StyledPanel);
         col->addWidget(box);
     }

@@ -845,7 +845,7 @@ QWidget *BankMatchScreen::linePanel()
             Services *svc = &m_services;
             const qint64 pid = m.paymentId;
             auto *open = Btn::ghost(
-                (removed ? QStringLiteral("⛓ ") : QStringLiteral("🔗 ")) + first,
+                (removed ? QStringLiteral("✕ ") : QStringLiteral("→ ")) + first,
                 {.dense = true, .onPressed = [this, svc, pid] {
                      spawn(pushPageRaw(this, orv::tr("btn.details"), new MoneyDetailScreen(*svc, pid)),
                            "open payment");
