@@ -134,7 +134,11 @@ TEST_F(BankImports, LargeStatementsCommitInChunks)
     EXPECT_EQ(commit(atOnce.id).status, BankImportStatus::Committed);
     EXPECT_EQ(linesOf(atOnce.id), 500u);
 
-    const BankImport big = upload(rowsFile(501, 5000));
+    // 501 inflows of 5 000 to 5 500: 2 630 250 in all.
+    const BankImport big = upload(QByteArray("#account = ") + kMainAccount +
+                                  "\n#opening = 0,00\n#closing = 2 630 250,00\n" + rowsFile(501, 5000));
+    EXPECT_EQ(big.validation.balanceCheck, QStringLiteral("ok"));
+    EXPECT_TRUE(issueCodes(big).empty());
     const BankImport started = commit(big.id);
     EXPECT_EQ(started.status, BankImportStatus::Committing);
     EXPECT_EQ(started.progress.done, 0);
@@ -405,16 +409,27 @@ TEST_F(BankImports, TheUploadLimitIsTwentyMegabytes)
     EXPECT_EQ(e.code, QStringLiteral("FILE_TOO_LARGE"));
     EXPECT_EQ(e.status, 413);
 
-    // A file right at the limit is read, in bounded time, and books nothing.
+    // Files right at the limit are read in bounded time and book nothing: short lines, one line of
+    // separators only, one line without any separator, a date header over a million empty columns.
     big.chop(1);
-    for (qsizetype i = 79; i < big.size(); i += 80)
-        big[i] = '\n';
-    QElapsedTimer timer;
-    timer.start();
-    const BankImport imp = upload(big);
-    EXPECT_LT(timer.elapsed(), 30000);
-    EXPECT_EQ(imp.status, BankImportStatus::NeedsMapping);
-    EXPECT_EQ(linesOf(imp.id), 0u);
+    QByteArray shortLines = big;
+    for (qsizetype i = 79; i < shortLines.size(); i += 80)
+        shortLines[i] = '\n';
+    QByteArray separators(big.size(), ';');
+    QByteArray wideRows = "Sana;Summa\n17.03.2026;5";
+    wideRows += QByteArray(big.size() - wideRows.size(), ';');
+    for (const QByteArray &file : {shortLines, separators, big, wideRows}) {
+        QElapsedTimer timer;
+        timer.start();
+        const std::optional<ApiError> refused =
+            errorOf(api.createBankImport(3, file, QStringLiteral("big.csv"), QStringLiteral("csv"), key()));
+        EXPECT_LT(timer.elapsed(), 30000);
+        std::printf("20 MB file read in %lld ms\n", static_cast<long long>(timer.elapsed()));
+        EXPECT_FALSE(refused.has_value());
+        const qint64 id = frame().f2f.imports.back().id;
+        EXPECT_TRUE(errorOf(api.commitBankImport(id, true, key())).has_value());
+        EXPECT_EQ(linesOf(id), 0u);
+    }
 }
 
 // Parsing and checking a statement of ten thousand rows; the release build reports the figure.

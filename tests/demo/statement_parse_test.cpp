@@ -105,7 +105,12 @@ TEST(StatementCsv, SplitsWithQuotes)
         const DemoCsvLine split = demoSplitCsvLine(QString::fromUtf8(c.line), QChar::fromLatin1(c.separator));
         EXPECT_EQ(split.parts, c.parts) << c.line;
         EXPECT_EQ(split.wellFormed, c.wellFormed) << c.line;
+        EXPECT_FALSE(split.rest.has_value()) << c.line;
     }
+
+    const DemoCsvLine capped = demoSplitCsvLine(u"a;\"b;c\";;d;e", u';', 2);
+    EXPECT_EQ(capped.parts, (QStringList{"a", "b;c"}));
+    EXPECT_EQ(capped.rest, QStringView(u";d;e"));
 }
 
 TEST(StatementMask, KeepsTheLastFour)
@@ -183,7 +188,7 @@ TEST_F(StatementParse, ChecksEveryRow)
                                                   "17.03.2026;100.505;three decimals;9\n"
                                                   "17.03.2026;100;short\n"
                                                   "17.03.2026;100;wide;10;x\n"
-                                                  "17.03.2026;100;trailing empty cells;11;;\n"));
+                                                  "17.03.2026;100;empty cells beyond the header;11;;\n"));
     const struct
     {
         const char *code;
@@ -201,7 +206,7 @@ TEST_F(StatementParse, ChecksEveryRow)
         {"AMOUNT_INVALID", Direction::Inflow, 0},
         {"ROW_MALFORMED", Direction::Inflow, 0},
         {"ROW_MALFORMED", Direction::Inflow, 0},
-        {"valid", Direction::Inflow, 10000},
+        {"ROW_MALFORMED", Direction::Inflow, 0},
     };
     ASSERT_EQ(imp.rows.size(), std::size(expected));
     for (std::size_t i = 0; i < imp.rows.size(); ++i) {
@@ -298,10 +303,24 @@ TEST_F(StatementParse, CommittedLinesMakeDuplicates)
 
 TEST_F(StatementParse, TextThatIsNotUtf8IsReadAsLatin1)
 {
-    const DemoImport imp = readBytes(QByteArray("Sana;Summa;Maqsad\n17.03.2026;100;to\xF6lov\n"));
-    ASSERT_EQ(imp.rows.size(), 1u);
-    EXPECT_EQ(imp.rows[0].purpose, QString::fromUtf8("toölov"));
-    EXPECT_EQ(imp.rows[0].status, QStringLiteral("valid"));
+    const struct
+    {
+        QByteArray purpose;
+        QString read;
+    } cases[] = {
+        {"to\xCA\xBBlov", QString::fromUtf8("toʻlov")},
+        {"to\xF6lov", QString::fromUtf8("toölov")},
+        // An overlong form, an encoded surrogate and a sequence cut at the end are no UTF-8 either.
+        {"a\xC0\xAF", QString::fromLatin1("a\xC0\xAF")},
+        {"b\xED\xA0\x80", QString::fromLatin1("b\xED\xA0\x80")},
+        {"c\xE2\x82", QString::fromLatin1("c\xE2\x82")},
+    };
+    for (const auto &c : cases) {
+        const DemoImport imp = readBytes("Sana;Summa;Maqsad\n17.03.2026;100;" + c.purpose);
+        ASSERT_EQ(imp.rows.size(), 1u);
+        EXPECT_EQ(imp.rows[0].purpose, c.read) << c.purpose.toHex().toStdString();
+        EXPECT_EQ(imp.rows[0].status, QStringLiteral("valid"));
+    }
 }
 
 TEST_F(StatementParse, AChangedMappingReadsTheFileAgain)

@@ -303,12 +303,16 @@ std::optional<Money> demoStatementAmount(QStringView text)
     return amount;
 }
 
-DemoCsvLine demoSplitCsvLine(QStringView line, QChar separator)
+DemoCsvLine demoSplitCsvLine(QStringView line, QChar separator, qsizetype maxParts)
 {
     DemoCsvLine out;
     const qsizetype n = line.size();
     qsizetype i = 0;
     while (true) {
+        if (maxParts > 0 && out.parts.size() >= maxParts) {
+            out.rest = line.mid(i);
+            break;
+        }
         qsizetype j = i;
         while (j < n && line[j] != separator && isEcmaSpace(line[j].unicode()))
             ++j;
@@ -408,31 +412,23 @@ void demoParseImport(const DemoFrame &d, DemoImport &import)
     }
 
     const QChar separator = stmtSeparator(lines[at]);
-    for (const QString &part : demoSplitCsvLine(lines[at], separator).parts)
+    for (const QString &part : demoSplitCsvLine(lines[at], separator, kDemoStatementMaxColumns).parts)
         import.headers.append(stmtTrim(part));
     import.suggested = demoSuggestMapping(import.headers);
     if (import.columns.empty())
         import.columns = import.suggested;
 
-    // A row may leave out trailing columns whose header is empty, and may end in empty extra cells.
-    qsizetype required = import.headers.size();
-    while (required > 0 && import.headers.at(required - 1).isEmpty())
-        --required;
-
     std::vector<bool> wellFormed;
     import.rows.reserve(lines.size() - at - 1);
     wellFormed.reserve(lines.size() - at - 1);
     for (std::size_t i = at + 1; i < lines.size(); ++i) {
-        DemoCsvLine split = demoSplitCsvLine(lines[i], separator);
+        const DemoCsvLine split = demoSplitCsvLine(lines[i], separator, import.headers.size());
         DemoImportRow row;
         row.rowNo = int(i - at);
         for (qsizetype k = 0; k < import.headers.size(); ++k)
             row.cells.insert_or_assign(import.headers.at(k),
                                        k < split.parts.size() ? stmtTrim(split.parts.at(k)) : QString());
-        bool fits = split.wellFormed && split.parts.size() >= required;
-        for (qsizetype k = import.headers.size(); fits && k < split.parts.size(); ++k)
-            fits = ecmaTrimmed(split.parts.at(k)).isEmpty();
-        wellFormed.push_back(fits);
+        wellFormed.push_back(split.wellFormed && split.parts.size() == import.headers.size() && !split.rest);
         import.rows.push_back(std::move(row));
     }
 

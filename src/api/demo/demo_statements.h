@@ -33,12 +33,18 @@ std::optional<Money> demoStatementAmount(QStringView text);
 // One line of a statement split at the separator. Quotes follow RFC 4180 within the line: a field
 // that starts with a quote runs to its closing quote, "" inside it is one quote, and separators
 // inside it are text. `wellFormed` is false for a quote left open or text after a closing quote.
+// With `maxParts`, the line is split into that many parts at most: the rest of the line, unsplit,
+// is `rest` (a line of millions of separators costs no more than its text).
 struct DemoCsvLine
 {
     QStringList parts;
     bool wellFormed = true;
+    std::optional<QStringView> rest;
 };
-DemoCsvLine demoSplitCsvLine(QStringView line, QChar separator);
+DemoCsvLine demoSplitCsvLine(QStringView line, QChar separator, qsizetype maxParts = 0);
+
+// The widest header a statement may have; columns beyond it are not read.
+constexpr qsizetype kDemoStatementMaxColumns = 200;
 
 // The committed lines by deduplication key: the import id and row number of the first line of a key.
 using DemoLineKeys = QHash<QString, std::pair<qint64, int>>;
