@@ -159,6 +159,34 @@ TEST_F(DemoApprovals, ApprovedCommandRunsOnceUnderItsKey)
     EXPECT_EQ(done.result, first.result);
 }
 
+TEST_F(DemoApprovals, SeededCommandsBookBalancedEntries)
+{
+    const struct
+    {
+        qint64 id;
+        qint64 decider;
+        OperationType type;
+        MoneyStatus status;
+    } cases[] = {
+        {101, kDirector, OperationType::ExpenseOut, MoneyStatus::Posted},
+        {102, kDirector, OperationType::OtherOut, MoneyStatus::Reversal},
+        {103, kAccountant, OperationType::OwnerOut, MoneyStatus::Posted},
+    };
+    for (const auto &c : cases) {
+        as(c.decider);
+        const ApprovalDecision done = decide(c.id, true, key());
+        ASSERT_TRUE(done.result) << c.id;
+        const qint64 paymentId = done.result->at("payment_ids").at(0).get<qint64>();
+        const MoneyRecord *posted = frame().record(paymentId);
+        ASSERT_TRUE(posted) << c.id;
+        EXPECT_EQ(posted->operationType, c.type) << c.id;
+        EXPECT_EQ(posted->status, c.status) << c.id;
+        EXPECT_TRUE(booksBalance(ledger())) << c.id;
+    }
+    EXPECT_EQ(frame().record(stornoEntry)->status, MoneyStatus::Reversed);
+    EXPECT_EQ(awaitTask(api.approvalsSummary()).minePending, 0);
+}
+
 TEST_F(DemoApprovals, FailingCommandLeavesTheRequestPending)
 {
     awaitTask(api.approvalsSummary());
@@ -226,8 +254,9 @@ TEST_F(DemoApprovals, GateRunsEverythingButUnlocks)
         EXPECT_EQ(held.has_value(), c.held) << c.kind << c.gated << c.replaying;
         EXPECT_EQ(runs, c.held ? 0 : 1) << c.kind;
         EXPECT_EQ(frame().f2f.approvals.size(), before + (c.held ? 1 : 0)) << c.kind;
-        if (held)
+        if (held) {
             EXPECT_EQ(held->id, 106) << "the first request after the five seeded ones";
+        }
     }
 }
 

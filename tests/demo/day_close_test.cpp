@@ -10,7 +10,7 @@ namespace day_close_test {
 using namespace orv;
 using namespace orv::test;
 
-class DemoDayClose : public DemoApprovalsTest
+class DemoDayCloseTest : public DemoApprovalsTest
 {
 protected:
     void SetUp() override
@@ -71,7 +71,7 @@ protected:
     }
 };
 
-TEST_F(DemoDayClose, VersionsFollowTheBooks)
+TEST_F(DemoDayCloseTest, VersionsFollowTheBooks)
 {
     const DayClose open = day(quietDay);
     EXPECT_EQ(open.status, DayStatus::Open);
@@ -118,7 +118,7 @@ TEST_F(DemoDayClose, VersionsFollowTheBooks)
     EXPECT_TRUE(booksBalance(ledger()));
 }
 
-TEST_F(DemoDayClose, ObservedBalancesReplaceTheAcknowledgement)
+TEST_F(DemoDayCloseTest, ObservedBalancesReplaceTheAcknowledgement)
 {
     const DayClose open = day(quietDay);
     const Money book3 = open.banks[0].bookEod;
@@ -136,7 +136,7 @@ TEST_F(DemoDayClose, ObservedBalancesReplaceTheAcknowledgement)
               DayStatus::Closed);
 }
 
-TEST_F(DemoDayClose, BlockersAndDates)
+TEST_F(DemoDayCloseTest, BlockersAndDates)
 {
     const ApiError future = refusal(api.periodDay(QDate(2026, 3, 19)));
     EXPECT_EQ(future.code, u"DATE_IN_FUTURE");
@@ -159,7 +159,7 @@ TEST_F(DemoDayClose, BlockersAndDates)
     EXPECT_TRUE(frame().f2f.dayCloses.empty());
 }
 
-TEST_F(DemoDayClose, ShiftsAcrossMidnightAndArchivedCashboxes)
+TEST_F(DemoDayCloseTest, ShiftsAcrossMidnightAndArchivedCashboxes)
 {
     frame().ledger.archivedCashboxes.insert(2);
     const DayClose withoutShift = day(quietDay);
@@ -189,7 +189,7 @@ TEST_F(DemoDayClose, ShiftsAcrossMidnightAndArchivedCashboxes)
     EXPECT_EQ(*morning.cashBook, morning.cashboxes[0].bookEod + morning.cashboxes[1].bookEod);
 }
 
-TEST_F(DemoDayClose, StatementsLinesApprovalsAndTheLock)
+TEST_F(DemoDayCloseTest, StatementsLinesApprovalsAndTheLock)
 {
     const Money book3 = demoBookEod(frame(), FakeData::bank3(), quietDay);
     DemoImport statement;
@@ -240,7 +240,7 @@ TEST_F(DemoDayClose, StatementsLinesApprovalsAndTheLock)
                                                         "PERIOD_LOCKED@", "BANK_BALANCE_UNCONFIRMED@bank:4"}));
 }
 
-TEST_F(DemoDayClose, NeedsThePermission)
+TEST_F(DemoDayCloseTest, NeedsThePermission)
 {
     as(kCashier);
     EXPECT_EQ(refusedClose(quietDay, true, QStringLiteral("Tekshirildi")).code, u"FORBIDDEN");
