@@ -447,7 +447,12 @@ QCoro::Task<> BankMatchScreen::pickPayment()
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setWidget(results);
-    dialog->content()->addWidget(matchRow({search, opposite}, false));
+    auto *searchRow = new QWidget;
+    auto *sl = new QHBoxLayout(searchRow);
+    sl->setContentsMargins(0, 0, 0, 0);
+    sl->addWidget(search, 1);
+    sl->addWidget(opposite);
+    dialog->content()->addWidget(searchRow);
     dialog->content()->addWidget(scroll, 1);
     OrvDialog *d = dialog.get();
     dialog->addAction(Btn::secondary(orv::tr("btn.cancel"), {.onPressed = [d] { d->done(0); }}));
