@@ -258,6 +258,14 @@ QCoro::Task<> BankImportScreen::pollOnce()
             co_return;
         if (fresh.status != BankImportStatus::Committing)
             m_poll->stop();
+        const BankImport &shown = **m_import;
+        // An answer that shows nothing new leaves the page as it is (no redraw under the pointer).
+        const bool same = fresh.status == shown.status && fresh.progress.stage == shown.progress.stage &&
+                          fresh.progress.done == shown.progress.done &&
+                          fresh.progress.total == shown.progress.total &&
+                          fresh.rows.committed == shown.rows.committed && fresh.error == shown.error;
+        if (same)
+            co_return;
         ++m_importGeneration;
         *m_import = std::move(fresh);
         rebuild();
