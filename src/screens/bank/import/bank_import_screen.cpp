@@ -957,6 +957,7 @@ QWidget *BankImportScreen::validationPanel(const BankImport &imp)
         auto *file =
             new PlainLabel(imp.fileName + QStringLiteral(" · SHA-256 ") + importShortDigest(imp.sha256));
         file->setObjectName(QStringLiteral("imp-v-file"));
+        file->setWordWrap(false);
         file->setMinimumWidth(120);
         file->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         lc->addWidget(line(orv::tr("imp.v.file"), file));
