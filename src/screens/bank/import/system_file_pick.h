@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/file_pick.h"
+
+namespace orv {
+
+// The system's open-file dialog, shown without a nested event loop: one csv, txt or xlsx file, read
+// through the bounded reader of FilePick::fromPath.
+class SystemFilePick final : public FilePick
+{
+public:
+    QCoro::Task<std::optional<PickedFile>> pick() override;
+};
+
+} // namespace orv

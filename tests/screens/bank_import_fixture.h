@@ -1,0 +1,242 @@
+#pragma once
+
+#include "api/demo/demo_f2f.h"
+#include "api/demo/demo_frame.h"
+#include "api/demo/fake_orv_api.h"
+#include "api/models/bank_lines.h"
+#include "api/paged.h"
+#include "fake_clock.h"
+#include "fake_platform.h"
+#include "frame_harness.h"
+#include "platform/file_pick.h"
+#include "platform/file_saving.h"
+#include "platform/spawn.h"
+#include "screens/bank/import/bank_import_screen.h"
+#include "session/app_prefs.h"
+#include "session/memory_secure_store.h"
+#include "session/services.h"
+#include "session/session_controller.h"
+#include "shell/page_stack.h"
+#include "widgets/btn.h"
+#include "widgets/fields/select_field.h"
+#include "widgets/kit_env.h"
+#include "widgets/toast.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace orv::test {
+
+// The file dialog of a test: answers each pick with the next scripted file, nothing (cancelled) or a
+// failure of the dialog itself.
+class ScriptedFilePick final : public FilePick
+{
+public:
+    struct Answer
+    {
+        std::optional<PickedFile> file;
+        bool fails = false;
+    };
+    std::deque<Answer> answers;
+    int calls = 0;
+
+    QCoro::Task<std::optional<PickedFile>> pick() override
+    {
+        ++calls;
+        Answer a = answers.empty() ? Answer{} : answers.front();
+        if (!answers.empty())
+            answers.pop_front();
+        if (a.fails)
+            throw std::runtime_error("no file dialog");
+        co_return a.file;
+    }
+
+    void willGive(const QString &name, const QByteArray &bytes)
+    {
+        PickedFile f;
+        f.name = name;
+        f.bytes = bytes;
+        f.size = bytes.size();
+        answers.push_back({f, false});
+    }
+};
+
+inline QByteArray utf8Lines(std::initializer_list<const char *> lines)
+{
+    QByteArray out;
+    for (const char *l : lines) {
+        out += l;
+        out += "\r\n";
+    }
+    return out;
+}
+
+// A signed-in director on the demo server, a window with a page stack and a scripted file dialog.
+class ImportOnTheDemo : public ::testing::Test
+{
+protected:
+    ImportOnTheDemo()
+        : clock(QDateTime(QDate(2026, 3, 18), QTime(10, 30)))
+        , api(optionsOn(&clock))
+        , session(api, store)
+    {
+        services.api = &api;
+        services.session = &session;
+        services.prefs = &prefs;
+        services.clock = [this] { return clock.now(); };
+        services.saveToDownloads = platformSaver();
+        services.demo = true;
+    }
+
+    static DemoOptions optionsOn(const Clock *c)
+    {
+        DemoOptions o;
+        o.clock = c;
+        o.latency = std::chrono::milliseconds(0);
+        return o;
+    }
+
+    void SetUp() override
+    {
+        env.today = [this] { return clock.now().date(); };
+        KitEnv::install(&env);
+        Toast::hide();
+        awaitTask(finished(session.start()));
+        awaitTask(finished(session.login(login, DemoOptions().password)));
+        if (session.stage() == SessionStage::PinSetup)
+            awaitTask(finished(session.setPin(QStringLiteral("284719"), QStringLiteral("284719"))));
+        if (session.stage() == SessionStage::Locked)
+            awaitTask(session.unlock(QStringLiteral("284719")));
+        ASSERT_EQ(session.stage(), SessionStage::Unlocked);
+        // The seeded statement comes with the first bank read; take it now so counts start after it.
+        if (seedStatements)
+            awaitTask(api.bankLines(ListQuery()));
+        else
+            api.frame().f2f.seeded = true;
+        window.resize(1440, 940);
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        stack = new PageStack(&window);
+        column->addWidget(stack);
+        stack->setRoot(new QWidget);
+        ServicesScope::attach(&window, &services);
+        window.show();
+        settle();
+    }
+
+    void TearDown() override
+    {
+        Toast::hide();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible())
+                d->done(QDialog::Rejected);
+        settle();
+        delete stack.data();
+        settle();
+        KitEnv::install(nullptr);
+    }
+
+    static void settle()
+    {
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    static bool waitUntil(const std::function<bool()> &pred, int ms = 5000)
+    {
+        return QTest::qWaitFor(pred, ms);
+    }
+
+    // Opens the wizard as a page; `result` gets its page result when it closes.
+    BankImportScreen *openWizard(std::optional<qint64> importId = std::nullopt)
+    {
+        result.reset();
+        spawn(capture(stack->root(), &services, importId, pick, &result), "open wizard");
+        settle();
+        auto *screen = qobject_cast<BankImportScreen *>(stack->top());
+        EXPECT_NE(screen, nullptr);
+        if (screen)
+            screen->setPollInterval(std::chrono::milliseconds(20));
+        // The accounts have loaded once an account is chosen.
+        EXPECT_TRUE(waitUntil([&] { return !screen || !accountsLoading(screen); }));
+        return screen;
+    }
+
+    static bool accountsLoading(BankImportScreen *screen)
+    {
+        if (screen->step() != 1)
+            return false;
+        auto *accounts = screen->findChild<SelectField<qint64> *>(QStringLiteral("imp-account"));
+        return !accounts || accounts->options().empty();
+    }
+
+    static QCoro::Task<> capture(QWidget *host, Services *svc, std::optional<qint64> id,
+                                 std::shared_ptr<FilePick> p, std::optional<bool> *out)
+    {
+        const bool r = co_await BankImportScreen::open(host, *svc, id, std::move(p));
+        *out = r;
+    }
+
+    static void click(QWidget *root, const QString &key)
+    {
+        settle();
+        auto *b = root ? root->findChild<Btn *>(key) : nullptr;
+        ASSERT_NE(b, nullptr) << key.toStdString();
+        ASSERT_TRUE(b->isVisible() && b->isEnabled()) << key.toStdString();
+        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+        settle();
+    }
+
+    static Btn *button(QWidget *root, const QString &key) { return root->findChild<Btn *>(key); }
+
+    // Picks `bytes` as `name` and uploads it to the first account; waits for the answer.
+    void pickAndUpload(BankImportScreen *screen, const QString &name, const QByteArray &bytes)
+    {
+        pick->willGive(name, bytes);
+        click(screen, QStringLiteral("imp-pick"));
+        ASSERT_TRUE(waitUntil([&] { return pick->answers.empty(); }));
+        settle();
+        if (auto *b = button(screen, QStringLiteral("imp-upload")); b && !b->isEnabled()) {
+            auto *l = screen->findChild<QLabel *>(QStringLiteral("imp-file-name"));
+            ADD_FAILURE() << "upload disabled; file " << (l ? l->text().toStdString() : "?") << "; error "
+                          << screen->errorText().value_or(QString()).toStdString() << "; busy "
+                          << screen->isBusy();
+        }
+        click(screen, QStringLiteral("imp-upload"));
+        ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
+        settle();
+    }
+
+    int lineCount() { return int(api.frame().f2f.lines.size()); }
+
+    FakeClock clock;
+    FakeOrvApi api;
+    MemorySecureStore store;
+    AppPrefs prefs;
+    SessionController session;
+    Services services;
+    FakePlatform platform;
+    KitEnv env;
+    QWidget window;
+    QPointer<PageStack> stack;
+    std::shared_ptr<ScriptedFilePick> pick = std::make_shared<ScriptedFilePick>();
+    std::optional<bool> result;
+    bool seedStatements = true;
+    QString login = QStringLiteral("direktor");
+};
+
+} // namespace orv::test
