@@ -1,9 +1,12 @@
 #include "shell/section_registry.h"
 
+#include "api/models/bank_lines.h"
 #include "l10n/tr.h"
 #include "screens/approvals/approvals_screen.h"
 #include "screens/attendance/attendance_screen.h"
 #include "screens/bank/bank_screen.h"
+#include "screens/bank/import/bank_import_screen.h"
+#include "screens/bank/match/bank_match_screen.h"
 #include "screens/calendar/calendar_screen.h"
 #include "screens/cashier/cashier_transfers_screen.h"
 #include "screens/close/close_screen.h"
@@ -69,6 +72,19 @@ MoneyScreenHooks moneyHooks(Services &services)
     return hooks;
 }
 
+// The bank section opens the statement import wizard (the system's file dialog) and a line's page.
+BankHooks bankHooks(Services &services)
+{
+    BankHooks hooks;
+    hooks.openImport = [&services](QWidget *context, std::optional<qint64> importId) {
+        return BankImportScreen::open(context, services, importId);
+    };
+    hooks.openLine = [&services](QWidget *context, BankLine line) {
+        return BankMatchScreen::open(context, services, std::move(line));
+    };
+    return hooks;
+}
+
 ExpensesScreenHooks expensesHooks(Services &services)
 {
     ExpensesScreenHooks hooks;
@@ -108,11 +124,9 @@ const Entry kSections[] = {
     // The card-and-cash variant of the journal ("Karta va naqd pul", titled "nav.cash").
     {"cash",
      [](const SectionEnv &env, QWidget *parent) -> QWidget * { return buildCashView(env.services, &env.shell, parent); }},
-    // The statement import wizard and a line's matching page come in a later delivery: their hooks stay
-    // empty, so the buttons and rows that open them do nothing yet.
     {"bank",
      [](const SectionEnv &env, QWidget *parent) -> QWidget * {
-         return new BankScreen(env.services, &env.shell, BankHooks(), parent);
+         return new BankScreen(env.services, &env.shell, bankHooks(env.services), parent);
      }},
     {"calendar",
      [](const SectionEnv &env, QWidget *parent) -> QWidget * {

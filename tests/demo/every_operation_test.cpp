@@ -132,6 +132,11 @@ std::vector<Operation> operations()
         ORV_OP("returnAdvance", co_await a.returnAdvance(1, PayDraft(), QStringLiteral("k-radv"));),
         ORV_OP("voidAdvance", co_await a.voidAdvance(1, QStringLiteral("k-vadv"), QStringLiteral("xato"));),
         ORV_OP("employeeHistory", co_await a.employeeHistory(1, 2026);),
+        ORV_OP("attendance",
+               AttendanceQuery query;
+               query.from = kDay.addDays(-7);
+               query.to = kDay;
+               co_await a.attendance(query);),
         ORV_OP("customerDebts", co_await a.customerDebts(ListQuery());),
         ORV_OP("customerDebt", co_await a.customerDebt(1);),
         ORV_OP("supplierDebts", co_await a.supplierDebts(ListQuery());),
@@ -172,6 +177,7 @@ std::vector<Operation> operations()
         ORV_OP("bankImportRows", co_await a.bankImportRows(41, ListQuery());),
         ORV_OP("bankImportFile", co_await a.bankImportFile(41);),
         ORV_OP("bankLines", co_await a.bankLines(ListQuery());),
+        ORV_OP("bankFirmSummary", co_await a.bankFirmSummary(kDay.addDays(-30), kDay);),
         ORV_OP("bankLine", co_await a.bankLine(901);),
         ORV_OP("bankLineSuggestions", co_await a.bankLineSuggestions(901);),
         ORV_OP("matchBankLine",
