@@ -2,6 +2,7 @@
 #include "api/models/accounts.h"
 #include "api/models/alerts.h"
 #include "api/models/approvals.h"
+#include "api/models/attendance.h"
 #include "api/models/bank_import.h"
 #include "api/models/bank_lines.h"
 #include "api/models/bank_recon.h"

@@ -11,25 +11,6 @@
 
 namespace orv {
 
-std::pair<QString, Tone> importStatus(BankImportStatus status)
-{
-    switch (status) {
-    case BankImportStatus::NeedsMapping:
-        return {tr("imp.st.needs_mapping"), Tone::Warning};
-    case BankImportStatus::Parsed:
-        return {tr("imp.st.parsed"), Tone::Info};
-    case BankImportStatus::Committing:
-        return {tr("imp.st.committing"), Tone::Info};
-    case BankImportStatus::Committed:
-        return {tr("imp.st.committed"), Tone::Success};
-    case BankImportStatus::Cancelled:
-        return {tr("imp.st.cancelled"), Tone::Neutral};
-    case BankImportStatus::Failed:
-        break;
-    }
-    return {tr("imp.st.failed"), Tone::Danger};
-}
-
 QString importStageLabel(const QString &code)
 {
     if (code.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "api/json.h"
 #include "api/ordered_map.h"
+#include "screens/bank/bank_rules.h"
 #include "widgets/tone.h"
 
 #include <QString>
@@ -16,9 +17,6 @@ namespace orv {
 struct BankImport;
 struct ImportProgress;
 enum class BankImportStatus;
-
-// Label and tone of a statement import's status (the wizard's pill and the imports list).
-std::pair<QString, Tone> importStatus(BankImportStatus status);
 
 // The label of a commit progress stage code: known codes by their text, other codes as they stand,
 // "—" for none.

@@ -12,19 +12,6 @@
 
 namespace orv {
 
-std::pair<QString, Tone> lineStatus(BankLineStatus status)
-{
-    switch (status) {
-    case BankLineStatus::Matched:
-        return {tr("line.st.matched"), Tone::Success};
-    case BankLineStatus::Partial:
-        return {tr("line.st.partial"), Tone::Info};
-    case BankLineStatus::Unmatched:
-        break;
-    }
-    return {tr("line.st.unmatched"), Tone::Warning};
-}
-
 int suggestionPercent(double score)
 {
     if (!std::isfinite(score))

@@ -3,6 +3,7 @@
 #include "api/json.h"
 #include "api/refs.h"
 #include "money/money.h"
+#include "screens/bank/bank_rules.h"
 #include "widgets/tone.h"
 
 #include <QString>
@@ -19,9 +20,6 @@ struct BankPostDraft;
 struct MatchPart;
 struct MatchSuggestion;
 enum class BankLineStatus;
-
-// Label and tone of a bank line's status (the line page's pill and the lines list).
-std::pair<QString, Tone> lineStatus(BankLineStatus status);
 
 // A suggestion's confidence in whole percent, 0..100: a score up to 1 is a fraction, above it a
 // percentage; halves round away from zero.
