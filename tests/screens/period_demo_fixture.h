@@ -33,8 +33,9 @@ namespace orv::test {
 class PeriodDemoTest : public ::testing::Test
 {
 protected:
-    explicit PeriodDemoTest(std::chrono::milliseconds latency = std::chrono::milliseconds(0))
-        : clock(QDateTime(QDate(2026, 3, 18), QTime(10, 30)))
+    explicit PeriodDemoTest(std::chrono::milliseconds latency = std::chrono::milliseconds(0),
+                            QDateTime now = QDateTime(QDate(2026, 3, 18), QTime(10, 30)))
+        : clock(std::move(now))
         , api(optionsOn(&clock, latency))
         , session(api, store)
     {
