@@ -78,7 +78,7 @@ std::vector<Col<BankLine>> bankLineColumns(const DataListPage<BankLine>::PageRef
                             w->setObjectName(QStringLiteral("line-unmatched"));
                             return w;
                         },
-                    .width = 140,
+                    .width = 200,
                     .align = kAlignNumeric,
                     .total = [page](bool grand) { return totalCell(page, QStringLiteral("unmatched"), grand); }});
     cols.push_back({.title = orv::tr("money.col.status"),
@@ -87,7 +87,7 @@ std::vector<Col<BankLine>> bankLineColumns(const DataListPage<BankLine>::PageRef
                             const LabelTone s = lineStatus(l.status);
                             return linesPillCell(new StatusPill(s.label, s.tone, false, true));
                         },
-                    .width = 150});
+                    .width = 200});
     return cols;
 }
 
@@ -109,12 +109,12 @@ std::vector<ListFilter> BankLinesView::filters(const std::vector<Account> &accou
                                {QStringLiteral("partial"), orv::tr("line.st.partial")},
                                {QStringLiteral("matched"), orv::tr("line.st.matched")}},
                    .allLabel = orv::tr("line.f.allStatuses"),
-                   .width = 190});
+                   .width = 410});
     out.push_back({.key = QStringLiteral("direction"),
                    .label = orv::tr("money.filter.direction"),
                    .options = {{QStringLiteral("in"), orv::tr("dir.in")}, {QStringLiteral("out"), orv::tr("dir.out")}},
                    .allLabel = orv::tr("money.filter.allDirections"),
-                   .width = 150});
+                   .width = 230});
     return out;
 }
 
