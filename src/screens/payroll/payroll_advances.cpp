@@ -78,7 +78,7 @@ std::vector<Col<Advance>> PayrollScreen::advanceColumns(const DataListPage<Advan
                     .total = [page](bool grand) { return totalCell(page, QStringLiteral("amount"), grand); }});
     cols.push_back({.title = orv::tr("b.pay.adv.withheld"),
                     .cell = [](const Advance &a) { return cellMoney(a.allocated, {.muted = true}); },
-                    .width = 140,
+                    .width = 180,
                     .align = kAlignNumeric,
                     .total = [page](bool grand) { return totalCell(page, QStringLiteral("allocated"), grand); }});
     cols.push_back({.title = orv::tr("advance.col.remaining"),
