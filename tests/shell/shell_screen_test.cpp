@@ -653,7 +653,13 @@ TEST_F(ShellTest, SwitchingBetweenVisitedSectionsIsQuick)
     const double median = ms[ms.size() / 2];
     std::cout << "[ figures  ] section switch with its repaint: median " << median << " ms, worst "
               << ms.back() << " ms\n";
-    EXPECT_LT(median, 16.0);
+    // One frame at 60 Hz; the sanitizers make painting about three times slower.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr double kFrameBudgetMs = 48.0;
+#else
+    constexpr double kFrameBudgetMs = 16.0;
+#endif
+    EXPECT_LT(median, kFrameBudgetMs);
     EXPECT_EQ(shell->host(QStringLiteral("money")), money) << "no rebuild";
     EXPECT_EQ(shell->host(QStringLiteral("bank")), bank) << "no rebuild";
 }
