@@ -1,9 +1,12 @@
 #pragma once
 
+#include "api/api_error.h"
 #include "api/demo/demo_f2f.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/fake_orv_api.h"
+#include "api/models/bank_import.h"
 #include "api/models/bank_lines.h"
+#include "api/models/capabilities.h"
 #include "api/paged.h"
 #include "fake_clock.h"
 #include "fake_platform.h"
@@ -35,6 +38,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <stdexcept>
 
 namespace orv::test {
@@ -82,6 +86,85 @@ inline QByteArray utf8Lines(std::initializer_list<const char *> lines)
     }
     return out;
 }
+
+// The demo server with a few bank writes answered otherwise: an operation named in `held` is queued
+// for a second person's approval (answer 202) and changes nothing; a settlement is recorded as sent and
+// answered with the line as it stands, since the demo has no transit accounts. `transit` switches the
+// bank feature's transit flag on and `extraSuggestions` come before the demo's own.
+class BankDemoApi : public FakeOrvApi
+{
+public:
+    using FakeOrvApi::FakeOrvApi;
+
+    struct Settlement
+    {
+        qint64 lineId = 0;
+        Money fee;
+        Money gross;
+        QString key;
+        qint64 transitAccountId = 0;
+    };
+
+    std::set<QString> held;
+    bool transit = false;
+    std::vector<MatchSuggestion> extraSuggestions;
+    std::vector<Settlement> settlements;
+    // The idempotency keys of the writes answered 202, in order.
+    QStringList heldKeys;
+
+    QCoro::Task<Capabilities> capabilities(std::optional<QString> deviceUid) override
+    {
+        Capabilities caps = co_await FakeOrvApi::capabilities(std::move(deviceUid));
+        if (transit) {
+            Feature bank = caps.features.valueOr(QStringLiteral("bank"), Feature{});
+            bank.flags.insert(QStringLiteral("transit"), true);
+            caps.features.insert(QStringLiteral("bank"), bank);
+        }
+        co_return caps;
+    }
+
+    QCoro::Task<std::vector<MatchSuggestion>> bankLineSuggestions(qint64 id) override
+    {
+        std::vector<MatchSuggestion> out = extraSuggestions;
+        const std::vector<MatchSuggestion> own = co_await FakeOrvApi::bankLineSuggestions(id);
+        out.insert(out.end(), own.begin(), own.end());
+        co_return out;
+    }
+
+    QCoro::Task<BankImport> commitBankImport(qint64 id, bool acceptPartial, QString idempotencyKey) override
+    {
+        co_await holdIf(QStringLiteral("commitBankImport"), idempotencyKey);
+        co_return co_await FakeOrvApi::commitBankImport(id, acceptPartial, idempotencyKey);
+    }
+
+    QCoro::Task<BankLine> postBankLine(qint64 id, BankPostDraft draft, QString idempotencyKey) override
+    {
+        co_await holdIf(QStringLiteral("postBankLine"), idempotencyKey);
+        co_return co_await FakeOrvApi::postBankLine(id, std::move(draft), idempotencyKey);
+    }
+
+    QCoro::Task<BankLine> settleBankLine(qint64 id, Money feeAmount, Money grossAmount, QString idempotencyKey,
+                                         qint64 transitAccountId) override
+    {
+        co_await holdIf(QStringLiteral("settleBankLine"), idempotencyKey);
+        settlements.push_back({id, feeAmount, grossAmount, idempotencyKey, transitAccountId});
+        co_return co_await FakeOrvApi::bankLine(id);
+    }
+
+private:
+    QCoro::Task<void> holdIf(QString operation, QString key)
+    {
+        co_await frame().wait();
+        if (!held.contains(operation))
+            co_return;
+        heldKeys << key;
+        Json approval = Json::object();
+        approval["id"] = 901;
+        approval["kind"] = operation.toStdString();
+        approval["status"] = "pending";
+        throw PendingApproval(approval, 901, operation);
+    }
+};
 
 // A signed-in director on the demo server, a window with a page stack and a scripted file dialog.
 class ImportOnTheDemo : public ::testing::Test
@@ -224,7 +307,7 @@ protected:
     int lineCount() { return int(api.frame().f2f.lines.size()); }
 
     FakeClock clock;
-    FakeOrvApi api;
+    BankDemoApi api;
     MemorySecureStore store;
     AppPrefs prefs;
     SessionController session;

@@ -161,6 +161,42 @@ TEST_F(ImportOnTheDemo, LatinStatementIsCheckedWithItsRowErrorsAndCommittedWithC
     EXPECT_TRUE(*result);
 }
 
+// A commit the server queues for approval is shown in the banner; the import stays parsed on its step,
+// nothing is booked, and the next press sends a new key.
+TEST_F(ImportOnTheDemo, ACommitHeldForApprovalStaysOnTheCheckStep)
+{
+    api.held = {QStringLiteral("commitBankImport")};
+    BankImportScreen *w = openWizard();
+    ASSERT_NE(w, nullptr);
+    const int before = lineCount();
+    pickAndUpload(w, QStringLiteral("held.csv"),
+                  utf8Lines({"Sana;Kontragent;Summa;Maqsad", "04.03.2026;Omega;700000;Avans",
+                             "05.03.2026;Sigma;-120000;Xizmat"}));
+    ASSERT_EQ(w->step(), 3) << bannerText(w).toStdString();
+    const qint64 id = w->currentImport()->id;
+
+    for (int press = 1; press <= 2; ++press) {
+        click(w, QStringLiteral("imp-commit"));
+        ASSERT_TRUE(waitUntil([&] { return !w->isBusy(); }));
+        settle();
+        ASSERT_EQ(api.heldKeys.size(), press);
+        EXPECT_EQ(bannerText(w), tr("c.err.PENDING_APPROVAL"));
+        EXPECT_EQ(w->step(), 3);
+        ASSERT_TRUE(w->currentImport());
+        EXPECT_EQ(w->currentImport()->status, BankImportStatus::Parsed);
+        EXPECT_EQ(lineCount(), before);
+        EXPECT_EQ(awaitTask(api.bankImport(id)).status, BankImportStatus::Parsed);
+        EXPECT_TRUE(button(w, QStringLiteral("imp-commit"))->isEnabled());
+    }
+    EXPECT_NE(api.heldKeys[0], api.heldKeys[1]);
+
+    // Once the server takes it, the same page commits.
+    api.held.clear();
+    click(w, QStringLiteral("imp-commit"));
+    ASSERT_TRUE(waitUntil([&] { return w->step() == 4 && !w->isBusy(); })) << bannerText(w).toStdString();
+    EXPECT_EQ(lineCount(), before + 2);
+}
+
 TEST_F(ImportOnTheDemo, TheSameStatementTwiceBooksNothingNew)
 {
     BankImportScreen *w = openWizard();

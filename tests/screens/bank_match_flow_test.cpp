@@ -1,12 +1,14 @@
 // The bank line page on the demo server: a line matched by a suggestion, one matched by two composed
 // payments, a line posted with a bank fee, its suspense posting reclassified, and a match undone with
-// a reason. The page's result says whether anything changed.
+// a reason; a line settled through a transit account, and writes the server holds for approval. The
+// page's result says whether anything changed.
 #include "bank_match_fixture.h"
 
 #include "api/demo/demo_ledger.h"
 #include "api/models/bank_lines.h"
 #include "api/models/expenses.h"
 #include "l10n/tr.h"
+#include "money/format.h"
 #include "money/money_input.h"
 #include "screens/bank/match/bank_match_screen.h"
 #include "widgets/confirm_dialog.h"
@@ -14,6 +16,7 @@
 #include "widgets/fields/select_field.h"
 #include "widgets/info_banner.h"
 #include "widgets/money_line_edit.h"
+#include "widgets/orv_dialog.h"
 #include "widgets/plain_label.h"
 #include "widgets/reason_dialog.h"
 
@@ -132,5 +135,178 @@ TEST_F(MatchOnTheDemo, PostedWithAFeeThenReclassified)
     EXPECT_FALSE(p->errorText()) << p->errorText()->toStdString();
     EXPECT_EQ(*p->notice(), tr("line.reclass.done"));
 }
+
+QString toastText()
+{
+    QWidget *t = Toast::current();
+    auto *l = t ? t->findChild<PlainLabel *>(QStringLiteral("toast-message")) : nullptr;
+    return l ? l->text() : QString();
+}
+
+QWidget *settleDialog()
+{
+    for (QWidget *t : QApplication::topLevelWidgets())
+        if (t->objectName() == QStringLiteral("settle-dialog") && t->isVisible())
+            return t;
+    return nullptr;
+}
+
+MatchSuggestion transitSuggestion(qint64 accountId, const char *amount)
+{
+    Json target = Json::object();
+    target["type"] = "transit";
+    target["id"] = accountId;
+    target["label"] = "Yoʻldagi pul (Uzcard)";
+    Json j = Json::object();
+    j["kind"] = "settle";
+    j["target"] = target;
+    if (amount)
+        j["amount"] = amount;
+    j["score"] = 0.9;
+    return MatchSuggestion::fromJson(j);
+}
+
+// A line of 1 000 000 in settled through transit account 77: what the dialog proposes, what is sent,
+// what the page says; an emptied gross sends nothing.
+TEST_F(MatchOnTheDemo, ALineIsSettledThroughATransitAccount)
+{
+    api.transit = true;
+    api.extraSuggestions = {transitSuggestion(77, "1000000.00")};
+    awaitTask(finished(session.refreshCapabilities()));
+    ASSERT_TRUE(session.caps().flag(QStringLiteral("bank"), QStringLiteral("transit")));
+    const qint64 id = addLine(Direction::Inflow, 1000000, QStringLiteral("Uzcard"), QStringLiteral("Terminal"));
+    BankMatchScreen *p = openLine(id);
+    ASSERT_NE(p, nullptr);
+    const QString use = QStringLiteral("suggest-use-transit-77");
+
+    // Confirmed with an empty gross: nothing is sent.
+    click(p, use);
+    ASSERT_TRUE(waitUntil([] { return settleDialog() != nullptr; }));
+    QWidget *d = settleDialog();
+    auto *gross = d->findChild<MoneyField *>(QStringLiteral("settle-gross"));
+    ASSERT_NE(gross, nullptr);
+    EXPECT_EQ(gross->text(), MoneyInputFormatter::textOf(Money::som(1000000)));
+    gross->setText(QString());
+    click(d, QStringLiteral("settle-go"));
+    settle();
+    EXPECT_TRUE(api.settlements.empty());
+    EXPECT_FALSE(p->isBusy());
+    EXPECT_FALSE(p->isChanged());
+
+    click(p, use);
+    ASSERT_TRUE(waitUntil([] { return settleDialog() != nullptr; }));
+    d = settleDialog();
+    type(d, QStringLiteral("settle-fee"), QStringLiteral("15000"));
+    click(d, QStringLiteral("settle-go"));
+    ASSERT_TRUE(done(p));
+    EXPECT_FALSE(p->errorText()) << p->errorText()->toStdString();
+    ASSERT_EQ(api.settlements.size(), 1u);
+    const BankDemoApi::Settlement &sent = api.settlements.front();
+    EXPECT_EQ(sent.lineId, id);
+    EXPECT_EQ(sent.transitAccountId, 77);
+    EXPECT_EQ(sent.gross, Money::som(1000000));
+    EXPECT_EQ(sent.fee, Money::som(15000));
+    EXPECT_EQ(sent.key.size(), 36) << sent.key.toStdString();
+    ASSERT_TRUE(p->notice());
+    EXPECT_EQ(*p->notice(), tr("line.posted.done", {{QStringLiteral("rest"), Fmt::som(p->line().unmatched())}}));
+
+    // Settled again: a new key.
+    click(p, use);
+    ASSERT_TRUE(waitUntil([] { return settleDialog() != nullptr; }));
+    click(settleDialog(), QStringLiteral("settle-go"));
+    ASSERT_TRUE(done(p));
+    ASSERT_EQ(api.settlements.size(), 2u);
+    EXPECT_EQ(api.settlements[1].fee, Money());
+    EXPECT_NE(api.settlements[1].key, sent.key);
+
+    EXPECT_FALSE(stack->maybePop());
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(*result);
+}
+
+// A write the server queues for a second person's approval: the approval notice, nothing booked, the
+// inputs kept, and the page reports a change.
+struct HeldWriteCase
+{
+    const char *name;
+    const char *operation;
+    // Starts the write on the page and confirms it.
+    std::function<void(MatchOnTheDemo &, BankMatchScreen *)> start;
+};
+
+class HeldWrite : public MatchOnTheDemo, public ::testing::WithParamInterface<HeldWriteCase>
+{
+public:
+    void postSuspense(BankMatchScreen *p)
+    {
+        click(p, QStringLiteral("post-type-suspense"));
+        type(p, QStringLiteral("post-gross"), QStringLiteral("1000000"));
+        click(p, QStringLiteral("post-go"));
+        ConfirmDialog *confirm = waitDialog<ConfirmDialog>();
+        ASSERT_NE(confirm, nullptr);
+        confirm->accept();
+    }
+    void settleTransit(BankMatchScreen *p)
+    {
+        click(p, QStringLiteral("suggest-use-transit-77"));
+        ASSERT_TRUE(waitUntil([] { return settleDialog() != nullptr; }));
+        click(settleDialog(), QStringLiteral("settle-go"));
+    }
+};
+
+TEST_P(HeldWrite, ShowsTheApprovalNoticeAndBooksNothing)
+{
+    const HeldWriteCase &c = GetParam();
+    api.held = {QString::fromLatin1(c.operation)};
+    api.transit = true;
+    awaitTask(finished(session.refreshCapabilities()));
+    api.extraSuggestions = {transitSuggestion(77, nullptr)};
+    const qint64 id = addLine(Direction::Inflow, 1000000, QStringLiteral("Noma'lum"), QStringLiteral("Aniqlanmagan"));
+    const std::size_t journal = api.frame().ledger.records().size();
+    BankMatchScreen *p = openLine(id);
+    ASSERT_NE(p, nullptr);
+
+    c.start(*this, p);
+    ASSERT_TRUE(done(p));
+    EXPECT_EQ(api.heldKeys.size(), 1);
+    EXPECT_FALSE(p->errorText()) << p->errorText()->toStdString();
+    EXPECT_EQ(toastText(), tr("appr.sent.toast"));
+    EXPECT_TRUE(p->isChanged());
+    EXPECT_TRUE(api.settlements.empty());
+    const BankLine now = awaitTask(api.bankLine(id));
+    EXPECT_EQ(now.status, BankLineStatus::Unmatched);
+    EXPECT_TRUE(now.matchedAmount.isZero());
+    EXPECT_EQ(p->line().status, BankLineStatus::Unmatched);
+    EXPECT_EQ(api.frame().ledger.records().size(), journal);
+    if (QString::fromLatin1(c.operation) == u"postBankLine") {
+        // The panel keeps what was typed for another try.
+        EXPECT_EQ(p->postType(), QStringLiteral("suspense"));
+        auto *gross = p->findChild<MoneyField *>(QStringLiteral("post-gross"));
+        ASSERT_NE(gross, nullptr);
+        EXPECT_EQ(MoneyInputFormatter::parse(gross->text()), Money::som(1000000));
+    }
+
+    // Sent again, under a new key.
+    c.start(*this, p);
+    ASSERT_TRUE(done(p));
+    ASSERT_EQ(api.heldKeys.size(), 2);
+    EXPECT_NE(api.heldKeys[0], api.heldKeys[1]);
+
+    EXPECT_FALSE(stack->maybePop());
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(*result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BankLine, HeldWrite,
+    ::testing::Values(HeldWriteCase{"Post", "postBankLine",
+                                    [](MatchOnTheDemo &f, BankMatchScreen *p) {
+                                        static_cast<HeldWrite &>(f).postSuspense(p);
+                                    }},
+                      HeldWriteCase{"Settle", "settleBankLine",
+                                    [](MatchOnTheDemo &f, BankMatchScreen *p) {
+                                        static_cast<HeldWrite &>(f).settleTransit(p);
+                                    }}),
+    [](const ::testing::TestParamInfo<HeldWriteCase> &i) { return std::string(i.param.name); });
 
 } // namespace bank_match_flow_test

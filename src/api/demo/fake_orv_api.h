@@ -28,7 +28,7 @@ struct DemoOptions;
 // construction, with the server's rules. It never talks to a network. One operation part per family
 // (Demo<Family>Api) runs on the frame (DemoFrame), which holds every table; the request state
 // (token, unlock ticket, firm) is the contract's, set on this object as on the live client.
-class FakeOrvApi final : public OrvApi,
+class FakeOrvApi : public OrvApi,
                          public DemoSessionApi,
                          public DemoMoneyApi,
                          public DemoPayrollApi,
