@@ -4,6 +4,9 @@
 #include "money/format.h"
 #include "cashbook_fixture.h"
 #include "period_demo_fixture.h"
+#include "api/demo/demo_feature_state.h"
+#include "api/models/accountant.h"
+#include "screens/bank/bank_alert_banner.h"
 #include "screens/dashboard/dash_loader.h"
 #include "screens/dashboard/dash_page.h"
 #include "screens/dashboard/dashboard_screen.h"
@@ -120,6 +123,52 @@ TEST_F(DashboardOnTheDemo, TheTilesLeadToTheirSections)
         EXPECT_EQ(close->value(QStringLiteral("tab")), QStringLiteral("day"));
         EXPECT_EQ(close->value(QStringLiteral("date")), Fmt::iso(screen->view()->data()->dayClose->date));
     }
+}
+
+TEST_F(DashboardOnTheDemo, TheBankAlertsStandUnderTheHeaderAndLeadToTheBankOnlyWhereItIsOn)
+{
+    signIn(QStringLiteral("zevardor"));
+    ASSERT_TRUE(session.caps().enabled(QStringLiteral("bank")));
+    BankAlert alert;
+    alert.account = QStringLiteral("Kapitalbank hisobi");
+    api.frame().features->accountant.bankAlerts.push_back(alert);
+    DashboardScreen *screen = openDashboard();
+    auto *banner = screen->findChild<BankAlertBanner *>(QStringLiteral("dash-bank-alerts"));
+    ASSERT_NE(banner, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return banner->isLoaded(); }));
+    settle();
+    ASSERT_EQ(banner->active().size(), 1u);
+    ASSERT_TRUE(banner->isVisibleTo(screen));
+    auto *header = screen->findChild<QWidget *>(QStringLiteral("dash-header"));
+    auto *cash = screen->findChild<QWidget *>(QStringLiteral("kpi-cash"));
+    ASSERT_NE(header, nullptr);
+    ASSERT_NE(cash, nullptr);
+    const int top = banner->mapTo(screen, QPoint(0, 0)).y();
+    EXPECT_GE(top, header->mapTo(screen, QPoint(0, header->height())).y());
+    EXPECT_LT(top, cash->mapTo(screen, QPoint(0, 0)).y());
+
+    // Laying the page out for a narrow window keeps the loaded banner: it is moved, not made again.
+    window.resize(820, 940);
+    settle();
+    EXPECT_EQ(screen->findChild<BankAlertBanner *>(QStringLiteral("dash-bank-alerts")), banner);
+    EXPECT_TRUE(banner->isVisibleTo(screen));
+
+    auto *open = banner->findChild<Btn *>(QStringLiteral("bank-alert-open"));
+    ASSERT_NE(open, nullptr);
+    QTest::mouseClick(open, Qt::LeftButton, {}, open->rect().center());
+    EXPECT_EQ(shell.section(), u"bank");
+    EXPECT_FALSE(shell.takeFilter(QStringLiteral("bank")).has_value()) << "the whole section, no filter";
+
+    // The same accountant without the bank section: no banner at all.
+    Capabilities off = session.caps();
+    Feature bank = off.features.value(QStringLiteral("bank")).value_or(Feature{});
+    bank.enabled = false;
+    off.features.insert(QStringLiteral("bank"), bank);
+    session.setCaps(off);
+    DashboardScreen *plain = openDashboard();
+    settle();
+    EXPECT_TRUE(plain->findChildren<BankAlertBanner *>().isEmpty());
+    EXPECT_EQ(plain->findChild<QWidget *>(QStringLiteral("bank-alert-banner")), nullptr);
 }
 
 // The page laid out at a given width, without the window: the blocks' places.

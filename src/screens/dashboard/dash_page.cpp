@@ -4,6 +4,7 @@
 #include "l10n/labels.h"
 #include "l10n/tr.h"
 #include "money/format.h"
+#include "screens/bank/bank_alert_banner.h"
 #include "screens/calendar/amount_column.h"
 #include "shell/nav.h"
 #include "theme/palette.h"
@@ -738,6 +739,14 @@ DashPage::DashPage(std::shared_ptr<const DashData> data, DashLinks links, QDate 
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
+    if (m_links.bankAlerts) {
+        const auto open = m_links.open;
+        m_bankAlerts = new BankAlertBanner(m_links.bankAlerts, m_today, [open] {
+            if (open)
+                open(QStringLiteral("bank"), std::nullopt);
+        });
+        m_bankAlerts->setObjectName(QStringLiteral("dash-bank-alerts"));
+    }
     rebuild(width());
 }
 
@@ -763,6 +772,9 @@ void DashPage::rebuild(int width)
     }
     m_body = next;
     m_column->addWidget(next);
+    // Moving the banner into the new body hides it; it is shown exactly while it has alerts.
+    if (m_bankAlerts)
+        m_bankAlerts->setVisible(!m_bankAlerts->active().empty());
 }
 
 QWidget *DashPage::buildBody(int width)
@@ -773,6 +785,8 @@ QWidget *DashPage::buildBody(int width)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(20);
     column->addWidget(b.header());
+    if (m_bankAlerts)
+        column->addWidget(m_bankAlerts);
     if (m_data->dashboard.legacy) {
         auto *legacy = new InfoBanner(orv::tr("a.dash.legacy"), Tone::Warning, Glyph::WarningTriangle);
         legacy->setObjectName(QStringLiteral("dash-legacy"));

@@ -15,16 +15,20 @@ class QVBoxLayout;
 
 namespace orv {
 
+class BankAlertBanner;
+class OrvApi;
+
 // What the dashboard page can do beyond drawing: open a section with a one-shot filter, open the
-// money form, reload.
+// money form, reload, and read the bank balance alerts (set only where the bank section is enabled).
 struct DashLinks
 {
     std::function<void(const QString &section, std::optional<OrderedMap<QString>> filter)> open;
     std::function<void(Direction direction)> newMoney;
     std::function<void()> reload;
+    OrvApi *bankAlerts = nullptr;
 };
 
-// The dashboard page of one bundle: header, card rows, ageing, tiles, flow and tasks, overdue orders
+// The dashboard page of one bundle: header, bank alerts, card rows, ageing, tiles, flow and tasks, overdue orders
 // and recent records. It keeps no state of its own; its blocks are laid out again whenever the width
 // crosses one of the page's thresholds (900, 980 and 1500 px).
 class DashPage final : public QWidget
@@ -50,6 +54,8 @@ private:
     QDate m_today;
     QVBoxLayout *m_column;
     QWidget *m_body = nullptr;
+    // Made once per page, so that laying the blocks out again does not read the alerts again.
+    BankAlertBanner *m_bankAlerts = nullptr;
     int m_layoutWidth = -1;
     int m_layoutKey = -1;
 };

@@ -44,6 +44,8 @@ DashboardScreen::DashboardScreen(Services &services, ShellController *shell, QWi
                     self->newMoney(direction);
             };
             links.reload = std::move(reload);
+            if (self && self->m_services.session && self->m_services.session->caps().enabled(QStringLiteral("bank")))
+                links.bankAlerts = self->m_services.api;
             return new DashPage(std::make_shared<const DashData>(data), std::move(links),
                                 KitEnv::current().todayDate());
         });
