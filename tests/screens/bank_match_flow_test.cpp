@@ -201,7 +201,7 @@ TEST_F(MatchOnTheDemo, ALineIsSettledThroughATransitAccount)
     ASSERT_TRUE(done(p));
     EXPECT_FALSE(p->errorText()) << p->errorText()->toStdString();
     ASSERT_EQ(api.settlements.size(), 1u);
-    const BankDemoApi::Settlement &sent = api.settlements.front();
+    const BankDemoApi::Settlement sent = api.settlements.front();
     EXPECT_EQ(sent.lineId, id);
     EXPECT_EQ(sent.transitAccountId, 77);
     EXPECT_EQ(sent.gross, Money::som(1000000));
