@@ -35,7 +35,8 @@ class PeriodDemoTest : public ::testing::Test
 protected:
     explicit PeriodDemoTest(std::chrono::milliseconds latency = std::chrono::milliseconds(0),
                             QDateTime now = QDateTime(QDate(2026, 3, 18), QTime(10, 30)))
-        : clock(std::move(now))
+        : latency(latency)
+        , clock(std::move(now))
         , api(optionsOn(&clock, latency))
         , session(api, store)
     {
@@ -94,6 +95,10 @@ protected:
         settle();
         delete stack.data();
         settle();
+        // Calls still waiting out the demo's latency end before the server goes, so no task is left
+        // suspended for ever.
+        if (latency.count() > 0)
+            QTest::qWait(int(latency.count()) + 50);
         KitEnv::install(nullptr);
     }
 
@@ -135,6 +140,7 @@ protected:
 
     DemoFrame &frame() { return api.frame(); }
 
+    std::chrono::milliseconds latency;
     LangGuard lang{AppLang::Uz};
     FakeClock clock;
     FakeOrvApi api;
