@@ -245,7 +245,12 @@ TEST_F(DashboardTiming, TheLoadsRunTogether)
     EXPECT_TRUE(screen->view()->data()->failed.isEmpty()) << screen->view()->data()->failed.join(u',').toStdString();
     // One after another the calls would take at least 1.5 s; together they take one latency and the
     // drawing (a loaded machine is given some room).
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers triple the drawing; five calls in a row would still take 1.1 s.
+    EXPECT_LT(ms, 220 + 800);
+#else
     EXPECT_LT(ms, 220 + 400);
+#endif
 }
 
 // --- On a scripted server: the failures.
