@@ -10,7 +10,7 @@
 #include "api/models/bank_lines.h"
 #include "api/models/clients.h"
 #include "api/models/contracts.h"
-#include "api/models/f2g_netting.h"
+#include "api/models/nettings.h"
 #include "api/models/face.h"
 #include "api/models/opening_balance.h"
 #include "api/models/payroll.h"

@@ -1,7 +1,7 @@
 // Accountable advances: the derived balance through give, report, void, return and reimbursement,
 // each money move booked on its account; the list's filters and summary; refusals that change nothing.
-#include "api/demo/demo_f2g.h"
-#include "api/models/f2g_advances.h"
+#include "api/demo/demo_pack_state.h"
+#include "api/models/accountable_advances.h"
 #include "demo_fixture.h"
 #include "money/format.h"
 
@@ -58,14 +58,14 @@ protected:
     };
     Books books(qint64 advanceId = 0)
     {
-        const DemoAccountable *a = frame().f2g.advance(advanceId);
+        const DemoAccountable *a = frame().pack.advance(advanceId);
         return Books{ledger().records().size(),
                      box1(),
                      box2(),
                      ledger().balanceOf(FakeData::bank3()),
-                     frame().f2g.idSeq,
-                     frame().f2g.advances.size(),
-                     frame().f2g.events.size(),
+                     frame().pack.idSeq,
+                     frame().pack.advances.size(),
+                     frame().pack.events.size(),
                      a ? a->balance() : Money()};
     }
 };
@@ -89,7 +89,7 @@ TEST_F(DemoAccountableTest, BalanceThroughGiveReportReimburseAndReturn)
     EXPECT_EQ(box1(), start1 - Money::som(1000000));
     EXPECT_EQ(box2(), start2);
     EXPECT_TRUE(booksBalance(ledger()));
-    EXPECT_EQ(frame().f2g.events.back(), u"acc.give:1000000.00");
+    EXPECT_EQ(frame().pack.events.back(), u"acc.give:1000000.00");
 
     // Receipts beyond the advance: the firm owes the employee.
     AccountableAdvance a = report(7011, {Money::som(700000), Money::som(500000)}, QStringLiteral("r1"));
@@ -97,7 +97,7 @@ TEST_F(DemoAccountableTest, BalanceThroughGiveReportReimburseAndReturn)
     EXPECT_EQ(a.balance, Money::som(-200000));
     EXPECT_EQ(a.status, u"overspent");
     EXPECT_EQ(box1(), start1 - Money::som(1000000)) << "receipts move no money";
-    EXPECT_EQ(frame().f2g.events.back(), u"acc.report:7011:1200000.00");
+    EXPECT_EQ(frame().pack.events.back(), u"acc.report:7011:1200000.00");
 
     const ApiError overReturn =
         refusal(api.returnAccountable(7011, FakeData::cashbox1(), Money::som(1), QStringLiteral("x1")));
@@ -145,7 +145,7 @@ TEST_F(DemoAccountableTest, BalanceThroughGiveReportReimburseAndReturn)
     EXPECT_EQ(box1(), start1 - Money::som(500000));
     EXPECT_EQ(box2(), start2);
     EXPECT_TRUE(booksBalance(ledger()));
-    EXPECT_EQ(frame().f2g.events.back(), u"acc.return:7011:500000.00");
+    EXPECT_EQ(frame().pack.events.back(), u"acc.return:7011:500000.00");
 }
 
 TEST_F(DemoAccountableTest, GiveRefusalsChangeNothing)
@@ -199,7 +199,7 @@ TEST_F(DemoAccountableTest, GiveRefusalsChangeNothing)
     EXPECT_EQ(box1(), Money());
     const AccountableAdvance again = give(today, QStringLiteral("same"));
     EXPECT_EQ(again.id, first.id);
-    EXPECT_EQ(frame().f2g.advances.size(), before.advances + 1);
+    EXPECT_EQ(frame().pack.advances.size(), before.advances + 1);
     EXPECT_TRUE(booksBalance(ledger()));
 }
 
@@ -236,7 +236,7 @@ TEST_F(DemoAccountableTest, ReportAndVoidRefusals)
     EXPECT_EQ(fieldErrors(bad, QStringLiteral("items")),
               QStringList{QStringLiteral("Chek summasi musbat boʻlsin")});
     EXPECT_TRUE(books(7004) == before);
-    EXPECT_TRUE(frame().f2g.advance(7004)->items.empty());
+    EXPECT_TRUE(frame().pack.advance(7004)->items.empty());
 
     struct Case
     {
@@ -330,7 +330,7 @@ TEST_F(DemoAccountableTest, ListFiltersAndSummary)
 TEST_F(DemoAccountableTest, LongIdsAreWrittenInFull)
 {
     awaitTask(api.accountableAdvances(ListQuery()));
-    frame().f2g.idSeq = 123455;
+    frame().pack.idSeq = 123455;
     const AccountableAdvance a = give(draft(Money::som(1)));
     EXPECT_EQ(a.number, u"HA-123456");
 }

@@ -69,7 +69,7 @@ TEST_F(DemoApprovals, PagingServesKnownSizesOnly)
 TEST_F(DemoApprovals, JsonFollowsTheViewer)
 {
     awaitTask(api.approvalsSummary());
-    const DemoApproval &salary = *frame().f2f.approval(104);
+    const DemoApproval &salary = *frame().closing.approval(104);
     const Json hidden = demoApprovalJson(frame(), salary, kCashier);
     EXPECT_TRUE(hidden.at("amount").is_null());
     EXPECT_TRUE(hidden.at("amount_hidden").get<bool>());
@@ -85,7 +85,7 @@ TEST_F(DemoApprovals, JsonFollowsTheViewer)
     EXPECT_FALSE(noAmount.at("amount_hidden").get<bool>());
     EXPECT_EQ(noAmount.at("requested_by").at("full_name"), "Foydalanuvchi #999");
 
-    const Json first = demoApprovalJson(frame(), *frame().f2f.approval(101), kDirector);
+    const Json first = demoApprovalJson(frame(), *frame().closing.approval(101), kDirector);
     const std::string hash = first.at("payload_hash").get<std::string>();
     EXPECT_EQ(hash.size(), 64U);
     EXPECT_EQ(hash, std::string(64 - 10, '0') + "3e6be302d5");
@@ -190,14 +190,14 @@ TEST_F(DemoApprovals, SeededCommandsBookBalancedEntries)
 TEST_F(DemoApprovals, FailingCommandLeavesTheRequestPending)
 {
     awaitTask(api.approvalsSummary());
-    EXPECT_EQ(frame().f2f.approval(102)->entityKey, QString::number(stornoEntry));
+    EXPECT_EQ(frame().closing.approval(102)->entityKey, QString::number(stornoEntry));
     frame().ledger.reverse(stornoEntry, QStringLiteral("boshqa yoʻl bilan"));
     const std::size_t records = ledger().records().size();
     as(kDirector);
     const ApiError e = refusal(api.decideApproval(102, true, key()));
     EXPECT_EQ(e.code, u"PAYMENT_ALREADY_REVERSED");
     EXPECT_EQ(ledger().records().size(), records);
-    EXPECT_FALSE(frame().f2f.replaying);
+    EXPECT_FALSE(frame().closing.replaying);
     const Approval still = awaitTask(api.approval(102));
     EXPECT_EQ(still.status, ApprovalStatus::Pending);
     EXPECT_TRUE(still.canDecide);
@@ -230,15 +230,15 @@ TEST_F(DemoApprovals, GateRunsEverythingButUnlocks)
         {"period.unlock", true, true, false},
         {"period.unlock", true, false, true},
     };
-    demoF2fSeed(frame());
+    demoCloseSeed(frame());
     for (const Case &c : cases) {
         DemoGateRequest request;
         request.key = key();
         request.kind = QString::fromLatin1(c.kind);
         request.operation = request.kind;
         request.gated = c.gated;
-        frame().f2f.replaying = c.replaying;
-        const std::size_t before = frame().f2f.approvals.size();
+        frame().closing.replaying = c.replaying;
+        const std::size_t before = frame().closing.approvals.size();
         int runs = 0;
         std::optional<PendingApproval> held;
         try {
@@ -250,10 +250,10 @@ TEST_F(DemoApprovals, GateRunsEverythingButUnlocks)
         } catch (const PendingApproval &p) {
             held = p;
         }
-        frame().f2f.replaying = false;
+        frame().closing.replaying = false;
         EXPECT_EQ(held.has_value(), c.held) << c.kind << c.gated << c.replaying;
         EXPECT_EQ(runs, c.held ? 0 : 1) << c.kind;
-        EXPECT_EQ(frame().f2f.approvals.size(), before + (c.held ? 1 : 0)) << c.kind;
+        EXPECT_EQ(frame().closing.approvals.size(), before + (c.held ? 1 : 0)) << c.kind;
         if (held) {
             EXPECT_EQ(held->id, 106) << "the first request after the five seeded ones";
         }
@@ -286,8 +286,8 @@ TEST_F(DemoApprovals, CommandStatusReportsTheDecision)
         result["paid"] = 3;
         return result;
     };
-    frame().f2f.approvals.push_back(waiting);
-    frame().f2f.approvalByKey[QStringLiteral("held")] = 77;
+    frame().closing.approvals.push_back(waiting);
+    frame().closing.approvalByKey[QStringLiteral("held")] = 77;
 
     MoneyDraft draft;
     draft.operationType = OperationType::OtherOut;
@@ -322,7 +322,7 @@ TEST_F(DemoApprovals, CommandStatusReportsTheDecision)
     EXPECT_EQ(replay->approval.at("result").value("paid", 0), 3);
     EXPECT_EQ(ledger().records().size(), records);
 
-    frame().f2f.approvalByKey[QStringLiteral("turned-down")] = 105;
+    frame().closing.approvalByKey[QStringLiteral("turned-down")] = 105;
     const CommandStatus rejected = awaitTask(api.commandStatus(QStringLiteral("turned-down")));
     EXPECT_FALSE(rejected.succeeded) << "a rejected write was never done";
     EXPECT_EQ(rejected.data->value("status", ""), "rejected");

@@ -1,8 +1,8 @@
 // The demo's attachments on seeded money records and expenses: versions in a series, soft
 // deletion, types told from the bytes, the exact size limit, owners that must exist, file names
 // without folders, and the bank evidence of a money record.
-#include "api/demo/demo_f2g.h"
-#include "api/models/f2g_attachments.h"
+#include "api/demo/demo_pack_state.h"
+#include "api/models/attachments.h"
 #include "demo_fixture.h"
 
 #include <QCryptographicHash>
@@ -40,7 +40,7 @@ protected:
     std::size_t stored()
     {
         std::size_t n = 0;
-        for (const DemoAttachmentOwner &o : frame().f2g.attachments)
+        for (const DemoAttachmentOwner &o : frame().pack.attachments)
             n += o.files.size();
         return n;
     }
@@ -147,7 +147,7 @@ TEST_F(DemoAttachments, TheSizeLimitIsExact)
 TEST_F(DemoAttachments, OwnersAndReplacedFilesMustExist)
 {
     const std::size_t before = stored();
-    const qint64 seq = frame().f2g.idSeq;
+    const qint64 seq = frame().pack.idSeq;
     for (const AttachmentOwner &owner : {AttachmentOwner{QStringLiteral("money"), 999999},
                                          AttachmentOwner{QStringLiteral("expense"), 999999},
                                          AttachmentOwner{QStringLiteral("accountable"), 999999},
@@ -158,11 +158,11 @@ TEST_F(DemoAttachments, OwnersAndReplacedFilesMustExist)
 
     const Attachment onMoney = awaitTask(upload(money(), kPdf, QStringLiteral("a.pdf"), QStringLiteral("o-1")));
     const AttachmentOwner expense{QStringLiteral("expense"), ledger().expenses.front().id};
-    const qint64 afterUpload = frame().f2g.idSeq;
+    const qint64 afterUpload = frame().pack.idSeq;
     const ApiError e = refusal(upload(expense, kPdf, QStringLiteral("b.pdf"), QStringLiteral("o-2"), onMoney.id));
     EXPECT_EQ(e.message, QStringLiteral("Almashtiriladigan fayl topilmadi"));
     EXPECT_FALSE(fieldErrors(e, QStringLiteral("replaces_id")).isEmpty());
-    EXPECT_EQ(frame().f2g.idSeq, afterUpload);
+    EXPECT_EQ(frame().pack.idSeq, afterUpload);
     EXPECT_GT(afterUpload, seq);
 
     // The same key stores one file and answers the same record.

@@ -1,6 +1,6 @@
 // The demo's audit trail (scope, masking, filters, paging) and the four-eyes salary approval.
-#include "api/demo/demo_f2g.h"
-#include "api/models/f2g_security.h"
+#include "api/demo/demo_pack_state.h"
+#include "api/models/security_records.h"
 #include "demo_fixture.h"
 
 namespace audit_salary_test {
@@ -204,7 +204,7 @@ TEST_F(DemoSalaryApprovals, FourEyesRules)
     const ApiError changed = refusal(api.approveSalary(kMarchFirst + 1, 1, QStringLiteral("rev")));
     EXPECT_EQ(changed.details["revision"], 2);
     EXPECT_EQ(changed.details["expected_revision"], 1);
-    EXPECT_TRUE(frame().f2g.events.empty()) << "refusals log nothing";
+    EXPECT_TRUE(frame().pack.events.empty()) << "refusals log nothing";
 
     // A refused key may run again; an approval is remembered under its key.
     EXPECT_EQ(approve(kMarchFirst + 1, 2, QStringLiteral("rev")).status, u"approved");
@@ -213,7 +213,7 @@ TEST_F(DemoSalaryApprovals, FourEyesRules)
     EXPECT_EQ(first.preparedBy->id, 501);
     EXPECT_EQ(approve(kMarchFirst, 1, QStringLiteral("a1")).status, u"approved") << "same key, same answer";
     EXPECT_EQ(refusal(api.approveSalary(kMarchFirst, 1, QStringLiteral("a2"))).code, u"SALARY_NOT_DRAFT");
-    EXPECT_EQ(frame().f2g.events, (std::vector<QString>{QStringLiteral("salary.approve:329"),
+    EXPECT_EQ(frame().pack.events, (std::vector<QString>{QStringLiteral("salary.approve:329"),
                                                         QStringLiteral("salary.approve:328")}));
     EXPECT_EQ(rows(1)[0].status, u"approved");
     const FakePayroll &payroll = *std::find_if(ledger().payroll.begin(), ledger().payroll.end(),

@@ -55,14 +55,14 @@ protected:
     std::size_t linesOf(qint64 importId)
     {
         std::size_t n = 0;
-        for (const DemoBankLine &line : frame().f2f.lines)
+        for (const DemoBankLine &line : frame().closing.lines)
             n += line.importId == importId ? 1 : 0;
         return n;
     }
     std::size_t allLines()
     {
         awaitTask(api.bankImports(ListQuery()));
-        return frame().f2f.lines.size();
+        return frame().closing.lines.size();
     }
 
 private:
@@ -102,13 +102,13 @@ TEST_F(BankImports, StatementWithBalancesIsImportedMappedAndCommitted)
     EXPECT_EQ(done.status, BankImportStatus::Committed);
     EXPECT_EQ(done.rows.committed, 2);
     ASSERT_EQ(linesOf(done.id), 2u);
-    const DemoBankLine &first = frame().f2f.lines.at(frame().f2f.lines.size() - 2);
+    const DemoBankLine &first = frame().closing.lines.at(frame().closing.lines.size() - 2);
     EXPECT_EQ(first.counterparty, QStringLiteral("Aziz Savdo; MChJ"));
     EXPECT_EQ(first.purpose, QStringLiteral("toʻlov; 12"));
     EXPECT_EQ(first.amount, Money::som(300000));
     EXPECT_EQ(first.direction, Direction::Inflow);
     EXPECT_EQ(first.accountId, 3);
-    EXPECT_EQ(frame().f2f.lines.back().direction, Direction::Outflow);
+    EXPECT_EQ(frame().closing.lines.back().direction, Direction::Outflow);
     EXPECT_EQ(first.importId, done.id);
 }
 
@@ -300,8 +300,8 @@ TEST_F(BankImports, RejectedRowsAndBalancesNeedConsent)
 TEST_F(BankImports, ALockedMonthStopsTheWholeCommit)
 {
     const BankImport imp = upload("Sana;Summa\n17.03.2026;50\n27.02.2026;70\n");
-    frame().f2f.lockedUntil = QDate(2026, 2, 28);
-    frame().f2f.lockedUntil = QDate(2026, 2, 28);
+    frame().closing.lockedUntil = QDate(2026, 2, 28);
+    frame().closing.lockedUntil = QDate(2026, 2, 28);
     const ApiError e = commitRefusal(imp.id);
     EXPECT_EQ(e.code, QStringLiteral("PERIOD_LOCKED"));
     EXPECT_EQ(e.details.value("what", ""), "bank_import");
@@ -394,7 +394,7 @@ TEST_F(BankImports, BadFilesNeverBecomeLines)
             errorOf(api.createBankImport(3, f.bytes, QStringLiteral("f.csv"), QStringLiteral("csv"), key()));
         if (refused)
             continue;
-        const qint64 id = frame().f2f.imports.back().id;
+        const qint64 id = frame().closing.imports.back().id;
         const BankImport imp = awaitTask(api.bankImport(id));
         EXPECT_EQ(imp.rows.valid, 0) << f.name;
         EXPECT_TRUE(errorOf(api.commitBankImport(id, true, key())).has_value()) << f.name;
@@ -426,7 +426,7 @@ TEST_F(BankImports, TheUploadLimitIsTwentyMegabytes)
         EXPECT_LT(timer.elapsed(), 30000);
         std::printf("20 MB file read in %lld ms\n", static_cast<long long>(timer.elapsed()));
         EXPECT_FALSE(refused.has_value());
-        const qint64 id = frame().f2f.imports.back().id;
+        const qint64 id = frame().closing.imports.back().id;
         EXPECT_TRUE(errorOf(api.commitBankImport(id, true, key())).has_value());
         EXPECT_EQ(linesOf(id), 0u);
     }

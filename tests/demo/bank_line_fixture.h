@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/demo/demo_f2f.h"
+#include "api/demo/demo_close_state.h"
 #include "api/json_rules.h"
 #include "api/models/bank_lines.h"
 #include "demo_fixture.h"
@@ -32,14 +32,14 @@ protected:
     void SetUp() override
     {
         signIn(QStringLiteral("zevardor"));
-        frame().f2f.seeded = true;
+        frame().closing.seeded = true;
     }
 
     FakeData &books() { return frame().ledger; }
 
     qint64 addLine(const LineSetup &setup)
     {
-        DemoF2f &f = frame().f2f;
+        DemoCloseState &f = frame().closing;
         DemoBankLine line;
         line.id = ++f.lineSeq;
         line.accountId = setup.account;
@@ -58,7 +58,7 @@ protected:
         return line.id;
     }
 
-    DemoBankLine &line(qint64 id) { return *frame().f2f.line(id); }
+    DemoBankLine &line(qint64 id) { return *frame().closing.line(id); }
 
     // A posted money record of the books; its direction follows the type.
     MoneyRecord addRecord(const AccountRef &account, const Money &amount, const QDate &date,
@@ -79,7 +79,7 @@ protected:
         import.accountId = account;
         import.status = status;
         import.meta = std::move(meta);
-        frame().f2f.imports.push_back(std::move(import));
+        frame().closing.imports.push_back(std::move(import));
     }
 
     static QString key() { return QUuid::createUuid().toString(); }

@@ -285,7 +285,7 @@ TEST_F(DemoBankLines, InjectedFailureComesBeforeAnyChange)
     const QString k = key();
     EXPECT_EQ(refusal(api.matchBankLine(id, {{r.id, som(100)}}, k)).code, QStringLiteral("NETWORK"));
     EXPECT_TRUE(line(id).matches.empty());
-    EXPECT_EQ(frame().f2f.callLog.back(), callKey);
+    EXPECT_EQ(frame().closing.callLog.back(), callKey);
     // The failure is used up and stored nothing under the key.
     EXPECT_EQ(awaitTask(api.matchBankLine(id, {{r.id, som(100)}}, k)).status, BankLineStatus::Matched);
 }

@@ -194,8 +194,8 @@ TEST_F(DemoBankPost, RefusedPostingsLeaveBooksOrdersAndLineAsTheyWere)
 {
     const qint64 small = addOrder(som(100));
     const qint64 big = addOrder(som(200));
-    frame().f2f.lockedUntil = QDate(2026, 2, 28);
-    frame().f2f.lockedUntil = QDate(2026, 2, 28);
+    frame().closing.lockedUntil = QDate(2026, 2, 28);
+    frame().closing.lockedUntil = QDate(2026, 2, 28);
 
     const auto with = [this](const char *type, const std::function<void(BankPostDraft &)> &change) {
         BankPostDraft d = draft(type);
@@ -391,11 +391,11 @@ TEST_F(DemoBankPost, SuspenseIsReclassifiedByAStornoAndANewRecordOfToday)
     stale.version = 1;
     refused("stale version", suspenseId, stale, "LINE_VERSION_CHANGED");
     refused("not a suspense record", plain.id, draft("customer_in"), "NOT_SUSPENSE");
-    frame().f2f.lockedUntil = QDate(2026, 3, 31);
-    frame().f2f.lockedUntil = QDate(2026, 3, 31);
+    frame().closing.lockedUntil = QDate(2026, 3, 31);
+    frame().closing.lockedUntil = QDate(2026, 3, 31);
     refused("today locked", suspenseId, draft("customer_in"), "PERIOD_LOCKED");
-    frame().f2f.lockedUntil.reset();
-    frame().f2f.lockedUntil.reset();
+    frame().closing.lockedUntil.reset();
+    frame().closing.lockedUntil.reset();
 
     const Money before = books().balanceOf(FakeData::bank3());
     BankPostDraft good = draft("customer_in");
@@ -425,8 +425,8 @@ TEST_F(DemoBankPost, SuspenseOfALockedMonthStaysAsItIs)
 {
     const qint64 id = addLine({.amount = som(100), .date = QDate(2026, 2, 20)});
     const qint64 suspenseId = post(id, draft("suspense")).matches[0].paymentId;
-    frame().f2f.lockedUntil = QDate(2026, 2, 28);
-    frame().f2f.lockedUntil = QDate(2026, 2, 28);
+    frame().closing.lockedUntil = QDate(2026, 2, 28);
+    frame().closing.lockedUntil = QDate(2026, 2, 28);
     EXPECT_EQ(refusal(api.reclassifyBankLine(id, suspenseId, draft("customer_in"), key())).code,
               QStringLiteral("PERIOD_LOCKED"));
     EXPECT_EQ(record(suspenseId)->status, MoneyStatus::Posted);

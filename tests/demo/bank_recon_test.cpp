@@ -109,7 +109,7 @@ TEST_F(DemoBankRecon, ExplainedGapReconcilesAndCanBeApprovedOnce)
     EXPECT_FALSE(recon(from, to.addDays(1)).approved());
 
     approve(k);
-    EXPECT_EQ(frame().f2f.reconApprovals.size(), 1u);
+    EXPECT_EQ(frame().closing.reconApprovals.size(), 1u);
     EXPECT_EQ(approveRefused().code, QStringLiteral("ALREADY_RECONCILED"));
 }
 
@@ -129,7 +129,7 @@ TEST_F(DemoBankRecon, StatementThatDoesNotAddUpIsNeverReconciled)
         {"opening off, no difference", opening + som(50), opening + som(550), "mismatch", Money()},
     };
     for (const auto &tc : cases) {
-        frame().f2f.imports.clear();
+        frame().closing.imports.clear();
         statement(tc.opening, tc.closing);
         const BankReconciliation r = recon();
         EXPECT_EQ(r.statementCheck, QString::fromLatin1(tc.check)) << tc.name;
@@ -140,7 +140,7 @@ TEST_F(DemoBankRecon, StatementThatDoesNotAddUpIsNeverReconciled)
         EXPECT_EQ(jr::s(jr::at(e.details, "difference")), tc.difference.toDecimalString()) << tc.name;
         EXPECT_EQ(jr::s(jr::at(e.details, "statement_check")), QString::fromLatin1(tc.check)) << tc.name;
     }
-    EXPECT_TRUE(frame().f2f.reconApprovals.empty());
+    EXPECT_TRUE(frame().closing.reconApprovals.empty());
 }
 
 TEST_F(DemoBankRecon, WithoutStatementBalancesNothingCanBeApproved)

@@ -44,7 +44,7 @@ TEST_P(SeededStatement, HoldsYesterdaysLines)
 
     const std::vector<MoneyRecord> payments = yesterdaysPayments();
     const std::size_t n = payments.size();
-    const std::vector<DemoBankLine> &lines = frame().f2f.lines;
+    const std::vector<DemoBankLine> &lines = frame().closing.lines;
     ASSERT_GE(lines.size(), n + 2);
     ASSERT_LE(lines.size(), n + 3);
     EXPECT_EQ(statement.rows.committed, qint64(lines.size()));
@@ -111,14 +111,14 @@ TEST_F(SeededStatementDay, UploadedRowsAreNoDuplicatesOfTheSeed)
 {
     awaitTask(api.bankImports(ListQuery()));
     QByteArray file = "Sana;Hujjat;Kontragent;Summa;Maqsad\n";
-    for (const DemoBankLine &line : frame().f2f.lines)
+    for (const DemoBankLine &line : frame().closing.lines)
         file += line.date.toString(QStringLiteral("dd.MM.yyyy")).toUtf8() + ';' + line.docNumber.toUtf8() + ';' +
                 line.counterparty.toUtf8() + ';' + (line.direction == Direction::Outflow ? "-" : "") +
                 line.amount.toDecimalString().toUtf8() + ';' + line.purpose.toUtf8() + '\n';
     const BankImport imp = awaitTask(
         api.createBankImport(3, file, QStringLiteral("copy.csv"), QStringLiteral("csv"), QStringLiteral("k1")));
     EXPECT_EQ(imp.rows.duplicate, 0);
-    EXPECT_EQ(imp.rows.valid, qint64(frame().f2f.lines.size()));
+    EXPECT_EQ(imp.rows.valid, qint64(frame().closing.lines.size()));
 }
 
 } // namespace bank_seed_test

@@ -1,7 +1,7 @@
 // The demo's collections queue over the seeded cases: filters and the unfiltered summary, the
 // contact log with promises and next actions, assignment, and refused input.
-#include "api/demo/demo_f2g.h"
-#include "api/models/f2g_collections.h"
+#include "api/demo/demo_pack_state.h"
+#include "api/models/collections.h"
 #include "demo_fixture.h"
 
 namespace collections_test {

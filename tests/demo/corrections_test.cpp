@@ -122,11 +122,11 @@ TEST_F(DemoCorrections, StornoRefusals)
               u"OPENING_NOT_REVERSIBLE");
 
     const MoneyRecord bankIn = income(FakeData::bank3(), Money::som(10));
-    frame().f2f.lockedUntil = today;
+    frame().closing.lockedUntil = today;
     const ApiError locked = refusal(api.storno(bankIn.id, key(), QStringLiteral("xato yozildi")));
     EXPECT_EQ(locked.code, u"PERIOD_LOCKED");
     EXPECT_EQ(locked.details.value("what", ""), "storno");
-    frame().f2f.lockedUntil.reset();
+    frame().closing.lockedUntil.reset();
     signIn(QStringLiteral("kassir"));
     EXPECT_EQ(refusal(api.storno(bankIn.id, key(), QStringLiteral("xato yozildi"))).code,
               u"ACCOUNT_FORBIDDEN");
@@ -409,8 +409,8 @@ TEST_F(DemoCorrections, CommandStatusAndTheApprovalGate)
     held.requestedBy = 501;
     held.requestedAt = frame().now();
     held.expiresAt = frame().now().addDays(1);
-    frame().f2f.approvals.push_back(held);
-    frame().f2f.approvalByKey[QStringLiteral("waits")] = 77;
+    frame().closing.approvals.push_back(held);
+    frame().closing.approvalByKey[QStringLiteral("waits")] = 77;
     const MoneyRecord other = income(FakeData::bank3(), Money::som(4));
     const std::size_t records = ledger().records().size();
     const std::optional<ApiError> e =

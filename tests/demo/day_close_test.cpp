@@ -18,9 +18,9 @@ protected:
         signIn(QStringLiteral("zevardor"));
         // The days below are built from the books alone; statements and lines are added where a test
         // needs them.
-        demoF2fSeed(frame());
-        frame().f2f.imports.clear();
-        frame().f2f.lines.clear();
+        demoCloseSeed(frame());
+        frame().closing.imports.clear();
+        frame().closing.lines.clear();
     }
 
     // A Tuesday whose shift closed without a difference.
@@ -87,14 +87,14 @@ TEST_F(DemoDayCloseTest, VersionsFollowTheBooks)
     EXPECT_EQ(detailCodes(unconfirmed),
               (std::vector<std::string>{"BANK_BALANCE_UNCONFIRMED@bank:3", "BANK_BALANCE_UNCONFIRMED@bank:4"}));
     EXPECT_EQ(refusedClose(quietDay, true, QStringLiteral(" abcd "), k1).code, u"WARNINGS_NOT_ACKNOWLEDGED");
-    EXPECT_TRUE(frame().f2f.dayCloses.empty()) << "a refused close stores nothing";
+    EXPECT_TRUE(frame().closing.dayCloses.empty()) << "a refused close stores nothing";
 
     const DayClose first = close(quietDay, true, QStringLiteral("  Tekshirildi "), k1);
     EXPECT_EQ(first.status, DayStatus::Closed);
     ASSERT_TRUE(first.closed);
     EXPECT_EQ(first.closed->version, 1);
     EXPECT_EQ(first.closed->by, frame().me().name);
-    EXPECT_EQ(frame().f2f.dayCloses.at(QStringLiteral("2026-03-17")).at(0).comment, u"Tekshirildi");
+    EXPECT_EQ(frame().closing.dayCloses.at(QStringLiteral("2026-03-17")).at(0).comment, u"Tekshirildi");
     EXPECT_EQ(close(quietDay, true, QStringLiteral("Tekshirildi"), k1).closed->version, 1) << "replayed";
 
     const ApiError again = refusedClose(quietDay, true, QStringLiteral("Tekshirildi"));
@@ -114,7 +114,7 @@ TEST_F(DemoDayCloseTest, VersionsFollowTheBooks)
     EXPECT_EQ(second.status, DayStatus::Closed);
     EXPECT_EQ(second.closed->version, 2);
     EXPECT_TRUE(second.changes.empty());
-    EXPECT_EQ(frame().f2f.dayCloses.at(QStringLiteral("2026-03-17")).size(), 2U);
+    EXPECT_EQ(frame().closing.dayCloses.at(QStringLiteral("2026-03-17")).size(), 2U);
     EXPECT_TRUE(booksBalance(ledger()));
 }
 
@@ -156,7 +156,7 @@ TEST_F(DemoDayCloseTest, BlockersAndDates)
         const ApiError e = refusedClose(b.date, true, QStringLiteral("Tekshirildi"));
         EXPECT_EQ(e.code, u"DAY_CLOSE_BLOCKED") << b.code;
     }
-    EXPECT_TRUE(frame().f2f.dayCloses.empty());
+    EXPECT_TRUE(frame().closing.dayCloses.empty());
 }
 
 TEST_F(DemoDayCloseTest, ShiftsAcrossMidnightAndArchivedCashboxes)
@@ -198,17 +198,17 @@ TEST_F(DemoDayCloseTest, StatementsLinesApprovalsAndTheLock)
     statement.status = QStringLiteral("committed");
     statement.meta[QStringLiteral("to")] = QStringLiteral("17.03.2026");
     statement.meta[QStringLiteral("closing")] = (book3 + Money::som(250)).toDecimalString();
-    frame().f2f.imports.push_back(statement);
+    frame().closing.imports.push_back(statement);
     DemoBankLine line;
     line.id = 901;
     line.accountId = 4;
     line.date = quietDay;
     line.amount = Money::som(100);
-    frame().f2f.lines.push_back(line);
+    frame().closing.lines.push_back(line);
     line.id = 902;
     line.date = QDate(2026, 3, 18);
-    frame().f2f.lines.push_back(line);
-    frame().f2f.lockedUntil = QDate(2026, 3, 17);
+    frame().closing.lines.push_back(line);
+    frame().closing.lockedUntil = QDate(2026, 3, 17);
 
     const DayClose d = day(quietDay);
     EXPECT_EQ(d.banks[0].statementClosing, book3 + Money::som(250));
@@ -227,7 +227,7 @@ TEST_F(DemoDayCloseTest, StatementsLinesApprovalsAndTheLock)
     const DayClose today = day(QDate(2026, 3, 18));
     ASSERT_TRUE(check(today, QStringLiteral("PENDING_APPROVALS")));
     qint64 pending = 0;
-    for (const DemoApproval &a : frame().f2f.approvals)
+    for (const DemoApproval &a : frame().closing.approvals)
         pending += a.status == u"pending" ? 1 : 0;
     ASSERT_GT(pending, 0);
     EXPECT_EQ(check(today, QStringLiteral("PENDING_APPROVALS"))->count, pending);

@@ -30,17 +30,17 @@ inline DemoOptions instantOptions(const Clock *clock)
 // approvals' own seed runs first so the id does not clash with the seeded requests.
 inline qint64 holdApproval(DemoFrame &frame, const QString &key, const QString &kind)
 {
-    demoF2fSeed(frame);
+    demoCloseSeed(frame);
     DemoApproval a;
-    a.id = ++frame.f2f.approvalSeq;
+    a.id = ++frame.closing.approvalSeq;
     a.kind = kind;
     a.op = kind;
     a.subject = kind;
     a.requestedBy = frame.me().id;
     a.requestedAt = frame.now();
     a.expiresAt = frame.now().addDays(1);
-    frame.f2f.approvals.push_back(a);
-    frame.f2f.approvalByKey[key] = a.id;
+    frame.closing.approvals.push_back(a);
+    frame.closing.approvalByKey[key] = a.id;
     return a.id;
 }
 

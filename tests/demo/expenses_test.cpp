@@ -116,7 +116,7 @@ TEST_F(DemoExpenses, BillIsPaidDownToNothing)
 TEST_F(DemoExpenses, PaymentRefusalsChangeNothing)
 {
     const Expense e = newBill(Money::som(1000));
-    frame().f2f.lockedUntil = QDate(2026, 2, 28);
+    frame().closing.lockedUntil = QDate(2026, 2, 28);
     const struct
     {
         const char *what;

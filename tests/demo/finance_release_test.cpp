@@ -1,7 +1,7 @@
 // The demo's finance release queue over orders added as the newest of the seeded books: the
 // advance and overdue checks, release with and without exception, blocking, questions, counts.
-#include "api/demo/demo_f2g.h"
-#include "api/models/f2g_finance.h"
+#include "api/demo/demo_pack_state.h"
+#include "api/models/finance_release.h"
 #include "demo_fixture.h"
 
 namespace finance_release_test {
@@ -61,7 +61,7 @@ protected:
     }
     bool logged(const QString &entry)
     {
-        const auto &events = frame().f2g.events;
+        const auto &events = frame().pack.events;
         return std::find(events.begin(), events.end(), entry) != events.end();
     }
 };
@@ -151,7 +151,7 @@ TEST_F(DemoFinanceRelease, BlockUnblockAndQuestions)
               QStringLiteral("VALIDATION_FAILED"));
     awaitTask(finished(api.askManager(kShort, QStringLiteral("q-1"), QStringLiteral("Avans qachon?"))));
     awaitTask(finished(api.askManager(kShort, QStringLiteral("q-1"), QStringLiteral("Avans qachon?"))));
-    EXPECT_EQ(frame().f2g.managerQuestions[kShort], 1);
+    EXPECT_EQ(frame().pack.managerQuestions[kShort], 1);
     EXPECT_EQ(refusalOf(api.askManager(999999, QStringLiteral("q-2"), QStringLiteral("Savol bor"))).status, 409);
 
     frame().currentUserId = FakeData::kCashierId;

@@ -2,8 +2,8 @@
 // idempotent replay, users and permissions, paging, comma lists, and the demo's own refusal.
 #include "api/models/capabilities.h"
 #include "api/models/dashboard.h"
-#include "api/models/f2g_collections.h"
-#include "api/models/f2g_netting.h"
+#include "api/models/collections.h"
+#include "api/models/nettings.h"
 #include "api/models/face.h"
 #include "api/models/money_drafts.h"
 #include "api/models/money_record.h"

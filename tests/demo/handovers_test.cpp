@@ -1,7 +1,7 @@
 // Cash handovers: the list with its scope, filters and summary; acceptance into a cashbox (booked as
 // the customer's payment) and rejection, with the balances of both cashboxes.
-#include "api/demo/demo_f2g.h"
-#include "api/models/f2g_advances.h"
+#include "api/demo/demo_pack_state.h"
+#include "api/models/accountable_advances.h"
 #include "demo_fixture.h"
 #include "money/format.h"
 
@@ -88,7 +88,7 @@ TEST_F(DemoHandovers, AcceptBooksTheCashIntoTheChosenCashbox)
     const Money before1 = box1();
     const Money before2 = box2();
     const std::size_t records = ledger().records().size();
-    const CashHandover &seeded = frame().f2g.handovers[0];
+    const CashHandover &seeded = frame().pack.handovers[0];
     ASSERT_TRUE(seeded.order);
     const qint64 orderId = seeded.order->id;
     const auto orderPaid = [this, orderId]() {
@@ -105,7 +105,7 @@ TEST_F(DemoHandovers, AcceptBooksTheCashIntoTheChosenCashbox)
     EXPECT_EQ(h.cashbox, (Ref{1, QStringLiteral("Asosiy kassa")}));
     EXPECT_EQ(h.counted, Money::som(2500000));
     EXPECT_EQ(h.number, u"NT-00101");
-    EXPECT_EQ(frame().f2g.handovers[0].status, u"accepted") << "kept in its place";
+    EXPECT_EQ(frame().pack.handovers[0].status, u"accepted") << "kept in its place";
 
     EXPECT_EQ(box1(), before1 + Money::som(2500000));
     EXPECT_EQ(box2(), before2);
@@ -117,7 +117,7 @@ TEST_F(DemoHandovers, AcceptBooksTheCashIntoTheChosenCashbox)
     EXPECT_EQ(orderPaid() - paidBefore, r.allocations.empty() ? Money() : r.allocations[0].amount);
     EXPECT_FALSE(r.allocations.empty());
     EXPECT_TRUE(booksBalance(ledger()));
-    EXPECT_EQ(frame().f2g.events.back(), u"handover.accept:7007:2500000.00");
+    EXPECT_EQ(frame().pack.events.back(), u"handover.accept:7007:2500000.00");
 
     // The same key answers again without booking twice; a new key finds it decided.
     EXPECT_EQ(accept(7007, Money::som(2500000), QStringLiteral("acc-1")).status, u"accepted");
@@ -170,15 +170,15 @@ TEST_F(DemoHandovers, RefusedAcceptancesChangeNothing)
 
     EXPECT_EQ(box1(), before1);
     EXPECT_EQ(box2(), before2);
-    EXPECT_TRUE(frame().f2g.handovers[0].pending());
-    EXPECT_TRUE(frame().f2g.events.empty());
+    EXPECT_TRUE(frame().pack.handovers[0].pending());
+    EXPECT_TRUE(frame().pack.events.empty());
     // A refused key runs again once corrected.
     EXPECT_EQ(accept(7007, Money::som(2500000), QStringLiteral("same-key")).status, u"accepted");
 }
 
 TEST_F(DemoHandovers, NobodyAcceptsCashTheyRecordedThemselves)
 {
-    frame().f2g.handovers[1].holder = Ref{508, QStringLiteral("Kassir")};
+    frame().pack.handovers[1].holder = Ref{508, QStringLiteral("Kassir")};
     frame().currentUserId = 508;
     EXPECT_EQ(refusal(api.acceptHandover(7008, 1, Money::som(800000), QStringLiteral("k"))).code,
               u"SELF_ACCEPT_FORBIDDEN");
@@ -208,7 +208,7 @@ TEST_F(DemoHandovers, RejectKeepsBothCashboxes)
     EXPECT_EQ(box1(), before1);
     EXPECT_EQ(box2(), before2);
     EXPECT_TRUE(booksBalance(ledger()));
-    EXPECT_EQ(frame().f2g.events, std::vector<QString>{QStringLiteral("handover.reject:7008")});
+    EXPECT_EQ(frame().pack.events, std::vector<QString>{QStringLiteral("handover.reject:7008")});
     EXPECT_EQ(refusal(api.acceptHandover(7008, 1, Money::som(800000), QStringLiteral("k2"))).code,
               u"HANDOVER_NOT_PENDING");
 }
@@ -223,7 +223,7 @@ TEST_F(DemoHandovers, CreationIsRefusedToEveryDemoUser)
         frame().currentUserId = user;
         EXPECT_EQ(refusal(api.createHandover(draft, QStringLiteral("c"))).code, u"FORBIDDEN") << user;
     }
-    EXPECT_EQ(frame().f2g.handovers.size(), 4u);
+    EXPECT_EQ(frame().pack.handovers.size(), 4u);
 }
 
 TEST(DemoHandoversUnseeded, DecisionsBeforeAnySeedFindNothing)
@@ -235,7 +235,7 @@ TEST(DemoHandoversUnseeded, DecisionsBeforeAnySeedFindNothing)
               u"NOT_FOUND");
     EXPECT_EQ(refusal(api.rejectHandover(7007, QStringLiteral("k"), QStringLiteral("Pul kelmadi"))).code,
               u"NOT_FOUND");
-    EXPECT_FALSE(api.frame().f2g.seeded);
+    EXPECT_FALSE(api.frame().pack.seeded);
 }
 
 } // namespace handovers_test

@@ -1,8 +1,8 @@
 // The demo's installment plans on an order added to the seeded books: versions (the first saved at
 // once, later ones through the approval gate), payments after a save filling the parts in order,
 // and refused schedules that change nothing.
-#include "api/demo/demo_f2g.h"
-#include "api/models/f2g_installments.h"
+#include "api/demo/demo_pack_state.h"
+#include "api/models/installments.h"
 #include "demo_fixture.h"
 
 namespace installments_test {
@@ -104,7 +104,7 @@ TEST_F(DemoInstallments, AWriteHeldForApprovalChangesNoPlan)
 {
     save(QStringLiteral("s-1"));
     const qint64 held = holdApproval(frame(), QStringLiteral("held"), QStringLiteral("debt.installments"));
-    const qint64 seq = frame().f2g.idSeq;
+    const qint64 seq = frame().pack.idSeq;
     const std::vector<InstallmentDue> later{{today.addDays(40), Money::som(3000000)}};
     bool pending = false;
     try {
@@ -115,10 +115,10 @@ TEST_F(DemoInstallments, AWriteHeldForApprovalChangesNoPlan)
     EXPECT_TRUE(pending);
     const InstallmentPlan plan = awaitTask(api.installments(kOrder));
     EXPECT_EQ(plan.versions.size(), 1u);
-    EXPECT_EQ(frame().f2g.idSeq, seq);
+    EXPECT_EQ(frame().pack.idSeq, seq);
 
     // Once the approval is gone, the same key runs: nothing was remembered for it.
-    frame().f2f.approvalByKey.erase(QStringLiteral("held"));
+    frame().closing.approvalByKey.erase(QStringLiteral("held"));
     EXPECT_EQ(awaitTask(api.saveInstallments(kOrder, QStringLiteral("held"), later, QStringLiteral("Qayta jadval")))
                   .active->version,
               2);
@@ -127,7 +127,7 @@ TEST_F(DemoInstallments, AWriteHeldForApprovalChangesNoPlan)
 TEST_F(DemoInstallments, BadSchedulesAreRefusedAndChangeNothing)
 {
     save(QStringLiteral("s-1"));
-    const qint64 seq = frame().f2g.idSeq;
+    const qint64 seq = frame().pack.idSeq;
     std::vector<InstallmentDue> tooMany(37, InstallmentDue{today, Money::som(1)});
     std::vector<InstallmentDue> zero = rows();
     zero[1].amount = Money();
@@ -165,7 +165,7 @@ TEST_F(DemoInstallments, BadSchedulesAreRefusedAndChangeNothing)
     EXPECT_EQ(sum.details.value("got", ""), "2999999.99");
     EXPECT_FALSE(fieldErrors(sum, QStringLiteral("items")).isEmpty());
 
-    EXPECT_EQ(frame().f2g.idSeq, seq);
+    EXPECT_EQ(frame().pack.idSeq, seq);
     EXPECT_EQ(awaitTask(api.installments(kOrder)).versions.size(), 1u);
 
     // 36 parts that add up to the debt are taken.

@@ -1,7 +1,7 @@
 // The demo's management report over books narrowed to one customer: debts at the period's edges,
 // receipts without cancelled payments, refunds raising the debt, the manager's commission and DSO.
 #include "api/demo/demo_receivables_api.h"
-#include "api/models/f2g_finance.h"
+#include "api/models/finance_release.h"
 #include "demo_fixture.h"
 
 namespace management_report_test {

@@ -1,8 +1,8 @@
 // The demo's nettings over one customer and one supplier added to the seeded books: the smaller
 // debt caps a netting, a netted debt cannot be netted again, reversal frees it, and refused input
 // changes nothing.
-#include "api/demo/demo_f2g.h"
-#include "api/models/f2g_netting.h"
+#include "api/demo/demo_pack_state.h"
+#include "api/models/nettings.h"
 #include "demo_fixture.h"
 
 namespace nettings_test {
@@ -58,7 +58,7 @@ protected:
         n.reason = QStringLiteral("Oʻzaro kelishuv");
         return n;
     }
-    std::size_t nettingCount() { return frame().f2g.nettings.size(); }
+    std::size_t nettingCount() { return frame().pack.nettings.size(); }
 };
 
 TEST_F(DemoNettings, TheSmallerDebtCapsANettingAndANettedDebtIsNotNettedAgain)
@@ -124,7 +124,7 @@ TEST_F(DemoNettings, ReversalFreesTheDebtAndCannotBeRepeated)
 TEST_F(DemoNettings, BadInputIsRefusedAndChangesNothing)
 {
     awaitTask(api.nettings(ListQuery(1, 25))); // seeds
-    const qint64 seq = frame().f2g.idSeq;
+    const qint64 seq = frame().pack.idSeq;
     const std::size_t count = nettingCount();
     struct Case
     {
@@ -162,7 +162,7 @@ TEST_F(DemoNettings, BadInputIsRefusedAndChangesNothing)
             EXPECT_FALSE(fieldErrors(e, QLatin1String(c.field)).isEmpty()) << c.what;
         }
     }
-    EXPECT_EQ(frame().f2g.idSeq, seq);
+    EXPECT_EQ(frame().pack.idSeq, seq);
     EXPECT_EQ(nettingCount(), count);
     // A refused key is not remembered: the corrected request runs under it.
     EXPECT_EQ(awaitTask(api.createNetting(draft(Money::som(10)), QStringLiteral("bad"))).amount, Money::som(10));

@@ -209,7 +209,7 @@ TEST_F(DemoPayroll, EnforcedWindowAndMonthLock)
     awaitTask(api.paySalary(id, draft(Money::som(1), FakeData::bank3(), QDate(2026, 4, 20)), QStringLiteral("b")));
 
     frame().settings.payWindow.enforced = false;
-    frame().f2f.lockedUntil = today;
+    frame().closing.lockedUntil = today;
     const ApiError locked = refusal(api.paySalary(id, draft(Money::som(1)), QStringLiteral("c")));
     EXPECT_EQ(locked.code, u"PERIOD_LOCKED");
     EXPECT_EQ(locked.details.value("what", std::string()), "payroll");

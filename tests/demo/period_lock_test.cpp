@@ -64,14 +64,14 @@ TEST_F(DemoPeriodLock, LocksEndedMonthsForwardOnly)
               u"WARNINGS_NOT_ACKNOWLEDGED");
     EXPECT_EQ(refusal(api.lockMonth(2026, 2, true, failedKey, QStringLiteral(" abcd "))).code,
               u"WARNINGS_NOT_ACKNOWLEDGED");
-    EXPECT_FALSE(frame().f2f.lockedUntil);
+    EXPECT_FALSE(frame().closing.lockedUntil);
     // The refused key was not spent: it locks once the request is right, and replays after.
     const PeriodLockResult locked =
         awaitTask(api.lockMonth(2026, 2, true, failedKey, QStringLiteral("abcde")));
     EXPECT_EQ(locked.lockedUntil->date(), QDate(2026, 2, 28));
     EXPECT_EQ(awaitTask(api.lockMonth(2026, 2, true, failedKey, QStringLiteral("abcde"))).lockedUntil,
               locked.lockedUntil);
-    EXPECT_EQ(frame().f2f.lockHistory.size(), 1U);
+    EXPECT_EQ(frame().closing.lockHistory.size(), 1U);
 
     const ApiError earlier = refusal(api.lockMonth(2026, 1, true, key(), QStringLiteral("tekshirildi")));
     EXPECT_EQ(earlier.code, u"PERIOD_ALREADY_LOCKED");
@@ -117,9 +117,9 @@ TEST_F(DemoPeriodLock, PendingOutflowsBlockTheirMonth)
     };
     for (const auto &c : cases) {
         // One pending request moved into the case; the others stay in March.
-        for (DemoApproval &a : frame().f2f.approvals)
+        for (DemoApproval &a : frame().closing.approvals)
             a.requestedAt = frame().now();
-        DemoApproval &probe = *frame().f2f.approval(101);
+        DemoApproval &probe = *frame().closing.approval(101);
         ASSERT_EQ(probe.status, u"pending");
         probe.kind = QString::fromLatin1(c.kind);
         probe.requestedAt = c.requested;
@@ -133,7 +133,7 @@ TEST_F(DemoPeriodLock, PendingOutflowsBlockTheirMonth)
             EXPECT_EQ(e.details.at("checks").at(0).value("count", 0), 1);
         }
     }
-    EXPECT_FALSE(frame().f2f.lockedUntil);
+    EXPECT_FALSE(frame().closing.lockedUntil);
 }
 
 TEST_F(DemoPeriodLock, UnclosedDaysCountDaysNotEntries)
@@ -150,7 +150,7 @@ TEST_F(DemoPeriodLock, UnclosedDaysCountDaysNotEntries)
         return qint64(0);
     };
     EXPECT_EQ(unclosed(), qint64(busy.size()));
-    frame().f2f.dayCloses[QStringLiteral("2026-02-10")].push_back(DemoDayClose{1, {}, {}, {}, {}, {}});
+    frame().closing.dayCloses[QStringLiteral("2026-02-10")].push_back(DemoDayClose{1, {}, {}, {}, {}, {}});
     EXPECT_EQ(unclosed(), qint64(busy.size()) - (busy.count(QDate(2026, 2, 10)) ? 1 : 0));
 }
 
@@ -164,10 +164,10 @@ TEST_F(DemoPeriodLock, UnlockGoesThroughTheGate)
     const std::optional<PendingApproval> held = unlock(2026, 1, QStringLiteral("u1"));
     ASSERT_TRUE(held);
     const qint64 id = held->id;
-    EXPECT_EQ(id, frame().f2f.approvals.back().id);
+    EXPECT_EQ(id, frame().closing.approvals.back().id);
     EXPECT_EQ(held->kind, u"period.unlock");
     EXPECT_EQ(held->approval.value("reason", ""), "xato tuzatiladi — qayta ochiladi: 2026-01, 2026-02");
-    EXPECT_EQ(frame().f2f.lockedUntil, QDate(2026, 2, 28)) << "nothing reopens before the approval";
+    EXPECT_EQ(frame().closing.lockedUntil, QDate(2026, 2, 28)) << "nothing reopens before the approval";
 
     const ApiError twice = refusalOf(api.requestUnlock(2026, 2, key(), QStringLiteral("xato tuzatiladi")));
     EXPECT_EQ(twice.code, u"APPROVAL_ALREADY_PENDING");
@@ -188,15 +188,15 @@ TEST_F(DemoPeriodLock, UnlockGoesThroughTheGate)
     EXPECT_EQ(approved.result->value("locked_until", ""), "2025-12-31");
     EXPECT_EQ(approved.result->at("reopened_months"), Json::parse(R"(["2026-01","2026-02"])"));
     EXPECT_EQ(approved.result->value("lock_id", 0), 2);
-    EXPECT_EQ(frame().f2f.lockedUntil, QDate(2025, 12, 31));
-    EXPECT_EQ(frame().f2f.lockHistory.back().value("by", ""), frame().me().name.toStdString());
+    EXPECT_EQ(frame().closing.lockedUntil, QDate(2025, 12, 31));
+    EXPECT_EQ(frame().closing.lockHistory.back().value("by", ""), frame().me().name.toStdString());
 
     // Resent under its key after the decision: the decided request, and the lock does not move again.
     as(kAccountant);
     const std::optional<PendingApproval> replay = unlock(2026, 1, QStringLiteral("u1"));
     ASSERT_TRUE(replay);
     EXPECT_EQ(replay->approval.value("status", ""), "approved");
-    EXPECT_EQ(frame().f2f.lockHistory.size(), 2U);
+    EXPECT_EQ(frame().closing.lockHistory.size(), 2U);
     EXPECT_FALSE(awaitTask(api.periodYear(2026)).pendingUnlock);
     EXPECT_NO_THROW(awaitTask(api.createMoney(bankIncome(QDate(2026, 2, 2)), key())));
     EXPECT_TRUE(booksBalance(ledger()));
@@ -212,7 +212,7 @@ TEST_F(DemoPeriodLock, ApprovalFailsWhenTheLockMoved)
     const ApiError changed = refusal(api.decideApproval(held->id, true, key()));
     EXPECT_EQ(changed.code, u"LOCK_CHANGED");
     EXPECT_EQ(changed.status, 409);
-    EXPECT_EQ(frame().f2f.lockedUntil, QDate(2026, 2, 28));
+    EXPECT_EQ(frame().closing.lockedUntil, QDate(2026, 2, 28));
     EXPECT_EQ(awaitTask(api.approval(held->id)).status, ApprovalStatus::Pending);
 
     // Rejected, the request makes room for a new one, which supersedes it.

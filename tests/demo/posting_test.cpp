@@ -151,7 +151,7 @@ TEST_F(DemoPosting, SameKeyReplaysTheFirstEntry)
 
 TEST_F(DemoPosting, RulesRefuseInOrderAndChangeNothing)
 {
-    frame().f2f.lockedUntil = QDate(2026, 2, 28);
+    frame().closing.lockedUntil = QDate(2026, 2, 28);
     const auto [customerId, orders] = customerWithTwoOpenOrders();
     const std::size_t records = ledger().records().size();
     const Money cash = ledger().balanceOf(FakeData::cashbox1());

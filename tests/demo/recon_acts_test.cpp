@@ -1,8 +1,8 @@
 // The demo's reconciliation acts over one customer and one supplier added to the seeded books:
 // the period's edges, posted records only (a cancelled payment counts for nothing), refunds on the
 // right side, saved acts with their numbers and status changes, and the document bytes.
-#include "api/demo/demo_f2g.h"
-#include "api/models/f2g_netting.h"
+#include "api/demo/demo_pack_state.h"
+#include "api/models/nettings.h"
 #include "demo_fixture.h"
 
 namespace recon_acts_test {

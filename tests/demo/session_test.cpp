@@ -123,7 +123,7 @@ TEST_F(DemoSession, ForcedAuthenticatorSetUp)
     EXPECT_EQ(r.setupExpiresAt, clock.now().addSecs(900));
     EXPECT_FALSE(r.token);
     EXPECT_EQ(r.user->id, 501);
-    EXPECT_TRUE(frame().f2g.forcedSetup);
+    EXPECT_TRUE(frame().pack.forcedSetup);
     EXPECT_EQ(api.unlockTicket(), u"kept");
     EXPECT_FALSE(frame().lastAuthAt);
 }

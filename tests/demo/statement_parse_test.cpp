@@ -286,9 +286,9 @@ TEST_F(StatementParse, CommittedLinesMakeDuplicates)
     line.importId = 60;
     line.rowNo = 4;
     line.dedupeKey = QStringLiteral("ext:3:R-9");
-    frame().f2f.lines.push_back(line);
+    frame().closing.lines.push_back(line);
     line.dedupeKey = QStringLiteral("v1:3|2026-03-17|in|UZS|100.00|||");
-    frame().f2f.lines.push_back(line);
+    frame().closing.lines.push_back(line);
 
     const DemoImport imp = read(QString::fromUtf8("Sana;Summa;Referens\n"
                                                   "17.03.2026;700;R-9\n"

@@ -1,7 +1,7 @@
 // The demo's expense templates: the prepaid share, updates that keep the prepaid part, revisions
 // and cancellation, the list's filter and totals, and refused drafts that change nothing.
-#include "api/demo/demo_f2g.h"
-#include "api/models/f2g_templates.h"
+#include "api/demo/demo_pack_state.h"
+#include "api/models/expense_templates.h"
 #include "demo_fixture.h"
 
 namespace templates_test {
@@ -74,8 +74,8 @@ TEST_F(DemoTemplates, PrepaidTemplatesTakeTheFirstMonthsShare)
 TEST_F(DemoTemplates, BadDraftsAreRefusedAndStoreNothing)
 {
     awaitTask(api.expenseTemplates(ListQuery(1, 25))); // seeds
-    const qint64 seq = frame().f2g.idSeq;
-    const std::size_t count = frame().f2g.templates.size();
+    const qint64 seq = frame().pack.idSeq;
+    const std::size_t count = frame().pack.templates.size();
     struct Case
     {
         const char *what;
@@ -114,8 +114,8 @@ TEST_F(DemoTemplates, BadDraftsAreRefusedAndStoreNothing)
         EXPECT_EQ(e.code, QLatin1String(c.code)) << c.what;
         EXPECT_FALSE(fieldErrors(e, QLatin1String(c.field)).isEmpty()) << c.what;
     }
-    EXPECT_EQ(frame().f2g.idSeq, seq);
-    EXPECT_EQ(frame().f2g.templates.size(), count);
+    EXPECT_EQ(frame().pack.idSeq, seq);
+    EXPECT_EQ(frame().pack.templates.size(), count);
 
     // Day 28 and an end month equal to the start are accepted.
     ExpenseTemplateDraft edge = draft();

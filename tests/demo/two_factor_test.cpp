@@ -1,8 +1,8 @@
 // Time-based codes against the published test vectors, and the demo's two-factor enrolment with its
 // single-use recovery codes.
-#include "api/demo/demo_f2g.h"
+#include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_totp.h"
-#include "api/models/f2g_security.h"
+#include "api/models/security_records.h"
 #include "demo_fixture.h"
 
 #include <QRegularExpression>
@@ -201,7 +201,7 @@ TEST_F(DemoTwoFactor, NewRecoveryCodesCheckEnabledThenPasswordThenCode)
     const ApiError badCode = refusal(api.totpRecoveryCodes(QStringLiteral("1"), password));
     EXPECT_EQ(badCode.code, u"INVALID_2FA_CODE");
     EXPECT_EQ(badCode.message, u"Kod notoʻgʻri");
-    EXPECT_EQ(frame().f2g.recoveryCodes, before) << "a refusal keeps the codes";
+    EXPECT_EQ(frame().pack.recoveryCodes, before) << "a refusal keeps the codes";
 }
 
 TEST_F(DemoTwoFactor, ForcedEnrolmentSignsIn)
@@ -214,7 +214,7 @@ TEST_F(DemoTwoFactor, ForcedEnrolmentSignsIn)
     EXPECT_EQ(r.expiresAt, clock.now().addSecs(43200));
     ASSERT_TRUE(r.user);
     EXPECT_EQ(r.user->id, frame().currentUserId);
-    EXPECT_FALSE(frame().f2g.forcedSetup);
+    EXPECT_FALSE(frame().pack.forcedSetup);
 
     setup(code);
     EXPECT_FALSE(awaitTask(api.totpConfirm(code)).token) << "a later enrolment is an ordinary one";
@@ -224,7 +224,7 @@ TEST_F(DemoTwoFactor, NoSecretReachesTheEventLog)
 {
     const QStringList codes = enrol().recoveryCodes;
     awaitTask(api.verifyRecoveryCode({}, codes[0]));
-    for (const QString &entry : frame().f2g.events) {
+    for (const QString &entry : frame().pack.events) {
         EXPECT_FALSE(entry.contains(u"QRMT7NAC2WUZV4LF"));
         for (const QString &c : codes)
             EXPECT_FALSE(entry.contains(c));

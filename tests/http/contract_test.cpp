@@ -5,7 +5,7 @@
 #include "api/models/accounts.h"
 #include "api/models/approvals.h"
 #include "api/models/capabilities.h"
-#include "api/models/f2g_security.h"
+#include "api/models/security_records.h"
 #include "api/models/meetings.h"
 #include "api/models/payroll.h"
 #include "api/orv_api.h"

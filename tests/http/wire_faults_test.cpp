@@ -1,6 +1,6 @@
 #include "api/http/http_ops_api.h"
 #include "api/http/qt_transport.h"
-#include "api/models/f2g_attachments.h"
+#include "api/models/attachments.h"
 #include "frame_harness.h"
 #include "raw_http_server.h"
 

@@ -198,15 +198,15 @@ TEST(TextTables, FixturesAreConsistent)
         EXPECT_TRUE(keySet.contains(QStringLiteral("c.err.") + line.section(u'\t', 0, 0)))
             << line.toStdString();
 
-    const QStringList f2g = fixture("f2g_err_codes.txt");
-    EXPECT_EQ(f2g.size(), 51);
-    qsizetype f2gInCatalogue = 0;
+    const QStringList pack = fixture("pack_err_codes.txt");
+    EXPECT_EQ(pack.size(), 51);
+    qsizetype packInCatalogue = 0;
     for (const QString &k : keys)
-        f2gInCatalogue += k.startsWith(QStringLiteral("f2g.err.")) ? 1 : 0;
-    EXPECT_EQ(f2gInCatalogue, f2g.size());
-    for (const QString &code : f2g)
+        packInCatalogue += k.startsWith(QStringLiteral("f2g.err.")) ? 1 : 0;
+    EXPECT_EQ(packInCatalogue, pack.size());
+    for (const QString &code : pack)
         EXPECT_TRUE(keySet.contains(QStringLiteral("f2g.err.") + code)) << code.toStdString();
-    EXPECT_EQ(fixture("f2g_err_texts.tsv").size(), f2g.size());
+    EXPECT_EQ(fixture("pack_err_texts.tsv").size(), pack.size());
 }
 
 TEST(TextTables, NoTextIsEmptyOrTheKeyItself)
@@ -247,7 +247,7 @@ TEST(TextTables, PlaceholdersAgreeAcrossLanguagesAndWithTheCatalogue)
 TEST(TextTables, ErrorTextsAreTheFixedWording)
 {
     const QStringList problems = compareErrorTexts("c_err_texts.tsv", QStringLiteral("c.err.")) +
-                                 compareErrorTexts("f2g_err_texts.tsv", QStringLiteral("f2g.err."));
+                                 compareErrorTexts("pack_err_texts.tsv", QStringLiteral("f2g.err."));
     EXPECT_TRUE(problems.isEmpty()) << report(problems).toStdString();
 }
 

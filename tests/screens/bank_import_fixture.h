@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/api_error.h"
-#include "api/demo/demo_f2f.h"
+#include "api/demo/demo_close_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/fake_orv_api.h"
 #include "api/models/bank_import.h"
@@ -207,7 +207,7 @@ protected:
         if (seedStatements)
             awaitTask(api.bankLines(ListQuery()));
         else
-            api.frame().f2f.seeded = true;
+            api.frame().closing.seeded = true;
         window.resize(1440, 940);
         auto *column = new QVBoxLayout(&window);
         column->setContentsMargins(0, 0, 0, 0);
@@ -304,7 +304,7 @@ protected:
         settle();
     }
 
-    int lineCount() { return int(api.frame().f2f.lines.size()); }
+    int lineCount() { return int(api.frame().closing.lines.size()); }
 
     FakeClock clock;
     BankDemoApi api;

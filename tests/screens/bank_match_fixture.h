@@ -23,7 +23,7 @@ protected:
 
     qint64 addLine(Direction direction, qint64 som, const QString &counterparty, const QString &purpose)
     {
-        DemoF2f &f = api.frame().f2f;
+        DemoCloseState &f = api.frame().closing;
         DemoBankLine line;
         line.id = ++f.lineSeq;
         line.accountId = 3;

@@ -82,9 +82,9 @@ TEST_F(CloseOnTheDemo, ADayIsClosedChangedByANewEntryAndClosedAgainAsVersionTwo)
     }
     fillDay(view);
     ASSERT_TRUE(view->canSubmit());
-    const std::size_t callsBefore = frame().f2f.callLog.size();
+    const std::size_t callsBefore = frame().closing.callLog.size();
     click(view, QStringLiteral("day-close"));
-    ASSERT_TRUE(waitUntil([&] { return !view->isBusy() && frame().f2f.callLog.size() > callsBefore; }));
+    ASSERT_TRUE(waitUntil([&] { return !view->isBusy() && frame().closing.callLog.size() > callsBefore; }));
     ASSERT_TRUE(waitDay(view));
     ASSERT_FALSE(view->errorText()) << view->errorText()->toStdString();
     const DayClose &closed = *view->view()->data();
@@ -136,7 +136,7 @@ TEST_F(CloseOnTheDemo, ALostAnswerKeepsTheKeySoTheSecondPressIsTheSameClose)
     ASSERT_TRUE(waitUntil([&] { return !view->isBusy() && view->view()->data()->status == DayStatus::Closed; }));
     EXPECT_FALSE(view->writeKey().current()) << "the success ends the key's life";
     // One close of the day, under the kept key.
-    EXPECT_EQ(frame().f2f.dayCloses[QStringLiteral("2026-03-16")].size(), 1u);
+    EXPECT_EQ(frame().closing.dayCloses[QStringLiteral("2026-03-16")].size(), 1u);
     EXPECT_FALSE(kept.isEmpty());
 }
 

@@ -2,11 +2,11 @@
 // receipts, a return of the rest or a reimbursement of the overspending. The balance is derived from
 // the receipts and moves on every read; the money moves are booked on their account.
 
-#include "api/demo/demo_f2g.h"
+#include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_ops_api.h"
 #include "api/models/expenses.h"
-#include "api/models/f2g_advances.h"
+#include "api/models/accountable_advances.h"
 #include "money/format.h"
 
 #include <algorithm>
@@ -17,7 +17,7 @@ namespace {
 
 DemoAccountable &accountableById(DemoFrame &d, qint64 id)
 {
-    if (DemoAccountable *a = d.f2g.advance(id))
+    if (DemoAccountable *a = d.pack.advance(id))
         return *a;
     throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Hisobdor avans topilmadi"), 404);
 }
@@ -63,7 +63,7 @@ AccountRef accountableAccount(DemoFrame &d, const AccountRef &account)
 
 ApiError accountablePositive()
 {
-    return demoF2gInvalid(QStringLiteral("amount"), QStringLiteral("Summa musbat boʻlsin"),
+    return demoPackInvalid(QStringLiteral("amount"), QStringLiteral("Summa musbat boʻlsin"),
                           QStringLiteral("INVALID_AMOUNT"));
 }
 
@@ -111,14 +111,14 @@ QCoro::Task<Paged<AccountableAdvance>> DemoOpsApi::accountableAdvances(ListQuery
 {
     co_await demo().wait();
     DemoFrame &d = demo();
-    demoF2gSeed(d);
-    demoF2gRequire(d, QStringLiteral("accounting.accountable.manage"));
-    const QDate today = demoF2gToday(d);
+    demoPackSeed(d);
+    demoPackRequire(d, QStringLiteral("accounting.accountable.manage"));
+    const QDate today = demoPackToday(d);
     const std::vector<QString> statuses = DemoFrame::csv(query.f(QStringLiteral("status")));
     const bool overdueOnly = query.f(QStringLiteral("overdue")) == QStringLiteral("1");
 
     std::vector<AccountableAdvance> all;
-    for (const DemoAccountable &a : d.f2g.advances)
+    for (const DemoAccountable &a : d.pack.advances)
         all.push_back(accountableOut(a, today));
     std::vector<AccountableAdvance> kept;
     for (const AccountableAdvance &row : all) {
@@ -170,39 +170,39 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::accountableAdvance(qint64 id)
 {
     co_await demo().wait();
     DemoFrame &d = demo();
-    demoF2gSeed(d);
-    demoF2gRequire(d, QStringLiteral("accounting.accountable.manage"));
-    co_return accountableOut(accountableById(d, id), demoF2gToday(d), true);
+    demoPackSeed(d);
+    demoPackRequire(d, QStringLiteral("accounting.accountable.manage"));
+    co_return accountableOut(accountableById(d, id), demoPackToday(d), true);
 }
 
 QCoro::Task<AccountableAdvance> DemoOpsApi::giveAccountable(AccountableDraft draft, QString key)
 {
     co_await demo().wait();
     DemoFrame &d = demo();
-    demoF2gSeed(d);
+    demoPackSeed(d);
     co_return d.idempotent<AccountableAdvance>(key, [&d, &draft]() {
-        demoF2gRequire(d, QStringLiteral("accounting.accountable.manage"));
-        const QDate today = demoF2gToday(d);
+        demoPackRequire(d, QStringLiteral("accounting.accountable.manage"));
+        const QDate today = demoPackToday(d);
         d.requireCashbox(draft.account);
         if (!draft.amount.isPositive())
             throw accountablePositive();
         const QString purpose = draft.purpose.trimmed();
         if (purpose.size() < 3)
-            throw demoF2gInvalid(QStringLiteral("purpose"), QStringLiteral("Maqsadni yozing (safar/xarid)"),
+            throw demoPackInvalid(QStringLiteral("purpose"), QStringLiteral("Maqsadni yozing (safar/xarid)"),
                                  QStringLiteral("PURPOSE_REQUIRED"));
         DemoFrame::checkTextLength(purpose, QStringLiteral("purpose"));
         if (!draft.dueDate.isValid() || draft.dueDate.date() < today)
-            throw demoF2gInvalid(QStringLiteral("due_date"),
+            throw demoPackInvalid(QStringLiteral("due_date"),
                                  QStringLiteral("Hisobot muddati oʻtgan sana boʻlmaydi"));
         const EmployeeRef *employee = d.ledger.employee(draft.employeeId);
         if (!employee)
-            throw demoF2gInvalid(QStringLiteral("employee_id"), QStringLiteral("Xodimni tanlang"));
+            throw demoPackInvalid(QStringLiteral("employee_id"), QStringLiteral("Xodimni tanlang"));
         const AccountRef account = d.knownAccount(draft.account);
         requireCashFor(d, account, draft.amount);
         d.assertPeriodOpen(d.today(), QStringLiteral("accountable"));
 
         DemoAccountable a;
-        a.id = d.f2g.nextId();
+        a.id = d.pack.nextId();
         a.employee = Ref{employee->id, employee->name};
         a.amount = draft.amount;
         a.purpose = purpose;
@@ -213,9 +213,9 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::giveAccountable(AccountableDraft dra
         const QString number = QStringLiteral("CHQ-") + QString::number(a.id);
         a.moves.push_back(accountableMove(QStringLiteral("issue"), number, a.amount, today, account));
         postAccountableMove(d, a, account, a.amount, OperationType::OtherOut, number);
-        d.f2g.advances.push_back(std::move(a));
-        d.f2g.event(QStringLiteral("acc.give:") + draft.amount.toDecimalString());
-        return accountableOut(d.f2g.advances.back(), today, true);
+        d.pack.advances.push_back(std::move(a));
+        d.pack.event(QStringLiteral("acc.give:") + draft.amount.toDecimalString());
+        return accountableOut(d.pack.advances.back(), today, true);
     });
 }
 
@@ -225,23 +225,23 @@ DemoOpsApi::reportAccountable(qint64 id, std::vector<AccountableReportItem> item
     co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<AccountableAdvance>(key, [&d, id, &items]() {
-        demoF2gRequire(d, QStringLiteral("accounting.accountable.manage"));
+        demoPackRequire(d, QStringLiteral("accounting.accountable.manage"));
         DemoAccountable &a = accountableById(d, id);
         if (items.empty())
-            throw demoF2gInvalid(QStringLiteral("items"), QStringLiteral("Kamida bitta chek kiriting"));
+            throw demoPackInvalid(QStringLiteral("items"), QStringLiteral("Kamida bitta chek kiriting"));
         // Every item is checked before any is recorded: a refused report records nothing.
         Money total;
         for (const AccountableReportItem &item : items) {
             if (!item.amount.isPositive())
-                throw demoF2gInvalid(QStringLiteral("items"), QStringLiteral("Chek summasi musbat boʻlsin"),
+                throw demoPackInvalid(QStringLiteral("items"), QStringLiteral("Chek summasi musbat boʻlsin"),
                                      QStringLiteral("INVALID_AMOUNT"));
             DemoFrame::checkTextLength(item.description, QStringLiteral("items"));
             total += item.amount;
         }
-        const QDate today = demoF2gToday(d);
+        const QDate today = demoPackToday(d);
         for (const AccountableReportItem &item : items) {
             AccountableItem stored;
-            stored.id = d.f2g.nextId();
+            stored.id = d.pack.nextId();
             if (const Category *c = d.ledger.category(item.expenseCategoryId))
                 stored.category = Ref{c->id, c->name};
             stored.amount = item.amount;
@@ -251,7 +251,7 @@ DemoOpsApi::reportAccountable(qint64 id, std::vector<AccountableReportItem> item
             stored.date = DemoFrame::midnight(today);
             a.items.push_back(stored);
         }
-        d.f2g.event(QStringLiteral("acc.report:") + QString::number(id) + u':' + total.toDecimalString());
+        d.pack.event(QStringLiteral("acc.report:") + QString::number(id) + u':' + total.toDecimalString());
         return accountableOut(a, today, true);
     });
 }
@@ -262,7 +262,7 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::returnAccountable(qint64 id, Account
     co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<AccountableAdvance>(key, [&d, id, &account, &amount]() {
-        demoF2gRequire(d, QStringLiteral("accounting.accountable.manage"));
+        demoPackRequire(d, QStringLiteral("accounting.accountable.manage"));
         DemoAccountable &a = accountableById(d, id);
         const AccountRef into = accountableAccount(d, account);
         if (!amount.isPositive())
@@ -275,12 +275,12 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::returnAccountable(qint64 id, Account
                                QStringLiteral(") oshib ketdi"),
                            409, Json{{"balance", balance.toDecimalString().toStdString()}});
         d.assertPeriodOpen(d.today(), QStringLiteral("accountable"));
-        const QDate today = demoF2gToday(d);
-        const QString number = QStringLiteral("KRM-") + QString::number(d.f2g.nextId());
+        const QDate today = demoPackToday(d);
+        const QString number = QStringLiteral("KRM-") + QString::number(d.pack.nextId());
         a.returned += amount;
         a.moves.push_back(accountableMove(QStringLiteral("return"), number, amount, today, into));
         postAccountableMove(d, a, into, amount, OperationType::OtherIn, number);
-        d.f2g.event(QStringLiteral("acc.return:") + QString::number(id) + u':' + amount.toDecimalString());
+        d.pack.event(QStringLiteral("acc.return:") + QString::number(id) + u':' + amount.toDecimalString());
         return accountableOut(a, today, true);
     });
 }
@@ -291,7 +291,7 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::reimburseAccountable(qint64 id, Acco
     co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<AccountableAdvance>(key, [&d, id, &account, &amount]() {
-        demoF2gRequire(d, QStringLiteral("accounting.accountable.manage"));
+        demoPackRequire(d, QStringLiteral("accounting.accountable.manage"));
         DemoAccountable &a = accountableById(d, id);
         const AccountRef from = accountableAccount(d, account);
         // A reimbursement of nothing or less would take money from the employee, or book nothing.
@@ -309,12 +309,12 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::reimburseAccountable(qint64 id, Acco
                            409, Json{{"owed", owed.toDecimalString().toStdString()}});
         requireCashFor(d, from, amount);
         d.assertPeriodOpen(d.today(), QStringLiteral("accountable"));
-        const QDate today = demoF2gToday(d);
-        const QString number = QStringLiteral("CHQ-") + QString::number(d.f2g.nextId());
+        const QDate today = demoPackToday(d);
+        const QString number = QStringLiteral("CHQ-") + QString::number(d.pack.nextId());
         a.reimbursed += amount;
         a.moves.push_back(accountableMove(QStringLiteral("reimburse"), number, amount, today, from));
         postAccountableMove(d, a, from, amount, OperationType::OtherOut, number);
-        d.f2g.event(QStringLiteral("acc.reimburse:") + QString::number(id) + u':' + amount.toDecimalString());
+        d.pack.event(QStringLiteral("acc.reimburse:") + QString::number(id) + u':' + amount.toDecimalString());
         return accountableOut(a, today, true);
     });
 }
@@ -325,8 +325,8 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::voidAccountableItem(qint64 id, qint6
     co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<AccountableAdvance>(key, [&d, id, itemId, &reason]() {
-        demoF2gRequire(d, QStringLiteral("accounting.accountable.manage"));
-        demoF2gReason(reason);
+        demoPackRequire(d, QStringLiteral("accounting.accountable.manage"));
+        demoPackReason(reason);
         DemoFrame::checkTextLength(reason.trimmed(), QStringLiteral("reason"));
         DemoAccountable &a = accountableById(d, id);
         const auto item = std::find_if(a.items.begin(), a.items.end(),
@@ -338,8 +338,8 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::voidAccountableItem(qint64 id, qint6
                            QStringLiteral("Chek allaqachon bekor qilingan"), 409);
         item->status = QStringLiteral("voided");
         item->voidReason = reason;
-        d.f2g.event(QStringLiteral("acc.void:") + QString::number(id) + u':' + QString::number(itemId));
-        return accountableOut(a, demoF2gToday(d), true);
+        d.pack.event(QStringLiteral("acc.void:") + QString::number(id) + u':' + QString::number(itemId));
+        return accountableOut(a, demoPackToday(d), true);
     });
 }
 

@@ -5,7 +5,7 @@
 #include "api/demo/demo_approvals.h"
 
 #include "api/api_error.h"
-#include "api/demo/demo_f2f.h"
+#include "api/demo/demo_close_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/enum_codes.h"
 #include "api/models/capabilities.h"
@@ -79,7 +79,7 @@ DemoApproval approvalsSeedRow(DemoFrame &d, const QString &kind, const QString &
 {
     const QDateTime now = d.now();
     DemoApproval a;
-    a.id = ++d.f2f.approvalSeq;
+    a.id = ++d.closing.approvalSeq;
     a.kind = kind;
     a.op = op;
     a.subject = subject;
@@ -96,7 +96,7 @@ void approvalsSeed(DemoFrame &d)
     const QString todayIso = today.toString(Qt::ISODate);
     const AccountRef bank3 = approvalsAccount(d, FakeData::bank3());
     const AccountRef bank4 = approvalsAccount(d, FakeData::bank4());
-    std::vector<DemoApproval> &out = d.f2f.approvals;
+    std::vector<DemoApproval> &out = d.closing.approvals;
     DemoFrame *frame = &d;
 
     {
@@ -233,17 +233,17 @@ QString demoIsoLocal(const QDateTime &time)
     return time.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
 }
 
-QCoro::Task<void> demoF2fCall(DemoFrame &d, QString key)
+QCoro::Task<void> demoCloseCall(DemoFrame &d, QString key)
 {
-    d.f2f.callLog.push_back(key);
+    d.closing.callLog.push_back(key);
     co_await d.waitFor(std::move(key));
 }
 
-void demoF2fSeed(DemoFrame &d)
+void demoCloseSeed(DemoFrame &d)
 {
-    if (d.f2f.seeded)
+    if (d.closing.seeded)
         return;
-    d.f2f.seeded = true;
+    d.closing.seeded = true;
     approvalsSeed(d);
     demoSeedBank(d);
 }
@@ -342,11 +342,11 @@ PendingApproval demoPending(const DemoFrame &d, const DemoApproval &approval)
 
 std::optional<DemoApprovalOutcome> demoApprovalCommand(const DemoFrame &d, const QString &idempotencyKey)
 {
-    const auto it = d.f2f.approvalByKey.find(idempotencyKey);
-    if (it == d.f2f.approvalByKey.end())
+    const auto it = d.closing.approvalByKey.find(idempotencyKey);
+    if (it == d.closing.approvalByKey.end())
         return std::nullopt;
     const DemoApproval *a = nullptr;
-    for (const DemoApproval &row : d.f2f.approvals)
+    for (const DemoApproval &row : d.closing.approvals)
         if (row.id == it->second)
             a = &row;
     if (!a)
@@ -378,15 +378,15 @@ std::optional<DemoApprovalOutcome> demoApprovalCommand(const DemoFrame &d, const
 void demoExpireApprovals(DemoFrame &d)
 {
     const QDateTime now = d.now();
-    for (DemoApproval &a : d.f2f.approvals)
+    for (DemoApproval &a : d.closing.approvals)
         if (a.status == u"pending" && a.expiresAt < now)
             a.status = QStringLiteral("expired");
 }
 
 DemoApproval &demoFindApproval(DemoFrame &d, qint64 id)
 {
-    demoF2fSeed(d);
-    DemoApproval *a = d.f2f.approval(id);
+    demoCloseSeed(d);
+    DemoApproval *a = d.closing.approval(id);
     if (!a || (a->requestedBy != d.me().id && !demoCanDecide(d)))
         throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Tasdiq soʻrovi topilmadi"), 404);
     return *a;
@@ -394,8 +394,8 @@ DemoApproval &demoFindApproval(DemoFrame &d, qint64 id)
 
 Json demoGated(DemoFrame &d, const DemoGateRequest &request, std::function<Json()> command)
 {
-    demoF2fSeed(d);
-    DemoF2f &f = d.f2f;
+    demoCloseSeed(d);
+    DemoCloseState &f = d.closing;
     if (const auto held = f.approvalByKey.find(request.key); held != f.approvalByKey.end())
         if (const DemoApproval *a = f.approval(held->second))
             throw demoPending(d, *a);
@@ -469,8 +469,8 @@ void demoAddApprovalFeatures(const DemoFrame &d, OrderedMap<Feature> &features, 
         has("accounting.period.close") || has("accounting.period.lock") || has(kDecidePermission);
     close.flags.insert(QStringLiteral("can_close_day"), has("accounting.period.close"));
     close.flags.insert(QStringLiteral("can_lock_month"), has("accounting.period.lock"));
-    if (d.f2f.lockedUntil)
-        close.options.insert(QStringLiteral("locked_until"), d.f2f.lockedUntil->toString(Qt::ISODate));
+    if (d.closing.lockedUntil)
+        close.options.insert(QStringLiteral("locked_until"), d.closing.lockedUntil->toString(Qt::ISODate));
     features.insert(QStringLiteral("period_close"), close);
 }
 

@@ -23,7 +23,7 @@ template<class T> class OrderedMap;
 
 // The approval requests of the demo server as the client sees them, and what the core, the period
 // close and the receivables gate read of them. The gate itself (demoGated) and the lazy seed are
-// declared with the shared state in demo_f2f.h.
+// declared with the shared state in demo_close_state.h.
 
 // The server's JSON of one request as `viewerId` sees it (amounts of salary requests hidden from
 // viewers without the salary finance permission).
@@ -50,7 +50,7 @@ DemoApproval &demoFindApproval(DemoFrame &d, qint64 id);
 void demoAddApprovalFeatures(const DemoFrame &d, OrderedMap<Feature> &features, const QStringList &permissions);
 // Every operation of these feature sets starts here: notes the key in the call log, then waits the
 // demo latency and throws an error injected under the key.
-QCoro::Task<void> demoF2fCall(DemoFrame &d, QString key);
+QCoro::Task<void> demoCloseCall(DemoFrame &d, QString key);
 // The approval kinds with their labels, in the order the approvals list sends them.
 const std::vector<std::pair<QString, QString>> &demoApprovalKinds();
 // The local time text of the server's JSON: ISO 8601 without a zone.

@@ -26,7 +26,7 @@ Json approvalsQueueSummary(const DemoFrame &d)
     const bool canDecide = demoCanDecide(d);
     qint64 toMe = 0;
     qint64 mine = 0;
-    for (const DemoApproval &a : d.f2f.approvals) {
+    for (const DemoApproval &a : d.closing.approvals) {
         if (a.status != u"pending")
             continue;
         if (a.requestedBy == me)
@@ -65,9 +65,9 @@ ApiError approvalNotPending(const QString &status)
 
 QCoro::Task<Paged<Approval>> DemoCloseApi::approvals(ListQuery query)
 {
-    co_await demoF2fCall(demo(), QStringLiteral("approvals"));
+    co_await demoCloseCall(demo(), QStringLiteral("approvals"));
     DemoFrame &d = demo();
-    demoF2fSeed(d);
+    demoCloseSeed(d);
     demoExpireApprovals(d);
     const qint64 me = d.me().id;
     const bool canDecide = demoCanDecide(d);
@@ -79,7 +79,7 @@ QCoro::Task<Paged<Approval>> DemoCloseApi::approvals(ListQuery query)
     const std::vector<QString> kinds = DemoFrame::csv(approvalsQueueFilter(query, "kind"));
 
     std::vector<const DemoApproval *> kept;
-    for (const DemoApproval &a : d.f2f.approvals) {
+    for (const DemoApproval &a : d.closing.approvals) {
         if (canDecide && scope != u"mine") {
             if (scope == u"to_me" && (a.status != u"pending" || a.requestedBy == me))
                 continue;
@@ -127,18 +127,18 @@ QCoro::Task<Paged<Approval>> DemoCloseApi::approvals(ListQuery query)
 
 QCoro::Task<Approval> DemoCloseApi::approval(qint64 id)
 {
-    co_await demoF2fCall(demo(), QStringLiteral("approval:") + QString::number(id));
+    co_await demoCloseCall(demo(), QStringLiteral("approval:") + QString::number(id));
     DemoFrame &d = demo();
-    demoF2fSeed(d);
+    demoCloseSeed(d);
     demoExpireApprovals(d);
     co_return approvalsQueueModel(d, demoFindApproval(d, id));
 }
 
 QCoro::Task<ApprovalsSummary> DemoCloseApi::approvalsSummary()
 {
-    co_await demoF2fCall(demo(), QStringLiteral("approvals.summary"));
+    co_await demoCloseCall(demo(), QStringLiteral("approvals.summary"));
     DemoFrame &d = demo();
-    demoF2fSeed(d);
+    demoCloseSeed(d);
     demoExpireApprovals(d);
     co_return ApprovalsSummary::fromJson(approvalsQueueSummary(d));
 }
@@ -146,10 +146,10 @@ QCoro::Task<ApprovalsSummary> DemoCloseApi::approvalsSummary()
 QCoro::Task<ApprovalDecision> DemoCloseApi::decideApproval(qint64 id, bool approve, QString idempotencyKey,
                                                            std::optional<QString> comment)
 {
-    co_await demoF2fCall(demo(), QStringLiteral("decide:") + QString::number(id));
+    co_await demoCloseCall(demo(), QStringLiteral("decide:") + QString::number(id));
     DemoFrame &d = demo();
     co_return d.idempotent<ApprovalDecision>(idempotencyKey, [&d, id, approve, &comment] {
-        demoF2fSeed(d);
+        demoCloseSeed(d);
         demoExpireApprovals(d);
         std::optional<QString> note;
         if (comment)
@@ -171,18 +171,18 @@ QCoro::Task<ApprovalDecision> DemoCloseApi::decideApproval(qint64 id, bool appro
             if (a.command) {
                 // A copy: the command may add requests and so move the one it belongs to.
                 const std::function<Json()> run = a.command;
-                d.f2f.replaying = true;
+                d.closing.replaying = true;
                 try {
                     produced = run();
                 } catch (...) {
-                    d.f2f.replaying = false;
+                    d.closing.replaying = false;
                     throw;
                 }
-                d.f2f.replaying = false;
+                d.closing.replaying = false;
             }
             result = produced.is_object() ? produced : Json::object();
         }
-        DemoApproval &decided = *d.f2f.approval(id);
+        DemoApproval &decided = *d.closing.approval(id);
         const QDateTime now = d.now();
         decided.status = approve ? QStringLiteral("approved") : QStringLiteral("rejected");
         decided.decidedBy = d.me().id;
@@ -202,7 +202,7 @@ QCoro::Task<ApprovalDecision> DemoCloseApi::decideApproval(qint64 id, bool appro
 
 QCoro::Task<Approval> DemoCloseApi::cancelApproval(qint64 id, QString idempotencyKey)
 {
-    co_await demoF2fCall(demo(), QStringLiteral("cancel:") + QString::number(id));
+    co_await demoCloseCall(demo(), QStringLiteral("cancel:") + QString::number(id));
     DemoFrame &d = demo();
     co_return d.idempotent<Approval>(idempotencyKey, [&d, id] {
         DemoApproval &a = demoFindApproval(d, id);
@@ -220,7 +220,7 @@ QCoro::Task<Approval> DemoCloseApi::cancelApproval(qint64 id, QString idempotenc
 
 QCoro::Task<DashHandovers> DemoCloseApi::dashboardHandovers()
 {
-    co_await demoF2fCall(demo(), QStringLiteral("handovers.summary"));
+    co_await demoCloseCall(demo(), QStringLiteral("handovers.summary"));
     Json j = Json::object();
     j["policy"] = "on_accept";
     j["total_pending"] = "0.00";

@@ -1,11 +1,11 @@
 // The demo's attached files: uploads whose type is told from their bytes, versions of a file in a
 // series, soft deletion, downloads, and the bank evidence of a money record.
 
-#include "api/demo/demo_f2g.h"
+#include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_ops_api.h"
 #include "api/demo/demo_receivables_rules.h"
-#include "api/models/f2g_attachments.h"
+#include "api/models/attachments.h"
 
 #include <algorithm>
 
@@ -38,8 +38,8 @@ void requireAttachmentOwner(DemoFrame &d, const AttachmentOwner &owner)
                             [&owner](const FakeExpense &e) { return e.id == owner.id; });
     } else if (owner.kind == u"accountable") {
         // The advances live in the seeded tables.
-        demoF2gSeed(d);
-        known = d.f2g.advance(owner.id) != nullptr;
+        demoPackSeed(d);
+        known = d.pack.advance(owner.id) != nullptr;
     }
     if (!known)
         throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Hujjat topilmadi"), 404);
@@ -47,7 +47,7 @@ void requireAttachmentOwner(DemoFrame &d, const AttachmentOwner &owner)
 
 DemoAttachmentOwner *attachmentOwnerEntry(DemoFrame &d, const AttachmentOwner &owner)
 {
-    for (DemoAttachmentOwner &entry : d.f2g.attachments)
+    for (DemoAttachmentOwner &entry : d.pack.attachments)
         if (entry.owner == owner)
             return &entry;
     return nullptr;
@@ -61,7 +61,7 @@ struct FoundAttachment
 
 FoundAttachment findAttachment(DemoFrame &d, qint64 id)
 {
-    for (DemoAttachmentOwner &entry : d.f2g.attachments)
+    for (DemoAttachmentOwner &entry : d.pack.attachments)
         for (DemoAttachment &file : entry.files)
             if (file.attachment.id == id)
                 return {&entry, &file};
@@ -86,12 +86,12 @@ QCoro::Task<AttachmentList> DemoOpsApi::attachments(AttachmentOwner owner, bool 
 {
     DemoFrame &d = demo();
     co_await d.wait();
-    demoF2gRequire(d, attachmentViewPermission(owner.kind));
+    demoPackRequire(d, attachmentViewPermission(owner.kind));
     requireAttachmentOwner(d, owner);
     AttachmentList out;
     if (owner.kind == u"money") {
         const MoneyRecord *r = d.record(owner.id);
-        const bool confirmed = r && r->account.type == AccountType::Bank && r->date.date() < demoF2gToday(d);
+        const bool confirmed = r && r->account.type == AccountType::Bank && r->date.date() < demoPackToday(d);
         out.bankConfirmed = confirmed;
         if (confirmed)
             out.bankLines.push_back(
@@ -112,16 +112,16 @@ QCoro::Task<Attachment> DemoOpsApi::uploadAttachment(AttachmentOwner owner, QByt
     DemoFrame &d = demo();
     co_await d.wait();
     co_return d.idempotent<Attachment>(key, [&]() {
-        demoF2gRequire(d, attachmentWritePermission(owner.kind));
+        demoPackRequire(d, attachmentWritePermission(owner.kind));
         requireAttachmentOwner(d, owner);
         const qint64 size = bytes.size();
         if (size == 0)
-            throw demoF2gInvalid(QStringLiteral("file"), QStringLiteral("Fayl boʻsh"), QStringLiteral("ATTACHMENT_EMPTY"));
+            throw demoPackInvalid(QStringLiteral("file"), QStringLiteral("Fayl boʻsh"), QStringLiteral("ATTACHMENT_EMPTY"));
         if (size > kMaxAttachmentBytes) {
             Json details = Json::object();
             details["max_bytes"] = kMaxAttachmentBytes;
             details["size"] = size;
-            throw demoF2gInvalid(QStringLiteral("file"),
+            throw demoPackInvalid(QStringLiteral("file"),
                                  QStringLiteral("Fayl hajmi 10 MB dan oshmasin (") + Attachment::sizeLabel(size) +
                                      u')',
                                  QStringLiteral("ATTACHMENT_TOO_LARGE"), std::move(details));
@@ -131,14 +131,14 @@ QCoro::Task<Attachment> DemoOpsApi::uploadAttachment(AttachmentOwner owner, QByt
             Json details = Json::object();
             details["detected"] = "unknown";
             details["allowed"] = Json::array({"application/pdf", "image/jpeg", "image/png", "image/webp"});
-            throw demoF2gInvalid(QStringLiteral("file"),
+            throw demoPackInvalid(QStringLiteral("file"),
                                  QStringLiteral("Faqat PDF, JPG, PNG yoki WEBP fayl (turi mazmunidan aniqlanadi)"),
                                  QStringLiteral("ATTACHMENT_TYPE_NOT_ALLOWED"), std::move(details));
         }
         // A name from outside is kept without any folder part.
         const QString name = demoBaseFileName(fileName);
         if (!demoExtensionFits(name, *mime))
-            throw demoF2gInvalid(QStringLiteral("file"), QStringLiteral("Fayl kengaytmasi mazmuniga mos emas"),
+            throw demoPackInvalid(QStringLiteral("file"), QStringLiteral("Fayl kengaytmasi mazmuniga mos emas"),
                                  QStringLiteral("ATTACHMENT_TYPE_MISMATCH"));
         DemoFrame::checkTextLength(name, QStringLiteral("file_name"), kMaxAttachmentName);
         DemoFrame::checkTextLength(comment, QStringLiteral("comment"));
@@ -154,20 +154,20 @@ QCoro::Task<Attachment> DemoOpsApi::uploadAttachment(AttachmentOwner owner, QByt
                     if (f.attachment.id == *replacesId)
                         replaced = &f;
             if (!replaced)
-                throw demoF2gInvalid(QStringLiteral("replaces_id"), QStringLiteral("Almashtiriladigan fayl topilmadi"));
+                throw demoPackInvalid(QStringLiteral("replaces_id"), QStringLiteral("Almashtiriladigan fayl topilmadi"));
             replacedSeries = replaced->seriesId;
             for (const DemoAttachment &f : entry->files)
                 if (f.seriesId == *replacedSeries)
                     version = std::max(version, f.attachment.version + 1);
         }
         if (!entry) {
-            d.f2g.attachments.push_back(DemoAttachmentOwner{owner, {}});
-            entry = &d.f2g.attachments.back();
+            d.pack.attachments.push_back(DemoAttachmentOwner{owner, {}});
+            entry = &d.pack.attachments.back();
         }
-        const QString drawnSeries = QStringLiteral("s") + QString::number(d.f2g.nextId());
+        const QString drawnSeries = QStringLiteral("s") + QString::number(d.pack.nextId());
         const QString series = replacedSeries.value_or(drawnSeries);
         Attachment a;
-        a.id = d.f2g.nextId();
+        a.id = d.pack.nextId();
         a.fileName = name;
         a.kind = kind.isEmpty() ? QStringLiteral("receipt") : kind;
         a.kindLabel = demoAttachmentKindLabel(a.kind);
@@ -181,7 +181,7 @@ QCoro::Task<Attachment> DemoOpsApi::uploadAttachment(AttachmentOwner owner, QByt
         a.source = QStringLiteral("desktop");
         a.comment = comment;
         entry->files.push_back(DemoAttachment{a, bytes, series});
-        d.f2g.event(QStringLiteral("attach.upload:") + owner.path() + u':' + name + QStringLiteral(":v") +
+        d.pack.event(QStringLiteral("attach.upload:") + owner.path() + u':' + name + QStringLiteral(":v") +
                     QString::number(version));
         return attachmentOut(entry->files.back(), entry->files);
     });
@@ -192,7 +192,7 @@ QCoro::Task<QByteArray> DemoOpsApi::attachmentDownload(qint64 attachmentId)
     DemoFrame &d = demo();
     co_await d.wait();
     const FoundAttachment found = findAttachment(d, attachmentId);
-    demoF2gRequire(d, attachmentViewPermission(found.owner->owner.kind));
+    demoPackRequire(d, attachmentViewPermission(found.owner->owner.kind));
     if (found.file->attachment.deletedAt)
         throw ApiError(QStringLiteral("ATTACHMENT_DELETED"), QStringLiteral("Fayl oʻchirilgan"), 410);
     // A copy: QCoro moves from a non-const lvalue given to co_return, which would empty the stored file.
@@ -206,7 +206,7 @@ QCoro::Task<void> DemoOpsApi::deleteAttachment(qint64 attachmentId, QString key,
     co_await d.wait();
     d.idempotent<bool>(key, [&]() {
         const FoundAttachment found = findAttachment(d, attachmentId);
-        demoF2gRequire(d, attachmentWritePermission(found.owner->owner.kind));
+        demoPackRequire(d, attachmentWritePermission(found.owner->owner.kind));
         if (found.file->attachment.deletedAt)
             throw ApiError(QStringLiteral("ATTACHMENT_ALREADY_DELETED"), QStringLiteral("Fayl allaqachon oʻchirilgan"),
                            409);
@@ -216,7 +216,7 @@ QCoro::Task<void> DemoOpsApi::deleteAttachment(qint64 attachmentId, QString key,
         a.deletedBy = d.me().name;
         a.deleteReason = reason;
         found.file->attachment = a;
-        d.f2g.event(QStringLiteral("attach.delete:%1").arg(attachmentId));
+        d.pack.event(QStringLiteral("attach.delete:%1").arg(attachmentId));
         return true;
     });
 }

@@ -1,11 +1,11 @@
 // The demo's audit trail: the administration log, newest first, then three example rows; scoped to
 // the reader, masked for non-directors, filtered and paged.
 
-#include "api/demo/demo_f2g.h"
+#include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_security_api.h"
 #include "api/json_rules.h"
-#include "api/models/f2g_security.h"
+#include "api/models/security_records.h"
 
 #include <algorithm>
 
@@ -80,7 +80,7 @@ QCoro::Task<Paged<AuditLogRow>> DemoSecurityApi::auditLog(ListQuery query)
     co_await demo().planned();
     DemoFrame &d = demo();
     const AccountingUser &me = d.me();
-    const bool all = demoF2gCan(d, QStringLiteral("audit.log.view"));
+    const bool all = demoPackCan(d, QStringLiteral("audit.log.view"));
     if (!all && me.accountingRoles.isEmpty())
         throw ApiError(QStringLiteral("FORBIDDEN"), QStringLiteral("Auditni koʻrish uchun ruxsat yoʻq"), 403);
     const bool director = me.accountingRoles.contains(u"director");

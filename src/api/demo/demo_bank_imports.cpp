@@ -2,7 +2,7 @@
 // the reads of imports, their rows and their files.
 
 #include "api/demo/demo_bank_api.h"
-#include "api/demo/demo_f2f.h"
+#include "api/demo/demo_close_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_statements.h"
 #include "api/enum_codes.h"
@@ -49,7 +49,7 @@ Json importTextMap(const std::map<QString, QString> &map)
 
 DemoImport &importOrThrow(DemoFrame &d, qint64 id)
 {
-    if (DemoImport *found = d.f2f.import(id))
+    if (DemoImport *found = d.closing.import(id))
         return *found;
     throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Import topilmadi"), 404);
 }
@@ -307,7 +307,7 @@ BankImport importModel(const DemoFrame &d, const DemoImport &imp)
 DemoBankLine importLineOf(DemoFrame &d, const DemoImport &imp, const DemoImportRow &row)
 {
     DemoBankLine line;
-    line.id = ++d.f2f.lineSeq;
+    line.id = ++d.closing.lineSeq;
     line.accountId = imp.accountId;
     line.importId = imp.id;
     line.date = row.date.value_or(QDate());
@@ -328,7 +328,7 @@ DemoBankLine importLineOf(DemoFrame &d, const DemoImport &imp, const DemoImportR
 // was read (two overlapping statements read before either committed) becomes a duplicate instead.
 void importCommitStep(DemoFrame &d, DemoImport &imp, int chunk)
 {
-    DemoLineKeys keys = demoLineKeys(d.f2f.lines);
+    DemoLineKeys keys = demoLineKeys(d.closing.lines);
     int made = 0;
     for (DemoImportRow &row : imp.rows) {
         if (made >= chunk)
@@ -342,7 +342,7 @@ void importCommitStep(DemoFrame &d, DemoImport &imp, int chunk)
         DemoBankLine line = importLineOf(d, imp, row);
         row.lineId = line.id;
         keys.insert(line.dedupeKey, {line.importId, line.rowNo});
-        d.f2f.lines.push_back(std::move(line));
+        d.closing.lines.push_back(std::move(line));
         ++imp.committed;
         ++made;
     }
@@ -399,11 +399,11 @@ QCoro::Task<BankImport> DemoBankApi::createBankImport(qint64 bankAccountId, QByt
 {
     DemoFrame &d = demo();
     const QString key = QStringLiteral("bank.import");
-    d.f2f.callLog.push_back(key);
+    d.closing.callLog.push_back(key);
     co_await d.waitFor(key);
     d.require(QStringLiteral("payments.payment.view"));
     co_return d.idempotent<BankImport>(idempotencyKey, [&] {
-        demoF2fSeed(d);
+        demoCloseSeed(d);
         if (bankAccountId != 3 && bankAccountId != 4)
             throw ApiError(QStringLiteral("ACCOUNT_NOT_FOUND"), QStringLiteral("Bank hisobi topilmadi"), 422);
         if (bytes.isEmpty())
@@ -421,7 +421,7 @@ QCoro::Task<BankImport> DemoBankApi::createBankImport(qint64 bankAccountId, QByt
                            QStringLiteral("Fayl formati qoʻllanmaydi — CSV, 1C (txt) yoki XLSX"), 422, Json(),
                            FieldErrors{{QStringLiteral("file"), {QStringLiteral("Faqat CSV, 1C yoki XLSX")}}});
         const QString sha = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-        for (const DemoImport &other : d.f2f.imports) {
+        for (const DemoImport &other : d.closing.imports) {
             if (other.accountId != bankAccountId || other.sha256 != sha || other.status == u"cancelled" ||
                 other.status == u"failed")
                 continue;
@@ -435,7 +435,7 @@ QCoro::Task<BankImport> DemoBankApi::createBankImport(qint64 bankAccountId, QByt
         }
 
         DemoImport imp;
-        imp.id = ++d.f2f.importSeq;
+        imp.id = ++d.closing.importSeq;
         imp.accountId = bankAccountId;
         imp.fileName = fileName;
         imp.bytes = bytes;
@@ -449,8 +449,8 @@ QCoro::Task<BankImport> DemoBankApi::createBankImport(qint64 bankAccountId, QByt
             imp.status = QStringLiteral("failed");
             imp.error = QStringLiteral("Namuna rejimida faqat CSV oʻqiladi (1C/XLSX — haqiqiy serverda)");
         }
-        d.f2f.imports.push_back(std::move(imp));
-        return importModel(d, d.f2f.imports.back());
+        d.closing.imports.push_back(std::move(imp));
+        return importModel(d, d.closing.imports.back());
     });
 }
 
@@ -459,7 +459,7 @@ QCoro::Task<BankImport> DemoBankApi::updateBankImportMapping(qint64 id, OrderedM
 {
     DemoFrame &d = demo();
     const QString key = QStringLiteral("bank.mapping:") + QString::number(id);
-    d.f2f.callLog.push_back(key);
+    d.closing.callLog.push_back(key);
     co_await d.waitFor(key);
     co_return d.idempotent<BankImport>(idempotencyKey, [&] {
         DemoImport &imp = importOrThrow(d, id);
@@ -488,7 +488,7 @@ QCoro::Task<BankImport> DemoBankApi::commitBankImport(qint64 id, bool acceptPart
 {
     DemoFrame &d = demo();
     const QString key = QStringLiteral("bank.commit:") + QString::number(id);
-    d.f2f.callLog.push_back(key);
+    d.closing.callLog.push_back(key);
     co_await d.waitFor(key);
     co_return d.idempotent<BankImport>(idempotencyKey, [&] {
         DemoImport &stored = importOrThrow(d, id);
@@ -506,7 +506,7 @@ QCoro::Task<BankImport> DemoBankApi::commitBankImport(qint64 id, bool acceptPart
 
         // The checks run on a copy: a refused commit leaves the import as it was.
         DemoImport imp = stored;
-        const DemoLineKeys keys = demoLineKeys(d.f2f.lines);
+        const DemoLineKeys keys = demoLineKeys(d.closing.lines);
         for (DemoImportRow &row : imp.rows)
             if (row.status == u"valid")
                 demoMarkCommittedDuplicate(row, keys);
@@ -570,7 +570,7 @@ QCoro::Task<BankImport> DemoBankApi::cancelBankImport(qint64 id, QString idempot
 {
     DemoFrame &d = demo();
     const QString key = QStringLiteral("bank.cancel:") + QString::number(id);
-    d.f2f.callLog.push_back(key);
+    d.closing.callLog.push_back(key);
     co_await d.waitFor(key);
     co_return d.idempotent<BankImport>(idempotencyKey, [&] {
         DemoImport &imp = importOrThrow(d, id);
@@ -589,13 +589,13 @@ QCoro::Task<Paged<BankImport>> DemoBankApi::bankImports(ListQuery query)
 {
     DemoFrame &d = demo();
     const QString key = QStringLiteral("bank.imports");
-    d.f2f.callLog.push_back(key);
+    d.closing.callLog.push_back(key);
     co_await d.waitFor(key);
-    demoF2fSeed(d);
+    demoCloseSeed(d);
     const std::optional<QString> account = query.f(QStringLiteral("account"));
     const std::vector<QString> statuses = DemoFrame::csv(query.f(QStringLiteral("status")));
     std::vector<BankImport> rows;
-    for (auto it = d.f2f.imports.rbegin(); it != d.f2f.imports.rend(); ++it) {
+    for (auto it = d.closing.imports.rbegin(); it != d.closing.imports.rend(); ++it) {
         const DemoImport &imp = *it;
         if (account && *account != QStringLiteral("bank:") + QString::number(imp.accountId))
             continue;
@@ -613,7 +613,7 @@ QCoro::Task<BankImport> DemoBankApi::bankImport(qint64 id)
 {
     DemoFrame &d = demo();
     const QString key = QStringLiteral("bank.import:") + QString::number(id);
-    d.f2f.callLog.push_back(key);
+    d.closing.callLog.push_back(key);
     co_await d.waitFor(key);
     co_return importModel(d, importOrThrow(d, id));
 }
@@ -622,7 +622,7 @@ QCoro::Task<Paged<BankImportRow>> DemoBankApi::bankImportRows(qint64 id, ListQue
 {
     DemoFrame &d = demo();
     const QString key = QStringLiteral("bank.rows:") + QString::number(id);
-    d.f2f.callLog.push_back(key);
+    d.closing.callLog.push_back(key);
     co_await d.waitFor(key);
     const DemoImport &imp = importOrThrow(d, id);
     const std::optional<QString> filter = query.f(QStringLiteral("status"));
@@ -647,7 +647,7 @@ QCoro::Task<QByteArray> DemoBankApi::bankImportFile(qint64 id)
 {
     DemoFrame &d = demo();
     const QString key = QStringLiteral("bank.file:") + QString::number(id);
-    d.f2f.callLog.push_back(key);
+    d.closing.callLog.push_back(key);
     co_await d.waitFor(key);
     co_return importOrThrow(d, id).bytes;
 }

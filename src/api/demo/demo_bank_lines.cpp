@@ -1,7 +1,7 @@
 #include "api/demo/demo_bank_lines.h"
 
 #include "api/demo/demo_bank_api.h"
-#include "api/demo/demo_f2f.h"
+#include "api/demo/demo_close_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/list_query.h"
 #include "api/models/bank_lines.h"
@@ -18,7 +18,7 @@ namespace orv {
 
 QCoro::Task<void> demoLineEnter(DemoFrame &d, QString key)
 {
-    d.f2f.callLog.push_back(key);
+    d.closing.callLog.push_back(key);
     co_await d.waitFor(std::move(key));
 }
 
@@ -34,7 +34,7 @@ QDate demoLineToday(const DemoFrame &d)
 
 DemoBankLine &demoLineFind(DemoFrame &d, qint64 id)
 {
-    if (DemoBankLine *line = d.f2f.line(id))
+    if (DemoBankLine *line = d.closing.line(id))
         return *line;
     throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Qator topilmadi"), 404);
 }
@@ -63,7 +63,7 @@ Money demoCapacity(const DemoFrame &d, qint64 recordId)
     if (!record)
         return Money();
     Money linked;
-    for (const DemoBankLine &line : d.f2f.lines)
+    for (const DemoBankLine &line : d.closing.lines)
         for (const DemoLineMatch &m : line.matches)
             if (!m.unmatchedAt && m.paymentId == recordId)
                 linked += m.amount.abs();
@@ -101,7 +101,7 @@ void demoCheckLineVersion(const DemoBankLine &line, std::optional<qint64> versio
 DemoLineMatch demoNewLineMatch(DemoFrame &d, qint64 paymentId, const Money &amount, bool posted)
 {
     DemoLineMatch m;
-    m.id = d.f2f.matchSeq++;
+    m.id = d.closing.matchSeq++;
     m.paymentId = paymentId;
     m.amount = amount;
     m.createdBy = d.me().name;
@@ -245,13 +245,13 @@ QCoro::Task<Paged<BankLine>> DemoBankApi::bankLines(ListQuery query)
 {
     DemoFrame &d = demo();
     co_await demoLineEnter(d, QStringLiteral("bank.lines"));
-    demoF2fSeed(d);
+    demoCloseSeed(d);
     const std::optional<QString> account = query.f(QStringLiteral("account"));
     const std::vector<QString> statuses = DemoFrame::csv(query.f(QStringLiteral("status")));
     const std::optional<QString> direction = query.f(QStringLiteral("direction"));
     const std::optional<QString> importId = query.f(QStringLiteral("import_id"));
     std::vector<BankLine> rows;
-    for (auto it = d.f2f.lines.rbegin(); it != d.f2f.lines.rend(); ++it)
+    for (auto it = d.closing.lines.rbegin(); it != d.closing.lines.rend(); ++it)
         if (lineKept(*it, query, account, statuses, direction, importId))
             rows.push_back(demoLineModel(d, *it));
     co_return d.paginate(rows, query, {}, &lineTotals);
@@ -261,7 +261,7 @@ QCoro::Task<BankLine> DemoBankApi::bankLine(qint64 id)
 {
     DemoFrame &d = demo();
     co_await demoLineEnter(d, QStringLiteral("bank.line:") + QString::number(id));
-    demoF2fSeed(d);
+    demoCloseSeed(d);
     co_return demoLineModel(d, demoLineFind(d, id));
 }
 

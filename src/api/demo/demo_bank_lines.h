@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/demo/demo_f2f.h"
+#include "api/demo/demo_close_state.h"
 #include "api/json.h"
 #include "api/refs.h"
 #include "money/money.h"

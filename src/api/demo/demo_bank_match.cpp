@@ -1,6 +1,6 @@
 #include "api/demo/demo_bank_api.h"
 #include "api/demo/demo_bank_lines.h"
-#include "api/demo/demo_f2f.h"
+#include "api/demo/demo_close_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/models/bank_lines.h"
 #include "api/models/money_record.h"
@@ -111,14 +111,14 @@ UnmatchResult lineUnmatchNow(DemoFrame &d, qint64 id, const QString &reason, std
 
 AutoMatchResult lineAutoMatchNow(DemoFrame &d, qint64 importId)
 {
-    const DemoImport *import = d.f2f.import(importId);
+    const DemoImport *import = d.closing.import(importId);
     if (!import)
         throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Import topilmadi"), 404);
     if (import->status != u"committed")
         throw lineMatchConflict("IMPORT_NOT_COMMITTED", QStringLiteral("Import hali hisobga olinmagan"));
 
     AutoMatchResult result;
-    for (DemoBankLine &line : d.f2f.lines) {
+    for (DemoBankLine &line : d.closing.lines) {
         if (line.importId != importId || line.status() != u"unmatched")
             continue;
         const Money wanted = line.unmatched();

@@ -1,6 +1,6 @@
 #include "api/demo/demo_bank_lines.h"
 #include "api/demo/demo_close_api.h"
-#include "api/demo/demo_f2f.h"
+#include "api/demo/demo_close_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/json_rules.h"
 #include "api/models/bank_recon.h"
@@ -89,13 +89,13 @@ Json reconJson(const DemoFrame &d, const AccountRef &account, const QDate &from,
     const QString key = books.key();
 
     std::vector<const DemoBankLine *> lines;
-    for (const DemoBankLine &line : d.f2f.lines)
+    for (const DemoBankLine &line : d.closing.lines)
         if (line.accountId == account.id && line.date >= from && line.date <= to)
             lines.push_back(&line);
 
     std::optional<Money> opening;
     std::optional<Money> closing;
-    for (const DemoImport &import : d.f2f.imports) {
+    for (const DemoImport &import : d.closing.imports) {
         if (import.accountId != account.id || import.status != u"committed")
             continue;
         bool present = false;
@@ -158,7 +158,7 @@ Json reconJson(const DemoFrame &d, const AccountRef &account, const QDate &from,
     Json approved;
     const std::string fromIso = utf8(Fmt::iso(from));
     const std::string toIso = utf8(Fmt::iso(to));
-    for (const Json &entry : d.f2f.reconApprovals) {
+    for (const Json &entry : d.closing.reconApprovals) {
         if (jr::s(jr::at(entry, "account")) != key ||
             jr::s(jr::at(entry, "from")) != QString::fromStdString(fromIso) ||
             jr::s(jr::at(entry, "to")) != QString::fromStdString(toIso))
@@ -231,14 +231,14 @@ bool reconApproveNow(DemoFrame &d, const AccountRef &account, const QString &com
                        409, std::move(details));
     }
     Json entry = Json::object();
-    entry["id"] = qint64(d.f2f.reconApprovals.size()) + 1;
+    entry["id"] = qint64(d.closing.reconApprovals.size()) + 1;
     entry["account"] = utf8(AccountRef{AccountType::Bank, account.id, {}}.key());
     entry["from"] = utf8(Fmt::iso(from));
     entry["to"] = utf8(Fmt::iso(to));
     entry["comment"] = utf8(comment);
     entry["by"] = utf8(d.me().name);
     entry["at"] = utf8(demoLineNow(d).toString(Qt::ISODate));
-    d.f2f.reconApprovals.push_back(std::move(entry));
+    d.closing.reconApprovals.push_back(std::move(entry));
     return true;
 }
 
@@ -248,7 +248,7 @@ QCoro::Task<BankReconciliation> DemoCloseApi::bankReconciliation(AccountRef acco
 {
     DemoFrame &d = demo();
     co_await demoLineEnter(d, QStringLiteral("bank.recon"));
-    demoF2fSeed(d);
+    demoCloseSeed(d);
     co_return BankReconciliation::fromJson(reconJson(d, account, from, to));
 }
 

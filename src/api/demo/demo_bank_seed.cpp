@@ -1,7 +1,7 @@
 // The demo's seeded bank statement: yesterday's statement of the main bank account, committed, with
 // its lines made directly from the books.
 
-#include "api/demo/demo_f2f.h"
+#include "api/demo/demo_close_state.h"
 #include "api/demo/demo_frame.h"
 #include "money/format.h"
 
@@ -16,7 +16,7 @@ const char16_t *const kSeedFirmInn = u"302914587";
 DemoBankLine seedLine(DemoFrame &d, qint64 importId, const QDate &day, int rowNo)
 {
     DemoBankLine line;
-    line.id = ++d.f2f.lineSeq;
+    line.id = ++d.closing.lineSeq;
     line.accountId = 3;
     line.importId = importId;
     line.date = day;
@@ -43,7 +43,7 @@ void demoSeedBank(DemoFrame &d)
     }
 
     DemoImport statement;
-    statement.id = ++d.f2f.importSeq;
+    statement.id = ++d.closing.importSeq;
     statement.accountId = 3;
     statement.fileName = QStringLiteral("vipiska_") + Fmt::iso(yesterday) + QStringLiteral(".csv");
     statement.bytes = QByteArrayLiteral("# namuna vipiska\n");
@@ -58,7 +58,7 @@ void demoSeedBank(DemoFrame &d)
                                     QStringLiteral("Kirim"), QStringLiteral("Chiqim"), QStringLiteral("Maqsad")};
     const qint64 importId = statement.id;
     const QDateTime committedAt = *statement.committedAt;
-    d.f2f.imports.push_back(std::move(statement));
+    d.closing.imports.push_back(std::move(statement));
 
     int made = 0;
     const int n = int(payments.size());
@@ -67,7 +67,7 @@ void demoSeedBank(DemoFrame &d)
         DemoBankLine line = seedLine(d, importId, yesterday, i);
         if (i < n) {
             DemoLineMatch match;
-            match.id = d.f2f.matchSeq++;
+            match.id = d.closing.matchSeq++;
             match.paymentId = payment.id;
             match.amount = payment.amount;
             match.createdBy = accountant;
@@ -80,7 +80,7 @@ void demoSeedBank(DemoFrame &d)
         line.docNumber = QStringLiteral("PP-") + QString::number(100 + i);
         line.dedupeKey = QStringLiteral("seed:") + QString::number(payment.id);
         line.purpose = QStringLiteral("Buyurtma uchun toʻlov");
-        d.f2f.lines.push_back(std::move(line));
+        d.closing.lines.push_back(std::move(line));
         ++made;
     }
 
@@ -92,7 +92,7 @@ void demoSeedBank(DemoFrame &d)
     fee.docNumber = QStringLiteral("K-") + QString::number(yesterday.day());
     fee.dedupeKey = QStringLiteral("seed:fee");
     fee.purpose = QStringLiteral("Hisob yuritish komissiyasi");
-    d.f2f.lines.push_back(std::move(fee));
+    d.closing.lines.push_back(std::move(fee));
     ++made;
 
     DemoBankLine receipt = seedLine(d, importId, yesterday, n + 2);
@@ -103,7 +103,7 @@ void demoSeedBank(DemoFrame &d)
     receipt.dedupeKey = QStringLiteral("seed:nur");
     receipt.purpose = QStringLiteral("Hisob-faktura 1182 boʻyicha toʻlov");
     receipt.inn = QString::fromUtf16(kSeedFirmInn);
-    d.f2f.lines.push_back(std::move(receipt));
+    d.closing.lines.push_back(std::move(receipt));
     ++made;
 
     const FakeOrder *open = nullptr;
@@ -121,12 +121,12 @@ void demoSeedBank(DemoFrame &d)
             contract.dedupeKey = QStringLiteral("seed:contract");
             contract.purpose = *number + QStringLiteral(" shartnoma boʻyicha toʻlov (") + open->item + u')';
             contract.inn = customer ? customer->inn : QString();
-            d.f2f.lines.push_back(std::move(contract));
+            d.closing.lines.push_back(std::move(contract));
             ++made;
         }
     }
 
-    if (DemoImport *seeded = d.f2f.import(importId))
+    if (DemoImport *seeded = d.closing.import(importId))
         seeded->committed = made;
 }
 

@@ -1,6 +1,6 @@
 #include "api/demo/demo_bank_api.h"
 #include "api/demo/demo_bank_lines.h"
-#include "api/demo/demo_f2f.h"
+#include "api/demo/demo_close_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/models/bank_lines.h"
 #include "api/models/expenses.h"

@@ -3,7 +3,7 @@
 
 #include "api/demo/demo_bank_api.h"
 #include "api/demo/demo_bank_lines.h"
-#include "api/demo/demo_f2f.h"
+#include "api/demo/demo_close_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_ledger.h"
 #include "api/text_rules.h"
@@ -56,14 +56,14 @@ QCoro::Task<Json> DemoBankApi::bankFirmSummary(std::optional<QDate> from, std::o
 {
     DemoFrame &d = demo();
     co_await demoLineEnter(d, QStringLiteral("bank.firm_summary"));
-    demoF2fSeed(d);
+    demoCloseSeed(d);
     const QDate today = demoLineToday(d);
     const QDate start = from.value_or(QDate(today.year(), today.month(), 1));
     const QDate end = to.value_or(today);
 
     SummaryFigures firm;
     std::map<qint64, SummaryFigures> byAccount;
-    for (const DemoBankLine &line : d.f2f.lines) {
+    for (const DemoBankLine &line : d.closing.lines) {
         if (line.date < start || line.date > end)
             continue;
         summaryAdd(firm, line);

@@ -1,11 +1,11 @@
 // The demo's collections queue: the dunning cases the receivables seed opened, their assignment to a
 // responsible person and the log of contacts with the customer.
 
-#include "api/demo/demo_f2g.h"
+#include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_receivables_api.h"
 #include "api/demo/demo_receivables_rules.h"
-#include "api/models/f2g_collections.h"
+#include "api/models/collections.h"
 
 #include <algorithm>
 
@@ -15,7 +15,7 @@ namespace {
 
 DemoCollection &collectionCase(DemoFrame &d, qint64 id)
 {
-    if (DemoCollection *c = d.f2g.collection(id))
+    if (DemoCollection *c = d.pack.collection(id))
         return *c;
     throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Navbat yozuvi topilmadi"), 404);
 }
@@ -84,15 +84,15 @@ QCoro::Task<Paged<CollectionItem>> DemoReceivablesApi::collections(ListQuery que
 {
     DemoFrame &d = demo();
     co_await d.wait();
-    demoF2gSeed(d);
-    demoF2gRequire(d, QStringLiteral("accounting.receivables.view"));
-    const QDate today = demoF2gToday(d);
+    demoPackSeed(d);
+    demoPackRequire(d, QStringLiteral("accounting.receivables.view"));
+    const QDate today = demoPackToday(d);
     const QString status = query.f(QStringLiteral("status")).value_or(QStringLiteral("open"));
     const std::optional<QString> responsible = query.f(QStringLiteral("responsible"));
     const qint64 me = d.me().id;
 
     std::vector<CollectionItem> items;
-    for (const DemoCollection &c : d.f2g.collections) {
+    for (const DemoCollection &c : d.pack.collections) {
         if (status == u"done")
             continue;
         if (!collectionResponsibleFits(c, responsible, me))
@@ -111,7 +111,7 @@ QCoro::Task<Paged<CollectionItem>> DemoReceivablesApi::collections(ListQuery que
     Money overdue;
     qint64 mine = 0;
     qint64 promisesDue = 0;
-    for (const DemoCollection &c : d.f2g.collections) {
+    for (const DemoCollection &c : d.pack.collections) {
         overdue += c.overdueAmount;
         if (c.responsible.id == me)
             ++mine;
@@ -119,7 +119,7 @@ QCoro::Task<Paged<CollectionItem>> DemoReceivablesApi::collections(ListQuery que
             ++promisesDue;
     }
     Json summary = Json::object();
-    summary["open"] = qint64(d.f2g.collections.size());
+    summary["open"] = qint64(d.pack.collections.size());
     summary["overdue_amount"] = overdue.toDecimalString().toStdString();
     summary["mine"] = mine;
     summary["promises_due"] = promisesDue;
@@ -132,18 +132,18 @@ QCoro::Task<CollectionItem> DemoReceivablesApi::collection(qint64 id)
 {
     DemoFrame &d = demo();
     co_await d.wait();
-    demoF2gSeed(d);
-    demoF2gRequire(d, QStringLiteral("accounting.receivables.view"));
-    co_return collectionOut(collectionCase(d, id), demoF2gToday(d), true);
+    demoPackSeed(d);
+    demoPackRequire(d, QStringLiteral("accounting.receivables.view"));
+    co_return collectionOut(collectionCase(d, id), demoPackToday(d), true);
 }
 
 QCoro::Task<CollectionItem> DemoReceivablesApi::assignCollection(qint64 id, QString key, qint64 userId)
 {
     DemoFrame &d = demo();
     co_await d.wait();
-    demoF2gSeed(d);
+    demoPackSeed(d);
     co_return d.idempotent<CollectionItem>(key, [&]() {
-        demoF2gRequire(d, QStringLiteral("accounting.receivables.manage"));
+        demoPackRequire(d, QStringLiteral("accounting.receivables.manage"));
         DemoCollection &c = collectionCase(d, id);
         const Ref person = collectionAssignee(d, userId);
         c.responsible = person;
@@ -153,8 +153,8 @@ QCoro::Task<CollectionItem> DemoReceivablesApi::assignCollection(qint64 id, QStr
         entry.result = QStringLiteral("Masʼul: ") + person.name;
         entry.by = d.me().name;
         c.log.push_back(entry);
-        d.f2g.event(QStringLiteral("coll.assign:%1:%2").arg(id).arg(userId));
-        return collectionOut(c, demoF2gToday(d), true);
+        d.pack.event(QStringLiteral("coll.assign:%1:%2").arg(id).arg(userId));
+        return collectionOut(c, demoPackToday(d), true);
     });
 }
 
@@ -162,30 +162,30 @@ QCoro::Task<CollectionItem> DemoReceivablesApi::logCollection(qint64 id, Collect
 {
     DemoFrame &d = demo();
     co_await d.wait();
-    demoF2gSeed(d);
+    demoPackSeed(d);
     co_return d.idempotent<CollectionItem>(key, [&]() {
-        demoF2gRequire(d, QStringLiteral("accounting.receivables.manage"));
+        demoPackRequire(d, QStringLiteral("accounting.receivables.manage"));
         DemoCollection &c = collectionCase(d, id);
         static const QStringList channels{QStringLiteral("call"), QStringLiteral("sms"), QStringLiteral("visit"),
                                           QStringLiteral("email")};
         if (!channels.contains(draft.channel))
-            throw demoF2gInvalid(QStringLiteral("channel"), QStringLiteral("Aloqa turini tanlang"));
+            throw demoPackInvalid(QStringLiteral("channel"), QStringLiteral("Aloqa turini tanlang"));
         if (draft.result.trimmed().isEmpty())
-            throw demoF2gInvalid(QStringLiteral("result"), QStringLiteral("Natijani yozing"));
+            throw demoPackInvalid(QStringLiteral("result"), QStringLiteral("Natijani yozing"));
         DemoFrame::checkTextLength(draft.result, QStringLiteral("result"));
         DemoFrame::checkTextLength(draft.comment, QStringLiteral("comment"));
         DemoFrame::checkTextLength(draft.nextAction, QStringLiteral("next_action"));
         if (draft.promisedDate.has_value() != draft.promisedAmount.has_value())
-            throw demoF2gInvalid(QStringLiteral("promised_amount"),
+            throw demoPackInvalid(QStringLiteral("promised_amount"),
                                  QStringLiteral("Vaʼda sanasi va summasi birga kiritiladi"));
         // A promise of nothing, or of a debt paid back, is no promise.
         if (draft.promisedAmount && !draft.promisedAmount->isPositive())
-            throw demoF2gInvalid(QStringLiteral("promised_amount"), QStringLiteral("Summa musbat boʻlsin"),
+            throw demoPackInvalid(QStringLiteral("promised_amount"), QStringLiteral("Summa musbat boʻlsin"),
                                  QStringLiteral("INVALID_AMOUNT"));
         if (draft.promisedDate && !demoDayInRange(draft.promisedDate->date()))
-            throw demoF2gInvalid(QStringLiteral("promised_date"), QStringLiteral("Sana notoʻgʻri"));
+            throw demoPackInvalid(QStringLiteral("promised_date"), QStringLiteral("Sana notoʻgʻri"));
         if (draft.nextActionAt.isValid() && !demoDayInRange(draft.nextActionAt.date()))
-            throw demoF2gInvalid(QStringLiteral("next_action_at"), QStringLiteral("Sana notoʻgʻri"));
+            throw demoPackInvalid(QStringLiteral("next_action_at"), QStringLiteral("Sana notoʻgʻri"));
 
         const QDateTime now = d.now();
         CollectionLog entry;
@@ -209,8 +209,8 @@ QCoro::Task<CollectionItem> DemoReceivablesApi::logCollection(qint64 id, Collect
         c.nextActionAt = draft.nextActionAt.isValid() ? std::optional<QDateTime>(draft.nextActionAt) : std::nullopt;
         if (const QString next = draft.nextAction.trimmed(); !next.isEmpty())
             c.nextAction = next;
-        d.f2g.event(QStringLiteral("coll.log:%1:%2:%3").arg(id).arg(draft.channel, draft.result));
-        return collectionOut(c, demoF2gToday(d), true);
+        d.pack.event(QStringLiteral("coll.log:%1:%2:%3").arg(id).arg(draft.channel, draft.result));
+        return collectionOut(c, demoPackToday(d), true);
     });
 }
 

@@ -3,7 +3,7 @@
 
 #include "api/demo/demo_contracts.h"
 
-#include "api/demo/demo_f2f.h"
+#include "api/demo/demo_close_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_pdf.h"
 #include "api/demo/demo_referral_api.h"
@@ -168,8 +168,8 @@ std::optional<DemoLooseContractRef> demoLooseContractRef(const QString &text)
 
 const std::vector<DemoContract> &demoContracts(const DemoFrame &d)
 {
-    if (d.f2f.contracts)
-        return *d.f2f.contracts;
+    if (d.closing.contracts)
+        return *d.closing.contracts;
     std::vector<const FakeOrder *> orders;
     orders.reserve(d.ledger.orders.size());
     for (const FakeOrder &o : d.ledger.orders)
@@ -194,8 +194,8 @@ const std::vector<DemoContract> &demoContracts(const DemoFrame &d)
         c.number = contractNumberText(o->date.year(), sequence);
         contracts.push_back(std::move(c));
     }
-    d.f2f.contracts = std::make_shared<const std::vector<DemoContract>>(std::move(contracts));
-    return *d.f2f.contracts;
+    d.closing.contracts = std::make_shared<const std::vector<DemoContract>>(std::move(contracts));
+    return *d.closing.contracts;
 }
 
 ContractRow demoContractRow(const DemoFrame &d, const DemoContract &contract)

@@ -5,7 +5,7 @@
 
 #include "api/demo/demo_approvals.h"
 #include "api/demo/demo_close_api.h"
-#include "api/demo/demo_f2f.h"
+#include "api/demo/demo_close_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_period_close.h"
 #include "api/models/period_close.h"
@@ -65,7 +65,7 @@ qint64 dayCloseCount(const Json &checks, const char *level)
 std::optional<Money> dayCloseStatementClosing(const DemoFrame &d, qint64 accountId, const QDate &day)
 {
     std::optional<Money> closing;
-    for (const DemoImport &imp : d.f2f.imports) {
+    for (const DemoImport &imp : d.closing.imports) {
         if (imp.accountId != accountId || imp.status != u"committed")
             continue;
         const auto value = imp.meta.find(QStringLiteral("closing"));
@@ -152,7 +152,7 @@ Json demoDayJson(const DemoFrame &d, const QDate &day)
         bankBook += eod;
         const std::optional<Money> closing = dayCloseStatementClosing(d, bank.id, day);
         qint64 unmatched = 0;
-        for (const DemoBankLine &line : d.f2f.lines)
+        for (const DemoBankLine &line : d.closing.lines)
             if (line.accountId == bank.id && line.status() != u"matched" && line.date <= day)
                 ++unmatched;
         Json b = Json::object();
@@ -172,12 +172,12 @@ Json demoDayJson(const DemoFrame &d, const QDate &day)
     }
 
     qint64 pendingApprovals = 0;
-    for (const DemoApproval &a : d.f2f.approvals)
+    for (const DemoApproval &a : d.closing.approvals)
         if (a.status == u"pending" && a.requestedAt < end)
             ++pendingApprovals;
     dayCloseCheck(checks, "PENDING_APPROVALS", "warning", QStringLiteral("Kutilayotgan tasdiq soʻrovlari"),
                   pendingApprovals);
-    if (d.f2f.lockedUntil && day <= *d.f2f.lockedUntil) {
+    if (d.closing.lockedUntil && day <= *d.closing.lockedUntil) {
         Json c = Json::object();
         c["code"] = "PERIOD_LOCKED";
         c["level"] = "info";
@@ -190,7 +190,7 @@ Json demoDayJson(const DemoFrame &d, const QDate &day)
     Json closed;
     Json changes = Json::array();
     QString status = QStringLiteral("open");
-    if (const auto it = d.f2f.dayCloses.find(iso); it != d.f2f.dayCloses.end() && !it->second.empty()) {
+    if (const auto it = d.closing.dayCloses.find(iso); it != d.closing.dayCloses.end() && !it->second.empty()) {
         const DemoDayClose &last = it->second.back();
         closed = Json::object();
         closed["version"] = last.version;
@@ -233,9 +233,9 @@ Json demoDayJson(const DemoFrame &d, const QDate &day)
 
 QCoro::Task<DayClose> DemoCloseApi::periodDay(QDate day)
 {
-    co_await demoF2fCall(demo(), QStringLiteral("period.day:") + Fmt::iso(day));
+    co_await demoCloseCall(demo(), QStringLiteral("period.day:") + Fmt::iso(day));
     DemoFrame &d = demo();
-    demoF2fSeed(d);
+    demoCloseSeed(d);
     co_return DayClose::fromJson(demoDayJson(d, day));
 }
 
@@ -243,11 +243,11 @@ QCoro::Task<DayClose> DemoCloseApi::closeDay(QDate day, bool acknowledgeWarnings
                                              std::vector<BankObserved> observed, QString comment,
                                              QString idempotencyKey)
 {
-    co_await demoF2fCall(demo(), QStringLiteral("period.close:") + Fmt::iso(day));
+    co_await demoCloseCall(demo(), QStringLiteral("period.close:") + Fmt::iso(day));
     DemoFrame &d = demo();
     d.require(QStringLiteral("accounting.period.close"));
     co_return d.idempotent<DayClose>(idempotencyKey, [&d, &day, acknowledgeWarnings, &observed, &comment] {
-        demoF2fSeed(d);
+        demoCloseSeed(d);
         const Json state = demoDayJson(d, day);
         Json checks = state.at("checks");
         if (state.at("blockers").get<qint64>() > 0) {
@@ -291,7 +291,7 @@ QCoro::Task<DayClose> DemoCloseApi::closeDay(QDate day, bool acknowledgeWarnings
                            QStringLiteral("Ogohlantirishlar bor — koʻrib chiqilganini tasdiqlang va izoh yozing"),
                            409, std::move(details));
         }
-        std::vector<DemoDayClose> &versions = d.f2f.dayCloses[Fmt::iso(day)];
+        std::vector<DemoDayClose> &versions = d.closing.dayCloses[Fmt::iso(day)];
         DemoDayClose version;
         version.version = int(versions.size()) + 1;
         version.by = d.me().name;

@@ -2,11 +2,11 @@
 // every call from the orders and the customers' debt rows, with release (by exception when the
 // advance or the customer's overdue debt fails the checks), blocking and questions to the manager.
 
-#include "api/demo/demo_f2g.h"
+#include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_receivables_api.h"
 #include "api/demo/demo_receivables_rules.h"
-#include "api/models/f2g_finance.h"
+#include "api/models/finance_release.h"
 #include "money/format.h"
 
 #include <algorithm>
@@ -21,13 +21,13 @@ constexpr std::size_t kReleaseQueueSize = 7;
 std::vector<FinanceApprovalRow> releaseQueueRows(const DemoFrame &d)
 {
     std::map<qint64, const CustomerDebt *> debtByCustomer;
-    const std::vector<CustomerDebt> debtRows = d.customerRows(demoF2gToday(d));
+    const std::vector<CustomerDebt> debtRows = d.customerRows(demoPackToday(d));
     for (const CustomerDebt &r : debtRows)
         debtByCustomer.emplace(r.customer.id, &r);
 
     std::vector<const FakeOrder *> open;
     for (const FakeOrder &o : d.ledger.orders)
-        if (o.open().isPositive() && !d.f2g.releasedOrders.contains(o.id))
+        if (o.open().isPositive() && !d.pack.releasedOrders.contains(o.id))
             open.push_back(&o);
     std::stable_sort(open.begin(), open.end(),
                      [](const FakeOrder *a, const FakeOrder *b) { return a->date > b->date; });
@@ -39,7 +39,7 @@ std::vector<FinanceApprovalRow> releaseQueueRows(const DemoFrame &d)
         FinanceApprovalRow row;
         row.order = Ref{o->id, o->number};
         if (const Counterparty *c = d.ledger.customer(o->custId))
-            row.customer = demoF2gParty(*c);
+            row.customer = demoPackParty(*c);
         else
             row.customer.id = o->custId;
         const Money advance = demoAgreedAdvance(o->total);
@@ -54,9 +54,9 @@ std::vector<FinanceApprovalRow> releaseQueueRows(const DemoFrame &d)
         const Money overdue = dr ? dr->overdue : Money();
         row.overdue = overdue;
         row.daysOverdue = dr ? dr->daysOverdueMax : 0;
-        const auto block = d.f2g.blockedOrders.find(o->id);
-        row.financeStatus = block != d.f2g.blockedOrders.end() ? QStringLiteral("blocked") : QStringLiteral("pending");
-        row.blockReason = block != d.f2g.blockedOrders.end() ? block->second : QString();
+        const auto block = d.pack.blockedOrders.find(o->id);
+        row.financeStatus = block != d.pack.blockedOrders.end() ? QStringLiteral("blocked") : QStringLiteral("pending");
+        row.blockReason = block != d.pack.blockedOrders.end() ? block->second : QString();
         if (row.shortfall.isPositive())
             row.checks.push_back(ReleaseCheck{QStringLiteral("ADVANCE_REQUIRED"),
                                               QStringLiteral("Kelishilgan avans toʻliq tushmagan: ") +
@@ -88,8 +88,8 @@ QCoro::Task<Paged<FinanceApprovalRow>> DemoReceivablesApi::financeApprovals(List
 {
     DemoFrame &d = demo();
     co_await d.wait();
-    demoF2gSeed(d);
-    demoF2gRequire(d, QStringLiteral("accounting.release.decide"));
+    demoPackSeed(d);
+    demoPackRequire(d, QStringLiteral("accounting.release.decide"));
     const QString status = query.f(QStringLiteral("status")).value_or(QStringLiteral("pending"));
     const std::vector<FinanceApprovalRow> all = releaseQueueRows(d);
     std::vector<FinanceApprovalRow> rows;
@@ -110,7 +110,7 @@ QCoro::Task<Paged<FinanceApprovalRow>> DemoReceivablesApi::financeApprovals(List
     Json policy = Json::object();
     policy["debt_basis"] = "order_open_debt";
     policy["note"] = "Qarz — buyurtmalar boʻyicha ochiq qarz (DebtService); shu buyurtma ikki marta qoʻshilmaydi";
-    policy["can_exception"] = demoF2gCan(d, QStringLiteral("accounting.release.exception"));
+    policy["can_exception"] = demoPackCan(d, QStringLiteral("accounting.release.exception"));
     policy["exception_days"] = 7;
     Json meta = Json::object();
     meta["counts"] = std::move(counts);
@@ -124,8 +124,8 @@ QCoro::Task<void> DemoReceivablesApi::releaseOrder(qint64 id, std::optional<QStr
     Q_UNUSED(exceptionUntil);
     DemoFrame &d = demo();
     co_await d.wait();
-    demoF2gRequire(d, QStringLiteral("accounting.release.decide"));
-    demoF2gReplay(d, key);
+    demoPackRequire(d, QStringLiteral("accounting.release.decide"));
+    demoPackReplay(d, key);
     if (d.knowsKey(key))
         co_return;
     d.idempotent<bool>(key, [&]() {
@@ -145,14 +145,14 @@ QCoro::Task<void> DemoReceivablesApi::releaseOrder(qint64 id, std::optional<QStr
                                QStringLiteral("Sexga ruxsat berilmaydi: ") + row.checks.front().message, 409,
                                std::move(details));
             }
-            demoF2gReason(*exceptionReason, QStringLiteral("exception_reason"));
+            demoPackReason(*exceptionReason, QStringLiteral("exception_reason"));
             DemoFrame::checkTextLength(*exceptionReason, QStringLiteral("exception_reason"));
-            if (!demoF2gCan(d, QStringLiteral("accounting.release.exception")))
+            if (!demoPackCan(d, QStringLiteral("accounting.release.exception")))
                 throw ApiError(QStringLiteral("EXCEPTION_FORBIDDEN"),
                                QStringLiteral("Istisno bilan ruxsat berish vakolatingiz yoʻq"), 403);
         }
-        d.f2g.releasedOrders.insert(id);
-        d.f2g.event(QStringLiteral("release:%1").arg(id) + (exception ? QStringLiteral(":exception") : QString()));
+        d.pack.releasedOrders.insert(id);
+        d.pack.event(QStringLiteral("release:%1").arg(id) + (exception ? QStringLiteral(":exception") : QString()));
         return true;
     });
 }
@@ -162,14 +162,14 @@ QCoro::Task<void> DemoReceivablesApi::blockOrder(qint64 id, QString key, QString
     DemoFrame &d = demo();
     co_await d.wait();
     d.idempotent<bool>(key, [&]() {
-        demoF2gRequire(d, QStringLiteral("accounting.release.decide"));
+        demoPackRequire(d, QStringLiteral("accounting.release.decide"));
         if (releaseQueueRow(d, id).blocked())
             throw ApiError(QStringLiteral("ORDER_NOT_AWAITING_RELEASE"), QStringLiteral("Buyurtma allaqachon bloklangan"),
                            409);
-        demoF2gReason(reason);
+        demoPackReason(reason);
         DemoFrame::checkTextLength(reason, QStringLiteral("reason"));
-        d.f2g.blockedOrders[id] = reason.trimmed();
-        d.f2g.event(QStringLiteral("block:%1").arg(id));
+        d.pack.blockedOrders[id] = reason.trimmed();
+        d.pack.event(QStringLiteral("block:%1").arg(id));
         return true;
     });
 }
@@ -179,11 +179,11 @@ QCoro::Task<void> DemoReceivablesApi::unblockOrder(qint64 id, QString key)
     DemoFrame &d = demo();
     co_await d.wait();
     d.idempotent<bool>(key, [&]() {
-        demoF2gRequire(d, QStringLiteral("accounting.release.decide"));
-        if (d.f2g.blockedOrders.erase(id) == 0)
+        demoPackRequire(d, QStringLiteral("accounting.release.decide"));
+        if (d.pack.blockedOrders.erase(id) == 0)
             throw ApiError(QStringLiteral("NOT_FINANCE_BLOCKED"),
                            QStringLiteral("Buyurtma moliyaviy sabab bilan bloklanmagan"), 409);
-        d.f2g.event(QStringLiteral("unblock:%1").arg(id));
+        d.pack.event(QStringLiteral("unblock:%1").arg(id));
         return true;
     });
 }
@@ -193,13 +193,13 @@ QCoro::Task<void> DemoReceivablesApi::askManager(qint64 id, QString key, QString
     DemoFrame &d = demo();
     co_await d.wait();
     d.idempotent<bool>(key, [&]() {
-        demoF2gRequire(d, QStringLiteral("accounting.release.decide"));
+        demoPackRequire(d, QStringLiteral("accounting.release.decide"));
         releaseQueueRow(d, id);
         if (text.trimmed().size() < 3)
-            throw demoF2gInvalid(QStringLiteral("text"), QStringLiteral("Savolni yozing"));
+            throw demoPackInvalid(QStringLiteral("text"), QStringLiteral("Savolni yozing"));
         DemoFrame::checkTextLength(text, QStringLiteral("text"));
-        d.f2g.managerQuestions[id] += 1;
-        d.f2g.event(QStringLiteral("question:%1").arg(id));
+        d.pack.managerQuestions[id] += 1;
+        d.pack.event(QStringLiteral("question:%1").arg(id));
         return true;
     });
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "api/api_error.h"
-#include "api/demo/demo_f2f.h"
-#include "api/demo/demo_f2g.h"
+#include "api/demo/demo_close_state.h"
+#include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_ledger.h"
 #include "api/list_query.h"
 #include "api/models/alerts.h"
@@ -235,7 +235,7 @@ public:
     DebtOrder debtOrder(const FakeOrder &order, const QDate &day) const;
 
     // What the feature sets add to the capabilities and permissions.
-    QStringList f2gPermissions() const;
+    QStringList packPermissions() const;
     void addFeatureSetFeatures(OrderedMap<Feature> &features, const QStringList &permissions) const;
 
     // The current user's device with this uid, or none.
@@ -249,9 +249,9 @@ public:
     QDateTime bootTime;
     FakeData ledger;
     // Approvals, bank statements and lines, day close and month lock.
-    DemoF2f f2f;
+    DemoCloseState closing;
     // Receivables, operations and security: two-factor, audit, handovers, advances and the rest.
-    DemoF2g f2g;
+    DemoPackState pack;
 
     qint64 currentUserId = 501;
     QString apiVersion = QStringLiteral("0.12");

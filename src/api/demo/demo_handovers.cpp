@@ -2,11 +2,11 @@
 // and accepted into a cashbox with an open shift (where it is booked as the customer's payment), or
 // rejected with a reason.
 
-#include "api/demo/demo_f2g.h"
+#include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_ops_api.h"
 #include "api/models/expenses.h"
-#include "api/models/f2g_advances.h"
+#include "api/models/accountable_advances.h"
 #include "money/format.h"
 
 #include <algorithm>
@@ -17,7 +17,7 @@ namespace {
 
 CashHandover &handoverById(DemoFrame &d, qint64 id)
 {
-    if (CashHandover *h = d.f2g.handover(id))
+    if (CashHandover *h = d.pack.handover(id))
         return *h;
     throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Topshirish yozuvi topilmadi"), 404);
 }
@@ -94,15 +94,15 @@ QCoro::Task<Paged<CashHandover>> DemoOpsApi::cashHandovers(ListQuery query)
 {
     co_await demo().wait();
     DemoFrame &d = demo();
-    demoF2gSeed(d);
-    const bool canAccept = demoF2gCan(d, QStringLiteral("accounting.handover.accept"));
-    if (!canAccept && !demoF2gCan(d, QStringLiteral("accounting.handover.create")))
+    demoPackSeed(d);
+    const bool canAccept = demoPackCan(d, QStringLiteral("accounting.handover.accept"));
+    if (!canAccept && !demoPackCan(d, QStringLiteral("accounting.handover.create")))
         throw ApiError(QStringLiteral("FORBIDDEN"), QStringLiteral("Bu amal uchun ruxsat yoʻq"), 403);
     const std::vector<QString> statuses = DemoFrame::csv(query.f(QStringLiteral("status")));
     const qint64 myId = d.me().id;
 
     std::vector<CashHandover> kept;
-    for (const CashHandover &h : d.f2g.handovers) {
+    for (const CashHandover &h : d.pack.handovers) {
         if (!canAccept && (!h.holder || h.holder->id != myId))
             continue;
         if (!statuses.empty() && std::find(statuses.begin(), statuses.end(), h.status) == statuses.end())
@@ -117,7 +117,7 @@ QCoro::Task<Paged<CashHandover>> DemoOpsApi::cashHandovers(ListQuery query)
 
     qint64 pendingCount = 0;
     Money pendingAmount;
-    for (const CashHandover &h : d.f2g.handovers)
+    for (const CashHandover &h : d.pack.handovers)
         if (h.pending()) {
             ++pendingCount;
             pendingAmount += h.amount;
@@ -133,7 +133,7 @@ QCoro::Task<Paged<CashHandover>> DemoOpsApi::cashHandovers(ListQuery query)
     Json meta = Json::object();
     meta["summary"] = Json{{"pending_count", pendingCount},
                            {"pending_amount", pendingAmount.toDecimalString().toStdString()}};
-    meta["policy"] = d.f2g.handoverDebtPolicy.toStdString();
+    meta["policy"] = d.pack.handoverDebtPolicy.toStdString();
     meta["policy_label"] = "Qarz kassir qabul qilganda kamayadi";
     meta["can_accept"] = canAccept;
     co_return demoWithMeta(page, std::move(meta));
@@ -143,20 +143,20 @@ QCoro::Task<CashHandover> DemoOpsApi::createHandover(HandoverDraft draft, QStrin
 {
     co_await demo().wait();
     DemoFrame &d = demo();
-    demoF2gSeed(d);
+    demoPackSeed(d);
     co_return d.idempotent<CashHandover>(key, [&d, &draft]() {
-        demoF2gRequire(d, QStringLiteral("accounting.handover.create"));
+        demoPackRequire(d, QStringLiteral("accounting.handover.create"));
         if (!draft.amount.isPositive())
-            throw demoF2gInvalid(QStringLiteral("amount"), QStringLiteral("Summa musbat boʻlsin"),
+            throw demoPackInvalid(QStringLiteral("amount"), QStringLiteral("Summa musbat boʻlsin"),
                                  QStringLiteral("INVALID_AMOUNT"));
         const Counterparty *customer = d.ledger.customer(draft.customerId);
         if (!customer)
-            throw demoF2gInvalid(QStringLiteral("customer_id"), QStringLiteral("Mijozni tanlang"),
+            throw demoPackInvalid(QStringLiteral("customer_id"), QStringLiteral("Mijozni tanlang"),
                                  QStringLiteral("CUSTOMER_REQUIRED"));
         DemoFrame::checkTextLength(draft.comment, QStringLiteral("comment"));
         CashHandover h;
-        h.id = d.f2g.nextId();
-        h.number = QStringLiteral("NT-%1").arg(qint64(d.f2g.handovers.size()) + 101, 5, 10, QLatin1Char('0'));
+        h.id = d.pack.nextId();
+        h.number = QStringLiteral("NT-%1").arg(qint64(d.pack.handovers.size()) + 101, 5, 10, QLatin1Char('0'));
         h.holder = Ref{d.me().id, d.me().name};
         h.customer = Ref{customer->id, customer->name};
         if (draft.orderId) {
@@ -172,8 +172,8 @@ QCoro::Task<CashHandover> DemoOpsApi::createHandover(HandoverDraft draft, QStrin
         h.comment = draft.comment;
         h.status = QStringLiteral("pending");
         h.debtPolicy = QStringLiteral("on_accept");
-        d.f2g.handovers.push_back(h);
-        d.f2g.event(QStringLiteral("handover.create"));
+        d.pack.handovers.push_back(h);
+        d.pack.event(QStringLiteral("handover.create"));
         return h;
     });
 }
@@ -184,7 +184,7 @@ QCoro::Task<CashHandover> DemoOpsApi::acceptHandover(qint64 id, qint64 cashboxId
     co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<CashHandover>(key, [&d, id, cashboxId, &countedAmount]() {
-        demoF2gRequire(d, QStringLiteral("accounting.handover.accept"));
+        demoPackRequire(d, QStringLiteral("accounting.handover.accept"));
         CashHandover &h = handoverById(d, id);
         requireHandoverPending(h);
         if (h.holder && h.holder->id == d.me().id)
@@ -193,7 +193,7 @@ QCoro::Task<CashHandover> DemoOpsApi::acceptHandover(qint64 id, qint64 cashboxId
         d.ledger.refreshAccounts();
         const auto box = d.ledger.cashboxes.find(cashboxId);
         if (box == d.ledger.cashboxes.end())
-            throw demoF2gInvalid(QStringLiteral("cashbox_id"), QStringLiteral("Kassani tanlang"),
+            throw demoPackInvalid(QStringLiteral("cashbox_id"), QStringLiteral("Kassani tanlang"),
                                  QStringLiteral("ACCOUNT_REQUIRED"));
         const AccountRef cashbox{AccountType::Cashbox, cashboxId, box->second.ref.name};
         d.requireCashbox(cashbox);
@@ -212,8 +212,8 @@ QCoro::Task<CashHandover> DemoOpsApi::acceptHandover(qint64 id, qint64 cashboxId
                                 {"difference", difference.toDecimalString().toStdString()}});
         }
         d.assertPeriodOpen(d.today(), QStringLiteral("handover"));
-        d.f2g.handoverRecords[h.id] = postHandover(d, h, cashbox, shift->id);
-        d.f2g.event(QStringLiteral("handover.accept:") + QString::number(id) + u':' +
+        d.pack.handoverRecords[h.id] = postHandover(d, h, cashbox, shift->id);
+        d.pack.event(QStringLiteral("handover.accept:") + QString::number(id) + u':' +
                     countedAmount.toDecimalString());
         return decideHandover(h, QStringLiteral("accepted"), Ref{cashboxId, cashbox.name}, countedAmount,
                               QString());
@@ -225,14 +225,14 @@ QCoro::Task<CashHandover> DemoOpsApi::rejectHandover(qint64 id, QString key, QSt
     co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<CashHandover>(key, [&d, id, &reason]() {
-        if (!demoF2gCan(d, QStringLiteral("accounting.handover.accept")) &&
-            !demoF2gCan(d, QStringLiteral("accounting.handover.create")))
+        if (!demoPackCan(d, QStringLiteral("accounting.handover.accept")) &&
+            !demoPackCan(d, QStringLiteral("accounting.handover.create")))
             throw ApiError(QStringLiteral("FORBIDDEN"), QStringLiteral("Bu amal uchun ruxsat yoʻq"), 403);
         CashHandover &h = handoverById(d, id);
         requireHandoverPending(h);
-        demoF2gReason(reason);
+        demoPackReason(reason);
         DemoFrame::checkTextLength(reason.trimmed(), QStringLiteral("reason"));
-        d.f2g.event(QStringLiteral("handover.reject:") + QString::number(id));
+        d.pack.event(QStringLiteral("handover.reject:") + QString::number(id));
         return decideHandover(h, QStringLiteral("rejected"), std::nullopt, std::nullopt, reason.trimmed());
     });
 }

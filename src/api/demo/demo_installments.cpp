@@ -2,11 +2,11 @@
 // versions. The first version is saved at once; every re-scheduling passes the approval gate. The
 // money paid on the order since the active version was saved fills its parts in order.
 
-#include "api/demo/demo_f2g.h"
+#include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_receivables_api.h"
 #include "api/demo/demo_receivables_rules.h"
-#include "api/models/f2g_installments.h"
+#include "api/models/installments.h"
 #include "money/format.h"
 
 #include <algorithm>
@@ -38,10 +38,10 @@ InstallmentPlan installmentPlan(const DemoFrame &d, const FakeOrder &order)
     InstallmentPlan plan;
     const Money debt = order.total - order.paid;
     plan.debt = debt;
-    const auto found = d.f2g.installments.find(order.id);
-    if (found == d.f2g.installments.end())
+    const auto found = d.pack.installments.find(order.id);
+    if (found == d.pack.installments.end())
         return plan;
-    const QDate today = demoF2gToday(d);
+    const QDate today = demoPackToday(d);
     for (const InstallmentVersion &v : found->second) {
         InstallmentVersion summary;
         summary.id = v.id;
@@ -57,8 +57,8 @@ InstallmentPlan installmentPlan(const DemoFrame &d, const FakeOrder &order)
         if (v.status != u"active")
             continue;
 
-        const auto baseline = d.f2g.planBaselines.find(order.id);
-        Money available = order.paid - (baseline == d.f2g.planBaselines.end() ? Money() : baseline->second);
+        const auto baseline = d.pack.planBaselines.find(order.id);
+        Money available = order.paid - (baseline == d.pack.planBaselines.end() ? Money() : baseline->second);
         InstallmentVersion full = summary;
         full.itemsCount = 0;
         full.items.clear();
@@ -96,7 +96,7 @@ InstallmentPlan applyInstallments(DemoFrame &d, qint64 orderId, const std::vecto
                                   const QString &reason)
 {
     const FakeOrder &order = installmentOrder(d, orderId);
-    std::vector<InstallmentVersion> &versions = d.f2g.installments[orderId];
+    std::vector<InstallmentVersion> &versions = d.pack.installments[orderId];
     Money total;
     for (const InstallmentDue &r : rows)
         total += r.amount;
@@ -108,12 +108,12 @@ InstallmentPlan applyInstallments(DemoFrame &d, qint64 orderId, const std::vecto
             if (!v.serverTotal)
                 v.serverTotal = installmentItemsSum(v.items);
         }
-    d.f2g.planBaselines[orderId] = order.paid;
+    d.pack.planBaselines[orderId] = order.paid;
     std::vector<InstallmentDue> sorted = rows;
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const InstallmentDue &a, const InstallmentDue &b) { return a.dueDate < b.dueDate; });
     InstallmentVersion v;
-    v.id = d.f2g.nextId();
+    v.id = d.pack.nextId();
     v.version = qint64(versions.size()) + 1;
     qint64 seq = 0;
     for (const InstallmentDue &r : sorted) {
@@ -129,7 +129,7 @@ InstallmentPlan applyInstallments(DemoFrame &d, qint64 orderId, const std::vecto
     v.status = QStringLiteral("active");
     v.serverTotal = total;
     versions.push_back(v);
-    d.f2g.event(QStringLiteral("inst.save:%1:v%2").arg(orderId).arg(versions.size()));
+    d.pack.event(QStringLiteral("inst.save:%1:v%2").arg(orderId).arg(versions.size()));
     return installmentPlan(d, order);
 }
 
@@ -139,7 +139,7 @@ QCoro::Task<InstallmentPlan> DemoReceivablesApi::installments(qint64 orderId)
 {
     DemoFrame &d = demo();
     co_await d.wait();
-    demoF2gRequire(d, QStringLiteral("accounting.receivables.view"));
+    demoPackRequire(d, QStringLiteral("accounting.receivables.view"));
     co_return installmentPlan(d, installmentOrder(d, orderId));
 }
 
@@ -148,24 +148,24 @@ QCoro::Task<InstallmentPlan> DemoReceivablesApi::saveInstallments(qint64 orderId
 {
     DemoFrame &d = demo();
     co_await d.wait();
-    demoF2gRequire(d, QStringLiteral("accounting.receivables.manage"));
-    demoF2gReplay(d, key);
+    demoPackRequire(d, QStringLiteral("accounting.receivables.manage"));
+    demoPackReplay(d, key);
     co_return d.idempotent<InstallmentPlan>(key, [&]() {
         const FakeOrder &order = installmentOrder(d, orderId);
-        demoF2gReason(reason);
+        demoPackReason(reason);
         DemoFrame::checkTextLength(reason, QStringLiteral("reason"));
         const Money debt = order.total - order.paid;
         if (!debt.isPositive())
             throw ApiError(QStringLiteral("NO_DEBT"), QStringLiteral("Buyurtmada qarz yoʻq"), 409);
         if (items.empty() || items.size() > kMaxInstallmentRows)
-            throw demoF2gInvalid(QStringLiteral("items"), QStringLiteral("Jadvalda 1…36 ta qator boʻlsin"));
+            throw demoPackInvalid(QStringLiteral("items"), QStringLiteral("Jadvalda 1…36 ta qator boʻlsin"));
         for (const InstallmentDue &r : items)
             if (!r.amount.isPositive())
-                throw demoF2gInvalid(QStringLiteral("items"), QStringLiteral("Har qator summasi musbat boʻlsin"),
+                throw demoPackInvalid(QStringLiteral("items"), QStringLiteral("Har qator summasi musbat boʻlsin"),
                                      QStringLiteral("INVALID_AMOUNT"));
         for (const InstallmentDue &r : items)
             if (!demoDayInRange(r.dueDate))
-                throw demoF2gInvalid(QStringLiteral("items"), QStringLiteral("Har qator sanasini tanlang"));
+                throw demoPackInvalid(QStringLiteral("items"), QStringLiteral("Har qator sanasini tanlang"));
         Money sum;
         for (const InstallmentDue &r : items)
             sum += r.amount;
@@ -179,11 +179,11 @@ QCoro::Task<InstallmentPlan> DemoReceivablesApi::saveInstallments(qint64 orderId
                            422, std::move(details),
                            FieldErrors{{QStringLiteral("items"), QStringList{QStringLiteral("Yigʻindi qarzga teng emas")}}});
         }
-        const std::vector<InstallmentVersion> &stored = d.f2g.installments[orderId];
+        const std::vector<InstallmentVersion> &stored = d.pack.installments[orderId];
         if (stored.empty())
             return applyInstallments(d, orderId, items, reason);
 
-        DemoF2gGateArgs args;
+        DemoPackStateGateArgs args;
         args.key = key;
         args.kind = QStringLiteral("debt.installments");
         args.amount = sum;
@@ -195,7 +195,7 @@ QCoro::Task<InstallmentPlan> DemoReceivablesApi::saveInstallments(qint64 orderId
         args.entityType = QStringLiteral("order");
         args.entityKey = QString::number(orderId);
         DemoFrame *frame = &d;
-        return demoF2gGated<InstallmentPlan>(
+        return demoPackGated<InstallmentPlan>(
             d, args, [frame, orderId, items, reason]() { return applyInstallments(*frame, orderId, items, reason); });
     });
 }

@@ -1,11 +1,11 @@
 // The demo's management report: sales, customer receipts and customer debts of a period, by
 // customer, by manager and by payment method, with days sales outstanding. It reads the books only.
 
-#include "api/demo/demo_f2g.h"
+#include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_receivables_api.h"
 #include "api/demo/demo_receivables_rules.h"
-#include "api/models/f2g_finance.h"
+#include "api/models/finance_release.h"
 
 #include <algorithm>
 
@@ -47,12 +47,12 @@ QCoro::Task<ManagementReport> DemoReceivablesApi::managementReport(QDate from, Q
 {
     DemoFrame &d = demo();
     co_await d.wait();
-    demoF2gRequire(d, QStringLiteral("reports.report.view"));
-    const bool finance = demoF2gCan(d, QStringLiteral("salaries.salary.finance"));
+    demoPackRequire(d, QStringLiteral("reports.report.view"));
+    const bool finance = demoPackCan(d, QStringLiteral("salaries.salary.finance"));
     if (!demoDayInRange(from))
-        throw demoF2gInvalid(QStringLiteral("from"), QStringLiteral("Davr boshini tanlang"));
+        throw demoPackInvalid(QStringLiteral("from"), QStringLiteral("Davr boshini tanlang"));
     if (!demoDayInRange(to))
-        throw demoF2gInvalid(QStringLiteral("to"), QStringLiteral("Davr oxirini tanlang"));
+        throw demoPackInvalid(QStringLiteral("to"), QStringLiteral("Davr oxirini tanlang"));
     const auto inPeriod = [&](const QDate &day) { return day >= from && day <= to; };
 
     std::vector<const MoneyRecord *> receipts;
@@ -96,7 +96,7 @@ QCoro::Task<ManagementReport> DemoReceivablesApi::managementReport(QDate from, Q
 
         if (received.isPositive() || debtStart.isPositive() || debtEnd.isPositive()) {
             CustomerDynamicsRow row;
-            row.customer = demoF2gParty(c);
+            row.customer = demoPackParty(c);
             row.receipts = received;
             row.debtStart = debtStart;
             row.debtEnd = debtEnd;

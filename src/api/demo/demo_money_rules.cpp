@@ -35,9 +35,9 @@ bool journalListHas(const std::vector<QString> &list, const QString &wire)
 
 void DemoFrame::assertPeriodOpen(const QDate &date, const QString &what) const
 {
-    if (!f2f.lockedUntil || date > *f2f.lockedUntil)
+    if (!closing.lockedUntil || date > *closing.lockedUntil)
         return;
-    const QString until = f2f.lockedUntil->toString(Qt::ISODate);
+    const QString until = closing.lockedUntil->toString(Qt::ISODate);
     Json details = Json::object();
     details["locked_until"] = until.toStdString();
     details["date"] = date.toString(Qt::ISODate).toStdString();

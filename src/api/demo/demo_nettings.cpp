@@ -5,11 +5,11 @@
 // The amount still open to netting is therefore the row's debt less what posted nettings already
 // offset on that customer or supplier: the same debt can never be netted twice.
 
-#include "api/demo/demo_f2g.h"
+#include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_receivables_api.h"
 #include "api/demo/demo_receivables_rules.h"
-#include "api/models/f2g_netting.h"
+#include "api/models/nettings.h"
 #include "money/format.h"
 
 #include <algorithm>
@@ -18,10 +18,10 @@ namespace orv {
 
 namespace {
 
-Money nettedOn(const DemoF2g &f2g, qint64 customerId, qint64 supplierId)
+Money nettedOn(const DemoPackState &pack, qint64 customerId, qint64 supplierId)
 {
     Money sum;
-    for (const Netting &n : f2g.nettings)
+    for (const Netting &n : pack.nettings)
         if (n.kind == u"netting" && n.status == u"posted" &&
             ((customerId && n.customer.id == customerId) || (supplierId && n.supplier.id == supplierId)))
             sum += n.amount;
@@ -34,7 +34,7 @@ Money nettableCustomerDebt(const DemoFrame &d, const std::vector<CustomerDebt> &
     for (const CustomerDebt &r : rows)
         if (r.customer.id == customerId)
             debt = r.debt;
-    debt -= nettedOn(d.f2g, customerId, 0);
+    debt -= nettedOn(d.pack, customerId, 0);
     return debt.isNegative() ? Money() : debt;
 }
 
@@ -44,13 +44,13 @@ Money nettableSupplierDebt(const DemoFrame &d, const std::vector<SupplierDebt> &
     for (const SupplierDebt &r : rows)
         if (r.supplier.id == supplierId)
             debt = r.debt;
-    debt -= nettedOn(d.f2g, 0, supplierId);
+    debt -= nettedOn(d.pack, 0, supplierId);
     return debt.isNegative() ? Money() : debt;
 }
 
 QString nettingNumber(const DemoFrame &d)
 {
-    return demoDocNumber(QStringLiteral("OH-"), demoF2gToday(d).year(), qint64(d.f2g.nettings.size()) + 1);
+    return demoDocNumber(QStringLiteral("OH-"), demoPackToday(d).year(), qint64(d.pack.nettings.size()) + 1);
 }
 
 OrderedMap<Money> nettingTotals(const std::vector<Netting> &rows)
@@ -65,11 +65,11 @@ OrderedMap<Money> nettingTotals(const std::vector<Netting> &rows)
 Netting applyNetting(DemoFrame &d, const NettingDraft &draft, const QString &key)
 {
     Netting n;
-    n.id = d.f2g.nextId();
+    n.id = d.pack.nextId();
     n.number = nettingNumber(d);
     n.kind = QStringLiteral("netting");
-    n.customer = demoF2gParty(*d.ledger.customer(draft.customerId));
-    n.supplier = demoF2gParty(*d.ledger.supplier(draft.supplierId));
+    n.customer = demoPackParty(*d.ledger.customer(draft.customerId));
+    n.supplier = demoPackParty(*d.ledger.supplier(draft.supplierId));
     n.amount = draft.amount;
     n.date = draft.date;
     n.reason = draft.reason;
@@ -77,8 +77,8 @@ Netting applyNetting(DemoFrame &d, const NettingDraft &draft, const QString &key
     n.createdBy = d.me().name;
     n.createdAt = d.now();
     n.serverCanReverse = true;
-    d.f2g.nettings.push_back(n);
-    d.f2g.event(QStringLiteral("netting.posted:%1").arg(n.id));
+    d.pack.nettings.push_back(n);
+    d.pack.event(QStringLiteral("netting.posted:%1").arg(n.id));
     Q_UNUSED(key);
     return n;
 }
@@ -89,9 +89,9 @@ QCoro::Task<Paged<Netting>> DemoReceivablesApi::nettings(ListQuery query)
 {
     DemoFrame &d = demo();
     co_await d.wait();
-    demoF2gSeed(d);
+    demoPackSeed(d);
     std::vector<Netting> rows;
-    for (auto it = d.f2g.nettings.rbegin(); it != d.f2g.nettings.rend(); ++it)
+    for (auto it = d.pack.nettings.rbegin(); it != d.pack.nettings.rend(); ++it)
         if (DemoFrame::match(query.search, {it->number, it->customer.name, it->supplier.name, it->reason},
                              {it->amount}))
             rows.push_back(*it);
@@ -104,8 +104,8 @@ QCoro::Task<std::vector<NettingCandidate>> DemoReceivablesApi::nettingCandidates
     DemoFrame &d = demo();
     co_await d.wait();
     // Seeded first: the seeded netting already offsets part of its partners' debts.
-    demoF2gSeed(d);
-    const QDate today = demoF2gToday(d);
+    demoPackSeed(d);
+    const QDate today = demoPackToday(d);
     const std::vector<CustomerDebt> customerRows = d.customerRows(today);
     const std::vector<SupplierDebt> supplierRows = d.supplierRows(today);
     std::vector<std::pair<qint64, Money>> customers;
@@ -131,8 +131,8 @@ QCoro::Task<std::vector<NettingCandidate>> DemoReceivablesApi::nettingCandidates
         if (!c || !s)
             continue;
         NettingCandidate cand;
-        cand.customer = demoF2gParty(*c);
-        cand.supplier = demoF2gParty(*s);
+        cand.customer = demoPackParty(*c);
+        cand.supplier = demoPackParty(*s);
         cand.customerDebt = customers[i].second;
         cand.supplierDebt = suppliers[i].second;
         cand.maxAmount = std::min(cand.customerDebt, cand.supplierDebt);
@@ -145,20 +145,20 @@ QCoro::Task<Netting> DemoReceivablesApi::createNetting(NettingDraft draft, QStri
 {
     DemoFrame &d = demo();
     co_await d.wait();
-    demoF2gSeed(d);
-    demoF2gRequire(d, QStringLiteral("accounting.receivables.manage"));
-    demoF2gReplay(d, key);
+    demoPackSeed(d);
+    demoPackRequire(d, QStringLiteral("accounting.receivables.manage"));
+    demoPackReplay(d, key);
     co_return d.idempotent<Netting>(key, [&]() {
-        demoF2gReason(draft.reason);
+        demoPackReason(draft.reason);
         DemoFrame::checkTextLength(draft.reason, QStringLiteral("reason"));
         if (!draft.amount.isPositive())
-            throw demoF2gInvalid(QStringLiteral("amount"), QStringLiteral("Summa musbat boʻlsin"),
+            throw demoPackInvalid(QStringLiteral("amount"), QStringLiteral("Summa musbat boʻlsin"),
                                  QStringLiteral("INVALID_AMOUNT"));
-        const QDate today = demoF2gToday(d);
+        const QDate today = demoPackToday(d);
         if (!draft.date.isValid() || !demoDayInRange(draft.date.date()))
-            throw demoF2gInvalid(QStringLiteral("date"), QStringLiteral("Sanani tanlang"));
+            throw demoPackInvalid(QStringLiteral("date"), QStringLiteral("Sanani tanlang"));
         if (draft.date.date() > today)
-            throw demoF2gInvalid(QStringLiteral("date"), QStringLiteral("Kelajakdagi sana bilan yozib boʻlmaydi"),
+            throw demoPackInvalid(QStringLiteral("date"), QStringLiteral("Kelajakdagi sana bilan yozib boʻlmaydi"),
                                  QStringLiteral("DATE_IN_FUTURE"));
         const Counterparty *customer = d.ledger.customer(draft.customerId);
         if (!customer)
@@ -180,15 +180,15 @@ QCoro::Task<Netting> DemoReceivablesApi::createNetting(NettingDraft draft, QStri
                                QStringLiteral(") oshmasin"),
                            409, std::move(details));
         }
-        d.f2g.event(QStringLiteral("netting.create"));
-        DemoF2gGateArgs args;
+        d.pack.event(QStringLiteral("netting.create"));
+        DemoPackStateGateArgs args;
         args.key = key;
         args.amount = draft.amount;
         args.kind = QStringLiteral("money.netting");
         args.reason = draft.reason.trimmed();
         args.subject = QStringLiteral("Oʻzaro hisob — ") + customer->name + QStringLiteral(" / ") + supplier->name;
         DemoFrame *frame = &d;
-        return demoF2gGated<Netting>(d, args, [frame, draft, key]() { return applyNetting(*frame, draft, key); });
+        return demoPackGated<Netting>(d, args, [frame, draft, key]() { return applyNetting(*frame, draft, key); });
     });
 }
 
@@ -197,10 +197,10 @@ QCoro::Task<Netting> DemoReceivablesApi::reverseNetting(qint64 id, QString key, 
     DemoFrame &d = demo();
     co_await d.wait();
     co_return d.idempotent<Netting>(key, [&]() {
-        demoF2gRequire(d, QStringLiteral("accounting.receivables.manage"));
-        demoF2gReason(reason);
+        demoPackRequire(d, QStringLiteral("accounting.receivables.manage"));
+        demoPackReason(reason);
         DemoFrame::checkTextLength(reason, QStringLiteral("reason"));
-        Netting *target = d.f2g.netting(id);
+        Netting *target = d.pack.netting(id);
         if (!target)
             throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Hujjat topilmadi"), 404);
         if (target->isReversal())
@@ -210,13 +210,13 @@ QCoro::Task<Netting> DemoReceivablesApi::reverseNetting(qint64 id, QString key, 
             throw ApiError(QStringLiteral("NETTING_ALREADY_REVERSED"),
                            QStringLiteral("Oʻzaro hisob allaqachon bekor qilingan"), 409);
         Netting reversal;
-        reversal.id = d.f2g.nextId();
+        reversal.id = d.pack.nextId();
         reversal.number = nettingNumber(d);
         reversal.kind = QStringLiteral("reversal");
         reversal.customer = target->customer;
         reversal.supplier = target->supplier;
         reversal.amount = target->amount;
-        reversal.date = DemoFrame::midnight(demoF2gToday(d));
+        reversal.date = DemoFrame::midnight(demoPackToday(d));
         reversal.reason = reason;
         reversal.status = QStringLiteral("posted");
         reversal.createdBy = d.me().name;
@@ -227,8 +227,8 @@ QCoro::Task<Netting> DemoReceivablesApi::reverseNetting(qint64 id, QString key, 
         target->status = QStringLiteral("reversed");
         target->reversedBy = Ref{reversal.id, reversal.number};
         target->serverCanReverse = false;
-        d.f2g.nettings.push_back(reversal);
-        d.f2g.event(QStringLiteral("netting.reverse:%1").arg(id));
+        d.pack.nettings.push_back(reversal);
+        d.pack.event(QStringLiteral("netting.reverse:%1").arg(id));
         return reversal;
     });
 }

@@ -3,7 +3,7 @@
 
 #include "api/demo/demo_approvals.h"
 #include "api/demo/demo_close_api.h"
-#include "api/demo/demo_f2f.h"
+#include "api/demo/demo_close_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_period_close.h"
 #include "api/models/period_close.h"
@@ -54,7 +54,7 @@ Json periodLockHistoryEntry(DemoFrame &d, const char *action, const QString &mon
                             const std::optional<QDate> &previous, const QString &reason)
 {
     Json e = Json::object();
-    e["id"] = qint64(d.f2f.lockHistory.size()) + 1;
+    e["id"] = qint64(d.closing.lockHistory.size()) + 1;
     e["action"] = action;
     e["month"] = periodLockText(month);
     e["until"] = periodLockText(Fmt::iso(until));
@@ -81,12 +81,12 @@ Json demoMonthChecks(const DemoFrame &d, int year, int month)
             ++pendingDiffs;
     }
     qint64 approvals = 0;
-    for (const DemoApproval &a : d.f2f.approvals)
+    for (const DemoApproval &a : d.closing.approvals)
         if (a.status == u"pending" && (a.kind == u"money.large_out" || a.kind == u"payroll.pay_batch") &&
             a.requestedAt < end)
             ++approvals;
     qint64 unmatched = 0;
-    for (const DemoBankLine &line : d.f2f.lines)
+    for (const DemoBankLine &line : d.closing.lines)
         if (line.status() != u"matched" && line.date <= last)
             ++unmatched;
     qint64 drafts = 0;
@@ -96,7 +96,7 @@ Json demoMonthChecks(const DemoFrame &d, int year, int month)
     std::set<QDate> busyDays;
     for (const MoneyRecord &r : d.ledger.records()) {
         const QDate day = r.date.date();
-        if (day >= first && day <= last && !d.f2f.dayCloses.count(Fmt::iso(day)))
+        if (day >= first && day <= last && !d.closing.dayCloses.count(Fmt::iso(day)))
             busyDays.insert(day);
     }
 
@@ -116,9 +116,9 @@ Json demoMonthChecks(const DemoFrame &d, int year, int month)
 
 QCoro::Task<MonthChecklist> DemoCloseApi::monthChecklist(int year, int month)
 {
-    co_await demoF2fCall(demo(), QStringLiteral("period.month:") + Fmt::isoMonth(year, month));
+    co_await demoCloseCall(demo(), QStringLiteral("period.month:") + Fmt::isoMonth(year, month));
     DemoFrame &d = demo();
-    demoF2fSeed(d);
+    demoCloseSeed(d);
     Json checks = demoMonthChecks(d, year, month);
     qint64 blockers = 0;
     for (const Json &c : checks)
@@ -129,7 +129,7 @@ QCoro::Task<MonthChecklist> DemoCloseApi::monthChecklist(int year, int month)
     j["blockers"] = blockers;
     j["warnings"] = qint64(checks.size()) - blockers;
     j["checks"] = std::move(checks);
-    j["locked_until"] = d.f2f.lockedUntil ? periodLockText(Fmt::iso(*d.f2f.lockedUntil)) : Json();
+    j["locked_until"] = d.closing.lockedUntil ? periodLockText(Fmt::iso(*d.closing.lockedUntil)) : Json();
     co_return MonthChecklist::fromJson(j);
 }
 
@@ -137,17 +137,17 @@ QCoro::Task<PeriodLockResult> DemoCloseApi::lockMonth(int year, int month, bool 
                                                       QString idempotencyKey, QString reason)
 {
     const QString monthKey = Fmt::isoMonth(year, month);
-    co_await demoF2fCall(demo(), QStringLiteral("period.lock:") + monthKey);
+    co_await demoCloseCall(demo(), QStringLiteral("period.lock:") + monthKey);
     DemoFrame &d = demo();
     d.require(QStringLiteral("accounting.period.lock"));
     co_return d.idempotent<PeriodLockResult>(idempotencyKey, [&d, year, month, acknowledgeWarnings, &reason,
                                                               &monthKey] {
-        demoF2fSeed(d);
+        demoCloseSeed(d);
         const QDate last = periodLockMonthDays(year, month).second;
         if (last >= d.today())
             throw ApiError(QStringLiteral("PERIOD_NOT_ENDED"),
                            QStringLiteral("Oy hali tugamagan — faqat oʻtgan oylar qulflanadi"), 409);
-        const std::optional<QDate> previous = d.f2f.lockedUntil;
+        const std::optional<QDate> previous = d.closing.lockedUntil;
         if (previous && last <= *previous) {
             const QString until = Fmt::iso(*previous);
             Json details = Json::object();
@@ -175,8 +175,8 @@ QCoro::Task<PeriodLockResult> DemoCloseApi::lockMonth(int year, int month, bool 
                 QStringLiteral("Ogohlantirishlar bor — koʻrib chiqilganini tasdiqlang va sababini yozing"), 409,
                 std::move(details));
         }
-        d.f2f.lockHistory.push_back(periodLockHistoryEntry(d, "lock", monthKey, last, previous, why));
-        d.f2f.lockedUntil = last;
+        d.closing.lockHistory.push_back(periodLockHistoryEntry(d, "lock", monthKey, last, previous, why));
+        d.closing.lockedUntil = last;
         PeriodLockResult result;
         result.lockedUntil = DemoFrame::midnight(last);
         return result;
@@ -186,12 +186,12 @@ QCoro::Task<PeriodLockResult> DemoCloseApi::lockMonth(int year, int month, bool 
 QCoro::Task<void> DemoCloseApi::requestUnlock(int year, int month, QString idempotencyKey, QString reason)
 {
     const QString monthKey = Fmt::isoMonth(year, month);
-    co_await demoF2fCall(demo(), QStringLiteral("period.unlock:") + monthKey);
+    co_await demoCloseCall(demo(), QStringLiteral("period.unlock:") + monthKey);
     DemoFrame &d = demo();
     d.require(QStringLiteral("accounting.period.lock"));
-    demoF2fSeed(d);
-    if (const auto held = d.f2f.approvalByKey.find(idempotencyKey); held != d.f2f.approvalByKey.end())
-        if (const DemoApproval *a = d.f2f.approval(held->second))
+    demoCloseSeed(d);
+    if (const auto held = d.closing.approvalByKey.find(idempotencyKey); held != d.closing.approvalByKey.end())
+        if (const DemoApproval *a = d.closing.approval(held->second))
             throw demoPending(d, *a);
     const QString why = reason.trimmed();
     if (why.size() < 5)
@@ -199,7 +199,7 @@ QCoro::Task<void> DemoCloseApi::requestUnlock(int year, int month, QString idemp
                        QStringLiteral("Qulfni ochish sababini yozing (kamida 5 belgi)"), 422, Json(),
                        FieldErrors{{QStringLiteral("reason"), {QStringLiteral("Kamida 5 belgi")}}});
     const QDate first = periodLockMonthDays(year, month).first;
-    const std::optional<QDate> seen = d.f2f.lockedUntil;
+    const std::optional<QDate> seen = d.closing.lockedUntil;
     if (!seen || first > *seen)
         throw ApiError(QStringLiteral("PERIOD_NOT_LOCKED"), monthKey + QStringLiteral(" qulflanmagan"), 409);
 
@@ -211,7 +211,7 @@ QCoro::Task<void> DemoCloseApi::requestUnlock(int year, int month, QString idemp
 
     DemoFrame *frame = &d;
     std::function<Json()> unlock = [frame, lockSeen, newLock, monthKey, why, reopened] {
-        DemoF2f &f = frame->f2f;
+        DemoCloseState &f = frame->closing;
         if (f.lockedUntil != lockSeen)
             throw ApiError(QStringLiteral("LOCK_CHANGED"),
                            QStringLiteral("Soʻrovdan keyin qulf holati oʻzgargan — yangi soʻrov yarating"), 409);
@@ -243,11 +243,11 @@ QCoro::Task<void> DemoCloseApi::requestUnlock(int year, int month, QString idemp
 
 QCoro::Task<PeriodYear> DemoCloseApi::periodYear(int year)
 {
-    co_await demoF2fCall(demo(), QStringLiteral("period:") + QString::number(year));
+    co_await demoCloseCall(demo(), QStringLiteral("period:") + QString::number(year));
     DemoFrame &d = demo();
-    demoF2fSeed(d);
+    demoCloseSeed(d);
     const QDate today = d.today();
-    const std::optional<QDate> locked = d.f2f.lockedUntil;
+    const std::optional<QDate> locked = d.closing.lockedUntil;
 
     Json months = Json::array();
     for (int month = 1; month <= 12; ++month) {
@@ -263,7 +263,7 @@ QCoro::Task<PeriodYear> DemoCloseApi::periodYear(int year)
             status = QStringLiteral("current");
         const Json *lockEntry = nullptr;
         if (status == u"locked") {
-            for (const Json &e : d.f2f.lockHistory) {
+            for (const Json &e : d.closing.lockHistory) {
                 const std::optional<QDate> until = periodLockJsonDate(e, "until");
                 if (e.value("action", "") == "lock" && until && *until >= last) {
                     lockEntry = &e;
@@ -282,7 +282,7 @@ QCoro::Task<PeriodYear> DemoCloseApi::periodYear(int year)
     }
 
     Json pending;
-    for (const DemoApproval &a : d.f2f.approvals) {
+    for (const DemoApproval &a : d.closing.approvals) {
         if (a.kind != u"period.unlock" || a.status != u"pending")
             continue;
         pending = Json::object();

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "api/models/f2g_finance.h"
-#include "api/models/f2g_netting.h"
-#include "api/models/f2g_templates.h"
+#include "api/models/finance_release.h"
+#include "api/models/nettings.h"
+#include "api/models/expense_templates.h"
 #include "api/refs.h"
 #include "money/money.h"
 

@@ -5,11 +5,11 @@
 // out, so neither appears in an act. A supplier's refund to the firm lowers what the firm has paid
 // it; it is never counted as the firm's payment.
 
-#include "api/demo/demo_f2g.h"
+#include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_receivables_api.h"
 #include "api/demo/demo_receivables_rules.h"
-#include "api/models/f2g_netting.h"
+#include "api/models/nettings.h"
 
 #include <algorithm>
 
@@ -36,10 +36,10 @@ OrderedMap<QString> actCompany()
                                {QStringLiteral("mfo"), QStringLiteral("01088")}};
 }
 
-F2gParty actParty(const Counterparty &partner)
+PackParty actParty(const Counterparty &partner)
 {
     const QString group = QStringLiteral("%1").arg(partner.id, 4, 10, QLatin1Char('0'));
-    return demoF2gParty(partner, OrderedMap<QString>{
+    return demoPackParty(partner, OrderedMap<QString>{
                                      {QStringLiteral("address"), QStringLiteral("Toshkent sh.")},
                                      {QStringLiteral("bank_name"), QStringLiteral("\"Ipoteka-bank\" ATB")},
                                      {QStringLiteral("bank_account"),
@@ -50,11 +50,11 @@ F2gParty actParty(const Counterparty &partner)
 ReconAct buildReconAct(const DemoFrame &d, const QString &type, qint64 partnerId, const QDate &from, const QDate &to)
 {
     if (!demoDayInRange(from))
-        throw demoF2gInvalid(QStringLiteral("from"), QStringLiteral("Davr boshini tanlang"));
+        throw demoPackInvalid(QStringLiteral("from"), QStringLiteral("Davr boshini tanlang"));
     if (!demoDayInRange(to))
-        throw demoF2gInvalid(QStringLiteral("to"), QStringLiteral("Davr oxirini tanlang"));
+        throw demoPackInvalid(QStringLiteral("to"), QStringLiteral("Davr oxirini tanlang"));
     if (to < from)
-        throw demoF2gInvalid(QStringLiteral("to"), QStringLiteral("Davr oxiri boshidan oldin boʻlmasin"));
+        throw demoPackInvalid(QStringLiteral("to"), QStringLiteral("Davr oxiri boshidan oldin boʻlmasin"));
 
     Money opening;
     std::vector<ReconActEvent> events;
@@ -148,7 +148,7 @@ ReconAct buildReconAct(const DemoFrame &d, const QString &type, qint64 partnerId
 
 ReconAct &savedReconAct(DemoFrame &d, qint64 id)
 {
-    for (ReconAct &a : d.f2g.reconActs)
+    for (ReconAct &a : d.pack.reconActs)
         if (a.id == id)
             return a;
     throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Akt topilmadi"), 404);
@@ -168,9 +168,9 @@ QCoro::Task<ReconAct> DemoReceivablesApi::reconActPreview(QDate from, qint64 cou
 {
     DemoFrame &d = demo();
     co_await d.wait();
-    demoF2gSeed(d);
-    demoF2gRequire(d, QStringLiteral("accounting.receivables.view"));
-    d.f2g.event(QStringLiteral("act.preview:%1:%2").arg(counterpartyType).arg(counterpartyId));
+    demoPackSeed(d);
+    demoPackRequire(d, QStringLiteral("accounting.receivables.view"));
+    d.pack.event(QStringLiteral("act.preview:%1:%2").arg(counterpartyType).arg(counterpartyId));
     co_return buildReconAct(d, counterpartyType, counterpartyId, from, to);
 }
 
@@ -179,19 +179,19 @@ QCoro::Task<ReconAct> DemoReceivablesApi::createReconAct(QDate from, qint64 coun
 {
     DemoFrame &d = demo();
     co_await d.wait();
-    demoF2gSeed(d);
+    demoPackSeed(d);
     co_return d.idempotent<ReconAct>(key, [&]() {
-        demoF2gRequire(d, QStringLiteral("accounting.receivables.manage"));
-        d.f2g.event(QStringLiteral("act.create:%1:%2").arg(counterpartyType).arg(counterpartyId));
+        demoPackRequire(d, QStringLiteral("accounting.receivables.manage"));
+        d.pack.event(QStringLiteral("act.create:%1:%2").arg(counterpartyType).arg(counterpartyId));
         ReconAct act = buildReconAct(d, counterpartyType, counterpartyId, from, to);
-        act.id = d.f2g.nextId();
-        act.number = demoDocNumber(QStringLiteral("AS-"), demoF2gToday(d).year(),
-                                   qint64(d.f2g.reconActs.size()) + 1);
+        act.id = d.pack.nextId();
+        act.number = demoDocNumber(QStringLiteral("AS-"), demoPackToday(d).year(),
+                                   qint64(d.pack.reconActs.size()) + 1);
         act.status = ReconStatus::Draft;
         act.createdBy = d.me().name;
         act.createdAt = d.now();
         act.events = {reconActEventNow(d)};
-        d.f2g.reconActs.push_back(act);
+        d.pack.reconActs.push_back(act);
         return act;
     });
 }
@@ -209,7 +209,7 @@ QCoro::Task<Paged<ReconAct>> DemoReceivablesApi::reconActs(ListQuery query)
             partner = id;
     }
     std::vector<ReconAct> rows;
-    for (auto it = d.f2g.reconActs.rbegin(); it != d.f2g.reconActs.rend(); ++it)
+    for (auto it = d.pack.reconActs.rbegin(); it != d.pack.reconActs.rend(); ++it)
         if ((!type || it->type == *type) && (!partner || it->counterparty.id == *partner))
             rows.push_back(*it);
     query.page = std::max(query.page, 1);
@@ -232,7 +232,7 @@ QCoro::Task<ReconAct> DemoReceivablesApi::updateReconAct(qint64 id, QString comm
     DemoFrame &d = demo();
     co_await d.wait();
     co_return d.idempotent<ReconAct>(key, [&]() {
-        demoF2gRequire(d, QStringLiteral("accounting.receivables.manage"));
+        demoPackRequire(d, QStringLiteral("accounting.receivables.manage"));
         ReconAct &act = savedReconAct(d, id);
         if (!demoActTransitionAllowed(act.status, status)) {
             const QString from = code(act.status);
@@ -247,7 +247,7 @@ QCoro::Task<ReconAct> DemoReceivablesApi::updateReconAct(qint64 id, QString comm
         }
         DemoFrame::checkTextLength(comment, QStringLiteral("comment"));
         if (status == ReconStatus::Disputed && (!counterpartyClosing || comment.trimmed().size() < 3))
-            throw demoF2gInvalid(counterpartyClosing ? QStringLiteral("comment") : QStringLiteral("counterparty_closing"),
+            throw demoPackInvalid(counterpartyClosing ? QStringLiteral("comment") : QStringLiteral("counterparty_closing"),
                                  QStringLiteral("Farq boʻlsa — qarama-qarshi tomon qoldigʻi va izoh majburiy"));
         if (status == ReconStatus::Confirmed && counterpartyClosing && *counterpartyClosing != act.closing)
             throw ApiError(QStringLiteral("ACT_CLOSING_MISMATCH"),
@@ -266,7 +266,7 @@ QCoro::Task<ReconAct> DemoReceivablesApi::updateReconAct(qint64 id, QString comm
         next.snapshotOk = true;
         next.events.push_back(reconActEventNow(d));
         act = next;
-        d.f2g.event(QStringLiteral("act.status:%1:%2").arg(id).arg(code(status)));
+        d.pack.event(QStringLiteral("act.status:%1:%2").arg(id).arg(code(status)));
         return next;
     });
 }
@@ -276,7 +276,7 @@ QCoro::Task<QByteArray> DemoReceivablesApi::reconActPdf(qint64 id)
     DemoFrame &d = demo();
     co_await d.wait();
     const ReconAct &act = savedReconAct(d, id);
-    d.f2g.event(QStringLiteral("act.pdf:%1").arg(id));
+    d.pack.event(QStringLiteral("act.pdf:%1").arg(id));
     co_return (QStringLiteral("%PDF-1.4\n% Akt-sverka ") + act.number + QStringLiteral(" (namuna)\n")).toUtf8();
 }
 

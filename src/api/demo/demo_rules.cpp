@@ -282,16 +282,16 @@ DebtOrder DemoFrame::debtOrder(const FakeOrder &order, const QDate &day) const
     return d;
 }
 
-QStringList DemoFrame::f2gPermissions() const
+QStringList DemoFrame::packPermissions() const
 {
-    return demoF2gPermissions(*this);
+    return demoPackPermissions(*this);
 }
 
 void DemoFrame::addFeatureSetFeatures(OrderedMap<Feature> &features, const QStringList &p) const
 {
     demoAddApprovalFeatures(*this, features, p);
 
-    for (const auto &[name, feature] : demoF2gFeatures(*this, p))
+    for (const auto &[name, feature] : demoPackFeatures(*this, p))
         features.insert(name, feature);
 }
 

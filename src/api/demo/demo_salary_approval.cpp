@@ -1,10 +1,10 @@
 // The demo's four-eyes approval of prepared salaries: the person who prepared a salary may not
 // approve it, and the approver must have seen its current revision.
 
-#include "api/demo/demo_f2g.h"
+#include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_security_api.h"
-#include "api/models/f2g_security.h"
+#include "api/models/security_records.h"
 
 #include <algorithm>
 
@@ -14,8 +14,8 @@ namespace {
 
 SalaryApprovalRow salaryApprovalRow(const DemoFrame &d, const FakePayroll &row)
 {
-    const auto it = d.f2g.salaryApprovals.find(row.id);
-    const DemoSalaryApproval *state = it == d.f2g.salaryApprovals.end() ? nullptr : &it->second;
+    const auto it = d.pack.salaryApprovals.find(row.id);
+    const DemoSalaryApproval *state = it == d.pack.salaryApprovals.end() ? nullptr : &it->second;
     SalaryApprovalRow out;
     out.salaryId = row.id;
     if (const EmployeeRef *e = d.ledger.employee(row.empId))
@@ -30,7 +30,7 @@ SalaryApprovalRow salaryApprovalRow(const DemoFrame &d, const FakePayroll &row)
         preparer = e->name;
     out.preparedBy = Ref{preparedBy, preparer};
     out.status = state ? state->status : row.status;
-    if (demoF2gCan(d, QStringLiteral("salaries.salary.finance")))
+    if (demoPackCan(d, QStringLiteral("salaries.salary.finance")))
         out.accrued = row.accrued;
     out.revision = state ? state->revision : 1;
     return out;
@@ -42,8 +42,8 @@ QCoro::Task<std::vector<SalaryApprovalRow>> DemoSecurityApi::salaryApprovalRows(
 {
     co_await demo().wait();
     DemoFrame &d = demo();
-    demoF2gSeed(d);
-    demoF2gRequire(d, QStringLiteral("salaries.salary.view"));
+    demoPackSeed(d);
+    demoPackRequire(d, QStringLiteral("salaries.salary.view"));
     std::vector<SalaryApprovalRow> rows;
     for (const FakePayroll &row : d.ledger.payroll)
         if (row.year == year && row.month == month)
@@ -56,15 +56,15 @@ QCoro::Task<SalaryApprovalRow> DemoSecurityApi::approveSalary(qint64 salaryId, q
 {
     co_await demo().wait();
     DemoFrame &d = demo();
-    demoF2gSeed(d);
+    demoPackSeed(d);
     co_return d.idempotent<SalaryApprovalRow>(key, [&d, salaryId, expectedRevision]() {
-        demoF2gRequire(d, QStringLiteral("salaries.salary.approve"));
+        demoPackRequire(d, QStringLiteral("salaries.salary.approve"));
         const auto row = std::find_if(d.ledger.payroll.begin(), d.ledger.payroll.end(),
                                       [salaryId](const FakePayroll &p) { return p.id == salaryId; });
         if (row == d.ledger.payroll.end())
             throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Oylik topilmadi"), 404);
-        const auto it = d.f2g.salaryApprovals.find(salaryId);
-        if (it == d.f2g.salaryApprovals.end() || it->second.status != u"draft")
+        const auto it = d.pack.salaryApprovals.find(salaryId);
+        if (it == d.pack.salaryApprovals.end() || it->second.status != u"draft")
             throw ApiError(QStringLiteral("SALARY_NOT_DRAFT"),
                            QStringLiteral("Bu oylik allaqachon tasdiqlangan"), 409);
         DemoSalaryApproval &state = it->second;
@@ -78,7 +78,7 @@ QCoro::Task<SalaryApprovalRow> DemoSecurityApi::approveSalary(qint64 salaryId, q
                            QStringLiteral("Oylik hisobi oʻzgargan — yangilab, qayta koʻrib chiqing"), 409,
                            Json{{"revision", state.revision}, {"expected_revision", expectedRevision}});
         state.status = QStringLiteral("approved");
-        d.f2g.event(QStringLiteral("salary.approve:") + QString::number(salaryId));
+        d.pack.event(QStringLiteral("salary.approve:") + QString::number(salaryId));
         return salaryApprovalRow(d, *row);
     });
 }

@@ -98,7 +98,7 @@ QCoro::Task<LoginResult> DemoSessionApi::login(QString login, QString password, 
     d.currentUserId = userId;
     result.user = DemoFrame::userInfo(d.me());
     if (name == u"totpsetup") {
-        d.f2g.forcedSetup = true;
+        d.pack.forcedSetup = true;
         result.totpSetupRequired = true;
         result.setupTicket = QStringLiteral("prep-voucher-lamb");
         result.setupExpiresAt = d.now().addSecs(900);
@@ -244,7 +244,7 @@ QCoro::Task<Capabilities> DemoSessionApi::capabilities(std::optional<QString> de
 {
     co_await demo().wait();
     DemoFrame &d = demo();
-    const QStringList p = d.f2gPermissions();
+    const QStringList p = d.packPermissions();
     const auto has = [&p](const char *code) { return p.contains(QLatin1String(code)); };
     const bool u = !d.restricted();
 

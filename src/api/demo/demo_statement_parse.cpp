@@ -1,7 +1,7 @@
 // The demo server's reader of uploaded CSV statements: text, metadata, headers, the proposed column
 // mapping and the checked rows.
 
-#include "api/demo/demo_f2f.h"
+#include "api/demo/demo_close_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_statements.h"
 #include "api/enum_codes.h"
@@ -438,7 +438,7 @@ void demoParseImport(const DemoFrame &d, DemoImport &import)
     }
 
     const QDate today = d.today();
-    const DemoLineKeys committed = demoLineKeys(d.f2f.lines);
+    const DemoLineKeys committed = demoLineKeys(d.closing.lines);
     QHash<QString, int> seen;
     seen.reserve(qsizetype(import.rows.size()));
     for (std::size_t i = 0; i < import.rows.size(); ++i) {

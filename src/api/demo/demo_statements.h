@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/demo/demo_f2f.h"
+#include "api/demo/demo_close_state.h"
 
 #include <QChar>
 #include <QDate>
@@ -17,7 +17,7 @@ namespace orv {
 
 class DemoFrame;
 
-// The statement reader's rules beside the shared ones of demo_f2f.h (demoParseImport and friends).
+// The statement reader's rules beside the shared ones of demo_close_state.h (demoParseImport and friends).
 
 // The 13 statement fields a column mapping may name, in the order the import lists them.
 const QStringList &demoMappingFields();

@@ -2,11 +2,11 @@
 // a number of months. Their schedule, posted count and recognised sum are derived on every read from
 // the demo's today; nothing is posted to the journal.
 
-#include "api/demo/demo_f2g.h"
+#include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_ops_api.h"
 #include "api/demo/demo_receivables_rules.h"
-#include "api/models/f2g_templates.h"
+#include "api/models/expense_templates.h"
 
 #include <algorithm>
 
@@ -16,7 +16,7 @@ namespace {
 
 ExpenseTemplate &storedTemplate(DemoFrame &d, qint64 id)
 {
-    if (ExpenseTemplate *t = d.f2g.expenseTemplate(id))
+    if (ExpenseTemplate *t = d.pack.expenseTemplate(id))
         return *t;
     throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Shablon topilmadi"), 404);
 }
@@ -25,16 +25,16 @@ ExpenseTemplate &storedTemplate(DemoFrame &d, qint64 id)
 ExpenseTemplate checkedTemplate(DemoFrame &d, const ExpenseTemplate *existing, const ExpenseTemplateDraft &draft)
 {
     if (!draft.amount.isPositive())
-        throw demoF2gInvalid(QStringLiteral("amount"), QStringLiteral("Summa musbat boʻlsin"),
+        throw demoPackInvalid(QStringLiteral("amount"), QStringLiteral("Summa musbat boʻlsin"),
                              QStringLiteral("INVALID_AMOUNT"));
     if (draft.dayOfMonth < 1 || draft.dayOfMonth > 28)
-        throw demoF2gInvalid(QStringLiteral("day_of_month"), QStringLiteral("Oy kuni 1–28 oraligʻida"));
+        throw demoPackInvalid(QStringLiteral("day_of_month"), QStringLiteral("Oy kuni 1–28 oraligʻida"));
     if (!demoIsMonthText(draft.startMonth))
-        throw demoF2gInvalid(QStringLiteral("start_month"), QStringLiteral("Boshlanish oyini tanlang"));
+        throw demoPackInvalid(QStringLiteral("start_month"), QStringLiteral("Boshlanish oyini tanlang"));
     if (draft.endMonth && !demoIsMonthText(*draft.endMonth))
-        throw demoF2gInvalid(QStringLiteral("end_month"), QStringLiteral("Tugash oyini tanlang"));
+        throw demoPackInvalid(QStringLiteral("end_month"), QStringLiteral("Tugash oyini tanlang"));
     if (draft.endMonth && *draft.endMonth < draft.startMonth)
-        throw demoF2gInvalid(QStringLiteral("end_month"), QStringLiteral("Tugash oyi boshlanishdan oldin boʻlmasin"));
+        throw demoPackInvalid(QStringLiteral("end_month"), QStringLiteral("Tugash oyi boshlanishdan oldin boʻlmasin"));
     DemoFrame::checkTextLength(draft.name, QStringLiteral("name"), DemoFrame::kMaxName);
     DemoFrame::checkTextLength(draft.description, QStringLiteral("description"));
     const Category *category = nullptr;
@@ -44,13 +44,13 @@ ExpenseTemplate checkedTemplate(DemoFrame &d, const ExpenseTemplate *existing, c
             break;
         }
     if (!category)
-        throw demoF2gInvalid(QStringLiteral("category_id"), QStringLiteral("Moddani tanlang"),
+        throw demoPackInvalid(QStringLiteral("category_id"), QStringLiteral("Moddani tanlang"),
                              QStringLiteral("CATEGORY_REQUIRED"));
     std::optional<Ref> supplier;
     if (draft.supplierId) {
         const Counterparty *s = d.ledger.supplier(*draft.supplierId);
         if (!s) {
-            ApiError unknown = demoF2gInvalid(QStringLiteral("supplier_id"), QStringLiteral("Taʼminotchi topilmadi"),
+            ApiError unknown = demoPackInvalid(QStringLiteral("supplier_id"), QStringLiteral("Taʼminotchi topilmadi"),
                                               QStringLiteral("NOT_FOUND"));
             unknown.status = 404;
             throw unknown;
@@ -64,16 +64,16 @@ ExpenseTemplate checkedTemplate(DemoFrame &d, const ExpenseTemplate *existing, c
         prepaidMonths.reset();
     } else {
         if (!prepaidTotal->isPositive())
-            throw demoF2gInvalid(QStringLiteral("prepaid.total"), QStringLiteral("Summa musbat boʻlsin"),
+            throw demoPackInvalid(QStringLiteral("prepaid.total"), QStringLiteral("Summa musbat boʻlsin"),
                                  QStringLiteral("INVALID_AMOUNT"));
         const qint64 months = prepaidMonths.value_or(0);
         if (months < 1 || months > 120)
-            throw demoF2gInvalid(QStringLiteral("prepaid.months"), QStringLiteral("Oylar soni 1–120"));
+            throw demoPackInvalid(QStringLiteral("prepaid.months"), QStringLiteral("Oylar soni 1–120"));
         const Money share = *demoPrepaidShare(*prepaidTotal, months);
         if (draft.amount != share) {
             Json details = Json::object();
             details["monthly"] = share.toDecimalString().toStdString();
-            throw demoF2gInvalid(QStringLiteral("amount"),
+            throw demoPackInvalid(QStringLiteral("amount"),
                                  QStringLiteral("Oldindan toʻlovda oylik xarajat ") + share.toDecimalString() +
                                      QStringLiteral(" (umumiy summa / oylar)"),
                                  QStringLiteral("PREPAID_AMOUNT_MISMATCH"), std::move(details));
@@ -81,7 +81,7 @@ ExpenseTemplate checkedTemplate(DemoFrame &d, const ExpenseTemplate *existing, c
     }
 
     ExpenseTemplate t;
-    t.id = existing ? existing->id : d.f2g.nextId();
+    t.id = existing ? existing->id : d.pack.nextId();
     t.name = draft.name;
     t.category = Ref{category->id, category->name};
     t.supplier = supplier;
@@ -114,12 +114,12 @@ QCoro::Task<Paged<ExpenseTemplate>> DemoOpsApi::expenseTemplates(ListQuery query
 {
     DemoFrame &d = demo();
     co_await d.wait();
-    demoF2gSeed(d);
-    demoF2gRequire(d, QStringLiteral("expenses.expense.view"));
+    demoPackSeed(d);
+    demoPackRequire(d, QStringLiteral("expenses.expense.view"));
     const std::optional<QString> active = query.f(QStringLiteral("active"));
-    const QDate today = demoF2gToday(d);
+    const QDate today = demoPackToday(d);
     std::vector<ExpenseTemplate> rows;
-    for (const ExpenseTemplate &stored : d.f2g.templates) {
+    for (const ExpenseTemplate &stored : d.pack.templates) {
         ExpenseTemplate t = demoTemplateOut(stored, today, false);
         if (active && (*active == u"1") != t.active)
             continue;
@@ -137,22 +137,22 @@ QCoro::Task<ExpenseTemplate> DemoOpsApi::expenseTemplate(qint64 id)
 {
     DemoFrame &d = demo();
     co_await d.wait();
-    demoF2gSeed(d);
-    demoF2gRequire(d, QStringLiteral("expenses.expense.view"));
-    co_return demoTemplateOut(storedTemplate(d, id), demoF2gToday(d));
+    demoPackSeed(d);
+    demoPackRequire(d, QStringLiteral("expenses.expense.view"));
+    co_return demoTemplateOut(storedTemplate(d, id), demoPackToday(d));
 }
 
 QCoro::Task<ExpenseTemplate> DemoOpsApi::createExpenseTemplate(ExpenseTemplateDraft draft, QString key)
 {
     DemoFrame &d = demo();
     co_await d.wait();
-    demoF2gSeed(d);
+    demoPackSeed(d);
     co_return d.idempotent<ExpenseTemplate>(key, [&]() {
-        demoF2gRequire(d, QStringLiteral("expenses.expense.create"));
+        demoPackRequire(d, QStringLiteral("expenses.expense.create"));
         const ExpenseTemplate t = checkedTemplate(d, nullptr, draft);
-        d.f2g.templates.push_back(t);
-        d.f2g.event(QStringLiteral("tpl.create"));
-        return demoTemplateOut(t, demoF2gToday(d));
+        d.pack.templates.push_back(t);
+        d.pack.event(QStringLiteral("tpl.create"));
+        return demoTemplateOut(t, demoPackToday(d));
     });
 }
 
@@ -160,17 +160,17 @@ QCoro::Task<ExpenseTemplate> DemoOpsApi::updateExpenseTemplate(qint64 id, Expens
 {
     DemoFrame &d = demo();
     co_await d.wait();
-    demoF2gSeed(d);
+    demoPackSeed(d);
     co_return d.idempotent<ExpenseTemplate>(key, [&]() {
-        demoF2gRequire(d, QStringLiteral("expenses.expense.update"));
+        demoPackRequire(d, QStringLiteral("expenses.expense.update"));
         ExpenseTemplate &stored = storedTemplate(d, id);
         if (stored.status == u"cancelled")
             throw ApiError(QStringLiteral("TEMPLATE_CANCELLED"),
                            QStringLiteral("Shablon toʻxtatilgan — oʻzgartirib boʻlmaydi"), 409);
         const ExpenseTemplate t = checkedTemplate(d, &stored, draft);
         stored = t;
-        d.f2g.event(QStringLiteral("tpl.update:%1").arg(id));
-        return demoTemplateOut(t, demoF2gToday(d));
+        d.pack.event(QStringLiteral("tpl.update:%1").arg(id));
+        return demoTemplateOut(t, demoPackToday(d));
     });
 }
 
@@ -178,9 +178,9 @@ QCoro::Task<ExpenseTemplate> DemoOpsApi::cancelExpenseTemplate(qint64 id, QStrin
 {
     DemoFrame &d = demo();
     co_await d.wait();
-    demoF2gSeed(d);
+    demoPackSeed(d);
     co_return d.idempotent<ExpenseTemplate>(key, [&]() {
-        demoF2gRequire(d, QStringLiteral("expenses.expense.update"));
+        demoPackRequire(d, QStringLiteral("expenses.expense.update"));
         ExpenseTemplate &stored = storedTemplate(d, id);
         if (stored.status == u"cancelled")
             throw ApiError(QStringLiteral("TEMPLATE_CANCELLED"), QStringLiteral("Shablon allaqachon toʻxtatilgan"),
@@ -189,8 +189,8 @@ QCoro::Task<ExpenseTemplate> DemoOpsApi::cancelExpenseTemplate(qint64 id, QStrin
         stored.active = false;
         stored.status = QStringLiteral("cancelled");
         stored.cancelReason = reason;
-        d.f2g.event(QStringLiteral("tpl.cancel:%1").arg(id));
-        return demoTemplateOut(stored, demoF2gToday(d));
+        d.pack.event(QStringLiteral("tpl.cancel:%1").arg(id));
+        return demoTemplateOut(stored, demoPackToday(d));
     });
 }
 

@@ -6,7 +6,7 @@
 #include "api/demo/demo_rng.h"
 #include "api/demo/demo_security_api.h"
 #include "api/demo/demo_totp.h"
-#include "api/models/f2g_security.h"
+#include "api/models/security_records.h"
 #include "api/models/session.h"
 
 #include <QUrl>
@@ -81,7 +81,7 @@ QStringList demoRecoveryCodes(qint64 generation, const QStringList &avoid)
 namespace {
 
 // A fresh set: every issue draws a new generation, and codes spent before are never issued again.
-QStringList issueRecoveryCodes(DemoF2g &f)
+QStringList issueRecoveryCodes(DemoPackState &f)
 {
     f.recoveryCodes = demoRecoveryCodes(++f.recoveryGeneration, f.spentRecoveryCodes);
     return f.recoveryCodes;
@@ -92,7 +92,7 @@ QStringList issueRecoveryCodes(DemoF2g &f)
 QCoro::Task<TotpStatus> DemoSecurityApi::totpStatus()
 {
     co_await demo().wait();
-    const DemoF2g &f = demo().f2g;
+    const DemoPackState &f = demo().pack;
     TotpStatus status;
     status.enabled = f.totpEnabled;
     status.required = false;
@@ -108,7 +108,7 @@ QCoro::Task<TotpSetup> DemoSecurityApi::totpSetup(std::optional<QString> code,
 {
     co_await demo().wait();
     DemoFrame &d = demo();
-    DemoF2g &f = d.f2g;
+    DemoPackState &f = d.pack;
     if (!f.forcedSetup) {
         if (!password || password->isEmpty() || *password != d.options.password)
             throw totpPasswordWrong();
@@ -138,7 +138,7 @@ QCoro::Task<TotpConfirmResult> DemoSecurityApi::totpConfirm(QString code)
 {
     co_await demo().wait();
     DemoFrame &d = demo();
-    DemoF2g &f = d.f2g;
+    DemoPackState &f = d.pack;
     if (!f.pendingSetup)
         throw ApiError(QStringLiteral("TOTP_SETUP_NOT_STARTED"), QStringLiteral("Avval sozlashni boshlang"),
                        409);
@@ -164,7 +164,7 @@ QCoro::Task<QStringList> DemoSecurityApi::totpRecoveryCodes(QString code, QStrin
 {
     co_await demo().wait();
     DemoFrame &d = demo();
-    DemoF2g &f = d.f2g;
+    DemoPackState &f = d.pack;
     if (!f.totpEnabled)
         throw ApiError(QStringLiteral("TOTP_NOT_ENABLED"), QStringLiteral("Ikki bosqichli kirish yoqilmagan"),
                        409);
@@ -183,7 +183,7 @@ QCoro::Task<LoginResult> DemoSecurityApi::verifyRecoveryCode(QString challenge, 
     Q_UNUSED(challenge);
     co_await demo().wait();
     DemoFrame &d = demo();
-    DemoF2g &f = d.f2g;
+    DemoPackState &f = d.pack;
     const QString code = normalisedRecoveryCode(recoveryCode);
     if (code.isEmpty() || !f.recoveryCodes.contains(code))
         throw totpInvalidCode(QStringLiteral("Zaxira kod notoʻgʻri yoki ishlatilgan"));

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "api/models/f2g_advances.h"
-#include "api/models/f2g_attachments.h"
-#include "api/models/f2g_templates.h"
+#include "api/models/accountable_advances.h"
+#include "api/models/attachments.h"
+#include "api/models/expense_templates.h"
 #include "api/orv_ops_api.h"
 
 #include <QByteArray>

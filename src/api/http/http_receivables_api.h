@@ -1,9 +1,9 @@
 #pragma once
 
-#include "api/models/f2g_collections.h"
-#include "api/models/f2g_finance.h"
-#include "api/models/f2g_installments.h"
-#include "api/models/f2g_netting.h"
+#include "api/models/collections.h"
+#include "api/models/finance_release.h"
+#include "api/models/installments.h"
+#include "api/models/nettings.h"
 #include "api/orv_receivables_api.h"
 
 namespace orv {

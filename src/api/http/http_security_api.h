@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/models/f2g_security.h"
+#include "api/models/security_records.h"
 #include "api/models/session.h"
 #include "api/orv_security_api.h"
 

@@ -1,10 +1,10 @@
-#include "api/models/f2g_templates.h"
+#include "api/models/expense_templates.h"
 
 #include "support/fake_clock.h"
 
 #include <gtest/gtest.h>
 
-namespace f2g_templates_test {
+namespace expense_templates_test {
 
 using namespace orv;
 
@@ -202,4 +202,4 @@ TEST(PrepaidSchedule, AnUnreadableStartMonthIsThisMonth)
               schedule({{"2025-08", "1"}, {"2025-09", "1"}}));
 }
 
-} // namespace f2g_templates_test
+} // namespace expense_templates_test

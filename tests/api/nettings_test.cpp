@@ -1,10 +1,10 @@
-#include "api/models/f2g_netting.h"
+#include "api/models/nettings.h"
 
 #include "support/fake_clock.h"
 
 #include <gtest/gtest.h>
 
-namespace f2g_netting_test {
+namespace nettings_test {
 
 using namespace orv;
 
@@ -214,4 +214,4 @@ TEST(ReconAct, UnreadableAmountsFailTheAct)
         EXPECT_THROW(ReconAct::fromJson(parse(json)), BadAmountException) << json;
 }
 
-} // namespace f2g_netting_test
+} // namespace nettings_test

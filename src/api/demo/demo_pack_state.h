@@ -3,13 +3,13 @@
 #include "api/api_error.h"
 #include "api/json.h"
 #include "api/models/capabilities.h"
-#include "api/models/f2g_advances.h"
-#include "api/models/f2g_attachments.h"
-#include "api/models/f2g_collections.h"
-#include "api/models/f2g_installments.h"
-#include "api/models/f2g_netting.h"
-#include "api/models/f2g_security.h"
-#include "api/models/f2g_templates.h"
+#include "api/models/accountable_advances.h"
+#include "api/models/attachments.h"
+#include "api/models/collections.h"
+#include "api/models/installments.h"
+#include "api/models/nettings.h"
+#include "api/models/security_records.h"
+#include "api/models/expense_templates.h"
 #include "api/ordered_map.h"
 #include "api/paged.h"
 #include "api/refs.h"
@@ -37,7 +37,7 @@ struct Counterparty;
 // The state of the demo's receivables, operations and security feature sets (two-factor, audit,
 // salary approval, handovers, accountable advances, expense templates, attachments, collections,
 // installment plans, nettings, reconciliation acts, finance release). It lives in the demo frame
-// (`DemoFrame::f2g`) and is seeded lazily by demoF2gSeed.
+// (`DemoFrame::pack`) and is seeded lazily by demoPackSeed.
 
 // The four-eyes state of one prepared salary.
 struct DemoSalaryApproval
@@ -53,7 +53,7 @@ struct DemoSalaryApproval
 struct DemoCollection
 {
     qint64 id = 0;
-    F2gParty customer;
+    PackParty customer;
     std::vector<CollectionOrder> orders;
     Money overdueAmount;
     Money debt;
@@ -116,7 +116,7 @@ struct DemoAttachmentOwner
     std::vector<DemoAttachment> files;
 };
 
-struct DemoF2g
+struct DemoPackState
 {
     bool seeded = false;
     // The last id handed out; every record of these feature sets takes the next one.
@@ -168,38 +168,38 @@ struct DemoF2g
     Netting *netting(qint64 id);
 };
 
-// Shared members of these feature sets (demo_f2g.cpp).
+// Shared members of these feature sets (demo_pack_state.cpp).
 
 // The ten recovery codes of a generation (the same in every run), none of them in `avoid`.
 QStringList demoRecoveryCodes(qint64 generation, const QStringList &avoid = {});
 
 // Fills the tables with the demo data once per process; later calls return at once.
-void demoF2gSeed(DemoFrame &d);
+void demoPackSeed(DemoFrame &d);
 // Today of these feature sets: the day the demo server was built; it does not move.
-QDate demoF2gToday(const DemoFrame &d);
-// Local midnight of demoF2gToday, the origin of the seed's offsets.
-QDateTime demoF2gMidnight(const DemoFrame &d);
+QDate demoPackToday(const DemoFrame &d);
+// Local midnight of demoPackToday, the origin of the seed's offsets.
+QDateTime demoPackMidnight(const DemoFrame &d);
 
 // The current user's full permission set: the core's plus what the accounting roles add.
-QStringList demoF2gPermissions(const DemoFrame &d);
-bool demoF2gCan(const DemoFrame &d, const QString &permission);
+QStringList demoPackPermissions(const DemoFrame &d);
+bool demoPackCan(const DemoFrame &d, const QString &permission);
 // 403 FORBIDDEN unless the user holds the permission.
-void demoF2gRequire(const DemoFrame &d, const QString &permission);
+void demoPackRequire(const DemoFrame &d, const QString &permission);
 // The "receivables", "ops" and "security" features the capabilities publish, read from the
-// permission set `p` (demoF2gPermissions).
-OrderedMap<Feature> demoF2gFeatures(const DemoFrame &d, const QStringList &p);
+// permission set `p` (demoPackPermissions).
+OrderedMap<Feature> demoPackFeatures(const DemoFrame &d, const QStringList &p);
 
 // The first seeded employee with exactly this name; none: id 0 with the name.
 Ref demoEmployeeByName(const DemoFrame &d, const QString &name);
 // A seeded counterparty as the receivables records carry it: tax number and phone (when not empty)
 // lead its requisites, then the extra entries.
-F2gParty demoF2gParty(const Counterparty &party, const OrderedMap<QString> &extra = {});
+PackParty demoPackParty(const Counterparty &party, const OrderedMap<QString> &extra = {});
 
 // A 422 field error (not thrown) with its field, message, code and details.
-ApiError demoF2gInvalid(const QString &field, const QString &message,
+ApiError demoPackInvalid(const QString &field, const QString &message,
                         const QString &code = QStringLiteral("VALIDATION_FAILED"), Json details = Json());
 // 422 REASON_REQUIRED unless the trimmed text has at least five characters.
-void demoF2gReason(const QString &text, const QString &field = QStringLiteral("reason"));
+void demoPackReason(const QString &text, const QString &field = QStringLiteral("reason"));
 
 template<class T> Paged<T> demoWithMeta(const Paged<T> &page, Json meta)
 {
@@ -210,10 +210,10 @@ template<class T> Paged<T> demoWithMeta(const Paged<T> &page, Json meta)
 
 // Throws the PendingApproval of the approval request held under the key, if any: a resent write
 // that waits for approval gets the same answer and runs nothing twice.
-void demoF2gReplay(const DemoFrame &d, const QString &key);
+void demoPackReplay(const DemoFrame &d, const QString &key);
 
 // What a receivable write that may need a second person's approval shows the gate.
-struct DemoF2gGateArgs
+struct DemoPackStateGateArgs
 {
     QString key;
     std::optional<Money> amount;
@@ -227,11 +227,11 @@ struct DemoF2gGateArgs
 
 // Passes the write through the approval gate (`demoGated`) and returns what its run step returned.
 // A held write ends in the gate's PendingApproval; the run step may then run later, when approved.
-Json demoF2gGate(DemoFrame &d, const DemoF2gGateArgs &args, std::function<Json()> run);
-template<class T> T demoF2gGated(DemoFrame &d, const DemoF2gGateArgs &args, std::function<T()> run)
+Json demoPackGate(DemoFrame &d, const DemoPackStateGateArgs &args, std::function<Json()> run);
+template<class T> T demoPackGated(DemoFrame &d, const DemoPackStateGateArgs &args, std::function<T()> run)
 {
     auto result = std::make_shared<std::optional<T>>();
-    demoF2gGate(d, args, [result, run = std::move(run)]() {
+    demoPackGate(d, args, [result, run = std::move(run)]() {
         *result = run();
         return Json();
     });

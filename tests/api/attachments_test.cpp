@@ -1,10 +1,10 @@
-#include "api/models/f2g_attachments.h"
+#include "api/models/attachments.h"
 
 #include <gtest/gtest.h>
 
 #include <unordered_set>
 
-namespace f2g_attachments_test {
+namespace attachments_test {
 
 using namespace orv;
 
@@ -206,4 +206,4 @@ TEST(AttachmentList, ItemsAndBankEvidence)
         BadAmountException);
 }
 
-} // namespace f2g_attachments_test
+} // namespace attachments_test

@@ -2,7 +2,7 @@
 
 #include "api/enum_codes.h"
 #include "api/json.h"
-#include "api/models/f2g_collections.h"
+#include "api/models/collections.h"
 #include "api/ordered_map.h"
 #include "api/refs.h"
 #include "l10n/labels.h"
@@ -23,8 +23,8 @@ struct Netting
     qint64 id = 0;
     QString number;
     QString kind = QStringLiteral("netting");
-    F2gParty customer;
-    F2gParty supplier;
+    PackParty customer;
+    PackParty supplier;
     Money amount;
     std::optional<QDateTime> date;
     QString reason;
@@ -45,8 +45,8 @@ struct Netting
 // A customer that is also a supplier, with the largest amount that can be netted.
 struct NettingCandidate
 {
-    F2gParty customer;
-    F2gParty supplier;
+    PackParty customer;
+    PackParty supplier;
     Money customerDebt;
     Money supplierDebt;
     Money maxAmount;
@@ -111,7 +111,7 @@ struct ReconAct
     std::optional<qint64> id;
     QString number;
     QString type = QStringLiteral("customer");
-    F2gParty counterparty;
+    PackParty counterparty;
     OrderedMap<QString> company;
     QDateTime from;
     QDateTime to;

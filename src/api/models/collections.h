@@ -16,7 +16,7 @@ namespace orv {
 // A customer or supplier as the receivables records carry it. Its requisites (tax number, bank
 // details, address, phone...) are flattened into one ordered map of trimmed texts: the plain top-level
 // members first, then the members of its "requisites" object, which win over a top-level namesake.
-struct F2gParty
+struct PackParty
 {
     qint64 id = 0;
     QString name;
@@ -24,7 +24,7 @@ struct F2gParty
     OrderedMap<QString> requisites;
 
     // Accepts any value; a non-object decodes as an empty party.
-    static F2gParty fromJson(const Json &value);
+    static PackParty fromJson(const Json &value);
 };
 
 // A document reference: an object gives its "id" and, as the name, its "number"; anything else none.
@@ -79,7 +79,7 @@ struct CollectionLog
 struct CollectionItem
 {
     qint64 id = 0;
-    F2gParty customer;
+    PackParty customer;
     std::vector<CollectionOrder> orders;
     Money overdueAmount;
     std::optional<Money> debt;

@@ -1,8 +1,8 @@
-#include "api/models/f2g_security.h"
+#include "api/models/security_records.h"
 
 #include <gtest/gtest.h>
 
-namespace f2g_security_test {
+namespace security_records_test {
 
 using namespace orv;
 
@@ -205,4 +205,4 @@ TEST(TotpRecords, DebugOutputNeverShowsSecretsCodesOrTokens)
     EXPECT_TRUE(resultText.contains(QStringLiteral("recoveryCodes: 2"))) << resultText.toStdString();
 }
 
-} // namespace f2g_security_test
+} // namespace security_records_test

@@ -1,8 +1,8 @@
-#include "api/models/f2g_finance.h"
+#include "api/models/finance_release.h"
 
 #include <gtest/gtest.h>
 
-namespace f2g_finance_test {
+namespace finance_release_test {
 
 using namespace orv;
 
@@ -198,4 +198,4 @@ TEST(DsoInfo, DisplayOfItsValue)
         EXPECT_EQ(DsoInfo::fromJson(c.value).display(), c.display) << c.value.dump();
 }
 
-} // namespace f2g_finance_test
+} // namespace finance_release_test

@@ -1,10 +1,10 @@
 // The frame of the demo's receivables, operations and security feature sets: the lazy seed, the
 // permission set, the published features and the shared checks.
 
-#include "api/demo/demo_f2g.h"
+#include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_approvals.h"
 
-#include "api/demo/demo_f2f.h"
+#include "api/demo/demo_close_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_ledger.h"
 #include "api/models/debts.h"
@@ -17,41 +17,41 @@ namespace orv {
 
 namespace {
 
-template<class T> T *demoF2gFind(std::vector<T> &rows, qint64 id)
+template<class T> T *demoPackFind(std::vector<T> &rows, qint64 id)
 {
     const auto it = std::find_if(rows.begin(), rows.end(), [id](const T &row) { return row.id == id; });
     return it == rows.end() ? nullptr : &*it;
 }
 
-const AccountRef &f2gMainCashbox()
+const AccountRef &packMainCashbox()
 {
     static const AccountRef box = FakeData::cashbox1();
     return box;
 }
 
-Ref f2gCashboxRef()
+Ref packCashboxRef()
 {
-    return Ref{f2gMainCashbox().id, f2gMainCashbox().name};
+    return Ref{packMainCashbox().id, packMainCashbox().name};
 }
 
-QString f2gEmployeeName(const DemoFrame &d, qint64 id)
+QString packEmployeeName(const DemoFrame &d, qint64 id)
 {
     const EmployeeRef *e = d.ledger.employee(id);
     return e ? e->name : QString();
 }
 
-Ref f2gEmployeeRef(const DemoFrame &d, qint64 id)
+Ref packEmployeeRef(const DemoFrame &d, qint64 id)
 {
-    return Ref{id, f2gEmployeeName(d, id)};
+    return Ref{id, packEmployeeName(d, id)};
 }
 
-Ref f2gCustomerRef(const DemoFrame &d, qint64 id)
+Ref packCustomerRef(const DemoFrame &d, qint64 id)
 {
     const Counterparty *c = d.ledger.customer(id);
     return Ref{id, c ? c->name : QString()};
 }
 
-QString f2gStageFor(qint64 days)
+QString packStageFor(qint64 days)
 {
     if (days <= 7)
         return QStringLiteral("d1_7");
@@ -64,7 +64,7 @@ QString f2gStageFor(qint64 days)
     return QStringLiteral("d61_plus");
 }
 
-void f2gSeedCollections(DemoFrame &d, const QDate &today, const QDateTime &midnight)
+void packSeedCollections(DemoFrame &d, const QDate &today, const QDateTime &midnight)
 {
     int i = 0;
     for (const CustomerDebt &row : d.customerRows(today)) {
@@ -77,7 +77,7 @@ void f2gSeedCollections(DemoFrame &d, const QDate &today, const QDateTime &midni
             continue;
         DemoCollection c;
         c.id = 900 + i;
-        c.customer = demoF2gParty(*customer);
+        c.customer = demoPackParty(*customer);
         for (const FakeOrder &o : d.ledger.orders) {
             if (o.custId != customer->id || !(o.open() > Money()) || !o.due || !(*o.due < today))
                 continue;
@@ -96,7 +96,7 @@ void f2gSeedCollections(DemoFrame &d, const QDate &today, const QDateTime &midni
         c.debt = row.debt;
         c.daysOverdue = row.daysOverdueMax;
         c.responsible = demoEmployeeByName(d, row.manager);
-        c.stage = f2gStageFor(c.daysOverdue);
+        c.stage = packStageFor(c.daysOverdue);
         c.status = QStringLiteral("open");
         c.openedAt = midnight.addDays(-c.daysOverdue);
 
@@ -143,28 +143,28 @@ void f2gSeedCollections(DemoFrame &d, const QDate &today, const QDateTime &midni
             call.channel = QStringLiteral("call");
             call.result = QStringLiteral("Vaʼda berdi");
             call.comment = QStringLiteral("Juma kuni toʻlaydi");
-            call.by = f2gEmployeeName(d, 502);
+            call.by = packEmployeeName(d, 502);
             call.promisedDate = midnight.addDays(3);
             call.promisedAmount = Money::som(1500000);
             c.log.push_back(call);
         }
-        d.f2g.collections.push_back(std::move(c));
+        d.pack.collections.push_back(std::move(c));
         ++i;
     }
 }
 
-void f2gSeedNetting(DemoFrame &d, const QDate &today, const QDateTime &midnight)
+void packSeedNetting(DemoFrame &d, const QDate &today, const QDateTime &midnight)
 {
     const Counterparty *customer = d.ledger.customer(102);
     const Counterparty *supplier = d.ledger.supplier(301);
     if (!customer || !supplier)
         return;
     Netting n;
-    n.id = d.f2g.nextId();
+    n.id = d.pack.nextId();
     n.number = QStringLiteral("OH-%1-0001").arg(today.year());
     n.kind = QStringLiteral("netting");
-    n.customer = demoF2gParty(*customer);
-    n.supplier = demoF2gParty(*supplier);
+    n.customer = demoPackParty(*customer);
+    n.supplier = demoPackParty(*supplier);
     n.amount = Money::som(2400000);
     n.date = midnight.addDays(-12);
     n.reason = supplier->name + QStringLiteral(" bilan oʻzaro qarzlar kelishuvi");
@@ -172,11 +172,11 @@ void f2gSeedNetting(DemoFrame &d, const QDate &today, const QDateTime &midnight)
     n.createdBy = d.ledger.accountantName();
     n.createdAt = midnight.addDays(-12);
     n.serverCanReverse = true;
-    d.f2g.nettings.push_back(std::move(n));
+    d.pack.nettings.push_back(std::move(n));
 }
 
 // The first outflow category whose lower-cased name holds the word, else the first outflow one.
-Ref f2gOutflowCategory(const DemoFrame &d, const QString &word)
+Ref packOutflowCategory(const DemoFrame &d, const QString &word)
 {
     std::optional<Ref> first;
     for (const Category &c : d.ledger.categories) {
@@ -190,19 +190,19 @@ Ref f2gOutflowCategory(const DemoFrame &d, const QString &word)
     return first.value_or(Ref{});
 }
 
-Ref f2gSupplierRef(const DemoFrame &d, qint64 id)
+Ref packSupplierRef(const DemoFrame &d, qint64 id)
 {
     const Counterparty *s = d.ledger.supplier(id);
     return Ref{id, s ? s->name : QString()};
 }
 
-void f2gSeedTemplates(DemoFrame &d, const QDate &today)
+void packSeedTemplates(DemoFrame &d, const QDate &today)
 {
     ExpenseTemplate rent;
-    rent.id = d.f2g.nextId();
+    rent.id = d.pack.nextId();
     rent.name = QStringLiteral("Sex ijarasi");
-    rent.category = f2gOutflowCategory(d, QStringLiteral("ijara"));
-    rent.supplier = f2gSupplierRef(d, 304);
+    rent.category = packOutflowCategory(d, QStringLiteral("ijara"));
+    rent.supplier = packSupplierRef(d, 304);
     rent.amount = Money::som(1000000);
     rent.dayOfMonth = 5;
     rent.startMonth = Fmt::isoMonth(today.year(), 1);
@@ -213,78 +213,78 @@ void f2gSeedTemplates(DemoFrame &d, const QDate &today)
     rent.status = QStringLiteral("active");
     rent.description = QStringLiteral("Yil boshida 12 oyga toʻlangan");
     rent.revision = 1;
-    d.f2g.templates.push_back(std::move(rent));
+    d.pack.templates.push_back(std::move(rent));
 
     ExpenseTemplate net;
-    net.id = d.f2g.nextId();
+    net.id = d.pack.nextId();
     net.name = QStringLiteral("Internet va telefon");
-    net.category = f2gOutflowCategory(d, QStringLiteral("aloqa"));
-    net.supplier = f2gSupplierRef(d, 306);
+    net.category = packOutflowCategory(d, QStringLiteral("aloqa"));
+    net.supplier = packSupplierRef(d, 306);
     net.amount = Money::som(450000);
     net.dayOfMonth = 10;
     net.startMonth = Fmt::isoMonth(today.year(), 3);
     net.active = true;
     net.status = QStringLiteral("active");
     net.revision = 1;
-    d.f2g.templates.push_back(std::move(net));
+    d.pack.templates.push_back(std::move(net));
 }
 
-void f2gSeedAdvances(DemoFrame &d, const QDate &today, const QDateTime &midnight)
+void packSeedAdvances(DemoFrame &d, const QDate &today, const QDateTime &midnight)
 {
     const QString accountant = d.ledger.accountantName();
 
     DemoAccountable trip;
-    trip.id = d.f2g.nextId();
-    trip.employee = f2gEmployeeRef(d, 505);
+    trip.id = d.pack.nextId();
+    trip.employee = packEmployeeRef(d, 505);
     trip.amount = Money::som(1000000);
     trip.purpose = QStringLiteral("Toshkentga material olib kelish (yoʻl xarajati)");
     trip.dueDate = midnight.addDays(3);
     trip.issuedOn = today.addDays(-4);
-    trip.account = f2gMainCashbox();
+    trip.account = packMainCashbox();
     trip.createdBy = accountant;
-    d.f2g.advances.push_back(std::move(trip));
+    d.pack.advances.push_back(std::move(trip));
 
     DemoAccountable goods;
-    goods.id = d.f2g.nextId();
-    goods.employee = f2gEmployeeRef(d, 509);
+    goods.id = d.pack.nextId();
+    goods.employee = packEmployeeRef(d, 509);
     goods.amount = Money::som(600000);
     goods.purpose = QStringLiteral("Ombor uchun xoʻjalik mollari");
     goods.dueDate = midnight.addDays(-2);
     goods.issuedOn = today.addDays(-10);
-    goods.account = f2gMainCashbox();
+    goods.account = packMainCashbox();
     goods.createdBy = accountant;
     AccountableItem receipt;
-    receipt.id = d.f2g.nextId();
-    receipt.category = f2gOutflowCategory(d, QStringLiteral("xoʻjalik"));
+    receipt.id = d.pack.nextId();
+    receipt.category = packOutflowCategory(d, QStringLiteral("xoʻjalik"));
     receipt.amount = Money::som(420000);
     receipt.description = QStringLiteral("Chek №1184 (supurgi, qopchalar)");
     receipt.kind = QStringLiteral("expense");
     receipt.status = QStringLiteral("active");
     receipt.date = midnight.addDays(-8);
     goods.items.push_back(receipt);
-    d.f2g.advances.push_back(std::move(goods));
+    d.pack.advances.push_back(std::move(goods));
 
-    for (DemoAccountable &a : d.f2g.advances) {
+    for (DemoAccountable &a : d.pack.advances) {
         AccountableMove issue;
         issue.kind = QStringLiteral("issue");
         issue.number = QStringLiteral("CHQ-%1").arg(a.id);
         issue.amount = a.amount;
         issue.date = DemoFrame::midnight(a.issuedOn);
-        issue.account = f2gCashboxRef();
+        issue.account = packCashboxRef();
         a.moves.push_back(issue);
     }
 }
 
-void f2gSeedHandovers(DemoFrame &d, const QDate &today, const QDateTime &midnight)
+void packSeedHandovers(DemoFrame &d, const QDate &today, const QDateTime &midnight)
 {
     const auto build = [&d, &today](int number, const Ref &holder, qint64 customerId, const Money &amount,
                                     const QDateTime &receivedAt, const QString &comment,
                                     std::optional<Ref> order) {
         CashHandover h;
-        h.id = d.f2g.nextId();
+        h.id = d.pack.nextId();
         h.number = QStringLiteral("NT-%1").arg(number, 5, 10, QLatin1Char('0'));
         h.holder = holder;
-        h.customer = f2gCustomerRef(d, customerId);
+        h.customer = packCustomerRef(d, customerId);
         h.order = std::move(order);
         h.amount = amount;
         h.receivedAt = receivedAt;
@@ -292,7 +292,7 @@ void f2gSeedHandovers(DemoFrame &d, const QDate &today, const QDateTime &midnigh
         h.comment = comment;
         h.status = QStringLiteral("pending");
         h.debtPolicy = QStringLiteral("on_accept");
-        d.f2g.handovers.push_back(std::move(h));
+        d.pack.handovers.push_back(std::move(h));
     };
     std::optional<Ref> firstOrder;
     for (const FakeOrder &o : d.ledger.orders)
@@ -300,30 +300,30 @@ void f2gSeedHandovers(DemoFrame &d, const QDate &today, const QDateTime &midnigh
             firstOrder = Ref{o.id, o.number};
             break;
         }
-    build(101, demoEmployeeByName(d, f2gEmployeeName(d, 502)), 100, Money::som(2500000),
+    build(101, demoEmployeeByName(d, packEmployeeName(d, 502)), 100, Money::som(2500000),
           midnight.addSecs(-20 * 3600), QStringLiteral("Ofisda naqd oldi"), firstOrder);
-    build(102, demoEmployeeByName(d, f2gEmployeeName(d, 505)), 103, Money::som(800000),
+    build(102, demoEmployeeByName(d, packEmployeeName(d, 505)), 103, Money::som(800000),
           midnight.addSecs(-5 * 3600), QStringLiteral("Yetkazishda oldi"), std::nullopt);
-    build(103, demoEmployeeByName(d, f2gEmployeeName(d, 502)), 105, Money::som(1200000),
+    build(103, demoEmployeeByName(d, packEmployeeName(d, 502)), 105, Money::som(1200000),
           midnight.addSecs(-3 * 3600), QString(), std::nullopt);
 
     CashHandover done;
-    done.id = d.f2g.nextId();
+    done.id = d.pack.nextId();
     done.number = QStringLiteral("NT-00098");
-    done.holder = demoEmployeeByName(d, f2gEmployeeName(d, 506));
-    done.customer = f2gCustomerRef(d, 107);
+    done.holder = demoEmployeeByName(d, packEmployeeName(d, 506));
+    done.customer = packCustomerRef(d, 107);
     done.amount = Money::som(350000);
     done.receivedAt = midnight.addDays(-2);
     done.ageDays = 0;
     done.status = QStringLiteral("accepted");
     done.debtPolicy = QStringLiteral("on_accept");
     done.debtReduced = true;
-    done.cashbox = f2gCashboxRef();
+    done.cashbox = packCashboxRef();
     done.counted = Money::som(350000);
-    d.f2g.handovers.push_back(std::move(done));
+    d.pack.handovers.push_back(std::move(done));
 }
 
-void f2gSeedSalaryApprovals(DemoFrame &d, const QDate &today)
+void packSeedSalaryApprovals(DemoFrame &d, const QDate &today)
 {
     const QDate current(today.year(), today.month(), 1);
     for (const QDate &month : {current.addMonths(-1), current}) {
@@ -335,7 +335,7 @@ void f2gSeedSalaryApprovals(DemoFrame &d, const QDate &today)
             state.preparedBy = n == 2 ? 1 : 501;
             state.revision = n == 1 ? 2 : 1;
             state.status = QStringLiteral("draft");
-            d.f2g.salaryApprovals[row.id] = state;
+            d.pack.salaryApprovals[row.id] = state;
             if (++n == 3)
                 break;
         }
@@ -368,54 +368,54 @@ QString DemoAccountable::status() const
     return QStringLiteral("open");
 }
 
-DemoAccountable *DemoF2g::advance(qint64 id)
+DemoAccountable *DemoPackState::advance(qint64 id)
 {
-    return demoF2gFind(advances, id);
+    return demoPackFind(advances, id);
 }
-CashHandover *DemoF2g::handover(qint64 id)
+CashHandover *DemoPackState::handover(qint64 id)
 {
-    return demoF2gFind(handovers, id);
+    return demoPackFind(handovers, id);
 }
-DemoCollection *DemoF2g::collection(qint64 id)
+DemoCollection *DemoPackState::collection(qint64 id)
 {
-    return demoF2gFind(collections, id);
+    return demoPackFind(collections, id);
 }
-ExpenseTemplate *DemoF2g::expenseTemplate(qint64 id)
+ExpenseTemplate *DemoPackState::expenseTemplate(qint64 id)
 {
-    return demoF2gFind(templates, id);
+    return demoPackFind(templates, id);
 }
-Netting *DemoF2g::netting(qint64 id)
+Netting *DemoPackState::netting(qint64 id)
 {
-    return demoF2gFind(nettings, id);
+    return demoPackFind(nettings, id);
 }
 
-QDate demoF2gToday(const DemoFrame &d)
+QDate demoPackToday(const DemoFrame &d)
 {
     return DemoFrame::day(d.bootTime).date();
 }
 
-QDateTime demoF2gMidnight(const DemoFrame &d)
+QDateTime demoPackMidnight(const DemoFrame &d)
 {
-    return DemoFrame::midnight(demoF2gToday(d));
+    return DemoFrame::midnight(demoPackToday(d));
 }
 
-void demoF2gSeed(DemoFrame &d)
+void demoPackSeed(DemoFrame &d)
 {
-    if (d.f2g.seeded)
+    if (d.pack.seeded)
         return;
     // Set first: a seed that fails halfway never runs again over its own rows.
-    d.f2g.seeded = true;
-    const QDate today = demoF2gToday(d);
-    const QDateTime midnight = demoF2gMidnight(d);
-    f2gSeedCollections(d, today, midnight);
-    f2gSeedNetting(d, today, midnight);
-    f2gSeedTemplates(d, today);
-    f2gSeedAdvances(d, today, midnight);
-    f2gSeedHandovers(d, today, midnight);
-    f2gSeedSalaryApprovals(d, today);
+    d.pack.seeded = true;
+    const QDate today = demoPackToday(d);
+    const QDateTime midnight = demoPackMidnight(d);
+    packSeedCollections(d, today, midnight);
+    packSeedNetting(d, today, midnight);
+    packSeedTemplates(d, today);
+    packSeedAdvances(d, today, midnight);
+    packSeedHandovers(d, today, midnight);
+    packSeedSalaryApprovals(d, today);
 }
 
-QStringList demoF2gPermissions(const DemoFrame &d)
+QStringList demoPackPermissions(const DemoFrame &d)
 {
     QStringList out = d.perms();
     const QStringList &roles = d.me().accountingRoles;
@@ -436,18 +436,18 @@ QStringList demoF2gPermissions(const DemoFrame &d)
     return out;
 }
 
-bool demoF2gCan(const DemoFrame &d, const QString &permission)
+bool demoPackCan(const DemoFrame &d, const QString &permission)
 {
-    return demoF2gPermissions(d).contains(permission);
+    return demoPackPermissions(d).contains(permission);
 }
 
-void demoF2gRequire(const DemoFrame &d, const QString &permission)
+void demoPackRequire(const DemoFrame &d, const QString &permission)
 {
-    if (!demoF2gCan(d, permission))
+    if (!demoPackCan(d, permission))
         throw ApiError(QStringLiteral("FORBIDDEN"), QStringLiteral("Bu amal uchun ruxsat yoʻq"), 403);
 }
 
-OrderedMap<Feature> demoF2gFeatures(const DemoFrame &d, const QStringList &p)
+OrderedMap<Feature> demoPackFeatures(const DemoFrame &d, const QStringList &p)
 {
     const auto has = [&p](const char *code) { return p.contains(QLatin1String(code)); };
     OrderedMap<Feature> out;
@@ -474,13 +474,13 @@ OrderedMap<Feature> demoF2gFeatures(const DemoFrame &d, const QStringList &p)
     ops.flags.insert(QStringLiteral("handovers"),
                      has("accounting.handover.accept") || has("accounting.handover.create"));
     ops.flags.insert(QStringLiteral("handover_accept"), has("accounting.handover.accept"));
-    ops.options.insert(QStringLiteral("handover_debt_policy"), d.f2g.handoverDebtPolicy);
+    ops.options.insert(QStringLiteral("handover_debt_policy"), d.pack.handoverDebtPolicy);
     out.insert(QStringLiteral("ops"), ops);
 
     Feature security;
     security.enabled = true;
-    security.flags.insert(QStringLiteral("totp_required"), d.f2g.totpRequired);
-    security.flags.insert(QStringLiteral("totp_enabled"), d.f2g.totpEnabled);
+    security.flags.insert(QStringLiteral("totp_required"), d.pack.totpRequired);
+    security.flags.insert(QStringLiteral("totp_enabled"), d.pack.totpEnabled);
     security.flags.insert(QStringLiteral("audit_export"), has("audit.log.export"));
     security.options.insert(QStringLiteral("audit"),
                             has("audit.log.view") ? QStringLiteral("all") : QStringLiteral("own"));
@@ -496,9 +496,9 @@ Ref demoEmployeeByName(const DemoFrame &d, const QString &name)
     return Ref{0, name};
 }
 
-F2gParty demoF2gParty(const Counterparty &party, const OrderedMap<QString> &extra)
+PackParty demoPackParty(const Counterparty &party, const OrderedMap<QString> &extra)
 {
-    F2gParty out;
+    PackParty out;
     out.id = party.id;
     out.name = party.name;
     out.phone = party.phone;
@@ -511,14 +511,14 @@ F2gParty demoF2gParty(const Counterparty &party, const OrderedMap<QString> &extr
     return out;
 }
 
-ApiError demoF2gInvalid(const QString &field, const QString &message, const QString &code, Json details)
+ApiError demoPackInvalid(const QString &field, const QString &message, const QString &code, Json details)
 {
     FieldErrors errors;
     errors.insert(field, QStringList{message});
     return ApiError(code, message, 422, std::move(details), std::move(errors));
 }
 
-void demoF2gReason(const QString &text, const QString &field)
+void demoPackReason(const QString &text, const QString &field)
 {
     if (text.trimmed().size() >= 5)
         return;
@@ -528,18 +528,18 @@ void demoF2gReason(const QString &text, const QString &field)
                    Json(), std::move(errors));
 }
 
-void demoF2gReplay(const DemoFrame &d, const QString &key)
+void demoPackReplay(const DemoFrame &d, const QString &key)
 {
     // A key that a held write made a request under answers with that request, like the gate.
-    const auto held = d.f2f.approvalByKey.find(key);
-    if (held == d.f2f.approvalByKey.end())
+    const auto held = d.closing.approvalByKey.find(key);
+    if (held == d.closing.approvalByKey.end())
         return;
-    for (const DemoApproval &a : d.f2f.approvals)
+    for (const DemoApproval &a : d.closing.approvals)
         if (a.id == held->second)
             throw demoPending(d, a);
 }
 
-Json demoF2gGate(DemoFrame &d, const DemoF2gGateArgs &args, std::function<Json()> run)
+Json demoPackGate(DemoFrame &d, const DemoPackStateGateArgs &args, std::function<Json()> run)
 {
     DemoGateRequest request;
     request.key = args.key;

@@ -1,4 +1,4 @@
-#include "api/models/f2g_security.h"
+#include "api/models/security_records.h"
 
 #include "api/json_rules.h"
 #include "api/text_rules.h"

@@ -1,4 +1,4 @@
-#include "api/models/f2g_attachments.h"
+#include "api/models/attachments.h"
 
 #include "api/json_rules.h"
 

@@ -1,4 +1,4 @@
-#include "api/models/f2g_installments.h"
+#include "api/models/installments.h"
 
 #include "api/json_rules.h"
 #include "platform/clock.h"

@@ -1,21 +1,21 @@
 // The receivables and operations records (advances, handovers, attachments, collections, finance,
 // installments, netting, reconciliation acts, audit and two-factor, expense templates) meet
 // generated and mutated JSON: only an unreadable amount may stop them.
-#include "api/models/f2g_advances.h"
-#include "api/models/f2g_attachments.h"
-#include "api/models/f2g_collections.h"
-#include "api/models/f2g_finance.h"
-#include "api/models/f2g_installments.h"
-#include "api/models/f2g_netting.h"
-#include "api/models/f2g_security.h"
-#include "api/models/f2g_templates.h"
+#include "api/models/accountable_advances.h"
+#include "api/models/attachments.h"
+#include "api/models/collections.h"
+#include "api/models/finance_release.h"
+#include "api/models/installments.h"
+#include "api/models/nettings.h"
+#include "api/models/security_records.h"
+#include "api/models/expense_templates.h"
 #include "json_fuzz.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-namespace records_fuzz_f2g_test {
+namespace records_fuzz_pack_test {
 
 using namespace orv;
 using namespace orv::test;
@@ -105,9 +105,9 @@ TEST(RecordsFuzz, AdvancesAttachmentsAndCollections)
              R"({"data":[{"id":1,"file_name":"a.pdf"}],"meta":{"evidence":{"bank_confirmed":true,
                  "bank_lines":[{"amount":"150","date":"2024-03-05","doc_number":"77"}]}}})",
              [](const Json &j) { AttachmentList::fromEnvelope(j); }},
-            {"F2gParty", kParty,
+            {"PackParty", kParty,
              [](const Json &j) {
-                 const F2gParty p = F2gParty::fromJson(j);
+                 const PackParty p = PackParty::fromJson(j);
                  for (const auto &[key, text] : p.requisites)
                      require(!text.isEmpty() && key != u"id" && key != u"name",
                              "a requisite that should be left out");
@@ -305,4 +305,4 @@ TEST(RecordsFuzz, AuditTwoFactorAndTemplates)
         kRounds);
 }
 
-} // namespace records_fuzz_f2g_test
+} // namespace records_fuzz_pack_test

@@ -1,4 +1,4 @@
-#include "api/models/f2g_netting.h"
+#include "api/models/nettings.h"
 
 #include "api/json_rules.h"
 #include "money/format.h"
@@ -36,8 +36,8 @@ Netting Netting::fromJson(const Json &json)
     n.id = jr::i(jr::at(json, "id"));
     n.number = jr::s(jr::at(json, "number"));
     n.kind = jr::s(jr::at(json, "kind"), QStringLiteral("netting"));
-    n.customer = F2gParty::fromJson(jr::at(json, "customer"));
-    n.supplier = F2gParty::fromJson(jr::at(json, "supplier"));
+    n.customer = PackParty::fromJson(jr::at(json, "customer"));
+    n.supplier = PackParty::fromJson(jr::at(json, "supplier"));
     n.amount = jr::m(jr::at(json, "amount"));
     n.date = jr::dt(jr::at(json, "date"));
     n.reason = jr::s(jr::at(json, "reason"));
@@ -61,8 +61,8 @@ bool Netting::canReverse() const
 NettingCandidate NettingCandidate::fromJson(const Json &json)
 {
     NettingCandidate c;
-    c.customer = F2gParty::fromJson(jr::at(json, "customer"));
-    c.supplier = F2gParty::fromJson(jr::at(json, "supplier"));
+    c.customer = PackParty::fromJson(jr::at(json, "customer"));
+    c.supplier = PackParty::fromJson(jr::at(json, "supplier"));
     c.customerDebt = jr::m(jr::at(json, "customer_debt"));
     c.supplierDebt = jr::m(jr::at(json, "supplier_debt"));
     c.maxAmount = jr::m(jr::at(json, "max_amount"));
@@ -128,7 +128,7 @@ ReconAct ReconAct::fromJson(const Json &json)
     a.number = jr::s(jr::at(merged, "number"));
     const Json &type = jr::at(merged, "type");
     a.type = jr::s(type.is_null() ? jr::at(party, "type") : type, QStringLiteral("customer"));
-    a.counterparty = F2gParty::fromJson(party);
+    a.counterparty = PackParty::fromJson(party);
     a.company = companyOf(jr::at(merged, "company"));
     a.from = jr::dt(jr::firstOf(merged, {"from", "period_from"})).value_or(Clock::current().now());
     a.to = jr::dt(jr::firstOf(merged, {"to", "period_to"})).value_or(a.from);

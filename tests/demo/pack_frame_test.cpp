@@ -1,10 +1,10 @@
 // The receivables-and-operations frame: permissions per role, the published features, the lazy seed
 // with its ids, the shared field and reason errors, and the gate variant with its replay.
-#include "api/demo/demo_f2g.h"
+#include "api/demo/demo_pack_state.h"
 #include "api/models/expenses.h"
 #include "demo_fixture.h"
 
-namespace f2g_frame_test {
+namespace pack_frame_test {
 
 using namespace orv;
 using namespace orv::test;
@@ -24,7 +24,7 @@ const QStringList kAccountantAdds{"accounting.receivables.view", "accounting.rec
                                   "accounting.release.decide", "accounting.accountable.manage",
                                   "accounting.handover.accept"};
 
-class F2gFrame : public DemoTest
+class PackFrame : public DemoTest
 {
 protected:
     using DemoTest::DemoTest;
@@ -33,21 +33,21 @@ protected:
     QStringList permissionsOf(qint64 userId)
     {
         as(userId);
-        return demoF2gPermissions(frame());
+        return demoPackPermissions(frame());
     }
 };
 
-class F2gJanuary : public F2gFrame
+class PackJanuary : public PackFrame
 {
 protected:
-    F2gJanuary()
-        : F2gFrame(QDateTime(QDate(2026, 1, 14), QTime(9, 0)))
+    PackJanuary()
+        : PackFrame(QDateTime(QDate(2026, 1, 14), QTime(9, 0)))
     {}
 };
 
 } // namespace
 
-TEST_F(F2gFrame, PermissionsByRole)
+TEST_F(PackFrame, PermissionsByRole)
 {
     struct Case
     {
@@ -80,15 +80,15 @@ TEST_F(F2gFrame, PermissionsByRole)
     EXPECT_TRUE(permissionsOf(502).isEmpty()) << "a user without roles gets nothing";
 }
 
-TEST_F(F2gFrame, PermissionsFollowTheCurrentUserAtOnce)
+TEST_F(PackFrame, PermissionsFollowTheCurrentUserAtOnce)
 {
     as(508);
-    EXPECT_FALSE(demoF2gCan(frame(), QStringLiteral("accounting.accountable.manage")));
+    EXPECT_FALSE(demoPackCan(frame(), QStringLiteral("accounting.accountable.manage")));
     as(501);
-    EXPECT_TRUE(demoF2gCan(frame(), QStringLiteral("accounting.accountable.manage")));
+    EXPECT_TRUE(demoPackCan(frame(), QStringLiteral("accounting.accountable.manage")));
     as(502);
     try {
-        demoF2gRequire(frame(), QStringLiteral("accounting.handover.accept"));
+        demoPackRequire(frame(), QStringLiteral("accounting.handover.accept"));
         ADD_FAILURE() << "a user without roles passed";
     } catch (const ApiError &e) {
         EXPECT_EQ(e.code, u"FORBIDDEN");
@@ -97,7 +97,7 @@ TEST_F(F2gFrame, PermissionsFollowTheCurrentUserAtOnce)
     }
 }
 
-TEST_F(F2gFrame, FeaturesByRole)
+TEST_F(PackFrame, FeaturesByRole)
 {
     struct Case
     {
@@ -117,7 +117,7 @@ TEST_F(F2gFrame, FeaturesByRole)
     };
     for (const Case &c : cases) {
         as(c.user);
-        const OrderedMap<Feature> f = demoF2gFeatures(frame(), demoF2gPermissions(frame()));
+        const OrderedMap<Feature> f = demoPackFeatures(frame(), demoPackPermissions(frame()));
         ASSERT_EQ(f.size(), 3);
         EXPECT_EQ(f.entries()[0].first, u"receivables");
         EXPECT_EQ(f.entries()[1].first, u"ops");
@@ -140,23 +140,23 @@ TEST_F(F2gFrame, FeaturesByRole)
     }
 }
 
-TEST_F(F2gFrame, CapabilitiesPublishTheFrame)
+TEST_F(PackFrame, CapabilitiesPublishTheFrame)
 {
     signIn(QStringLiteral("zevardor"));
-    frame().f2g.totpEnabled = true;
+    frame().pack.totpEnabled = true;
     const Capabilities c = awaitTask(api.capabilities(std::nullopt));
-    EXPECT_EQ(c.permissions, demoF2gPermissions(frame()));
+    EXPECT_EQ(c.permissions, demoPackPermissions(frame()));
     EXPECT_TRUE(c.flag(QStringLiteral("security"), QStringLiteral("totp_enabled")));
     EXPECT_TRUE(c.flag(QStringLiteral("receivables"), QStringLiteral("finance_release")));
     EXPECT_TRUE(c.enabled(QStringLiteral("approvals"))) << "the approvals feature stays";
 }
 
-TEST_F(F2gFrame, SeedFillsTheTablesOnceWithTheirIds)
+TEST_F(PackFrame, SeedFillsTheTablesOnceWithTheirIds)
 {
-    DemoF2g &f = frame().f2g;
+    DemoPackState &f = frame().pack;
     EXPECT_TRUE(f.handovers.empty());
-    demoF2gSeed(frame());
-    demoF2gSeed(frame());
+    demoPackSeed(frame());
+    demoPackSeed(frame());
 
     ASSERT_EQ(f.nettings.size(), 1u);
     EXPECT_EQ(f.nettings[0].id, 7001);
@@ -236,26 +236,26 @@ TEST_F(F2gFrame, SeedFillsTheTablesOnceWithTheirIds)
     }
 }
 
-TEST_F(F2gJanuary, NoSalaryStatesForLastYearsDecember)
+TEST_F(PackJanuary, NoSalaryStatesForLastYearsDecember)
 {
-    demoF2gSeed(frame());
-    ASSERT_EQ(frame().f2g.salaryApprovals.size(), 3u);
-    for (const auto &[id, state] : frame().f2g.salaryApprovals)
+    demoPackSeed(frame());
+    ASSERT_EQ(frame().pack.salaryApprovals.size(), 3u);
+    for (const auto &[id, state] : frame().pack.salaryApprovals)
         for (const FakePayroll &p : ledger().payroll)
             if (p.id == id) {
                 EXPECT_EQ(p.month, 1);
             }
 }
 
-TEST_F(F2gFrame, TodayStaysTheBootDay)
+TEST_F(PackFrame, TodayStaysTheBootDay)
 {
     clock.set(QDateTime(QDate(2026, 3, 19), QTime(0, 5)));
-    EXPECT_EQ(demoF2gToday(frame()), QDate(2026, 3, 18));
-    demoF2gSeed(frame());
-    EXPECT_EQ(frame().f2g.handovers[0].ageDays, 1);
+    EXPECT_EQ(demoPackToday(frame()), QDate(2026, 3, 18));
+    demoPackSeed(frame());
+    EXPECT_EQ(frame().pack.handovers[0].ageDays, 1);
 }
 
-TEST_F(F2gFrame, ReasonNeedsFiveCharactersAfterTrimming)
+TEST_F(PackFrame, ReasonNeedsFiveCharactersAfterTrimming)
 {
     const std::vector<std::pair<QString, bool>> cases{
         {QStringLiteral("  abcd  "), false},
@@ -265,7 +265,7 @@ TEST_F(F2gFrame, ReasonNeedsFiveCharactersAfterTrimming)
     };
     for (const auto &[text, ok] : cases) {
         try {
-            demoF2gReason(text, QStringLiteral("comment"));
+            demoPackReason(text, QStringLiteral("comment"));
             EXPECT_TRUE(ok) << text.toStdString();
         } catch (const ApiError &e) {
             EXPECT_FALSE(ok) << text.toStdString();
@@ -278,20 +278,20 @@ TEST_F(F2gFrame, ReasonNeedsFiveCharactersAfterTrimming)
     }
 }
 
-TEST_F(F2gFrame, FieldErrorCarriesCodeFieldAndDetails)
+TEST_F(PackFrame, FieldErrorCarriesCodeFieldAndDetails)
 {
-    const ApiError plain = demoF2gInvalid(QStringLiteral("amount"), QStringLiteral("Summa musbat boʻlsin"));
+    const ApiError plain = demoPackInvalid(QStringLiteral("amount"), QStringLiteral("Summa musbat boʻlsin"));
     EXPECT_EQ(plain.code, u"VALIDATION_FAILED");
     EXPECT_EQ(plain.status, 422);
     EXPECT_EQ(fieldErrors(plain, QStringLiteral("amount")),
               QStringList{QStringLiteral("Summa musbat boʻlsin")});
-    const ApiError coded = demoF2gInvalid(QStringLiteral("x"), QStringLiteral("m"),
+    const ApiError coded = demoPackInvalid(QStringLiteral("x"), QStringLiteral("m"),
                                           QStringLiteral("DATE_IN_FUTURE"), Json{{"max", "2026-03-18"}});
     EXPECT_EQ(coded.code, u"DATE_IN_FUTURE");
     EXPECT_EQ(coded.details["max"], "2026-03-18");
 }
 
-TEST_F(F2gFrame, EmployeeByNameAndParty)
+TEST_F(PackFrame, EmployeeByNameAndParty)
 {
     const EmployeeRef *e = ledger().employee(505);
     ASSERT_TRUE(e);
@@ -301,25 +301,25 @@ TEST_F(F2gFrame, EmployeeByNameAndParty)
     Counterparty bare;
     bare.id = 9;
     bare.name = QStringLiteral("Bo‘sh");
-    EXPECT_TRUE(demoF2gParty(bare).requisites.isEmpty());
+    EXPECT_TRUE(demoPackParty(bare).requisites.isEmpty());
     Counterparty full = bare;
     full.inn = QStringLiteral("301234567");
     full.phone = QStringLiteral("+998901112233");
-    const F2gParty p = demoF2gParty(full, {{QStringLiteral("bank"), QStringLiteral("Kapitalbank")}});
+    const PackParty p = demoPackParty(full, {{QStringLiteral("bank"), QStringLiteral("Kapitalbank")}});
     ASSERT_EQ(p.requisites.size(), 3);
     EXPECT_EQ(p.requisites.entries()[0], (std::pair<QString, QString>{"inn", "301234567"}));
     EXPECT_EQ(p.requisites.entries()[1].first, u"phone");
     EXPECT_EQ(p.requisites.entries()[2].first, u"bank");
 }
 
-TEST_F(F2gFrame, GatedWritesRunAtOnceAndReturnTheirResult)
+TEST_F(PackFrame, GatedWritesRunAtOnceAndReturnTheirResult)
 {
     int runs = 0;
-    DemoF2gGateArgs args;
+    DemoPackStateGateArgs args;
     args.key = QStringLiteral("k-net");
     args.kind = QStringLiteral("money.netting");
     args.amount = Money::som(5);
-    const qint64 result = demoF2gGated<qint64>(frame(), args, [&runs]() {
+    const qint64 result = demoPackGated<qint64>(frame(), args, [&runs]() {
         ++runs;
         return qint64(42);
     });
@@ -327,17 +327,17 @@ TEST_F(F2gFrame, GatedWritesRunAtOnceAndReturnTheirResult)
     EXPECT_EQ(runs, 1);
 }
 
-TEST_F(F2gFrame, ReplayOfAWaitingWriteThrowsItsApproval)
+TEST_F(PackFrame, ReplayOfAWaitingWriteThrowsItsApproval)
 {
-    EXPECT_NO_THROW(demoF2gReplay(frame(), QStringLiteral("k1")));
+    EXPECT_NO_THROW(demoPackReplay(frame(), QStringLiteral("k1")));
     const qint64 held = holdApproval(frame(), QStringLiteral("k1"), QStringLiteral("debt.installments"));
-    EXPECT_NO_THROW(demoF2gReplay(frame(), QStringLiteral("k2")));
+    EXPECT_NO_THROW(demoPackReplay(frame(), QStringLiteral("k2")));
     try {
-        demoF2gReplay(frame(), QStringLiteral("k1"));
+        demoPackReplay(frame(), QStringLiteral("k1"));
         ADD_FAILURE() << "no approval thrown";
     } catch (const PendingApproval &p) {
         EXPECT_EQ(p.id, held);
     }
 }
 
-} // namespace f2g_frame_test
+} // namespace pack_frame_test

@@ -1,8 +1,8 @@
-#include "api/models/f2g_collections.h"
+#include "api/models/collections.h"
 
 #include <gtest/gtest.h>
 
-namespace f2g_collections_test {
+namespace collections_test {
 
 using namespace orv;
 
@@ -25,9 +25,9 @@ QDateTime localDay(int y, int m, int d)
 
 } // namespace
 
-TEST(F2gParty, FlattensRequisitesTrimmedWithNestedOverridingTopLevel)
+TEST(PackParty, FlattensRequisitesTrimmedWithNestedOverridingTopLevel)
 {
-    const F2gParty p = F2gParty::fromJson(parse(R"({
+    const PackParty p = PackParty::fromJson(parse(R"({
         "id": 12, "type": "customer", "full_name": "Orzu MChJ", "name": "Orzu",
         "phone": "  +998 90 123 45 67 ", "inn": 301234567, "bank": "Kapital",
         "note": "   ", "empty": null, "tags": ["a"], "extra": {"x": 1}, "vat": true,
@@ -45,18 +45,18 @@ TEST(F2gParty, FlattensRequisitesTrimmedWithNestedOverridingTopLevel)
     EXPECT_EQ(p.requisites, want);
 }
 
-TEST(F2gParty, AnyNonObjectDecodesAsEmpty)
+TEST(PackParty, AnyNonObjectDecodesAsEmpty)
 {
     for (const Json &v : {Json(5), Json("Orzu"), Json(), Json::array({1, 2})}) {
-        const F2gParty p = F2gParty::fromJson(v);
+        const PackParty p = PackParty::fromJson(v);
         EXPECT_EQ(p.id, 0) << v.dump();
         EXPECT_TRUE(p.name.isEmpty());
         EXPECT_TRUE(p.phone.isEmpty());
         EXPECT_TRUE(p.requisites.isEmpty());
     }
     // A full_name that is present but empty does not fall through to "name".
-    EXPECT_EQ(F2gParty::fromJson(parse(R"({"full_name": "", "name": "Main"})")).name, QString());
-    EXPECT_EQ(F2gParty::fromJson(parse(R"({"full_name": null, "name": "Main"})")).name,
+    EXPECT_EQ(PackParty::fromJson(parse(R"({"full_name": "", "name": "Main"})")).name, QString());
+    EXPECT_EQ(PackParty::fromJson(parse(R"({"full_name": null, "name": "Main"})")).name,
               QStringLiteral("Main"));
 }
 
@@ -208,4 +208,4 @@ TEST(CollectionLogDraft, BodiesAreExact)
         EXPECT_EQ(c.draft.toJson().dump(), c.body);
 }
 
-} // namespace f2g_collections_test
+} // namespace collections_test

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/json.h"
-#include "api/models/f2g_collections.h"
+#include "api/models/collections.h"
 #include "api/ordered_map.h"
 #include "api/refs.h"
 #include "money/money.h"
@@ -27,7 +27,7 @@ struct ReleaseCheck
 struct FinanceApprovalRow
 {
     Ref order;
-    F2gParty customer;
+    PackParty customer;
     std::optional<Money> agreedAdvance;
     Money paid;
     Money shortfall;
@@ -70,7 +70,7 @@ struct ManagerFinanceRow
 // Money received from one customer and the change of its debt over the period.
 struct CustomerDynamicsRow
 {
-    F2gParty customer;
+    PackParty customer;
     Money receipts;
     Money debtStart;
     Money debtEnd;

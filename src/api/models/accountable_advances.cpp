@@ -1,4 +1,4 @@
-#include "api/models/f2g_advances.h"
+#include "api/models/accountable_advances.h"
 
 #include "api/json_rules.h"
 #include "money/format.h"

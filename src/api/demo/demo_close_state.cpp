@@ -1,4 +1,4 @@
-#include "api/demo/demo_f2f.h"
+#include "api/demo/demo_close_state.h"
 
 #include <algorithm>
 
@@ -24,15 +24,15 @@ QString DemoBankLine::status() const
 }
 
 namespace {
-template<class T> T *demoF2fFind(std::vector<T> &rows, qint64 id)
+template<class T> T *demoCloseFind(std::vector<T> &rows, qint64 id)
 {
     const auto it = std::find_if(rows.begin(), rows.end(), [id](const T &row) { return row.id == id; });
     return it == rows.end() ? nullptr : &*it;
 }
 } // namespace
 
-DemoApproval *DemoF2f::approval(qint64 id) { return demoF2fFind(approvals, id); }
-DemoImport *DemoF2f::import(qint64 id) { return demoF2fFind(imports, id); }
-DemoBankLine *DemoF2f::line(qint64 id) { return demoF2fFind(lines, id); }
+DemoApproval *DemoCloseState::approval(qint64 id) { return demoCloseFind(approvals, id); }
+DemoImport *DemoCloseState::import(qint64 id) { return demoCloseFind(imports, id); }
+DemoBankLine *DemoCloseState::line(qint64 id) { return demoCloseFind(lines, id); }
 
 } // namespace orv

@@ -1,4 +1,4 @@
-#include "api/models/f2g_collections.h"
+#include "api/models/collections.h"
 
 #include "api/json_rules.h"
 #include "money/format.h"
@@ -31,10 +31,10 @@ void addRequisites(OrderedMap<QString> &out, const Json &obj)
 
 } // namespace
 
-F2gParty F2gParty::fromJson(const Json &value)
+PackParty PackParty::fromJson(const Json &value)
 {
     const Json obj = jr::map(value);
-    F2gParty p;
+    PackParty p;
     addRequisites(p.requisites, obj);
     addRequisites(p.requisites, jr::at(obj, "requisites"));
     p.id = jr::i(jr::at(obj, "id"));
@@ -108,7 +108,7 @@ CollectionItem CollectionItem::fromJson(const Json &json)
 {
     CollectionItem c;
     c.id = jr::i(jr::at(json, "id"));
-    c.customer = F2gParty::fromJson(jr::at(json, "customer"));
+    c.customer = PackParty::fromJson(jr::at(json, "customer"));
     c.orders = jr::listOf(jr::at(json, "orders"), CollectionOrder::fromJson);
     c.overdueAmount = jr::m(jr::at(json, "overdue_amount"));
     c.debt = jr::mn(jr::at(json, "debt"));

@@ -1,8 +1,8 @@
-#include "api/models/f2g_advances.h"
+#include "api/models/accountable_advances.h"
 
 #include <gtest/gtest.h>
 
-namespace f2g_advances_test {
+namespace accountable_advances_test {
 
 using namespace orv;
 
@@ -208,4 +208,4 @@ TEST(AdvanceBodies, AreExact)
               R"({"customer_id":3,"amount":"1.00","received_at":"2025-03-14T09:05:00.000"})");
 }
 
-} // namespace f2g_advances_test
+} // namespace accountable_advances_test

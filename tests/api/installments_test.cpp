@@ -1,10 +1,10 @@
-#include "api/models/f2g_installments.h"
+#include "api/models/installments.h"
 
 #include "support/fake_clock.h"
 
 #include <gtest/gtest.h>
 
-namespace f2g_installments_test {
+namespace installments_test {
 
 using namespace orv;
 
@@ -146,4 +146,4 @@ TEST(InstallmentItem, LeftAndDueDate)
     EXPECT_EQ(sent.settlements[0].amount, som("15"));
 }
 
-} // namespace f2g_installments_test
+} // namespace installments_test

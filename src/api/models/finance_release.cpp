@@ -1,4 +1,4 @@
-#include "api/models/f2g_finance.h"
+#include "api/models/finance_release.h"
 
 #include "api/json_rules.h"
 
@@ -29,7 +29,7 @@ FinanceApprovalRow FinanceApprovalRow::fromJson(const Json &json)
     FinanceApprovalRow r;
     r.order = Ref{jr::i(nestedElse(order, "id", json, "order_id")),
                   jr::s(nestedElse(order, "number", json, "order_number"))};
-    r.customer = F2gParty::fromJson(jr::at(json, "customer"));
+    r.customer = PackParty::fromJson(jr::at(json, "customer"));
     r.agreedAdvance = jr::mn(jr::at(json, "agreed_advance"));
     r.paid = jr::m(jr::at(json, "paid"));
     const Json &shortfall = jr::at(json, "shortfall");
@@ -86,7 +86,7 @@ ManagerFinanceRow ManagerFinanceRow::fromJson(const Json &json)
 CustomerDynamicsRow CustomerDynamicsRow::fromJson(const Json &json)
 {
     CustomerDynamicsRow r;
-    r.customer = F2gParty::fromJson(jr::at(json, "customer"));
+    r.customer = PackParty::fromJson(jr::at(json, "customer"));
     r.receipts = jr::m(jr::at(json, "receipts"));
     r.debtStart = jr::m(jr::at(json, "debt_start"));
     r.debtEnd = jr::m(jr::at(json, "debt_end"));

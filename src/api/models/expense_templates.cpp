@@ -1,4 +1,4 @@
-#include "api/models/f2g_templates.h"
+#include "api/models/expense_templates.h"
 
 #include "api/json_rules.h"
 #include "api/text_rules.h"

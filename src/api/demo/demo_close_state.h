@@ -25,7 +25,7 @@ struct DemoGateRequest;
 struct MatchSuggestion;
 
 // The state of the demo's approvals, bank statements, bank lines and period close. It lives in the
-// demo frame (`DemoFrame::f2f`) and is seeded lazily on the first call that needs it.
+// demo frame (`DemoFrame::closing`) and is seeded lazily on the first call that needs it.
 
 // One approval request: what a held write waits with, and what it became once decided.
 struct DemoApproval
@@ -155,7 +155,7 @@ struct DemoBankLine
     QString status() const;
 };
 
-struct DemoF2f
+struct DemoCloseState
 {
     std::vector<QString> callLog;
     std::vector<DemoApproval> approvals;
@@ -185,7 +185,7 @@ struct DemoF2f
 
 // Approvals (demo_approvals.cpp).
 // The lazy seed of these feature sets: the approval requests, then the bank statements. Runs once.
-void demoF2fSeed(DemoFrame &d);
+void demoCloseSeed(DemoFrame &d);
 // The tolerant day reader of the period and bank operations: d.M.yyyy or yyyy-MM-dd.
 std::optional<QDate> demoParseDay(const QString &text);
 // The approval gate: runs the write at once and returns its result, or holds it as a pending
@@ -204,7 +204,7 @@ std::map<QString, QString> demoSuggestMapping(const QStringList &headers);
 bool demoMappingReady(const std::map<QString, QString> &columns);
 QString demoMaskAccount(const QString &text);
 
-// The seeded statements and their lines (demo_bank_seed.cpp); called once by demoF2fSeed.
+// The seeded statements and their lines (demo_bank_seed.cpp); called once by demoCloseSeed.
 void demoSeedBank(DemoFrame &d);
 
 // Contracts (demo_contracts.cpp).
