@@ -179,31 +179,90 @@ TEST_F(FrameTest, ConnectionErrorWithoutKeyIsTriedOnceMoreAtOnce)
     EXPECT_EQ(log.online, (std::vector<bool>{true, false}));
 }
 
+// Without a key, only what provably never reached the server goes again for a write; a read also
+// goes again after its connection ended or its answer was unreadable.
 TEST_F(FrameTest, TransportFailuresWithoutKey)
 {
     struct Case
     {
+        const char *method;
         TransportFailure kind;
         bool cause;
         std::size_t sends;
         const char *code;
     };
     const Case cases[] = {
-        {TransportFailure::Unknown, true, 2, "NETWORK"},
-        {TransportFailure::Unknown, false, 1, "NETWORK"},
-        {TransportFailure::ReceiveTimeout, false, 1, "TIMEOUT"},
-        {TransportFailure::SendTimeout, false, 1, "TIMEOUT"},
-        {TransportFailure::ConnectTimeout, false, 1, "TIMEOUT"},
-        {TransportFailure::BadResponse, false, 1, "NETWORK"},
-        {TransportFailure::BadCertificate, false, 1, "NETWORK"},
+        {"GET", TransportFailure::ConnectionError, false, 2, "NETWORK"},
+        {"GET", TransportFailure::ConnectionLost, false, 2, "NETWORK"},
+        {"GET", TransportFailure::Unknown, true, 2, "NETWORK"},
+        {"GET", TransportFailure::Unknown, false, 1, "NETWORK"},
+        {"GET", TransportFailure::ReceiveTimeout, false, 1, "TIMEOUT"},
+        {"GET", TransportFailure::ConnectTimeout, false, 1, "TIMEOUT"},
+        {"POST", TransportFailure::ConnectionError, false, 2, "NETWORK"},
+        {"PUT", TransportFailure::ConnectionError, false, 2, "NETWORK"},
+        {"POST", TransportFailure::ConnectionLost, false, 1, "NETWORK"},
+        {"PUT", TransportFailure::ConnectionLost, false, 1, "NETWORK"},
+        {"PATCH", TransportFailure::ConnectionLost, false, 1, "NETWORK"},
+        {"DELETE", TransportFailure::ConnectionLost, false, 1, "NETWORK"},
+        {"POST", TransportFailure::Unknown, true, 1, "NETWORK"},
+        {"POST", TransportFailure::Unknown, false, 1, "NETWORK"},
+        {"POST", TransportFailure::ReceiveTimeout, false, 1, "TIMEOUT"},
+        {"POST", TransportFailure::SendTimeout, false, 1, "TIMEOUT"},
+        {"POST", TransportFailure::ConnectTimeout, false, 1, "TIMEOUT"},
+        {"POST", TransportFailure::BadResponse, false, 1, "NETWORK"},
+        {"POST", TransportFailure::BadCertificate, false, 1, "NETWORK"},
     };
     for (const Case &c : cases) {
+        const std::string name = std::string(c.method) + ' ' + transportFailureName(c.kind).toStdString() +
+                                 (c.cause ? " (protocol or socket)" : "");
         fake->handler = [&](const HttpRequest &) { return FakeReply::fail(c.kind, c.cause); };
         const std::size_t before = fake->count();
-        const auto e = errorOf(api.envelope("POST", "/v1/x"));
-        ASSERT_TRUE(e);
-        EXPECT_EQ(e->code, c.code) << transportFailureName(c.kind).toStdString();
-        EXPECT_EQ(fake->count() - before, c.sends) << transportFailureName(c.kind).toStdString();
+        log.online.clear();
+        const auto e = errorOf(api.envelope(c.method, "/v1/x"));
+        ASSERT_TRUE(e) << name;
+        EXPECT_EQ(e->code, c.code) << name;
+        EXPECT_EQ(fake->count() - before, c.sends) << name;
+        EXPECT_EQ(log.online, std::vector<bool>{false}) << name << ": offline reported once";
+    }
+}
+
+// A keyed write goes again with its key (after a probe) whenever its answer may have been lost or
+// the request never got through; the key keeps the server from acting twice. A connect time-out and
+// failures that are not the connection's end it at once.
+TEST_F(FrameTest, KeyedWriteFailuresThatLeadToAProbe)
+{
+    struct Case
+    {
+        TransportFailure kind;
+        std::size_t writes;
+        const char *code;
+    };
+    const Case cases[] = {
+        {TransportFailure::ConnectionError, 4, "NETWORK"}, {TransportFailure::ConnectionLost, 4, "NETWORK"},
+        {TransportFailure::ReceiveTimeout, 4, "TIMEOUT"},  {TransportFailure::SendTimeout, 4, "TIMEOUT"},
+        {TransportFailure::ConnectTimeout, 1, "TIMEOUT"},  {TransportFailure::Unknown, 1, "NETWORK"},
+        {TransportFailure::BadResponse, 1, "NETWORK"},
+    };
+    for (const Case &c : cases) {
+        const std::string name = transportFailureName(c.kind).toStdString();
+        fake->handler = [&](const HttpRequest &r) {
+            if (r.method == "GET")
+                return FakeReply::json(404, errorBody("NOT_FOUND"));
+            return FakeReply::fail(c.kind);
+        };
+        const std::size_t before = fake->count();
+        const auto e = errorOf(api.envelope("POST", "/v1/accounting/money", ApiCall().withKey("key-1")));
+        ASSERT_TRUE(e) << name;
+        EXPECT_EQ(e->code, c.code) << name;
+        std::size_t writes = 0;
+        for (std::size_t i = before; i < fake->count(); ++i) {
+            if (fake->request(i).method == "POST") {
+                ++writes;
+                EXPECT_EQ(header(i, "Idempotency-Key"), "key-1") << name;
+            }
+        }
+        EXPECT_EQ(writes, c.writes) << name;
+        EXPECT_EQ(fake->count() - before, 2 * c.writes - 1) << name << ": a probe between sends";
     }
 }
 

@@ -6,8 +6,10 @@
 
 #include <QCoro/QCoroTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -42,6 +44,7 @@ RawAction probeAnswer(const QByteArray &json)
 }
 
 const QByteArray kNotFound = R"({"error":{"code":"NOT_FOUND"}})";
+const QByteArray kCutHead = "HTTP/1.1 200 OK\r\nContent-Type: applic";
 const QByteArray kSettled = R"({"data":{"status":"succeeded","response_status":201,"data":{"id":7}}})";
 
 class WireFaultTest : public ::testing::Test
@@ -128,8 +131,10 @@ TEST_F(WireFaultTest, KeyedWriteWithoutAnswerIsSentFourTimes)
     }
 }
 
-// Without a key a request is sent at most twice: once, and once more at once after a connection
-// that ended without an answer. A request that was never answered is not sent again.
+// Without a key, a read is sent at most twice: once, and once more at once after a connection that
+// ended without an answer. A write whose connection ended after the server received it is never sent
+// again: the server may have acted on it, and the caller learns of a network error. A request that
+// was never answered is not sent again.
 TEST_F(WireFaultTest, UnkeyedRequestsAreSentAtMostTwice)
 {
     struct Case
@@ -140,10 +145,15 @@ TEST_F(WireFaultTest, UnkeyedRequestsAreSentAtMostTwice)
         const char *code;
     };
     const Case cases[] = {
-        {"POST", [] { return RawAction::close(); }, 2, "NETWORK"},
+        {"POST", [] { return RawAction::close(); }, 1, "NETWORK"},
         {"GET", [] { return RawAction::close(); }, 2, "NETWORK"},
-        {"POST", [] { return RawAction::reset(); }, 2, "NETWORK"},
+        {"POST", [] { return RawAction::reset(); }, 1, "NETWORK"},
         {"GET", [] { return RawAction::reset(); }, 2, "NETWORK"},
+        {"PUT", [] { return RawAction::close(); }, 1, "NETWORK"},
+        {"PATCH", [] { return RawAction::reset(); }, 1, "NETWORK"},
+        {"DELETE", [] { return RawAction::close(); }, 1, "NETWORK"},
+        {"POST", [] { return RawAction::raw("HTTP/1.1 201 Created\r\nContent-Le", RawAction::Then::Close); }, 1,
+         "NETWORK"},
         {"POST", [] { return RawAction::hold(); }, 1, "TIMEOUT"},
         {"GET", [] { return RawAction::hold(); }, 1, "TIMEOUT"},
     };
@@ -151,11 +161,195 @@ TEST_F(WireFaultTest, UnkeyedRequestsAreSentAtMostTwice)
         RawHttpServer fresh;
         FrameHarness client(transport, fresh.baseUrl(), wireTimings());
         fresh.handler = [&c](const RawRequest &) { return c.action(); };
-        log.online.clear();
-        const auto e = errorOf(client.envelope(c.method, "/v1/accounting/pin"));
+        CallbackLog calls;
+        calls.bind(client);
+        const auto e = errorOf(client.envelope(c.method, "/v1/accounting/customers",
+                                               ApiCall().withBody(Json::parse(R"({"name":"Anvar"})"))));
         ASSERT_TRUE(e) << c.method;
         EXPECT_EQ(e->code, c.code) << c.method;
         EXPECT_EQ(fresh.requests().size(), c.sends) << c.method << ' ' << c.code;
+        EXPECT_EQ(calls.online, std::vector<bool>{false}) << c.method << ' ' << c.code;
+    }
+}
+
+// Counts the sends of a frame over the real transport, where no server can count them.
+class CountingTransport final : public Transport
+{
+public:
+    explicit CountingTransport(std::shared_ptr<Transport> inner)
+        : m_inner(std::move(inner))
+    {}
+
+    QCoro::Task<HttpResponse> send(HttpRequest request) override
+    {
+        ++sends;
+        const std::shared_ptr<Transport> inner = m_inner;
+        try {
+            QCoro::Task<HttpResponse> task = inner->send(std::move(request));
+            HttpResponse response = co_await std::move(task);
+            co_return response;
+        } catch (const TransportError &e) {
+            failures.push_back(e.kind());
+            throw;
+        }
+    }
+
+    int sends = 0;
+    std::vector<TransportFailure> failures;
+
+private:
+    std::shared_ptr<Transport> m_inner;
+};
+
+// A port on this machine where nobody listens.
+quint16 closedPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+// A write whose connection could not be opened never reached the server: it goes once more at once,
+// without a key too.
+TEST_F(WireFaultTest, UnkeyedWriteThatCouldNotConnectIsTriedTwice)
+{
+    const quint16 port = closedPort();
+    ASSERT_NE(port, 0);
+    QUrl nowhere = server.baseUrl();
+    nowhere.setPort(port);
+    for (const char *method : {"POST", "DELETE", "GET"}) {
+        auto counting = std::make_shared<CountingTransport>(transport);
+        FrameHarness client(counting, nowhere, wireTimings());
+        CallbackLog calls;
+        calls.bind(client);
+        const auto e = errorOf(client.envelope(method, "/v1/accounting/customers"));
+        ASSERT_TRUE(e) << method;
+        EXPECT_EQ(e->code, "NETWORK") << method;
+        EXPECT_EQ(counting->sends, 2) << method;
+        EXPECT_EQ(counting->failures,
+                  (std::vector<TransportFailure>{TransportFailure::ConnectionError, TransportFailure::ConnectionError}))
+            << method;
+        EXPECT_EQ(calls.online, std::vector<bool>{false}) << method << ": the silent try reports nothing";
+    }
+}
+
+// The transport names how a connection ended: before anything of the request left this machine,
+// or after the server may have received it.
+TEST_F(WireFaultTest, TransportTellsANeverSentRequestFromALostOne)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<RawAction()> action;
+        TransportFailure kind;
+    };
+    const Case cases[] = {
+        {"closed after the request", [] { return RawAction::close(); }, TransportFailure::ConnectionLost},
+        {"reset after the request", [] { return RawAction::reset(); }, TransportFailure::ConnectionLost},
+        {"answer cut", [] { return RawAction::raw(kCutHead, RawAction::Then::Close); },
+         TransportFailure::ConnectionLost},
+        {"not HTTP", [] { return RawAction::raw("SSH-2.0-OpenSSH\r\n", RawAction::Then::KeepOpen); },
+         TransportFailure::Unknown},
+    };
+    for (const Case &c : cases) {
+        RawHttpServer fresh;
+        fresh.handler = [&c](const RawRequest &) { return c.action(); };
+        HttpRequest r;
+        r.method = "POST";
+        r.url = fresh.baseUrl().resolved(QUrl(QStringLiteral("/v1/accounting/customers")));
+        r.body = R"({"name":"Anvar"})";
+        r.headers.set("Content-Type", QByteArray("application/json"));
+        try {
+            awaitTask(transport->send(r));
+            ADD_FAILURE() << c.name << ": answered";
+        } catch (const TransportError &e) {
+            EXPECT_EQ(e.kind(), c.kind) << c.name << ": " << e.what();
+        }
+        EXPECT_EQ(fresh.requests().size(), 1u) << c.name;
+    }
+
+    HttpRequest r;
+    const quint16 port = closedPort();
+    ASSERT_NE(port, 0);
+    r.url = server.baseUrl().resolved(QUrl(QStringLiteral("/v1/x")));
+    r.url.setPort(port);
+    try {
+        awaitTask(transport->send(r));
+        ADD_FAILURE() << "connected to a closed port";
+    } catch (const TransportError &e) {
+        EXPECT_EQ(e.kind(), TransportFailure::ConnectionError) << e.what();
+    }
+}
+
+// A kept connection that the server closes just as a write without a key goes out on it: whichever
+// the client sees first, the close or its own write, the write never reaches the server twice, and
+// a success means it reached it once.
+TEST_F(WireFaultTest, KeptConnectionClosedAsAnUnkeyedWriteStarts)
+{
+    for (int round = 0; round < 10; ++round) {
+        RawHttpServer fresh;
+        FrameHarness client(transport, fresh.baseUrl(), wireTimings());
+        fresh.handler = [](const RawRequest &) { return RawAction::answer(201, R"({"data":{"id":1}})"); };
+        awaitTask(client.envelope("GET", "/v1/accounting/customers"));
+        // The client has not yet seen the close when the write takes the kept connection.
+        fresh.closeIdleConnections();
+        const auto e = errorOf(client.envelope("POST", "/v1/accounting/customers"));
+        std::size_t posts = 0;
+        for (const RawRequest &r : fresh.requests())
+            posts += r.method == "POST" ? 1 : 0;
+        EXPECT_LE(posts, 1u) << round;
+        if (!e) {
+            EXPECT_EQ(posts, 1u) << round;
+        } else {
+            EXPECT_EQ(e->code, "NETWORK") << round;
+        }
+    }
+}
+
+// The receive limit is an idle limit: a server that trickles its answer, one byte a second, would
+// keep it running for the whole trickle. The deadline of the whole answer ends it, and an answer that
+// keeps coming at a fair pace still arrives whole.
+TEST_F(WireFaultTest, TrickledAnswerEndsAtTheAnswerDeadline)
+{
+    const QByteArray answer =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 15\r\n\r\n{\"data\":{\"a\":1}}";
+    ApiTimings t = wireTimings();
+    // Longer than a second, so the trickle alone never trips the idle limit.
+    t.defaults.receive = 1500ms;
+    t.defaults.answer = 2500ms;
+    struct Case
+    {
+        const char *name;
+        std::chrono::milliseconds drip;
+        const char *code; // null: success
+    };
+    const Case cases[] = {
+        {"one byte a second", 1000ms, "TIMEOUT"},
+        {"one byte every 5 ms", 5ms, nullptr},
+    };
+    for (const Case &c : cases) {
+        RawHttpServer fresh;
+        FrameHarness client(transport, fresh.baseUrl(), t);
+        fresh.handler = [&](const RawRequest &) {
+            RawAction a = RawAction::raw(answer, RawAction::Then::KeepOpen);
+            a.drip = c.drip;
+            return a;
+        };
+        QElapsedTimer clock;
+        clock.start();
+        const auto e = errorOf(client.envelope("GET", "/v1/accounting/money"));
+        const qint64 ms = clock.elapsed();
+        if (c.code) {
+            ASSERT_TRUE(e) << c.name;
+            EXPECT_EQ(e->code, c.code) << c.name;
+            // The trickle would take answer.size() seconds; the deadline, not the idle limit, ends it.
+            EXPECT_GE(ms, 2400) << c.name;
+            EXPECT_LT(ms, 15000) << c.name;
+        } else {
+            EXPECT_FALSE(e) << c.name;
+        }
+        EXPECT_EQ(fresh.requests().size(), 1u) << c.name << ": a time-out is not sent again";
     }
 }
 
@@ -240,8 +434,9 @@ TEST_F(WireFaultTest, CutAnswerOfAKeyedWriteIsSettledByTheProbe)
     }
 }
 
-// A read whose answer is cut fails as a connection error (after its one silent second try); a file
-// whose body is cut is never handed over as whole.
+// A read whose answer is cut fails as a connection error (after its one silent second try); a write
+// without a key whose answer is cut is sent once; a file whose body is cut is never handed over as
+// whole.
 TEST_F(WireFaultTest, CutAnswersAreNeverASuccess)
 {
     for (const Cut &cut : kCuts) {
@@ -258,6 +453,11 @@ TEST_F(WireFaultTest, CutAnswersAreNeverASuccess)
         ASSERT_TRUE(e) << cut.name;
         EXPECT_EQ(e->code, "NETWORK") << cut.name;
         EXPECT_EQ(fresh.requests().size(), 3u) << cut.name << ": a download is sent once";
+
+        e = errorOf(client.envelope("POST", "/v1/accounting/customers"));
+        ASSERT_TRUE(e) << cut.name;
+        EXPECT_EQ(e->code, "NETWORK") << cut.name;
+        EXPECT_EQ(fresh.requests().size(), 4u) << cut.name << ": the server took the write; never again";
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include <QSslServer>
 #include <QTcpSocket>
+#include <QTimer>
 
+#include <memory>
 #include <optional>
 
 #include <sys/socket.h>
@@ -20,8 +22,10 @@ struct RawHttpServer::Conn
     QTcpSocket *socket = nullptr;
     int index = 0;
     QByteArray buffer;
-    // The action being written, when it streams or ends the connection.
+    // The action being written, when it streams, trickles or ends the connection.
     std::optional<RawAction> writing;
+    // Paces a trickled answer; lives as long as the connection.
+    std::unique_ptr<QTimer> dripTimer;
 };
 
 QString RawRequest::path() const
@@ -165,6 +169,16 @@ void RawHttpServer::readFrom(Conn &conn)
 
 void RawHttpServer::act(Conn &conn, RawAction action)
 {
+    if (action.drip.count() > 0 && !action.bytes.isEmpty()) {
+        conn.writing = std::move(action);
+        if (!conn.dripTimer) {
+            conn.dripTimer = std::make_unique<QTimer>();
+            Conn *c = &conn;
+            connect(conn.dripTimer.get(), &QTimer::timeout, this, [this, c] { drip(*c); });
+        }
+        conn.dripTimer->start(conn.writing->drip);
+        return;
+    }
     conn.socket->write(action.bytes);
     action.bytes.clear();
     const bool endsHere = !action.stream && action.then == RawAction::Then::KeepOpen;
@@ -174,11 +188,28 @@ void RawHttpServer::act(Conn &conn, RawAction action)
     pump(conn);
 }
 
+void RawHttpServer::drip(Conn &conn)
+{
+    if (!conn.writing || conn.writing->bytes.isEmpty())
+        return;
+    RawAction &a = *conn.writing;
+    conn.socket->write(a.bytes.left(1));
+    a.bytes.remove(0, 1);
+    if (!a.bytes.isEmpty())
+        return;
+    // The rest (stream, end) follows from pump() once this byte is written; the timer is never
+    // destroyed inside its own signal.
+    conn.dripTimer->stop();
+}
+
 void RawHttpServer::pump(Conn &conn)
 {
     if (!conn.writing)
         return;
     RawAction &a = *conn.writing;
+    // A trickle in progress paces itself.
+    if (!a.bytes.isEmpty())
+        return;
     while (a.stream && conn.socket->bytesToWrite() < kRoomy) {
         const QByteArray more = a.stream();
         if (more.isEmpty()) {

@@ -7,6 +7,7 @@
 #include <QTcpServer>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -48,6 +49,9 @@ struct RawAction
     // test send far more than it holds.
     std::function<QByteArray()> stream;
     Then then = Then::KeepOpen;
+    // When set, `bytes` go out one byte per interval, as from a server that trickles its answer;
+    // the stream and the end follow the last byte.
+    std::chrono::milliseconds drip{0};
 
     // A well-formed answer with a Content-Length, on a connection kept open.
     static RawAction answer(int status, const QByteArray &body,
@@ -87,6 +91,7 @@ private:
     void readFrom(Conn &conn);
     void act(Conn &conn, RawAction action);
     void pump(Conn &conn);
+    void drip(Conn &conn);
     void finish(Conn &conn);
     void drop(QTcpSocket *socket);
 

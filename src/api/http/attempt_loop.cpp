@@ -10,17 +10,26 @@ namespace orv {
 
 namespace {
 
-// Failures after which a keyed write may have reached the server: probe, then send again.
+// Failures after which a keyed write is probed and sent again with its key: the answer was lost,
+// or the request never got through. The key keeps a second send from acting twice.
 bool isRetryable(const TransportError &e)
 {
     return e.kind() == TransportFailure::ReceiveTimeout || e.kind() == TransportFailure::SendTimeout ||
-           e.kind() == TransportFailure::ConnectionError;
+           e.kind() == TransportFailure::ConnectionError || e.kind() == TransportFailure::ConnectionLost;
 }
 
-// Failures after which a request without a key is sent once more at once.
-bool isSilentlyRetryable(const TransportError &e)
+// Failures after which a first attempt without a key is sent once more at once. A request that
+// provably never reached the server may always go again. A read may also go again after it may have
+// reached the server (its connection ended, or its answer could not be read): reading twice changes
+// nothing. A write without a key may not: the server may have acted on it, and a second send would
+// create a second record.
+bool isSilentlyRetryable(const TransportError &e, const QString &method)
 {
-    return e.kind() == TransportFailure::ConnectionError ||
+    if (e.kind() == TransportFailure::ConnectionError)
+        return true;
+    if (method != QLatin1String("GET"))
+        return false;
+    return e.kind() == TransportFailure::ConnectionLost ||
            (e.kind() == TransportFailure::Unknown && e.protocolOrSocketCause());
 }
 
@@ -76,7 +85,7 @@ QCoro::Task<AttemptOutcome> HttpOrvApi::attempts(FrameCall c)
         }
 
         if (failure) {
-            if (attempt == 1 && !key && rules.silentSecondTry && isSilentlyRetryable(*failure))
+            if (attempt == 1 && !key && rules.silentSecondTry && isSilentlyRetryable(*failure, c.method))
                 continue;
             if (!key || last || attempt > rules.retryThrough || !isRetryable(*failure))
                 throw network(*failure);

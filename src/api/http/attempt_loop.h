@@ -21,7 +21,10 @@ struct AttemptRules
     // A transport failure of attempt i is retried (wait, probe, send again) only while i is at most
     // this and not the last; it needs an idempotency key.
     int retryThrough = 0;
-    // A first attempt without a key that fails to connect is sent once more at once.
+    // A first attempt without a key is sent once more at once when it provably never reached the
+    // server (no connection could be made, or a kept connection ended before any byte of the
+    // request was written); a GET also when its connection ended or its answer could not be read
+    // after it was sent. A write without a key that may have reached the server is never sent again.
     bool silentSecondTry = false;
 
     enum class Probe {

@@ -34,6 +34,8 @@ HttpExchange::HttpExchange(HttpRequest request, RequestWire wire, std::unique_pt
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &HttpExchange::expire);
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, &HttpExchange::expireAnswer);
     m_parser.onHead = [this] { return onHead(); };
     m_parser.onBody = [this](QByteArrayView piece) { return onBody(piece); };
 }
@@ -95,6 +97,12 @@ void HttpExchange::connectSignals()
         });
         // The errors are not ignored, so the handshake fails; they only name the failure.
         connect(ssl, &QSslSocket::sslErrors, this, [this] { m_sslErrors = true; });
+        // bytesWritten() counts what was encrypted, which may still wait in this process; what
+        // reached the network after the handshake is the request.
+        connect(ssl, &QSslSocket::encryptedBytesWritten, this, [this](qint64 bytes) {
+            if (m_phase != Phase::Connecting)
+                m_written += bytes;
+        });
     } else
 #endif
     {
@@ -121,6 +129,7 @@ void HttpExchange::enter(Phase phase)
         return;
     case Phase::Receiving:
         m_timer.start(m_request.timeouts.receive);
+        m_deadline.start(m_request.timeouts.answerDeadline());
         return;
     }
 }
@@ -150,9 +159,13 @@ void HttpExchange::pump()
         enter(Phase::Receiving);
 }
 
-void HttpExchange::onWritten()
+void HttpExchange::onWritten(qint64 bytes)
 {
-    if (m_done || m_phase != Phase::Sending)
+    if (m_done)
+        return;
+    if (!m_tls)
+        m_written += bytes;
+    if (m_phase != Phase::Sending)
         return;
     // Progress restarts the send limit: it is an idle limit.
     m_timer.start(m_request.timeouts.send);
@@ -194,6 +207,10 @@ void HttpExchange::onSocketError(QAbstractSocket::SocketError error)
     onReadable();
     if (m_done)
         return;
+    if (m_written > 0 && !m_sslErrors) {
+        failWith(ended(m_socket->errorString()));
+        return;
+    }
     TransportFailure kind = TransportFailure::Unknown;
     bool socketCause = false;
     switch (error) {
@@ -217,6 +234,9 @@ void HttpExchange::onSocketError(QAbstractSocket::SocketError error)
         kind = TransportFailure::BadCertificate;
         break;
     default:
+        // Nothing of the request has left this machine (see above): whatever broke the socket, the
+        // server cannot have seen the request.
+        kind = TransportFailure::ConnectionError;
         socketCause = true;
         break;
     }
@@ -234,14 +254,24 @@ void HttpExchange::onClosed()
     if (m_done)
         return;
     // The end of the connection completes only an answer that runs until it; any other answer
-    // is cut, and one that never began was lost. Both are connection errors, never an answer.
+    // is cut, and one that never began was lost. Neither is ever an answer.
     m_parser.endOfStream();
     if (m_parser.isDone()) {
         m_surplus = true;
         finish();
         return;
     }
-    failWith(TransportError(TransportFailure::ConnectionError, m_parser.error()));
+    failWith(ended(m_parser.error()));
+}
+
+TransportError HttpExchange::ended(QString detail) const
+{
+    // Only bytes the system took can have reached the server. Bytes merely handed to the socket
+    // were still in this process when the connection ended (a kept connection the server closed
+    // while idle is found out that way).
+    if (m_written == 0)
+        return TransportError(TransportFailure::ConnectionError, std::move(detail));
+    return TransportError(TransportFailure::ConnectionLost, std::move(detail));
 }
 
 void HttpExchange::expire()
@@ -259,6 +289,15 @@ void HttpExchange::expire()
         failWith(TransportError(TransportFailure::ReceiveTimeout));
         return;
     }
+}
+
+void HttpExchange::expireAnswer()
+{
+    if (m_done)
+        return;
+    failWith(TransportError(
+        TransportFailure::ReceiveTimeout,
+        QStringLiteral("no whole answer within %1 ms").arg(m_request.timeouts.answerDeadline().count())));
 }
 
 bool HttpExchange::onHead()
@@ -319,6 +358,7 @@ void HttpExchange::finish()
         return;
     m_done = true;
     m_timer.stop();
+    m_deadline.stop();
     if (m_socket) {
         m_socket->disconnect(this);
         const bool sentAll =

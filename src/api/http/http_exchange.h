@@ -17,7 +17,9 @@ namespace orv {
 
 // One request over one connection, on Qt's sockets: connects (unless it was given a kept
 // connection), writes the request once, reads the answer until it is whole, and measures the
-// connect, send and receive limits on its own clock. It never sends anything twice. It belongs to
+// connect, send and receive limits and the whole answer's deadline on its own clock. It never sends
+// anything twice, and it tells a request that never left this machine from one that may have
+// reached the server. It belongs to
 // the coroutine that sends, which waits for done(); done() always arrives through the event loop.
 class HttpExchange final : public QObject
 {
@@ -45,12 +47,15 @@ private:
     void enter(Phase phase);
     void beginSend();
     void pump();
-    void onWritten();
+    void onWritten(qint64 bytes);
     void onReadable();
     void feed(const QByteArray &bytes);
     void onSocketError(QAbstractSocket::SocketError error);
     void onClosed();
     void expire();
+    void expireAnswer();
+    // The failure for a connection that ended (or broke) before the answer was whole.
+    TransportError ended(QString detail) const;
     bool onHead();
     bool onBody(QByteArrayView piece);
     void failWith(TransportError error);
@@ -63,8 +68,13 @@ private:
     bool m_reused = false;
     AnswerParser m_parser;
     QTimer m_timer;
+    // The whole answer's deadline: started once the request is written, never restarted.
+    QTimer m_deadline;
     Phase m_phase = Phase::Connecting;
+    // Bytes of the request handed to the socket, and those the socket has passed to the system
+    // (only these can have reached the server; over TLS, counted encrypted).
     qint64 m_sent = 0;
+    qint64 m_written = 0;
     bool m_surplus = false;
     bool m_sslErrors = false;
 

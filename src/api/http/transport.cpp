@@ -74,6 +74,15 @@ HttpHeaders HttpHeaders::redacted() const
     return out;
 }
 
+TransportTimeouts::TransportTimeouts(std::chrono::milliseconds connectLimit, std::chrono::milliseconds sendLimit,
+                                     std::chrono::milliseconds receiveLimit,
+                                     std::optional<std::chrono::milliseconds> answerLimit)
+    : connect(connectLimit)
+    , send(sendLimit)
+    , receive(receiveLimit)
+    , answer(answerLimit)
+{}
+
 QString transportFailureName(TransportFailure kind)
 {
     switch (kind) {
@@ -85,6 +94,8 @@ QString transportFailureName(TransportFailure kind)
         return QStringLiteral("receive time-out");
     case TransportFailure::ConnectionError:
         return QStringLiteral("connection error");
+    case TransportFailure::ConnectionLost:
+        return QStringLiteral("connection lost after the request was sent");
     case TransportFailure::BadCertificate:
         return QStringLiteral("bad certificate");
     case TransportFailure::BadResponse:

@@ -57,14 +57,31 @@ struct FormPart
 };
 using MultipartForm = std::vector<FormPart>;
 
-// The three time-outs of one request, each measured on its own phase from the moment the request
-// really leaves the client's queue: connecting, sending the request, waiting for and reading the
-// answer. Sending and receiving are idle limits: progress restarts them.
+// The time-outs of one request, each measured on its own phase from the moment the request really
+// leaves the client's queue: connecting, sending the request, waiting for and reading the answer.
+// Sending and receiving are idle limits: progress restarts them. So that a server trickling its
+// answer cannot hold a request open without end, the whole answer also has a deadline that no
+// progress restarts.
 struct TransportTimeouts
 {
+    TransportTimeouts() = default;
+    TransportTimeouts(std::chrono::milliseconds connectLimit, std::chrono::milliseconds sendLimit,
+                      std::chrono::milliseconds receiveLimit,
+                      std::optional<std::chrono::milliseconds> answerLimit = std::nullopt);
+
     std::chrono::milliseconds connect{12000};
     std::chrono::milliseconds send{30000};
     std::chrono::milliseconds receive{30000};
+    // From the moment the request is written until its answer is whole. Unset, it is
+    // kAnswerSpans times the receive limit (see answerDeadline()).
+    std::optional<std::chrono::milliseconds> answer;
+
+    // A server may fall silent for up to the receive limit; an answer that takes four such spans in
+    // all is not coming at a pace worth waiting for. With the frame's limits that is 2 minutes for
+    // a JSON answer (about 70 kB/s for the largest one kept) and 12 minutes for a file, while an
+    // ordinary answer, ready on the server, arrives in well under one span.
+    static constexpr int kAnswerSpans = 4;
+    std::chrono::milliseconds answerDeadline() const { return answer.value_or(receive * kAnswerSpans); }
 };
 
 // Where the body of a successful answer goes instead of memory: a file being downloaded.
@@ -116,7 +133,13 @@ enum class TransportFailure {
     ConnectTimeout,
     SendTimeout,
     ReceiveTimeout,
+    // The request provably never reached the server: no connection could be made, or the
+    // connection ended before any byte of the request left this machine (a kept connection the
+    // server had closed while it was idle). Sending it again cannot do anything twice.
     ConnectionError,
+    // The connection ended after (part of) the request was written and before the answer was
+    // whole: the server may have received the request and acted on it.
+    ConnectionLost,
     BadCertificate,
     // An answer without a status, or with one above 599.
     BadResponse,
@@ -155,7 +178,7 @@ private:
 // The seam between the API client and the network: one request in, one answer out. Every answer
 // with a status up to 599 is an answer, whatever the status; everything else throws TransportError.
 // A transport sends each request exactly once: whether it goes again is the caller's decision. An
-// answer is handed over only when it is whole; one that ends early is a ConnectionError.
+// answer is handed over only when it is whole; one that ends early is ConnectionLost.
 class Transport
 {
 public:
