@@ -505,8 +505,19 @@ TEST(QtTransportTls, UntrustedCertificatesAreRefused)
         EXPECT_EQ(awaitTask(transport.send(r)).body, R"({"ok":1})") << host;
         EXPECT_EQ(awaitTask(transport.send(r)).status, 200) << host;
     }
+    // Over TLS too, a connection that ends after the server took the request says so.
+    server.handler = [](const RawRequest &) { return RawAction::close(); };
+    HttpRequest post = r;
+    post.method = "POST";
+    post.body = "{}";
+    try {
+        awaitTask(transport.send(post));
+        ADD_FAILURE() << "answered";
+    } catch (const TransportError &e) {
+        EXPECT_EQ(e.kind(), TransportFailure::ConnectionLost) << e.what();
+    }
     QSslConfiguration::setDefaultConfiguration(before);
-    EXPECT_EQ(server.requests().size(), 4u);
+    EXPECT_EQ(server.requests().size(), 5u);
     EXPECT_EQ(server.connections(), 2) << "one kept connection per host name";
 }
 

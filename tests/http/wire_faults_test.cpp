@@ -282,9 +282,11 @@ TEST_F(WireFaultTest, TransportTellsANeverSentRequestFromALostOne)
     }
 }
 
-// A kept connection that the server closes just as a write without a key goes out on it: whichever
-// the client sees first, the close or its own write, the write never reaches the server twice, and
-// a success means it reached it once.
+// A kept connection that the server closes just as a write without a key goes out on it. When the
+// client sees the close before its write leaves (as here, usually) nothing reached the server and
+// the write goes once more on a new connection; when its write leaves first it may have arrived and
+// is not sent again. Either way the write never reaches the server twice, and a success means it
+// reached it once.
 TEST_F(WireFaultTest, KeptConnectionClosedAsAnUnkeyedWriteStarts)
 {
     for (int round = 0; round < 10; ++round) {
@@ -301,6 +303,8 @@ TEST_F(WireFaultTest, KeptConnectionClosedAsAnUnkeyedWriteStarts)
         EXPECT_LE(posts, 1u) << round;
         if (!e) {
             EXPECT_EQ(posts, 1u) << round;
+            EXPECT_NE(fresh.requests().back().connection, fresh.requests().front().connection)
+                << round << ": the write arrived on a new connection";
         } else {
             EXPECT_EQ(e->code, "NETWORK") << round;
         }
