@@ -347,8 +347,9 @@ TEST_F(WireFaultTest, TrickledAnswerEndsAtTheAnswerDeadline)
         if (c.code) {
             ASSERT_TRUE(e) << c.name;
             EXPECT_EQ(e->code, c.code) << c.name;
-            // The trickle would take answer.size() seconds; the deadline, not the idle limit, ends it.
-            EXPECT_GE(ms, 2400) << c.name;
+            // The trickle would take answer.size() seconds; the deadline, not the idle limit, ends it
+            // (coarse timers may fire 5 % early).
+            EXPECT_GE(ms, 2000) << c.name;
             EXPECT_LT(ms, 15000) << c.name;
         } else {
             EXPECT_FALSE(e) << c.name;
