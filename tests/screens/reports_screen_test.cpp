@@ -282,7 +282,7 @@ TEST_F(ReportsOnTheDemo, BonusMonthOpensItsOrdersAndShowsAFailedRead)
     const QString month = extras::text(jr::at(row, "month"));
     const qint64 user = jr::i(jr::at(row, "user_id"));
     body->toggle(extras::bonusIdentity(row), month, user);
-    EXPECT_TRUE(body->detailLoading());
+    EXPECT_EQ(body->expanded(), extras::bonusIdentity(row));
     ASSERT_TRUE(waitUntil([&] { return !body->detailLoading(); }));
     EXPECT_EQ(qint64(body->items().size()), jr::i(jr::at(row, "orders")));
     // Tapping the open line closes it; a failed read shows its error instead of waiting for ever.

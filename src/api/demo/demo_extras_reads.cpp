@@ -386,7 +386,7 @@ Json stakeholdersOf(const FakeData &books, const std::optional<QueryMap> &query,
         const Money accrued = Money::som(qint64(std::llround(result.toDouble() * share / 100.0)));
         list.push_back(Json{{"id", id},
                             {"name", extrasText(name)},
-                            {"percent", share},
+                            {"percent", share == std::trunc(share) ? Json(qint64(share)) : Json(share)},
                             {"accrued", extrasNumber(accrued)},
                             {"withdrawn", extrasNumber(out)},
                             {"balance", extrasNumber(accrued - out)}});
@@ -399,12 +399,13 @@ Json stakeholdersOf(const FakeData &books, const std::optional<QueryMap> &query,
 QCoro::Task<Json> DemoExtrasApi::extrasGet(QString path, std::optional<QueryMap> query)
 {
     static const QRegularExpression debtorPath(QRegularExpression::anchoredPattern(QStringLiteral("/v1/debtors/([0-9]{1,12})")));
+    // The same families the live client lets through; a path of no family is refused unsent.
     QString family;
-    if (path == u"/v1/debtors" || debtorPath.match(path).hasMatch())
+    if (path == u"/v1/debtors" || path.startsWith(u"/v1/debtors/"))
         family = QStringLiteral("debtors");
-    else if (path == u"/v1/bonuses/monthly" || path == u"/v1/bonuses/month")
+    else if (path == u"/v1/bonuses" || path.startsWith(u"/v1/bonuses/"))
         family = QStringLiteral("bonuses");
-    else if (path == u"/v1/finance/stakeholders")
+    else if (path == u"/v1/finance/stakeholders" || path.startsWith(u"/v1/finance/stakeholders/"))
         family = QStringLiteral("stakeholders");
     else
         throw ApiError(QStringLiteral("INVALID_PATH"), QString());
@@ -419,7 +420,9 @@ QCoro::Task<Json> DemoExtrasApi::extrasGet(QString path, std::optional<QueryMap>
         co_return bonusesOfYear(d.ledger, query, today);
     if (path == u"/v1/bonuses/month")
         co_return bonusesOfMonth(d.ledger, query);
-    co_return stakeholdersOf(d.ledger, query, today);
+    if (path == u"/v1/finance/stakeholders")
+        co_return stakeholdersOf(d.ledger, query, today);
+    throw extrasNotFound();
 }
 
 } // namespace orv

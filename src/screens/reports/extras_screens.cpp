@@ -20,6 +20,7 @@
 #include "widgets/orv_dialog.h"
 #include "widgets/page_body.h"
 #include "widgets/page_header.h"
+#include "widgets/panel.h"
 #include "widgets/plain_label.h"
 #include "widgets/progress_line.h"
 #include "widgets/text_line.h"
@@ -272,7 +273,7 @@ QWidget *DebtorsScreen::buildTable(const DebtorsList &list)
                             return exCell(QStringLiteral("\u2014"), Pal::faint(), 400, false);
                         return exCell(extras::day(next), Pal::accent(), 700, false);
                     },
-                    .flex = 2});
+                    .width = 190});
     cols.push_back({.title = orv::tr("ex.debt"),
                     .cell = [](const Json &r) { return exCell(extras::amountOrDash(jr::at(r, "debt")), exRed(), 700); },
                     .width = 140,
@@ -288,8 +289,14 @@ QWidget *DebtorsScreen::buildTable(const DebtorsList &list)
          .rowHeight = 44,
          .rowKey = [](const Json &r) { return QStringLiteral("ex-deb-") + exText(r, "id"); }});
     table->setObjectName(QStringLiteral("ex-deb-table"));
-    table->setMinimumHeight(300);
-    column->addWidget(table, 1);
+    // A short list stands in a box as tall as its lines, the total line right under it; a long one
+    // scrolls between the head and the total line.
+    table->setMaximumHeight(48 + 44 * int(shared->size()));
+    auto *framed = new QWidget;
+    auto *inner = new QVBoxLayout(framed);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->setSpacing(0);
+    inner->addWidget(table, 1);
     auto *total = new QWidget;
     total->setObjectName(QStringLiteral("ex-deb-total"));
     auto *line = new QHBoxLayout(total);
@@ -300,7 +307,9 @@ QWidget *DebtorsScreen::buildTable(const DebtorsList &list)
     auto *sum = exCell(extras::amountOrDash(Json(totals.debt)), exRed(), 700);
     sum->setObjectName(QStringLiteral("ex-deb-total-debt"));
     line->addWidget(sum);
-    column->addWidget(total);
+    inner->addWidget(total);
+    column->addWidget(new Panel(framed), 1);
+    column->addStretch(0);
     return box;
 }
 
@@ -351,7 +360,7 @@ private:
             return;
         auto *row = new QHBoxLayout;
         auto *l = new TextLine(label, Tx::body().withColor(Pal::muted()));
-        l->setFixedWidth(130);
+        l->setFixedWidth(170);
         row->addWidget(l);
         row->addWidget(new TextLine(oneLine(text), Tx::bodyStrong()), 1);
         column->addLayout(row);
@@ -410,7 +419,10 @@ private:
                                                Tx::bodyStrong().withColor(Pal::accent())));
         }
         column->addStretch(1);
-        return exScroll(box);
+        QWidget *scroll = exScroll(box);
+        // The card reads as one white sheet, not as a page behind it.
+        static_cast<QScrollArea *>(scroll)->viewport()->setStyleSheet(QStringLiteral("background: white;"));
+        return scroll;
     }
 
     AsyncView<Json> *m_view;
@@ -789,7 +801,7 @@ StakeholdersScreen::StakeholdersScreen(OrvApi *api, QWidget *parent)
                      .shrinkWrap = true,
                      .rowKey = [](const Json &r) { return QStringLiteral("ex-stk-") + exText(r, "id"); }});
                 table->setObjectName(QStringLiteral("ex-stk-table"));
-                column->addWidget(table);
+                column->addWidget(new Panel(table));
             }
             column->addStretch(1);
             return exScroll(box);

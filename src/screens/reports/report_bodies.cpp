@@ -58,26 +58,36 @@ public:
     ReportCell(QString text, TextStyle style, Qt::Alignment align, std::function<void()> onTap = {})
         : m_text(std::move(text))
         , m_style(std::move(style))
+        , m_font(m_style.font())
         , m_align(align)
         , m_onTap(std::move(onTap))
     {
-        setFont(m_style.font());
         if (m_onTap)
             setCursor(Qt::PointingHandCursor);
         setToolTip(m_text);
     }
     const QString &text() const { return m_text; }
-    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(m_text) + 4, fontMetrics().height() + 4}; }
-    QSize minimumSizeHint() const override { return {0, fontMetrics().height() + 4}; }
+    // The style's own font, whatever a style sheet gives the widget: sizes and painting agree.
+    void setItalic(bool italic)
+    {
+        m_font.setItalic(italic);
+        updateGeometry();
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(m_font);
+        return {fm.horizontalAdvance(m_text) + 6, fm.height() + 4};
+    }
+    QSize minimumSizeHint() const override { return {0, QFontMetrics(m_font).height() + 4}; }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.setFont(font());
+        p.setFont(m_font);
         p.setPen(m_style.color ? *m_style.color : Pal::ink());
         const QRect r = rect().adjusted(2, 0, -2, 0);
-        p.drawText(r, m_align, fontMetrics().elidedText(m_text, Qt::ElideRight, r.width()));
+        p.drawText(r, m_align, QFontMetrics(m_font).elidedText(m_text, Qt::ElideRight, r.width()));
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
@@ -90,6 +100,7 @@ protected:
 private:
     QString m_text;
     TextStyle m_style;
+    QFont m_font;
     Qt::Alignment m_align;
     std::function<void()> m_onTap;
 };
@@ -192,9 +203,10 @@ QWidget *breakdown(const QString &title, const std::vector<NameAmount> &lines, c
                 entry->setCursor(Qt::PointingHandCursor);
             }
             top->addWidget(new ReportCell(oneLine(l.name), Tx::cell(), Qt::AlignLeft | Qt::AlignVCenter, tap), 1);
-            top->addWidget(new ReportCell(orv::tr("b.rep.count", {{"n", QString::number(l.count)}}),
-                                          Tx::caption().withColor(Pal::muted()), Qt::AlignRight | Qt::AlignVCenter,
-                                          tap));
+            auto *count = new ReportCell(orv::tr("b.rep.count", {{"n", QString::number(l.count)}}),
+                                         Tx::caption().withColor(Pal::muted()), Qt::AlignRight | Qt::AlignVCenter, tap);
+            count->setMinimumWidth(count->sizeHint().width());
+            top->addWidget(count);
             auto *amount = new ReportCell(Fmt::amount(l.amount), Tx::tnum(Tx::money()),
                                           Qt::AlignRight | Qt::AlignVCenter, tap);
             amount->setFixedWidth(130);
@@ -376,9 +388,7 @@ QWidget *yearRow(const YearRowData &row, int year, int cellWidth, const ReportBo
                                           return s;
                                       }(),
                                       Qt::AlignLeft | Qt::AlignVCenter);
-        QFont f = masked->font();
-        f.setItalic(true);
-        masked->setFont(f);
+        masked->setItalic(true);
         masked->setObjectName(QStringLiteral("year-masked"));
         h->addWidget(masked, 1);
         return line;
@@ -805,7 +815,7 @@ QWidget *fundBody(const PayrollFund &f, const ReportBodyEnv &env)
                         return new ReportCell(l.month ? QString::number(l.month->employees) : QString(), Tx::tnum(Tx::cell()),
                                               Qt::AlignRight | Qt::AlignVCenter);
                     },
-                    .width = 90,
+                    .width = 120,
                     .align = kAlignNumeric});
     const auto money = [&cols](const char *title, std::optional<Money> PayrollMonth::*member, const char *key,
                                bool muted, bool zeroWhenAbsent) {

@@ -472,11 +472,11 @@ ManagerIncomeView::ManagerIncomeView(OrvApi *api, QDate today, QWidget *parent)
                                 .flex = 2,
                                 .align = kAlignNumeric});
             };
-            count("sr.col.orders", &ManagerIncomeRow::ordersCount, 90);
+            count("sr.col.orders", &ManagerIncomeRow::ordersCount, 130);
             money("sr.col.sum", &ManagerIncomeRow::ordersSum);
             money("sr.col.profit", &ManagerIncomeRow::profitSum);
-            count("sr.col.customers", &ManagerIncomeRow::customersCount, 90);
-            count("sr.col.newCustomers", &ManagerIncomeRow::newCustomers, 100);
+            count("sr.col.customers", &ManagerIncomeRow::customersCount, 110);
+            count("sr.col.newCustomers", &ManagerIncomeRow::newCustomers, 140);
             money("sr.col.paid", &ManagerIncomeRow::paidSum);
             money("sr.col.debt", &ManagerIncomeRow::debtSum);
             money("sr.col.bonus", &ManagerIncomeRow::bonusSum);
@@ -516,7 +516,16 @@ EmployeePayView::EmployeePayView(OrvApi *api, QDate today, QWidget *parent)
             const QStringList names = Fmt::monthsNom();
             for (int m = 1; m <= 12; ++m)
                 cols.push_back({.title = names.value(m - 1).left(3),
-                                .cell = [m](const EmployeePayRow &r) { return cellMoney(employeeMonth(r.months, m)); },
+                                // Twelve months share the row with the totals: a month shows its
+                                // compact amount, the whole one in its tooltip.
+                                .cell = [m](const EmployeePayRow &r) -> QWidget * {
+                                    const std::optional<Money> v = employeeMonth(r.months, m);
+                                    if (!v)
+                                        return cellText(QStringLiteral("\u2014"), Tx::cell().withColor(Pal::faint()));
+                                    QWidget *c = cellText(Fmt::compact(*v), Tx::tnum(Tx::money()));
+                                    c->setToolTip(Fmt::amount(*v));
+                                    return c;
+                                },
                                 .width = 88,
                                 .align = kAlignNumeric});
             const auto money = [&cols](const char *title, Money EmployeePayRow::*member) {

@@ -1,6 +1,7 @@
 #include "screens/reports/reports_screen.h"
 
 #include "api/models/cash_reports.h"
+#include "api/models/expense_analysis.h"
 #include "api/models/payroll.h"
 #include "api/orv_api.h"
 #include "l10n/tr.h"
@@ -330,6 +331,12 @@ void ReportsScreen::drill(const Drill &drill, const QDate &from, const QDate &to
 void ReportsScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // Every report tab loads when the section first shows, whichever tab is visible.
+    m_daily->start();
+    m_monthly->start();
+    m_yearly->start();
+    m_fund->start();
+    m_expenses->view()->start();
     registerActions();
 }
 
