@@ -12,6 +12,7 @@
 #include "period_demo_fixture.h"
 #include "screens/payroll/payroll_screen.h"
 #include "screens/reports/extras_screens.h"
+#include "screens/reports/report_cell.h"
 #include "screens/reports/report_views.h"
 #include "screens/reports/reports_screen.h"
 #include "widgets/async_view.h"
@@ -253,7 +254,7 @@ TEST_F(ReportsOnTheDemo, DebtorsTotalIsWhatTheCustomersOwe)
     for (const FakeOrder &o : frame().ledger.orders)
         if (o.open().isPositive())
             owed += o.open();
-    auto *total = child<TextLine>(screen, QStringLiteral("ex-deb-total-debt"));
+    auto *total = child<ReportCell>(screen, QStringLiteral("ex-deb-total-debt"));
     ASSERT_NE(total, nullptr);
     EXPECT_EQ(total->text(), extras::amountOrDash(Json(owed.toDouble())));
     EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("ex-deb-cut")), nullptr);
@@ -365,7 +366,7 @@ TEST_F(ExtrasOnOddAnswers, CellsOfUnexpectedTypesShowADashAndNeverThrow)
     showRoot(debtors);
     ASSERT_TRUE(waitUntil([&] { return debtors->view()->hasData(); }));
     settle();
-    auto *sum = debtors->findChild<TextLine *>(QStringLiteral("ex-deb-total-debt"));
+    auto *sum = debtors->findChild<ReportCell *>(QStringLiteral("ex-deb-total-debt"));
     ASSERT_NE(sum, nullptr);
     EXPECT_EQ(sum->text(), QStringLiteral("0")) << "a debt that is no number adds nothing";
     auto *bonuses = new BonusesScreen(&odd);

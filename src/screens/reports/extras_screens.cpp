@@ -5,6 +5,7 @@
 #include "api/orv_api.h"
 #include "l10n/tr.h"
 #include "platform/spawn.h"
+#include "screens/reports/report_cell.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/async_view.h"
@@ -119,11 +120,10 @@ QWidget *exPage(QWidget *self, const QString &title, std::vector<QWidget *> acti
 }
 
 // A table cell with a text in a colour and weight, right-aligned unless told.
-QWidget *exCell(const QString &text, const QColor &color, int weight = 400, bool right = true)
+ReportCell *exCell(const QString &text, const QColor &color, int weight = 400, bool right = true)
 {
-    auto *line = new TextLine(text, Tx::tnum(Tx::cell()).withColor(color).withWeight(weight));
-    line->setAlignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-    return line;
+    return new ReportCell(text, Tx::tnum(Tx::cell()).withColor(color).withWeight(weight),
+                          (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
 }
 
 } // namespace
@@ -292,6 +292,7 @@ QWidget *DebtorsScreen::buildTable(const DebtorsList &list)
     // A short list stands in a box as tall as its lines, the total line right under it; a long one
     // scrolls between the head and the total line.
     table->setMaximumHeight(48 + 44 * int(shared->size()));
+    table->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     auto *framed = new QWidget;
     auto *inner = new QVBoxLayout(framed);
     inner->setContentsMargins(0, 0, 0, 0);
@@ -308,8 +309,12 @@ QWidget *DebtorsScreen::buildTable(const DebtorsList &list)
     sum->setObjectName(QStringLiteral("ex-deb-total-debt"));
     line->addWidget(sum);
     inner->addWidget(total);
-    column->addWidget(new Panel(framed), 1);
-    column->addStretch(0);
+    const int linesHeight = 48 + 44 * int(shared->size());
+    const bool fits = shared->size() <= 12;
+    table->setMinimumHeight(fits ? linesHeight : 320);
+    column->addWidget(new Panel(framed), fits ? 0 : 1);
+    if (fits)
+        column->addStretch(1);
     return box;
 }
 

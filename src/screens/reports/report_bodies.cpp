@@ -5,6 +5,7 @@
 #include "l10n/labels.h"
 #include "l10n/tr.h"
 #include "money/format.h"
+#include "screens/reports/report_cell.h"
 #include "screens/reports/reports_rules.h"
 #include "shell/next_phase_screen.h"
 #include "theme/palette.h"
@@ -49,61 +50,6 @@ QColor repViolet()
 {
     return toneStrong(Tone::Violet);
 }
-
-// One line of text in a fixed style that may react to a click: the cells of the year table and the
-// lines of the breakdown panels.
-class ReportCell final : public QWidget
-{
-public:
-    ReportCell(QString text, TextStyle style, Qt::Alignment align, std::function<void()> onTap = {})
-        : m_text(std::move(text))
-        , m_style(std::move(style))
-        , m_font(m_style.font())
-        , m_align(align)
-        , m_onTap(std::move(onTap))
-    {
-        if (m_onTap)
-            setCursor(Qt::PointingHandCursor);
-        setToolTip(m_text);
-    }
-    const QString &text() const { return m_text; }
-    // The style's own font, whatever a style sheet gives the widget: sizes and painting agree.
-    void setItalic(bool italic)
-    {
-        m_font.setItalic(italic);
-        updateGeometry();
-    }
-    QSize sizeHint() const override
-    {
-        const QFontMetrics fm(m_font);
-        return {fm.horizontalAdvance(m_text) + 6, fm.height() + 4};
-    }
-    QSize minimumSizeHint() const override { return {0, QFontMetrics(m_font).height() + 4}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setFont(m_font);
-        p.setPen(m_style.color ? *m_style.color : Pal::ink());
-        const QRect r = rect().adjusted(2, 0, -2, 0);
-        p.drawText(r, m_align, QFontMetrics(m_font).elidedText(m_text, Qt::ElideRight, r.width()));
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-            const auto tap = m_onTap;
-            tap();
-        }
-    }
-
-private:
-    QString m_text;
-    TextStyle m_style;
-    QFont m_font;
-    Qt::Alignment m_align;
-    std::function<void()> m_onTap;
-};
 
 QWidget *repColumn(QVBoxLayout *&column, int spacing = 14)
 {
