@@ -407,4 +407,26 @@ TEST_F(ExtrasOnOddAnswers, ADebtorsPageThatIsNoListFailsTheLoadWithARetry)
     EXPECT_TRUE(bool(screen->view()->error()));
 }
 
+TEST_F(ExtrasOnOddAnswers, AFetchWhoseScreenClosedAsksForNoFurtherPage)
+{
+    auto owner = std::make_unique<QObject>();
+    QPointer<QObject> guard(owner.get());
+    odd.answer = [&owner](const QString &, const QueryMap &) {
+        owner.reset();
+        return Json::parse(R"({"data":[{"id":1,"debt":5}],"meta":{"total_pages":3}})");
+    };
+    const std::optional<ApiError> e =
+        errorOf(fetchDebtors(&odd, QStringLiteral("all"), QString(), guard));
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(odd.asked, QStringList({QStringLiteral("/v1/debtors?1")}));
+    // Without an owner every page is read.
+    odd.asked.clear();
+    odd.answer = [](const QString &, const QueryMap &) {
+        return Json::parse(R"({"data":[{"id":1,"debt":5}],"meta":{"total_pages":3}})");
+    };
+    const DebtorsList all = awaitTask(fetchDebtors(&odd, QStringLiteral("all"), QString()));
+    EXPECT_EQ(all.fetch.rows.size(), 3u);
+    EXPECT_FALSE(all.cut());
+}
+
 } // namespace reports_screen_test

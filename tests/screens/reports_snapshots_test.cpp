@@ -99,12 +99,15 @@ TEST_F(ReportsPictures, EveryTabAndSectionInThreeLanguages)
                     {ReportTab::Managers, "reports_managers"}};
         for (const auto &t : tabs) {
             screen->setTab(t.tab);
-            if (t.tab == ReportTab::Expenses)
+            if (t.tab == ReportTab::Expenses) {
                 EXPECT_TRUE(waitUntil([&] { return screen->expenseView()->view()->hasData(); }));
-            if (t.tab == ReportTab::Aging)
+            }
+            if (t.tab == ReportTab::Aging) {
                 EXPECT_TRUE(waitUntil([&] { return screen->agingView()->list()->hasPage(); }));
-            if (t.tab == ReportTab::Managers)
+            }
+            if (t.tab == ReportTab::Managers) {
                 EXPECT_TRUE(waitUntil([&] { return screen->managersView() && screen->managersView()->list()->hasPage(); }));
+            }
             settle();
             EXPECT_TRUE(cutLabels(screen).isEmpty()) << t.name << sfx.toStdString() << ": "
                                                      << cutLabels(screen).join(u'|').toStdString();

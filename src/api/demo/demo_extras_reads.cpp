@@ -235,7 +235,7 @@ bool payrollMonthExists(const FakeData &books, int year, int month)
 }
 
 // The manager's employee id, or 0 when the name is no employee's.
-qint64 managerId(const FakeData &books, const QString &name)
+qint64 bonusManagerId(const FakeData &books, const QString &name)
 {
     for (const EmployeeRef &e : books.employees)
         if (e.name == name)
@@ -289,7 +289,7 @@ Json bonusesOfYear(const FakeData &books, const std::optional<QueryMap> &query, 
                     received += bonus;
             }
             rows.push_back(Json{{"month", QStringLiteral("%1-%2").arg(year).arg(month, 2, 10, QLatin1Char('0')).toStdString()},
-                                {"user_id", managerId(books, manager)},
+                                {"user_id", bonusManagerId(books, manager)},
                                 {"user_name", extrasText(manager)},
                                 {"orders", qint64(orders.size())},
                                 {"total", extrasNumber(total)},
@@ -311,7 +311,7 @@ Json bonusesOfMonth(const FakeData &books, const std::optional<QueryMap> &query)
     const qint64 userId = extrasQueryInt(query, "user_id", 0);
     QString manager;
     for (const QString &name : books.managers)
-        if (managerId(books, name) == userId)
+        if (bonusManagerId(books, name) == userId)
             manager = name;
     Json items = Json::array();
     if (manager.isEmpty() || month < 1 || month > 12)

@@ -128,10 +128,13 @@ ReportCell *exCell(const QString &text, const QColor &color, int weight = 400, b
 
 } // namespace
 
-QCoro::Task<DebtorsList> fetchDebtors(OrvExtrasApi *api, QString filter, QString search)
+QCoro::Task<DebtorsList> fetchDebtors(OrvExtrasApi *api, QString filter, QString search, QPointer<QObject> owner)
 {
+    const bool owned = !owner.isNull();
     DebtorsList out;
     for (qint64 page = 1; page <= extras::kDebtorsMaxPages; ++page) {
+        if (owned && !owner)
+            throw ApiError(QStringLiteral("CANCELLED"), QString());
         const Json answer = co_await api->extrasGet(QStringLiteral("/v1/debtors"),
                                                     extras::debtorsQuery(filter, search, page));
         if (!extras::addDebtorsPage(out.fetch, answer))
@@ -211,7 +214,8 @@ void DebtorsScreen::reload()
     const QString filter = m_filter;
     const QString search = m_search->text();
     QPointer<DebtorsScreen> self(this);
-    m_view = new AsyncView<DebtorsList>([api, filter, search] { return fetchDebtors(api, filter, search); },
+    const QPointer<QObject> owner(this);
+    m_view = new AsyncView<DebtorsList>([api, filter, search, owner] { return fetchDebtors(api, filter, search, owner); },
                                         [self](const DebtorsList &list, std::function<void()>) -> QWidget * {
                                             return self ? self->buildTable(list) : new QWidget;
                                         });

@@ -27,8 +27,10 @@ struct DebtorsList
     bool cut() const { return pagesTotal > pagesRead; }
 };
 
-// Reads the debtors list page after page (100 a page, at most 50 pages), one request at a time.
-QCoro::Task<DebtorsList> fetchDebtors(OrvExtrasApi *api, QString filter, QString search);
+// Reads the debtors list page after page (100 a page, at most 50 pages), one request at a time. Once
+// `owner` is gone (the screen closed) it asks for no further page.
+QCoro::Task<DebtorsList> fetchDebtors(OrvExtrasApi *api, QString filter, QString search,
+                                      QPointer<QObject> owner = {});
 
 // The section "debtors": the customers who owe money, with search, three filters, a total line and
 // the debtor's card.

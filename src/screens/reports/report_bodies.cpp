@@ -168,7 +168,7 @@ QWidget *breakdown(const QString &title, const std::vector<NameAmount> &lines, c
     return repPanel(title, {}, sum, content, key);
 }
 
-QDate dayOf(const QDateTime &t)
+QDate reportDayOf(const QDateTime &t)
 {
     return t.date();
 }
@@ -243,7 +243,7 @@ QWidget *accountsTable(const DailyReport &r, const ReportBodyEnv &env)
                     },
                     .flex = 2,
                     .align = kAlignNumeric});
-    const QDate day = dayOf(r.date);
+    const QDate day = reportDayOf(r.date);
     const auto open = env.drill;
     auto *table = new OrvTable<DailyLine>(
         std::move(cols), std::move(lines),
@@ -477,7 +477,7 @@ QWidget *topList(const QString &title, const std::vector<NameAmount> &lines, con
     return repPanel(title, {}, nullptr, content, key);
 }
 
-QWidget *debtsEnd(const YearlyReport &r)
+QWidget *yearDebtsPanel(const YearlyReport &r)
 {
     if (!r.debtsEnd || r.debtsEnd->isEmpty())
         return repPanel(orv::tr("rep.year.debts"), {}, nullptr, new EmptyState(false, {}, {}, true), QStringLiteral("year-debts"));
@@ -555,7 +555,7 @@ QWidget *dailyBody(const DailyReport &r, const ReportBodyEnv &env)
                                    repTile(orv::tr("rep.closing"), Tone::Info, r.closing,
                                            orv::tr(r.isFinal ? "b.rep.shiftsClosed" : "b.rep.dayOpen"),
                                            QStringLiteral("tile-closing"))}));
-    const QDate day = dayOf(r.date);
+    const QDate day = reportDayOf(r.date);
     column->addWidget(repPanel(orv::tr("b.rep.byAccount"), Fmt::weekdayLong(day), nullptr, accountsTable(r, env)));
     column->addWidget(repSideBySide(
         {breakdown(orv::tr("rep.byCategoryIn"), byDirection(r.byOperation, Direction::Inflow), repBlue(), day, day, env,
@@ -685,7 +685,7 @@ QWidget *yearlyBody(const YearlyReport &r, const ReportBodyEnv &env)
                                              QStringLiteral("year-top-customers")),
                                      topList(orv::tr("rep.year.top.suppliers"), r.topSuppliers, repOrange(),
                                              QStringLiteral("year-top-suppliers")),
-                                     debtsEnd(r)}));
+                                     yearDebtsPanel(r)}));
     column->addWidget(new NextPhaseCard);
     column->addStretch(1);
     return box;
