@@ -315,6 +315,14 @@ public:
     using FakeOrvApi::FakeOrvApi;
     std::function<Json(const QString &path, const QueryMap &query)> answer;
     QStringList asked;
+    // The yearly report fails while this is set.
+    bool yearlyFails = false;
+    QCoro::Task<YearlyReport> yearlyReport(int year) override
+    {
+        if (yearlyFails)
+            throw ApiError(QStringLiteral("BOOM"), QStringLiteral("Server xatosi"), 500);
+        co_return co_await FakeOrvApi::yearlyReport(year);
+    }
     QCoro::Task<Json> extrasGet(QString path, std::optional<QueryMap> query) override
     {
         asked << path + u'?' + query.value_or(QueryMap()).valueOr(QStringLiteral("page"), QString());
@@ -427,6 +435,30 @@ TEST_F(ExtrasOnOddAnswers, AFetchWhoseScreenClosedAsksForNoFurtherPage)
     const DebtorsList all = awaitTask(fetchDebtors(&odd, QStringLiteral("all"), QString()));
     EXPECT_EQ(all.fetch.rows.size(), 3u);
     EXPECT_FALSE(all.cut());
+}
+
+TEST_F(ExtrasOnOddAnswers, AFailedReportTabShowsItsErrorAndAFailedRefreshKeepsTheReport)
+{
+    const LoginResult login = awaitTask(odd.login(QStringLiteral("zevardor"), DemoOptions().password, QStringLiteral("PC")));
+    odd.setToken(login.token);
+    services.api = &odd;
+    odd.yearlyFails = true;
+    auto *screen = new ReportsScreen(services, &shell);
+    showRoot(screen);
+    ASSERT_TRUE(waitUntil([&] { return screen->monthlyView()->hasData() && !screen->yearlyView()->isLoading(); }));
+    EXPECT_FALSE(screen->yearlyView()->hasData());
+    EXPECT_TRUE(bool(screen->yearlyView()->error()));
+    EXPECT_NE(screen->yearlyView()->stateView(), nullptr) << "the error box with its retry";
+    odd.yearlyFails = false;
+    awaitTask(finished(screen->yearlyView()->reload()));
+    ASSERT_TRUE(screen->yearlyView()->hasData());
+    // A refresh that fails keeps the report under the stale-data banner.
+    odd.yearlyFails = true;
+    screen->setTab(ReportTab::Yearly);
+    awaitTask(finished(screen->refresh()));
+    settle();
+    EXPECT_TRUE(screen->yearlyView()->hasData());
+    EXPECT_NE(screen->yearlyView()->staleBanner(), nullptr);
 }
 
 } // namespace reports_screen_test
