@@ -17,6 +17,8 @@
 #include "screens/money/money_form.h"
 #include "screens/money/transfer_dialog.h"
 #include "screens/payroll/payroll_screen.h"
+#include "screens/reports/extras_screens.h"
+#include "screens/reports/reports_screen.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/nav.h"
@@ -155,13 +157,17 @@ const Entry kSections[] = {
     {"referral",
      [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "referral", parent); }},
     {"debtors",
-     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "debtors", parent); }},
+     [](const SectionEnv &env, QWidget *parent) -> QWidget * { return new DebtorsScreen(env.services.api, parent); }},
     {"bonuses",
-     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "bonuses", parent); }},
+     [](const SectionEnv &env, QWidget *parent) -> QWidget * { return new BonusesScreen(env.services.api, parent); }},
     {"stakeholders",
-     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "stakeholders", parent); }},
+     [](const SectionEnv &env, QWidget *parent) -> QWidget * {
+         return new StakeholdersScreen(env.services.api, parent);
+     }},
     {"reports",
-     [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "reports", parent); }},
+     [](const SectionEnv &env, QWidget *parent) -> QWidget * {
+         return new ReportsScreen(env.services, &env.shell, parent);
+     }},
     {"meetings",
      [](const SectionEnv &env, QWidget *parent) { return comingLater(&env.shell, "meetings", parent); }},
     {"approvals",

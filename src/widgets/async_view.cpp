@@ -44,6 +44,11 @@ AsyncViewBase::~AsyncViewBase() = default;
 void AsyncViewBase::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    start();
+}
+
+void AsyncViewBase::start()
+{
     if (m_started)
         return;
     m_started = true;

@@ -34,6 +34,9 @@ public:
     // Identifies what is loaded (a period, a filter). A key that is not equal to the current one drops
     // the data and loads again after the current event; equal keys (both none too) change nothing.
     void setReloadKey(const QVariant &key);
+    // Starts the first load now instead of at the first showing, for a view that waits behind a hidden
+    // tab; later key changes then load at once too. Does nothing once started.
+    void start();
     const QVariant &reloadKey() const { return m_reloadKey; }
 
     bool isCompact() const { return m_compact; }

@@ -142,7 +142,7 @@ TEST_F(DemoCounterparties, TaxNumberLookupTakesNineAsciiDigits)
     }
 }
 
-TEST_F(DemoCounterparties, ConfirmationsAreNeverFoundAndExtrasAnswerEmpty)
+TEST_F(DemoCounterparties, ConfirmationsAreNeverFound)
 {
     for (const qint64 id : {0, 1, 42}) {
         const ApiError e = refusal(api.outflowConfirmation(id));
@@ -150,11 +150,16 @@ TEST_F(DemoCounterparties, ConfirmationsAreNeverFoundAndExtrasAnswerEmpty)
         EXPECT_EQ(e.message, u"Soʻrov topilmadi");
         EXPECT_EQ(refusal(api.cancelOutflowConfirmation(id)).status, 404);
     }
-    EXPECT_EQ(awaitTask(api.extrasGet(QStringLiteral("/v1/debtors/summary"))),
-              Json({{"data", Json::array()}}));
-    EXPECT_EQ(awaitTask(api.extrasGet(QStringLiteral("/v1/bonuses/month"))), Json({{"data", Json::array()}}));
-    EXPECT_EQ(awaitTask(api.extrasGet(QStringLiteral("/v1/finance/stakeholders"))),
-              Json({{"data", Json::object()}}));
+}
+
+// The extras reads answer from the books (extras_reads_test.cpp); a path the demo does not know in
+// a known family is not found, and one of no family is refused like the live client refuses it.
+TEST_F(DemoCounterparties, UnknownExtrasPathsAreNotFoundOrRefused)
+{
+    EXPECT_EQ(refusal(api.extrasGet(QStringLiteral("/v1/debtors/summary"))).status, 404);
+    EXPECT_EQ(refusal(api.extrasGet(QStringLiteral("/v1/bonuses/yearly"))).status, 404);
+    EXPECT_EQ(refusal(api.extrasGet(QStringLiteral("/v1/accounting/money"))).code, u"INVALID_PATH");
+    EXPECT_EQ(refusal(api.extrasGet(QStringLiteral("/v1/debtorsX"))).code, u"INVALID_PATH");
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "api/demo/demo_extras_api.h"
 
 #include "api/api_error.h"
-#include "api/demo/demo_feature_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/models/expenses.h"
 #include "api/models/outflow.h"
@@ -138,17 +137,6 @@ QCoro::Task<OutflowConfirmation> DemoExtrasApi::cancelOutflowConfirmation(qint64
     co_await demo().wait();
     Q_UNUSED(id);
     throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Soʻrov topilmadi"), 404);
-}
-
-QCoro::Task<Json> DemoExtrasApi::extrasGet(QString path, std::optional<QueryMap> query)
-{
-    Q_UNUSED(query);
-    const std::map<QString, Json> &answers = demo().features->extrasAnswers;
-    if (const auto it = answers.find(path); it != answers.end())
-        co_return it->second;
-    if (path.startsWith(u"/v1/debtors") || path.endsWith(u"/month"))
-        co_return Json{{"data", Json::array()}};
-    co_return Json{{"data", Json::object()}};
 }
 
 } // namespace orv

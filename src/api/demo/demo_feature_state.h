@@ -84,8 +84,6 @@ struct DemoFeatureState
     // The goods-received documents; empty until the first read seeds them.
     std::vector<Supply> supplies;
     bool suppliesSeeded = false;
-    // Prepared answers of the extras reads by exact path.
-    std::map<QString, Json> extrasAnswers;
 };
 
 } // namespace orv

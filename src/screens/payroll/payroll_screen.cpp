@@ -15,6 +15,7 @@
 #include "screens/payroll/payroll_rules.h"
 #include "screens/payroll/salary_changes.h"
 #include "screens/payroll/salary_settings.h"
+#include "screens/reports/report_views.h"
 #include "session/pending_command.h"
 #include "session/services.h"
 #include "session/session_controller.h"
@@ -261,7 +262,7 @@ void PayrollScreen::rebuildStaffPay()
     }
     // The staff pay view loads afresh each time its tab is chosen.
     if (m_tab == StaffPay)
-        layout->addWidget(new ComingSoonState);
+        layout->addWidget(new EmployeePayView(m_services.api, KitEnv::current().todayDate()));
 }
 
 void PayrollScreen::setMonth(int year, int month)

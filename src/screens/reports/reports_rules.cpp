@@ -1,0 +1,466 @@
+#include "screens/reports/reports_rules.h"
+
+#include "api/json_rules.h"
+#include "api/models/cash_reports.h"
+#include "l10n/l10n.h"
+#include "l10n/tr.h"
+#include "money/format.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <set>
+
+namespace orv {
+
+namespace {
+
+struct TabRow
+{
+    ReportTab tab;
+    const char *id;
+};
+
+constexpr TabRow kReportTabs[] = {
+    {ReportTab::Daily, "daily"},   {ReportTab::Monthly, "monthly"},   {ReportTab::Yearly, "yearly"},
+    {ReportTab::Fund, "fund"},     {ReportTab::Expenses, "expenses"}, {ReportTab::Aging, "aging"},
+    {ReportTab::Managers, "managers"},
+};
+
+// Digits of a whole number in groups of three from the right, joined by `sep`.
+QString groupedWith(quint64 n, QChar sep)
+{
+    const QString digits = QString::number(n);
+    QString out;
+    for (int i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out.append(sep);
+        out.append(digits[i]);
+    }
+    return out;
+}
+
+} // namespace
+
+QString reportTabId(ReportTab tab)
+{
+    for (const TabRow &row : kReportTabs)
+        if (row.tab == tab)
+            return QString::fromLatin1(row.id);
+    return QStringLiteral("monthly");
+}
+
+std::optional<ReportTab> reportTabOf(const QString &id)
+{
+    for (const TabRow &row : kReportTabs)
+        if (id == QLatin1String(row.id))
+            return row.tab;
+    return std::nullopt;
+}
+
+std::optional<ReportExport> reportExportOf(ReportTab tab, const QDate &date, int year, int month)
+{
+    switch (tab) {
+    case ReportTab::Daily:
+        return ReportExport{QStringLiteral("report_daily"), Json{{"date", Fmt::iso(date).toStdString()}}};
+    case ReportTab::Monthly:
+        return ReportExport{QStringLiteral("report_monthly"),
+                            Json{{"month", Fmt::isoMonth(year, month).toStdString()}}};
+    case ReportTab::Yearly:
+        return ReportExport{QStringLiteral("report_yearly"), Json{{"year", year}}};
+    case ReportTab::Fund:
+        return ReportExport{QStringLiteral("payroll_fund"), Json{{"year", year}}};
+    default:
+        return std::nullopt;
+    }
+}
+
+OrderedMap<QString> moneyDrillFilter(const Drill &drill, const QDate &from, const QDate &to)
+{
+    OrderedMap<QString> out = drill.toMoneyFilters();
+    out.insert(QStringLiteral("from"), Fmt::iso(from));
+    out.insert(QStringLiteral("to"), Fmt::iso(to));
+    return out;
+}
+
+QDate capToday(const QDate &day, const QDate &today)
+{
+    return day > today ? today : day;
+}
+
+QDate monthLastDay(int year, int month)
+{
+    return QDate(year, month, 1).addMonths(1).addDays(-1);
+}
+
+bool reportChecks(const Money &opening, const Money &in, const Money &out, const Money &closing)
+{
+    return opening + in - out == closing;
+}
+
+QString reportCheckText(const Money &opening, const Money &in, const Money &out, const Money &closing)
+{
+    const bool ok = reportChecks(opening, in, out, closing);
+    return orv::tr("rep.check") + QStringLiteral(": ") + Fmt::amount(opening) + QStringLiteral(" + ") +
+           Fmt::amount(in) + QStringLiteral(" \u2212 ") + Fmt::amount(out) + QStringLiteral(" = ") +
+           Fmt::amount(closing) + QStringLiteral(" \u00B7 ") + orv::tr(ok ? "rep.check.ok" : "b.rep.check.diff");
+}
+
+double shareOf(const Money &part, const Money &whole)
+{
+    if (!whole.isPositive())
+        return 0.0;
+    return std::clamp(part.toDouble() / whole.toDouble(), 0.0, 1.0);
+}
+
+QString changeText(double percent)
+{
+    const double rounded = std::round(std::abs(percent));
+    QString out = percent >= 0 ? QStringLiteral("+") : QStringLiteral("\u2212");
+    out += QString::number(qint64(rounded));
+    out += u'%';
+    return out;
+}
+
+QStringList shortMonthNames()
+{
+    switch (L10n::lang()) {
+    case AppLang::Ru:
+        return {QStringLiteral("янв"), QStringLiteral("фев"), QStringLiteral("мар"), QStringLiteral("апр"),
+                QStringLiteral("май"), QStringLiteral("июн"), QStringLiteral("июл"), QStringLiteral("авг"),
+                QStringLiteral("сен"), QStringLiteral("окт"), QStringLiteral("ноя"), QStringLiteral("дек")};
+    case AppLang::En:
+        return {QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mar"), QStringLiteral("Apr"),
+                QStringLiteral("May"), QStringLiteral("Jun"), QStringLiteral("Jul"), QStringLiteral("Aug"),
+                QStringLiteral("Sep"), QStringLiteral("Oct"), QStringLiteral("Nov"), QStringLiteral("Dec")};
+    default:
+        return {QStringLiteral("yan"), QStringLiteral("fev"), QStringLiteral("mar"), QStringLiteral("apr"),
+                QStringLiteral("may"), QStringLiteral("iyn"), QStringLiteral("iyl"), QStringLiteral("avg"),
+                QStringLiteral("sen"), QStringLiteral("okt"), QStringLiteral("noy"), QStringLiteral("dek")};
+    }
+}
+
+std::vector<Money> sumOfLines(const YearlyReport &report, const QStringList &keys)
+{
+    std::vector<Money> out(12);
+    for (const QString &key : keys) {
+        const YearLine *line = report.line(key);
+        if (!line)
+            continue;
+        for (std::size_t i = 0; i < out.size() && i < line->months.size(); ++i)
+            out[i] += line->months[i];
+    }
+    return out;
+}
+
+Tone fundWindowTone(const std::optional<Money> &remaining, DueState state)
+{
+    if (!remaining || !remaining->isPositive())
+        return Tone::Neutral;
+    switch (state) {
+    case DueState::NotDue:
+        return Tone::Success;
+    case DueState::DueToday:
+        return Tone::Warning;
+    case DueState::Overdue:
+        return Tone::Danger;
+    default:
+        return Tone::Neutral;
+    }
+}
+
+MonthRange defaultExpenseRange(const QDate &today)
+{
+    const QDate first = QDate(today.year(), today.month(), 1).addMonths(-2);
+    return {first.year(), first.month(), today.year(), today.month()};
+}
+
+MonthRange withFrom(MonthRange range, int year, int month)
+{
+    range.fromYear = year;
+    range.fromMonth = month;
+    if (year * 12 + month > range.toYear * 12 + range.toMonth) {
+        range.toYear = year;
+        range.toMonth = month;
+    }
+    return range;
+}
+
+MonthRange withTo(MonthRange range, int year, int month)
+{
+    range.toYear = year;
+    range.toMonth = month;
+    if (range.fromYear * 12 + range.fromMonth > year * 12 + month) {
+        range.fromYear = year;
+        range.fromMonth = month;
+    }
+    return range;
+}
+
+QStringList staffYears(const QDate &today)
+{
+    QStringList out;
+    for (int i = 0; i < 4; ++i)
+        out << QString::number(today.year() - i);
+    return out;
+}
+
+QString shareText(double percent)
+{
+    if (!std::isfinite(percent))
+        percent = 0;
+    return QString::number(percent, 'f', 1) + u'%';
+}
+
+std::optional<Money> employeeMonth(const OrderedMap<Money> &months, int month)
+{
+    const QString suffix = u'-' + QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0'));
+    for (const auto &[key, value] : months)
+        if (key.endsWith(suffix))
+            return value;
+    return std::nullopt;
+}
+
+namespace extras {
+
+std::optional<std::vector<Json>> maps(const Json &value)
+{
+    if (value.is_null())
+        return std::vector<Json>();
+    if (!value.is_array())
+        return std::nullopt;
+    std::vector<Json> out;
+    for (const Json &e : value)
+        if (e.is_object())
+            out.push_back(e);
+    return out;
+}
+
+Json map(const Json &value)
+{
+    return value.is_object() ? value : Json::object();
+}
+
+std::optional<QString> amount(const Json &value)
+{
+    if (value.is_null())
+        return QStringLiteral("0");
+    if (!value.is_number())
+        return std::nullopt;
+    double v = value.get<double>();
+    if (!std::isfinite(v))
+        return std::nullopt;
+    v = std::round(v);
+    // Beyond 2^63 no real amount lives; hold the value where the integer conversion is defined.
+    constexpr double kLimit = 9.0e18;
+    v = std::clamp(v, -kLimit, kLimit);
+    const qint64 n = qint64(v);
+    const QString digits = groupedWith(quint64(n < 0 ? -n : n), u' ');
+    return n < 0 ? QStringLiteral("-") + digits : digits;
+}
+
+QString amountOrDash(const Json &value)
+{
+    return amount(value).value_or(QStringLiteral("\u2014"));
+}
+
+QString day(const Json &value)
+{
+    if (value.is_null())
+        return QStringLiteral("\u2014");
+    return text(value).left(10);
+}
+
+double number(const Json &value)
+{
+    if (!value.is_number())
+        return 0.0;
+    const double v = value.get<double>();
+    return std::isfinite(v) ? v : 0.0;
+}
+
+QString text(const Json &value)
+{
+    if (value.is_string() || value.is_number() || value.is_boolean())
+        return jr::textForm(value);
+    return {};
+}
+
+std::optional<qint64> pageCount(const Json &answer)
+{
+    const Json meta = map(jr::at(answer, "meta"));
+    const Json *count = nullptr;
+    if (const Json &v = jr::at(meta, "total_pages"); !v.is_null())
+        count = &v;
+    else if (const Json &w = jr::at(meta, "last_page"); !w.is_null())
+        count = &w;
+    if (!count)
+        return 1;
+    if (!count->is_number())
+        return std::nullopt;
+    const double v = count->get<double>();
+    if (!std::isfinite(v))
+        return std::nullopt;
+    return qint64(std::clamp(std::trunc(v), -1.0e9, 1.0e9));
+}
+
+bool addDebtorsPage(DebtorsFetch &fetch, const Json &answer)
+{
+    const std::optional<std::vector<Json>> rows = maps(jr::at(answer, "data"));
+    if (!rows)
+        return false;
+    fetch.rows.insert(fetch.rows.end(), rows->begin(), rows->end());
+    const Json meta = map(jr::at(answer, "meta"));
+    if (const Json &totals = jr::at(meta, "totals"); totals.is_object())
+        fetch.totals = totals;
+    return true;
+}
+
+QueryMap debtorsQuery(const QString &filter, const QString &search, qint64 page)
+{
+    QueryMap q;
+    q.insert(QStringLiteral("filter"), filter);
+    q.insert(QStringLiteral("per_page"), QString::number(kDebtorsPerPage));
+    q.insert(QStringLiteral("page"), QString::number(page));
+    if (const QString s = search.trimmed(); !s.isEmpty())
+        q.insert(QStringLiteral("search"), s);
+    return q;
+}
+
+DebtorsTotals debtorsTotals(const DebtorsFetch &fetch)
+{
+    DebtorsTotals out;
+    if (const Json &debt = jr::at(fetch.totals, "debt"); debt.is_number()) {
+        out.debt = number(debt);
+    } else {
+        for (const Json &row : fetch.rows)
+            out.debt += number(jr::at(row, "debt"));
+    }
+    if (const Json &count = jr::at(fetch.totals, "customers"); count.is_number())
+        out.customers = qint64(std::clamp(std::trunc(number(count)), -1.0e15, 1.0e15));
+    else
+        out.customers = qint64(fetch.rows.size());
+    return out;
+}
+
+QString debtorDueText(const Json &row)
+{
+    if (jr::at(row, "state") == Json("overdue")) {
+        const qint64 days = qint64(std::clamp(std::trunc(number(jr::at(row, "days_overdue"))), -1.0e15, 1.0e15));
+        return orv::tr("ex.overdue", {{"n", QString::number(days)}});
+    }
+    const Json &due = jr::at(row, "next_due");
+    return due.is_null() ? QStringLiteral("\u2014") : day(due);
+}
+
+Tone debtorTone(const Json &row)
+{
+    const Json &state = jr::at(row, "state");
+    if (state == Json("overdue"))
+        return Tone::Danger;
+    if (state == Json("soon"))
+        return Tone::Warning;
+    return Tone::Neutral;
+}
+
+QString debtorLastCall(const Json &row)
+{
+    const Json &call = jr::at(row, "last_call");
+    if (!call.is_object() || call.empty())
+        return orv::tr("ex.noCalls");
+    QString out = day(jr::at(call, "at"));
+    if (const QString note = text(jr::at(call, "note")); !note.isEmpty())
+        out += QStringLiteral(" \u2014 ") + note;
+    return out;
+}
+
+QString debtOrderState(const Json &order)
+{
+    const Json &late = jr::at(order, "days_overdue");
+    if (number(late) > 0)
+        return orv::tr("ex.overdue", {{"n", text(late)}});
+    const Json &due = jr::at(order, "due");
+    if (due.is_null())
+        return orv::tr("ex.noDue");
+    return orv::tr("ex.dueOn") + QStringLiteral(": ") + text(due).left(10);
+}
+
+bool inTerm(const QString &term, const QString &month, const QDate &today)
+{
+    if (term != u"short" && term != u"long")
+        return true;
+    const QDate cutoff = QDate(today.year(), today.month(), 1).addMonths(-2);
+    bool yearOk = false;
+    bool monthOk = false;
+    const int year = month.left(4).toInt(&yearOk);
+    const int m = month.mid(5, 2).toInt(&monthOk);
+    // A year that is no number lies before every cut-off: such a month is old.
+    if (!yearOk)
+        return term == u"long";
+    const int monthIndex = year * 12 + ((monthOk ? m : 0) - 1);
+    const bool recent = monthIndex >= cutoff.year() * 12 + (cutoff.month() - 1);
+    return term == u"short" ? recent : !recent;
+}
+
+std::vector<Json> shownBonusRows(const std::vector<Json> &rows, const BonusFilter &filter, const QDate &today)
+{
+    const QString search = filter.search.trimmed().toLower();
+    std::vector<Json> out;
+    for (const Json &row : rows) {
+        const QString month = text(jr::at(row, "month"));
+        if (!inTerm(filter.term, month, today))
+            continue;
+        if (filter.status == u"pending" && !(number(jr::at(row, "pending")) > 0))
+            continue;
+        if (filter.status == u"received" && !(number(jr::at(row, "received")) > 0))
+            continue;
+        if (!search.isEmpty() && !text(jr::at(row, "user_name")).toLower().contains(search) &&
+            !month.contains(search))
+            continue;
+        out.push_back(row);
+    }
+    return out;
+}
+
+BonusSums bonusSums(const std::vector<Json> &rows)
+{
+    BonusSums s;
+    for (const Json &row : rows) {
+        s.total += number(jr::at(row, "total"));
+        s.received += number(jr::at(row, "received"));
+        s.pending += number(jr::at(row, "pending"));
+        s.orders += number(jr::at(row, "orders"));
+    }
+    return s;
+}
+
+bool manyManagers(const std::vector<Json> &rows)
+{
+    std::set<QString> ids;
+    for (const Json &row : rows)
+        ids.insert(text(jr::at(row, "user_id")));
+    return ids.size() > 1;
+}
+
+qint64 bonusPercent(const Json &data)
+{
+    const Json &p = jr::at(data, "percent");
+    if (!p.is_number())
+        return 3;
+    return qint64(std::clamp(std::round(number(p)), -1.0e9, 1.0e9));
+}
+
+QString bonusIdentity(const Json &row)
+{
+    return text(jr::at(row, "user_id")) + u'|' + text(jr::at(row, "month"));
+}
+
+QString percentText(const Json &value)
+{
+    const QString t = text(value);
+    return (t.isEmpty() ? QStringLiteral("0") : t) + u'%';
+}
+
+} // namespace extras
+
+} // namespace orv

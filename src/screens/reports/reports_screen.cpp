@@ -1,0 +1,351 @@
+#include "screens/reports/reports_screen.h"
+
+#include "api/models/cash_reports.h"
+#include "api/models/expense_analysis.h"
+#include "api/models/payroll.h"
+#include "api/orv_api.h"
+#include "l10n/tr.h"
+#include "money/format.h"
+#include "platform/spawn.h"
+#include "screens/reports/report_bodies.h"
+#include "screens/reports/report_views.h"
+#include "session/services.h"
+#include "shell/shell_controller.h"
+#include "shell/shell_scope.h"
+#include "widgets/async_view.h"
+#include "widgets/export/export_buttons.h"
+#include "widgets/fields/date_field.h"
+#include "widgets/kit_env.h"
+#include "widgets/page_body.h"
+#include "widgets/page_header.h"
+#include "widgets/period/steppers.h"
+#include "widgets/segment_tabs.h"
+#include "widgets/status_pill.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace orv {
+
+namespace {
+
+QScrollArea *reportsScroll(QWidget *view)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(view);
+    return scroll;
+}
+
+constexpr ReportTab kReportOrder[] = {ReportTab::Daily,    ReportTab::Monthly, ReportTab::Yearly,  ReportTab::Fund,
+                                      ReportTab::Expenses, ReportTab::Aging,   ReportTab::Managers};
+
+int reportIndex(ReportTab tab)
+{
+    for (int i = 0; i < int(std::size(kReportOrder)); ++i)
+        if (kReportOrder[i] == tab)
+            return i;
+    return 1;
+}
+
+} // namespace
+
+void openMoneyDrill(ShellController *shell, const Drill &drill, const QDate &from, const QDate &to)
+{
+    if (!shell || drill.isEmpty())
+        return;
+    shell->open(QStringLiteral("money"), moneyDrillFilter(drill, from, to));
+}
+
+ReportsScreen::ReportsScreen(Services &services, ShellController *shell, QWidget *parent)
+    : QWidget(parent)
+    , m_api(services.api)
+    , m_shell(shell)
+    , m_today(KitEnv::current().todayDate())
+{
+    setObjectName(QStringLiteral("reports"));
+    QPointer<ReportsScreen> self(this);
+    OrvReportsApi *api = m_api;
+    const auto env = [self]() {
+        ReportBodyEnv e;
+        e.today = self ? self->m_today : QDate();
+        e.drill = [self](const Drill &d, const QDate &from, const QDate &to) {
+            if (self)
+                self->drill(d, from, to);
+        };
+        return e;
+    };
+    m_daily = new AsyncView<DailyReport>(
+        [self, api]() -> QCoro::Task<DailyReport> { return api->dailyReport(self ? self->date() : QDate()); },
+        [self, env](const DailyReport &r, std::function<void()>) -> QWidget * {
+            ReportBodyEnv e = env();
+            if (self)
+                e.fetched = self->m_daily->loadedAt();
+            return dailyBody(r, e);
+        },
+        {.reloadKey = Fmt::iso(date())});
+    m_daily->setObjectName(QStringLiteral("rep-daily-view"));
+    m_monthly = new AsyncView<MonthlyReport>(
+        [self, api]() -> QCoro::Task<MonthlyReport> {
+            return api->monthlyReport(self ? self->year() : 2000, self ? self->month() : 1);
+        },
+        [self, env](const MonthlyReport &r, std::function<void()>) -> QWidget * {
+            ReportBodyEnv e = env();
+            if (self)
+                e.fetched = self->m_monthly->loadedAt();
+            return monthlyBody(r, e);
+        },
+        {.reloadKey = Fmt::isoMonth(year(), month())});
+    m_monthly->setObjectName(QStringLiteral("rep-monthly-view"));
+    m_yearly = new AsyncView<YearlyReport>(
+        [self, api]() -> QCoro::Task<YearlyReport> { return api->yearlyReport(self ? self->year() : 2000); },
+        [self, env](const YearlyReport &r, std::function<void()>) -> QWidget * {
+            ReportBodyEnv e = env();
+            if (self)
+                e.fetched = self->m_yearly->loadedAt();
+            return yearlyBody(r, e);
+        },
+        {.reloadKey = year()});
+    m_yearly->setObjectName(QStringLiteral("rep-yearly-view"));
+    m_fund = new AsyncView<PayrollFund>(
+        [self, api]() -> QCoro::Task<PayrollFund> { return api->payrollFund(self ? self->year() : 2000); },
+        [self, env](const PayrollFund &r, std::function<void()>) -> QWidget * {
+            ReportBodyEnv e = env();
+            if (self)
+                e.fetched = self->m_fund->loadedAt();
+            return fundBody(r, e);
+        },
+        {.reloadKey = year()});
+    m_fund->setObjectName(QStringLiteral("rep-fund-view"));
+
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *tag = new StatusPill(orv::tr("b.rep.tag"), Tone::Info);
+    column->addWidget(new PageHeader(orv::tr("nav.reports"), orv::tr("rep.subtitle"), {}, tag));
+    column->addSpacing(14);
+    auto *rowBox = new QWidget;
+    m_row = new QHBoxLayout(rowBox);
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(10);
+    SegmentTabs<QString>::Items items{
+        {QStringLiteral("daily"), orv::tr("rep.tab.daily")},     {QStringLiteral("monthly"), orv::tr("rep.tab.monthly")},
+        {QStringLiteral("yearly"), orv::tr("rep.tab.yearly")},   {QStringLiteral("fund"), orv::tr("rep.tab.payrollFund")},
+        {QStringLiteral("expenses"), orv::tr("rep.tab.expenses")}, {QStringLiteral("aging"), orv::tr("rep.tab.aging")},
+        {QStringLiteral("managers"), orv::tr("rep.tab.managers")}};
+    auto *tabs = new SegmentTabs<QString>(items, reportTabId(m_tab), [this](const QString &id) {
+        if (const auto tab = reportTabOf(id))
+            setTab(*tab);
+    });
+    tabs->setObjectName(QStringLiteral("rep-tabs"));
+    m_tabs = tabs;
+    auto *tabScroll = new QScrollArea;
+    tabScroll->setFrameShape(QFrame::NoFrame);
+    tabScroll->setWidgetResizable(true);
+    tabScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tabScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    tabScroll->setWidget(tabs);
+    tabScroll->setFixedHeight(tabs->sizeHint().height() + 2);
+    tabScroll->setMinimumWidth(120);
+    m_row->addWidget(tabScroll, 1);
+    column->addWidget(rowBox);
+    column->addSpacing(14);
+
+    m_stack = new QStackedWidget;
+    m_stack->addWidget(reportsScroll(m_daily));
+    m_stack->addWidget(reportsScroll(m_monthly));
+    m_stack->addWidget(reportsScroll(m_yearly));
+    m_stack->addWidget(reportsScroll(m_fund));
+    m_expenses = new ExpenseAnalysisView(services.api, shell, m_today);
+    m_stack->addWidget(m_expenses);
+    m_aging = new AgingView(services.api, m_today, &m_agingList);
+    m_stack->addWidget(m_aging);
+    m_managersSlot = new QWidget;
+    auto *managersColumn = new QVBoxLayout(m_managersSlot);
+    managersColumn->setContentsMargins(0, 0, 0, 0);
+    m_stack->addWidget(m_managersSlot);
+    column->addWidget(m_stack, 1);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new PageBody(content, false));
+    setTab(m_tab);
+    registerActions();
+}
+
+ReportsScreen::~ReportsScreen() = default;
+
+QDate ReportsScreen::date() const
+{
+    return m_date.value_or(m_today);
+}
+
+int ReportsScreen::year() const
+{
+    return m_year.value_or(m_today.year());
+}
+
+int ReportsScreen::month() const
+{
+    return m_month.value_or(m_today.month());
+}
+
+void ReportsScreen::setTab(ReportTab tab)
+{
+    m_tab = tab;
+    static_cast<SegmentTabs<QString> *>(m_tabs)->setSelected(reportTabId(tab));
+    m_stack->setCurrentIndex(reportIndex(tab));
+    // The managers' income exists only while its tab is visible: it loads afresh on every visit.
+    if (tab == ReportTab::Managers && !m_managers) {
+        m_managers = new ManagerIncomeView(m_api, m_today);
+        m_managersSlot->layout()->addWidget(m_managers);
+    } else if (tab != ReportTab::Managers && m_managers) {
+        m_managers->setParent(nullptr);
+        m_managers->deleteLater();
+        m_managers = nullptr;
+    }
+    rebuildRow();
+}
+
+void ReportsScreen::setDate(const QDate &date)
+{
+    m_date = date;
+    syncKeys();
+    rebuildRow();
+}
+
+void ReportsScreen::setMonth(int year, int month)
+{
+    m_year = year;
+    m_month = month;
+    syncKeys();
+    rebuildRow();
+}
+
+void ReportsScreen::setYear(int year)
+{
+    m_year = year;
+    syncKeys();
+    rebuildRow();
+}
+
+void ReportsScreen::syncKeys()
+{
+    m_daily->setReloadKey(Fmt::iso(date()));
+    m_monthly->setReloadKey(Fmt::isoMonth(year(), month()));
+    m_yearly->setReloadKey(year());
+    m_fund->setReloadKey(year());
+}
+
+void ReportsScreen::rebuildRow()
+{
+    for (QWidget **w : {&m_period, &m_exports}) {
+        if (*w) {
+            (*w)->setParent(nullptr);
+            (*w)->deleteLater();
+            *w = nullptr;
+        }
+    }
+    QPointer<ReportsScreen> self(this);
+    switch (m_tab) {
+    case ReportTab::Daily: {
+        auto *field = new DateField({.value = date(),
+                                     .onChanged =
+                                         [self](const QDate &d) {
+                                             if (self)
+                                                 self->setDate(d);
+                                         },
+                                     .last = m_today,
+                                     .first = DateField::defaultFirst()});
+        field->setFixedWidth(170);
+        m_period = field;
+        break;
+    }
+    case ReportTab::Monthly:
+        m_period = new MonthStepper(year(), month(),
+                                    [self](int y, int m) {
+                                        if (self)
+                                            self->setMonth(y, m);
+                                    },
+                                    m_today);
+        break;
+    case ReportTab::Yearly:
+    case ReportTab::Fund:
+        m_period = new YearStepper(year(),
+                                   [self](int y) {
+                                       if (self)
+                                           self->setYear(y);
+                                   },
+                                   m_today.year());
+        break;
+    default:
+        break;
+    }
+    if (m_period) {
+        m_period->setObjectName(QStringLiteral("rep-period"));
+        m_row->addWidget(m_period);
+    }
+    if (const std::optional<ReportExport> exp = reportExportOf(m_tab, date(), year(), month())) {
+        const Json params = exp->params;
+        auto *buttons = new ExportButtons({.report = exp->kind, .params = [params] { return params; }},
+                                          KitEnv::current().exports);
+        buttons->setObjectName(QStringLiteral("rep-export"));
+        m_exports = buttons;
+        m_row->addWidget(buttons);
+    }
+}
+
+QCoro::Task<> ReportsScreen::refresh()
+{
+    switch (m_tab) {
+    case ReportTab::Daily:
+        return m_daily->reload();
+    case ReportTab::Monthly:
+        return m_monthly->reload();
+    case ReportTab::Yearly:
+        return m_yearly->reload();
+    case ReportTab::Fund:
+        return m_fund->reload();
+    case ReportTab::Expenses:
+        return m_expenses->reload();
+    case ReportTab::Aging:
+        return m_agingList.refresh();
+    case ReportTab::Managers:
+        if (m_managers && m_managers->list())
+            return m_managers->list()->reload();
+        break;
+    }
+    return []() -> QCoro::Task<> { co_return; }();
+}
+
+void ReportsScreen::drill(const Drill &drill, const QDate &from, const QDate &to)
+{
+    openMoneyDrill(m_shell, drill, from, to);
+}
+
+void ReportsScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Every report tab loads when the section first shows, whichever tab is visible.
+    m_daily->start();
+    m_monthly->start();
+    m_yearly->start();
+    m_fund->start();
+    m_expenses->view()->start();
+    registerActions();
+}
+
+void ReportsScreen::registerActions()
+{
+    SectionActions *keys = SectionActionsScope::maybeOf(parentWidget() ? parentWidget() : this);
+    if (!keys)
+        return;
+    keys->onRefresh.set(this, [this] { spawn(refresh(), "refresh the reports"); });
+}
+
+} // namespace orv

@@ -1,0 +1,464 @@
+// The reports section and the extras sections on the demo server: every report of the seeded year
+// against the demo's own figures, the drill from a year cell into the money journal, the exports
+// through the export runner, and the extras screens' loading, empty, error and cut states, also on
+// answers of unexpected shapes.
+#include "api/json_rules.h"
+#include "api/models/cash_reports.h"
+#include "api/models/debts.h"
+#include "api/models/expense_analysis.h"
+#include "api/models/payroll.h"
+#include "fake_platform.h"
+#include "money/format.h"
+#include "period_demo_fixture.h"
+#include "screens/payroll/payroll_screen.h"
+#include "screens/reports/extras_screens.h"
+#include "screens/reports/report_cell.h"
+#include "screens/reports/report_views.h"
+#include "screens/reports/reports_screen.h"
+#include "widgets/async_view.h"
+#include "widgets/export/export_buttons.h"
+#include "widgets/info_banner.h"
+#include "widgets/list/data_list_page.h"
+#include "widgets/list/orv_table.h"
+#include "widgets/segment_tabs.h"
+#include "widgets/stat_tile.h"
+#include "widgets/money_text.h"
+#include "widgets/text_line.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+namespace reports_screen_test {
+
+using namespace orv;
+using namespace orv::test;
+using namespace std::chrono_literals;
+
+class ReportsOnTheDemo : public PeriodDemoTest
+{
+protected:
+    void SetUp() override
+    {
+        PeriodDemoTest::SetUp();
+        env.exports.api = &api;
+        env.exports.demo = true;
+        signIn(QStringLiteral("zevardor"));
+    }
+
+    ReportsScreen *openReports()
+    {
+        auto *screen = new ReportsScreen(services, &shell);
+        showRoot(screen);
+        EXPECT_TRUE(waitUntil([&] {
+            return screen->dailyView()->hasData() && screen->monthlyView()->hasData() &&
+                   screen->yearlyView()->hasData() && screen->fundView()->hasData();
+        }));
+        settle();
+        return screen;
+    }
+
+    template<class W> W *child(QWidget *root, const QString &key)
+    {
+        auto *w = root->findChild<W *>(key);
+        EXPECT_NE(w, nullptr) << key.toStdString();
+        return w;
+    }
+
+    static void clickAt(QWidget *w)
+    {
+        ASSERT_NE(w, nullptr);
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    }
+
+    static Money tileAmount(StatTile *tile)
+    {
+        return tile && tile->amountText() && tile->amountText()->money() ? *tile->amountText()->money() : Money::som(-1);
+    }
+
+    FakePlatform platform;
+};
+
+TEST_F(ReportsOnTheDemo, FirstOpeningShowsTheMonthAndLoadsTheFourReportsAtOnce)
+{
+    ReportsScreen *screen = openReports();
+    EXPECT_EQ(screen->tab(), ReportTab::Monthly);
+    EXPECT_EQ(screen->tabs()->count(), 7);
+    EXPECT_EQ(screen->date(), QDate(2026, 3, 18));
+    EXPECT_EQ(screen->monthlyView()->reloadKey(), QVariant(QStringLiteral("2026-03")));
+    EXPECT_EQ(screen->yearlyView()->reloadKey(), QVariant(2026));
+    for (AsyncViewBase *v : std::initializer_list<AsyncViewBase *>{screen->dailyView(), screen->monthlyView(),
+                                                                  screen->yearlyView(), screen->fundView()})
+        EXPECT_EQ(v->generation(), 1u) << "one load each";
+    // Switching tabs loads nothing.
+    for (ReportTab t : {ReportTab::Daily, ReportTab::Yearly, ReportTab::Fund, ReportTab::Monthly})
+        screen->setTab(t);
+    settle();
+    EXPECT_EQ(screen->monthlyView()->generation(), 1u);
+    EXPECT_EQ(screen->dailyView()->generation(), 1u);
+}
+
+TEST_F(ReportsOnTheDemo, DailyAndMonthlyFiguresAreTheDemosAndAddUp)
+{
+    ReportsScreen *screen = openReports();
+    const DailyReport daily = awaitTask(api.dailyReport(QDate(2026, 3, 18)));
+    const MonthlyReport monthly = awaitTask(api.monthlyReport(2026, 3));
+    QWidget *dailyBody = screen->dailyView()->content();
+    ASSERT_NE(dailyBody, nullptr);
+    EXPECT_EQ(tileAmount(child<StatTile>(dailyBody, QStringLiteral("tile-in"))), daily.moneyIn);
+    EXPECT_EQ(tileAmount(child<StatTile>(dailyBody, QStringLiteral("tile-closing"))), daily.closing);
+    auto *check = child<InfoBanner>(dailyBody, QStringLiteral("report-check"));
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->tone(), Tone::Success) << check->text().toStdString();
+    // The accounts table's lines sum to the day's totals.
+    Money closing;
+    for (const ReportAccount &a : daily.accounts)
+        closing += a.closing;
+    EXPECT_EQ(closing, daily.closing);
+    auto *accounts = child<OrvTableBase>(dailyBody, QStringLiteral("daily-accounts"));
+    ASSERT_NE(accounts, nullptr);
+    EXPECT_EQ(accounts->rowCount(), int(daily.accounts.size()) + 1);
+
+    QWidget *monthBody = screen->monthlyView()->content();
+    ASSERT_NE(monthBody, nullptr);
+    EXPECT_EQ(tileAmount(child<StatTile>(monthBody, QStringLiteral("tile-opening"))), monthly.openingTotal);
+    EXPECT_EQ(tileAmount(child<StatTile>(monthBody, QStringLiteral("tile-net"))), monthly.resultNet);
+    EXPECT_EQ(monthly.resultIn - monthly.resultOut, monthly.resultNet);
+    EXPECT_EQ(child<InfoBanner>(monthBody, QStringLiteral("report-check"))->tone(), Tone::Success);
+    EXPECT_NE(monthBody->findChild<QWidget *>(QStringLiteral("rep-current")), nullptr) << "the month is still open";
+}
+
+TEST_F(ReportsOnTheDemo, YearlyCellDrillsIntoTheMoneyJournalForItsMonth)
+{
+    ReportsScreen *screen = openReports();
+    screen->setTab(ReportTab::Yearly);
+    settle();
+    const YearlyReport yearly = awaitTask(api.yearlyReport(2026));
+    const YearLine *in = yearly.line(QStringLiteral("customer_in"));
+    ASSERT_NE(in, nullptr);
+    QWidget *body = screen->yearlyView()->content();
+    ASSERT_NE(body, nullptr);
+    // Future months are plain text; the current month and the year total are clickable.
+    EXPECT_EQ(body->findChild<QWidget *>(QStringLiteral("year-cell-customer_in-4")), nullptr);
+    EXPECT_NE(body->findChild<QWidget *>(QStringLiteral("year-cell-customer_in-total")), nullptr);
+    clickAt(child<QWidget>(body, QStringLiteral("year-cell-customer_in-2")));
+    const std::optional<ShellFilter> filter = shell.takeFilter(QStringLiteral("money"));
+    ASSERT_TRUE(filter.has_value());
+    EXPECT_EQ(filter->value(QStringLiteral("operation_type")), QStringLiteral("customer_in"));
+    EXPECT_EQ(filter->value(QStringLiteral("from")), QStringLiteral("2026-02-01"));
+    EXPECT_EQ(filter->value(QStringLiteral("to")), QStringLiteral("2026-02-28"));
+    clickAt(child<QWidget>(body, QStringLiteral("year-cell-customer_in-3")));
+    EXPECT_EQ(shell.takeFilter(QStringLiteral("money"))->value(QStringLiteral("to")), QStringLiteral("2026-03-18"))
+        << "the current month ends today";
+    // The chart's inflows are the year's inflow lines.
+    const std::vector<Money> ins = sumOfLines(yearly, {QStringLiteral("customer_in"), QStringLiteral("other_in"),
+                                                       QStringLiteral("owner_in")});
+    EXPECT_EQ(ins[1], in->months[1] + (yearly.line(QStringLiteral("other_in")) ? yearly.line(QStringLiteral("other_in"))->months[1] : Money()) +
+                          (yearly.line(QStringLiteral("owner_in")) ? yearly.line(QStringLiteral("owner_in"))->months[1] : Money()));
+    // Lines with last year's figure show the change.
+    for (const YearLine &l : yearly.lines) {
+        auto *change = body->findChild<QWidget *>(QStringLiteral("year-change-") + l.key);
+        if (l.masked)
+            continue;
+        ASSERT_NE(change, nullptr) << l.key.toStdString();
+    }
+}
+
+TEST_F(ReportsOnTheDemo, PayrollFundTotalsAreTheSumsOfItsMonths)
+{
+    ReportsScreen *screen = openReports();
+    const PayrollFund fund = awaitTask(api.payrollFund(2026));
+    ASSERT_FALSE(fund.months.empty());
+    Money accrued;
+    Money paid;
+    for (const PayrollMonth &m : fund.months) {
+        accrued += m.accrued.value_or(Money());
+        paid += m.paid.value_or(Money());
+    }
+    EXPECT_EQ(fund.totals.valueOr(QStringLiteral("accrued"), Money()), accrued);
+    EXPECT_EQ(fund.totals.valueOr(QStringLiteral("paid"), Money()), paid);
+    QWidget *body = screen->fundView()->content();
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(tileAmount(child<StatTile>(body, QStringLiteral("fund-accrued"))), accrued);
+    auto *months = child<OrvTableBase>(body, QStringLiteral("fund-months"));
+    ASSERT_NE(months, nullptr);
+    EXPECT_EQ(months->rowCount(), int(fund.months.size()) + 1);
+    EXPECT_EQ(body->findChild<QWidget *>(QStringLiteral("fund-gross")) != nullptr, fund.hasBreakdown());
+}
+
+TEST_F(ReportsOnTheDemo, ExpenseAnalysisAndAgingShowTheDemosTotals)
+{
+    ReportsScreen *screen = openReports();
+    screen->setTab(ReportTab::Expenses);
+    ExpenseAnalysisView *exp = screen->expenseView();
+    ASSERT_TRUE(waitUntil([&] { return exp->view()->hasData(); }));
+    settle();
+    const ExpenseAnalysis report = awaitTask(api.expenseAnalysis(2026, 1, 2026, 3));
+    EXPECT_EQ(exp->range(), (MonthRange{2026, 1, 2026, 3}));
+    EXPECT_EQ(tileAmount(child<StatTile>(exp, QStringLiteral("exp-accrued"))), report.total.accrued);
+    Money rows;
+    for (const ExpenseAnalysisRow &r : report.rows)
+        rows += r.total.accrued;
+    EXPECT_EQ(rows, report.total.accrued);
+    // The measure switch lays the report out again without reading it.
+    const quint64 loads = exp->view()->generation();
+    exp->setMeasure(QStringLiteral("paid"));
+    settle();
+    EXPECT_EQ(exp->view()->generation(), loads);
+    exp->setFrom(2026, 5);
+    EXPECT_EQ(exp->range(), (MonthRange{2026, 5, 2026, 5}));
+
+    screen->setTab(ReportTab::Aging);
+    ASSERT_TRUE(waitUntil([&] { return screen->agingView()->list()->hasPage(); }));
+    settle();
+    ListQuery q(1, 25);
+    const Paged<AgingRow> page = awaitTask(api.agingReport(q, QDate(2026, 3, 18)));
+    auto *total = child<MoneyText>(screen->agingView(), QStringLiteral("aging-total"));
+    ASSERT_NE(total, nullptr);
+    Money buckets;
+    for (const auto &[k, v] : agingTotalsOf(page))
+        buckets += v;
+    EXPECT_EQ(*total->money(), page.totals.valueOr(QStringLiteral("total"), buckets));
+}
+
+TEST_F(ReportsOnTheDemo, ReportExportRunsThroughTheRunnerIntoDownloads)
+{
+    ReportsScreen *screen = openReports();
+    auto *buttons = qobject_cast<ExportButtons *>(screen->exportButtons());
+    ASSERT_NE(buttons, nullptr);
+    EXPECT_EQ(buttons->args().report, QStringLiteral("report_monthly"));
+    EXPECT_EQ(buttons->args().params().dump(), R"({"month":"2026-03"})");
+    buttons->timing.poll = 10ms;
+    buttons->start(QStringLiteral("xlsx"));
+    ASSERT_TRUE(waitUntil([&] { return !QDir(platform.downloadsFolder()).entryList(QDir::Files).isEmpty(); }));
+    screen->setTab(ReportTab::Aging);
+    EXPECT_EQ(screen->exportButtons(), nullptr) << "no export buttons in the tab row of the aging";
+}
+
+TEST_F(ReportsOnTheDemo, StaffPayTabShowsTheEmployeesPay)
+{
+    auto *view = new EmployeePayView(&api, QDate(2026, 3, 18));
+    showRoot(view);
+    ASSERT_TRUE(waitUntil([&] { return view->list()->hasPage(); }));
+    EXPECT_GT(view->list()->pageInfo().rows, 0);
+}
+
+// The extras sections on the demo.
+TEST_F(ReportsOnTheDemo, DebtorsTotalIsWhatTheCustomersOwe)
+{
+    auto *screen = new DebtorsScreen(&api);
+    showRoot(screen);
+    ASSERT_TRUE(waitUntil([&] { return screen->view() && screen->view()->hasData(); }));
+    settle();
+    Money owed;
+    for (const FakeOrder &o : frame().ledger.orders)
+        if (o.open().isPositive())
+            owed += o.open();
+    auto *total = child<ReportCell>(screen, QStringLiteral("ex-deb-total-debt"));
+    ASSERT_NE(total, nullptr);
+    EXPECT_EQ(total->text(), extras::amountOrDash(Json(owed.toDouble())));
+    EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("ex-deb-cut")), nullptr);
+    // A filter chip reloads under a new generation.
+    const QString before = screen->view()->objectName();
+    click(screen, QStringLiteral("ex-f-overdue"));
+    EXPECT_NE(screen->view()->objectName(), before);
+    ASSERT_TRUE(waitUntil([&] { return screen->view()->hasData(); }));
+}
+
+TEST_F(ReportsOnTheDemo, BonusMonthOpensItsOrdersAndShowsAFailedRead)
+{
+    auto *screen = new BonusesScreen(&api);
+    showRoot(screen);
+    ASSERT_TRUE(waitUntil([&] { return screen->body() != nullptr; }));
+    settle();
+    BonusesBody *body = screen->body();
+    const std::vector<Json> rows =
+        extras::maps(jr::at(jr::at(awaitTask(api.extrasGet(QStringLiteral("/v1/bonuses/monthly"),
+                                                             QueryMap{{QStringLiteral("year"), QStringLiteral("2026")}})),
+                                    "data"),
+                            "rows"))
+            .value();
+    ASSERT_FALSE(rows.empty());
+    const Json &row = rows.front();
+    const QString month = extras::text(jr::at(row, "month"));
+    const qint64 user = jr::i(jr::at(row, "user_id"));
+    body->toggle(extras::bonusIdentity(row), month, user);
+    EXPECT_EQ(body->expanded(), extras::bonusIdentity(row));
+    ASSERT_TRUE(waitUntil([&] { return !body->detailLoading(); }));
+    EXPECT_EQ(qint64(body->items().size()), jr::i(jr::at(row, "orders")));
+    // Tapping the open line closes it; a failed read shows its error instead of waiting for ever.
+    body->toggle(extras::bonusIdentity(row), month, user);
+    EXPECT_FALSE(body->expanded().has_value());
+    frame().inject(QStringLiteral("bonuses"), ApiError(QStringLiteral("BOOM"), QStringLiteral("Server xatosi"), 500));
+    body->toggle(extras::bonusIdentity(row), month, user);
+    ASSERT_TRUE(waitUntil([&] { return !body->detailLoading(); }));
+    EXPECT_FALSE(body->detailError().isEmpty());
+    settle();
+    EXPECT_NE(screen->findChild<QWidget *>(QStringLiteral("ex-bonus-detail-error")), nullptr);
+}
+
+TEST_F(ReportsOnTheDemo, StakeholdersShowTheOwner)
+{
+    auto *screen = new StakeholdersScreen(&api);
+    showRoot(screen);
+    ASSERT_TRUE(waitUntil([&] { return screen->view()->hasData(); }));
+    settle();
+    auto *table = child<OrvTableBase>(screen, QStringLiteral("ex-stk-table"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rowCount(), 1);
+}
+
+// A demo whose extras reads answer what a test gives.
+class OddExtrasApi final : public FakeOrvApi
+{
+public:
+    using FakeOrvApi::FakeOrvApi;
+    std::function<Json(const QString &path, const QueryMap &query)> answer;
+    QStringList asked;
+    // The yearly report fails while this is set.
+    bool yearlyFails = false;
+    QCoro::Task<YearlyReport> yearlyReport(int year) override
+    {
+        if (yearlyFails)
+            throw ApiError(QStringLiteral("BOOM"), QStringLiteral("Server xatosi"), 500);
+        co_return co_await FakeOrvApi::yearlyReport(year);
+    }
+    QCoro::Task<Json> extrasGet(QString path, std::optional<QueryMap> query) override
+    {
+        asked << path + u'?' + query.value_or(QueryMap()).valueOr(QStringLiteral("page"), QString());
+        co_return answer(path, query.value_or(QueryMap()));
+    }
+};
+
+class ExtrasOnOddAnswers : public PeriodDemoTest
+{
+protected:
+    OddExtrasApi odd{optionsOn(&clock, 0ms)};
+};
+
+TEST_F(ExtrasOnOddAnswers, ADebtorsListCutAtItsPageLimitSaysSo)
+{
+    odd.answer = [](const QString &, const QueryMap &q) {
+        Json rows = Json::array();
+        for (int i = 0; i < 100; ++i)
+            rows.push_back(Json{{"id", i}, {"name", "D"}, {"debt", 10}});
+        Q_UNUSED(q);
+        return Json{{"data", rows}, {"meta", {{"total_pages", 120}, {"totals", {{"debt", 120000}, {"customers", 12000}}}}}};
+    };
+    auto *screen = new DebtorsScreen(&odd);
+    showRoot(screen);
+    ASSERT_TRUE(waitUntil([&] { return screen->view()->hasData(); }, 20000));
+    settle();
+    EXPECT_EQ(odd.asked.size(), 50) << "at most fifty pages";
+    EXPECT_EQ(odd.asked.back(), QStringLiteral("/v1/debtors?50"));
+    auto *cut = screen->findChild<InfoBanner *>(QStringLiteral("ex-deb-cut"));
+    ASSERT_NE(cut, nullptr);
+    EXPECT_TRUE(cut->text().contains(QStringLiteral("5000")));
+    EXPECT_TRUE(cut->text().contains(QStringLiteral("12000")));
+}
+
+TEST_F(ExtrasOnOddAnswers, CellsOfUnexpectedTypesShowADashAndNeverThrow)
+{
+    odd.answer = [](const QString &path, const QueryMap &) -> Json {
+        if (path == u"/v1/debtors")
+            return Json::parse(R"({"data":[{"id":"x","name":7,"orders":"many","phone":{},"state":[1],
+                "days_overdue":"4","next_due":{},"last_call":"yesterday","next_contact_at":[],"debt":"12 000"},
+                3, null],"meta":{"totals":{"debt":"lots","customers":"x"}}})");
+        if (path == u"/v1/bonuses/monthly")
+            return Json::parse(R"({"data":{"rows":[{"month":7,"user_id":"a","user_name":[],"orders":"3",
+                "total":"9","received":{},"pending":null}],"percent":"x"}})");
+        return Json::parse(R"({"data":{"stakeholders":[{"id":{},"name":null,"percent":"half","accrued":"1",
+            "withdrawn":[],"balance":{}}],"unassigned_withdrawn":"9"}})");
+    };
+    auto *debtors = new DebtorsScreen(&odd);
+    showRoot(debtors);
+    ASSERT_TRUE(waitUntil([&] { return debtors->view()->hasData(); }));
+    settle();
+    auto *sum = debtors->findChild<ReportCell *>(QStringLiteral("ex-deb-total-debt"));
+    ASSERT_NE(sum, nullptr);
+    EXPECT_EQ(sum->text(), QStringLiteral("0")) << "a debt that is no number adds nothing";
+    auto *bonuses = new BonusesScreen(&odd);
+    showRoot(bonuses);
+    ASSERT_TRUE(waitUntil([&] { return bonuses->body() != nullptr; }));
+    settle();
+    auto *stakeholders = new StakeholdersScreen(&odd);
+    showRoot(stakeholders);
+    ASSERT_TRUE(waitUntil([&] { return stakeholders->view()->hasData(); }));
+    settle();
+    EXPECT_EQ(stakeholders->findChild<QWidget *>(QStringLiteral("ex-stk-unassigned")), nullptr);
+}
+
+TEST_F(ExtrasOnOddAnswers, AnEmptyBonusMonthShowsItsEmptyState)
+{
+    odd.answer = [](const QString &path, const QueryMap &) -> Json {
+        if (path == u"/v1/bonuses/month")
+            return Json::parse(R"({"data":[]})");
+        return Json::parse(R"({"data":{"rows":[{"month":"2026-02","user_id":5,"user_name":"A","orders":1,
+            "total":10,"received":0,"pending":10}]}})");
+    };
+    auto *screen = new BonusesScreen(&odd);
+    showRoot(screen);
+    ASSERT_TRUE(waitUntil([&] { return screen->body() != nullptr; }));
+    screen->body()->toggle(QStringLiteral("5|2026-02"), QStringLiteral("2026-02"), 5);
+    ASSERT_TRUE(waitUntil([&] { return !screen->body()->detailLoading(); }));
+    settle();
+    EXPECT_NE(screen->findChild<QWidget *>(QStringLiteral("ex-bonus-detail-empty")), nullptr);
+}
+
+TEST_F(ExtrasOnOddAnswers, ADebtorsPageThatIsNoListFailsTheLoadWithARetry)
+{
+    odd.answer = [](const QString &, const QueryMap &) { return Json::parse(R"({"data":{"rows":[]}})"); };
+    auto *screen = new DebtorsScreen(&odd);
+    showRoot(screen);
+    ASSERT_TRUE(waitUntil([&] { return !screen->view()->isLoading(); }));
+    EXPECT_FALSE(screen->view()->hasData());
+    EXPECT_TRUE(bool(screen->view()->error()));
+}
+
+TEST_F(ExtrasOnOddAnswers, AFetchWhoseScreenClosedAsksForNoFurtherPage)
+{
+    auto owner = std::make_unique<QObject>();
+    QPointer<QObject> guard(owner.get());
+    odd.answer = [&owner](const QString &, const QueryMap &) {
+        owner.reset();
+        return Json::parse(R"({"data":[{"id":1,"debt":5}],"meta":{"total_pages":3}})");
+    };
+    const std::optional<ApiError> e =
+        errorOf(fetchDebtors(&odd, QStringLiteral("all"), QString(), guard));
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(odd.asked, QStringList({QStringLiteral("/v1/debtors?1")}));
+    // Without an owner every page is read.
+    odd.asked.clear();
+    odd.answer = [](const QString &, const QueryMap &) {
+        return Json::parse(R"({"data":[{"id":1,"debt":5}],"meta":{"total_pages":3}})");
+    };
+    const DebtorsList all = awaitTask(fetchDebtors(&odd, QStringLiteral("all"), QString()));
+    EXPECT_EQ(all.fetch.rows.size(), 3u);
+    EXPECT_FALSE(all.cut());
+}
+
+TEST_F(ExtrasOnOddAnswers, AFailedReportTabShowsItsErrorAndAFailedRefreshKeepsTheReport)
+{
+    const LoginResult login = awaitTask(odd.login(QStringLiteral("zevardor"), DemoOptions().password, QStringLiteral("PC")));
+    odd.setToken(login.token);
+    services.api = &odd;
+    odd.yearlyFails = true;
+    auto *screen = new ReportsScreen(services, &shell);
+    showRoot(screen);
+    ASSERT_TRUE(waitUntil([&] { return screen->monthlyView()->hasData() && !screen->yearlyView()->isLoading(); }));
+    EXPECT_FALSE(screen->yearlyView()->hasData());
+    EXPECT_TRUE(bool(screen->yearlyView()->error()));
+    EXPECT_NE(screen->yearlyView()->stateView(), nullptr) << "the error box with its retry";
+    odd.yearlyFails = false;
+    awaitTask(finished(screen->yearlyView()->reload()));
+    ASSERT_TRUE(screen->yearlyView()->hasData());
+    // A refresh that fails keeps the report under the stale-data banner.
+    odd.yearlyFails = true;
+    screen->setTab(ReportTab::Yearly);
+    awaitTask(finished(screen->refresh()));
+    settle();
+    EXPECT_TRUE(screen->yearlyView()->hasData());
+    EXPECT_NE(screen->yearlyView()->staleBanner(), nullptr);
+}
+
+} // namespace reports_screen_test
