@@ -3,7 +3,7 @@
 // footer laid out) and painted into an image, and whether switching pages again and again grows memory.
 // Run pinned to one core: taskset -c 0 build/release/bench/list_page_bench
 #include "api/models/money_record.h"
-#include "l10n/labels.h"
+#include "api/labels.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "theme/orv_theme.h"

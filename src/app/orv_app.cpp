@@ -1,5 +1,6 @@
 #include "app/orv_app.h"
 
+#include "api/app_version.h"
 #include "app/account_blocked_screen.h"
 #include "app/lock_screen.h"
 #include "app/login_screen.h"

@@ -108,7 +108,7 @@ struct Args
     }
     QDate date(const Json &v) const
     {
-        const std::optional<QDateTime> d = Fmt::parseDate(v);
+        const std::optional<QDateTime> d = jr::dt(v);
         if (!d || !d->date().isValid())
             throw PendingCommandError(PendingCommandError::Kind::Format, orv::tr("c.pending.badDate"));
         return d->date();
@@ -186,7 +186,7 @@ MoneyDraft moneyDraft(const Args &a)
             Allocation alloc;
             alloc.orderId = jr::i(jr::at(e, "order_id"));
             alloc.orderNumber = jr::s(jr::at(e, "order_number"));
-            alloc.amount = Money::fromJson(jr::at(e, "amount"));
+            alloc.amount = moneyFromJson(jr::at(e, "amount"));
             d.allocations.push_back(std::move(alloc));
         }
     }

@@ -1,7 +1,7 @@
 #include "api/http/http_ops_api.h"
 #include "api/http/qt_transport.h"
 #include "api/models/face.h"
-#include "api/upload_file.h"
+#include "platform/upload_file.h"
 #include "fake_transport.h"
 #include "frame_harness.h"
 #include "loopback_server.h"

@@ -1,5 +1,5 @@
 #include "api/models/status_enums.h"
-#include "l10n/labels.h"
+#include "api/labels.h"
 
 #include <gtest/gtest.h>
 #include "support/lang_guard.h"

@@ -4,7 +4,7 @@
 // tests of the list page.
 #include "api/models/money_record.h"
 #include "api/paged.h"
-#include "l10n/labels.h"
+#include "api/labels.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "widgets/list/cells.h"

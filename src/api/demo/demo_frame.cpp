@@ -2,8 +2,8 @@
 
 #include "api/demo/demo_feature_state.h"
 #include "api/demo/demo_meetings.h"
-#include "api/http/latch.h"
-#include "api/http/api_url.h"
+#include "api/latch.h"
+#include "api/api_url.h"
 #include "api/models/face.h"
 #include "l10n/tr.h"
 #include "platform/clock.h"

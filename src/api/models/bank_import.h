@@ -5,7 +5,7 @@
 #include "api/models/period_close.h"
 #include "api/ordered_map.h"
 #include "api/refs.h"
-#include "l10n/labels.h"
+#include "api/labels.h"
 #include "money/money.h"
 
 #include <QDateTime>

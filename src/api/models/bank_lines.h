@@ -4,7 +4,7 @@
 #include "api/json.h"
 #include "api/models/money_record.h"
 #include "api/refs.h"
-#include "l10n/labels.h"
+#include "api/labels.h"
 #include "money/money.h"
 
 #include <QDateTime>

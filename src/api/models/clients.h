@@ -4,7 +4,7 @@
 #include "api/json.h"
 #include "api/ordered_map.h"
 #include "api/paged.h"
-#include "l10n/labels.h"
+#include "api/labels.h"
 #include "money/money.h"
 
 #include <QDateTime>

@@ -9,7 +9,7 @@
 #include "api/models/money_record.h"
 #include "api/orv_api.h"
 #include "l10n/l10n.h"
-#include "l10n/labels.h"
+#include "api/labels.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"

@@ -6,7 +6,7 @@
 #include "api/orv_api.h"
 #include "api/uuid.h"
 #include "l10n/l10n.h"
-#include "l10n/labels.h"
+#include "api/labels.h"
 #include "money/format.h"
 #include "money/money_input.h"
 #include "platform/spawn.h"

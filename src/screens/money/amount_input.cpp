@@ -1,6 +1,6 @@
 #include "screens/money/amount_input.h"
 
-#include "api/text_rules.h"
+#include "l10n/text_rules.h"
 #include "l10n/l10n.h"
 #include "money/format.h"
 #include "money/money_input.h"

@@ -7,7 +7,7 @@
 #include "api/models/session.h"
 #include "api/orv_api.h"
 #include "l10n/l10n.h"
-#include "l10n/labels.h"
+#include "api/labels.h"
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/money/change_requests.h"

@@ -4,7 +4,7 @@
 #include "api/models/capabilities.h"
 #include "api/orv_api.h"
 #include "l10n/l10n.h"
-#include "l10n/labels.h"
+#include "api/labels.h"
 #include "platform/spawn.h"
 #include "screens/money/amount_input.h"
 #include "session/services.h"

@@ -5,7 +5,7 @@
 #include "api/models/capabilities.h"
 #include "api/models/money_drafts.h"
 #include "api/orv_api.h"
-#include "api/text_rules.h"
+#include "l10n/text_rules.h"
 #include "api/uuid.h"
 #include "l10n/l10n.h"
 #include "money/format.h"
