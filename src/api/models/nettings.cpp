@@ -1,8 +1,8 @@
 #include "api/models/nettings.h"
 
 #include "api/json_rules.h"
-#include "money/format.h"
 #include "l10n/text_rules.h"
+#include "money/format.h"
 #include "platform/clock.h"
 
 namespace orv {

@@ -1,6 +1,7 @@
 #include "screens/bank/bank_screen.h"
 
 #include "api/json_rules.h"
+#include "api/labels.h"
 #include "api/models/accounts.h"
 #include "api/models/bank_import.h"
 #include "api/models/bank_lines.h"
@@ -9,7 +10,6 @@
 #include "api/models/money_record.h"
 #include "api/orv_api.h"
 #include "l10n/l10n.h"
-#include "api/labels.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"

@@ -1,7 +1,7 @@
 #include "screens/dashboard/dash_page.h"
 
-#include "api/list_query.h"
 #include "api/labels.h"
+#include "api/list_query.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "screens/bank/bank_alert_banner.h"

@@ -1,5 +1,6 @@
 #include "screens/money/journal.h"
 
+#include "api/labels.h"
 #include "api/models/accounts.h"
 #include "api/models/cashier.h"
 #include "api/models/expenses.h"
@@ -7,7 +8,6 @@
 #include "api/models/session.h"
 #include "api/orv_api.h"
 #include "l10n/l10n.h"
-#include "api/labels.h"
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/money/change_requests.h"
