@@ -2,8 +2,8 @@
 // cost of switching to a new page (rows dropped, the new answer applied, the table, totals, toolbar and
 // footer laid out) and painted into an image, and whether switching pages again and again grows memory.
 // Run pinned to one core: taskset -c 0 build/release/bench/list_page_bench
+#include "api/labels.h"
 #include "api/models/money_record.h"
-#include "l10n/labels.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "theme/orv_theme.h"

@@ -1,7 +1,8 @@
 #include "api/json_rules.h"
 
 #include "api/refs.h"
-#include "api/text_rules.h"
+#include "l10n/text_rules.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/clock.h"
 
@@ -195,14 +196,14 @@ std::optional<double> dn(const Json &v)
 
 Money m(const Json &v)
 {
-    return Money::fromJson(v);
+    return moneyFromJson(v);
 }
 
 std::optional<Money> mn(const Json &v)
 {
     if (v.is_null())
         return std::nullopt;
-    return Money::fromJson(v);
+    return moneyFromJson(v);
 }
 
 std::optional<Money> moneyOrNull(const Json &v)
@@ -215,7 +216,7 @@ std::optional<Money> moneyOrNull(const Json &v)
 Money mLenient(const Json &v)
 {
     try {
-        return Money::fromJson(v);
+        return moneyFromJson(v);
     } catch (const BadAmountException &) {
         return Money::zero();
     }
@@ -223,7 +224,18 @@ Money mLenient(const Json &v)
 
 std::optional<QDateTime> dt(const Json &v)
 {
-    return Fmt::parseDate(v);
+    switch (v.type()) {
+    case Json::value_t::string:
+        return Fmt::parseDateUtf8(v.get_ref<const std::string &>());
+    case Json::value_t::number_float:
+        return Fmt::parseDate(realText(v.get<double>()));
+    case Json::value_t::number_unsigned:
+        return Fmt::parseDate(QString::number(v.get<quint64>()));
+    case Json::value_t::number_integer:
+        return Fmt::parseDate(QString::number(v.get<qint64>()));
+    default:
+        return std::nullopt;
+    }
 }
 
 Json map(const Json &v)
@@ -369,3 +381,78 @@ QDateTime dateOrNow(const Json &v)
 }
 
 } // namespace orv::jr
+
+namespace orv {
+
+BadAmountException::BadAmountException(Json value)
+    : m_message(tr("state.badAmount"))
+    , m_value(std::move(value))
+    , m_what(userMessage().toStdString())
+{
+}
+
+QString BadAmountException::userMessage() const
+{
+    QString text = jr::textForm(m_value);
+    if (text.size() > 40)
+        text = text.left(40) + QChar(0x2026);
+    return tr("c.money.badAmount", {{QStringLiteral("value"), text}});
+}
+
+Money moneyFromJson(const Json &value)
+{
+    switch (value.type()) {
+    case Json::value_t::null:
+        return Money::zero();
+    case Json::value_t::string:
+        if (auto m = Money::tryParse(QString::fromStdString(value.get_ref<const std::string &>())))
+            return *m;
+        break;
+    case Json::value_t::number_integer:
+        return Money::som(value.get<qint64>());
+    case Json::value_t::number_unsigned:
+        return Money::fromMinor(BigInt(value.get<quint64>()) * 100);
+    case Json::value_t::number_float:
+        if (auto m = Money::fromReal(value.get<double>()))
+            return *m;
+        break;
+    default:
+        break;
+    }
+    throw BadAmountException(value);
+}
+
+OrderedMap<Money> moneyMap(const Json &json)
+{
+    OrderedMap<Money> out;
+    if (!json.is_object())
+        return out;
+    for (auto it = json.begin(); it != json.end(); ++it) {
+        const Json &v = it.value();
+        bool keep = v.is_number();
+        if (v.is_string()) {
+            // ^-?\d+(\.\d+)?$ in full: no blanks, commas, plus sign or currency word.
+            const std::string &s = v.get_ref<const std::string &>();
+            std::size_t i = (!s.empty() && s[0] == '-') ? 1 : 0;
+            const std::size_t wholeStart = i;
+            while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+                ++i;
+            keep = i > wholeStart;
+            if (keep && i < s.size()) {
+                if (s[i] != '.') {
+                    keep = false;
+                } else {
+                    const std::size_t fracStart = ++i;
+                    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+                        ++i;
+                    keep = i > fracStart && i == s.size();
+                }
+            }
+        }
+        if (keep)
+            out.insert(QString::fromStdString(it.key()), moneyFromJson(v));
+    }
+    return out;
+}
+
+} // namespace orv

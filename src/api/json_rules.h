@@ -1,13 +1,16 @@
 #pragma once
 
 #include "api/json.h"
+#include "api/ordered_map.h"
 #include "money/money.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +18,35 @@ namespace orv {
 
 struct AccountRef;
 struct Ref;
+
+// The one failure of amount decoding: an amount that is present but cannot be read.
+class BadAmountException : public std::exception
+{
+public:
+    explicit BadAmountException(Json value);
+
+    const QString &message() const { return m_message; }
+    const Json &value() const { return m_value; }
+    // The text shown to users: the offending value, cut to 40 characters, inside the localized message.
+    QString userMessage() const;
+    const char *what() const noexcept override { return m_what.c_str(); }
+
+private:
+    QString m_message;
+    Json m_value;
+    std::string m_what;
+};
+
+// The JSON forms of an amount. Reading: integer = whole soʻm, real = soʻm rounded to tiyin, text =
+// Money::tryParse, null = zero; anything unreadable throws BadAmountException.
+Money moneyFromJson(const Json &value);
+// Writing: the plain decimal text ("-1234.50"), the wire form.
+inline Json moneyToJson(const Money &m)
+{
+    return Json(m.toStdString());
+}
+// An object of named amounts; keeps numbers and plain decimal texts, in source order.
+OrderedMap<Money> moneyMap(const Json &json);
 
 struct YearMonth
 {
@@ -53,7 +85,7 @@ Money m(const Json &v);                                       // amount rule (th
 std::optional<Money> mn(const Json &v);                       // optional amount rule (throws)
 std::optional<Money> moneyOrNull(const Json &v);              // amount-or-nothing rule
 Money mLenient(const Json &v);                                // lenient amount rule (never throws)
-std::optional<QDateTime> dt(const Json &v);                   // date rule (Fmt::parseDate)
+std::optional<QDateTime> dt(const Json &v);                   // date rule (Fmt::parseDate of the text form)
 Json map(const Json &v);                                      // map rule: an object or {}
 std::vector<Json> list(const Json &v);                        // list rule: objects only
 std::vector<Json> paddedList(const Json &v);                  // padded list rule: non-objects → {}

@@ -1,7 +1,7 @@
 #include "api/list_query.h"
 
 #include "api/json.h"
-#include "api/text_rules.h"
+#include "l10n/text_rules.h"
 #include "money/format.h"
 
 namespace orv {

@@ -1,7 +1,9 @@
 #include "app/app_entry.h"
 
-#include "api/http/http_orv_api.h"
+#include "api/models/face.h"
 #include "api/orv_api.h"
+#include "api/session_callbacks.h"
+#include "app/kit_env_binding.h"
 #include "app/orv_app.h"
 #include "l10n/l10n.h"
 #include "platform/clock.h"
@@ -53,10 +55,9 @@ AppEntry::AppEntry(Parts parts)
 
     // No face check is part of this build: a request that demands one gets no ticket.
     OrvApi::FaceRequiredHandler noFace;
-    if (auto *http = dynamic_cast<HttpOrvApi *>(&api); http && !m_parts.demo)
-        bindHttpCallbacks(*http, *session, [update] { spawn(update->check(true), "update check"); }, noFace);
-    else
-        bindFaceCallbacks(api, *session, noFace);
+    if (auto *live = dynamic_cast<SessionCallbacks *>(&api); live && !m_parts.demo)
+        bindHttpCallbacks(*live, *session, [update] { spawn(update->check(true), "update check"); });
+    bindFaceCallbacks(api, *session, noFace);
 
     Services &s = *m_services;
     s.saveToDownloads = platformSaver();
@@ -69,7 +70,7 @@ AppEntry::AppEntry(Parts parts)
     s.demo = m_parts.demo;
 
     // What the kit's list pages, toolbars and export buttons read of the services.
-    m_kitEnv = std::make_unique<KitEnv>(KitEnv::fromServices(s));
+    m_kitEnv = std::make_unique<KitEnv>(kitEnvFromServices(s));
     KitEnv::install(m_kitEnv.get());
 
     m_root = new OrvApp(s);

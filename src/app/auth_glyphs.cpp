@@ -1,6 +1,7 @@
 #include "app/auth_glyphs.h"
 
-#include <QIconEngine>
+#include "theme/painted_icon.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -100,33 +101,6 @@ void drawAuthGlyph(QPainter &p, AuthGlyph glyph)
     }
 }
 
-class AuthIconEngine final : public QIconEngine
-{
-public:
-    AuthIconEngine(AuthGlyph glyph, const QColor &color) : m_glyph(glyph), m_color(color) {}
-
-    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
-    {
-        QColor c = m_color;
-        if (mode == QIcon::Disabled)
-            c.setAlphaF(c.alphaF() * 0.4);
-        paintAuthGlyph(*painter, m_glyph, rect, c);
-    }
-    QIconEngine *clone() const override { return new AuthIconEngine(m_glyph, m_color); }
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
-    {
-        QPixmap pm(size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        paint(&p, QRect(QPoint(0, 0), size), mode, state);
-        return pm;
-    }
-
-private:
-    AuthGlyph m_glyph;
-    QColor m_color;
-};
-
 } // namespace
 
 void paintAuthGlyph(QPainter &painter, AuthGlyph glyph, const QRectF &box, const QColor &color)
@@ -147,7 +121,8 @@ void paintAuthGlyph(QPainter &painter, AuthGlyph glyph, const QRectF &box, const
 
 QIcon authGlyphIcon(AuthGlyph glyph, const QColor &color)
 {
-    return QIcon(new AuthIconEngine(glyph, color));
+    return paintedIcon(
+        [glyph](QPainter &p, const QRectF &box, const QColor &c) { paintAuthGlyph(p, glyph, box, c); }, color);
 }
 
 GlyphPainter glyphPainter(Glyph glyph)

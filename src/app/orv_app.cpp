@@ -1,10 +1,12 @@
 #include "app/orv_app.h"
 
+#include "api/app_version.h"
 #include "app/account_blocked_screen.h"
 #include "app/lock_screen.h"
 #include "app/login_screen.h"
 #include "app/pending_dialog.h"
 #include "app/pin_setup_screen.h"
+#include "app/section_table.h"
 #include "app/splash_screen.h"
 #include "app/storage_missing_screen.h"
 #include "app/totp_screen.h"
@@ -18,7 +20,6 @@
 #include "session/idle_watcher.h"
 #include "session/services.h"
 #include "session/session_controller.h"
-#include "shell/section_registry.h"
 #include "shell/shell_controller.h"
 #include "shell/shell_screen.h"
 #include "update/update_service.h"
@@ -173,7 +174,7 @@ QWidget *OrvApp::buildScreen(const QString &key)
     if (key == kShellKey) {
         ShellController *controller = &shell();
         auto builder = [controller, &s](QWidget *host, const QString &id) {
-            return buildSection(SectionEnv{*controller, s}, id, host);
+            return buildAppSection(SectionEnv{*controller, s}, id, host);
         };
         return new ShellScreen(s, *controller, builder);
     }

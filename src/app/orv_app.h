@@ -33,7 +33,6 @@ class OrvApp final : public QWidget
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kCapabilitiesInterval{30000};
-    static constexpr int kClientBuild = 45;
 
     explicit OrvApp(Services &services, QWidget *parent = nullptr);
     ~OrvApp() override;

@@ -86,9 +86,25 @@ QString label(AppLang lang)
     return QStringLiteral("Oʻzbekcha");
 }
 
-AppLang appLangFromCode(const QString &code)
+QString code(AppLang lang)
 {
-    return parse<AppLang>(code);
+    switch (lang) {
+    case AppLang::Ru:
+        return QStringLiteral("ru");
+    case AppLang::En:
+        return QStringLiteral("en");
+    case AppLang::Uz:
+        break;
+    }
+    return QStringLiteral("uz");
+}
+
+AppLang appLangFromCode(const QString &text)
+{
+    for (const AppLang lang : {AppLang::Uz, AppLang::Ru, AppLang::En})
+        if (text == code(lang))
+            return lang;
+    return AppLang::Uz;
 }
 
 L10n &L10n::notifier()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "api/enum_codes.h"
 #include "l10n/tr.h"
 
 #include <QLocale>
@@ -14,14 +13,8 @@ namespace orv {
 
 enum class AppLang { Uz, Ru, En };
 
-template<>
-struct EnumCodes<AppLang>
-{
-    static constexpr std::array<std::pair<AppLang, std::string_view>, 3> table{
-        {{AppLang::Uz, "uz"}, {AppLang::Ru, "ru"}, {AppLang::En, "en"}}};
-    static constexpr AppLang fallback = AppLang::Uz;
-};
-
+// The language's wire and preference code ("uz", "ru", "en").
+QString code(AppLang lang);
 // The language's own name ("Oʻzbekcha", "Русский", "English").
 QString label(AppLang lang);
 // First language whose code equals the text exactly; anything else is Uzbek.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "api/json.h"
 #include "money/money.h"
 
 #include <QDate>
@@ -9,6 +8,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <string_view>
 
 class QTimeZone;
 
@@ -58,7 +58,8 @@ public:
     // null, blank or unreadable → nullopt; d.m.yyyy → local midnight (rolling over like the
     // calendar); otherwise ISO 8601, converted to local time when it carries a zone. Local times are
     // in localZone() (or Qt::LocalTime where the machine's zone cannot be read).
-    static std::optional<QDateTime> parseDate(const Json &value);
+    // parseDate of UTF-8 text, with a fast path for the common ISO forms of the wire.
+    static std::optional<QDateTime> parseDateUtf8(std::string_view text);
     static std::optional<QDateTime> parseDate(QStringView text);
     // The machine's zone (TZ, else the system setting), resolved once per thread and setting of TZ;
     // invalid when Qt cannot read it.

@@ -1,6 +1,6 @@
 #include "money/money.h"
 
-#include "api/text_rules.h"
+#include "l10n/text_rules.h"
 #include "l10n/tr.h"
 
 #include <cmath>
@@ -11,27 +11,6 @@
 namespace orv {
 
 namespace {
-
-// Text form of any JSON value, as users see it inside the "invalid amount" message.
-QString jsonTextForm(const Json &v)
-{
-    switch (v.type()) {
-    case Json::value_t::null:
-        return QStringLiteral("null");
-    case Json::value_t::string:
-        return QString::fromStdString(v.get_ref<const std::string &>());
-    case Json::value_t::boolean:
-        return v.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
-    case Json::value_t::number_integer:
-        return QString::number(v.get<qint64>());
-    case Json::value_t::number_unsigned:
-        return QString::number(v.get<quint64>());
-    case Json::value_t::number_float:
-        return realText(v.get<double>());
-    default:
-        return QString::fromStdString(v.dump(-1, ' ', false, Json::error_handler_t::replace));
-    }
-}
 
 bool equalsFold(QChar a, char16_t lower)
 {
@@ -97,21 +76,6 @@ BigInt realToTiyin(double x)
 
 } // namespace
 
-BadAmountException::BadAmountException(Json value)
-    : m_message(tr("state.badAmount"))
-    , m_value(std::move(value))
-    , m_what(userMessage().toStdString())
-{
-}
-
-QString BadAmountException::userMessage() const
-{
-    QString text = jsonTextForm(m_value);
-    if (text.size() > 40)
-        text = text.left(40) + QChar(0x2026);
-    return tr("c.money.badAmount", {{QStringLiteral("value"), text}});
-}
-
 MoneyFormatError::MoneyFormatError(const QString &message)
     : std::runtime_error(message.toStdString())
     , m_message(message)
@@ -136,31 +100,11 @@ const Money &Money::zero()
     return z;
 }
 
-Money Money::fromJson(const Json &value)
+std::optional<Money> Money::fromReal(double som)
 {
-    switch (value.type()) {
-    case Json::value_t::null:
-        return zero();
-    case Json::value_t::string: {
-        if (auto m = tryParse(QString::fromStdString(value.get_ref<const std::string &>())))
-            return *m;
-        break;
-    }
-    case Json::value_t::number_integer:
-        return som(value.get<qint64>());
-    case Json::value_t::number_unsigned:
-        return fromMinor(BigInt(value.get<quint64>()) * 100);
-    case Json::value_t::number_float: {
-        const double x = value.get<double>();
-        // Ten to the 21st and beyond print in exponent form and are no amount.
-        if (std::isfinite(x) && std::fabs(x) < 1e21)
-            return fromMinor(realToTiyin(x));
-        break;
-    }
-    default:
-        break;
-    }
-    throw BadAmountException(value);
+    if (!std::isfinite(som) || std::fabs(som) >= 1e21)
+        return std::nullopt;
+    return fromMinor(realToTiyin(som));
 }
 
 std::optional<Money> Money::tryParse(QStringView text)
@@ -311,39 +255,6 @@ std::size_t qHash(const Money &m, std::size_t seed) noexcept
     if (v >= std::numeric_limits<qint64>::min() && v <= std::numeric_limits<qint64>::max())
         return ::qHash(v.convert_to<qint64>(), seed);
     return ::qHash(QByteArray::fromStdString(v.str()), seed);
-}
-
-OrderedMap<Money> moneyMap(const Json &json)
-{
-    OrderedMap<Money> out;
-    if (!json.is_object())
-        return out;
-    for (auto it = json.begin(); it != json.end(); ++it) {
-        const Json &v = it.value();
-        bool keep = v.is_number();
-        if (v.is_string()) {
-            // ^-?\d+(\.\d+)?$ in full: no blanks, commas, plus sign or currency word.
-            const std::string &s = v.get_ref<const std::string &>();
-            std::size_t i = (!s.empty() && s[0] == '-') ? 1 : 0;
-            const std::size_t wholeStart = i;
-            while (i < s.size() && s[i] >= '0' && s[i] <= '9')
-                ++i;
-            keep = i > wholeStart;
-            if (keep && i < s.size()) {
-                if (s[i] != '.') {
-                    keep = false;
-                } else {
-                    const std::size_t fracStart = ++i;
-                    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
-                        ++i;
-                    keep = i > fracStart && i == s.size();
-                }
-            }
-        }
-        if (keep)
-            out.insert(QString::fromStdString(it.key()), Money::fromJson(v));
-    }
-    return out;
 }
 
 } // namespace orv

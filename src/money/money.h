@@ -1,37 +1,15 @@
 #pragma once
 
-#include "api/json.h"
-#include "api/ordered_map.h"
-
 #include <QString>
 
 #include <boost/multiprecision/cpp_int.hpp>
 
-#include <exception>
 #include <optional>
 #include <stdexcept>
 
 namespace orv {
 
 using BigInt = boost::multiprecision::cpp_int;
-
-// The one failure of amount decoding: an amount that is present but cannot be read.
-class BadAmountException : public std::exception
-{
-public:
-    explicit BadAmountException(Json value);
-
-    const QString &message() const { return m_message; }
-    const Json &value() const { return m_value; }
-    // The text shown to users: the offending value, cut to 40 characters, inside the localized message.
-    QString userMessage() const;
-    const char *what() const noexcept override { return m_what.c_str(); }
-
-private:
-    QString m_message;
-    Json m_value;
-    std::string m_what;
-};
 
 // Money.parse's failure: text that is no amount.
 class MoneyFormatError : public std::runtime_error
@@ -53,9 +31,10 @@ public:
     static Money som(qint64 n);
     static const Money &zero();
 
-    // Integer = whole soʻm, real = soʻm rounded to tiyin, text = tryParse; null = zero.
-    // Throws BadAmountException for anything unreadable.
-    static Money fromJson(const Json &value);
+    // Soʻm as a real, rounded to tiyin from the real's exact binary value (an exact tie away from
+    // zero); nothing for a value that is not finite or from 1e21 on (those print in exponent form and
+    // are no amount).
+    static std::optional<Money> fromReal(double som);
     static std::optional<Money> tryParse(QStringView text);
     // Throws MoneyFormatError with the localized "invalid amount" text.
     static Money parse(QStringView text);
@@ -107,7 +86,6 @@ public:
     // "-1234.50": plain digits, a point, exactly two decimals. The wire and text form.
     QString toDecimalString() const;
     std::string toStdString() const;
-    Json toJson() const { return Json(toStdString()); }
     QString toString() const { return toDecimalString(); }
 
     // Whole soʻm of the absolute amount and the tiyin remainder (0..99), for formatting.
@@ -119,9 +97,6 @@ private:
 };
 
 std::size_t qHash(const Money &m, std::size_t seed = 0) noexcept;
-
-// An object of named amounts; keeps numbers and plain decimal texts, in source order.
-OrderedMap<Money> moneyMap(const Json &json);
 
 } // namespace orv
 

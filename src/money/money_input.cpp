@@ -1,6 +1,6 @@
 #include "money/money_input.h"
 
-#include "api/text_rules.h"
+#include "l10n/text_rules.h"
 #include "money/format.h"
 
 #include <algorithm>

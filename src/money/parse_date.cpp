@@ -1,6 +1,6 @@
 #include "money/format.h"
 
-#include "api/text_rules.h"
+#include "l10n/text_rules.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -167,27 +167,13 @@ const QTimeZone &Fmt::localZone()
     return resolved.zone;
 }
 
-std::optional<QDateTime> Fmt::parseDate(const Json &value)
+std::optional<QDateTime> Fmt::parseDateUtf8(std::string_view text)
 {
-    if (value.is_null())
-        return std::nullopt;
-    if (value.is_string()) {
-        const std::string &text = value.get_ref<const std::string &>();
-        bool handled = false;
-        auto r = commonIso(text.data(), qsizetype(text.size()), handled);
-        if (handled)
-            return r;
-        return parseDate(QString::fromStdString(text));
-    }
-    if (value.is_number_float())
-        return parseDate(realText(value.get<double>()));
-    if (value.is_number_unsigned())
-        return parseDate(QString::number(value.get<quint64>()));
-    if (value.is_number_integer())
-        return parseDate(QString::number(value.get<qint64>()));
-    if (value.is_boolean())
-        return std::nullopt;
-    return std::nullopt;
+    bool handled = false;
+    auto r = commonIso(text.data(), qsizetype(text.size()), handled);
+    if (handled)
+        return r;
+    return parseDate(QString::fromUtf8(text.data(), qsizetype(text.size())));
 }
 
 std::optional<QDateTime> Fmt::parseDate(QStringView text)

@@ -1,6 +1,6 @@
 #include "platform/file_pick.h"
 
-#include "api/upload_file.h"
+#include "platform/upload_file.h"
 
 #include <QFileInfo>
 

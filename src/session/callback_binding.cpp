@@ -1,7 +1,7 @@
 #include "session/callback_binding.h"
 
-#include "api/http/http_orv_api.h"
 #include "api/models/face.h"
+#include "api/session_callbacks.h"
 #include "session/session_controller.h"
 
 #include <QPointer>
@@ -21,8 +21,7 @@ QCoro::Task<std::optional<FaceTicket>> faceWhenUnlocked(QPointer<SessionControll
 
 } // namespace
 
-void bindHttpCallbacks(HttpOrvApi &api, SessionController &session, std::function<void()> updateCheck,
-                       OrvApi::FaceRequiredHandler facePrompt)
+void bindHttpCallbacks(SessionCallbacks &api, SessionController &session, std::function<void()> updateCheck)
 {
     QPointer<SessionController> s(&session);
     api.onUnauthorized = [s] {
@@ -49,7 +48,6 @@ void bindHttpCallbacks(HttpOrvApi &api, SessionController &session, std::functio
         if (s)
             s->accountBlocked();
     };
-    bindFaceCallbacks(api, session, std::move(facePrompt));
 }
 
 void bindFaceCallbacks(OrvApi &api, SessionController &session, OrvApi::FaceRequiredHandler facePrompt)

@@ -6,16 +6,15 @@
 
 namespace orv {
 
-class HttpOrvApi;
+class SessionCallbacks;
 class SessionController;
 
-// Wires the live client's session callbacks to the session (and the update check), then binds the
-// face callbacks. Made once at start, never undone; the API object and the session live for the
-// process.
+// Wires the live client's session callbacks to the session (and the update check). Made once at
+// start, never undone; the API object and the session live for the process. The face callbacks are
+// bound apart (bindFaceCallbacks), for the live client and the demo server alike.
 //  401 → expire; UNLOCK_REQUIRED → lock ("lock.subtitle"); update required → updateCheck;
 //  online → setOnline; 403 → onForbidden; account blocked → accountBlocked.
-void bindHttpCallbacks(HttpOrvApi &api, SessionController &session, std::function<void()> updateCheck,
-                       OrvApi::FaceRequiredHandler facePrompt);
+void bindHttpCallbacks(SessionCallbacks &api, SessionController &session, std::function<void()> updateCheck);
 
 // For the live client and the demo server alike: a face check a request demands runs only while the
 // window is unlocked (in any other stage the request gets none at once, without a dialog); the unlock

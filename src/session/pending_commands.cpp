@@ -1,6 +1,7 @@
 #include "session/pending_commands.h"
 
 #include "api/json_rules.h"
+#include "api/json_scan.h"
 #include "api/models/accounts.h"
 #include "api/models/expenses.h"
 #include "api/models/money_drafts.h"
@@ -42,9 +43,8 @@ std::optional<std::vector<Span>> arrayElements(const QByteArray &b)
         return std::nullopt;
     std::vector<Span> out;
     Span current{++i, i, 0};
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
+    // Depth 0 is inside the outer array; its closing bracket takes the scan below 0.
+    JsonScan scan;
     auto close = [&](qsizetype end) {
         current.end = end;
         bool blank = true;
@@ -55,27 +55,15 @@ std::optional<std::vector<Span>> arrayElements(const QByteArray &b)
         current = Span{end + 1, end + 1, 0};
     };
     for (; i < b.size(); ++i) {
-        const char c = b[i];
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            current.depth = std::max(current.depth, ++depth);
+        const char c = scan.step(b[i]);
+        if (c == '[' || c == '{') {
+            current.depth = std::max(current.depth, scan.depth());
         } else if (c == ']' || c == '}') {
-            if (depth == 0) {
+            if (scan.depth() < 0) {
                 close(i);
                 return out;
             }
-            --depth;
-        } else if (c == ',' && depth == 0) {
+        } else if (c == ',' && scan.depth() == 0) {
             close(i);
         }
     }
@@ -108,7 +96,7 @@ struct Args
     }
     QDate date(const Json &v) const
     {
-        const std::optional<QDateTime> d = Fmt::parseDate(v);
+        const std::optional<QDateTime> d = jr::dt(v);
         if (!d || !d->date().isValid())
             throw PendingCommandError(PendingCommandError::Kind::Format, orv::tr("c.pending.badDate"));
         return d->date();
@@ -186,7 +174,7 @@ MoneyDraft moneyDraft(const Args &a)
             Allocation alloc;
             alloc.orderId = jr::i(jr::at(e, "order_id"));
             alloc.orderNumber = jr::s(jr::at(e, "order_number"));
-            alloc.amount = Money::fromJson(jr::at(e, "amount"));
+            alloc.amount = moneyFromJson(jr::at(e, "amount"));
             d.allocations.push_back(std::move(alloc));
         }
     }

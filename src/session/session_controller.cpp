@@ -1,6 +1,7 @@
 #include "session/session_controller.h"
 
 #include "api/api_error.h"
+#include "api/app_version.h"
 #include "api/models/face.h"
 #include "api/models/supplies.h"
 #include "api/orv_api.h"

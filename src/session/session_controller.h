@@ -60,7 +60,6 @@ class SessionController final : public QObject
 public:
     using FaceHook = std::function<QCoro::Task<std::optional<FaceTicket>>(FaceRequirement)>;
 
-    static constexpr const char *kAppVersion = "1.4.32+45";
     static constexpr const char *kPlatform = "windows";
     // Stored money commands and the secrets of the session live under these keys.
     static constexpr const char *kDeviceUidKey = "orv.device_uid";

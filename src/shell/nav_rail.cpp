@@ -1,6 +1,6 @@
 #include "shell/nav_rail.h"
 
-#include "api/http/http_frame.h"
+#include "api/app_version.h"
 #include "l10n/tr.h"
 #include "shell/shell_controller.h"
 #include "shell/shell_layout.h"
@@ -32,11 +32,11 @@ constexpr int kLockHeight = 42;
 // "1.4.32" and 45 from the client's version "1.4.32+45".
 QString versionText()
 {
-    return QString::fromLatin1(HttpFrame::kAppVersion).section(QLatin1Char('+'), 0, 0);
+    return QString::fromLatin1(kAppVersion).section(QLatin1Char('+'), 0, 0);
 }
 QString buildText()
 {
-    return QString::fromLatin1(HttpFrame::kAppVersion).section(QLatin1Char('+'), 1, 1);
+    return QString::fromLatin1(kAppVersion).section(QLatin1Char('+'), 1, 1);
 }
 QString fullVersion()
 {

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 namespace orv {
 
@@ -18,11 +19,24 @@ struct SectionEnv
     Services &services;
 };
 
-// The one place that maps a section id to its screen. Sections whose screens come in a later
-// delivery show the next-phase placeholder until their row in section_registry.cpp names the screen.
+// One row of the factory table the shell is given: a section id and how to build its screen.
 // `parent` is the section's page stack: a screen built with it as parent finds its SectionActions
-// (SectionActionsScope::maybeOf) in its constructor. An id outside the table gives the dashboard's.
-QWidget *buildSection(const SectionEnv &env, const QString &id, QWidget *parent);
+// (SectionActionsScope::maybeOf) in its constructor.
+struct SectionFactory
+{
+    QString id;
+    std::function<QWidget *(const SectionEnv &env, QWidget *parent)> build;
+};
+using SectionFactories = std::vector<SectionFactory>;
+
+// The shell knows sections only by id: the screens are wired into the table by the composition root
+// (app/section_table.cpp). A navigation section without a row shows the next-phase placeholder; an id
+// outside the navigation table gives the first row's screen (the dashboard's).
+QWidget *buildSection(const SectionFactories &table, const SectionEnv &env, const QString &id, QWidget *parent);
+
+// The next-phase page of a section whose screen arrives in a later delivery, under the section's own
+// icon and label.
+QWidget *comingLater(ShellController *shell, const QString &id, QWidget *parent);
 
 // Shows the real screen while the session's capabilities enable `feature`, else the placeholder.
 // The real screen is made afresh ("real-" + feature) every time the feature switches on; nothing is

@@ -1,7 +1,8 @@
 #include "shell/shell_glyphs.h"
 
+#include "theme/painted_icon.h"
+
 #include <QHBoxLayout>
-#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -341,38 +342,6 @@ void drawShellGlyph(QPainter &p, ShellGlyph glyph, bool filled)
     }
 }
 
-class ShellIconEngine final : public QIconEngine
-{
-public:
-    ShellIconEngine(ShellGlyph glyph, const QColor &color)
-        : m_glyph(glyph)
-        , m_color(color)
-    {}
-
-    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
-    {
-        QColor c = m_color;
-        if (mode == QIcon::Disabled)
-            c.setAlphaF(c.alphaF() * 0.4);
-        paintShellGlyph(*painter, m_glyph, rect, c);
-    }
-
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
-    {
-        QPixmap pm(size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        paint(&p, QRect(QPoint(), size), mode, state);
-        return pm;
-    }
-
-    QIconEngine *clone() const override { return new ShellIconEngine(m_glyph, m_color); }
-
-private:
-    ShellGlyph m_glyph;
-    QColor m_color;
-};
-
 } // namespace
 
 void paintShellGlyph(QPainter &painter, ShellGlyph glyph, const QRectF &box, const QColor &color, bool filled)
@@ -394,7 +363,8 @@ void paintShellGlyph(QPainter &painter, ShellGlyph glyph, const QRectF &box, con
 
 QIcon shellIcon(ShellGlyph glyph, const QColor &color)
 {
-    return QIcon(new ShellIconEngine(glyph, color));
+    return paintedIcon(
+        [glyph](QPainter &p, const QRectF &box, const QColor &c) { paintShellGlyph(p, glyph, box, c); }, color);
 }
 
 ShellGlyphView::ShellGlyphView(ShellGlyph glyph, const QColor &color, int size, std::optional<QColor> badge,

@@ -1,6 +1,7 @@
 #include "theme/glyphs.h"
 
-#include <QIconEngine>
+#include "theme/painted_icon.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -255,38 +256,6 @@ void drawGlyph(QPainter &p, Glyph glyph)
     }
 }
 
-class GlyphIconEngine final : public QIconEngine
-{
-public:
-    GlyphIconEngine(Glyph glyph, const QColor &color)
-        : m_glyph(glyph)
-        , m_color(color)
-    {}
-
-    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
-    {
-        QColor c = m_color;
-        if (mode == QIcon::Disabled)
-            c.setAlphaF(c.alphaF() * 0.4);
-        paintGlyph(*painter, m_glyph, rect, c);
-    }
-
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
-    {
-        QPixmap pm(size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        paint(&p, QRect(QPoint(), size), mode, state);
-        return pm;
-    }
-
-    QIconEngine *clone() const override { return new GlyphIconEngine(m_glyph, m_color); }
-
-private:
-    Glyph m_glyph;
-    QColor m_color;
-};
-
 } // namespace
 
 void paintGlyph(QPainter &painter, Glyph glyph, const QRectF &box, const QColor &color)
@@ -309,7 +278,8 @@ void paintGlyph(QPainter &painter, Glyph glyph, const QRectF &box, const QColor 
 
 QIcon glyphIcon(Glyph glyph, const QColor &color)
 {
-    return QIcon(new GlyphIconEngine(glyph, color));
+    return paintedIcon([glyph](QPainter &p, const QRectF &box, const QColor &c) { paintGlyph(p, glyph, box, c); },
+                       color);
 }
 
 } // namespace orv

@@ -1,6 +1,7 @@
 #include "widgets/error_text.h"
 
 #include "api/api_error.h"
+#include "api/json_rules.h"
 #include "l10n/l10n.h"
 #include "money/money.h"
 

@@ -1,12 +1,8 @@
 #include "widgets/kit_env.h"
 
-#include "api/orv_api.h"
-#include "session/app_prefs.h"
-#include "session/services.h"
-#include "session/session_controller.h"
-
 #include <QDateTime>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -33,29 +29,6 @@ int KitEnv::rowHeightPx() const
     if (!std::isfinite(h))
         return 40;
     return int(std::lround(std::clamp(h, 24.0, 96.0)));
-}
-
-KitEnv KitEnv::fromServices(Services &services)
-{
-    KitEnv env;
-    env.exports.api = services.api;
-    if (services.saveToDownloads)
-        env.exports.saveToDownloads = services.saveToDownloads;
-    if (services.openPath)
-        env.exports.openPath = services.openPath;
-    env.exports.demo = services.demo;
-    SessionController *session = services.session;
-    env.exports.csvAllowed = [session] {
-        return session && session->caps().flag(QStringLiteral("reports"), QStringLiteral("csv"));
-    };
-    env.today = [] { return Services::today(); };
-    AppPrefs *prefs = services.prefs;
-    env.rowHeight = [prefs] { return prefs ? prefs->rowHeight() : AppPrefs::kDefaultRowHeight; };
-    env.reachable = [session] {
-        if (session)
-            session->setOnline(true);
-    };
-    return env;
 }
 
 const KitEnv &KitEnv::current()

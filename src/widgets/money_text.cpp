@@ -1,7 +1,7 @@
 #include "widgets/money_text.h"
 
+#include "api/labels.h"
 #include "api/models/money_record.h"
-#include "l10n/labels.h"
 #include "money/format.h"
 #include "theme/palette.h"
 #include "widgets/text_line.h"

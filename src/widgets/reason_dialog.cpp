@@ -1,6 +1,6 @@
 #include "widgets/reason_dialog.h"
 
-#include "api/text_rules.h"
+#include "l10n/text_rules.h"
 #include "l10n/tr.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"

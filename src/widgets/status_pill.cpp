@@ -1,6 +1,6 @@
 #include "widgets/status_pill.h"
 
-#include "l10n/labels.h"
+#include "api/labels.h"
 #include "theme/text_style.h"
 
 #include <QFontMetricsF>

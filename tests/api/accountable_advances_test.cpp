@@ -1,3 +1,4 @@
+#include "api/json_rules.h"
 #include "api/models/accountable_advances.h"
 
 #include <gtest/gtest.h>

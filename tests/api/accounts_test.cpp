@@ -1,3 +1,4 @@
+#include "api/json_rules.h"
 #include "api/models/accounts.h"
 
 #include "api/models/capabilities.h"

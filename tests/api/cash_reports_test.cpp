@@ -1,3 +1,4 @@
+#include "api/json_rules.h"
 #include "api/models/cash_reports.h"
 
 #include "support/fake_clock.h"

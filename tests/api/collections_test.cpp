@@ -1,3 +1,4 @@
+#include "api/json_rules.h"
 #include "api/models/collections.h"
 
 #include <gtest/gtest.h>

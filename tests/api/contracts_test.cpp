@@ -1,3 +1,4 @@
+#include "api/json_rules.h"
 #include "api/models/contracts.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "api/json_rules.h"
 #include "api/models/dashboard.h"
 
 #include "support/fake_clock.h"

@@ -1,3 +1,4 @@
+#include "api/json_rules.h"
 #include "api/models/expense_templates.h"
 
 #include "support/fake_clock.h"

@@ -1,3 +1,4 @@
+#include "api/json_rules.h"
 #include "api/models/expenses.h"
 
 #include "l10n/l10n.h"

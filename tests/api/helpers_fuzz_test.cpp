@@ -212,7 +212,7 @@ TEST(HelpersFuzz, AmountsReadBackAsThemselves)
             continue;
         const Money m = *parsed;
         // The wire form, the display form and the amount field's text all read back as the amount.
-        if (Money::tryParse(m.toDecimalString()) != m || Money::fromJson(m.toJson()) != m)
+        if (Money::tryParse(m.toDecimalString()) != m || moneyFromJson(moneyToJson(m)) != m)
             fail("the decimal form does not read back: " + describe(text));
         if (MoneyInputFormatter::parse(MoneyInputFormatter::textOf(m)) != m.abs())
             fail("the field text does not read back: " + describe(text));
@@ -285,7 +285,7 @@ TEST(HelpersFuzz, BothDateReadingsAgree)
     };
     for (int r = 0; r < fuzzRounds(kRounds) * 2 && failures < 5; ++r) {
         const std::string text = r % 4 == 0 ? fz.text() : dateText(fz);
-        const auto fromJson = Fmt::parseDate(Json(text));
+        const auto fromJson = jr::dt(Json(text));
         const auto fromText = Fmt::parseDate(QString::fromStdString(text));
         // The JSON text is scanned in bytes, other texts in UTF-16: both must give the same reading.
         if (!same(fromJson, fromText)) {
@@ -334,7 +334,7 @@ TEST(HelpersFuzz, AgingHelpersAgree)
             due = QDateTime(); // invalid
             break;
         case 2:
-            due = Fmt::parseDate(Json(fz.text()));
+            due = jr::dt(Json(fz.text()));
             break;
         default:
             due = base.addSecs(qint64(fz.below(400 * 86400)) - 200 * 86400);

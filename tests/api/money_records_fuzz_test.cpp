@@ -1,5 +1,6 @@
 // The money, account, expense, settings and search decoders meet generated and mutated JSON: only an
 // unreadable amount may stop them, and nothing may crash (the sanitizer build runs this too).
+#include "api/json_rules.h"
 #include "api/models/accounts.h"
 #include "api/models/expenses.h"
 #include "api/models/money_record.h"

@@ -3,6 +3,7 @@
 // come out (an unreadable amount), and nothing may crash — the sanitizer build runs this too.
 // This file holds the shared references, pages and wire enumerations; each record family has its
 // own records_fuzz_<family>_test.cpp.
+#include "api/json_rules.h"
 #include "api/list_query.h"
 #include "api/models/accountant.h"
 #include "api/models/approvals.h"
@@ -73,7 +74,7 @@ TEST(RecordsFuzz, SharedReferencesAndPages)
                  CounterpartyRef::maybe(j);
              },
              nothingAllowed},
-            {"Money", R"("1 000,50 soʻm")", [](const Json &j) { Money::fromJson(j); }},
+            {"Money", R"("1 000,50 soʻm")", [](const Json &j) { moneyFromJson(j); }},
             {"moneyMap", R"({"a":5,"b":"12.345","c":null})", [](const Json &j) { moneyMap(j); }},
             {"Paged", R"({"data":[{"type":"cashbox","id":1}],"meta":{"page":2,"per_page":10,"total":11,
                         "totals":{"sum":"150.50","n":7},"page_totals":{"x":"1"},"as_of":"2024-03-05"}})",

@@ -121,7 +121,7 @@ private:
 
 void requireAmount(const Json &body, const char *key, const Money &want)
 {
-    require(Money::fromJson(jr::at(body, key)) == want,
+    require(moneyFromJson(jr::at(body, key)) == want,
             std::string("the amount \"") + key + "\" does not read back");
 }
 
@@ -138,7 +138,7 @@ void requireDay(const Json &body, const char *key, const QDate &want)
 {
     if (!want.isValid() || want.year() < 1000 || want.year() > 9999)
         return;
-    const auto back = Fmt::parseDate(jr::at(body, key));
+    const auto back = jr::dt(jr::at(body, key));
     require(back && back->date() == want, std::string("the date \"") + key + "\" does not read back");
 }
 

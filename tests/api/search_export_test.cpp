@@ -1,3 +1,4 @@
+#include "api/json_rules.h"
 #include "api/models/search_export.h"
 
 #include <gtest/gtest.h>

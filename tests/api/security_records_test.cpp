@@ -1,3 +1,4 @@
+#include "api/json_rules.h"
 #include "api/models/security_records.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // The account lists, the counterparty picker and the account book with its running balance.
+#include "api/json_rules.h"
 #include "api/models/accounts.h"
 #include "api/models/expense_analysis.h"
 #include "api/models/expenses.h"
@@ -126,12 +127,12 @@ TEST_F(DemoMoney, TheCashBookClosesAtTheBalance)
     const QDate today(2026, 3, 18);
     const Paged<CashbookRow> todayOnly = book(FakeData::cashbox1());
     EXPECT_EQ(QString::fromStdString(todayOnly.meta["from"].get<std::string>()), u"2026-03-18");
-    EXPECT_EQ(Money::fromJson(todayOnly.meta["opening"]),
+    EXPECT_EQ(moneyFromJson(todayOnly.meta["opening"]),
               ledger().accountOpeningAt(FakeData::cashbox1(), today));
 
     const Paged<CashbookRow> year = book(FakeData::cashbox1(), days(QDate(2026, 1, 1), today));
     ASSERT_LE(year.rows.size(), 100u);
-    EXPECT_EQ(Money::fromJson(year.meta["opening"]), Money::som(4500000));
+    EXPECT_EQ(moneyFromJson(year.meta["opening"]), Money::som(4500000));
     EXPECT_EQ(year.totals.valueOr(QStringLiteral("closing"), {}), ledger().balanceOf(FakeData::cashbox1()));
     Money running = Money::som(4500000);
     for (const CashbookRow &row : year.rows) {

@@ -1,4 +1,5 @@
 #include "api/http/http_admin_api.h"
+#include "api/json_rules.h"
 #include "api/models/accounts.h"
 #include "api/models/opening_balance.h"
 #include "api/models/session.h"

@@ -1,5 +1,6 @@
 #include "api/http/http_close_api.h"
 #include "api/http/http_orv_api.h"
+#include "api/json_rules.h"
 #include "api/models/approvals.h"
 #include "api/models/bank_recon.h"
 #include "api/models/dashboard.h"

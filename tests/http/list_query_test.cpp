@@ -1,4 +1,4 @@
-#include "api/http/api_url.h"
+#include "api/api_url.h"
 #include "api/list_query.h"
 #include "api/uuid.h"
 

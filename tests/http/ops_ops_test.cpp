@@ -1,11 +1,11 @@
 #include "api/http/http_ops_api.h"
 #include "api/http/qt_transport.h"
 #include "api/models/face.h"
-#include "api/upload_file.h"
 #include "fake_transport.h"
 #include "frame_harness.h"
 #include "loopback_server.h"
 #include "platform/clock.h"
+#include "platform/upload_file.h"
 
 #include <QCoro/QCoroTimer>
 #include <QFile>

@@ -1,5 +1,5 @@
+#include "api/labels.h"
 #include "api/models/status_enums.h"
-#include "l10n/labels.h"
 
 #include <gtest/gtest.h>
 #include "support/lang_guard.h"

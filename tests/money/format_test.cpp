@@ -1,3 +1,4 @@
+#include "api/json_rules.h"
 #include "l10n/l10n.h"
 #include "money/format.h"
 
@@ -378,10 +379,10 @@ TEST(FmtParseDate, NothingReadableGivesNull)
     };
     for (const char *c : cases)
         EXPECT_FALSE(Fmt::parseDate(QString::fromUtf8(c)).has_value()) << c;
-    EXPECT_FALSE(Fmt::parseDate(Json()).has_value());
-    EXPECT_FALSE(Fmt::parseDate(Json(true)).has_value());
-    EXPECT_FALSE(Fmt::parseDate(Json::object()).has_value());
-    EXPECT_FALSE(Fmt::parseDate(Json("  ")).has_value());
+    EXPECT_FALSE(jr::dt(Json()).has_value());
+    EXPECT_FALSE(jr::dt(Json(true)).has_value());
+    EXPECT_FALSE(jr::dt(Json::object()).has_value());
+    EXPECT_FALSE(jr::dt(Json("  ")).has_value());
 }
 
 TEST(FmtParseDate, DottedDatesAreLocalMidnightAndRollOver)
@@ -470,9 +471,9 @@ TEST(FmtParseDate, ZonedValuesAreConvertedToLocalTime)
         EXPECT_EQ(r->toMSecsSinceEpoch(), c.instant.toMSecsSinceEpoch()) << c.text;
     }
     // Through the JSON entry: a string, and a number read by its text form.
-    EXPECT_EQ(Fmt::parseDate(Json("2024-03-05T10:00:00Z"))->toMSecsSinceEpoch(),
+    EXPECT_EQ(jr::dt(Json("2024-03-05T10:00:00Z"))->toMSecsSinceEpoch(),
               utc(2024, 3, 5, 10).toMSecsSinceEpoch());
-    const auto fromNumber = Fmt::parseDate(Json(20240305));
+    const auto fromNumber = jr::dt(Json(20240305));
     ASSERT_TRUE(fromNumber.has_value());
     EXPECT_EQ(wall(*fromNumber), "2024-03-05T00:00:00.000");
     // Year 0 of the written form is 1 BC.

@@ -1,3 +1,4 @@
+#include "api/json_rules.h"
 #include "l10n/l10n.h"
 #include "money/money.h"
 
@@ -67,24 +68,24 @@ TEST(Money, TryParseTable)
 
 TEST(Money, FromJsonTable)
 {
-    EXPECT_EQ(Money::fromJson(Json()).toStdString(), "0.00");
-    EXPECT_EQ(Money::fromJson(Json(150)).toStdString(), "150.00");
-    EXPECT_EQ(Money::fromJson(Json(-150)).toStdString(), "-150.00");
-    EXPECT_EQ(Money::fromJson(Json(150.5)).toStdString(), "150.50");
-    EXPECT_EQ(Money::fromJson(Json("150.5")).toStdString(), "150.50");
-    EXPECT_EQ(Money::fromJson(Json("1 000,50 soʻm")).toStdString(), "1000.50");
-    EXPECT_EQ(Money::fromJson(Json(0.30000000000000004)).toStdString(), "0.30");
+    EXPECT_EQ(moneyFromJson(Json()).toStdString(), "0.00");
+    EXPECT_EQ(moneyFromJson(Json(150)).toStdString(), "150.00");
+    EXPECT_EQ(moneyFromJson(Json(-150)).toStdString(), "-150.00");
+    EXPECT_EQ(moneyFromJson(Json(150.5)).toStdString(), "150.50");
+    EXPECT_EQ(moneyFromJson(Json("150.5")).toStdString(), "150.50");
+    EXPECT_EQ(moneyFromJson(Json("1 000,50 soʻm")).toStdString(), "1000.50");
+    EXPECT_EQ(moneyFromJson(Json(0.30000000000000004)).toStdString(), "0.30");
     // Exact binary ties round away from zero, not to even.
-    EXPECT_EQ(Money::fromJson(Json(0.125)).toStdString(), "0.13");
-    EXPECT_EQ(Money::fromJson(Json(-0.125)).toStdString(), "-0.13");
-    EXPECT_EQ(Money::fromJson(Json(2.675)).toStdString(), "2.67"); // binary value is below the tie
-    EXPECT_EQ(Money::fromJson(Json(1e20)).toStdString(), "100000000000000000000.00");
-    EXPECT_EQ(Money::fromJson(Json(18446744073709551615ULL)).toStdString(), "18446744073709551615.00");
+    EXPECT_EQ(moneyFromJson(Json(0.125)).toStdString(), "0.13");
+    EXPECT_EQ(moneyFromJson(Json(-0.125)).toStdString(), "-0.13");
+    EXPECT_EQ(moneyFromJson(Json(2.675)).toStdString(), "2.67"); // binary value is below the tie
+    EXPECT_EQ(moneyFromJson(Json(1e20)).toStdString(), "100000000000000000000.00");
+    EXPECT_EQ(moneyFromJson(Json(18446744073709551615ULL)).toStdString(), "18446744073709551615.00");
 
     for (const Json &bad : {Json(true), Json("abc"), Json::array({1}), Json::object({{"a", 1}}), Json(1e21),
                             Json(-1e21), Json(std::numeric_limits<double>::infinity()),
                             Json(std::numeric_limits<double>::quiet_NaN())}) {
-        EXPECT_THROW(Money::fromJson(bad), BadAmountException) << bad.dump();
+        EXPECT_THROW(moneyFromJson(bad), BadAmountException) << bad.dump();
     }
 }
 
@@ -92,7 +93,7 @@ TEST(Money, BadAmountMessages)
 {
     LangGuard en(AppLang::En);
     try {
-        Money::fromJson(Json(std::string(60, 'x')));
+        moneyFromJson(Json(std::string(60, 'x')));
         FAIL();
     } catch (const BadAmountException &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Invalid amount"));
@@ -100,7 +101,7 @@ TEST(Money, BadAmountMessages)
         EXPECT_FALSE(e.userMessage().contains(QString(41, u'x')));
     }
     try {
-        Money::fromJson(Json(true));
+        moneyFromJson(Json(true));
         FAIL();
     } catch (const BadAmountException &e) {
         EXPECT_EQ(e.userMessage(), QStringLiteral("Invalid amount — the value from the server could not be read "
@@ -140,7 +141,7 @@ TEST(Money, DecimalStringAndArithmetic)
     EXPECT_EQ(Money::sum(std::vector<Money>{Money::som(1), Money::fromMinor(5)}), Money::fromMinor(105));
     std::unordered_set<Money> set{Money::som(1), Money::fromMinor(100), Money::som(2)};
     EXPECT_EQ(set.size(), 2u);
-    EXPECT_EQ(Money::som(1).toJson(), Json("1.00"));
+    EXPECT_EQ(moneyToJson(Money::som(1)), Json("1.00"));
 }
 
 TEST(Money, RatioOf)
@@ -172,7 +173,7 @@ TEST(Money, BadAmountOfAnObjectWithBrokenUtf8StillExplainsItself)
     // An object's text form is its JSON text; broken UTF-8 inside must not make the message throw.
     const Json bad = Json::object({{"x", std::string("\xC3\x28")}});
     try {
-        Money::fromJson(bad);
+        moneyFromJson(bad);
         FAIL();
     } catch (const BadAmountException &e) {
         EXPECT_FALSE(e.userMessage().isEmpty());

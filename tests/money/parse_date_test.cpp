@@ -1,5 +1,6 @@
 // The common wire forms of dates are read by a fast scanner; these cases sit on its edges, where a
 // slip would give a different instant than the general reading (or a date where it gives none).
+#include "api/json_rules.h"
 #include "money/format.h"
 
 #include <QTimeZone>
@@ -101,7 +102,7 @@ TEST(ParseDateWireForms, SameInstantWhateverTheForm)
     };
     for (const auto &c : cases) {
         const QString text = QString::fromUtf8(c.text);
-        for (const auto &r : {Fmt::parseDate(text), Fmt::parseDate(Json(c.text)),
+        for (const auto &r : {Fmt::parseDate(text), jr::dt(Json(c.text)),
                               Fmt::parseDate(QStringLiteral(" ") + text + QStringLiteral("\n"))}) {
             ASSERT_EQ(r.has_value(), c.want.has_value()) << c.text;
             if (!r)

@@ -4,6 +4,7 @@
 #include "api/models/settings_admin.h"
 #include "api/api_error.h"
 #include "api/orv_payroll_api.h"
+#include "l10n/tr.h"
 #include "lang_guard.h"
 #include "money/format.h"
 #include "screens/attendance/attendance_rules.h"
@@ -318,12 +319,23 @@ TEST(AttendanceRules, TimesShowInTheMachinesZone)
     EXPECT_EQ(attendanceClock(std::nullopt), QStringLiteral("—"));
 }
 
-TEST(AttendanceRules, TextsFallBackToUzbekThenToTheKey)
+TEST(AttendanceRules, TextsComeFromTheTextTablesInEveryLanguage)
 {
-    EXPECT_EQ(attendanceText("title", AppLang::Ru), QStringLiteral("Посещаемость"));
-    EXPECT_EQ(attendanceText("title", AppLang::En), QStringLiteral("Attendance"));
-    EXPECT_EQ(attendanceText("min", AppLang::Uz), QStringLiteral("daq"));
-    EXPECT_EQ(attendanceText("no.such.key", AppLang::En), QStringLiteral("no.such.key"));
+    struct Case
+    {
+        AppLang lang;
+        const char *key;
+        const char *text;
+    };
+    const Case cases[] = {
+        {AppLang::Ru, "attendance.title", "Посещаемость"},
+        {AppLang::En, "attendance.title", "Attendance"},
+        {AppLang::Uz, "attendance.min", "daq"},
+    };
+    for (const Case &c : cases) {
+        LangGuard lang(c.lang);
+        EXPECT_EQ(orv::tr(c.key), QString::fromUtf8(c.text)) << c.key;
+    }
 }
 
 } // namespace payroll_rules_test

@@ -92,9 +92,9 @@ TEST(MeetingsFuzz, MeetingRecordsNeverFail)
              R"({"from":"0985-07-01","to":"2024-03-05","result":"kechikdi","page":2,"per_page":20})",
              [](const Json &j) {
                  MeetingHistoryQuery q;
-                 if (const auto from = Fmt::parseDate(jr::at(j, "from")))
+                 if (const auto from = jr::dt(jr::at(j, "from")))
                      q.from = from->date();
-                 if (const auto to = Fmt::parseDate(jr::at(j, "to")))
+                 if (const auto to = jr::dt(jr::at(j, "to")))
                      q.to = to->date();
                  if (jr::at(j, "result").is_string())
                      q.result = parse<MeetingResult>(jr::at(j, "result"));
@@ -104,7 +104,7 @@ TEST(MeetingsFuzz, MeetingRecordsNeverFail)
                  for (const auto &[key, day] : {std::pair{"from", q.from}, std::pair{"to", q.to}}) {
                      if (!day || !day->isValid() || day->year() < 1 || day->year() > 9999)
                          continue;
-                     const auto back = Fmt::parseDate(jr::at(query, key));
+                     const auto back = jr::dt(jr::at(query, key));
                      require(back && back->date() == *day, "a query date that does not read back");
                  }
              },

@@ -29,7 +29,8 @@ struct BoundRig : SessionRig
 {
     BoundRig()
     {
-        bindHttpCallbacks(api, session, [this] { ++updateChecks; }, [this](FaceRequirement) -> QCoro::Task<std::optional<FaceTicket>> {
+        bindHttpCallbacks(api, session, [this] { ++updateChecks; });
+        bindFaceCallbacks(api, session, [this](FaceRequirement) -> QCoro::Task<std::optional<FaceTicket>> {
             ++prompts;
             FaceTicket t;
             t.ticket = QStringLiteral("face-ok");

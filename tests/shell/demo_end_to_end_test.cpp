@@ -5,6 +5,7 @@
 
 #include "api/demo/demo_frame.h"
 #include "api/demo/fake_orv_api.h"
+#include "app/section_table.h"
 #include "frame_harness.h"
 #include "lang_guard.h"
 #include "session/app_prefs.h"
@@ -14,7 +15,6 @@
 #include "shell/global_search.h"
 #include "shell/nav_rail.h"
 #include "shell/page_stack.h"
-#include "shell/section_registry.h"
 #include "shell/shell_screen.h"
 #include "shell/top_bar.h"
 
@@ -56,7 +56,7 @@ TEST(ShellOnTheDemoServer, SignInUnlockAndWorkTheShell)
 
     ShellController controller(false);
     ShellScreen shell(services, controller, [&](QWidget *host, const QString &id) {
-        return buildSection(SectionEnv{controller, services}, id, host);
+        return buildAppSection(SectionEnv{controller, services}, id, host);
     });
     shell.resize(1400, 860);
     shell.show();

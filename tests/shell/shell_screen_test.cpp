@@ -1,11 +1,12 @@
 // The shell screen over an unlocked session: sections and their page stacks, the registry's gates,
 // shortcuts, the firm refresh, the bell, the banners and search hits.
+#include "app/section_table.h"
 #include "lang_guard.h"
 #include "platform/spawn.h"
 #include "scripted_api.h"
 #include "shell/nav_rail.h"
+#include "shell/next_phase_screen.h"
 #include "shell/page_stack.h"
-#include "shell/section_registry.h"
 #include "shell/shell_banners.h"
 #include "shell/shell_screen.h"
 #include "shell/top_bar.h"
@@ -587,7 +588,7 @@ TEST_F(ShellTest, TheRegistrysGateReplacesThePlaceholderWithAFreshScreen)
 {
     controller.open(QStringLiteral("approvals"));
     mount(1400, false, [this](QWidget *host, const QString &id) {
-        return buildSection(SectionEnv{controller, session.services}, id, host);
+        return buildAppSection(SectionEnv{controller, session.services}, id, host);
     });
     SectionHost *approvals = shell->host(QStringLiteral("approvals"));
     ASSERT_NE(approvals, nullptr);
@@ -614,19 +615,55 @@ TEST_F(ShellTest, RegistryBuildsEverySectionAndFallsBackToTheDashboard)
     ShellController &shellRef = controller;
     for (const NavSection &row : Nav::all()) {
         std::unique_ptr<QWidget> screen(
-            buildSection(SectionEnv{shellRef, session.services}, row.idText(), nullptr));
+            buildAppSection(SectionEnv{shellRef, session.services}, row.idText(), nullptr));
         EXPECT_NE(screen, nullptr) << row.idText().toStdString();
     }
     std::unique_ptr<QWidget> unknown(
-        buildSection(SectionEnv{shellRef, session.services}, QStringLiteral("zzz"), nullptr));
+        buildAppSection(SectionEnv{shellRef, session.services}, QStringLiteral("zzz"), nullptr));
     ASSERT_NE(unknown, nullptr);
+}
+
+TEST_F(ShellTest, TheShellBuildsSectionsOnlyFromTheTableItIsGiven)
+{
+    auto labelled = [](const char *name) {
+        return [name](const SectionEnv &, QWidget *parent) -> QWidget * {
+            auto *w = new QLabel(parent);
+            w->setObjectName(QLatin1String(name));
+            return w;
+        };
+    };
+    const SectionFactories table = {{QStringLiteral("dashboard"), labelled("row-dashboard")},
+                                    {QStringLiteral("money"), labelled("row-money")}};
+    const SectionEnv env{controller, session.services};
+    struct Case
+    {
+        const char *id;
+        const char *name; // nullptr: the next-phase placeholder
+        const SectionFactories *table;
+    };
+    const SectionFactories empty;
+    const Case cases[] = {
+        {"money", "row-money", &table},
+        {"dashboard", "row-dashboard", &table},
+        {"stock", nullptr, &table},      // a navigation section without a row
+        {"zzz", "row-dashboard", &table}, // an id the navigation does not know: the first row
+        {"zzz", nullptr, &empty},
+    };
+    for (const Case &c : cases) {
+        std::unique_ptr<QWidget> screen(buildSection(*c.table, env, QLatin1String(c.id), nullptr));
+        ASSERT_NE(screen, nullptr) << c.id;
+        if (c.name)
+            EXPECT_EQ(screen->objectName(), QLatin1String(c.name)) << c.id;
+        else
+            EXPECT_NE(qobject_cast<NextPhaseScreen *>(screen.get()), nullptr) << c.id;
+    }
 }
 
 TEST_F(ShellTest, SwitchingBetweenVisitedSectionsIsQuick)
 {
     controller.open(QStringLiteral("money"));
     mount(1400, true, [this](QWidget *host, const QString &id) {
-        return buildSection(SectionEnv{controller, session.services}, id, host);
+        return buildAppSection(SectionEnv{controller, session.services}, id, host);
     });
     shell->switchSection(QStringLiteral("bank"));
     QCoreApplication::processEvents();

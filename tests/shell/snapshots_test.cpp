@@ -1,6 +1,7 @@
 // Writes pictures of the shell to the folder named by ORV_SNAP_DIR, for a person to look at: wide and
 // narrow rail, each banner, the search popup, the profile menu, in Uzbek, Russian and English. Without
 // the variable the test does nothing.
+#include "app/section_table.h"
 #include "lang_guard.h"
 #include "platform/spawn.h"
 #include "scripted_api.h"
@@ -9,7 +10,6 @@
 #include "shell/next_phase_screen.h"
 #include "shell/page_stack.h"
 #include "shell/phone_confirm_screen.h"
-#include "shell/section_registry.h"
 #include "shell/shell_screen.h"
 #include "shell/top_bar.h"
 #include "theme/orv_theme.h"
@@ -145,7 +145,7 @@ protected:
             controller.open(QStringLiteral("money"));
             shell = std::make_unique<ShellScreen>(
                 session.services, controller, [this](QWidget *host, const QString &id) {
-                    return buildSection(SectionEnv{controller, session.services}, id, host);
+                    return buildAppSection(SectionEnv{controller, session.services}, id, host);
                 });
             shell->resize(width, height);
             shell->show();

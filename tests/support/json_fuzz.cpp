@@ -1,3 +1,4 @@
+#include "api/json_rules.h"
 #include "json_fuzz.h"
 
 #include "money/money.h"
@@ -347,7 +348,7 @@ bool badAmountOnly(const std::exception &e)
     if (!bad)
         return false;
     try {
-        (void)Money::fromJson(bad->value());
+        (void)moneyFromJson(bad->value());
     } catch (const BadAmountException &) {
         return true;
     }

@@ -1,4 +1,5 @@
 #include "api/api_error.h"
+#include "api/json_rules.h"
 #include "fake_clock.h"
 #include "l10n/tr.h"
 #include "money/money.h"

@@ -164,4 +164,21 @@ TEST_F(GuardTest, ADialogWhoseScreenGoesAwayClosesUnasked)
     EXPECT_FALSE(store.hasDirty());
 }
 
+TEST_F(GuardTest, MarksAfterTheDraftStoreWentAwayAreDropped)
+{
+    auto own = std::make_unique<DraftStore>();
+    DialogDirt dirt(own.get(), QStringLiteral("expense.create"));
+    dirt.mark();
+    EXPECT_TRUE(own->isDirty(dirt.key()));
+    own.reset();
+    // The kit knows the store only through DirtyMarks: nothing may reach the dead store.
+    dirt.clear();
+    dirt.hold();
+    dirt.mark();
+    EXPECT_TRUE(dirt.isDirty());
+    DialogDirt none(nullptr, QStringLiteral("expense.create"));
+    none.mark();
+    EXPECT_TRUE(none.isDirty());
+}
+
 } // namespace guard_test

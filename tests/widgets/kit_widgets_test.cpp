@@ -1,5 +1,5 @@
+#include "api/labels.h"
 #include "api/models/money_record.h"
-#include "l10n/labels.h"
 #include "money/format.h"
 #include "theme/palette.h"
 #include "widgets/btn.h"

@@ -1,4 +1,5 @@
 #include "api/api_error.h"
+#include "app/kit_env_binding.h"
 #include "fake_clock.h"
 #include "l10n/tr.h"
 #include "money/format.h"
@@ -629,7 +630,7 @@ TEST(KitEnvTest, FollowsTheServicesRecord)
     services.demo = true;
     QStringList opened;
     services.openPath = [&](const QString &path) { opened << path; };
-    const KitEnv env = KitEnv::fromServices(services);
+    const KitEnv env = kitEnvFromServices(services);
     EXPECT_EQ(env.rowHeightPx(), 48);
     EXPECT_EQ(env.todayDate(), Services::today());
     EXPECT_TRUE(env.exports.demo);

@@ -2,9 +2,9 @@
 
 // Money journal rows and columns as a list screen would show them, for the snapshots and the layout
 // tests of the list page.
+#include "api/labels.h"
 #include "api/models/money_record.h"
 #include "api/paged.h"
-#include "l10n/labels.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "widgets/list/cells.h"

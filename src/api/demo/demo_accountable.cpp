@@ -5,6 +5,7 @@
 #include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_ops_api.h"
+#include "api/demo/demo_totals.h"
 #include "api/models/expenses.h"
 #include "api/models/accountable_advances.h"
 #include "money/format.h"
@@ -148,15 +149,10 @@ QCoro::Task<Paged<AccountableAdvance>> DemoOpsApi::accountableAdvances(ListQuery
 
     query.page = std::max(query.page, 1);
     const Paged<AccountableAdvance> page =
-        d.paginate(kept, query, {}, [](const std::vector<AccountableAdvance> &rows) {
-            Money issued, balance;
-            for (const AccountableAdvance &row : rows) {
-                issued += row.amount;
-                balance += row.debt();
-            }
-            return OrderedMap<Money>{{QStringLiteral("issued"), issued},
-                                     {QStringLiteral("balance"), balance}};
-        });
+        d.paginate(kept, query, {},
+                   moneyTotals<AccountableAdvance>(
+                       {{"issued", &AccountableAdvance::amount},
+                        {"balance", [](const AccountableAdvance &row) { return row.debt(); }}}));
     Json summary = Json::object();
     summary["open_count"] = openCount;
     summary["debt_total"] = debtTotal.toDecimalString().toStdString();

@@ -8,6 +8,7 @@
 #include "api/demo/demo_close_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/enum_codes.h"
+#include "api/json_rules.h"
 #include "api/models/capabilities.h"
 #include "api/models/money_record.h"
 #include "api/ordered_map.h"
@@ -293,7 +294,7 @@ Json demoApprovalJson(const DemoFrame &d, const DemoApproval &a, qint64 viewerId
     } else {
         j["entity"] = Json();
     }
-    j["amount"] = a.amount && !hidden ? a.amount->toJson() : Json();
+    j["amount"] = a.amount && !hidden ? moneyToJson(*a.amount) : Json();
     j["amount_hidden"] = hidden;
     j["currency"] = "UZS";
     if (a.account) {

@@ -103,17 +103,15 @@ QCoro::Task<Paged<Approval>> DemoCloseApi::approvals(ListQuery query)
         return x->id > y->id;
     });
 
-    const qint64 perPage =
-        (query.perPage == 25 || query.perPage == 50 || query.perPage == 100) ? query.perPage : 25;
+    // Only the page's rows are modelled, so the frame's window is used without paginate().
     const qint64 n = qint64(kept.size());
-    const qint64 start = std::clamp<qint64>(perPage * (qint64(query.page) - 1), 0, n);
-    const qint64 end = std::min<qint64>(start + perPage, n);
+    const DemoFrame::PageWindow window = DemoFrame::pageWindow(query, n);
 
     Paged<Approval> page;
-    for (qint64 i = start; i < end; ++i)
+    for (qint64 i = window.start; i < window.end; ++i)
         page.rows.push_back(approvalsQueueModel(d, *kept[std::size_t(i)]));
     page.page = query.page;
-    page.perPage = perPage;
+    page.perPage = window.perPage;
     page.total = n;
     Json kindLabels = Json::object();
     for (const auto &[kind, label] : demoApprovalKinds())

@@ -3,12 +3,13 @@
 #include "api/demo/demo_bank_api.h"
 #include "api/demo/demo_close_state.h"
 #include "api/demo/demo_frame.h"
+#include "api/json_rules.h"
 #include "api/list_query.h"
 #include "api/models/bank_lines.h"
 #include "api/models/money_record.h"
 #include "api/ordered_map.h"
 #include "api/paged.h"
-#include "api/text_rules.h"
+#include "l10n/text_rules.h"
 #include "money/format.h"
 
 #include <algorithm>
@@ -135,7 +136,7 @@ Json linePaymentJson(const DemoFrame &d, qint64 paymentId)
     p["operation_label"] =
         suspense ? utf8(QStringLiteral("Aniqlanmagan (vaqtincha)")) : utf8(r->operationLabel);
     p["direction"] = utf8(code(r->direction));
-    p["amount"] = r->amount.toJson();
+    p["amount"] = moneyToJson(r->amount);
     p["date"] = utf8(Fmt::iso(r->date));
     p["counterparty"] = r->counterparty ? Json(utf8(r->counterparty->name)) : Json();
     return p;
@@ -146,7 +147,7 @@ Json lineMatchJson(const DemoFrame &d, const DemoLineMatch &m)
     Json j = Json::object();
     j["id"] = m.id;
     j["kind"] = m.posted ? "posted" : "link";
-    j["amount"] = m.amount.toJson();
+    j["amount"] = moneyToJson(m.amount);
     j["payment"] = linePaymentJson(d, m.paymentId);
     Json by = Json::object();
     by["id"] = 0;
@@ -182,9 +183,9 @@ Json demoLineJson(const DemoFrame &d, const DemoBankLine &line)
     j["inn"] = utf8(line.inn);
     j["counterparty_account"] = utf8(line.cpAccount);
     j["direction"] = utf8(code(line.direction));
-    j["amount"] = line.amount.toJson();
-    j["matched_amount"] = line.matched().toJson();
-    j["unmatched_amount"] = line.unmatched().toJson();
+    j["amount"] = moneyToJson(line.amount);
+    j["matched_amount"] = moneyToJson(line.matched());
+    j["unmatched_amount"] = moneyToJson(line.unmatched());
     j["currency"] = "UZS";
     j["status"] = utf8(line.status());
     j["purpose"] = utf8(line.purpose);

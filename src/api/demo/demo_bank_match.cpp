@@ -2,6 +2,7 @@
 #include "api/demo/demo_bank_lines.h"
 #include "api/demo/demo_close_state.h"
 #include "api/demo/demo_frame.h"
+#include "api/json_rules.h"
 #include "api/models/bank_lines.h"
 #include "api/models/money_record.h"
 #include "money/format.h"
@@ -52,7 +53,7 @@ BankLine lineMatchNow(DemoFrame &d, qint64 id, const std::vector<MatchPart> &par
         if (part.amount.abs() > available) {
             Json details = Json::object();
             details["payment_id"] = r->id;
-            details["available"] = available.toJson();
+            details["available"] = moneyToJson(available);
             throw lineMatchConflict("MATCH_EXCEEDS_PAYMENT",
                                     r->number + QStringLiteral(": boshqa qatorlarga bogʻlanmagan qoldiq ") +
                                         Fmt::som(available) +
@@ -68,7 +69,7 @@ BankLine lineMatchNow(DemoFrame &d, qint64 id, const std::vector<MatchPart> &par
     const Money unmatched = line.unmatched();
     if (total > unmatched) {
         Json details = Json::object();
-        details["remaining"] = unmatched.toJson();
+        details["remaining"] = moneyToJson(unmatched);
         throw lineMatchConflict("MATCH_EXCEEDS_LINE",
                                 QStringLiteral("Bogʻlanayotgan jami ") + Fmt::som(total) +
                                     QStringLiteral(" — qatorning moslanmagan qoldigʻi ") +

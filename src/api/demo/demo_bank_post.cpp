@@ -2,6 +2,7 @@
 #include "api/demo/demo_bank_lines.h"
 #include "api/demo/demo_close_state.h"
 #include "api/demo/demo_frame.h"
+#include "api/json_rules.h"
 #include "api/models/bank_lines.h"
 #include "api/models/expenses.h"
 #include "api/models/money_record.h"
@@ -123,7 +124,7 @@ BankPostPlan bankPostPlan(const DemoFrame &d, const DemoBankLine &line, const Ba
         if (a.amount > open) {
             Json details = Json::object();
             details["order_id"] = order->id;
-            details["open"] = open.toJson();
+            details["open"] = moneyToJson(open);
             throw ApiError(QStringLiteral("ALLOCATION_EXCEEDS_OPEN"), QString(), 409, std::move(details));
         }
         taken += a.amount;

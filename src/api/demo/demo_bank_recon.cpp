@@ -5,7 +5,7 @@
 #include "api/json_rules.h"
 #include "api/models/bank_recon.h"
 #include "api/models/money_record.h"
-#include "api/text_rules.h"
+#include "l10n/text_rules.h"
 #include "money/format.h"
 
 namespace orv {
@@ -42,7 +42,7 @@ std::optional<QDate> reconMetaDay(const std::map<QString, QString> &meta, const 
 
 Json reconMoneyOrNull(const std::optional<Money> &m)
 {
-    return m ? m->toJson() : Json();
+    return m ? moneyToJson(*m) : Json();
 }
 
 Json reconUnmatchedRow(const DemoFrame &d, const DemoBankLine &line)
@@ -54,8 +54,8 @@ Json reconUnmatchedRow(const DemoFrame &d, const DemoBankLine &line)
     j["doc_number"] = utf8(line.docNumber);
     j["counterparty"] = utf8(line.counterparty);
     j["direction"] = utf8(code(line.direction));
-    j["amount"] = line.amount.toJson();
-    j["unmatched"] = line.unmatched().toJson();
+    j["amount"] = moneyToJson(line.amount);
+    j["unmatched"] = moneyToJson(line.unmatched());
     j["category"] = reconLooksLikeFee(line) ? "fee_unposted" : status == u"partial" ? "partial" : "unmatched";
     j["reason"] = status == u"partial" ? utf8(QStringLiteral("Qisman moslangan"))
                                        : utf8(QStringLiteral("Bankda bor, dasturda hali yoʻq"));
@@ -72,8 +72,8 @@ Json reconOutstandingRow(const DemoFrame &d, const MoneyRecord &r, const Money &
     j["date"] = utf8(Fmt::iso(r.date));
     j["operation_type"] = utf8(code(r.operationType));
     j["direction"] = utf8(code(r.direction));
-    j["amount"] = r.amount.toJson();
-    j["unmatched"] = capacity.toJson();
+    j["amount"] = moneyToJson(r.amount);
+    j["unmatched"] = moneyToJson(capacity);
     j["reason"] = utf8(QStringLiteral("Dasturda bor, bank vipiskasida koʻrinmadi"));
     j["owner"] = utf8(r.createdBy);
     j["age_days"] = demoDaysBetween(r.date.date(), demoLineToday(d));
@@ -180,26 +180,26 @@ Json reconJson(const DemoFrame &d, const AccountRef &account, const QDate &from,
     j["to"] = toIso;
     j["statement_opening"] = reconMoneyOrNull(opening);
     j["statement_closing"] = reconMoneyOrNull(closing);
-    j["statement_in"] = statementIn.toJson();
-    j["statement_out"] = statementOut.toJson();
+    j["statement_in"] = moneyToJson(statementIn);
+    j["statement_out"] = moneyToJson(statementOut);
     j["statement_lines"] = qint64(lines.size());
     j["statement_check"] = utf8(check);
-    j["book_opening"] = bookOpening.toJson();
-    j["book_closing"] = bookClosing.toJson();
+    j["book_opening"] = moneyToJson(bookOpening);
+    j["book_closing"] = moneyToJson(bookClosing);
     j["observed_vs_book"] = Json();
     Json unmatchedTotal = Json::object();
     unmatchedTotal["count"] = qint64(unmatched.size());
-    unmatchedTotal["amount"] = unmatchedAmount.toJson();
-    unmatchedTotal["net"] = n1.toJson();
+    unmatchedTotal["amount"] = moneyToJson(unmatchedAmount);
+    unmatchedTotal["net"] = moneyToJson(n1);
     j["unmatched"] = std::move(unmatched);
     j["unmatched_total"] = std::move(unmatchedTotal);
     Json outstandingTotal = Json::object();
     outstandingTotal["count"] = qint64(outstanding.size());
-    outstandingTotal["net"] = n2.toJson();
+    outstandingTotal["net"] = moneyToJson(n2);
     j["outstanding"] = std::move(outstanding);
     j["outstanding_total"] = std::move(outstandingTotal);
     j["in_transit"] = "0.00";
-    j["fees_unposted"] = fees.toJson();
+    j["fees_unposted"] = moneyToJson(fees);
     j["difference"] = reconMoneyOrNull(difference);
     j["status"] = utf8(status);
     j["formula"] = utf8(QString::fromUtf16(kReconFormula));

@@ -5,7 +5,7 @@
 #include "api/models/bank_lines.h"
 #include "api/models/expenses.h"
 #include "api/models/money_record.h"
-#include "api/text_rules.h"
+#include "l10n/text_rules.h"
 #include "money/format.h"
 
 #include <algorithm>

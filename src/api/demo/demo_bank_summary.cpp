@@ -6,7 +6,7 @@
 #include "api/demo/demo_close_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_ledger.h"
-#include "api/text_rules.h"
+#include "l10n/text_rules.h"
 
 #include <map>
 

@@ -10,7 +10,7 @@
 #include "api/enum_codes.h"
 #include "api/models/bank_lines.h"
 #include "api/models/contracts.h"
-#include "api/text_rules.h"
+#include "l10n/text_rules.h"
 #include "money/format.h"
 
 #include <QRegularExpression>

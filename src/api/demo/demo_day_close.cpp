@@ -8,6 +8,7 @@
 #include "api/demo/demo_close_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_period_close.h"
+#include "api/json_rules.h"
 #include "api/models/period_close.h"
 #include "money/format.h"
 
@@ -125,13 +126,13 @@ Json demoDayJson(const DemoFrame &d, const QDate &day)
         Json c = Json::object();
         c["id"] = box.id;
         c["name"] = dayCloseText(name);
-        c["book_eod"] = eod.toJson();
+        c["book_eod"] = moneyToJson(eod);
         c["shifts"] = qint64(dayShifts.size());
         c["open_shifts"] = open;
         if (lastClosed && lastClosed->countedCash) {
-            c["counted"] = lastClosed->countedCash->toJson();
+            c["counted"] = moneyToJson(*lastClosed->countedCash);
             c["counted_diff"] =
-                (*lastClosed->countedCash - d.ledger.shiftModel(*lastClosed).expectedBalance).toJson();
+                moneyToJson(*lastClosed->countedCash - d.ledger.shiftModel(*lastClosed).expectedBalance);
         } else {
             c["counted"] = Json();
             c["counted_diff"] = Json();
@@ -158,9 +159,9 @@ Json demoDayJson(const DemoFrame &d, const QDate &day)
         Json b = Json::object();
         b["id"] = bank.id;
         b["name"] = dayCloseText(name);
-        b["book_eod"] = eod.toJson();
-        b["statement_closing"] = closing ? closing->toJson() : Json();
-        b["statement_diff"] = closing ? (*closing - eod).toJson() : Json();
+        b["book_eod"] = moneyToJson(eod);
+        b["statement_closing"] = closing ? moneyToJson(*closing) : Json();
+        b["statement_diff"] = closing ? moneyToJson(*closing - eod) : Json();
         b["unmatched_lines"] = unmatched;
         banks.push_back(std::move(b));
         const QString link = bank.key();
@@ -202,8 +203,8 @@ Json demoDayJson(const DemoFrame &d, const QDate &day)
                 return;
             Json c = Json::object();
             c["field"] = field;
-            c["closed"] = then.toJson();
-            c["now"] = now.toJson();
+            c["closed"] = moneyToJson(then);
+            c["now"] = moneyToJson(now);
             changes.push_back(std::move(c));
         };
         change("cash_book", last.cashBook, cashBook);
@@ -220,8 +221,8 @@ Json demoDayJson(const DemoFrame &d, const QDate &day)
     j["cashboxes"] = std::move(cashboxes);
     j["banks"] = std::move(banks);
     Json totals = Json::object();
-    totals["cash_book"] = cashBook.toJson();
-    totals["bank_book"] = bankBook.toJson();
+    totals["cash_book"] = moneyToJson(cashBook);
+    totals["bank_book"] = moneyToJson(bankBook);
     j["totals"] = std::move(totals);
     j["checks"] = std::move(checks);
     j["blockers"] = blockers;
@@ -267,7 +268,7 @@ QCoro::Task<DayClose> DemoCloseApi::closeDay(QDate day, bool acknowledgeWarnings
         for (const Json &bank : state.at("banks")) {
             const qint64 id = bank.at("id").get<qint64>();
             const QString name = QString::fromStdString(bank.at("name").get<std::string>());
-            const Money book = Money::fromJson(bank.at("book_eod"));
+            const Money book = moneyFromJson(bank.at("book_eod"));
             const QString link = QStringLiteral("bank:") + QString::number(id);
             const auto entry = std::find_if(observed.begin(), observed.end(),
                                             [id](const BankObserved &o) { return o.bankAccountId == id; });
@@ -297,8 +298,8 @@ QCoro::Task<DayClose> DemoCloseApi::closeDay(QDate day, bool acknowledgeWarnings
         version.by = d.me().name;
         version.at = d.now();
         version.comment = note;
-        version.cashBook = Money::fromJson(state.at("totals").at("cash_book"));
-        version.bankBook = Money::fromJson(state.at("totals").at("bank_book"));
+        version.cashBook = moneyFromJson(state.at("totals").at("cash_book"));
+        version.bankBook = moneyFromJson(state.at("totals").at("bank_book"));
         versions.push_back(version);
         Json fresh = demoDayJson(d, day);
         fresh["close_id"] = qint64(versions.size());

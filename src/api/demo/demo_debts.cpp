@@ -4,6 +4,7 @@
 
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_payroll_api.h"
+#include "api/demo/demo_totals.h"
 #include "api/models/debts.h"
 
 #include <algorithm>
@@ -267,16 +268,9 @@ QCoro::Task<Paged<DebtOrder>> DemoPayrollApi::debtOrders(ListQuery query)
     std::stable_sort(rows.begin(), rows.end(), [&undated](const DebtOrder &a, const DebtOrder &b) {
         return a.paymentDueDate.value_or(undated) < b.paymentDueDate.value_or(undated);
     });
-    co_return d.paginate(rows, query, {}, [](const std::vector<DebtOrder> &list) {
-        Money total, paid, debt;
-        for (const DebtOrder &r : list) {
-            total += r.total;
-            paid += r.paid;
-            debt += r.debt;
-        }
-        return OrderedMap<Money>{
-            {QStringLiteral("total"), total}, {QStringLiteral("paid"), paid}, {QStringLiteral("debt"), debt}};
-    });
+    co_return d.paginate(rows, query, {},
+                         moneyTotals<DebtOrder>(
+                             {{"total", &DebtOrder::total}, {"paid", &DebtOrder::paid}, {"debt", &DebtOrder::debt}}));
 }
 
 QCoro::Task<std::vector<DueChange>> DemoPayrollApi::paymentDueHistory(qint64 orderId)

@@ -3,6 +3,7 @@
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_money_api.h"
 #include "api/demo/demo_payroll_api.h"
+#include "api/demo/demo_totals.h"
 #include "api/models/expenses.h"
 #include "api/models/money_drafts.h"
 #include "api/models/money_record.h"
@@ -147,18 +148,10 @@ QCoro::Task<Paged<Expense>> DemoMoneyApi::expenses(ListQuery query)
     }
     std::stable_sort(rows.begin(), rows.end(),
                      [](const Expense &a, const Expense &b) { return b.date < a.date; });
-    const auto totals = [](const std::vector<Expense> &list) {
-        Money amount, paid, remaining;
-        for (const Expense &e : list) {
-            amount += e.amount;
-            paid += e.paid;
-            remaining += e.remaining;
-        }
-        return OrderedMap<Money>{{QStringLiteral("amount"), amount},
-                                 {QStringLiteral("paid"), paid},
-                                 {QStringLiteral("remaining"), remaining}};
-    };
-    co_return d.paginate(rows, query, {}, totals);
+    co_return d.paginate(rows, query, {},
+                         moneyTotals<Expense>({{"amount", &Expense::amount},
+                                               {"paid", &Expense::paid},
+                                               {"remaining", &Expense::remaining}}));
 }
 
 QCoro::Task<Expense> DemoMoneyApi::createExpense(ExpenseDraft draft, QString idempotencyKey)
@@ -271,18 +264,10 @@ QCoro::Task<Paged<Advance>> DemoPayrollApi::advances(ListQuery query)
             continue;
         rows.push_back(std::move(row));
     }
-    const auto totals = [](const std::vector<Advance> &list) {
-        Money amount, allocated, open;
-        for (const Advance &a : list) {
-            amount += a.amount;
-            allocated += a.allocated;
-            open += a.open;
-        }
-        return OrderedMap<Money>{{QStringLiteral("amount"), amount},
-                                 {QStringLiteral("allocated"), allocated},
-                                 {QStringLiteral("open"), open}};
-    };
-    co_return d.paginate(rows, query, {}, totals);
+    co_return d.paginate(rows, query, {},
+                         moneyTotals<Advance>({{"amount", &Advance::amount},
+                                               {"allocated", &Advance::allocated},
+                                               {"open", &Advance::open}}));
 }
 
 QCoro::Task<Advance> DemoPayrollApi::giveAdvance(AdvanceDraft draft, QString idempotencyKey)

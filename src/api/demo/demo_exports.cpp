@@ -8,7 +8,7 @@
 #include "api/models/expenses.h"
 #include "api/models/money_record.h"
 #include "api/models/search_export.h"
-#include "api/text_rules.h"
+#include "l10n/text_rules.h"
 #include "money/format.h"
 
 #include <algorithm>
@@ -62,9 +62,9 @@ ListQuery exportQuery(const Json &params)
     for (auto it = filter.begin(); it != filter.end(); ++it) {
         if (it.key() == "date") {
             const Json range = jr::map(it.value());
-            if (const auto from = Fmt::parseDate(jr::at(range, "gte")))
+            if (const auto from = jr::dt(jr::at(range, "gte")))
                 query.from = from->date();
-            if (const auto to = Fmt::parseDate(jr::at(range, "lte")))
+            if (const auto to = jr::dt(jr::at(range, "lte")))
                 query.to = to->date();
             continue;
         }

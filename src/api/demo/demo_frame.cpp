@@ -1,9 +1,9 @@
 #include "api/demo/demo_frame.h"
 
+#include "api/api_url.h"
 #include "api/demo/demo_feature_state.h"
 #include "api/demo/demo_meetings.h"
-#include "api/http/latch.h"
-#include "api/http/api_url.h"
+#include "api/latch.h"
 #include "api/models/face.h"
 #include "l10n/tr.h"
 #include "platform/clock.h"

@@ -169,19 +169,32 @@ public:
     static std::vector<QString> csv(const std::optional<QString> &value);
     void log(const QString &action, const QString &entityType, std::optional<qint64> entityId, Json details);
 
+    // The rows a list query asks for out of `count`: 25, 50 or 100 a page (else 25), pages from 1.
+    struct PageWindow
+    {
+        qint64 perPage = 25;
+        qint64 start = 0;
+        qint64 end = 0;
+    };
+    static PageWindow pageWindow(const ListQuery &query, qint64 count)
+    {
+        PageWindow w;
+        w.perPage = (query.perPage == 25 || query.perPage == 50 || query.perPage == 100) ? query.perPage : 25;
+        w.start = std::clamp<qint64>(w.perPage * (qint64(query.page) - 1), 0, count);
+        w.end = std::clamp<qint64>(w.start + w.perPage, 0, count);
+        return w;
+    }
+
     template<class T, class Totals>
     Paged<T> paginate(const std::vector<T> &rows, const ListQuery &query, OrderedMap<qint64> counts,
                       Totals totals) const
     {
-        const qint64 perPage =
-            (query.perPage == 25 || query.perPage == 50 || query.perPage == 100) ? query.perPage : 25;
         const qint64 n = qint64(rows.size());
-        const qint64 start = std::clamp<qint64>(perPage * (qint64(query.page) - 1), 0, n);
-        const qint64 end = std::clamp<qint64>(start + perPage, 0, n);
+        const PageWindow w = pageWindow(query, n);
         Paged<T> page;
-        page.rows.assign(rows.begin() + start, rows.begin() + end);
+        page.rows.assign(rows.begin() + w.start, rows.begin() + w.end);
         page.page = query.page;
-        page.perPage = perPage;
+        page.perPage = w.perPage;
         page.total = n;
         page.pageTotals = totals(page.rows);
         page.totals = totals(rows);

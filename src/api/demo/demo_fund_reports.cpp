@@ -4,6 +4,7 @@
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_payroll_rules.h"
 #include "api/demo/demo_reports_api.h"
+#include "api/demo/demo_totals.h"
 #include "api/models/drill.h"
 #include "api/models/expense_analysis.h"
 #include "api/models/payroll.h"
@@ -195,19 +196,12 @@ QCoro::Task<Paged<StockValueRow>> DemoReportsApi::stockValue(ListQuery query)
     }
     OrderedMap<qint64> counts;
     counts.insert(QStringLiteral("materials"), qint64(rows.size()));
-    Paged<StockValueRow> page = d.paginate(rows, query, counts, [](const std::vector<StockValueRow> &list) {
-        Money open, in, out, close;
-        for (const StockValueRow &r : list) {
-            open += r.openSum;
-            in += r.inSum;
-            out += r.outSum;
-            close += r.closeSum();
-        }
-        return OrderedMap<Money>{{QStringLiteral("open_sum"), open},
-                                 {QStringLiteral("in_sum"), in},
-                                 {QStringLiteral("out_sum"), out},
-                                 {QStringLiteral("close_sum"), close}};
-    });
+    Paged<StockValueRow> page =
+        d.paginate(rows, query, counts,
+                   moneyTotals<StockValueRow>({{"open_sum", &StockValueRow::openSum},
+                                               {"in_sum", &StockValueRow::inSum},
+                                               {"out_sum", &StockValueRow::outSum},
+                                               {"close_sum", [](const StockValueRow &r) { return r.closeSum(); }}}));
     const std::optional<QString> month =
         query.p(QStringLiteral("month")) ? query.p(QStringLiteral("month")) : query.f(QStringLiteral("month"));
     const QDate today = d.today();

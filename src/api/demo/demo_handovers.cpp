@@ -5,6 +5,7 @@
 #include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_ops_api.h"
+#include "api/demo/demo_totals.h"
 #include "api/models/expenses.h"
 #include "api/models/accountable_advances.h"
 #include "money/format.h"
@@ -124,12 +125,8 @@ QCoro::Task<Paged<CashHandover>> DemoOpsApi::cashHandovers(ListQuery query)
         }
 
     query.page = std::max(query.page, 1);
-    const Paged<CashHandover> page = d.paginate(kept, query, {}, [](const std::vector<CashHandover> &rows) {
-        Money sum;
-        for (const CashHandover &h : rows)
-            sum += h.amount;
-        return OrderedMap<Money>{{QStringLiteral("amount"), sum}};
-    });
+    const Paged<CashHandover> page =
+        d.paginate(kept, query, {}, moneyTotals<CashHandover>({{"amount", &CashHandover::amount}}));
     Json meta = Json::object();
     meta["summary"] = Json{{"pending_count", pendingCount},
                            {"pending_amount", pendingAmount.toDecimalString().toStdString()}};

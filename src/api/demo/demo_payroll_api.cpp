@@ -3,6 +3,7 @@
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_pdf.h"
 #include "api/demo/demo_payroll_rules.h"
+#include "api/demo/demo_totals.h"
 #include "api/models/debts.h"
 #include "api/models/money_drafts.h"
 #include "api/models/payroll.h"
@@ -205,23 +206,12 @@ QCoro::Task<Paged<PayrollRow>> DemoPayrollApi::payrollMonth(int year, int month,
     }
     std::stable_sort(rows.begin(), rows.end(),
                      [](const PayrollRow &a, const PayrollRow &b) { return a.employee.name < b.employee.name; });
-    co_return d.paginate(rows, query, {}, [](const std::vector<PayrollRow> &list) {
-        Money accrued, applied, paid, remaining, overpaid;
-        for (const PayrollRow &r : list) {
-            accrued += r.accrued.value_or(Money());
-            applied += r.advanceApplied.value_or(Money());
-            paid += r.paid.value_or(Money());
-            remaining += r.remaining.value_or(Money());
-            overpaid += r.overpaidAdvance.value_or(Money());
-        }
-        OrderedMap<Money> totals;
-        totals.insert(QStringLiteral("accrued"), accrued);
-        totals.insert(QStringLiteral("advance_applied"), applied);
-        totals.insert(QStringLiteral("paid"), paid);
-        totals.insert(QStringLiteral("remaining"), remaining);
-        totals.insert(QStringLiteral("overpaid_advance"), overpaid);
-        return totals;
-    });
+    co_return d.paginate(rows, query, {},
+                         moneyTotals<PayrollRow>({{"accrued", &PayrollRow::accrued},
+                                                  {"advance_applied", &PayrollRow::advanceApplied},
+                                                  {"paid", &PayrollRow::paid},
+                                                  {"remaining", &PayrollRow::remaining},
+                                                  {"overpaid_advance", &PayrollRow::overpaidAdvance}}));
 }
 
 QCoro::Task<PayrollRow> DemoPayrollApi::paySalary(qint64 salaryId, PayDraft draft, QString idempotencyKey)

@@ -4,6 +4,7 @@
 #include "api/demo/demo_feature_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_referral_api.h"
+#include "api/json_rules.h"
 #include "api/models/referral.h"
 #include "money/format.h"
 #include "money/money.h"
@@ -319,7 +320,7 @@ Json &policyOrThrow(DemoFrame &d, qint64 id)
 Money refMoney(const Json &map, const char *key)
 {
     const auto it = map.find(key);
-    return it == map.end() ? Money() : Money::fromJson(*it);
+    return it == map.end() ? Money() : moneyFromJson(*it);
 }
 
 ApiError rewardStatusError(const QString &message)
@@ -626,7 +627,7 @@ QCoro::Task<ReferralRewardRow> DemoReferralApi::settleReferralReward(qint64 id, 
     DemoFrame &d = demo();
     const auto settle = [&d, id, &amount, &comment]() {
         Json &reward = rewardOrThrow(d, id);
-        const Money paidNow = Money::fromJson(Json(amount.toStdString()));
+        const Money paidNow = moneyFromJson(Json(amount.toStdString()));
         if (paidNow <= Money())
             throw ApiError(
                 QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kiritilgan maʼlumot notoʻgʻri"), 422,

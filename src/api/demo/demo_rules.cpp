@@ -5,7 +5,7 @@
 #include "api/demo/demo_approvals.h"
 #include "api/demo/demo_frame.h"
 
-#include "api/text_rules.h"
+#include "l10n/text_rules.h"
 
 #include <algorithm>
 

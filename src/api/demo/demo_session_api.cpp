@@ -1,5 +1,6 @@
 #include "api/demo/demo_session_api.h"
 
+#include "api/app_version.h"
 #include "api/demo/demo_frame.h"
 #include "api/models/capabilities.h"
 #include "api/models/session.h"
@@ -16,7 +17,6 @@ constexpr qint64 kPinBlockSeconds = 900;
 constexpr qint64 kTicketSeconds = 300;
 constexpr qint64 kReauthSeconds = 900;
 constexpr qint64 kTokenSeconds = 43200;
-const char *const kAppVersion = "1.4.32+45";
 
 void checkAccountLock(const DemoFrame &demo, qint64 userId)
 {

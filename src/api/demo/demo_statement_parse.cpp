@@ -6,7 +6,7 @@
 #include "api/demo/demo_statements.h"
 #include "api/enum_codes.h"
 #include "api/json_rules.h"
-#include "api/text_rules.h"
+#include "l10n/text_rules.h"
 #include "money/format.h"
 
 #include <QStringDecoder>

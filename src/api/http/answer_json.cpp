@@ -1,6 +1,7 @@
 #include "api/http/answer_json.h"
 
 #include "api/json_reader.h"
+#include "api/json_scan.h"
 
 namespace orv {
 
@@ -8,28 +9,10 @@ namespace {
 
 bool nestedTooDeep(QByteArrayView bytes)
 {
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : bytes) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxAnswerJsonDepth)
-                return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
+    JsonScan scan;
+    for (const char c : bytes)
+        if (scan.step(c) && scan.depth() > kMaxAnswerJsonDepth)
+            return true;
     return false;
 }
 

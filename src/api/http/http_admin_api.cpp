@@ -1,13 +1,13 @@
 #include "api/http/http_admin_api.h"
 
-#include "api/http/api_url.h"
+#include "api/api_url.h"
 #include "api/http/http_frame.h"
 #include "api/http/op_paths.h"
 #include "api/models/accounts.h"
 #include "api/models/opening_balance.h"
 #include "api/models/session.h"
 #include "api/models/settings_admin.h"
-#include "api/text_rules.h"
+#include "l10n/text_rules.h"
 #include "money/format.h"
 
 namespace orv {

@@ -1,13 +1,13 @@
 #include "api/http/http_bank_api.h"
 
 #include "api/api_error.h"
-#include "api/http/api_url.h"
+#include "api/api_url.h"
 #include "api/http/http_frame.h"
 #include "api/json_rules.h"
 #include "api/models/bank_import.h"
 #include "api/models/bank_lines.h"
 #include "api/paged.h"
-#include "api/text_rules.h"
+#include "l10n/text_rules.h"
 #include "money/format.h"
 
 namespace orv {
@@ -205,8 +205,8 @@ QCoro::Task<BankLine> HttpBankApi::settleBankLine(qint64 id, Money feeAmount, Mo
 {
     Json body = Json::object();
     body["transit_account_id"] = transitAccountId;
-    body["gross_amount"] = grossAmount.toJson();
-    body["fee_amount"] = feeAmount.toJson();
+    body["gross_amount"] = moneyToJson(grossAmount);
+    body["fee_amount"] = moneyToJson(feeAmount);
     const Json answer = co_await http().obj(QStringLiteral("POST"), linePath(id, "/settle"),
                                             ApiCall().withBody(std::move(body)).withKey(idempotencyKey));
     co_return BankLine::fromJson(line(answer));

@@ -1,6 +1,6 @@
 #include "api/http/http_close_api.h"
 
-#include "api/http/api_url.h"
+#include "api/api_url.h"
 #include "api/http/http_frame.h"
 #include "api/models/approvals.h"
 #include "api/models/bank_recon.h"
@@ -8,7 +8,7 @@
 #include "api/models/period_close.h"
 #include "api/paged.h"
 #include "api/refs.h"
-#include "api/text_rules.h"
+#include "l10n/text_rules.h"
 #include "money/format.h"
 
 namespace orv {

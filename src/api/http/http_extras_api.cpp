@@ -1,7 +1,7 @@
 #include "api/http/http_extras_api.h"
 
 #include "api/api_error.h"
-#include "api/http/api_url.h"
+#include "api/api_url.h"
 #include "api/http/http_frame.h"
 #include "api/http/op_paths.h"
 #include "api/json_rules.h"
@@ -9,7 +9,7 @@
 #include "api/models/expenses.h"
 #include "api/models/outflow.h"
 #include "api/models/supplies.h"
-#include "api/text_rules.h"
+#include "l10n/text_rules.h"
 #include "money/format.h"
 #include "money/money.h"
 #include "platform/clock.h"
@@ -165,9 +165,9 @@ QCoro::Task<qint64> HttpExtrasApi::sendSalaryBonusRequest(qint64 payrollId, std:
 {
     Json body = Json::object();
     if (bonus)
-        body["bonus"] = bonus->toJson();
+        body["bonus"] = moneyToJson(*bonus);
     if (penalty)
-        body["penalty"] = penalty->toJson();
+        body["penalty"] = moneyToJson(*penalty);
     ApiCall call;
     call.withBody(std::move(body));
     if (!idempotencyKey.isEmpty())

@@ -1,10 +1,10 @@
 #include "api/http/http_orv_api.h"
 
 #include "api/http/attempt_loop.h"
-#include "api/http/latch.h"
 #include "api/json_rules.h"
-#include "api/text_rules.h"
+#include "api/latch.h"
 #include "api/uuid.h"
+#include "l10n/text_rules.h"
 #include "l10n/tr.h"
 #include "platform/clock.h"
 #include "platform/spawn.h"

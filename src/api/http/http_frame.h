@@ -50,8 +50,6 @@ struct ApiCall
 class HttpFrame
 {
 public:
-    static constexpr const char *kAppVersion = "1.4.32+45";
-
     // The whole answer object.
     virtual QCoro::Task<Json> envelope(QString method, QString path, ApiCall call = {}) = 0;
     // The same with the answer's HTTP status (a settled probe counts as 200).

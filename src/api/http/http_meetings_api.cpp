@@ -1,7 +1,7 @@
 #include "api/http/http_meetings_api.h"
 
 #include "api/api_error.h"
-#include "api/http/api_url.h"
+#include "api/api_url.h"
 #include "api/http/http_frame.h"
 #include "api/http/op_paths.h"
 #include "api/json_rules.h"

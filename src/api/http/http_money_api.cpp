@@ -1,6 +1,6 @@
 #include "api/http/http_money_api.h"
 
-#include "api/http/api_url.h"
+#include "api/api_url.h"
 #include "api/http/http_frame.h"
 #include "api/http/op_paths.h"
 #include "api/json_rules.h"
@@ -10,7 +10,7 @@
 #include "api/models/money_drafts.h"
 #include "api/models/money_record.h"
 #include "api/models/session.h"
-#include "api/text_rules.h"
+#include "l10n/text_rules.h"
 #include "money/format.h"
 
 #include <QStringList>
@@ -211,7 +211,7 @@ QCoro::Task<DraftInfo> HttpMoneyApi::createDraft(std::optional<Money> amount, QS
     body["kind"] = "money";
     body["title"] = text(title);
     if (amount)
-        body["amount"] = amount->toJson();
+        body["amount"] = moneyToJson(*amount);
     body["payload"] = std::move(payload);
     body["idempotency_key"] = text(idempotencyKey);
     co_return DraftInfo::fromJson(co_await http().obj(kPost, QStringLiteral("/v1/accounting/drafts"),
@@ -226,7 +226,7 @@ QCoro::Task<DraftInfo> HttpMoneyApi::updateDraft(QString id, std::optional<Money
     body["version"] = version;
     body["title"] = text(title);
     if (amount)
-        body["amount"] = amount->toJson();
+        body["amount"] = moneyToJson(*amount);
     body["payload"] = std::move(payload);
     body["idempotency_key"] = text(idempotencyKey);
     co_return DraftInfo::fromJson(

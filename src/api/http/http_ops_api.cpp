@@ -1,6 +1,6 @@
 #include "api/http/http_ops_api.h"
 
-#include "api/http/api_url.h"
+#include "api/api_url.h"
 #include "api/http/http_frame.h"
 #include "api/http/op_paths.h"
 #include "api/json_rules.h"

@@ -1,8 +1,9 @@
 #include "api/http/http_orv_api.h"
 
 #include "api/api_error.h"
+#include "api/api_url.h"
+#include "api/app_version.h"
 #include "api/http/answer_json.h"
-#include "api/http/api_url.h"
 #include "api/http/attempt_loop.h"
 #include "api/http/body_sinks.h"
 #include "api/http/qt_transport.h"

@@ -22,6 +22,7 @@
 #include "api/models/face.h"
 #include "api/ordered_map.h"
 #include "api/paged.h"
+#include "api/session_callbacks.h"
 
 #include <QObject>
 #include <QString>
@@ -73,6 +74,7 @@ struct ApiTimings
 class HttpOrvApi : public QObject,
                    public HttpFrame,
                    public OrvApi,
+                   public SessionCallbacks,
                    public HttpSessionApi,
                    public HttpMoneyApi,
                    public HttpPayrollApi,
@@ -101,14 +103,6 @@ public:
     QUrl baseUrl() const { return m_baseUrl; }
     const ApiLimits &limits() const { return m_limits; }
     void setLimits(ApiLimits limits) { m_limits = limits; }
-
-    // Session callbacks, fired without waiting for them; an unset one is skipped.
-    std::function<void()> onUnauthorized;
-    std::function<void()> onUnlockRequired;
-    std::function<void()> onUpdateRequired;
-    std::function<void(bool)> onOnline;
-    std::function<void()> onForbidden;
-    std::function<void()> onAccountBlocked;
 
     // The error code of an answer body {"error": {"code": …}}, or none.
     static std::optional<QString> data409Code(const Json &body);

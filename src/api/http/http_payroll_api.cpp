@@ -1,6 +1,6 @@
 #include "api/http/http_payroll_api.h"
 
-#include "api/http/api_url.h"
+#include "api/api_url.h"
 #include "api/http/http_frame.h"
 #include "api/json_rules.h"
 #include "api/models/attendance.h"
@@ -38,7 +38,7 @@ Json payBatchBody(int year, int month, const AccountRef &account, const QDate &d
     for (const PayBatchLine &line : items) {
         Json item = Json::object();
         item["salary_id"] = line.salaryId;
-        item["amount"] = line.amount.toJson();
+        item["amount"] = moneyToJson(line.amount);
         lines.push_back(std::move(item));
     }
     body["items"] = std::move(lines);

@@ -1,6 +1,6 @@
 #include "api/http/http_reports_api.h"
 
-#include "api/http/api_url.h"
+#include "api/api_url.h"
 #include "api/http/http_frame.h"
 #include "api/models/calendar.h"
 #include "api/models/cash_reports.h"

@@ -1,9 +1,9 @@
 #include "api/http/http_security_api.h"
 
-#include "api/http/api_url.h"
+#include "api/api_url.h"
 #include "api/http/http_frame.h"
 #include "api/json_rules.h"
-#include "api/text_rules.h"
+#include "l10n/text_rules.h"
 #include "money/format.h"
 
 namespace orv {

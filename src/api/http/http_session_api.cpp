@@ -1,7 +1,8 @@
 #include "api/http/http_session_api.h"
 
 #include "api/api_error.h"
-#include "api/http/api_url.h"
+#include "api/api_url.h"
+#include "api/app_version.h"
 #include "api/http/http_frame.h"
 #include "api/http/op_paths.h"
 #include "api/json_rules.h"
@@ -41,14 +42,14 @@ UnlockResult unlocked(const Json &o)
     const Json &ticket = jr::at(o, "unlock_ticket");
     if (!ticket.is_null())
         r.unlockTicket = jr::textForm(ticket);
-    r.expiresAt = Fmt::parseDate(jr::at(o, "expires_at"));
+    r.expiresAt = jr::dt(jr::at(o, "expires_at"));
     r.ttlSeconds = numberOrNone(jr::at(o, "ttl_seconds"));
     return r;
 }
 
 std::optional<QDateTime> blockedUntil(const Json &details)
 {
-    if (auto until = Fmt::parseDate(jr::at(details, "blocked_until")))
+    if (auto until = jr::dt(jr::at(details, "blocked_until")))
         return until;
     if (const auto seconds = numberOrNone(jr::at(details, "retry_after_seconds"))) {
         const QDateTime end = Clock::current().now().toLocalTime().addSecs(*seconds);
@@ -170,7 +171,7 @@ QCoro::Task<Device> HttpSessionApi::registerDevice(QString /*appVersion*/, QStri
     body["device_uid"] = text(deviceUid);
     body["name"] = text(deviceName);
     body["platform"] = "windows";
-    body["app_version"] = HttpFrame::kAppVersion;
+    body["app_version"] = kAppVersion;
     const Json o = co_await http().obj(kPost, QStringLiteral("/v1/accounting/devices"),
                                        ApiCall().withBody(std::move(body)));
     co_return Device::fromJson(o);
@@ -240,7 +241,7 @@ QCoro::Task<UnlockResult> HttpSessionApi::unlock(QString deviceUid, QString pin,
 QCoro::Task<std::optional<QDateTime>> HttpSessionApi::extendUnlock()
 {
     const Json o = co_await http().obj(kPost, QStringLiteral("/v1/accounting/unlock/extend"));
-    co_return Fmt::parseDate(jr::at(o, "expires_at"));
+    co_return jr::dt(jr::at(o, "expires_at"));
 }
 
 QCoro::Task<void> HttpSessionApi::lock()

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "api/http/api_url.h"
+#include "api/api_url.h"
 #include "api/json.h"
 #include "api/json_rules.h"
-#include "api/text_rules.h"
+#include "l10n/text_rules.h"
 
 #include <QLatin1String>
 #include <QString>

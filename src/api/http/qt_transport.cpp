@@ -1,7 +1,7 @@
 #include "api/http/qt_transport.h"
 
 #include "api/http/http_exchange.h"
-#include "api/http/latch.h"
+#include "api/latch.h"
 
 #include <QDeadlineTimer>
 #include <QPointer>

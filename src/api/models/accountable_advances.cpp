@@ -1,8 +1,8 @@
 #include "api/models/accountable_advances.h"
 
 #include "api/json_rules.h"
+#include "l10n/text_rules.h"
 #include "money/format.h"
-#include "api/text_rules.h"
 
 namespace orv {
 
@@ -136,7 +136,7 @@ Json AccountableDraft::toJson() const
 {
     Json j = Json::object();
     j["employee_id"] = employeeId;
-    j["amount"] = amount.toJson();
+    j["amount"] = moneyToJson(amount);
     j["purpose"] = purpose.toStdString();
     j["due_date"] = Fmt::iso(dueDate).toStdString();
     j["account"] = account.key().toStdString();
@@ -148,7 +148,7 @@ Json AccountableReportItem::toJson() const
 {
     Json j = Json::object();
     j["expense_category_id"] = expenseCategoryId;
-    j["amount"] = amount.toJson();
+    j["amount"] = moneyToJson(amount);
     putTrimmed(j, "description", description);
     j["kind"] = kind.toStdString();
     return j;
@@ -160,7 +160,7 @@ Json HandoverDraft::toJson() const
     j["customer_id"] = customerId;
     if (orderId)
         j["order_id"] = *orderId;
-    j["amount"] = amount.toJson();
+    j["amount"] = moneyToJson(amount);
     // Local wall-clock time with milliseconds and no zone designator.
     j["received_at"] =
         receivedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString();

@@ -2,10 +2,10 @@
 
 #include "api/enum_codes.h"
 #include "api/json.h"
+#include "api/labels.h"
 #include "api/list_query.h"
 #include "api/ordered_map.h"
 #include "api/paged.h"
-#include "l10n/labels.h"
 #include "money/money.h"
 
 #include <QDateTime>

@@ -2,7 +2,7 @@
 
 #include "api/json_rules.h"
 #include "api/models/capabilities.h"
-#include "api/text_rules.h"
+#include "l10n/text_rules.h"
 #include "platform/clock.h"
 
 namespace orv {

@@ -2,8 +2,8 @@
 
 #include "api/enum_codes.h"
 #include "api/json.h"
+#include "api/labels.h"
 #include "api/refs.h"
-#include "l10n/labels.h"
 #include "money/money.h"
 
 #include <QDateTime>

@@ -2,10 +2,10 @@
 
 #include "api/enum_codes.h"
 #include "api/json.h"
+#include "api/labels.h"
 #include "api/models/period_close.h"
 #include "api/ordered_map.h"
 #include "api/refs.h"
-#include "l10n/labels.h"
 #include "money/money.h"
 
 #include <QDateTime>

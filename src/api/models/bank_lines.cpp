@@ -1,7 +1,7 @@
 #include "api/models/bank_lines.h"
 
 #include "api/json_rules.h"
-#include "api/text_rules.h"
+#include "l10n/text_rules.h"
 #include "platform/clock.h"
 
 #include <cmath>
@@ -100,7 +100,7 @@ Json MatchPart::toJson() const
 {
     Json j = Json::object();
     j["payment_id"] = paymentId;
-    j["amount"] = amount.toJson();
+    j["amount"] = moneyToJson(amount);
     return j;
 }
 
@@ -124,9 +124,9 @@ Json BankPostDraft::toJson() const
         j["allocations"] = std::move(list);
     }
     if (grossAmount)
-        j["gross_amount"] = grossAmount->toJson();
+        j["gross_amount"] = moneyToJson(*grossAmount);
     if (feeAmount)
-        j["fee_amount"] = feeAmount->toJson();
+        j["fee_amount"] = moneyToJson(*feeAmount);
     putId("fee_category_id", feeCategoryId);
     // The comment is sent trimmed; a blank one is no comment.
     const QStringView trimmed = ecmaTrimmed(comment);

@@ -2,9 +2,9 @@
 
 #include "api/enum_codes.h"
 #include "api/json.h"
+#include "api/labels.h"
 #include "api/models/money_record.h"
 #include "api/refs.h"
-#include "l10n/labels.h"
 #include "money/money.h"
 
 #include <QDateTime>

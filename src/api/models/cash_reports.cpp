@@ -1,7 +1,7 @@
 #include "api/models/cash_reports.h"
 
 #include "api/json_rules.h"
-#include "api/text_rules.h"
+#include "l10n/text_rules.h"
 #include "money/format.h"
 #include "platform/clock.h"
 

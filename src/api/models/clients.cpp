@@ -104,19 +104,19 @@ Json ClientRow::toJson() const
     j["is_blocked"] = isBlocked;
     j["orders_count"] = ordersCount;
     j["open_orders"] = openOrders;
-    j["orders_total"] = ordersTotal.toJson();
-    j["paid"] = paid.toJson();
-    j["debt"] = debt.toJson();
-    j["opening_debt"] = openingDebt.toJson();
-    j["advance"] = advance.toJson();
-    j["balance"] = balance.toJson();
-    j["overdue"] = overdue.toJson();
-    j["due_soon"] = dueSoon.toJson();
+    j["orders_total"] = moneyToJson(ordersTotal);
+    j["paid"] = moneyToJson(paid);
+    j["debt"] = moneyToJson(debt);
+    j["opening_debt"] = moneyToJson(openingDebt);
+    j["advance"] = moneyToJson(advance);
+    j["balance"] = moneyToJson(balance);
+    j["overdue"] = moneyToJson(overdue);
+    j["due_soon"] = moneyToJson(dueSoon);
     j["days_overdue_max"] = daysOverdueMax;
     j["next_due_date"] = jr::isoDateOrNull(nextDueDate);
     j["last_order_at"] = jr::isoDateOrNull(lastOrderAt);
     j["first_order_at"] = jr::isoDateOrNull(firstOrderAt);
-    j["credit_limit"] = creditLimit.toJson();
+    j["credit_limit"] = moneyToJson(creditLimit);
     j["created_at"] = jr::isoDateOrNull(createdAt);
     return j;
 }

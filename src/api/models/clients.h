@@ -2,9 +2,9 @@
 
 #include "api/enum_codes.h"
 #include "api/json.h"
+#include "api/labels.h"
 #include "api/ordered_map.h"
 #include "api/paged.h"
-#include "l10n/labels.h"
 #include "money/money.h"
 
 #include <QDateTime>

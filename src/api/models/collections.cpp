@@ -1,8 +1,8 @@
 #include "api/models/collections.h"
 
 #include "api/json_rules.h"
+#include "l10n/text_rules.h"
 #include "money/format.h"
-#include "api/text_rules.h"
 
 namespace orv {
 
@@ -138,7 +138,7 @@ Json CollectionLogDraft::toJson() const
     // A promise is a date and an amount together; half a promise is not sent.
     if (promisedDate && promisedAmount) {
         j["promised_date"] = Fmt::iso(*promisedDate).toStdString();
-        j["promised_amount"] = promisedAmount->toJson();
+        j["promised_amount"] = moneyToJson(*promisedAmount);
     }
     j["next_action_at"] = Fmt::iso(nextActionAt).toStdString();
     const QStringView action = ecmaTrimmed(nextAction);

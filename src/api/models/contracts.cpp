@@ -87,10 +87,10 @@ Json ContractRow::toJson() const
     o["due_date"] = jr::isoDateOrNull(dueDate);
     j["order"] = std::move(o);
 
-    j["amount"] = amount.toJson();
-    j["paid"] = paid.toJson();
-    j["debt"] = debt.toJson();
-    j["contract_amount"] = contractAmount ? contractAmount->toJson() : Json();
+    j["amount"] = moneyToJson(amount);
+    j["paid"] = moneyToJson(paid);
+    j["debt"] = moneyToJson(debt);
+    j["contract_amount"] = contractAmount ? moneyToJson(*contractAmount) : Json();
     j["payment_state"] = std::string(codeView(paymentState));
     j["payment_state_label"] =
         (paymentStateLabel.isEmpty() ? builtInLabel(paymentState) : paymentStateLabel).toStdString();

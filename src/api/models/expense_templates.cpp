@@ -1,7 +1,7 @@
 #include "api/models/expense_templates.h"
 
 #include "api/json_rules.h"
-#include "api/text_rules.h"
+#include "l10n/text_rules.h"
 #include "money/format.h"
 
 #include <algorithm>
@@ -74,13 +74,13 @@ Json ExpenseTemplateDraft::toJson(bool includePrepaid) const
     putTrimmed(j, "name", name);
     j["category_id"] = categoryId;
     j["supplier_id"] = supplierId ? Json(*supplierId) : Json();
-    j["amount"] = amount.toJson();
+    j["amount"] = moneyToJson(amount);
     j["day_of_month"] = dayOfMonth;
     j["start_month"] = startMonth.toStdString();
     j["end_month"] = endMonth ? Json(endMonth->toStdString()) : Json();
     if (includePrepaid) {
         if (prepaidTotal && prepaidMonths.value_or(0) > 0)
-            j["prepaid"] = Json{{"total", prepaidTotal->toJson()}, {"months", *prepaidMonths}};
+            j["prepaid"] = Json{{"total", moneyToJson(*prepaidTotal)}, {"months", *prepaidMonths}};
         else
             j["prepaid"] = nullptr;
     }

@@ -45,7 +45,7 @@ Json MoneyDraft::toJson() const
     out["operation_type"] = draftWireCode(operationType);
     out["account"] = accountKey(this->account);
     out["method"] = draftWireCode(method);
-    out["amount"] = amount.toJson();
+    out["amount"] = moneyToJson(amount);
     out["date"] = isoDate(date);
     out["customer_id"] = orNull(customerId);
     out["allocations"] = std::move(allocs);
@@ -63,7 +63,7 @@ Json ExpenseDraft::toJson() const
 {
     Json out = Json::object();
     out["expense_category_id"] = expenseCategoryId;
-    out["amount"] = amount.toJson();
+    out["amount"] = moneyToJson(amount);
     out["date"] = isoDate(date);
     out["due_date"] = dueDate ? isoDate(*dueDate) : Json();
     out["supplier_id"] = orNull(supplierId);
@@ -87,8 +87,8 @@ Json TransferDraft::toJson() const
     Json out = Json::object();
     out["from"] = accountKey(from);
     out["to"] = accountKey(to);
-    out["amount"] = amount.toJson();
-    out["fee"] = fee.toJson();
+    out["amount"] = moneyToJson(amount);
+    out["fee"] = moneyToJson(fee);
     out["date"] = isoDate(date);
     out["comment"] = text(comment);
     return out;
@@ -100,7 +100,7 @@ Json OwnerMoneyDraft::toJson() const
     out["kind"] = draftWireCode(kind);
     out["stakeholder_id"] = orNull(stakeholderId);
     out["account"] = accountKey(this->account);
-    out["amount"] = amount.toJson();
+    out["amount"] = moneyToJson(amount);
     out["date"] = isoDate(date);
     out["comment"] = text(comment);
     return out;
@@ -110,7 +110,7 @@ Json RefundDraft::toJson() const
 {
     Json out = Json::object();
     out["payment_id"] = paymentId;
-    out["amount"] = amount.toJson();
+    out["amount"] = moneyToJson(amount);
     out["account"] = accountKey(this->account);
     out["date"] = isoDate(date);
     out["reason"] = text(reason);
@@ -121,7 +121,7 @@ Json AdvanceDraft::toJson() const
 {
     Json out = Json::object();
     out["user_id"] = userId;
-    out["amount"] = amount.toJson();
+    out["amount"] = moneyToJson(amount);
     out["account"] = accountKey(this->account);
     if (method)
         out["method"] = draftWireCode(*method);
@@ -136,7 +136,7 @@ Json PayDraft::toJson() const
 {
     Json out = Json::object();
     out["account"] = accountKey(this->account);
-    out["amount"] = amount.toJson();
+    out["amount"] = moneyToJson(amount);
     if (method)
         out["method"] = draftWireCode(*method);
     out["date"] = isoDate(date);

@@ -30,7 +30,7 @@ Json Allocation::toJson() const
 {
     Json out = Json::object();
     out["order_id"] = orderId;
-    out["amount"] = amount.toJson();
+    out["amount"] = moneyToJson(amount);
     return out;
 }
 

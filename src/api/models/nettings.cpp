@@ -1,8 +1,8 @@
 #include "api/models/nettings.h"
 
 #include "api/json_rules.h"
+#include "l10n/text_rules.h"
 #include "money/format.h"
-#include "api/text_rules.h"
 #include "platform/clock.h"
 
 namespace orv {
@@ -74,7 +74,7 @@ Json NettingDraft::toJson() const
     Json j = Json::object();
     j["customer_id"] = customerId;
     j["supplier_id"] = supplierId;
-    j["amount"] = amount.toJson();
+    j["amount"] = moneyToJson(amount);
     j["date"] = Fmt::iso(date).toStdString();
     j["reason"] = reason.toStdString();
     return j;

@@ -69,7 +69,7 @@ Json OpeningLineInput::toJson() const
     Json j = Json::object();
     j["kind"] = std::string(codeView(kind));
     j["ref_id"] = refId;
-    j["actual_amount"] = actualAmount.toJson();
+    j["actual_amount"] = moneyToJson(actualAmount);
     if (!reason.isEmpty())
         j["reason"] = reason.toStdString();
     return j;

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "api/json.h"
+#include "api/labels.h"
 #include "api/models/status_enums.h"
 #include "api/ordered_map.h"
 #include "api/refs.h"
-#include "l10n/labels.h"
 #include "money/money.h"
 
 #include <QDateTime>

@@ -173,7 +173,7 @@ Json BankObserved::toJson() const
 {
     Json j = Json::object();
     j["bank_account_id"] = bankAccountId;
-    j["amount"] = amount.toJson();
+    j["amount"] = moneyToJson(amount);
     return j;
 }
 

@@ -75,13 +75,13 @@ Json ReferralPolicyDraft::toJson() const
     j["name"] = name.toStdString();
     j["mode"] = std::string(codeView(mode));
     if (fixedAmount)
-        j["fixed_amount"] = fixedAmount->toJson();
+        j["fixed_amount"] = moneyToJson(*fixedAmount);
     if (rate)
         j["rate"] = rate->toStdString();
     if (bonusAmount)
-        j["bonus_amount"] = bonusAmount->toJson();
+        j["bonus_amount"] = moneyToJson(*bonusAmount);
     if (capAmount)
-        j["cap_amount"] = capAmount->toJson();
+        j["cap_amount"] = moneyToJson(*capAmount);
     j["eligibility"] = eligibility.toStdString();
     j["pro_rata"] = proRata;
     j["allow_stack"] = allowStack;

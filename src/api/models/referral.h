@@ -2,7 +2,7 @@
 
 #include "api/enum_codes.h"
 #include "api/json.h"
-#include "l10n/labels.h"
+#include "api/labels.h"
 #include "money/money.h"
 
 #include <QDateTime>

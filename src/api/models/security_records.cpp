@@ -1,7 +1,7 @@
 #include "api/models/security_records.h"
 
 #include "api/json_rules.h"
-#include "api/text_rules.h"
+#include "l10n/text_rules.h"
 
 namespace orv {
 

@@ -2,7 +2,7 @@
 
 #include "api/json_rules.h"
 #include "api/safe_file_name.h"
-#include "api/text_rules.h"
+#include "l10n/text_rules.h"
 
 #include <QRegularExpression>
 

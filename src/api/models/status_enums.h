@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/enum_codes.h"
-#include "l10n/labels.h"
+#include "api/labels.h"
 #include "money/money.h"
 
 namespace orv {

@@ -1,7 +1,7 @@
 #include "api/models/supplies.h"
 
 #include "api/json_rules.h"
-#include "api/text_rules.h"
+#include "l10n/text_rules.h"
 
 #include <cmath>
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "l10n/l10n.h"
-
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -9,11 +7,6 @@
 #include <optional>
 
 namespace orv {
-
-// The attendance screen's own small text table: the text of the language, else the Uzbek text,
-// else the key itself.
-QString attendanceText(const char *key, AppLang lang);
-QString attendanceText(const char *key);
 
 // Minutes as "h:mm", rounded to the nearest whole minute (125 → "2:05", 600 → "10:00"); a negative
 // value keeps its sign.

@@ -1,6 +1,7 @@
 #include "screens/attendance/attendance_screen.h"
 
 #include "api/orv_api.h"
+#include "l10n/tr.h"
 #include "platform/spawn.h"
 #include "screens/attendance/attendance_rules.h"
 #include "session/services.h"
@@ -56,19 +57,19 @@ AttendanceScreen::AttendanceScreen(Services &services, QWidget *parent)
     m_stepper = new MonthStepper(
         m_year, m_month, [this](int y, int m) { setMonth(y, m); }, today);
     m_stepper->setObjectName(QStringLiteral("att-month"));
-    auto *header = new PageHeader(attendanceText("title"), attendanceText("sub"), {m_stepper});
+    auto *header = new PageHeader(orv::tr("attendance.title"), orv::tr("attendance.sub"), {m_stepper});
 
     auto *toolbar = new QHBoxLayout;
     toolbar->setContentsMargins(0, 0, 0, 0);
     toolbar->setSpacing(10);
     m_search = new QLineEdit;
     m_search->setObjectName(QStringLiteral("att-search"));
-    m_search->setPlaceholderText(attendanceText("search"));
+    m_search->setPlaceholderText(orv::tr("attendance.search"));
     m_search->setFixedWidth(260);
     m_search->setClearButtonEnabled(true);
     connect(m_search, &QLineEdit::returnPressed, this, [this] { searchNow(); });
     toolbar->addWidget(m_search);
-    m_late = Btn::secondary(attendanceText("late"), {.dense = true,
+    m_late = Btn::secondary(orv::tr("attendance.lateOnly"), {.dense = true,
                                                      .key = QStringLiteral("att-late"),
                                                      .onPressed = [this] { setLateOnly(!m_lateOnly); }});
     m_late->setCheckable(true);
@@ -82,7 +83,7 @@ AttendanceScreen::AttendanceScreen(Services &services, QWidget *parent)
     new QHBoxLayout(m_tiles);
     m_tiles->layout()->setContentsMargins(0, 0, 0, 0);
     m_tiles->layout()->setSpacing(12);
-    m_errorLine = new TextLine(attendanceText("err"), Tx::bodyStrong().withColor(Pal::negativeText()));
+    m_errorLine = new TextLine(orv::tr("attendance.loadFailed"), Tx::bodyStrong().withColor(Pal::negativeText()));
     m_errorLine->setObjectName(QStringLiteral("att-error"));
 
     auto *contentBox = new QWidget;
@@ -197,40 +198,40 @@ void AttendanceScreen::render()
         Tone tone;
         std::optional<Glyph> icon;
     };
-    const TileSpec tiles[] = {{"att-worked", "worked2", m_totals.totalWorked, Tone::Success, Glyph::History},
-                              {"att-late-total", "late2", m_totals.totalLate, Tone::Warning, std::nullopt},
-                              {"att-over", "over2", m_totals.totalOvertime, Tone::Info, std::nullopt}};
+    const TileSpec tiles[] = {{"att-worked", "attendance.tile.worked", m_totals.totalWorked, Tone::Success, Glyph::History},
+                              {"att-late-total", "attendance.tile.late", m_totals.totalLate, Tone::Warning, std::nullopt},
+                              {"att-over", "attendance.tile.overtime", m_totals.totalOvertime, Tone::Info, std::nullopt}};
     for (const TileSpec &t : tiles) {
-        auto *tile = new StatTile(attendanceText(t.label), t.tone, {.text = attendanceHm(t.minutes), .icon = t.icon});
+        auto *tile = new StatTile(orv::tr(t.label), t.tone, {.text = attendanceHm(t.minutes), .icon = t.icon});
         tile->setObjectName(QString::fromLatin1(t.key));
         m_tiles->layout()->addWidget(tile);
     }
 
     clearAttendanceLayout(m_content);
     if (m_rows.empty() && !m_loading) {
-        auto *none = new StateBox(Glyph::Inbox, attendanceText("none"), QString(), nullptr, Tone::Neutral);
+        auto *none = new StateBox(Glyph::Inbox, orv::tr("attendance.none"), QString(), nullptr, Tone::Neutral);
         none->setObjectName(QStringLiteral("att-none"));
         m_content->addWidget(new Panel(none, QMargins(24, 24, 24, 24)), 1);
     } else {
-        const QString minWord = attendanceText("min");
+        const QString minWord = orv::tr("attendance.min");
         std::vector<Col<AttendanceRow>> cols;
-        cols.push_back({.title = attendanceText("date"),
+        cols.push_back({.title = orv::tr("attendance.col.date"),
                         .cell = [](const AttendanceRow &r) { return cellText(r.date, Tx::tnum(Tx::cell())); },
                         .width = 110});
-        cols.push_back({.title = attendanceText("emp"),
+        cols.push_back({.title = orv::tr("attendance.col.employee"),
                         .cell = [](const AttendanceRow &r) { return cellText(oneLine(r.name), Tx::cell().withWeight(600)); },
                         .flex = 3});
-        cols.push_back({.title = attendanceText("in"),
+        cols.push_back({.title = orv::tr("attendance.col.in"),
                         .cell = [](const AttendanceRow &r) { return cellText(attendanceClock(r.firstIn), Tx::tnum(Tx::cell())); },
                         .width = 90});
-        cols.push_back({.title = attendanceText("out"),
+        cols.push_back({.title = orv::tr("attendance.col.out"),
                         .cell = [](const AttendanceRow &r) { return cellText(attendanceClock(r.lastOut), Tx::tnum(Tx::cell())); },
                         .width = 90});
-        cols.push_back({.title = attendanceText("worked"),
+        cols.push_back({.title = orv::tr("attendance.col.worked"),
                         .cell = [](const AttendanceRow &r) { return cellText(attendanceHm(r.worked), Tx::tnum(Tx::cell())); },
                         .width = 110,
                         .align = kAlignNumeric});
-        cols.push_back({.title = attendanceText("lateCol"),
+        cols.push_back({.title = orv::tr("attendance.col.late"),
                         .cell = [minWord](const AttendanceRow &r) {
                             if (r.late <= 0)
                                 return cellText(QStringLiteral("—"));
@@ -239,7 +240,7 @@ void AttendanceScreen::render()
                         },
                         .width = 120,
                         .align = kAlignNumeric});
-        cols.push_back({.title = attendanceText("over"),
+        cols.push_back({.title = orv::tr("attendance.col.overtime"),
                         .cell = [](const AttendanceRow &r) {
                             return cellText(r.overtime > 0 ? attendanceHm(r.overtime) : QStringLiteral("—"),
                                             Tx::tnum(Tx::cell()));
@@ -257,17 +258,17 @@ void AttendanceScreen::render()
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(12);
         row->addStretch(1);
-        auto *prev = Btn::secondary(attendanceText("prev"), {.dense = true,
+        auto *prev = Btn::secondary(orv::tr("attendance.prev"), {.dense = true,
                                                              .key = QStringLiteral("att-prev"),
                                                              .onPressed = [this] { goToPage(m_page - 1); }});
         prev->setEnabled(m_page > 1);
         row->addWidget(prev);
-        auto *label = new TextLine(attendanceText("page") + u' ' + QString::number(m_page) + QStringLiteral(" / ") +
+        auto *label = new TextLine(orv::tr("attendance.page") + u' ' + QString::number(m_page) + QStringLiteral(" / ") +
                                        QString::number(m_page_count),
                                    Tx::body());
         label->setObjectName(QStringLiteral("att-page"));
         row->addWidget(label);
-        auto *next = Btn::secondary(attendanceText("next"), {.dense = true,
+        auto *next = Btn::secondary(orv::tr("attendance.next"), {.dense = true,
                                                              .key = QStringLiteral("att-next"),
                                                              .onPressed = [this] { goToPage(m_page + 1); }});
         next->setEnabled(m_page < m_page_count);

@@ -1,6 +1,7 @@
 #include "screens/bank/bank_screen.h"
 
 #include "api/json_rules.h"
+#include "api/labels.h"
 #include "api/models/accounts.h"
 #include "api/models/bank_import.h"
 #include "api/models/bank_lines.h"
@@ -9,7 +10,6 @@
 #include "api/models/money_record.h"
 #include "api/orv_api.h"
 #include "l10n/l10n.h"
-#include "l10n/labels.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
@@ -33,6 +33,7 @@
 #include "widgets/icon_badge.h"
 #include "widgets/kit_env.h"
 #include "widgets/list/cells.h"
+#include "widgets/list/money_record_cells.h"
 #include "widgets/list/two_line.h"
 #include "widgets/money_text.h"
 #include "widgets/page_header.h"
@@ -123,18 +124,6 @@ QWidget *bankPillCell(QWidget *pill)
     return box;
 }
 
-QWidget *bankDateCell(const MoneyRecord &r)
-{
-    return new TwoLine(Fmt::date(r.date), r.paidAt ? Fmt::time(*r.paidAt) : QString());
-}
-
-QWidget *bankDocCell(const MoneyRecord &r)
-{
-    const QString name =
-        r.counterparty && !r.counterparty->name.isEmpty() ? r.counterparty->name : opLabel(r);
-    return new TwoLine(oneLine(name), oneLine(r.number), Tx::cell(), true);
-}
-
 bool bankIsClick(const MoneyRecord &r)
 {
     return r.source == u"click";
@@ -143,18 +132,12 @@ bool bankIsClick(const MoneyRecord &r)
 std::vector<Col<MoneyRecord>> bankMovementColumns(const DataListPage<MoneyRecord>::PageRef &page)
 {
     std::vector<Col<MoneyRecord>> cols;
-    cols.push_back({.title = orv::tr("money.col.date"), .cell = &bankDateCell, .width = 100});
-    cols.push_back({.title = orv::tr("money.col.doc"), .cell = &bankDocCell, .flex = 5});
+    cols.push_back({.title = orv::tr("money.col.date"), .cell = &recordDateCell, .width = 100});
+    cols.push_back({.title = orv::tr("money.col.doc"), .cell = &recordDocCell, .flex = 5});
     cols.push_back({.title = orv::tr("a.col.typeComment"),
                     .cell = [](const MoneyRecord &r) { return new TwoLine(oneLine(opLabel(r)), oneLine(r.comment)); },
                     .flex = 5});
-    cols.push_back({.title = orv::tr("money.col.account"),
-                    .cell =
-                        [](const MoneyRecord &r) {
-                            return new TwoLine(oneLine(r.account.name),
-                                               bankIsClick(r) ? orv::tr("a.money.clickAuto") : label(r.method));
-                        },
-                    .flex = 3});
+    cols.push_back({.title = orv::tr("money.col.account"), .cell = &recordAccountCell, .flex = 3});
     cols.push_back({.title = orv::tr("money.col.in"),
                     .cell = [](const MoneyRecord &r) -> QWidget * {
                         if (r.direction != Direction::Inflow)
@@ -174,7 +157,7 @@ std::vector<Col<MoneyRecord>> bankMovementColumns(const DataListPage<MoneyRecord
                     .align = kAlignNumeric,
                     .total = [page](bool grand) { return totalCell(page, QStringLiteral("out"), grand); }});
     cols.push_back({.title = orv::tr("money.col.status"),
-                    .cell = [](const MoneyRecord &r) { return bankPillCell(moneyStatusPill(r.status, r.direction)); },
+                    .cell = &recordStatusCell,
                     .width = 140});
     return cols;
 }
@@ -183,10 +166,10 @@ std::vector<Col<CashbookRow>> bankBookColumns(const DataListPage<CashbookRow>::P
 {
     std::vector<Col<CashbookRow>> cols;
     cols.push_back({.title = orv::tr("money.col.date"),
-                    .cell = [](const CashbookRow &r) { return bankDateCell(r.record); },
+                    .cell = [](const CashbookRow &r) { return recordDateCell(r.record); },
                     .width = 100});
     cols.push_back({.title = orv::tr("money.col.doc"),
-                    .cell = [](const CashbookRow &r) { return bankDocCell(r.record); },
+                    .cell = [](const CashbookRow &r) { return recordDocCell(r.record); },
                     .flex = 5});
     cols.push_back({.title = orv::tr("a.col.typeComment"),
                     .cell =

@@ -1,6 +1,6 @@
 #include "screens/calendar/calendar_rules.h"
 
-#include "api/text_rules.h"
+#include "l10n/text_rules.h"
 #include "money/format.h"
 
 #include <algorithm>

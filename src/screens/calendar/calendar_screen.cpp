@@ -1,7 +1,7 @@
 #include "screens/calendar/calendar_screen.h"
 
+#include "api/labels.h"
 #include "api/orv_api.h"
-#include "l10n/labels.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"

@@ -70,6 +70,8 @@ private:
     int m_year = 0;
     int m_month = 0;
     std::optional<CalendarData> m_last;
+    // The list page already keeps its own newest answer; this counter guards only the totals bars the
+    // same load also fills beside the page.
     quint64 m_loads = 0;
     DataListController m_controller;
     DataListPage<CalendarItem> *m_list = nullptr;

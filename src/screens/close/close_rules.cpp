@@ -3,8 +3,8 @@
 #include "api/api_error.h"
 #include "api/json_rules.h"
 #include "api/refs.h"
-#include "api/text_rules.h"
 #include "api/uuid.h"
+#include "l10n/text_rules.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 

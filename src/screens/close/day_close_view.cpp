@@ -3,7 +3,7 @@
 #include "api/api_error.h"
 #include "api/models/capabilities.h"
 #include "api/orv_api.h"
-#include "api/text_rules.h"
+#include "l10n/text_rules.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "money/money_input.h"

@@ -1,7 +1,7 @@
 #include "screens/dashboard/dash_page.h"
 
+#include "api/labels.h"
 #include "api/list_query.h"
-#include "l10n/labels.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "screens/bank/bank_alert_banner.h"
@@ -22,6 +22,7 @@
 #include "widgets/kpi_card.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/col.h"
+#include "widgets/list/money_record_cells.h"
 #include "widgets/list/orv_table.h"
 #include "widgets/list/two_line.h"
 #include "widgets/empty_state.h"
@@ -659,21 +660,8 @@ public:
         row->addWidget(Btn::ghost(orv::tr("dash.openAll"),
                                   {.dense = true, .key = QStringLiteral("dash-open-all"), .onPressed = opener(QStringLiteral("money"))}));
         std::vector<Col<MoneyRecord>> cols;
-        cols.push_back({.title = orv::tr("money.col.date"),
-                        .cell =
-                            [](const MoneyRecord &r) {
-                                return new TwoLine(Fmt::date(r.date), r.paidAt ? Fmt::time(*r.paidAt) : QString());
-                            },
-                        .width = 116});
-        cols.push_back({.title = orv::tr("money.col.doc"),
-                        .cell =
-                            [](const MoneyRecord &r) {
-                                const QString name = r.counterparty && !r.counterparty->name.isEmpty()
-                                                         ? r.counterparty->name
-                                                         : opLabel(r);
-                                return new TwoLine(oneLine(name), oneLine(r.number), Tx::cell(), true);
-                            },
-                        .flex = 5});
+        cols.push_back({.title = orv::tr("money.col.date"), .cell = &recordDateCell, .width = 116});
+        cols.push_back({.title = orv::tr("money.col.doc"), .cell = &recordDocCell, .flex = 5});
         cols.push_back({.title = orv::tr("a.col.typeComment"),
                         .cell = [](const MoneyRecord &r) { return new TwoLine(oneLine(opLabel(r)), oneLine(r.comment)); },
                         .flex = 5});
@@ -690,16 +678,7 @@ public:
                             },
                         .width = amountColumnWidth(recentAmounts, 150, true),
                         .align = kAlignNumeric});
-        cols.push_back({.title = orv::tr("money.col.status"),
-                        .cell = [](const MoneyRecord &r) -> QWidget * {
-                            auto *box = new QWidget;
-                            auto *line = new QHBoxLayout(box);
-                            line->setContentsMargins(0, 0, 0, 0);
-                            line->addWidget(moneyStatusPill(r.status, r.direction));
-                            line->addStretch(1);
-                            return box;
-                        },
-                        .width = 140});
+        cols.push_back({.title = orv::tr("money.col.status"), .cell = &recordStatusCell, .width = 140});
         const auto open = links.open;
         OrvTableArgs<MoneyRecord> args{
             .onTap =

@@ -2,11 +2,11 @@
 #include "screens/own_accounts.h"
 
 #include "api/api_error.h"
+#include "api/labels.h"
 #include "api/models/capabilities.h"
 #include "api/orv_api.h"
 #include "api/uuid.h"
 #include "l10n/l10n.h"
-#include "l10n/labels.h"
 #include "money/format.h"
 #include "money/money_input.h"
 #include "platform/spawn.h"

@@ -1,7 +1,7 @@
 #include "screens/money/amount_input.h"
 
-#include "api/text_rules.h"
 #include "l10n/l10n.h"
+#include "l10n/text_rules.h"
 #include "money/format.h"
 #include "money/money_input.h"
 #include "theme/text_style.h"

@@ -1,6 +1,7 @@
 #include "screens/money/entry_detail.h"
 
 #include "api/api_error.h"
+#include "api/labels.h"
 #include "api/models/accounts.h"
 #include "api/models/capabilities.h"
 #include "api/models/money_drafts.h"
@@ -9,7 +10,6 @@
 #include "api/orv_api.h"
 #include "api/uuid.h"
 #include "l10n/l10n.h"
-#include "l10n/labels.h"
 #include "money/format.h"
 #include "money/money_input.h"
 #include "platform/spawn.h"

@@ -1,5 +1,6 @@
 #include "screens/money/journal.h"
 
+#include "api/labels.h"
 #include "api/models/accounts.h"
 #include "api/models/cashier.h"
 #include "api/models/expenses.h"
@@ -7,7 +8,6 @@
 #include "api/models/session.h"
 #include "api/orv_api.h"
 #include "l10n/l10n.h"
-#include "l10n/labels.h"
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/money/change_requests.h"
@@ -21,6 +21,7 @@
 #include "widgets/empty_state.h"
 #include "widgets/icon_btn.h"
 #include "widgets/list/cells.h"
+#include "widgets/list/money_record_cells.h"
 #include "widgets/list/two_line.h"
 #include "widgets/money_text.h"
 #include "widgets/orv_dialog.h"
@@ -184,21 +185,8 @@ bool roleSeesReversals(const std::optional<UserInfo> &user)
 std::vector<Col<MoneyRecord>> moneyJournalColumns(const DataListPage<MoneyRecord>::PageRef &page)
 {
     std::vector<Col<MoneyRecord>> cols;
-    cols.push_back({.title = orv::tr("money.col.date"),
-                    .cell =
-                        [](const MoneyRecord &r) {
-                            return new TwoLine(Fmt::date(r.date), r.paidAt ? Fmt::time(*r.paidAt) : QString());
-                        },
-                    .width = 108});
-    cols.push_back({.title = orv::tr("money.col.doc"),
-                    .cell =
-                        [](const MoneyRecord &r) {
-                            const QString name = r.counterparty && !r.counterparty->name.isEmpty()
-                                                     ? r.counterparty->name
-                                                     : opLabel(r);
-                            return new TwoLine(oneLine(name), oneLine(r.number), Tx::cell(), true);
-                        },
-                    .flex = 5});
+    cols.push_back({.title = orv::tr("money.col.date"), .cell = &recordDateCell, .width = 108});
+    cols.push_back({.title = orv::tr("money.col.doc"), .cell = &recordDocCell, .flex = 5});
     cols.push_back({.title = orv::tr("a.col.typeCategory"),
                     .cell =
                         [](const MoneyRecord &r) {
@@ -207,14 +195,7 @@ std::vector<Col<MoneyRecord>> moneyJournalColumns(const DataListPage<MoneyRecord
                             return new TwoLine(oneLine(opLabel(r)), oneLine(second));
                         },
                     .flex = 4});
-    cols.push_back({.title = orv::tr("money.col.account"),
-                    .cell =
-                        [](const MoneyRecord &r) {
-                            const QString second = r.source == QLatin1String("click") ? orv::tr("a.money.clickAuto")
-                                                                                      : label(r.method);
-                            return new TwoLine(oneLine(r.account.name), second);
-                        },
-                    .flex = 3});
+    cols.push_back({.title = orv::tr("money.col.account"), .cell = &recordAccountCell, .flex = 3});
     cols.push_back({.title = orv::tr("money.col.in"),
                     .cell = [](const MoneyRecord &r) -> QWidget * {
                         if (r.direction != Direction::Inflow)
@@ -233,16 +214,7 @@ std::vector<Col<MoneyRecord>> moneyJournalColumns(const DataListPage<MoneyRecord
                     .width = 138,
                     .align = kAlignNumeric,
                     .total = [page](bool grand) { return totalCell(page, QStringLiteral("out"), grand); }});
-    cols.push_back({.title = orv::tr("money.col.status"),
-                    .cell = [](const MoneyRecord &r) -> QWidget * {
-                        auto *box = new QWidget;
-                        auto *row = new QHBoxLayout(box);
-                        row->setContentsMargins(0, 0, 0, 0);
-                        row->addWidget(moneyStatusPill(r.status, r.direction));
-                        row->addStretch(1);
-                        return box;
-                    },
-                    .width = 166});
+    cols.push_back({.title = orv::tr("money.col.status"), .cell = &recordStatusCell, .width = 166});
     cols.push_back({.title = QString(), .cell = [](const MoneyRecord &) { return journalChevron(); }, .width = 28});
     return cols;
 }

@@ -2,13 +2,13 @@
 // supplier's purchase orders, and the preview beside the form.
 #include "screens/money/money_form.h"
 
+#include "api/labels.h"
 #include "api/list_query.h"
 #include "api/models/debts.h"
 #include "api/orv_api.h"
 #include "api/paged.h"
-#include "api/text_rules.h"
 #include "l10n/l10n.h"
-#include "l10n/labels.h"
+#include "l10n/text_rules.h"
 #include "money/format.h"
 #include "money/money_input.h"
 #include "platform/spawn.h"

@@ -2,9 +2,9 @@
 // "repeat last entry" restore and the question asked before a form with unsaved input is left.
 #include "screens/money/money_form.h"
 
+#include "api/labels.h"
 #include "api/orv_api.h"
 #include "l10n/l10n.h"
-#include "l10n/labels.h"
 #include "platform/spawn.h"
 #include "screens/money/amount_input.h"
 #include "session/services.h"

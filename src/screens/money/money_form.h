@@ -223,6 +223,8 @@ private:
     std::optional<DraftInfo> m_serverDraft;
     std::exception_ptr m_loadError;
     // Each open-items load and each opening counts up: an answer for an older selection is dropped.
+    // Not AsyncViews: these loads fill the form's inputs and choices while the form itself stays on
+    // screen with what was typed, which a view that swaps its content for a loading box would lose.
     quint64 m_itemsGeneration = 0;
     quint64 m_initGeneration = 0;
 

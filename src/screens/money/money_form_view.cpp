@@ -1,10 +1,10 @@
 // The drawing of the money form: the page frame, the form panel and its redraw.
 #include "screens/money/money_form.h"
 
+#include "api/labels.h"
 #include "api/models/capabilities.h"
 #include "api/orv_api.h"
 #include "l10n/l10n.h"
-#include "l10n/labels.h"
 #include "platform/spawn.h"
 #include "screens/money/amount_input.h"
 #include "session/services.h"

@@ -48,6 +48,8 @@ private:
     std::function<void(const EmployeeRef &)> m_onPick;
     std::optional<std::vector<Counterparty>> m_employees;
     QString m_query;
+    // Not an AsyncView: the picker keeps its search field and selection while the list loads, and a
+    // failed load leaves an empty list to pick from rather than an error box.
     quint64 m_generation = 0;
     bool m_started = false;
     QLineEdit *m_search;

@@ -2,6 +2,7 @@
 
 #include "api/api_error.h"
 #include "api/enum_codes.h"
+#include "api/json_rules.h"
 #include "api/models/capabilities.h"
 #include "api/orv_api.h"
 #include "l10n/tr.h"
@@ -312,7 +313,7 @@ QCoro::Task<> PayBatchDialog::run(bool preview)
             for (const PayBatchLine &line : lines) {
                 Json item = Json::object();
                 item["salary_id"] = line.salaryId;
-                item["amount"] = line.amount.toJson();
+                item["amount"] = moneyToJson(line.amount);
                 list.push_back(std::move(item));
             }
             args["items"] = std::move(list);

@@ -101,6 +101,8 @@ private:
     PayWindow m_window{14, 16, false};
     std::optional<EmployeeRef> m_employee;
     // Counts month loads: only the newest answer is installed.
+    // Not an AsyncView: the months strip and the pay window feed the strip and the month list's tiles,
+    // which keep their own list page; a failed load keeps the strip as it was.
     quint64 m_monthsGeneration = 0;
     DataListController m_monthsController;
     DataListController m_advancesController;

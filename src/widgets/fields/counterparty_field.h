@@ -135,6 +135,8 @@ private:
     std::vector<Counterparty> m_options;
     bool m_loading = false;
     int m_highlighted = 0;
+    // Not an AsyncView: the suggestions follow the typed text into a floating list that never takes the
+    // focus; a newer keystroke makes every older answer stale.
     quint64 m_generation = 0;
     bool m_autofocused = false;
 

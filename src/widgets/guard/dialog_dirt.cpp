@@ -1,10 +1,10 @@
 #include "widgets/guard/dialog_dirt.h"
 
 #include "l10n/tr.h"
-#include "session/draft_store.h"
 #include "widgets/confirm_dialog.h"
 
 #include <atomic>
+#include <utility>
 
 namespace orv {
 
@@ -12,8 +12,8 @@ namespace {
 std::atomic<quint64> g_sequence{0};
 }
 
-DialogDirt::DialogDirt(DraftStore *store, const QString &dialogName)
-    : m_store(store)
+DialogDirt::DialogDirt(DirtyMarks store, const QString &dialogName)
+    : m_store(std::move(store))
     , m_key(QStringLiteral("dialog.%1.%2").arg(dialogName).arg(g_sequence.fetch_add(1)))
 {}
 
@@ -25,8 +25,7 @@ DialogDirt::~DialogDirt()
 
 void DialogDirt::hold()
 {
-    if (m_store)
-        m_store->markDirty(m_key, true);
+    m_store.mark(m_key, true);
 }
 
 void DialogDirt::mark()
@@ -34,15 +33,13 @@ void DialogDirt::mark()
     if (m_dirty)
         return;
     m_dirty = true;
-    if (m_store)
-        m_store->markDirty(m_key, true);
+    m_store.mark(m_key, true);
 }
 
 void DialogDirt::clear()
 {
     m_dirty = false;
-    if (m_store)
-        m_store->markDirty(m_key, false);
+    m_store.mark(m_key, false);
 }
 
 std::function<void()> DialogDirt::marker()

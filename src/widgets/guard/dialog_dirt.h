@@ -1,16 +1,41 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 
 class QWidget;
 
 namespace orv {
 
-class DraftStore;
+// Where an open form dialog marks itself busy: the session's draft store, which the kit knows only as
+// a QObject with markDirty(key, dirty), so the kit does not depend on the session. Made implicitly from
+// such a store, or from nullptr for none; marks sent after the store went away are dropped.
+class DirtyMarks
+{
+public:
+    DirtyMarks() = default;
+    DirtyMarks(std::nullptr_t) {}
+    template<class Store>
+    DirtyMarks(Store *store)
+        : m_owner(store)
+        , m_mark([store](const QString &key, bool dirty) { store->markDirty(key, dirty); })
+    {}
+
+    void mark(const QString &key, bool dirty) const
+    {
+        if (m_owner && m_mark)
+            m_mark(key, dirty);
+    }
+
+private:
+    QPointer<QObject> m_owner;
+    std::function<void(const QString &, bool)> m_mark;
+};
 
 // The unsaved-changes mark of one open form dialog, mirrored into the session's draft store so that the
 // session counts as busy (no self-update restart) while the dialog is open. Every instance has a key of
@@ -19,7 +44,7 @@ class DraftStore;
 class DialogDirt final
 {
 public:
-    DialogDirt(DraftStore *store, const QString &dialogName);
+    DialogDirt(DirtyMarks store, const QString &dialogName);
     ~DialogDirt();
     DialogDirt(const DialogDirt &) = delete;
     DialogDirt &operator=(const DialogDirt &) = delete;
@@ -41,7 +66,7 @@ public:
     QCoro::Task<bool> confirmClose(QWidget *context);
 
 private:
-    QPointer<DraftStore> m_store;
+    DirtyMarks m_store;
     QString m_key;
     bool m_dirty = false;
 };

@@ -11,11 +11,13 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include <utility>
+
 namespace orv {
 
-GuardedDialog::GuardedDialog(QWidget *context, const QString &title, DraftStore *store, const QString &dialogName)
+GuardedDialog::GuardedDialog(QWidget *context, const QString &title, DirtyMarks store, const QString &dialogName)
     : OrvDialog(context, title)
-    , m_dirt(store, dialogName)
+    , m_dirt(std::move(store), dialogName)
 {}
 
 GuardedDialog::~GuardedDialog() = default;

@@ -21,7 +21,7 @@ class GuardedDialog : public OrvDialog
 public:
     // `store` is the session's draft store (the dialog counts as busy from open to close); `dialogName`
     // names the form ("expense.create", "advance.give", "payroll.batch", "transfer").
-    GuardedDialog(QWidget *context, const QString &title, DraftStore *store, const QString &dialogName);
+    GuardedDialog(QWidget *context, const QString &title, DirtyMarks store, const QString &dialogName);
     ~GuardedDialog() override;
 
     DialogDirt &dirt() { return m_dirt; }

@@ -119,6 +119,8 @@ private:
 
     // Every installed record gets the next number; a poll answer started under an older one is
     // dropped, so an answer never replaces a newer record.
+    // Not an AsyncView: the import record is installed from several places (the upload, each action,
+    // this load and the progress poll), and every install makes older answers stale.
     quint64 m_importGeneration = 0;
     QTimer *m_poll;
     bool m_pollInFlight = false;

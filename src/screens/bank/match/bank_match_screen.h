@@ -109,6 +109,8 @@ private:
     QString m_amountText;
     QString m_feeText;
     QString m_commentText;
+    // Not an AsyncView: one load fills the suggestions, the categories and the fresh line of a page
+    // whose match form stays on screen (with what was chosen) while it reloads.
     quint64 m_loadGeneration = 0;
     bool m_leaving = false;
     bool m_wide = false;

@@ -1,4 +1,4 @@
-#include "api/upload_file.h"
+#include "platform/upload_file.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "api/text_rules.h"
+#include "l10n/text_rules.h"
 
 #include <charconv>
 #include <cmath>

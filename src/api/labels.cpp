@@ -1,4 +1,4 @@
-#include "l10n/labels.h"
+#include "api/labels.h"
 
 namespace orv {
 

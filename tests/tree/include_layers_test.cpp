@@ -1,0 +1,148 @@
+// Dependencies run one way: a folder of src/ includes only itself and the folders its row allows. The
+// table is the layer order of ARCHITECTURE.md; a new folder gets a row before it gets code.
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+namespace include_layers_test {
+
+namespace {
+
+QString sourceDir()
+{
+    return qEnvironmentVariable("ORV_SOURCE_DIR", QStringLiteral(ORV_SOURCE_DIR_DEFAULT));
+}
+
+using Layers = std::map<std::string, std::set<std::string>>;
+
+// Bottom to top. The kit (theme, widgets) stands beside the session: it knows neither the session nor
+// the update service. The live client and the demo server both stand on the contract and know nothing
+// of each other.
+const Layers &layers()
+{
+    static const Layers table = {
+        {"platform", {}},
+        {"l10n", {"platform"}},
+        {"money", {"l10n", "platform"}},
+        {"api", {"money", "l10n", "platform"}},
+        {"api/http", {"api", "money", "l10n", "platform"}},
+        {"api/demo", {"api", "money", "l10n", "platform"}},
+        {"session", {"api", "money", "l10n", "platform"}},
+        {"update", {"api/http", "api", "money", "l10n", "platform"}},
+        {"theme", {"l10n", "platform"}},
+        {"widgets", {"theme", "api", "money", "l10n", "platform"}},
+        {"services", {"widgets", "theme", "session", "update", "api", "money", "l10n", "platform"}},
+        {"shell", {"services", "widgets", "theme", "session", "update", "api", "money", "l10n", "platform"}},
+        {"screens",
+         {"shell", "services", "widgets", "theme", "session", "update", "api", "money", "l10n", "platform"}},
+        {"app",
+         {"screens", "shell", "services", "widgets", "theme", "session", "update", "api", "money", "l10n",
+          "platform"}},
+    };
+    return table;
+}
+
+// The layer of a path relative to src/: the longest row that is a folder prefix of it ("" for none).
+std::string layerOf(const std::string &path)
+{
+    std::string best;
+    for (const auto &[layer, allowed] : layers()) {
+        (void)allowed;
+        if (path.compare(0, layer.size() + 1, layer + "/") == 0 && layer.size() > best.size())
+            best = layer;
+    }
+    return best;
+}
+
+// Why `from` may not include `to` (both relative to src/), or "" when the edge keeps the order.
+std::string refusal(const std::string &from, const std::string &to)
+{
+    const std::string a = layerOf(from);
+    if (a.empty())
+        return "the folder of " + from + " has no row in the layer table";
+    const std::string b = layerOf(to);
+    if (b.empty())
+        return "the folder of " + to + " has no row in the layer table";
+    if (a == b || layers().at(a).count(b))
+        return {};
+    return a + " may not include " + b;
+}
+
+QString readAll(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+} // namespace
+
+TEST(IncludeLayers, TheCheckerRefusesEdgesAgainstTheOrder)
+{
+    struct Case
+    {
+        const char *from;
+        const char *to;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"screens/bank/bank_screen.cpp", "shell/shell_controller.h", true},
+        {"shell/section_registry.cpp", "screens/bank/bank_screen.h", false},
+        {"app/section_table.cpp", "screens/bank/bank_screen.h", true},
+        {"api/json_rules.h", "money/money.h", true},
+        {"money/money.h", "api/json.h", false},
+        {"l10n/l10n.h", "api/enum_codes.h", false},
+        {"api/api_error.cpp", "l10n/l10n.h", true},
+        {"api/demo/demo_frame.cpp", "api/http/latch.h", false},
+        {"api/demo/demo_frame.cpp", "api/latch.h", true},
+        {"api/http/http_orv_api.cpp", "api/demo/demo_frame.h", false},
+        {"session/callback_binding.cpp", "api/http/http_orv_api.h", false},
+        {"widgets/kit_env.cpp", "session/services.h", false},
+        {"platform/file_pick.cpp", "api/upload_file.h", false},
+        {"shell/nav_rail.cpp", "api/app_version.h", true},
+        {"newfolder/x.cpp", "api/json.h", false},
+        {"api/models/money_record.h", "money/money.h", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(refusal(c.from, c.to).empty(), c.allowed) << c.from << " -> " << c.to;
+}
+
+TEST(IncludeLayers, EveryIncludeOfTheSourceTreeKeepsTheOrder)
+{
+    const QString src = sourceDir() + QStringLiteral("/src");
+    ASSERT_TRUE(QFile::exists(src)) << src.toStdString();
+    static const QRegularExpression include(QStringLiteral(R"re(^\s*#\s*include\s*["<]([^">]+)[">])re"),
+                                            QRegularExpression::MultilineOption);
+    QStringList offenders;
+    int files = 0;
+    QDirIterator it(src, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const std::string from = path.mid(src.size() + 1).toStdString();
+        ++files;
+        auto matches = include.globalMatch(readAll(path));
+        while (matches.hasNext()) {
+            const QString target = matches.next().captured(1);
+            // Only files of the tree count; Qt, the standard library and a file's own folder mates
+            // (no folder in the name) do not.
+            if (!target.contains(QLatin1Char('/')) || !QFile::exists(src + QLatin1Char('/') + target))
+                continue;
+            const std::string why = refusal(from, target.toStdString());
+            if (!why.empty())
+                offenders << QString::fromStdString(from) + QStringLiteral(" -> ") + target + QStringLiteral(": ")
+                                 + QString::fromStdString(why);
+        }
+    }
+    EXPECT_GT(files, 100) << "the source tree was not found where expected";
+    EXPECT_TRUE(offenders.isEmpty()) << offenders.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace include_layers_test
