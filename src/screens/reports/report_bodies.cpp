@@ -2,7 +2,7 @@
 
 #include "api/models/cash_reports.h"
 #include "api/models/payroll.h"
-#include "l10n/labels.h"
+#include "api/labels.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "screens/reports/report_cell.h"
