@@ -1,0 +1,246 @@
+// Every section the demo's accountant sees, and the dialogs and pages its main buttons open, in a
+// 1366 × 800 window in Uzbek, Russian and English: no column title of a table is cut, no label lies
+// over another widget, and no filter row scrolls sideways. The widget tree is walked; nothing is
+// compared pixel by pixel.
+#ifdef ORV_WITH_DEMO
+
+#include "app_rig.h"
+
+#include "api/demo/demo_frame.h"
+#include "api/demo/fake_orv_api.h"
+#include "shell/nav.h"
+#include "shell/page_stack.h"
+#include "shell/section_host.h"
+#include "shell/shell_controller.h"
+#include "shell/shell_screen.h"
+#include "widgets/list/list_toolbar.h"
+#include "widgets/list/orv_table.h"
+#include "widgets/money_text.h"
+#include "widgets/status_pill.h"
+#include "widgets/text_line.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+namespace layout_fit_test {
+
+using namespace orv;
+
+namespace {
+
+using test::drain;
+using test::waitUntil;
+
+constexpr const char *kPassword = "lark";
+constexpr const char *kPin = "582014";
+// The widest a naming column's text grows before it is cut (the table's cap less the cell's padding).
+constexpr int kNameCap = 330;
+
+struct DemoBuiltFirst
+{
+    DemoBuiltFirst()
+    {
+        DemoOptions options;
+        options.latency = std::chrono::milliseconds(0);
+        owned = std::make_unique<FakeOrvApi>(options);
+    }
+    test::FakeClock bootClock{test::AppRig::startTime()};
+    std::unique_ptr<FakeOrvApi> owned;
+};
+
+struct LayoutRig : DemoBuiltFirst, test::AppRig
+{
+    LayoutRig() : test::AppRig(true, std::move(owned), true) {}
+
+    bool signIn(const QString &login)
+    {
+        start();
+        type(QStringLiteral("login-login"), login);
+        type(QStringLiteral("login-password"), QString::fromLatin1(kPassword));
+        click(QStringLiteral("login-submit"));
+        if (!waitUntil([&] { return key() == u"auth-pinSetup"; }))
+            return false;
+        type(QStringLiteral("pin-new"), QString::fromLatin1(kPin));
+        type(QStringLiteral("pin-repeat"), QString::fromLatin1(kPin));
+        click(QStringLiteral("pin-submit"));
+        return waitUntil([&] { return key() == u"shell"; });
+    }
+};
+
+// Settles layouts and the demo's answers (no latency): posted layout requests, timers of zero and the
+// coroutines they resume.
+void settle()
+{
+    for (int round = 0; round < 6; ++round) {
+        drain();
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+}
+
+bool isLabel(const QWidget *w)
+{
+    return qobject_cast<const QLabel *>(w) || qobject_cast<const TextLine *>(w) ||
+           qobject_cast<const MoneyText *>(w) || qobject_cast<const StatusPill *>(w);
+}
+
+QString describe(const QWidget *w)
+{
+    QString text;
+    if (auto *label = qobject_cast<const QLabel *>(w))
+        text = label->text();
+    else if (auto *line = qobject_cast<const TextLine *>(w))
+        text = line->text();
+    const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                   : w->objectName();
+    QString path;
+    for (const QWidget *p = w->parentWidget(); p && path.count(u'/') < 4; p = p->parentWidget())
+        if (!p->objectName().isEmpty())
+            path = p->objectName() + u'/' + path;
+    return path + name + (text.isEmpty() ? QString() : QStringLiteral(" \"") + text.left(40) + u'"');
+}
+
+// What is wrong with the visible tree under `root`, one line per fault.
+QStringList layoutFaults(QWidget *root)
+{
+    QStringList faults;
+    const QList<QWidget *> all = root->findChildren<QWidget *>();
+    for (QWidget *w : all) {
+        if (!w->isVisible() || w->width() <= 0 || w->height() <= 0)
+            continue;
+        if (auto *table = qobject_cast<OrvTableBase *>(w)) {
+            for (const int c : table->cutTitles())
+                faults << QStringLiteral("cut column title: ") + table->columnInfos()[c].title + QStringLiteral(" in ") +
+                              describe(table);
+            // The column that names a row shows the name whole (names up to the column's cap).
+            for (int c = 0; c < int(table->columnInfos().size()); ++c) {
+                if (!table->columnInfos()[c].names)
+                    continue;
+                for (int r = 0; r < table->rowCount(); ++r) {
+                    QWidget *cell = table->cellWidget(r, c);
+                    if (cell && cell->isVisible() && cell->width() < kNameCap && cell->sizeHint().width() > cell->width())
+                        faults << QStringLiteral("cut name: ") + cell->accessibleName().section(u'\n', 0, 0) +
+                                      QStringLiteral(" in ") + describe(table);
+                }
+            }
+        }
+        if (auto *toolbar = qobject_cast<ListToolbar *>(w)) {
+            for (QScrollBar *bar : toolbar->findChildren<QScrollBar *>())
+                if (bar->isVisible() && bar->orientation() == Qt::Horizontal)
+                    faults << QStringLiteral("filter row scrolls sideways: ") + describe(toolbar);
+        }
+        if (!isLabel(w) || !w->parentWidget())
+            continue;
+        // Labels may lie over nothing but their own parent: a sibling under or over one is text
+        // drawn over another control.
+        for (QObject *o : w->parentWidget()->children()) {
+            auto *sibling = qobject_cast<QWidget *>(o);
+            if (!sibling || sibling == w || !sibling->isVisible() || sibling->isWindow() || sibling->width() <= 0 ||
+                sibling->height() <= 0)
+                continue;
+            if (w->geometry().intersects(sibling->geometry()))
+                faults << QStringLiteral("label over another widget: ") + describe(w) + QStringLiteral(" × ") +
+                              describe(sibling);
+        }
+    }
+    faults.removeDuplicates();
+    return faults;
+}
+
+QStringList dialogFaults()
+{
+    QStringList faults;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible())
+            for (const QString &f : layoutFaults(dialog))
+                faults << dialog->objectName() + QStringLiteral(": ") + f;
+    return faults;
+}
+
+// With ORV_SNAP_DIR set, a picture of the window (and of each open dialog) for a person to look at:
+// layout/<lang>/<name>.png.
+void snap(QWidget *window, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("ORV_SNAP_DIR");
+    if (dir.isEmpty())
+        return;
+    const QString folder = QDir(dir).filePath(QStringLiteral("layout/") + code(L10n::lang()));
+    QDir().mkpath(folder);
+    window->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    int n = 0;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible())
+            dialog->grab().save(QDir(folder).filePath(name + QStringLiteral("-dialog") + QString::number(++n) + QStringLiteral(".png")));
+}
+
+void closeDialogs()
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible())
+            dialog->done(QDialog::Rejected);
+    settle();
+}
+
+// The buttons of a section that open a dialog or a page worth looking at, by element key.
+const std::map<QString, QStringList> kOpeners{
+    {QStringLiteral("money"), {QStringLiteral("money-new-in"), QStringLiteral("money-new-out"), QStringLiteral("money-transfer")}},
+    {QStringLiteral("payroll"), {QStringLiteral("batch-open")}},
+};
+
+class LayoutFit : public ::testing::TestWithParam<AppLang>
+{};
+
+TEST_P(LayoutFit, EverySectionAndItsDialogsFitAt1366x800)
+{
+    LayoutRig rig;
+    L10n::setLang(GetParam());
+    drain();
+    rig.window->resize(1366, 800);
+    ASSERT_TRUE(rig.signIn(QStringLiteral("zevardor")));
+    auto *shell = qobject_cast<ShellScreen *>(rig.screen());
+    ASSERT_NE(shell, nullptr);
+    int opened = 0;
+    for (const NavSection &row : Nav::all()) {
+        const QString id = row.idText();
+        rig.root().shell().open(id);
+        settle();
+        if (rig.root().shell().section() != id || !shell->host(id))
+            continue;
+        ++opened;
+        SCOPED_TRACE(id.toStdString());
+        snap(rig.window.get(), id);
+        const QStringList faults = layoutFaults(shell);
+        EXPECT_TRUE(faults.isEmpty()) << id.toStdString() << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
+        const auto openers = kOpeners.find(id);
+        if (openers == kOpeners.end())
+            continue;
+        for (const QString &key : openers->second) {
+            SectionHost *host = shell->host(id);
+            if (!rig.find(key))
+                continue;
+            rig.click(key);
+            settle();
+            snap(rig.window.get(), id + u'-' + key);
+            QStringList more = dialogFaults();
+            if (host->stack()->depth() > 1)
+                more += layoutFaults(host->stack()->top());
+            EXPECT_TRUE(more.isEmpty()) << id.toStdString() << " → " << key.toStdString() << ":\n  "
+                                        << more.join(QStringLiteral("\n  ")).toStdString();
+            closeDialogs();
+            host->stack()->popToRoot();
+            settle();
+        }
+    }
+    EXPECT_GT(opened, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(App, LayoutFit, ::testing::Values(AppLang::Uz, AppLang::Ru, AppLang::En),
+                         [](const ::testing::TestParamInfo<AppLang> &info) { return code(info.param).toStdString(); });
+
+} // namespace
+} // namespace layout_fit_test
+
+#endif
