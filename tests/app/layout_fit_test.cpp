@@ -8,6 +8,7 @@
 
 #include "api/demo/demo_frame.h"
 #include "api/demo/fake_orv_api.h"
+#include "l10n/lang_picker.h"
 #include "shell/nav.h"
 #include "shell/page_stack.h"
 #include "shell/section_host.h"
@@ -21,6 +22,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QScrollArea>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -235,6 +237,47 @@ TEST_P(LayoutFit, EverySectionAndItsDialogsFitAt1366x800)
         }
     }
     EXPECT_GT(opened, 10);
+}
+
+// The stage screens stand whole in the window: the lock screen (the one seen most) needs no scrolling.
+TEST_P(LayoutFit, TheLockScreenFitsWithoutScrolling)
+{
+    LayoutRig rig;
+    L10n::setLang(GetParam());
+    drain();
+    rig.window->resize(1366, 800);
+    ASSERT_TRUE(rig.signIn(QStringLiteral("zevardor")));
+    rig.session().lock();
+    ASSERT_TRUE(waitUntil([&] { return rig.key() == u"auth-locked"; }));
+    settle();
+    snap(rig.window.get(), QStringLiteral("lock"));
+    auto *scroll = rig.screen()->findChild<QScrollArea *>(QStringLiteral("auth-scroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    // Nor is it squeezed: the card gets the height its content needs and ends above the window's edge.
+    QWidget *card = rig.screen()->findChild<QWidget *>(QStringLiteral("auth-card"));
+    ASSERT_NE(card, nullptr);
+    QLayout *column = card->layout();
+    const int needed = column->hasHeightForWidth() ? column->totalHeightForWidth(card->width())
+                                                   : column->totalMinimumSize().height();
+    EXPECT_GE(card->height(), needed);
+    EXPECT_LE(card->mapTo(rig.window.get(), QPoint(0, card->height())).y(), rig.window->height() - 8);
+    EXPECT_TRUE(layoutFaults(rig.screen()).isEmpty()) << layoutFaults(rig.screen()).join(u'\n').toStdString();
+}
+
+// The language picker's arrow sits on the middle line of its text, at the right.
+TEST_P(LayoutFit, TheLanguagePickersArrowIsCentred)
+{
+    LayoutRig rig;
+    L10n::setLang(GetParam());
+    rig.start();
+    auto *picker = rig.find<LangPicker>(QStringLiteral("lang-picker"));
+    ASSERT_NE(picker, nullptr);
+    settle();
+    const QRectF arrow = picker->arrowRect();
+    EXPECT_NEAR(arrow.center().y(), picker->height() / 2.0, 1.0);
+    EXPECT_TRUE(QRectF(picker->rect()).contains(arrow));
+    EXPECT_GT(arrow.left(), picker->width() / 2.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(App, LayoutFit, ::testing::Values(AppLang::Uz, AppLang::Ru, AppLang::En),

@@ -172,6 +172,28 @@ private:
     std::optional<DraftInfo> m_chosen;
 };
 
+// The names of the period presets in a shell filter ("period": "today", "month", ...).
+constexpr std::pair<PeriodPreset, const char *> kPresetNames[] = {
+    {PeriodPreset::Today, "today"},         {PeriodPreset::Yesterday, "yesterday"}, {PeriodPreset::Week, "week"},
+    {PeriodPreset::Month, "month"},         {PeriodPreset::PrevMonth, "prev_month"}, {PeriodPreset::Quarter, "quarter"},
+    {PeriodPreset::Year, "year"},           {PeriodPreset::All, "all"}};
+
+std::optional<PeriodPreset> presetNamed(const QString &name)
+{
+    for (const auto &[preset, text] : kPresetNames)
+        if (name == QLatin1String(text))
+            return preset;
+    return std::nullopt;
+}
+
+QString presetName(PeriodPreset preset)
+{
+    for (const auto &[p, text] : kPresetNames)
+        if (p == preset)
+            return QString::fromLatin1(text);
+    return QStringLiteral("all");
+}
+
 bool roleSeesReversals(const std::optional<UserInfo> &user)
 {
     if (!user)
@@ -198,7 +220,8 @@ std::vector<Col<MoneyRecord>> moneyJournalColumns(const DataListPage<MoneyRecord
                                                      : opLabel(r);
                             return new TwoLine(oneLine(name), oneLine(r.number), Tx::cell(), true);
                         },
-                    .flex = 5});
+                    .flex = 5,
+                    .names = true});
     cols.push_back({.title = orv::tr("a.col.typeCategory"),
                     .cell =
                         [](const MoneyRecord &r) {
@@ -348,21 +371,6 @@ std::vector<ListFilter> MoneyScreen::filters() const
                    .options = std::move(types),
                    .allLabel = orv::tr("money.filter.allTypes"),
                    .width = 160});
-    if (!m_staff.empty()) {
-        std::vector<std::pair<QString, QString>> staff;
-        for (const StaffOption &s : m_staff)
-            staff.emplace_back(s.id, s.name);
-        out.push_back({.key = QStringLiteral("employee_id"),
-                       .label = orv::tr("a.money.employee"),
-                       .options = staff,
-                       .allLabel = orv::tr("a.money.allEmployees"),
-                       .width = 170});
-        out.push_back({.key = QStringLiteral("created_by"),
-                       .label = orv::tr("a.money.createdBy"),
-                       .options = std::move(staff),
-                       .allLabel = orv::tr("a.money.allCreators"),
-                       .width = 170});
-    }
     out.push_back({.key = QStringLiteral("internal"),
                    .label = orv::tr("money.filter.internal"),
                    .options = {{QStringLiteral("exclude"), orv::tr("money.filter.internal")}},
@@ -386,6 +394,23 @@ std::vector<ListFilter> MoneyScreen::filters() const
                    .options = std::move(statuses),
                    .allLabel = orv::tr("list.allStatuses"),
                    .width = 150});
+    // The staff arrive last: their filters go at the end of the row, so the ones already drawn stay
+    // where they are.
+    if (!m_staff.empty()) {
+        std::vector<std::pair<QString, QString>> staff;
+        for (const StaffOption &s : m_staff)
+            staff.emplace_back(s.id, s.name);
+        out.push_back({.key = QStringLiteral("employee_id"),
+                       .label = orv::tr("a.money.employee"),
+                       .options = staff,
+                       .allLabel = orv::tr("a.money.allEmployees"),
+                       .width = 170});
+        out.push_back({.key = QStringLiteral("created_by"),
+                       .label = orv::tr("a.money.createdBy"),
+                       .options = std::move(staff),
+                       .allLabel = orv::tr("a.money.allCreators"),
+                       .width = 170});
+    }
     return out;
 }
 
@@ -428,6 +453,31 @@ QWidget *MoneyScreen::summary(const Paged<MoneyRecord> *page) const
     row->addWidget(outTile, 1);
     row->addWidget(netTile, 1);
     return box;
+}
+
+std::optional<ShellFilter> MoneyScreen::resumeFilter() const
+{
+    if (isReadOnly() || !m_list)
+        return std::nullopt;
+    ShellFilter f;
+    const ListQuery &q = m_list->query();
+    for (const auto &[key, value] : q.filters)
+        f.insert(key, value);
+    for (const auto &[key, value] : q.params)
+        f.insert(key, value);
+    if (!q.search.isEmpty())
+        f.insert(QStringLiteral("q"), q.search);
+    if (const std::optional<Period> &period = m_list->period()) {
+        if (period->preset == PeriodPreset::Custom && period->from && period->to) {
+            f.insert(QStringLiteral("from"), Fmt::iso(*period->from));
+            f.insert(QStringLiteral("to"), Fmt::iso(*period->to));
+        } else {
+            f.insert(QStringLiteral("period"), presetName(period->preset));
+        }
+    }
+    if (m_openDetail)
+        f.insert(QStringLiteral("open"), QString::number(*m_openDetail));
+    return f;
 }
 
 void MoneyScreen::onShell()
@@ -473,9 +523,9 @@ void MoneyScreen::applyShellFilter(ShellFilter filter)
     if (from || to) {
         change.from = from ? from : to;
         change.to = to ? to : from;
-    } else if (period == QLatin1String("today")) {
-        change.period = PeriodPreset::Today;
-    } else if (period == QLatin1String("all") || q) {
+    } else if (const std::optional<PeriodPreset> preset = period ? presetNamed(*period) : std::nullopt) {
+        change.period = preset;
+    } else if (q) {
         change.period = PeriodPreset::All;
     }
     m_controller.apply(change);
@@ -574,8 +624,13 @@ QCoro::Task<> MoneyScreen::runDetail(qint64 id)
 {
     QPointer<MoneyScreen> self(this);
     auto *page = new MoneyDetailScreen(m_services, id);
+    m_openDetail = id;
     const std::optional<bool> changed = co_await pushPage<bool>(this, orv::tr("btn.details"), page);
-    if (self && changed.value_or(false))
+    if (!self)
+        co_return;
+    if (m_openDetail == id)
+        m_openDetail.reset();
+    if (changed.value_or(false))
         co_await m_controller.refresh();
 }
 
