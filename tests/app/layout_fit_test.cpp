@@ -225,6 +225,9 @@ TEST_P(LayoutFit, EverySectionAndItsDialogsFitAt1366x800)
                 continue;
             rig.click(key);
             settle();
+            // A pushed page fades in: the picture is taken once it stands.
+            if (host->stack()->depth() > 1)
+                QTest::qWait(PageStack::kForwardMs + 80);
             snap(rig.window.get(), id + u'-' + key);
             QStringList more = dialogFaults();
             if (host->stack()->depth() > 1)

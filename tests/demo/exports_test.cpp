@@ -6,6 +6,7 @@
 #include "money/format.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -125,7 +126,9 @@ TEST(DemoPdf, OpensInAnInstalledReader)
     if (!pdfinfo.isEmpty()) {
         const auto [code, out] = run(pdfinfo, {});
         EXPECT_EQ(code, 0) << out.toStdString();
-        EXPECT_TRUE(out.contains(QStringLiteral("Pages:          1"))) << out.toStdString();
+        // The column of the value differs between versions of the tool.
+        EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("^Pages:\\s+1$"), QRegularExpression::MultilineOption)))
+            << out.toStdString();
     }
     // What a reader shows: the currency with its letter, the minus sign and the dash kept.
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));

@@ -333,10 +333,10 @@ TEST(KpiCard, TrendNeedsTwoPointsAndAMissingValueIsAFaintDash)
                           .trend = {1, 2},
                           .trendColor = QColor(Qt::red)});
     EXPECT_EQ(tinted.trendLine()->color(), QColor(Qt::red));
-    EXPECT_EQ(tinted.deltaLine()->color(), toneText(Tone::Danger));
+    EXPECT_EQ(tinted.deltaLine()->palette().color(QPalette::WindowText), toneText(Tone::Danger));
     const KpiCard plain(QStringLiteral("Cash"), Money::som(5), Glyph::Wallet, Tone::Success,
                         {.delta = QStringLiteral("3 items")});
-    EXPECT_EQ(plain.deltaLine()->color(), Pal::muted());
+    EXPECT_EQ(plain.deltaLine()->palette().color(QPalette::WindowText), Pal::muted());
 }
 
 TEST(KpiCard, HoverAndClick)

@@ -281,6 +281,9 @@ MoneyScreen::MoneyScreen(Services &services, ShellController *shell, MoneyScreen
     setObjectName(isReadOnly() ? QStringLiteral("cash-view") : QStringLiteral("money-journal"));
     if (services.session)
         m_directorView = roleSeesReversals(services.session->user());
+    // The staff filters stand in the row from the first paint while the staff list loads; they go only
+    // when the list comes back empty or fails.
+    m_staffPending = services.api && services.api->token() && !services.api->token()->isEmpty();
 
     std::vector<QWidget *> actions;
     if (!isReadOnly())
@@ -396,7 +399,7 @@ std::vector<ListFilter> MoneyScreen::filters() const
                    .width = 150});
     // The staff arrive last: their filters go at the end of the row, so the ones already drawn stay
     // where they are.
-    if (!m_staff.empty()) {
+    if (!m_staff.empty() || m_staffPending) {
         std::vector<std::pair<QString, QString>> staff;
         for (const StaffOption &s : m_staff)
             staff.emplace_back(s.id, s.name);
@@ -607,10 +610,10 @@ QCoro::Task<> MoneyScreen::loadStaff()
     try {
         staff = co_await api->kassaStaff();
     } catch (const std::exception &) {
-        co_return;
     }
-    if (!self || staff.empty())
+    if (!self)
         co_return;
+    m_staffPending = false;
     m_staff = std::move(staff);
     refreshFilters();
 }

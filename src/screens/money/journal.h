@@ -88,6 +88,8 @@ private:
     std::vector<Category> m_categories;
     std::vector<StaffOption> m_staff;
     bool m_directorView = false;
+    // The staff list has not answered yet.
+    bool m_staffPending = false;
     // The entry whose detail page is open over the journal.
     std::optional<qint64> m_openDetail;
 };
