@@ -85,6 +85,9 @@ KpiCard::KpiCard(const QString &title, std::optional<Money> value, Glyph icon, T
         args.footer->setParent(this);
         column->addWidget(args.footer);
     }
+    // A card stretched by a taller neighbour keeps its figure on the neighbour's line: the extra
+    // height goes under the content, never between the title and the figure.
+    column->addStretch(1);
 }
 
 void KpiCard::setHovered(bool hovered)
