@@ -16,6 +16,7 @@
 #include "shell/shell_screen.h"
 #include "widgets/list/list_toolbar.h"
 #include "widgets/list/orv_table.h"
+#include "theme/text_style.h"
 #include "widgets/money_text.h"
 #include "widgets/status_pill.h"
 #include "widgets/text_line.h"
@@ -117,6 +118,11 @@ QStringList layoutFaults(QWidget *root)
             for (const int c : table->cutTitles())
                 faults << QStringLiteral("cut column title: ") + table->columnInfos()[c].title + QStringLiteral(" in ") +
                               describe(table);
+            // A title that widens its column must not push the last columns out of the table.
+            const auto spans = OrvTableBase::spans(table->columnInfos(), table->header()->width());
+            if (!spans.empty() &&
+                spans.back().x + spans.back().width > table->header()->width() - OrvTableBase::kRowInset)
+                faults << QStringLiteral("columns run past the table's edge: ") + describe(table);
             // The column that names a row shows the name whole (names up to the column's cap).
             for (int c = 0; c < int(table->columnInfos().size()); ++c) {
                 if (!table->columnInfos()[c].names)
@@ -184,6 +190,40 @@ void closeDialogs()
         if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible())
             dialog->done(QDialog::Rejected);
     settle();
+}
+
+struct NameRow
+{
+    QString name;
+};
+
+// The walk itself sees what it looks for: a label over a sibling, columns past the edge and a cut name.
+TEST(LayoutFaults, SeesALabelOverAWidgetColumnsPastTheEdgeAndACutName)
+{
+    QWidget root;
+    root.resize(400, 300);
+    auto *label = new QLabel(QStringLiteral("Sahifa boʻyicha jami"), &root);
+    label->setGeometry(10, 10, 150, 20);
+    auto *figure = new QLabel(QStringLiteral("82 820 000"), &root);
+    figure->setGeometry(120, 10, 100, 20);
+    std::vector<Col<NameRow>> cols{
+        {.title = QStringLiteral("Xodim"),
+         .cell = [](const NameRow &r) { return new TextLine(r.name, Tx::cell()); },
+         .width = 60,
+         .names = true},
+        {.title = QStringLiteral("Ortiqcha avans hisobidan"), .cell = [](const NameRow &) { return new QWidget; }, .width = 50}};
+    auto *table = new OrvTable<NameRow>(cols, std::vector<NameRow>{{QStringLiteral("Abdurahmonova Dilnoza")}}, {}, &root);
+    table->setGeometry(0, 40, 160, 200);
+    root.show();
+    settle();
+    const QString faults = layoutFaults(&root).join(u'\n');
+    EXPECT_TRUE(faults.contains(QStringLiteral("label over another widget"))) << faults.toStdString();
+    // The title widens its column rather than being cut; in a table this narrow the columns overflow.
+    EXPECT_FALSE(faults.contains(QStringLiteral("cut column title"))) << faults.toStdString();
+    EXPECT_TRUE(faults.contains(QStringLiteral("columns run past the table's edge"))) << faults.toStdString();
+    EXPECT_TRUE(faults.contains(QStringLiteral("cut name: Abdurahmonova Dilnoza"))) << faults.toStdString();
+    figure->move(200, 10);
+    EXPECT_FALSE(layoutFaults(&root).join(u'\n').contains(QStringLiteral("label over"))) << "apart, they are fine";
 }
 
 // The buttons of a section that open a dialog or a page worth looking at, by element key.
