@@ -128,7 +128,9 @@ StageScreen::StageScreen(Services &services, int cardWidth, QWidget *parent)
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea#auth-scroll, QWidget#qt_scrollarea_viewport, QWidget#auth-centre "
                                            "{ background: transparent; }"));
     auto *grid = new QVBoxLayout(centre);
-    grid->setContentsMargins(Space::kPage, 64, Space::kPage, Space::kPage);
+    // The card is centred between stretches; the top keeps room for the language picker only. A larger
+    // fixed top made the lock card (the tallest) scroll in a 1366 × 800 window.
+    grid->setContentsMargins(Space::kPage, 2 * Space::kXl, Space::kPage, Space::kPage);
     // Centred between stretches rather than by alignment: the card's wrapped texts are then measured
     // at the card's own width (an aligned item is asked at the full width and its texts are cut).
     auto *middle = new QHBoxLayout;

@@ -36,6 +36,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <map>
+
 namespace orv {
 
 namespace {
@@ -217,6 +219,13 @@ void OrvApp::syncScreen(bool force)
             m_fill->addWidget(m_host);
         }
         if (oldFrame) {
+            // The old frame goes later; until then its screens must not take what the shell
+            // controller keeps for the new ones (a resume filter after a change of language).
+            if (m_shell) {
+                const QList<QObject *> parts = oldFrame->findChildren<QObject *>();
+                for (QObject *part : parts)
+                    QObject::disconnect(m_shell.get(), nullptr, part, nullptr);
+            }
             m_fill->removeWidget(oldFrame);
             oldFrame->hide();
             oldFrame->deleteLater();
@@ -301,7 +310,14 @@ void OrvApp::onLang()
         // A form dialog with typed input is kept (in the language it was opened in): a change of
         // language must not throw away what the user typed. Every other dialog closes.
         closeDialogs(true);
+        // The shell is built again in the new language; its sections come back to what they showed
+        // (the list's search, filters and period, the record open over it).
+        std::map<QString, ShellFilter> resume;
+        if (auto *shellScreen = qobject_cast<ShellScreen *>(m_screen.data()))
+            resume = shellScreen->resumeFilters();
         syncScreen(true);
+        for (auto &[id, filter] : resume)
+            shell().keepFilter(id, std::move(filter));
     });
 }
 

@@ -7,12 +7,20 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QPolygonF>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
+
+#include <algorithm>
 
 namespace orv {
 
 namespace {
 
 constexpr AppLang kLangs[] = {AppLang::Uz, AppLang::Ru, AppLang::En};
+// The room the arrow takes at the right of the text, and the arrow's own width.
+constexpr int kArrowRoom = 18;
+constexpr qreal kArrowWidth = 8;
 
 // A line-drawn globe in the button's text colour; no icon theme is needed.
 QIcon globeIcon(const QColor &color)
@@ -63,6 +71,40 @@ LangPicker::LangPicker(QWidget *parent)
     // outlives such a rebuild true to the active language.
     connect(&L10n::notifier(), &L10n::changed, this, &LangPicker::showActive);
     showActive();
+}
+
+QSize LangPicker::sizeHint() const
+{
+    QStyleOptionToolButton opt;
+    initStyleOption(&opt);
+    opt.features &= ~QStyleOptionToolButton::HasMenu;
+    const QSize content = style()->sizeFromContents(QStyle::CT_ToolButton, &opt, QToolButton::sizeHint(), this);
+    return {std::max(content.width(), QToolButton::sizeHint().width()) + kArrowRoom, QToolButton::sizeHint().height()};
+}
+
+QRectF LangPicker::arrowRect() const
+{
+    const qreal h = kArrowWidth / 2;
+    return {width() - kArrowRoom + (kArrowRoom - kArrowWidth) / 2.0 - 4, (height() - h) / 2.0, kArrowWidth, h};
+}
+
+void LangPicker::paintEvent(QPaintEvent *)
+{
+    // The style's own menu indicator sits in the bottom corner; ours is a chevron centred on the line
+    // of the text, drawn in the text's colour.
+    QStylePainter p(this);
+    QStyleOptionToolButton opt;
+    initStyleOption(&opt);
+    opt.features &= ~QStyleOptionToolButton::HasMenu;
+    if (opt.state & (QStyle::State_MouseOver | QStyle::State_Sunken | QStyle::State_On) || !autoRaise())
+        p.drawPrimitive(QStyle::PE_PanelButtonTool, opt);
+    QStyleOptionToolButton label = opt;
+    label.rect = opt.rect.adjusted(0, 0, -kArrowRoom, 0);
+    p.drawControl(QStyle::CE_ToolButtonLabel, label);
+    const QRectF a = arrowRect();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(palette().color(QPalette::ButtonText), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(QPolygonF{a.topLeft(), QPointF(a.center().x(), a.bottom()), a.topRight()});
 }
 
 void LangPicker::showActive()

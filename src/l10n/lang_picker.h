@@ -12,6 +12,13 @@ class LangPicker final : public QToolButton
 public:
     explicit LangPicker(QWidget *parent = nullptr);
 
+    // Where the drop-down arrow is drawn: at the right, centred on the text's line.
+    QRectF arrowRect() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void showActive();
 };

@@ -34,6 +34,11 @@ void ShellController::open(const QString &id, std::optional<ShellFilter> filter)
     Q_EMIT changed();
 }
 
+void ShellController::keepFilter(const QString &id, ShellFilter filter)
+{
+    m_filters.insert(id, std::move(filter));
+}
+
 std::optional<ShellFilter> ShellController::takeFilter(const QString &id)
 {
     const auto it = m_filters.find(id);

@@ -19,6 +19,16 @@ namespace orv {
 // A one-shot filter one screen leaves for another section ("open", "q", "tab", "name", ...).
 using ShellFilter = OrderedMap<QString>;
 
+// A section's own screen that can say how to come back to what it shows (its list's search, filters and
+// period, the record open over it) as the filter the section is opened with. The shell is built again
+// on a change of language; this is how the user stays where they were.
+class SectionResume
+{
+public:
+    virtual ~SectionResume() = default;
+    virtual std::optional<ShellFilter> resumeFilter() const = 0;
+};
+
 // Which section the shell shows, and the little state that sections, the shell frame and the root
 // view share. The root view makes one per process and keeps it across lock and unlock; the shell
 // screen (rebuilt after every unlock) only reads and drives it.
@@ -47,6 +57,9 @@ public:
     // Removes and returns the filter waiting for `id`.
     std::optional<ShellFilter> takeFilter(const QString &id);
     bool hasFilter(const QString &id) const;
+    // Stores `filter` for `id` without notifying: the section's next screen takes it when it is built
+    // (a rebuilt shell resuming where the user was).
+    void keepFilter(const QString &id, ShellFilter filter);
 
     // Titles of the pages stacked on a section's own screen, bottom first.
     QStringList trail(const QString &id) const { return m_trails.value(id); }

@@ -208,6 +208,19 @@ ShellScreen::~ShellScreen()
     disconnect(&m_session, nullptr, this, nullptr);
 }
 
+std::map<QString, ShellFilter> ShellScreen::resumeFilters() const
+{
+    std::map<QString, ShellFilter> out;
+    for (const auto &[id, host] : m_hosts) {
+        const auto *resume = host ? dynamic_cast<const SectionResume *>(host->screen()) : nullptr;
+        if (!resume)
+            continue;
+        if (std::optional<ShellFilter> filter = resume->resumeFilter())
+            out.emplace(id, std::move(*filter));
+    }
+    return out;
+}
+
 SectionHost *ShellScreen::host(const QString &id) const
 {
     const auto it = m_hosts.find(id);

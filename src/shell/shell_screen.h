@@ -62,6 +62,9 @@ public:
     // What the section area shows now (a host, or the empty box of a section never visited).
     QWidget *currentSection() const;
     const QSet<QString> &visited() const { return m_visited; }
+    // For every built section whose screen can resume (SectionResume), the filter that brings it back
+    // to what it shows now.
+    std::map<QString, ShellFilter> resumeFilters() const;
     const std::vector<DashTask> &tasks() const { return m_tasks; }
     ContractBanner *contractBanner() const { return m_contractBanner; }
     ApprovalSentBanner *approvalBanner() const { return m_approvalBanner; }

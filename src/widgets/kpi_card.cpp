@@ -5,6 +5,7 @@
 #include "theme/text_style.h"
 #include "widgets/icon_badge.h"
 #include "widgets/money_text.h"
+#include "widgets/plain_label.h"
 #include "widgets/sparkline.h"
 #include "widgets/text_line.h"
 
@@ -74,7 +75,9 @@ KpiCard::KpiCard(const QString &title, std::optional<Money> value, Glyph icon, T
     if (!args.delta.isEmpty()) {
         TextStyle style =
             args.deltaTone ? Tx::captionStrong().withColor(toneText(*args.deltaTone)) : Tx::caption();
-        m_delta = new TextLine(args.delta, style, this);
+        // The line under the figure wraps: a pay window with its due state is longer than a card is
+        // wide in some languages, and cutting it hides the part that matters.
+        m_delta = new PlainLabel(args.delta, style, this);
         m_delta->setObjectName(QStringLiteral("kpi-delta"));
         column->addWidget(m_delta);
     }
@@ -82,6 +85,9 @@ KpiCard::KpiCard(const QString &title, std::optional<Money> value, Glyph icon, T
         args.footer->setParent(this);
         column->addWidget(args.footer);
     }
+    // A card stretched by a taller neighbour keeps its figure on the neighbour's line: the extra
+    // height goes under the content, never between the title and the figure.
+    column->addStretch(1);
 }
 
 void KpiCard::setHovered(bool hovered)

@@ -16,6 +16,7 @@ class QVariantAnimation;
 namespace orv {
 
 class MoneyText;
+class PlainLabel;
 class Sparkline;
 class TextLine;
 
@@ -50,7 +51,7 @@ public:
     MoneyText *valueText() const { return m_value; }
     // The trend line, or null when the card shows none.
     Sparkline *trendLine() const { return m_trend; }
-    TextLine *deltaLine() const { return m_delta; }
+    PlainLabel *deltaLine() const { return m_delta; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -67,7 +68,7 @@ private:
     QVariantAnimation *m_fade;
     MoneyText *m_value;
     Sparkline *m_trend = nullptr;
-    TextLine *m_delta = nullptr;
+    PlainLabel *m_delta = nullptr;
 };
 
 } // namespace orv

@@ -99,7 +99,7 @@ QWidget *signedFlow(const Money &money, bool inflow, QWidget *parent)
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto *sign = new TextLine(inflow ? QStringLiteral("+ ") : QStringLiteral("\u2212 "), style, row);
+    auto *sign = new TextLine(inflow ? QStringLiteral("+") : QStringLiteral("\u2212"), style, row);
     sign->setObjectName(QStringLiteral("flow-sign"));
     MoneyTextArgs args;
     args.style = style;

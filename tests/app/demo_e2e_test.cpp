@@ -15,8 +15,14 @@
 #include "session/idle_watcher.h"
 #include "shell/nav.h"
 #include "shell/shell_controller.h"
+#include "shell/page_stack.h"
+#include "shell/section_host.h"
 #include "shell/shell_screen.h"
+#include "screens/money/entry_detail.h"
+#include "screens/money/journal.h"
+#include "api/models/money_record.h"
 
+#include <QLineEdit>
 #include <QMenu>
 
 #include <gtest/gtest.h>
@@ -159,6 +165,44 @@ TEST(DemoEndToEnd, SecondFactorUser)
     totp->codeField()->clear();
     QTest::keyClicks(totp->codeField(), QStringLiteral("580317"));
     rig.setPinThroughTheScreen();
+}
+
+// A change of language builds the shell again; the journal comes back with its search and the entry
+// that was open over it.
+TEST(DemoEndToEnd, LanguageSwitchKeepsTheJournalsSearchAndTheOpenEntry)
+{
+    DemoRig rig;
+    rig.start();
+    rig.signInThroughTheScreens(QStringLiteral("zevardor"));
+    rig.setPinThroughTheScreen();
+    rig.root().shell().open(QStringLiteral("money"));
+    const auto journal = [&rig]() -> MoneyScreen * {
+        auto *shell = qobject_cast<ShellScreen *>(rig.screen());
+        SectionHost *host = shell ? shell->host(QStringLiteral("money")) : nullptr;
+        return host ? qobject_cast<MoneyScreen *>(host->screen()) : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return journal() && journal()->list()->page() && !journal()->list()->page()->rows.empty(); }));
+    const MoneyRecord first = journal()->list()->page()->rows.front();
+    const QString search = first.number;
+    rig.type(QStringLiteral("list-search"), search);
+    QTest::keyClick(rig.find<QLineEdit>(QStringLiteral("list-search")), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return journal()->list()->query().search == search && journal()->list()->page(); }));
+    journal()->openDetail(first.id);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<MoneyDetailScreen *>(PageStack::of(journal())->top()); }));
+
+    QWidget *before = rig.screen();
+    L10n::setLang(AppLang::Ru);
+    ASSERT_TRUE(waitUntil([&] { return rig.screen() != before && journal(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        PageStack *stack = PageStack::of(journal());
+        return stack && qobject_cast<MoneyDetailScreen *>(stack->top());
+    }));
+    EXPECT_EQ(rig.root().shell().section(), QStringLiteral("money"));
+    EXPECT_EQ(PageStack::of(journal())->depth(), 2);
+    EXPECT_EQ(journal()->list()->query().search, search);
+    EXPECT_EQ(rig.find<QLineEdit>(QStringLiteral("list-search"))->text(), search);
+    // The resume was taken once: nothing waits to be applied again.
+    EXPECT_FALSE(rig.root().shell().hasFilter(QStringLiteral("money")));
 }
 
 TEST(DemoEndToEnd, LanguageSwitchOnTheLoginScreen)

@@ -5,6 +5,8 @@
 #include "api/models/session.h"
 #include "approvals_fixture.h"
 
+#include <QRegularExpression>
+
 namespace approvals_test {
 
 using namespace orv;
@@ -88,7 +90,12 @@ TEST_F(DemoApprovals, JsonFollowsTheViewer)
     const Json first = demoApprovalJson(frame(), *frame().closing.approval(101), kDirector);
     const std::string hash = first.at("payload_hash").get<std::string>();
     EXPECT_EQ(hash.size(), 64U);
-    EXPECT_EQ(hash, std::string(64 - 10, '0') + "3e6be302d5");
+    // A digest of the request: 64 hex digits, as telling at the start as at the end (the detail shows
+    // the first ones), the same on every call and different for another request.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(QString::fromStdString(hash)).hasMatch());
+    EXPECT_NE(hash.substr(0, 16), std::string(16, '0'));
+    EXPECT_EQ(demoApprovalJson(frame(), *frame().closing.approval(101), kDirector).at("payload_hash"), hash);
+    EXPECT_NE(demoApprovalJson(frame(), *frame().closing.approval(102), kDirector).at("payload_hash"), hash);
     EXPECT_TRUE(first.at("can_decide").get<bool>());
     EXPECT_FALSE(first.at("can_cancel").get<bool>());
     EXPECT_EQ(first.at("account").at("ref"), "bank:3");

@@ -293,7 +293,7 @@ TEST_F(BankImports, RejectedRowsAndBalancesNeedConsent)
     const BankImport off = upload("#opening = 1 000 000.00\n#closing = 1 000 001.00\nSana;Summa\n16.03.2026;50\n");
     EXPECT_EQ(off.validation.balanceCheck, QStringLiteral("mismatch"));
     EXPECT_EQ(commitRefusal(off.id).message,
-              QStringLiteral("Vipiska qoldiqlari harakatlarga mos emas — rozilik bering yoki faylni tekshiring"));
+              QStringLiteral("Koʻchirma qoldiqlari harakatlarga mos emas — rozilik bering yoki faylni tekshiring"));
     EXPECT_EQ(commit(off.id, true).status, BankImportStatus::Committed);
 }
 

@@ -144,7 +144,7 @@ TEST_F(DemoBankPost, SplitsTheBankFeeOffThePayment)
         EXPECT_EQ(code(main->operationType), QString::fromLatin1(tc.type)) << tc.name;
         EXPECT_EQ(main->account, FakeData::bank3()) << tc.name;
         EXPECT_EQ(main->date.date(), QDate(2026, 3, 10)) << tc.name;
-        EXPECT_EQ(main->comment, QStringLiteral("Vipiska: Shartnoma 12")) << tc.name;
+        EXPECT_EQ(main->comment, QStringLiteral("Koʻchirma: Shartnoma 12")) << tc.name;
         EXPECT_EQ(main->source, QStringLiteral("bank_import")) << tc.name;
         EXPECT_EQ(main->link("bank_line_id"), id) << tc.name;
         Money fee;

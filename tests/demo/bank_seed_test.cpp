@@ -37,7 +37,7 @@ TEST_P(SeededStatement, HoldsYesterdaysLines)
     const BankImport &statement = list.rows[0];
     EXPECT_EQ(statement.id, 41);
     EXPECT_EQ(statement.status, BankImportStatus::Committed);
-    EXPECT_EQ(statement.fileName, QStringLiteral("vipiska_") + yesterday.toString(Qt::ISODate) + QStringLiteral(".csv"));
+    EXPECT_EQ(statement.fileName, QStringLiteral("kochirma_") + yesterday.toString(Qt::ISODate) + QStringLiteral(".csv"));
     EXPECT_EQ(statement.createdAt, QDateTime(GetParam(), QTime(9, 0)).addSecs(-72000));
     EXPECT_EQ(statement.createdBy, ledger().accountantName());
     EXPECT_EQ(statement.headers.size(), 6);
@@ -97,7 +97,7 @@ TEST_P(SeededStatement, HoldsYesterdaysLines)
         EXPECT_EQ(found[0].amount, paid.amount);
     }
 
-    EXPECT_EQ(awaitTask(api.bankImportFile(41)), QByteArray("# namuna vipiska\n"));
+    EXPECT_EQ(awaitTask(api.bankImportFile(41)), QByteArray("# namuna koʻchirma\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Days, SeededStatement, ::testing::Values(QDate(2026, 3, 18), QDate(2026, 4, 10)));

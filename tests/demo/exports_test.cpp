@@ -6,6 +6,7 @@
 #include "money/format.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -82,10 +83,10 @@ TEST(DemoPdf, WritesAWellFormedOnePageDocument)
     const QList<QByteArray> content = streamLines(pdf);
     ASSERT_EQ(content.size(), 5);
     EXPECT_EQ(content[1], "BT /F1 11 Tf 56 748 Td (a \\(b\\) \\\\ c) Tj ET");
-    EXPECT_EQ(content[2], "BT /F1 11 Tf 56 730 Td (O'zbek - Toshkent's 'x'  1 000    ) Tj ET");
+    EXPECT_EQ(content[2], "BT /F1 11 Tf 56 730 Td (O\\221zbek \\227 Toshkent\\222s 'x' -1 000    ) Tj ET");
     EXPECT_EQ(content[3], "BT /F1 11 Tf 56 712 Td () Tj ET");
     EXPECT_TRUE(pdf.contains("/MediaBox [0 0 595 842]"));
-    EXPECT_TRUE(pdf.contains("/BaseFont /Helvetica"));
+    EXPECT_TRUE(pdf.contains("/BaseFont /Helvetica /Encoding /WinAnsiEncoding"));
 
     QStringList many;
     for (int i = 0; i < 60; ++i)
@@ -108,7 +109,8 @@ TEST(DemoPdf, OpensInAnInstalledReader)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(
-        fakePdf(QStringLiteral("KASSA (PKO)"), {QStringLiteral("Hujjat: 1"), QStringLiteral("\\ ( )")}));
+        fakePdf(QStringLiteral("KASSA (PKO)"),
+                {QStringLiteral("Hujjat: 1"), QStringLiteral("\\ ( )"), QStringLiteral("Summa: −1 000 soʻm — Gʻofur")}));
     file.close();
     const auto run = [&path](const QString &program, const QStringList &args) {
         QProcess p;
@@ -124,7 +126,18 @@ TEST(DemoPdf, OpensInAnInstalledReader)
     if (!pdfinfo.isEmpty()) {
         const auto [code, out] = run(pdfinfo, {});
         EXPECT_EQ(code, 0) << out.toStdString();
-        EXPECT_TRUE(out.contains(QStringLiteral("Pages:          1"))) << out.toStdString();
+        // The column of the value differs between versions of the tool.
+        EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("^Pages:\\s+1$"), QRegularExpression::MultilineOption)))
+            << out.toStdString();
+    }
+    // What a reader shows: the currency with its letter, the minus sign and the dash kept.
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (!pdftotext.isEmpty()) {
+        QProcess p;
+        p.start(pdftotext, {path, QStringLiteral("-")});
+        p.waitForFinished(20000);
+        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_TRUE(text.contains(QStringLiteral("Summa: -1 000 so\u2018m \u2014 G\u2018ofur"))) << text.toStdString();
     }
 }
 
@@ -189,9 +202,10 @@ TEST_F(DemoExports, ReceiptOfACashEntry)
     EXPECT_EQ(lines[0], "BT /F1 16 Tf 56 780 Td (KASSA KIRIM ORDERI \\(PKO\\)) Tj ET");
     EXPECT_EQ(lines[1], "BT /F1 11 Tf 56 748 Td (Hujjat: " + r.number.toLatin1() + ") Tj ET");
     EXPECT_EQ(lines[2], "BT /F1 11 Tf 56 730 Td (Sana: 18.03.2026) Tj ET");
-    EXPECT_EQ(lines[3], "BT /F1 11 Tf 56 712 Td (Kontragent: G'ofur \\(aka\\)) Tj ET");
-    EXPECT_EQ(lines[4], "BT /F1 11 Tf 56 694 Td (Asos: Boshqa kirim - Ijara - mart) Tj ET");
-    EXPECT_EQ(lines[6], "BT /F1 11 Tf 56 658 Td (Summa: " + pdfText(Fmt::amount(r.amount)) + " som) Tj ET");
+    EXPECT_EQ(lines[3], "BT /F1 11 Tf 56 712 Td (Kontragent: G\\221ofur \\(aka\\)) Tj ET");
+    EXPECT_EQ(lines[4], "BT /F1 11 Tf 56 694 Td (Asos: Boshqa kirim - Ijara \\227 mart) Tj ET");
+    // The currency keeps its letter: soʻm with the turned comma of the page's encoding.
+    EXPECT_EQ(lines[6], "BT /F1 11 Tf 56 658 Td (Summa: " + pdfText(Fmt::amount(r.amount)) + " so\\221m) Tj ET");
     EXPECT_FALSE(pdfText(Fmt::amount(r.amount)).contains('\xA0'));
     EXPECT_EQ(lines[8], "BT /F1 11 Tf 56 622 Td (Kassir: ____________      Qabul qildi: ____________) Tj ET");
 

@@ -181,7 +181,7 @@ TEST(FirmSummaryText, OwnTableFallsBackToUzbekThenTheKey)
 {
     EXPECT_EQ(firmsText(QStringLiteral("go"), AppLang::Ru), QStringLiteral("К сопоставлению"));
     EXPECT_EQ(firmsText(QStringLiteral("go"), AppLang::En), QStringLiteral("Go to matching"));
-    EXPECT_EQ(firmsText(QStringLiteral("none"), AppLang::Uz), QStringLiteral("Bu davrda vipiska qatori yo'q"));
+    EXPECT_EQ(firmsText(QStringLiteral("none"), AppLang::Uz), QStringLiteral("Bu davrda koʻchirma qatori yoʻq"));
     EXPECT_EQ(firmsText(QStringLiteral("nosuch"), AppLang::En), QStringLiteral("nosuch"));
     EXPECT_EQ(firmsTabLabel(AppLang::Ru), QStringLiteral("По фирмам"));
 }

@@ -15,6 +15,7 @@
 #include "widgets/stat_tile.h"
 #include "widgets/text_line.h"
 
+#include <QAbstractButton>
 #include <QElapsedTimer>
 
 namespace dashboard_test {
@@ -182,6 +183,31 @@ protected:
         return w ? QRect(w->mapTo(page, QPoint(0, 0)), w->size()) : QRect();
     }
 };
+
+TEST_F(DashLayout, TheOverdueButtonCountsTheRestInTheTextsOwnBrackets)
+{
+    signIn(QStringLiteral("zevardor"));
+    DashboardScreen *screen = openDashboard();
+    DashData data = *screen->view()->data();
+    data.overdue.clear();
+    for (int i = 0; i < 11; ++i) {
+        CalendarItem item;
+        item.date = QDateTime(QDate(2026, 3, 1).addDays(i), QTime(0, 0));
+        item.kind = QStringLiteral("customer_order");
+        item.amount = Money::som(1000 * (i + 1));
+        item.title = QStringLiteral("Buyurtma %1").arg(i);
+        data.overdue.push_back(item);
+    }
+    DashPage page(std::make_shared<const DashData>(data), {}, QDate(2026, 3, 18));
+    page.resize(1300, 2400);
+    page.show();
+    settle();
+    auto *all = page.findChild<QAbstractButton *>(QStringLiteral("dash-overdue-all"));
+    ASSERT_NE(all, nullptr);
+    // Six shown, five more.
+    EXPECT_EQ(all->text(), orv::tr("acc.dash.overdue.all") + u' ' + orv::tr("acc.dash.overdue.more", {{"n", QStringLiteral("5")}}));
+    EXPECT_FALSE(all->text().contains(QStringLiteral("((")));
+}
 
 TEST_F(DashLayout, CardsAndTasksFollowTheWidthThresholds)
 {

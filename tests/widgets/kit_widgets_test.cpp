@@ -189,8 +189,11 @@ TEST(MoneyText, SignedFlowWritesTheDirectionSign)
 {
     std::unique_ptr<QWidget> in(signedFlow(Money::som(12), true));
     std::unique_ptr<QWidget> out(signedFlow(Money::som(12), false));
-    EXPECT_EQ(in->findChild<TextLine *>(QStringLiteral("flow-sign"))->text(), u"+ ");
-    EXPECT_EQ(out->findChild<TextLine *>(QStringLiteral("flow-sign"))->text(), u"\u2212 ");
+    // The sign stands against the figure, as a signed amount is written everywhere ("+5 610 000").
+    EXPECT_EQ(in->findChild<TextLine *>(QStringLiteral("flow-sign"))->text(), u"+");
+    EXPECT_EQ(out->findChild<TextLine *>(QStringLiteral("flow-sign"))->text(), u"\u2212");
+    EXPECT_EQ(in->findChild<TextLine *>(QStringLiteral("flow-sign"))->text() + Fmt::amount(Money::som(12)),
+              Fmt::amount(Money::som(12), true));
     const MoneyText *amount = out->findChild<MoneyText *>();
     EXPECT_EQ(amount->amountText(), Fmt::amount(Money::som(12)));
     EXPECT_EQ(amount->amountColor(), Pal::negativeText());
@@ -330,10 +333,10 @@ TEST(KpiCard, TrendNeedsTwoPointsAndAMissingValueIsAFaintDash)
                           .trend = {1, 2},
                           .trendColor = QColor(Qt::red)});
     EXPECT_EQ(tinted.trendLine()->color(), QColor(Qt::red));
-    EXPECT_EQ(tinted.deltaLine()->color(), toneText(Tone::Danger));
+    EXPECT_EQ(tinted.deltaLine()->palette().color(QPalette::WindowText), toneText(Tone::Danger));
     const KpiCard plain(QStringLiteral("Cash"), Money::som(5), Glyph::Wallet, Tone::Success,
                         {.delta = QStringLiteral("3 items")});
-    EXPECT_EQ(plain.deltaLine()->color(), Pal::muted());
+    EXPECT_EQ(plain.deltaLine()->palette().color(QPalette::WindowText), Pal::muted());
 }
 
 TEST(KpiCard, HoverAndClick)

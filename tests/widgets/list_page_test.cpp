@@ -26,6 +26,7 @@
 #include <QCoroFuture>
 #include <QLineEdit>
 #include <QPromise>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -212,7 +213,8 @@ TEST_F(ListPageTest, FirstLoadShowsSkeletonThenRowsWithTotals)
     server.answer(0, 3, 3);
     EXPECT_EQ(placeholderKind(*page), u"rows");
     EXPECT_EQ(names(*page), (QStringList{QStringLiteral("Row 0"), QStringLiteral("Row 1"), QStringLiteral("Row 2")}));
-    EXPECT_NE(page->table()->totalsRow(false), nullptr);
+    // The one page holds every row: its totals are the grand totals, drawn once.
+    EXPECT_EQ(page->table()->totalsRow(false), nullptr);
     EXPECT_NE(page->table()->totalsRow(true), nullptr);
     EXPECT_EQ(page->table()->rowHeight(), 40);
     EXPECT_EQ(loaded, 3);
@@ -221,6 +223,18 @@ TEST_F(ListPageTest, FirstLoadShowsSkeletonThenRowsWithTotals)
               orv::tr("list.count", {{QStringLiteral("from"), QStringLiteral("1")},
                                      {QStringLiteral("to"), QStringLiteral("3")},
                                      {QStringLiteral("total"), QStringLiteral("3")}}));
+}
+
+TEST_F(ListPageTest, PageTotalsOnlyForOnePageOfMany)
+{
+    auto page = make({.showTotals = true});
+    start(*page);
+    server.answer(0, 25, 200);
+    EXPECT_NE(page->table()->totalsRow(false), nullptr);
+    EXPECT_NE(page->table()->totalsRow(true), nullptr);
+    page->setQuery([&] { ListQuery q = page->query(); q.page = 8; return q; }());
+    server.answer(1, 25, 200);
+    EXPECT_NE(page->table()->totalsRow(false), nullptr);
 }
 
 TEST_F(ListPageTest, OnlyTheNewestPageIsShown)
@@ -579,6 +593,43 @@ TEST_F(ListPageTest, ToolbarRowsFollowTheWidthAndKeepTheTypingFocus)
     // F5 and Ctrl+F of the shell reach the page through these.
     page->focusSearch();
     EXPECT_TRUE(box->hasFocus());
+}
+
+TEST_F(ListPageTest, AFilterRowWrapsAndNewOptionsKeepTheButtonsInPlace)
+{
+    std::vector<ListFilter> filters;
+    for (const char *key : {"direction", "account", "category", "type", "internal", "method", "status"})
+        filters.push_back({.key = QString::fromLatin1(key),
+                           .label = QString::fromLatin1(key),
+                           .allLabel = QStringLiteral("Barcha ") + QString::fromLatin1(key) + QStringLiteral(" turlari")});
+    auto page = make({.exportReport = QStringLiteral("money"), .period = PeriodPreset::Today, .filters = filters});
+    page->resize(760, 700);
+    start(*page);
+    Server::settle();
+    ListToolbar *bar = page->toolbar();
+    // Nothing scrolls sideways: every button is whole inside the toolbar, on as many lines as needed.
+    EXPECT_TRUE(bar->findChildren<QScrollBar *>().isEmpty());
+    std::vector<QRect> placed;
+    for (const ListFilter &f : filters) {
+        FilterButton *b = bar->filterButton(f.key);
+        ASSERT_NE(b, nullptr);
+        EXPECT_TRUE(b->isVisibleTo(page.get()));
+        const QRect r(b->mapTo(bar, QPoint(0, 0)), b->size());
+        EXPECT_TRUE(bar->rect().contains(r)) << f.key.toStdString();
+        EXPECT_GE(b->width(), b->sizeHint().width()) << "the choice shows whole";
+        for (const QRect &other : placed)
+            EXPECT_FALSE(other.intersects(r)) << f.key.toStdString();
+        placed.push_back(r);
+    }
+    // Options arriving later (accounts, categories) change no button and move none.
+    FilterButton *account = bar->filterButton(QStringLiteral("account"));
+    const QPoint before = account->pos();
+    filters[1].options = {{QStringLiteral("cash:1"), QStringLiteral("Asosiy kassa")}};
+    bar->setFilters(filters);
+    Server::settle();
+    EXPECT_EQ(bar->filterButton(QStringLiteral("account")), account);
+    EXPECT_EQ(account->pos(), before);
+    EXPECT_EQ(account->choices().size(), 2u);
 }
 
 TEST_F(ListPageTest, ExportParamsCarryTheQueryTheDatesAndTheExtras)

@@ -5,6 +5,7 @@
 #include "widgets/list/two_line.h"
 #include "widgets/money_text.h"
 #include "widgets/text_line.h"
+#include "theme/text_style.h"
 #include "widgets/text_runs.h"
 
 #include <QApplication>
@@ -12,6 +13,8 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +73,106 @@ TEST(OrvTableLayout, FixedWidthsThenFlexSharesFillTheRow)
     };
     for (const auto &c : cases)
         EXPECT_EQ(OrvTableBase::spans(c.columns, c.width), c.spans);
+}
+
+TEST(OrvTableLayout, MinimumWidthsHoldAndTheRestIsShared)
+{
+    const auto named = [](int flex, int minWidth) {
+        ColumnInfo c = col(false, std::nullopt, flex);
+        c.minWidth = minWidth;
+        return c;
+    };
+    const struct
+    {
+        std::vector<ColumnInfo> columns;
+        int width;
+        std::vector<ColumnSpan> spans;
+    } cases[] = {
+        // The share (1/3 of 300) is below the naming column's 180: it keeps 180, the other gets the rest.
+        {{named(1, 180), col(false, std::nullopt, 2)}, 316, {{8, 180}, {188, 120}}},
+        // Shares above the minimum are untouched.
+        {{named(1, 50), col(false)}, 316, {{8, 150}, {158, 150}}},
+        // Fixed columns grow to their own minimum (a title that needs the room).
+        {{col(false), [] { ColumnInfo c = col(true, 60); c.minWidth = 90; return c; }()}, 316, {{8, 210}, {218, 90}}},
+        // No room left: the minimum still holds and the flex column next to it gets nothing.
+        {{named(1, 250), col(false), col(true, 100)}, 316, {{8, 250}, {258, 0}, {258, 100}}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(OrvTableBase::spans(c.columns, c.width), c.spans);
+}
+
+TEST(OrvTableLayout, ColumnTitlesWrapOntoTwoLinesBeforeTheyAreCut)
+{
+    const QFont font = Tx::columnHead().font();
+    const QString title = QStringLiteral("Зачтено авансом");
+    const int whole = int(std::ceil(textAdvance(font, title)));
+    EXPECT_EQ(OrvTableBase::titleLines(title, font, whole + 1), QStringList{title});
+    const int twoLines = OrvTableBase::titleMinWidth(title, font);
+    EXPECT_LT(twoLines, whole);
+    EXPECT_EQ(OrvTableBase::titleLines(title, font, twoLines),
+              (QStringList{QStringLiteral("Зачтено"), QStringLiteral("авансом")}));
+    EXPECT_TRUE(OrvTableBase::titleFits(title, font, twoLines));
+    EXPECT_FALSE(OrvTableBase::titleFits(title, font, twoLines - 8));
+    // One word has nowhere to break.
+    EXPECT_FALSE(OrvTableBase::titleFits(QStringLiteral("Ortiqcha"), font, 10));
+}
+
+TEST(OrvTableTest, TheNamingColumnIsAsWideAsItsLongestNameAndTitlesAreWhole)
+{
+    const QString longest = QStringLiteral("Abdurahmonova Dilnoza Baxtiyor qizi");
+    std::vector<Col<Row>> cols{
+        {.title = QStringLiteral("Employee"),
+         .cell = [](const Row &r) { return new TwoLine(r.name, QStringLiteral("Sex"), Tx::cell(), true); },
+         .names = true},
+        {.title = QStringLiteral("Advance applied"),
+         .cell = [](const Row &r) { return cellMoney(r.amount); },
+         .width = 60,
+         .align = kAlignNumeric}};
+    for (int i = 0; i < 4; ++i)
+        cols.push_back({.title = QStringLiteral("Paid"), .cell = [](const Row &r) { return cellMoney(r.amount); },
+                        .width = 124, .align = kAlignNumeric});
+    std::vector<Row> data = rows(40);
+    // Far below the rows in view: every row is measured, not only the ones built first.
+    data[37].name = longest;
+    OrvTable<Row> table(cols, data);
+    table.resize(760, 400);
+    table.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(table.cutTitles().empty());
+    const auto spans = OrvTableBase::spans(table.columnInfos(), table.header()->width());
+    const int nameWidth = int(std::ceil(TwoLine(longest, QStringLiteral("Sex"), Tx::cell(), true).sizeHint().width()));
+    EXPECT_GE(spans[0].width - 2 * OrvTableBase::kCellPad, nameWidth);
+    table.scrollToRow(37);
+    QCoreApplication::processEvents();
+    QWidget *cell = table.cellWidget(37, 0);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_GE(cell->width(), cell->sizeHint().width());
+}
+
+TEST(OrvTableTest, TheTotalsLabelNeverRunsUnderTheFirstFigure)
+{
+    std::vector<Col<Row>> cols{{.title = QStringLiteral("Name"), .cell = [](const Row &r) { return cellText(r.name); }},
+                               {.title = QStringLiteral("Amount"),
+                                .cell = [](const Row &r) { return cellMoney(r.amount); },
+                                .width = 160,
+                                .align = kAlignNumeric,
+                                .total = [](bool) { return cellMoney(Money::som(82'820'000)); }}};
+    OrvTable<Row> table(cols, rows(2),
+                        {.totalsLabels = std::make_pair(QStringLiteral("Sahifa boʻyicha jami, barcha sahifalar"),
+                                                        QStringLiteral("Umumiy jami")),
+                         .showTotals = true});
+    for (const int width : {260, 320, 600}) {
+        table.resize(width, 300);
+        table.show();
+        QCoreApplication::processEvents();
+        for (const bool grand : {false, true}) {
+            QWidget *row = table.totalsRow(grand);
+            ASSERT_NE(row, nullptr);
+            const QRect label = row->findChild<TextLine *>(QStringLiteral("totals-label"))->geometry();
+            const QRect figure = row->findChild<MoneyText *>()->geometry();
+            EXPECT_FALSE(label.intersects(figure)) << width << (grand ? " grand" : " page");
+        }
+    }
 }
 
 TEST(OrvTableLayout, TotalsLabelGoesToTheFirstTextColumnWithoutATotal)

@@ -13,6 +13,7 @@
 #include "api/models/money_record.h"
 #include "api/ordered_map.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -329,8 +330,13 @@ Json demoApprovalJson(const DemoFrame &d, const DemoApproval &a, qint64 viewerId
     j["decision_comment"] = a.decisionComment ? approvalsText(*a.decisionComment) : Json();
     j["consumed_at"] = a.consumedAt ? approvalsText(demoIsoLocal(*a.consumedAt)) : Json();
     j["result"] = a.result ? *a.result : Json();
-    const quint64 hash = quint64(a.id) * quint64(2654435761ULL);
-    j["payload_hash"] = approvalsText(QString::number(hash, 16).rightJustified(64, u'0'));
+    // The digest of what the request would run, as a server computes it: a change of the request
+    // changes every digit, and its first digits are as telling as its last.
+    const QString payload = QString::number(a.id) + u'|' + a.kind + u'|' + a.op + u'|' + a.subject + u'|' +
+                            (a.amount ? a.amount->toDecimalString() : QString()) + u'|' + a.reason + u'|' +
+                            QString::number(a.revision);
+    j["payload_hash"] = approvalsText(
+        QString::fromLatin1(QCryptographicHash::hash(payload.toUtf8(), QCryptographicHash::Sha256).toHex()));
     j["can_decide"] = pending && viewerId != a.requestedBy && demoCanDecide(d, viewerId);
     j["can_cancel"] = pending && viewerId == a.requestedBy;
     return j;

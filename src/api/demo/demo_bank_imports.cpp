@@ -547,7 +547,7 @@ QCoro::Task<BankImport> DemoBankApi::commitBankImport(qint64 id, bool acceptPart
                     ? QString::number(counts.rejected) +
                           QStringLiteral(" ta qator yaroqsiz — qisman importga rozilik bering yoki faylni tuzating")
                     : QStringLiteral(
-                          "Vipiska qoldiqlari harakatlarga mos emas — rozilik bering yoki faylni tekshiring"),
+                          "Koʻchirma qoldiqlari harakatlarga mos emas — rozilik bering yoki faylni tekshiring"),
                 409, std::move(details));
         }
         for (const DemoImportRow &row : imp.rows)

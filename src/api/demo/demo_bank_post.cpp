@@ -179,7 +179,7 @@ std::vector<MoneyRecord> bankPostRecords(DemoFrame &d, const DemoBankLine &line,
     QString comment = draft.comment;
     if (comment.isEmpty())
         comment =
-            (plan.suspense ? QStringLiteral("Aniqlanmagan: ") : QStringLiteral("Vipiska: ")) + line.purpose;
+            (plan.suspense ? QStringLiteral("Aniqlanmagan: ") : QStringLiteral("Koʻchirma: ")) + line.purpose;
 
     std::vector<MoneyRecord> made;
     made.push_back(books.addRecord(account, payment, comment, date, plan.type, std::move(main)));
@@ -190,7 +190,7 @@ std::vector<MoneyRecord> bankPostRecords(DemoFrame &d, const DemoBankLine &line,
         extras.links = bankPostLinks(line, false);
         extras.source = QStringLiteral("bank_import");
         extras.createdBy = d.me().name;
-        made.push_back(books.addRecord(account, fee, QStringLiteral("Bank komissiyasi (vipiska qatori)"),
+        made.push_back(books.addRecord(account, fee, QStringLiteral("Bank komissiyasi (koʻchirma qatori)"),
                                        date, OperationType::BankFeeOut, std::move(extras)));
     }
     books.refreshAccounts();
@@ -242,7 +242,7 @@ BankLine bankPostNow(DemoFrame &d, qint64 id, const BankPostDraft &draft, const 
     gate.key = key;
     gate.kind = QStringLiteral("money.large_out");
     gate.operation = QStringLiteral("bank.line.post");
-    gate.title = QStringLiteral("Vipiska qatoridan chiqim — ") + line.counterparty;
+    gate.title = QStringLiteral("Koʻchirma qatoridan chiqim — ") + line.counterparty;
     gate.gated = out;
     gate.account = demoLineAccount(d, line.accountId);
     gate.amount = payment;

@@ -13,7 +13,7 @@ namespace orv {
 namespace {
 
 const char16_t *const kReconFormula =
-    u"farq = vipiska yakuniy − (kitob yakuniy + moslanmagan qatorlar − bankda koʻrinmagan yozuvlar)";
+    u"farq = koʻchirma yakuniy − (kitob yakuniy + moslanmagan qatorlar − bankda koʻrinmagan yozuvlar)";
 
 // The book balance at the end of a day: the balance at the start of the next one.
 Money reconBookAtDayEnd(const DemoFrame &d, const AccountRef &account, const QDate &day)
@@ -74,7 +74,7 @@ Json reconOutstandingRow(const DemoFrame &d, const MoneyRecord &r, const Money &
     j["direction"] = utf8(code(r.direction));
     j["amount"] = moneyToJson(r.amount);
     j["unmatched"] = moneyToJson(capacity);
-    j["reason"] = utf8(QStringLiteral("Dasturda bor, bank vipiskasida koʻrinmadi"));
+    j["reason"] = utf8(QStringLiteral("Dasturda bor, bank koʻchirmasida koʻrinmadi"));
     j["owner"] = utf8(r.createdBy);
     j["age_days"] = demoDaysBetween(r.date.date(), demoLineToday(d));
     return j;

@@ -45,8 +45,8 @@ void demoSeedBank(DemoFrame &d)
     DemoImport statement;
     statement.id = ++d.closing.importSeq;
     statement.accountId = 3;
-    statement.fileName = QStringLiteral("vipiska_") + Fmt::iso(yesterday) + QStringLiteral(".csv");
-    statement.bytes = QByteArrayLiteral("# namuna vipiska\n");
+    statement.fileName = QStringLiteral("kochirma_") + Fmt::iso(yesterday) + QStringLiteral(".csv");
+    statement.bytes = QByteArrayLiteral("# namuna koʻchirma\n");
     statement.sha256 = QStringLiteral("seed");
     statement.format = QStringLiteral("csv");
     statement.createdBy = accountant;

@@ -166,10 +166,10 @@ Json demoDayJson(const DemoFrame &d, const QDate &day)
         banks.push_back(std::move(b));
         const QString link = bank.key();
         dayCloseCheck(checks, "UNMATCHED_BANK_LINES", "warning",
-                      name + QStringLiteral(": moslashtirilmagan vipiska qatorlari"), unmatched, link);
+                      name + QStringLiteral(": moslashtirilmagan koʻchirma qatorlari"), unmatched, link);
         if (closing && *closing != eod)
             dayCloseCheck(checks, "BANK_STATEMENT_DIFF", "warning",
-                          name + QStringLiteral(": vipiska qoldigʻi kitobdan farq qiladi"), 1, link);
+                          name + QStringLiteral(": koʻchirma qoldigʻi kitobdan farq qiladi"), 1, link);
     }
 
     qint64 pendingApprovals = 0;

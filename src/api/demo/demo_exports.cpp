@@ -231,7 +231,7 @@ QCoro::Task<QByteArray> DemoMoneyApi::receiptPdf(qint64 id)
         QStringLiteral("Kontragent: ") + (r->counterparty ? r->counterparty->name : QStringLiteral("-")),
         basis,
         QStringLiteral("Hisob: ") + r->account.name,
-        QStringLiteral("Summa: ") + Fmt::amount(r->amount) + QStringLiteral(" som"),
+        QStringLiteral("Summa: ") + Fmt::amount(r->amount) + QStringLiteral(" soʻm"),
         QString(),
         QStringLiteral("Kassir: ____________      Qabul qildi: ____________"),
     };

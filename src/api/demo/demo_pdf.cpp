@@ -10,11 +10,26 @@ QByteArray pdfText(const QString &text)
     out.reserve(text.size());
     for (const QChar qc : text) {
         const char16_t c = qc.unicode();
+        // The page's font is set in WinAnsiEncoding: the Uzbek letter ʻ (oʻ, gʻ, soʻm) is written with
+        // its turned comma, the left single quote (octal 221), and the apostrophe ʼ with the right one.
+        const char *escape = nullptr;
+        if (c == 0x02BB || c == 0x2018)
+            escape = "\\221";
+        else if (c == 0x02BC || c == 0x2019)
+            escape = "\\222";
+        else if (c == 0x2014)
+            escape = "\\227";
+        else if (c == 0x2013)
+            escape = "\\226";
+        if (escape) {
+            out.append(escape);
+            continue;
+        }
         char ascii = ' ';
-        if (c == 0x02BB || c == 0x02BC || c == 0x2018 || c == 0x2019 || c == 0x0060)
+        if (c == 0x0060)
             ascii = '\'';
-        else if (c == 0x2014 || c == 0x2013)
-            ascii = '-';
+        else if (c == 0x2212)
+            ascii = '-'; // a minus sign never disappears from an amount
         else if (c >= 0x20 && c <= 0x7E)
             ascii = char(c);
         if (ascii == '\\' || ascii == '(' || ascii == ')')
@@ -39,7 +54,7 @@ QByteArray fakePdf(const QString &title, const QStringList &lines)
         QByteArray("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> "
                    ">> /Contents 4 0 R >>"),
         "<< /Length " + QByteArray::number(stream.size()) + " >>\nstream\n" + stream + "endstream",
-        QByteArray("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"),
+        QByteArray("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"),
     };
 
     QByteArray pdf("%PDF-1.4\n");

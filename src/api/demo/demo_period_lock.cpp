@@ -108,7 +108,7 @@ Json demoMonthChecks(const DemoFrame &d, int year, int month)
     add("OPEN_SHIFTS", "blocker", u"Yopilmagan kassa smenalari", openShifts);
     add("PENDING_SHIFT_DIFFS", "blocker", u"Tasdiqlanmagan smena sanoq farqlari", pendingDiffs);
     add("PENDING_APPROVALS", "blocker", u"Shu davrga oid kutilayotgan tasdiq soʻrovlari", approvals);
-    add("UNMATCHED_BANK_LINES", "warning", u"Moslashtirilmagan bank vipiska qatorlari", unmatched);
+    add("UNMATCHED_BANK_LINES", "warning", u"Moslashtirilmagan bank koʻchirmasi qatorlari", unmatched);
     add("DRAFT_SALARIES", "warning", u"Tasdiqlanmagan (qoralama) oyliklar", drafts);
     add("UNCLOSED_DAYS", "warning", u"Kun yakuni qilinmagan (harakatli) kunlar", qint64(busyDays.size()));
     return checks;

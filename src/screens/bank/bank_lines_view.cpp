@@ -46,7 +46,8 @@ std::vector<Col<BankLine>> bankLineColumns(const DataListPage<BankLine>::PageRef
                             return new TwoLine(name.isEmpty() ? QStringLiteral("—") : name, oneLine(l.purpose),
                                                Tx::cell(), true);
                         },
-                    .flex = 5});
+                    .flex = 5,
+                    .names = true});
     cols.push_back({.title = orv::tr("line.col.account"),
                     .cell = [](const BankLine &l) { return cellText(oneLine(l.account.name)); },
                     .flex = 2});

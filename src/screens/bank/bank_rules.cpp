@@ -258,7 +258,7 @@ struct FirmsRow
 };
 
 constexpr std::array<FirmsRow, 16> kFirmsTexts{{
-    {"hint", u"Vipiska qatorlari: qaysi firmaga qancha tushgani va qanchasi zakazga biriktirilib tasdiqlangani",
+    {"hint", u"Koʻchirma qatorlari: qaysi firmaga qancha tushgani va qanchasi zakazga biriktirilib tasdiqlangani",
      u"Строки выписки: сколько поступило на каждую фирму и сколько привязано к заказам и подтверждено",
      u"Statement lines: how much arrived at each firm and how much is matched to orders and confirmed"},
     {"today", u"Bugun", u"Сегодня", u"Today"},
@@ -272,8 +272,8 @@ constexpr std::array<FirmsRow, 16> kFirmsTexts{{
     {"out", u"Chiqim", u"Списано", u"Paid out"},
     {"lines", u"tushum qatori", u"строк прихода", u"income lines"},
     {"openLines", u"tasdiqlanmagan qator", u"неподтверждённых строк", u"unconfirmed lines"},
-    {"go", u"Moslashtirishga o'tish", u"К сопоставлению", u"Go to matching"},
-    {"none", u"Bu davrda vipiska qatori yo'q", u"За период строк выписки нет", u"No statement lines in this period"},
+    {"go", u"Moslashtirishga oʻtish", u"К сопоставлению", u"Go to matching"},
+    {"none", u"Bu davrda koʻchirma qatori yoʻq", u"За период строк выписки нет", u"No statement lines in this period"},
     {"err", u"Yuklanmadi", u"Не загружено", u"Not loaded"},
     {"accounts", u"Hisoblar", u"Счета", u"Accounts"},
 }};

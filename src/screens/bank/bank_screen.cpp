@@ -133,7 +133,7 @@ std::vector<Col<MoneyRecord>> bankMovementColumns(const DataListPage<MoneyRecord
 {
     std::vector<Col<MoneyRecord>> cols;
     cols.push_back({.title = orv::tr("money.col.date"), .cell = &recordDateCell, .width = 100});
-    cols.push_back({.title = orv::tr("money.col.doc"), .cell = &recordDocCell, .flex = 5});
+    cols.push_back({.title = orv::tr("money.col.doc"), .cell = &recordDocCell, .flex = 5, .names = true});
     cols.push_back({.title = orv::tr("a.col.typeComment"),
                     .cell = [](const MoneyRecord &r) { return new TwoLine(oneLine(opLabel(r)), oneLine(r.comment)); },
                     .flex = 5});

@@ -332,7 +332,7 @@ public:
         const bool twoPoints = d.flow.size() >= 2;
         const FlowPoint *yesterday = twoPoints ? &d.flow[d.flow.size() - 2] : nullptr;
         auto *in = new KpiCard(
-            orv::tr("dash.todayIn"), b.todayIn, Glyph::TrendDown, Tone::Success,
+            orv::tr("dash.todayIn"), b.todayIn, Glyph::TrendUp, Tone::Success,
             {.delta = yesterday ? orv::tr("dash.vsYesterday", {{"amount", Fmt::som(yesterday->in)}}) : QString(),
              .trend = twoPoints ? sparkValues(d.flow, true) : std::vector<double>(),
              .trendColor = Pal::accent(),
@@ -341,7 +341,7 @@ public:
         in->setObjectName(QStringLiteral("kpi-today-in"));
         cards.push_back(in);
         auto *out = new KpiCard(
-            orv::tr("dash.todayOut"), b.todayOut, Glyph::TrendUp, Tone::Warning,
+            orv::tr("dash.todayOut"), b.todayOut, Glyph::TrendDown, Tone::Warning,
             {.delta = yesterday ? orv::tr("dash.vsYesterday", {{"amount", Fmt::som(yesterday->out)}}) : QString(),
              .trend = twoPoints ? sparkValues(d.flow, false) : std::vector<double>(),
              .trendColor = Pal::amber(),
@@ -588,9 +588,9 @@ public:
         const std::size_t shown = std::min(kShown, d.overdue.size());
         const std::size_t more = d.overdue.size() - shown;
         QString buttonText = orv::tr("acc.dash.overdue.all");
+        // The text of the count carries its own brackets.
         if (more > 0)
-            buttonText += QStringLiteral(" (") + orv::tr("acc.dash.overdue.more", {{"n", dashN(qint64(more))}}) +
-                          QLatin1Char(')');
+            buttonText += QLatin1Char(' ') + orv::tr("acc.dash.overdue.more", {{"n", dashN(qint64(more))}});
         auto *trailing = new QWidget;
         auto *row = new QHBoxLayout(trailing);
         row->setContentsMargins(0, 0, 0, 0);
@@ -615,7 +615,8 @@ public:
                         .width = 116});
         cols.push_back({.title = orv::tr("money.col.doc"),
                         .cell = [](const CalendarItem &i) { return cellText(oneLine(i.title), Tx::cell().withWeight(600)); },
-                        .flex = 6});
+                        .flex = 6,
+                        .names = true});
         cols.push_back({.title = QString(),
                         .cell = [day](const CalendarItem &i) -> QWidget * {
                             auto *box = new QWidget;
@@ -661,7 +662,7 @@ public:
                                   {.dense = true, .key = QStringLiteral("dash-open-all"), .onPressed = opener(QStringLiteral("money"))}));
         std::vector<Col<MoneyRecord>> cols;
         cols.push_back({.title = orv::tr("money.col.date"), .cell = &recordDateCell, .width = 116});
-        cols.push_back({.title = orv::tr("money.col.doc"), .cell = &recordDocCell, .flex = 5});
+        cols.push_back({.title = orv::tr("money.col.doc"), .cell = &recordDocCell, .flex = 5, .names = true});
         cols.push_back({.title = orv::tr("a.col.typeComment"),
                         .cell = [](const MoneyRecord &r) { return new TwoLine(oneLine(opLabel(r)), oneLine(r.comment)); },
                         .flex = 5});

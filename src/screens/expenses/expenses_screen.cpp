@@ -221,7 +221,8 @@ std::vector<Col<Expense>> ExpensesScreen::columns(const DataListPage<Expense>::P
                                                                                          : QStringLiteral("—"),
                                                oneLine(e.description));
                         },
-                    .flex = 5});
+                    .flex = 5,
+                    .names = true});
     cols.push_back({.title = orv::tr("exp.col.amount"),
                     .cell = [](const Expense &e) { return cellMoney(e.amount); },
                     .width = 130,

@@ -267,7 +267,7 @@ void MoneyDetailScreen::fill(QWidget *holder, const MoneyRecord &r)
     mainColumn->setSpacing(14);
     auto *top = new QHBoxLayout;
     top->setSpacing(14);
-    top->addWidget(new IconBadge(inflow ? Glyph::TrendDown : Glyph::TrendUp, inflow ? Tone::Success : Tone::Warning),
+    top->addWidget(new IconBadge(inflow ? Glyph::TrendUp : Glyph::TrendDown, inflow ? Tone::Success : Tone::Warning),
                    0, Qt::AlignTop);
     auto *titleColumn = new QVBoxLayout;
     titleColumn->setSpacing(4);

@@ -173,6 +173,28 @@ private:
     std::optional<DraftInfo> m_chosen;
 };
 
+// The names of the period presets in a shell filter ("period": "today", "month", ...).
+constexpr std::pair<PeriodPreset, const char *> kPresetNames[] = {
+    {PeriodPreset::Today, "today"},         {PeriodPreset::Yesterday, "yesterday"}, {PeriodPreset::Week, "week"},
+    {PeriodPreset::Month, "month"},         {PeriodPreset::PrevMonth, "prev_month"}, {PeriodPreset::Quarter, "quarter"},
+    {PeriodPreset::Year, "year"},           {PeriodPreset::All, "all"}};
+
+std::optional<PeriodPreset> presetNamed(const QString &name)
+{
+    for (const auto &[preset, text] : kPresetNames)
+        if (name == QLatin1String(text))
+            return preset;
+    return std::nullopt;
+}
+
+QString presetName(PeriodPreset preset)
+{
+    for (const auto &[p, text] : kPresetNames)
+        if (p == preset)
+            return QString::fromLatin1(text);
+    return QStringLiteral("all");
+}
+
 bool roleSeesReversals(const std::optional<UserInfo> &user)
 {
     if (!user)
@@ -186,7 +208,7 @@ std::vector<Col<MoneyRecord>> moneyJournalColumns(const DataListPage<MoneyRecord
 {
     std::vector<Col<MoneyRecord>> cols;
     cols.push_back({.title = orv::tr("money.col.date"), .cell = &recordDateCell, .width = 108});
-    cols.push_back({.title = orv::tr("money.col.doc"), .cell = &recordDocCell, .flex = 5});
+    cols.push_back({.title = orv::tr("money.col.doc"), .cell = &recordDocCell, .flex = 5, .names = true});
     cols.push_back({.title = orv::tr("a.col.typeCategory"),
                     .cell =
                         [](const MoneyRecord &r) {
@@ -230,6 +252,9 @@ MoneyScreen::MoneyScreen(Services &services, ShellController *shell, MoneyScreen
     setObjectName(isReadOnly() ? QStringLiteral("cash-view") : QStringLiteral("money-journal"));
     if (services.session)
         m_directorView = roleSeesReversals(services.session->user());
+    // The staff filters stand in the row from the first paint while the staff list loads; they go only
+    // when the list comes back empty or fails.
+    m_staffPending = services.api && services.api->token() && !services.api->token()->isEmpty();
 
     std::vector<QWidget *> actions;
     if (!isReadOnly())
@@ -320,21 +345,6 @@ std::vector<ListFilter> MoneyScreen::filters() const
                    .options = std::move(types),
                    .allLabel = orv::tr("money.filter.allTypes"),
                    .width = 160});
-    if (!m_staff.empty()) {
-        std::vector<std::pair<QString, QString>> staff;
-        for (const StaffOption &s : m_staff)
-            staff.emplace_back(s.id, s.name);
-        out.push_back({.key = QStringLiteral("employee_id"),
-                       .label = orv::tr("a.money.employee"),
-                       .options = staff,
-                       .allLabel = orv::tr("a.money.allEmployees"),
-                       .width = 170});
-        out.push_back({.key = QStringLiteral("created_by"),
-                       .label = orv::tr("a.money.createdBy"),
-                       .options = std::move(staff),
-                       .allLabel = orv::tr("a.money.allCreators"),
-                       .width = 170});
-    }
     out.push_back({.key = QStringLiteral("internal"),
                    .label = orv::tr("money.filter.internal"),
                    .options = {{QStringLiteral("exclude"), orv::tr("money.filter.internal")}},
@@ -358,6 +368,23 @@ std::vector<ListFilter> MoneyScreen::filters() const
                    .options = std::move(statuses),
                    .allLabel = orv::tr("list.allStatuses"),
                    .width = 150});
+    // The staff arrive last: their filters go at the end of the row, so the ones already drawn stay
+    // where they are.
+    if (!m_staff.empty() || m_staffPending) {
+        std::vector<std::pair<QString, QString>> staff;
+        for (const StaffOption &s : m_staff)
+            staff.emplace_back(s.id, s.name);
+        out.push_back({.key = QStringLiteral("employee_id"),
+                       .label = orv::tr("a.money.employee"),
+                       .options = staff,
+                       .allLabel = orv::tr("a.money.allEmployees"),
+                       .width = 170});
+        out.push_back({.key = QStringLiteral("created_by"),
+                       .label = orv::tr("a.money.createdBy"),
+                       .options = std::move(staff),
+                       .allLabel = orv::tr("a.money.allCreators"),
+                       .width = 170});
+    }
     return out;
 }
 
@@ -400,6 +427,31 @@ QWidget *MoneyScreen::summary(const Paged<MoneyRecord> *page) const
     row->addWidget(outTile, 1);
     row->addWidget(netTile, 1);
     return box;
+}
+
+std::optional<ShellFilter> MoneyScreen::resumeFilter() const
+{
+    if (isReadOnly() || !m_list)
+        return std::nullopt;
+    ShellFilter f;
+    const ListQuery &q = m_list->query();
+    for (const auto &[key, value] : q.filters)
+        f.insert(key, value);
+    for (const auto &[key, value] : q.params)
+        f.insert(key, value);
+    if (!q.search.isEmpty())
+        f.insert(QStringLiteral("q"), q.search);
+    if (const std::optional<Period> &period = m_list->period()) {
+        if (period->preset == PeriodPreset::Custom && period->from && period->to) {
+            f.insert(QStringLiteral("from"), Fmt::iso(*period->from));
+            f.insert(QStringLiteral("to"), Fmt::iso(*period->to));
+        } else {
+            f.insert(QStringLiteral("period"), presetName(period->preset));
+        }
+    }
+    if (m_openDetail)
+        f.insert(QStringLiteral("open"), QString::number(*m_openDetail));
+    return f;
 }
 
 void MoneyScreen::onShell()
@@ -445,9 +497,9 @@ void MoneyScreen::applyShellFilter(ShellFilter filter)
     if (from || to) {
         change.from = from ? from : to;
         change.to = to ? to : from;
-    } else if (period == QLatin1String("today")) {
-        change.period = PeriodPreset::Today;
-    } else if (period == QLatin1String("all") || q) {
+    } else if (const std::optional<PeriodPreset> preset = period ? presetNamed(*period) : std::nullopt) {
+        change.period = preset;
+    } else if (q) {
         change.period = PeriodPreset::All;
     }
     m_controller.apply(change);
@@ -529,10 +581,10 @@ QCoro::Task<> MoneyScreen::loadStaff()
     try {
         staff = co_await api->kassaStaff();
     } catch (const std::exception &) {
-        co_return;
     }
-    if (!self || staff.empty())
+    if (!self)
         co_return;
+    m_staffPending = false;
     m_staff = std::move(staff);
     refreshFilters();
 }
@@ -546,8 +598,13 @@ QCoro::Task<> MoneyScreen::runDetail(qint64 id)
 {
     QPointer<MoneyScreen> self(this);
     auto *page = new MoneyDetailScreen(m_services, id);
+    m_openDetail = id;
     const std::optional<bool> changed = co_await pushPage<bool>(this, orv::tr("btn.details"), page);
-    if (self && changed.value_or(false))
+    if (!self)
+        co_return;
+    if (m_openDetail == id)
+        m_openDetail.reset();
+    if (changed.value_or(false))
         co_await m_controller.refresh();
 }
 

@@ -36,7 +36,7 @@ struct MoneyScreenHooks
 // The money journal: every movement of the firm's cashboxes and bank accounts, page by page, with
 // filters, a period, a search and totals. With a read-only account name it is the cash view: no new
 // entries, drafts or transfers, the current month, filtered to the accounts of that name.
-class MoneyScreen final : public QWidget
+class MoneyScreen final : public QWidget, public SectionResume
 {
     Q_OBJECT
 public:
@@ -59,6 +59,9 @@ public:
     void openTransfer();
     void openDrafts();
     void openEntryChanges();
+
+    // The search, filters and period shown, and the entry open over the journal ("open").
+    std::optional<ShellFilter> resumeFilter() const override;
 
 private:
     void onShell();
@@ -85,6 +88,10 @@ private:
     std::vector<Category> m_categories;
     std::vector<StaffOption> m_staff;
     bool m_directorView = false;
+    // The staff list has not answered yet.
+    bool m_staffPending = false;
+    // The entry whose detail page is open over the journal.
+    std::optional<qint64> m_openDetail;
 };
 
 // The cells of one journal row, shared with other lists of money records.

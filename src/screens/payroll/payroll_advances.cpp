@@ -70,7 +70,8 @@ std::vector<Col<Advance>> PayrollScreen::advanceColumns(const DataListPage<Advan
                                                    {{"month", Fmt::monthYear(a.periodYear, a.periodMonth)}}),
                                            Tx::cell(), true);
                     },
-                    .flex = 4});
+                    .flex = 4,
+                    .names = true});
     cols.push_back({.title = orv::tr("exp.col.amount"),
                     .cell = [](const Advance &a) { return cellMoney(a.amount); },
                     .width = 124,

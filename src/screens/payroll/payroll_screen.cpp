@@ -505,14 +505,18 @@ QWidget *PayrollScreen::tiles(const Paged<PayrollRow> *page)
 std::vector<Col<PayrollRow>> PayrollScreen::monthColumns(const DataListPage<PayrollRow>::PageRef &page)
 {
     std::vector<Col<PayrollRow>> cols;
+    // The department goes under the name with the position: the row's figures and actions need the
+    // width, and the name must stay whole.
     cols.push_back({.title = orv::tr("payroll.col.employee"),
                     .cell = [](const PayrollRow &r) {
-                        return new TwoLine(oneLine(r.employee.name), oneLine(r.employee.position), Tx::cell(), true);
+                        QStringList second;
+                        for (const QString &part : {oneLine(r.employee.position), oneLine(r.employee.department)})
+                            if (!part.isEmpty())
+                                second << part;
+                        return new TwoLine(oneLine(r.employee.name), second.join(QStringLiteral(" · ")), Tx::cell(), true);
                     },
-                    .flex = 4});
-    cols.push_back({.title = orv::tr("payroll.col.department"),
-                    .cell = [](const PayrollRow &r) { return cellMuted(oneLine(r.employee.department)); },
-                    .flex = 2});
+                    .flex = 1,
+                    .names = true});
     const auto moneyCol = [&page](const char *title, int width, std::optional<Money> PayrollRow::*field,
                                   bool muted, const char *total) {
         Col<PayrollRow> c{.title = orv::tr(title),

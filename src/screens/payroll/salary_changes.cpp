@@ -63,7 +63,8 @@ SalaryChangesList::SalaryChangesList(Services &services, DataListController *con
                             .cell = [](const SalaryChange &c) {
                                 return new TwoLine(oneLine(c.employee), oneLine(c.position), Tx::cell(), true);
                             },
-                            .flex = 3});
+                            .flex = 3,
+                            .names = true});
             cols.push_back({.title = orv::tr("acc.ch.col.kind"),
                             .cell = [](const SalaryChange &c) {
                                 return cellText(c.isBonus() ? orv::tr("acc.ch.kind.bonus",

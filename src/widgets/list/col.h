@@ -21,6 +21,10 @@ struct ColumnInfo
     std::optional<int> width;
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     QString tooltip;
+    // The column that names the row (a person, a counterparty, an account).
+    bool names = false;
+    // The narrowest this column may become; the table measures it.
+    int minWidth = 0;
 
     bool numeric() const { return (align & Qt::AlignHorizontal_Mask) == Qt::AlignRight; }
 };
@@ -45,9 +49,12 @@ struct Col
     std::function<QWidget *(bool grand)> total{};
     // Shown over the header text.
     QString tooltip{};
+    // This column names the row (a person, a counterparty, an account): the table never makes it
+    // narrower than its longest text (up to a cap) and gives it the width the other columns leave.
+    bool names = false;
 
     bool numeric() const { return info().numeric(); }
-    ColumnInfo info() const { return {title, flex, width, align, tooltip}; }
+    ColumnInfo info() const { return {title, flex, width, align, tooltip, names}; }
 };
 
 } // namespace orv

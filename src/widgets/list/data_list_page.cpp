@@ -433,6 +433,8 @@ void DataListPageBase::showState(bool pageChanged)
             m_column->insertWidget(0, m_headerView);
         m_table->setRowHeight(m_env.rowHeightPx());
         fillTable();
+        // One page that holds every row: its totals are the grand totals, shown once.
+        m_table->setShowPageTotals(pageInfo().total > rows);
         m_table->setShowTotals(m_opts.showTotals && rows > 0);
         m_placeholderKind = -1;
     } else {

@@ -7,6 +7,7 @@
 #include "theme/text_style.h"
 #include "widgets/choice_menu.h"
 #include "widgets/export/export_buttons.h"
+#include "widgets/flow_layout.h"
 #include "widgets/list/data_list_page.h"
 #include "widgets/period/period_button.h"
 #include "widgets/text_line.h"
@@ -18,11 +19,9 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orv {
@@ -48,46 +47,9 @@ TextStyle filterStyle()
     return Tx::button().withSize(13);
 }
 
-// A row of controls that scrolls sideways when it does not fit; it grows by the thin scroll bar's
-// height only while the bar is needed, and a vertical wheel scrolls it sideways.
-class Strip final : public QScrollArea
-{
-public:
-    explicit Strip(QWidget *parent)
-        : QScrollArea(parent)
-    {
-        setObjectName(QStringLiteral("toolbar-strip"));
-        setFrameShape(QFrame::NoFrame);
-        setWidgetResizable(true);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        viewport()->setAutoFillBackground(false);
-        setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-        connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { fitHeight(); });
-        fitHeight();
-    }
-
-protected:
-    void wheelEvent(QWheelEvent *e) override
-    {
-        QScrollBar *bar = horizontalScrollBar();
-        if (bar->maximum() <= 0) {
-            e->ignore();
-            return;
-        }
-        const QPoint d = e->angleDelta();
-        bar->setValue(bar->value() - (d.x() != 0 ? d.x() : d.y()));
-        e->accept();
-    }
-
-private:
-    void fitHeight()
-    {
-        const int bar = horizontalScrollBar()->maximum() > 0 ? 8 : 0;
-        setFixedHeight(kSearchHeight + bar);
-    }
-};
+// The widest a filter button grows to show its choice; a longer label is cut with "…".
+constexpr int kFilterMaxWidth = 280;
+constexpr int kFilterMaxWidthCompact = 220;
 
 } // namespace
 
@@ -149,7 +111,19 @@ QString FilterButton::shownLabel() const
 
 int FilterButton::maxWidth() const
 {
-    return m_compact ? int(std::lround(0.78 * m_filter.width)) : m_filter.width;
+    // The reserved width is a floor for the arithmetic of the row, not a cap on the label: a row that
+    // runs short wraps onto another line instead of cutting the choice's name.
+    return m_compact ? kFilterMaxWidthCompact : kFilterMaxWidth;
+}
+
+void FilterButton::setFilter(ListFilter filter)
+{
+    const QString before = shownLabel();
+    m_filter = std::move(filter);
+    setAccessibleName(m_filter.label);
+    if (shownLabel() != before)
+        updateGeometry();
+    update();
 }
 
 QSize FilterButton::sizeHint() const
@@ -208,7 +182,11 @@ ListToolbar::ListToolbar(DataListPageBase *page)
     , m_page(page)
 {
     setObjectName(QStringLiteral("list-toolbar"));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // As tall as its rows need at its width: the filter row wraps, and a fixed height (the height of
+    // one row) would cut the wrapped line off.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     const DataListOptions &opts = page->options();
 
     if (!opts.title.isEmpty()) {
@@ -266,15 +244,15 @@ ListToolbar::ListToolbar(DataListPageBase *page)
     m_top = new QHBoxLayout;
     m_top->setSpacing(0);
     m_rows->addLayout(m_top);
-    m_strip = new Strip(this);
-    auto *inner = new QWidget;
-    inner->setObjectName(QStringLiteral("toolbar-strip-row"));
-    m_stripRow = new QHBoxLayout(inner);
+    // The search box, period and filters: a row that wraps onto further lines when short of room, so
+    // no control is ever cut or scrolled out of sight.
+    m_strip = new QWidget(this);
+    m_strip->setObjectName(QStringLiteral("toolbar-strip"));
+    m_stripRow = new FlowLayout(m_strip, 8, 8);
     m_stripRow->setContentsMargins(0, 0, 0, 0);
-    m_stripRow->setSpacing(8);
-    m_strip->setWidget(inner);
-    // The scroll area fills what it holds by default: the row must show the toolbar's white through.
-    inner->setAutoFillBackground(false);
+    QSizePolicy stripPolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    stripPolicy.setHeightForWidth(true);
+    m_strip->setSizePolicy(stripPolicy);
     // The page shows its state (sync) once its typed part exists.
 }
 
@@ -345,18 +323,32 @@ void ListToolbar::resizeEvent(QResizeEvent *event)
 
 void ListToolbar::setFilters(const std::vector<ListFilter> &filters)
 {
+    // Options arrive after the page is drawn: a filter that stays in its place keeps its button, so
+    // the row does not rearrange under the user; only new filters are added and gone ones removed.
+    bool structure = filters.size() != m_filters.size();
+    std::vector<FilterButton *> kept;
+    for (int i = 0; i < int(filters.size()); ++i) {
+        if (i < int(m_filters.size()) && m_filters[i]->filter().key == filters[i].key) {
+            m_filters[i]->setFilter(filters[i]);
+            kept.push_back(m_filters[i]);
+            continue;
+        }
+        structure = true;
+        const QString key = filters[i].key;
+        kept.push_back(new FilterButton(
+            filters[i], [this, key](const QString &value) { m_page->setFilter(key, value); }, this));
+    }
     for (FilterButton *f : m_filters) {
-        f->hide();
-        f->deleteLater();
+        if (std::find(kept.begin(), kept.end(), f) == kept.end()) {
+            f->hide();
+            f->deleteLater();
+        }
     }
-    m_filters.clear();
-    for (const ListFilter &f : filters) {
-        const QString key = f.key;
-        m_filters.push_back(new FilterButton(
-            f, [this, key](const QString &value) { m_page->setFilter(key, value); }, this));
+    m_filters = std::move(kept);
+    if (structure) {
+        m_laidOut = false;
+        refit();
     }
-    m_laidOut = false;
-    refit();
     sync();
 }
 
@@ -405,7 +397,6 @@ void ListToolbar::relayout()
             m_stripRow->addWidget(m_period);
         for (FilterButton *f : m_filters)
             m_stripRow->addWidget(f);
-        m_stripRow->addStretch(1);
     };
 
     if (m_fit.oneRow) {
@@ -414,7 +405,7 @@ void ListToolbar::relayout()
             m_top->addSpacing(16);
         }
         stripControls(true);
-        m_top->addWidget(m_strip, 1, Qt::AlignVCenter);
+        m_top->addWidget(m_strip, 1);
         m_top->addSpacing(8);
         tail();
     } else {

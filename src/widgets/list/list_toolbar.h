@@ -12,13 +12,13 @@
 class QBoxLayout;
 class QHBoxLayout;
 class QLineEdit;
-class QScrollArea;
 
 namespace orv {
 
 class ChoiceMenu;
 class DataListPageBase;
 class ExportButtons;
+class FlowLayout;
 class PeriodButton;
 class TextLine;
 
@@ -62,6 +62,8 @@ public:
     const ListFilter &filter() const { return m_filter; }
     const QString &value() const { return m_value; }
     void setValue(const QString &value);
+    // New options or labels for the same filter, in place.
+    void setFilter(ListFilter filter);
     void setCompact(bool compact);
     std::vector<FilterChoice> choices() const;
     QString shownLabel() const;
@@ -123,8 +125,8 @@ private:
     ExportButtons *m_export = nullptr;
     QBoxLayout *m_rows;
     QHBoxLayout *m_top;
-    QScrollArea *m_strip;
-    QHBoxLayout *m_stripRow;
+    QWidget *m_strip;
+    FlowLayout *m_stripRow;
     ToolbarFit m_fit;
     bool m_laidOut = false;
 };

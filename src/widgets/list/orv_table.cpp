@@ -6,6 +6,7 @@
 #include "widgets/text_runs.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,6 +17,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <memory>
 #include <numeric>
 
 namespace orv {
@@ -25,6 +27,12 @@ namespace {
 constexpr int kHeaderHeight = 40;
 constexpr int kTotalsHeight = 40;
 constexpr int kScrollBarWidth = 6;
+// The naming column grows to its longest text up to this width; longer names are cut with "…".
+constexpr int kNameMaxWidth = 360;
+// How many rows are measured for the naming column's width (a page is far shorter).
+constexpr int kNameMeasureRows = 400;
+// Room for the rounding of fractional font sizes between measuring and painting.
+constexpr int kNameSlack = 2;
 
 void retireRowWidget(QWidget *w)
 {
@@ -89,13 +97,20 @@ protected:
         const TextStyle style = Tx::columnHead();
         const QFont font = style.font();
         const auto spans = OrvTableBase::spans(m_table->m_columns, width());
+        const QColor color = style.colorOr(Pal::muted());
         for (int i = 0; i < int(spans.size()); ++i) {
             const ColumnInfo &c = m_table->m_columns[i];
             if (c.title.isEmpty())
                 continue;
-            const QRectF box(spans[i].x + kCellPad, 0, std::max(0, spans[i].width - 2 * kCellPad), height() - 1);
-            paintRuns(p, box, {{c.title, font, style.colorOr(Pal::muted())}},
-                      (c.align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, Overflow::Elide);
+            const int inner = std::max(0, spans[i].width - 2 * kCellPad);
+            const QStringList lines = OrvTableBase::titleLines(c.title, font, inner);
+            const Qt::Alignment align = (c.align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
+            const qreal lineH = style.lineHeight > 0 ? style.lineHeight : QFontMetricsF(font).height();
+            const qreal top = (height() - 1 - lineH * lines.size()) / 2.0;
+            for (int l = 0; l < int(lines.size()); ++l) {
+                const QRectF box(spans[i].x + kCellPad, top + l * lineH, inner, lineH);
+                paintRuns(p, box, {{lines[l], font, color}}, align, Overflow::Elide);
+            }
         }
     }
 
@@ -291,34 +306,119 @@ OrvTableBase::~OrvTableBase()
 
 std::vector<ColumnSpan> OrvTableBase::spans(const std::vector<ColumnInfo> &columns, int rowWidth)
 {
-    std::vector<ColumnSpan> out(columns.size());
+    const int n = int(columns.size());
+    std::vector<int> widths(n, 0);
+    std::vector<bool> pooled(n, false);
     int fixed = 0;
-    int flexTotal = 0;
-    for (const ColumnInfo &c : columns) {
-        if (c.width)
-            fixed += std::max(0, *c.width);
-        else
-            flexTotal += std::max(0, c.flex);
+    for (int i = 0; i < n; ++i) {
+        const ColumnInfo &c = columns[i];
+        if (c.width) {
+            widths[i] = std::max({0, *c.width, c.minWidth});
+            fixed += widths[i];
+        } else {
+            pooled[i] = c.flex > 0;
+            if (!pooled[i])
+                widths[i] = std::max(0, c.minWidth);
+            fixed += widths[i];
+        }
     }
     const int inner = std::max(0, rowWidth - 2 * kRowInset);
-    const int free = std::max(0, inner - fixed);
+    int free = std::max(0, inner - fixed);
+    // Flex columns share the free width; one whose share is below its minimum keeps the minimum and
+    // leaves the pool, and the rest share again, until every share holds.
+    for (bool settled = false; !settled;) {
+        settled = true;
+        int flexTotal = 0;
+        for (int i = 0; i < n; ++i)
+            if (pooled[i])
+                flexTotal += columns[i].flex;
+        if (flexTotal == 0)
+            break;
+        for (int i = 0; i < n; ++i) {
+            if (!pooled[i])
+                continue;
+            const int share = int(qint64(free) * columns[i].flex / flexTotal);
+            if (share < columns[i].minWidth) {
+                widths[i] = columns[i].minWidth;
+                pooled[i] = false;
+                free = std::max(0, free - widths[i]);
+                settled = false;
+                break;
+            }
+        }
+    }
+    int flexTotal = 0;
+    for (int i = 0; i < n; ++i)
+        if (pooled[i])
+            flexTotal += columns[i].flex;
+    std::vector<ColumnSpan> out(n);
     int x = kRowInset;
     int flexSeen = 0;
     int freeGiven = 0;
-    for (int i = 0; i < int(columns.size()); ++i) {
-        const ColumnInfo &c = columns[i];
-        int w = 0;
-        if (c.width) {
-            w = std::max(0, *c.width);
-        } else if (flexTotal > 0) {
+    for (int i = 0; i < n; ++i) {
+        int w = widths[i];
+        if (pooled[i] && flexTotal > 0) {
             // Shares are cut so that their sum is exactly the free width.
-            flexSeen += std::max(0, c.flex);
+            flexSeen += columns[i].flex;
             const int upTo = int(qint64(free) * flexSeen / flexTotal);
             w = upTo - freeGiven;
             freeGiven = upTo;
         }
         out[i] = {x, w};
         x += w;
+    }
+    return out;
+}
+
+QStringList OrvTableBase::titleLines(const QString &title, const QFont &font, int width)
+{
+    if (title.isEmpty() || textAdvance(font, title) <= width)
+        return {title};
+    // Two lines at most: as many words on the first as fit, the rest on the second.
+    const QStringList words = title.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QString first;
+    int used = 0;
+    for (; used < int(words.size()); ++used) {
+        const QString tried = first.isEmpty() ? words[used] : first + QLatin1Char(' ') + words[used];
+        if (textAdvance(font, tried) > width)
+            break;
+        first = tried;
+    }
+    if (first.isEmpty() || used == int(words.size()))
+        return {title};
+    return {first, words.mid(used).join(QLatin1Char(' '))};
+}
+
+bool OrvTableBase::titleFits(const QString &title, const QFont &font, int width)
+{
+    for (const QString &line : titleLines(title, font, width))
+        if (textAdvance(font, line) > width + 0.5)
+            return false;
+    return true;
+}
+
+int OrvTableBase::titleMinWidth(const QString &title, const QFont &font)
+{
+    // The narrowest width that shows the title on two lines: the longer half at the best split.
+    const QStringList words = title.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    qreal best = textAdvance(font, title);
+    for (int cut = 1; cut < int(words.size()); ++cut) {
+        const qreal a = textAdvance(font, words.mid(0, cut).join(QLatin1Char(' ')));
+        const qreal b = textAdvance(font, words.mid(cut).join(QLatin1Char(' ')));
+        best = std::min(best, std::max(a, b));
+    }
+    return int(std::ceil(best));
+}
+
+std::vector<int> OrvTableBase::cutTitles() const
+{
+    std::vector<int> out;
+    const QFont font = Tx::columnHead().font();
+    const auto columnSpans = spans(m_columns, m_header->width());
+    for (int i = 0; i < int(m_columns.size()); ++i) {
+        const int inner = std::max(0, columnSpans[i].width - 2 * kCellPad);
+        if (!m_columns[i].title.isEmpty() && !titleFits(m_columns[i].title, font, inner))
+            out.push_back(i);
     }
     return out;
 }
@@ -359,6 +459,14 @@ void OrvTableBase::setShowTotals(bool show)
     if (show == m_showTotals)
         return;
     m_showTotals = show;
+    rebuildTotals();
+}
+
+void OrvTableBase::setShowPageTotals(bool show)
+{
+    if (show == m_withPageTotals)
+        return;
+    m_withPageTotals = show;
     rebuildTotals();
 }
 
@@ -429,12 +537,36 @@ void OrvTableBase::reset(std::vector<ColumnInfo> columns, int rowCount)
     for (auto &[index, row] : m_built)
         retireRowWidget(row);
     m_built.clear();
+    measureColumns();
     m_scroll->setValue(0);
     m_header->update();
     if (m_shrinkWrap)
         updateGeometry();
     layoutBody();
     rebuildTotals();
+}
+
+void OrvTableBase::measureColumns()
+{
+    // Measured once per content, before anything is drawn: the columns never move after the first
+    // paint, whichever rows come into view later.
+    const QFont headFont = Tx::columnHead().font();
+    for (int c = 0; c < int(m_columns.size()); ++c) {
+        ColumnInfo &col = m_columns[c];
+        const int title = col.title.isEmpty() ? 0 : titleMinWidth(col.title, headFont) + 2 * kCellPad;
+        int want = title;
+        if (col.names && !col.width) {
+            want = std::max(want, int(std::ceil(textAdvance(headFont, col.title))) + 2 * kCellPad);
+            const int rows = std::min(m_rowCount, kNameMeasureRows);
+            for (int r = 0; r < rows; ++r) {
+                const std::unique_ptr<QWidget> cell(buildCell(r, c));
+                if (cell)
+                    want = std::max(want, cell->sizeHint().width() + 2 * kCellPad + kNameSlack);
+            }
+            want = std::min(want, std::max(title, kNameMaxWidth));
+        }
+        col.minWidth = std::max(col.minWidth, want);
+    }
 }
 
 OrvTableBase::Row *OrvTableBase::makeRow(int index)
@@ -465,8 +597,17 @@ void OrvTableBase::placeCells(QWidget *row, const std::vector<QWidget *> &cells,
         const int cw = std::max(0, columnSpans[i].width - 2 * kCellPad);
         const QSize hint = cell->sizeHint();
         int w = cw;
-        if (i == naturalWidthColumn)
-            w = std::max(cw, hint.width());
+        if (i == naturalWidthColumn) {
+            // The label may run on over the empty cells after it, never under the next figure.
+            int room = columnSpans.back().x + columnSpans.back().width - kCellPad - cx;
+            for (int j = i + 1; j < int(cells.size()) && j < int(columnSpans.size()); ++j) {
+                if (cells[j]) {
+                    room = columnSpans[j].x - cx;
+                    break;
+                }
+            }
+            w = std::clamp(hint.width(), cw, std::max(cw, room));
+        }
         else if (!(cell->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag))
             w = std::min(std::max(hint.width(), 0), cw);
         const int ch = std::clamp(hint.height() > 0 ? hint.height() : h, 0, h);
@@ -557,6 +698,8 @@ void OrvTableBase::rebuildTotals()
     if (!showsTotals())
         return;
     for (const bool grand : {false, true}) {
+        if (!grand && !m_withPageTotals)
+            continue;
         auto *row = new TotalsRow(this, grand);
         std::vector<bool> hasTotal(m_columns.size(), false);
         row->cells.assign(m_columns.size(), nullptr);
@@ -598,7 +741,7 @@ QSize OrvTableBase::sizeHint() const
     else
         height += (m_shrinkWrap ? m_rowCount : std::min(m_rowCount, 8)) * m_rowHeight;
     if (showsTotals())
-        height += 2 * kTotalsHeight;
+        height += (m_withPageTotals ? 2 : 1) * kTotalsHeight;
     return {width, height};
 }
 

@@ -3,6 +3,7 @@
 #include "widgets/list/col.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+class QFont;
 class QScrollBar;
 class QVBoxLayout;
 
@@ -40,6 +42,14 @@ public:
 
     // The columns' spans in a row of the given width: fixed widths as given, the rest shared by flex.
     static std::vector<ColumnSpan> spans(const std::vector<ColumnInfo> &columns, int rowWidth);
+    // A column title on at most two lines within `width`: split at a word when it is wider.
+    static QStringList titleLines(const QString &title, const QFont &font, int width);
+    // Whether the title shows whole within `width` (two lines at most), nothing cut.
+    static bool titleFits(const QString &title, const QFont &font, int width);
+    // The narrowest width that shows the title whole on two lines.
+    static int titleMinWidth(const QString &title, const QFont &font);
+    // The columns whose titles are cut at the present width.
+    std::vector<int> cutTitles() const;
     // Where the totals label goes: the first non-numeric column without a total view, or -1.
     static int labelColumn(const std::vector<ColumnInfo> &columns, const std::vector<bool> &hasTotal);
 
@@ -50,6 +60,9 @@ public:
     bool isShrinkWrap() const { return m_shrinkWrap; }
     void setTotalsLabels(const QString &page, const QString &grand);
     void setShowTotals(bool show);
+    // Whether the page's totals row is drawn above the grand totals (off when the page holds every
+    // row, so the two rows would repeat each other).
+    void setShowPageTotals(bool show);
     // Totals rows are drawn: asked for, and no placeholder.
     bool showsTotals() const;
     // Shown instead of the rows (and the totals); the table owns it. Null shows the rows again.
@@ -96,6 +109,7 @@ private:
     class TotalsRow;
     friend class Row;
 
+    void measureColumns();
     void layoutBody();
     void syncRows();
     Row *makeRow(int row);
@@ -109,6 +123,7 @@ private:
     QString m_pageLabel;
     QString m_grandLabel;
     bool m_showTotals = false;
+    bool m_withPageTotals = true;
 
     QVBoxLayout *m_column;
     Header *m_header;

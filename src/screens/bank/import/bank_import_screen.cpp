@@ -1068,7 +1068,8 @@ QWidget *BankImportScreen::rowsList(const BankImport &imp)
                                 r.counterparty().isEmpty() ? QStringLiteral("—") : r.counterparty();
                             return new TwoLine(name, r.purpose());
                         },
-                        .flex = 3});
+                        .flex = 3,
+                        .names = true});
         if (view != u"valid") {
             const Tone tone = view == u"rejected" ? Tone::Danger : Tone::Warning;
             cols.push_back({.title = orv::tr("imp.col.reason"),

@@ -774,7 +774,7 @@ QWidget *BankMatchScreen::linePanel()
                             false));
     const bool in = l.direction == Direction::Inflow;
     auto *amount = matchText(
-        (in ? QStringLiteral("+ ") : QStringLiteral("− ")) + Fmt::amount(l.amount) + u' ' + Fmt::currency(),
+        (in ? QStringLiteral("+") : QStringLiteral("−")) + Fmt::amount(l.amount) + u' ' + Fmt::currency(),
         Tx::largeKeyFigure().withColor(in ? toneText(Tone::Success) : toneText(Tone::Neutral)),
         QStringLiteral("line-amount"));
     col->addWidget(amount);

@@ -1,0 +1,332 @@
+// Every section the demo's accountant sees, and the dialogs and pages its main buttons open, in a
+// 1366 × 800 window in Uzbek, Russian and English: no column title of a table is cut, no label lies
+// over another widget, and no filter row scrolls sideways. The widget tree is walked; nothing is
+// compared pixel by pixel.
+#ifdef ORV_WITH_DEMO
+
+#include "app_rig.h"
+
+#include "api/demo/demo_frame.h"
+#include "api/demo/fake_orv_api.h"
+#include "l10n/lang_picker.h"
+#include "shell/nav.h"
+#include "shell/page_stack.h"
+#include "shell/section_host.h"
+#include "shell/shell_controller.h"
+#include "shell/shell_screen.h"
+#include "widgets/list/list_toolbar.h"
+#include "widgets/list/orv_table.h"
+#include "theme/text_style.h"
+#include "widgets/money_text.h"
+#include "widgets/status_pill.h"
+#include "widgets/text_line.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+namespace layout_fit_test {
+
+using namespace orv;
+
+namespace {
+
+using test::drain;
+using test::waitUntil;
+
+constexpr const char *kPassword = "lark";
+constexpr const char *kPin = "582014";
+// The widest a naming column's text grows before it is cut (the table's cap less the cell's padding).
+constexpr int kNameCap = 330;
+
+struct DemoBuiltFirst
+{
+    DemoBuiltFirst()
+    {
+        DemoOptions options;
+        options.latency = std::chrono::milliseconds(0);
+        owned = std::make_unique<FakeOrvApi>(options);
+    }
+    test::FakeClock bootClock{test::AppRig::startTime()};
+    std::unique_ptr<FakeOrvApi> owned;
+};
+
+struct LayoutRig : DemoBuiltFirst, test::AppRig
+{
+    LayoutRig() : test::AppRig(true, std::move(owned), true) {}
+
+    bool signIn(const QString &login)
+    {
+        start();
+        type(QStringLiteral("login-login"), login);
+        type(QStringLiteral("login-password"), QString::fromLatin1(kPassword));
+        click(QStringLiteral("login-submit"));
+        if (!waitUntil([&] { return key() == u"auth-pinSetup"; }))
+            return false;
+        type(QStringLiteral("pin-new"), QString::fromLatin1(kPin));
+        type(QStringLiteral("pin-repeat"), QString::fromLatin1(kPin));
+        click(QStringLiteral("pin-submit"));
+        return waitUntil([&] { return key() == u"shell"; });
+    }
+};
+
+// Settles layouts and the demo's answers (no latency): posted layout requests, timers of zero and the
+// coroutines they resume.
+void settle()
+{
+    for (int round = 0; round < 6; ++round) {
+        drain();
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+}
+
+bool isLabel(const QWidget *w)
+{
+    return qobject_cast<const QLabel *>(w) || qobject_cast<const TextLine *>(w) ||
+           qobject_cast<const MoneyText *>(w) || qobject_cast<const StatusPill *>(w);
+}
+
+QString describe(const QWidget *w)
+{
+    QString text;
+    if (auto *label = qobject_cast<const QLabel *>(w))
+        text = label->text();
+    else if (auto *line = qobject_cast<const TextLine *>(w))
+        text = line->text();
+    const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                   : w->objectName();
+    QString path;
+    for (const QWidget *p = w->parentWidget(); p && path.count(u'/') < 4; p = p->parentWidget())
+        if (!p->objectName().isEmpty())
+            path = p->objectName() + u'/' + path;
+    return path + name + (text.isEmpty() ? QString() : QStringLiteral(" \"") + text.left(40) + u'"');
+}
+
+// What is wrong with the visible tree under `root`, one line per fault.
+QStringList layoutFaults(QWidget *root)
+{
+    QStringList faults;
+    const QList<QWidget *> all = root->findChildren<QWidget *>();
+    for (QWidget *w : all) {
+        if (!w->isVisible() || w->width() <= 0 || w->height() <= 0)
+            continue;
+        if (auto *table = qobject_cast<OrvTableBase *>(w)) {
+            for (const int c : table->cutTitles())
+                faults << QStringLiteral("cut column title: ") + table->columnInfos()[c].title + QStringLiteral(" in ") +
+                              describe(table);
+            // A title that widens its column must not push the last columns out of the table.
+            const auto spans = OrvTableBase::spans(table->columnInfos(), table->header()->width());
+            if (!spans.empty() &&
+                spans.back().x + spans.back().width > table->header()->width() - OrvTableBase::kRowInset)
+                faults << QStringLiteral("columns run past the table's edge: ") + describe(table);
+            // The column that names a row shows the name whole (names up to the column's cap).
+            for (int c = 0; c < int(table->columnInfos().size()); ++c) {
+                if (!table->columnInfos()[c].names)
+                    continue;
+                for (int r = 0; r < table->rowCount(); ++r) {
+                    QWidget *cell = table->cellWidget(r, c);
+                    if (cell && cell->isVisible() && cell->width() < kNameCap && cell->sizeHint().width() > cell->width())
+                        faults << QStringLiteral("cut name: ") + cell->accessibleName().section(u'\n', 0, 0) +
+                                      QStringLiteral(" in ") + describe(table);
+                }
+            }
+        }
+        if (auto *toolbar = qobject_cast<ListToolbar *>(w)) {
+            for (QScrollBar *bar : toolbar->findChildren<QScrollBar *>())
+                if (bar->isVisible() && bar->orientation() == Qt::Horizontal)
+                    faults << QStringLiteral("filter row scrolls sideways: ") + describe(toolbar);
+        }
+        if (!isLabel(w) || !w->parentWidget())
+            continue;
+        // Labels may lie over nothing but their own parent: a sibling under or over one is text
+        // drawn over another control.
+        for (QObject *o : w->parentWidget()->children()) {
+            auto *sibling = qobject_cast<QWidget *>(o);
+            if (!sibling || sibling == w || !sibling->isVisible() || sibling->isWindow() || sibling->width() <= 0 ||
+                sibling->height() <= 0)
+                continue;
+            if (w->geometry().intersects(sibling->geometry()))
+                faults << QStringLiteral("label over another widget: ") + describe(w) + QStringLiteral(" × ") +
+                              describe(sibling);
+        }
+    }
+    faults.removeDuplicates();
+    return faults;
+}
+
+QStringList dialogFaults()
+{
+    QStringList faults;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible())
+            for (const QString &f : layoutFaults(dialog))
+                faults << dialog->objectName() + QStringLiteral(": ") + f;
+    return faults;
+}
+
+// With ORV_SNAP_DIR set, a picture of the window (and of each open dialog) for a person to look at:
+// layout/<lang>/<name>.png.
+void snap(QWidget *window, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("ORV_SNAP_DIR");
+    if (dir.isEmpty())
+        return;
+    const QString folder = QDir(dir).filePath(QStringLiteral("layout/") + code(L10n::lang()));
+    QDir().mkpath(folder);
+    window->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    int n = 0;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible())
+            dialog->grab().save(QDir(folder).filePath(name + QStringLiteral("-dialog") + QString::number(++n) + QStringLiteral(".png")));
+}
+
+void closeDialogs()
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible())
+            dialog->done(QDialog::Rejected);
+    settle();
+}
+
+struct NameRow
+{
+    QString name;
+};
+
+// The walk itself sees what it looks for: a label over a sibling, columns past the edge and a cut name.
+TEST(LayoutFaults, SeesALabelOverAWidgetColumnsPastTheEdgeAndACutName)
+{
+    QWidget root;
+    root.resize(400, 300);
+    auto *label = new QLabel(QStringLiteral("Sahifa boʻyicha jami"), &root);
+    label->setGeometry(10, 10, 150, 20);
+    auto *figure = new QLabel(QStringLiteral("82 820 000"), &root);
+    figure->setGeometry(120, 10, 100, 20);
+    std::vector<Col<NameRow>> cols{
+        {.title = QStringLiteral("Xodim"),
+         .cell = [](const NameRow &r) { return new TextLine(r.name, Tx::cell()); },
+         .width = 60,
+         .names = true},
+        {.title = QStringLiteral("Ortiqcha avans hisobidan"), .cell = [](const NameRow &) { return new QWidget; }, .width = 50}};
+    auto *table = new OrvTable<NameRow>(cols, std::vector<NameRow>{{QStringLiteral("Abdurahmonova Dilnoza")}}, {}, &root);
+    table->setGeometry(0, 40, 160, 200);
+    root.show();
+    settle();
+    const QString faults = layoutFaults(&root).join(u'\n');
+    EXPECT_TRUE(faults.contains(QStringLiteral("label over another widget"))) << faults.toStdString();
+    // The title widens its column rather than being cut; in a table this narrow the columns overflow.
+    EXPECT_FALSE(faults.contains(QStringLiteral("cut column title"))) << faults.toStdString();
+    EXPECT_TRUE(faults.contains(QStringLiteral("columns run past the table's edge"))) << faults.toStdString();
+    EXPECT_TRUE(faults.contains(QStringLiteral("cut name: Abdurahmonova Dilnoza"))) << faults.toStdString();
+    figure->move(200, 10);
+    EXPECT_FALSE(layoutFaults(&root).join(u'\n').contains(QStringLiteral("label over"))) << "apart, they are fine";
+}
+
+// The buttons of a section that open a dialog or a page worth looking at, by element key.
+const std::map<QString, QStringList> kOpeners{
+    {QStringLiteral("money"), {QStringLiteral("money-new-in"), QStringLiteral("money-new-out"), QStringLiteral("money-transfer")}},
+    {QStringLiteral("payroll"), {QStringLiteral("batch-open")}},
+};
+
+class LayoutFit : public ::testing::TestWithParam<AppLang>
+{};
+
+TEST_P(LayoutFit, EverySectionAndItsDialogsFitAt1366x800)
+{
+    LayoutRig rig;
+    L10n::setLang(GetParam());
+    drain();
+    rig.window->resize(1366, 800);
+    ASSERT_TRUE(rig.signIn(QStringLiteral("zevardor")));
+    auto *shell = qobject_cast<ShellScreen *>(rig.screen());
+    ASSERT_NE(shell, nullptr);
+    int opened = 0;
+    for (const NavSection &row : Nav::all()) {
+        const QString id = row.idText();
+        rig.root().shell().open(id);
+        settle();
+        if (rig.root().shell().section() != id || !shell->host(id))
+            continue;
+        ++opened;
+        SCOPED_TRACE(id.toStdString());
+        snap(rig.window.get(), id);
+        const QStringList faults = layoutFaults(shell);
+        EXPECT_TRUE(faults.isEmpty()) << id.toStdString() << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
+        const auto openers = kOpeners.find(id);
+        if (openers == kOpeners.end())
+            continue;
+        for (const QString &key : openers->second) {
+            SectionHost *host = shell->host(id);
+            if (!rig.find(key))
+                continue;
+            rig.click(key);
+            settle();
+            // A pushed page fades in: the picture is taken once it stands.
+            if (host->stack()->depth() > 1)
+                QTest::qWait(PageStack::kForwardMs + 80);
+            snap(rig.window.get(), id + u'-' + key);
+            QStringList more = dialogFaults();
+            if (host->stack()->depth() > 1)
+                more += layoutFaults(host->stack()->top());
+            EXPECT_TRUE(more.isEmpty()) << id.toStdString() << " → " << key.toStdString() << ":\n  "
+                                        << more.join(QStringLiteral("\n  ")).toStdString();
+            closeDialogs();
+            host->stack()->popToRoot();
+            settle();
+        }
+    }
+    EXPECT_GT(opened, 10);
+}
+
+// The stage screens stand whole in the window: the lock screen (the one seen most) needs no scrolling.
+TEST_P(LayoutFit, TheLockScreenFitsWithoutScrolling)
+{
+    LayoutRig rig;
+    L10n::setLang(GetParam());
+    drain();
+    rig.window->resize(1366, 800);
+    ASSERT_TRUE(rig.signIn(QStringLiteral("zevardor")));
+    rig.session().lock();
+    ASSERT_TRUE(waitUntil([&] { return rig.key() == u"auth-locked"; }));
+    settle();
+    snap(rig.window.get(), QStringLiteral("lock"));
+    auto *scroll = rig.screen()->findChild<QScrollArea *>(QStringLiteral("auth-scroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    // Nor is it squeezed: the card gets the height its content needs and ends above the window's edge.
+    QWidget *card = rig.screen()->findChild<QWidget *>(QStringLiteral("auth-card"));
+    ASSERT_NE(card, nullptr);
+    QLayout *column = card->layout();
+    const int needed = column->hasHeightForWidth() ? column->totalHeightForWidth(card->width())
+                                                   : column->totalMinimumSize().height();
+    EXPECT_GE(card->height(), needed);
+    EXPECT_LE(card->mapTo(rig.window.get(), QPoint(0, card->height())).y(), rig.window->height() - 8);
+    EXPECT_TRUE(layoutFaults(rig.screen()).isEmpty()) << layoutFaults(rig.screen()).join(u'\n').toStdString();
+}
+
+// The language picker's arrow sits on the middle line of its text, at the right.
+TEST_P(LayoutFit, TheLanguagePickersArrowIsCentred)
+{
+    LayoutRig rig;
+    L10n::setLang(GetParam());
+    rig.start();
+    auto *picker = rig.find<LangPicker>(QStringLiteral("lang-picker"));
+    ASSERT_NE(picker, nullptr);
+    settle();
+    const QRectF arrow = picker->arrowRect();
+    EXPECT_NEAR(arrow.center().y(), picker->height() / 2.0, 1.0);
+    EXPECT_TRUE(QRectF(picker->rect()).contains(arrow));
+    EXPECT_GT(arrow.left(), picker->width() / 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(App, LayoutFit, ::testing::Values(AppLang::Uz, AppLang::Ru, AppLang::En),
+                         [](const ::testing::TestParamInfo<AppLang> &info) { return code(info.param).toStdString(); });
+
+} // namespace
+} // namespace layout_fit_test
+
+#endif
