@@ -42,8 +42,7 @@ KeyedWrite::KeyedWrite(SessionController &session, QObject *parent, QString pres
     : QObject(parent)
     , m_session(&session)
     , m_key(std::move(presetKey))
-{
-}
+{}
 
 namespace {
 
@@ -59,8 +58,7 @@ SessionController &writeSessionOf(const Services &services)
 
 KeyedWrite::KeyedWrite(const Services &services, QObject *parent, QString presetKey)
     : KeyedWrite(writeSessionOf(services), parent, std::move(presetKey))
-{
-}
+{}
 
 void KeyedWrite::setBusy(bool busy)
 {

@@ -60,14 +60,12 @@ struct WriteReport
     void report(QWidget *context) const;
 };
 
-template<class T>
-struct WriteAnswer : WriteReport
+template<class T> struct WriteAnswer : WriteReport
 {
     std::optional<T> value;
 };
 
-template<>
-struct WriteAnswer<void> : WriteReport
+template<> struct WriteAnswer<void> : WriteReport
 {
 };
 
@@ -108,8 +106,7 @@ public:
     }
     // A write the server takes without a key (a new customer, a new category): sent once, never
     // while one is in flight.
-    template<class Call>
-    auto sendOnce(Call call)
+    template<class Call> auto sendOnce(Call call)
     {
         using T = typename detail::TaskValue<std::invoke_result_t<Call &>>::type;
         return sendKeyless<T>(std::function<QCoro::Task<T>()>(std::move(call)));
@@ -126,11 +123,10 @@ private:
     template<class T>
     QCoro::Task<WriteAnswer<T>> sendKeyed(QString payload, std::function<QCoro::Task<T>(QString)> call,
                                           std::optional<PendingCommand> command);
+    template<class T> QCoro::Task<WriteAnswer<T>> sendKeyless(std::function<QCoro::Task<T>()> call);
     template<class T>
-    QCoro::Task<WriteAnswer<T>> sendKeyless(std::function<QCoro::Task<T>()> call);
-    template<class T>
-    QCoro::Task<WriteAnswer<T>> run(std::function<QCoro::Task<T>()> call, std::optional<PendingCommand> command,
-                                    bool keyed);
+    QCoro::Task<WriteAnswer<T>> run(std::function<QCoro::Task<T>()> call,
+                                    std::optional<PendingCommand> command, bool keyed);
 
     void setBusy(bool busy);
     void finish(const WriteReport &report, bool keyed);
@@ -147,10 +143,12 @@ QString reasonPayload(const QString &subject, const QString &reason);
 // unclear send of the same action it is the reason that went, without asking, so the action goes
 // again as it was; while an unclear send of another action holds the key it says so and gives none.
 QCoro::Task<std::optional<QString>> reasonFor(QPointer<KeyedWrite> write, QWidget *context, QString subject,
-                                              QString title, QString text, QString confirmLabel, bool danger = true);
+                                              QString title, QString text, QString confirmLabel,
+                                              bool danger = true);
 
 template<class T>
-QCoro::Task<WriteAnswer<T>> KeyedWrite::sendKeyed(QString payload, std::function<QCoro::Task<T>(QString)> call,
+QCoro::Task<WriteAnswer<T>> KeyedWrite::sendKeyed(QString payload,
+                                                  std::function<QCoro::Task<T>(QString)> call,
                                                   std::optional<PendingCommand> command)
 {
     if (m_busy)
@@ -169,8 +167,7 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::sendKeyed(QString payload, std::function
     co_return answer;
 }
 
-template<class T>
-QCoro::Task<WriteAnswer<T>> KeyedWrite::sendKeyless(std::function<QCoro::Task<T>()> call)
+template<class T> QCoro::Task<WriteAnswer<T>> KeyedWrite::sendKeyless(std::function<QCoro::Task<T>()> call)
 {
     if (m_busy)
         co_return WriteAnswer<T>{};

@@ -47,7 +47,8 @@ TEST(WriteOutcomeRule, EveryEndIsDoneRefusedOrUnclear)
         {"403", [] { throw answer("FORBIDDEN", 403); }, WriteOutcome::Refused},
         {"404", [] { throw answer("NOT_FOUND", 404); }, WriteOutcome::Refused},
         {"409 conflict", [] { throw answer("CONFLICT", 409); }, WriteOutcome::Refused},
-        {"409 still in progress", [] { throw answer("IDEMPOTENCY_IN_PROGRESS", 409); }, WriteOutcome::Refused},
+        {"409 still in progress", [] { throw answer("IDEMPOTENCY_IN_PROGRESS", 409); },
+         WriteOutcome::Refused},
         {"422", [] { throw answer("VALIDATION_FAILED", 422); }, WriteOutcome::Refused},
         {"499", [] { throw answer("X", 499); }, WriteOutcome::Refused},
         {"network failure", [] { throw answer("NETWORK", 0); }, WriteOutcome::Unclear},
@@ -91,8 +92,9 @@ void play(const Script &script)
         const QStringList parts = step.split(u':');
         const QString verb = parts.value(0);
         if (verb == u"done" || verb == u"refused" || verb == u"unclear") {
-            key.settle(verb == u"done" ? WriteOutcome::Done
-                                       : verb == u"refused" ? WriteOutcome::Refused : WriteOutcome::Unclear);
+            key.settle(verb == u"done"      ? WriteOutcome::Done
+                       : verb == u"refused" ? WriteOutcome::Refused
+                                            : WriteOutcome::Unclear);
         } else if (verb == u"checked") {
             key.resolve(parts.value(1) == u"yes");
         } else if (verb == u"reserve") {
@@ -131,24 +133,43 @@ void play(const Script &script)
 TEST(IdempotencyKeyPolicy, AKeyLivesUntilADefiniteAnswer)
 {
     const Script scripts[] = {
-        {"a success retires the key", {"a:new", "done", "free", "a:new"}},
-        {"a refusal retires the key for the same payload", {"a:new", "refused", "free", "a:new"}},
-        {"a changed payload after a refusal gets a new key", {"a:new", "refused", "b:new", "done", "b:new"}},
+        {"a success retires the key", {"a:new", "done", "free", "a:new"}, QString()},
+        {"a refusal retires the key for the same payload", {"a:new", "refused", "free", "a:new"}, QString()},
+        {"a changed payload after a refusal gets a new key",
+         {"a:new", "refused", "b:new", "done", "b:new"},
+         QString()},
         {"after an unclear end the same payload goes under the same key",
-         {"a:new", "unclear", "locked", "a:same", "unclear", "a:same", "done", "free", "a:new"}},
+         {"a:new", "unclear", "locked", "a:same", "unclear", "a:same", "done", "free", "a:new"},
+         QString()},
         {"after an unclear end another payload goes nowhere",
-         {"a:new", "unclear", "holds:b", "takes:a", "b:none", "locked", "a:same", "refused", "takes:b", "b:new"}},
-        {"an unclear end then a definite one frees the inputs", {"a:new", "unclear", "a:same", "refused", "free"}},
-        {"a press that never ended does not lock", {"a:new", "free", "b:new"}},
-        {"the status check finds it carried out", {"a:new", "unclear", "checked:yes", "free", "a:new"}},
-        {"the status check finds it not carried out", {"a:new", "unclear", "checked:no", "free", "b:new"}},
-        {"a preset key goes with the first payload", {"a:preset", "unclear", "a:same", "b:none"},
+         {"a:new", "unclear", "holds:b", "takes:a", "b:none", "locked", "a:same", "refused", "takes:b",
+          "b:new"},
+         QString()},
+        {"an unclear end then a definite one frees the inputs",
+         {"a:new", "unclear", "a:same", "refused", "free"},
+         QString()},
+        {"a press that never ended does not lock", {"a:new", "free", "b:new"}, QString()},
+        {"the status check finds it carried out",
+         {"a:new", "unclear", "checked:yes", "free", "a:new"},
+         QString()},
+        {"the status check finds it not carried out",
+         {"a:new", "unclear", "checked:no", "free", "b:new"},
+         QString()},
+        {"a preset key goes with the first payload",
+         {"a:preset", "unclear", "a:same", "b:none"},
          QStringLiteral("11111111-2222-4333-8444-555555555555")},
-        {"a preset key is retired like any other", {"a:preset", "done", "a:new"},
+        {"a preset key is retired like any other",
+         {"a:preset", "done", "a:new"},
          QStringLiteral("11111111-2222-4333-8444-555555555555")},
-        {"a reserved key goes with the next payload", {"reserve", "a:reserved", "unclear", "b:none"}},
-        {"after a definite answer a new key is reserved", {"a:new", "refused", "reserve", "b:reserved"}},
-        {"locked, the reserved key is the held one", {"a:new", "unclear", "reserve", "a:same", "b:none"}},
+        {"a reserved key goes with the next payload",
+         {"reserve", "a:reserved", "unclear", "b:none"},
+         QString()},
+        {"after a definite answer a new key is reserved",
+         {"a:new", "refused", "reserve", "b:reserved"},
+         QString()},
+        {"locked, the reserved key is the held one",
+         {"a:new", "unclear", "reserve", "a:same", "b:none"},
+         QString()},
     };
     for (const Script &s : scripts)
         play(s);

@@ -43,8 +43,9 @@ PendingCommand commandOf(const MoneyDraft &draft)
 QCoro::Task<WriteAnswer<MoneyRecord>> press(KeyedWrite &write, OrvApi &api, int som)
 {
     const MoneyDraft draft = draftOf(som);
-    return write.send(QString::fromStdString(draft.toJson().dump()),
-                      [&api, draft](QString key) { return api.createMoney(draft, key); }, commandOf(draft));
+    return write.send(
+        QString::fromStdString(draft.toJson().dump()),
+        [&api, draft](QString key) { return api.createMoney(draft, key); }, commandOf(draft));
 }
 
 QStringList storedKeys(const SessionRig &rig)
@@ -133,8 +134,8 @@ TEST(KeyedWrite, EachEndReachesTheScreenAsItsKind)
     };
     const Case cases[] = {
         {"success", [] {}, WriteEnd::Done, false},
-        {"approval", [] { throw PendingApproval(Json::object(), 5, QStringLiteral("money")); }, WriteEnd::Approval,
-         false},
+        {"approval", [] { throw PendingApproval(Json::object(), 5, QStringLiteral("money")); },
+         WriteEnd::Approval, false},
         {"phone", [] { throw PendingPhoneConfirm(9); }, WriteEnd::PhoneConfirm, false},
         {"422", [] { throw apiError("VALIDATION_FAILED", 422); }, WriteEnd::Refused, false},
         {"network", [] { throw apiError("NETWORK", 0); }, WriteEnd::Unclear, true},
@@ -164,15 +165,26 @@ TEST(KeyedWrite, TheStatusCheckSettlesAnUnclearEnd)
         std::optional<bool> carriedOut;
     };
     const Case cases[] = {
-        {"carried out", [] { return CommandStatus{true, 200, Json::object()}; }, true},
-        {"not carried out", [] { return CommandStatus{false, std::nullopt, std::nullopt}; }, false},
+        {"carried out",
+         [] {
+             return CommandStatus{true, 200, Json::object()};
+         },
+         true},
+        {"not carried out",
+         [] {
+             return CommandStatus{false, std::nullopt, std::nullopt};
+         },
+         false},
         {"no record of the key", []() -> CommandStatus { throw apiError("NOT_FOUND", 404); }, false},
-        {"the check's answer was lost too", []() -> CommandStatus { throw apiError("NETWORK", 0); }, std::nullopt},
+        {"the check's answer was lost too", []() -> CommandStatus { throw apiError("NETWORK", 0); },
+         std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig;
-        rig.api.onMoneyWrite = [](const QString &, const QString &, const Json &) { throw apiError("TIMEOUT", 0); };
+        rig.api.onMoneyWrite = [](const QString &, const QString &, const Json &) {
+            throw apiError("TIMEOUT", 0);
+        };
         rig.run(press(rig.write, rig.api, 100));
         const QString key = *rig.write.key();
         rig.api.onCommandStatus = [&](const QString &) { return c.status(); };
