@@ -11,6 +11,7 @@
 #include "platform/spawn.h"
 #include "session/pin_service.h"
 #include "session/secure_store.h"
+#include "session/write_outcome.h"
 
 #include <QHostInfo>
 #include <QLoggingCategory>
@@ -975,16 +976,8 @@ QCoro::Task<std::optional<QString>> SessionController::beginMoney(std::optional<
 QCoro::Task<void> SessionController::endMoney(std::optional<QString> storedKey, std::exception_ptr failure)
 {
     QPointer<SessionController> self(this);
-    bool keep = false;
-    if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const ApiError &e) {
-            keep = e.isNetwork() || e.status >= 500;
-        } catch (...) {
-            keep = true;
-        }
-    }
+    // Kept while the server may still hold the write: resent or checked after the next unlock.
+    const bool keep = !isDefiniteAnswer(failure);
     if (storedKey && !keep) {
         try {
             co_await m_pending.remove(*storedKey);

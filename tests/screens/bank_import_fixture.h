@@ -111,6 +111,8 @@ public:
     std::vector<Settlement> settlements;
     // The idempotency keys of the writes answered 202, in order.
     QStringList heldKeys;
+    // The idempotency keys every upload was sent with, in order.
+    QStringList uploadKeys;
 
     QCoro::Task<Capabilities> capabilities(std::optional<QString> deviceUid) override
     {
@@ -129,6 +131,14 @@ public:
         const std::vector<MatchSuggestion> own = co_await FakeOrvApi::bankLineSuggestions(id);
         out.insert(out.end(), own.begin(), own.end());
         co_return out;
+    }
+
+    QCoro::Task<BankImport> createBankImport(qint64 bankAccountId, QByteArray bytes, QString fileName,
+                                             QString format, QString idempotencyKey) override
+    {
+        uploadKeys << idempotencyKey;
+        co_return co_await FakeOrvApi::createBankImport(bankAccountId, std::move(bytes), std::move(fileName),
+                                                        std::move(format), idempotencyKey);
     }
 
     QCoro::Task<BankImport> commitBankImport(qint64 id, bool acceptPartial, QString idempotencyKey) override

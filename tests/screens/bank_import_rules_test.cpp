@@ -1,7 +1,6 @@
 // The pure rules of the statement import: size texts, stage labels, the mapping's readiness and the
 // options sent with it, column choices, the earlier import a refusal names, the progress bar's share,
-// the commit's permission, and the life of an idempotency key.
-#include "api/api_error.h"
+// and the commit's permission.
 #include "api/models/bank_import.h"
 #include "l10n/tr.h"
 #include "lang_guard.h"
@@ -192,27 +191,6 @@ TEST(ImportCommitAllowed, AccountValidRowsAndConsent)
         EXPECT_EQ(importCommitAllowed(imp, c.consent), c.allowed)
             << c.valid << "/" << c.rejected << " " << c.balance << " " << c.consent;
     }
-}
-
-TEST(IdemKeeper, KeyLivesUntilADefiniteAnswerOrAPayloadChange)
-{
-    IdemKeeper k;
-    const QString first = k.keyFor(QStringLiteral("commit 7 partial"));
-    // No answer (time-out, 5xx): the retry goes out under the same key.
-    k.settle(IdemKeeper::isDefinite(std::make_exception_ptr(ApiError(QStringLiteral("TIMEOUT"), {}, 0))));
-    EXPECT_EQ(k.keyFor(QStringLiteral("commit 7 partial")), first);
-    k.settle(
-        IdemKeeper::isDefinite(std::make_exception_ptr(ApiError(QStringLiteral("UNAVAILABLE"), {}, 503))));
-    EXPECT_EQ(k.keyFor(QStringLiteral("commit 7 partial")), first);
-    // A changed payload never reuses the old key.
-    const QString changed = k.keyFor(QStringLiteral("commit 7 whole"));
-    EXPECT_NE(changed, first);
-    // A refusal is an answer: the next attempt gets a new key.
-    k.settle(IdemKeeper::isDefinite(
-        std::make_exception_ptr(ApiError(QStringLiteral("NOTHING_TO_COMMIT"), {}, 409))));
-    EXPECT_NE(k.keyFor(QStringLiteral("commit 7 whole")), changed);
-    EXPECT_TRUE(IdemKeeper::isDefinite(nullptr));
-    EXPECT_FALSE(IdemKeeper::isDefinite(std::make_exception_ptr(std::runtime_error("socket"))));
 }
 
 } // namespace bank_import_rules_test

@@ -370,41 +370,51 @@ TEST_F(ImportOnTheDemo, AFileAboveTheLimitIsRefusedBeforeUpload)
               QStringLiteral("big.csv · 20.0 MB"));
 }
 
-TEST_F(ImportOnTheDemo, UploadKeyFollowsTheChoicesNotTheAttempts)
+TEST_F(ImportOnTheDemo, TheUploadKeyLivesUntilADefiniteAnswer)
 {
     BankImportScreen *w = openWizard();
     ASSERT_NE(w, nullptr);
-    const QString opened = w->uploadKey();
-    // Cancelling the dialog keeps the key.
+    EXPECT_FALSE(w->uploadKey()) << "no key before anything is sent";
+    // Cancelling the dialog sends nothing.
     pick->answers.push_back({std::nullopt, false});
     click(w, QStringLiteral("imp-pick"));
     settle();
-    EXPECT_EQ(w->uploadKey(), opened);
+    EXPECT_TRUE(api.uploadKeys.isEmpty());
 
+    // A refusal is a definite answer: the next attempt is a new write under a new key.
     pickAndUpload(w, QStringLiteral("e.csv"), QByteArray());
-    const QString refused = w->uploadKey();
-    EXPECT_NE(refused, opened);
     EXPECT_FALSE(bannerText(w).isEmpty());
-    // A second attempt with the same choices carries the same key.
+    EXPECT_FALSE(w->uploadKey());
     click(w, QStringLiteral("imp-upload"));
     ASSERT_TRUE(waitUntil([&] { return !w->isBusy(); }));
-    EXPECT_EQ(w->uploadKey(), refused);
-    // A format change makes a new one.
+    ASSERT_EQ(api.uploadKeys.size(), 2);
+    EXPECT_NE(api.uploadKeys[0], api.uploadKeys[1]);
+
+    // A lost answer: the statement may have been taken, so the choices stay as they were sent and the
+    // next press sends the same upload under the same key.
+    const QByteArray statement = utf8Lines({"Sana;Kontragent;Summa;Maqsad", "04.03.2026;Omega;700000;Avans"});
+    api.frame().inject(QStringLiteral("bank.import"), ApiError(QStringLiteral("TIMEOUT"), QString(), 0));
+    pickAndUpload(w, QStringLiteral("lost.csv"), statement);
+    ASSERT_EQ(api.uploadKeys.size(), 3);
+    ASSERT_TRUE(w->uploadKey());
+    EXPECT_EQ(*w->uploadKey(), api.uploadKeys[2]);
     auto *tabs = w->findChild<SegmentTabsBase *>(QStringLiteral("imp-format"));
     ASSERT_NE(tabs, nullptr);
     Q_EMIT tabs->segmentPressed(1);
-    settle();
-    EXPECT_NE(w->uploadKey(), refused);
-    // Picking the same file again makes another.
-    const QString beforePick = w->uploadKey();
-    pick->willGive(QStringLiteral("e.csv"), QByteArray());
+    pick->willGive(QStringLiteral("other.csv"), QByteArray("x"));
     click(w, QStringLiteral("imp-pick"));
     settle();
-    EXPECT_NE(w->uploadKey(), beforePick);
-    // Going back without a successful upload returns false.
-    EXPECT_FALSE(stack->maybePop());
-    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
-    EXPECT_FALSE(*result);
+    EXPECT_EQ(w->findChild<PlainLabel *>(QStringLiteral("imp-file-name"))->text().section(u' ', 0, 0),
+              QStringLiteral("lost.csv"))
+        << "the file that was sent stays";
+    pick->answers.clear();
+    click(w, QStringLiteral("imp-upload"));
+    ASSERT_TRUE(waitUntil([&] { return !w->isBusy(); }));
+    settle();
+    ASSERT_EQ(api.uploadKeys.size(), 4);
+    EXPECT_EQ(api.uploadKeys[3], api.uploadKeys[2]);
+    EXPECT_TRUE(w->currentImport().has_value()) << bannerText(w).toStdString();
+    EXPECT_FALSE(w->uploadKey()) << "the upload was answered";
 }
 
 // A statement of `n` valid rows, each its own line.

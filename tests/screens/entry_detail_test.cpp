@@ -228,8 +228,9 @@ TEST_F(DetailTest, RefundRetriesWithItsKeyAndANewOpeningMakesANewOne)
     int refusals = 1;
     s.server.on(QStringLiteral("POST /v1/accounting/refunds"), [&](const HttpRequest &r) {
         keys << FakeTransport::header(r, "Idempotency-Key");
+        // A failed server: the refund may have been booked, so it goes again under its key.
         if (refusals-- > 0)
-            return FakeReply::json(422, Json::parse(R"({"error": {"code": "REFUND_EXCEEDS_PAYMENT", "message": "Koʻp"}})"));
+            return FakeReply::json(503, Json::parse(R"({"error": {"code": "UNAVAILABLE", "message": "Koʻp"}})"));
         return ShellApi::data(moneyJson(7, "customer_refund", "out", "1000.00"));
     });
     MoneyDetailScreen *page = open();
@@ -243,7 +244,8 @@ TEST_F(DetailTest, RefundRetriesWithItsKeyAndANewOpeningMakesANewOne)
     d->reasonField()->setPlainText(QStringLiteral("mijoz qaytardi"));
     d->submit();
     ASSERT_TRUE(waitUntil([&] { return keys.size() == 1 && !d->isBusy(); }));
-    EXPECT_EQ(d->errorText(), QStringLiteral("Koʻp"));
+    EXPECT_FALSE(d->errorText().isEmpty());
+    EXPECT_FALSE(d->amountField()->isEnabled()) << "what was sent stays as it was";
     d->submit();
     ASSERT_TRUE(waitUntil([&] { return keys.size() == 2 && !d->isVisible(); }));
     EXPECT_EQ(keys[0], keys[1]);

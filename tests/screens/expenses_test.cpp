@@ -70,26 +70,11 @@ protected:
     PayDialogArgs payArgs(Money maximum)
     {
         PayDialogArgs a;
-        a.markName = QStringLiteral("expense.pay");
-        a.commandMaker = [](const PayDraft &draft, const QString &key) {
-            PendingCommand c;
-            c.key = key;
-            c.op = QStringLiteral("expense.pay");
-            c.title = QStringLiteral("XAR-1");
-            c.amount = draft.amount;
-            Json args = Json::object();
-            args["id"] = 1;
-            args["pay"] = draft.toJson();
-            c.args = args;
-            return c;
-        };
+        a.op = QStringLiteral("expense.pay");
+        a.recordId = 1;
+        a.commandTitle = QStringLiteral("XAR-1");
         a.maximum = maximum;
-        OrvApi *api = s.services.api;
-        a.submit = [api](PayDraft draft, QString key) -> QCoro::Task<void> {
-            return [](OrvApi *x, PayDraft d, QString k) -> QCoro::Task<void> {
-                co_await x->payExpense(1, std::move(d), std::move(k));
-            }(api, std::move(draft), std::move(key));
-        };
+        a.submit = payOperation(s.services.api, &OrvApi::payExpense);
         a.title = QStringLiteral("XAR-1 · Ijara");
         return a;
     }
@@ -141,8 +126,9 @@ TEST_F(ExpensesTest, TheExpenseDialogChecksInOrderAndRetriesWithItsKey)
         if (op != QLatin1String("createExpense"))
             return;
         keys << key;
+        // A failed server: the expense may have been recorded, so it goes again under its key.
         if (refusals-- > 0)
-            throw ApiError(QStringLiteral("VALIDATION_ERROR"), QStringLiteral("Rad"), 422);
+            throw ApiError(QStringLiteral("UNAVAILABLE"), QStringLiteral("Rad"), 503);
     };
     showRoot(new QWidget);
     std::vector<Category> categories{Category::fromJson(Json::parse(R"({"id": 4, "name": "Ijara"})"))};
@@ -161,7 +147,8 @@ TEST_F(ExpensesTest, TheExpenseDialogChecksInOrderAndRetriesWithItsKey)
     d->descriptionField()->setPlainText(QStringLiteral("Elektr"));
     d->save();
     ASSERT_TRUE(waitUntil([&] { return keys.size() == 1 && !d->isBusy(); }));
-    EXPECT_EQ(d->errorText(), QStringLiteral("Rad"));
+    EXPECT_EQ(d->errorText(), ApiError(QStringLiteral("UNAVAILABLE"), QStringLiteral("Rad"), 503).userMessage());
+    EXPECT_FALSE(d->amountField()->isEnabled()) << "what was sent stays as it was";
     d->save();
     EXPECT_EQ(awaitTask(std::move(task)), true);
     ASSERT_EQ(keys.size(), 2);
@@ -222,7 +209,7 @@ TEST_F(ExpensesTest, ThePayDialogRefusesOneTiyinAboveTheMaximum)
     d->submit();
     EXPECT_EQ(awaitTask(std::move(task)), true);
     ASSERT_EQ(keys.size(), 2);
-    EXPECT_EQ(keys[0], keys[1]);
+    EXPECT_NE(keys[0], keys[1]) << "a refusal is a definite answer: the next send is a new write";
     EXPECT_EQ(requests[1]["pay"]["amount"], "1500.50");
     EXPECT_EQ(requests[1]["pay"]["account"], "bank:2");
     EXPECT_EQ(requests[1]["pay"]["date"], "2025-03-11");

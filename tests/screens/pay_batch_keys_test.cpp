@@ -111,10 +111,12 @@ TEST_F(PayBatchKeys, ALostAnswerLocksTheBatchAndARefusalFreesANewKey)
     dialog.check();
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.view() == PayBatchDialog::View::Preview; }, 5000));
     ASSERT_TRUE(waitIdle(dialog));
-    const QString key = dialog.payKey();
+    EXPECT_FALSE(dialog.payKey()) << "no key before the first payment";
 
     dialog.pay();
     ASSERT_TRUE(waitIdle(dialog));
+    ASSERT_TRUE(dialog.payKey());
+    const QString key = *dialog.payKey();
     EXPECT_FALSE(dialog.errorText().isEmpty());
     EXPECT_TRUE(dialog.isLocked()) << "after a lost answer the batch may have been paid";
     dialog.back();

@@ -103,14 +103,14 @@ TEST_F(PayrollOnTheDemo, ABatchIsCheckedFirstAndShowsWhatTheServerPaid)
     const std::size_t recordsBefore = ledger().records().size();
     const Money paidBefore = paidOn(accepted);
     const Money refusedPaidBefore = paidOn(refused);
-    const QString previewKey = dialog->previewKey();
 
     click(dialog, QStringLiteral("batch-preview"));
-    ASSERT_TRUE(waitUntil([&] { return dialog->view() == PayBatchDialog::View::Preview && !dialog->isBusy(); }));
+    ASSERT_TRUE(waitUntil([&] { return dialog->view() == PayBatchDialog::View::Preview && !dialog->isBusy(); }))
+        << dialog->errorText().toStdString();
     EXPECT_EQ(ledger().records().size(), recordsBefore) << "a preview pays nothing";
     EXPECT_EQ(paidOn(accepted), paidBefore);
     EXPECT_EQ(dialog->previewResult()->failed, 1);
-    EXPECT_NE(dialog->previewKey(), previewKey) << "a new preview key after a successful preview";
+    EXPECT_FALSE(dialog->previewKey()) << "a successful preview retires its key: the next check is a new one";
     auto *reason = dialog->findChild<TextLine *>(QStringLiteral("batch-reason-") + QString::number(refused));
     ASSERT_NE(reason, nullptr);
     EXPECT_FALSE(reason->text().isEmpty());
@@ -277,9 +277,9 @@ TEST_F(PayrollOnTheDemo, ANewSettingsRequestSupersedesTheOlderOne)
         ASSERT_TRUE(waitUntil([&] { return panel->wasSent() && !panel->isBusy(); })) << panel->errorText().toStdString();
     };
     request(QStringLiteral("7,5"));
-    const QString firstKey = panel->requestKey();
+    EXPECT_FALSE(panel->requestKey()) << "an accepted request retires its key: the next one gets a fresh key";
     request(QStringLiteral("8"));
-    EXPECT_NE(panel->requestKey(), firstKey) << "each accepted request leaves a fresh key for the next";
+    EXPECT_FALSE(panel->requestKey());
     ASSERT_TRUE(panel->settings()->pending);
     EXPECT_EQ(panel->settings()->pending->newValues.value("salary_percent", 0.0), 8.0);
 

@@ -201,36 +201,6 @@ TEST(PayrollBatch, ARowAmountIsReadFromTheAnswer)
     EXPECT_FALSE(c.amount);
 }
 
-// The key of a write belongs to its payload.
-TEST(PayrollKeys, AKeyIsRenewedOnlyAfterADefiniteAnswer)
-{
-    PayloadKey key;
-    const QString first = key.key();
-    EXPECT_EQ(key.keyFor(QStringLiteral("a")), first);
-    key.settled(false); // the answer was lost
-    EXPECT_EQ(key.keyFor(QStringLiteral("a")), first) << "the same payload goes again under the same key";
-    EXPECT_EQ(key.keyFor(QStringLiteral("b")), std::nullopt) << "nothing else may go while undecided";
-    key.renew();
-    EXPECT_EQ(key.key(), first) << "no renewal while undecided";
-    key.settled(true); // the resend was refused
-    const std::optional<QString> second = key.keyFor(QStringLiteral("b"));
-    ASSERT_TRUE(second);
-    EXPECT_NE(*second, first) << "a changed payload after a refusal gets a new key";
-    EXPECT_EQ(key.keyFor(QStringLiteral("b")), second);
-    key.renew();
-    EXPECT_NE(key.key(), *second);
-}
-
-TEST(PayrollKeys, OnlyServerAnswersBelow500AreDefinite)
-{
-    EXPECT_TRUE(isDefiniteFailure(ApiError(QStringLiteral("VALIDATION_FAILED"), QString(), 422)));
-    EXPECT_TRUE(isDefiniteFailure(ApiError(QStringLiteral("CONFLICT"), QString(), 409)));
-    EXPECT_FALSE(isDefiniteFailure(ApiError(QStringLiteral("SERVER"), QString(), 500)));
-    EXPECT_FALSE(isDefiniteFailure(ApiError(QStringLiteral("NETWORK"), QString(), 0)));
-    EXPECT_FALSE(isDefiniteFailure(ApiError(QStringLiteral("TIMEOUT"), QString(), 0)));
-    EXPECT_FALSE(isDefiniteFailure(std::runtime_error("x")));
-}
-
 TEST(SalaryValues, NumbersAndValuesReadAsTheListShowsThem)
 {
     LangGuard en(AppLang::En);

@@ -16,6 +16,7 @@
 #include "widgets/async_view.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/info_banner.h"
+#include "screens/keyed_write.h"
 #include "widgets/segment_tabs.h"
 #include "widgets/status_pill.h"
 
@@ -130,11 +131,14 @@ TEST_F(CloseOnTheDemo, ALostAnswerKeepsTheKeySoTheSecondPressIsTheSameClose)
     frame().inject(QStringLiteral("period.close:2026-03-16"), ApiError(QStringLiteral("TIMEOUT"), {}, 0));
     view->close();
     ASSERT_TRUE(waitUntil([&] { return !view->isBusy() && view->errorText(); }));
-    ASSERT_TRUE(view->writeKey().current()) << "no definite answer: the key stays";
-    const QString kept = *view->writeKey().current();
+    ASSERT_TRUE(view->write().key()) << "no definite answer: the key stays";
+    const QString kept = *view->write().key();
+    auto *comment = view->findChild<QPlainTextEdit *>(QStringLiteral("day-comment"));
+    ASSERT_NE(comment, nullptr);
+    EXPECT_FALSE(comment->isEnabled()) << "what was sent stays as it was until the outcome is known";
     view->close();
     ASSERT_TRUE(waitUntil([&] { return !view->isBusy() && view->view()->data()->status == DayStatus::Closed; }));
-    EXPECT_FALSE(view->writeKey().current()) << "the success ends the key's life";
+    EXPECT_FALSE(view->write().key()) << "the success ends the key's life";
     // One close of the day, under the kept key.
     EXPECT_EQ(frame().closing.dayCloses[QStringLiteral("2026-03-16")].size(), 1u);
     EXPECT_FALSE(kept.isEmpty());
@@ -215,7 +219,7 @@ TEST_F(CloseOnTheDemo, AMonthIsLockedThenUnlockedThroughTheApprovalGate)
     click(dialog, QStringLiteral("unlock-send"));
     settle();
     EXPECT_EQ(dialog->errorText(), ApiError::known(QStringLiteral("REASON_REQUIRED")).value_or(QString()));
-    const QString key = dialog->key();
+    EXPECT_FALSE(dialog->write().key().has_value()) << "a reason refused on the client sends nothing";
     dialog->reasonField()->setPlainText(QStringLiteral("Xato yozuv tuzatiladi"));
     click(dialog, QStringLiteral("unlock-send"));
     ASSERT_TRUE(waitUntil([&] { return !dialog->isVisible(); }));
@@ -225,7 +229,6 @@ TEST_F(CloseOnTheDemo, AMonthIsLockedThenUnlockedThroughTheApprovalGate)
     EXPECT_NE(view->findChild<InfoBanner *>(QStringLiteral("pending-unlock")), nullptr);
     EXPECT_EQ(view->findChild<Btn *>(QStringLiteral("month-unlock-") + feb), nullptr)
         << "no unlock button while a request waits";
-    EXPECT_FALSE(key.isEmpty());
 
     // The director approves it; the month is open again.
     switchUser(QStringLiteral("direktor"));

@@ -535,34 +535,4 @@ TEST(CloseRules, MonthsGridImpactAndTexts)
     EXPECT_FALSE(parseIsoDay(QStringLiteral("31.05.2024")));
 }
 
-TEST(CloseRules, WriteKeyLivesUntilADefiniteAnswer)
-{
-    WriteKey key;
-    const QString first = key.take(QStringLiteral("a"));
-    EXPECT_EQ(key.take(QStringLiteral("a")), first) << "a second press before any answer";
-    key.settle(false);
-    EXPECT_EQ(key.take(QStringLiteral("a")), first) << "after a lost answer the same write is asked again";
-    const QString changed = key.take(QStringLiteral("b"));
-    EXPECT_NE(changed, first) << "another payload is another write";
-    key.settle(true);
-    EXPECT_NE(key.take(QStringLiteral("b")), changed) << "after a definite answer a press is a new write";
-
-    struct Case
-    {
-        std::exception_ptr failure;
-        bool definite;
-    };
-    const std::vector<Case> cases{
-        {nullptr, true},
-        {std::make_exception_ptr(ApiError(QStringLiteral("NETWORK"), {}, 0)), false},
-        {std::make_exception_ptr(ApiError(QStringLiteral("TIMEOUT"), {}, 0)), false},
-        {std::make_exception_ptr(ApiError(QStringLiteral("SERVER"), {}, 503)), false},
-        {std::make_exception_ptr(ApiError(QStringLiteral("DAY_ALREADY_CLOSED"), {}, 409)), true},
-        {std::make_exception_ptr(PendingApproval(Json::object(), 5, QStringLiteral("period.unlock"))), true},
-        {std::make_exception_ptr(std::runtime_error("boom")), false},
-    };
-    for (std::size_t i = 0; i < cases.size(); ++i)
-        EXPECT_EQ(isDefiniteAnswer(cases[i].failure), cases[i].definite) << i;
-}
-
 } // namespace period_rules_test

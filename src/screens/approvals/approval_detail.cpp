@@ -2,7 +2,6 @@
 
 #include "api/api_error.h"
 #include "api/orv_api.h"
-#include "api/uuid.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
@@ -19,6 +18,7 @@
 #include "widgets/fields/field_box.h"
 #include "widgets/flow_layout.h"
 #include "widgets/info_banner.h"
+#include "screens/keyed_write.h"
 #include "widgets/key_value.h"
 #include "widgets/list/cells.h"
 #include "widgets/money_text.h"
@@ -40,6 +40,19 @@
 namespace orv {
 
 namespace {
+
+// What a decision's answer leaves for the page: the executed command's result, when it gave one.
+QCoro::Task<std::optional<Json>> decisionResult(QCoro::Task<ApprovalDecision> deciding)
+{
+    const ApprovalDecision decision = co_await std::move(deciding);
+    co_return decision.result;
+}
+
+QCoro::Task<std::optional<Json>> withoutResult(QCoro::Task<Approval> cancelling)
+{
+    co_await std::move(cancelling);
+    co_return std::nullopt;
+}
 
 QCoro::Task<Approval> loadApproval(OrvApi *api, qint64 id)
 {
@@ -113,6 +126,7 @@ ApprovalDetailScreen::ApprovalDetailScreen(Services &services, qint64 id, QWidge
     : QWidget(parent)
     , m_services(services)
     , m_id(id)
+    , m_write(new KeyedWrite(services, this))
 {
     setObjectName(QStringLiteral("approval-detail"));
     auto *column = new QVBoxLayout(this);
@@ -135,7 +149,7 @@ ApprovalDetailScreen::~ApprovalDetailScreen() = default;
 
 QString ApprovalDetailScreen::actionError() const
 {
-    return m_error ? m_error->userMessage() : QString();
+    return m_error.value_or(QString());
 }
 
 bool ApprovalDetailScreen::mayPop()
@@ -167,12 +181,18 @@ void ApprovalDetailScreen::afterChange()
             spawn(std::move(*reloading), "reload the approvals summary");
 }
 
-void ApprovalDetailScreen::failed(const ApiError &error)
+bool ApprovalDetailScreen::isBusy() const
 {
-    m_error = std::make_shared<ApiError>(error);
+    return m_write->isBusy();
+}
+
+void ApprovalDetailScreen::failed(const WriteReport &answer)
+{
+    m_error = answer.text();
     // A refusal because the request moved on (gone, not allowed any more, decided meanwhile) shows the
     // request as it now stands; any other refusal leaves the record as it is.
-    if (error.status == 403 || error.status == 404 || error.status == 409) {
+    const int status = answer.error ? answer.error->status : 0;
+    if (answer.end == WriteEnd::Refused && (status == 403 || status == 404 || status == 409)) {
         afterChange();
         reload();
     }
@@ -202,7 +222,7 @@ void ApprovalDetailScreen::rebuildChrome()
     pill->setObjectName(QStringLiteral("appr-status"));
     std::vector<QWidget *> actions;
     if (a.canCancel)
-        actions.push_back(Btn::secondary(orv::tr("appr.cancel"), {.busy = m_busy,
+        actions.push_back(Btn::secondary(orv::tr("appr.cancel"), {.busy = isBusy(),
                                                                   .icon = Glyph::ArrowBack,
                                                                   .key = QStringLiteral("appr-cancel"),
                                                                   .onPressed = [this] { cancel(); }}));
@@ -210,20 +230,20 @@ void ApprovalDetailScreen::rebuildChrome()
         actions.push_back(Btn::danger(orv::tr("appr.reject"), {.icon = Glyph::Close,
                                                                .key = QStringLiteral("appr-reject"),
                                                                .onPressed = [this] { reject(); }}));
-        actions.push_back(Btn::primary(orv::tr("appr.approve"), {.busy = m_busy,
+        actions.push_back(Btn::primary(orv::tr("appr.approve"), {.busy = isBusy(),
                                                                  .icon = Glyph::Check,
                                                                  .key = QStringLiteral("appr-approve"),
                                                                  .onPressed = [this] { approve(); }}));
     }
     for (QWidget *w : actions)
-        w->setEnabled(!m_busy);
+        w->setEnabled(!isBusy());
     m_top->addWidget(new PageHeader(a.label(), oneLine(a.subject), actions, pill));
 
     const bool pending = a.status == ApprovalStatus::Pending;
     const std::optional<UserInfo> user = m_services.session ? m_services.session->user() : std::nullopt;
     const bool mine = pending && a.requestedBy && user && a.requestedBy->id == user->id;
     if (m_error) {
-        auto *banner = new InfoBanner(m_error->userMessage(), Tone::Warning, Glyph::WarningTriangle);
+        auto *banner = new InfoBanner(*m_error, Tone::Warning, Glyph::WarningTriangle);
         banner->setObjectName(QStringLiteral("appr-conflict"));
         m_top->addWidget(banner);
     }
@@ -376,21 +396,21 @@ QWidget *ApprovalDetailScreen::build(const Approval &a)
 
 void ApprovalDetailScreen::approve()
 {
-    if (m_busy || !m_view->hasData())
+    if (isBusy() || !m_view->hasData())
         return;
     spawn(runApprove(*m_view->data()), "approve a request");
 }
 
 void ApprovalDetailScreen::reject()
 {
-    if (m_busy || !m_view->hasData())
+    if (isBusy() || !m_view->hasData())
         return;
     spawn(runReject(*m_view->data()), "reject a request");
 }
 
 void ApprovalDetailScreen::cancel()
 {
-    if (m_busy || !m_view->hasData())
+    if (isBusy() || !m_view->hasData())
         return;
     spawn(runCancel(*m_view->data()), "cancel a request");
 }
@@ -408,33 +428,12 @@ QCoro::Task<> ApprovalDetailScreen::runApprove(Approval approval)
     const bool confirmed = co_await std::move(asking);
     if (!self || !confirmed)
         co_return;
-    const QString key = uuidV4();
     OrvApi *api = m_services.api;
     const qint64 id = m_id;
-    m_busy = true;
-    m_error.reset();
-    refreshButtons();
-    try {
-        const auto call = [api, id, key] { return api->decideApproval(id, true, key, std::nullopt); };
-        QCoro::Task<ApprovalDecision> deciding = m_services.session->money(call);
-        const ApprovalDecision decision = co_await std::move(deciding);
-        if (!self)
-            co_return;
-        m_lastResult = decision.result;
-        afterChange();
-        const TrParams done{{"subject", approval.subject}};
-        Toast::show(this, orv::tr("appr.approved.done", done));
-        m_busy = false;
-        reload();
-        co_return;
-    } catch (const ApiError &e) {
-        if (!self)
-            co_return;
-        m_busy = false;
-        failed(e);
-    }
-    if (self)
-        refreshButtons();
+    auto call = [api, id](QString key) { return decisionResult(api->decideApproval(id, true, key, std::nullopt)); };
+    auto deciding = runDecision(QStringLiteral("approve"), std::move(call),
+                                orv::tr("appr.approved.done", {{"subject", approval.subject}}), Tone::Success);
+    co_await std::move(deciding);
 }
 
 QCoro::Task<> ApprovalDetailScreen::runReject(Approval approval)
@@ -447,30 +446,12 @@ QCoro::Task<> ApprovalDetailScreen::runReject(Approval approval)
     if (!self || dialog->result() != QDialog::Accepted)
         co_return;
     const QString comment = dialog->comment();
-    const QString key = uuidV4();
     OrvApi *api = m_services.api;
     const qint64 id = m_id;
-    m_busy = true;
-    m_error.reset();
-    refreshButtons();
-    try {
-        QCoro::Task<ApprovalDecision> deciding = api->decideApproval(id, false, key, comment);
-        co_await std::move(deciding);
-        if (!self)
-            co_return;
-        afterChange();
-        Toast::show(this, orv::tr("appr.rejected.done"), Tone::Info);
-        m_busy = false;
-        reload();
-        co_return;
-    } catch (const ApiError &e) {
-        if (!self)
-            co_return;
-        m_busy = false;
-        failed(e);
-    }
-    if (self)
-        refreshButtons();
+    auto call = [api, id, comment](QString key) { return decisionResult(api->decideApproval(id, false, key, comment)); };
+    auto deciding = runDecision(reasonPayload(QStringLiteral("reject"), comment), std::move(call),
+                                orv::tr("appr.rejected.done"), Tone::Info);
+    co_await std::move(deciding);
 }
 
 QCoro::Task<> ApprovalDetailScreen::runCancel(Approval approval)
@@ -481,30 +462,33 @@ QCoro::Task<> ApprovalDetailScreen::runCancel(Approval approval)
                                             orv::tr("appr.cancel"), true);
     if (!self || !yes)
         co_return;
-    const QString key = uuidV4();
     OrvApi *api = m_services.api;
     const qint64 id = m_id;
-    m_busy = true;
+    auto call = [api, id](QString key) { return withoutResult(api->cancelApproval(id, key)); };
+    auto cancelling = runDecision(QStringLiteral("cancel"), std::move(call), orv::tr("appr.cancelled.done"), Tone::Info);
+    co_await std::move(cancelling);
+}
+
+QCoro::Task<> ApprovalDetailScreen::runDecision(QString payload,
+                                                std::function<QCoro::Task<std::optional<Json>>(QString)> call,
+                                                QString done, Tone tone)
+{
+    QPointer<ApprovalDetailScreen> self(this);
+    auto sending = m_write->send(std::move(payload), std::move(call));
     m_error.reset();
     refreshButtons();
-    try {
-        QCoro::Task<Approval> cancelling = api->cancelApproval(id, key);
-        co_await std::move(cancelling);
-        if (!self)
-            co_return;
-        afterChange();
-        Toast::show(this, orv::tr("appr.cancelled.done"), Tone::Info);
-        m_busy = false;
-        reload();
+    const WriteAnswer<std::optional<Json>> answer = co_await std::move(sending);
+    if (!self || answer.end == WriteEnd::Skipped)
         co_return;
-    } catch (const ApiError &e) {
-        if (!self)
-            co_return;
-        m_busy = false;
-        failed(e);
+    if (answer.end != WriteEnd::Done) {
+        failed(answer);
+        co_return;
     }
-    if (self)
-        refreshButtons();
+    if (*answer.value)
+        m_lastResult = *answer.value;
+    afterChange();
+    Toast::show(this, done, tone);
+    reload();
 }
 
 } // namespace orv

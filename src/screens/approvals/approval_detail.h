@@ -2,19 +2,21 @@
 
 #include "api/models/approvals.h"
 #include "shell/page_stack.h"
+#include "widgets/tone.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
-#include <memory>
+#include <functional>
 #include <optional>
 
 class QVBoxLayout;
 
 namespace orv {
 
-class ApiError;
 template<class T> class AsyncView;
+class KeyedWrite;
+struct WriteReport;
 struct Services;
 
 // One approval request: what was asked, by whom, for how much and until when; its decision and what
@@ -29,7 +31,7 @@ public:
     ~ApprovalDetailScreen() override;
 
     bool changed() const { return m_changed; }
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const;
     QString actionError() const;
     AsyncView<Approval> *view() const { return m_view; }
 
@@ -45,8 +47,12 @@ private:
     QCoro::Task<> runApprove(Approval approval);
     QCoro::Task<> runReject(Approval approval);
     QCoro::Task<> runCancel(Approval approval);
+    // Sends one decision on the request (its payload names it) and shows how it ended; `done` is the
+    // success toast. The server's result is kept for the page when the call gives one.
+    QCoro::Task<> runDecision(QString payload, std::function<QCoro::Task<std::optional<Json>>(QString)> call,
+                              QString done, Tone tone);
     void afterChange();
-    void failed(const ApiError &error);
+    void failed(const WriteReport &answer);
     void reload();
     void refreshButtons();
     void rebuildChrome();
@@ -54,8 +60,9 @@ private:
     Services &m_services;
     qint64 m_id;
     bool m_changed = false;
-    bool m_busy = false;
-    std::shared_ptr<ApiError> m_error;
+    // Approve, reject and cancel share one key: after a lost answer only the same decision goes again.
+    KeyedWrite *m_write;
+    std::optional<QString> m_error;
     std::optional<Json> m_lastResult;
     AsyncView<Approval> *m_view;
     QVBoxLayout *m_top;

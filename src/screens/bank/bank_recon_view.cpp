@@ -5,7 +5,6 @@
 #include "api/models/bank_lines.h"
 #include "api/models/bank_recon.h"
 #include "api/orv_api.h"
-#include "api/uuid.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
@@ -17,6 +16,7 @@
 #include "widgets/async_view.h"
 #include "widgets/btn.h"
 #include "widgets/fields/select_field.h"
+#include "screens/keyed_write.h"
 #include "widgets/kit_env.h"
 #include "widgets/money_text.h"
 #include "widgets/orv_dialog.h"
@@ -38,6 +38,9 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include <memory>
+#include <stdexcept>
 
 namespace orv {
 
@@ -362,7 +365,7 @@ QWidget *BankReconView::body(const BankReconciliation &r)
     if (!r.approved()) {
         QPointer<BankReconView> self(this);
         auto *approveBtn = Btn::primary(orv::tr("recon.approve"),
-                                        {.busy = m_approving,
+                                        {.busy = m_approval && m_approval->isBusy(),
                                          .key = QStringLiteral("recon-approve"),
                                          .onPressed = r.reconciled() ? std::function<void()>([self] {
                                              if (self)
@@ -515,14 +518,25 @@ QCoro::Task<> BankReconView::openLine(qint64 lineId)
 
 void BankReconView::approve()
 {
-    if (!m_approving)
+    if (!m_approval || !m_approval->isBusy())
         spawn(runApprove(), "approve a bank reconciliation");
+}
+
+KeyedWrite *BankReconView::approvalWrite()
+{
+    // The view also shows the figures without a session (the demo's reading); a write needs one.
+    if (!m_session)
+        throw std::logic_error("a write needs the session");
+    if (!m_approval)
+        m_approval = new KeyedWrite(*m_session, this);
+    return m_approval;
 }
 
 QCoro::Task<> BankReconView::runApprove()
 {
     const std::optional<AccountRef> acc = account();
-    if (!acc || !m_period.from || m_approving)
+    KeyedWrite *write = approvalWrite();
+    if (!acc || !m_period.from || write->isBusy())
         co_return;
     const AccountRef account = *acc;
     const QDate from = *m_period.from;
@@ -539,45 +553,25 @@ QCoro::Task<> BankReconView::runApprove()
     const QString typed = d->comment()->text();
 
     const QString payload = account.key() + u'|' + Fmt::iso(from) + u'|' + Fmt::iso(to) + u'|' + typed.trimmed();
-    if (m_approveKey.isEmpty() || payload != m_approvePayload)
-        m_approveKey = uuidV4();
-    m_approvePayload = payload;
-    const QString key = m_approveKey;
-    m_approving = true;
+    OrvApi *api = m_api;
+    auto call = [api, account, typed, from, to](QString key) {
+        return api->approveBankReconciliation(account, typed, from, key, to);
+    };
+    auto approving = write->send(payload, std::move(call));
     QPointer<Btn> button = findChild<Btn *>(QStringLiteral("recon-approve"));
     if (button)
-        button->setBusy(true);
-    OrvApi *api = m_api;
-    bool done = false;
-    try {
-        auto call = [api, account, typed, from, key, to] {
-            return api->approveBankReconciliation(account, typed, from, key, to);
-        };
-        if (m_session)
-            co_await m_session->money(std::move(call));
-        else
-            co_await call();
-        done = true;
-    } catch (const ApiError &e) {
-        if (self) {
-            m_approving = false;
-            if (button)
-                button->setBusy(false);
-            // A lost answer keeps the key, so asking again cannot approve twice.
-            if (!(e.isNetwork() || e.status >= 500))
-                m_approveKey.clear();
-            Toast::error(this, e);
-            Q_EMIT approvalDone();
-        }
+        button->setBusy(write->isBusy());
+    const WriteAnswer<void> end = co_await std::move(approving);
+    if (!self || end.end == WriteEnd::Skipped)
+        co_return;
+    if (end.end != WriteEnd::Done) {
+        if (button)
+            button->setBusy(false);
+        end.report(this);
+        Q_EMIT approvalDone();
         co_return;
     }
-    if (!self)
-        co_return;
-    m_approving = false;
-    if (done) {
-        m_approveKey.clear();
-        Toast::show(this, orv::tr("recon.approved.done"));
-    }
+    Toast::show(this, orv::tr("recon.approved.done"));
     if (m_view)
         co_await m_view->reload();
     if (self)

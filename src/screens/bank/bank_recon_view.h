@@ -20,6 +20,7 @@ struct Account;
 struct BankReconciliation;
 struct ReconUnmatched;
 template<class T> class AsyncView;
+class KeyedWrite;
 
 // The reconciliation tab of the bank section: for one bank account and period the statement's side
 // against the book's, the difference and the server's verdict, the items that explain it, and the
@@ -52,6 +53,7 @@ private:
     QWidget *body(const BankReconciliation &r);
     QCoro::Task<> openLine(qint64 lineId);
     QDate periodEnd() const;
+    KeyedWrite *approvalWrite();
 
     OrvApi *m_api;
     SessionController *m_session;
@@ -59,11 +61,8 @@ private:
     BankHooks m_hooks;
     std::optional<AccountRef> m_chosen;
     Period m_period;
-    bool m_approving = false;
-    // The approval's idempotency key stays while its answer was lost (network, time-out, server
-    // failure) and the same approval is asked again; a definite answer or another payload renews it.
-    QString m_approveKey;
-    QString m_approvePayload;
+    // The approval, made at the first one: after a lost answer only the same approval goes again.
+    KeyedWrite *m_approval = nullptr;
     QVBoxLayout *m_column;
     AsyncView<BankReconciliation> *m_view = nullptr;
 };

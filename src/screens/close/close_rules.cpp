@@ -3,10 +3,10 @@
 #include "api/api_error.h"
 #include "api/json_rules.h"
 #include "api/refs.h"
-#include "api/uuid.h"
 #include "l10n/text_rules.h"
 #include "l10n/tr.h"
 #include "money/format.h"
+#include "screens/keyed_write.h"
 
 #include <QRegularExpression>
 
@@ -317,32 +317,13 @@ std::optional<QDate> parseIsoDay(const QString &text)
     return d;
 }
 
-QString WriteKey::take(const QString &payload)
+bool takeRefusal(const WriteReport &answer, std::optional<std::vector<PeriodCheck>> &refusal)
 {
-    if (!m_key || payload != m_payload) {
-        m_key = uuidV4();
-        m_payload = payload;
-    }
-    return *m_key;
-}
-
-void WriteKey::settle(bool definite)
-{
-    if (definite)
-        m_key.reset();
-}
-
-bool isDefiniteAnswer(const std::exception_ptr &failure)
-{
-    if (!failure)
-        return true;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiError &e) {
-        return !e.isNetwork() && e.status != 0 && e.status < 500;
-    } catch (...) {
+    if (!answer.error)
         return false;
-    }
+    if (std::optional<std::vector<PeriodCheck>> checks = refusalChecksOf(*answer.error))
+        refusal = std::move(checks);
+    return true;
 }
 
 } // namespace orv

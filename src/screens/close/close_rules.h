@@ -17,6 +17,7 @@
 namespace orv {
 
 class ApiError;
+struct WriteReport;
 
 // The pure rules of the day close and the month lock.
 
@@ -80,24 +81,8 @@ QString monthTitle(int year, int month);
 // An ISO day "yyyy-MM-dd"; anything else is refused.
 std::optional<QDate> parseIsoDay(const QString &text);
 
-// The idempotency key of a write that moves the books (a day close, a month lock). A press takes the
-// kept key while the payload is the one it was made for; the key is dropped only by a definite answer
-// (a success or a refusal), so a press after a lost answer (network failure, time-out, a server
-// error) asks the server about the same write instead of making a second one.
-class WriteKey
-{
-public:
-    QString take(const QString &payload);
-    // After the call: whether its answer was definite.
-    void settle(bool definite);
-    const std::optional<QString> &current() const { return m_key; }
-
-private:
-    std::optional<QString> m_key;
-    QString m_payload;
-};
-// A success, or a refusal the server did give: anything but a network failure, a time-out or a
-// status of 500 and above.
-bool isDefiniteAnswer(const std::exception_ptr &failure);
+// A refused or unclear period write: its checks (when the refusal lists them) replace `refusal`.
+// True when the failure was an API error.
+bool takeRefusal(const WriteReport &answer, std::optional<std::vector<PeriodCheck>> &refusal);
 
 } // namespace orv

@@ -20,6 +20,7 @@
 #include "widgets/fields/money_field.h"
 #include "widgets/icon_btn.h"
 #include "widgets/info_banner.h"
+#include "screens/keyed_write.h"
 #include "widgets/kit_env.h"
 #include "widgets/money_text.h"
 #include "widgets/panel.h"
@@ -147,6 +148,7 @@ DayCloseView::DayCloseView(Services &services, ShellController *shell, std::opti
     , m_onDate(std::move(onDate))
     , m_initial(initial)
     , m_date(initial.value_or(KitEnv::current().todayDate()))
+    , m_write(new KeyedWrite(services, this))
 {
     setObjectName(QStringLiteral("day-close"));
     auto *column = new QVBoxLayout(this);
@@ -464,7 +466,21 @@ bool DayCloseView::warningsPresent() const
 bool DayCloseView::canSubmit() const
 {
     const DayClose *d = day();
-    return d && !m_busy && canCloseDay(*d, warningsPresent(), m_ack, m_comment);
+    return d && m_write->accepts(closePayload(*d)) && canCloseDay(*d, warningsPresent(), m_ack, m_comment);
+}
+
+bool DayCloseView::isBusy() const
+{
+    return m_write->isBusy();
+}
+
+QString DayCloseView::closePayload(const DayClose &day) const
+{
+    QStringList payload{Fmt::iso(day.date.date()), m_ack ? QStringLiteral("1") : QStringLiteral("0"),
+                        ecmaTrimmed(m_comment).toString()};
+    for (const BankObserved &o : observedList(day.banks, m_observed))
+        payload << QString::number(o.bankAccountId) + QLatin1Char('=') + o.amount.toDecimalString();
+    return payload.join(QChar(0x1F));
 }
 
 void DayCloseView::refreshDerived()
@@ -516,8 +532,17 @@ void DayCloseView::refreshDerived()
         m_errorBanner->setVisible(m_error.has_value());
         m_errorBanner->setText(m_error.value_or(QString()));
     }
+    // After an unclear close only the same close may go again: what was sent stays as it was.
+    const bool editable = !m_write->inputsLocked();
+    for (const auto &[id, field] : m_observedFields)
+        if (field)
+            field->setEnabled(editable);
+    if (m_commentEdit)
+        m_commentEdit->setEnabled(editable);
+    if (m_ackCheck)
+        m_ackCheck->setEnabled(editable);
     if (m_closeButton) {
-        m_closeButton->setBusy(m_busy);
+        m_closeButton->setBusy(m_write->isBusy());
         if (canSubmit())
             m_closeButton->setOnPressed([this] { close(); });
         else
@@ -579,54 +604,29 @@ QCoro::Task<> DayCloseView::runClose()
     const QString comment = ecmaTrimmed(m_comment).toString();
     const bool ack = m_ack;
     const QDate date = d.date.date();
-    QStringList payload{Fmt::iso(date), ack ? QStringLiteral("1") : QStringLiteral("0"), comment};
-    for (const BankObserved &o : observed)
-        payload << QString::number(o.bankAccountId) + QLatin1Char('=') + o.amount.toDecimalString();
-    const QString key = m_key.take(payload.join(QChar(0x1F)));
-    m_busy = true;
+    OrvApi *api = m_services.api;
+    auto call = [api, date, ack, observed, comment](QString key) {
+        return api->closeDay(date, ack, observed, comment, key);
+    };
+    auto sending = m_write->send(closePayload(d), std::move(call));
     m_error.reset();
     refreshDerived();
-    OrvApi *api = m_services.api;
-    SessionController *session = m_services.session;
-    std::exception_ptr failure;
-    try {
-        auto call = [api, date, ack, observed, comment, key] { return api->closeDay(date, ack, observed, comment, key); };
-        if (session)
-            co_await session->money(call);
-        else
-            co_await call();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    const WriteAnswer<DayClose> answer = co_await std::move(sending);
+    if (!self || !answer.sent())
         co_return;
-    m_key.settle(isDefiniteAnswer(failure));
-    if (!failure) {
+    bool reloadDay = true;
+    if (answer.end == WriteEnd::Done) {
         Toast::show(this, orv::tr("day.closed.done", {{"date", Fmt::date(date)}}));
         m_refusal.reset();
         m_ack = false;
         m_comment.clear();
-        m_busy = false;
-        co_await m_view->reload();
-        if (self)
-            refreshDerived();
-        co_return;
+    } else if (!answer.showApproval(this)) {
+        m_error = answer.text();
+        reloadDay = takeRefusal(answer, m_refusal) &&
+                    (answer.error->code == QLatin1String("DAY_ALREADY_CLOSED") ||
+                     answer.error->code == QLatin1String("DAY_CLOSE_BLOCKED"));
     }
-    bool reloadDay = false;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiError &e) {
-        m_error = e.userMessage();
-        if (std::optional<std::vector<PeriodCheck>> checks = refusalChecksOf(e))
-            m_refusal = std::move(checks);
-        reloadDay = e.code == QLatin1String("DAY_ALREADY_CLOSED") || e.code == QLatin1String("DAY_CLOSE_BLOCKED");
-        m_busy = false;
-        refreshDerived();
-    } catch (...) {
-        m_busy = false;
-        refreshDerived();
-        throw;
-    }
+    refreshDerived();
     if (reloadDay) {
         co_await m_view->reload();
         if (self)

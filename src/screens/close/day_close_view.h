@@ -24,6 +24,7 @@ class Btn;
 class DateField;
 class IconBtn;
 class InfoBanner;
+class KeyedWrite;
 class MoneyField;
 class PlainLabel;
 class ShellController;
@@ -52,14 +53,14 @@ public:
     void setObserved(qint64 bankId, const QString &text);
     void setComment(const QString &text);
     void setAcknowledged(bool ack);
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const;
     const std::optional<QString> &errorText() const { return m_error; }
     const std::optional<std::vector<PeriodCheck>> &refusalChecks() const { return m_refusal; }
     // The checks the panel lists now (the server's and the client's).
     std::vector<PeriodCheck> listedChecks() const;
     bool warningsPresent() const;
     bool canSubmit() const;
-    const WriteKey &writeKey() const { return m_key; }
+    const KeyedWrite &write() const { return *m_write; }
     // Presses the close button.
     void close();
 
@@ -69,6 +70,8 @@ private:
     void refreshDerived();
     void openCheck(const PeriodCheck &check);
     QCoro::Task<> runClose();
+    // The close as it would be sent now, in its text form (the write's payload).
+    QString closePayload(const DayClose &day) const;
     QDate today() const;
     const DayClose *day() const;
 
@@ -80,10 +83,9 @@ private:
     std::map<qint64, QString> m_observed;
     QString m_comment;
     bool m_ack = false;
-    bool m_busy = false;
     std::optional<QString> m_error;
     std::optional<std::vector<PeriodCheck>> m_refusal;
-    WriteKey m_key;
+    KeyedWrite *m_write;
 
     QVBoxLayout *m_barSlot = nullptr;
     QWidget *m_bar = nullptr;

@@ -3,7 +3,6 @@
 #include "api/api_error.h"
 #include "api/models/capabilities.h"
 #include "api/orv_api.h"
-#include "api/uuid.h"
 #include "l10n/text_rules.h"
 #include "l10n/tr.h"
 #include "money/format.h"
@@ -19,6 +18,7 @@
 #include "widgets/btn.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/info_banner.h"
+#include "screens/keyed_write.h"
 #include "widgets/kit_env.h"
 #include "widgets/panel.h"
 #include "widgets/period/steppers.h"
@@ -102,6 +102,7 @@ MonthChecklistView::MonthChecklistView(Services &services, PeriodMonth month, bo
     , m_canLock(canLock)
     , m_shell(shell)
     , m_onLocked(std::move(onLocked))
+    , m_write(new KeyedWrite(services, this))
 {
     setObjectName(QStringLiteral("checklist-") + m_month.key());
     OrvApi *api = services.api;
@@ -195,7 +196,13 @@ bool MonthChecklistView::warningsPresent() const
 bool MonthChecklistView::canSubmit() const
 {
     const auto &list = m_view->data();
-    return m_canLock && list && !m_busy && canLockMonth(*list, warningsPresent(), m_ack, m_reason);
+    return m_canLock && list && m_write->accepts(lockPayload(m_month, m_ack, ecmaTrimmed(m_reason).toString())) &&
+           canLockMonth(*list, warningsPresent(), m_ack, m_reason);
+}
+
+bool MonthChecklistView::isBusy() const
+{
+    return m_write->isBusy();
 }
 
 void MonthChecklistView::refreshDerived()
@@ -228,8 +235,14 @@ void MonthChecklistView::refreshDerived()
         m_errorBanner->setVisible(m_error.has_value());
         m_errorBanner->setText(m_error.value_or(QString()));
     }
+    // After an unclear lock only the same lock may go again.
+    const bool editable = !m_write->inputsLocked();
+    if (m_reasonEdit)
+        m_reasonEdit->setEnabled(editable);
+    if (m_ackCheck)
+        m_ackCheck->setEnabled(editable);
     if (m_lockButton) {
-        m_lockButton->setBusy(m_busy);
+        m_lockButton->setBusy(m_write->isBusy());
         if (canSubmit())
             m_lockButton->setOnPressed([this] { lock(); });
         else
@@ -279,35 +292,20 @@ QCoro::Task<> MonthChecklistView::runLock()
 QCoro::Task<> MonthChecklistView::lockConfirmed()
 {
     QPointer<MonthChecklistView> self(this);
-    if (m_busy)
-        co_return;
     const int year = m_month.year;
     const int month = m_month.month;
     const bool ack = m_ack;
     const QString reason = ecmaTrimmed(m_reason).toString();
-    const QString key = m_key.take(lockPayload(m_month, ack, reason));
-    m_busy = true;
+    OrvApi *api = m_services.api;
+    auto call = [api, year, month, ack, reason](QString key) { return api->lockMonth(year, month, ack, key, reason); };
+    auto sending = m_write->send(lockPayload(m_month, ack, reason), std::move(call));
     m_error.reset();
     refreshDerived();
-    OrvApi *api = m_services.api;
-    SessionController *session = m_services.session;
-    std::exception_ptr failure;
-    PeriodLockResult result;
-    try {
-        auto call = [api, year, month, ack, key, reason] { return api->lockMonth(year, month, ack, key, reason); };
-        if (session)
-            result = co_await session->money(call);
-        else
-            result = co_await call();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    const WriteAnswer<PeriodLockResult> answer = co_await std::move(sending);
+    if (!self || answer.end == WriteEnd::Skipped)
         co_return;
-    m_key.settle(isDefiniteAnswer(failure));
-    m_busy = false;
-    if (!failure) {
-        Toast::show(this, lockedDoneText(m_month, result));
+    if (answer.end == WriteEnd::Done) {
+        Toast::show(this, lockedDoneText(m_month, *answer.value));
         refreshDerived();
         if (m_onLocked) {
             const auto done = m_onLocked;
@@ -315,15 +313,9 @@ QCoro::Task<> MonthChecklistView::lockConfirmed()
         }
         co_return;
     }
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiError &e) {
-        m_error = e.userMessage();
-        if (std::optional<std::vector<PeriodCheck>> checks = refusalChecksOf(e))
-            m_refusal = std::move(checks);
-    } catch (...) {
-        refreshDerived();
-        throw;
+    if (!answer.showApproval(this)) {
+        m_error = answer.text();
+        takeRefusal(answer, m_refusal);
     }
     refreshDerived();
     co_await m_view->reload();
@@ -333,12 +325,12 @@ QCoro::Task<> MonthChecklistView::lockConfirmed()
 
 // --- The unlock request.
 
-UnlockDialog::UnlockDialog(QWidget *context, OrvApi *api, int year, int month, QStringList impact)
+UnlockDialog::UnlockDialog(QWidget *context, Services &services, int year, int month, QStringList impact)
     : OrvDialog(context, orv::tr("month.unlock.title", {{"month", monthTitle(year, month)}}))
-    , m_api(api)
+    , m_api(services.api)
     , m_year(year)
     , m_month(month)
-    , m_key(uuidV4())
+    , m_write(new KeyedWrite(services, this))
 {
     setObjectName(QStringLiteral("unlock-dialog"));
     setFixedWidth(500);
@@ -374,16 +366,23 @@ QString UnlockDialog::errorText() const
     return m_error->text();
 }
 
+bool UnlockDialog::isBusy() const
+{
+    return m_write->isBusy();
+}
+
 void UnlockDialog::refresh()
 {
-    m_send->setBusy(m_busy);
-    m_send->setOnPressed(m_busy ? std::function<void()>() : [this] { send(); });
-    m_cancel->setOnPressed(m_busy ? std::function<void()>() : [this] { reject(); });
+    const bool busy = m_write->isBusy();
+    m_reason->setReadOnly(m_write->inputsLocked());
+    m_send->setBusy(busy);
+    m_send->setOnPressed(busy ? std::function<void()>() : [this] { send(); });
+    m_cancel->setOnPressed(busy ? std::function<void()>() : [this] { reject(); });
 }
 
 void UnlockDialog::send()
 {
-    if (!m_busy)
+    if (!m_write->isBusy())
         spawn(runSend(), "request a month unlock");
 }
 
@@ -395,38 +394,28 @@ QCoro::Task<> UnlockDialog::runSend()
         m_error->setText(ApiError::known(QStringLiteral("REASON_REQUIRED")).value_or(QString()));
         co_return;
     }
-    m_busy = true;
+    OrvApi *api = m_api;
+    const int year = m_year;
+    const int month = m_month;
+    auto call = [api, year, month, reason](QString key) { return api->requestUnlock(year, month, key, reason); };
+    auto sending = m_write->send(reason, std::move(call));
     m_error->setText(QString());
     refresh();
-    std::exception_ptr failure;
-    try {
-        co_await m_api->requestUnlock(m_year, m_month, m_key, reason);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    const WriteAnswer<void> answer = co_await std::move(sending);
+    if (!self || answer.end == WriteEnd::Skipped)
         co_return;
-    if (!failure) {
-        done(QDialog::Accepted);
-        co_return;
-    }
-    try {
-        std::rethrow_exception(failure);
-    } catch (const PendingApproval &pending) {
-        m_approvalId = pending.id;
+    if (answer.end == WriteEnd::Approval) {
+        m_approvalId = answer.approval->id;
         if (m_onPending)
             m_onPending();
-        const PendingApproval copy = pending;
         if (QWidget *context = host())
-            showApprovalSent(context, copy);
+            answer.showApproval(context);
+    }
+    if (answer.end == WriteEnd::Done || answer.end == WriteEnd::Approval) {
         done(QDialog::Accepted);
         co_return;
-    } catch (const ApiError &e) {
-        m_error->setText(e.userMessage());
-    } catch (const std::exception &e) {
-        m_error->setText(QString::fromUtf8(e.what()));
     }
-    m_busy = false;
+    m_error->setText(answer.text());
     refresh();
 }
 
@@ -682,7 +671,7 @@ QCoro::Task<> MonthLockView::runUnlock(int year, int month)
     if (const auto &data = m_view->data())
         for (const auto &[y, m] : unlockImpact(data->months, year, month))
             impact << monthTitle(y, m);
-    auto dialog = std::make_unique<UnlockDialog>(this, m_services.api, year, month, impact);
+    auto dialog = std::make_unique<UnlockDialog>(this, m_services, year, month, impact);
     dialog->open();
     const int result = co_await qCoro(dialog.get(), &QDialog::finished);
     if (!self || result != QDialog::Accepted)

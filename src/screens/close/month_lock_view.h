@@ -22,6 +22,7 @@ namespace orv {
 template<class T> class AsyncView;
 class Btn;
 class InfoBanner;
+class KeyedWrite;
 class OrvApi;
 class ShellController;
 class TextLine;
@@ -42,10 +43,10 @@ public:
     void setAcknowledged(bool ack);
     bool warningsPresent() const;
     bool canSubmit() const;
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const;
     const std::optional<QString> &errorText() const { return m_error; }
     const std::optional<std::vector<PeriodCheck>> &refusalChecks() const { return m_refusal; }
-    const WriteKey &writeKey() const { return m_key; }
+    const KeyedWrite &write() const { return *m_write; }
     // Presses the lock button (asks first).
     void lock();
     // Locks without the question (the question's yes).
@@ -65,10 +66,9 @@ private:
     AsyncView<MonthChecklist> *m_view;
     QString m_reason;
     bool m_ack = false;
-    bool m_busy = false;
     std::optional<QString> m_error;
     std::optional<std::vector<PeriodCheck>> m_refusal;
-    WriteKey m_key;
+    KeyedWrite *m_write;
     QPointer<QVBoxLayout> m_checksSlot;
     QPointer<QWidget> m_checks;
     QPointer<QCheckBox> m_ackCheck;
@@ -78,18 +78,18 @@ private:
     QPointer<Btn> m_lockButton;
 };
 
-// The unlock request of one locked month: the months it reopens, a reason, one idempotency key for
-// every send of this dialog. Accepted after a success or a request queued for approval.
+// The unlock request of one locked month: the months it reopens and a reason. Accepted after a
+// success or a request queued for approval; after an unclear send the reason stays as it was sent.
 class UnlockDialog final : public OrvDialog
 {
     Q_OBJECT
 public:
-    UnlockDialog(QWidget *context, OrvApi *api, int year, int month, QStringList impact);
+    UnlockDialog(QWidget *context, Services &services, int year, int month, QStringList impact);
 
     QPlainTextEdit *reasonField() const { return m_reason; }
-    const QString &key() const { return m_key; }
+    const KeyedWrite &write() const { return *m_write; }
     QString errorText() const;
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const;
     // The queued request when the server sent it to a second person.
     const std::optional<qint64> &approvalId() const { return m_approvalId; }
     void send();
@@ -101,8 +101,7 @@ private:
     OrvApi *m_api;
     int m_year;
     int m_month;
-    QString m_key;
-    bool m_busy = false;
+    KeyedWrite *m_write;
     std::optional<qint64> m_approvalId;
     QPlainTextEdit *m_reason;
     TextLine *m_error;

@@ -2,7 +2,6 @@
 
 #include "api/api_error.h"
 #include "api/orv_api.h"
-#include "api/uuid.h"
 #include "l10n/l10n.h"
 #include "money/money_input.h"
 #include "platform/spawn.h"
@@ -18,6 +17,7 @@
 #include "widgets/fields/money_field.h"
 #include "widgets/fields/select_field.h"
 #include "widgets/info_banner.h"
+#include "screens/keyed_write.h"
 #include "widgets/kit_env.h"
 
 #include <QHBoxLayout>
@@ -42,7 +42,7 @@ ExpenseDialog::ExpenseDialog(QWidget *context, Services &services, std::vector<C
     : GuardedDialog(context, orv::tr("exp.new"), expenseDialogStore(services), QStringLiteral("expense.create"))
     , m_services(services)
     , m_categories(std::move(categories))
-    , m_key(uuidV4())
+    , m_write(new KeyedWrite(services, this))
     , m_date(KitEnv::current().todayDate())
     , m_dueDate(m_date.addDays(5))
 {
@@ -119,6 +119,29 @@ ExpenseDialog::ExpenseDialog(QWidget *context, Services &services, std::vector<C
     addAction(m_save);
 }
 
+const std::optional<QString> &ExpenseDialog::idempotencyKey() const
+{
+    return m_write->key();
+}
+
+bool ExpenseDialog::isBusy() const
+{
+    return m_write->isBusy();
+}
+
+void ExpenseDialog::sync()
+{
+    m_save->setBusy(m_write->isBusy());
+    // After a lost answer only the same expense may go again: the fields stay as they were sent.
+    const bool editable = !m_write->inputsLocked();
+    m_category->setEnabled(editable);
+    m_amount->setEnabled(editable);
+    m_dateField->setEnabled(editable);
+    m_due->setEnabled(editable);
+    m_supplier->setEnabled(editable);
+    m_description->setReadOnly(!editable);
+}
+
 QString ExpenseDialog::errorText() const
 {
     return m_error->isHidden() ? QString() : m_error->text();
@@ -132,6 +155,8 @@ void ExpenseDialog::showError(const QString &text)
 
 void ExpenseDialog::chooseCategory(qint64 id)
 {
+    if (m_write->inputsLocked())
+        return;
     m_categoryId = id;
     m_category->setValue(id);
     dirt().mark();
@@ -145,7 +170,7 @@ void ExpenseDialog::cancel()
 
 void ExpenseDialog::save()
 {
-    if (m_busy)
+    if (m_write->isBusy())
         return;
     if (!m_categoryId) {
         showError(orv::tr("form.category.required"));
@@ -175,42 +200,31 @@ void ExpenseDialog::save()
 QCoro::Task<> ExpenseDialog::run(ExpenseDraft draft)
 {
     QPointer<ExpenseDialog> self(this);
-    m_busy = true;
-    m_save->setBusy(true);
-    showError(QString());
     OrvApi *api = m_services.api;
-    SessionController *session = m_services.session;
-    const QString key = m_key;
     PendingCommand command;
-    command.key = key;
     command.op = QStringLiteral("expense.create");
     command.title = orv::tr("a.exp.createPending", {{"desc", draft.description}});
     command.amount = draft.amount;
     command.args = draft.toJson();
-    try {
-        // The call and its task are locals: GCC 12 destroys a capturing lambda written inside a
-        // co_await expression twice.
-        const auto call = [api, draft, key] { return api->createExpense(draft, key); };
-        QCoro::Task<Expense> creating = session->money(call, std::move(command));
-        co_await std::move(creating);
-        if (!self)
-            co_return;
+    const QString payload = QString::fromStdString(command.args.dump());
+    auto call = [api, draft](QString key) { return api->createExpense(draft, key); };
+    auto creating = m_write->send(payload, std::move(call), std::move(command));
+    showError(QString());
+    sync();
+    const WriteAnswer<Expense> answer = co_await std::move(creating);
+    if (!self || answer.end == WriteEnd::Skipped)
+        co_return;
+    if (answer.end == WriteEnd::Done) {
         m_result = true;
         closeSaved(QDialog::Accepted);
-    } catch (const PendingApproval &pending) {
-        if (!self)
-            co_return;
+    } else if (answer.end == WriteEnd::Approval) {
         QWidget *context = host();
         m_result = false;
         closeSaved(QDialog::Rejected);
-        if (context)
-            showApprovalSent(context, pending);
-    } catch (const ApiError &error) {
-        if (!self)
-            co_return;
-        m_busy = false;
-        m_save->setBusy(false);
-        showError(errorDisplayText(error));
+        answer.showApproval(context);
+    } else {
+        showError(answer.text());
+        sync();
     }
 }
 

@@ -18,21 +18,23 @@ class Btn;
 class CounterpartyField;
 class DateField;
 class InfoBanner;
+class KeyedWrite;
 class MoneyField;
 template<class T> class SelectField;
 struct Services;
 
-// A new expense: category, amount, date, due date, supplier and description. One idempotency key per
-// opening, reused by every retry.
+// A new expense: category, amount, date, due date, supplier and description, sent as a keyed write:
+// after a lost answer the fields stay as they were sent and only the same expense goes again.
 class ExpenseDialog final : public GuardedDialog
 {
     Q_OBJECT
 public:
     ExpenseDialog(QWidget *context, Services &services, std::vector<Category> categories);
 
-    const QString &idempotencyKey() const { return m_key; }
+    // The key of the expense in question; none before a send and after a definite answer.
+    const std::optional<QString> &idempotencyKey() const;
     QString errorText() const;
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const;
     SelectField<qint64> *categoryField() const { return m_category; }
     MoneyField *amountField() const { return m_amount; }
     DateField *dueField() const { return m_due; }
@@ -48,15 +50,15 @@ public:
 private:
     QCoro::Task<> run(ExpenseDraft draft);
     void showError(const QString &text);
+    void sync();
 
     Services &m_services;
     std::vector<Category> m_categories;
-    QString m_key;
+    KeyedWrite *m_write;
     std::optional<qint64> m_categoryId;
     std::optional<Counterparty> m_supplierValue;
     QDate m_date;
     QDate m_dueDate;
-    bool m_busy = false;
     std::optional<bool> m_result;
 
     SelectField<qint64> *m_category;

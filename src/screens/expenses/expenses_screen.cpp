@@ -309,25 +309,11 @@ QCoro::Task<> ExpensesScreen::runPay(Expense expense)
     const qint64 id = expense.id;
     const QString doc = expense.number() + QStringLiteral(" · ") + expense.category.name;
     PayDialogArgs args;
-    args.markName = QStringLiteral("expense.pay");
-    args.commandMaker = [id, doc](const PayDraft &draft, const QString &key) {
-        PendingCommand c;
-        c.key = key;
-        c.op = QStringLiteral("expense.pay");
-        c.title = orv::tr("a.exp.payPending", {{"doc", doc}});
-        c.amount = draft.amount;
-        Json a = Json::object();
-        a["id"] = id;
-        a["pay"] = draft.toJson();
-        c.args = std::move(a);
-        return c;
-    };
+    args.op = QStringLiteral("expense.pay");
+    args.recordId = id;
+    args.commandTitle = orv::tr("a.exp.payPending", {{"doc", doc}});
     args.maximum = expense.remaining;
-    args.submit = [api, id](PayDraft draft, QString key) -> QCoro::Task<void> {
-        return [](OrvApi *a, qint64 expenseId, PayDraft d, QString k) -> QCoro::Task<void> {
-            co_await a->payExpense(expenseId, std::move(d), std::move(k));
-        }(api, id, std::move(draft), std::move(key));
-    };
+    args.submit = payOperation(api, &OrvApi::payExpense);
     args.title = orv::tr("pay.title", {{"what", doc}});
     args.cashOnly = expenseCaps(m_services).expensePayOwnCashboxOnly();
     const std::optional<bool> done = co_await showPayDialog(this, m_services, std::move(args));

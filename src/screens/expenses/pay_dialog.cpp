@@ -5,7 +5,6 @@
 #include "api/labels.h"
 #include "api/models/capabilities.h"
 #include "api/orv_api.h"
-#include "api/uuid.h"
 #include "l10n/l10n.h"
 #include "money/format.h"
 #include "money/money_input.h"
@@ -21,6 +20,7 @@
 #include "widgets/fields/money_field.h"
 #include "widgets/fields/select_field.h"
 #include "widgets/info_banner.h"
+#include "screens/keyed_write.h"
 #include "widgets/kit_env.h"
 #include "widgets/money_line_edit.h"
 #include "widgets/plain_label.h"
@@ -45,11 +45,11 @@ DraftStore *payDialogStore(Services &services)
 } // namespace
 
 PayDialog::PayDialog(QWidget *context, Services &services, PayDialogArgs args, std::vector<Account> accounts)
-    : GuardedDialog(context, args.title, payDialogStore(services), args.markName)
+    : GuardedDialog(context, args.title, payDialogStore(services), args.op)
     , m_services(services)
     , m_args(std::move(args))
     , m_accounts(std::move(accounts))
-    , m_key(uuidV4())
+    , m_write(new KeyedWrite(services, this))
     , m_today(KitEnv::current().todayDate())
     , m_date(m_today)
 {
@@ -150,6 +150,16 @@ bool PayDialog::isCash() const
     return m_account && m_account->type == AccountType::Cashbox;
 }
 
+const std::optional<QString> &PayDialog::idempotencyKey() const
+{
+    return m_write->key();
+}
+
+bool PayDialog::isBusy() const
+{
+    return m_write->isBusy();
+}
+
 QString PayDialog::errorText() const
 {
     return m_error->isHidden() ? QString() : m_error->text();
@@ -179,15 +189,23 @@ void PayDialog::sync()
     m_methodField->setValue(m_method);
     // A cashbox pays today; the chosen date comes back with a bank account.
     m_dateField->setValue(cash ? m_today : m_date);
-    m_dateField->setFieldEnabled(!cash && !m_busy);
+    // After a lost answer only the same payment may go again: the fields stay as they were sent.
+    const bool editable = !m_write->inputsLocked();
+    m_dateField->setFieldEnabled(!cash && editable);
+    m_amount->setEnabled(editable);
+    m_picker->setEnabled(editable);
+    m_methodField->setEnabled(editable);
+    m_comment->setEnabled(editable);
     m_dateBox->setHint(cash ? std::optional<QString>(orv::tr("a.pay.cashToday")) : std::nullopt);
     const Account *chosen = chosenAccount();
     m_shiftWarning->setVisible(chosen && chosen->isCash() && !chosen->openShift);
-    m_submit->setBusy(m_busy);
+    m_submit->setBusy(m_write->isBusy());
 }
 
 void PayDialog::chooseAccount(const AccountRef &ref)
 {
+    if (m_write->inputsLocked())
+        return;
     m_account = ref;
     dirt().mark();
     sync();
@@ -195,6 +213,8 @@ void PayDialog::chooseAccount(const AccountRef &ref)
 
 void PayDialog::chooseMethod(PayMethod method)
 {
+    if (m_write->inputsLocked())
+        return;
     m_method = method;
     dirt().mark();
     sync();
@@ -202,6 +222,8 @@ void PayDialog::chooseMethod(PayMethod method)
 
 void PayDialog::chooseDate(const QDate &date)
 {
+    if (m_write->inputsLocked())
+        return;
     m_date = date;
     dirt().mark();
     sync();
@@ -209,6 +231,8 @@ void PayDialog::chooseDate(const QDate &date)
 
 void PayDialog::fillMaximum()
 {
+    if (m_write->inputsLocked())
+        return;
     m_amount->setText(m_startText);
     sync();
 }
@@ -230,7 +254,7 @@ std::optional<bool> PayDialog::result() const
 
 void PayDialog::submit()
 {
-    if (m_busy)
+    if (m_write->isBusy())
         return;
     if (!m_account) {
         showError(orv::tr("c.err.ACCOUNT_REQUIRED"));
@@ -258,36 +282,31 @@ void PayDialog::submit()
 QCoro::Task<> PayDialog::run(PayDraft draft)
 {
     QPointer<PayDialog> self(this);
-    m_busy = true;
+    PendingCommand command;
+    command.op = m_args.op;
+    command.title = m_args.commandTitle;
+    command.amount = draft.amount;
+    command.args = Json::object();
+    command.args["id"] = m_args.recordId;
+    command.args["pay"] = draft.toJson();
+    const QString payload = QString::fromStdString(command.args.dump());
+    auto call = [submit = m_args.submit, id = m_args.recordId, draft](QString key) { return submit(id, draft, key); };
+    auto paying = m_write->send(payload, std::move(call), std::move(command));
     showError(QString());
     sync();
-    SessionController *session = m_services.session;
-    const QString key = m_key;
-    const auto submitCall = m_args.submit;
-    PendingCommand command = m_args.commandMaker(draft, key);
-    try {
-        // The call and its task are locals: GCC 12 destroys a capturing lambda written inside a
-        // co_await expression twice.
-        const auto call = [submitCall, draft, key] { return submitCall(draft, key); };
-        QCoro::Task<void> paying = session->money(call, std::move(command));
-        co_await std::move(paying);
-        if (!self)
-            co_return;
+    const WriteAnswer<void> answer = co_await std::move(paying);
+    if (!self || answer.end == WriteEnd::Skipped)
+        co_return;
+    if (answer.end == WriteEnd::Done) {
         m_result = true;
         closeSaved(QDialog::Accepted);
-    } catch (const PendingApproval &pending) {
-        if (!self)
-            co_return;
+    } else if (answer.end == WriteEnd::Approval) {
         QWidget *context = host();
         m_approval = true;
         closeSaved(QDialog::Rejected);
-        if (context)
-            showApprovalSent(context, pending);
-    } catch (const ApiError &error) {
-        if (!self)
-            co_return;
-        m_busy = false;
-        showError(errorDisplayText(error));
+        answer.showApproval(context);
+    } else {
+        showError(answer.text());
         sync();
     }
 }

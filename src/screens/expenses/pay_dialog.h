@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <utility>
 #include <optional>
 #include <vector>
 
@@ -21,7 +22,9 @@ class Btn;
 class DateField;
 class FieldBox;
 class InfoBanner;
+class KeyedWrite;
 class MoneyField;
+class OrvApi;
 class PlainLabel;
 template<class T> class SelectField;
 struct Services;
@@ -30,14 +33,17 @@ struct Services;
 // payroll pays salaries and takes advances back.
 struct PayDialogArgs
 {
-    // The dialog's unsaved-changes mark ("expense.pay", "salary.pay", "advance.return").
-    QString markName;
-    // The stored command for the draft and the dialog's key.
-    std::function<PendingCommand(const PayDraft &draft, const QString &key)> commandMaker;
+    // The stored command's operation ("expense.pay", "salary.pay", "advance.return"), also the
+    // dialog's unsaved-changes mark.
+    QString op;
+    // The record paid: the expense, the payroll row or the advance.
+    qint64 recordId = 0;
+    // What the stored command shows in the pending-commands dialog.
+    QString commandTitle;
     // The amount still open: offered, shown, and never exceeded.
     Money maximum;
-    // The server call; its value is not used.
-    std::function<QCoro::Task<void>(PayDraft draft, QString key)> submit;
+    // The server call (see payOperation); its value is not used.
+    std::function<QCoro::Task<void>(qint64 id, PayDraft draft, QString key)> submit;
     QString title;
     // The amount field's label; "pay.amount" when empty.
     QString amountLabel{};
@@ -46,18 +52,38 @@ struct PayDialogArgs
     bool incoming = false;
 };
 
-// The payment dialog over loaded accounts. One idempotency key per opening; every retry reuses it.
+namespace detail {
+template<class T>
+QCoro::Task<void> payAnswerDropped(QCoro::Task<T> task)
+{
+    co_await std::move(task);
+}
+} // namespace detail
+
+// One of the API's pay operations (`&OrvApi::payExpense`, `paySalary`, `returnAdvance`) as the
+// dialog's server call.
+template<class Op>
+std::function<QCoro::Task<void>(qint64, PayDraft, QString)> payOperation(OrvApi *api, Op op)
+{
+    return [api, op](qint64 id, PayDraft draft, QString key) {
+        return detail::payAnswerDropped(std::invoke(op, api, id, std::move(draft), std::move(key)));
+    };
+}
+
+// The payment dialog over loaded accounts, one keyed write: after a lost answer the fields stay as
+// they were sent and only the same payment goes again.
 class PayDialog final : public GuardedDialog
 {
     Q_OBJECT
 public:
     PayDialog(QWidget *context, Services &services, PayDialogArgs args, std::vector<Account> accounts);
 
-    const QString &idempotencyKey() const { return m_key; }
+    // The key of the payment in question; none before a send and after a definite answer.
+    const std::optional<QString> &idempotencyKey() const;
     const std::optional<AccountRef> &account() const { return m_account; }
     PayMethod method() const { return m_method; }
     const QDate &date() const { return m_date; }
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const;
     QString errorText() const;
     // The amount field's line under it ("pay.exceeds" while above the maximum).
     QString amountLine() const;
@@ -86,13 +112,12 @@ private:
     Services &m_services;
     PayDialogArgs m_args;
     std::vector<Account> m_accounts;
-    QString m_key;
+    KeyedWrite *m_write;
     QString m_startText;
     std::optional<AccountRef> m_account;
     PayMethod m_method = PayMethod::Bank;
     QDate m_today;
     QDate m_date;
-    bool m_busy = false;
     std::optional<bool> m_result;
     bool m_cancelPressed = false;
     // The fields exist: edits made while building them change nothing yet.

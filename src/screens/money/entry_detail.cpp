@@ -8,7 +8,6 @@
 #include "api/models/money_record.h"
 #include "api/models/payroll.h"
 #include "api/orv_api.h"
-#include "api/uuid.h"
 #include "l10n/l10n.h"
 #include "money/format.h"
 #include "money/money_input.h"
@@ -28,6 +27,7 @@
 #include "widgets/flow_layout.h"
 #include "widgets/icon_badge.h"
 #include "widgets/info_banner.h"
+#include "screens/keyed_write.h"
 #include "widgets/key_value.h"
 #include "widgets/kit_env.h"
 #include "widgets/money_line_edit.h"
@@ -189,6 +189,7 @@ MoneyDetailScreen::MoneyDetailScreen(Services &services, qint64 id, QWidget *par
     : QWidget(parent)
     , m_services(services)
     , m_id(id)
+    , m_write(new KeyedWrite(services, this))
 {
     setObjectName(QStringLiteral("money-detail"));
     OrvApi *api = services.api;
@@ -513,9 +514,14 @@ QCoro::Task<> MoneyDetailScreen::reload()
     co_await m_view->reload();
 }
 
+bool MoneyDetailScreen::isBusy() const
+{
+    return m_busy || m_write->isBusy();
+}
+
 void MoneyDetailScreen::storno()
 {
-    if (m_busy || !record())
+    if (isBusy() || !record())
         return;
     spawn(runStorno(*record()), "storno of a money entry");
 }
@@ -523,35 +529,26 @@ void MoneyDetailScreen::storno()
 QCoro::Task<> MoneyDetailScreen::runStorno(MoneyRecord record)
 {
     QPointer<MoneyDetailScreen> self(this);
-    const std::optional<QString> reason = co_await reasonDialog(
-        this, orv::tr("storno.title"), orv::tr("storno.text"), orv::tr("btn.storno"), true);
+    const qint64 id = record.id;
+    const QString subject = QStringLiteral("storno:") + QString::number(id);
+    auto asking = reasonFor(m_write, this, subject, orv::tr("storno.title"), orv::tr("storno.text"),
+                            orv::tr("btn.storno"), true);
+    const std::optional<QString> reason = co_await std::move(asking);
     if (!self || !reason)
         co_return;
-    setBusy(true);
     OrvApi *api = m_services.api;
-    SessionController *session = m_services.session;
-    const qint64 id = record.id;
-    const QString key = uuidV4();
     const QString why = *reason;
-    try {
-        // The call and its task are locals: GCC 12 destroys a capturing lambda written inside a
-        // co_await expression twice.
-        const auto call = [api, id, key, why] { return api->storno(id, key, why); };
-        QCoro::Task<MoneyRecord> reversing = session->money(call);
-        const MoneyRecord done = co_await std::move(reversing);
-        if (self) {
-            m_changed = true;
-            Toast::show(this, orv::tr("storno.done", {{"number", done.number}}));
-        }
-    } catch (const PendingApproval &pending) {
-        if (self)
-            showApprovalSent(this, pending);
-    } catch (const ApiError &error) {
-        if (self)
-            Toast::error(this, error);
-    }
+    auto call = [api, id, why](QString key) { return api->storno(id, key, why); };
+    auto sending = m_write->send(reasonPayload(subject, why), std::move(call));
+    setBusy(true);
+    const WriteAnswer<MoneyRecord> answer = co_await std::move(sending);
     if (!self)
         co_return;
+    if (answer.end == WriteEnd::Done) {
+        m_changed = true;
+        Toast::show(this, orv::tr("storno.done", {{"number", answer.value->number}}));
+    }
+    answer.report(this);
     setBusy(false);
     co_await reload();
     if (self)
@@ -561,7 +558,7 @@ QCoro::Task<> MoneyDetailScreen::runStorno(MoneyRecord record)
 void MoneyDetailScreen::voidAdvance()
 {
     const MoneyRecord *r = record();
-    if (m_busy || !r)
+    if (isBusy() || !r)
         return;
     const std::optional<qint64> advance = r->link("salary_advance_id");
     if (advance)
@@ -571,33 +568,25 @@ void MoneyDetailScreen::voidAdvance()
 QCoro::Task<> MoneyDetailScreen::runVoidAdvance(qint64 advanceId)
 {
     QPointer<MoneyDetailScreen> self(this);
-    const std::optional<QString> reason =
-        co_await reasonDialog(this, orv::tr("a.detail.voidAdvance"), orv::tr("a.detail.voidAdvance.text"),
-                              orv::tr("f2g.acc.void"), true);
+    const QString subject = QStringLiteral("advance.void:") + QString::number(advanceId);
+    auto asking = reasonFor(m_write, this, subject, orv::tr("a.detail.voidAdvance"),
+                            orv::tr("a.detail.voidAdvance.text"), orv::tr("f2g.acc.void"), true);
+    const std::optional<QString> reason = co_await std::move(asking);
     if (!self || !reason)
         co_return;
-    setBusy(true);
     OrvApi *api = m_services.api;
-    SessionController *session = m_services.session;
-    const QString key = uuidV4();
     const QString why = *reason;
-    try {
-        const auto call = [api, advanceId, key, why] { return api->voidAdvance(advanceId, key, why); };
-        QCoro::Task<Advance> voiding = session->money(call);
-        co_await std::move(voiding);
-        if (self) {
-            m_changed = true;
-            Toast::show(this, orv::tr("a.detail.advanceVoided"));
-        }
-    } catch (const PendingApproval &pending) {
-        if (self)
-            showApprovalSent(this, pending);
-    } catch (const ApiError &error) {
-        if (self)
-            Toast::error(this, error);
-    }
+    auto call = [api, advanceId, why](QString key) { return api->voidAdvance(advanceId, key, why); };
+    auto sending = m_write->send(reasonPayload(subject, why), std::move(call));
+    setBusy(true);
+    const WriteAnswer<Advance> answer = co_await std::move(sending);
     if (!self)
         co_return;
+    if (answer.end == WriteEnd::Done) {
+        m_changed = true;
+        Toast::show(this, orv::tr("a.detail.advanceVoided"));
+    }
+    answer.report(this);
     setBusy(false);
     co_await reload();
     if (self)

@@ -20,6 +20,7 @@ namespace orv {
 
 class Btn;
 class DateField;
+class KeyedWrite;
 class MoneyField;
 class PlainLabel;
 class SelectFieldBase;
@@ -57,7 +58,7 @@ public:
 
     qint64 recordId() const { return m_id; }
     bool changed() const { return m_changed; }
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const;
     // The record now shown, or null.
     const MoneyRecord *record() const;
     AsyncView<MoneyRecord> *view() const { return m_view; }
@@ -101,6 +102,8 @@ private:
     QPointer<QWidget> m_holder;
     bool m_changed = false;
     bool m_busy = false;
+    // The corrections that move money (storno, voiding an advance): one key until a definite answer.
+    KeyedWrite *m_write;
     std::optional<QString> m_action;
     QString m_reasonText;
     QString m_amountText;

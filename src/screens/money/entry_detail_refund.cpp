@@ -4,7 +4,6 @@
 #include "api/api_error.h"
 #include "api/models/capabilities.h"
 #include "api/orv_api.h"
-#include "api/uuid.h"
 #include "l10n/l10n.h"
 #include "money/format.h"
 #include "money/money_input.h"
@@ -18,6 +17,7 @@
 #include "widgets/fields/money_field.h"
 #include "widgets/fields/select_field.h"
 #include "widgets/info_banner.h"
+#include "screens/keyed_write.h"
 #include "widgets/plain_label.h"
 #include "widgets/toast.h"
 
@@ -34,7 +34,7 @@ RefundDialog::RefundDialog(QWidget *context, Services &services, MoneyRecord rec
     , m_services(services)
     , m_record(std::move(record))
     , m_accounts(std::move(accounts))
-    , m_key(uuidV4())
+    , m_write(new KeyedWrite(services, this))
 {
     setObjectName(QStringLiteral("refund-dialog"));
     setFixedWidth(480);
@@ -79,6 +79,25 @@ RefundDialog::RefundDialog(QWidget *context, Services &services, MoneyRecord rec
     addAction(m_go);
 }
 
+const std::optional<QString> &RefundDialog::idempotencyKey() const
+{
+    return m_write->key();
+}
+
+bool RefundDialog::isBusy() const
+{
+    return m_write->isBusy();
+}
+
+void RefundDialog::sync()
+{
+    m_go->setBusy(m_write->isBusy());
+    const bool editable = !m_write->inputsLocked();
+    m_amount->setEnabled(editable);
+    m_account->setEnabled(editable);
+    m_reason->setReadOnly(!editable);
+}
+
 QString RefundDialog::errorText() const
 {
     return m_error->isHidden() ? QString() : m_error->text();
@@ -92,7 +111,7 @@ void RefundDialog::showError(const QString &text)
 
 void RefundDialog::submit()
 {
-    if (m_busy)
+    if (m_write->isBusy())
         return;
     const std::optional<Money> amount = MoneyInputFormatter::parse(m_amount->text());
     if (!amount || !amount->isPositive() || !m_chosen) {
@@ -116,35 +135,25 @@ void RefundDialog::submit()
 QCoro::Task<> RefundDialog::run(RefundDraft draft)
 {
     QPointer<RefundDialog> self(this);
-    m_busy = true;
-    m_go->setBusy(true);
-    showError(QString());
     OrvApi *api = m_services.api;
-    SessionController *session = m_services.session;
-    const QString key = m_key;
-    try {
-        // The call and its task are locals: GCC 12 destroys a capturing lambda written inside a
-        // co_await expression twice.
-        const auto call = [api, draft, key] { return api->refund(draft, key); };
-        QCoro::Task<MoneyRecord> refunding = session->money(call);
-        co_await std::move(refunding);
-        if (!self)
-            co_return;
+    const QString payload = QString::fromStdString(draft.toJson().dump());
+    auto call = [api, draft](QString key) { return api->refund(draft, key); };
+    auto refunding = m_write->send(payload, std::move(call));
+    showError(QString());
+    sync();
+    const WriteAnswer<MoneyRecord> answer = co_await std::move(refunding);
+    if (!self || answer.end == WriteEnd::Skipped)
+        co_return;
+    if (answer.end == WriteEnd::Done) {
         m_succeeded = true;
         accept();
-    } catch (const PendingApproval &pending) {
-        if (!self)
-            co_return;
+    } else if (answer.end == WriteEnd::Approval) {
         QWidget *context = host();
         reject();
-        if (context)
-            showApprovalSent(context, pending);
-    } catch (const ApiError &error) {
-        if (!self)
-            co_return;
-        showError(errorDisplayText(error));
-        m_busy = false;
-        m_go->setBusy(false);
+        answer.showApproval(context);
+    } else {
+        showError(answer.text());
+        sync();
     }
 }
 

@@ -16,20 +16,22 @@ namespace orv {
 
 class Btn;
 class InfoBanner;
+class KeyedWrite;
 class MoneyField;
 template<class T> class SelectField;
 struct Services;
 
-// The refund of a customer payment: amount, the account it leaves and a reason. One idempotency key per
-// opening, reused by every retry inside it.
+// The refund of a customer payment: amount, the account it leaves and a reason, sent as a keyed write:
+// after a lost answer the fields stay as they were sent and only the same refund goes again.
 class RefundDialog final : public OrvDialog
 {
     Q_OBJECT
 public:
     RefundDialog(QWidget *context, Services &services, MoneyRecord record, std::vector<Account> accounts);
 
-    const QString &idempotencyKey() const { return m_key; }
-    bool isBusy() const { return m_busy; }
+    // The key of the refund in question; none before a send and after a definite answer.
+    const std::optional<QString> &idempotencyKey() const;
+    bool isBusy() const;
     // The error banner's text, empty when none is shown.
     QString errorText() const;
     MoneyField *amountField() const { return m_amount; }
@@ -43,13 +45,13 @@ public:
 private:
     QCoro::Task<> run(RefundDraft draft);
     void showError(const QString &text);
+    void sync();
 
     Services &m_services;
     MoneyRecord m_record;
     std::vector<Account> m_accounts;
-    QString m_key;
+    KeyedWrite *m_write;
     std::optional<AccountRef> m_chosen;
-    bool m_busy = false;
     bool m_succeeded = false;
     MoneyField *m_amount;
     SelectField<QString> *m_account;

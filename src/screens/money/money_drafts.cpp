@@ -15,6 +15,7 @@
 #include "widgets/fields/counterparty_field.h"
 #include "widgets/fields/select_field.h"
 #include "widgets/info_banner.h"
+#include "screens/keyed_write.h"
 #include "widgets/orv_dialog.h"
 #include "widgets/plain_label.h"
 #include "widgets/toast.h"
@@ -137,8 +138,9 @@ void MoneyFormScreen::restore(const Json &map)
 
 void MoneyFormScreen::saveDraft()
 {
-    // While a post runs the entry may already be on the books: a draft of it would be a trap.
-    if (m_busy || m_savingDraft || m_loading)
+    // While a post runs, or after its answer was lost, the entry may already be on the books: a draft
+    // of it would be a trap.
+    if (m_write->inputsLocked() || m_savingDraft || m_loading)
         return;
     m_savingDraft = true;
     refresh();
@@ -166,7 +168,7 @@ QCoro::Task<> MoneyFormScreen::runSaveDraft()
     const QString title = parts.join(QStringLiteral(" · "));
     const Money amount = amountValue();
     const std::optional<Money> draftAmount = amount.isPositive() ? std::optional<Money>(amount) : std::nullopt;
-    const QString key = m_idemKey;
+    const QString key = m_write->reserveKey();
     const std::optional<DraftInfo> current = m_serverDraft;
     refresh();
 

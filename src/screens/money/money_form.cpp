@@ -8,9 +8,8 @@
 #include "api/models/money_record.h"
 #include "api/models/settings_admin.h"
 #include "api/orv_api.h"
-#include "api/uuid.h"
-#include "l10n/l10n.h"
 #include "l10n/text_rules.h"
+#include "l10n/l10n.h"
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/money/amount_input.h"
@@ -33,6 +32,7 @@
 #include "widgets/fields/select_field.h"
 #include "widgets/flow_layout.h"
 #include "widgets/info_banner.h"
+#include "screens/keyed_write.h"
 #include "widgets/loading_box.h"
 #include "widgets/page_body.h"
 #include "widgets/page_header.h"
@@ -89,10 +89,10 @@ MoneyFormScreen::MoneyFormScreen(Services &services, Direction direction, MoneyF
     m_poId = m_preset.purchaseOrderId;
     m_serverDraft = m_preset.draft;
     // A continued server draft posts under the key it was saved with, so the server knows a retry.
-    if (m_preset.draft && m_preset.draft->idempotencyKey && !m_preset.draft->idempotencyKey->isEmpty())
-        m_idemKey = *m_preset.draft->idempotencyKey;
-    else
-        m_idemKey = uuidV4();
+    m_write = new KeyedWrite(services, this,
+                             m_preset.draft && m_preset.draft->idempotencyKey ? *m_preset.draft->idempotencyKey
+                                                                               : QString());
+    m_write->reserveKey();
     m_date = Services::today();
 
     buildPage();
@@ -524,13 +524,20 @@ QString MoneyFormScreen::commandTitle() const
     return title;
 }
 
+QString MoneyFormScreen::idempotencyKey() const
+{
+    return m_write->key().value_or(QString());
+}
+
+bool MoneyFormScreen::isBusy() const
+{
+    return m_write->isBusy();
+}
+
 void MoneyFormScreen::post()
 {
-    // Single flight: the flag is set before anything is sent, so a second press finds it.
-    if (m_busy || m_savingDraft || m_loading || !validate())
+    if (isBusy() || m_savingDraft || m_loading || !validate())
         return;
-    m_busy = true;
-    refresh();
     spawn(runPost(), "money form post");
 }
 
@@ -541,7 +548,6 @@ QCoro::Task<> MoneyFormScreen::runPost()
     OrvApi &api = *m_services.api;
     AppPrefs *prefs = m_services.prefs;
     DraftStore *drafts = &session.drafts();
-    const QString key = m_idemKey;
     const QString form = code(m_direction);
     const QString localKey = draftKey();
     const Direction direction = m_direction;
@@ -553,16 +559,10 @@ QCoro::Task<> MoneyFormScreen::runPost()
     const QString comment = ecmaTrimmed(m_comment->toPlainText()).toString();
 
     PendingCommand pending;
-    pending.key = key;
     pending.title = commandTitle();
     pending.amount = amount;
 
-    std::optional<MoneyRecord> record;
-    std::optional<PendingPhoneConfirm> phone;
-    std::optional<PendingApproval> approval;
-    std::optional<ApiError> refusal;
-    std::exception_ptr other;
-    try {
+    QCoro::Task<WriteAnswer<MoneyRecord>> posting = [&]() {
         if (isOwnerType(m_type)) {
             OwnerMoneyDraft draft;
             draft.kind = m_type == OperationType::OwnerIn ? Direction::Inflow : Direction::Outflow;
@@ -573,105 +573,82 @@ QCoro::Task<> MoneyFormScreen::runPost()
             draft.comment = comment;
             pending.op = QStringLiteral("owner_money");
             pending.args = draft.toJson();
-            // The call and its task are locals: GCC 12 destroys temporaries of a co_await expression twice.
-            auto call = [&api, draft, key] { return api.ownerMoney(draft, key); };
-            auto task = session.money(std::move(call), pending);
-            record = co_await std::move(task);
-        } else {
-            MoneyDraft draft;
-            draft.operationType = m_type;
-            draft.account = account.ref;
-            draft.method = m_method;
-            draft.amount = amount;
-            draft.date = m_date;
-            const std::optional<qint64> cpId = m_counterparty ? std::optional<qint64>(m_counterparty->id) : std::nullopt;
-            if (m_type == OperationType::CustomerIn)
-                draft.customerId = cpId;
-            if (m_type == OperationType::SupplierOut || m_type == OperationType::SupplierRefundIn ||
-                m_type == OperationType::ExpenseOut)
-                draft.supplierId = cpId;
-            if (m_type == OperationType::SupplierOut)
-                draft.purchaseOrderId = m_poId;
-            draft.expenseCategoryId = categoryId;
-            if (hasFreeName()) {
-                const QString name = ecmaTrimmed(m_free->text()).toString();
-                if (!name.isEmpty())
-                    draft.counterpartyName = name;
-            }
-            const QString doc = ecmaTrimmed(m_doc->text()).toString();
-            if (!doc.isEmpty())
-                draft.docNumber = doc;
-            draft.comment = comment;
-            if (m_type == OperationType::CustomerIn) {
-                for (int i = 0; i < int(m_rows.size()); ++i) {
-                    const Money pay = allocationPay(i);
-                    if (pay.isPositive()) {
-                        Allocation a;
-                        a.orderId = m_rows[std::size_t(i)].order.orderId;
-                        a.orderNumber = m_rows[std::size_t(i)].order.number;
-                        a.amount = pay;
-                        draft.allocations.push_back(a);
-                    }
+            const QString payload = pending.op + QString::fromStdString(pending.args.dump());
+            return m_write->send(payload, [&api, draft](QString key) { return api.ownerMoney(draft, key); }, pending);
+        }
+        MoneyDraft draft;
+        draft.operationType = m_type;
+        draft.account = account.ref;
+        draft.method = m_method;
+        draft.amount = amount;
+        draft.date = m_date;
+        const std::optional<qint64> cpId = m_counterparty ? std::optional<qint64>(m_counterparty->id) : std::nullopt;
+        if (m_type == OperationType::CustomerIn)
+            draft.customerId = cpId;
+        if (m_type == OperationType::SupplierOut || m_type == OperationType::SupplierRefundIn ||
+            m_type == OperationType::ExpenseOut)
+            draft.supplierId = cpId;
+        if (m_type == OperationType::SupplierOut)
+            draft.purchaseOrderId = m_poId;
+        draft.expenseCategoryId = categoryId;
+        if (hasFreeName()) {
+            const QString name = ecmaTrimmed(m_free->text()).toString();
+            if (!name.isEmpty())
+                draft.counterpartyName = name;
+        }
+        const QString doc = ecmaTrimmed(m_doc->text()).toString();
+        if (!doc.isEmpty())
+            draft.docNumber = doc;
+        draft.comment = comment;
+        if (m_type == OperationType::CustomerIn) {
+            for (int i = 0; i < int(m_rows.size()); ++i) {
+                const Money pay = allocationPay(i);
+                if (pay.isPositive()) {
+                    Allocation a;
+                    a.orderId = m_rows[std::size_t(i)].order.orderId;
+                    a.orderNumber = m_rows[std::size_t(i)].order.number;
+                    a.amount = pay;
+                    draft.allocations.push_back(a);
                 }
             }
-            pending.op = QStringLiteral("money.create");
-            pending.args = draft.toJson();
-            auto call = [&api, draft, key] { return api.createMoney(draft, key); };
-            auto task = session.money(std::move(call), pending);
-            record = co_await std::move(task);
         }
-    } catch (const PendingPhoneConfirm &e) {
-        phone = e;
-    } catch (const PendingApproval &e) {
-        approval = e;
-    } catch (const ApiError &e) {
-        refusal = e;
-    } catch (...) {
-        other = std::current_exception();
-    }
-
-    if (other) {
-        if (self) {
-            m_busy = false;
-            refresh();
-        }
-        std::rethrow_exception(other);
-    }
-    if (phone) {
-        if (!self)
-            co_return;
+        pending.op = QStringLiteral("money.create");
+        pending.args = draft.toJson();
+        const QString payload = pending.op + QString::fromStdString(pending.args.dump());
+        return m_write->send(payload, [&api, draft](QString key) { return api.createMoney(draft, key); }, pending);
+    }();
+    refresh();
+    const WriteAnswer<MoneyRecord> answer = co_await std::move(posting);
+    if (!self || answer.end == WriteEnd::Skipped)
+        co_return;
+    if (answer.end == WriteEnd::PhoneConfirm) {
         drafts->remove(localKey);
         deleteServerDraftLater(serverDraft);
         m_serverDraft.reset();
         m_dirty = false;
         refresh();
-        const bool confirmed = co_await awaitPhoneConfirm(this, api, *phone);
+        const bool confirmed = co_await awaitPhoneConfirm(this, api, *answer.phone);
         if (!self)
             co_return;
-        m_busy = false;
+        refresh();
         closePage(this, confirmed);
         co_return;
     }
-    if (approval) {
-        if (!self)
-            co_return;
+    if (answer.end == WriteEnd::Approval) {
         drafts->remove(localKey);
         deleteServerDraftLater(serverDraft);
         m_serverDraft.reset();
         m_dirty = false;
-        m_busy = false;
-        showApprovalSent(this, *approval);
+        answer.showApproval(this);
+        refresh();
         closePage(this, true);
         co_return;
     }
-    if (refusal) {
-        if (!self)
-            co_return;
-        m_busy = false;
-        m_formError = refusal->userMessage();
+    if (answer.end != WriteEnd::Done) {
+        m_formError = answer.text();
         std::map<QString, QString> fields;
-        if (refusal->fields) {
-            for (const auto &[name, messages] : *refusal->fields) {
+        if (answer.error && answer.error->fields) {
+            for (const auto &[name, messages] : *answer.error->fields) {
                 QString field = name;
                 if (name == u"customer_id" || name == u"supplier_id")
                     field = QStringLiteral("counterparty");
@@ -682,12 +659,13 @@ QCoro::Task<> MoneyFormScreen::runPost()
                 fields[field] = messages.isEmpty() ? QString() : messages.first();
             }
         }
-        if (refusal->isPeriodLocked())
-            fields[QStringLiteral("date")] = refusal->userMessage();
+        if (answer.error && answer.error->isPeriodLocked())
+            fields[QStringLiteral("date")] = answer.error->userMessage();
         m_fieldErrors = std::move(fields);
         refresh();
         co_return;
     }
+    const std::optional<MoneyRecord> record = answer.value;
 
     // Posted: what outlives the page is written first.
     if (prefs) {
@@ -722,7 +700,6 @@ QCoro::Task<> MoneyFormScreen::runPost()
     }
     if (!self)
         co_return;
-    m_busy = false;
     const QString balanceText = balance ? Fmt::som(*balance) : QStringLiteral("—");
     Toast::show(this, orv::tr(direction == Direction::Inflow ? "form.posted.in" : "form.posted.out",
                          {{QStringLiteral("account"), account.ref.name.isEmpty() ? account.ref.key() : account.ref.name},

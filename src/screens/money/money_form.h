@@ -31,6 +31,7 @@ class AccountPicker;
 class AmountInput;
 class Btn;
 class CounterpartyField;
+class KeyedWrite;
 class DateField;
 class FieldBox;
 class InfoBanner;
@@ -91,11 +92,13 @@ public:
     PayMethod method() const { return m_method; }
     const QDate &date() const { return m_date; }
     std::optional<qint64> categoryId() const { return m_categoryId; }
-    const QString &idempotencyKey() const { return m_idemKey; }
+    // The key the post will carry (the continued draft's, else the form's own); empty after a
+    // definite answer until the next post or draft save.
+    QString idempotencyKey() const;
     const std::optional<DraftInfo> &serverDraft() const { return m_serverDraft; }
     bool isLoading() const { return m_loading; }
     bool isLoadingItems() const { return m_loadingItems; }
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const;
     bool isDirty() const { return m_dirty; }
     const std::optional<QString> &formError() const { return m_formError; }
     const std::map<QString, QString> &fieldErrors() const { return m_fieldErrors; }
@@ -212,14 +215,14 @@ private:
     bool m_keepAdvance = false;
     bool m_loading = true;
     bool m_loadingItems = false;
-    bool m_busy = false;
     bool m_savingDraft = false;
     bool m_leaving = false;
     bool m_asking = false;
     bool m_dirty = false;
     std::optional<QString> m_formError;
     std::map<QString, QString> m_fieldErrors;
-    QString m_idemKey;
+    // The post: after a lost answer the form stays as it was sent until the same post is answered.
+    KeyedWrite *m_write = nullptr;
     std::optional<DraftInfo> m_serverDraft;
     std::exception_ptr m_loadError;
     // Each open-items load and each opening counts up: an answer for an older selection is dropped.
@@ -232,6 +235,7 @@ private:
     QWidget *m_loadingPage = nullptr;
     QWidget *m_errorPage = nullptr;
     QWidget *m_contentPage = nullptr;
+    QWidget *m_formPanel = nullptr;
     QBoxLayout *m_panels = nullptr;
     QWidget *m_previewFrame = nullptr;
     QVBoxLayout *m_previewColumn = nullptr;

@@ -20,6 +20,7 @@
 #include "widgets/fields/select_field.h"
 #include "widgets/flow_layout.h"
 #include "widgets/info_banner.h"
+#include "screens/keyed_write.h"
 #include "widgets/loading_box.h"
 #include "widgets/page_body.h"
 #include "widgets/page_header.h"
@@ -121,6 +122,7 @@ void MoneyFormScreen::buildPage()
     m_panels->setSpacing(20);
     auto *formPanel = new Panel(buildFormPanel(), QMargins(20, 18, 20, 20));
     formPanel->setObjectName(QStringLiteral("form-panel"));
+    m_formPanel = formPanel;
     m_panels->addWidget(formPanel, 1, Qt::AlignTop);
 
     auto *preview = new QWidget;
@@ -440,8 +442,10 @@ void MoneyFormScreen::refresh()
     refreshDraftBanner();
 
     m_footerText->setText(orv::tr(m_dirty ? "a.form.unsaved" : "a.form.escBack"));
-    m_postBtn->setBusy(m_busy);
-    const bool draftable = !m_busy && !m_savingDraft && !m_loading;
+    m_postBtn->setBusy(isBusy());
+    // What is being sent, or was sent without a trustworthy answer, stays as it is.
+    m_formPanel->setEnabled(!m_write->inputsLocked());
+    const bool draftable = !m_write->inputsLocked() && !m_savingDraft && !m_loading;
     m_draftBtn->setOnPressed(draftable ? std::function<void()>([this] { saveDraft(); }) : std::function<void()>());
     Q_EMIT stateChanged();
 }

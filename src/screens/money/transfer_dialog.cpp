@@ -5,9 +5,8 @@
 #include "api/models/capabilities.h"
 #include "api/models/money_drafts.h"
 #include "api/orv_api.h"
-#include "api/uuid.h"
-#include "l10n/l10n.h"
 #include "l10n/text_rules.h"
+#include "l10n/l10n.h"
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/money/amount_input.h"
@@ -23,6 +22,7 @@
 #include "widgets/fields/field_decoration.h"
 #include "widgets/fields/select_field.h"
 #include "widgets/info_banner.h"
+#include "screens/keyed_write.h"
 #include "widgets/plain_label.h"
 #include "widgets/text_line.h"
 #include "widgets/error_text.h"
@@ -63,7 +63,7 @@ TransferDialog::TransferDialog(QWidget *context, Services &services, std::vector
     , m_sources(std::move(sources))
     , m_targets(std::move(targets))
     , m_date(Services::today())
-    , m_idemKey(uuidV4())
+    , m_write(new KeyedWrite(services, this))
 {
     setObjectName(QStringLiteral("transfer-dialog"));
     setMinimumWidth(520);
@@ -194,19 +194,23 @@ QDate TransferDialog::effectiveDate() const
 
 void TransferDialog::chooseSource(const QString &key)
 {
+    if (m_write->inputsLocked())
+        return;
     m_source = transferAccountByKey(m_sources, key);
     refresh();
 }
 
 void TransferDialog::chooseTarget(const QString &key)
 {
+    if (m_write->inputsLocked())
+        return;
     m_target = transferAccountByKey(m_targets, key);
     refresh();
 }
 
 void TransferDialog::chooseDate(const QDate &date)
 {
-    if (dateLocked())
+    if (dateLocked() || m_write->inputsLocked())
         return;
     m_date = date;
     refresh();
@@ -226,7 +230,14 @@ void TransferDialog::refresh()
         t->setValue(m_target ? std::optional<QString>(m_target->ref.key()) : std::nullopt);
     const bool locked = dateLocked();
     m_dateField->setValue(effectiveDate());
-    m_dateField->setFieldEnabled(!locked);
+    // After a lost answer only the same transfer may go again: the fields stay as they were sent.
+    const bool editable = !m_write->inputsLocked();
+    m_dateField->setFieldEnabled(!locked && editable);
+    m_sourceSelect->setEnabled(editable);
+    m_targetSelect->setEnabled(editable);
+    m_amount->setReadOnly(!editable);
+    m_fee->setReadOnly(!editable);
+    m_comment->setReadOnly(!editable);
     m_dateBox->setHint(locked ? std::optional<QString>(orv::tr("a.transfer.cashToday")) : std::nullopt);
     // Text that is no amount shows its error at once; nothing typed is ever changed into another amount.
     const QString amountError = m_amount->reading().errorText();
@@ -239,14 +250,24 @@ void TransferDialog::refresh()
     m_errorBanner->setVisible(m_error.has_value());
     if (m_error)
         m_errorBanner->setText(*m_error);
-    m_postBtn->setBusy(m_busy);
+    m_postBtn->setBusy(m_write->isBusy());
     adjustSize();
     Q_EMIT stateChanged();
 }
 
+const std::optional<QString> &TransferDialog::idempotencyKey() const
+{
+    return m_write->key();
+}
+
+bool TransferDialog::isBusy() const
+{
+    return m_write->isBusy();
+}
+
 void TransferDialog::submit()
 {
-    if (m_busy)
+    if (m_write->isBusy())
         return;
     const AmountReading amount = m_amount->reading();
     const AmountReading fee = m_fee->reading();
@@ -262,8 +283,6 @@ void TransferDialog::submit()
         m_error = fee.errorText();
     } else {
         m_error.reset();
-        m_busy = true;
-        refresh();
         spawn(runSubmit(), "transfer");
         return;
     }
@@ -274,51 +293,38 @@ QCoro::Task<> TransferDialog::runSubmit()
 {
     QPointer<TransferDialog> self(this);
     QPointer<QWidget> context = m_context;
-    SessionController &session = *m_services.session;
     OrvApi &api = *m_services.api;
     const Account from = *m_source;
     const Account to = *m_target;
     const Money amount = *m_amount->reading().amount();
     const Money fee = m_fee->reading().amount().value_or(Money());
     const TransferDraft draft(from.ref, to.ref, amount, effectiveDate(), ecmaTrimmed(m_comment->text()).toString(), fee);
-    const QString key = m_idemKey;
     PendingCommand pending;
-    pending.key = key;
     pending.op = QStringLiteral("transfer");
     pending.title = orv::tr("a.transfer.pending", {{QStringLiteral("from"), transferAccountName(from)},
                                               {QStringLiteral("to"), transferAccountName(to)}});
     pending.amount = amount;
     pending.args = draft.toJson();
-
-    std::optional<PendingApproval> approval;
-    std::optional<ApiError> refusal;
-    std::exception_ptr other;
-    try {
-        // The call and its task are locals: GCC 12 destroys temporaries of a co_await expression twice.
-        auto call = [&api, draft, key] { return api.transfer(draft, key); };
-        auto task = session.money(std::move(call), pending);
-        co_await std::move(task);
-    } catch (const PendingApproval &e) {
-        approval = e;
-    } catch (const ApiError &e) {
-        refusal = e;
-    } catch (...) {
-        other = std::current_exception();
-    }
-    if (refusal || other) {
-        if (!self)
-            co_return;
-        // Everything stays as entered, and so does the key: posting again repeats this command.
-        m_busy = false;
-        m_error = refusal ? refusal->userMessage() : errorDisplayText(other);
-        refresh();
+    const QString payload = QString::fromStdString(pending.args.dump());
+    auto call = [&api, draft](QString key) { return api.transfer(draft, key); };
+    auto sending = m_write->send(payload, std::move(call), std::move(pending));
+    refresh();
+    const WriteAnswer<void> answer = co_await std::move(sending);
+    if (answer.end == WriteEnd::Skipped)
         co_return;
-    }
-    if (approval) {
+    if (answer.end == WriteEnd::Approval) {
         if (self && isVisible())
             closeSaved(SentForApproval);
-        if (context)
-            showApprovalSent(context, *approval);
+        answer.showApproval(context);
+        co_return;
+    }
+    if (answer.end != WriteEnd::Done) {
+        if (!self)
+            co_return;
+        // Everything stays as entered; after a lost answer so does the key: posting again repeats this
+        // command.
+        m_error = answer.text();
+        refresh();
         co_return;
     }
     if (self && isVisible())

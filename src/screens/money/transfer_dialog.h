@@ -19,6 +19,7 @@ class Btn;
 class DateField;
 class FieldBox;
 class InfoBanner;
+class KeyedWrite;
 class PlainLabel;
 class SelectFieldBase;
 struct Services;
@@ -47,9 +48,10 @@ public:
     const std::vector<Account> &targets() const { return m_targets; }
     const std::optional<Account> &source() const { return m_source; }
     const std::optional<Account> &target() const { return m_target; }
-    const QString &idempotencyKey() const { return m_idemKey; }
+    // The key of the transfer in question; none before a send and after a definite answer.
+    const std::optional<QString> &idempotencyKey() const;
     const std::optional<QString> &errorText() const { return m_error; }
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const;
     // A cashbox on either side: the date is today and cannot be changed.
     bool dateLocked() const;
     // The date the transfer would carry.
@@ -83,9 +85,8 @@ private:
     std::optional<Account> m_source;
     std::optional<Account> m_target;
     QDate m_date;
-    QString m_idemKey;
+    KeyedWrite *m_write;
     std::optional<QString> m_error;
-    bool m_busy = false;
     bool m_cancelPressed = false;
 
     SelectFieldBase *m_sourceSelect = nullptr;

@@ -20,6 +20,7 @@
 #include "widgets/fields/field_box.h"
 #include "widgets/fields/money_field.h"
 #include "widgets/info_banner.h"
+#include "screens/keyed_write.h"
 #include "widgets/kit_env.h"
 #include "widgets/period/steppers.h"
 #include "widgets/toast.h"
@@ -49,6 +50,7 @@ GiveAdvanceDialog::GiveAdvanceDialog(QWidget *context, Services &services, std::
                     QStringLiteral("advance.give"))
     , m_services(services)
     , m_accounts(std::move(accounts))
+    , m_write(new KeyedWrite(services, this))
 {
     setObjectName(QStringLiteral("advance-dialog"));
     setFixedWidth(560);
@@ -114,6 +116,21 @@ GiveAdvanceDialog::GiveAdvanceDialog(QWidget *context, Services &services, std::
     sync();
 }
 
+std::optional<QString> GiveAdvanceDialog::idempotencyKey() const
+{
+    return m_write->key();
+}
+
+bool GiveAdvanceDialog::isBusy() const
+{
+    return m_write->isBusy();
+}
+
+bool GiveAdvanceDialog::isLocked() const
+{
+    return m_write->isLocked();
+}
+
 QString GiveAdvanceDialog::errorText() const
 {
     return m_error->isHidden() ? QString() : m_error->text();
@@ -128,9 +145,9 @@ void GiveAdvanceDialog::showError(const QString &text)
 void GiveAdvanceDialog::sync()
 {
     m_shift->setVisible(m_account && m_account->isCash() && !m_account->openShift);
-    m_submit->setBusy(m_busy);
+    m_submit->setBusy(m_write->isBusy());
     // After a lost answer only the same advance may go again: the fields stay as they were sent.
-    const bool editable = !m_busy && !m_key.isUndecided();
+    const bool editable = !m_write->inputsLocked();
     m_employee->setEnabled(editable);
     m_amount->setEnabled(editable);
     m_month->setEnabled(editable);
@@ -155,7 +172,7 @@ void GiveAdvanceDialog::chooseAccount(const Account &account)
 
 void GiveAdvanceDialog::submit()
 {
-    if (m_busy)
+    if (m_write->isBusy())
         return;
     const std::optional<Money> amount = MoneyInputFormatter::parse(m_amount->text());
     if (!m_employeeValue) {
@@ -178,49 +195,35 @@ void GiveAdvanceDialog::submit()
     draft.periodYear = m_period.year;
     draft.periodMonth = m_period.month;
     draft.comment = m_comment->text().trimmed();
-    const std::optional<QString> key = m_key.keyFor(QString::fromStdString(draft.toJson().dump()));
-    if (!key)
-        return;
-    spawn(run(std::move(draft), *key, m_employeeValue->name), "give an advance");
+    spawn(run(std::move(draft), m_employeeValue->name), "give an advance");
 }
 
-QCoro::Task<> GiveAdvanceDialog::run(AdvanceDraft draft, QString key, QString name)
+QCoro::Task<> GiveAdvanceDialog::run(AdvanceDraft draft, QString name)
 {
     QPointer<GiveAdvanceDialog> self(this);
-    m_busy = true;
-    sync();
     OrvApi *api = m_services.api;
-    SessionController *session = m_services.session;
     PendingCommand command;
-    command.key = key;
     command.op = QStringLiteral("advance.give");
     command.title = orv::tr("b.pay.pending.advance", {{"name", name}});
     command.amount = draft.amount;
     command.args = draft.toJson();
-    try {
-        const auto call = [api, draft, key] { return api->giveAdvance(draft, key); };
-        QCoro::Task<Advance> giving = session->money(call, std::move(command));
-        co_await std::move(giving);
-        if (!self)
-            co_return;
-        m_key.settled(true);
+    const QString payload = QString::fromStdString(command.args.dump());
+    auto call = [api, draft](QString key) { return api->giveAdvance(draft, key); };
+    auto giving = m_write->send(payload, std::move(call), std::move(command));
+    sync();
+    const WriteAnswer<Advance> answer = co_await std::move(giving);
+    if (!self || answer.end == WriteEnd::Skipped)
+        co_return;
+    if (answer.end == WriteEnd::Done) {
         m_result = true;
         closeSaved(QDialog::Accepted);
-    } catch (const PendingApproval &pending) {
-        if (!self)
-            co_return;
-        m_key.settled(true);
+    } else if (answer.end == WriteEnd::Approval) {
         QWidget *context = host();
         m_result = false;
         closeSaved(QDialog::Rejected);
-        if (context)
-            showApprovalSent(context, pending);
-    } catch (const ApiError &error) {
-        if (!self)
-            co_return;
-        m_key.settled(isDefiniteFailure(error));
-        m_busy = false;
-        showError(errorDisplayText(error));
+        answer.showApproval(context);
+    } else {
+        showError(answer.text());
         sync();
     }
 }

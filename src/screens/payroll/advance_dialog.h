@@ -18,24 +18,25 @@ class AccountPicker;
 class Btn;
 class CounterpartyField;
 class InfoBanner;
+class KeyedWrite;
 class MonthStepper;
 class MoneyField;
 struct AdvanceDraft;
 struct Services;
 
-// A salary advance paid to an employee from a cashbox or bank account. The idempotency key belongs
-// to the payload: a resend of the same advance reuses it; after a refusal a changed advance gets a
-// new one; after a lost answer the fields are locked and only the same advance can be sent again.
+// A salary advance paid to an employee from a cashbox or bank account, one keyed write: after a lost
+// answer the fields are locked and only the same advance can be sent again.
 class GiveAdvanceDialog final : public GuardedDialog
 {
     Q_OBJECT
 public:
     GiveAdvanceDialog(QWidget *context, Services &services, std::vector<Account> accounts);
 
-    QString idempotencyKey() const { return m_key.key(); }
+    // The key of the advance in question; none before a send and after a definite answer.
+    std::optional<QString> idempotencyKey() const;
     QString errorText() const;
-    bool isBusy() const { return m_busy; }
-    bool isLocked() const { return m_key.isUndecided(); }
+    bool isBusy() const;
+    bool isLocked() const;
     CounterpartyField *employeeField() const { return m_employee; }
     MoneyField *amountField() const { return m_amount; }
     MonthStepper *monthField() const { return m_month; }
@@ -51,17 +52,16 @@ public:
     void submit();
 
 private:
-    QCoro::Task<> run(AdvanceDraft draft, QString key, QString name);
+    QCoro::Task<> run(AdvanceDraft draft, QString name);
     void showError(const QString &text);
     void sync();
 
     Services &m_services;
     std::vector<Account> m_accounts;
-    PayloadKey m_key;
+    KeyedWrite *m_write;
     std::optional<Counterparty> m_employeeValue;
     std::optional<Account> m_account;
     YearMonth m_period;
-    bool m_busy = false;
     std::optional<bool> m_result;
 
     CounterpartyField *m_employee;

@@ -21,6 +21,7 @@
 #include "widgets/fields/field_box.h"
 #include "widgets/fields/money_field.h"
 #include "widgets/info_banner.h"
+#include "screens/keyed_write.h"
 #include "widgets/kit_env.h"
 #include "widgets/list/two_line.h"
 #include "widgets/money_text.h"
@@ -91,6 +92,8 @@ PayBatchDialog::PayBatchDialog(QWidget *context, Services &services, int year, i
     , m_month(month)
     , m_rows(std::move(rows))
     , m_accounts(std::move(accounts))
+    , m_checkWrite(new KeyedWrite(services, this))
+    , m_payWrite(new KeyedWrite(services, this))
 {
     setObjectName(QStringLiteral("batch-dialog"));
     for (const PayrollRow &r : m_rows) {
@@ -171,9 +174,34 @@ QString PayBatchDialog::payloadOf(const std::vector<PayBatchLine> &lines) const
     return text;
 }
 
+bool PayBatchDialog::isBusy() const
+{
+    return m_checkWrite->isBusy() || m_payWrite->isBusy();
+}
+
+bool PayBatchDialog::isLocked() const
+{
+    return m_payWrite->isLocked();
+}
+
+bool PayBatchDialog::frozen() const
+{
+    return m_checkWrite->inputsLocked() || m_payWrite->inputsLocked();
+}
+
+std::optional<QString> PayBatchDialog::previewKey() const
+{
+    return m_checkWrite->key();
+}
+
+std::optional<QString> PayBatchDialog::payKey() const
+{
+    return m_payWrite->key();
+}
+
 void PayBatchDialog::toggle(qint64 salaryId, bool on)
 {
-    if (m_busy || view() != View::Form)
+    if (frozen() || view() != View::Form)
         return;
     if (on)
         m_selected.insert(salaryId);
@@ -185,7 +213,7 @@ void PayBatchDialog::toggle(qint64 salaryId, bool on)
 
 void PayBatchDialog::toggleAll()
 {
-    if (m_busy || view() != View::Form)
+    if (frozen() || view() != View::Form)
         return;
     if (m_selected.size() == m_rows.size()) {
         m_selected.clear();
@@ -199,7 +227,7 @@ void PayBatchDialog::toggleAll()
 
 void PayBatchDialog::setAmountText(qint64 salaryId, const QString &text)
 {
-    if (m_busy || view() != View::Form)
+    if (frozen() || view() != View::Form)
         return;
     m_amountText[salaryId] = text;
     dirt().mark();
@@ -208,7 +236,7 @@ void PayBatchDialog::setAmountText(qint64 salaryId, const QString &text)
 
 void PayBatchDialog::chooseAccount(const Account &account)
 {
-    if (m_busy || view() != View::Form)
+    if (frozen() || view() != View::Form)
         return;
     m_account = account;
     dirt().mark();
@@ -217,7 +245,7 @@ void PayBatchDialog::chooseAccount(const Account &account)
 
 void PayBatchDialog::chooseMethod(PayMethod method)
 {
-    if (m_busy || view() != View::Form)
+    if (frozen() || view() != View::Form)
         return;
     m_method = method;
     dirt().mark();
@@ -226,14 +254,15 @@ void PayBatchDialog::chooseMethod(PayMethod method)
 
 void PayBatchDialog::check()
 {
-    if (m_busy || view() != View::Form)
+    // A check whose answer was lost goes again as it was: the inputs are frozen until then.
+    if (isBusy() || view() != View::Form)
         return;
     spawn(run(true), "check a batch payment");
 }
 
 void PayBatchDialog::pay()
 {
-    if (m_busy || view() != View::Preview || m_preview->ok <= 0)
+    if (isBusy() || view() != View::Preview || m_preview->ok <= 0)
         return;
     spawn(run(false), "pay a batch of salaries");
 }
@@ -242,7 +271,7 @@ void PayBatchDialog::back()
 {
     // After a lost answer the batch may have been paid: what was sent stays on screen until it is
     // sent again and answered.
-    if (m_busy || view() != View::Preview || isLocked())
+    if (isBusy() || view() != View::Preview || isLocked())
         return;
     m_preview.reset();
     m_error.reset();
@@ -276,84 +305,59 @@ QCoro::Task<> PayBatchDialog::run(bool preview)
         render();
         co_return;
     }
-    const QString payload = payloadOf(lines);
-    const std::optional<QString> key = preview ? m_previewKey.keyFor(payload) : m_payKey.keyFor(payload);
-    if (!key)
-        co_return;
     QPointer<PayBatchDialog> self(this);
-    m_busy = true;
-    m_error.reset();
-    render();
     OrvApi *api = m_services.api;
-    SessionController *session = m_services.session;
     const int year = m_year;
     const int month = m_month;
     const AccountRef account = m_account->ref;
     const QDate today = KitEnv::current().todayDate();
     const std::optional<PayMethod> method = effectiveMethod();
-    const QString k = *key;
-    try {
-        PayBatchResult answer;
-        if (preview) {
-            QCoro::Task<PayBatchResult> checking = api->payBatch(year, month, account, today, method, lines, true, k);
-            answer = co_await std::move(checking);
-        } else {
-            PendingCommand command;
-            command.key = k;
-            command.op = QStringLiteral("payroll.pay_batch");
-            command.title = orv::tr("b.pay.batch.pending", {{"month", Fmt::monthYear(year, month)},
-                                                            {"n", QString::number(lines.size())}});
-            command.amount = total();
-            Json args = Json::object();
-            args["month"] = Fmt::isoMonth(year, month).toStdString();
-            args["account"] = account.key().toStdString();
-            args["date"] = Fmt::iso(today).toStdString();
-            args["method"] = std::string(codeView(*method));
-            Json list = Json::array();
-            for (const PayBatchLine &line : lines) {
-                Json item = Json::object();
-                item["salary_id"] = line.salaryId;
-                item["amount"] = moneyToJson(line.amount);
-                list.push_back(std::move(item));
-            }
-            args["items"] = std::move(list);
-            command.args = std::move(args);
-            const auto call = [api, year, month, account, today, method, lines, k] {
-                return api->payBatch(year, month, account, today, method, lines, false, k);
-            };
-            QCoro::Task<PayBatchResult> paying = session->money(call, std::move(command));
-            answer = co_await std::move(paying);
+    std::optional<PendingCommand> command;
+    if (!preview) {
+        command.emplace();
+        command->op = QStringLiteral("payroll.pay_batch");
+        command->title = orv::tr("b.pay.batch.pending", {{"month", Fmt::monthYear(year, month)},
+                                                         {"n", QString::number(lines.size())}});
+        command->amount = total();
+        Json args = Json::object();
+        args["month"] = Fmt::isoMonth(year, month).toStdString();
+        args["account"] = account.key().toStdString();
+        args["date"] = Fmt::iso(today).toStdString();
+        args["method"] = std::string(codeView(*method));
+        Json list = Json::array();
+        for (const PayBatchLine &line : lines) {
+            Json item = Json::object();
+            item["salary_id"] = line.salaryId;
+            item["amount"] = moneyToJson(line.amount);
+            list.push_back(std::move(item));
         }
-        if (!self)
-            co_return;
-        if (preview) {
-            m_previewKey.settled(true);
-            m_previewKey.renew();
-            m_preview = std::move(answer);
-            m_previewSent = lines;
-        } else {
-            m_payKey.settled(true);
-            dirt().clear();
-            m_final = std::move(answer);
-            m_finalSent = lines;
-        }
-    } catch (const PendingApproval &pending) {
-        if (!self)
-            co_return;
-        (preview ? m_previewKey : m_payKey).settled(true);
-        m_pending = std::make_shared<PendingApproval>(pending);
-        m_busy = false;
+        args["items"] = std::move(list);
+        command->args = std::move(args);
+    }
+    auto call = [api, year, month, account, today, method, lines, preview](QString key) {
+        return api->payBatch(year, month, account, today, method, lines, preview, key);
+    };
+    KeyedWrite *write = preview ? m_checkWrite : m_payWrite;
+    auto sending = write->send(payloadOf(lines), std::move(call), std::move(command));
+    m_error.reset();
+    render();
+    WriteAnswer<PayBatchResult> answer = co_await std::move(sending);
+    if (!self || answer.end == WriteEnd::Skipped)
+        co_return;
+    if (answer.end == WriteEnd::Done && preview) {
+        m_preview = std::move(*answer.value);
+        m_previewSent = lines;
+    } else if (answer.end == WriteEnd::Done) {
+        dirt().clear();
+        m_final = std::move(*answer.value);
+        m_finalSent = lines;
+    } else if (answer.end == WriteEnd::Approval) {
+        m_pending = std::make_shared<PendingApproval>(*answer.approval);
         closeSaved(QDialog::Rejected);
         co_return;
-    } catch (const ApiError &e) {
-        if (!self)
-            co_return;
-        (preview ? m_previewKey : m_payKey).settled(isDefiniteFailure(e));
-        m_error = errorDisplayText(e);
+    } else {
+        m_error = answer.text();
     }
-    if (!self)
-        co_return;
-    m_busy = false;
     render();
 }
 
@@ -394,17 +398,18 @@ void PayBatchDialog::render()
     m_errorBanner->setText(m_error.value_or(QString()));
     m_errorBanner->setVisible(m_error.has_value());
     m_cancel->setVisible(v != View::Done);
-    m_cancel->setEnabled(!m_busy);
+    const bool busy = isBusy();
+    m_cancel->setEnabled(!busy);
     m_back->setVisible(v == View::Preview);
-    m_back->setEnabled(!m_busy && !isLocked());
+    m_back->setEnabled(!busy && !isLocked());
     m_check->setVisible(v == View::Form);
-    m_check->setBusy(m_busy);
+    m_check->setBusy(busy);
     m_pay->setVisible(v == View::Preview);
     // setBusy sets the enabled state too: the pay button's own rule comes after it.
-    m_pay->setBusy(m_busy);
+    m_pay->setBusy(busy);
     if (m_preview) {
         m_pay->setLabel(orv::tr("b.pay.batch.pay", {{"n", QString::number(m_preview->ok)}}));
-        m_pay->setEnabled(m_preview->ok > 0 && !m_busy);
+        m_pay->setEnabled(m_preview->ok > 0 && !busy);
     }
     m_close->setVisible(v == View::Done);
 }

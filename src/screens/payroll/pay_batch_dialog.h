@@ -21,6 +21,7 @@ namespace orv {
 
 class Btn;
 class InfoBanner;
+class KeyedWrite;
 class MoneyText;
 class TextLine;
 class PendingApproval;
@@ -28,8 +29,8 @@ struct Services;
 
 // Pays many salaries of one month in one server command: the user picks the account (and, for a bank
 // account, the method), ticks rows and adjusts amounts, checks the batch with a preview that pays
-// nothing, then pays. The preview key follows the inputs; the pay key belongs to the payload it was
-// sent with (see PayloadKey): after a lost answer the batch is locked to what was sent.
+// nothing, then pays. The check and the payment are keyed writes of their own: after a lost answer
+// the batch is locked to what was sent.
 class PayBatchDialog final : public GuardedDialog
 {
     Q_OBJECT
@@ -45,11 +46,13 @@ public:
     const std::set<qint64> &selected() const { return m_selected; }
     const std::optional<Account> &account() const { return m_account; }
     PayMethod method() const { return m_method; }
-    bool isBusy() const { return m_busy; }
-    bool isLocked() const { return m_payKey.isUndecided(); }
+    bool isBusy() const;
+    // After a lost answer of the payment: only the same batch may go again.
+    bool isLocked() const;
     QString errorText() const { return m_error.value_or(QString()); }
-    QString previewKey() const { return m_previewKey.key(); }
-    QString payKey() const { return m_payKey.key(); }
+    // The key of the check or payment in question; none before a send and after a definite answer.
+    std::optional<QString> previewKey() const;
+    std::optional<QString> payKey() const;
     const std::optional<PayBatchResult> &previewResult() const { return m_preview; }
     const std::optional<PayBatchResult> &finalResult() const { return m_final; }
     // The approval the payment went to, handed back to the opener.
@@ -78,6 +81,8 @@ private:
     QWidget *resultView(const PayBatchResult &result, bool preview);
     QString payloadOf(const std::vector<PayBatchLine> &items) const;
     PayMethod effectiveMethod() const;
+    // The form's inputs are read-only: a send flies, or an unclear one holds its key.
+    bool frozen() const;
 
     Services &m_services;
     int m_year;
@@ -93,10 +98,9 @@ private:
     // What each result was answered for.
     std::vector<PayBatchLine> m_previewSent;
     std::vector<PayBatchLine> m_finalSent;
-    bool m_busy = false;
     std::optional<QString> m_error;
-    PayloadKey m_previewKey;
-    PayloadKey m_payKey;
+    KeyedWrite *m_checkWrite;
+    KeyedWrite *m_payWrite;
     std::shared_ptr<PendingApproval> m_pending;
     bool m_result = false;
 

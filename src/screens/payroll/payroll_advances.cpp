@@ -5,7 +5,6 @@
 #include "api/models/capabilities.h"
 #include "api/models/money_drafts.h"
 #include "api/orv_api.h"
-#include "api/uuid.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
@@ -19,6 +18,7 @@
 #include "shell/shell_scope.h"
 #include "widgets/btn.h"
 #include "widgets/icon_btn.h"
+#include "screens/keyed_write.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/two_line.h"
 #include "widgets/reason_dialog.h"
@@ -171,25 +171,11 @@ QCoro::Task<> PayrollScreen::runReturnAdvance(Advance advance)
     const qint64 id = advance.id;
     const QString number = QStringLiteral("AVN-") + QString::number(id);
     PayDialogArgs args;
-    args.markName = QStringLiteral("advance.return");
-    args.commandMaker = [id, number](const PayDraft &draft, const QString &key) {
-        PendingCommand c;
-        c.key = key;
-        c.op = QStringLiteral("advance.return");
-        c.title = orv::tr("b.pay.pending.advReturn", {{"number", number}});
-        c.amount = draft.amount;
-        Json a = Json::object();
-        a["id"] = id;
-        a["pay"] = draft.toJson();
-        c.args = std::move(a);
-        return c;
-    };
+    args.op = QStringLiteral("advance.return");
+    args.recordId = id;
+    args.commandTitle = orv::tr("b.pay.pending.advReturn", {{"number", number}});
     args.maximum = advance.open;
-    args.submit = [api, id](PayDraft draft, QString key) -> QCoro::Task<void> {
-        return [](OrvApi *a, qint64 advanceId, PayDraft d, QString k) -> QCoro::Task<void> {
-            co_await a->returnAdvance(advanceId, std::move(d), std::move(k));
-        }(api, id, std::move(draft), std::move(key));
-    };
+    args.submit = payOperation(api, &OrvApi::returnAdvance);
     args.title = orv::tr("advance.return.title", {{"number", number}});
     args.amountLabel = orv::tr("b.pay.adv.returnedAmount");
     args.incoming = true;
@@ -207,35 +193,35 @@ void PayrollScreen::voidAdvance(const Advance &advance)
     spawn(runVoidAdvance(advance), "void an advance");
 }
 
+KeyedWrite *PayrollScreen::voidWrite()
+{
+    if (!m_voidWrite)
+        m_voidWrite = new KeyedWrite(m_services, this);
+    return m_voidWrite;
+}
+
 QCoro::Task<> PayrollScreen::runVoidAdvance(Advance advance)
 {
     QPointer<PayrollScreen> self(this);
-    const TrParams number{{"number", advance.number()}};
-    QCoro::Task<std::optional<QString>> asking = reasonDialog(this, orv::tr("b.pay.adv.void.title", number),
-                                                              orv::tr("b.pay.adv.void.text"),
-                                                              orv::tr("b.pay.adv.void"), true);
+    const qint64 id = advance.id;
+    const QString subject = QStringLiteral("advance.void:") + QString::number(id);
+    KeyedWrite *write = voidWrite();
+    auto asking = reasonFor(write, this, subject, orv::tr("b.pay.adv.void.title", {{"number", advance.number()}}),
+                            orv::tr("b.pay.adv.void.text"), orv::tr("b.pay.adv.void"), true);
     const std::optional<QString> reason = co_await std::move(asking);
     if (!self || !reason)
         co_return;
     OrvApi *api = m_services.api;
-    SessionController *session = m_services.session;
-    const qint64 id = advance.id;
-    const QString key = uuidV4();
     const QString why = *reason;
-    try {
-        const auto call = [api, id, key, why] { return api->voidAdvance(id, key, why); };
-        QCoro::Task<Advance> voiding = session->money(call);
-        co_await std::move(voiding);
-        if (!self)
-            co_return;
+    auto call = [api, id, why](QString key) { return api->voidAdvance(id, key, why); };
+    auto voiding = write->send(reasonPayload(subject, why), std::move(call));
+    const WriteAnswer<Advance> answer = co_await std::move(voiding);
+    if (!self)
+        co_return;
+    answer.report(this);
+    if (answer.end == WriteEnd::Done) {
         Toast::show(this, orv::tr("b.pay.adv.voided"));
         co_await m_advancesController.refresh();
-    } catch (const PendingApproval &pending) {
-        if (self)
-            showApprovalSent(this, pending);
-    } catch (const ApiError &error) {
-        if (self)
-            Toast::error(this, error);
     }
 }
 

@@ -96,35 +96,3 @@ struct YearTotals
 YearTotals yearTotals(const std::vector<PayrollRow> &months);
 
 } // namespace orv
-
-namespace orv {
-
-// The idempotency key of a write, bound to the payload it was sent with. The key stays while the
-// payload stays; a changed payload gets a new key, but only after the last attempt ended with a
-// definite answer: after a lost answer (network failure, time-out, 5xx) the server may have done the
-// write, so the same payload must go again under the same key and nothing else may go at all.
-class PayloadKey
-{
-public:
-    PayloadKey();
-    const QString &key() const { return m_key; }
-    // The key for an attempt with this payload (its text form), or none while an undecided attempt
-    // of another payload holds the key.
-    std::optional<QString> keyFor(const QString &payload);
-    // The attempt ended: `definite` for any answer the server gave below 500.
-    void settled(bool definite);
-    // Forgets the payload and makes a new key (after a definite answer only).
-    void renew();
-    // An attempt under the key ended without a definite answer.
-    bool isUndecided() const { return m_undecided; }
-
-private:
-    QString m_key;
-    std::optional<QString> m_payload;
-    bool m_undecided = false;
-};
-
-// Whether a failure of a write is a definite answer (the server refused) rather than a lost one.
-bool isDefiniteFailure(const std::exception &error);
-
-} // namespace orv

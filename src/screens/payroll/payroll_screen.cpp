@@ -592,25 +592,11 @@ QCoro::Task<> PayrollScreen::runPay(PayrollRow row)
     const QString name = row.employee.name;
     const QString month = Fmt::monthYear(row.year, row.month);
     PayDialogArgs args;
-    args.markName = QStringLiteral("salary.pay");
-    args.commandMaker = [id, name, month](const PayDraft &draft, const QString &key) {
-        PendingCommand c;
-        c.key = key;
-        c.op = QStringLiteral("salary.pay");
-        c.title = orv::tr("b.pay.pending.salary", {{"name", name}, {"month", month}});
-        c.amount = draft.amount;
-        Json a = Json::object();
-        a["id"] = id;
-        a["pay"] = draft.toJson();
-        c.args = std::move(a);
-        return c;
-    };
+    args.op = QStringLiteral("salary.pay");
+    args.recordId = id;
+    args.commandTitle = orv::tr("b.pay.pending.salary", {{"name", name}, {"month", month}});
     args.maximum = row.remaining.value_or(Money());
-    args.submit = [api, id](PayDraft draft, QString key) -> QCoro::Task<void> {
-        return [](OrvApi *a, qint64 salaryId, PayDraft d, QString k) -> QCoro::Task<void> {
-            co_await a->paySalary(salaryId, std::move(d), std::move(k));
-        }(api, id, std::move(draft), std::move(key));
-    };
+    args.submit = payOperation(api, &OrvApi::paySalary);
     args.title = orv::tr("payroll.payTitle", {{"employee", name}, {"month", month}});
     const std::optional<bool> done = co_await showPayDialog(this, m_services, std::move(args));
     if (!self || !done.value_or(false))

@@ -19,6 +19,7 @@ class QVBoxLayout;
 namespace orv {
 
 class EmployeePicker;
+class KeyedWrite;
 class MonthStepper;
 class ShellController;
 struct Services;
@@ -91,6 +92,7 @@ private:
     QCoro::Task<> runGiveAdvance();
     QCoro::Task<> runReturnAdvance(Advance advance);
     QCoro::Task<> runVoidAdvance(Advance advance);
+    KeyedWrite *voidWrite();
 
     Services &m_services;
     QPointer<ShellController> m_shell;
@@ -107,6 +109,8 @@ private:
     DataListController m_monthsController;
     DataListController m_advancesController;
     DataListController m_changesController;
+    // Voiding an advance: made at the first void.
+    KeyedWrite *m_voidWrite = nullptr;
 
     SegmentTabs<int> *m_tabs = nullptr;
     MonthStepper *m_stepper = nullptr;

@@ -15,6 +15,7 @@
 #include "widgets/fields/field_box.h"
 #include "widgets/fields/money_field.h"
 #include "widgets/info_banner.h"
+#include "screens/keyed_write.h"
 #include "widgets/loading_box.h"
 #include "widgets/money_line_edit.h"
 #include "widgets/page_header.h"
@@ -120,6 +121,7 @@ SalarySettingsPanel::SalarySettingsPanel(Services &services, qint64 employeeId, 
     : QWidget(parent)
     , m_services(services)
     , m_employeeId(employeeId)
+    , m_write(new KeyedWrite(services, this))
 {
     setObjectName(QStringLiteral("salary-settings-") + QString::number(employeeId));
     auto *box = new QWidget;
@@ -182,9 +184,19 @@ void SalarySettingsPanel::setFieldText(const QString &text)
         m_amountText = text;
 }
 
+bool SalarySettingsPanel::isBusy() const
+{
+    return m_write->isBusy();
+}
+
+const std::optional<QString> &SalarySettingsPanel::requestKey() const
+{
+    return m_write->key();
+}
+
 void SalarySettingsPanel::startEdit()
 {
-    if (!m_settings || m_busy)
+    if (!m_settings || m_write->inputsLocked())
         return;
     m_editing = true;
     m_sent = false;
@@ -209,7 +221,7 @@ void SalarySettingsPanel::fill()
 
 void SalarySettingsPanel::chooseType(SalaryType type)
 {
-    if (m_busy)
+    if (m_write->inputsLocked())
         return;
     m_type = type;
     m_error.reset();
@@ -233,7 +245,7 @@ std::optional<double> SalarySettingsPanel::value() const
 
 void SalarySettingsPanel::closeEditor()
 {
-    if (m_busy)
+    if (m_write->isBusy())
         return;
     m_editing = false;
     render();
@@ -241,7 +253,7 @@ void SalarySettingsPanel::closeEditor()
 
 void SalarySettingsPanel::save()
 {
-    if (m_busy || !m_editing)
+    if (m_write->isBusy() || !m_editing)
         return;
     const std::optional<double> v = value();
     if (!v || *v < 0) {
@@ -256,45 +268,32 @@ void SalarySettingsPanel::save()
     }
     const QString payload = QString::fromLatin1(codeView(m_type).data(), qsizetype(codeView(m_type).size())) + u'=' +
                             QString::number(*v, 'g', 17);
-    const std::optional<QString> key = m_key.keyFor(payload);
-    if (!key) {
-        // After a lost answer only the same request goes again.
-        m_error = orv::tr("c.err.NETWORK");
-        render();
-        return;
-    }
-    spawn(run(m_type, *v, *key), "request a salary change");
+    spawn(run(m_type, *v, payload), "request a salary change");
 }
 
-QCoro::Task<> SalarySettingsPanel::run(SalaryType type, double value, QString key)
+QCoro::Task<> SalarySettingsPanel::run(SalaryType type, double value, QString payload)
 {
     QPointer<SalarySettingsPanel> self(this);
-    m_busy = true;
-    m_error.reset();
-    render();
     OrvApi *api = m_services.api;
     const qint64 id = m_employeeId;
-    try {
-        co_await api->sendSalarySettingsRequest(id, type, value, key);
-        if (!self)
-            co_return;
-        m_key.settled(true);
-        m_key.renew();
+    auto call = [api, id, type, value](QString key) { return api->sendSalarySettingsRequest(id, type, value, key); };
+    auto sending = m_write->send(std::move(payload), std::move(call));
+    m_error.reset();
+    render();
+    const auto answer = co_await std::move(sending);
+    if (!self || answer.end == WriteEnd::Skipped)
+        co_return;
+    if (answer.end == WriteEnd::Done) {
         Toast::show(this, orv::tr("acc.sal.sent"), Tone::Info);
         m_editing = false;
         m_sent = true;
-        m_busy = false;
         render();
         co_await load();
-    } catch (const ApiError &e) {
-        if (!self)
-            co_return;
-        m_key.settled(isDefiniteFailure(e));
-        m_error = requestErrorText(e, QString::fromLatin1(salaryAmountKey(type).data(), qsizetype(salaryAmountKey(type).size())));
-    }
-    if (!self)
         co_return;
-    m_busy = false;
+    }
+    m_error = answer.error ? requestErrorText(*answer.error, QString::fromLatin1(salaryAmountKey(type).data(),
+                                                                                  qsizetype(salaryAmountKey(type).size())))
+                           : answer.text();
     render();
 }
 
@@ -388,19 +387,19 @@ void SalarySettingsPanel::render()
     const std::string typeCode(codeView(m_type));
     auto *fieldBox = new FieldBox(orv::tr("acc.sal.f." + typeCode), field, true, m_error);
     fieldBox->setFixedWidth(320);
-    fieldBox->setEnabled(!m_busy && !m_key.isUndecided());
+    fieldBox->setEnabled(!m_write->inputsLocked());
     m_body->addWidget(fieldBox);
     auto *buttons = new QWidget;
     auto *b = new QHBoxLayout(buttons);
     b->setContentsMargins(0, 0, 0, 0);
     b->setSpacing(8);
-    b->addWidget(Btn::primary(orv::tr("acc.sal.save"), {.busy = m_busy,
+    b->addWidget(Btn::primary(orv::tr("acc.sal.save"), {.busy = m_write->isBusy(),
                                                         .icon = Glyph::ArrowForward,
                                                         .key = QStringLiteral("salary-settings-save"),
                                                         .onPressed = [this] { save(); }}));
     auto *reset = Btn::secondary(orv::tr("acc.sal.reset"), {.key = QStringLiteral("salary-settings-reset"),
                                                             .onPressed = [this] { closeEditor(); }});
-    reset->setEnabled(!m_busy);
+    reset->setEnabled(!m_write->isBusy());
     b->addWidget(reset);
     b->addStretch(1);
     m_body->addWidget(buttons);
@@ -410,6 +409,7 @@ SalaryBonusScreen::SalaryBonusScreen(Services &services, PayrollRow row, QWidget
     : QWidget(parent)
     , m_services(services)
     , m_row(std::move(row))
+    , m_write(new KeyedWrite(services, this))
 {
     setObjectName(QStringLiteral("salary-bonus-page"));
     auto *header = new PageHeader(orv::tr("acc.bonus.title"),
@@ -474,25 +474,35 @@ QString SalaryBonusScreen::errorText() const
     return m_error->isHidden() ? QString() : m_error->text();
 }
 
+bool SalaryBonusScreen::isBusy() const
+{
+    return m_write->isBusy();
+}
+
+const std::optional<QString> &SalaryBonusScreen::requestKey() const
+{
+    return m_write->key();
+}
+
 void SalaryBonusScreen::sync()
 {
-    m_save->setBusy(m_busy);
-    m_cancel->setEnabled(!m_busy);
-    const bool editable = !m_busy && !m_key.isUndecided();
+    m_save->setBusy(m_write->isBusy());
+    m_cancel->setEnabled(!m_write->isBusy());
+    const bool editable = !m_write->inputsLocked();
     m_bonus->setEnabled(editable);
     m_penalty->setEnabled(editable);
 }
 
 void SalaryBonusScreen::cancel()
 {
-    if (m_busy)
+    if (m_write->isBusy())
         return;
     closePage(this, false);
 }
 
 void SalaryBonusScreen::save()
 {
-    if (m_busy)
+    if (m_write->isBusy())
         return;
     const std::optional<Money> bonus = MoneyInputFormatter::parse(m_bonus->text());
     const std::optional<Money> penalty = MoneyInputFormatter::parse(m_penalty->text());
@@ -503,45 +513,34 @@ void SalaryBonusScreen::save()
     }
     const QString payload = (bonus ? bonus->toDecimalString() : QString()) + u'|' +
                             (penalty ? penalty->toDecimalString() : QString());
-    const std::optional<QString> key = m_key.keyFor(payload);
-    if (!key)
-        return;
-    spawn(run(bonus, penalty, *key), "request a bonus");
+    spawn(run(bonus, penalty, payload), "request a bonus");
 }
 
-QCoro::Task<> SalaryBonusScreen::run(std::optional<Money> bonus, std::optional<Money> penalty, QString key)
+QCoro::Task<> SalaryBonusScreen::run(std::optional<Money> bonus, std::optional<Money> penalty, QString payload)
 {
     QPointer<SalaryBonusScreen> self(this);
-    m_busy = true;
-    m_error->hide();
-    sync();
     OrvApi *api = m_services.api;
     const qint64 id = m_row.salaryId;
-    try {
-        co_await api->sendSalaryBonusRequest(id, bonus, penalty, key);
-        if (!self)
-            co_return;
-        m_key.settled(true);
-        m_busy = false;
+    auto call = [api, id, bonus, penalty](QString key) { return api->sendSalaryBonusRequest(id, bonus, penalty, key); };
+    auto sending = m_write->send(std::move(payload), std::move(call));
+    m_error->hide();
+    sync();
+    const auto answer = co_await std::move(sending);
+    if (!self || answer.end == WriteEnd::Skipped)
+        co_return;
+    if (answer.end == WriteEnd::Done) {
         closePage(this, true);
         co_return;
-    } catch (const ApiError &e) {
-        if (!self)
-            co_return;
-        m_key.settled(isDefiniteFailure(e));
-        QString text;
-        if (auto f = e.fieldError(QStringLiteral("bonus")))
-            text = *f;
-        else if (auto p = e.fieldError(QStringLiteral("penalty")))
-            text = *p;
-        else
-            text = e.userMessage();
-        m_error->setText(text);
-        m_error->show();
     }
-    if (!self)
-        co_return;
-    m_busy = false;
+    QString text = answer.text();
+    if (answer.error) {
+        if (auto f = answer.error->fieldError(QStringLiteral("bonus")))
+            text = *f;
+        else if (auto p = answer.error->fieldError(QStringLiteral("penalty")))
+            text = *p;
+    }
+    m_error->setText(text);
+    m_error->show();
     sync();
 }
 

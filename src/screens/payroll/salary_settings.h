@@ -17,12 +17,13 @@ namespace orv {
 
 class Btn;
 class InfoBanner;
+class KeyedWrite;
 class MoneyField;
 struct Services;
 
 // How an employee's salary is computed now, a change waiting for a decision, and an editor that sends
-// a change request (never the change itself). One idempotency key per request form: a resend after a
-// lost answer reuses it, so the request cannot be filed twice.
+// a change request (never the change itself) as a keyed write: a resend after a lost answer reuses
+// the key, so the request cannot be filed twice.
 class SalarySettingsPanel final : public QWidget
 {
     Q_OBJECT
@@ -31,13 +32,14 @@ public:
 
     const std::optional<SalarySettings> &settings() const { return m_settings; }
     bool isEditing() const { return m_editing; }
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const;
     bool wasSent() const { return m_sent; }
     QString errorText() const { return m_error.value_or(QString()); }
     SalaryType chosenType() const { return m_type; }
     QString fieldText() const;
     void setFieldText(const QString &text);
-    QString requestKey() const { return m_key.key(); }
+    // The key of the request in question; none before a send and after a definite answer.
+    const std::optional<QString> &requestKey() const;
 
     QCoro::Task<> load();
     void startEdit();
@@ -51,7 +53,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QCoro::Task<> run(SalaryType type, double value, QString key);
+    QCoro::Task<> run(SalaryType type, double value, QString payload);
     void fill();
     void render();
 
@@ -60,14 +62,13 @@ private:
     std::optional<SalarySettings> m_settings;
     std::exception_ptr m_loadError;
     bool m_editing = false;
-    bool m_busy = false;
     bool m_sent = false;
     bool m_started = false;
     std::optional<QString> m_error;
     SalaryType m_type = SalaryType::Monthly;
     QString m_amountText;
     QString m_percentText;
-    PayloadKey m_key;
+    KeyedWrite *m_write;
     QVBoxLayout *m_body;
     QWidget *m_editButtonBox;
 };
@@ -82,19 +83,18 @@ public:
     MoneyField *bonusField() const { return m_bonus; }
     MoneyField *penaltyField() const { return m_penalty; }
     QString errorText() const;
-    bool isBusy() const { return m_busy; }
-    QString requestKey() const { return m_key.key(); }
+    bool isBusy() const;
+    const std::optional<QString> &requestKey() const;
     void save();
     void cancel();
 
 private:
-    QCoro::Task<> run(std::optional<Money> bonus, std::optional<Money> penalty, QString key);
+    QCoro::Task<> run(std::optional<Money> bonus, std::optional<Money> penalty, QString payload);
     void sync();
 
     Services &m_services;
     PayrollRow m_row;
-    bool m_busy = false;
-    PayloadKey m_key;
+    KeyedWrite *m_write;
     MoneyField *m_bonus;
     MoneyField *m_penalty;
     InfoBanner *m_error;

@@ -7,7 +7,6 @@
 #include "api/orv_api.h"
 #include "api/paged.h"
 #include "api/safe_file_name.h"
-#include "api/uuid.h"
 #include "l10n/l10n.h"
 #include "l10n/tr.h"
 #include "money/format.h"
@@ -25,6 +24,7 @@
 #include "widgets/fields/select_field.h"
 #include "widgets/flow_layout.h"
 #include "widgets/info_banner.h"
+#include "screens/keyed_write.h"
 #include "widgets/list/col.h"
 #include "widgets/list/data_list_page.h"
 #include "widgets/list/two_line.h"
@@ -40,6 +40,7 @@
 #include "widgets/tone.h"
 
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -103,7 +104,7 @@ BankImportScreen::BankImportScreen(Services &services, std::optional<qint64> imp
     , m_accounts(std::make_unique<std::vector<Account>>())
     , m_import(std::make_unique<std::optional<BankImport>>())
     , m_autoMatch(std::make_unique<std::optional<AutoMatchResult>>())
-    , m_uploadKey(uuidV4())
+    , m_uploadWrite(new KeyedWrite(services, this))
     , m_poll(new QTimer(this))
     , m_pathEdit(new QLineEdit)
 {
@@ -276,10 +277,34 @@ QCoro::Task<> BankImportScreen::pollOnce()
     }
 }
 
+bool BankImportScreen::isBusy() const
+{
+    if (m_uploadWrite->isBusy())
+        return true;
+    for (const auto &[action, write] : m_writes)
+        if (write->isBusy())
+            return true;
+    return false;
+}
+
+const std::optional<QString> &BankImportScreen::uploadKey() const
+{
+    return m_uploadWrite->key();
+}
+
+KeyedWrite *BankImportScreen::writeFor(Action action)
+{
+    KeyedWrite *&write = m_writes[int(action)];
+    if (!write)
+        write = new KeyedWrite(m_services, this);
+    return write;
+}
+
 void BankImportScreen::setFile(const PickedFile &file)
 {
+    if (m_uploadWrite->inputsLocked())
+        return;
     m_file = std::make_unique<PickedFile>(file);
-    m_uploadKey = uuidV4();
     if (file.tooLarge || file.size > kMaxFileBytes)
         m_error = ApiError::knownMessages().valueOr(QStringLiteral("FILE_TOO_LARGE"),
                                                     orv::tr("c.err.FILE_TOO_LARGE"));
@@ -319,44 +344,40 @@ QCoro::Task<> BankImportScreen::loadPath(QString path)
 
 QCoro::Task<> BankImportScreen::upload()
 {
-    if (!m_file || !m_accountId || m_file->tooLarge || m_file->size > kMaxFileBytes || m_busy)
+    if (!m_file || !m_accountId || m_file->tooLarge || m_file->size > kMaxFileBytes || isBusy())
         co_return;
     QPointer self(this);
     const qint64 account = *m_accountId;
     const QByteArray bytes = m_file->bytes;
     const QString name = m_file->name;
     const QString format = m_format;
-    const QString key = m_uploadKey;
-    m_busy = true;
+    const QString payload = QString::number(account) + u'|' + format + u'|' + name + u'|' +
+                            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    OrvApi *api = m_services.api;
+    auto call = [api, account, bytes, name, format](QString key) {
+        return api->createBankImport(account, bytes, name, format, key);
+    };
+    auto uploading = m_uploadWrite->send(payload, std::move(call));
     m_error.reset();
     m_earlierId.reset();
     rebuild();
-    try {
-        BankImport created = co_await m_services.api->createBankImport(account, bytes, name, format, key);
-        if (!self)
-            co_return;
+    const WriteAnswer<BankImport> answer = co_await std::move(uploading);
+    if (!self || answer.end == WriteEnd::Skipped)
+        co_return;
+    if (answer.end == WriteEnd::Done) {
         m_changed = true;
-        m_busy = false;
-        setImport(created);
-    } catch (const ApiError &e) {
-        if (!self)
-            co_return;
-        m_busy = false;
-        m_error = e.userMessage();
-        m_earlierId = earlierImportId(e.details);
-        rebuild();
-    } catch (...) {
-        if (self) {
-            m_busy = false;
-            rebuild();
-        }
-        throw;
+        setImport(*answer.value);
+        co_return;
     }
+    m_error = answer.text();
+    if (answer.error)
+        m_earlierId = earlierImportId(answer.error->details);
+    rebuild();
 }
 
 QCoro::Task<> BankImportScreen::act(Action action)
 {
-    if (!m_import->has_value() || m_busy)
+    if (!m_import->has_value() || isBusy())
         co_return;
     QPointer self(this);
     const BankImport import = **m_import;
@@ -373,65 +394,40 @@ QCoro::Task<> BankImportScreen::act(Action action)
     } else if (action == Action::Commit || action == Action::Resume) {
         payload += acceptPartial ? QStringLiteral("+partial") : QStringLiteral("-partial");
     }
-    IdemKeeper &keeper = m_keys[int(action)];
-    const QString key = keeper.keyFor(payload);
-
-    m_busy = true;
-    m_error.reset();
-    rebuild();
     OrvApi *api = m_services.api;
-    SessionController *session = m_services.session;
+    KeyedWrite *write = writeFor(action);
     std::optional<BankImport> record;
     std::optional<AutoMatchResult> matched;
-    std::exception_ptr failure;
-    try {
-        switch (action) {
-        case Action::SaveMapping:
-            record = co_await api->updateBankImportMapping(id, columns, key, options);
-            break;
-        case Action::Commit: {
-            // The call and its task are locals: GCC 12 destroys a capturing lambda written inside a
-            // co_await expression twice.
-            const auto call = [api, id, acceptPartial, key] {
+    WriteReport end;
+    if (action == Action::AutoMatch) {
+        auto matching = write->send(payload, [api, id](QString key) { return api->autoMatchBankImport(id, key); });
+        m_error.reset();
+        rebuild();
+        WriteAnswer<AutoMatchResult> answer = co_await std::move(matching);
+        matched = std::move(answer.value);
+        end = std::move(answer);
+    } else {
+        auto call = [api, id, acceptPartial, columns, options, action](QString key) {
+            if (action == Action::SaveMapping)
+                return api->updateBankImportMapping(id, columns, key, options);
+            // Resuming writes too, under its own key, like the commit.
+            if (action == Action::Commit || action == Action::Resume)
                 return api->commitBankImport(id, acceptPartial, key);
-            };
-            QCoro::Task<BankImport> committing = session->money(call);
-            record = co_await std::move(committing);
-        } break;
-        case Action::Resume: {
-            // Resuming writes too: it counts as a money write of the session like the commit.
-            const auto call = [api, id, acceptPartial, key] {
-                return api->commitBankImport(id, acceptPartial, key);
-            };
-            QCoro::Task<BankImport> resuming = session->money(call);
-            record = co_await std::move(resuming);
-            break;
-        }
-        case Action::AutoMatch:
-            matched = co_await api->autoMatchBankImport(id, key);
-            break;
-        case Action::Cancel:
-            record = co_await api->cancelBankImport(id, key);
-            break;
-        }
-    } catch (...) {
-        failure = std::current_exception();
+            return api->cancelBankImport(id, key);
+        };
+        auto acting = write->send(payload, std::move(call));
+        m_error.reset();
+        rebuild();
+        WriteAnswer<BankImport> answer = co_await std::move(acting);
+        record = std::move(answer.value);
+        end = std::move(answer);
     }
-    if (!self)
+    if (!self || end.end == WriteEnd::Skipped)
         co_return;
-    keeper.settle(IdemKeeper::isDefinite(failure));
-    m_busy = false;
-    if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const ApiError &e) {
-            m_error = e.userMessage();
-            rebuild();
-            co_return;
-        } catch (...) {
-            rebuild();
-            throw;
-        }
+    if (end.end != WriteEnd::Done) {
+        m_error = end.text();
+        rebuild();
+        co_return;
     }
     if (record) {
         if (action == Action::Commit || action == Action::Cancel)
@@ -445,7 +441,7 @@ QCoro::Task<> BankImportScreen::act(Action action)
 
 QCoro::Task<> BankImportScreen::askCancel()
 {
-    if (!m_import->has_value() || m_busy)
+    if (!m_import->has_value() || isBusy())
         co_return;
     QPointer self(this);
     const bool ok = co_await confirmDialog(this, orv::tr("imp.cancel.title"), orv::tr("imp.cancel.text"),
@@ -625,20 +621,20 @@ QWidget *BankImportScreen::fileStep()
         accounts.emplace_back(a.ref.id, label);
     }
     auto *account = new SelectField<qint64>(m_accountId, accounts, [this](const qint64 &id) {
+        if (m_uploadWrite->inputsLocked())
+            return;
         m_accountId = id;
-        m_uploadKey = uuidV4();
         rebuild();
     });
     account->setObjectName(QStringLiteral("imp-account"));
-    account->setEnabled(!m_busy);
+    account->setEnabled(!m_uploadWrite->inputsLocked());
     SegmentTabs<QString>::Items formats;
     for (const char *f : {"auto", "csv", "1c", "xlsx"})
         formats.emplace_back(QString::fromLatin1(f), impFormatLabel(QString::fromLatin1(f)));
     auto *format = new SegmentTabs<QString>(formats, m_format, [this](const QString &f) {
-        if (m_busy)
+        if (m_uploadWrite->inputsLocked())
             return;
         m_format = f;
-        m_uploadKey = uuidV4();
         rebuild();
     });
     format->setObjectName(QStringLiteral("imp-format"));
@@ -652,7 +648,7 @@ QWidget *BankImportScreen::fileStep()
 
     auto *pick = Btn::secondary(orv::tr("imp.file.pick"),
                                 {.icon = Glyph::Plus, .key = QStringLiteral("imp-pick"), .onPressed = [this] {
-                                     if (!m_busy)
+                                     if (!m_uploadWrite->inputsLocked())
                                          spawn(pickFile(), "pick statement");
                                  }});
     PlainLabel *name = nullptr;
@@ -686,7 +682,7 @@ QWidget *BankImportScreen::fileStep()
     col->addWidget(new InfoBanner(orv::tr("imp.file.note"), Tone::Info, Glyph::Padlock));
     const bool canUpload = m_file && m_accountId && !m_file->tooLarge && m_file->size <= kMaxFileBytes;
     auto *up = Btn::primary(orv::tr("imp.upload"),
-                            {.busy = m_busy, .key = QStringLiteral("imp-upload"), .onPressed = [this] {
+                            {.busy = isBusy(), .key = QStringLiteral("imp-upload"), .onPressed = [this] {
                                  spawn(upload(), "upload statement");
                              }});
     up->setEnabled(canUpload);
@@ -771,7 +767,7 @@ QWidget *BankImportScreen::mappingStep()
                                                      rebuild();
                                                  }});
     auto *apply = Btn::primary(orv::tr("imp.map.apply"),
-                               {.busy = m_busy, .key = QStringLiteral("imp-map-apply"), .onPressed = [this] {
+                               {.busy = isBusy(), .key = QStringLiteral("imp-map-apply"), .onPressed = [this] {
                                     spawn(act(Action::SaveMapping), "save mapping");
                                 }});
     apply->setEnabled(ready);
@@ -870,13 +866,13 @@ QWidget *BankImportScreen::previewStep()
     if (!imp.headers.isEmpty())
         edit = Btn::secondary(orv::tr("imp.map.edit"),
                               {.key = QStringLiteral("imp-map-edit"), .onPressed = [this] {
-                                   if (m_busy)
+                                   if (isBusy())
                                        return;
                                    m_mappingEdit = true;
                                    rebuild();
                                }});
     auto *commit = Btn::primary(orv::tr("imp.commit", {{QStringLiteral("n"), imp.rows.valid}}),
-                                {.busy = m_busy, .key = QStringLiteral("imp-commit"), .onPressed = [this] {
+                                {.busy = isBusy(), .key = QStringLiteral("imp-commit"), .onPressed = [this] {
                                      spawn(act(Action::Commit), "commit import");
                                  }});
     commit->setEnabled(importCommitAllowed(imp, m_acceptPartial));
@@ -1121,7 +1117,7 @@ QWidget *BankImportScreen::resultStep()
         col->addWidget(
             impLabel(orv::tr("imp.progress.resume", {{QStringLiteral("id"), imp.id}}), Tx::bodyMuted()));
         auto *resume = Btn::secondary(orv::tr("imp.resume"),
-                                      {.busy = m_busy,
+                                      {.busy = isBusy(),
                                        .icon = Glyph::ChevronRight,
                                        .key = QStringLiteral("imp-resume"),
                                        .onPressed = [this] { spawn(act(Action::Resume), "resume import"); }});
@@ -1152,7 +1148,7 @@ QWidget *BankImportScreen::resultStep()
              }}));
         if (!m_autoMatch->has_value())
             flow->addWidget(Btn::secondary(
-                orv::tr("imp.auto"), {.busy = m_busy, .key = QStringLiteral("imp-auto"), .onPressed = [this] {
+                orv::tr("imp.auto"), {.busy = isBusy(), .key = QStringLiteral("imp-auto"), .onPressed = [this] {
                                           spawn(act(Action::AutoMatch), "auto-match");
                                       }}));
         flow->addWidget(Btn::primary(orv::tr("imp.toMatch"), {.icon = Glyph::ArrowForward,

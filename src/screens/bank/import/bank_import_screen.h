@@ -19,6 +19,7 @@ class QVBoxLayout;
 namespace orv {
 
 class FilePick;
+class KeyedWrite;
 struct AutoMatchResult;
 struct BankImport;
 struct PickedFile;
@@ -51,10 +52,12 @@ public:
     int step() const;
     const std::optional<BankImport> &currentImport() const;
     bool isChanged() const { return m_changed; }
-    bool isBusy() const { return m_busy; }
+    // A write of the page is in flight.
+    bool isBusy() const;
     const std::optional<QString> &errorText() const { return m_error; }
     std::optional<qint64> earlierImport() const { return m_earlierId; }
-    const QString &uploadKey() const { return m_uploadKey; }
+    // The key of the upload in question; none before a send and after a definite answer.
+    const std::optional<QString> &uploadKey() const;
     bool isPolling() const;
     bool manualPathMode() const { return m_manualPath; }
     const QString &rowView() const { return m_rowView; }
@@ -73,6 +76,7 @@ protected:
 private:
     enum class Action { SaveMapping, Commit, Resume, AutoMatch, Cancel };
 
+    KeyedWrite *writeFor(Action action);
     QCoro::Task<> init(std::optional<qint64> importId);
     QCoro::Task<> loadImport(qint64 id);
     QCoro::Task<> pickFile();
@@ -105,7 +109,6 @@ private:
     std::unique_ptr<PickedFile> m_file;
     bool m_manualPath = false;
     std::unique_ptr<std::optional<BankImport>> m_import;
-    bool m_busy = false;
     std::optional<QString> m_error;
     std::optional<qint64> m_earlierId;
     bool m_mappingEdit = false;
@@ -114,8 +117,10 @@ private:
     QString m_rowView = QStringLiteral("valid");
     std::unique_ptr<std::optional<AutoMatchResult>> m_autoMatch;
     bool m_changed = false;
-    QString m_uploadKey;
-    std::map<int, IdemKeeper> m_keys;
+    // The upload, and each action on the import: a keyed write of its own. After an unclear upload
+    // the file, account and format stay as they were sent.
+    KeyedWrite *m_uploadWrite;
+    std::map<int, KeyedWrite *> m_writes;
 
     // Every installed record gets the next number; a poll answer started under an older one is
     // dropped, so an answer never replaces a newer record.

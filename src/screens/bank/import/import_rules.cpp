@@ -1,9 +1,7 @@
 #include "screens/bank/import/import_rules.h"
 
-#include "api/api_error.h"
 #include "api/json_rules.h"
 #include "api/models/bank_import.h"
-#include "api/uuid.h"
 #include "l10n/tr.h"
 
 #include <algorithm>
@@ -160,36 +158,6 @@ bool importCommitAllowed(const BankImport &import, bool acceptPartial)
     if (import.validation.accountMatch == false || import.rows.valid <= 0)
         return false;
     return !import.validation.needsConsent(import.rows) || acceptPartial;
-}
-
-QString IdemKeeper::keyFor(const QString &payload)
-{
-    if (m_key.isEmpty() || payload != m_payload) {
-        m_key = uuidV4();
-        m_payload = payload;
-    }
-    return m_key;
-}
-
-void IdemKeeper::settle(bool definite)
-{
-    if (definite) {
-        m_key.clear();
-        m_payload.clear();
-    }
-}
-
-bool IdemKeeper::isDefinite(const std::exception_ptr &failure)
-{
-    if (!failure)
-        return true;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiError &e) {
-        return e.status > 0 && e.status < 500;
-    } catch (...) {
-        return false;
-    }
 }
 
 } // namespace orv

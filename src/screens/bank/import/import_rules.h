@@ -57,23 +57,4 @@ QString importShortDigest(const QString &digest);
 // the import needs was given.
 bool importCommitAllowed(const BankImport &import, bool acceptPartial);
 
-// An idempotency key that lives until a definite answer. A write asks for the key of its payload: the
-// same payload after an indefinite failure (no answer, a time-out, a 5xx) gets the same key again, so
-// a repeated attempt cannot apply twice; a definite answer (a record, a 4xx refusal, a 202 queueing)
-// retires it, and a changed payload never goes out under an old key.
-class IdemKeeper
-{
-public:
-    QString keyFor(const QString &payload);
-    // After the call: whether its outcome was definite (see isDefinite).
-    void settle(bool definite);
-    // A thrown failure is definite when it is an answer of the server below 500.
-    static bool isDefinite(const std::exception_ptr &failure);
-    const QString &pendingKey() const { return m_key; }
-
-private:
-    QString m_key;
-    QString m_payload;
-};
-
 } // namespace orv

@@ -7,7 +7,6 @@
 #include "api/models/money_record.h"
 #include "api/orv_api.h"
 #include "api/paged.h"
-#include "api/uuid.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "money/money_input.h"
@@ -27,6 +26,7 @@
 #include "widgets/fields/select_field.h"
 #include "widgets/flow_layout.h"
 #include "widgets/info_banner.h"
+#include "screens/keyed_write.h"
 #include "widgets/loading_box.h"
 #include "widgets/money_text.h"
 #include "widgets/orv_dialog.h"
@@ -105,6 +105,7 @@ BankMatchScreen::BankMatchScreen(Services &services, const BankLine &line, QWidg
     , m_services(services)
     , m_line(std::make_unique<BankLine>(line))
     , m_suggestions(std::make_unique<std::optional<std::vector<MatchSuggestion>>>())
+    , m_write(new KeyedWrite(services, this))
     , m_counterparty(std::make_unique<std::optional<Counterparty>>())
     , m_reclass(std::make_unique<std::optional<BankLineMatch>>())
     , m_categories(std::make_unique<std::vector<Category>>())
@@ -222,10 +223,15 @@ void BankMatchScreen::addPart(qint64 paymentId, const QString &label, Direction 
     rebuild();
 }
 
+bool BankMatchScreen::isBusy() const
+{
+    return m_write->isBusy();
+}
+
 QCoro::Task<> BankMatchScreen::runWrite(Write write, std::shared_ptr<MatchSuggestion> settleWith,
                                         Money settleGross, Money settleFee)
 {
-    if (m_busy)
+    if (isBusy())
         co_return;
     QPointer self(this);
     const BankLine line = *m_line;
@@ -235,124 +241,125 @@ QCoro::Task<> BankMatchScreen::runWrite(Write write, std::shared_ptr<MatchSugges
     const LinePostSums s = sums();
     const std::optional<BankLineMatch> reclass = *m_reclass;
     const QString reason = m_commentText;
-    m_busy = true;
-    m_error.reset();
-    m_notice.reset();
-    m_reversals.clear();
-    rebuild();
     OrvApi *api = m_services.api;
-    SessionController *session = m_services.session;
-    // Every attempt is a new write with a key of its own; the client's own retries reuse it.
-    const QString key = uuidV4();
-    try {
-        std::optional<BankLine> updated;
-        std::optional<UnmatchResult> unmatched;
-        switch (write) {
-        case Write::Match: {
-            // Counted as a money write of the session, so nothing else sends while it runs.
-            const auto call = [api, lineId = line.id, parts, key, version = line.version] {
-                return api->matchBankLine(lineId, parts, key, version);
-            };
-            QCoro::Task<BankLine> task = session->money(call);
-            updated = co_await std::move(task);
-            break;
-        }
-        case Write::Post: {
-            // Calls and tasks are locals: GCC 12 destroys a capturing lambda written inside a co_await
-            // expression twice.
-            const BankPostDraft draft = linePostDraft(input, s);
-            const qint64 lineId = line.id;
-            if (reclass) {
-                const qint64 pid = reclass->paymentId;
-                const auto call = [api, lineId, pid, draft, key] {
-                    return api->reclassifyBankLine(lineId, pid, draft, key);
-                };
-                QCoro::Task<BankLine> task = session->money(call);
-                updated = co_await std::move(task);
-            } else {
-                const auto call = [api, lineId, draft, key] { return api->postBankLine(lineId, draft, key); };
-                QCoro::Task<BankLine> task = session->money(call);
-                updated = co_await std::move(task);
-            }
-            break;
-        }
-        case Write::Settle: {
-            const qint64 transit = settleWith ? settleWith->id : 0;
-            const qint64 lineId = line.id;
-            const auto call = [api, lineId, settleFee, settleGross, key, transit] {
-                return api->settleBankLine(lineId, settleFee, settleGross, key, transit);
-            };
-            QCoro::Task<BankLine> task = session->money(call);
-            updated = co_await std::move(task);
-            break;
-        }
-        case Write::Unmatch: {
-            const auto call = [api, lineId = line.id, key, reason, version = line.version] {
-                return api->unmatchBankLine(lineId, key, reason, version);
-            };
-            QCoro::Task<UnmatchResult> task = session->money(call);
-            unmatched = co_await std::move(task);
-            break;
-        }
-        }
-        if (!self)
-            co_return;
-        m_changed = true;
-        ++m_finishedWrites;
-        if (write == Write::Unmatch) {
-            if (unmatched->line)
-                *m_line = *unmatched->line;
-            m_reversals = unmatched->reversalNeeded;
-            QStringList ids;
-            for (qint64 r : m_reversals)
-                ids << QStringLiteral("#") + QString::number(r);
-            m_notice = ids.isEmpty() ? orv::tr("line.unmatched.done")
-                                     : orv::tr("line.unmatched.reversal",
-                                               {{QStringLiteral("ids"), ids.join(QStringLiteral(", "))}});
-        } else {
-            *m_line = *updated;
-            const QString restText = Fmt::som(m_line->unmatched());
-            if (write == Write::Match) {
-                m_parts.clear();
-                m_notice = orv::tr("line.matched.done", {{QStringLiteral("rest"), restText}});
-            } else if (write == Write::Post) {
-                m_notice = reclass ? orv::tr("line.reclass.done")
-                                   : orv::tr("line.posted.done", {{QStringLiteral("rest"), restText}});
-                m_postType.clear();
-                m_reclass->reset();
-                m_allocations->clear();
-                m_purchaseOrderId.reset();
-                m_amountText.clear();
-                m_feeText.clear();
-                m_commentText.clear();
-            } else {
-                m_notice = orv::tr("line.posted.done", {{QStringLiteral("rest"), restText}});
-            }
-        }
-        m_busy = false;
-        rebuild();
-        co_await load();
-    } catch (const PendingApproval &pending) {
-        if (!self)
-            co_return;
-        m_changed = true;
-        m_busy = false;
-        ++m_finishedWrites;
-        showApprovalSent(this, pending);
-        rebuild();
-    } catch (const ApiError &e) {
-        if (!self)
-            co_return;
-        m_error = e.userMessage();
-        m_busy = false;
-        ++m_finishedWrites;
-        rebuild();
+    const qint64 lineId = line.id;
+    const std::optional<qint64> version = line.version;
+    // The payload names the line, the kind of write and what it carries: after a lost answer only
+    // the same write goes again, under the same key.
+    QString payload = QString::number(lineId) + u'|' + QString::number(version.value_or(-1)) + u'|';
+    std::function<QCoro::Task<BankLine>(QString)> lineCall;
+    std::function<QCoro::Task<UnmatchResult>(QString)> unmatchCall;
+    switch (write) {
+    case Write::Match: {
+        Json body = Json::array();
+        for (const MatchPart &p : parts)
+            body.push_back(p.toJson());
+        payload += QStringLiteral("match") + QString::fromStdString(body.dump());
+        lineCall = [api, lineId, parts, version](QString key) { return api->matchBankLine(lineId, parts, key, version); };
+        break;
     }
+    case Write::Post: {
+        const BankPostDraft draft = linePostDraft(input, s);
+        if (reclass) {
+            const qint64 pid = reclass->paymentId;
+            payload += QStringLiteral("reclass") + QString::number(pid) + QString::fromStdString(draft.toJson().dump());
+            lineCall = [api, lineId, pid, draft](QString key) { return api->reclassifyBankLine(lineId, pid, draft, key); };
+        } else {
+            payload += QStringLiteral("post") + QString::fromStdString(draft.toJson().dump());
+            lineCall = [api, lineId, draft](QString key) { return api->postBankLine(lineId, draft, key); };
+        }
+        break;
+    }
+    case Write::Settle: {
+        const qint64 transit = settleWith ? settleWith->id : 0;
+        payload += QStringLiteral("settle") + settleFee.toDecimalString() + u'|' + settleGross.toDecimalString() + u'|' +
+                   QString::number(transit);
+        lineCall = [api, lineId, settleFee, settleGross, transit](QString key) {
+            return api->settleBankLine(lineId, settleFee, settleGross, key, transit);
+        };
+        break;
+    }
+    case Write::Unmatch:
+        payload += QStringLiteral("unmatch") + reason;
+        unmatchCall = [api, lineId, reason, version](QString key) {
+            return api->unmatchBankLine(lineId, key, reason, version);
+        };
+        break;
+    }
+    std::optional<BankLine> updated;
+    std::optional<UnmatchResult> unmatched;
+    WriteReport end;
+    if (unmatchCall) {
+        auto sending = m_write->send(payload, std::move(unmatchCall));
+        m_error.reset();
+        m_notice.reset();
+        m_reversals.clear();
+        rebuild();
+        WriteAnswer<UnmatchResult> answer = co_await std::move(sending);
+        unmatched = std::move(answer.value);
+        end = std::move(answer);
+    } else {
+        auto sending = m_write->send(payload, std::move(lineCall));
+        m_error.reset();
+        m_notice.reset();
+        m_reversals.clear();
+        rebuild();
+        WriteAnswer<BankLine> answer = co_await std::move(sending);
+        updated = std::move(answer.value);
+        end = std::move(answer);
+    }
+    if (!self || end.end == WriteEnd::Skipped)
+        co_return;
+    if (end.end != WriteEnd::Done) {
+        ++m_finishedWrites;
+        if (end.end == WriteEnd::Approval) {
+            m_changed = true;
+            end.showApproval(this);
+        } else {
+            m_error = end.text();
+        }
+        rebuild();
+        co_return;
+    }
+    m_changed = true;
+    ++m_finishedWrites;
+    if (write == Write::Unmatch) {
+        if (unmatched->line)
+            *m_line = *unmatched->line;
+        m_reversals = unmatched->reversalNeeded;
+        QStringList ids;
+        for (qint64 r : m_reversals)
+            ids << QStringLiteral("#") + QString::number(r);
+        m_notice = ids.isEmpty() ? orv::tr("line.unmatched.done")
+                                 : orv::tr("line.unmatched.reversal",
+                                           {{QStringLiteral("ids"), ids.join(QStringLiteral(", "))}});
+    } else {
+        *m_line = *updated;
+        const QString restText = Fmt::som(m_line->unmatched());
+        if (write == Write::Match) {
+            m_parts.clear();
+            m_notice = orv::tr("line.matched.done", {{QStringLiteral("rest"), restText}});
+        } else if (write == Write::Post) {
+            m_notice = reclass ? orv::tr("line.reclass.done")
+                               : orv::tr("line.posted.done", {{QStringLiteral("rest"), restText}});
+            m_postType.clear();
+            m_reclass->reset();
+            m_allocations->clear();
+            m_purchaseOrderId.reset();
+            m_amountText.clear();
+            m_feeText.clear();
+            m_commentText.clear();
+        } else {
+            m_notice = orv::tr("line.posted.done", {{QStringLiteral("rest"), restText}});
+        }
+    }
+    rebuild();
+    co_await load();
 }
 
 QCoro::Task<> BankMatchScreen::askPost()
 {
-    if (m_postType.isEmpty() || m_busy)
+    if (m_postType.isEmpty() || isBusy())
         co_return;
     QPointer self(this);
     const LinePostSums s = sums();
@@ -414,7 +421,7 @@ QCoro::Task<> BankMatchScreen::askSettle(MatchSuggestion suggestion)
 
 QCoro::Task<> BankMatchScreen::askUnmatch()
 {
-    if (m_busy)
+    if (isBusy())
         co_return;
     QPointer self(this);
     const std::optional<QString> reason = co_await reasonDialog(
@@ -661,7 +668,7 @@ void BankMatchScreen::refreshSums()
         m_sumLabel->setTextStyle(sum > r ? Tx::body().withColor(toneText(Tone::Danger)) : Tx::body());
     }
     if (m_matchButton)
-        m_matchButton->setEnabled(!m_busy && composeMatchAllowed(m_parts, r, m_line->direction));
+        m_matchButton->setEnabled(!isBusy() && composeMatchAllowed(m_parts, r, m_line->direction));
     const LinePostSums s = sums();
     if (m_calcLabel) {
         const bool out = m_line->direction == Direction::Outflow;
@@ -673,7 +680,7 @@ void BankMatchScreen::refreshSums()
         m_calcLabel->setTextStyle(s.net > r ? Tx::body().withColor(toneText(Tone::Danger)) : Tx::bodyMuted());
     }
     if (m_postButton)
-        m_postButton->setEnabled(!m_busy && linePostAllowed(postInput(), s, r));
+        m_postButton->setEnabled(!isBusy() && linePostAllowed(postInput(), s, r));
 }
 
 void BankMatchScreen::rebuild()
@@ -867,7 +874,7 @@ QWidget *BankMatchScreen::linePanel()
                     Btn::ghost(orv::tr("line.reclass"),
                                {.key = QStringLiteral("line-reclass-") + QString::number(m.paymentId),
                                 .onPressed = [this, link] { startReclass(link); }});
-                reclass->setEnabled(!m_busy);
+                reclass->setEnabled(!isBusy());
                 rl->addWidget(reclass);
             }
             rl->addWidget(new PlainLabel(Fmt::som(m.amount), removed ? Tx::cellMuted() : Tx::money()));
@@ -878,7 +885,7 @@ QWidget *BankMatchScreen::linePanel()
         auto *un = Btn::secondary(
             orv::tr("line.unmatch"),
             {.key = QStringLiteral("line-unmatch"), .onPressed = [this] { spawn(askUnmatch(), "unmatch"); }});
-        un->setEnabled(!m_busy);
+        un->setEnabled(!isBusy());
         col->addWidget(matchRow({un}, false));
     }
     col->addStretch(1);
@@ -944,7 +951,7 @@ QWidget *BankMatchScreen::suggestPanel()
         auto *use = Btn::secondary(orv::tr(labelKey), {.icon = Glyph::Plus,
                                                        .key = QStringLiteral("suggest-use-") + id,
                                                        .onPressed = [this, copy] { useSuggestion(copy); }});
-        use->setEnabled(!m_busy && (!settle || s.isPayment() || transit));
+        use->setEnabled(!isBusy() && (!settle || s.isPayment() || transit));
         rl->addWidget(use, 0, Qt::AlignTop);
         col->addWidget(row);
     }
@@ -959,7 +966,7 @@ QWidget *BankMatchScreen::composer()
                                 {.icon = Glyph::Search,
                                  .key = QStringLiteral("line-pick-payment"),
                                  .onPressed = [this] { spawn(pickPayment(), "pick payment"); }});
-    pick->setEnabled(!m_busy);
+    pick->setEnabled(!isBusy());
     auto *head = new QWidget;
     auto *hc = new QVBoxLayout(head);
     hc->setContentsMargins(0, 0, 0, 0);
@@ -1017,7 +1024,7 @@ QWidget *BankMatchScreen::composer()
     m_sumLabel = matchText(QString(), Tx::body(), QStringLiteral("line-compose-sum"));
     m_matchButton =
         Btn::primary(orv::tr("line.compose.match"),
-                     {.busy = m_busy, .key = QStringLiteral("line-match"), .onPressed = [this] {
+                     {.busy = isBusy(), .key = QStringLiteral("line-match"), .onPressed = [this] {
                           if (!composedMatchParts(m_parts, m_line->direction).empty())
                               spawn(runWrite(Write::Match, nullptr, Money(), Money()), "match line");
                       }});
@@ -1130,7 +1137,7 @@ QWidget *BankMatchScreen::postPanel()
                                                    }});
         m_postButton = Btn::primary(
             orv::tr("line.post.go"),
-            {.busy = m_busy, .icon = Glyph::Check, .key = QStringLiteral("post-go"), .onPressed = [this] {
+            {.busy = isBusy(), .icon = Glyph::Check, .key = QStringLiteral("post-go"), .onPressed = [this] {
                  spawn(askPost(), "post line");
              }});
         col->addWidget(matchRow({cancel, m_postButton}, true));

@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace orv {
 
 class Btn;
+class KeyedWrite;
 class MoneyField;
 class PlainLabel;
 struct Allocation;
@@ -46,7 +47,7 @@ public:
 
     const BankLine &line() const { return *m_line; }
     bool isChanged() const { return m_changed; }
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const;
     const std::optional<QString> &errorText() const { return m_error; }
     const std::optional<QString> &notice() const { return m_notice; }
     const std::vector<ComposedPart> &parts() const { return m_parts; }
@@ -94,7 +95,8 @@ private:
     std::unique_ptr<std::optional<std::vector<MatchSuggestion>>> m_suggestions;
     std::exception_ptr m_loadError;
     std::vector<ComposedPart> m_parts;
-    bool m_busy = false;
+    // The page's writes on its line: one at a time, and after a lost answer only the same one again.
+    KeyedWrite *m_write;
     std::optional<QString> m_error;
     std::optional<QString> m_notice;
     bool m_changed = false;

@@ -1,0 +1,204 @@
+#pragma once
+
+#include "api/api_error.h"
+#include "session/pending_command.h"
+#include "session/session_controller.h"
+#include "session/write_outcome.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+class QWidget;
+
+namespace orv {
+
+class OrvApi;
+struct Services;
+
+// What became of one press, as the screen shows it.
+enum class WriteEnd {
+    // Nothing was sent: a send was in flight.
+    Skipped,
+    // Nothing was sent: an unclear send of another payload holds the key.
+    Held,
+    Done,
+    // 202: queued for a second person's approval.
+    Approval,
+    // 202: waits for the confirmation on the owner's phone.
+    PhoneConfirm,
+    // The server refused; the inputs are free again and the next send gets a new key.
+    Refused,
+    // No trustworthy answer; the inputs stay locked to what was sent until the outcome is known.
+    Unclear,
+};
+
+struct WriteReport
+{
+    WriteEnd end = WriteEnd::Skipped;
+    std::optional<PendingApproval> approval;
+    std::optional<PendingPhoneConfirm> phone;
+    // What was thrown (every end but Done); the API error of a Refused or Unclear end when it was one.
+    std::exception_ptr failure;
+    std::optional<ApiError> error;
+
+    bool sent() const { return end != WriteEnd::Skipped && end != WriteEnd::Held; }
+    bool failed() const { return end == WriteEnd::Refused || end == WriteEnd::Unclear; }
+    // The display text of what was thrown, or why nothing went (Held); empty after a success.
+    QString text() const;
+    // The one report of a queued write (the shell's banner, else a toast); false for other ends.
+    bool showApproval(QWidget *context) const;
+    // Any end but a success as the page's toast: the approval report, the error, or why nothing went.
+    void report(QWidget *context) const;
+};
+
+template<class T> struct WriteAnswer : WriteReport
+{
+    std::optional<T> value;
+};
+
+template<> struct WriteAnswer<void> : WriteReport
+{
+};
+
+// The one way a screen sends a write. It holds the write's idempotency key (see IdempotencyKey),
+// lets one send fly at a time, runs every send through SessionController::money (busy while it
+// runs; the stored command where the write moves money) and sorts the end into a WriteEnd.
+// `changed()` tells the screen to redraw its busy button and to lock or free its inputs.
+class KeyedWrite final : public QObject
+{
+    Q_OBJECT
+public:
+    KeyedWrite(SessionController &session, QObject *parent, QString presetKey = QString());
+    // The session of the services; there is no write without one (throws std::logic_error).
+    KeyedWrite(const Services &services, QObject *parent, QString presetKey = QString());
+
+    bool isBusy() const { return m_busy; }
+    // An unclear send holds the key: only the same payload may go again.
+    bool isLocked() const { return m_key.isLocked(); }
+    // The inputs that make the payload are read-only now.
+    bool inputsLocked() const { return m_busy || m_key.isLocked(); }
+    const std::optional<QString> &key() const { return m_key.current(); }
+    // The key the next send will carry (see IdempotencyKey::reserve).
+    QString reserveKey() { return m_key.reserve(); }
+    // The payload an unclear send holds the key for: the only one that may go now.
+    std::optional<QString> heldPayload() const { return m_key.heldPayload(); }
+    // A press with this payload would send now (nothing in flight, and no unclear send of another
+    // payload holds the key).
+    bool accepts(const QString &payload) const { return !m_busy && m_key.accepts(payload); }
+
+    // Sends `call(key)` for the payload (its text form). `command`, when given, is stored under the
+    // key before the send (its `key` is filled in here).
+    template<class Call>
+    auto send(QString payload, Call call, std::optional<PendingCommand> command = std::nullopt)
+    {
+        using T = typename detail::TaskValue<std::invoke_result_t<Call &, QString>>::type;
+        return sendKeyed<T>(std::move(payload), std::function<QCoro::Task<T>(QString)>(std::move(call)),
+                            std::move(command));
+    }
+    // A write the server takes without a key (a new customer, a new category): sent once, never
+    // while one is in flight.
+    template<class Call> auto sendOnce(Call call)
+    {
+        using T = typename detail::TaskValue<std::invoke_result_t<Call &>>::type;
+        return sendKeyless<T>(std::function<QCoro::Task<T>()>(std::move(call)));
+    }
+
+    // The command-status check of an unclear send: true when the server carried it out (the key is
+    // retired), false when it did not (the inputs are free again), none while that is still unknown.
+    QCoro::Task<std::optional<bool>> checkStatus(OrvApi &api);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    template<class T>
+    QCoro::Task<WriteAnswer<T>> sendKeyed(QString payload, std::function<QCoro::Task<T>(QString)> call,
+                                          std::optional<PendingCommand> command);
+    template<class T> QCoro::Task<WriteAnswer<T>> sendKeyless(std::function<QCoro::Task<T>()> call);
+    template<class T>
+    QCoro::Task<WriteAnswer<T>> run(std::function<QCoro::Task<T>()> call,
+                                    std::optional<PendingCommand> command, bool keyed);
+
+    void setBusy(bool busy);
+    void finish(const WriteReport &report, bool keyed);
+    static void sort(WriteReport &report, std::exception_ptr failure);
+
+    SessionController *m_session;
+    IdempotencyKey m_key;
+    bool m_busy = false;
+};
+
+// The payload of an action on one record (`subject`, e.g. "storno:42") that carries a written reason.
+QString reasonPayload(const QString &subject, const QString &reason);
+// The reason of such an action. A new action asks for it (none when the user cancels). After an
+// unclear send of the same action it is the reason that went, without asking, so the action goes
+// again as it was; while an unclear send of another action holds the key it says so and gives none.
+QCoro::Task<std::optional<QString>> reasonFor(QPointer<KeyedWrite> write, QWidget *context, QString subject,
+                                              QString title, QString text, QString confirmLabel,
+                                              bool danger = true);
+
+template<class T>
+QCoro::Task<WriteAnswer<T>> KeyedWrite::sendKeyed(QString payload,
+                                                  std::function<QCoro::Task<T>(QString)> call,
+                                                  std::optional<PendingCommand> command)
+{
+    if (m_busy)
+        co_return WriteAnswer<T>{};
+    const std::optional<QString> key = m_key.keyFor(payload);
+    if (!key) {
+        WriteAnswer<T> held;
+        held.end = WriteEnd::Held;
+        co_return held;
+    }
+    if (command)
+        command->key = *key;
+    std::function<QCoro::Task<T>()> bound = [call = std::move(call), k = *key] { return call(k); };
+    auto task = run<T>(std::move(bound), std::move(command), true);
+    WriteAnswer<T> answer = co_await std::move(task);
+    co_return answer;
+}
+
+template<class T> QCoro::Task<WriteAnswer<T>> KeyedWrite::sendKeyless(std::function<QCoro::Task<T>()> call)
+{
+    if (m_busy)
+        co_return WriteAnswer<T>{};
+    auto task = run<T>(std::move(call), std::nullopt, false);
+    WriteAnswer<T> answer = co_await std::move(task);
+    co_return answer;
+}
+
+template<class T>
+QCoro::Task<WriteAnswer<T>> KeyedWrite::run(std::function<QCoro::Task<T>()> call,
+                                            std::optional<PendingCommand> command, bool keyed)
+{
+    QPointer<KeyedWrite> self(this);
+    setBusy(true);
+    WriteAnswer<T> answer;
+    std::exception_ptr failure;
+    try {
+        // The task is a local: GCC 12 destroys temporaries of a co_await expression twice.
+        auto task = m_session->money(std::move(call), std::move(command));
+        if constexpr (std::is_void_v<T>)
+            co_await std::move(task);
+        else
+            answer.value.emplace(co_await std::move(task));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    sort(answer, failure);
+    // The owner went away with its screen: the answer is still the caller's to drop.
+    if (self)
+        finish(answer, keyed);
+    co_return answer;
+}
+
+} // namespace orv

@@ -1,0 +1,71 @@
+#include "session/write_outcome.h"
+
+#include "api/api_error.h"
+#include "api/uuid.h"
+
+namespace orv {
+
+WriteOutcome writeOutcome(const std::exception_ptr &failure)
+{
+    if (!failure)
+        return WriteOutcome::Done;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PendingApproval &) {
+        return WriteOutcome::Done;
+    } catch (const PendingPhoneConfirm &) {
+        return WriteOutcome::Done;
+    } catch (const ApiError &e) {
+        // A status of 0 is no answer at all, whatever the code says.
+        if (e.isNetwork() || e.status <= 0 || e.status >= 500)
+            return WriteOutcome::Unclear;
+        return WriteOutcome::Refused;
+    } catch (...) {
+        return WriteOutcome::Unclear;
+    }
+}
+
+IdempotencyKey::IdempotencyKey(QString preset)
+{
+    if (!preset.isEmpty())
+        m_key = std::move(preset);
+}
+
+std::optional<QString> IdempotencyKey::keyFor(const QString &payload)
+{
+    if (m_key && m_payload && *m_payload != payload) {
+        if (m_locked)
+            return std::nullopt;
+        // Never sent under this key with an unclear end: the changed payload is a new write.
+        m_key.reset();
+    }
+    if (!m_key)
+        m_key = uuidV4();
+    m_payload = payload;
+    return m_key;
+}
+
+QString IdempotencyKey::reserve()
+{
+    if (!m_key)
+        m_key = uuidV4();
+    return *m_key;
+}
+
+void IdempotencyKey::settle(WriteOutcome outcome)
+{
+    if (outcome == WriteOutcome::Unclear) {
+        m_locked = m_key.has_value();
+        return;
+    }
+    m_key.reset();
+    m_payload.reset();
+    m_locked = false;
+}
+
+void IdempotencyKey::resolve(bool carriedOut)
+{
+    settle(carriedOut ? WriteOutcome::Done : WriteOutcome::Refused);
+}
+
+} // namespace orv

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <optional>
+
+namespace orv {
+
+// How a write ended, as far as the server's books go.
+enum class WriteOutcome {
+    // The server took it: a result, or a 202 that queued it for approval or phone confirmation.
+    Done,
+    // The server answered and refused (a status below 500): nothing was booked.
+    Refused,
+    // No answer the client can trust (network failure, time-out, 500 and above, any other failure):
+    // the write may or may not have been booked.
+    Unclear,
+};
+
+// The one rule for a definite answer; a null failure is a success.
+WriteOutcome writeOutcome(const std::exception_ptr &failure);
+inline bool isDefiniteAnswer(const std::exception_ptr &failure)
+{
+    return writeOutcome(failure) != WriteOutcome::Unclear;
+}
+
+// The idempotency key of one write (a form, a dialog, an action of a page). A key lives until a
+// definite answer. After an unclear outcome the key stays bound to the payload it went out with and
+// nothing else may go under it: only the same payload again (the server then answers the first send)
+// or the command-status check settles it. After a definite answer the next send gets a new key.
+class IdempotencyKey
+{
+public:
+    IdempotencyKey() = default;
+    // A key made elsewhere (a draft that carries the key it was first sent with).
+    explicit IdempotencyKey(QString preset);
+
+    // The key for a send of this payload (its text form), or none while an unclear send of another
+    // payload holds the key.
+    std::optional<QString> keyFor(const QString &payload);
+    // The key the next send will carry, made now when there is none (a draft saved before the send
+    // carries it, so the server knows the send as a retry of that draft).
+    QString reserve();
+    // The send under the current key ended so.
+    void settle(WriteOutcome outcome);
+    // The command-status check answered: carried out (Done) or not (the key is free again).
+    void resolve(bool carriedOut);
+    // An unclear send holds the key: the inputs stay as they were sent.
+    bool isLocked() const { return m_locked; }
+    // The payload an unclear send holds the key for.
+    std::optional<QString> heldPayload() const { return m_locked ? m_payload : std::nullopt; }
+    // Whether a send of this payload would get a key now.
+    bool accepts(const QString &payload) const { return !m_locked || m_payload == payload; }
+    // The key of the current send, none before the first send and after a definite answer.
+    const std::optional<QString> &current() const { return m_key; }
+
+private:
+    std::optional<QString> m_key;
+    std::optional<QString> m_payload;
+    bool m_locked = false;
+};
+
+} // namespace orv

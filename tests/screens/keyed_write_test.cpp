@@ -1,0 +1,216 @@
+#include "session/session_rig.h"
+
+#include "api/models/session.h"
+#include "l10n/tr.h"
+#include "screens/keyed_write.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace keyed_write_test {
+
+using namespace orv;
+
+namespace {
+
+using test::apiError;
+using test::Gate;
+using test::SessionRig;
+
+MoneyDraft draftOf(int som)
+{
+    MoneyDraft d;
+    d.operationType = OperationType::CustomerIn;
+    d.account = *AccountRef::parseKey(QStringLiteral("cashbox:3"));
+    d.amount = Money::som(som);
+    d.date = QDate(2025, 3, 10);
+    d.method = PayMethod::Cash;
+    return d;
+}
+
+PendingCommand commandOf(const MoneyDraft &draft)
+{
+    PendingCommand c;
+    c.op = QStringLiteral("money.create");
+    c.title = QStringLiteral("Kirim");
+    c.amount = draft.amount;
+    c.args = draft.toJson();
+    return c;
+}
+
+// One press of a money form: the draft's JSON is the payload.
+QCoro::Task<WriteAnswer<MoneyRecord>> press(KeyedWrite &write, OrvApi &api, int som)
+{
+    const MoneyDraft draft = draftOf(som);
+    return write.send(
+        QString::fromStdString(draft.toJson().dump()),
+        [&api, draft](QString key) { return api.createMoney(draft, key); }, commandOf(draft));
+}
+
+QStringList storedKeys(const SessionRig &rig)
+{
+    QStringList keys;
+    if (const std::optional<QString> text = rig.stored("orv.pending_commands"))
+        for (const PendingCommand &c : PendingCommands::decode(*text, rig.clock.now()))
+            keys << c.key;
+    return keys;
+}
+
+struct Rig : SessionRig
+{
+    Rig() { unlockNow(); }
+    KeyedWrite write{session, nullptr};
+};
+
+TEST(KeyedWrite, OneSendFliesAtATimeAndMarksTheSessionBusy)
+{
+    Rig rig;
+    Gate gate;
+    rig.api.gates[QStringLiteral("createMoney")] = &gate;
+    QSignalSpy changed(&rig.write, &KeyedWrite::changed);
+    auto first = press(rig.write, rig.api, 100);
+    EXPECT_TRUE(rig.write.isBusy());
+    EXPECT_TRUE(rig.write.inputsLocked());
+    EXPECT_TRUE(rig.session.isBusy());
+    EXPECT_EQ(changed.count(), 1);
+
+    const WriteAnswer<MoneyRecord> second = rig.run(press(rig.write, rig.api, 100));
+    EXPECT_EQ(second.end, WriteEnd::Skipped);
+    EXPECT_FALSE(second.sent());
+
+    gate.open();
+    const WriteAnswer<MoneyRecord> done = rig.run(std::move(first));
+    EXPECT_EQ(done.end, WriteEnd::Done);
+    EXPECT_TRUE(done.value.has_value());
+    EXPECT_EQ(rig.api.writes.size(), 1u);
+    EXPECT_FALSE(rig.write.isBusy());
+    EXPECT_FALSE(rig.session.isBusy());
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(storedKeys(rig), QStringList{});
+}
+
+TEST(KeyedWrite, AnUnclearEndLocksTheInputsToWhatWasSent)
+{
+    Rig rig;
+    int failures = 1;
+    rig.api.onMoneyWrite = [&](const QString &, const QString &, const Json &) {
+        if (failures-- > 0)
+            throw apiError("TIMEOUT", 0);
+    };
+    const WriteAnswer<MoneyRecord> lost = rig.run(press(rig.write, rig.api, 100));
+    EXPECT_EQ(lost.end, WriteEnd::Unclear);
+    EXPECT_FALSE(lost.text().isEmpty());
+    ASSERT_TRUE(rig.write.key().has_value());
+    const QString key = *rig.write.key();
+    EXPECT_TRUE(rig.write.isLocked());
+    EXPECT_TRUE(rig.write.inputsLocked());
+    EXPECT_EQ(storedKeys(rig), QStringList{key}) << "kept for the check after the next unlock";
+
+    const WriteAnswer<MoneyRecord> changed = rig.run(press(rig.write, rig.api, 150));
+    EXPECT_EQ(changed.end, WriteEnd::Held);
+    EXPECT_FALSE(changed.sent());
+    EXPECT_EQ(changed.text(), tr("c.write.held"));
+    EXPECT_FALSE(rig.write.accepts(QString::fromStdString(draftOf(150).toJson().dump())));
+    EXPECT_TRUE(rig.write.accepts(QString::fromStdString(draftOf(100).toJson().dump())));
+    EXPECT_EQ(rig.api.writes.size(), 1u) << "nothing else goes under a key whose write may have landed";
+
+    const WriteAnswer<MoneyRecord> again = rig.run(press(rig.write, rig.api, 100));
+    EXPECT_EQ(again.end, WriteEnd::Done);
+    ASSERT_EQ(rig.api.writes.size(), 2u);
+    EXPECT_EQ(rig.api.writes[1].key, key);
+    EXPECT_FALSE(rig.write.isLocked());
+    EXPECT_EQ(storedKeys(rig), QStringList{});
+}
+
+TEST(KeyedWrite, EachEndReachesTheScreenAsItsKind)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> fail;
+        WriteEnd end;
+        bool locked;
+    };
+    const Case cases[] = {
+        {"success", [] {}, WriteEnd::Done, false},
+        {"approval", [] { throw PendingApproval(Json::object(), 5, QStringLiteral("money")); },
+         WriteEnd::Approval, false},
+        {"phone", [] { throw PendingPhoneConfirm(9); }, WriteEnd::PhoneConfirm, false},
+        {"422", [] { throw apiError("VALIDATION_FAILED", 422); }, WriteEnd::Refused, false},
+        {"network", [] { throw apiError("NETWORK", 0); }, WriteEnd::Unclear, true},
+        {"502", [] { throw apiError("BAD_GATEWAY", 502); }, WriteEnd::Unclear, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.api.onMoneyWrite = [&](const QString &, const QString &, const Json &) { c.fail(); };
+        const WriteAnswer<MoneyRecord> a = rig.run(press(rig.write, rig.api, 100));
+        EXPECT_EQ(a.end, c.end);
+        EXPECT_EQ(a.approval.has_value(), c.end == WriteEnd::Approval);
+        EXPECT_EQ(a.phone.has_value(), c.end == WriteEnd::PhoneConfirm);
+        EXPECT_EQ(a.error.has_value(), a.failed());
+        EXPECT_EQ(rig.write.isLocked(), c.locked);
+        EXPECT_EQ(rig.write.key().has_value(), c.locked) << "a definite answer retires the key";
+        EXPECT_EQ(rig.session.busy(), 0);
+    }
+}
+
+TEST(KeyedWrite, TheStatusCheckSettlesAnUnclearEnd)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<CommandStatus()> status;
+        std::optional<bool> carriedOut;
+    };
+    const Case cases[] = {
+        {"carried out",
+         [] {
+             return CommandStatus{true, 200, Json::object()};
+         },
+         true},
+        {"not carried out",
+         [] {
+             return CommandStatus{false, std::nullopt, std::nullopt};
+         },
+         false},
+        {"no record of the key", []() -> CommandStatus { throw apiError("NOT_FOUND", 404); }, false},
+        {"the check's answer was lost too", []() -> CommandStatus { throw apiError("NETWORK", 0); },
+         std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.api.onMoneyWrite = [](const QString &, const QString &, const Json &) {
+            throw apiError("TIMEOUT", 0);
+        };
+        rig.run(press(rig.write, rig.api, 100));
+        const QString key = *rig.write.key();
+        rig.api.onCommandStatus = [&](const QString &) { return c.status(); };
+        EXPECT_EQ(rig.run(rig.write.checkStatus(rig.api)), c.carriedOut);
+        EXPECT_TRUE(rig.api.calls.contains(QStringLiteral("commandStatus ") + key));
+        EXPECT_EQ(rig.write.isLocked(), !c.carriedOut.has_value());
+        EXPECT_FALSE(rig.write.isBusy());
+    }
+}
+
+TEST(KeyedWrite, AKeylessCreateIsSentOnceWhileInFlight)
+{
+    Rig rig;
+    Gate gate;
+    rig.api.gates[QStringLiteral("createMoney")] = &gate;
+    OrvApi &api = rig.api;
+    const MoneyDraft draft = draftOf(5);
+    const auto call = [&api, draft] { return api.createMoney(draft, QString()); };
+    auto first = rig.write.sendOnce(call);
+    const WriteAnswer<MoneyRecord> second = rig.run(rig.write.sendOnce(call));
+    EXPECT_EQ(second.end, WriteEnd::Skipped);
+    gate.open();
+    EXPECT_EQ(rig.run(std::move(first)).end, WriteEnd::Done);
+    EXPECT_EQ(rig.api.writes.size(), 1u);
+    EXPECT_FALSE(rig.write.key().has_value()) << "a keyless write makes no key";
+}
+
+} // namespace
+} // namespace keyed_write_test
