@@ -12,7 +12,10 @@
 
 #include <QCoro/QCoroTask>
 
+#include <exception>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace orv::bench {
 
@@ -38,10 +41,27 @@ inline void ensureApp()
         new QCoreApplication(argc, argv);
 }
 
-// Runs a demo call to its end (with no latency it ends before it returns) and gives its value.
+// QCoro 0.8's waitFor never returns when the task throws: the failure is carried out through this.
+template<class T> QCoro::Task<std::pair<std::optional<T>, std::exception_ptr>> settle(QCoro::Task<T> task)
+{
+    std::exception_ptr failure;
+    try {
+        T value = co_await std::move(task);
+        co_return std::make_pair(std::optional<T>(std::move(value)), std::exception_ptr());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_return std::make_pair(std::optional<T>(), failure);
+}
+
+// Runs a demo call to its end (with no latency it ends before it returns) and gives its value, or
+// throws what it threw.
 template<class T> T run(QCoro::Task<T> task)
 {
-    return QCoro::waitFor(std::move(task));
+    auto [value, failure] = QCoro::waitFor(settle(std::move(task)));
+    if (failure)
+        std::rethrow_exception(failure);
+    return std::move(*value);
 }
 
 // A demo server on 18 March 2026 that answers at once.

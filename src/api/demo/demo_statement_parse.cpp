@@ -445,6 +445,16 @@ bool demoMarkCommittedDuplicate(DemoImportRow &row, const DemoLineKeys &keys)
     return true;
 }
 
+void demoReadDeclaredBalances(DemoImport &import)
+{
+    import.opening = {};
+    import.closing = {};
+    if (const auto it = import.meta.find(QStringLiteral("opening")); it != import.meta.end())
+        import.opening = {true, demoStatementBalance(it->second)};
+    if (const auto it = import.meta.find(QStringLiteral("closing")); it != import.meta.end())
+        import.closing = {true, demoStatementBalance(it->second)};
+}
+
 bool demoStatementTooLong(const QByteArray &bytes)
 {
     const QString text = stmtDecode(bytes);
@@ -486,13 +496,7 @@ void demoParseImport(const DemoFrame &d, DemoImport &import)
         const QString key = stmtTrim(body.left(eq)).toLower();
         import.meta[key] = stmtTrim(body.mid(eq + 1));
     }
-    // The balances are read here once; the reads of the import and the reconciliation take them as read.
-    import.opening = {};
-    import.closing = {};
-    if (const auto it = import.meta.find(QStringLiteral("opening")); it != import.meta.end())
-        import.opening = {true, demoStatementBalance(it->second)};
-    if (const auto it = import.meta.find(QStringLiteral("closing")); it != import.meta.end())
-        import.closing = {true, demoStatementBalance(it->second)};
+    demoReadDeclaredBalances(import);
     if (at >= lines.size()) {
         import.status = QStringLiteral("needs_mapping");
         return;

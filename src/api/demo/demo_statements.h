@@ -40,6 +40,10 @@ std::optional<Money> demoStatementAmount(QStringView text);
 // A declared balance ("#opening", "#closing"): the shared amount reading within the same cap.
 std::optional<Money> demoStatementBalance(QStringView text);
 
+// Reads the balances the metadata declares ("opening", "closing") into the import. The file's read
+// calls it once; the reads of the import and the reconciliation take the balances as read.
+void demoReadDeclaredBalances(DemoImport &import);
+
 // The most data rows a statement may hold; a longer one is refused at upload (IMPORT_TOO_MANY_ROWS).
 constexpr qsizetype kDemoStatementMaxRows = 100000;
 // Whether the file holds more data rows (non-blank lines after the header) than that. Counts without
