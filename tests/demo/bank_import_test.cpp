@@ -6,6 +6,8 @@
 
 #include <QElapsedTimer>
 
+#include <malloc.h>
+
 #include <cstdio>
 
 namespace bank_import_test {
@@ -409,16 +411,19 @@ TEST_F(BankImports, TheUploadLimitIsTwentyMegabytes)
     EXPECT_EQ(e.code, QStringLiteral("FILE_TOO_LARGE"));
     EXPECT_EQ(e.status, 413);
 
-    // Files right at the limit are read in bounded time and book nothing: short lines, one line of
-    // separators only, one line without any separator, a date header over a million empty columns.
+    // Files right at the limit are read in bounded time and book nothing: short lines (more rows
+    // than a statement may hold), one line of separators only, one line without any separator, a
+    // date header over a million empty columns.
     big.chop(1);
     QByteArray shortLines = big;
     for (qsizetype i = 79; i < shortLines.size(); i += 80)
         shortLines[i] = '\n';
+    const ApiError tooLong = uploadRefusal(shortLines);
+    EXPECT_EQ(tooLong.code, QStringLiteral("IMPORT_TOO_MANY_ROWS"));
     QByteArray separators(big.size(), ';');
     QByteArray wideRows = "Sana;Summa\n17.03.2026;5";
     wideRows += QByteArray(big.size() - wideRows.size(), ';');
-    for (const QByteArray &file : {shortLines, separators, big, wideRows}) {
+    for (const QByteArray &file : {separators, big, wideRows}) {
         QElapsedTimer timer;
         timer.start();
         const std::optional<ApiError> refused =
@@ -430,6 +435,126 @@ TEST_F(BankImports, TheUploadLimitIsTwentyMegabytes)
         EXPECT_TRUE(errorOf(api.commitBankImport(id, true, key())).has_value());
         EXPECT_EQ(linesOf(id), 0u);
     }
+}
+
+// A statement holds at most 100,000 data rows: the metadata lines, the header and blank lines do not
+// count. A longer file is refused before any row is kept, and leaves no import behind.
+TEST_F(BankImports, MoreRowsThanAStatementHoldsAreRefused)
+{
+    const auto file = [](int rows, const char *head, const char *row) {
+        QByteArray out(head);
+        out += QByteArray(row).repeated(rows);
+        return out;
+    };
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        bool tooLong;
+    } cases[] = {
+        {"exactly the cap", file(100000, "Sana;Summa\n", "1\n"), false},
+        {"one beyond", file(100001, "Sana;Summa\n", "1\n"), true},
+        {"metadata and header not counted", file(100000, "#opening = 1\n#closing=2\n\n Sana;Summa\n", "1\n"),
+         false},
+        {"blank lines not counted", file(100000, "Sana;Summa\n", "1\r\n \t\r\n"), false},
+        {"CR alone ends a line", file(100001, "Sana;Summa\r", "1\r"), true},
+        {"metadata after the header is a row", file(100001, "Sana;Summa\n", "#x=1\n"), true},
+        {"no header", file(200000, "", "#x=1\n"), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(demoStatementTooLong(c.bytes), c.tooLong) << c.name;
+
+    allLines();
+    const std::size_t imports = frame().closing.imports.size();
+    const ApiError e = uploadRefusal(file(100001, "Sana;Summa\n", "17.03.2026;5\n"));
+    EXPECT_EQ(e.code, QStringLiteral("IMPORT_TOO_MANY_ROWS"));
+    EXPECT_EQ(e.status, 413);
+    EXPECT_EQ(frame().closing.imports.size(), imports);
+    // Two million "1" lines within the size limit: refused all the same.
+    EXPECT_EQ(uploadRefusal(file(2000000, "Sana;Summa\n", "1\n")).code,
+              QStringLiteral("IMPORT_TOO_MANY_ROWS"));
+}
+
+// An amount longer than the largest the program shows (15 integer digits and two decimals) is no
+// amount: the row is rejected, however many digits it has, and a declared balance of that length
+// counts as unreadable.
+TEST_F(BankImports, AmountsBeyondFifteenDigitsAreRowErrors)
+{
+    const struct
+    {
+        const char *text;
+        std::optional<Money> amount;
+    } cases[] = {
+        {"999999999999999.99", Money::fromMinor(99999999999999999LL)},
+        {"-999 999 999 999 999,99", Money::fromMinor(-99999999999999999LL)},
+        {"000000000000000000000001.50", Money::fromMinor(150)},
+        {"1000000000000000", std::nullopt},
+        {"1 000 000 000 000 000,00", std::nullopt},
+        {"1,000,000,000,000,000.00", std::nullopt},
+        {"+1000000000000000.5", std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(demoStatementAmount(QString::fromLatin1(c.text)), c.amount) << c.text;
+
+    QByteArray file = "#opening = " + QByteArray(1000000, '9') + "\n#closing = 5\nSana;Summa;Maqsad\n";
+    file += "17.03.2026;" + QByteArray(1000000, '7') + ";long\n";
+    file += "17.03.2026;5;short\n";
+    file += "17.03.2026;0000000000000000000000000000000000000000000000000000000000000003;zeros\n";
+    const BankImport imp = upload(file);
+    EXPECT_EQ(imp.rows.total, 3);
+    EXPECT_EQ(imp.rows.valid, 2);
+    EXPECT_EQ(imp.rows.rejected, 1);
+    EXPECT_FALSE(imp.validation.opening.has_value());
+    EXPECT_EQ(imp.validation.balanceCheck, QStringLiteral("unconfirmed"));
+    const DemoImport &stored = frame().closing.imports.back();
+    EXPECT_EQ(stored.rows[0].reasonCode, QStringLiteral("AMOUNT_INVALID"));
+    EXPECT_EQ(stored.rows[2].amount, Money::som(3));
+}
+
+// The declared balances are read when the file is uploaded: what is kept of the metadata text
+// afterwards does not change a read of the import or of the reconciliation.
+TEST_F(BankImports, DeclaredBalancesAreReadOnceAtUpload)
+{
+    const BankImport first = upload(
+        "#opening = 1 000,00\n#closing = 1 300,00\nSana;Summa;Maqsad\n10.03.2026;500;a\n10.03.2026;-200;b\n");
+    ASSERT_EQ(first.validation.balanceCheck, QStringLiteral("ok"));
+    DemoImport *stored = frame().closing.import(first.id);
+    ASSERT_NE(stored, nullptr);
+    stored->meta[QStringLiteral("opening")] = QStringLiteral("not an amount");
+    stored->meta[QStringLiteral("closing")] = QString(100000, u'9');
+    const BankImport read = awaitTask(api.bankImport(first.id));
+    EXPECT_EQ(read.validation.opening, first.validation.opening);
+    EXPECT_EQ(read.validation.closing, first.validation.closing);
+    EXPECT_EQ(read.validation.balanceCheck, QStringLiteral("ok"));
+    const Paged<BankImport> listed = awaitTask(api.bankImports(ListQuery()));
+    ASSERT_FALSE(listed.rows.empty());
+    EXPECT_EQ(listed.rows.front().validation.balanceCheck, QStringLiteral("ok"));
+}
+
+// What a statement keeps for its rows grows with the file's text, not with its number of cells: a
+// file of rows of two hundred one-letter columns (a string and a map entry per cell would hold some
+// seventy times the file) stays within a small multiple of its size.
+TEST_F(BankImports, RowsKeepASmallMultipleOfTheFile)
+{
+    if (mallinfo2().uordblks == 0)
+        GTEST_SKIP() << "this allocator does not report its use";
+    QByteArray header = "Sana;Summa";
+    for (int c = 2; c < 200; ++c)
+        header += ";c" + QByteArray::number(c);
+    QByteArray row = "10.03.2026;5";
+    for (int c = 2; c < 200; ++c)
+        row += ";x";
+    QByteArray file = header + '\n';
+    for (int i = 0; i < 5000; ++i)
+        file += row + QByteArray::number(i) + '\n';
+    const std::size_t before = mallinfo2().uordblks;
+    const BankImport imp = upload(file);
+    const std::size_t after = mallinfo2().uordblks;
+    EXPECT_EQ(imp.rows.total, 5000);
+    const double multiple = double(after > before ? after - before : 0) / double(file.size());
+    EXPECT_LT(multiple, 16.0) << "held " << multiple << " times the file";
+    const DemoImport &stored = frame().closing.imports.back();
+    EXPECT_EQ(stored.cell(stored.rows[7], QStringLiteral("c199")), QStringLiteral("x7"));
 }
 
 // Parsing and checking a statement of ten thousand rows; the release build reports the figure.

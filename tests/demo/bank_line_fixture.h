@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/demo/demo_close_state.h"
+#include "api/demo/demo_statements.h"
 #include "api/json_rules.h"
 #include "api/models/bank_lines.h"
 #include "demo_fixture.h"
@@ -79,6 +80,8 @@ protected:
         import.accountId = account;
         import.status = status;
         import.meta = std::move(meta);
+        // As the file's read does it: the balances are taken from the metadata once.
+        demoReadDeclaredBalances(import);
         frame().closing.imports.push_back(std::move(import));
     }
 

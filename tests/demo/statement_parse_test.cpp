@@ -134,7 +134,7 @@ TEST_F(StatementParse, MetadataBlockEndsAtTheHeader)
     EXPECT_EQ(imp.headers, (QStringList{"#Sana", "Summa", "Maqsad"}));
     ASSERT_EQ(imp.rows.size(), 1u);
     EXPECT_EQ(imp.rows[0].rowNo, 1);
-    EXPECT_EQ(imp.rows[0].cells.at("#Sana"), QStringLiteral("#17.03.2026"));
+    EXPECT_EQ(imp.cell(imp.rows[0], "#Sana"), QStringLiteral("#17.03.2026"));
     EXPECT_EQ(imp.status, QStringLiteral("parsed"));
 }
 

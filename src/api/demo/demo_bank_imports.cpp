@@ -92,12 +92,6 @@ ImportCounts importCounts(const DemoImport &imp)
     return c;
 }
 
-QString importMetaOr(const DemoImport &imp, const char *key)
-{
-    const auto it = imp.meta.find(QString::fromLatin1(key));
-    return it == imp.meta.end() ? QString() : it->second;
-}
-
 std::optional<QString> importMeta(const DemoImport &imp, const char *key)
 {
     const auto it = imp.meta.find(QString::fromLatin1(key));
@@ -134,8 +128,8 @@ Json importValidationJson(const DemoImport &imp)
     const ImportCounts counts = importCounts(imp);
     const std::optional<QString> fileAccount = importMeta(imp, "account");
     const std::optional<QString> currency = importMeta(imp, "currency");
-    const std::optional<Money> opening = Money::tryParse(importMetaOr(imp, "opening"));
-    const std::optional<Money> closing = Money::tryParse(importMetaOr(imp, "closing"));
+    const std::optional<Money> opening = imp.opening.value;
+    const std::optional<Money> closing = imp.closing.value;
     const QString accountNumber = demoBankAccountNumber(imp.accountId);
 
     Money in;
@@ -215,14 +209,21 @@ Json importValidationJson(const DemoImport &imp)
     return v;
 }
 
+// The row's cell under header k: the column the read found for that header's name.
+std::string importCell(const DemoImport &imp, const DemoImportRow &row, qsizetype k)
+{
+    const qsizetype column = std::size_t(k) < imp.headerColumns.size()
+                                 ? imp.headerColumns[std::size_t(k)]
+                                 : imp.headers.lastIndexOf(imp.headers.at(k));
+    return row.cell(column).toString().toStdString();
+}
+
 // The rows' cell texts in header order (a header named twice shows the later column's text twice).
 Json importCellsInOrder(const DemoImport &imp, const DemoImportRow &row)
 {
     Json cells = Json::array();
-    for (const QString &header : imp.headers) {
-        const auto it = row.cells.find(header);
-        cells.push_back(it == row.cells.end() ? std::string() : it->second.toStdString());
-    }
+    for (qsizetype k = 0; k < imp.headers.size(); ++k)
+        cells.push_back(importCell(imp, row, k));
     return cells;
 }
 
@@ -371,10 +372,8 @@ QString importFormatOf(const QString &format, const QString &lowerName)
 Json importRowJson(const DemoImport &imp, const DemoImportRow &row)
 {
     Json raw = Json::object();
-    for (const QString &header : imp.headers) {
-        const auto it = row.cells.find(header);
-        raw[header.toStdString()] = it == row.cells.end() ? std::string() : it->second.toStdString();
-    }
+    for (qsizetype k = 0; k < imp.headers.size(); ++k)
+        raw[imp.headers.at(k).toStdString()] = importCell(imp, row, k);
     Json normalized = Json::object();
     if (row.date) {
         normalized["date"] = Fmt::iso(*row.date).toStdString();
@@ -444,6 +443,11 @@ QCoro::Task<BankImport> DemoBankApi::createBankImport(qint64 bankAccountId, QByt
         imp.createdBy = d.me().name;
         imp.createdAt = d.bootTime;
         if (fmt == u"csv") {
+            // Counted before anything is kept for the rows: a file of millions of short lines is
+            // refused at the cost of reading it once.
+            if (demoStatementTooLong(imp.bytes))
+                throw ApiError(QStringLiteral("IMPORT_TOO_MANY_ROWS"),
+                               QStringLiteral("Faylda qatorlar juda koʻp (100 000 dan ortiq)."), 413);
             demoParseImport(d, imp);
         } else {
             imp.status = QStringLiteral("failed");
@@ -594,7 +598,7 @@ QCoro::Task<Paged<BankImport>> DemoBankApi::bankImports(ListQuery query)
     demoCloseSeed(d);
     const std::optional<QString> account = query.f(QStringLiteral("account"));
     const std::vector<QString> statuses = DemoFrame::csv(query.f(QStringLiteral("status")));
-    std::vector<BankImport> rows;
+    std::vector<const DemoImport *> kept;
     for (auto it = d.closing.imports.rbegin(); it != d.closing.imports.rend(); ++it) {
         const DemoImport &imp = *it;
         if (account && *account != QStringLiteral("bank:") + QString::number(imp.accountId))
@@ -604,9 +608,19 @@ QCoro::Task<Paged<BankImport>> DemoBankApi::bankImports(ListQuery query)
             continue;
         if (!DemoFrame::match(query.search, {imp.fileName, imp.createdBy}))
             continue;
-        rows.push_back(importModel(d, imp));
+        kept.push_back(&imp);
     }
-    co_return d.paginate(rows, query);
+    // Only the page's imports become records: each sums its rows.
+    Paged<const DemoImport *> page = d.paginate(kept, query);
+    Paged<BankImport> out(std::vector<BankImport>(), page.page, page.perPage, page.total);
+    for (const DemoImport *imp : page.rows)
+        out.rows.push_back(importModel(d, *imp));
+    out.pageTotals = std::move(page.pageTotals);
+    out.totals = std::move(page.totals);
+    out.counts = std::move(page.counts);
+    out.asOf = page.asOf;
+    out.meta = std::move(page.meta);
+    co_return out;
 }
 
 QCoro::Task<BankImport> DemoBankApi::bankImport(qint64 id)

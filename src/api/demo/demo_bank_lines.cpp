@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
 
 namespace orv {
 
@@ -73,6 +74,12 @@ Money demoCapacity(const DemoFrame &d, qint64 recordId)
 
 std::vector<const MoneyRecord *> demoPaymentCandidates(const DemoFrame &d, const DemoBankLine &line)
 {
+    // What every record has linked, summed in one pass over the lines (not one pass per record).
+    std::unordered_map<qint64, Money> linked;
+    for (const DemoBankLine &other : d.closing.lines)
+        for (const DemoLineMatch &m : other.matches)
+            if (!m.unmatchedAt)
+                linked[m.paymentId] += m.amount.abs();
     std::vector<const MoneyRecord *> out;
     for (const MoneyRecord &r : d.ledger.records()) {
         if (r.status != MoneyStatus::Posted || r.account.type != AccountType::Bank ||
@@ -80,7 +87,8 @@ std::vector<const MoneyRecord *> demoPaymentCandidates(const DemoFrame &d, const
             continue;
         if (std::abs(demoDaysBetween(line.date, r.date.date())) > 5)
             continue;
-        if (!demoCapacity(d, r.id).isPositive())
+        const auto done = linked.find(r.id);
+        if (!(done == linked.end() ? r.amount : r.amount - done->second).isPositive())
             continue;
         out.push_back(&r);
     }
@@ -206,9 +214,9 @@ BankLine demoLineModel(const DemoFrame &d, const DemoBankLine &line)
 
 namespace {
 
-bool lineKept(const DemoBankLine &line, const ListQuery &query, const std::optional<QString> &account,
-              const std::vector<QString> &statuses, const std::optional<QString> &direction,
-              const std::optional<QString> &importId)
+bool lineKept(const DemoBankLine &line, const ListQuery &query, bool searching,
+              const std::optional<QString> &account, const std::vector<QString> &statuses,
+              const std::optional<QString> &direction, const std::optional<QString> &importId)
 {
     if (account && *account != u"bank" &&
         *account != QStringLiteral("bank:") + QString::number(line.accountId))
@@ -223,18 +231,21 @@ bool lineKept(const DemoBankLine &line, const ListQuery &query, const std::optio
         return false;
     if (query.to && line.date > *query.to)
         return false;
-    return DemoFrame::match(query.search, {line.counterparty, line.purpose, line.docNumber, line.inn},
+    return !searching ||
+           DemoFrame::match(query.search, {line.counterparty, line.purpose, line.docNumber, line.inn},
                             {line.amount});
 }
 
-OrderedMap<Money> lineTotals(const std::vector<BankLine> &rows)
+// The figures of the lines as their records would give them (the record reads the amount unsigned).
+OrderedMap<Money> lineTotals(const std::vector<const DemoBankLine *> &rows)
 {
     Money in;
     Money out;
     Money unmatched;
-    for (const BankLine &l : rows) {
-        (l.direction == Direction::Inflow ? in : out) += l.amount;
-        unmatched += l.unmatched();
+    for (const DemoBankLine *l : rows) {
+        const Money amount = l->amount.abs();
+        (l->direction == Direction::Inflow ? in : out) += amount;
+        unmatched += amount - l->matched();
     }
     return OrderedMap<Money>{
         {QStringLiteral("in"), in}, {QStringLiteral("out"), out}, {QStringLiteral("unmatched"), unmatched}};
@@ -251,11 +262,23 @@ QCoro::Task<Paged<BankLine>> DemoBankApi::bankLines(ListQuery query)
     const std::vector<QString> statuses = DemoFrame::csv(query.f(QStringLiteral("status")));
     const std::optional<QString> direction = query.f(QStringLiteral("direction"));
     const std::optional<QString> importId = query.f(QStringLiteral("import_id"));
-    std::vector<BankLine> rows;
+    const bool searching = !ecmaTrimmed(query.search).isEmpty();
+    std::vector<const DemoBankLine *> kept;
     for (auto it = d.closing.lines.rbegin(); it != d.closing.lines.rend(); ++it)
-        if (lineKept(*it, query, account, statuses, direction, importId))
-            rows.push_back(demoLineModel(d, *it));
-    co_return d.paginate(rows, query, {}, &lineTotals);
+        if (lineKept(*it, query, searching, account, statuses, direction, importId))
+            kept.push_back(&*it);
+    // Only the page's lines become records; the totals are summed over the kept lines in place.
+    Paged<const DemoBankLine *> page = d.paginate(kept, query, {}, &lineTotals);
+    Paged<BankLine> out(std::vector<BankLine>(), page.page, page.perPage, page.total);
+    out.rows.reserve(page.rows.size());
+    for (const DemoBankLine *line : page.rows)
+        out.rows.push_back(demoLineModel(d, *line));
+    out.pageTotals = std::move(page.pageTotals);
+    out.totals = std::move(page.totals);
+    out.counts = std::move(page.counts);
+    out.asOf = page.asOf;
+    out.meta = std::move(page.meta);
+    co_return out;
 }
 
 QCoro::Task<BankLine> DemoBankApi::bankLine(qint64 id)

@@ -27,13 +27,6 @@ bool reconLooksLikeFee(const DemoBankLine &line)
            line.purpose.toLower().contains(QStringLiteral("komissiya"));
 }
 
-std::optional<Money> reconMetaAmount(const std::map<QString, QString> &meta, const char *key, bool &present)
-{
-    const auto it = meta.find(QString::fromLatin1(key));
-    present = it != meta.end();
-    return present ? Money::tryParse(it->second) : std::nullopt;
-}
-
 std::optional<QDate> reconMetaDay(const std::map<QString, QString> &meta, const char *key)
 {
     const auto it = meta.find(QString::fromLatin1(key));
@@ -98,17 +91,11 @@ Json reconJson(const DemoFrame &d, const AccountRef &account, const QDate &from,
     for (const DemoImport &import : d.closing.imports) {
         if (import.accountId != account.id || import.status != u"committed")
             continue;
-        bool present = false;
-        if (reconMetaDay(import.meta, "from") == from) {
-            const std::optional<Money> value = reconMetaAmount(import.meta, "opening", present);
-            if (present)
-                opening = value;
-        }
-        if (reconMetaDay(import.meta, "to") == to) {
-            const std::optional<Money> value = reconMetaAmount(import.meta, "closing", present);
-            if (present)
-                closing = value;
-        }
+        // The balances as the upload read them.
+        if (import.opening.present && reconMetaDay(import.meta, "from") == from)
+            opening = import.opening.value;
+        if (import.closing.present && reconMetaDay(import.meta, "to") == to)
+            closing = import.closing.value;
     }
 
     Money statementIn;

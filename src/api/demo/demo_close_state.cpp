@@ -23,6 +23,28 @@ QString DemoBankLine::status() const
     return QStringLiteral("partial");
 }
 
+QStringView DemoImportRow::cell(qsizetype k) const
+{
+    if (k < 0 || std::size_t(k) >= cellEnds.size())
+        return {};
+    const qsizetype start = k == 0 ? 0 : cellEnds[std::size_t(k) - 1];
+    return QStringView(cellText).mid(start, cellEnds[std::size_t(k)] - start);
+}
+
+void DemoImportRow::appendCell(QStringView text)
+{
+    cellText.append(text);
+    cellEnds.push_back(qint32(cellText.size()));
+}
+
+QStringView DemoImport::cell(const DemoImportRow &row, const QString &header) const
+{
+    for (qsizetype k = headers.size() - 1; k >= 0; --k)
+        if (headers.at(k) == header)
+            return row.cell(k);
+    return {};
+}
+
 namespace {
 template<class T> T *demoCloseFind(std::vector<T> &rows, qint64 id)
 {

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <any>
 #include <functional>
@@ -72,7 +73,10 @@ struct DemoDayClose
 struct DemoImportRow
 {
     int rowNo = 0;
-    std::map<QString, QString> cells;
+    // The trimmed cells of the line in column order, one after the other in one text: a statement
+    // of many short cells costs its text and four bytes a cell, not a string and a map node each.
+    QString cellText;
+    std::vector<qint32> cellEnds;
     QString status = QStringLiteral("valid");
     std::optional<QString> reason;
     std::optional<QString> reasonCode;
@@ -87,6 +91,18 @@ struct DemoImportRow
     QString purpose;
     QString dedupeKey;
     std::optional<qint64> lineId;
+
+    // The cell of column k; empty beyond the line's cells.
+    QStringView cell(qsizetype k) const;
+    void appendCell(QStringView text);
+};
+
+// A balance a statement declares in its metadata ("#opening", "#closing"), read once at upload.
+struct DemoStatementBalance
+{
+    bool present = false;
+    // None when the text is no amount.
+    std::optional<Money> value;
 };
 
 // One uploaded statement.
@@ -107,12 +123,20 @@ struct DemoImport
     std::map<QString, QString> suggested;
     bool partialAccepted = false;
     std::map<QString, QString> meta;
+    DemoStatementBalance opening;
+    DemoStatementBalance closing;
+    // For every header position, the column whose cell shows under that header's name: the last
+    // column of that name (a header named twice shows the later column's text twice).
+    std::vector<qsizetype> headerColumns;
     std::vector<DemoImportRow> rows;
     int committed = 0;
     QString stage = QStringLiteral("validate");
     std::optional<QDateTime> committedAt;
     std::optional<QString> error;
     int toCommit = 0;
+
+    // The row's cell under the header with this name; empty when no column has that name.
+    QStringView cell(const DemoImportRow &row, const QString &header) const;
 };
 
 // One link of a bank line to a money record of the books.

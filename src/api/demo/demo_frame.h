@@ -236,8 +236,11 @@ public:
     // key already waits with, or for a write the gate holds; else returns and the write runs.
     void gate(const DemoGateRequest &request);
     // The journal as the user may see it, filtered and sorted by the query (not paged).
+    std::vector<const MoneyRecord *> moneyMatching(const ListQuery &query) const;
+    // The same as copies of the records.
     std::vector<MoneyRecord> moneyFiltered(const ListQuery &query) const;
     static OrderedMap<Money> moneyTotals(const std::vector<MoneyRecord> &records);
+    static OrderedMap<Money> moneyTotalsOf(const std::vector<const MoneyRecord *> &records);
     const MoneyRecord *record(qint64 id) const;
     // The books' own reference (with its name) of an account a request names; 404 when unknown.
     AccountRef knownAccount(const AccountRef &account) const;

@@ -83,6 +83,12 @@ std::optional<qint64> linkOf(const MoneyRecord &record, const char *key)
     return record.link(key);
 }
 
+// The moment the journal sorts a record by: when it was paid, else its day.
+qint64 journalTime(const MoneyRecord &record)
+{
+    return record.paidAt.value_or(record.date).toMSecsSinceEpoch();
+}
+
 // A text link of a record, empty when it has none.
 std::string linkText(const MoneyRecord &record, const char *key)
 {
@@ -203,6 +209,13 @@ MoneyRecord FakeData::addRecord(const AccountRef &account, const Money &amount, 
     r.source = extras.source.value_or(QStringLiteral("desktop"));
 
     m_records.push_back(r);
+    const std::size_t position = m_records.size() - 1;
+    m_positionById.emplace(r.id, position);
+    m_byTime.emplace(journalTime(r), position);
+    m_byAmount.emplace(r.amount.abs(), position);
+    m_days.push_back(r.date.date());
+    for (std::vector<std::size_t> &flat : m_flat)
+        flat.clear();
     const Money moved = r.signedAmount();
     if (Balance *b = balanceEntry(account))
         b->current += moved;
@@ -214,12 +227,11 @@ MoneyRecord FakeData::addRecord(const AccountRef &account, const Money &amount, 
 std::optional<MoneyRecord> FakeData::reverse(qint64 recordId, const QString &reason,
                                              std::optional<QDateTime> when, std::optional<QString> by)
 {
-    const auto it = std::find_if(m_records.begin(), m_records.end(),
-                                 [recordId](const MoneyRecord &r) { return r.id == recordId; });
-    if (it == m_records.end())
+    const auto found = m_positionById.find(recordId);
+    if (found == m_positionById.end())
         return std::nullopt;
-    const std::size_t position = std::size_t(it - m_records.begin());
-    const MoneyRecord original = *it;
+    const std::size_t position = found->second;
+    const MoneyRecord original = m_records[position];
     const QDateTime moment = when.value_or(m_now);
     const QString author = by.value_or(accountantName());
 
@@ -284,13 +296,75 @@ std::optional<MoneyRecord> FakeData::reverse(qint64 recordId, const QString &rea
 
 std::optional<MoneyRecord> FakeData::setMethod(qint64 recordId, PayMethod method)
 {
-    for (MoneyRecord &r : m_records) {
-        if (r.id != recordId)
-            continue;
-        r = r.withMethod(method);
-        return r;
+    const auto found = m_positionById.find(recordId);
+    if (found == m_positionById.end())
+        return std::nullopt;
+    MoneyRecord &r = m_records[found->second];
+    r = r.withMethod(method);
+    return r;
+}
+
+const MoneyRecord *FakeData::find(qint64 id) const
+{
+    const auto found = m_positionById.find(id);
+    return found == m_positionById.end() ? nullptr : &m_records[found->second];
+}
+
+namespace {
+
+// The positions of an index in its order, or in the reverse order of its keys with equal keys still
+// in posting order (the group of a key is walked forwards).
+template<class Key>
+std::vector<std::size_t> ledgerFlatten(const std::set<std::pair<Key, std::size_t>> &index, bool descending)
+{
+    std::vector<std::size_t> out;
+    out.reserve(index.size());
+    for (const auto &[key, position] : index)
+        out.push_back(position);
+    if (!descending)
+        return out;
+    std::vector<std::size_t> reversed;
+    reversed.reserve(out.size());
+    auto groupEnd = index.end();
+    std::size_t end = out.size();
+    while (end > 0) {
+        const Key &key = std::prev(groupEnd)->first;
+        std::size_t start = end;
+        auto it = groupEnd;
+        while (it != index.begin() && std::prev(it)->first == key) {
+            --it;
+            --start;
+        }
+        reversed.insert(reversed.end(), out.begin() + std::ptrdiff_t(start),
+                        out.begin() + std::ptrdiff_t(end));
+        groupEnd = it;
+        end = start;
     }
-    return std::nullopt;
+    return reversed;
+}
+
+} // namespace
+
+const std::vector<std::size_t> &FakeData::positions(JournalOrder order) const
+{
+    std::vector<std::size_t> &flat = m_flat[std::size_t(order)];
+    if (flat.size() == m_records.size())
+        return flat;
+    switch (order) {
+    case JournalOrder::OldestFirst:
+        flat = ledgerFlatten(m_byTime, false);
+        break;
+    case JournalOrder::NewestFirst:
+        flat = ledgerFlatten(m_byTime, true);
+        break;
+    case JournalOrder::SmallestFirst:
+        flat = ledgerFlatten(m_byAmount, false);
+        break;
+    case JournalOrder::LargestFirst:
+        flat = ledgerFlatten(m_byAmount, true);
+        break;
+    }
+    return flat;
 }
 
 Money FakeData::accountOpeningAt(const AccountRef &account, const QDate &day) const
@@ -333,8 +407,10 @@ void FakeData::refreshAccounts()
         a.currency = QStringLiteral("UZS");
         a.isActive = !archivedCashboxes.count(ref.id);
         a.canUse = true;
-        if (const FakeShift *open = openShiftOf(ref.id))
-            a.openShift = OpenShift{shiftModel(*open).openedBy};
+        // The shift's opener is the cashier's name: the shift's figures (a pass over the journal)
+        // are not needed for it, so a post does not cost the journal's length.
+        if (openShiftOf(ref.id))
+            a.openShift = OpenShift{cashierName()};
         const auto cashiers = cashboxCashiers.find(ref.id);
         if (cashiers != cashboxCashiers.end()) {
             for (qint64 userId : cashiers->second) {

@@ -16,9 +16,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace orv {
@@ -171,6 +174,17 @@ public:
 
     // The journal in posting order.
     const std::vector<MoneyRecord> &records() const { return m_records; }
+    // The record with this id, or none; an index lookup, whatever the journal's length.
+    const MoneyRecord *find(qint64 id) const;
+    // The orders the journal's lists sort by: by the paid moment (else the day), or by the absolute
+    // amount. Equal keys keep posting order in both directions, as a stable sort would.
+    enum class JournalOrder { OldestFirst, NewestFirst, SmallestFirst, LargestFirst };
+    // The journal's positions in that order: kept sorted while posting (O(log n) a post) and laid out
+    // flat on the first read after a post, so a list walks an array and sorts nothing.
+    const std::vector<std::size_t> &positions(JournalOrder order) const;
+    const MoneyRecord &atPosition(std::size_t position) const { return m_records[position]; }
+    // The day of the record at a position, kept beside the journal: filters need no date arithmetic.
+    const QDate &dayAt(std::size_t position) const { return m_days[position]; }
     // Appends a record and moves its account's balance. `date` is the record's day.
     MoneyRecord addRecord(const AccountRef &account, const Money &amount, const QString &comment,
                           const QDate &date, OperationType type, PostingExtras extras = {});
@@ -286,6 +300,14 @@ private:
     QDateTime m_now;
     DemoRng m_rng{7};
     std::vector<MoneyRecord> m_records;
+    // Kept by addRecord: the position of every id, and the positions by time and by absolute amount
+    // (neither changes once a record is posted), so a post costs O(log n) and a list needs no sort.
+    std::unordered_map<qint64, std::size_t> m_positionById;
+    std::set<std::pair<qint64, std::size_t>> m_byTime;
+    std::set<std::pair<Money, std::size_t>> m_byAmount;
+    std::vector<QDate> m_days;
+    // The flat copies of the two indexes, one per JournalOrder; empty until read after a post.
+    mutable std::array<std::vector<std::size_t>, 4> m_flat;
     std::vector<Balance> m_balances;
     qint64 m_recordSeq = 1000;
     qint64 m_numberSeq = 0;

@@ -463,9 +463,20 @@ QCoro::Task<Paged<MoneyRecord>> DemoMoneyApi::money(ListQuery query)
 {
     co_await demo().waitFor(QStringLiteral("money"));
     const DemoFrame &d = demo();
-    const std::vector<MoneyRecord> rows = d.moneyFiltered(query);
+    const std::vector<const MoneyRecord *> rows = d.moneyMatching(query);
     OrderedMap<qint64> counts{{QStringLiteral("count"), qint64(rows.size())}};
-    co_return d.paginate(rows, query, std::move(counts), &DemoFrame::moneyTotals);
+    // Only the page's records are copied; the totals are summed over the matching ones in place.
+    Paged<const MoneyRecord *> page = d.paginate(rows, query, std::move(counts), &DemoFrame::moneyTotalsOf);
+    Paged<MoneyRecord> out(std::vector<MoneyRecord>(), page.page, page.perPage, page.total);
+    out.rows.reserve(page.rows.size());
+    for (const MoneyRecord *r : page.rows)
+        out.rows.push_back(*r);
+    out.pageTotals = std::move(page.pageTotals);
+    out.totals = std::move(page.totals);
+    out.counts = std::move(page.counts);
+    out.asOf = page.asOf;
+    out.meta = std::move(page.meta);
+    co_return out;
 }
 
 QCoro::Task<MoneyRecord> DemoMoneyApi::moneyDetail(qint64 id)

@@ -4,10 +4,14 @@
 
 #include "api/demo/demo_frame.h"
 
+#include "api/enum_codes.h"
 #include "api/models/money_record.h"
+#include "api/text_rules.h"
 #include "money/format.h"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 
 namespace orv {
 
@@ -26,10 +30,59 @@ std::optional<QString> journalFilter(const ListQuery &query, const char *key)
     return *value;
 }
 
-bool journalListHas(const std::vector<QString> &list, const QString &wire)
+// A wire code as a view of its constant text: comparing it allocates nothing.
+template<class E> QLatin1String journalWire(E value)
+{
+    const std::string_view c = codeView(value);
+    return QLatin1String(c.data(), qsizetype(c.size()));
+}
+
+bool journalListHas(const std::vector<QString> &list, QLatin1String wire)
 {
     return std::find(list.begin(), list.end(), wire) != list.end();
 }
+
+// The "account" filter: a kind ("cashbox", "bank") or one account's key ("bank:3"), read once so
+// that no record's key is built to compare it.
+class JournalAccountFilter
+{
+public:
+    explicit JournalAccountFilter(const std::optional<QString> &value)
+    {
+        if (!journalFilterSet(value))
+            return;
+        m_set = true;
+        if (*value == u"cashbox" || *value == u"bank") {
+            m_kindOnly = true;
+            m_kind = *value;
+            return;
+        }
+        const qsizetype colon = value->indexOf(u':');
+        if (colon < 0)
+            return;
+        m_kind = value->left(colon);
+        const QString idText = value->mid(colon + 1);
+        bool ok = false;
+        const qint64 id = idText.toLongLong(&ok);
+        // Only the key's own spelling of the id matches, as comparing keys would.
+        if (ok && QString::number(id) == idText)
+            m_id = id;
+    }
+    bool operator()(const AccountRef &account) const
+    {
+        if (!m_set)
+            return true;
+        if (m_kind != journalWire(account.type))
+            return false;
+        return m_kindOnly || (m_id && *m_id == account.id);
+    }
+
+private:
+    bool m_set = false;
+    bool m_kindOnly = false;
+    QString m_kind;
+    std::optional<qint64> m_id;
+};
 
 } // namespace
 
@@ -124,10 +177,7 @@ void DemoFrame::gate(const DemoGateRequest &request)
 
 const MoneyRecord *DemoFrame::record(qint64 id) const
 {
-    for (const MoneyRecord &r : ledger.records())
-        if (r.id == id)
-            return &r;
-    return nullptr;
+    return ledger.find(id);
 }
 
 AccountRef DemoFrame::knownAccount(const AccountRef &account) const
@@ -139,7 +189,7 @@ AccountRef DemoFrame::knownAccount(const AccountRef &account) const
     return account;
 }
 
-std::vector<MoneyRecord> DemoFrame::moneyFiltered(const ListQuery &query) const
+std::vector<const MoneyRecord *> DemoFrame::moneyMatching(const ListQuery &query) const
 {
     const bool limited = restricted();
     const std::set<qint64> mine = limited ? myCashboxes() : std::set<qint64>();
@@ -164,32 +214,36 @@ std::vector<MoneyRecord> DemoFrame::moneyFiltered(const ListQuery &query) const
                QString::number(*r.counterparty->id) == id;
     };
 
-    std::vector<MoneyRecord> out;
-    for (const MoneyRecord &r : ledger.records()) {
+    // Walked in the list's order from the ledger's indexes: nothing is sorted or copied here.
+    const QString sort = query.sort.value_or(QString());
+    using Order = FakeData::JournalOrder;
+    const Order order = sort == u"date"      ? Order::OldestFirst
+                        : sort == u"amount"  ? Order::SmallestFirst
+                        : sort == u"-amount" ? Order::LargestFirst
+                                             : Order::NewestFirst;
+    const bool searching = !ecmaTrimmed(query.search).isEmpty();
+    const JournalAccountFilter accountIs(account);
+    std::vector<const MoneyRecord *> out;
+    for (const std::size_t position : ledger.positions(order)) {
+        const MoneyRecord &r = ledger.atPosition(position);
         if (limited) {
             if (r.account.type == AccountType::Cashbox ? !mine.count(r.account.id) : r.createdBy != myName)
                 continue;
         }
-        if (!inRange(r.date.date(), query.from, query.to))
+        if (!inRange(ledger.dayAt(position), query.from, query.to))
             continue;
-        if (direction && *direction != code(r.direction))
+        if (direction && *direction != journalWire(r.direction))
             continue;
-        if (!statuses.empty() && !journalListHas(statuses, code(r.status)))
+        if (!statuses.empty() && !journalListHas(statuses, journalWire(r.status)))
             continue;
-        if (journalFilterSet(account)) {
-            if (*account == u"cashbox" || *account == u"bank") {
-                if (*account != code(r.account.type))
-                    continue;
-            } else if (*account != r.account.key()) {
-                continue;
-            }
-        }
-        if (!types.empty() && !journalListHas(types, code(r.operationType)))
+        if (!accountIs(r.account))
+            continue;
+        if (!types.empty() && !journalListHas(types, journalWire(r.operationType)))
             continue;
         if (noInternal &&
             (r.operationType == OperationType::TransferIn || r.operationType == OperationType::TransferOut))
             continue;
-        if (!methods.empty() && !journalListHas(methods, code(r.method)))
+        if (!methods.empty() && !journalListHas(methods, journalWire(r.method)))
             continue;
         if (categoryId && !(r.category && QString::number(r.category->id) == *categoryId))
             continue;
@@ -203,34 +257,37 @@ std::vector<MoneyRecord> DemoFrame::moneyFiltered(const ListQuery &query) const
             continue;
         if (employeeId && !partyIs(r, CounterpartyType::Employee, *employeeId))
             continue;
-        const QStringList texts{r.number,
-                                r.counterparty ? r.counterparty->name : QString(),
-                                r.category ? r.category->name : QString(),
-                                r.comment,
-                                r.account.name,
-                                r.operationLabel};
-        if (!match(query.search, texts, {r.amount}))
-            continue;
-        out.push_back(r);
+        if (searching) {
+            const QStringList texts{r.number,
+                                    r.counterparty ? r.counterparty->name : QString(),
+                                    r.category ? r.category->name : QString(),
+                                    r.comment,
+                                    r.account.name,
+                                    r.operationLabel};
+            if (!match(query.search, texts, {r.amount}))
+                continue;
+        }
+        out.push_back(&r);
     }
-
-    const QString sort = query.sort.value_or(QString());
-    const auto when = [](const MoneyRecord &r) { return r.paidAt.value_or(r.date); };
-    if (sort == u"date")
-        std::stable_sort(out.begin(), out.end(),
-                         [&when](const MoneyRecord &a, const MoneyRecord &b) { return when(a) < when(b); });
-    else if (sort == u"amount")
-        std::stable_sort(out.begin(), out.end(), [](const MoneyRecord &a, const MoneyRecord &b) {
-            return a.amount.abs() < b.amount.abs();
-        });
-    else if (sort == u"-amount")
-        std::stable_sort(out.begin(), out.end(), [](const MoneyRecord &a, const MoneyRecord &b) {
-            return b.amount.abs() < a.amount.abs();
-        });
-    else
-        std::stable_sort(out.begin(), out.end(),
-                         [&when](const MoneyRecord &a, const MoneyRecord &b) { return when(b) < when(a); });
     return out;
+}
+
+std::vector<MoneyRecord> DemoFrame::moneyFiltered(const ListQuery &query) const
+{
+    std::vector<MoneyRecord> out;
+    for (const MoneyRecord *r : moneyMatching(query))
+        out.push_back(*r);
+    return out;
+}
+
+OrderedMap<Money> DemoFrame::moneyTotalsOf(const std::vector<const MoneyRecord *> &records)
+{
+    Money in;
+    Money out;
+    for (const MoneyRecord *r : records)
+        (r->direction == Direction::Inflow ? in : out) += r->amount;
+    return OrderedMap<Money>{
+        {QStringLiteral("in"), in}, {QStringLiteral("out"), out}, {QStringLiteral("net"), in - out}};
 }
 
 OrderedMap<Money> DemoFrame::moneyTotals(const std::vector<MoneyRecord> &records)

@@ -64,23 +64,31 @@ QString stmtDecode(const QByteArray &bytes)
     return text;
 }
 
-// The non-blank lines, split at CR LF, LF or CR.
-std::vector<QStringView> stmtLines(const QString &text)
+// Calls `visit` with every non-blank line, split at CR LF, LF or CR, until it answers false.
+template<class Visit> void stmtEachLine(QStringView all, Visit visit)
 {
-    std::vector<QStringView> lines;
-    const QStringView all(text);
     const qsizetype n = all.size();
     qsizetype start = 0;
     for (qsizetype i = 0; i <= n; ++i) {
         if (i < n && all[i] != u'\n' && all[i] != u'\r')
             continue;
         const QStringView line = all.mid(start, i - start);
-        if (!stmtBlank(line))
-            lines.push_back(line);
+        if (!stmtBlank(line) && !visit(line))
+            return;
         if (i < n && all[i] == u'\r' && i + 1 < n && all[i + 1] == u'\n')
             ++i;
         start = i + 1;
     }
+}
+
+// The non-blank lines.
+std::vector<QStringView> stmtLines(const QString &text)
+{
+    std::vector<QStringView> lines;
+    stmtEachLine(text, [&lines](QStringView line) {
+        lines.push_back(line);
+        return true;
+    });
     return lines;
 }
 
@@ -96,20 +104,47 @@ QChar stmtSeparator(QStringView header)
     return u',';
 }
 
-QString stmtValue(const DemoImport &import, const DemoImportRow &row, const char *field)
-{
-    const auto column = import.columns.find(QString::fromLatin1(field));
-    if (column == import.columns.end() || column->second.isEmpty())
-        return {};
-    const auto cell = row.cells.find(column->second);
-    return cell == row.cells.end() ? QString() : cell->second;
-}
+// The fields a row's checks read, and where each one's cell lies in a row.
+enum class StmtField {
+    Date,
+    DocNumber,
+    ExternalId,
+    Counterparty,
+    Inn,
+    CpAccount,
+    Purpose,
+    Amount,
+    Debit,
+    Credit
+};
+constexpr std::array<const char *, 10> kStmtFieldNames{
+    "date",    "doc_number", "external_id", "counterparty", "inn", "counterparty_account",
+    "purpose", "amount",     "debit",       "credit"};
 
-bool stmtNamesColumn(const DemoImport &import, const char *field)
+// Found once per read: the rows then reach their cells by position, whatever the header's width.
+struct StmtColumns
 {
-    const auto column = import.columns.find(QString::fromLatin1(field));
-    return column != import.columns.end() && !column->second.isEmpty();
-}
+    // The column of each field; -1 when the field is not mapped or its header is not in the file.
+    std::array<qsizetype, kStmtFieldNames.size()> at{};
+    // Whether the mapping names a column for the field (even one the file lacks).
+    std::array<bool, kStmtFieldNames.size()> named{};
+
+    explicit StmtColumns(const DemoImport &import)
+    {
+        for (std::size_t f = 0; f < kStmtFieldNames.size(); ++f) {
+            at[f] = -1;
+            const auto column = import.columns.find(QString::fromLatin1(kStmtFieldNames[f]));
+            named[f] = column != import.columns.end() && !column->second.isEmpty();
+            if (named[f])
+                at[f] = import.headers.lastIndexOf(column->second);
+        }
+    }
+    QString value(const DemoImportRow &row, StmtField field) const
+    {
+        return row.cell(at[std::size_t(field)]).toString();
+    }
+    bool names(StmtField field) const { return named[std::size_t(field)]; }
+};
 
 void stmtReject(DemoImportRow &row, const char *code, QString message)
 {
@@ -124,14 +159,15 @@ QString stmtDateMessage(const QString &text)
 }
 
 // Validates one row in place; the caller has reset it to its initial values.
-void stmtCheckRow(const DemoImport &import, DemoImportRow &row, bool wellFormed, const QDate &today)
+void stmtCheckRow(const DemoImport &import, const StmtColumns &columns, DemoImportRow &row, bool wellFormed,
+                  const QDate &today)
 {
-    row.docNumber = stmtValue(import, row, "doc_number");
-    row.externalId = stmtValue(import, row, "external_id");
-    row.counterparty = stmtValue(import, row, "counterparty");
-    row.inn = stmtValue(import, row, "inn");
-    row.cpAccount = stmtValue(import, row, "counterparty_account");
-    row.purpose = stmtValue(import, row, "purpose");
+    row.docNumber = columns.value(row, StmtField::DocNumber);
+    row.externalId = columns.value(row, StmtField::ExternalId);
+    row.counterparty = columns.value(row, StmtField::Counterparty);
+    row.inn = columns.value(row, StmtField::Inn);
+    row.cpAccount = columns.value(row, StmtField::CpAccount);
+    row.purpose = columns.value(row, StmtField::Purpose);
 
     // A row whose cells do not line up with the header would put one column's text under another
     // (a purpose's comma making its tail the amount): it is reported, never read.
@@ -143,12 +179,12 @@ void stmtCheckRow(const DemoImport &import, DemoImportRow &row, bool wellFormed,
         return;
     }
 
-    const QString dateText = stmtValue(import, row, "date");
+    const QString dateText = columns.value(row, StmtField::Date);
     row.date = demoStatementDay(dateText);
 
     std::optional<Money> amount;
     QString amountText;
-    if (stmtNamesColumn(import, "debit") || stmtNamesColumn(import, "credit")) {
+    if (columns.names(StmtField::Debit) || columns.names(StmtField::Credit)) {
         const Json *debitIs = nullptr;
         if (import.options.is_object()) {
             const auto it = import.options.find("debit_is");
@@ -157,8 +193,8 @@ void stmtCheckRow(const DemoImport &import, DemoImportRow &row, bool wellFormed,
         }
         const bool debitIn = debitIs && jr::textForm(*debitIs) == u"in";
         const Direction debitDirection = debitIn ? Direction::Inflow : Direction::Outflow;
-        const QString debitText = stmtValue(import, row, "debit");
-        const QString creditText = stmtValue(import, row, "credit");
+        const QString debitText = columns.value(row, StmtField::Debit);
+        const QString creditText = columns.value(row, StmtField::Credit);
         const std::optional<Money> debit = demoStatementAmount(debitText);
         const std::optional<Money> credit = demoStatementAmount(creditText);
         if (debit && credit && debit->isPositive() && credit->isPositive()) {
@@ -175,7 +211,7 @@ void stmtCheckRow(const DemoImport &import, DemoImportRow &row, bool wellFormed,
         }
         amountText = debitText + u'/' + creditText;
     } else {
-        amountText = stmtValue(import, row, "amount");
+        amountText = columns.value(row, StmtField::Amount);
         if (const std::optional<Money> signedAmount = demoStatementAmount(amountText);
             signedAmount && !signedAmount->isZero()) {
             amount = signedAmount->abs();
@@ -283,8 +319,28 @@ std::optional<QDate> demoStatementDay(QStringView text)
     return std::nullopt;
 }
 
+bool demoAmountBeyondCap(QStringView text)
+{
+    // The decimal mark as the shared reading takes it: the point, else a lone comma.
+    const bool hasPoint = text.contains(u'.');
+    qsizetype significant = 0;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'.' || (!hasPoint && u == u','))
+            break;
+        if (!isAsciiDigit(u) || (significant == 0 && u == u'0'))
+            continue;
+        if (++significant > kDemoAmountMaxDigits)
+            return true;
+    }
+    return false;
+}
+
 std::optional<Money> demoStatementAmount(QStringView text)
 {
+    // Checked before the reading, which builds the number digit by digit.
+    if (demoAmountBeyondCap(text))
+        return std::nullopt;
     const std::optional<Money> amount = Money::tryParse(text);
     if (!amount)
         return std::nullopt;
@@ -301,6 +357,13 @@ std::optional<Money> demoStatementAmount(QStringView text)
             return std::nullopt;
     }
     return amount;
+}
+
+std::optional<Money> demoStatementBalance(QStringView text)
+{
+    if (demoAmountBeyondCap(text))
+        return std::nullopt;
+    return Money::tryParse(text);
 }
 
 DemoCsvLine demoSplitCsvLine(QStringView line, QChar separator, qsizetype maxParts)
@@ -382,6 +445,32 @@ bool demoMarkCommittedDuplicate(DemoImportRow &row, const DemoLineKeys &keys)
     return true;
 }
 
+void demoReadDeclaredBalances(DemoImport &import)
+{
+    import.opening = {};
+    import.closing = {};
+    if (const auto it = import.meta.find(QStringLiteral("opening")); it != import.meta.end())
+        import.opening = {true, demoStatementBalance(it->second)};
+    if (const auto it = import.meta.find(QStringLiteral("closing")); it != import.meta.end())
+        import.closing = {true, demoStatementBalance(it->second)};
+}
+
+bool demoStatementTooLong(const QByteArray &bytes)
+{
+    const QString text = stmtDecode(bytes);
+    bool header = false;
+    qsizetype rows = 0;
+    stmtEachLine(text, [&header, &rows](QStringView line) {
+        if (!header) {
+            // The metadata lines before the header are no rows; the header is none either.
+            header = !line.startsWith(u'#');
+            return true;
+        }
+        return ++rows <= kDemoStatementMaxRows;
+    });
+    return rows > kDemoStatementMaxRows;
+}
+
 QString demoBankAccountNumber(qint64 accountId)
 {
     return accountId == 3 ? QStringLiteral("20208000900115804417") : QStringLiteral("20208000600087319052");
@@ -394,6 +483,7 @@ void demoParseImport(const DemoFrame &d, DemoImport &import)
 
     import.meta.clear();
     import.headers.clear();
+    import.headerColumns.clear();
     import.suggested.clear();
     import.rows.clear();
 
@@ -406,6 +496,7 @@ void demoParseImport(const DemoFrame &d, DemoImport &import)
         const QString key = stmtTrim(body.left(eq)).toLower();
         import.meta[key] = stmtTrim(body.mid(eq + 1));
     }
+    demoReadDeclaredBalances(import);
     if (at >= lines.size()) {
         import.status = QStringLiteral("needs_mapping");
         return;
@@ -414,6 +505,8 @@ void demoParseImport(const DemoFrame &d, DemoImport &import)
     const QChar separator = stmtSeparator(lines[at]);
     for (const QString &part : demoSplitCsvLine(lines[at], separator, kDemoStatementMaxColumns).parts)
         import.headers.append(stmtTrim(part));
+    for (const QString &header : std::as_const(import.headers))
+        import.headerColumns.push_back(import.headers.lastIndexOf(header));
     import.suggested = demoSuggestMapping(import.headers);
     if (import.columns.empty())
         import.columns = import.suggested;
@@ -425,9 +518,10 @@ void demoParseImport(const DemoFrame &d, DemoImport &import)
         const DemoCsvLine split = demoSplitCsvLine(lines[i], separator, import.headers.size());
         DemoImportRow row;
         row.rowNo = int(i - at);
+        row.cellEnds.reserve(std::size_t(import.headers.size()));
         for (qsizetype k = 0; k < import.headers.size(); ++k)
-            row.cells.insert_or_assign(import.headers.at(k),
-                                       k < split.parts.size() ? stmtTrim(split.parts.at(k)) : QString());
+            row.appendCell(k < split.parts.size() ? ecmaTrimmed(split.parts.at(k)) : QStringView());
+        row.cellText.squeeze();
         wellFormed.push_back(split.wellFormed && split.parts.size() == import.headers.size() && !split.rest);
         import.rows.push_back(std::move(row));
     }
@@ -438,12 +532,13 @@ void demoParseImport(const DemoFrame &d, DemoImport &import)
     }
 
     const QDate today = d.today();
+    const StmtColumns columns(import);
     const DemoLineKeys committed = demoLineKeys(d.closing.lines);
     QHash<QString, int> seen;
     seen.reserve(qsizetype(import.rows.size()));
     for (std::size_t i = 0; i < import.rows.size(); ++i) {
         DemoImportRow &row = import.rows[i];
-        stmtCheckRow(import, row, wellFormed[i], today);
+        stmtCheckRow(import, columns, row, wellFormed[i], today);
         if (row.status != u"valid" || demoMarkCommittedDuplicate(row, committed))
             continue;
         const auto first = seen.constFind(row.dedupeKey);

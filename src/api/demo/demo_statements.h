@@ -2,6 +2,7 @@
 
 #include "api/demo/demo_close_state.h"
 
+#include <QByteArray>
 #include <QChar>
 #include <QDate>
 #include <QHash>
@@ -26,9 +27,28 @@ const QStringList &demoMappingFields();
 // surrounding white space ignored; the month 1 to 12 and the day within the month.
 std::optional<QDate> demoStatementDay(QStringView text);
 
+// The largest amount the program shows has 15 integer digits (and two decimals), as the amount field.
+constexpr qsizetype kDemoAmountMaxDigits = 15;
+// Whether the text, read as the shared amount reading reads it, has more integer digits than that
+// (leading zeros not counted). One pass over the text, however long.
+bool demoAmountBeyondCap(QStringView text);
+
 // A statement amount: the shared amount reading, except that an amount with more than two decimals
-// is no amount (a bank never writes tiyin fractions; "1,500" is not read as 1.50).
+// is no amount (a bank never writes tiyin fractions; "1,500" is not read as 1.50), and neither is
+// one beyond the cap above.
 std::optional<Money> demoStatementAmount(QStringView text);
+// A declared balance ("#opening", "#closing"): the shared amount reading within the same cap.
+std::optional<Money> demoStatementBalance(QStringView text);
+
+// Reads the balances the metadata declares ("opening", "closing") into the import. The file's read
+// calls it once; the reads of the import and the reconciliation take the balances as read.
+void demoReadDeclaredBalances(DemoImport &import);
+
+// The most data rows a statement may hold; a longer one is refused at upload (IMPORT_TOO_MANY_ROWS).
+constexpr qsizetype kDemoStatementMaxRows = 100000;
+// Whether the file holds more data rows (non-blank lines after the header) than that. Counts without
+// keeping the lines, and stops at the first row beyond the cap.
+bool demoStatementTooLong(const QByteArray &bytes);
 
 // One line of a statement split at the separator. Quotes follow RFC 4180 within the line: a field
 // that starts with a quote runs to its closing quote, "" inside it is one quote, and separators
