@@ -6,7 +6,7 @@
 
 #include "api/enum_codes.h"
 #include "api/models/money_record.h"
-#include "api/text_rules.h"
+#include "l10n/text_rules.h"
 #include "money/format.h"
 
 #include <algorithm>
