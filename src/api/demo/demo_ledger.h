@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -168,6 +169,9 @@ public:
     explicit FakeData(const QDateTime &now);
 
     const QDateTime &now() const { return m_now; }
+    // The running server's clock. Set once the seed is built: from then on a posting carries the time it
+    // is made at (the seed's random office hours are only for the generated past).
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
     // The journal in posting order.
     const std::vector<MoneyRecord> &records() const { return m_records; }
@@ -284,6 +288,7 @@ private:
     QDate today() const { return m_now.date(); }
 
     QDateTime m_now;
+    std::function<QDateTime()> m_clock;
     DemoRng m_rng{7};
     std::vector<MoneyRecord> m_records;
     std::vector<Balance> m_balances;

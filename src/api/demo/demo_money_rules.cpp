@@ -3,6 +3,7 @@
 // journal, its exports and the search share.
 
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_texts.h"
 
 #include "api/models/money_record.h"
 #include "money/format.h"
@@ -42,7 +43,7 @@ void DemoFrame::assertPeriodOpen(const QDate &date, const QString &what) const
     details["locked_until"] = until.toStdString();
     details["date"] = date.toString(Qt::ISODate).toStdString();
     details["what"] = what.toStdString();
-    throw ApiError(QStringLiteral("PERIOD_LOCKED"),
+    throw demoError(QStringLiteral("PERIOD_LOCKED"),
                    QStringLiteral("Davr ") + until +
                        QStringLiteral(" gacha yopilgan (oy qulfi) — bu sanaga yozib boʻlmaydi"),
                    409, std::move(details));
@@ -51,14 +52,14 @@ void DemoFrame::assertPeriodOpen(const QDate &date, const QString &what) const
 void DemoFrame::dateChecks(const QDate &date) const
 {
     if (!date.isValid())
-        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Sanani kiriting"), 422, Json(),
+        throw demoError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Sanani kiriting"), 422, Json(),
                        FieldErrors{{QStringLiteral("date"), {QStringLiteral("Sana majburiy")}}});
     assertPeriodOpen(date, QStringLiteral("payment"));
     if (date > today())
-        throw ApiError(QStringLiteral("DATE_IN_FUTURE"), QString(), 422, Json(),
+        throw demoError(QStringLiteral("DATE_IN_FUTURE"), QString(), 422, Json(),
                        FieldErrors{{QStringLiteral("date"), {QStringLiteral("Kelajakdagi sana")}}});
     if (settings.startDateLocked && settings.startDate && date < settings.startDate->date())
-        throw ApiError(
+        throw demoError(
             QStringLiteral("DATE_BEFORE_GO_LIVE"),
             QStringLiteral("Sana boshlangʻich qoldiq sanasidan (") + Fmt::date(*settings.startDate) +
                 QStringLiteral(") oldin boʻlmaydi"),
@@ -73,9 +74,9 @@ void DemoFrame::cashChecks(const AccountRef &account, const std::optional<Money>
         return;
     requireCashbox(account);
     if (!ledger.openShiftOf(account.id))
-        throw ApiError(QStringLiteral("SHIFT_REQUIRED"), QStringLiteral("Kassada ochiq smena yoʻq"), 409);
+        throw demoError(QStringLiteral("SHIFT_REQUIRED"), QStringLiteral("Kassada ochiq smena yoʻq"), 409);
     if (date && *date != today())
-        throw ApiError(
+        throw demoError(
             QStringLiteral("CASH_DATE_NOT_TODAY"), QString(), 422, Json(),
             FieldErrors{{QStringLiteral("date"), {QStringLiteral("Naqd yozuv faqat bugungi sana bilan")}}});
     if (out) {
@@ -84,7 +85,7 @@ void DemoFrame::cashChecks(const AccountRef &account, const std::optional<Money>
             Json details = Json::object();
             details["balance"] = balance.toStdString();
             details["requested"] = out->toStdString();
-            throw ApiError(
+            throw demoError(
                 QStringLiteral("INSUFFICIENT_FUNDS"),
                 QStringLiteral("Kassada yetarli pul yoʻq: qoldiq ") + Fmt::amount(balance) +
                     QStringLiteral(", soʻralgan ") + Fmt::amount(*out),
@@ -97,7 +98,7 @@ void DemoFrame::cashChecks(const AccountRef &account, const std::optional<Money>
 void DemoFrame::bankOutCheck(const AccountRef &account, bool out) const
 {
     if (out && account.type == AccountType::Bank && restricted())
-        throw ApiError(QStringLiteral("ACCOUNT_FORBIDDEN"),
+        throw demoError(QStringLiteral("ACCOUNT_FORBIDDEN"),
                        QStringLiteral("Kassir bank hisobidan chiqim qila olmaydi"), 403);
 }
 
@@ -110,7 +111,7 @@ PayMethod DemoFrame::methodFor(const AccountRef &account, std::optional<PayMetho
         cashbox ? *method == PayMethod::Cash
                 : (*method == PayMethod::Bank || *method == PayMethod::Card || *method == PayMethod::Click);
     if (!fits)
-        throw ApiError(QStringLiteral("METHOD_ACCOUNT_MISMATCH"),
+        throw demoError(QStringLiteral("METHOD_ACCOUNT_MISMATCH"),
                        QStringLiteral("Bu hisob uchun toʻlov usuli mos emas"), 422, Json(),
                        FieldErrors{{QStringLiteral("method"), {QStringLiteral("Usul hisobga mos emas")}}});
     return *method;
@@ -208,10 +209,12 @@ std::vector<MoneyRecord> DemoFrame::moneyFiltered(const ListQuery &query) const
                                 r.category ? r.category->name : QString(),
                                 r.comment,
                                 r.account.name,
-                                r.operationLabel};
+                                FakeData::operationLabel(r.operationType)};
         if (!match(query.search, texts, {r.amount}))
             continue;
         out.push_back(r);
+        // The type's label in the request's language, whenever the entry was made.
+        out.back().operationLabel = FakeData::operationLabel(r.operationType);
     }
 
     const QString sort = query.sort.value_or(QString());
@@ -228,8 +231,12 @@ std::vector<MoneyRecord> DemoFrame::moneyFiltered(const ListQuery &query) const
             return b.amount.abs() < a.amount.abs();
         });
     else
-        std::stable_sort(out.begin(), out.end(),
-                         [&when](const MoneyRecord &a, const MoneyRecord &b) { return when(b) < when(a); });
+        // Newest first; of two at the same moment the later posting comes first.
+        std::stable_sort(out.begin(), out.end(), [&when](const MoneyRecord &a, const MoneyRecord &b) {
+            const QDateTime wa = when(a);
+            const QDateTime wb = when(b);
+            return wb < wa || (wa == wb && b.id < a.id);
+        });
     return out;
 }
 
