@@ -2,6 +2,7 @@
 // the salary run and shift tasks, and the calendar's items, days and overdue totals.
 #include "api/demo/demo_payroll_rules.h"
 #include "api/models/calendar.h"
+#include "api/models/cash_reports.h"
 #include "api/models/dashboard.h"
 #include "api/models/settings_admin.h"
 #include "demo_fixture.h"
@@ -193,7 +194,13 @@ TEST_F(DemoDashboard, EveryBreakdownOnTheSeedAddsUpToItsTotal)
         EXPECT_EQ(payTask->count, unpaid) << "the employees still to pay";
     }
 
-    for (const ReportDay &day : d.series) {
+    std::vector<ReportDay> flows = d.series;
+    // The dashboard's cash-flow chart draws the days of this month's and last month's reports.
+    for (const QDate month : {today, today.addMonths(-1)}) {
+        const MonthlyReport report = awaitTask(api.monthlyReport(month.year(), month.month()));
+        flows.insert(flows.end(), report.days.begin(), report.days.end());
+    }
+    for (const ReportDay &day : flows) {
         EXPECT_FALSE(day.moneyIn.isNegative()) << day.date.toString(Qt::ISODate).toStdString();
         EXPECT_FALSE(day.moneyOut.isNegative()) << day.date.toString(Qt::ISODate).toStdString();
     }
