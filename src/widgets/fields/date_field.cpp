@@ -255,9 +255,12 @@ void DateField::keyPressEvent(QKeyEvent *event)
 
 void DateField::focusOutEvent(QFocusEvent *event)
 {
-    // Leaving the field takes what was typed, as Enter does; opening the picker does not.
-    if (!m_popup)
+    // Leaving the field takes what was typed, as Enter does; opening the picker does not, nor does the
+    // field going away with its page (the owner may be half gone then).
+    if (!m_popup && isVisible())
         commitTyped();
+    else
+        m_typed.clear();
     QWidget::focusOutEvent(event);
 }
 
