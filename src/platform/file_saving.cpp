@@ -1,5 +1,6 @@
 #include "platform/file_saving.h"
 
+#include "l10n/tr.h"
 #include "platform/platform.h"
 
 #include <QDir>
@@ -11,9 +12,11 @@ namespace orv {
 
 namespace {
 
-FileSaveError failure(const QString &path, const QString &reason)
+// The text is shown to the user: it comes from the text tables, not from the system's own (English)
+// reason.
+FileSaveError failure(const QString &path)
 {
-    return FileSaveError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason).toStdString());
+    return FileSaveError(orv::tr("export.writeFailed", {{"path", QDir::toNativeSeparators(path)}}).toStdString());
 }
 
 // "report.xlsx" → ("report", ".xlsx"); a name without a dot (or only a leading one) has no extension.
@@ -79,9 +82,9 @@ QString saveToDownloads(const Platform &platform, const QString &fileName, const
 {
     const QString folder = downloadsFolderOf(platform);
     if (folder.isEmpty())
-        throw FileSaveError("No Downloads or Documents folder");
+        throw FileSaveError(orv::tr("export.noFolder").toStdString());
     if (fileName.isEmpty() || fileName.contains(u'/') || fileName.contains(u'\\'))
-        throw failure(fileName, QStringLiteral("Not a file name"));
+        throw FileSaveError(orv::tr("export.badName", {{"name", fileName}}).toStdString());
 
     // The name is claimed first with an exclusive create, so a file that appears meanwhile is never
     // replaced; the content then goes through QSaveFile, so a failed write leaves no half file behind.
@@ -96,23 +99,22 @@ QString saveToDownloads(const Platform &platform, const QString &fileName, const
             claim.close();
             path = candidate;
         } else if (!QFileInfo::exists(candidate)) {
-            throw failure(candidate, claim.errorString());
+            throw failure(candidate);
         }
     }
     if (path.isEmpty())
-        throw failure(dir.filePath(fileName), QStringLiteral("No free file name"));
+        throw FileSaveError(
+            orv::tr("export.noFreeName", {{"name", QDir::toNativeSeparators(dir.filePath(fileName))}}).toStdString());
 
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly)) {
-        const QString reason = out.errorString();
         QFile::remove(path);
-        throw failure(path, reason);
+        throw failure(path);
     }
     if (out.write(bytes) != bytes.size() || !out.commit()) {
-        const QString reason = out.errorString();
         out.cancelWriting();
         QFile::remove(path);
-        throw failure(path, reason);
+        throw failure(path);
     }
     return QDir::toNativeSeparators(path);
 }

@@ -496,7 +496,8 @@ QString TopBar::roleText(const std::optional<UserInfo> &user)
 
 int TopBar::taskBadge(const std::vector<DashTask> &tasks)
 {
-    return int(std::count_if(tasks.begin(), tasks.end(), [](const DashTask &t) { return t.count > 0; }));
+    // The badge counts what the bell lists: a task is something to do whatever count it carries.
+    return int(tasks.size());
 }
 
 void TopBar::setWindowWidth(int width)

@@ -99,6 +99,16 @@ public:
             m_progress(m_received, m_total);
     }
 
+    // The attempt failed: what arrived goes to disk and the file is let go at once, whoever still holds
+    // this receiver, so the next attempt measures the part and resumes where this one stopped.
+    void abandon() noexcept
+    {
+        if (m_file.isOpen()) {
+            m_file.flush();
+            m_file.close();
+        }
+    }
+
     // The answer ended: the part becomes the target when it is whole.
     void finish(const QString &target)
     {
@@ -158,19 +168,23 @@ QCoro::Task<void> ResumableDownload::run(std::shared_ptr<DownloadTransport> tran
     const QString part = partPath(target);
     for (int attempt = 1;; ++attempt) {
         std::exception_ptr failure;
+        std::shared_ptr<PartWriter> writer;
         try {
             const QFileInfo info(part);
             const qint64 have = info.exists() ? info.size() : 0;
             HttpHeaders headers;
             if (have >= 1)
                 headers.set("Range", QByteArray("bytes=") + QByteArray::number(have) + '-');
-            auto writer = std::make_shared<PartWriter>(part, have, progress);
+            writer = std::make_shared<PartWriter>(part, have, progress);
             co_await transport->get(url, headers, kReceiveTimeout, writer);
             writer->finish(target);
             co_return;
         } catch (...) {
             failure = std::current_exception();
         }
+        if (writer)
+            writer->abandon();
+        writer.reset();
         if (attempt >= kAttempts)
             std::rethrow_exception(failure);
         const std::chrono::milliseconds wait = kWaits[std::size_t(attempt - 1)];

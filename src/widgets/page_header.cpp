@@ -58,4 +58,10 @@ QString PageHeader::subtitle() const
     return m_subtitle ? m_subtitle->text() : QString();
 }
 
+void PageHeader::setSubtitle(const QString &subtitle)
+{
+    if (m_subtitle)
+        m_subtitle->setText(subtitle);
+}
+
 } // namespace orv

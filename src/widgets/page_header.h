@@ -20,6 +20,8 @@ public:
 
     QString title() const;
     QString subtitle() const;
+    // Changes a subtitle the header was built with (a header built without one keeps none).
+    void setSubtitle(const QString &subtitle);
     const std::vector<QWidget *> &actions() const { return m_actions; }
 
 private:

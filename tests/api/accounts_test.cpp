@@ -244,7 +244,13 @@ TEST(SelectableAccounts, OffersWhatCapabilitiesAndAccountsAllow)
                                         bank(12, true, false),
                                         bank(13, true, true, false),
                                         bank(14, true, true, true, "usd"),
-                                        bank(15, false, false)};
+                                        bank(15, false, false),
+                                        [] {
+                                            // A bank account the user may not use (a cashier's).
+                                            Account a = bank(16);
+                                            a.canUse = false;
+                                            return a;
+                                        }()};
     const struct
     {
         const char *caps;

@@ -230,6 +230,35 @@ TEST_F(DemoCorrections, TransfersPostTheirParts)
     EXPECT_TRUE(booksBalance(ledger()));
 }
 
+TEST_F(DemoCorrections, AKeyUsedByOneOperationNeverPostsForAnother)
+{
+    // A money record posted under a key; then a transfer and a storno with that key, then the same
+    // posting again: nothing new is posted and the key keeps answering with the record it holds.
+    MoneyDraft d;
+    d.operationType = OperationType::OtherIn;
+    d.account = FakeData::cashbox1();
+    d.method = PayMethod::Cash;
+    d.amount = Money::som(700);
+    d.date = today;
+    d.expenseCategoryId = ledger().cat(QStringLiteral("Ijaradan tushum"))->id;
+    const QString k = key();
+    const MoneyRecord first = awaitTask(api.createMoney(d, k));
+    const std::size_t records = ledger().records().size();
+    const Money cash = ledger().balanceOf(FakeData::cashbox1());
+
+    const ApiError transfer = refusalOf(
+        api.transfer(TransferDraft(FakeData::cashbox1(), FakeData::bank3(), Money::som(100), today, {}), k));
+    EXPECT_EQ(transfer.code, u"IDEMPOTENCY_PAYLOAD_MISMATCH");
+    EXPECT_EQ(transfer.status, 409);
+    EXPECT_EQ(ledger().records().size(), records) << "the transfer posted nothing";
+
+    const MoneyRecord again = awaitTask(api.createMoney(d, k));
+    EXPECT_EQ(again.id, first.id) << "the key still replays its record";
+    EXPECT_EQ(ledger().records().size(), records);
+    EXPECT_EQ(ledger().balanceOf(FakeData::cashbox1()), cash);
+    EXPECT_TRUE(booksBalance(ledger()));
+}
+
 TEST_F(DemoCorrections, OwnerMoney)
 {
     OwnerMoneyDraft d;

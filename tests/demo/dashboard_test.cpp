@@ -2,6 +2,7 @@
 // the salary run and shift tasks, and the calendar's items, days and overdue totals.
 #include "api/demo/demo_payroll_rules.h"
 #include "api/models/calendar.h"
+#include "api/models/cash_reports.h"
 #include "api/models/dashboard.h"
 #include "api/models/settings_admin.h"
 #include "demo_fixture.h"
@@ -156,6 +157,53 @@ TEST_F(DemoDashboard, OrderWithoutDueDateIsATask)
     const Dashboard d = awaitTask(api.dashboard(std::nullopt));
     EXPECT_TRUE(hasTask(d, "unknown_due"));
     EXPECT_GE(d.agingBuckets->value(QStringLiteral("unknown")), o.total);
+}
+
+TEST_F(DemoDashboard, EveryBreakdownOnTheSeedAddsUpToItsTotal)
+{
+    // What the dashboard, the calendar and the bell show of the same books must agree: the calendar's
+    // overdue parts are the dashboard's, a task names a count of what is to do, and the flows drawn as
+    // lines are never below zero.
+    const Dashboard d = awaitTask(api.dashboard(std::nullopt));
+    const CalendarData c = awaitTask(api.calendar(today, today));
+    ASSERT_TRUE(d.customersOverdue && d.suppliersOverdue);
+    EXPECT_EQ(c.overdue.value(QStringLiteral("customer")), *d.customersOverdue);
+    EXPECT_EQ(c.overdue.value(QStringLiteral("supplier")), *d.suppliersOverdue)
+        << "a supplier's overdue bill counts with the suppliers on both screens";
+    Money parts;
+    for (const auto &[family, amount] : c.overdue)
+        parts += amount;
+    EXPECT_EQ(parts, c.overdueTotal());
+    if (d.payrollDueState == DueState::Overdue) {
+        ASSERT_TRUE(d.payrollRemaining);
+        EXPECT_GE(c.overdue.value(QStringLiteral("salary")).value_or(Money()), *d.payrollRemaining)
+            << "an overdue salary month shows in the calendar's salary part";
+    }
+
+    ASSERT_FALSE(d.tasks.empty());
+    for (const DashTask &t : d.tasks)
+        EXPECT_GT(t.count, 0) << t.kind.toStdString() << ": a task listed is something to do";
+    const auto payTask = std::find_if(d.tasks.begin(), d.tasks.end(),
+                                      [](const DashTask &t) { return t.kind.startsWith(u"payroll_"); });
+    if (payTask != d.tasks.end()) {
+        const QDate previous = QDate(today.year(), today.month(), 1).addMonths(-1);
+        qint64 unpaid = 0;
+        for (const FakePayroll &p : ledger().payroll)
+            if (p.year == previous.year() && p.month == previous.month() && p.remaining().isPositive())
+                ++unpaid;
+        EXPECT_EQ(payTask->count, unpaid) << "the employees still to pay";
+    }
+
+    std::vector<ReportDay> flows = d.series;
+    // The dashboard's cash-flow chart draws the days of this month's and last month's reports.
+    for (const QDate month : {today, today.addMonths(-1)}) {
+        const MonthlyReport report = awaitTask(api.monthlyReport(month.year(), month.month()));
+        flows.insert(flows.end(), report.days.begin(), report.days.end());
+    }
+    for (const ReportDay &day : flows) {
+        EXPECT_FALSE(day.moneyIn.isNegative()) << day.date.toString(Qt::ISODate).toStdString();
+        EXPECT_FALSE(day.moneyOut.isNegative()) << day.date.toString(Qt::ISODate).toStdString();
+    }
 }
 
 TEST_F(DemoDashboard, CalendarOfAnEmptyDayStillHasTheOverdueTotals)

@@ -101,8 +101,12 @@ TEST(DemoPdf, OpensInAnInstalledReader)
 {
     const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
     const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
-    if (qpdf.isEmpty() && pdfinfo.isEmpty())
+    if (qpdf.isEmpty() && pdfinfo.isEmpty()) {
+        // scripts/deps.sh installs qpdf: on CI a missing reader is a broken set-up, not a pass.
+        if (qEnvironmentVariableIsSet("CI"))
+            FAIL() << "no PDF reader (qpdf or pdfinfo) on CI: run scripts/deps.sh";
         GTEST_SKIP() << "neither qpdf nor pdfinfo is installed";
+    }
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("receipt.pdf"));
@@ -346,7 +350,7 @@ TEST_F(DemoExports, SearchGroupsByWhatTheUserMaySee)
     ASSERT_FALSE(money.groups.empty());
     const SearchHit &m = money.groups.front().items.front();
     EXPECT_EQ(m.title, r.number + QStringLiteral(" — Boshqa kirim"));
-    EXPECT_EQ(m.subtitle, QStringLiteral(" · 2026-03-18"));
+    EXPECT_EQ(m.subtitle, QStringLiteral(" · 18.03.2026")) << "dates as DD.MM.YYYY, as everywhere on screen";
     EXPECT_EQ(m.direction, Direction::Inflow);
 
     signIn(QStringLiteral("kassir"));

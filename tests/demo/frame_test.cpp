@@ -133,13 +133,18 @@ TEST_F(DemoFrameTest, IdempotentReplayFollowsTheResultType)
     const auto asInt = [&] { return frame().idempotent<int>(QStringLiteral("k"), [&] { return ++runs; }); };
     EXPECT_EQ(asInt(), 1);
     EXPECT_EQ(asInt(), 1) << "replayed";
-    EXPECT_EQ(frame().idempotent<QString>(QStringLiteral("k"),
-                                          [&] {
-                                              ++runs;
-                                              return QStringLiteral("s");
-                                          }),
-              u"s");
-    EXPECT_EQ(asInt(), 3) << "another type took the key over";
+    try {
+        frame().idempotent<QString>(QStringLiteral("k"), [&] {
+            ++runs;
+            return QStringLiteral("s");
+        });
+        ADD_FAILURE() << "a key held by another kind of result must be refused";
+    } catch (const ApiError &e) {
+        EXPECT_EQ(e.code, u"IDEMPOTENCY_PAYLOAD_MISMATCH");
+        EXPECT_EQ(e.status, 409);
+    }
+    EXPECT_EQ(runs, 1) << "the refused operation ran nothing";
+    EXPECT_EQ(asInt(), 1) << "the key still answers with what it holds";
 
     EXPECT_THROW(frame().idempotent<int>(QStringLiteral("bad"),
                                          []() -> int { throw ApiError(QStringLiteral("X"), {}); }),

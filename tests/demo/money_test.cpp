@@ -3,6 +3,7 @@
 #include "api/models/accounts.h"
 #include "api/models/expense_analysis.h"
 #include "api/models/expenses.h"
+#include "api/models/capabilities.h"
 #include "demo_fixture.h"
 #include "money/format.h"
 
@@ -60,9 +61,16 @@ TEST_F(DemoMoney, AccountLists)
     for (const Account &bank : awaitTask(api.bankAccounts())) {
         EXPECT_TRUE(bank.balance.isZero());
         EXPECT_TRUE(bank.balanceHidden);
-        EXPECT_TRUE(bank.canReceive);
+        EXPECT_FALSE(bank.canUse) << "a cashier has no bank";
+        EXPECT_FALSE(bank.canReceive);
         EXPECT_FALSE(bank.canPay);
     }
+    // What a cashier's money-in form offers: the own cashbox only.
+    const Capabilities caps = awaitTask(api.capabilities(std::nullopt));
+    const std::vector<Account> offered =
+        selectableAccounts(caps, mine, awaitTask(api.bankAccounts()), /*incoming*/ true);
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0].ref.type, AccountType::Cashbox);
 }
 
 TEST_F(DemoMoney, CounterpartyPicker)

@@ -133,6 +133,38 @@ TEST_F(DemoPosting, CashEntryTakesTheOpenShiftAndNamedParty)
     EXPECT_FALSE(post(withCategory).category) << "only expense and other entries carry a category";
 }
 
+TEST_F(DemoPosting, ANewEntryCarriesTheClocksTimeAndHeadsTheJournal)
+{
+    // The seed's office hours are for the generated past: nothing of today lies after the clock, and an
+    // entry posted now carries the clock's time in the record, its history and the journal's order.
+    for (const MoneyRecord &r : ledger().records())
+        EXPECT_LE(r.paidAt.value_or(r.date), clock.now()) << r.number.toStdString();
+
+    clock.set(QDateTime(today, QTime(10, 41, 7)));
+    const MoneyRecord first = post(cashIn(Money::som(120)));
+    clock.set(QDateTime(today, QTime(10, 41, 7)));
+    const MoneyRecord second = post(cashIn(Money::som(130)));
+    for (const MoneyRecord *r : {&first, &second}) {
+        ASSERT_TRUE(r->paidAt && r->createdAt);
+        EXPECT_EQ(*r->paidAt, QDateTime(today, QTime(10, 41, 7)));
+        EXPECT_EQ(*r->createdAt, *r->paidAt);
+        ASSERT_FALSE(r->audit.empty());
+        EXPECT_EQ(r->audit.front().at, *r->paidAt);
+    }
+    const Paged<MoneyRecord> page = journal(ListQuery(1, 25));
+    ASSERT_GE(page.rows.size(), 2u);
+    EXPECT_EQ(page.rows[0].id, second.id) << "the newest posting first, also at the same second";
+    EXPECT_EQ(page.rows[1].id, first.id);
+
+    // A back-dated entry keeps its day and takes the time it was made at.
+    clock.set(QDateTime(today, QTime(11, 2)));
+    MoneyDraft back = spend(FakeData::bank3(), Money::som(3));
+    back.date = today.addDays(-3);
+    const MoneyRecord late = post(back);
+    EXPECT_EQ(late.paidAt, QDateTime(today.addDays(-3), QTime(11, 2)));
+    EXPECT_EQ(late.createdAt, QDateTime(today, QTime(11, 2)));
+}
+
 TEST_F(DemoPosting, SameKeyReplaysTheFirstEntry)
 {
     const std::size_t before = ledger().records().size();

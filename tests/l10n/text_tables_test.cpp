@@ -181,12 +181,12 @@ TEST(TextTables, FixturesAreConsistent)
 {
     ASSERT_FALSE(sourceDir().isEmpty()) << "ORV_SOURCE_DIR is not set";
     const QStringList keys = catalogueKeys();
-    ASSERT_EQ(keys.size(), 3429);
+    ASSERT_EQ(keys.size(), 3502);
     const QSet<QString> keySet(keys.begin(), keys.end());
     EXPECT_EQ(keySet.size(), keys.size()) << "duplicate keys in catalogue_keys.txt";
 
     const auto ph = cataloguePlaceholders();
-    EXPECT_EQ(ph.size(), 429);
+    EXPECT_EQ(ph.size(), 441);
     for (auto it = ph.begin(); it != ph.end(); ++it) {
         EXPECT_TRUE(keySet.contains(it.key())) << it.key().toStdString();
         EXPECT_FALSE(it.value().isEmpty()) << it.key().toStdString();
@@ -338,7 +338,7 @@ TEST(TextTables, PresentFamiliesAreComplete)
 TEST(TextTables, AllFamiliesPresent)
 {
     const QStringList catalogue = catalogueKeys();
-    ASSERT_EQ(catalogue.size(), 3429);
+    ASSERT_EQ(catalogue.size(), 3502);
     const QStringList keys = tableKeys();
     const QSet<QString> have(keys.begin(), keys.end());
     QStringList problems;
@@ -350,6 +350,35 @@ TEST(TextTables, AllFamiliesPresent)
         if (!want.contains(k))
             problems << QStringLiteral("not in the catalogue: ") + k;
     EXPECT_EQ(keys.size(), catalogue.size());
+    EXPECT_TRUE(problems.isEmpty()) << report(problems).toStdString();
+}
+
+// No text can reach a screen in another language's words: an English text holds no Cyrillic and no
+// Uzbek letter, a Russian one no Uzbek letter, an Uzbek one no Cyrillic, and a Russian text that spells
+// words is not the Uzbek one copied over.
+TEST(TextTables, EveryLanguageSpeaksOnlyItsOwnWords)
+{
+    static const QRegularExpression cyrillic(QStringLiteral("[\\x{0400}-\\x{04FF}]"));
+    static const QRegularExpression uzbekLetters(QStringLiteral("[\\x{02BB}\\x{02BC}]"));
+    static const QRegularExpression placeholder(QStringLiteral("\\{[A-Za-z_]+\\}"));
+    static const QRegularExpression latinWord(QStringLiteral("[A-Za-z]{2,}"));
+    QStringList problems;
+    for (std::size_t i = 0; i < kRowCount; ++i) {
+        const QString key = str(kRows[i].key);
+        const QString uz = str(kRows[i].uz);
+        const QString ru = str(kRows[i].ru);
+        const QString en = str(kRows[i].en);
+        if (en.contains(cyrillic) || en.contains(uzbekLetters))
+            problems << key + QStringLiteral(" en: ") + en;
+        if (ru.contains(uzbekLetters))
+            problems << key + QStringLiteral(" ru: ") + ru;
+        if (uz.contains(cyrillic))
+            problems << key + QStringLiteral(" uz: ") + uz;
+        QString words = uz;
+        words.remove(placeholder);
+        if (ru == uz && ru != en && words.contains(latinWord))
+            problems << key + QStringLiteral(" ru is the Uzbek text: ") + ru;
+    }
     EXPECT_TRUE(problems.isEmpty()) << report(problems).toStdString();
 }
 

@@ -1,4 +1,7 @@
 #include "fake_platform.h"
+#include "l10n/l10n.h"
+#include "l10n/tr.h"
+#include "lang_guard.h"
 #include "platform/file_saving.h"
 
 #include <QDir>
@@ -68,6 +71,15 @@ TEST(FileSaving, FallsBackToDocumentsAndFailsWithoutEither)
     EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(platform.documentsFolder()).absoluteFilePath());
     platform.removeDocuments();
     EXPECT_THROW(saveToDownloads(platform, QStringLiteral("act.pdf"), "%PDF"), FileSaveError);
+    // The failure is shown in a toast: its text is the user's language, not the system's English.
+    for (const AppLang lang : {AppLang::Uz, AppLang::Ru, AppLang::En}) {
+        test::LangGuard guard(lang);
+        try {
+            saveToDownloads(platform, QStringLiteral("act.pdf"), "%PDF");
+        } catch (const FileSaveError &e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), orv::tr("export.noFolder"));
+        }
+    }
 }
 
 TEST(FileSaving, RefusesNamesThatArePaths)

@@ -2,12 +2,14 @@
 // request, an approve confirmed by PIN, and a conflict that reloads the request.
 #include "api/models/approvals.h"
 #include "api/orv_api.h"
+#include "l10n/tr.h"
 #include "payroll_demo_fixture.h"
 #include "screens/approvals/approval_detail.h"
 #include "screens/approvals/approvals_screen.h"
 #include "screens/approvals/pin_confirm.h"
 #include "widgets/async_view.h"
 #include "widgets/info_banner.h"
+#include "widgets/text_line.h"
 
 #include <QLineEdit>
 
@@ -81,6 +83,13 @@ TEST_F(ApprovalsOnTheDemo, TheInboxOpensOnRequestsWaitingForMe)
         EXPECT_EQ(a.status, ApprovalStatus::Pending);
         EXPECT_NE(a.requestedBy ? a.requestedBy->id : 0, session.user()->id) << "never the user's own";
     }
+    // The subtitle follows what the page shows: with a request waiting, it never says that two-person
+    // approval leaves nothing to decide.
+    ASSERT_FALSE(page->rows.empty());
+    settle();
+    auto *subtitle = screen->findChild<TextLine *>(QStringLiteral("page-subtitle"));
+    ASSERT_TRUE(subtitle);
+    EXPECT_NE(subtitle->text(), orv::tr("appr.subtitle.off"));
 }
 
 TEST_F(ApprovalsOnTheDemo, NobodyApprovesTheirOwnRequest)

@@ -1,9 +1,14 @@
 // Reading a statement file the user chose: the size limit is exact, a larger file is never read whole,
 // and devices, pipes and folders are refused before they are opened.
+#include "l10n/l10n.h"
+#include "l10n/tr.h"
+#include "lang_guard.h"
 #include "platform/file_pick.h"
+#include "screens/bank/import/system_file_pick.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -66,6 +71,23 @@ TEST(StatementFileRead, RefusesWhatIsNotARegularFile)
                              QStringLiteral("   ")};
     for (const QString &p : paths)
         EXPECT_THROW(FilePick::fromPath(p, kLimit), std::runtime_error) << p.toStdString();
+}
+
+// Qt's file dialog speaks the user's language: every label it shows comes from the text tables.
+TEST(SystemFileDialog, EveryLabelComesFromTheTextTables)
+{
+    for (const AppLang lang : {AppLang::Uz, AppLang::Ru, AppLang::En}) {
+        test::LangGuard guard(lang);
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        applyFileDialogTexts(dialog);
+        const std::pair<QFileDialog::DialogLabel, const char *> labels[] = {
+            {QFileDialog::LookIn, "file.dialog.lookIn"},     {QFileDialog::FileName, "file.dialog.fileName"},
+            {QFileDialog::FileType, "file.dialog.fileType"}, {QFileDialog::Accept, "file.dialog.open"},
+            {QFileDialog::Reject, "file.dialog.cancel"}};
+        for (const auto &[label, key] : labels)
+            EXPECT_EQ(dialog.labelText(label), orv::tr(key)) << key;
+    }
 }
 
 } // namespace bank_import_file_test

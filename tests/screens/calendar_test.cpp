@@ -1,6 +1,7 @@
 // The payment calendar on the demo server (grid, tabs, the overdue list and its totals, the search)
 // and with 500 scripted items of every size.
 #include "cashbook_fixture.h"
+#include "lang_guard.h"
 #include "money/format.h"
 #include "period_demo_fixture.h"
 #include "screens/calendar/calendar_rules.h"
@@ -158,6 +159,34 @@ TEST_F(CalendarOnTheDemo, ASearchOfDigitsFindsTheAmount)
     for (const CalendarItem &i : all)
         expected += calendarSearchMatches(i, typed) ? 1 : 0;
     EXPECT_EQ(page.total, expected);
+}
+
+// The overdue tile's caption is its total's breakdown: a family the three named parts leave out is
+// shown too, so the parts add up to the figure.
+TEST_F(CashbookTest, TheOverdueCaptionAddsUpToTheTotal)
+{
+    LangGuard lang(AppLang::En);
+    s.server.on(QStringLiteral("GET /v1/accounting/calendar"), [](const HttpRequest &) {
+        Json data = Json::object();
+        data["days"] = Json::array();
+        data["items"] = Json::array();
+        data["overdue"] = Json{{"customer", "91500000.00"}, {"supplier", "37700000.00"}, {"salary", "0"},
+                               {"expense", "2280000.00"}};
+        return ShellApi::data(data);
+    });
+    ShellController shell(true);
+    auto *screen = new CalendarScreen(s.services, &shell);
+    showRoot(screen);
+    ASSERT_TRUE(waitUntil([&] { return screen->list()->hasPage() && !screen->list()->isLoading(); }));
+    settle();
+    auto *tile = screen->findChild<StatTile *>(QStringLiteral("cal-overdue"));
+    ASSERT_NE(tile, nullptr);
+    QStringList texts;
+    for (TextLine *t : tile->findChildren<TextLine *>())
+        texts << t->text();
+    const QString caption = texts.join(u'|');
+    EXPECT_TRUE(caption.contains(Fmt::compact(Money::som(2280000)))) << caption.toStdString();
+    EXPECT_TRUE(caption.contains(QStringLiteral("other expenses"))) << caption.toStdString();
 }
 
 // 500 scripted items with amounts from one tiyin to a quadrillion soʻm: every amount fits its cell.

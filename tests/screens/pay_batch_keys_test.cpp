@@ -170,4 +170,28 @@ TEST_F(PayBatchKeys, ValidationStopsBeforeAnythingIsSent)
     EXPECT_EQ(dialog.total(), Money::som(200));
 }
 
+TEST_F(PayBatchKeys, OnlyAChangeFromWhatItOpenedWithMakesTheDialogDirty)
+{
+    // Opening and drawing the dialog (whose fields report their first values) changes nothing; an
+    // edit does, and undoing it leaves the dialog clean again, so Cancel asks only when it must.
+    PayBatchDialog dialog(&context, services, 2026, 2, {batchRow(1, "Aziz", 100), batchRow(2, "Vali", 200)},
+                          {batchBank()});
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(dialog.dirt().isDirty()) << "nothing touched";
+    dialog.setAmountText(1, QStringLiteral("100"));
+    dialog.chooseMethod(dialog.method());
+    EXPECT_FALSE(dialog.dirt().isDirty()) << "the same values again";
+    dialog.setAmountText(1, QStringLiteral("50"));
+    EXPECT_TRUE(dialog.dirt().isDirty());
+    dialog.setAmountText(1, QStringLiteral("100"));
+    EXPECT_FALSE(dialog.dirt().isDirty()) << "the change undone";
+    dialog.toggle(2, false);
+    EXPECT_TRUE(dialog.dirt().isDirty());
+    EXPECT_TRUE(session.drafts().hasDirty()) << "an open dialog keeps the session busy whether dirty or not";
+    dialog.toggle(2, true);
+    EXPECT_FALSE(dialog.dirt().isDirty());
+    EXPECT_TRUE(session.drafts().hasDirty());
+}
+
 } // namespace pay_batch_keys_test

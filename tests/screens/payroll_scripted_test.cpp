@@ -7,6 +7,8 @@
 #include "screens/payroll/payroll_rules.h"
 #include "screens/payroll/payroll_screen.h"
 #include "shell/shell_controller.h"
+#include "widgets/btn.h"
+#include "widgets/error_state.h"
 #include "widgets/list/two_line.h"
 #include "widgets/stat_tile.h"
 #include "widgets/text_line.h"
@@ -139,6 +141,32 @@ TEST_F(PayrollScripted, LongAndRightToLeftNamesRenderInTheirCells)
     EXPECT_TRUE(sawRtl);
     const QString file = payslipFileName(QString::fromStdString(longName), 2025, 12);
     EXPECT_LE(file.size(), 255);
+}
+
+TEST_F(PayrollScripted, AFailedMonthsLoadShowsItsErrorAndRetries)
+{
+    // A failed load is not a year without payroll: the strip shows the failure, and its retry loads
+    // the months again.
+    int failures = 1;
+    s.server.on(QStringLiteral("GET /v1/accounting/payroll/months"), [this, &failures](const HttpRequest &r) {
+        monthYears.push_back(queryOf(r)[QStringLiteral("year")]);
+        if (failures-- > 0)
+            return FakeReply::json(500, Json::parse(R"({"error":{"code":"BOOM","message":"x"}})"));
+        return ShellApi::data(Json::parse(R"([{"month":"2025-12","employees":2,"accrued":"9000000.00",
+            "paid":"0","remaining":"9000000.00","due_state":"overdue"}])"));
+    });
+    auto *screen = new PayrollScreen(s.services, &shell);
+    showRoot(screen);
+    ASSERT_TRUE(waitUntil([&] { return screen->findChild<ErrorState *>(QStringLiteral("payroll-strip-error")); }));
+    settle();
+    EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("strip-12")), nullptr) << "no empty months drawn";
+    auto *error = screen->findChild<ErrorState *>(QStringLiteral("payroll-strip-error"));
+    ASSERT_TRUE(error && error->action());
+    error->action()->click();
+    ASSERT_TRUE(waitUntil([&] { return !screen->months().empty(); }));
+    settle();
+    EXPECT_EQ(screen->findChild<ErrorState *>(QStringLiteral("payroll-strip-error")), nullptr);
+    EXPECT_NE(screen->findChild<QWidget *>(QStringLiteral("strip-12")), nullptr);
 }
 
 } // namespace payroll_scripted_test

@@ -415,7 +415,7 @@ TEST_F(ShellTest, TheBellCountsTasksAndOpensTheirSection)
     });
     mount();
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell->tasks().size() == 3; }, 1000));
-    EXPECT_EQ(shell->topBar()->bellBadge(), 2);
+    EXPECT_EQ(shell->topBar()->bellBadge(), 3) << "the badge counts what the bell lists, a count of 0 too";
     QMenu *menu = shell->topBar()->openBell();
     ASSERT_NE(menu, nullptr);
     auto *first = menu->findChild<QAction *>(QStringLiteral("bell-task-0"));

@@ -30,12 +30,17 @@ public:
     std::deque<FakeDownloadReply> script;
     std::vector<HttpHeaders> requests;
     std::vector<QUrl> urls;
+    // Keeps every receiver it was handed, as a transport whose request outlives the attempt would.
+    bool keepReceivers = false;
+    std::vector<std::shared_ptr<DownloadReceiver>> kept;
 
     QCoro::Task<void> get(QUrl url, HttpHeaders headers, std::chrono::milliseconds,
                           std::shared_ptr<DownloadReceiver> receiver) override
     {
         urls.push_back(url);
         requests.push_back(headers);
+        if (keepReceivers)
+            kept.push_back(receiver);
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         if (script.empty())
             throw TransportError(TransportFailure::ConnectionError, QStringLiteral("nothing scripted"));

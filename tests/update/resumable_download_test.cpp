@@ -133,6 +133,24 @@ TEST_F(ResumableDownloadTest, BrokenConnectionKeepsThePartAndTheNextAttemptResum
     EXPECT_EQ(waits, std::vector<std::chrono::milliseconds>{2s});
 }
 
+TEST_F(ResumableDownloadTest, FailedAttemptLetsGoOfThePartEvenWhenItsReceiverLivesOn)
+{
+    // The first attempt's receiver is still held after the break: what it wrote must be on disk and
+    // its file closed, or the next attempt finds 0 bytes and truncates the part again.
+    transport->keepReceivers = true;
+    FakeDownloadReply cut = answer(200, patternBytes(5000), {{"Content-Length", "5000"}});
+    cut.breakAfter = 2000;
+    transport->script.push_back(cut);
+    transport->script.push_back(answer(206, patternBytes(3000, 2000), {{"Content-Range", "bytes 2000-4999/5000"}}));
+
+    EXPECT_EQ(run(), std::nullopt);
+    ASSERT_EQ(transport->requests.size(), 2u);
+    EXPECT_EQ(range(0), QStringLiteral("<none>"));
+    EXPECT_EQ(range(1), QStringLiteral("bytes=2000-"));
+    EXPECT_EQ(readFile(target), patternBytes(5000));
+    EXPECT_FALSE(QFile::exists(part));
+}
+
 TEST_F(ResumableDownloadTest, BodyShorterThanAnnouncedIsNotAcceptedAsTheFile)
 {
     // The connection closes "cleanly" after 3,000 of 5,000 bytes: the part is kept and continued.

@@ -1,5 +1,6 @@
 #include "lang_guard.h"
 #include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 #include "widgets/fields/account_picker.h"
 #include "widgets/fields/date_field.h"
@@ -16,6 +17,7 @@
 #include <QCalendarWidget>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextCharFormat>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +112,62 @@ TEST(DateFieldTest, ShowsTheDateOrItsPlaceholderAndOpensThePicker)
     EXPECT_EQ(locked.picker(), nullptr);
     EXPECT_EQ(locked.openPicker(), nullptr);
     EXPECT_EQ(locked.shownText(), QStringLiteral("05.01.2025"));
+}
+
+TEST(DateFieldTest, ATypedDateIsTakenOrRefusedAloudNeverDropped)
+{
+    test::LangGuard lang(AppLang::En);
+    std::vector<QDate> picked;
+    std::vector<QString> refused;
+    DateField field({.onChanged = [&](const QDate &d) { picked.push_back(d); },
+                     .last = QDate(2025, 3, 14),
+                     .first = QDate(2025, 1, 1),
+                     .onInvalid = [&](const QString &m) { refused.push_back(m); }});
+    field.show();
+    field.setFocus();
+    const struct
+    {
+        const char *typed;
+        std::optional<QDate> taken;
+        const char *refusal;
+    } cases[] = {
+        {"02032025", QDate(2025, 3, 2), nullptr},
+        {"2.3.2025", QDate(2025, 3, 2), nullptr},
+        {"20122026", std::nullopt, "date.typed.range"},  // a readable day after the latest
+        {"31.12.2024", std::nullopt, "date.typed.range"}, // before the earliest
+        {"31022025", std::nullopt, "date.typed.unreadable"},
+        {"1203", std::nullopt, "date.typed.unreadable"},
+    };
+    for (const auto &c : cases) {
+        picked.clear();
+        refused.clear();
+        QTest::keyClicks(&field, QString::fromLatin1(c.typed));
+        EXPECT_EQ(field.shownText(), QString::fromLatin1(c.typed)) << c.typed;
+        QTest::keyClick(&field, Qt::Key_Return);
+        EXPECT_TRUE(field.typedText().isEmpty()) << c.typed;
+        if (c.taken) {
+            ASSERT_EQ(picked.size(), 1u) << c.typed;
+            EXPECT_EQ(picked[0], *c.taken);
+            EXPECT_TRUE(refused.empty()) << c.typed;
+        } else {
+            EXPECT_TRUE(picked.empty()) << c.typed;
+            ASSERT_EQ(refused.size(), 1u) << c.typed;
+            EXPECT_FALSE(refused[0].isEmpty());
+            if (QByteArrayView(c.refusal) == "date.typed.unreadable")
+                EXPECT_EQ(refused[0], orv::tr("date.typed.unreadable"));
+            else
+                EXPECT_TRUE(refused[0].contains(QStringLiteral("14.03.2025"))) << refused[0].toStdString();
+        }
+    }
+    EXPECT_EQ(DateField::readTyped(QStringLiteral("20122026")), QDate(2026, 12, 20));
+
+    // Days the picker cannot give look it; its own typed-date box (the system's short format) is off.
+    DatePopup *popup = field.openPicker();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_FALSE(popup->calendar()->isDateEditEnabled());
+    EXPECT_EQ(popup->calendar()->dateTextFormat(QDate(2025, 3, 15)).foreground().color(), Pal::faint());
+    EXPECT_EQ(popup->calendar()->dateTextFormat(QDate(2024, 12, 31)).foreground().color(), Pal::faint());
+    popup->close();
 }
 
 TEST(SelectFieldTest, AValueOutsideTheOptionsShowsTheHint)

@@ -6,6 +6,7 @@
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_ops_api.h"
 #include "api/demo/demo_totals.h"
+#include "api/demo/demo_texts.h"
 #include "api/models/expenses.h"
 #include "api/models/accountable_advances.h"
 #include "money/format.h"
@@ -20,7 +21,7 @@ DemoAccountable &accountableById(DemoFrame &d, qint64 id)
 {
     if (DemoAccountable *a = d.pack.advance(id))
         return *a;
-    throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Hisobdor avans topilmadi"), 404);
+    throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Hisobdor avans topilmadi"), 404);
 }
 
 QString accountableNumber(qint64 id)
@@ -71,7 +72,7 @@ ApiError accountablePositive()
 void requireCashFor(const DemoFrame &d, const AccountRef &account, const Money &amount)
 {
     if (account.type == AccountType::Cashbox && d.ledger.balanceOf(account) < amount)
-        throw ApiError(QStringLiteral("INSUFFICIENT_FUNDS"), QStringLiteral("Kassada yetarli pul yoʻq"), 409);
+        throw demoError(QStringLiteral("INSUFFICIENT_FUNDS"), QStringLiteral("Kassada yetarli pul yoʻq"), 409);
 }
 
 // Books one money move of the advance on its account, with the employee as the counterparty.
@@ -265,7 +266,7 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::returnAccountable(qint64 id, Account
             throw accountablePositive();
         const Money balance = a.balance();
         if (amount > balance)
-            throw ApiError(QStringLiteral("ACCOUNTABLE_RETURN_EXCEEDS"),
+            throw demoError(QStringLiteral("ACCOUNTABLE_RETURN_EXCEEDS"),
                            QStringLiteral("Qaytim hisobdor qoldiqdan (") +
                                Fmt::som(balance.isNegative() ? Money() : balance) +
                                QStringLiteral(") oshib ketdi"),
@@ -296,10 +297,10 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::reimburseAccountable(qint64 id, Acco
         const Money balance = a.balance();
         const Money owed = balance.isNegative() ? -balance : Money();
         if (owed.isZero())
-            throw ApiError(QStringLiteral("ACCOUNTABLE_NOTHING_TO_REIMBURSE"),
+            throw demoError(QStringLiteral("ACCOUNTABLE_NOTHING_TO_REIMBURSE"),
                            QStringLiteral("Xodimga qaytariladigan summa yoʻq"), 409);
         if (amount > owed)
-            throw ApiError(QStringLiteral("ACCOUNTABLE_REIMBURSE_EXCEEDS"),
+            throw demoError(QStringLiteral("ACCOUNTABLE_REIMBURSE_EXCEEDS"),
                            QStringLiteral("Summa xodimga qaytariladigan qismdan (") + Fmt::som(owed) +
                                QStringLiteral(") oshmasin"),
                            409, Json{{"owed", owed.toDecimalString().toStdString()}});
@@ -328,9 +329,9 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::voidAccountableItem(qint64 id, qint6
         const auto item = std::find_if(a.items.begin(), a.items.end(),
                                        [itemId](const AccountableItem &i) { return i.id == itemId; });
         if (item == a.items.end())
-            throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Chek topilmadi"), 404);
+            throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Chek topilmadi"), 404);
         if (item->voided())
-            throw ApiError(QStringLiteral("ITEM_ALREADY_VOIDED"),
+            throw demoError(QStringLiteral("ITEM_ALREADY_VOIDED"),
                            QStringLiteral("Chek allaqachon bekor qilingan"), 409);
         item->status = QStringLiteral("voided");
         item->voidReason = reason;

@@ -3,6 +3,7 @@
 #include "api/api_error.h"
 #include "api/demo/demo_feature_state.h"
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_texts.h"
 #include "api/models/accountant.h"
 
 #include <cmath>
@@ -13,7 +14,7 @@ namespace {
 
 ApiError noSalaryChanges()
 {
-    return ApiError(QStringLiteral("NO_CHANGES"), QStringLiteral("Oʻzgarish yoʻq"), 422);
+    return demoError(QStringLiteral("NO_CHANGES"), QStringLiteral("Oʻzgarish yoʻq"), 422);
 }
 
 Json optionalReal(const std::optional<double> &value)
@@ -111,7 +112,7 @@ QCoro::Task<SalarySettings> DemoExtrasApi::salarySettings(qint64 employeeId)
     co_await demo().wait();
     DemoFrame &d = demo();
     if (!d.ledger.employee(employeeId))
-        throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Xodim topilmadi"), 404);
+        throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Xodim topilmadi"), 404);
     const DemoSalarySettings &current = salarySettingsOf(d, employeeId);
     SalarySettings out;
     out.salaryType = current.type;
@@ -136,11 +137,11 @@ QCoro::Task<qint64> DemoExtrasApi::requestSalarySettings(qint64 employeeId, Sala
     co_await demo().wait();
     DemoFrame &d = demo();
     if (!d.ledger.employee(employeeId))
-        throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Xodim topilmadi"), 404);
+        throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Xodim topilmadi"), 404);
     const QString amountKey = QString::fromUtf8(salaryAmountKey(salaryType));
     // A value that is not finite is no amount either.
     if (!std::isfinite(amount) || amount < 0 || (salaryType == SalaryType::Percent && amount > 100))
-        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kiritilgan maʼlumot notoʻgʻri"),
+        throw demoError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kiritilgan maʼlumot notoʻgʻri"),
                        422, Json(), FieldErrors{{amountKey, {QStringLiteral("Notoʻgʻri qiymat")}}});
     const DemoSalarySettings &current = salarySettingsOf(d, employeeId);
     if (salaryType == SalaryType::Monthly && current.type == SalaryType::Monthly &&
@@ -164,7 +165,7 @@ QCoro::Task<qint64> DemoExtrasApi::requestSalaryBonus(qint64 payrollId, std::opt
             break;
         }
     if (!row)
-        throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Oylik qatori topilmadi"), 404);
+        throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Oylik qatori topilmadi"), 404);
     if (!bonus && !penalty)
         throw noSalaryChanges();
     // A penalty is its own key: a negative bonus or penalty would turn one into the other.
@@ -174,7 +175,7 @@ QCoro::Task<qint64> DemoExtrasApi::requestSalaryBonus(qint64 payrollId, std::opt
     if (penalty && *penalty < Money())
         negative.insert(QStringLiteral("penalty"), {QStringLiteral("Notoʻgʻri qiymat")});
     if (!negative.isEmpty())
-        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kiritilgan maʼlumot notoʻgʻri"),
+        throw demoError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kiritilgan maʼlumot notoʻgʻri"),
                        422, Json(), std::move(negative));
     const QString month = QStringLiteral("%1-%2")
                               .arg(row->year, 4, 10, QLatin1Char('0'))

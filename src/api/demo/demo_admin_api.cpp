@@ -1,6 +1,7 @@
 #include "api/demo/demo_admin_api.h"
 
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_texts.h"
 #include "api/models/accounts.h"
 #include "api/models/opening_balance.h"
 #include "api/models/session.h"
@@ -22,17 +23,17 @@ const QStringList kWebRoles{QStringLiteral("accountant"), QStringLiteral("cashie
 
 ApiError validation(const QString &message, const QString &field, const QStringList &errors)
 {
-    return ApiError(QStringLiteral("VALIDATION_FAILED"), message, 422, Json(), FieldErrors{{field, errors}});
+    return demoError(QStringLiteral("VALIDATION_FAILED"), message, 422, Json(), FieldErrors{{field, errors}});
 }
 
 ApiError notFound(const QString &message)
 {
-    return ApiError(QStringLiteral("NOT_FOUND"), message, 404);
+    return demoError(QStringLiteral("NOT_FOUND"), message, 404);
 }
 
 ApiError alreadyApproved()
 {
-    return ApiError(QStringLiteral("OPENING_ALREADY_APPROVED"),
+    return demoError(QStringLiteral("OPENING_ALREADY_APPROVED"),
                     QStringLiteral("Boshlangʻich qoldiq allaqachon tasdiqlangan"), 409);
 }
 
@@ -147,7 +148,7 @@ void requireOpeningReader(const DemoFrame &d)
 {
     if (!d.can(QStringLiteral("accounting.settings.manage")) &&
         !d.can(QStringLiteral("accounting.opening.approve")))
-        throw ApiError(QStringLiteral("FORBIDDEN"), QStringLiteral("Ruxsat yoʻq"), 403);
+        throw demoError(QStringLiteral("FORBIDDEN"), QStringLiteral("Ruxsat yoʻq"), 403);
 }
 
 bool anyApproved(const DemoFrame &d)
@@ -192,7 +193,7 @@ QCoro::Task<AccountingSettings> DemoAdminApi::updateSettings(SettingsPatch patch
             throw validation(QStringLiteral("Hisob boshlanishi — faqat oyning 1-sanasi"),
                              QStringLiteral("start_date"), {QStringLiteral("Oyning 1-sanasi boʻlsin")});
         if (d.settings.startDateLocked)
-            throw ApiError(QStringLiteral("START_DATE_LOCKED"),
+            throw demoError(QStringLiteral("START_DATE_LOCKED"),
                            QStringLiteral("Boshlangʻich qoldiq tasdiqlangan — hisob boshlanishi oʻzgarmaydi"),
                            409);
     }
@@ -219,7 +220,7 @@ QCoro::Task<AccountingSettings> DemoAdminApi::updateSettings(SettingsPatch patch
         if (c.bankAccountId && !d.ledger.banks.count(*c.bankAccountId))
             errors.insert(QStringLiteral("click.bank_account_id"), {QStringLiteral("Bank hisobi topilmadi")});
         if (!errors.isEmpty())
-            throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Maydonlarni tekshiring"), 422,
+            throw demoError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Maydonlarni tekshiring"), 422,
                            Json(), std::move(errors));
         if (c.clearSecret && !secret.isEmpty()) {
             secret.clear();
@@ -332,13 +333,13 @@ QCoro::Task<Account> DemoAdminApi::updateCashbox(qint64 cashboxId, std::optional
     // Every check runs before the first change, so a refused deactivation keeps the old name too.
     if (isActive && !*isActive) {
         if (ledger.openShiftOf(cashboxId))
-            throw ApiError(QStringLiteral("SHIFT_ALREADY_OPEN"),
+            throw demoError(QStringLiteral("SHIFT_ALREADY_OPEN"),
                            QStringLiteral("Kassada ochiq smena bor — avval smenani yoping"), 409);
         const Money balance = ledger.balanceOf(*ref);
         if (!balance.isZero()) {
             Json details = Json::object();
             details["balance"] = balance.toStdString();
-            throw ApiError(QStringLiteral("CASHBOX_NOT_EMPTY"),
+            throw demoError(QStringLiteral("CASHBOX_NOT_EMPTY"),
                            QStringLiteral("Qoldigʻi bor kassa arxivlanmaydi: qoldiq ") +
                                Fmt::amount(balance) + QStringLiteral(" soʻm — avval oʻtkazma qiling"),
                            409, std::move(details));
@@ -378,7 +379,7 @@ QCoro::Task<Account> DemoAdminApi::setCashiers(qint64 cashboxId, QList<qint64> u
             throw validation(QStringLiteral("Foydalanuvchi topilmadi"), QStringLiteral("user_ids"),
                              {u'#' + QString::number(id) + QStringLiteral(" topilmadi")});
         if (!u->accountingRoles.contains(u"cashier") && !u->accountingRoles.contains(u"accountant"))
-            throw ApiError(
+            throw demoError(
                 QStringLiteral("NOT_A_CASHIER"),
                 u->name + QStringLiteral(": kassaga faqat kassir yoki zevardor biriktiriladi — avval "
                                          "«Rollar»da kassir rolini bering"),
@@ -471,7 +472,7 @@ QCoro::Task<RoleChange> DemoAdminApi::setUserRoles(qint64 userId, QStringList ro
                 return u.accountingRoles.contains(director);
             });
         if (directors < 2)
-            throw ApiError(QStringLiteral("LAST_DIRECTOR"),
+            throw demoError(QStringLiteral("LAST_DIRECTOR"),
                            QStringLiteral("Oxirgi faol direktorni olib tashlab boʻlmaydi — avval boshqa "
                                           "foydalanuvchiga direktor rolini bering"),
                            409);
@@ -553,7 +554,7 @@ QCoro::Task<Device> DemoAdminApi::adminRevokeDevice(qint64 deviceId, QString rea
     d.requireTicket();
     const QString trimmed = reason.trimmed();
     if (trimmed.size() < 5)
-        throw ApiError(QStringLiteral("REASON_REQUIRED"), QStringLiteral("Sababni yozing (kamida 5 belgi)"),
+        throw demoError(QStringLiteral("REASON_REQUIRED"), QStringLiteral("Sababni yozing (kamida 5 belgi)"),
                        422, Json(),
                        FieldErrors{{QStringLiteral("reason"), {QStringLiteral("Kamida 5 belgi")}}});
     DemoFrame::checkTextLength(trimmed, QStringLiteral("reason"));
@@ -602,7 +603,7 @@ QCoro::Task<OpeningDoc> DemoAdminApi::saveOpening(QDate asOf, QString idempotenc
     d.require(QStringLiteral("accounting.settings.manage"));
     co_return d.idempotent<OpeningDoc>(idempotencyKey, [&] {
         if (d.settings.startDate && asOf != d.settings.startDate->date())
-            throw ApiError(
+            throw demoError(
                 QStringLiteral("OPENING_DATE_MISMATCH"),
                 QStringLiteral("Boshlangʻich qoldiq faqat hisob boshlanishi sanasiga (") +
                     Fmt::date(*d.settings.startDate) + QStringLiteral(") kiritiladi"),
@@ -627,7 +628,7 @@ QCoro::Task<OpeningDoc> DemoAdminApi::saveOpening(QDate asOf, QString idempotenc
             seen.append(key);
             const QString reason = input.reason.trimmed();
             if (input.actualAmount != proposed->systemAmount && reason.isEmpty())
-                throw ApiError(
+                throw demoError(
                     QStringLiteral("REASON_REQUIRED"),
                     QStringLiteral("Farq bor — sababni yozing (") + proposed->name + u')', 422, Json(),
                     FieldErrors{{field + QStringLiteral(".reason"), {QStringLiteral("Sabab majburiy")}}});
@@ -670,7 +671,7 @@ QCoro::Task<OpeningDoc> DemoAdminApi::approveOpening(qint64 documentId, QString 
         if (anyApproved(d))
             throw alreadyApproved();
         if (doc->preparedById == d.me().id)
-            throw ApiError(QStringLiteral("SELF_APPROVAL_FORBIDDEN"),
+            throw demoError(QStringLiteral("SELF_APPROVAL_FORBIDDEN"),
                            QStringLiteral("Hujjatni tayyorlagan odam uni tasdiqlay olmaydi"), 409);
         QStringList missing;
         for (const OpeningLine &l : proposalLines(d, doc->asOf.date())) {
@@ -687,7 +688,7 @@ QCoro::Task<OpeningDoc> DemoAdminApi::approveOpening(qint64 documentId, QString 
                 names.push_back(name.toStdString());
             Json details = Json::object();
             details["missing"] = std::move(names);
-            throw ApiError(QStringLiteral("OPENING_INCOMPLETE"),
+            throw demoError(QStringLiteral("OPENING_INCOMPLETE"),
                            QStringLiteral("Quyidagi hisoblar uchun haqiqiy qoldiq kiritilmagan: ") +
                                missing.join(QStringLiteral(", ")),
                            409, std::move(details));

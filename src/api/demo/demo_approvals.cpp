@@ -7,11 +7,14 @@
 #include "api/api_error.h"
 #include "api/demo/demo_close_state.h"
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_texts.h"
 #include "api/enum_codes.h"
 #include "api/json_rules.h"
 #include "api/models/capabilities.h"
 #include "api/models/money_record.h"
 #include "api/ordered_map.h"
+#include "l10n/tr.h"
+#include "money/format.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
@@ -95,7 +98,6 @@ void approvalsSeed(DemoFrame &d)
 {
     const QDateTime now = d.now();
     const QDate today = now.date();
-    const QString todayIso = today.toString(Qt::ISODate);
     const AccountRef bank3 = approvalsAccount(d, FakeData::bank3());
     const AccountRef bank4 = approvalsAccount(d, FakeData::bank4());
     std::vector<DemoApproval> &out = d.closing.approvals;
@@ -113,7 +115,7 @@ void approvalsSeed(DemoFrame &d)
         landlord.name = firm ? firm->name : QStringLiteral("Ijara beruvchi");
         a.counterparty = landlord;
         a.reason = QStringLiteral("Oktabr oyi ijara haqi (shartnoma № 14)");
-        a.details = {QStringLiteral("Turi: Xarajat"), QStringLiteral("Sana: ") + todayIso,
+        a.details = {QStringLiteral("Turi: Xarajat"), orv::tr("demo.line.date", {{"date", Fmt::date(today)}}),
                      QStringLiteral("Izoh: Oktabr ijarasi")};
         a.command = [frame] {
             FakeData &books = frame->ledger;
@@ -144,13 +146,13 @@ void approvalsSeed(DemoFrame &d)
         a.account = candidate->account;
         a.reason = QStringLiteral("Summa ikki marta kiritilgan");
         a.details = {QStringLiteral("Turi: ") + candidate->operationLabel,
-                     QStringLiteral("Sana: ") + candidate->date.date().toString(Qt::ISODate)};
+                     orv::tr("demo.line.date", {{"date", Fmt::date(candidate->date.date())}})};
         a.entityType = QStringLiteral("payments");
         a.entityKey = QString::number(entryId);
         a.command = [frame, entryId] {
             const MoneyRecord *r = frame->record(entryId);
             if (!r || r->status != MoneyStatus::Posted)
-                throw ApiError(QStringLiteral("PAYMENT_ALREADY_REVERSED"), QString(), 409);
+                throw demoError(QStringLiteral("PAYMENT_ALREADY_REVERSED"), QString(), 409);
             const std::optional<MoneyRecord> reversal =
                 frame->ledger.reverse(entryId, QStringLiteral("Summa ikki marta kiritilgan"));
             frame->ledger.refreshAccounts();
@@ -166,7 +168,7 @@ void approvalsSeed(DemoFrame &d)
         a.account = bank3;
         a.counterparty = d.ledger.ownerRef();
         a.reason = QStringLiteral("Taʼsischi ulushi (sentabr)");
-        a.details = {QStringLiteral("Turi: Egasi pul oldi"), QStringLiteral("Sana: ") + todayIso};
+        a.details = {QStringLiteral("Turi: Egasi pul oldi"), orv::tr("demo.line.date", {{"date", Fmt::date(today)}})};
         a.command = [frame] {
             FakeData &books = frame->ledger;
             PostingExtras extras;
@@ -395,7 +397,7 @@ DemoApproval &demoFindApproval(DemoFrame &d, qint64 id)
     demoCloseSeed(d);
     DemoApproval *a = d.closing.approval(id);
     if (!a || (a->requestedBy != d.me().id && !demoCanDecide(d)))
-        throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Tasdiq soʻrovi topilmadi"), 404);
+        throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Tasdiq soʻrovi topilmadi"), 404);
     return *a;
 }
 
@@ -422,7 +424,7 @@ Json demoGated(DemoFrame &d, const DemoGateRequest &request, std::function<Json(
             if (a.status == u"pending") {
                 Json details = Json::object();
                 details["approval_id"] = a.id;
-                throw ApiError(QStringLiteral("APPROVAL_ALREADY_PENDING"),
+                throw demoError(QStringLiteral("APPROVAL_ALREADY_PENDING"),
                                QStringLiteral("Bu amal uchun tasdiq soʻrovi allaqachon kutilmoqda (#") +
                                    QString::number(a.id) + u')',
                                409, std::move(details));

@@ -5,6 +5,7 @@
 #include "api/demo/demo_approvals.h"
 #include "api/demo/demo_close_api.h"
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_texts.h"
 #include "api/models/approvals.h"
 #include "api/models/dashboard.h"
 
@@ -56,7 +57,7 @@ ApiError approvalNotPending(const QString &status)
 {
     Json details = Json::object();
     details["status"] = status.toStdString();
-    return ApiError(QStringLiteral("APPROVAL_NOT_PENDING"),
+    return demoError(QStringLiteral("APPROVAL_NOT_PENDING"),
                     QStringLiteral("Soʻrov allaqachon koʻrib chiqilgan (") + status + u')', 409,
                     std::move(details));
 }
@@ -153,14 +154,14 @@ QCoro::Task<ApprovalDecision> DemoCloseApi::decideApproval(qint64 id, bool appro
         if (comment)
             note = comment->trimmed();
         if (!approve && (!note || note->size() < 3))
-            throw ApiError(QStringLiteral("REASON_REQUIRED"), QStringLiteral("Rad etish sababini yozing"), 422,
+            throw demoError(QStringLiteral("REASON_REQUIRED"), QStringLiteral("Rad etish sababini yozing"), 422,
                            Json(),
                            FieldErrors{{QStringLiteral("comment"), {QStringLiteral("Rad etish sababini yozing")}}});
         DemoApproval &a = demoFindApproval(d, id);
         if (a.status != u"pending")
             throw approvalNotPending(a.status);
         if (a.requestedBy == d.me().id)
-            throw ApiError(QStringLiteral("SELF_APPROVAL_FORBIDDEN"),
+            throw demoError(QStringLiteral("SELF_APPROVAL_FORBIDDEN"),
                            QStringLiteral("Oʻz soʻrovingizni oʻzingiz tasdiqlay olmaysiz"), 403);
 
         std::optional<Json> result;
@@ -205,7 +206,7 @@ QCoro::Task<Approval> DemoCloseApi::cancelApproval(qint64 id, QString idempotenc
     co_return d.idempotent<Approval>(idempotencyKey, [&d, id] {
         DemoApproval &a = demoFindApproval(d, id);
         if (a.requestedBy != d.me().id)
-            throw ApiError(QStringLiteral("FORBIDDEN"), QStringLiteral("Faqat soʻrovchi bekor qila oladi"), 403);
+            throw demoError(QStringLiteral("FORBIDDEN"), QStringLiteral("Faqat soʻrovchi bekor qila oladi"), 403);
         if (a.status != u"pending")
             throw approvalNotPending(a.status);
         a.status = QStringLiteral("cancelled");

@@ -5,6 +5,7 @@
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_ops_api.h"
 #include "api/demo/demo_receivables_rules.h"
+#include "api/demo/demo_texts.h"
 #include "api/models/attachments.h"
 
 #include <algorithm>
@@ -42,7 +43,7 @@ void requireAttachmentOwner(DemoFrame &d, const AttachmentOwner &owner)
         known = d.pack.advance(owner.id) != nullptr;
     }
     if (!known)
-        throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Hujjat topilmadi"), 404);
+        throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Hujjat topilmadi"), 404);
 }
 
 DemoAttachmentOwner *attachmentOwnerEntry(DemoFrame &d, const AttachmentOwner &owner)
@@ -65,7 +66,7 @@ FoundAttachment findAttachment(DemoFrame &d, qint64 id)
         for (DemoAttachment &file : entry.files)
             if (file.attachment.id == id)
                 return {&entry, &file};
-    throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Fayl topilmadi"), 404);
+    throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Fayl topilmadi"), 404);
 }
 
 Attachment attachmentOut(const DemoAttachment &file, const std::vector<DemoAttachment> &list)
@@ -194,7 +195,7 @@ QCoro::Task<QByteArray> DemoOpsApi::attachmentDownload(qint64 attachmentId)
     const FoundAttachment found = findAttachment(d, attachmentId);
     demoPackRequire(d, attachmentViewPermission(found.owner->owner.kind));
     if (found.file->attachment.deletedAt)
-        throw ApiError(QStringLiteral("ATTACHMENT_DELETED"), QStringLiteral("Fayl oʻchirilgan"), 410);
+        throw demoError(QStringLiteral("ATTACHMENT_DELETED"), QStringLiteral("Fayl oʻchirilgan"), 410);
     // A copy: QCoro moves from a non-const lvalue given to co_return, which would empty the stored file.
     const QByteArray bytes = found.file->bytes;
     co_return bytes;
@@ -208,7 +209,7 @@ QCoro::Task<void> DemoOpsApi::deleteAttachment(qint64 attachmentId, QString key,
         const FoundAttachment found = findAttachment(d, attachmentId);
         demoPackRequire(d, attachmentWritePermission(found.owner->owner.kind));
         if (found.file->attachment.deletedAt)
-            throw ApiError(QStringLiteral("ATTACHMENT_ALREADY_DELETED"), QStringLiteral("Fayl allaqachon oʻchirilgan"),
+            throw demoError(QStringLiteral("ATTACHMENT_ALREADY_DELETED"), QStringLiteral("Fayl allaqachon oʻchirilgan"),
                            409);
         DemoFrame::checkTextLength(reason, QStringLiteral("reason"));
         Attachment a = found.file->attachment;

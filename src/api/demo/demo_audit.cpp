@@ -4,6 +4,7 @@
 #include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_security_api.h"
+#include "api/demo/demo_texts.h"
 #include "api/json_rules.h"
 #include "api/models/security_records.h"
 
@@ -82,7 +83,7 @@ QCoro::Task<Paged<AuditLogRow>> DemoSecurityApi::auditLog(ListQuery query)
     const AccountingUser &me = d.me();
     const bool all = demoPackCan(d, QStringLiteral("audit.log.view"));
     if (!all && me.accountingRoles.isEmpty())
-        throw ApiError(QStringLiteral("FORBIDDEN"), QStringLiteral("Auditni koʻrish uchun ruxsat yoʻq"), 403);
+        throw demoError(QStringLiteral("FORBIDDEN"), QStringLiteral("Auditni koʻrish uchun ruxsat yoʻq"), 403);
     const bool director = me.accountingRoles.contains(u"director");
 
     std::vector<AuditLogRow> rows;

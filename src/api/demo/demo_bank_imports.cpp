@@ -5,6 +5,7 @@
 #include "api/demo/demo_close_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_statements.h"
+#include "api/demo/demo_texts.h"
 #include "api/enum_codes.h"
 #include "api/json_rules.h"
 #include "api/models/bank_import.h"
@@ -51,7 +52,7 @@ DemoImport &importOrThrow(DemoFrame &d, qint64 id)
 {
     if (DemoImport *found = d.closing.import(id))
         return *found;
-    throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Import topilmadi"), 404);
+    throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Import topilmadi"), 404);
 }
 
 QString importStatusMessage(const QString &status)
@@ -404,11 +405,11 @@ QCoro::Task<BankImport> DemoBankApi::createBankImport(qint64 bankAccountId, QByt
     co_return d.idempotent<BankImport>(idempotencyKey, [&] {
         demoCloseSeed(d);
         if (bankAccountId != 3 && bankAccountId != 4)
-            throw ApiError(QStringLiteral("ACCOUNT_NOT_FOUND"), QStringLiteral("Bank hisobi topilmadi"), 422);
+            throw demoError(QStringLiteral("ACCOUNT_NOT_FOUND"), QStringLiteral("Bank hisobi topilmadi"), 422);
         if (bytes.isEmpty())
-            throw ApiError(QStringLiteral("FILE_EMPTY"), QStringLiteral("Fayl boʻsh"), 422);
+            throw demoError(QStringLiteral("FILE_EMPTY"), QStringLiteral("Fayl boʻsh"), 422);
         if (bytes.size() > kImportMaxBytes)
-            throw ApiError(QStringLiteral("FILE_TOO_LARGE"), QStringLiteral("Fayl juda katta (koʻpi bilan 20 MB)."),
+            throw demoError(QStringLiteral("FILE_TOO_LARGE"), QStringLiteral("Fayl juda katta (koʻpi bilan 20 MB)."),
                            413);
         const QString lowerName = fileName.toLower();
         const QString fmt = importFormatOf(format, lowerName);
@@ -416,7 +417,7 @@ QCoro::Task<BankImport> DemoBankApi::createBankImport(qint64 bankAccountId, QByt
         const bool knownName =
             lowerName.endsWith(u".csv") || lowerName.endsWith(u".txt") || lowerName.endsWith(u".xlsx");
         if (!knownFormat || !knownName)
-            throw ApiError(QStringLiteral("IMPORT_FORMAT_UNSUPPORTED"),
+            throw demoError(QStringLiteral("IMPORT_FORMAT_UNSUPPORTED"),
                            QStringLiteral("Fayl formati qoʻllanmaydi — CSV, 1C (txt) yoki XLSX"), 422, Json(),
                            FieldErrors{{QStringLiteral("file"), {QStringLiteral("Faqat CSV, 1C yoki XLSX")}}});
         const QString sha = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
@@ -427,7 +428,7 @@ QCoro::Task<BankImport> DemoBankApi::createBankImport(qint64 bankAccountId, QByt
             Json details = Json::object();
             details["import_id"] = other.id;
             details["status"] = other.status.toStdString();
-            throw ApiError(QStringLiteral("DUPLICATE_FILE"),
+            throw demoError(QStringLiteral("DUPLICATE_FILE"),
                            QStringLiteral("Bu fayl allaqachon yuklangan (import #") + QString::number(other.id) +
                                QStringLiteral("). Ikki marta yuklab boʻlmaydi."),
                            409, std::move(details));
@@ -468,17 +469,17 @@ QCoro::Task<BankImport> DemoBankApi::updateBankImportMapping(qint64 id, OrderedM
     co_return d.idempotent<BankImport>(idempotencyKey, [&] {
         DemoImport &imp = importOrThrow(d, id);
         if (imp.status != u"needs_mapping" && imp.status != u"parsed")
-            throw ApiError(QStringLiteral("IMPORT_NOT_EDITABLE"),
+            throw demoError(QStringLiteral("IMPORT_NOT_EDITABLE"),
                            QStringLiteral("Import commit qilingan yoki bekor qilingan"), 409);
         std::map<QString, QString> kept;
         for (const auto &[field, column] : columns) {
             if (!demoMappingFields().contains(field))
-                throw ApiError(QStringLiteral("MAPPING_INVALID"), QStringLiteral("Nomaʼlum maydon: ") + field, 422);
+                throw demoError(QStringLiteral("MAPPING_INVALID"), QStringLiteral("Nomaʼlum maydon: ") + field, 422);
             if (!column.isEmpty())
                 kept[field] = column;
         }
         if (!demoMappingReady(kept))
-            throw ApiError(QStringLiteral("MAPPING_INVALID"),
+            throw demoError(QStringLiteral("MAPPING_INVALID"),
                            QStringLiteral("Sana va summa (yoki kirim/chiqim) ustunlari majburiy"), 422);
         imp.columns = std::move(kept);
         imp.options = mapping.is_object() ? mapping : Json::object();
@@ -503,7 +504,7 @@ QCoro::Task<BankImport> DemoBankApi::commitBankImport(qint64 id, bool acceptPart
         if (stored.status != u"parsed") {
             Json details = Json::object();
             details["status"] = stored.status.toStdString();
-            throw ApiError(stored.status == u"committed" ? QStringLiteral("IMPORT_ALREADY_COMMITTED")
+            throw demoError(stored.status == u"committed" ? QStringLiteral("IMPORT_ALREADY_COMMITTED")
                                                           : QStringLiteral("IMPORT_NOT_COMMITTABLE"),
                            importStatusMessage(stored.status), 409, std::move(details));
         }
@@ -517,13 +518,13 @@ QCoro::Task<BankImport> DemoBankApi::commitBankImport(qint64 id, bool acceptPart
 
         const BankImport view = importModel(d, imp);
         if (view.validation.accountMatch == false)
-            throw ApiError(QStringLiteral("ACCOUNT_MISMATCH"),
+            throw demoError(QStringLiteral("ACCOUNT_MISMATCH"),
                            QStringLiteral("Fayl boshqa bank hisobiga tegishli — bu hisobga yuklanmaydi"), 409);
         const ImportCounts counts = importCounts(imp);
         if (counts.valid == 0) {
             Json details = Json::object();
             details["rows"] = counts.toJson();
-            throw ApiError(QStringLiteral("NOTHING_TO_COMMIT"),
+            throw demoError(QStringLiteral("NOTHING_TO_COMMIT"),
                            QStringLiteral("Yuklanadigan yaroqli qator yoʻq — import muvaffaqiyatli emas"), 409,
                            std::move(details));
         }
@@ -545,7 +546,7 @@ QCoro::Task<BankImport> DemoBankApi::commitBankImport(qint64 id, bool acceptPart
             details["rows"] = counts.toJson();
             details["balance_check"] = view.validation.balanceCheck.toStdString();
             details["rejected_rows"] = std::move(rejected);
-            throw ApiError(
+            throw demoError(
                 QStringLiteral("PARTIAL_NOT_ACCEPTED"),
                 counts.rejected > 0
                     ? QString::number(counts.rejected) +
@@ -579,10 +580,10 @@ QCoro::Task<BankImport> DemoBankApi::cancelBankImport(qint64 id, QString idempot
     co_return d.idempotent<BankImport>(idempotencyKey, [&] {
         DemoImport &imp = importOrThrow(d, id);
         if (imp.status == u"committed" || imp.status == u"committing")
-            throw ApiError(QStringLiteral("IMPORT_ALREADY_COMMITTED"),
+            throw demoError(QStringLiteral("IMPORT_ALREADY_COMMITTED"),
                            QStringLiteral("Hisobga olingan importni bekor qilib boʻlmaydi"), 409);
         if (imp.status == u"cancelled")
-            throw ApiError(QStringLiteral("IMPORT_ALREADY_CANCELLED"),
+            throw demoError(QStringLiteral("IMPORT_ALREADY_CANCELLED"),
                            QStringLiteral("Import allaqachon bekor qilingan"), 409);
         imp.status = QStringLiteral("cancelled");
         return importModel(d, imp);

@@ -4,6 +4,7 @@
 #include "api/demo/demo_close_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/json_rules.h"
+#include "api/demo/demo_texts.h"
 #include "api/list_query.h"
 #include "api/models/bank_lines.h"
 #include "api/models/money_record.h"
@@ -38,7 +39,7 @@ DemoBankLine &demoLineFind(DemoFrame &d, qint64 id)
 {
     if (DemoBankLine *line = d.closing.line(id))
         return *line;
-    throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Qator topilmadi"), 404);
+    throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Qator topilmadi"), 404);
 }
 
 AccountRef demoLineAccount(const DemoFrame &d, qint64 accountId)
@@ -101,7 +102,7 @@ void demoCheckLineVersion(const DemoBankLine &line, std::optional<qint64> versio
         return;
     Json details = Json::object();
     details["version"] = line.version;
-    throw ApiError(QStringLiteral("LINE_VERSION_CHANGED"),
+    throw demoError(QStringLiteral("LINE_VERSION_CHANGED"),
                    QStringLiteral("Qator boshqa foydalanuvchi tomonidan oʻzgartirilgan — yangilab qayta "
                                   "urinib koʻring"),
                    409, std::move(details));

@@ -3,6 +3,7 @@
 #include "api/demo/demo_close_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/json_rules.h"
+#include "api/demo/demo_texts.h"
 #include "api/models/bank_lines.h"
 #include "api/models/money_record.h"
 #include "money/format.h"
@@ -15,7 +16,7 @@ namespace {
 
 ApiError lineMatchConflict(const char *code, const QString &message, Json details = Json())
 {
-    return ApiError(QString::fromLatin1(code), message, 409, std::move(details));
+    return demoError(QString::fromLatin1(code), message, 409, std::move(details));
 }
 
 BankLine lineMatchNow(DemoFrame &d, qint64 id, const std::vector<MatchPart> &parts,
@@ -24,7 +25,7 @@ BankLine lineMatchNow(DemoFrame &d, qint64 id, const std::vector<MatchPart> &par
     DemoBankLine &line = demoLineFind(d, id);
     demoCheckLineVersion(line, version);
     if (parts.empty())
-        throw ApiError(QStringLiteral("VALIDATION_FAILED"),
+        throw demoError(QStringLiteral("VALIDATION_FAILED"),
                        QStringLiteral("Kamida bitta pul yozuvini tanlang"), 422);
     if (line.status() == u"matched")
         throw lineMatchConflict("LINE_ALREADY_MATCHED",
@@ -87,7 +88,7 @@ UnmatchResult lineUnmatchNow(DemoFrame &d, qint64 id, const QString &reason, std
 {
     const QString why = reason.trimmed();
     if (why.size() < 3)
-        throw ApiError(QStringLiteral("REASON_REQUIRED"), QString(), 422, Json(),
+        throw demoError(QStringLiteral("REASON_REQUIRED"), QString(), 422, Json(),
                        FieldErrors{{QStringLiteral("reason"), {QStringLiteral("Kamida 3 belgi")}}});
     DemoBankLine &line = demoLineFind(d, id);
     demoCheckLineVersion(line, version);
@@ -114,7 +115,7 @@ AutoMatchResult lineAutoMatchNow(DemoFrame &d, qint64 importId)
 {
     const DemoImport *import = d.closing.import(importId);
     if (!import)
-        throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Import topilmadi"), 404);
+        throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Import topilmadi"), 404);
     if (import->status != u"committed")
         throw lineMatchConflict("IMPORT_NOT_COMMITTED", QStringLiteral("Import hali hisobga olinmagan"));
 

@@ -3,6 +3,7 @@
 #include "api/demo/demo_close_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/json_rules.h"
+#include "api/demo/demo_texts.h"
 #include "api/models/bank_lines.h"
 #include "api/models/expenses.h"
 #include "api/models/money_record.h"
@@ -32,7 +33,7 @@ bool bankPostTypeAllowed(Direction direction, const QString &type)
 void bankPostCheckType(const DemoBankLine &line, const QString &type)
 {
     if (!bankPostTypeAllowed(line.direction, type))
-        throw ApiError(QStringLiteral("OPERATION_TYPE_NOT_ALLOWED"),
+        throw demoError(QStringLiteral("OPERATION_TYPE_NOT_ALLOWED"),
                        QStringLiteral("Bu tur qator yoʻnalishiga mos emas"), 422);
 }
 
@@ -50,12 +51,12 @@ OperationType bankPostType(const DemoBankLine &line, const BankPostDraft &draft)
 
 ApiError bankPostRequired(const char *code)
 {
-    return ApiError(QString::fromLatin1(code), QString(), 422);
+    return demoError(QString::fromLatin1(code), QString(), 422);
 }
 
 ApiError bankPostUnknown(const QString &field, const QString &message)
 {
-    return ApiError(QStringLiteral("NOT_FOUND"), message, 404, Json(), FieldErrors{{field, {message}}});
+    return demoError(QStringLiteral("NOT_FOUND"), message, 404, Json(), FieldErrors{{field, {message}}});
 }
 
 // Everything a posting books, resolved and checked before anything changes.
@@ -112,10 +113,10 @@ BankPostPlan bankPostPlan(const DemoFrame &d, const DemoBankLine &line, const Ba
         // Only a customer's own money settles that customer's orders; anything else would lower a debt
         // nobody paid.
         if (plan.type != OperationType::CustomerIn || !draft.customerId || order->custId != *draft.customerId)
-            throw ApiError(QStringLiteral("ALLOCATION_FOREIGN_ORDER"), QString(), 422);
+            throw demoError(QStringLiteral("ALLOCATION_FOREIGN_ORDER"), QString(), 422);
         // A share of nothing or less would take money off the order it names.
         if (!a.amount.isPositive())
-            throw ApiError(
+            throw demoError(
                 QStringLiteral("INVALID_AMOUNT"), QString(), 422, Json(),
                 FieldErrors{{QStringLiteral("allocations.") + QString::number(i) + QStringLiteral(".amount"),
                              {QStringLiteral("Summa musbat boʻlsin")}}});
@@ -125,7 +126,7 @@ BankPostPlan bankPostPlan(const DemoFrame &d, const DemoBankLine &line, const Ba
             Json details = Json::object();
             details["order_id"] = order->id;
             details["open"] = moneyToJson(open);
-            throw ApiError(QStringLiteral("ALLOCATION_EXCEEDS_OPEN"), QString(), 409, std::move(details));
+            throw demoError(QStringLiteral("ALLOCATION_EXCEEDS_OPEN"), QString(), 409, std::move(details));
         }
         taken += a.amount;
         plan.allocated += a.amount;
@@ -133,7 +134,7 @@ BankPostPlan bankPostPlan(const DemoFrame &d, const DemoBankLine &line, const Ba
     }
     // Orders cannot be paid more than the payment brings.
     if (plan.allocated > payment)
-        throw ApiError(QStringLiteral("ALLOCATION_EXCEEDS_PAYMENT"), QString(), 409);
+        throw demoError(QStringLiteral("ALLOCATION_EXCEEDS_PAYMENT"), QString(), 409);
     return plan;
 }
 
@@ -217,7 +218,7 @@ BankLine bankPostNow(DemoFrame &d, qint64 id, const BankPostDraft &draft, const 
     const DemoBankLine &line = demoLineFind(d, id);
     demoCheckLineVersion(line, draft.version);
     if (line.status() == u"matched")
-        throw ApiError(QStringLiteral("LINE_ALREADY_MATCHED"),
+        throw demoError(QStringLiteral("LINE_ALREADY_MATCHED"),
                        QStringLiteral("Qator allaqachon toʻliq moslashtirilgan"), 409);
     bankPostCheckType(line, draft.operationType);
     d.assertPeriodOpen(line.date, QStringLiteral("payment"));
@@ -230,7 +231,7 @@ BankLine bankPostNow(DemoFrame &d, qint64 id, const BankPostDraft &draft, const 
     // The net effect must also be above zero: an inflow whose fee eats the whole payment would link
     // nothing, or less than nothing, to the line while booking both records.
     if (!payment.isPositive() || fee.isNegative() || !net.isPositive() || net > unmatched)
-        throw ApiError(
+        throw demoError(
             QStringLiteral("FEE_MISMATCH"),
             QStringLiteral("Summa qator qoldigʻiga mos emas: ") +
                 (out ? QStringLiteral("toʻlov + komissiya") : QStringLiteral("toʻlov − komissiya")) +
@@ -273,11 +274,11 @@ BankLine bankReclassifyNow(DemoFrame &d, qint64 id, qint64 paymentId, const Bank
         });
     const MoneyRecord *record = d.record(paymentId);
     if (match == line.matches.end() || !record || !demoIsSuspense(*record))
-        throw ApiError(QStringLiteral("NOT_SUSPENSE"),
+        throw demoError(QStringLiteral("NOT_SUSPENSE"),
                        QStringLiteral("Bu yozuv aniqlanmagan (vaqtinchalik) emas"), 409);
     // Reversing it a second time would post a second counter-record.
     if (record->status != MoneyStatus::Posted)
-        throw ApiError(QStringLiteral("PAYMENT_ALREADY_REVERSED"),
+        throw demoError(QStringLiteral("PAYMENT_ALREADY_REVERSED"),
                        QStringLiteral("Yozuv allaqachon bekor qilingan"), 409);
     const Money amount = record->amount;
     const BankPostPlan plan = bankPostPlan(d, line, draft, amount);
@@ -317,7 +318,7 @@ QCoro::Task<BankLine> DemoBankApi::settleBankLine(qint64 id, Money feeAmount, Mo
     Q_UNUSED(idempotencyKey);
     Q_UNUSED(transitAccountId);
     co_await demoLineEnter(demo(), QStringLiteral("bank.settle:") + QString::number(id));
-    throw ApiError(QStringLiteral("TRANSIT_ACCOUNT_REQUIRED"),
+    throw demoError(QStringLiteral("TRANSIT_ACCOUNT_REQUIRED"),
                    QStringLiteral("Namuna rejimida yoʻldagi pul hisobi yoʻq"), 422);
 }
 

@@ -2,6 +2,7 @@
 #include "api/demo/demo_close_api.h"
 #include "api/demo/demo_close_state.h"
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_texts.h"
 #include "api/json_rules.h"
 #include "api/models/bank_recon.h"
 #include "api/models/money_record.h"
@@ -77,7 +78,7 @@ Json reconOutstandingRow(const DemoFrame &d, const MoneyRecord &r, const Money &
 Json reconJson(const DemoFrame &d, const AccountRef &account, const QDate &from, const QDate &to)
 {
     if (account.type != AccountType::Bank || !d.ledger.banks.count(account.id))
-        throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Hisob topilmadi"), 404);
+        throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Hisob topilmadi"), 404);
     const AccountRef books{AccountType::Bank, account.id, account.name};
     const QString key = books.key();
 
@@ -200,11 +201,11 @@ bool reconApproveNow(DemoFrame &d, const AccountRef &account, const QString &com
 {
     const Json recon = reconJson(d, account, from, to);
     if (!jr::at(recon, "approved").is_null())
-        throw ApiError(QStringLiteral("ALREADY_RECONCILED"),
+        throw demoError(QStringLiteral("ALREADY_RECONCILED"),
                        QStringLiteral("Bu davr allaqachon solishtirilgan"), 409);
     const QString status = jr::s(jr::at(recon, "status"));
     if (status == u"statement_balance_unconfirmed")
-        throw ApiError(QStringLiteral("STATEMENT_BALANCE_UNCONFIRMED"),
+        throw demoError(QStringLiteral("STATEMENT_BALANCE_UNCONFIRMED"),
                        QStringLiteral("Bank saldosi tasdiqlanmagan — solishtirishni tasdiqlab boʻlmaydi"),
                        409);
     if (status != u"reconciled") {
@@ -212,7 +213,7 @@ bool reconApproveNow(DemoFrame &d, const AccountRef &account, const QString &com
         Json details = Json::object();
         details["difference"] = utf8(difference);
         details["statement_check"] = jr::at(recon, "statement_check");
-        throw ApiError(QStringLiteral("RECONCILIATION_DIFFERENCE"),
+        throw demoError(QStringLiteral("RECONCILIATION_DIFFERENCE"),
                        QStringLiteral("Farq ") + difference +
                            QStringLiteral(" — solishtirishni tasdiqlab boʻlmaydi"),
                        409, std::move(details));

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace orv {
 
@@ -66,10 +67,15 @@ QCoro::Task<CalendarData> DemoReportsApi::calendar(QDate from, QDate to)
                                      calendarDueState(due, today),
                                      p.number + QStringLiteral(" — ") + (s ? s->name : QString())));
     }
+    // A supplier's bill is owed to the supplier: its overdue part counts with the suppliers, as in the
+    // suppliers' debts and the dashboard.
+    std::set<std::size_t> supplierBills;
     for (const FakeExpense &e : ledger.expenses) {
         if (!e.remaining().isPositive())
             continue;
         const std::optional<QDate> due = e.due.isValid() ? std::optional<QDate>(e.due) : std::nullopt;
+        if (e.suppId != 0)
+            supplierBills.insert(items.size());
         items.push_back(calendarItem(QStringLiteral("expense"), Direction::Outflow, due, e.remaining(),
                                      calendarDueState(due, today),
                                      QStringLiteral("XAR-") + QString::number(e.id) + QStringLiteral(" — ") +
@@ -116,9 +122,15 @@ QCoro::Task<CalendarData> DemoReportsApi::calendar(QDate from, QDate to)
     for (const char *family : {"customer", "supplier", "salary", "expense"}) {
         const QString key = QString::fromLatin1(family);
         Money sum;
-        for (const CalendarItem &item : items)
-            if (item.dueState == DueState::Overdue && item.kind.startsWith(key))
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const CalendarItem &item = items[i];
+            const bool bill = supplierBills.count(i) > 0;
+            const bool ofFamily = key == u"supplier" ? item.kind.startsWith(key) || bill
+                                  : key == u"expense" ? item.kind.startsWith(key) && !bill
+                                                      : item.kind.startsWith(key);
+            if (item.dueState == DueState::Overdue && ofFamily)
                 sum += item.amount;
+        }
         data.overdue.insert(key, sum);
     }
 

@@ -4,6 +4,7 @@
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_payroll_rules.h"
 #include "api/demo/demo_reports_api.h"
+#include "api/demo/demo_texts.h"
 #include "api/models/cash_reports.h"
 #include "api/models/debts.h"
 #include "api/models/drill.h"
@@ -81,7 +82,7 @@ std::vector<NameAmount> groupByCategory(const FakeData &ledger, const std::vecto
 
 ApiError badReportPeriod(const QString &field)
 {
-    return ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Davr notoʻgʻri"), 422, Json(),
+    return demoError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Davr notoʻgʻri"), 422, Json(),
                     FieldErrors{{field, {QStringLiteral("Davr notoʻgʻri")}}});
 }
 

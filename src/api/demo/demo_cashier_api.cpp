@@ -2,6 +2,7 @@
 
 #include "api/api_error.h"
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_texts.h"
 #include "api/json_rules.h"
 #include "api/models/cashier.h"
 #include "api/models/settings_admin.h"
@@ -42,9 +43,9 @@ QCoro::Task<CashierSendOutcome> DemoCashierApi::sendCashierTransfer(CashierTrans
     const std::optional<AccountRef> from = AccountRef::parseKey(draft.from);
     const auto bank = from && from->type == AccountType::Bank ? d.ledger.banks.find(from->id) : d.ledger.banks.end();
     if (bank == d.ledger.banks.end() || !bank->second.canPay)
-        throw ApiError(QStringLiteral("VALIDATION_ERROR"), QStringLiteral("Bank hisobini tanlang"), 422);
+        throw demoError(QStringLiteral("VALIDATION_ERROR"), QStringLiteral("Bank hisobini tanlang"), 422);
     if (draft.amount <= 0)
-        throw ApiError(QStringLiteral("VALIDATION_ERROR"), QStringLiteral("Summani kiriting"), 422);
+        throw demoError(QStringLiteral("VALIDATION_ERROR"), QStringLiteral("Summani kiriting"), 422);
     Json row = Json::object();
     row["id"] = m_nextCashierTransferId++;
     row["created_at"] = d.now().toString(Qt::ISODate).toStdString();

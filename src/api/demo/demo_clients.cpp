@@ -2,6 +2,7 @@
 
 #include "api/api_error.h"
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_texts.h"
 #include "api/models/clients.h"
 #include "money/format.h"
 
@@ -244,7 +245,7 @@ QCoro::Task<Paged<ClientRow>> DemoReferralApi::clients(ListQuery query)
     co_await demo().waitFor(QStringLiteral("clients"));
     DemoFrame &d = demo();
     if (!d.can(QStringLiteral("customers.customer.finance")))
-        throw ApiError(QStringLiteral("FORBIDDEN"),
+        throw demoError(QStringLiteral("FORBIDDEN"),
                        QStringLiteral("Mijozlar roʻyxatini koʻrishga ruxsatingiz yoʻq"), 403);
     ensureNewClients(d.ledger);
     const QDate bootDay = d.bootTime.date();

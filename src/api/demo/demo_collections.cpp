@@ -5,6 +5,7 @@
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_receivables_api.h"
 #include "api/demo/demo_receivables_rules.h"
+#include "api/demo/demo_texts.h"
 #include "api/models/collections.h"
 
 #include <algorithm>
@@ -17,7 +18,7 @@ DemoCollection &collectionCase(DemoFrame &d, qint64 id)
 {
     if (DemoCollection *c = d.pack.collection(id))
         return *c;
-    throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Navbat yozuvi topilmadi"), 404);
+    throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Navbat yozuvi topilmadi"), 404);
 }
 
 CollectionItem collectionOut(const DemoCollection &c, const QDate &today, bool detail)
@@ -75,7 +76,7 @@ Ref collectionAssignee(const DemoFrame &d, qint64 userId)
         return Ref{e->id, e->name};
     if (const AccountingUser *u = d.user(userId))
         return Ref{u->id, u->name};
-    throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Foydalanuvchi topilmadi"), 404);
+    throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Foydalanuvchi topilmadi"), 404);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_pdf.h"
 #include "api/demo/demo_referral_api.h"
+#include "api/demo/demo_texts.h"
 #include "api/enum_codes.h"
 #include "api/models/bank_lines.h"
 #include "api/models/contracts.h"
@@ -321,7 +322,7 @@ QCoro::Task<Paged<ContractRow>> DemoReferralApi::contracts(ListQuery query)
     DemoFrame &d = demo();
     co_await d.waitFor(QStringLiteral("contracts"));
     if (!d.can(QStringLiteral("customers.customer.finance")))
-        throw ApiError(QStringLiteral("FORBIDDEN"), QStringLiteral("Shartnomalarni koʻrishga ruxsatingiz yoʻq"),
+        throw demoError(QStringLiteral("FORBIDDEN"), QStringLiteral("Shartnomalarni koʻrishga ruxsatingiz yoʻq"),
                        403);
     const std::vector<QString> payments = DemoFrame::csv(query.f(QStringLiteral("payment")));
     const std::vector<QString> statuses = DemoFrame::csv(query.f(QStringLiteral("status")));
@@ -408,9 +409,9 @@ QCoro::Task<QByteArray> DemoReferralApi::contractPdf(qint64 id)
     const std::vector<DemoContract> &all = demoContracts(d);
     const auto it = std::find_if(all.begin(), all.end(), [id](const DemoContract &c) { return c.id == id; });
     if (it == all.end())
-        throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Shartnoma topilmadi"), 404);
+        throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Shartnoma topilmadi"), 404);
     if (it->pdfStatus != u"ready")
-        throw ApiError(QStringLiteral("CONTRACT_NOT_READY"), QStringLiteral("Shartnoma hali tayyor emas"), 409);
+        throw demoError(QStringLiteral("CONTRACT_NOT_READY"), QStringLiteral("Shartnoma hali tayyor emas"), 409);
     const ContractRow row = demoContractRow(d, *it);
     QString customerLine = QStringLiteral("Mijoz: ") + row.customerName;
     if (!row.customerInn.isEmpty())

@@ -6,11 +6,14 @@
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_money_api.h"
 #include "api/demo/demo_session_api.h"
+#include "api/demo/demo_texts.h"
 #include "api/json_rules.h"
 #include "api/models/accounts.h"
 #include "api/models/money_drafts.h"
 #include "api/models/money_record.h"
 #include "api/models/session.h"
+#include "l10n/tr.h"
+#include "money/format.h"
 
 #include <algorithm>
 
@@ -25,20 +28,20 @@ struct TransferDone
 
 ApiError correctionRefusal(const char *code, int status, const QString &message = {})
 {
-    return ApiError(QString::fromLatin1(code), message, status);
+    return demoError(QString::fromLatin1(code), message, status);
 }
 
 void requireValidDate(const QDate &date)
 {
     if (!date.isValid())
-        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Sanani kiriting"), 422, Json(),
+        throw demoError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Sanani kiriting"), 422, Json(),
                        FieldErrors{{QStringLiteral("date"), {QStringLiteral("Sana majburiy")}}});
 }
 
 void requirePositive(const Money &amount, const char *field)
 {
     if (!amount.isPositive())
-        throw ApiError(QStringLiteral("INVALID_AMOUNT"), QString(), 422, Json(),
+        throw demoError(QStringLiteral("INVALID_AMOUNT"), QString(), 422, Json(),
                        FieldErrors{{QString::fromLatin1(field), {QStringLiteral("Summa musbat boʻlsin")}}});
 }
 
@@ -70,18 +73,18 @@ const MoneyRecord &recordOrNotFound(const DemoFrame &d, qint64 id, const QString
 {
     const MoneyRecord *r = d.record(id);
     if (!r)
-        throw ApiError(QStringLiteral("NOT_FOUND"), message, 404);
+        throw demoError(QStringLiteral("NOT_FOUND"), message, 404);
     return *r;
 }
 
 ApiError draftNotFound()
 {
-    return ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Qoralama topilmadi"), 404);
+    return demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Qoralama topilmadi"), 404);
 }
 
 ApiError staleDraft()
 {
-    return ApiError(QStringLiteral("STALE_OBJECT"), QStringLiteral("Qoralama boshqa oynada oʻzgargan"), 409);
+    return demoError(QStringLiteral("STALE_OBJECT"), QStringLiteral("Qoralama boshqa oynada oʻzgargan"), 409);
 }
 
 } // namespace
@@ -131,7 +134,7 @@ QCoro::Task<void> DemoMoneyApi::transfer(TransferDraft draft, QString idempotenc
         const AccountRef to = d.knownAccount(draft.to);
         requirePositive(draft.amount, "amount");
         if (draft.fee.isNegative())
-            throw ApiError(QStringLiteral("INVALID_AMOUNT"), QString(), 422, Json(),
+            throw demoError(QStringLiteral("INVALID_AMOUNT"), QString(), 422, Json(),
                            FieldErrors{{QStringLiteral("fee"), {QStringLiteral("Summa musbat boʻlsin")}}});
         requireValidDate(draft.date);
         DemoFrame::checkTextLength(draft.comment, QStringLiteral("comment"));
@@ -179,7 +182,7 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::storno(qint64 id, QString idempotencyKey,
     co_return d.idempotent<MoneyRecord>(idempotencyKey, [&d, id, &idempotencyKey, &reason] {
         const QString why = reason.trimmed();
         if (why.size() < 5)
-            throw ApiError(QStringLiteral("REASON_REQUIRED"), QString(), 422, Json(),
+            throw demoError(QStringLiteral("REASON_REQUIRED"), QString(), 422, Json(),
                            FieldErrors{{QStringLiteral("reason"), {QStringLiteral("Kamida 5 belgi")}}});
         DemoFrame::checkTextLength(why, QStringLiteral("reason"));
         const MoneyRecord &r = recordOrNotFound(d, id, QStringLiteral("Yozuv topilmadi"));
@@ -211,7 +214,7 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::storno(qint64 id, QString idempotencyKey,
         gate.counterparty = r.counterparty;
         gate.reason = why;
         gate.details = QStringList{QStringLiteral("Turi: ") + r.operationLabel,
-                                   QStringLiteral("Sana: ") + r.date.date().toString(Qt::ISODate)};
+                                   orv::tr("demo.line.date", {{"date", Fmt::date(r.date.date())}})};
         gate.entityType = QStringLiteral("payments");
         gate.entityKey = QString::number(r.id);
         d.gate(gate);
@@ -244,7 +247,7 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::refund(RefundDraft draft, QString idempot
         if (draft.amount > refundable) {
             Json details = Json::object();
             details["refundable"] = refundable.toStdString();
-            throw ApiError(QStringLiteral("REFUND_EXCEEDS_PAYMENT"), QString(), 409, std::move(details));
+            throw demoError(QStringLiteral("REFUND_EXCEEDS_PAYMENT"), QString(), 409, std::move(details));
         }
         if (draft.reason.trimmed().size() < 5)
             throw correctionRefusal("REASON_REQUIRED", 422);
@@ -285,7 +288,7 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::setMethod(qint64 id, PayMethod method)
         throw correctionRefusal("METHOD_LOCKED", 409,
                                 QStringLiteral("Usul faqat «Tanlanmagan» yozuvda o‘zgartiriladi"));
     if (method != PayMethod::Cash && method != PayMethod::Card)
-        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QString(), 422, Json(),
+        throw demoError(QStringLiteral("VALIDATION_FAILED"), QString(), 422, Json(),
                        FieldErrors{{QStringLiteral("method"), {QStringLiteral("cash|card")}}});
     co_return *d.ledger.setMethod(id, method);
 }
@@ -300,7 +303,7 @@ QCoro::Task<Shift> DemoMoneyApi::approveShiftDiff(qint64 shiftId, std::optional<
         const auto it = std::find_if(d.ledger.shifts.begin(), d.ledger.shifts.end(),
                                      [shiftId](const FakeShift &s) { return s.id == shiftId; });
         if (it == d.ledger.shifts.end())
-            throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Smena topilmadi"), 404);
+            throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Smena topilmadi"), 404);
         const AccountRef box = d.knownAccount(AccountRef{AccountType::Cashbox, it->boxId, QString()});
         d.requireCashbox(box);
         if (it->diffStatus == QStringLiteral("approved"))
@@ -361,14 +364,14 @@ QCoro::Task<Json> DemoMoneyApi::requestEntryChange(QString action, qint64 entryI
     co_await demo().wait();
     DemoFrame &d = demo();
     if (reason.trimmed().size() < 3)
-        throw ApiError(QStringLiteral("VALIDATION"), QStringLiteral("Sabab yozilsin"), 422, Json(),
+        throw demoError(QStringLiteral("VALIDATION"), QStringLiteral("Sabab yozilsin"), 422, Json(),
                        FieldErrors{{QStringLiteral("reason"), {QStringLiteral("Sabab yozilsin")}}});
     DemoFrame::checkTextLength(reason, QStringLiteral("reason"));
     DemoFrame::checkTextLength(action, QStringLiteral("action"), DemoFrame::kMaxName);
     for (const Json &change : d.entryChanges)
         if (jr::s(jr::at(change, "entity_type")) == u"payments" &&
             jr::i(jr::at(change, "entity_id")) == entryId && jr::s(jr::at(change, "status")) == u"pending")
-            throw ApiError(QStringLiteral("CHANGE_REQUEST_PENDING"),
+            throw demoError(QStringLiteral("CHANGE_REQUEST_PENDING"),
                            QStringLiteral("Bu yozuv bo‘yicha so‘rov allaqachon kutmoqda"), 409);
 
     const MoneyRecord *r = d.record(entryId);

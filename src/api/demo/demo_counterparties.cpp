@@ -2,6 +2,7 @@
 
 #include "api/api_error.h"
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_texts.h"
 #include "api/models/expenses.h"
 #include "api/models/outflow.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 ApiError counterpartyValidation(FieldErrors errors)
 {
-    return ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kiritilgan maʼlumot notoʻgʻri"), 422,
+    return demoError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kiritilgan maʼlumot notoʻgʻri"), 422,
                     Json(), std::move(errors));
 }
 
@@ -95,7 +96,7 @@ QCoro::Task<Counterparty> DemoExtrasApi::createSupplier(SupplierDraft draft)
     if (!inn.isEmpty())
         for (const Counterparty &s : d.ledger.suppliers)
             if (s.inn == inn)
-                throw ApiError(QStringLiteral("SUPPLIER_INN_EXISTS"),
+                throw demoError(QStringLiteral("SUPPLIER_INN_EXISTS"),
                                QStringLiteral("Bu STIR bilan taʼminotchi allaqachon bor"), 409);
     co_return newCounterparty(d.ledger.suppliers, CounterpartyType::Supplier, name, phone, inn);
 }
@@ -104,9 +105,9 @@ QCoro::Task<InnInfo> DemoExtrasApi::lookupInn(QString inn)
 {
     co_await demo().wait();
     if (!nineAsciiDigits(inn))
-        throw ApiError(QStringLiteral("INN_INVALID"), QStringLiteral("INN 9 ta raqam"), 409);
+        throw demoError(QStringLiteral("INN_INVALID"), QStringLiteral("INN 9 ta raqam"), 409);
     if (!inn.startsWith(u'3'))
-        throw ApiError(QStringLiteral("INN_NOT_FOUND"),
+        throw demoError(QStringLiteral("INN_NOT_FOUND"),
                        QStringLiteral("Bu INN reyestrda topilmadi — maʼlumotlarni qoʻlda kiriting"), 404);
     const Json record = {
         {"company_name", "\"Yangi Bosma Uy\" MChJ"},
@@ -129,14 +130,14 @@ QCoro::Task<OutflowConfirmation> DemoExtrasApi::outflowConfirmation(qint64 id)
     co_await demo().wait();
     // The demo never asks for a phone confirmation, so none is ever stored.
     Q_UNUSED(id);
-    throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Soʻrov topilmadi"), 404);
+    throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Soʻrov topilmadi"), 404);
 }
 
 QCoro::Task<OutflowConfirmation> DemoExtrasApi::cancelOutflowConfirmation(qint64 id)
 {
     co_await demo().wait();
     Q_UNUSED(id);
-    throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Soʻrov topilmadi"), 404);
+    throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Soʻrov topilmadi"), 404);
 }
 
 } // namespace orv

@@ -7,6 +7,8 @@
 #include "api/demo/demo_reports_api.h"
 #include "api/models/dashboard.h"
 #include "api/models/debts.h"
+#include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 
 #include <algorithm>
@@ -149,9 +151,13 @@ QCoro::Task<Dashboard> DemoReportsApi::dashboard(std::optional<QDate> date)
     const int payYear = previous.year();
     const int payMonth = previous.month();
     Money payrollLeft;
+    qint64 payrollUnpaid = 0;
     for (const FakePayroll &p : ledger.payroll)
-        if (p.year == payYear && p.month == payMonth)
+        if (p.year == payYear && p.month == payMonth) {
             payrollLeft += p.remaining();
+            if (p.remaining().isPositive())
+                ++payrollUnpaid;
+        }
     const bool finance = d.can(QStringLiteral("salaries.salary.finance"));
     out.payDay = DemoFrame::midnight(salaryPayDay(d.settings, payYear, payMonth));
     out.payrollDueState = salaryDueState(d.settings, payYear, payMonth, payrollLeft, day);
@@ -176,25 +182,25 @@ QCoro::Task<Dashboard> DemoReportsApi::dashboard(std::optional<QDate> date)
 
         if (overdueCount > 0)
             out.tasks.push_back(dashTask(QStringLiteral("overdue_customers"), overdueCount,
-                                         QString::number(overdueCount) +
-                                             QStringLiteral(" ta mijozning muddati oʻtgan qarzi"),
+                                         orv::tr("demo.task.overdueCustomers", {{"n", overdueCount}}),
                                          customersOverdue, QStringLiteral("debts"), QStringLiteral("due_state"),
                                          QStringLiteral("overdue")));
         const std::optional<Money> payAmount = finance ? std::optional<Money>(payrollLeft) : std::nullopt;
         const QString monthKey = Fmt::isoMonth(payYear, payMonth);
+        // The month as the title's language writes it inside a sentence ("за ноябрь").
+        const QString taskMonth = L10n::lang() == AppLang::Ru ? FakeData::monthName(payMonth).toLower()
+                                                               : FakeData::monthName(payMonth);
         if (out.payrollDueState == DueState::Overdue)
-            out.tasks.push_back(dashTask(QStringLiteral("payroll_overdue"), 0,
-                                         FakeData::monthName(payMonth) +
-                                             QStringLiteral(" oyligi — toʻlash muddati oʻtdi"),
+            out.tasks.push_back(dashTask(QStringLiteral("payroll_overdue"), payrollUnpaid,
+                                         orv::tr("demo.task.payrollOverdue", {{"month", taskMonth}}),
                                          payAmount, QStringLiteral("payroll"), QStringLiteral("month"), monthKey));
         else if (out.payrollDueState == DueState::DueToday)
-            out.tasks.push_back(dashTask(QStringLiteral("payroll_due_today"), 0,
-                                         FakeData::monthName(payMonth) + QStringLiteral(" oyligini toʻlash vaqti"),
+            out.tasks.push_back(dashTask(QStringLiteral("payroll_due_today"), payrollUnpaid,
+                                         orv::tr("demo.task.payrollDueToday", {{"month", taskMonth}}),
                                          payAmount, QStringLiteral("payroll"), QStringLiteral("month"), monthKey));
         if (unknownDue > 0)
             out.tasks.push_back(dashTask(QStringLiteral("unknown_due"), unknownDue,
-                                         QString::number(unknownDue) +
-                                             QStringLiteral(" ta buyurtmada toʻlov muddati nomaʼlum"),
+                                         orv::tr("demo.task.unknownDue", {{"n", unknownDue}}),
                                          unknownDueAmount, QStringLiteral("debt_orders"),
                                          QStringLiteral("due_state"), QStringLiteral("unknown")));
     }
@@ -208,7 +214,7 @@ QCoro::Task<Dashboard> DemoReportsApi::dashboard(std::optional<QDate> date)
         const auto box = ledger.cashboxes.find(s.boxId);
         const QString name = box != ledger.cashboxes.end() ? box->second.ref.name : QStringLiteral("Kassa");
         out.tasks.push_back(dashTask(QStringLiteral("stale_shift"), 1,
-                                     name + QStringLiteral(" — kechagi smena yopilmagan"), std::nullopt,
+                                     orv::tr("demo.task.staleShift", {{"cashbox", name}}), std::nullopt,
                                      QStringLiteral("cashbox"), QStringLiteral("cashbox_id"),
                                      QString::number(s.boxId)));
     }

@@ -9,6 +9,7 @@
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_period_close.h"
 #include "api/json_rules.h"
+#include "api/demo/demo_texts.h"
 #include "api/models/period_close.h"
 #include "money/format.h"
 
@@ -34,7 +35,7 @@ QString dayCloseName(const DemoFrame &d, const AccountRef &account)
 
 ApiError dayInFuture()
 {
-    return ApiError(QStringLiteral("DATE_IN_FUTURE"), QStringLiteral("Kelajakdagi kun yopilmaydi"), 422, Json(),
+    return demoError(QStringLiteral("DATE_IN_FUTURE"), QStringLiteral("Kelajakdagi kun yopilmaydi"), 422, Json(),
                     FieldErrors{{QStringLiteral("date"), {QStringLiteral("Kelajakdagi kun yopilmaydi")}}});
 }
 
@@ -91,7 +92,7 @@ Money demoBookEod(const DemoFrame &d, const AccountRef &account, const QDate &da
 Json demoDayJson(const DemoFrame &d, const QDate &day)
 {
     if (!day.isValid())
-        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Sanani kiriting"), 422, Json(),
+        throw demoError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Sanani kiriting"), 422, Json(),
                        FieldErrors{{QStringLiteral("date"), {QStringLiteral("Sana majburiy")}}});
     if (day > d.today())
         throw dayInFuture();
@@ -254,14 +255,14 @@ QCoro::Task<DayClose> DemoCloseApi::closeDay(QDate day, bool acknowledgeWarnings
         if (state.at("blockers").get<qint64>() > 0) {
             Json details = Json::object();
             details["checks"] = checks;
-            throw ApiError(QStringLiteral("DAY_CLOSE_BLOCKED"),
+            throw demoError(QStringLiteral("DAY_CLOSE_BLOCKED"),
                            QStringLiteral("Kunni yopishdan oldin muammolarni hal qiling"), 409, std::move(details));
         }
         if (state.at("status") == "closed") {
             const qint64 version = state.at("closed").at("version").get<qint64>();
             Json details = Json::object();
             details["version"] = version;
-            throw ApiError(QStringLiteral("DAY_ALREADY_CLOSED"),
+            throw demoError(QStringLiteral("DAY_ALREADY_CLOSED"),
                            QStringLiteral("Bu kun allaqachon yopilgan (v") + QString::number(version) + u')',
                            409, std::move(details));
         }
@@ -288,7 +289,7 @@ QCoro::Task<DayClose> DemoCloseApi::closeDay(QDate day, bool acknowledgeWarnings
         if (dayCloseCount(checks, "warning") > 0 && !(acknowledgeWarnings && note.size() >= 5)) {
             Json details = Json::object();
             details["checks"] = checks;
-            throw ApiError(QStringLiteral("WARNINGS_NOT_ACKNOWLEDGED"),
+            throw demoError(QStringLiteral("WARNINGS_NOT_ACKNOWLEDGED"),
                            QStringLiteral("Ogohlantirishlar bor — koʻrib chiqilganini tasdiqlang va izoh yozing"),
                            409, std::move(details));
         }

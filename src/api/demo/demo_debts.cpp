@@ -5,6 +5,7 @@
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_payroll_api.h"
 #include "api/demo/demo_totals.h"
+#include "api/demo/demo_texts.h"
 #include "api/models/debts.h"
 
 #include <algorithm>
@@ -89,7 +90,7 @@ FakeOrder *orderById(FakeData &ledger, qint64 id)
 
 ApiError orderNotFound()
 {
-    return ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Buyurtma topilmadi"), 404);
+    return demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Buyurtma topilmadi"), 404);
 }
 
 } // namespace
@@ -139,7 +140,7 @@ QCoro::Task<CustomerDebtDetail> DemoPayrollApi::customerDebt(qint64 customerId)
     const DemoFrame &d = demo();
     const Counterparty *customer = d.ledger.customer(customerId);
     if (!customer)
-        throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Mijoz topilmadi"), 404);
+        throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Mijoz topilmadi"), 404);
     const QDate today = d.today();
     CustomerDebtDetail detail;
     bool found = false;
@@ -198,7 +199,7 @@ QCoro::Task<SupplierDebtDetail> DemoPayrollApi::supplierDebt(qint64 supplierId)
     const DemoFrame &d = demo();
     const Counterparty *supplier = d.ledger.supplier(supplierId);
     if (!supplier)
-        throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Taʼminotchi topilmadi"), 404);
+        throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Taʼminotchi topilmadi"), 404);
     const QDate today = d.today();
     SupplierDebtDetail detail;
     bool found = false;
@@ -289,13 +290,13 @@ QCoro::Task<DebtOrder> DemoPayrollApi::changePaymentDue(qint64 orderId, QDate ne
     DemoFrame &d = demo();
     co_return d.idempotent<DebtOrder>(idempotencyKey, [&d, orderId, &newDueDate, &reason] {
         if (reason.trimmed().size() < 5)
-            throw ApiError(QStringLiteral("REASON_REQUIRED"), QString(), 422, Json(),
+            throw demoError(QStringLiteral("REASON_REQUIRED"), QString(), 422, Json(),
                            FieldErrors{{QStringLiteral("reason"), {QStringLiteral("Sababni yozing")}}});
         FakeOrder *order = orderById(d.ledger, orderId);
         if (!order)
             throw orderNotFound();
         if (!newDueDate.isValid())
-            throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Sana notoʻgʻri"), 422, Json(),
+            throw demoError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Sana notoʻgʻri"), 422, Json(),
                            FieldErrors{{QStringLiteral("date"), {QStringLiteral("Sana notoʻgʻri")}}});
         DueChange change;
         if (order->due)

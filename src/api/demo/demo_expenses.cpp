@@ -4,6 +4,7 @@
 #include "api/demo/demo_money_api.h"
 #include "api/demo/demo_payroll_api.h"
 #include "api/demo/demo_totals.h"
+#include "api/demo/demo_texts.h"
 #include "api/models/expenses.h"
 #include "api/models/money_drafts.h"
 #include "api/models/money_record.h"
@@ -19,12 +20,12 @@ namespace {
 
 ApiError expenseRefusal(const char *code, int status, const QString &message = {})
 {
-    return ApiError(QString::fromLatin1(code), message, status);
+    return demoError(QString::fromLatin1(code), message, status);
 }
 
 ApiError amountFieldRefusal(const char *code, const QString &text)
 {
-    return ApiError(QString::fromLatin1(code), QString(), 409, Json(),
+    return demoError(QString::fromLatin1(code), QString(), 409, Json(),
                     FieldErrors{{QStringLiteral("amount"), {text}}});
 }
 
@@ -33,19 +34,19 @@ ApiError expenseNotFound(const char *field, const QString &message)
     std::optional<FieldErrors> fields;
     if (field)
         fields = FieldErrors{{QString::fromLatin1(field), {message}}};
-    return ApiError(QStringLiteral("NOT_FOUND"), message, 404, Json(), std::move(fields));
+    return demoError(QStringLiteral("NOT_FOUND"), message, 404, Json(), std::move(fields));
 }
 
 void requirePositiveAmount(const Money &amount)
 {
     if (!amount.isPositive())
-        throw ApiError(QStringLiteral("INVALID_AMOUNT"), QString(), 422);
+        throw demoError(QStringLiteral("INVALID_AMOUNT"), QString(), 422);
 }
 
 void requireRegisterDate(const QDate &date, const char *field = "date")
 {
     if (!date.isValid())
-        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Sanani kiriting"), 422, Json(),
+        throw demoError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Sanani kiriting"), 422, Json(),
                        FieldErrors{{QString::fromLatin1(field), {QStringLiteral("Sana majburiy")}}});
 }
 
@@ -197,7 +198,7 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::payExpense(qint64 id, PayDraft draft, QSt
             throw expenseRefusal("EXPENSE_ALREADY_PAID", 409);
         // A payment of nothing or less would take money off the bill and put it into the account.
         if (!draft.amount.isPositive())
-            throw ApiError(QStringLiteral("INVALID_AMOUNT"), QString(), 422, Json(),
+            throw demoError(QStringLiteral("INVALID_AMOUNT"), QString(), 422, Json(),
                            FieldErrors{{QStringLiteral("amount"), {QStringLiteral("Summa musbat boʻlsin")}}});
         if (draft.amount > found->remaining())
             throw amountFieldRefusal("EXPENSE_OVERPAYMENT", QStringLiteral("Summa qoldiqdan oshmasin"));
@@ -280,7 +281,7 @@ QCoro::Task<Advance> DemoPayrollApi::giveAdvance(AdvanceDraft draft, QString ide
         requireRegisterDate(draft.date);
         if (draft.periodMonth < 1 || draft.periodMonth > 12 || draft.periodYear < 2000 ||
             draft.periodYear > 9999)
-            throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Davrni tanlang"), 422, Json(),
+            throw demoError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Davrni tanlang"), 422, Json(),
                            FieldErrors{{QStringLiteral("period_month"), {QStringLiteral("Oy notoʻgʻri")}}});
         if (const std::optional<PayWindow> &window = d.settings.advanceWindow; window && window->enforced) {
             const int day = draft.date.day();
@@ -353,7 +354,7 @@ QCoro::Task<Advance> DemoPayrollApi::returnAdvance(qint64 advanceId, PayDraft dr
         if (found->status == u"voided")
             throw expenseRefusal("PAYMENT_ALREADY_REVERSED", 409);
         if (!draft.amount.isPositive())
-            throw ApiError(QStringLiteral("INVALID_AMOUNT"), QString(), 422, Json(),
+            throw demoError(QStringLiteral("INVALID_AMOUNT"), QString(), 422, Json(),
                            FieldErrors{{QStringLiteral("amount"), {QStringLiteral("Summa musbat boʻlsin")}}});
         if (draft.amount > found->open())
             throw amountFieldRefusal("RETURN_EXCEEDS_OPEN", QStringLiteral("Ochiq avansdan oshmasin"));

@@ -4,6 +4,7 @@
 #include "api/demo/demo_money_api.h"
 #include "api/demo/demo_pdf.h"
 #include "api/demo/demo_reports_api.h"
+#include "api/demo/demo_texts.h"
 #include "api/json_rules.h"
 #include "api/models/expenses.h"
 #include "api/models/money_record.h"
@@ -154,7 +155,7 @@ std::pair<qint64, QString> exportRows(DemoFrame &d, const QString &report, const
 
 ApiError exportNotFound()
 {
-    return ApiError(QStringLiteral("NOT_FOUND"), QString(), 404);
+    return demoError(QStringLiteral("NOT_FOUND"), QString(), 404);
 }
 
 QString hitSubtitle(const Counterparty &c)
@@ -218,7 +219,7 @@ QCoro::Task<QByteArray> DemoMoneyApi::receiptPdf(qint64 id)
     const DemoFrame &d = demo();
     const MoneyRecord *r = d.record(id);
     if (!r)
-        throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Yozuv topilmadi"), 404);
+        throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Yozuv topilmadi"), 404);
     d.requireCashbox(r->account);
     const QString title = r->direction == Direction::Inflow ? QStringLiteral("KASSA KIRIM ORDERI (PKO)")
                                                             : QStringLiteral("KASSA CHIQIM ORDERI (RKO)");
@@ -261,7 +262,7 @@ QCoro::Task<SearchResult> DemoReportsApi::search(QString text)
                 hit.id = r.id;
                 hit.title = r.number + QStringLiteral(" — ") + r.operationLabel;
                 hit.subtitle = (r.counterparty ? r.counterparty->name : QString()) + QStringLiteral(" · ") +
-                               r.date.date().toString(Qt::ISODate);
+                               Fmt::date(r.date.date());
                 hit.amount = r.amount;
                 hit.direction = r.direction;
                 hit.screen = QStringLiteral("money");

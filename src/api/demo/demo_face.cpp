@@ -3,6 +3,7 @@
 #include "api/api_error.h"
 #include "api/demo/demo_feature_state.h"
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_texts.h"
 #include "api/models/face.h"
 #include "money/format.h"
 
@@ -24,13 +25,13 @@ constexpr qint64 kFaceLockSeconds = 600;
 
 ApiError faceNotEnrolledError()
 {
-    return ApiError(QStringLiteral("FACE_NOT_ENROLLED"), QStringLiteral("Yuz shabloni yoʻq"), 409,
+    return demoError(QStringLiteral("FACE_NOT_ENROLLED"), QStringLiteral("Yuz shabloni yoʻq"), 409,
                     Json{{"can_self_enroll", true}});
 }
 
 ApiError faceAlreadyEnrolledError()
 {
-    return ApiError(QStringLiteral("FACE_ALREADY_ENROLLED"),
+    return demoError(QStringLiteral("FACE_ALREADY_ENROLLED"),
                     QStringLiteral("Yuz allaqachon roʻyxatdan oʻtgan"), 409);
 }
 
@@ -41,7 +42,7 @@ void checkFaceLock(DemoFrame &d)
     if (it == face.lockedUntil.end() || !(it->second > d.now()))
         return;
     const QDateTime &end = it->second;
-    throw ApiError(QStringLiteral("FACE_LOCKED"),
+    throw demoError(QStringLiteral("FACE_LOCKED"),
                    QStringLiteral("Koʻp muvaffaqiyatsiz urinish — ") + Fmt::time(end) +
                        QStringLiteral(" gacha kuting"),
                    429, Json{{"locked_until", end.toString(Qt::ISODate).toStdString()}});
@@ -79,7 +80,7 @@ void checkFaceCapture(DemoFrame &d, const QString &challengeId, const FaceFrames
     const auto it = face.challenges.find(challengeId);
     if (it == face.challenges.end() || it->second.used || it->second.userId != d.currentUserId ||
         it->second.purpose != purpose || it->second.expiresAt < d.now())
-        throw ApiError(QStringLiteral("FACE_CHALLENGE_EXPIRED"),
+        throw demoError(QStringLiteral("FACE_CHALLENGE_EXPIRED"),
                        QStringLiteral("Tekshiruv muddati oʻtgan — qaytadan boshlang"), 410);
     DemoFaceChallenge &challenge = it->second;
     challenge.used = true;
@@ -92,14 +93,14 @@ void checkFaceCapture(DemoFrame &d, const QString &challengeId, const FaceFrames
             std::any_of(list.begin(), list.end(), [](const QByteArray &f) { return f.isEmpty(); });
         if (list.size() < kFaceMinFrames || list.size() > kFaceMaxFrames || emptyFrame) {
             faceFailed(d);
-            throw ApiError(QStringLiteral("FACE_NOT_DETECTED"), QStringLiteral("Yuz topilmadi"), 422,
+            throw demoError(QStringLiteral("FACE_NOT_DETECTED"), QStringLiteral("Yuz topilmadi"), 422,
                            Json{{"step", step.toStdString()}});
         }
         for (const QByteArray &f : list)
             bytes += f.size();
     }
     if (bytes > kFaceMaxCaptureBytes)
-        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kadrlar hajmi 8 MB dan oshdi"),
+        throw demoError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kadrlar hajmi 8 MB dan oshdi"),
                        422);
 }
 
@@ -171,11 +172,11 @@ QCoro::Task<FaceTicket> DemoFaceApi::faceEnroll(QString challengeId, FaceFrames 
     // The lock is checked before the password: a locked user learns nothing about the password.
     checkFaceLock(d);
     if (password.isEmpty())
-        throw ApiError(QStringLiteral("REAUTH_REQUIRED"), QStringLiteral("Parolni kiriting"), 422, Json(),
+        throw demoError(QStringLiteral("REAUTH_REQUIRED"), QStringLiteral("Parolni kiriting"), 422, Json(),
                        FieldErrors{{QStringLiteral("password"), {QStringLiteral("Parol majburiy")}}});
     if (password != d.options.password) {
         faceFailed(d);
-        throw ApiError(QStringLiteral("INVALID_PASSWORD"), QStringLiteral("Parol notoʻgʻri"), 422, Json(),
+        throw demoError(QStringLiteral("INVALID_PASSWORD"), QStringLiteral("Parol notoʻgʻri"), 422, Json(),
                        FieldErrors{{QStringLiteral("password"), {QStringLiteral("Parol notoʻgʻri")}}});
     }
     if (d.faceEnrolled.count(d.currentUserId) > 0)

@@ -6,6 +6,7 @@
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_receivables_api.h"
 #include "api/demo/demo_receivables_rules.h"
+#include "api/demo/demo_texts.h"
 #include "api/models/finance_release.h"
 #include "money/format.h"
 
@@ -78,7 +79,7 @@ FinanceApprovalRow releaseQueueRow(const DemoFrame &d, qint64 orderId)
     for (const FinanceApprovalRow &row : releaseQueueRows(d))
         if (row.order.id == orderId)
             return row;
-    throw ApiError(QStringLiteral("ORDER_NOT_AWAITING_RELEASE"),
+    throw demoError(QStringLiteral("ORDER_NOT_AWAITING_RELEASE"),
                    QStringLiteral("Buyurtma moliyaviy tasdiq navbatida emas"), 409);
 }
 
@@ -131,7 +132,7 @@ QCoro::Task<void> DemoReceivablesApi::releaseOrder(qint64 id, std::optional<QStr
     d.idempotent<bool>(key, [&]() {
         const FinanceApprovalRow row = releaseQueueRow(d, id);
         if (row.blocked())
-            throw ApiError(QStringLiteral("ORDER_NOT_AWAITING_RELEASE"),
+            throw demoError(QStringLiteral("ORDER_NOT_AWAITING_RELEASE"),
                            QStringLiteral("Buyurtma bloklangan — avval blokdan chiqaring"), 409);
         const bool exception = !row.checks.empty();
         if (exception) {
@@ -141,14 +142,14 @@ QCoro::Task<void> DemoReceivablesApi::releaseOrder(qint64 id, std::optional<QStr
                     checks.push_back(Json{{"code", c.code.toStdString()}, {"message", c.message.toStdString()}});
                 Json details = Json::object();
                 details["checks"] = std::move(checks);
-                throw ApiError(QStringLiteral("RELEASE_BLOCKED"),
+                throw demoError(QStringLiteral("RELEASE_BLOCKED"),
                                QStringLiteral("Sexga ruxsat berilmaydi: ") + row.checks.front().message, 409,
                                std::move(details));
             }
             demoPackReason(*exceptionReason, QStringLiteral("exception_reason"));
             DemoFrame::checkTextLength(*exceptionReason, QStringLiteral("exception_reason"));
             if (!demoPackCan(d, QStringLiteral("accounting.release.exception")))
-                throw ApiError(QStringLiteral("EXCEPTION_FORBIDDEN"),
+                throw demoError(QStringLiteral("EXCEPTION_FORBIDDEN"),
                                QStringLiteral("Istisno bilan ruxsat berish vakolatingiz yoʻq"), 403);
         }
         d.pack.releasedOrders.insert(id);
@@ -164,7 +165,7 @@ QCoro::Task<void> DemoReceivablesApi::blockOrder(qint64 id, QString key, QString
     d.idempotent<bool>(key, [&]() {
         demoPackRequire(d, QStringLiteral("accounting.release.decide"));
         if (releaseQueueRow(d, id).blocked())
-            throw ApiError(QStringLiteral("ORDER_NOT_AWAITING_RELEASE"), QStringLiteral("Buyurtma allaqachon bloklangan"),
+            throw demoError(QStringLiteral("ORDER_NOT_AWAITING_RELEASE"), QStringLiteral("Buyurtma allaqachon bloklangan"),
                            409);
         demoPackReason(reason);
         DemoFrame::checkTextLength(reason, QStringLiteral("reason"));
@@ -181,7 +182,7 @@ QCoro::Task<void> DemoReceivablesApi::unblockOrder(qint64 id, QString key)
     d.idempotent<bool>(key, [&]() {
         demoPackRequire(d, QStringLiteral("accounting.release.decide"));
         if (d.pack.blockedOrders.erase(id) == 0)
-            throw ApiError(QStringLiteral("NOT_FINANCE_BLOCKED"),
+            throw demoError(QStringLiteral("NOT_FINANCE_BLOCKED"),
                            QStringLiteral("Buyurtma moliyaviy sabab bilan bloklanmagan"), 409);
         d.pack.event(QStringLiteral("unblock:%1").arg(id));
         return true;

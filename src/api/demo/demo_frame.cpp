@@ -4,6 +4,7 @@
 #include "api/demo/demo_feature_state.h"
 #include "api/demo/demo_meetings.h"
 #include "api/latch.h"
+#include "api/demo/demo_texts.h"
 #include "api/models/face.h"
 #include "l10n/tr.h"
 #include "platform/clock.h"
@@ -64,7 +65,7 @@ void addOnce(QStringList &set, const QString &code)
 
 ApiError closedError()
 {
-    return ApiError(QStringLiteral("NETWORK"), QString());
+    return demoError(QStringLiteral("NETWORK"), QString());
 }
 
 AccountingUser makeUser(qint64 id, const QString &username, const QString &name, const QString &position,
@@ -112,6 +113,7 @@ DemoFrame::DemoFrame(OrvApi &request_, DemoOptions options_)
     meetingHistory = FakeMeetings::history(bootTime);
     meetingSummary = FakeMeetings::summary();
     features = std::make_unique<DemoFeatureState>();
+    ledger.setClock([this] { return now(); });
 }
 
 DemoFrame::~DemoFrame() = default;
@@ -174,7 +176,7 @@ QCoro::Task<void> DemoFrame::faceGate()
         co_return;
     // Without a callback nobody can answer the check: the write is refused, never run unchecked.
     if (!faceHandler && !m_facePrompt)
-        throw ApiError(QStringLiteral("FACE_CANCELLED"), orv::tr("face.err.cancelled"), 428);
+        throw demoError(QStringLiteral("FACE_CANCELLED"), orv::tr("face.err.cancelled"), 428);
     const std::weak_ptr<int> alive = m_alive;
     std::shared_ptr<DemoFacePrompt> prompt = m_facePrompt;
     if (!prompt) {
@@ -193,7 +195,7 @@ QCoro::Task<void> DemoFrame::faceGate()
         throw closedError();
     const std::optional<FaceTicket> ticket = prompt->ticket;
     if (!ticket || !ticket->isValid(now()))
-        throw ApiError(QStringLiteral("FACE_CANCELLED"), orv::tr("face.err.cancelled"), 428);
+        throw demoError(QStringLiteral("FACE_CANCELLED"), orv::tr("face.err.cancelled"), 428);
 }
 
 QCoro::Task<void> DemoFrame::runFacePrompt(std::shared_ptr<DemoFacePrompt> prompt, FaceRequirement requirement,
@@ -319,7 +321,7 @@ bool DemoFrame::can(const QString &code) const
 void DemoFrame::require(const QString &code) const
 {
     if (!can(code))
-        throw ApiError(QStringLiteral("FORBIDDEN"), QStringLiteral("Bu amal uchun ruxsat yoʻq"), 403);
+        throw demoError(QStringLiteral("FORBIDDEN"), QStringLiteral("Bu amal uchun ruxsat yoʻq"), 403);
 }
 
 QString DemoFrame::permVersion(const QStringList &codes)
@@ -336,16 +338,22 @@ QString DemoFrame::permVersion(const QStringList &codes)
     return QStringLiteral("%1").arg(h, 16, 16, QLatin1Char('0'));
 }
 
+ApiError DemoFrame::keyHeldByAnotherOperation()
+{
+    // No message of its own: the client's text of the code is shown in the user's language.
+    return demoError(QStringLiteral("IDEMPOTENCY_PAYLOAD_MISMATCH"), QString(), 409);
+}
+
 ApiError DemoFrame::notInDemo()
 {
-    return ApiError(QStringLiteral("NOT_IN_DEMO"), QString(), 404);
+    return demoError(QStringLiteral("NOT_IN_DEMO"), QString(), 404);
 }
 
 void DemoFrame::requireTicket() const
 {
     const std::optional<QString> &ticket = request.unlockTicket();
     if (!ticket || ticket->isEmpty())
-        throw ApiError(QStringLiteral("UNLOCK_REQUIRED"), QStringLiteral("Ekran qulflangan"), 423);
+        throw demoError(QStringLiteral("UNLOCK_REQUIRED"), QStringLiteral("Ekran qulflangan"), 423);
 }
 
 std::vector<QString> DemoFrame::csv(const std::optional<QString> &value)

@@ -127,18 +127,22 @@ public:
     // usable ticket, or when no face callback is set (a gated write never runs unchecked).
     QCoro::Task<void> faceGate();
 
-    // Runs the body once per idempotency key and result type: a stored result of type T is returned
-    // without running it. A body that throws stores nothing.
+    // Runs the body once per idempotency key: a stored result of type T is returned without running
+    // it, and a key that already holds another kind of result is refused, so a reused key never posts
+    // anything new (nor hands its record over to another operation). A body that throws stores nothing.
     template<class T, class F> T idempotent(const QString &key, F body)
     {
-        if (const auto it = m_idempotency.constFind(key); it != m_idempotency.constEnd())
+        if (const auto it = m_idempotency.constFind(key); it != m_idempotency.constEnd()) {
             if (const T *stored = std::any_cast<T>(&*it))
                 return *stored;
+            throw keyHeldByAnotherOperation();
+        }
         T result = body();
         m_idempotency.insert(key, std::any(result));
         return result;
     }
     bool knowsKey(const QString &key) const { return m_idempotency.contains(key); }
+    static ApiError keyHeldByAnotherOperation();
 
     // Users and permissions.
     const std::vector<AccountingUser> &users() const;

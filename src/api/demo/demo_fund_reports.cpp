@@ -5,6 +5,7 @@
 #include "api/demo/demo_payroll_rules.h"
 #include "api/demo/demo_reports_api.h"
 #include "api/demo/demo_totals.h"
+#include "api/demo/demo_texts.h"
 #include "api/models/drill.h"
 #include "api/models/expense_analysis.h"
 #include "api/models/payroll.h"
@@ -36,7 +37,7 @@ ExpenseCell sumCells(const ExpenseCell &a, const ExpenseCell &b)
 
 ApiError badAnalysisSpan()
 {
-    return ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Davr notoʻgʻri"), 422, Json(),
+    return demoError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Davr notoʻgʻri"), 422, Json(),
                     FieldErrors{{QStringLiteral("from"), {QStringLiteral("Davr notoʻgʻri")}}});
 }
 

@@ -6,6 +6,7 @@
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_ops_api.h"
 #include "api/demo/demo_totals.h"
+#include "api/demo/demo_texts.h"
 #include "api/models/expenses.h"
 #include "api/models/accountable_advances.h"
 #include "money/format.h"
@@ -20,13 +21,13 @@ CashHandover &handoverById(DemoFrame &d, qint64 id)
 {
     if (CashHandover *h = d.pack.handover(id))
         return *h;
-    throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Topshirish yozuvi topilmadi"), 404);
+    throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Topshirish yozuvi topilmadi"), 404);
 }
 
 void requireHandoverPending(const CashHandover &h)
 {
     if (!h.pending())
-        throw ApiError(QStringLiteral("HANDOVER_NOT_PENDING"),
+        throw demoError(QStringLiteral("HANDOVER_NOT_PENDING"),
                        QStringLiteral("Bu topshirish allaqachon koʻrib chiqilgan"), 409);
 }
 
@@ -98,7 +99,7 @@ QCoro::Task<Paged<CashHandover>> DemoOpsApi::cashHandovers(ListQuery query)
     demoPackSeed(d);
     const bool canAccept = demoPackCan(d, QStringLiteral("accounting.handover.accept"));
     if (!canAccept && !demoPackCan(d, QStringLiteral("accounting.handover.create")))
-        throw ApiError(QStringLiteral("FORBIDDEN"), QStringLiteral("Bu amal uchun ruxsat yoʻq"), 403);
+        throw demoError(QStringLiteral("FORBIDDEN"), QStringLiteral("Bu amal uchun ruxsat yoʻq"), 403);
     const std::vector<QString> statuses = DemoFrame::csv(query.f(QStringLiteral("status")));
     const qint64 myId = d.me().id;
 
@@ -185,7 +186,7 @@ QCoro::Task<CashHandover> DemoOpsApi::acceptHandover(qint64 id, qint64 cashboxId
         CashHandover &h = handoverById(d, id);
         requireHandoverPending(h);
         if (h.holder && h.holder->id == d.me().id)
-            throw ApiError(QStringLiteral("SELF_ACCEPT_FORBIDDEN"),
+            throw demoError(QStringLiteral("SELF_ACCEPT_FORBIDDEN"),
                            QStringLiteral("Oʻzingiz qayd etgan naqdni oʻzingiz qabul qila olmaysiz"), 403);
         d.ledger.refreshAccounts();
         const auto box = d.ledger.cashboxes.find(cashboxId);
@@ -196,11 +197,11 @@ QCoro::Task<CashHandover> DemoOpsApi::acceptHandover(qint64 id, qint64 cashboxId
         d.requireCashbox(cashbox);
         const FakeShift *shift = d.ledger.openShiftOf(cashboxId);
         if (!shift)
-            throw ApiError(QStringLiteral("SHIFT_REQUIRED"),
+            throw demoError(QStringLiteral("SHIFT_REQUIRED"),
                            QStringLiteral("Naqd yozuv uchun kassada ochiq smena kerak"), 409);
         if (countedAmount != h.amount) {
             const Money difference = countedAmount - h.amount;
-            throw ApiError(QStringLiteral("HANDOVER_COUNT_MISMATCH"),
+            throw demoError(QStringLiteral("HANDOVER_COUNT_MISMATCH"),
                            QStringLiteral("Sanalgan summa qayd etilganidan farq qiladi (") +
                                Fmt::som(difference, true) + QStringLiteral(") — pul yozilmadi"),
                            409,
@@ -224,7 +225,7 @@ QCoro::Task<CashHandover> DemoOpsApi::rejectHandover(qint64 id, QString key, QSt
     co_return d.idempotent<CashHandover>(key, [&d, id, &reason]() {
         if (!demoPackCan(d, QStringLiteral("accounting.handover.accept")) &&
             !demoPackCan(d, QStringLiteral("accounting.handover.create")))
-            throw ApiError(QStringLiteral("FORBIDDEN"), QStringLiteral("Bu amal uchun ruxsat yoʻq"), 403);
+            throw demoError(QStringLiteral("FORBIDDEN"), QStringLiteral("Bu amal uchun ruxsat yoʻq"), 403);
         CashHandover &h = handoverById(d, id);
         requireHandoverPending(h);
         demoPackReason(reason);

@@ -6,6 +6,7 @@
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_receivables_api.h"
 #include "api/demo/demo_receivables_rules.h"
+#include "api/demo/demo_texts.h"
 #include "api/models/installments.h"
 #include "money/format.h"
 
@@ -22,7 +23,7 @@ FakeOrder &installmentOrder(DemoFrame &d, qint64 id)
     for (FakeOrder &o : d.ledger.orders)
         if (o.id == id)
             return o;
-    throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Buyurtma topilmadi"), 404);
+    throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Buyurtma topilmadi"), 404);
 }
 
 Money installmentItemsSum(const std::vector<InstallmentItem> &items)
@@ -156,7 +157,7 @@ QCoro::Task<InstallmentPlan> DemoReceivablesApi::saveInstallments(qint64 orderId
         DemoFrame::checkTextLength(reason, QStringLiteral("reason"));
         const Money debt = order.total - order.paid;
         if (!debt.isPositive())
-            throw ApiError(QStringLiteral("NO_DEBT"), QStringLiteral("Buyurtmada qarz yoʻq"), 409);
+            throw demoError(QStringLiteral("NO_DEBT"), QStringLiteral("Buyurtmada qarz yoʻq"), 409);
         if (items.empty() || items.size() > kMaxInstallmentRows)
             throw demoPackInvalid(QStringLiteral("items"), QStringLiteral("Jadvalda 1…36 ta qator boʻlsin"));
         for (const InstallmentDue &r : items)
@@ -173,7 +174,7 @@ QCoro::Task<InstallmentPlan> DemoReceivablesApi::saveInstallments(qint64 orderId
             Json details = Json::object();
             details["expected"] = debt.toDecimalString().toStdString();
             details["got"] = sum.toDecimalString().toStdString();
-            throw ApiError(QStringLiteral("INSTALLMENTS_SUM_MISMATCH"),
+            throw demoError(QStringLiteral("INSTALLMENTS_SUM_MISMATCH"),
                            QStringLiteral("Jadval yigʻindisi (") + Fmt::som(sum) + QStringLiteral(") qolgan qarzga (") +
                                Fmt::som(debt) + QStringLiteral(") teng boʻlishi kerak"),
                            422, std::move(details),

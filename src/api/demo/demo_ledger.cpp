@@ -1,5 +1,6 @@
 #include "api/demo/demo_ledger.h"
 
+#include "api/labels.h"
 #include "money/format.h"
 
 #include <QTime>
@@ -10,43 +11,8 @@ namespace orv {
 
 QString FakeData::operationLabel(OperationType type)
 {
-    switch (type) {
-    case OperationType::CustomerIn:
-        return QStringLiteral("Mijozdan tushum");
-    case OperationType::CustomerRefund:
-        return QStringLiteral("Mijozga qaytarish");
-    case OperationType::SupplierOut:
-        return QStringLiteral("Taʼminotchiga toʻlov");
-    case OperationType::SupplierRefundIn:
-        return QStringLiteral("Taʼminotchidan qaytim");
-    case OperationType::ExpenseOut:
-        return QStringLiteral("Xarajat");
-    case OperationType::BankFeeOut:
-        return QStringLiteral("Bank xizmati (komissiya)");
-    case OperationType::OtherIn:
-        return QStringLiteral("Boshqa kirim");
-    case OperationType::OtherOut:
-        return QStringLiteral("Boshqa chiqim");
-    case OperationType::SalaryOut:
-        return QStringLiteral("Oylik toʻlovi");
-    case OperationType::AdvanceOut:
-        return QStringLiteral("Xodimga avans");
-    case OperationType::AdvanceReturnIn:
-        return QStringLiteral("Xodim avansni qaytardi");
-    case OperationType::OwnerIn:
-        return QStringLiteral("Egasi pul kiritdi");
-    case OperationType::OwnerOut:
-        return QStringLiteral("Egasi pul oldi");
-    case OperationType::TransferOut:
-    case OperationType::TransferIn:
-        return QStringLiteral("Oʻtkazma");
-    case OperationType::OpeningBalance:
-        return QStringLiteral("Boshlangʻich qoldiq tuzatishi");
-    case OperationType::LegacyIn:
-    case OperationType::LegacyOut:
-        return QStringLiteral("Eski yozuv (tasniflanmagan)");
-    }
-    return {};
+    // The client's own label, in the request's language: the demo answers as the server would.
+    return label(type);
 }
 
 namespace {
@@ -170,8 +136,19 @@ Money FakeData::openingOf(const AccountRef &account) const
 MoneyRecord FakeData::addRecord(const AccountRef &account, const Money &amount, const QString &comment,
                                 const QDate &date, OperationType type, PostingExtras extras)
 {
+    // Drawn for every posting, so the generator's stream stays the same whatever is posted later.
     const int hour = int(m_rng.between(9, 18));
     const int minute = int(m_rng.between(0, 59));
+    QDateTime paidAt = at(date, hour, minute);
+    QDateTime createdAt = paidAt;
+    if (m_clock) {
+        createdAt = m_clock();
+        paidAt = QDateTime(date, createdAt.time());
+    } else if (date == m_now.date() && paidAt > m_now) {
+        // The generated past ends at the clock it was built at: nothing of today lies ahead of it.
+        paidAt = std::max(QDateTime(date, QTime(0, 0)), m_now.addSecs(-60));
+        createdAt = paidAt;
+    }
     const qint64 id = ++m_recordSeq;
     const qint64 seq = ++m_numberSeq;
 
@@ -187,7 +164,7 @@ MoneyRecord FakeData::addRecord(const AccountRef &account, const Money &amount, 
         extras.method.value_or(account.type == AccountType::Cashbox ? PayMethod::Cash : PayMethod::Bank);
     r.account = account;
     r.date = QDateTime(date, QTime(0, 0));
-    r.paidAt = at(date, hour, minute);
+    r.paidAt = paidAt;
     r.counterparty = std::move(extras.counterparty);
     r.category = std::move(extras.category);
     r.allocations = std::move(extras.allocations);
@@ -199,9 +176,9 @@ MoneyRecord FakeData::addRecord(const AccountRef &account, const Money &amount, 
     r.comment = comment;
     r.isLegacy = false;
     r.createdBy = extras.createdBy.value_or(accountantName());
-    r.createdAt = r.paidAt;
+    r.createdAt = createdAt;
     AuditEvent event;
-    event.at = *r.paidAt;
+    event.at = createdAt;
     event.action =
         extras.reversalOf ? QStringLiteral("Teskari yozuv yaratildi") : QStringLiteral("Hisobga olindi");
     event.actor = r.createdBy;
@@ -232,7 +209,7 @@ std::optional<MoneyRecord> FakeData::reverse(qint64 recordId, const QString &rea
         return std::nullopt;
     const std::size_t position = found->second;
     const MoneyRecord original = m_records[position];
-    const QDateTime moment = when.value_or(m_now);
+    const QDateTime moment = when.value_or(m_clock ? m_clock() : m_now);
     const QString author = by.value_or(accountantName());
 
     PostingExtras extras;

@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -171,6 +172,9 @@ public:
     explicit FakeData(const QDateTime &now);
 
     const QDateTime &now() const { return m_now; }
+    // The running server's clock. Set once the seed is built: from then on a posting carries the time it
+    // is made at (the seed's random office hours are only for the generated past).
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
     // The journal in posting order.
     const std::vector<MoneyRecord> &records() const { return m_records; }
@@ -298,6 +302,7 @@ private:
     QDate today() const { return m_now.date(); }
 
     QDateTime m_now;
+    std::function<QDateTime()> m_clock;
     DemoRng m_rng{7};
     std::vector<MoneyRecord> m_records;
     // Kept by addRecord: the position of every id, and the positions by time and by absolute amount

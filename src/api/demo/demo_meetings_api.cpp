@@ -1,6 +1,7 @@
 #include "api/demo/demo_meetings_api.h"
 
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_texts.h"
 #include "api/models/alerts.h"
 #include "api/models/meetings.h"
 
@@ -58,7 +59,7 @@ QCoro::Task<JoinInfo> DemoMeetingsApi::meetingJoin(qint64 meetingId)
 {
     co_await demo().wait();
     // The demo has no media server: the client shows its own text for the code.
-    throw ApiError(QStringLiteral("MEETING_DEMO"), QString(), 409);
+    throw demoError(QStringLiteral("MEETING_DEMO"), QString(), 409);
 }
 
 QCoro::Task<void> DemoMeetingsApi::meetingLeave(qint64 meetingId)
@@ -88,7 +89,7 @@ QCoro::Task<void> DemoMeetingsApi::meetingFace(qint64 meetingId, qint64 missingS
 QCoro::Task<QString> DemoMeetingsApi::meetingRecordingUrl(qint64 meetingId)
 {
     co_await demo().wait();
-    throw ApiError(QStringLiteral("NO_RECORDING"), QString(), 404);
+    throw demoError(QStringLiteral("NO_RECORDING"), QString(), 404);
 }
 
 QCoro::Task<AlertInbox> DemoMeetingsApi::alertsInbox()

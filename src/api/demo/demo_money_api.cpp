@@ -1,12 +1,15 @@
 #include "api/demo/demo_money_api.h"
 
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_texts.h"
 #include "api/models/accounts.h"
 #include "api/models/expense_analysis.h"
 #include "api/models/expenses.h"
 #include "api/models/money_drafts.h"
 #include "api/models/money_record.h"
 #include "api/models/session.h"
+#include "l10n/tr.h"
+#include "money/format.h"
 
 #include <algorithm>
 #include <map>
@@ -19,7 +22,7 @@ namespace {
 void checkCategoryName(const QString &name)
 {
     if (name.trimmed().isEmpty())
-        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Nomini kiriting"), 422, Json(),
+        throw demoError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Nomini kiriting"), 422, Json(),
                        FieldErrors{{QStringLiteral("name"), {QStringLiteral("Nomi majburiy")}}});
     DemoFrame::checkNameLength(name);
 }
@@ -52,13 +55,13 @@ ApiError postingRefusal(const char *code, int status, const char *field = nullpt
     std::optional<FieldErrors> fields;
     if (field)
         fields = FieldErrors{{QString::fromLatin1(field), {text}}};
-    return ApiError(QString::fromLatin1(code), QString(), status, Json(), std::move(fields));
+    return demoError(QString::fromLatin1(code), QString(), status, Json(), std::move(fields));
 }
 
 // A draft naming a party or document the books do not hold is refused before anything moves.
 ApiError postingUnknown(const char *field, const QString &message)
 {
-    return ApiError(QStringLiteral("NOT_FOUND"), message, 404, Json(),
+    return demoError(QStringLiteral("NOT_FOUND"), message, 404, Json(),
                     FieldErrors{{QString::fromLatin1(field), {message}}});
 }
 
@@ -126,12 +129,12 @@ MoneyRecord createMoneyNow(DemoFrame &d, const MoneyDraft &draft)
             throw postingRefusal("ALLOCATION_FOREIGN_ORDER", 422);
         // A share of nothing or less would take money off the order it names.
         if (!a.amount.isPositive())
-            throw ApiError(
+            throw demoError(
                 QStringLiteral("INVALID_AMOUNT"), QString(), 422, Json(),
                 FieldErrors{{QStringLiteral("allocations.") + QString::number(i) + QStringLiteral(".amount"),
                              {QStringLiteral("Summa musbat boʻlsin")}}});
         if (a.amount > order->open())
-            throw ApiError(QStringLiteral("ALLOCATION_EXCEEDS_OPEN"), QString(), 409,
+            throw demoError(QStringLiteral("ALLOCATION_EXCEEDS_OPEN"), QString(), 409,
                            openDetails("order_id", order->id, order->open()));
         allocated += a.amount;
         allocations.push_back(Allocation{order->id, order->number, a.amount});
@@ -146,7 +149,7 @@ MoneyRecord createMoneyNow(DemoFrame &d, const MoneyDraft &draft)
         if (it == books.pos.end() || !draft.supplierId || it->suppId != *draft.supplierId)
             throw postingRefusal("PO_SUPPLIER_MISMATCH", 422);
         if (draft.amount > it->debt())
-            throw ApiError(QStringLiteral("ALLOCATION_EXCEEDS_OPEN"), QString(), 409,
+            throw demoError(QStringLiteral("ALLOCATION_EXCEEDS_OPEN"), QString(), 409,
                            openDetails("purchase_order_id", it->id, it->debt()));
         po = &*it;
     }
@@ -159,7 +162,7 @@ MoneyRecord createMoneyNow(DemoFrame &d, const MoneyDraft &draft)
         if (it == books.expenses.end())
             throw postingUnknown("expense_id", QStringLiteral("Xarajat topilmadi"));
         if (draft.amount > it->remaining())
-            throw ApiError(
+            throw demoError(
                 QStringLiteral("EXPENSE_OVERPAYMENT"), QString(), 409, Json(),
                 FieldErrors{{QStringLiteral("amount"), {QStringLiteral("Summa qoldiqdan oshmasin")}}});
         bill = &*it;
@@ -232,7 +235,8 @@ QCoro::Task<std::vector<Account>> DemoMoneyApi::bankAccounts()
             out.push_back(account);
             continue;
         }
-        // A cashier may take money in but sees no balance and cannot pay from a bank account.
+        // A cashier has no bank: the accounts are listed (by name only, no balance) but offered for
+        // neither money in nor money out.
         Account masked;
         masked.ref = account.ref;
         masked.currency = account.currency;
@@ -242,8 +246,8 @@ QCoro::Task<std::vector<Account>> DemoMoneyApi::bankAccounts()
         masked.mfo = account.mfo;
         masked.balance = Money();
         masked.balanceHidden = true;
-        masked.canUse = true;
-        masked.canReceive = true;
+        masked.canUse = false;
+        masked.canReceive = false;
         masked.canPay = false;
         masked.kind = QStringLiteral("bank");
         out.push_back(std::move(masked));
@@ -266,7 +270,7 @@ QCoro::Task<std::vector<Counterparty>> DemoMoneyApi::counterparties(std::vector<
             allowed.push_back(type);
     if (allowed.empty()) {
         if (!types.empty())
-            throw ApiError(QStringLiteral("FORBIDDEN"),
+            throw demoError(QStringLiteral("FORBIDDEN"),
                            QStringLiteral("Bu turdagi kontragentlarni koʻrishga ruxsatingiz yoʻq"), 403);
         co_return std::vector<Counterparty>{};
     }
@@ -456,7 +460,7 @@ QCoro::Task<Category> DemoMoneyApi::updateCategory(qint64 id, CategoryUpdate cha
         c = updated;
         co_return updated;
     }
-    throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Modda topilmadi"), 404);
+    throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Modda topilmadi"), 404);
 }
 
 QCoro::Task<Paged<MoneyRecord>> DemoMoneyApi::money(ListQuery query)
@@ -469,8 +473,11 @@ QCoro::Task<Paged<MoneyRecord>> DemoMoneyApi::money(ListQuery query)
     Paged<const MoneyRecord *> page = d.paginate(rows, query, std::move(counts), &DemoFrame::moneyTotalsOf);
     Paged<MoneyRecord> out(std::vector<MoneyRecord>(), page.page, page.perPage, page.total);
     out.rows.reserve(page.rows.size());
-    for (const MoneyRecord *r : page.rows)
+    for (const MoneyRecord *r : page.rows) {
         out.rows.push_back(*r);
+        // The type's label in the request's language, whenever the entry was made.
+        out.rows.back().operationLabel = FakeData::operationLabel(r->operationType);
+    }
     out.pageTotals = std::move(page.pageTotals);
     out.totals = std::move(page.totals);
     out.counts = std::move(page.counts);
@@ -482,9 +489,12 @@ QCoro::Task<Paged<MoneyRecord>> DemoMoneyApi::money(ListQuery query)
 QCoro::Task<MoneyRecord> DemoMoneyApi::moneyDetail(qint64 id)
 {
     co_await demo().wait();
-    if (const MoneyRecord *r = demo().record(id))
-        co_return *r;
-    throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Yozuv topilmadi"), 404);
+    if (const MoneyRecord *r = demo().record(id)) {
+        MoneyRecord shown = *r;
+        shown.operationLabel = FakeData::operationLabel(r->operationType);
+        co_return shown;
+    }
+    throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Yozuv topilmadi"), 404);
 }
 
 QCoro::Task<MoneyRecord> DemoMoneyApi::createMoney(MoneyDraft draft, QString idempotencyKey)
@@ -504,7 +514,7 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::createMoney(MoneyDraft draft, QString ide
         gate.amount = draft.amount;
         gate.account = draft.account;
         gate.reason = draft.comment;
-        gate.details = QStringList{QStringLiteral("Sana: ") + draft.date.toString(Qt::ISODate)};
+        gate.details = QStringList{orv::tr("demo.line.date", {{"date", Fmt::date(draft.date)}})};
         d.gate(gate);
         return createMoneyNow(d, draft);
     });

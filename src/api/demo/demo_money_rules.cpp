@@ -3,6 +3,7 @@
 // journal, its exports and the search share.
 
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_texts.h"
 
 #include "api/enum_codes.h"
 #include "api/models/money_record.h"
@@ -95,7 +96,7 @@ void DemoFrame::assertPeriodOpen(const QDate &date, const QString &what) const
     details["locked_until"] = until.toStdString();
     details["date"] = date.toString(Qt::ISODate).toStdString();
     details["what"] = what.toStdString();
-    throw ApiError(QStringLiteral("PERIOD_LOCKED"),
+    throw demoError(QStringLiteral("PERIOD_LOCKED"),
                    QStringLiteral("Davr ") + until +
                        QStringLiteral(" gacha yopilgan (oy qulfi) — bu sanaga yozib boʻlmaydi"),
                    409, std::move(details));
@@ -104,14 +105,14 @@ void DemoFrame::assertPeriodOpen(const QDate &date, const QString &what) const
 void DemoFrame::dateChecks(const QDate &date) const
 {
     if (!date.isValid())
-        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Sanani kiriting"), 422, Json(),
+        throw demoError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Sanani kiriting"), 422, Json(),
                        FieldErrors{{QStringLiteral("date"), {QStringLiteral("Sana majburiy")}}});
     assertPeriodOpen(date, QStringLiteral("payment"));
     if (date > today())
-        throw ApiError(QStringLiteral("DATE_IN_FUTURE"), QString(), 422, Json(),
+        throw demoError(QStringLiteral("DATE_IN_FUTURE"), QString(), 422, Json(),
                        FieldErrors{{QStringLiteral("date"), {QStringLiteral("Kelajakdagi sana")}}});
     if (settings.startDateLocked && settings.startDate && date < settings.startDate->date())
-        throw ApiError(
+        throw demoError(
             QStringLiteral("DATE_BEFORE_GO_LIVE"),
             QStringLiteral("Sana boshlangʻich qoldiq sanasidan (") + Fmt::date(*settings.startDate) +
                 QStringLiteral(") oldin boʻlmaydi"),
@@ -126,9 +127,9 @@ void DemoFrame::cashChecks(const AccountRef &account, const std::optional<Money>
         return;
     requireCashbox(account);
     if (!ledger.openShiftOf(account.id))
-        throw ApiError(QStringLiteral("SHIFT_REQUIRED"), QStringLiteral("Kassada ochiq smena yoʻq"), 409);
+        throw demoError(QStringLiteral("SHIFT_REQUIRED"), QStringLiteral("Kassada ochiq smena yoʻq"), 409);
     if (date && *date != today())
-        throw ApiError(
+        throw demoError(
             QStringLiteral("CASH_DATE_NOT_TODAY"), QString(), 422, Json(),
             FieldErrors{{QStringLiteral("date"), {QStringLiteral("Naqd yozuv faqat bugungi sana bilan")}}});
     if (out) {
@@ -137,7 +138,7 @@ void DemoFrame::cashChecks(const AccountRef &account, const std::optional<Money>
             Json details = Json::object();
             details["balance"] = balance.toStdString();
             details["requested"] = out->toStdString();
-            throw ApiError(
+            throw demoError(
                 QStringLiteral("INSUFFICIENT_FUNDS"),
                 QStringLiteral("Kassada yetarli pul yoʻq: qoldiq ") + Fmt::amount(balance) +
                     QStringLiteral(", soʻralgan ") + Fmt::amount(*out),
@@ -150,7 +151,7 @@ void DemoFrame::cashChecks(const AccountRef &account, const std::optional<Money>
 void DemoFrame::bankOutCheck(const AccountRef &account, bool out) const
 {
     if (out && account.type == AccountType::Bank && restricted())
-        throw ApiError(QStringLiteral("ACCOUNT_FORBIDDEN"),
+        throw demoError(QStringLiteral("ACCOUNT_FORBIDDEN"),
                        QStringLiteral("Kassir bank hisobidan chiqim qila olmaydi"), 403);
 }
 
@@ -163,7 +164,7 @@ PayMethod DemoFrame::methodFor(const AccountRef &account, std::optional<PayMetho
         cashbox ? *method == PayMethod::Cash
                 : (*method == PayMethod::Bank || *method == PayMethod::Card || *method == PayMethod::Click);
     if (!fits)
-        throw ApiError(QStringLiteral("METHOD_ACCOUNT_MISMATCH"),
+        throw demoError(QStringLiteral("METHOD_ACCOUNT_MISMATCH"),
                        QStringLiteral("Bu hisob uchun toʻlov usuli mos emas"), 422, Json(),
                        FieldErrors{{QStringLiteral("method"), {QStringLiteral("Usul hisobga mos emas")}}});
     return *method;
@@ -263,7 +264,7 @@ std::vector<const MoneyRecord *> DemoFrame::moneyMatching(const ListQuery &query
                                     r.category ? r.category->name : QString(),
                                     r.comment,
                                     r.account.name,
-                                    r.operationLabel};
+                                    FakeData::operationLabel(r.operationType)};
             if (!match(query.search, texts, {r.amount}))
                 continue;
         }

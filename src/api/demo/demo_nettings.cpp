@@ -9,6 +9,7 @@
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_receivables_api.h"
 #include "api/demo/demo_receivables_rules.h"
+#include "api/demo/demo_texts.h"
 #include "api/models/nettings.h"
 #include "money/format.h"
 
@@ -162,10 +163,10 @@ QCoro::Task<Netting> DemoReceivablesApi::createNetting(NettingDraft draft, QStri
                                  QStringLiteral("DATE_IN_FUTURE"));
         const Counterparty *customer = d.ledger.customer(draft.customerId);
         if (!customer)
-            throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Mijoz topilmadi"), 404);
+            throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Mijoz topilmadi"), 404);
         const Counterparty *supplier = d.ledger.supplier(draft.supplierId);
         if (!supplier)
-            throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Taʼminotchi topilmadi"), 404);
+            throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Taʼminotchi topilmadi"), 404);
 
         const Money customerDebt = nettableCustomerDebt(d, d.customerRows(today), draft.customerId);
         const Money supplierDebt = nettableSupplierDebt(d, d.supplierRows(today), draft.supplierId);
@@ -175,7 +176,7 @@ QCoro::Task<Netting> DemoReceivablesApi::createNetting(NettingDraft draft, QStri
             details["customer_debt"] = customerDebt.toDecimalString().toStdString();
             details["supplier_debt"] = supplierDebt.toDecimalString().toStdString();
             details["max_amount"] = max.toDecimalString().toStdString();
-            throw ApiError(QStringLiteral("NETTING_EXCEEDS_DEBT"),
+            throw demoError(QStringLiteral("NETTING_EXCEEDS_DEBT"),
                            QStringLiteral("Summa ikki tomon qarzining kichigidan (") + Fmt::som(max) +
                                QStringLiteral(") oshmasin"),
                            409, std::move(details));
@@ -202,12 +203,12 @@ QCoro::Task<Netting> DemoReceivablesApi::reverseNetting(qint64 id, QString key, 
         DemoFrame::checkTextLength(reason, QStringLiteral("reason"));
         Netting *target = d.pack.netting(id);
         if (!target)
-            throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Hujjat topilmadi"), 404);
+            throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Hujjat topilmadi"), 404);
         if (target->isReversal())
-            throw ApiError(QStringLiteral("NETTING_NOT_REVERSIBLE"),
+            throw demoError(QStringLiteral("NETTING_NOT_REVERSIBLE"),
                            QStringLiteral("Teskari hujjatni bekor qilib boʻlmaydi"), 409);
         if (!target->canReverse())
-            throw ApiError(QStringLiteral("NETTING_ALREADY_REVERSED"),
+            throw demoError(QStringLiteral("NETTING_ALREADY_REVERSED"),
                            QStringLiteral("Oʻzaro hisob allaqachon bekor qilingan"), 409);
         Netting reversal;
         reversal.id = d.pack.nextId();

@@ -3,6 +3,7 @@
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_referral.h"
 #include "api/demo/demo_referral_api.h"
+#include "api/demo/demo_texts.h"
 #include "api/models/notifications.h"
 #include "money/format.h"
 
@@ -90,10 +91,10 @@ QCoro::Task<CustomerNotificationRow> DemoReferralApi::retryCustomerNotification(
         }
     }
     if (!row)
-        throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Xabarnoma topilmadi"), 404);
+        throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Xabarnoma topilmadi"), 404);
     const auto retryable = row->find("retryable");
     if (retryable == row->end() || !retryable->is_boolean() || !retryable->get<bool>())
-        throw ApiError(QStringLiteral("RETRY_NOT_ALLOWED"),
+        throw demoError(QStringLiteral("RETRY_NOT_ALLOWED"),
                        QStringLiteral("Bu holatda qayta yuborib bo‘lmaydi"), 409);
     const auto attempts = row->find("attempts");
     const qint64 before =
@@ -149,7 +150,7 @@ QCoro::Task<CustomerNotificationPolicyModel> DemoReferralApi::updateCustomerNoti
     ensureDemoReferral(demo());
     co_await demo().wait();
     const auto refused = [] {
-        return ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kiritilgan maʼlumot notoʻgʻri"),
+        return demoError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kiritilgan maʼlumot notoʻgʻri"),
                         422);
     };
     if (!changes.is_null() && !changes.is_object())

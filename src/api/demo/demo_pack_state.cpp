@@ -7,6 +7,7 @@
 #include "api/demo/demo_close_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_ledger.h"
+#include "api/demo/demo_texts.h"
 #include "api/models/debts.h"
 #include "api/models/expenses.h"
 #include "money/format.h"
@@ -444,7 +445,7 @@ bool demoPackCan(const DemoFrame &d, const QString &permission)
 void demoPackRequire(const DemoFrame &d, const QString &permission)
 {
     if (!demoPackCan(d, permission))
-        throw ApiError(QStringLiteral("FORBIDDEN"), QStringLiteral("Bu amal uchun ruxsat yoʻq"), 403);
+        throw demoError(QStringLiteral("FORBIDDEN"), QStringLiteral("Bu amal uchun ruxsat yoʻq"), 403);
 }
 
 OrderedMap<Feature> demoPackFeatures(const DemoFrame &d, const QStringList &p)
@@ -515,7 +516,7 @@ ApiError demoPackInvalid(const QString &field, const QString &message, const QSt
 {
     FieldErrors errors;
     errors.insert(field, QStringList{message});
-    return ApiError(code, message, 422, std::move(details), std::move(errors));
+    return demoError(code, message, 422, std::move(details), std::move(errors));
 }
 
 void demoPackReason(const QString &text, const QString &field)
@@ -524,7 +525,7 @@ void demoPackReason(const QString &text, const QString &field)
         return;
     FieldErrors errors;
     errors.insert(field, QStringList{QStringLiteral("Kamida 5 belgi")});
-    throw ApiError(QStringLiteral("REASON_REQUIRED"), QStringLiteral("Sababni yozing (kamida 5 belgi)"), 422,
+    throw demoError(QStringLiteral("REASON_REQUIRED"), QStringLiteral("Sababni yozing (kamida 5 belgi)"), 422,
                    Json(), std::move(errors));
 }
 

@@ -4,6 +4,7 @@
 #include "api/demo/demo_pdf.h"
 #include "api/demo/demo_payroll_rules.h"
 #include "api/demo/demo_totals.h"
+#include "api/demo/demo_texts.h"
 #include "api/models/debts.h"
 #include "api/models/money_drafts.h"
 #include "api/models/payroll.h"
@@ -33,13 +34,13 @@ FakePayroll *payrollRowById(FakeData &ledger, qint64 salaryId)
 
 ApiError salaryNotFound()
 {
-    return ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Oylik topilmadi"), 404);
+    return demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Oylik topilmadi"), 404);
 }
 
 void requirePositiveSalaryAmount(const Money &amount)
 {
     if (!amount.isPositive())
-        throw ApiError(QStringLiteral("INVALID_AMOUNT"), QString(), 422, Json(),
+        throw demoError(QStringLiteral("INVALID_AMOUNT"), QString(), 422, Json(),
                        FieldErrors{{QStringLiteral("amount"), {QStringLiteral("Summa musbat boʻlsin")}}});
 }
 
@@ -54,21 +55,21 @@ PayrollRow paySalaryNow(DemoFrame &demo, qint64 salaryId, const PayDraft &draft)
         throw salaryNotFound();
     requirePositiveSalaryAmount(draft.amount);
     if (row->status == u"draft")
-        throw ApiError(QStringLiteral("SALARY_NOT_APPROVED"), QStringLiteral("Oylik hali tasdiqlanmagan"), 409);
+        throw demoError(QStringLiteral("SALARY_NOT_APPROVED"), QStringLiteral("Oylik hali tasdiqlanmagan"), 409);
     const QDate payDay = salaryPayDay(demo.settings, row->year, row->month);
     if (demo.settings.payWindow.enforced && draft.date < payDay)
-        throw ApiError(QStringLiteral("PAY_WINDOW_NOT_OPEN"),
+        throw demoError(QStringLiteral("PAY_WINDOW_NOT_OPEN"),
                        QStringLiteral("Toʻlash oynasi hali ochilmagan: ") + Fmt::date(payDay) +
                            QStringLiteral(" dan"),
                        409);
     ledger.applyAdvances(*row);
     const Money remaining = row->remaining();
     if (remaining.isZero())
-        throw ApiError(QStringLiteral("NOTHING_TO_PAY"), QString(), 409);
+        throw demoError(QStringLiteral("NOTHING_TO_PAY"), QString(), 409);
     if (draft.amount > remaining) {
         Json details = Json::object();
         details["remaining"] = remaining.toStdString();
-        throw ApiError(QStringLiteral("AMOUNT_EXCEEDS_REMAINING"),
+        throw demoError(QStringLiteral("AMOUNT_EXCEEDS_REMAINING"),
                        QStringLiteral("Summa qoldiqdan oshmasin: qoldiq ") + Fmt::amount(remaining), 409,
                        details, FieldErrors{{QStringLiteral("amount"), {QStringLiteral("Qoldiqdan oshmasin")}}});
     }
@@ -114,7 +115,7 @@ PayBatchResult payBatchNow(DemoFrame &demo, int year, int month, const AccountRe
                            bool preview, const QString &key)
 {
     if (items.empty() || items.size() > 500)
-        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kamida bitta, koʻpi bilan 500 qator"),
+        throw demoError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kamida bitta, koʻpi bilan 500 qator"),
                        422, Json(), FieldErrors{{QStringLiteral("items"), {QStringLiteral("1–500 qator")}}});
     const PayMethod batchMethod = DemoFrame::methodFor(account, method);
     FakeData &ledger = demo.ledger;
@@ -125,20 +126,20 @@ PayBatchResult payBatchNow(DemoFrame &demo, int year, int month, const AccountRe
             // A salary listed twice would replay its first payment under the row's key and count
             // as paid again; the repeat fails instead.
             if (!seen.insert(line.salaryId).second)
-                throw ApiError(QStringLiteral("DUPLICATE_ITEM"), QStringLiteral("Bu oylik roʻyxatda takrorlangan"),
+                throw demoError(QStringLiteral("DUPLICATE_ITEM"), QStringLiteral("Bu oylik roʻyxatda takrorlangan"),
                                409);
             FakePayroll *row = payrollRowById(ledger, line.salaryId);
             if (!row || row->year != year || row->month != month)
-                throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Bu oy uchun oylik topilmadi"), 404);
+                throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Bu oy uchun oylik topilmadi"), 404);
             requirePositiveSalaryAmount(line.amount);
             if (row->status == u"draft")
-                throw ApiError(QStringLiteral("SALARY_NOT_APPROVED"), QStringLiteral("Oylik tasdiqlanmagan"), 409);
+                throw demoError(QStringLiteral("SALARY_NOT_APPROVED"), QStringLiteral("Oylik tasdiqlanmagan"), 409);
             ledger.applyAdvances(*row);
             const Money left = std::max(row->accrued - row->deducted - row->paid, Money());
             if (line.amount > left) {
                 Json details = Json::object();
                 details["remaining"] = row->remaining().toStdString();
-                throw ApiError(QStringLiteral("AMOUNT_EXCEEDS_REMAINING"), QStringLiteral("Qolgan summadan koʻp"),
+                throw demoError(QStringLiteral("AMOUNT_EXCEEDS_REMAINING"), QStringLiteral("Qolgan summadan koʻp"),
                                409, details);
             }
             if (!preview) {
@@ -254,7 +255,7 @@ QCoro::Task<EmployeeHistory> DemoPayrollApi::employeeHistory(qint64 employeeId, 
     const DemoFrame &d = demo();
     const EmployeeRef *employee = d.ledger.employee(employeeId);
     if (!employee)
-        throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Xodim topilmadi"), 404);
+        throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Xodim topilmadi"), 404);
     EmployeeHistory history;
     history.employee = *employee;
     for (const MoneyRecord &r : d.ledger.records()) {

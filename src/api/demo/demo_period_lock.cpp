@@ -6,6 +6,7 @@
 #include "api/demo/demo_close_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_period_close.h"
+#include "api/demo/demo_texts.h"
 #include "api/models/period_close.h"
 #include "money/format.h"
 
@@ -35,7 +36,7 @@ std::pair<QDate, QDate> periodLockMonthDays(int year, int month)
 {
     const QDate first(year, month, 1);
     if (month < 1 || month > 12 || !first.isValid())
-        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Oy notoʻgʻri"), 422, Json(),
+        throw demoError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Oy notoʻgʻri"), 422, Json(),
                        FieldErrors{{QStringLiteral("month"), {QStringLiteral("Oy notoʻgʻri")}}});
     return {first, first.addMonths(1).addDays(-1)};
 }
@@ -145,14 +146,14 @@ QCoro::Task<PeriodLockResult> DemoCloseApi::lockMonth(int year, int month, bool 
         demoCloseSeed(d);
         const QDate last = periodLockMonthDays(year, month).second;
         if (last >= d.today())
-            throw ApiError(QStringLiteral("PERIOD_NOT_ENDED"),
+            throw demoError(QStringLiteral("PERIOD_NOT_ENDED"),
                            QStringLiteral("Oy hali tugamagan — faqat oʻtgan oylar qulflanadi"), 409);
         const std::optional<QDate> previous = d.closing.lockedUntil;
         if (previous && last <= *previous) {
             const QString until = Fmt::iso(*previous);
             Json details = Json::object();
             details["locked_until"] = periodLockText(until);
-            throw ApiError(QStringLiteral("PERIOD_ALREADY_LOCKED"),
+            throw demoError(QStringLiteral("PERIOD_ALREADY_LOCKED"),
                            monthKey + QStringLiteral(" allaqachon qulflangan (") + until + QStringLiteral(" gacha)"),
                            409, std::move(details));
         }
@@ -161,7 +162,7 @@ QCoro::Task<PeriodLockResult> DemoCloseApi::lockMonth(int year, int month, bool 
             if (c.at("level") == "blocker") {
                 Json details = Json::object();
                 details["checks"] = checks;
-                throw ApiError(QStringLiteral("PERIOD_CLOSE_BLOCKED"),
+                throw demoError(QStringLiteral("PERIOD_CLOSE_BLOCKED"),
                                QStringLiteral("Oyni yopishdan oldin tekshiruvdagi muammolarni hal qiling"), 409,
                                std::move(details));
             }
@@ -170,7 +171,7 @@ QCoro::Task<PeriodLockResult> DemoCloseApi::lockMonth(int year, int month, bool 
         if (!checks.empty() && !(acknowledgeWarnings && why.size() >= 5)) {
             Json details = Json::object();
             details["checks"] = checks;
-            throw ApiError(
+            throw demoError(
                 QStringLiteral("WARNINGS_NOT_ACKNOWLEDGED"),
                 QStringLiteral("Ogohlantirishlar bor — koʻrib chiqilganini tasdiqlang va sababini yozing"), 409,
                 std::move(details));
@@ -195,13 +196,13 @@ QCoro::Task<void> DemoCloseApi::requestUnlock(int year, int month, QString idemp
             throw demoPending(d, *a);
     const QString why = reason.trimmed();
     if (why.size() < 5)
-        throw ApiError(QStringLiteral("REASON_REQUIRED"),
+        throw demoError(QStringLiteral("REASON_REQUIRED"),
                        QStringLiteral("Qulfni ochish sababini yozing (kamida 5 belgi)"), 422, Json(),
                        FieldErrors{{QStringLiteral("reason"), {QStringLiteral("Kamida 5 belgi")}}});
     const QDate first = periodLockMonthDays(year, month).first;
     const std::optional<QDate> seen = d.closing.lockedUntil;
     if (!seen || first > *seen)
-        throw ApiError(QStringLiteral("PERIOD_NOT_LOCKED"), monthKey + QStringLiteral(" qulflanmagan"), 409);
+        throw demoError(QStringLiteral("PERIOD_NOT_LOCKED"), monthKey + QStringLiteral(" qulflanmagan"), 409);
 
     QStringList reopened;
     for (QDate m = first; m <= *seen; m = m.addMonths(1))
@@ -213,7 +214,7 @@ QCoro::Task<void> DemoCloseApi::requestUnlock(int year, int month, QString idemp
     std::function<Json()> unlock = [frame, lockSeen, newLock, monthKey, why, reopened] {
         DemoCloseState &f = frame->closing;
         if (f.lockedUntil != lockSeen)
-            throw ApiError(QStringLiteral("LOCK_CHANGED"),
+            throw demoError(QStringLiteral("LOCK_CHANGED"),
                            QStringLiteral("Soʻrovdan keyin qulf holati oʻzgargan — yangi soʻrov yarating"), 409);
         const Json entry = periodLockHistoryEntry(*frame, "unlock", monthKey, newLock, lockSeen, why);
         f.lockHistory.push_back(entry);

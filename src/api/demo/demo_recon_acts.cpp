@@ -9,6 +9,7 @@
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_receivables_api.h"
 #include "api/demo/demo_receivables_rules.h"
+#include "api/demo/demo_texts.h"
 #include "api/models/nettings.h"
 
 #include <algorithm>
@@ -71,7 +72,7 @@ ReconAct buildReconAct(const DemoFrame &d, const QString &type, qint64 partnerId
     if (type != u"supplier") {
         partner = d.ledger.customer(partnerId);
         if (!partner)
-            throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Mijoz topilmadi"), 404);
+            throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Mijoz topilmadi"), 404);
         for (const FakeOrder &o : d.ledger.orders)
             if (o.custId == partnerId)
                 place(o.date, o.total,
@@ -94,7 +95,7 @@ ReconAct buildReconAct(const DemoFrame &d, const QString &type, qint64 partnerId
     } else {
         partner = d.ledger.supplier(partnerId);
         if (!partner)
-            throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Taʼminotchi topilmadi"), 404);
+            throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Taʼminotchi topilmadi"), 404);
         for (const FakePo &p : d.ledger.pos)
             if (p.suppId == partnerId)
                 place(p.date, -p.total,
@@ -151,7 +152,7 @@ ReconAct &savedReconAct(DemoFrame &d, qint64 id)
     for (ReconAct &a : d.pack.reconActs)
         if (a.id == id)
             return a;
-    throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Akt topilmadi"), 404);
+    throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Akt topilmadi"), 404);
 }
 
 ReconEvent reconActEventNow(const DemoFrame &d)
@@ -240,7 +241,7 @@ QCoro::Task<ReconAct> DemoReceivablesApi::updateReconAct(qint64 id, QString comm
             Json details = Json::object();
             details["from"] = from.toStdString();
             details["to"] = to.toStdString();
-            throw ApiError(QStringLiteral("ACT_INVALID_TRANSITION"),
+            throw demoError(QStringLiteral("ACT_INVALID_TRANSITION"),
                            QStringLiteral("Akt holati «") + from + QStringLiteral("» dan «") + to +
                                QStringLiteral("» ga oʻtmaydi"),
                            409, std::move(details));
@@ -250,7 +251,7 @@ QCoro::Task<ReconAct> DemoReceivablesApi::updateReconAct(qint64 id, QString comm
             throw demoPackInvalid(counterpartyClosing ? QStringLiteral("comment") : QStringLiteral("counterparty_closing"),
                                  QStringLiteral("Farq boʻlsa — qarama-qarshi tomon qoldigʻi va izoh majburiy"));
         if (status == ReconStatus::Confirmed && counterpartyClosing && *counterpartyClosing != act.closing)
-            throw ApiError(QStringLiteral("ACT_CLOSING_MISMATCH"),
+            throw demoError(QStringLiteral("ACT_CLOSING_MISMATCH"),
                            QStringLiteral("Tasdiqlangan qoldiq bizning qoldiqqa teng emas — «Farq bor» holatini "
                                           "tanlang"),
                            409);

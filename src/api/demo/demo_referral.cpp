@@ -5,6 +5,7 @@
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_referral_api.h"
 #include "api/json_rules.h"
+#include "api/demo/demo_texts.h"
 #include "api/models/referral.h"
 #include "money/format.h"
 #include "money/money.h"
@@ -305,7 +306,7 @@ Json &rewardOrThrow(DemoFrame &d, qint64 id)
 {
     Json *reward = refById(d.features->referral.rewards, id);
     if (!reward)
-        throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Mukofot topilmadi"), 404);
+        throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Mukofot topilmadi"), 404);
     return *reward;
 }
 
@@ -313,7 +314,7 @@ Json &policyOrThrow(DemoFrame &d, qint64 id)
 {
     Json *policy = refById(d.features->referral.policies, id);
     if (!policy)
-        throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Siyosat topilmadi"), 404);
+        throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Siyosat topilmadi"), 404);
     return *policy;
 }
 
@@ -325,14 +326,14 @@ Money refMoney(const Json &map, const char *key)
 
 ApiError rewardStatusError(const QString &message)
 {
-    return ApiError(QStringLiteral("REWARD_STATUS_INVALID"), message, 409);
+    return demoError(QStringLiteral("REWARD_STATUS_INVALID"), message, 409);
 }
 
 // A reason or note: at most the frame's free-text length; a reason must not be blank.
 void checkReferralText(const QString &text, const QString &field, bool required)
 {
     if (required && text.trimmed().isEmpty())
-        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kiritilgan maʼlumot notoʻgʻri"),
+        throw demoError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kiritilgan maʼlumot notoʻgʻri"),
                        422, Json(), FieldErrors{{field, {QStringLiteral("Majburiy")}}});
     DemoFrame::checkTextLength(text, field);
 }
@@ -401,7 +402,7 @@ QCoro::Task<ReferralRow> DemoReferralApi::reviewReferral(qint64 id, QString acti
     co_await demo().wait();
     Json *referral = refById(demo().features->referral.referrals, id);
     if (!referral)
-        throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Tavsiya topilmadi"), 404);
+        throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Tavsiya topilmadi"), 404);
     if (note)
         checkReferralText(*note, QStringLiteral("note"), false);
     const bool approve = action == u"approve";
@@ -432,14 +433,14 @@ QCoro::Task<ReferralPolicyModel> DemoReferralApi::createReferralPolicy(ReferralP
     std::vector<Json> &policies = demo().features->referral.policies;
     const QString name = draft.name.trimmed();
     if (name.isEmpty())
-        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kiritilgan maʼlumot notoʻgʻri"),
+        throw demoError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kiritilgan maʼlumot notoʻgʻri"),
                        422, Json(), FieldErrors{{QStringLiteral("name"), {QStringLiteral("Majburiy")}}});
     DemoFrame::checkNameLength(name);
     if (draft.rate) {
         bool ok = false;
         const double rate = draft.rate->toDouble(&ok);
         if (ok && (rate < 0 || rate > 100))
-            throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Foiz 0…100 oralig‘ida"), 422,
+            throw demoError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Foiz 0…100 oralig‘ida"), 422,
                            Json(),
                            FieldErrors{{QStringLiteral("rate"), {QStringLiteral("Foiz 0…100 oralig‘ida")}}});
     }
@@ -463,7 +464,7 @@ QCoro::Task<ReferralPolicyModel> DemoReferralApi::activateReferralPolicy(qint64 
     DemoFrame &d = demo();
     Json &policy = policyOrThrow(d, id);
     if (refText(policy, "status") != u"draft")
-        throw ApiError(QStringLiteral("POLICY_NOT_DRAFT"),
+        throw demoError(QStringLiteral("POLICY_NOT_DRAFT"),
                        QStringLiteral("Faqat qoralama siyosat faollashtiriladi"), 409);
     for (Json &p : d.features->referral.policies)
         if (refText(p, "status") == u"active")
@@ -541,7 +542,7 @@ QCoro::Task<ReferralRewardRow> DemoReferralApi::approveReferralReward(qint64 id,
     if (status != u"calculated" && status != u"pending_approval")
         throw rewardStatusError(QStringLiteral("Mukofot tasdiqqa tayyor emas (") + status + u')');
     if (refInt(reward, "calc_revision") != expectedRevision)
-        throw ApiError(QStringLiteral("REWARD_REVISION_CHANGED"),
+        throw demoError(QStringLiteral("REWARD_REVISION_CHANGED"),
                        QStringLiteral("Hisob o‘zgargan — qayta ko‘rib tasdiqlang"), 409);
     const std::string entitlement = refMoneyText(refMoney(reward, "entitlement_amount"));
     const std::string today = Fmt::iso(d.bootTime).toStdString();
@@ -629,20 +630,20 @@ QCoro::Task<ReferralRewardRow> DemoReferralApi::settleReferralReward(qint64 id, 
         Json &reward = rewardOrThrow(d, id);
         const Money paidNow = moneyFromJson(Json(amount.toStdString()));
         if (paidNow <= Money())
-            throw ApiError(
+            throw demoError(
                 QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kiritilgan maʼlumot notoʻgʻri"), 422,
                 Json(),
                 FieldErrors{{QStringLiteral("amount"), {QStringLiteral("Summa noldan katta boʻlsin")}}});
         DemoFrame::checkTextLength(comment, QStringLiteral("comment"));
         if (refText(reward, "mode") == u"payroll_bonus")
-            throw ApiError(QStringLiteral("REWARD_VIA_PAYROLL"),
+            throw demoError(QStringLiteral("REWARD_VIA_PAYROLL"),
                            QStringLiteral("5-rejim mukofoti oylik orqali to‘lanadi"), 409);
         // Only an approved reward is owed; a rejected or not yet approved one is never paid.
         if (refText(reward, "status") != u"approved")
             throw rewardStatusError(QStringLiteral("Faqat tasdiqlangan mukofot toʻlanadi"));
         const Money remaining = refMoney(reward, "remaining_amount");
         if (paidNow > remaining)
-            throw ApiError(QStringLiteral("REWARD_OVERPAID"),
+            throw demoError(QStringLiteral("REWARD_OVERPAID"),
                            QStringLiteral("Qoldiq ") + Fmt::som(remaining) +
                                QStringLiteral(" — undan ko‘p to‘lab bo‘lmaydi"),
                            409);

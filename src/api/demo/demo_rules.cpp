@@ -4,8 +4,10 @@
 
 #include "api/demo/demo_approvals.h"
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_texts.h"
 
 #include "l10n/text_rules.h"
+#include "l10n/tr.h"
 
 #include <algorithm>
 
@@ -51,17 +53,17 @@ bool looksLikeAmount(const QString &s)
 void DemoFrame::checkNameLength(const QString &name)
 {
     if (name.trimmed().size() > kMaxName)
-        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Nomi juda uzun"), 422, Json(),
+        throw demoError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Nomi juda uzun"), 422, Json(),
                        FieldErrors{{QStringLiteral("name"), {QStringLiteral("Koʻpi bilan 120 belgi")}}});
 }
 
 void DemoFrame::checkTextLength(const QString &text, const QString &field, qsizetype max)
 {
     if (text.size() > max)
-        throw ApiError(
+        throw demoError(
             QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Matn juda uzun"), 422, Json(),
             FieldErrors{
-                {field, {QStringLiteral("Koʻpi bilan ") + QString::number(max) + QStringLiteral(" belgi")}}});
+                {field, {orv::tr("demo.say.maxChars", {{"max", QString::number(max)}})}}});
 }
 
 void DemoFrame::requireAccount(const AccountRef &account) const
@@ -71,7 +73,7 @@ void DemoFrame::requireAccount(const AccountRef &account) const
                                          [&account](const AccountRef &r) { return r.id == account.id; })
                            : ledger.banks.count(account.id) > 0;
     if (!known)
-        throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Hisob topilmadi"), 404);
+        throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Hisob topilmadi"), 404);
 }
 
 bool DemoFrame::restricted(const AccountingUser &user) const
@@ -102,7 +104,7 @@ bool DemoFrame::canUseCashbox(qint64 cashboxId) const
 void DemoFrame::requireCashbox(const AccountRef &account) const
 {
     if (account.type == AccountType::Cashbox && !canUseCashbox(account.id))
-        throw ApiError(QStringLiteral("CASHBOX_FORBIDDEN"), QStringLiteral("Bu kassa sizga biriktirilmagan"),
+        throw demoError(QStringLiteral("CASHBOX_FORBIDDEN"), QStringLiteral("Bu kassa sizga biriktirilmagan"),
                        403);
 }
 

@@ -4,6 +4,7 @@
 #include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_security_api.h"
+#include "api/demo/demo_texts.h"
 #include "api/models/security_records.h"
 
 #include <algorithm>
@@ -62,19 +63,19 @@ QCoro::Task<SalaryApprovalRow> DemoSecurityApi::approveSalary(qint64 salaryId, q
         const auto row = std::find_if(d.ledger.payroll.begin(), d.ledger.payroll.end(),
                                       [salaryId](const FakePayroll &p) { return p.id == salaryId; });
         if (row == d.ledger.payroll.end())
-            throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Oylik topilmadi"), 404);
+            throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Oylik topilmadi"), 404);
         const auto it = d.pack.salaryApprovals.find(salaryId);
         if (it == d.pack.salaryApprovals.end() || it->second.status != u"draft")
-            throw ApiError(QStringLiteral("SALARY_NOT_DRAFT"),
+            throw demoError(QStringLiteral("SALARY_NOT_DRAFT"),
                            QStringLiteral("Bu oylik allaqachon tasdiqlangan"), 409);
         DemoSalaryApproval &state = it->second;
         if (state.preparedBy == d.me().id)
-            throw ApiError(
+            throw demoError(
                 QStringLiteral("SELF_APPROVAL_FORBIDDEN"),
                 QStringLiteral("Oylikni tayyorlagan xodim uni tasdiqlay olmaydi — boshqa masʼul tasdiqlaydi"),
                 403, Json{{"prepared_by", state.preparedBy}});
         if (state.revision != expectedRevision)
-            throw ApiError(QStringLiteral("SALARY_REVISION_CHANGED"),
+            throw demoError(QStringLiteral("SALARY_REVISION_CHANGED"),
                            QStringLiteral("Oylik hisobi oʻzgargan — yangilab, qayta koʻrib chiqing"), 409,
                            Json{{"revision", state.revision}, {"expected_revision", expectedRevision}});
         state.status = QStringLiteral("approved");

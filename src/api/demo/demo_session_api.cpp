@@ -2,6 +2,7 @@
 
 #include "api/app_version.h"
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_texts.h"
 #include "api/models/capabilities.h"
 #include "api/models/session.h"
 #include "money/format.h"
@@ -25,7 +26,7 @@ void checkAccountLock(const DemoFrame &demo, qint64 userId)
         return;
     Json details = Json::object();
     details["blocked_until"] = it->second.toString(Qt::ISODateWithMs).toStdString();
-    throw ApiError(QStringLiteral("ACCOUNT_LOCKED"),
+    throw demoError(QStringLiteral("ACCOUNT_LOCKED"),
                    QStringLiteral("Parol 5 marta notoʻgʻri kiritildi — ") + Fmt::time(it->second) +
                        QStringLiteral(" gacha kuting"),
                    423, std::move(details));
@@ -85,7 +86,7 @@ QCoro::Task<LoginResult> DemoSessionApi::login(QString login, QString password, 
     checkAccountLock(d, userId);
     if (password != d.options.password) {
         passwordFailed(d, userId);
-        throw ApiError(QStringLiteral("INVALID_CREDENTIALS"), QStringLiteral("Login yoki parol notoʻgʻri"),
+        throw demoError(QStringLiteral("INVALID_CREDENTIALS"), QStringLiteral("Login yoki parol notoʻgʻri"),
                        401);
     }
     d.passwordFails.erase(userId);
@@ -116,7 +117,7 @@ QCoro::Task<LoginResult> DemoSessionApi::verifyTwoFactor(QString challenge, QStr
     co_await demo().wait();
     DemoFrame &d = demo();
     if (code != d.options.secondFactorCode)
-        throw ApiError(QStringLiteral("INVALID_2FA_CODE"), QStringLiteral("Kod notoʻgʻri"), 409);
+        throw demoError(QStringLiteral("INVALID_2FA_CODE"), QStringLiteral("Kod notoʻgʻri"), 409);
     d.currentUserId = FakeData::kAccountantId;
     d.lastAuthAt = d.now();
     LoginResult result;
@@ -164,7 +165,7 @@ QCoro::Task<void> DemoSessionApi::revokeSession(QString sessionId)
 {
     co_await demo().wait();
     if (sessionId == u"s1")
-        throw ApiError(QStringLiteral("CANNOT_REVOKE_CURRENT"),
+        throw demoError(QStringLiteral("CANNOT_REVOKE_CURRENT"),
                        QStringLiteral("Joriy sessiyani bu yerdan tugatib boʻlmaydi — tizimdan chiqish uchun "
                                       "«Chiqish» tugmasini bosing"),
                        422);
@@ -191,7 +192,7 @@ QCoro::Task<Device> DemoSessionApi::registerDevice(QString appVersion, QString d
     d.seedDevices();
     FakeDevice *device = d.device(deviceUid);
     if (device && device->status == u"revoked")
-        throw ApiError(QStringLiteral("DEVICE_REVOKED"),
+        throw demoError(QStringLiteral("DEVICE_REVOKED"),
                        QStringLiteral("Bu kompyuterga kirish bekor qilingan"), 403);
     const QDateTime now = d.now();
     if (!device) {
@@ -237,7 +238,7 @@ QCoro::Task<Device> DemoSessionApi::revokeDevice(qint64 deviceId, QString reason
         device.revokeReason = reason;
         co_return d.deviceOut(device);
     }
-    throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Qurilma topilmadi"), 404);
+    throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Qurilma topilmadi"), 404);
 }
 
 QCoro::Task<Capabilities> DemoSessionApi::capabilities(std::optional<QString> deviceUid)
@@ -264,7 +265,7 @@ QCoro::Task<Capabilities> DemoSessionApi::capabilities(std::optional<QString> de
                                                          {"match", true},
                                                          {"reconcile", true},
                                                          {"transit", false},
-                                                         {"receive", has("payments.payment.create")}}));
+                                                         {"receive", has("payments.payment.create") && u}}));
     f.insert(QStringLiteral("calendar"), feature(u && has("payments.payment.view")));
     f.insert(QStringLiteral("debts"), feature(u && has("customers.customer.finance")));
     f.insert(QStringLiteral("suppliers"),
@@ -333,30 +334,30 @@ QCoro::Task<void> DemoSessionApi::setPin(QString currentPassword, QString device
     DemoFrame &d = demo();
     FakeDevice *device = d.device(deviceUid);
     if (!device)
-        throw ApiError(QStringLiteral("DEVICE_NOT_REGISTERED"),
+        throw demoError(QStringLiteral("DEVICE_NOT_REGISTERED"),
                        QStringLiteral("Bu kompyuter roʻyxatdan oʻtmagan"), 403);
     const std::optional<QString> &ticket = d.request.unlockTicket();
     const bool unlocked = ticket && !ticket->isEmpty();
     const QDateTime now = d.now();
     const bool recent = d.lastAuthAt && d.lastAuthAt->secsTo(now) <= kReauthSeconds;
     if (device->pin && !unlocked && !recent)
-        throw ApiError(QStringLiteral("REAUTH_REQUIRED"),
+        throw demoError(QStringLiteral("REAUTH_REQUIRED"),
                        QStringLiteral("PIN-kodni almashtirish uchun qaytadan kiring"), 409);
     checkAccountLock(d, d.currentUserId);
     if (currentPassword != d.options.password) {
         passwordFailed(d, d.currentUserId);
         const QString text = QStringLiteral("Joriy parol notoʻgʻri");
-        throw ApiError(QStringLiteral("CURRENT_PASSWORD_WRONG"), text, 422, Json(),
+        throw demoError(QStringLiteral("CURRENT_PASSWORD_WRONG"), text, 422, Json(),
                        FieldErrors{{QStringLiteral("current_password"), {text}}});
     }
     d.passwordFails.erase(d.currentUserId);
     if (pin != pinRepeated) {
         const QString text = QStringLiteral("PINlar bir xil emas");
-        throw ApiError(QStringLiteral("PIN_MISMATCH"), text, 422, Json(),
+        throw demoError(QStringLiteral("PIN_MISMATCH"), text, 422, Json(),
                        FieldErrors{{QStringLiteral("pin_confirmation"), {text}}});
     }
     if (weakPin(pin))
-        throw ApiError(QStringLiteral("PIN_TOO_WEAK"), QStringLiteral("Juda oddiy PIN — boshqasini tanlang"),
+        throw demoError(QStringLiteral("PIN_TOO_WEAK"), QStringLiteral("Juda oddiy PIN — boshqasini tanlang"),
                        422, Json(), FieldErrors{{QStringLiteral("pin"), {QStringLiteral("Juda oddiy PIN")}}});
     device->pin = pin;
     device->failedPins = 0;

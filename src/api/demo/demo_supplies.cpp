@@ -2,6 +2,7 @@
 #include "api/demo/demo_extras_api.h"
 #include "api/demo/demo_feature_state.h"
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_texts.h"
 #include "api/models/accountant.h"
 #include "api/models/supplies.h"
 
@@ -156,7 +157,7 @@ bool canPriceNow(const DemoFrame &d)
 void checkPricingNumber(double value, const QString &field)
 {
     if (!std::isfinite(value) || value < 0)
-        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kiritilgan maʼlumot notoʻgʻri"),
+        throw demoError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kiritilgan maʼlumot notoʻgʻri"),
                        422, Json(), FieldErrors{{field, {QStringLiteral("Notoʻgʻri qiymat")}}});
 }
 
@@ -208,13 +209,13 @@ QCoro::Task<QString> DemoExtrasApi::priceSupply(qint64 supplyId, QList<SupplyPri
     co_await demo().wait();
     DemoFrame &d = demo();
     if (!canPriceNow(d))
-        throw ApiError(QStringLiteral("PRICE_FORBIDDEN"),
+        throw demoError(QStringLiteral("PRICE_FORBIDDEN"),
                        QStringLiteral("Narxni faqat zevardor yoki rahbar qoʻyadi"), 409);
     ensureSupplies(d);
     auto it = std::find_if(d.features->supplies.begin(), d.features->supplies.end(),
                            [supplyId](const Supply &s) { return s.id == supplyId; });
     if (it == d.features->supplies.end())
-        throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Naqladnoy topilmadi"), 404);
+        throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Naqladnoy topilmadi"), 404);
     // Numbers that are not finite or below zero would be stored into every total of the document.
     checkPricingNumber(vatPercent, QStringLiteral("vat_percent"));
     for (const SupplyPriceLine &line : std::as_const(lines)) {

@@ -6,6 +6,7 @@
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_ops_api.h"
 #include "api/demo/demo_receivables_rules.h"
+#include "api/demo/demo_texts.h"
 #include "api/models/expense_templates.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ ExpenseTemplate &storedTemplate(DemoFrame &d, qint64 id)
 {
     if (ExpenseTemplate *t = d.pack.expenseTemplate(id))
         return *t;
-    throw ApiError(QStringLiteral("NOT_FOUND"), QStringLiteral("Shablon topilmadi"), 404);
+    throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Shablon topilmadi"), 404);
 }
 
 // Checks a draft and builds the template to store; draws the id of a new one only after every check.
@@ -165,7 +166,7 @@ QCoro::Task<ExpenseTemplate> DemoOpsApi::updateExpenseTemplate(qint64 id, Expens
         demoPackRequire(d, QStringLiteral("expenses.expense.update"));
         ExpenseTemplate &stored = storedTemplate(d, id);
         if (stored.status == u"cancelled")
-            throw ApiError(QStringLiteral("TEMPLATE_CANCELLED"),
+            throw demoError(QStringLiteral("TEMPLATE_CANCELLED"),
                            QStringLiteral("Shablon toʻxtatilgan — oʻzgartirib boʻlmaydi"), 409);
         const ExpenseTemplate t = checkedTemplate(d, &stored, draft);
         stored = t;
@@ -183,7 +184,7 @@ QCoro::Task<ExpenseTemplate> DemoOpsApi::cancelExpenseTemplate(qint64 id, QStrin
         demoPackRequire(d, QStringLiteral("expenses.expense.update"));
         ExpenseTemplate &stored = storedTemplate(d, id);
         if (stored.status == u"cancelled")
-            throw ApiError(QStringLiteral("TEMPLATE_CANCELLED"), QStringLiteral("Shablon allaqachon toʻxtatilgan"),
+            throw demoError(QStringLiteral("TEMPLATE_CANCELLED"), QStringLiteral("Shablon allaqachon toʻxtatilgan"),
                            409);
         DemoFrame::checkTextLength(reason, QStringLiteral("reason"));
         stored.active = false;

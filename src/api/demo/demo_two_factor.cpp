@@ -5,6 +5,7 @@
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_rng.h"
 #include "api/demo/demo_security_api.h"
+#include "api/demo/demo_texts.h"
 #include "api/demo/demo_totp.h"
 #include "api/models/security_records.h"
 #include "api/models/session.h"
@@ -44,13 +45,13 @@ bool totpCodeOk(const DemoFrame &d, const QString &code)
 ApiError totpPasswordWrong()
 {
     const QString message = QStringLiteral("Joriy parol notoʻgʻri");
-    return ApiError(QStringLiteral("CURRENT_PASSWORD_WRONG"), message, 422, Json(),
+    return demoError(QStringLiteral("CURRENT_PASSWORD_WRONG"), message, 422, Json(),
                     FieldErrors{{QStringLiteral("password"), {message}}});
 }
 
 ApiError totpInvalidCode(const QString &message)
 {
-    return ApiError(QStringLiteral("INVALID_2FA_CODE"), message, 409);
+    return demoError(QStringLiteral("INVALID_2FA_CODE"), message, 409);
 }
 
 QString normalisedRecoveryCode(const QString &code)
@@ -140,7 +141,7 @@ QCoro::Task<TotpConfirmResult> DemoSecurityApi::totpConfirm(QString code)
     DemoFrame &d = demo();
     DemoPackState &f = d.pack;
     if (!f.pendingSetup)
-        throw ApiError(QStringLiteral("TOTP_SETUP_NOT_STARTED"), QStringLiteral("Avval sozlashni boshlang"),
+        throw demoError(QStringLiteral("TOTP_SETUP_NOT_STARTED"), QStringLiteral("Avval sozlashni boshlang"),
                        409);
     if (!totpCodeOk(d, code.trimmed()))
         throw totpInvalidCode(QStringLiteral("Kod notoʻgʻri yoki eskirgan"));
@@ -166,7 +167,7 @@ QCoro::Task<QStringList> DemoSecurityApi::totpRecoveryCodes(QString code, QStrin
     DemoFrame &d = demo();
     DemoPackState &f = d.pack;
     if (!f.totpEnabled)
-        throw ApiError(QStringLiteral("TOTP_NOT_ENABLED"), QStringLiteral("Ikki bosqichli kirish yoqilmagan"),
+        throw demoError(QStringLiteral("TOTP_NOT_ENABLED"), QStringLiteral("Ikki bosqichli kirish yoqilmagan"),
                        409);
     if (password != d.options.password)
         throw totpPasswordWrong();

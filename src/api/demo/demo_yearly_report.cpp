@@ -5,6 +5,7 @@
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_payroll_rules.h"
 #include "api/demo/demo_reports_api.h"
+#include "api/demo/demo_texts.h"
 #include "api/models/cash_reports.h"
 #include "api/models/debts.h"
 #include "api/models/drill.h"
@@ -70,7 +71,7 @@ QCoro::Task<YearlyReport> DemoReportsApi::yearlyReport(int year)
     const DemoFrame &d = demo();
     d.require(QStringLiteral("reports.report.view"));
     if (year < 1 || year > 9999)
-        throw ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Davr notoʻgʻri"), 422, Json(),
+        throw demoError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Davr notoʻgʻri"), 422, Json(),
                        FieldErrors{{QStringLiteral("year"), {QStringLiteral("Davr notoʻgʻri")}}});
     const FakeData &ledger = d.ledger;
     const QDate today = d.today();

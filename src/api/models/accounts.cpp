@@ -121,7 +121,7 @@ std::vector<Account> selectableAccounts(const Capabilities &caps, const std::vec
         return out;
     const std::optional<qint64> wallet = bankOnly ? caps.security.walletAccountId : std::nullopt;
     for (const Account &a : banks) {
-        if (!a.isActive || !a.isUzs())
+        if (!a.isActive || !a.canUse || !a.isUzs())
             continue;
         if (!(incoming ? a.canReceive : a.canPay))
             continue;

@@ -56,6 +56,7 @@ ApprovalsScreen::ApprovalsScreen(Services &services, ShellController *shell, QWi
                                 {.key = QStringLiteral("appr-refresh"),
                                  .onPressed = [this] { spawn(this->refresh(), "refresh the approvals"); }});
     auto *header = new PageHeader(orv::tr("nav.approvals"), subtitle(), {refresh});
+    m_header = header;
     if (SectionActions *keys = SectionActionsScope::maybeOf(parent))
         keys->onRefresh.set(this, [this] { spawn(this->refresh(), "refresh the approvals"); });
 
@@ -143,8 +144,13 @@ ListQuery ApprovalsScreen::queryFor(const QString &tab) const
 QString ApprovalsScreen::subtitle() const
 {
     const Capabilities caps = approvalCaps(m_services);
-    if (caps.option(QStringLiteral("approvals"), QStringLiteral("mode")) != u"two_person")
+    if (caps.option(QStringLiteral("approvals"), QStringLiteral("mode")) != u"two_person") {
+        // Some requests (a month unlock) need a second person whatever the mode: while any waits, the
+        // page must not say that nothing does.
+        if (m_summary && (m_summary->pendingToMe > 0 || m_summary->minePending > 0))
+            return orv::tr("appr.subtitle.waiting");
         return orv::tr("appr.subtitle.off");
+    }
     const QString option = caps.option(QStringLiteral("approvals"), QStringLiteral("large_out_threshold"));
     const QString threshold =
         option.isEmpty() ? QStringLiteral("—") : Fmt::som(Money::tryParse(option).value_or(Money()));
@@ -210,6 +216,8 @@ void ApprovalsScreen::pageLoaded(const Paged<Approval> &page)
 
 void ApprovalsScreen::rebuild()
 {
+    if (m_header)
+        m_header->setSubtitle(subtitle());
     while (QLayoutItem *item = m_tabRow->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             w->hide();

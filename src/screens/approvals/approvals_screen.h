@@ -16,6 +16,7 @@ class QVBoxLayout;
 
 namespace orv {
 
+class PageHeader;
 class ShellController;
 class TextLine;
 struct Services;
@@ -62,6 +63,7 @@ private:
     QString m_builtTab;
 
     QHBoxLayout *m_tabRow;
+    PageHeader *m_header = nullptr;
     QVBoxLayout *m_listColumn;
     DataListPage<Approval> *m_list = nullptr;
 };

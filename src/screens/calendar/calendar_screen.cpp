@@ -414,6 +414,15 @@ QWidget *CalendarScreen::buildStats() const
         };
         overdueCaption = orv::tr("a.cal.overdue.cap",
                                  {{"customers", part("customer")}, {"suppliers", part("supplier")}, {"salary", part("salary")}});
+        // The caption is the total's breakdown: whatever the three named parts leave out is shown too,
+        // so the parts always add up to the figure above them.
+        Money other;
+        for (const auto &[family, amount] : m_last->overdue)
+            if (family != u"customer" && family != u"supplier" && family != u"salary")
+                other += amount;
+        if (!other.isZero())
+            overdueCaption = orv::tr("a.cal.overdue.capOther",
+                                     {{"caption", overdueCaption}, {"other", Fmt::compact(other)}});
     }
     const QString caption = orv::tr("a.cal.selectedPeriod");
     auto *inTile = new StatTile(orv::tr("cal.expectedIn"), Tone::Success, {.amount = in, .caption = caption});

@@ -182,7 +182,7 @@ void MoneyFormScreen::setKeepAdvance(bool keep)
     m_keepAdvance = keep;
     if (m_keepAdvanceBox && m_keepAdvanceBox->isChecked() != keep)
         m_keepAdvanceBox->setChecked(keep);
-    touch();
+    touch(QStringLiteral("alloc"));
 }
 
 void MoneyFormScreen::rebuildAllocation()
@@ -256,7 +256,7 @@ void MoneyFormScreen::rebuildAllocation()
         grid->addWidget(new MoneyText(row.order.debt, {.muted = true}), i + 1, 1);
         auto *pay = new AmountInput(false);
         pay->setObjectName(QStringLiteral("alloc-pay-") + QString::number(row.order.orderId));
-        connect(pay, &AmountInput::amountEdited, this, [this](const AmountReading &) { touch(); });
+        connect(pay, &AmountInput::amountEdited, this, [this](const AmountReading &) { touch(QStringLiteral("alloc")); });
         row.field = pay;
         grid->addWidget(pay, i + 1, 2);
         auto *after = new TextLine(QString(), Tx::tnum(Tx::bodyStrong()));

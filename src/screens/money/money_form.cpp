@@ -380,14 +380,24 @@ void MoneyFormScreen::syncMethod()
 
 // --- Choices.
 
-void MoneyFormScreen::touch()
+void MoneyFormScreen::touch(const QString &field)
 {
+    if (!field.isEmpty())
+        m_fieldErrors.erase(field);
     if (!m_dirty) {
         m_dirty = true;
         if (m_services.session)
             m_services.session->drafts().markDirty(draftKey(), true);
     }
     refresh();
+}
+
+void MoneyFormScreen::touchText(const QString &field)
+{
+    const bool hadError = !field.isEmpty() && m_fieldErrors.erase(field) > 0;
+    if (m_dirty && !hadError)
+        return;
+    touch();
 }
 
 void MoneyFormScreen::chooseType(OperationType type)
@@ -420,7 +430,7 @@ void MoneyFormScreen::chooseCounterparty(const std::optional<Counterparty> &coun
     m_counterparty = counterparty;
     if (m_cpField)
         m_cpField->setValue(counterparty);
-    touch();
+    touch(QStringLiteral("counterparty"));
     spawn(loadOpenItems(), "money form open items");
     if (counterparty)
         m_amount->setFocus(Qt::OtherFocusReason);
@@ -428,11 +438,21 @@ void MoneyFormScreen::chooseCounterparty(const std::optional<Counterparty> &coun
 
 void MoneyFormScreen::chooseAccount(const Account &account)
 {
+    const bool wasCash = m_account && m_account->isCash();
     m_account = account;
+    if (account.isCash() != wasCash) {
+        // The date's range follows the account's kind; a cash entry is dated today.
+        if (account.isCash() && m_date != Services::today()) {
+            m_date = Services::today();
+            m_fieldErrors.erase(QStringLiteral("date"));
+        }
+        if (m_dateSlot)
+            rebuildDate();
+    }
     m_accountPicker->setSelected(account.ref);
     syncMethod();
     rebuildMethods();
-    touch();
+    touch(QStringLiteral("account"));
 }
 
 void MoneyFormScreen::chooseMethod(PayMethod method)
@@ -446,7 +466,7 @@ void MoneyFormScreen::chooseDate(const QDate &date)
 {
     m_date = date;
     m_dateField->setValue(date);
-    touch();
+    touch(QStringLiteral("date"));
 }
 
 void MoneyFormScreen::chooseCategory(qint64 id)
@@ -454,7 +474,7 @@ void MoneyFormScreen::chooseCategory(qint64 id)
     m_categoryId = id;
     if (auto *select = dynamic_cast<SelectField<qint64> *>(m_categorySelect))
         select->setValue(id);
-    touch();
+    touch(QStringLiteral("category"));
 }
 
 // --- Validation and posting.

@@ -167,7 +167,12 @@ private:
     void refreshPreview();
     void refreshDraftBanner();
     void refresh();
-    void touch();
+    // Something the user changed: the form becomes dirty, and the error shown under the changed field
+    // (`field`, the key of m_fieldErrors) goes, since it spoke of the value that was there before.
+    void touch(const QString &field = QString());
+    // The same for typed text that nothing else on the form shows: redraws only when the dirty state
+    // or the field's error changes, so typing costs the same however long the text is.
+    void touchText(const QString &field = QString());
     void placePanels();
 
     // Posting and drafts.

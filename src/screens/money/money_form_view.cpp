@@ -189,7 +189,7 @@ QWidget *MoneyFormScreen::buildFormPanel()
     column->addLayout(m_cpSlot);
     m_free = moneyFormViewLine(orv::tr("a.form.fromTo.hint"), QStringLiteral("free-name-field"), this);
     m_free->hide();
-    connect(m_free, &QLineEdit::textEdited, this, [this] { touch(); });
+    connect(m_free, &QLineEdit::textEdited, this, [this] { touchText(); });
 
     // 3. The amount and the date.
     auto *amountRow = new QHBoxLayout;
@@ -199,7 +199,7 @@ QWidget *MoneyFormScreen::buildFormPanel()
     connect(m_amount, &AmountInput::amountEdited, this, [this](const AmountReading &) {
         if (m_type == OperationType::CustomerIn && !m_rows.empty())
             runAutoAllocate();
-        touch();
+        touch(QStringLiteral("amount"));
     });
     connect(m_amount, &QLineEdit::returnPressed, this, [this] { m_comment->setFocus(Qt::TabFocusReason); });
     amountRow->addWidget(m_amountBox, 5, Qt::AlignTop);
@@ -241,7 +241,7 @@ QWidget *MoneyFormScreen::buildFormPanel()
         m_comment->setMinimumHeight(fm.lineSpacing() * 2 + 22);
         m_comment->setMaximumHeight(fm.lineSpacing() * 4 + 22);
     }
-    connect(m_comment, &QPlainTextEdit::textChanged, this, [this] { touch(); });
+    connect(m_comment, &QPlainTextEdit::textChanged, this, [this] { touchText(QStringLiteral("comment")); });
     m_commentBox = new FieldBox(orv::tr("form.comment"), m_comment);
     column->addWidget(m_commentBox);
 
@@ -249,7 +249,7 @@ QWidget *MoneyFormScreen::buildFormPanel()
     auto *docRow = new QHBoxLayout;
     docRow->setSpacing(16);
     m_doc = moneyFormViewLine(orv::tr("a.form.docNo.hint"), QStringLiteral("doc-field"), nullptr);
-    connect(m_doc, &QLineEdit::textEdited, this, [this] { touch(); });
+    connect(m_doc, &QLineEdit::textEdited, this, [this] { touchText(); });
     docRow->addWidget(new FieldBox(orv::tr("a.form.docNo"), m_doc), 1, Qt::AlignTop);
     auto *attach = new QFrame;
     attach->setObjectName(QStringLiteral("attach-box"));
@@ -320,10 +320,16 @@ void MoneyFormScreen::rebuildDate()
     clearMoneyFormSlot(m_dateSlot);
     // The range follows the back-date setting, which arrives with the loads.
     const QDate today = Services::today();
+    // A cash entry is dated today: the picker offers no other day, and the hint says why.
+    const bool cash = m_account && m_account->isCash();
     m_dateField = new DateField({.value = m_date,
                                  .onChanged = [this](const QDate &d) { chooseDate(d); },
                                  .last = today,
-                                 .first = today.addDays(-m_backdateDays)});
+                                 .first = cash ? today : today.addDays(-m_backdateDays),
+                                 .onInvalid = [this](const QString &message) {
+                                     m_fieldErrors[QStringLiteral("date")] = message;
+                                     refresh();
+                                 }});
     m_dateField->setObjectName(QStringLiteral("date-field"));
     m_dateBox = new FieldBox(orv::tr("form.date"), m_dateField, true);
     m_dateSlot->addWidget(m_dateBox, 0, Qt::AlignTop);
@@ -419,7 +425,9 @@ void MoneyFormScreen::refresh()
     }
     m_dateField->setValue(m_date);
     m_dateBox->setError(errorOf(errors, "date"));
-    m_dateBox->setHint(orv::tr("a.form.backdateHint", {{QStringLiteral("n"), QString::number(m_backdateDays)}}));
+    m_dateBox->setHint(m_account && m_account->isCash()
+                           ? orv::tr("a.form.cashDateHint")
+                           : orv::tr("a.form.backdateHint", {{QStringLiteral("n"), QString::number(m_backdateDays)}}));
     m_dateField->setError(errors.count(QStringLiteral("date")));
     m_accountBox->setError(errorOf(errors, "account"));
     m_accountPicker->setError(errors.count(QStringLiteral("account")));

@@ -124,7 +124,20 @@ PayBatchDialog::PayBatchDialog(QWidget *context, Services &services, int year, i
     addAction(m_check);
     addAction(m_pay);
     addAction(m_close);
+    m_opening = payloadOf(items());
     render();
+}
+
+void PayBatchDialog::noteChange()
+{
+    // Widgets that report their first value, or a change that is undone, leave the form clean.
+    if (payloadOf(items()) == m_opening) {
+        // Clean again; the key stays marked while the dialog is open.
+        dirt().clear();
+        dirt().hold();
+    } else {
+        dirt().mark();
+    }
 }
 
 PayBatchDialog::~PayBatchDialog() = default;
@@ -207,7 +220,7 @@ void PayBatchDialog::toggle(qint64 salaryId, bool on)
         m_selected.insert(salaryId);
     else
         m_selected.erase(salaryId);
-    dirt().mark();
+    noteChange();
     refreshCounts();
 }
 
@@ -221,7 +234,7 @@ void PayBatchDialog::toggleAll()
         for (const PayrollRow &r : m_rows)
             m_selected.insert(r.salaryId);
     }
-    dirt().mark();
+    noteChange();
     render();
 }
 
@@ -230,7 +243,7 @@ void PayBatchDialog::setAmountText(qint64 salaryId, const QString &text)
     if (frozen() || view() != View::Form)
         return;
     m_amountText[salaryId] = text;
-    dirt().mark();
+    noteChange();
     refreshCounts();
 }
 
@@ -239,7 +252,7 @@ void PayBatchDialog::chooseAccount(const Account &account)
     if (frozen() || view() != View::Form)
         return;
     m_account = account;
-    dirt().mark();
+    noteChange();
     render();
 }
 
@@ -248,7 +261,7 @@ void PayBatchDialog::chooseMethod(PayMethod method)
     if (frozen() || view() != View::Form)
         return;
     m_method = method;
-    dirt().mark();
+    noteChange();
     render();
 }
 

@@ -74,6 +74,7 @@ public:
     void finish();
 
 private:
+    void noteChange();
     QCoro::Task<> run(bool preview);
     void render();
     void refreshCounts();
@@ -93,6 +94,8 @@ private:
     std::map<qint64, QString> m_amountText;
     std::optional<Account> m_account;
     PayMethod m_method = PayMethod::Bank;
+    // What the form opened with: closing asks about unsaved changes only when the form differs from it.
+    QString m_opening;
     std::optional<PayBatchResult> m_preview;
     std::optional<PayBatchResult> m_final;
     // What each result was answered for.

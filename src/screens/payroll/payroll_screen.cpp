@@ -25,6 +25,7 @@
 #include "theme/palette.h"
 #include "widgets/btn.h"
 #include "widgets/coming_soon_state.h"
+#include "widgets/error_state.h"
 #include "widgets/icon_btn.h"
 #include "widgets/kit_env.h"
 #include "widgets/list/cells.h"
@@ -297,9 +298,15 @@ QCoro::Task<> PayrollScreen::loadMonths()
         // A newer load (another year) may have started meanwhile: only the newest answer counts.
         if (self && generation == m_monthsGeneration && year == m_year) {
             m_months = std::move(months);
+            m_monthsError = nullptr;
             rebuildStrip();
         }
     } catch (const std::exception &) {
+        if (self && generation == m_monthsGeneration && year == m_year) {
+            m_months.clear();
+            m_monthsError = std::current_exception();
+            rebuildStrip();
+        }
     }
     if (!self)
         co_return;
@@ -383,6 +390,12 @@ void PayrollScreen::rebuildStrip()
             w->deleteLater();
         }
         delete item;
+    }
+    if (m_monthsError) {
+        auto *error = new ErrorState(m_monthsError, [this] { spawn(loadMonths(), "load the payroll months"); }, true);
+        error->setObjectName(QStringLiteral("payroll-strip-error"));
+        m_stripRow->addWidget(error, 1);
+        return;
     }
     const QDate today = KitEnv::current().todayDate();
     for (int month = 1; month <= 12; ++month) {

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -100,6 +101,9 @@ private:
     int m_year = 0;
     int m_month = 0;
     std::vector<PayrollMonth> m_months;
+    // The months of the year failed to load: the strip shows the failure and its retry, not a year
+    // that reads as one without payroll.
+    std::exception_ptr m_monthsError;
     PayWindow m_window{14, 16, false};
     std::optional<EmployeeRef> m_employee;
     // Counts month loads: only the newest answer is installed.

@@ -1,11 +1,14 @@
 #include "widgets/fields/date_field.h"
 
 #include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 #include "theme/glyphs.h"
+#include "theme/orv_calendar.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
+#include "widgets/fields/field_box.h"
 #include "widgets/fields/field_decoration.h"
 #include "widgets/text_runs.h"
 
@@ -13,6 +16,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QTextCharFormat>
 #include <QVBoxLayout>
 
 namespace orv {
@@ -20,7 +25,7 @@ namespace orv {
 DatePopup::DatePopup(QDate start, QDate first, QDate last, std::function<void(const QDate &)> onPicked,
                      QWidget *anchor)
     : QWidget(anchor, Qt::Popup | Qt::FramelessWindowHint)
-    , m_calendar(new QCalendarWidget(this))
+    , m_calendar(new OrvCalendar(this))
     , m_onPicked(std::move(onPicked))
 {
     setObjectName(QStringLiteral("date-popup"));
@@ -34,10 +39,26 @@ DatePopup::DatePopup(QDate start, QDate first, QDate last, std::function<void(co
     m_calendar->setLocale(L10n::locale());
     m_calendar->setFirstDayOfWeek(Qt::Monday);
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    // The calendar's own typed-date box shows the system's short format (12/12/26): dates are typed in
+    // the field instead, as DD.MM.YYYY.
+    m_calendar->setDateEditEnabled(false);
     m_calendar->setDateRange(first, std::max(first, last));
+    markDaysOutOfRange(first, std::max(first, last));
     m_calendar->setSelectedDate(std::clamp(start, first, std::max(first, last)));
     connect(m_calendar, &QCalendarWidget::clicked, this, &DatePopup::pick);
     connect(m_calendar, &QCalendarWidget::activated, this, &DatePopup::pick);
+}
+
+void DatePopup::markDaysOutOfRange(QDate first, QDate last)
+{
+    // Days that cannot be chosen look it, on every page the range lets the calendar show.
+    QTextCharFormat off;
+    off.setForeground(Pal::faint());
+    off.setFontStrikeOut(false);
+    for (int i = 1; i <= 42; ++i) {
+        m_calendar->setDateTextFormat(last.addDays(i), off);
+        m_calendar->setDateTextFormat(first.addDays(-i), off);
+    }
 }
 
 void DatePopup::pick(const QDate &day)
@@ -84,6 +105,8 @@ void DateField::setError(bool error)
 
 QString DateField::shownText() const
 {
+    if (!m_typed.isEmpty())
+        return m_typed;
     if (m_args.value && m_args.value->isValid())
         return Fmt::date(*m_args.value);
     if (m_args.placeholder)
@@ -125,14 +148,120 @@ void DateField::mouseReleaseEvent(QMouseEvent *event)
         openPicker();
 }
 
+QDate DateField::readTyped(const QString &text)
+{
+    const QString t = text.trimmed();
+    static const QRegularExpression digitsOnly(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{8}")));
+    static const QRegularExpression parts(
+        QRegularExpression::anchoredPattern(QStringLiteral("([0-9]{1,2})[./-]([0-9]{1,2})[./-]([0-9]{4})")));
+    int day = 0;
+    int month = 0;
+    int year = 0;
+    if (digitsOnly.match(t).hasMatch()) {
+        day = t.first(2).toInt();
+        month = t.sliced(2, 2).toInt();
+        year = t.sliced(4).toInt();
+    } else if (const QRegularExpressionMatch m = parts.match(t); m.hasMatch()) {
+        day = m.captured(1).toInt();
+        month = m.captured(2).toInt();
+        year = m.captured(3).toInt();
+    } else {
+        return {};
+    }
+    // No roll-over: 31.02 is no date.
+    return QDate::isValid(year, month, day) ? QDate(year, month, day) : QDate();
+}
+
+bool DateField::commitTyped()
+{
+    if (m_typed.isEmpty())
+        return false;
+    const QString typed = m_typed;
+    m_typed.clear();
+    update();
+    const QDate day = readTyped(typed);
+    if (!day.isValid()) {
+        refuse(orv::tr("date.typed.unreadable"));
+        return false;
+    }
+    const QDate first = m_args.first.value_or(defaultFirst());
+    const QDate last = std::max(first, m_args.last);
+    if (day < first || (m_args.last.isValid() && day > last)) {
+        refuse(orv::tr("date.typed.range", {{QStringLiteral("first"), Fmt::date(first)},
+                                            {QStringLiteral("last"), Fmt::date(last)}}));
+        return false;
+    }
+    if (m_args.onChanged) {
+        const auto changed = m_args.onChanged;
+        changed(day);
+    }
+    return true;
+}
+
+void DateField::refuse(const QString &message)
+{
+    setError(true);
+    if (m_args.onInvalid) {
+        const auto invalid = m_args.onInvalid;
+        invalid(message);
+        return;
+    }
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto *box = qobject_cast<FieldBox *>(w)) {
+            box->setError(message);
+            return;
+        }
+    }
+}
+
 void DateField::keyPressEvent(QKeyEvent *event)
 {
-    if (m_args.enabled && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
-                           event->key() == Qt::Key_Enter || event->key() == Qt::Key_F4)) {
+    if (!m_args.enabled) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int key = event->key();
+    const QString text = event->text();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (!m_typed.isEmpty())
+            commitTyped();
+        else
+            openPicker();
+        return;
+    }
+    if (key == Qt::Key_Space || key == Qt::Key_F4) {
         openPicker();
         return;
     }
+    if (key == Qt::Key_Escape && !m_typed.isEmpty()) {
+        m_typed.clear();
+        update();
+        return;
+    }
+    if (key == Qt::Key_Backspace && !m_typed.isEmpty()) {
+        m_typed.chop(1);
+        update();
+        return;
+    }
+    if (text.size() == 1 && ((text[0] >= u'0' && text[0] <= u'9') || text[0] == u'.' || text[0] == u'/' ||
+                             text[0] == u'-')) {
+        if (m_typed.size() < 10)
+            m_typed += text;
+        update();
+        return;
+    }
     QWidget::keyPressEvent(event);
+}
+
+void DateField::focusOutEvent(QFocusEvent *event)
+{
+    // Leaving the field takes what was typed, as Enter does; opening the picker does not, nor does the
+    // field going away with its page (the owner may be half gone then).
+    if (!m_popup && isVisible())
+        commitTyped();
+    else
+        m_typed.clear();
+    QWidget::focusOutEvent(event);
 }
 
 void DateField::paintEvent(QPaintEvent *)

@@ -24,6 +24,8 @@ public:
     void pick(const QDate &day);
 
 private:
+    void markDaysOutOfRange(QDate first, QDate last);
+
     QCalendarWidget *m_calendar;
     std::function<void(const QDate &)> m_onPicked;
 };
@@ -39,11 +41,17 @@ struct DateFieldArgs
     bool enabled = true;
     // Shown without a value; "—" when none.
     std::optional<QString> placeholder{};
+    // A typed date that cannot be read or is outside the range, with the text to show under the field.
+    // None: the enclosing FieldBox shows the text.
+    std::function<void(const QString &message)> onInvalid{};
 };
 
-// A read-only date box as high as the text fields: the date (dd.MM.yyyy, tabular figures) or the
-// placeholder, a calendar icon, and a click that opens the date picker; when disabled it is grey with a
-// padlock and ignores clicks. The owner keeps the date and calls setValue after onChanged.
+// A date box as high as the text fields: the date (dd.MM.yyyy, tabular figures) or the placeholder, a
+// calendar icon, and a click that opens the date picker; when disabled it is grey with a padlock and
+// ignores clicks. A date can also be typed (digits with or without dots, "20122026" or "20.12.2026") and
+// taken with Enter or by leaving the field; one that cannot be read or lies outside the range is never
+// dropped silently: it is reported through onInvalid. The owner keeps the date and calls setValue after
+// onChanged.
 class DateField final : public QWidget
 {
     Q_OBJECT
@@ -59,6 +67,13 @@ public:
     void setError(bool error);
     // The text now shown.
     QString shownText() const;
+    // What is being typed; empty when nothing is.
+    const QString &typedText() const { return m_typed; }
+    // Takes what was typed: reports the date, or the refusal; false when nothing was taken.
+    bool commitTyped();
+    // The typed form of a date as the field reads it (d.M.yyyy with any of ". / -", or ddMMyyyy);
+    // invalid when it is none.
+    static QDate readTyped(const QString &text);
     // Opens the picker (nothing when disabled); the popup, or null.
     DatePopup *openPicker();
     DatePopup *picker() const { return m_popup; }
@@ -69,9 +84,13 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    void refuse(const QString &message);
+
     DateFieldArgs m_args;
+    QString m_typed;
     QPointer<DatePopup> m_popup;
 };
 

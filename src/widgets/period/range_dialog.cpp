@@ -2,6 +2,7 @@
 
 #include "l10n/l10n.h"
 #include "money/format.h"
+#include "theme/orv_calendar.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
 #include "widgets/text_line.h"
@@ -19,7 +20,9 @@ namespace {
 
 QCalendarWidget *calendar(QWidget *parent)
 {
-    auto *c = new QCalendarWidget(parent);
+    // The look's calendar (today ringed); its typed-date box would show the system's short format.
+    auto *c = new OrvCalendar(parent);
+    c->setDateEditEnabled(false);
     c->setLocale(L10n::locale());
     c->setFirstDayOfWeek(Qt::Monday);
     c->setGridVisible(false);

@@ -197,6 +197,39 @@ TEST_F(MoneyForm, ACategoryThatNeedsACommentRefusesABlankOne)
     EXPECT_TRUE(f->validate());
 }
 
+TEST_F(MoneyForm, AFieldsErrorGoesWhenThatFieldChangesAndOnlyThen)
+{
+    // An error speaks of the value that was there: it goes as soon as that field changes, while the
+    // other fields keep theirs until they change or the next press.
+    MoneyFormScreen *f = open(Direction::Outflow);
+    f->chooseType(OperationType::ExpenseOut);
+    f->chooseCategory(11);
+    f->amountField()->setText(QStringLiteral("0"));
+    EXPECT_FALSE(f->validate());
+    ASSERT_TRUE(f->fieldError(QStringLiteral("amount")));
+    ASSERT_TRUE(f->fieldError(QStringLiteral("comment")));
+
+    typeAmount(f->amountField(), QStringLiteral("150"));
+    EXPECT_FALSE(f->fieldError(QStringLiteral("amount")));
+    EXPECT_TRUE(f->fieldError(QStringLiteral("comment"))) << "another field's error stays";
+
+    f->commentField()->setFocus();
+    QTest::keyClicks(f->commentField(), QStringLiteral("Aprel"));
+    EXPECT_FALSE(f->fieldError(QStringLiteral("comment")));
+    EXPECT_TRUE(f->fieldErrors().empty());
+
+    // A counterparty chosen after the press clears its error.
+    f->chooseType(OperationType::SupplierOut);
+    EXPECT_FALSE(f->validate());
+    ASSERT_TRUE(f->fieldError(QStringLiteral("counterparty")));
+    Counterparty supplier;
+    supplier.id = 7;
+    supplier.type = CounterpartyType::Supplier;
+    supplier.name = QStringLiteral("Mega Qurilish");
+    f->chooseCounterparty(supplier);
+    EXPECT_FALSE(f->fieldError(QStringLiteral("counterparty")));
+}
+
 TEST_F(MoneyForm, AmountFieldKeepsTextThatIsNoAmountAndShowsItsError)
 {
     LangGuard lang(AppLang::En);
