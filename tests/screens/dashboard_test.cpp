@@ -268,8 +268,8 @@ TEST_F(DashboardScripted, TheLoadsRunTogether)
     for (const char *route : {"GET /v1/accounting/dashboard", "GET /v1/accounting/money",
                               "GET /v1/accounting/approvals/summary"})
         EXPECT_EQ(s.server.count(QString::fromLatin1(route)), 1) << route;
-    // Nothing is asked twice: the six, the two monthly reports for the flow and the close's earlier days.
-    EXPECT_LE(transport.count() - before, 12u);
+    // Nothing more and nothing twice: the six, then the two monthly reports that fill an empty flow.
+    EXPECT_EQ(transport.count() - before, 8u);
 }
 
 TEST_F(DashboardScripted, AFailedDashboardShowsTheErrorAndTheOtherCallsStillEnd)
