@@ -6,6 +6,7 @@
 #include "money/format.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -124,7 +125,9 @@ TEST(DemoPdf, OpensInAnInstalledReader)
     if (!pdfinfo.isEmpty()) {
         const auto [code, out] = run(pdfinfo, {});
         EXPECT_EQ(code, 0) << out.toStdString();
-        EXPECT_TRUE(out.contains(QStringLiteral("Pages:          1"))) << out.toStdString();
+        // The column width of pdfinfo's report differs between versions: match the field, not the spaces.
+        const QRegularExpression onePage(QStringLiteral("^Pages:\\s+1$"), QRegularExpression::MultilineOption);
+        EXPECT_TRUE(out.contains(onePage)) << out.toStdString();
     }
 }
 
