@@ -20,7 +20,9 @@
 
 #include <QCoro/QCoroTask>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -99,6 +101,19 @@ int main(int argc, char **argv)
         ++sections;
     }
     settle(1000);
-    std::printf("orv-tour sections %d peak-mb %.1f\n", sections, peakKb() / 1024.0);
+    // Switching between two sections already visited, with the repaint that follows: the figure the
+    // shell's tests leave to this program.
+    std::vector<double> switchMs;
+    for (int i = 0; i < 40; ++i) {
+        QElapsedTimer t;
+        t.start();
+        entry.root()->shell().open(i % 2 ? QStringLiteral("bank") : QStringLiteral("money"));
+        QCoreApplication::processEvents();
+        window.repaint();
+        switchMs.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(switchMs.begin(), switchMs.end());
+    std::printf("orv-tour sections %d peak-mb %.1f switch-median-ms %.1f switch-worst-ms %.1f\n", sections,
+                peakKb() / 1024.0, switchMs[switchMs.size() / 2], switchMs.back());
     return 0;
 }

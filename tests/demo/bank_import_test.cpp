@@ -4,7 +4,6 @@
 #include "api/models/bank_import.h"
 #include "demo_fixture.h"
 
-#include <QElapsedTimer>
 
 #include <malloc.h>
 
@@ -411,9 +410,9 @@ TEST_F(BankImports, TheUploadLimitIsTwentyMegabytes)
     EXPECT_EQ(e.code, QStringLiteral("FILE_TOO_LARGE"));
     EXPECT_EQ(e.status, 413);
 
-    // Files right at the limit are read in bounded time and book nothing: short lines (more rows
-    // than a statement may hold), one line of separators only, one line without any separator, a
-    // date header over a million empty columns.
+    // Files right at the limit are read and book nothing: short lines (more rows than a statement may
+    // hold), one line of separators only, one line without any separator, a date header over a million
+    // empty columns (their reading time is measured in bench/demo_statement_bench.cpp).
     big.chop(1);
     QByteArray shortLines = big;
     for (qsizetype i = 79; i < shortLines.size(); i += 80)
@@ -424,12 +423,8 @@ TEST_F(BankImports, TheUploadLimitIsTwentyMegabytes)
     QByteArray wideRows = "Sana;Summa\n17.03.2026;5";
     wideRows += QByteArray(big.size() - wideRows.size(), ';');
     for (const QByteArray &file : {separators, big, wideRows}) {
-        QElapsedTimer timer;
-        timer.start();
         const std::optional<ApiError> refused =
             errorOf(api.createBankImport(3, file, QStringLiteral("big.csv"), QStringLiteral("csv"), key()));
-        EXPECT_LT(timer.elapsed(), 30000);
-        std::printf("20 MB file read in %lld ms\n", static_cast<long long>(timer.elapsed()));
         EXPECT_FALSE(refused.has_value());
         const qint64 id = frame().closing.imports.back().id;
         EXPECT_TRUE(errorOf(api.commitBankImport(id, true, key())).has_value());
@@ -557,21 +552,16 @@ TEST_F(BankImports, RowsKeepASmallMultipleOfTheFile)
     EXPECT_EQ(stored.cell(stored.rows[7], QStringLiteral("c199")), QStringLiteral("x7"));
 }
 
-// Parsing and checking a statement of ten thousand rows; the release build reports the figure.
-TEST_F(BankImports, TenThousandRowsAreReadQuickly)
+// Parsing and checking a statement of ten thousand rows (bench/demo_statement_reader_bench.cpp times it).
+TEST_F(BankImports, TenThousandRowsAreReadAndChecked)
 {
     QByteArray file = "#opening = 0\nSana;Hujjat;Kontragent;Kirim;Chiqim;Maqsad;Referens\n";
     for (int i = 0; i < 10000; ++i)
         file += QByteArray::number(1 + i % 28) + ".02.2026;" + QByteArray::number(i) + ";\"Firma " +
                 QByteArray::number(i % 97) + ", MChJ\";" + QByteArray::number(1000 + i) + ",50;;toʻlov " +
                 QByteArray::number(i) + ";R" + QByteArray::number(i) + '\n';
-    QElapsedTimer timer;
-    timer.start();
     const BankImport imp = upload(file);
-    const qint64 ms = timer.elapsed();
     EXPECT_EQ(imp.rows.valid, 10000);
-    RecordProperty("parse_ms", int(ms));
-    std::printf("10000-row statement read and checked in %lld ms\n", static_cast<long long>(ms));
 }
 
 } // namespace bank_import_test

@@ -5,8 +5,6 @@
 #include "api/models/contracts.h"
 #include "demo_fixture.h"
 
-#include <QElapsedTimer>
-
 namespace contracts_test {
 
 using namespace orv;
@@ -79,8 +77,9 @@ TEST(ContractRef, LooseReferences)
     }
 }
 
-// Texts built to make backtracking patterns run away finish at once.
-TEST(ContractRef, LongPurposesFinishQuickly)
+// Texts built to make backtracking patterns run away find nothing (bench/demo_statement_reader_bench.cpp times
+// them; a pattern that ran away would hold this test until its time limit).
+TEST(ContractRef, LongPurposesFindNothing)
 {
     const QString texts[] = {
         QStringLiteral("shartnoma").repeated(100000),
@@ -89,13 +88,10 @@ TEST(ContractRef, LongPurposesFinishQuickly)
         QStringLiteral("договор").repeated(50000) + QStringLiteral(" № x"),
         QStringLiteral("SH-2026-") + QString(300000, u'0'),
     };
-    QElapsedTimer timer;
-    timer.start();
     for (const QString &text : texts) {
         EXPECT_FALSE(demoContractRef(text).has_value());
         EXPECT_FALSE(demoLooseContractRef(text).has_value());
     }
-    EXPECT_LT(timer.elapsed(), 5000);
 }
 
 class Contracts : public DemoTest

@@ -16,7 +16,6 @@
 #include "widgets/text_line.h"
 
 #include <QAbstractButton>
-#include <QElapsedTimer>
 
 namespace dashboard_test {
 
@@ -248,37 +247,6 @@ TEST_F(DashLayout, CardsAndTasksFollowTheWidthThresholds)
     }
 }
 
-// With the demo's own latency every call of a load waits at once: the page stands after about one wait.
-class DashboardTiming : public PeriodDemoTest
-{
-protected:
-    DashboardTiming()
-        : PeriodDemoTest(220ms)
-    {}
-};
-
-TEST_F(DashboardTiming, TheLoadsRunTogether)
-{
-    signIn(QStringLiteral("zevardor"));
-    auto *screen = new DashboardScreen(services, &shell);
-    QElapsedTimer timer;
-    timer.start();
-    showRoot(screen);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->view()->hasData() && !screen->view()->isLoading(); }, 5000));
-    settle();
-    const qint64 ms = timer.elapsed();
-    std::printf("dashboard painted after %lld ms (demo latency 220 ms)\n", static_cast<long long>(ms));
-    EXPECT_TRUE(screen->view()->data()->failed.isEmpty()) << screen->view()->data()->failed.join(u',').toStdString();
-    // One after another the calls would take at least 1.5 s; together they take one latency and the
-    // drawing (a loaded machine is given some room).
-#if defined(__SANITIZE_ADDRESS__)
-    // The sanitizers triple the drawing; five calls in a row would still take 1.1 s.
-    EXPECT_LT(ms, 220 + 800);
-#else
-    EXPECT_LT(ms, 220 + 400);
-#endif
-}
-
 // --- On a scripted server: the failures.
 
 Json dashboardAnswer()
@@ -302,6 +270,33 @@ protected:
         s.refreshCaps(caps);
     }
 };
+
+// Every call that needs no other answer is asked at once (one after another, the page would wait for the
+// sum of the answers): the scripted transport answers on a later turn, so calls started together are
+// in flight together.
+TEST_F(DashboardScripted, TheLoadsRunTogether)
+{
+    for (const char *f : {"period_close", "calendar"}) {
+        Feature on;
+        on.enabled = true;
+        caps.features.insert(QString::fromLatin1(f), on);
+    }
+    s.refreshCaps(caps);
+    s.server.on(QStringLiteral("GET /v1/accounting/dashboard"),
+                [](const HttpRequest &) { return ShellApi::data(dashboardAnswer()); });
+    const FakeTransport &transport = *s.server.api.transport;
+    const std::size_t before = transport.count();
+    auto *screen = new DashboardScreen(s.services, nullptr);
+    showRoot(screen);
+    ASSERT_TRUE(waitUntil([&] { return screen->view()->hasData() && !screen->view()->isLoading(); }));
+    // The dashboard, the money page, the approvals summary and list, yesterday's close, the calendar.
+    EXPECT_EQ(transport.mostInFlight(), 6);
+    for (const char *route : {"GET /v1/accounting/dashboard", "GET /v1/accounting/money",
+                              "GET /v1/accounting/approvals/summary"})
+        EXPECT_EQ(s.server.count(QString::fromLatin1(route)), 1) << route;
+    // Nothing more and nothing twice: the six, then the two monthly reports that fill an empty flow.
+    EXPECT_EQ(transport.count() - before, 8u);
+}
 
 TEST_F(DashboardScripted, AFailedDashboardShowsTheErrorAndTheOtherCallsStillEnd)
 {

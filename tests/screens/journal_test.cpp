@@ -13,8 +13,9 @@
 #include "widgets/period/period_button.h"
 #include "widgets/stat_tile.h"
 
-#include <QElapsedTimer>
 #include <QLineEdit>
+
+#include <memory>
 
 namespace journal_test {
 
@@ -45,7 +46,7 @@ protected:
         CashbookTest::SetUp();
         s.server.on(QStringLiteral("GET /v1/accounting/money"), [this](const HttpRequest &r) {
             queries.push_back(queryOf(r));
-            return FakeReply::json(200, moneyPage({moneyJson(5, "customer_in", "in", "150000.00")})).after(latency);
+            return FakeReply::json(200, moneyPage({moneyJson(5, "customer_in", "in", "150000.00")}));
         });
         s.server.on(QStringLiteral("GET /v1/accounting/categories"),
                     [](const HttpRequest &) { return ShellApi::data(Json::array()); });
@@ -70,29 +71,28 @@ protected:
 
     ShellController shell{true};
     std::vector<std::map<QString, QString>> queries;
-    std::chrono::milliseconds latency{0};
 };
 
-// The first page waits for one answer only, not for the accounts, categories or staff before it. The
-// figure (about latency + 10 ms on a quiet machine) is printed; the bound only catches a second wait
-// in a row, so a loaded machine does not fail it.
+// The first page waits for its own answer only, not for the accounts, categories or staff: those are
+// held unanswered until the page stands.
 TEST_F(JournalTest, FirstPageWaitsForOneAnswerOnly)
 {
-    latency = 400ms;
-    QElapsedTimer clock;
-    clock.start();
+    const auto held = std::make_shared<bool>(true);
+    for (const char *route : {"GET /v1/accounting/cashboxes", "GET /v1/accounting/categories"})
+        s.server.on(QString::fromLatin1(route),
+                    [held](const HttpRequest &) { return ShellApi::data(Json::array()).heldWhile(held); });
+    const FakeTransport &transport = *s.server.api.transport;
     MoneyScreen *screen = journal();
     ASSERT_TRUE(waitUntil([&] { return screen->list()->page() != nullptr; }, 5000));
-    const qint64 elapsed = clock.elapsed();
-    std::printf("journal first page: %lld ms with an api latency of %lld ms\n", (long long)elapsed,
-                (long long)latency.count());
-    // The reply timer may fire a few milliseconds before the full latency as this clock sees it.
-    EXPECT_GE(elapsed, latency.count() - 20);
-    EXPECT_LT(elapsed, 2 * latency.count());
+    EXPECT_EQ(s.server.count(QStringLiteral("GET /v1/accounting/money")), 1);
+    EXPECT_EQ(s.server.count(QStringLiteral("GET /v1/accounting/cashboxes")), 1) << "asked at the same time";
+    EXPECT_GE(transport.inFlight(), 1) << "still unanswered when the page stood";
     ASSERT_FALSE(queries.empty());
     // Today, 25 per page, no filters and no sort.
     EXPECT_EQ(queries.front()["per_page"], QStringLiteral("25"));
     EXPECT_EQ(queries.front().count(QStringLiteral("sort")), 0u);
+    *held = false;
+    EXPECT_TRUE(waitUntil([&] { return transport.inFlight() == 0; }));
 }
 
 TEST_F(JournalTest, CashViewOffersNoNewEntriesAndKeepsTheLastAccountOfItsName)

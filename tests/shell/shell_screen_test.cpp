@@ -14,7 +14,6 @@
 #include "widgets/text_line.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -659,7 +658,9 @@ TEST_F(ShellTest, TheShellBuildsSectionsOnlyFromTheTableItIsGiven)
     }
 }
 
-TEST_F(ShellTest, SwitchingBetweenVisitedSectionsIsQuick)
+// A switch between sections already visited only shows the other host: no screen is built again and
+// nothing is asked of the server (the time a switch takes is measured by bench/orv_tour.cpp).
+TEST_F(ShellTest, SwitchingBetweenVisitedSectionsRebuildsAndAsksNothing)
 {
     controller.open(QStringLiteral("money"));
     mount(1400, true, [this](QWidget *host, const QString &id) {
@@ -669,34 +670,18 @@ TEST_F(ShellTest, SwitchingBetweenVisitedSectionsIsQuick)
     QCoreApplication::processEvents();
     SectionHost *money = shell->host(QStringLiteral("money"));
     SectionHost *bank = shell->host(QStringLiteral("bank"));
-    std::vector<double> ms;
-    std::vector<double> logic;
+    ASSERT_TRUE(money && bank);
+    const FakeTransport &transport = *session.server.api.transport;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return transport.inFlight() == 0; }, 5000));
+    const std::size_t asked = transport.count();
     for (int i = 0; i < 40; ++i) {
-        QElapsedTimer t;
-        t.start();
-        shell->switchSection(i % 2 ? QStringLiteral("bank") : QStringLiteral("money"));
-        logic.push_back(t.nsecsElapsed() / 1e6);
+        const bool toBank = i % 2 == 1;
+        shell->switchSection(toBank ? QStringLiteral("bank") : QStringLiteral("money"));
         QCoreApplication::processEvents();
-        ms.push_back(t.nsecsElapsed() / 1e6);
+        ASSERT_EQ(bank->isVisible(), toBank) << i;
+        ASSERT_EQ(money->isVisible(), !toBank) << i;
     }
-    std::sort(logic.begin(), logic.end());
-    std::cout << "[ figures  ] switch logic: median " << logic[logic.size() / 2] << " ms\n";
-    QElapsedTimer full;
-    full.start();
-    shell->repaint();
-    std::cout << "[ figures  ] one full repaint of the 1400 × 860 shell: " << full.nsecsElapsed() / 1e6
-              << " ms\n";
-    std::sort(ms.begin(), ms.end());
-    const double median = ms[ms.size() / 2];
-    std::cout << "[ figures  ] section switch with its repaint: median " << median << " ms, worst "
-              << ms.back() << " ms\n";
-    // One frame at 60 Hz; the sanitizers make painting about three times slower.
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr double kFrameBudgetMs = 48.0;
-#else
-    constexpr double kFrameBudgetMs = 16.0;
-#endif
-    EXPECT_LT(median, kFrameBudgetMs);
+    EXPECT_EQ(transport.count(), asked);
     EXPECT_EQ(shell->host(QStringLiteral("money")), money) << "no rebuild";
     EXPECT_EQ(shell->host(QStringLiteral("bank")), bank) << "no rebuild";
 }

@@ -2,6 +2,9 @@
 
 #include <QCoro/QCoroTimer>
 
+#include <algorithm>
+#include <chrono>
+
 namespace orv::test {
 
 FakeReply FakeReply::json(int status, const Json &body)
@@ -43,7 +46,12 @@ QCoro::Task<HttpResponse> FakeTransport::send(HttpRequest request)
     } else {
         reply = FakeReply::fail(TransportFailure::ConnectionError);
     }
+    const std::shared_ptr<Flight> flight = m_flight;
+    flight->most = std::max(flight->most, ++flight->now);
     co_await QCoro::sleepFor(reply.delay);
+    while (reply.hold && *reply.hold)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    --flight->now;
     if (reply.failure)
         throw TransportError(*reply.failure, QStringLiteral("scripted"), reply.protocolOrSocketCause);
     // Bodies go where a real transport puts them, under the same limits.

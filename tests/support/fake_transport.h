@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace orv::test {
@@ -20,6 +21,8 @@ struct FakeReply
     std::optional<TransportFailure> failure;
     bool protocolOrSocketCause = false;
     std::chrono::milliseconds delay{0};
+    // While the flag is set the reply is held back (after its delay): the test decides when it lands.
+    std::shared_ptr<const bool> hold;
 
     static FakeReply json(int status, const Json &body);
     static FakeReply text(int status, QByteArray body);
@@ -27,6 +30,11 @@ struct FakeReply
     FakeReply &after(std::chrono::milliseconds wait)
     {
         delay = wait;
+        return *this;
+    }
+    FakeReply &heldWhile(std::shared_ptr<const bool> flag)
+    {
+        hold = std::move(flag);
         return *this;
     }
 };
@@ -50,6 +58,10 @@ public:
     const std::vector<Sent> &sent() const { return m_sent; }
     const HttpRequest &request(std::size_t i) const { return m_sent.at(i).request; }
     std::size_t count() const { return m_sent.size(); }
+    // Sends started and not yet answered, now and at most at once since the transport was made:
+    // tests of work that must run together (or one at a time) check these instead of a stopwatch.
+    int inFlight() const { return m_flight->now; }
+    int mostInFlight() const { return m_flight->most; }
 
     QCoro::Task<HttpResponse> send(HttpRequest request) override;
 
@@ -58,7 +70,15 @@ public:
     static QString header(const HttpRequest &request, const QByteArray &name);
 
 private:
+    struct Flight
+    {
+        int now = 0;
+        int most = 0;
+    };
+
     std::deque<FakeReply> m_queue;
+    // Shared with the sends in flight: a send may finish after its transport is gone.
+    std::shared_ptr<Flight> m_flight = std::make_shared<Flight>();
     std::vector<Sent> m_sent;
     QElapsedTimer m_clock = [] {
         QElapsedTimer t;

@@ -1,5 +1,5 @@
 // Pictures of the list page, the period picker, the fields and the export dialog in the three languages,
-// written to ORV_SNAP_DIR for a person to look at; without the variable the tests do nothing.
+// written to ORV_SNAP_DIR for a person to look at; without the variable they are skipped.
 #include "api/api_error.h"
 #include "api/models/search_export.h"
 #include "fake_clock.h"
@@ -97,7 +97,7 @@ protected:
     void SetUp() override
     {
         if (snapDir().isEmpty())
-            return;
+            GTEST_SKIP() << "ORV_SNAP_DIR is not set";
         QDir().mkpath(snapDir());
         m_sheet = qApp->styleSheet();
         m_palette = QApplication::palette();
@@ -167,8 +167,6 @@ protected:
 
 TEST_F(KitSnapshots, ListPage)
 {
-    if (snapDir().isEmpty())
-        return;
     for (AppLang lang : kLangs) {
         L10n::setLang(lang);
         Script script;
@@ -191,8 +189,6 @@ TEST_F(KitSnapshots, ListPage)
 
 TEST_F(KitSnapshots, ListPageStates)
 {
-    if (snapDir().isEmpty())
-        return;
     for (AppLang lang : kLangs) {
         L10n::setLang(lang);
         Script empty;
@@ -224,8 +220,6 @@ TEST_F(KitSnapshots, ListPageStates)
 
 TEST_F(KitSnapshots, PeriodPicker)
 {
-    if (snapDir().isEmpty())
-        return;
     for (AppLang lang : kLangs) {
         L10n::setLang(lang);
         QWidget sheet;
@@ -270,8 +264,6 @@ TEST_F(KitSnapshots, PeriodPicker)
 
 TEST_F(KitSnapshots, Fields)
 {
-    if (snapDir().isEmpty())
-        return;
     for (AppLang lang : kLangs) {
         L10n::setLang(lang);
         QWidget sheet;
@@ -347,8 +339,6 @@ TEST_F(KitSnapshots, Fields)
 
 TEST_F(KitSnapshots, CounterpartyOptionsAndExportDialog)
 {
-    if (snapDir().isEmpty())
-        return;
     for (AppLang lang : kLangs) {
         L10n::setLang(lang);
         QWidget host;

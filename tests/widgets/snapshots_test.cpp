@@ -1,5 +1,5 @@
 // Writes a picture of every kit element to the folder named by ORV_SNAP_DIR, for a person to look at;
-// without the variable the test does nothing. The pictures are drawn with the application's theme.
+// without the variable the tests are skipped. The pictures are drawn with the application's theme.
 #include "api/api_error.h"
 #include "l10n/l10n.h"
 #include "theme/orv_theme.h"
@@ -123,7 +123,7 @@ protected:
     void SetUp() override
     {
         if (snapDir().isEmpty())
-            return;
+            GTEST_SKIP() << "ORV_SNAP_DIR is not set";
         QDir().mkpath(snapDir());
         m_sheet = qApp->styleSheet();
         m_palette = QApplication::palette();
@@ -154,8 +154,6 @@ protected:
 
 TEST_F(Snapshots, Typography)
 {
-    if (snapDir().isEmpty())
-        return;
     Sheet s(720, true);
     const std::pair<const char *, TextStyle> styles[] = {
         {"Page title 26/800", Tx::pageTitle()},
@@ -183,8 +181,6 @@ TEST_F(Snapshots, Typography)
 
 TEST_F(Snapshots, Buttons)
 {
-    if (snapDir().isEmpty())
-        return;
     Sheet s(760);
     const auto act = [] {};
     auto *r1 = s.row();
@@ -219,8 +215,6 @@ TEST_F(Snapshots, Buttons)
 
 TEST_F(Snapshots, PillsTagsAndBadges)
 {
-    if (snapDir().isEmpty())
-        return;
     Sheet s(720, true);
     auto *r1 = s.row();
     const std::pair<const char *, Tone> tones[] = {{"Neutral", Tone::Neutral}, {"Info", Tone::Info},
@@ -250,8 +244,6 @@ TEST_F(Snapshots, PillsTagsAndBadges)
 
 TEST_F(Snapshots, Banners)
 {
-    if (snapDir().isEmpty())
-        return;
     Sheet s(720);
     s.add(new InfoBanner(QStringLiteral("The March period is open. Entries can still be changed."),
                          Tone::Info, Glyph::InfoCircle));
@@ -269,8 +261,6 @@ TEST_F(Snapshots, Banners)
 
 TEST_F(Snapshots, MoneyAndKeyValues)
 {
-    if (snapDir().isEmpty())
-        return;
     Sheet s(520, true);
     const auto line = [&](const QString &label, QWidget *value) {
         auto *r = s.row();
@@ -301,8 +291,6 @@ TEST_F(Snapshots, MoneyAndKeyValues)
 
 TEST_F(Snapshots, PanelAndTabs)
 {
-    if (snapDir().isEmpty())
-        return;
     Sheet s(720);
     enum class P { Day, Week, Month, Year };
     auto *tabs = new SegmentTabs<P>({{P::Day, QStringLiteral("Day")},
@@ -339,8 +327,6 @@ TEST_F(Snapshots, PanelAndTabs)
 
 TEST_F(Snapshots, Charts)
 {
-    if (snapDir().isEmpty())
-        return;
     {
         Sheet s(760, true);
         auto *flow = s.add(new FlowChart(march(31), 196));
@@ -393,8 +379,6 @@ TEST_F(Snapshots, Charts)
 
 TEST_F(Snapshots, KeyFigures)
 {
-    if (snapDir().isEmpty())
-        return;
     Sheet s(980);
     auto *r1 = s.row();
     r1->addWidget(new KpiCard(QStringLiteral("Cash on hand"), Money::som(48'250'000), Glyph::Wallet,
@@ -422,8 +406,6 @@ TEST_F(Snapshots, KeyFigures)
 
 TEST_F(Snapshots, PageHeaderAndStates)
 {
-    if (snapDir().isEmpty())
-        return;
     {
         Sheet s(980);
         s.add(new PageHeader(
@@ -466,8 +448,6 @@ TEST_F(Snapshots, PageHeaderAndStates)
 
 TEST_F(Snapshots, ToastAndDialogs)
 {
-    if (snapDir().isEmpty())
-        return;
     QWidget window;
     window.resize(900, 500);
     window.show();
@@ -507,8 +487,6 @@ TEST_F(Snapshots, ToastAndDialogs)
 
 TEST_F(Snapshots, AsyncViewWithStaleData)
 {
-    if (snapDir().isEmpty())
-        return;
     Sheet s(720);
     static int load = 0;
     load = 0;
