@@ -454,6 +454,10 @@ TEST(QrDecoder, RoundTripsThroughZbarOverEveryVersion)
             t.append(QChar('a' + (i * 5 + v) % 26));
         texts.push_back(t);
     }
+    // The version boundaries: 14 and 15 bytes (versions 1 and 2), 180 and 181 (9 and 10, where the
+    // count field becomes 16 bits).
+    for (int n : {14, 15, 180, 181})
+        texts.push_back(QString(n, QLatin1Char('7')));
     for (size_t i = 0; i < texts.size(); ++i) {
         const std::optional<QrCode> code = QrCode::encode(texts[i]);
         ASSERT_TRUE(code.has_value());
