@@ -14,6 +14,9 @@ packages=(
   qpdf
   # The credential store's integration test runs against a Secret Service of its own.
   dbus-daemon gnome-keyring libsecret-1-0 libsecret-tools
+  # The face detector's cascade (data only; OpenCV is not linked), the QR tests' decoder, and the
+  # photographs the detector is checked on.
+  opencv-data zbar-tools python3-skimage
 )
 
 missing=()

@@ -28,6 +28,8 @@ const Layers &layers()
 {
     static const Layers table = {
         {"platform", {}},
+        // Pure computation of the security features (the QR encoder, the face detector): knows nothing.
+        {"security", {}},
         {"l10n", {"platform"}},
         {"money", {"l10n", "platform"}},
         {"api", {"money", "l10n", "platform"}},
@@ -36,13 +38,14 @@ const Layers &layers()
         {"session", {"api", "money", "l10n", "platform"}},
         {"update", {"api/http", "api", "money", "l10n", "platform"}},
         {"theme", {"l10n", "platform"}},
-        {"widgets", {"theme", "api", "money", "l10n", "platform"}},
-        {"services", {"widgets", "theme", "session", "update", "api", "money", "l10n", "platform"}},
-        {"shell", {"services", "widgets", "theme", "session", "update", "api", "money", "l10n", "platform"}},
+        {"widgets", {"security", "theme", "api", "money", "l10n", "platform"}},
+        {"services", {"security", "widgets", "theme", "session", "update", "api", "money", "l10n", "platform"}},
+        {"shell", {"security", "services", "widgets", "theme", "session", "update", "api", "money", "l10n", "platform"}},
         {"screens",
-         {"shell", "services", "widgets", "theme", "session", "update", "api", "money", "l10n", "platform"}},
+         {"security", "shell", "services", "widgets", "theme", "session", "update", "api", "money", "l10n",
+          "platform"}},
         {"app",
-         {"screens", "shell", "services", "widgets", "theme", "session", "update", "api", "money", "l10n",
+         {"security", "screens", "shell", "services", "widgets", "theme", "session", "update", "api", "money", "l10n",
           "platform"}},
     };
     return table;
