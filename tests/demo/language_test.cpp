@@ -96,8 +96,9 @@ TEST_P(DemoLanguage, RefusalsLabelsAndTasksComeInTheRequestsLanguage)
             continue;
         }
         EXPECT_FALSE(looksUzbek(text)) << text.toStdString();
-        if (lang == AppLang::En)
+        if (lang == AppLang::En) {
             EXPECT_FALSE(hasCyrillic(text)) << text.toStdString();
+        }
     }
 }
 

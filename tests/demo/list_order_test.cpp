@@ -46,7 +46,8 @@ protected:
                 return a->amount.abs() < b->amount.abs();
             if (sort == u"-amount")
                 return b->amount.abs() < a->amount.abs();
-            return when(b) < when(a);
+            // Newest first; of two at the same moment the later posting first.
+            return when(b) < when(a) || (when(a) == when(b) && b->id < a->id);
         });
         return rows;
     }

@@ -27,10 +27,12 @@ using Layers = std::map<std::string, std::set<std::string>>;
 const Layers &layers()
 {
     static const Layers table = {
-        {"platform", {}},
+        // The text engine needs nothing; the seams to the machine speak to the user through it (a file
+        // that could not be saved says so in the user's language).
+        {"l10n", {}},
+        {"platform", {"l10n"}},
         // Pure computation of the security features (the QR encoder, the face detector): knows nothing.
         {"security", {}},
-        {"l10n", {"platform"}},
         {"money", {"l10n", "platform"}},
         {"api", {"money", "l10n", "platform"}},
         {"api/http", {"api", "money", "l10n", "platform"}},

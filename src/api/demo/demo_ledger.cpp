@@ -332,7 +332,10 @@ const std::vector<std::size_t> &FakeData::positions(JournalOrder order) const
         flat = ledgerFlatten(m_byTime, false);
         break;
     case JournalOrder::NewestFirst:
-        flat = ledgerFlatten(m_byTime, true);
+        // Newest first; of two at the same moment the later posting comes first, so an entry posted
+        // now heads the journal even beside one made in the same second.
+        flat = ledgerFlatten(m_byTime, false);
+        std::reverse(flat.begin(), flat.end());
         break;
     case JournalOrder::SmallestFirst:
         flat = ledgerFlatten(m_byAmount, false);
