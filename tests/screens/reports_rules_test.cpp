@@ -41,7 +41,7 @@ TEST(ExtrasAmount, RoundsHalfAwayGroupsBySpacesAndRefusesOtherTypes)
 
 TEST(ExtrasReaders, DayMapsAndTextNeverThrow)
 {
-    EXPECT_EQ(extras::day(js("\"2024-03-05T10:15:00Z\"")), QStringLiteral("2024-03-05"));
+    EXPECT_EQ(extras::day(js("\"2024-03-05T10:15:00Z\"")), QStringLiteral("05.03.2024"));
     EXPECT_EQ(extras::day(js("null")), QStringLiteral("\u2014"));
     EXPECT_EQ(extras::day(js("\"2024\"")), QStringLiteral("2024"));
     EXPECT_EQ(extras::day(js("{}")), QString());
@@ -114,7 +114,8 @@ TEST(DebtorTexts, DueStateLastCallAndOrderState)
     EXPECT_EQ(extras::debtorDueText(js(R"({"state":"overdue","days_overdue":4.8})")),
               orv::tr("ex.overdue", {{"n", QStringLiteral("4")}}));
     EXPECT_EQ(extras::debtorDueText(js(R"({"state":"soon","next_due":"2026-03-20T00:00:00"})")),
-              QStringLiteral("2026-03-20"));
+              QStringLiteral("20.03.2026"));
+    EXPECT_EQ(extras::debtorDueText(js(R"({"state":"soon","next_due":"soon"})")), QStringLiteral("soon"));
     EXPECT_EQ(extras::debtorDueText(js(R"({"state":"ok"})")), QStringLiteral("\u2014"));
     EXPECT_EQ(extras::debtorTone(js(R"({"state":"overdue"})")), Tone::Danger);
     EXPECT_EQ(extras::debtorTone(js(R"({"state":"soon"})")), Tone::Warning);
@@ -122,7 +123,7 @@ TEST(DebtorTexts, DueStateLastCallAndOrderState)
     EXPECT_EQ(extras::debtorLastCall(js(R"({"last_call":{}})")), orv::tr("ex.noCalls"));
     EXPECT_EQ(extras::debtorLastCall(js(R"({"last_call":[1]})")), orv::tr("ex.noCalls"));
     EXPECT_EQ(extras::debtorLastCall(js(R"({"last_call":{"at":"2026-03-01T09:00:00Z","note":"Pays Friday"}})")),
-              QStringLiteral("2026-03-01 \u2014 Pays Friday"));
+              QStringLiteral("01.03.2026 \u2014 Pays Friday"));
     EXPECT_EQ(extras::debtOrderState(js(R"({"days_overdue":4.8})")), orv::tr("ex.overdue", {{"n", QStringLiteral("4.8")}}));
     EXPECT_EQ(extras::debtOrderState(js(R"({"days_overdue":0})")), orv::tr("ex.noDue"));
     EXPECT_EQ(extras::debtOrderState(js(R"({"due":"2026-04-01T00:00:00"})")),

@@ -145,7 +145,7 @@ void approvalsSeed(DemoFrame &d)
         a.amount = candidate->amount;
         a.account = candidate->account;
         a.reason = QStringLiteral("Summa ikki marta kiritilgan");
-        a.details = {QStringLiteral("Turi: ") + candidate->operationLabel,
+        a.details = {QStringLiteral("Turi: ") + FakeData::operationLabel(candidate->operationType),
                      orv::tr("demo.line.date", {{"date", Fmt::date(candidate->date.date())}})};
         a.entityType = QStringLiteral("payments");
         a.entityKey = QString::number(entryId);

@@ -39,7 +39,7 @@ std::vector<NameAmount> groupByOperation(const std::vector<const MoneyRecord *> 
         line->amount += r->amount;
         ++line->count;
         // The group's latest record names it.
-        line->name = r->operationLabel;
+        line->name = FakeData::operationLabel(r->operationType);
         line->direction = r->direction;
     }
     std::stable_sort(lines.begin(), lines.end(),

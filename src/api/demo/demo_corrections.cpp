@@ -213,7 +213,7 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::storno(qint64 id, QString idempotencyKey,
         gate.account = r.account;
         gate.counterparty = r.counterparty;
         gate.reason = why;
-        gate.details = QStringList{QStringLiteral("Turi: ") + r.operationLabel,
+        gate.details = QStringList{QStringLiteral("Turi: ") + FakeData::operationLabel(r.operationType),
                                    orv::tr("demo.line.date", {{"date", Fmt::date(r.date.date())}})};
         gate.entityType = QStringLiteral("payments");
         gate.entityKey = QString::number(r.id);

@@ -47,7 +47,7 @@ QString moneyCsv(const std::vector<MoneyRecord> &rows)
                        QStringLiteral("Chiqim"), QStringLiteral("Holat")}));
     for (const MoneyRecord &r : rows) {
         const bool in = r.direction == Direction::Inflow;
-        lines.append(line({Fmt::date(r.date), r.number, r.operationLabel,
+        lines.append(line({Fmt::date(r.date), r.number, FakeData::operationLabel(r.operationType),
                            r.counterparty ? r.counterparty->name : QString(), r.account.name,
                            in ? r.amount.toDecimalString() : QString(),
                            in ? QString() : r.amount.toDecimalString(), code(r.status)}));
@@ -223,7 +223,7 @@ QCoro::Task<QByteArray> DemoMoneyApi::receiptPdf(qint64 id)
     d.requireCashbox(r->account);
     const QString title = r->direction == Direction::Inflow ? QStringLiteral("KASSA KIRIM ORDERI (PKO)")
                                                             : QStringLiteral("KASSA CHIQIM ORDERI (RKO)");
-    QString basis = QStringLiteral("Asos: ") + r->operationLabel;
+    QString basis = QStringLiteral("Asos: ") + FakeData::operationLabel(r->operationType);
     if (!r->comment.isEmpty())
         basis += QStringLiteral(" - ") + r->comment;
     const QStringList lines{
@@ -260,7 +260,7 @@ QCoro::Task<SearchResult> DemoReportsApi::search(QString text)
                 SearchHit hit;
                 hit.type = QStringLiteral("money");
                 hit.id = r.id;
-                hit.title = r.number + QStringLiteral(" — ") + r.operationLabel;
+                hit.title = r.number + QStringLiteral(" — ") + FakeData::operationLabel(r.operationType);
                 hit.subtitle = (r.counterparty ? r.counterparty->name : QString()) + QStringLiteral(" · ") +
                                Fmt::date(r.date.date());
                 hit.amount = r.amount;

@@ -383,7 +383,7 @@ QCoro::Task<Paged<CashbookRow>> DemoMoneyApi::cashbook(AccountRef account, ListQ
             out += r->amount;
         }
         const QStringList texts{r->number, r->counterparty ? r->counterparty->name : QString(), r->comment,
-                                r->operationLabel};
+                                FakeData::operationLabel(r->operationType)};
         if (DemoFrame::match(query.search, texts, {r->amount}))
             shown.push_back(CashbookRow{*r, balance});
     }

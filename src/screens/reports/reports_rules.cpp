@@ -268,7 +268,10 @@ QString day(const Json &value)
 {
     if (value.is_null())
         return QStringLiteral("\u2014");
-    return text(value).left(10);
+    // Dates read DD.MM.YYYY everywhere; a text that is no date is shown as it came.
+    const QString head = text(value).left(10);
+    const QDate date = QDate::fromString(head, Qt::ISODate);
+    return date.isValid() ? Fmt::date(date) : head;
 }
 
 double number(const Json &value)

@@ -152,7 +152,11 @@ ReportsScreen::ReportsScreen(Services &services, ShellController *shell, QWidget
     tabScroll->setWidget(tabs);
     tabScroll->setFixedHeight(tabs->sizeHint().height() + 2);
     tabScroll->setMinimumWidth(120);
-    m_row->addWidget(tabScroll, 1);
+    // The tabs stand on a line of their own: beside the period and the exports they did not fit a
+    // 1366-pixel window in any language and scrolled under their own scroll bar.
+    column->addWidget(tabScroll);
+    column->addSpacing(10);
+    m_row->addStretch(1);
     column->addWidget(rowBox);
     column->addSpacing(14);
 
