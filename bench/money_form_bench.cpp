@@ -7,7 +7,9 @@
 #include "api/demo/fake_orv_api.h"
 #include "money/money.h"
 #include "screens/money/money_form.h"
+#include "session/memory_secure_store.h"
 #include "session/services.h"
+#include "session/session_controller.h"
 #include "theme/orv_theme.h"
 
 #include <QApplication>
@@ -52,6 +54,9 @@ struct OpenForm
         options.latency = std::chrono::milliseconds(0);
         api = std::make_unique<FakeOrvApi>(options);
         services.api = api.get();
+        // The form's writes run through the session, as in the program.
+        session = std::make_unique<SessionController>(*api, store);
+        services.session = session.get();
         window = std::make_unique<QWidget>();
         ServicesScope::attach(window.get(), &services);
         window->resize(1366, 800);
@@ -87,6 +92,8 @@ struct OpenForm
     }
 
     std::unique_ptr<FakeOrvApi> api;
+    MemorySecureStore store;
+    std::unique_ptr<SessionController> session;
     Services services;
     std::unique_ptr<QWidget> window;
     MoneyFormScreen *form = nullptr;

@@ -86,6 +86,8 @@ void BankFirmsView::reload()
     m_loading = true;
     m_error = false;
     rebuild();
+    // Not an AsyncView: a failed reload shows its error over the last good list (bank-firms-error),
+    // which an AsyncView would replace by its error state.
     spawn(load(++m_generation, m_from, m_to), "load the bank summary by firm");
 }
 
