@@ -160,8 +160,8 @@ QCoro::Task<> AttendanceScreen::load()
     if (!api || !api->token() || api->token()->isEmpty())
         co_return;
     QPointer<AttendanceScreen> self(this);
-    // Not an AsyncView: a failed reload keeps the rows already shown under the error line, and the
-    // page, search and late-only filter are applied to the answer here, not by a loader.
+    // Not an AsyncView: the spinner and the error line stand beside the rows and tiles already shown,
+    // and a failed reload keeps them, where an AsyncView would replace them by its own states.
     const quint64 generation = ++m_generation;
     m_loading = true;
     m_error = false;

@@ -201,8 +201,8 @@ void CashierTransfersScreen::reload()
 QCoro::Task<> CashierTransfersScreen::load()
 {
     QPointer<CashierTransfersScreen> self(this);
-    // Not an AsyncView: the staff list and the transfers load together and a failed reload keeps the
-    // list that was shown, with the error beside it.
+    // Not an AsyncView: a failed reload keeps the transfers that were shown, with the error beside
+    // them, and the send form above stays usable meanwhile.
     const quint64 generation = ++m_loadGeneration;
     m_loading = true;
     m_loadError.reset();
