@@ -251,8 +251,9 @@ QWidget *DebtorsScreen::buildTable(const DebtorsList &list)
                     .width = 46});
     cols.push_back({.title = orv::tr("ex.col.client"),
                     .cell = [](const Json &r) {
-                        return new TextLine(oneLine(exText(r, "name")) + QStringLiteral("  ") + exText(r, "orders") +
-                                                u' ' + orv::tr("ex.orders"),
+                        const QString orders = exText(r, "orders");
+                        const QString noun = orders == u"1" ? orv::tr("ex.orders.one") : orv::tr("ex.orders");
+                        return new TextLine(oneLine(exText(r, "name")) + QStringLiteral("  ") + orders + u' ' + noun,
                                             Tx::cell().withWeight(600));
                     },
                     .flex = 4});
