@@ -5,6 +5,7 @@
 #include "theme/text_style.h"
 #include "widgets/icon_badge.h"
 #include "widgets/money_text.h"
+#include "widgets/plain_label.h"
 #include "widgets/text_line.h"
 
 #include <QHBoxLayout>
@@ -83,7 +84,10 @@ StatTile::StatTile(const QString &label, Tone tone, StatTileArgs args, QWidget *
         column->addWidget(m_amount);
     }
     if (!args.caption.isEmpty()) {
-        auto *caption = new TextLine(args.caption, Tx::caption().withSize(11.5), this);
+        // A caption wraps rather than being cut: tiles stand five in a row at 1366 pixels and some
+        // captions ("Аванс сверх зарплаты переходит на следующий месяц") are longer than a tile.
+        auto *caption = new PlainLabel(args.caption, Tx::caption().withSize(11.5), this);
+        caption->setWordWrap(true);
         caption->setObjectName(QStringLiteral("stat-caption"));
         column->addWidget(caption);
     }

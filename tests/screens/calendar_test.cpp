@@ -13,6 +13,7 @@
 #include "widgets/stat_tile.h"
 #include "widgets/text_line.h"
 
+#include <QLabel>
 #include <QLineEdit>
 
 namespace calendar_test {
@@ -181,10 +182,9 @@ TEST_F(CashbookTest, TheOverdueCaptionAddsUpToTheTotal)
     settle();
     auto *tile = screen->findChild<StatTile *>(QStringLiteral("cal-overdue"));
     ASSERT_NE(tile, nullptr);
-    QStringList texts;
-    for (TextLine *t : tile->findChildren<TextLine *>())
-        texts << t->text();
-    const QString caption = texts.join(u'|');
+    auto *captionLabel = tile->findChild<QLabel *>(QStringLiteral("stat-caption"));
+    ASSERT_NE(captionLabel, nullptr);
+    const QString caption = captionLabel->text();
     EXPECT_TRUE(caption.contains(Fmt::compact(Money::som(2280000)))) << caption.toStdString();
     EXPECT_TRUE(caption.contains(QStringLiteral("other expenses"))) << caption.toStdString();
 }
