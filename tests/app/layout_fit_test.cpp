@@ -172,6 +172,7 @@ QStringList dialogFaults()
 // layout/<lang>/<name>.png.
 void snap(QWidget *window, const QString &name)
 {
+    // Writing the picture is optional; the checks of the calling test run whether or not it is written.
     const QString dir = qEnvironmentVariable("ORV_SNAP_DIR");
     if (dir.isEmpty())
         return;

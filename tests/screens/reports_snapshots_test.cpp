@@ -49,6 +49,7 @@ protected:
 
     void save(const QString &name)
     {
+        // Only the picture is optional: the calling test checks the tiles' labels either way.
         if (reportsSnapDir().isEmpty())
             return;
         QTest::qWait(250);
