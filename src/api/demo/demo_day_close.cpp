@@ -141,8 +141,8 @@ Json demoDayJson(const DemoFrame &d, const QDate &day)
         c["pending_diffs"] = pendingDiffs;
         cashboxes.push_back(std::move(c));
         const QString link = box.key();
-        dayCloseCheck(checks, "OPEN_SHIFT", "blocker", name + QStringLiteral(": smena yopilmagan"), open, link);
-        dayCloseCheck(checks, "PENDING_SHIFT_DIFF", "blocker", name + QStringLiteral(": smena farqi tasdiqlanmagan"),
+        dayCloseCheck(checks, "OPEN_SHIFT", "blocker", name + QStringLiteral(": ") + demoSays(QStringLiteral("smena yopilmagan")), open, link);
+        dayCloseCheck(checks, "PENDING_SHIFT_DIFF", "blocker", name + QStringLiteral(": ") + demoSays(QStringLiteral("smena farqi tasdiqlanmagan")),
                       pendingDiffs, link);
     }
 
@@ -167,23 +167,23 @@ Json demoDayJson(const DemoFrame &d, const QDate &day)
         banks.push_back(std::move(b));
         const QString link = bank.key();
         dayCloseCheck(checks, "UNMATCHED_BANK_LINES", "warning",
-                      name + QStringLiteral(": moslashtirilmagan koʻchirma qatorlari"), unmatched, link);
+                      name + QStringLiteral(": ") + demoSays(QStringLiteral("moslashtirilmagan koʻchirma qatorlari")), unmatched, link);
         if (closing && *closing != eod)
             dayCloseCheck(checks, "BANK_STATEMENT_DIFF", "warning",
-                          name + QStringLiteral(": koʻchirma qoldigʻi kitobdan farq qiladi"), 1, link);
+                          name + QStringLiteral(": ") + demoSays(QStringLiteral("koʻchirma qoldigʻi kitobdan farq qiladi")), 1, link);
     }
 
     qint64 pendingApprovals = 0;
     for (const DemoApproval &a : d.closing.approvals)
         if (a.status == u"pending" && a.requestedAt < end)
             ++pendingApprovals;
-    dayCloseCheck(checks, "PENDING_APPROVALS", "warning", QStringLiteral("Kutilayotgan tasdiq soʻrovlari"),
+    dayCloseCheck(checks, "PENDING_APPROVALS", "warning", demoSays(QStringLiteral("Kutilayotgan tasdiq soʻrovlari")),
                   pendingApprovals);
     if (d.closing.lockedUntil && day <= *d.closing.lockedUntil) {
         Json c = Json::object();
         c["code"] = "PERIOD_LOCKED";
         c["level"] = "info";
-        c["message"] = dayCloseText(QStringLiteral("Davr qulflangan (faqat koʻrish)"));
+        c["message"] = dayCloseText(demoSays(QStringLiteral("Davr qulflangan (faqat koʻrish)")));
         c["count"] = 1;
         checks.push_back(std::move(c));
     }
