@@ -109,6 +109,22 @@ public:
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
 
+    // A multi-line field holds paragraphs that Qt lays out whole on every keystroke; shaping them
+    // through HarfBuzz made each key cost milliseconds at a few thousand characters. Latin and
+    // Cyrillic need no shaping (Qt still shapes the scripts that require it).
+    void polish(QWidget *widget) override
+    {
+        QProxyStyle::polish(widget);
+        if (qobject_cast<QPlainTextEdit *>(widget) || qobject_cast<QTextEdit *>(widget)) {
+            QFont font = widget->font();
+            if (!(font.styleStrategy() & QFont::PreferNoShaping)) {
+                font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+                widget->setFont(font);
+            }
+        }
+    }
+    using QProxyStyle::polish;
+
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget) const override
     {
