@@ -16,6 +16,7 @@
 #include "shell/shell_screen.h"
 #include "widgets/list/list_toolbar.h"
 #include "widgets/list/orv_table.h"
+#include "theme/orv_theme.h"
 #include "theme/text_style.h"
 #include "widgets/money_text.h"
 #include "widgets/status_pill.h"
@@ -25,6 +26,8 @@
 #include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
 
 #include <gtest/gtest.h>
 
@@ -54,7 +57,33 @@ struct DemoBuiltFirst
     std::unique_ptr<FakeOrvApi> owned;
 };
 
-struct LayoutRig : DemoBuiltFirst, test::AppRig
+// The program's look (style, palette, font, style sheet) for the time of one test: paddings, fonts and
+// scroll bars change what fits, so the walk and the pictures see what a user sees. The previous look
+// comes back afterwards, so the other tests of this program keep theirs.
+struct ThemeApplied
+{
+    ThemeApplied()
+        : style(QApplication::style()->name())
+        , palette(QApplication::palette())
+        , font(QApplication::font())
+        , sheet(qApp->styleSheet())
+    {
+        OrvTheme::light().apply(*qApp);
+    }
+    ~ThemeApplied()
+    {
+        qApp->setStyleSheet(sheet);
+        QApplication::setStyle(QStyleFactory::create(style));
+        QApplication::setPalette(palette);
+        QApplication::setFont(font);
+    }
+    QString style;
+    QPalette palette;
+    QFont font;
+    QString sheet;
+};
+
+struct LayoutRig : ThemeApplied, DemoBuiltFirst, test::AppRig
 {
     LayoutRig() : test::AppRig(true, std::move(owned), true) {}
 

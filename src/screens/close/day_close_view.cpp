@@ -29,6 +29,8 @@
 #include "widgets/text_line.h"
 #include "widgets/toast.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -56,10 +58,21 @@ void dayHeads(QGridLayout *grid, std::initializer_list<const char *> keys)
 {
     int c = 0;
     for (const char *key : keys) {
-        auto *head = new TextLine(orv::tr(key).toUpper(), Tx::columnHead());
-        head->setAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
+        // A head wraps onto a second line rather than being cut: the panels stand side by side and a
+        // long Uzbek or Russian head does not fit a quarter of one.
+        auto *head = new PlainLabel(orv::tr(key).toUpper(), Tx::columnHead());
+        head->setWordWrap(true);
+        head->setAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignBottom : Qt::AlignRight | Qt::AlignBottom);
         grid->addWidget(head, 0, c++);
     }
+}
+
+// The line under a name in a day panel: it wraps in a narrow panel instead of being cut.
+PlainLabel *dayCaption(const QString &text)
+{
+    auto *line = new PlainLabel(text, Tx::caption());
+    line->setWordWrap(true);
+    return line;
 }
 
 QWidget *dayCellColumn(std::initializer_list<QWidget *> parts, Qt::Alignment align)
@@ -286,7 +299,7 @@ QWidget *DayCloseView::buildDay(const DayClose &d)
     for (const DayCashbox &c : d.cashboxes) {
         const QString shifts = c.openShifts >= 1 ? orv::tr("day.cash.openShift", {{"n", QString::number(c.openShifts)}})
                                                  : orv::tr("day.cash.shifts", {{"n", QString::number(c.shifts)}});
-        auto *name = dayCellColumn({new TextLine(c.name, Tx::bodyStrong()), new TextLine(shifts, Tx::caption())},
+        auto *name = dayCellColumn({new TextLine(c.name, Tx::bodyStrong()), dayCaption(shifts)},
                                    Qt::AlignLeft);
         name->setObjectName(QStringLiteral("day-cash-") + QString::number(c.id));
         cash->addWidget(name, r, 0);
@@ -299,6 +312,8 @@ QWidget *DayCloseView::buildDay(const DayClose &d)
         cash->addWidget(dayCellColumn({dayMoney(c.countedDiff, true), pending}, Qt::AlignRight), r, 3);
         ++r;
     }
+    // The panel beside may be taller: the spare height goes below the rows, not between them.
+    cash->setRowStretch(std::max(r, 2), 1);
     QWidget *cashPanel = dayPanel(orv::tr("day.cash.title"), orv::tr("day.cash.sub"), d.cashBook, cashBody,
                                   QStringLiteral("day-cash"));
 
@@ -313,7 +328,7 @@ QWidget *DayCloseView::buildDay(const DayClose &d)
     for (const DayBank &b : d.banks) {
         const QString lines = b.unmatchedLines >= 1 ? orv::tr("day.bank.unmatched", {{"n", QString::number(b.unmatchedLines)}})
                                                     : orv::tr("day.bank.allMatched");
-        auto *name = dayCellColumn({new TextLine(b.name, Tx::bodyStrong()), new TextLine(lines, Tx::caption())},
+        auto *name = dayCellColumn({new TextLine(b.name, Tx::bodyStrong()), dayCaption(lines)},
                                    Qt::AlignLeft);
         name->setObjectName(QStringLiteral("day-bank-") + QString::number(b.id));
         bank->addWidget(name, r, 0);
@@ -350,6 +365,7 @@ QWidget *DayCloseView::buildDay(const DayClose &d)
         }
         ++r;
     }
+    bank->setRowStretch(std::max(r, 2), 1);
     QWidget *bankPanel = dayPanel(orv::tr("day.bank.title"), orv::tr("day.bank.sub"), d.bankBook, bankBody,
                                   QStringLiteral("day-bank"));
 
