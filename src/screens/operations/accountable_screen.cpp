@@ -93,7 +93,8 @@ AccountableScreen::~AccountableScreen() = default;
 
 std::vector<StatTile *> AccountableScreen::tiles() const
 {
-    return m_tiles->findChildren<StatTile *>(QString(), Qt::FindDirectChildrenOnly);
+    const QList<StatTile *> found = m_tiles->findChildren<StatTile *>(QString(), Qt::FindDirectChildrenOnly);
+    return std::vector<StatTile *>(found.begin(), found.end());
 }
 
 void AccountableScreen::showTiles(const Paged<AccountableAdvance> *page)
