@@ -225,7 +225,8 @@ protected:
     {
         auto *field = root ? root->findChild<CounterpartyField *>(key) : nullptr;
         ASSERT_NE(field, nullptr) << key.toStdString();
-        QTest::keyClicks(field->searchField(), text);
+        // Names hold letters outside ASCII, which key clicks cannot type.
+        field->searchField()->setText(text);
         int index = -1;
         ASSERT_TRUE(waitUntil([field, id, &index] {
             if (field->isLoading())
