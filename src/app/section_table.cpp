@@ -17,7 +17,9 @@
 #include "screens/money/journal.h"
 #include "screens/money/money_form.h"
 #include "screens/money/transfer_dialog.h"
+#include "screens/operations/accountable_screen.h"
 #include "screens/operations/entry_points.h"
+#include "screens/operations/handover_screen.h"
 #include "screens/operations/pack_openers.h"
 #include "screens/payroll/payroll_screen.h"
 #include "screens/reports/extras_screens.h"
@@ -97,6 +99,8 @@ ExpensesScreenHooks expensesHooks(Services &services)
 PackOpeners packPages()
 {
     PackOpeners openers;
+    openers.handovers = makeCashHandoversScreen;
+    openers.accountable = makeAccountableScreen;
     return openers;
 }
 
