@@ -201,7 +201,7 @@ TEST_F(HandoverFlow, OnlyTheRecordedAmountIsEverSentForAcceptance)
         click(f, QStringLiteral("ho-accept-submit"));
         const QString mismatch = orv::tr("f2g.ho.mismatch", {{"diff", Fmt::som(c.diff, true)}});
         EXPECT_EQ(f->errorText(), mismatch);
-        EXPECT_EQ(fieldError(f, QStringLiteral("ho-counted")), mismatch);
+        EXPECT_TRUE(fieldError(f, QStringLiteral("ho-counted")).isEmpty()) << "the banner under it says it";
         EXPECT_FALSE(f->idempotencyKey()) << "nothing was sent";
         EXPECT_TRUE(frame().pack.events.empty());
         EXPECT_TRUE(handover(QStringLiteral("NT-00101"))->pending());

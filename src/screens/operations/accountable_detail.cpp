@@ -233,7 +233,8 @@ QWidget *AccountableDetailScreen::receipts(const AccountableAdvance &a)
                                                     .onPressed = [this, copy] { voidItem(copy); }}));
                         return box;
                     },
-                    .width = 110,
+                    // Wide enough for the longest label of the button ("Аннулировать").
+                    .width = 140,
                     .align = kAlignNumeric});
     QWidget *placeholder = nullptr;
     if (a.items.empty()) {

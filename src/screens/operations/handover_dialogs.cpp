@@ -306,8 +306,15 @@ QCoro::Task<std::optional<CashHandover>> showHandoverAcceptDialog(QWidget *conte
                 Fmt::som(handover.amount);
     args.submitLabel = orv::tr("f2g.ho.acceptSubmit");
     args.body = [state, recorded](F2gForm &form) { handoverAcceptBody(form, state, recorded); };
-    args.validate = [state, recorded] {
-        return state->marks.take(handoverAcceptProblem(state->cashbox, state->counted, recorded));
+    args.validate = [state, recorded]() -> std::optional<QString> {
+        const auto problem = handoverAcceptProblem(state->cashbox, state->counted, recorded);
+        const std::optional<Money> counted = MoneyInputFormatter::parse(state->counted);
+        // A count that differs is named by the difference banner under it: the field is not marked again.
+        if (problem && problem->first == u"counted_amount" && counted && counted->isPositive()) {
+            state->marks.take(std::nullopt);
+            return problem->second;
+        }
+        return state->marks.take(problem);
     };
     args.submit = [state, api, id](QString key) {
         const qint64 cashboxId = state->cashbox ? state->cashbox->ref.id : 0;

@@ -144,7 +144,8 @@ std::vector<Col<CashHandover>> CashHandoversScreen::columns(const DataListPage<C
                                                 : QString();
                         return new TwoLine(when, age, Tx::tnum(Tx::cell()));
                     },
-                    .width = 130});
+                    // Wide enough for a whole date and time.
+                    .width = 150});
     cols.push_back({.title = orv::tr("f2g.col.doc"),
                     .cell = [](const CashHandover &h) { return cellText(oneLine(h.number), Tx::tnum(Tx::cellMuted())); },
                     .width = 100});
@@ -272,6 +273,7 @@ QWidget *CashHandoversScreen::summary(const Paged<CashHandover> *page) const
         auto *label = new PlainLabel(orv::tr("f2g.ho.pendingTotal", {{"n", meta.pendingCount.value_or(QStringLiteral("—"))}}),
                                      Tx::caption());
         label->setAlignment(Qt::AlignRight);
+        label->setWordWrap(false);
         rightColumn->addWidget(label);
         auto *total = new MoneyText(*meta.pendingAmount, {.style = Tx::moneyStrong(), .currency = true});
         total->setObjectName(QStringLiteral("ho-pending-total"));
