@@ -178,7 +178,8 @@ std::vector<Col<CashHandover>> CashHandoversScreen::columns(const DataListPage<C
                         pill->setObjectName(QStringLiteral("ho-debt-") + QString::number(h.id));
                         return handoverLeft(pill);
                     },
-                    .width = 140});
+                    // The longest pill is Uzbek ("Hali kamaymagan").
+                    .width = 160});
     cols.push_back({.title = orv::tr("list.status"),
                     .cell = [](const CashHandover &h) {
                         const HandoverStatusLook look = handoverStatus(h.status);
@@ -195,7 +196,8 @@ std::vector<Col<CashHandover>> CashHandoversScreen::columns(const DataListPage<C
                     .width = 170});
     cols.push_back({.title = QString(),
                     .cell = [this](const CashHandover &h) { return rowActions(h); },
-                    .width = 220,
+                    // Both buttons whole in every language ("Rad etish", "Qabul qilish").
+                    .width = 260,
                     .align = kAlignNumeric});
     return cols;
 }
