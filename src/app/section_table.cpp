@@ -24,6 +24,8 @@
 #include "screens/payroll/payroll_screen.h"
 #include "screens/reports/extras_screens.h"
 #include "screens/reports/reports_screen.h"
+#include "platform/spawn.h"
+#include "session/f2g_caps.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/next_phase_screen.h"
@@ -89,6 +91,11 @@ ExpensesScreenHooks expensesHooks(Services &services)
         preset.type = OperationType::ExpenseOut;
         return MoneyFormScreen::open(context, services, Direction::Outflow, std::move(preset));
     };
+    // The row action exists only while attachments are on; the opener checks the gate again itself.
+    if (services.session && F2gCaps::attachmentsOn(services.session->caps()))
+        hooks.openAttachments = [](QWidget *context, const Expense &expense) {
+            spawn(openExpenseAttachments(context, expense), "open the attachments of an expense");
+        };
     hooks.opsButtons = [&services](ShellController *shell) {
         return expenseOpsButtons(services.session ? services.session->caps() : Capabilities(), shell);
     };

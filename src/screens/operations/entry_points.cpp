@@ -3,7 +3,11 @@
 #include "api/models/capabilities.h"
 #include "l10n/tr.h"
 #include "platform/spawn.h"
+#include "money/format.h"
+#include "screens/operations/attachments_panel.h"
 #include "screens/operations/pack_openers.h"
+#include "screens/pack/f2g_page.h"
+#include "session/session_controller.h"
 #include "session/f2g_caps.h"
 #include "session/services.h"
 #include "shell/page_stack.h"
@@ -13,6 +17,8 @@
 #include "widgets/icon_btn.h"
 
 #include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 #include <functional>
 #include <utility>
@@ -114,6 +120,70 @@ ExpenseOpsButtons::ExpenseOpsButtons(const Capabilities &caps, ShellController *
             row->addSpacing(8);
         row->addWidget(buttons[i]);
     }
+}
+
+QCoro::Task<> openExpenseAttachments(QWidget *context, Expense expense)
+{
+    QPointer<QWidget> ctx(context);
+    Services *services = context ? ServicesScope::find(context) : nullptr;
+    if (!services || !services->session || !F2gCaps::attachmentsOn(services->session->caps()))
+        co_return;
+    auto *page = new ExpenseAttachmentsScreen(*services, expense);
+    auto pushing = pushPageRaw(ctx, expense.number(), page);
+    co_await std::move(pushing);
+}
+
+QString ExpenseAttachmentsScreen::titleOf(const Expense &expense)
+{
+    QString title = expense.number();
+    if (!expense.category.name.isEmpty())
+        title += QStringLiteral(" · ") + expense.category.name;
+    return title;
+}
+
+QString ExpenseAttachmentsScreen::subtitleOf(const Expense &expense)
+{
+    QStringList parts;
+    if (expense.supplier && !expense.supplier->name.isEmpty())
+        parts << expense.supplier->name;
+    parts << Fmt::som(expense.amount);
+    if (!expense.description.trimmed().isEmpty())
+        parts << expense.description.trimmed();
+    return parts.join(QStringLiteral(" · "));
+}
+
+ExpenseAttachmentsScreen::ExpenseAttachmentsScreen(Services &services, const Expense &expense, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("f2g-expense-attachments"));
+    m_panel = new AttachmentsPanel(services, {QStringLiteral("expense"), expense.id}, false);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_panel);
+    column->addStretch(1);
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new F2gPage({.title = titleOf(expense), .subtitle = subtitleOf(expense), .body = scroll}));
+}
+
+MoneyAttachments::MoneyAttachments(Services &services, qint64 entryId, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("f2g-money-attachments"));
+    if (!services.session || !F2gCaps::attachmentsOn(services.session->caps())) {
+        showNothing(this);
+        return;
+    }
+    auto *column = new QVBoxLayout(this);
+    // 18 pixels below the record, with the detail's own 16-pixel spacing.
+    column->setContentsMargins(0, 2, 0, 0);
+    m_panel = new AttachmentsPanel(services, {QStringLiteral("money"), entryId}, false);
+    column->addWidget(m_panel);
 }
 
 namespace {

@@ -11,10 +11,12 @@
 
 namespace orv {
 
+class AttachmentsPanel;
 class Btn;
 class IconBtn;
 class ShellController;
 struct Capabilities;
+struct Services;
 
 // The ways into the receivables and operations pack from the screens of other sections. Each button
 // asks its gate and its page's opener (packOpeners) when it is built and shows nothing at all when
@@ -37,6 +39,38 @@ public:
 
 private:
     int m_count = 0;
+};
+
+// Pushes the attachments page of an expense, titled with its number, while attachments are on;
+// does nothing otherwise. Completes when the page closes.
+QCoro::Task<> openExpenseAttachments(QWidget *context, Expense expense);
+
+// The page of one expense's attachments: its number, category, supplier, amount and description over
+// the attachments panel.
+class ExpenseAttachmentsScreen final : public QWidget
+{
+    Q_OBJECT
+public:
+    ExpenseAttachmentsScreen(Services &services, const Expense &expense, QWidget *parent = nullptr);
+    AttachmentsPanel *panel() const { return m_panel; }
+    // "XAR-<id> · <category>" and the supplier, amount and description, the empty ones left out.
+    static QString titleOf(const Expense &expense);
+    static QString subtitleOf(const Expense &expense);
+
+private:
+    AttachmentsPanel *m_panel;
+};
+
+// The attachments of a money record under its detail, while attachments are on; zero size otherwise.
+class MoneyAttachments final : public QWidget
+{
+    Q_OBJECT
+public:
+    MoneyAttachments(Services &services, qint64 entryId, QWidget *parent = nullptr);
+    AttachmentsPanel *panel() const { return m_panel; }
+
+private:
+    AttachmentsPanel *m_panel = nullptr;
 };
 
 // The customers screen's menu of the receivables pages; a zero-size view when no entry is offered.

@@ -72,8 +72,9 @@ F2gForm::F2gForm(QWidget *context, F2gFormSetup setup, SessionController &sessio
                                                       .onPressed = [this] { closeGuarded(); }});
     addAction(m_cancel);
     const QString submitKey = m_setup.submitKey.isEmpty() ? QStringLiteral("f2g-form-submit") : m_setup.submitKey;
-    m_submit = Btn::primary(m_setup.submitLabel.isEmpty() ? orv::tr("btn.save") : m_setup.submitLabel,
-                            {.key = submitKey, .onPressed = [this] { submit(); }});
+    m_submit = new Btn(m_setup.submitLabel.isEmpty() ? orv::tr("btn.save") : m_setup.submitLabel,
+                       m_setup.danger ? BtnKind::Danger : BtnKind::Primary,
+                       {.key = submitKey, .onPressed = [this] { submit(); }});
     addAction(m_submit);
     connect(m_write, &KeyedWrite::changed, this, &F2gForm::rebuild);
 }
