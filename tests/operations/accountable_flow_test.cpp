@@ -8,6 +8,7 @@
 #include "money/format.h"
 #include "screens/operations/accountable_detail.h"
 #include "screens/operations/accountable_screen.h"
+#include "screens/operations/attachments_panel.h"
 #include "money/money_input.h"
 #include "widgets/fields/account_picker.h"
 #include "widgets/fields/money_field.h"
@@ -234,6 +235,37 @@ TEST_F(AccountableFlow, GivenAndReturnedWhole)
         auto *p = screen->findChild<StatusPill *>(pill);
         return p && p->label() == orv::tr("f2g.acc.closed");
     }));
+}
+
+// Voiding a receipt asks for a reason, takes the receipt out of the report and raises the debt by its
+// amount; the voided row keeps its reason and offers no second void.
+TEST_F(AccountableFlow, AVoidedReceiptRaisesTheDebt)
+{
+    const DemoAccountable &goods = frame().pack.advances[1];
+    ASSERT_EQ(goods.items.size(), 1u);
+    const qint64 itemId = *goods.items.front().id;
+    AccountableDetailScreen *detail = openRow(goods.id);
+    ASSERT_NE(detail, nullptr);
+    EXPECT_TRUE(showsBalance(detail, orv::tr("f2g.acc.debt"), Money::som(180000)));
+    EXPECT_EQ(detail->findChild<StatusPill *>(QStringLiteral("acc-state"))->label(), orv::tr("f2g.acc.overdue"));
+    auto *files = detail->findChild<AttachmentsPanel *>(QStringLiteral("acc-attachments"));
+    ASSERT_NE(files, nullptr) << "attachments are on for the accountant";
+    EXPECT_EQ(files->owner(), (AttachmentOwner{QStringLiteral("accountable"), goods.id}));
+
+    const QString voidKey = QStringLiteral("acc-void-") + QString::number(itemId);
+    click(detail, voidKey);
+    giveReason(QStringLiteral("Chek boshqa xaridga tegishli"));
+    EXPECT_TRUE(showsBalance(detail, orv::tr("f2g.acc.debt"), Money::som(600000)));
+    EXPECT_EQ(toastText(), orv::tr("f2g.acc.voided"));
+    EXPECT_TRUE(frame().pack.advance(goods.id)->items.front().voided());
+    EXPECT_EQ(formula(detail), expectedFormula(600000, 0, 0, 600000));
+    EXPECT_EQ(detail->findChild<QAbstractButton *>(voidKey), nullptr) << "no second void";
+    auto *row = detail->findChild<QWidget *>(QStringLiteral("acc-item-") + QString::number(itemId));
+    ASSERT_NE(row, nullptr);
+    bool reasonShown = false;
+    for (TextLine *line : row->findChildren<TextLine *>())
+        reasonShown = reasonShown || line->text().endsWith(QStringLiteral(" — Chek boshqa xaridga tegishli"));
+    EXPECT_TRUE(reasonShown);
 }
 
 // Amounts of nothing or less, a purpose too short, texts over the server's limit: each is named under

@@ -1,6 +1,7 @@
 #include "screens/operations/accountable_detail.h"
 
 #include "api/api_error.h"
+#include "api/models/capabilities.h"
 #include "api/orv_api.h"
 #include "api/uuid.h"
 #include "l10n/tr.h"
@@ -8,11 +9,14 @@
 #include "platform/spawn.h"
 #include "screens/operations/accountable_dialogs.h"
 #include "screens/operations/accountable_rules.h"
+#include "screens/operations/attachments_panel.h"
 #include "screens/operations/handover_rules.h"
 #include "screens/pack/f2g_errors.h"
 #include "screens/pack/f2g_page.h"
 #include "screens/pack/f2g_parts.h"
+#include "session/f2g_caps.h"
 #include "session/services.h"
+#include "session/session_controller.h"
 #include "theme/palette.h"
 #include "widgets/btn.h"
 #include "widgets/empty_state.h"
@@ -146,6 +150,12 @@ QWidget *AccountableDetailScreen::build(const AccountableAdvance &a)
     column->addWidget(receipts(a));
     if (!a.moves.empty())
         column->addWidget(moves(a));
+    if (F2gCaps::attachmentsOn(m_services.session ? m_services.session->caps() : Capabilities())) {
+        // A cancelled advance keeps its files for reading only.
+        auto *files = new AttachmentsPanel(m_services, {QStringLiteral("accountable"), a.id}, a.cancelled());
+        files->setObjectName(QStringLiteral("acc-attachments"));
+        column->addWidget(files);
+    }
     column->addStretch(1);
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("acc-detail-scroll"));
