@@ -295,4 +295,38 @@ TEST_F(HandoverFlow, TheSummaryShowsWhoHoldsTheCash)
     EXPECT_EQ(total->money(), Money::som(4500000));
 }
 
+// The list answer's meta overrides the capabilities: "can_accept" false hides every row's buttons, a
+// text "can_accept" is ignored, and a "policy" changes the banner; an empty one leaves the capability's.
+TEST_F(HandoverFlow, TheAnswersMetaOverridesTheCapabilities)
+{
+    signIn(QStringLiteral("direktor"));
+    // The server seeds its handovers on the first list.
+    open();
+    ASSERT_NE(handover(QStringLiteral("NT-00101")), nullptr);
+    const QString id = QString::number(handover(QStringLiteral("NT-00101"))->id);
+    struct Case
+    {
+        const char *meta;
+        bool buttons;
+        const char *policyKey;
+    };
+    const Case cases[] = {
+        {R"({"can_accept":false,"policy":"on_record"})", false, "f2g.ho.policy.on_record"},
+        {R"({"can_accept":"false","policy":""})", true, "f2g.ho.policy.on_accept"},
+    };
+    for (const Case &c : cases) {
+        api.handoverMeta = Json::parse(c.meta);
+        CashHandoversScreen *screen = open();
+        EXPECT_EQ(screen->findChild<QAbstractButton *>(QStringLiteral("ho-accept-") + id) != nullptr, c.buttons) << c.meta;
+        EXPECT_EQ(screen->findChild<QAbstractButton *>(QStringLiteral("ho-reject-") + id) != nullptr, c.buttons) << c.meta;
+        EXPECT_EQ(screen->policyBanner()->text(), orv::tr(c.policyKey)) << c.meta;
+    }
+
+    // The empty first entry of the status filter lifts it: every handover, the decided one too.
+    CashHandoversScreen *screen = open();
+    screen->list()->setFilter(QStringLiteral("status"), std::nullopt);
+    ASSERT_TRUE(waitUntil([screen] { return rowNumbers(screen).size() == 4; }));
+    EXPECT_TRUE(rowNumbers(screen).contains(QStringLiteral("NT-00098")));
+}
+
 } // namespace handover_flow_test

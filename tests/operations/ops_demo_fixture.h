@@ -88,6 +88,19 @@ public:
         });
     }
 
+    // Members laid over the meta of every handovers list answer (a server that overrides the
+    // capabilities there).
+    Json handoverMeta = Json::object();
+
+    QCoro::Task<Paged<CashHandover>> cashHandovers(ListQuery query) override
+    {
+        auto asking = FakeOrvApi::cashHandovers(std::move(query));
+        Paged<CashHandover> page = co_await std::move(asking);
+        for (auto it = handoverMeta.begin(); it != handoverMeta.end(); ++it)
+            page.meta[it.key()] = it.value();
+        co_return page;
+    }
+
     // Every call that reached the server, refused ones too.
     int creates = 0;
 };
