@@ -168,11 +168,14 @@ TEST(HandoverRules, AnOrderLookupAnswersOnlyForTheCustomerItWasAskedFor)
     EXPECT_EQ(crossed.choices(), orders200);
     EXPECT_EQ(crossed.order(), 22);
 
-    // A new customer clears the chosen order and the choices; the same customer is not asked twice.
+    // Picking the chosen customer again keeps its orders; another customer clears the chosen order and
+    // the choices.
+    EXPECT_FALSE(crossed.choose(200));
+    EXPECT_EQ(crossed.choices(), orders200);
+    EXPECT_EQ(crossed.order(), 22);
     EXPECT_TRUE(crossed.choose(100));
     EXPECT_FALSE(crossed.order());
     EXPECT_TRUE(crossed.choices().empty());
-    EXPECT_FALSE(crossed.choose(100));
 
     // An order that is not among the choices cannot be chosen.
     HandoverOrderLookup strict;
@@ -181,14 +184,16 @@ TEST(HandoverRules, AnOrderLookupAnswersOnlyForTheCustomerItWasAskedFor)
     strict.chooseOrder(21);
     EXPECT_FALSE(strict.order());
 
-    // A failed lookup leaves no choices and asks again when the customer is chosen again.
+    // A failed lookup leaves no choices; clearing the customer and picking him again asks once more.
     HandoverOrderLookup failing;
     failing.choose(100);
     failing.fail(100);
     EXPECT_TRUE(failing.choices().empty());
-    EXPECT_TRUE(failing.choose(100));
     EXPECT_FALSE(failing.choose(std::nullopt));
     EXPECT_FALSE(failing.answer(100, orders100)) << "no customer is chosen any more";
+    EXPECT_TRUE(failing.choose(100));
+    EXPECT_TRUE(failing.answer(100, orders100));
+    EXPECT_EQ(failing.choices(), orders100);
 }
 
 TEST(HandoverRules, RecordChecksInOrder)

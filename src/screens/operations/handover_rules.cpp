@@ -87,13 +87,13 @@ std::vector<HandoverOrderChoice> handoverOrderChoices(const CustomerDebtDetail &
 
 bool HandoverOrderLookup::choose(std::optional<qint64> customerId)
 {
+    // The same choice again (the list offers the chosen customer too) keeps its orders.
+    if (customerId == m_customer)
+        return false;
     m_customer = customerId;
     m_order.reset();
     m_choices.clear();
-    if (!customerId || m_asked == customerId)
-        return false;
-    m_asked = customerId;
-    return true;
+    return customerId.has_value();
 }
 
 bool HandoverOrderLookup::answer(qint64 customerId, std::vector<HandoverOrderChoice> choices)
@@ -113,8 +113,6 @@ void HandoverOrderLookup::fail(qint64 customerId)
         return;
     m_choices.clear();
     m_order.reset();
-    // Choosing the same customer again asks once more.
-    m_asked.reset();
 }
 
 void HandoverOrderLookup::chooseOrder(std::optional<qint64> orderId)

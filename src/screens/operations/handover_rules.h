@@ -73,8 +73,8 @@ std::vector<HandoverOrderChoice> handoverOrderChoices(const CustomerDebtDetail &
 class HandoverOrderLookup
 {
 public:
-    // The customer is chosen (none: cleared). The order and the choices go; true when the orders of
-    // this customer are to be asked for now.
+    // The customer is chosen (none: cleared). Another customer than before drops the order and the
+    // choices; true when the orders of the new customer are to be asked for now.
     bool choose(std::optional<qint64> customerId);
     // The answer of the lookup asked for `customerId`; false (and nothing changes) when another
     // customer is chosen by now.
@@ -89,7 +89,6 @@ public:
 
 private:
     std::optional<qint64> m_customer;
-    std::optional<qint64> m_asked;
     std::optional<qint64> m_order;
     std::vector<HandoverOrderChoice> m_choices;
 };
