@@ -9,7 +9,9 @@
 #include "money/format.h"
 #include "screens/operations/handover_screen.h"
 #include "screens/pack/f2g_page.h"
+#include "widgets/fields/counterparty_field.h"
 #include "widgets/fields/select_field.h"
+#include "widgets/icon_btn.h"
 #include "widgets/money_text.h"
 #include "widgets/status_pill.h"
 
@@ -327,6 +329,55 @@ TEST_F(HandoverFlow, TheAnswersMetaOverridesTheCapabilities)
     screen->list()->setFilter(QStringLiteral("status"), std::nullopt);
     ASSERT_TRUE(waitUntil([screen] { return rowNumbers(screen).size() == 4; }));
     EXPECT_TRUE(rowNumbers(screen).contains(QStringLiteral("NT-00098")));
+}
+
+// The user picks one customer, then another before the first customer's orders came back: the late
+// answer must not offer the first customer's orders for the second, nor send one of them.
+TEST_F(HandoverFlow, ALateOrderLookupDoesNotAnswerForAnotherCustomer)
+{
+    signIn(QStringLiteral("zevardor"));
+    CashHandoversScreen *screen = open();
+    qint64 other = 0;
+    for (const FakeOrder &o : ledger().orders)
+        if (o.custId != 100 && o.open().isPositive() && ledger().customer(o.custId)) {
+            other = o.custId;
+            break;
+        }
+    ASSERT_NE(other, 0) << "the seed has another customer with an open order";
+    Gate firstAnswer;
+    api.debtGates[100] = &firstAnswer;
+
+    click(screen, QStringLiteral("ho-record"));
+    F2gForm *f = form();
+    ASSERT_NE(f, nullptr);
+    pickCounterparty(f, QStringLiteral("ho-customer"), ledger().customer(100)->name, 100);
+    ASSERT_TRUE(waitUntil([&firstAnswer] { return firstAnswer.waiting() == 1; }));
+    auto *customer = f->findChild<CounterpartyField *>(QStringLiteral("ho-customer"));
+    QTest::mouseClick(customer->clearButton(), Qt::LeftButton);
+    settle();
+    pickCounterparty(f, QStringLiteral("ho-customer"), ledger().customer(other)->name, other);
+    auto *orders = f->findChild<SelectField<qint64> *>(QStringLiteral("ho-order"));
+    ASSERT_TRUE(waitUntil([orders] { return !orders->options().empty(); }));
+    const auto otherChoices = orders->options();
+    for (const auto &[orderId, label] : otherChoices)
+        for (const FakeOrder &o : ledger().orders)
+            if (o.id == orderId)
+                EXPECT_EQ(o.custId, other) << label.toStdString();
+
+    firstAnswer.open();
+    settle();
+    QTest::qWait(20);
+    settle();
+    EXPECT_EQ(orders->options(), otherChoices) << "the first customer's late answer was dropped";
+
+    Q_EMIT orders->activated(0);
+    type(f, QStringLiteral("ho-amount"), QStringLiteral("1000"));
+    click(f, QStringLiteral("ho-record-submit"));
+    ASSERT_TRUE(waitUntil([] { return visibleDialog<F2gForm>() == nullptr; })) << f->errorText().toStdString();
+    const CashHandover &recorded = frame().pack.handovers.back();
+    EXPECT_EQ(recorded.customer->id, other);
+    ASSERT_TRUE(recorded.order);
+    EXPECT_EQ(recorded.order->id, otherChoices.front().first);
 }
 
 } // namespace handover_flow_test

@@ -5,7 +5,9 @@
 #include "api/demo/fake_orv_api.h"
 #include "api/models/accountable_advances.h"
 #include "api/models/capabilities.h"
+#include "api/models/debts.h"
 #include "fake_clock.h"
+#include "gate.h"
 #include "frame_harness.h"
 #include "lang_guard.h"
 #include "screens/pack/f2g_form.h"
@@ -34,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 namespace orv::test {
 
@@ -99,6 +102,20 @@ public:
         for (auto it = handoverMeta.begin(); it != handoverMeta.end(); ++it)
             page.meta[it.key()] = it.value();
         co_return page;
+    }
+
+    // A customer's debt answer waits for its gate when the test holds one (the test owns the gates).
+    std::map<qint64, Gate *> debtGates;
+
+    QCoro::Task<CustomerDebtDetail> customerDebt(qint64 customerId) override
+    {
+        if (const auto it = debtGates.find(customerId); it != debtGates.end()) {
+            auto waiting = it->second->wait();
+            co_await std::move(waiting);
+        }
+        auto asking = FakeOrvApi::customerDebt(customerId);
+        CustomerDebtDetail detail = co_await std::move(asking);
+        co_return detail;
     }
 
     // Every call that reached the server, refused ones too.
