@@ -360,9 +360,11 @@ TEST_F(HandoverFlow, ALateOrderLookupDoesNotAnswerForAnotherCustomer)
     ASSERT_TRUE(waitUntil([orders] { return !orders->options().empty(); }));
     const auto otherChoices = orders->options();
     for (const auto &[orderId, label] : otherChoices)
-        for (const FakeOrder &o : ledger().orders)
-            if (o.id == orderId)
+        for (const FakeOrder &o : ledger().orders) {
+            if (o.id == orderId) {
                 EXPECT_EQ(o.custId, other) << label.toStdString();
+            }
+        }
 
     firstAnswer.open();
     settle();
