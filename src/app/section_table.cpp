@@ -1,6 +1,7 @@
 #include "app/section_table.h"
 
 #include "api/models/bank_lines.h"
+#include "api/models/capabilities.h"
 #include "l10n/tr.h"
 #include "screens/approvals/approvals_screen.h"
 #include "screens/attendance/attendance_screen.h"
@@ -16,9 +17,15 @@
 #include "screens/money/journal.h"
 #include "screens/money/money_form.h"
 #include "screens/money/transfer_dialog.h"
+#include "screens/operations/accountable_screen.h"
+#include "screens/operations/entry_points.h"
+#include "screens/operations/handover_screen.h"
+#include "screens/operations/pack_openers.h"
 #include "screens/payroll/payroll_screen.h"
 #include "screens/reports/extras_screens.h"
 #include "screens/reports/reports_screen.h"
+#include "platform/spawn.h"
+#include "session/f2g_caps.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/next_phase_screen.h"
@@ -84,12 +91,30 @@ ExpensesScreenHooks expensesHooks(Services &services)
         preset.type = OperationType::ExpenseOut;
         return MoneyFormScreen::open(context, services, Direction::Outflow, std::move(preset));
     };
+    // The row action exists only while attachments are on; the opener checks the gate again itself.
+    if (services.session && F2gCaps::attachmentsOn(services.session->caps()))
+        hooks.openAttachments = [](QWidget *context, const Expense &expense) {
+            spawn(openExpenseAttachments(context, expense), "open the attachments of an expense");
+        };
+    hooks.opsButtons = [&services](ShellController *shell) {
+        return expenseOpsButtons(services.session ? services.session->caps() : Capabilities(), shell);
+    };
     return hooks;
+}
+
+// The pages of the receivables and operations pack that the entry points of other sections open.
+PackOpeners packPages()
+{
+    PackOpeners openers;
+    openers.handovers = makeCashHandoversScreen;
+    openers.accountable = makeAccountableScreen;
+    return openers;
 }
 
 // One row per section whose screen is built; the dashboard's comes first (the fallback).
 SectionFactories makeSections()
 {
+    installPackOpeners(packPages());
     return {
         {QStringLiteral("dashboard"),
          [](const SectionEnv &env, QWidget *parent) -> QWidget * {

@@ -1,5 +1,7 @@
 #include "screens/money/entry_detail.h"
 
+#include "screens/operations/entry_points.h"
+
 #include "api/api_error.h"
 #include "api/labels.h"
 #include "api/models/accounts.h"
@@ -204,6 +206,7 @@ MoneyDetailScreen::MoneyDetailScreen(Services &services, qint64 id, QWidget *par
     column->setSpacing(16);
     column->addWidget(new BackRow, 0, Qt::AlignLeft);
     column->addWidget(m_view);
+    column->addWidget(new MoneyAttachments(services, id));
     column->addStretch(1);
     scroll->setWidget(body);
     auto *outer = new QVBoxLayout(this);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "api/models/accountable_advances.h"
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+class QWidget;
+
+namespace orv {
+
+struct Services;
+
+// Records customer cash an employee took by hand. Gives the created handover; nothing when the form
+// was cancelled or the server queued the write for approval (the form has shown that notice).
+QCoro::Task<std::optional<CashHandover>> showHandoverRecordDialog(QWidget *context, Services &services);
+
+// Accepts one handover into a cashbox with an open shift, after the cash was counted. Gives the updated
+// handover; nothing when the cashboxes could not be loaded (an error toast says why), when the form was
+// cancelled or the write went to approval.
+QCoro::Task<std::optional<CashHandover>> showHandoverAcceptDialog(QWidget *context, Services &services,
+                                                                  CashHandover handover);
+
+} // namespace orv

@@ -1,0 +1,341 @@
+#include "screens/period_demo_fixture.h"
+
+#include "api/models/attachments.h"
+#include "fake_platform.h"
+#include "l10n/tr.h"
+#include "money/format.h"
+#include "platform/file_pick.h"
+#include "platform/platform.h"
+#include "platform/upload_file.h"
+#include "screens/operations/attachments_panel.h"
+#include "screens/operations/entry_points.h"
+#include "screens/pack/f2g_form.h"
+#include "session/f2g_caps.h"
+#include "widgets/icon_btn.h"
+#include "widgets/info_banner.h"
+#include "widgets/plain_label.h"
+#include "widgets/toast.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace attachments_panel_test {
+
+using namespace orv;
+using namespace orv::test;
+
+QByteArray pdfOf(int size)
+{
+    QByteArray b("%PDF-1.4\n");
+    b.append(QByteArray(std::max<qsizetype>(0, size - b.size()), 'x'));
+    return b.left(size);
+}
+
+// Hands out the files a test lines up, one per pick; an empty queue is a cancelled pick.
+class ScriptedPick final : public FilePick
+{
+public:
+    std::deque<PickedFile> files;
+    int picks = 0;
+    QCoro::Task<std::optional<PickedFile>> pick() override
+    {
+        ++picks;
+        if (files.empty())
+            co_return std::nullopt;
+        PickedFile f = files.front();
+        files.pop_front();
+        co_return f;
+    }
+};
+
+PickedFile picked(const QString &name, const QByteArray &bytes)
+{
+    return PickedFile{name, bytes, bytes.size(), false};
+}
+
+TEST(AttachmentRules, TheFileCheck)
+{
+    struct Row
+    {
+        const char *name;
+        QByteArray bytes;
+        QString expected;
+    };
+    const QByteArray webp12 = QByteArray("RIFF\x04\x00\x00\x00WEBP", 12);
+    const std::vector<Row> rows{
+        {"empty", QByteArray(), tr("f2g.att.empty")},
+        {"exactly the limit", pdfOf(int(kMaxAttachmentBytes)), QString()},
+        {"one byte over", pdfOf(int(kMaxAttachmentBytes) + 1),
+         tr("f2g.att.tooLarge", {{"size", Attachment::sizeLabel(kMaxAttachmentBytes + 1)}})},
+        {"webp of 12 bytes", webp12, QString()},
+        {"webp cut to 11 bytes", webp12.left(11), tr("f2g.att.badType")},
+        {"gif", QByteArray("GIF89a\x01\x00\x01\x00", 10), tr("f2g.att.badType")},
+        {"text", QByteArray("hello, world"), tr("f2g.att.badType")},
+        {"jpeg", QByteArray("\xFF\xD8\xFF\xE0rest", 8), QString()},
+        {"png", QByteArray("\x89PNG\r\n\x1A\n....", 12), QString()},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(validateAttachment(row.bytes).value_or(QString()), row.expected);
+    }
+}
+
+TEST(AttachmentRules, NamesKindsAndOrder)
+{
+    struct NameRow
+    {
+        const char *name;
+        qint64 version;
+        const char *expected;
+    };
+    for (const NameRow &r : std::vector<NameRow>{{"akt.pdf", 3, "akt-v3.pdf"},
+                                                 {"scan", 2, "scan-v2"},
+                                                 {"akt.pdf", 1, "akt.pdf"},
+                                                 {"a.b.png", 2, "a.b-v2.png"}}) {
+        Attachment a;
+        a.fileName = QString::fromLatin1(r.name);
+        a.version = r.version;
+        EXPECT_EQ(attachmentSaveName(a), QString::fromLatin1(r.expected)) << r.name;
+    }
+    EXPECT_EQ(attachmentKindLabel(QStringLiteral("receipt")), tr("f2g.att.kind.receipt"));
+    EXPECT_EQ(attachmentKindLabel(QStringLiteral("telegram")), QStringLiteral("telegram"));
+
+    Attachment old;
+    old.kind = QStringLiteral("supporting");
+    const AttachmentOwner money{QStringLiteral("money"), 1};
+    const AttachmentOwner expense{QStringLiteral("expense"), 1};
+    const AttachmentOwner advance{QStringLiteral("accountable"), 1};
+    EXPECT_EQ(attachmentDefaultKind(money, std::nullopt), QStringLiteral("payment_order"));
+    EXPECT_EQ(attachmentDefaultKind(expense, std::nullopt), QStringLiteral("receipt"));
+    EXPECT_EQ(attachmentDefaultKind(advance, std::nullopt), QStringLiteral("receipt"));
+    EXPECT_EQ(attachmentDefaultKind(expense, old), QStringLiteral("supporting"));
+
+    auto at = [](qint64 id, const char *series, qint64 version, std::optional<QDateTime> when) {
+        Attachment a;
+        a.id = id;
+        a.seriesId = QString::fromLatin1(series);
+        a.version = version;
+        a.uploadedAt = when;
+        return a;
+    };
+    const QDateTime t0(QDate(2026, 3, 1), QTime(9, 0));
+    const std::vector<Attachment> order = attachmentDisplayOrder(
+        {at(1, "s1", 1, t0), at(2, "", 1, t0.addDays(-3)), at(3, "s1", 2, t0.addDays(2)), at(4, "", 1, std::nullopt)});
+    std::vector<qint64> ids;
+    for (const Attachment &a : order)
+        ids.push_back(a.id);
+    EXPECT_EQ(ids, (std::vector<qint64>{4, 2, 3, 1})) << "undated first, then by time; a series newest first";
+
+    Attachment gone = at(9, "", 1, t0);
+    gone.size = 2048;
+    gone.uploadedBy = QStringLiteral("Ali");
+    gone.sha256 = QStringLiteral("0123456789abcdef0123");
+    gone.deletedAt = t0.addDays(1);
+    gone.deletedBy = QStringLiteral("Vali");
+    gone.deleteReason = QStringLiteral("dublikat");
+    const QString line = attachmentDetailLine(gone);
+    EXPECT_TRUE(line.contains(QStringLiteral("SHA-256 0123456789ab…")));
+    EXPECT_TRUE(line.contains(QStringLiteral("Vali")));
+    EXPECT_TRUE(line.endsWith(QStringLiteral(" — dublikat")));
+}
+
+class AttachmentsOnTheDemo : public PeriodDemoTest
+{
+protected:
+    void SetUp() override
+    {
+        PeriodDemoTest::SetUp();
+        Platform::setCurrent(&machine);
+        services.openPath = [this](const QString &path) { opened << path; };
+        signIn(QStringLiteral("zevardor"));
+    }
+    void TearDown() override
+    {
+        PeriodDemoTest::TearDown();
+        Platform::setCurrent(nullptr);
+    }
+
+    qint64 someMoneyRecord()
+    {
+        return frame().ledger.records().front().id;
+    }
+
+    AttachmentsPanel *showPanel(AttachmentOwner owner, bool readOnly = false)
+    {
+        auto *panel = new AttachmentsPanel(services, std::move(owner), readOnly);
+        panel->setPicker(pick);
+        showRoot(panel);
+        waitUntil([panel] { return panel->list().has_value(); });
+        settle();
+        return panel;
+    }
+
+    // Runs an upload through its form: the form opens, is submitted as it stands, and closes.
+    void uploadThroughForm(AttachmentsPanel *panel, std::optional<Attachment> replaced = std::nullopt)
+    {
+        auto task = panel->upload(std::move(replaced));
+        F2gForm *form = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (form = visibleDialog<F2gForm>()) != nullptr; }));
+        form->submit();
+        ASSERT_TRUE(waitUntil([&] { return task.isReady(); }));
+        settle();
+    }
+
+    static std::vector<Attachment> live(const AttachmentsPanel *panel)
+    {
+        std::vector<Attachment> out;
+        for (const Attachment &a : panel->list()->items)
+            if (!a.deletedAt)
+                out.push_back(a);
+        return out;
+    }
+
+    FakePlatform machine;
+    QStringList opened;
+    std::shared_ptr<ScriptedPick> pick = std::make_shared<ScriptedPick>();
+};
+
+TEST_F(AttachmentsOnTheDemo, UploadVersionDownloadAndDelete)
+{
+    auto *panel = showPanel({QStringLiteral("money"), someMoneyRecord()});
+    ASSERT_TRUE(panel->changesAllowed());
+    const qsizetype before = live(panel).size();
+
+    pick->files.push_back(picked(QStringLiteral("chek.pdf"), pdfOf(3000)));
+    uploadThroughForm(panel);
+    ASSERT_EQ(live(panel).size(), std::size_t(before + 1));
+    const Attachment v1 = attachmentDisplayOrder(live(panel)).back();
+    EXPECT_EQ(v1.kind, QStringLiteral("payment_order")) << "a money record's file starts as a payment order";
+    EXPECT_EQ(v1.sha256, Attachment::sha256Of(pdfOf(3000)));
+
+    pick->files.push_back(picked(QStringLiteral("chek2.pdf"), pdfOf(4000)));
+    uploadThroughForm(panel, v1);
+    const std::vector<Attachment> rows = attachmentDisplayOrder(live(panel));
+    auto v2it = std::find_if(rows.begin(), rows.end(), [&](const Attachment &a) { return a.version == 2; });
+    ASSERT_NE(v2it, rows.end());
+    const Attachment v2 = *v2it;
+    EXPECT_EQ(v2.seriesId, v1.seriesId);
+    settle();
+    const QString v1Id = QString::number(v1.id);
+    const QString v2Id = QString::number(v2.id);
+    EXPECT_NE(panel->findChild<IconBtn *>(QStringLiteral("att-version-") + v2Id), nullptr);
+    EXPECT_EQ(panel->findChild<IconBtn *>(QStringLiteral("att-version-") + v1Id), nullptr)
+        << "a new version only from the newest one";
+
+    auto saving = panel->download(v2);
+    ASSERT_TRUE(waitUntil([&] { return saving.isReady(); }));
+    const std::optional<QString> path = awaitTask(std::move(saving));
+    ASSERT_TRUE(path.has_value());
+    EXPECT_TRUE(QFileInfo(*path).fileName().startsWith(QStringLiteral("chek2-v2")));
+    QFile saved(*path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), pdfOf(4000));
+
+    // A file whose digest is not the server's is not left in the downloads.
+    Attachment tampered = v2;
+    tampered.sha256 = QString(64, u'0');
+    auto failing = panel->download(tampered);
+    ASSERT_TRUE(waitUntil([&] { return failing.isReady(); }));
+    EXPECT_FALSE(awaitTask(std::move(failing)).has_value());
+    EXPECT_EQ(QDir(machine.downloadsFolder()).entryList(QDir::Files).size(), 1);
+
+    auto removing = panel->remove(v1);
+    F2gForm *form = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (form = visibleDialog<F2gForm>()) != nullptr; }));
+    form->submit();
+    ASSERT_TRUE(waitUntil([&] { return removing.isReady(); }));
+    settle();
+    EXPECT_EQ(live(panel).size(), std::size_t(before + 1));
+    EXPECT_EQ(panel->findChild<QWidget *>(QStringLiteral("att-") + v1Id), nullptr) << "deleted files are hidden";
+
+    panel->toggleDeleted();
+    ASSERT_TRUE(waitUntil([&] { return panel->findChild<QWidget *>(QStringLiteral("att-") + v1Id) != nullptr; }));
+    settle();
+    QWidget *deletedRow = panel->findChild<QWidget *>(QStringLiteral("att-") + v1Id);
+    EXPECT_TRUE(deletedRow->findChildren<IconBtn *>(QString(), Qt::FindChildrenRecursively).size() <= 1)
+        << "a deleted file keeps only its icon";
+    EXPECT_EQ(panel->findChild<IconBtn *>(QStringLiteral("att-view-") + v1Id), nullptr);
+}
+
+TEST_F(AttachmentsOnTheDemo, RefusedFilesNeverReachTheServer)
+{
+    auto *panel = showPanel({QStringLiteral("money"), someMoneyRecord()});
+    const qsizetype before = panel->list()->items.size();
+    struct Row
+    {
+        PickedFile file;
+        QString error;
+    };
+    const std::vector<Row> rows{
+        {picked(QStringLiteral("empty.pdf"), QByteArray()), tr("f2g.att.empty")},
+        {PickedFile{QStringLiteral("big.pdf"), QByteArray(), kMaxAttachmentBytes + 1, true},
+         tr("f2g.att.tooLarge", {{"size", Attachment::sizeLabel(kMaxAttachmentBytes + 1)}})},
+        {picked(QStringLiteral("notes.pdf"), QByteArray("plain text")), tr("f2g.att.badType")},
+    };
+    for (const Row &row : rows) {
+        pick->files.push_back(row.file);
+        auto task = panel->upload();
+        ASSERT_TRUE(waitUntil([&] { return task.isReady(); }));
+        settle();
+        EXPECT_EQ(panel->errorText(), row.error);
+        EXPECT_EQ(visibleDialog<F2gForm>(), nullptr);
+        auto *banner = panel->findChild<InfoBanner *>(QStringLiteral("att-error"));
+        ASSERT_NE(banner, nullptr);
+        EXPECT_EQ(banner->text(), row.error);
+    }
+    awaitTask(finished(panel->load()));
+    EXPECT_EQ(panel->list()->items.size(), std::size_t(before));
+}
+
+TEST_F(AttachmentsOnTheDemo, ReadOnlyPanelsKeepViewAndSaveOnly)
+{
+    const qint64 record = someMoneyRecord();
+    auto *writable = showPanel({QStringLiteral("money"), record});
+    pick->files.push_back(picked(QStringLiteral("a.pdf"), pdfOf(100)));
+    uploadThroughForm(writable);
+    const Attachment a = live(writable).back();
+    const QString id = QString::number(a.id);
+
+    auto *panel = showPanel({QStringLiteral("money"), record}, true);
+    EXPECT_FALSE(panel->changesAllowed());
+    EXPECT_EQ(panel->findChild<QWidget *>(QStringLiteral("att-add")), nullptr);
+    EXPECT_NE(panel->findChild<IconBtn *>(QStringLiteral("att-view-") + id), nullptr);
+    EXPECT_NE(panel->findChild<IconBtn *>(QStringLiteral("att-download-") + id), nullptr);
+    EXPECT_EQ(panel->findChild<IconBtn *>(QStringLiteral("att-version-") + id), nullptr);
+    EXPECT_EQ(panel->findChild<IconBtn *>(QStringLiteral("att-delete-") + id), nullptr);
+
+    auto viewing = panel->view(a);
+    ASSERT_TRUE(waitUntil([&] { return viewing.isReady(); }));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.front().endsWith(QStringLiteral(".pdf")));
+}
+
+TEST_F(AttachmentsOnTheDemo, EntryPointsFollowTheAttachmentsGate)
+{
+    Expense expense;
+    expense.id = frame().ledger.records().front().id;
+    expense.amount = Money::som(120000);
+    expense.category.name = QStringLiteral("Ijara");
+    EXPECT_EQ(ExpenseAttachmentsScreen::subtitleOf(expense), Fmt::som(expense.amount))
+        << "no supplier and no description: the amount alone";
+    EXPECT_EQ(ExpenseAttachmentsScreen::titleOf(expense), expense.number() + QStringLiteral(" · Ijara"));
+
+    MoneyAttachments on(services, someMoneyRecord());
+    EXPECT_NE(on.panel(), nullptr);
+
+    switchUser(QStringLiteral("user502"));
+    if (F2gCaps::attachmentsOn(session.caps()))
+        GTEST_SKIP() << "every demo user sees attachments";
+    MoneyAttachments off(services, someMoneyRecord());
+    EXPECT_EQ(off.panel(), nullptr);
+    EXPECT_EQ(off.size(), QSize(0, 0));
+}
+
+} // namespace attachments_panel_test

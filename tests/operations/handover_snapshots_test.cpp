@@ -1,0 +1,87 @@
+// Writes pictures of the cash handovers page and its record and accept forms to the folder named by
+// ORV_SNAP_DIR, in Uzbek, Russian and English at 1366 × 800, for a person to look at. Without the
+// variable the test does nothing.
+#include "ops_demo_fixture.h"
+
+#include "screens/operations/handover_screen.h"
+#include "theme/orv_theme.h"
+
+#include <QDir>
+
+namespace handover_snapshots_test {
+
+using namespace orv;
+using namespace orv::test;
+
+QString handoverSnapDir()
+{
+    return qEnvironmentVariable("ORV_SNAP_DIR");
+}
+
+class HandoverSnapshots : public OpsDemoTest
+{
+protected:
+    void SetUp() override
+    {
+        if (handoverSnapDir().isEmpty())
+            GTEST_SKIP() << "ORV_SNAP_DIR is not set";
+        QDir().mkpath(handoverSnapDir());
+        OrvTheme::light().apply(*qApp);
+        OpsDemoTest::SetUp();
+    }
+
+    static void save(QWidget *w, const QString &name)
+    {
+        settle();
+        QTest::qWait(60);
+        w->grab().save(QDir(handoverSnapDir()).filePath(name + QStringLiteral(".png")));
+    }
+
+    static void closeForm()
+    {
+        if (F2gForm *f = visibleDialog<F2gForm>())
+            f->done(QDialog::Rejected);
+        settle();
+    }
+};
+
+const AppLang kHandoverLangs[] = {AppLang::Uz, AppLang::Ru, AppLang::En};
+
+TEST_F(HandoverSnapshots, CashHandovers)
+{
+    for (AppLang l : kHandoverLangs) {
+        LangGuard guard(l);
+        const QString suffix = QStringLiteral("-") + code(l);
+        signIn(QStringLiteral("zevardor"));
+        auto *screen = new CashHandoversScreen(services);
+        showRoot(screen);
+        ASSERT_TRUE(waitUntil([screen] { return screen->list()->hasPage() && !screen->list()->isLoading(); }));
+        save(&window, QStringLiteral("handovers") + suffix);
+
+        click(screen, QStringLiteral("ho-record"));
+        F2gForm *f = form();
+        ASSERT_NE(f, nullptr);
+        pickCounterparty(f, QStringLiteral("ho-customer"), ledger().customer(100)->name, 100);
+        ASSERT_TRUE(waitUntil([f] { return f->findChild<QWidget *>(QStringLiteral("ho-order"))->isEnabled(); }));
+        type(f, QStringLiteral("ho-amount"), QStringLiteral("0"));
+        click(f, QStringLiteral("ho-record-submit"));
+        save(f, QStringLiteral("handover-record") + suffix);
+        closeForm();
+
+        signIn(QStringLiteral("direktor"));
+        screen = new CashHandoversScreen(services);
+        showRoot(screen);
+        ASSERT_TRUE(waitUntil([screen] { return screen->list()->hasPage() && !screen->list()->isLoading(); }));
+        save(&window, QStringLiteral("handovers-director") + suffix);
+        const CashHandover &first = frame().pack.handovers.front();
+        click(screen, QStringLiteral("ho-accept-") + QString::number(first.id));
+        f = form();
+        ASSERT_NE(f, nullptr);
+        type(f, QStringLiteral("ho-counted"), QStringLiteral("2 499 000"));
+        click(f, QStringLiteral("ho-accept-submit"));
+        save(f, QStringLiteral("handover-accept") + suffix);
+        closeForm();
+    }
+}
+
+} // namespace handover_snapshots_test

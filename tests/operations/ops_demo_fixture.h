@@ -1,0 +1,316 @@
+#pragma once
+
+#include "api/demo/demo_frame.h"
+#include "api/demo/demo_pack_state.h"
+#include "api/demo/fake_orv_api.h"
+#include "api/models/accountable_advances.h"
+#include "api/models/capabilities.h"
+#include "api/models/debts.h"
+#include "fake_clock.h"
+#include "gate.h"
+#include "frame_harness.h"
+#include "lang_guard.h"
+#include "screens/pack/f2g_form.h"
+#include "session/app_prefs.h"
+#include "session/memory_secure_store.h"
+#include "session/services.h"
+#include "session/session_controller.h"
+#include "shell/page_stack.h"
+#include "widgets/btn.h"
+#include "widgets/fields/counterparty_field.h"
+#include "widgets/fields/field_box.h"
+#include "widgets/info_banner.h"
+#include "widgets/kit_env.h"
+#include "widgets/plain_label.h"
+#include "widgets/reason_dialog.h"
+#include "widgets/toast.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+namespace orv::test {
+
+// The demo server where the signed-in user may also record cash handovers. No demo role holds that
+// right, so this server grants it and keeps the new handover as the demo keeps its own: the same
+// checks, numbering and table, without the permission check.
+class RecordingDemo final : public FakeOrvApi
+{
+public:
+    using FakeOrvApi::FakeOrvApi;
+
+    QCoro::Task<Capabilities> capabilities(std::optional<QString> deviceUid) override
+    {
+        auto asking = FakeOrvApi::capabilities(std::move(deviceUid));
+        Capabilities caps = co_await std::move(asking);
+        caps.permissions.append(QStringLiteral("accounting.handover.create"));
+        co_return caps;
+    }
+
+    QCoro::Task<CashHandover> createHandover(HandoverDraft draft, QString key) override
+    {
+        auto waiting = frame().wait();
+        co_await std::move(waiting);
+        DemoFrame &d = frame();
+        demoPackSeed(d);
+        ++creates;
+        co_return d.idempotent<CashHandover>(key, [&d, &draft]() {
+            if (!draft.amount.isPositive())
+                throw demoPackInvalid(QStringLiteral("amount"), QStringLiteral("Summa musbat boʻlsin"),
+                                     QStringLiteral("INVALID_AMOUNT"));
+            const Counterparty *customer = d.ledger.customer(draft.customerId);
+            if (!customer)
+                throw demoPackInvalid(QStringLiteral("customer_id"), QStringLiteral("Mijozni tanlang"),
+                                     QStringLiteral("CUSTOMER_REQUIRED"));
+            DemoFrame::checkTextLength(draft.comment, QStringLiteral("comment"));
+            CashHandover h;
+            h.id = d.pack.nextId();
+            h.number = QStringLiteral("NT-%1").arg(qint64(d.pack.handovers.size()) + 101, 5, 10, QLatin1Char('0'));
+            h.holder = Ref{d.me().id, d.me().name};
+            h.customer = Ref{customer->id, customer->name};
+            if (draft.orderId)
+                for (const FakeOrder &o : d.ledger.orders)
+                    if (o.id == *draft.orderId)
+                        h.order = Ref{o.id, o.number};
+            h.amount = draft.amount;
+            h.receivedAt = draft.receivedAt;
+            h.comment = draft.comment;
+            h.debtPolicy = QStringLiteral("on_accept");
+            d.pack.handovers.push_back(h);
+            d.pack.event(QStringLiteral("handover.create"));
+            return h;
+        });
+    }
+
+    // Members laid over the meta of every handovers list answer (a server that overrides the
+    // capabilities there).
+    Json handoverMeta = Json::object();
+
+    QCoro::Task<Paged<CashHandover>> cashHandovers(ListQuery query) override
+    {
+        auto asking = FakeOrvApi::cashHandovers(std::move(query));
+        Paged<CashHandover> page = co_await std::move(asking);
+        for (auto it = handoverMeta.begin(); it != handoverMeta.end(); ++it)
+            page.meta[it.key()] = it.value();
+        co_return page;
+    }
+
+    // A customer's debt answer waits for its gate when the test holds one (the test owns the gates).
+    std::map<qint64, Gate *> debtGates;
+
+    QCoro::Task<CustomerDebtDetail> customerDebt(qint64 customerId) override
+    {
+        if (const auto it = debtGates.find(customerId); it != debtGates.end()) {
+            auto waiting = it->second->wait();
+            co_await std::move(waiting);
+        }
+        auto asking = FakeOrvApi::customerDebt(customerId);
+        CustomerDebtDetail detail = co_await std::move(asking);
+        co_return detail;
+    }
+
+    // Every call that reached the server, refused ones too.
+    int creates = 0;
+};
+
+// A signed-in user of the demo server on 18 March 2026 at 10:30 and a window with a page stack the
+// operations screens stand in.
+class OpsDemoTest : public ::testing::Test
+{
+protected:
+    OpsDemoTest()
+        : clock(QDateTime(QDate(2026, 3, 18), QTime(10, 30)))
+        , api(options(&clock))
+        , session(api, store)
+    {
+        services.api = &api;
+        services.session = &session;
+        services.prefs = &prefs;
+        services.clock = [this] { return clock.now(); };
+        services.demo = true;
+    }
+
+    static DemoOptions options(const Clock *c)
+    {
+        DemoOptions o;
+        o.clock = c;
+        o.latency = std::chrono::milliseconds(0);
+        return o;
+    }
+
+    void SetUp() override
+    {
+        env.today = [this] { return clock.now().date(); };
+        KitEnv::install(&env);
+        Toast::hide();
+        window.resize(1366, 800);
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        stack = new PageStack(&window);
+        column->addWidget(stack);
+        ServicesScope::attach(&window, &services);
+    }
+
+    void TearDown() override
+    {
+        Toast::hide();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible())
+                d->done(QDialog::Rejected);
+        settle();
+        delete stack.data();
+        settle();
+        KitEnv::install(nullptr);
+    }
+
+    void signIn(const QString &login)
+    {
+        if (session.stage() == SessionStage::Unlocked)
+            session.logout();
+        awaitTask(finished(session.start()));
+        awaitTask(finished(session.login(login, DemoOptions().password)));
+        if (session.stage() == SessionStage::PinSetup)
+            awaitTask(finished(session.setPin(QStringLiteral("284719"), QStringLiteral("284719"))));
+        if (session.stage() == SessionStage::Locked)
+            awaitTask(session.unlock(QStringLiteral("284719")));
+        ASSERT_EQ(session.stage(), SessionStage::Unlocked) << login.toStdString();
+    }
+
+    void showRoot(QWidget *root)
+    {
+        stack->setRoot(root);
+        window.show();
+        settle();
+    }
+
+    static void settle()
+    {
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    static bool waitUntil(const std::function<bool()> &pred, int ms = 5000) { return QTest::qWaitFor(pred, ms); }
+
+    // Presses a button of the kit or a plain one, by its key, under `root`.
+    static void click(QWidget *root, const QString &key)
+    {
+        settle();
+        auto *b = root ? root->findChild<QAbstractButton *>(key) : nullptr;
+        ASSERT_NE(b, nullptr) << key.toStdString();
+        ASSERT_TRUE(b->isVisible() && b->isEnabled()) << key.toStdString();
+        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+        settle();
+    }
+
+    template<class D> static D *visibleDialog()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<D *>(w); d && d->isVisible())
+                return d;
+        return nullptr;
+    }
+
+    template<class D> static D *waitDialog()
+    {
+        D *found = nullptr;
+        if (!waitUntil([&] { return (found = visibleDialog<D>()) != nullptr; }))
+            return nullptr;
+        settle();
+        return found;
+    }
+
+    static F2gForm *form() { return waitDialog<F2gForm>(); }
+
+    // Types into a line edit as a user does (each key an edit).
+    static void type(QWidget *root, const QString &key, const QString &text)
+    {
+        auto *edit = root ? root->findChild<QLineEdit *>(key) : nullptr;
+        if (!edit) {
+            // A kit field whose editor is inside it.
+            QWidget *field = root ? root->findChild<QWidget *>(key) : nullptr;
+            edit = field ? field->findChild<QLineEdit *>() : nullptr;
+        }
+        ASSERT_NE(edit, nullptr) << key.toStdString();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+        settle();
+    }
+
+    // Searches a counterparty field for `text` and picks the match with the id `id`.
+    static void pickCounterparty(QWidget *root, const QString &key, const QString &text, qint64 id)
+    {
+        auto *field = root ? root->findChild<CounterpartyField *>(key) : nullptr;
+        ASSERT_NE(field, nullptr) << key.toStdString();
+        // Names hold letters outside ASCII, which key clicks cannot type.
+        field->searchField()->setText(text);
+        int index = -1;
+        ASSERT_TRUE(waitUntil([field, id, &index] {
+            if (field->isLoading())
+                return false;
+            for (int i = 0; i < int(field->options().size()); ++i)
+                if (field->options()[std::size_t(i)].id == id)
+                    index = i;
+            return index >= 0;
+        })) << text.toStdString();
+        field->pick(index);
+        settle();
+        ASSERT_TRUE(field->value().has_value());
+        ASSERT_EQ(field->value()->id, id);
+    }
+
+    // The error line under the field box of `key`, or empty.
+    static QString fieldError(QWidget *root, const QString &childKey)
+    {
+        QWidget *child = root ? root->findChild<QWidget *>(childKey) : nullptr;
+        for (QWidget *w = child; w; w = w->parentWidget())
+            if (auto *box = qobject_cast<FieldBox *>(w))
+                return box->showsError() ? box->shownLine() : QString();
+        return QString();
+    }
+
+    static QString toastText()
+    {
+        QWidget *t = Toast::current();
+        auto *l = t ? t->findChild<PlainLabel *>(QStringLiteral("toast-message")) : nullptr;
+        return l ? l->text() : QString();
+    }
+
+    // Answers an open reason dialog with `reason`.
+    static void giveReason(const QString &reason)
+    {
+        auto *dialog = waitDialog<ReasonDialog>();
+        ASSERT_NE(dialog, nullptr);
+        dialog->field()->setPlainText(reason);
+        click(dialog, QStringLiteral("dialog-confirm"));
+    }
+
+    DemoFrame &frame() { return api.frame(); }
+    FakeData &ledger() { return api.frame().ledger; }
+
+    LangGuard lang{AppLang::En};
+    FakeClock clock;
+    RecordingDemo api;
+    MemorySecureStore store;
+    SessionController session;
+    AppPrefs prefs;
+    Services services;
+    KitEnv env;
+    QWidget window;
+    QPointer<PageStack> stack;
+};
+
+} // namespace orv::test
