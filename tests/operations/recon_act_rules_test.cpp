@@ -60,7 +60,7 @@ TEST(ReconActRules, ThePdfNameIsTheNumberMadeSafe)
 {
     const std::tuple<const char *, qint64, const char *> cases[] = {
         {"AS-2026/0012", 5, "AS-2026_0012.pdf"},
-        {"..\\..\\evil", 5, "evil.pdf"},
+        {"..\\..\\evil", 5, "_.._evil.pdf"},
         {"", 42, "akt-sverka-42.pdf"},
         {"   ", 42, "akt-sverka-42.pdf"},
         {"CON", 9, "_CON.pdf"},
@@ -72,8 +72,7 @@ TEST(ReconActRules, ThePdfNameIsTheNumberMadeSafe)
         const QString name = recon_act::pdfFileName(act);
         EXPECT_FALSE(name.contains(u'/') || name.contains(u'\\')) << number;
         EXPECT_TRUE(name.endsWith(QStringLiteral(".pdf"))) << number;
-        if (QString::fromLatin1(number).trimmed().isEmpty())
-            EXPECT_EQ(name, QString::fromLatin1(expected));
+        EXPECT_EQ(name, QString::fromLatin1(expected)) << number << " -> " << name.toStdString();
     }
 }
 

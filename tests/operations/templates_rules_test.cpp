@@ -92,7 +92,7 @@ TEST(TemplateForm, NewAndEditedFormsStartFromTheirSources)
 
     const ExpenseTemplate t = ExpenseTemplate::fromJson(Json::parse(R"({"id": 3, "name": "Ijara",
         "category": {"id": 9, "name": "Ijara"}, "amount": "250000.00", "day_of_month": 12,
-        "start_month": "2025-02", "prepaid_total": "3000000", "prepaid_months": 12})"));
+        "start_month": "2025-02", "prepaid": {"total": "3000000", "months": 12}})"));
     const TemplateForm edit = TemplateForm::of(t);
     EXPECT_TRUE(edit.prepaid);
     EXPECT_EQ(edit.categoryId, 9);

@@ -91,7 +91,11 @@ QString saveKey(const QString &type, qint64 id, const QDate &from, const QDate &
 QString pdfFileName(const ReconAct &act)
 {
     const QString fallback = QStringLiteral("akt-sverka-") + QString::number(act.id.value_or(0));
-    return safeFileName(act.number.trimmed().isEmpty() ? fallback : act.number, QStringLiteral("pdf"), fallback);
+    // Act numbers such as "AS-2026/0012" are not paths: their slashes stay in the name as "_" instead of
+    // cutting it down to its last part. Everything else is the shared file-name rule.
+    QString number = act.number.trimmed();
+    number.replace(u'/', u'_').replace(u'\\', u'_');
+    return safeFileName(number.isEmpty() ? fallback : number, QStringLiteral("pdf"), fallback);
 }
 
 } // namespace orv::recon_act
