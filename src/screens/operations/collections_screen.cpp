@@ -352,7 +352,8 @@ QWidget *CollectionDetailScreen::build(const CollectionItem &c)
                      .cell = [](const CollectionReminder &r) -> QWidget * {
                          return cellText(r.order ? r.order->name : QStringLiteral("—"));
                      },
-                     .width = 130});
+                     // An order number whole (QSM-2602-00131).
+                     .width = 150});
     rcols.push_back({.title = orv::tr("f2g.coll.stage"),
                      .cell = [](const CollectionReminder &r) -> QWidget * { return cellText(r.stage); },
                      .width = 90});
@@ -487,6 +488,7 @@ QCoro::Task<std::optional<CollectionItem>> showCollectionLogDialog(QWidget *cont
     args.validate = [form] { return form->validate(); };
     args.submit = [api, id, form](QString key) { return api->logCollection(id, form->draft(), key); };
     args.body = [form](F2gForm &f) {
+        ops::refitWhenShown(f);
         QPointer<F2gForm> fp(&f);
         SegmentTabs<QString>::Items channelItems;
         for (const QString &code : collections::channels())
@@ -578,6 +580,7 @@ QCoro::Task<std::optional<CollectionItem>> showCollectionAssignDialog(QWidget *c
     };
     args.submit = [api, id, chosen](QString key) { return api->assignCollection(id, key, (*chosen)->id); };
     args.body = [chosen, api](F2gForm &f) {
+        ops::refitWhenShown(f);
         QPointer<F2gForm> fp(&f);
         auto *employee = new CounterpartyField(CounterpartyType::Employee, CounterpartyField::searchWith(*api),
                                                {.onChanged = [chosen, fp](const std::optional<Counterparty> &c) {

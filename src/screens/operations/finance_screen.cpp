@@ -4,7 +4,6 @@
 #include "api/models/capabilities.h"
 #include "api/models/finance_release.h"
 #include "api/orv_api.h"
-#include "l10n/l10n.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
@@ -33,6 +32,8 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace orv {
 
@@ -82,6 +83,23 @@ QWidget *finFacts(const FinanceApprovalRow &row)
     return box;
 }
 
+// The row buttons take what their labels need in the UI language: a fixed 336 (372 in Russian) left the
+// order column too narrow for its number at 1366 pixels.
+int finActionsWidth()
+{
+    const auto widthOf = [](std::initializer_list<std::pair<const char *, bool>> buttons) {
+        int total = 0;
+        for (const auto &[key, ghost] : buttons) {
+            std::unique_ptr<Btn> b(ghost ? Btn::ghost(orv::tr(key), {.dense = true}) : Btn::secondary(orv::tr(key), {.dense = true}));
+            total += b->sizeHint().width() + 6;
+        }
+        return total;
+    };
+    return std::max(widthOf({{"f2g.fin.askShort", true}, {"f2g.fin.block", true}, {"f2g.fin.release", false}}),
+                    widthOf({{"f2g.fin.askShort", true}, {"f2g.fin.unblock", false}})) +
+           16;
+}
+
 struct FinRowActions
 {
     std::function<void(const FinanceApprovalRow &)> ask, unblock, block, release;
@@ -94,11 +112,11 @@ std::vector<Col<FinanceApprovalRow>> finColumns(const FinRowActions &acts)
                     .cell = [](const FinanceApprovalRow &r) -> QWidget * {
                         return new TwoLine(r.order.name, r.manager, Tx::cell(), true);
                     },
-                    .flex = 2});
+                    .flex = 2,
+                    .names = true});
     cols.push_back({.title = orv::tr("f2g.col.customer"),
                     .cell = [](const FinanceApprovalRow &r) -> QWidget * { return cellText(r.customer.name); },
-                    .flex = 3,
-                    .names = true});
+                    .flex = 3});
     cols.push_back({.title = orv::tr("f2g.fin.agreed"),
                     .cell = [](const FinanceApprovalRow &r) -> QWidget * { return cellMoney(r.agreedAdvance); },
                     .width = 125,
@@ -171,7 +189,7 @@ std::vector<Col<FinanceApprovalRow>> finColumns(const FinRowActions &acts)
                         }
                         return box;
                     },
-                    .width = L10n::lang() == AppLang::Ru ? 372 : 336,
+                    .width = finActionsWidth(),
                     .align = kAlignNumeric});
     return cols;
 }
@@ -288,6 +306,7 @@ QCoro::Task<> FinanceReleaseScreen::release(FinanceApprovalRow row)
         }(api, id, reason, until, key);
     };
     args.body = [row, exception, releaseNow, days, state](F2gForm &f) {
+        ops::refitWhenShown(f);
         f.fields()->addWidget(finFacts(row));
         if (!exception) {
             f.fields()->addWidget(new InfoBanner(orv::tr("f2g.fin.covered"), Tone::Success, Glyph::CheckCircle));
@@ -391,6 +410,7 @@ QCoro::Task<> FinanceReleaseScreen::ask(FinanceApprovalRow row)
         }(api, id, key, text->trimmed());
     };
     args.body = [text](F2gForm &f) {
+        ops::refitWhenShown(f);
         auto *question = f2gText({.autofocus = true, .hint = orv::tr("f2g.fin.questionHint"),
                                   .key = QStringLiteral("fin-question"), .lines = 3});
         QObject::connect(question, &F2gTextField::edited, &f, [text](const QString &t) { *text = t; });

@@ -285,6 +285,7 @@ QCoro::Task<std::optional<F2gResult<Netting>>> showNettingDialog(QWidget *contex
         return api->createNetting(draft, key);
     };
     args.body = [state, api](F2gForm &f) {
+        ops::refitWhenShown(f);
         QPointer<F2gForm> form(&f);
         auto *chipsBox = new QWidget;
         chipsBox->setObjectName(QStringLiteral("net-candidates"));

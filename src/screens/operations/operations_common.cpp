@@ -6,6 +6,8 @@
 #include "widgets/fields/field_box.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 #include "screens/pack/f2g_errors.h"
 #include "session/services.h"
@@ -54,6 +56,15 @@ QWidget *pairRow(F2gForm &form, FieldBox *first, FieldBox *second)
     line->addWidget(second, 1, Qt::AlignTop);
     form.fields()->addWidget(row);
     return row;
+}
+
+void refitWhenShown(F2gForm &form)
+{
+    QPointer<F2gForm> f(&form);
+    QTimer::singleShot(0, &form, [f] {
+        if (f)
+            f->rebuild();
+    });
 }
 
 void clearLayout(QLayout *layout)

@@ -28,6 +28,10 @@ bool reportFailure(QWidget *context, const WriteReport &end);
 // stood; the row is returned (already in the form's fields).
 QWidget *pairRow(F2gForm &form, FieldBox *first, FieldBox *second);
 
+// Fits the form to its fields once it is shown: the form measures its body when it is built, before
+// the fields are polished, and would otherwise stay one pixel high until its first rebuild.
+void refitWhenShown(F2gForm &form);
+
 // Empties a layout that is rebuilt; its widgets go after the current event, since one of them may be the
 // button whose press started the rebuild.
 void clearLayout(QLayout *layout);

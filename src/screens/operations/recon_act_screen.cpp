@@ -246,6 +246,7 @@ QCoro::Task<> ReconActScreen::changeStatus(ReconStatus status)
         return api->updateReconAct(actId, fields->comment.trimmed(), closing, key, status);
     };
     args.body = [fields, disputed, status, act](F2gForm &f) {
+        ops::refitWhenShown(f);
         QString hint = disputed ? orv::tr("f2g.act.dispute.hint", {{"closing", Fmt::som(act.closing)}})
                                 : orv::tr(("f2g.act.status.hint." + code(status).toStdString()).c_str());
         auto *hintLine = new PlainLabel(hint, Tx::bodyMuted());
@@ -419,7 +420,8 @@ QWidget *ReconActScreen::actView(const ReconAct &act)
                     .width = 104});
     cols.push_back({.title = orv::tr("f2g.col.doc"),
                     .cell = [](const ReconLine &l) -> QWidget * { return cellText(l.doc); },
-                    .width = 140});
+                    // Wide enough for a payment's whole number (PAY-20260116-0001).
+                    .width = 170});
     cols.push_back({.title = orv::tr("f2g.col.description"),
                     .cell = [](const ReconLine &l) -> QWidget * { return cellMuted(l.description); },
                     .flex = 4});

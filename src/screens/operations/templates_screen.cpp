@@ -438,6 +438,7 @@ showExpenseTemplateDialog(QWidget *context, Services &services, std::vector<Cate
         return editing ? api->updateExpenseTemplate(id, draft, key) : api->createExpenseTemplate(draft, key);
     };
     args.body = [form, months, categories, supplier, editing, lockedPrepaid, api](F2gForm &f) {
+        ops::refitWhenShown(f);
         auto *name = new QLineEdit(form->name);
         name->setObjectName(QStringLiteral("tpl-name"));
         name->setPlaceholderText(orv::tr("f2g.tpl.nameHint"));
