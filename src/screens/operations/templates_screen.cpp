@@ -98,7 +98,8 @@ std::vector<Col<ExpenseTemplate>> tplColumns(const DataListPage<ExpenseTemplate>
                     .align = kAlignNumeric});
     cols.push_back({.title = orv::tr("f2g.tpl.period"),
                     .cell = [](const ExpenseTemplate &t) -> QWidget * { return cellText(tplPeriodText(t)); },
-                    .width = 190});
+                    // Two Russian month names and years whole ("Сентябрь 2025 – Декабрь 2026").
+                    .width = 240});
     cols.push_back({.title = orv::tr("f2g.tpl.prepaid"),
                     .cell = [](const ExpenseTemplate &t) -> QWidget * {
                         if (!tplPrepaid(t))
