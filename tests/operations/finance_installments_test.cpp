@@ -122,8 +122,9 @@ TEST_F(PlanOnTheDemo, ANewVersionAddsUpToTheDebtAndBecomesCurrent)
     const InstallmentPlan saved = *screen->view()->data();
     ASSERT_TRUE(saved.active);
     EXPECT_EQ(saved.active->items.size(), 4u);
-    if (before)
+    if (before) {
         EXPECT_NE(saved.active->version, *before);
+    }
 }
 
 } // namespace finance_installments_test

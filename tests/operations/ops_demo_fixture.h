@@ -6,6 +6,7 @@
 #include "money/format.h"
 #include "money/money_input.h"
 #include "platform/file_saving.h"
+#include "platform/spawn.h"
 #include "screens/pack/f2g_form.h"
 #include "screens/pack/f2g_parts.h"
 #include "widgets/reason_dialog.h"
