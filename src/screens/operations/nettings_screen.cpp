@@ -112,6 +112,8 @@ QCoro::Task<> netLoadCandidates(OrvApi *api, std::shared_ptr<NettingFormState> s
         co_return;
     state->candidates = std::move(kept);
     form->rebuild();
+    // The chips wrap over several lines: the form measures them once they are laid out.
+    ops::refitWhenShown(*form);
 }
 
 std::vector<Col<Netting>> netColumns(const DataListPage<Netting>::PageRef &page, bool manage,
@@ -411,6 +413,8 @@ QCoro::Task<std::optional<F2gResult<Netting>>> showNettingDialog(QWidget *contex
                             }});
                 flow->addWidget(chip);
             }
+            // The form measures its body by size hints, which know nothing of wrapped lines.
+            chips->setMinimumHeight(flow->heightForWidth(600));
             layout->addWidget(chips);
         });
     };

@@ -62,8 +62,11 @@ void refitWhenShown(F2gForm &form)
 {
     QPointer<F2gForm> f(&form);
     QTimer::singleShot(0, &form, [f] {
-        if (f)
-            f->rebuild();
+        if (!f)
+            return;
+        f->rebuild();
+        // A shown dialog keeps its size unless told: it grows with its fields up to the form's cap.
+        f->adjustSize();
     });
 }
 
