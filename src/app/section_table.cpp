@@ -20,7 +20,13 @@
 #include "screens/operations/accountable_screen.h"
 #include "screens/operations/entry_points.h"
 #include "screens/operations/handover_screen.h"
+#include "screens/operations/collections_screen.h"
+#include "screens/operations/finance_screen.h"
+#include "screens/operations/installments_screen.h"
+#include "screens/operations/nettings_screen.h"
 #include "screens/operations/pack_openers.h"
+#include "screens/operations/recon_act_screen.h"
+#include "screens/operations/templates_screen.h"
 #include "screens/payroll/payroll_screen.h"
 #include "screens/reports/extras_screens.h"
 #include "screens/reports/reports_screen.h"
@@ -108,6 +114,25 @@ PackOpeners packPages()
     PackOpeners openers;
     openers.handovers = makeCashHandoversScreen;
     openers.accountable = makeAccountableScreen;
+    openers.templates = [](Services &services, ShellController *) -> QWidget * {
+        return new ExpenseTemplatesScreen(services);
+    };
+    openers.collections = [](Services &services, ShellController *) -> QWidget * {
+        return new CollectionsScreen(services);
+    };
+    openers.financeRelease = [](Services &services, ShellController *) -> QWidget * {
+        return new FinanceReleaseScreen(services);
+    };
+    openers.nettings = [](Services &services, ShellController *, std::optional<Counterparty> counterparty) -> QWidget * {
+        return new NettingsScreen(services, std::move(counterparty));
+    };
+    openers.installments = [](Services &services, ShellController *shell, qint64 orderId, QString orderNumber,
+                              QString customerName) -> QWidget * {
+        return new InstallmentsScreen(services, orderId, std::move(orderNumber), std::move(customerName), shell);
+    };
+    openers.reconAct = [](Services &services, ShellController *, QString type, qint64 id, QString name) -> QWidget * {
+        return new ReconActScreen(services, std::move(type), id, std::move(name));
+    };
     return openers;
 }
 

@@ -9,7 +9,7 @@
 
 namespace orv {
 
-// A statement file the user chose. A file above the size limit is never read whole: it carries its
+// A file the user chose. A file above the size limit is never read whole: it carries its
 // reported size and no content.
 struct PickedFile
 {
@@ -19,7 +19,7 @@ struct PickedFile
     bool tooLarge = false;
 };
 
-// Chooses one statement file (csv, txt or xlsx) and reads it. The system's dialog stands behind the
+// Chooses one file (a statement, an attachment) and reads it. The system's dialog stands behind the
 // interface in the application and a scripted one in tests.
 class FilePick
 {

@@ -121,7 +121,11 @@ QString saveToDownloads(const Platform &platform, const QString &fileName, const
 
 const QStringList &openableExtensions()
 {
-    static const QStringList list = {QStringLiteral("pdf"), QStringLiteral("xlsx"), QStringLiteral("csv")};
+    // Images are here for the view copies of attachments: passive kinds the system shows in a viewer.
+    // "bin", the kind of any other attachment, is never opened.
+    static const QStringList list = {QStringLiteral("pdf"), QStringLiteral("xlsx"), QStringLiteral("csv"),
+                                     QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+                                     QStringLiteral("webp")};
     return list;
 }
 

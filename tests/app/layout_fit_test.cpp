@@ -261,7 +261,7 @@ const std::map<QString, QStringList> kOpeners{
     {QStringLiteral("money"), {QStringLiteral("money-new-in"), QStringLiteral("money-new-out"), QStringLiteral("money-transfer")}},
     {QStringLiteral("payroll"), {QStringLiteral("batch-open")}},
     {QStringLiteral("bank"), {QStringLiteral("bank-new-in"), QStringLiteral("bank-new-out")}},
-    {QStringLiteral("expenses"), {QStringLiteral("exp-new"), QStringLiteral("f2g-acc-open")}},
+    {QStringLiteral("expenses"), {QStringLiteral("exp-new"), QStringLiteral("f2g-acc-open"), QStringLiteral("f2g-tpl-open")}},
 };
 
 class LayoutFit : public ::testing::TestWithParam<AppLang>

@@ -4,7 +4,7 @@
 #include "l10n/tr.h"
 #include "lang_guard.h"
 #include "platform/file_pick.h"
-#include "screens/bank/import/system_file_pick.h"
+#include "platform/file_pick_widget.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,11 +6,13 @@
 // it; it is never counted as the firm's payment.
 
 #include "api/demo/demo_pack_state.h"
+#include "api/demo/demo_pdf.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_receivables_api.h"
 #include "api/demo/demo_receivables_rules.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/nettings.h"
+#include "money/format.h"
 
 #include <algorithm>
 
@@ -278,7 +280,15 @@ QCoro::Task<QByteArray> DemoReceivablesApi::reconActPdf(qint64 id)
     co_await d.wait();
     const ReconAct &act = savedReconAct(d, id);
     d.pack.event(QStringLiteral("act.pdf:%1").arg(id));
-    co_return (QStringLiteral("%PDF-1.4\n% Akt-sverka ") + act.number + QStringLiteral(" (namuna)\n")).toUtf8();
+    // A real one-page document, so a PDF reader opens what the user saved.
+    QStringList lines{QStringLiteral("Kontragent: ") + act.counterparty.name,
+                      QStringLiteral("Davr: ") + Fmt::date(act.from) + QStringLiteral(" - ") + Fmt::date(act.to),
+                      QStringLiteral("Boshlang'ich qoldiq: ") + Fmt::amount(act.opening)};
+    for (const ReconLine &line : act.lines)
+        lines << (line.date ? Fmt::date(*line.date) : QStringLiteral("-")) + QStringLiteral("  ") + line.doc +
+                     QStringLiteral("  ") + Fmt::amount(line.debit) + QStringLiteral(" / ") + Fmt::amount(line.credit);
+    lines << QStringLiteral("Yakuniy qoldiq: ") + Fmt::amount(act.closing);
+    co_return fakePdf(QStringLiteral("Akt-sverka ") + act.number, lines);
 }
 
 } // namespace orv

@@ -13,7 +13,7 @@
 #include "platform/file_pick.h"
 #include "platform/file_saving.h"
 #include "platform/spawn.h"
-#include "screens/bank/import/system_file_pick.h"
+#include "platform/file_pick_widget.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "theme/glyphs.h"

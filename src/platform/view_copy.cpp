@@ -1,0 +1,107 @@
+#include "platform/view_copy.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+namespace orv::view_copy {
+
+namespace {
+
+const QString kFolderPrefix = QStringLiteral("orv-view-");
+const QString kCopyBase = QStringLiteral("ilova.");
+
+constexpr QFileDevice::Permissions kOwnerOnly =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+bool isLinkLike(const QFileInfo &info)
+{
+    // A junction on Windows, a symbolic link anywhere: following either would delete outside the root.
+    return info.isSymLink() || info.isJunction() || info.isShortcut();
+}
+
+QString ensureRoot(const QString &root)
+{
+    const QFileInfo info(root);
+    if (info.exists() && (isLinkLike(info) || !info.isDir()))
+        throw std::runtime_error("view copy root is not a plain folder");
+    if (!QDir().mkpath(root))
+        throw std::runtime_error("cannot create the view copy folder");
+    QFile::setPermissions(root, kOwnerOnly);
+    return QFileInfo(root).absoluteFilePath();
+}
+
+} // namespace
+
+QString defaultRoot()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (base.isEmpty())
+        base = QDir::home().filePath(QStringLiteral(".cache/orvanta"));
+    return QDir(base).filePath(QStringLiteral("view-copies"));
+}
+
+QString extensionFor(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString ext = dot < 0 ? QString() : name.mid(dot + 1).toLower();
+    static const QStringList kept = {QStringLiteral("pdf"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                                     QStringLiteral("png"), QStringLiteral("webp")};
+    return kept.contains(ext) ? ext : QStringLiteral("bin");
+}
+
+QString write(const QString &root, const QString &name, const QByteArray &bytes, const QDateTime &now)
+{
+    cleanup(root, now);
+    const QString base = ensureRoot(root);
+    // QTemporaryDir makes the folder with a unique tail and owner-only rights.
+    QTemporaryDir folder(QDir(base).filePath(kFolderPrefix + QStringLiteral("XXXXXX")));
+    if (!folder.isValid())
+        throw std::runtime_error(folder.errorString().toStdString());
+    folder.setAutoRemove(false);
+    const QString path = QDir(folder.path()).filePath(kCopyBase + extensionFor(name));
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        const std::string why = out.errorString().toStdString();
+        out.cancelWriting();
+        QDir().rmdir(folder.path());
+        throw std::runtime_error(why);
+    }
+    return QDir::toNativeSeparators(path);
+}
+
+int cleanup(const QString &root, const QDateTime &now)
+{
+    const QFileInfo rootInfo(root);
+    if (!rootInfo.isDir() || isLinkLike(rootInfo))
+        return 0;
+    const QDateTime limit = now.addSecs(-kMaxAge.count());
+    int removed = 0;
+    const QFileInfoList entries =
+        QDir(root).entryInfoList(QDir::Dirs | QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (!entry.fileName().startsWith(kFolderPrefix) || isLinkLike(entry) || !entry.isDir())
+            continue;
+        const QDateTime modified = entry.lastModified();
+        if (!modified.isValid() || modified >= limit)
+            continue;
+        QDir folder(entry.absoluteFilePath());
+        const QFileInfoList files =
+            folder.entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QFileInfo &file : files) {
+            if (file.fileName().startsWith(kCopyBase) && file.isFile() && !isLinkLike(file))
+                QFile::remove(file.absoluteFilePath());
+        }
+        // Anything we did not make keeps the folder (rmdir refuses a folder that is not empty).
+        if (QDir().rmdir(entry.absoluteFilePath()))
+            ++removed;
+    }
+    return removed;
+}
+
+} // namespace orv::view_copy

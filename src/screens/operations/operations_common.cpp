@@ -1,0 +1,90 @@
+#include "screens/operations/operations_common.h"
+
+#include "api/models/capabilities.h"
+#include "screens/keyed_write.h"
+#include "screens/pack/f2g_form.h"
+#include "widgets/fields/field_box.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+#include "screens/pack/f2g_errors.h"
+#include "session/services.h"
+#include "session/session_controller.h"
+
+namespace orv::ops {
+
+QString joinDot(const QStringList &parts)
+{
+    QStringList kept;
+    for (const QString &p : parts) {
+        if (!p.trimmed().isEmpty())
+            kept << p;
+    }
+    return kept.join(QStringLiteral(" · "));
+}
+
+bool reportFailure(QWidget *context, const WriteReport &end)
+{
+    switch (end.end) {
+    case WriteEnd::Done:
+        return false;
+    case WriteEnd::Approval:
+        end.showApproval(context);
+        return true;
+    case WriteEnd::Refused:
+    case WriteEnd::Unclear:
+        if (end.failure)
+            f2gFail(context, end.failure);
+        return true;
+    default:
+        end.report(context);
+        return true;
+    }
+}
+
+QWidget *pairRow(F2gForm &form, FieldBox *first, FieldBox *second)
+{
+    form.fields()->removeWidget(first);
+    form.fields()->removeWidget(second);
+    auto *row = new QWidget;
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(12);
+    line->addWidget(first, 1, Qt::AlignTop);
+    line->addWidget(second, 1, Qt::AlignTop);
+    form.fields()->addWidget(row);
+    return row;
+}
+
+void refitWhenShown(F2gForm &form)
+{
+    QPointer<F2gForm> f(&form);
+    QTimer::singleShot(0, &form, [f] {
+        if (!f)
+            return;
+        f->rebuild();
+        // A shown dialog keeps its size unless told: it grows with its fields up to the form's cap.
+        f->adjustSize();
+    });
+}
+
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+const Capabilities &capsOf(const Services &services)
+{
+    static const Capabilities none;
+    return services.session ? services.session->caps() : none;
+}
+
+} // namespace orv::ops

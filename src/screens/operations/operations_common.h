@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QLayout;
+class QWidget;
+
+namespace orv {
+
+class F2gForm;
+class FieldBox;
+struct WriteReport;
+struct Capabilities;
+struct Services;
+
+namespace ops {
+
+// The non-empty texts joined by " · ".
+QString joinDot(const QStringList &parts);
+
+// The end of a one-shot write without a form (a stop, a reversal, a block): a queued write is reported
+// as waiting for approval, a refusal or an unclear end as the pack's danger toast, a write held back by
+// an unclear one of another payload with its reason. False for every end but a success.
+bool reportFailure(QWidget *context, const WriteReport &end);
+
+// Takes two fields the form placed one under the other and puts them side by side, where the second
+// stood; the row is returned (already in the form's fields).
+QWidget *pairRow(F2gForm &form, FieldBox *first, FieldBox *second);
+
+// Fits the form to its fields once it is shown: the form measures its body when it is built, before
+// the fields are polished, and would otherwise stay one pixel high until its first rebuild.
+void refitWhenShown(F2gForm &form);
+
+// Empties a layout that is rebuilt; its widgets go after the current event, since one of them may be the
+// button whose press started the rebuild.
+void clearLayout(QLayout *layout);
+
+// The capabilities the session holds now.
+const Capabilities &capsOf(const Services &services);
+
+} // namespace ops
+
+} // namespace orv

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "api/models/nettings.h"
+#include "widgets/period/period.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <exception>
+#include <optional>
+#include <vector>
+
+class QVBoxLayout;
+
+namespace orv {
+
+struct Services;
+
+// The reconciliation act with one customer or supplier over a period: preview, save with its PDF in one
+// step, the PDF of a saved act, the counterparty's answer as a status change, and the acts saved before.
+class ReconActScreen final : public QWidget
+{
+    Q_OBJECT
+public:
+    ReconActScreen(Services &services, QString type, qint64 id, QString name, QWidget *parent = nullptr);
+    ~ReconActScreen() override;
+
+    const std::optional<ReconAct> &act() const { return m_act; }
+    const Period &period() const { return m_period; }
+    bool isPreviewing() const { return m_previewing; }
+    bool isSaving() const { return m_saving; }
+    const std::optional<std::vector<ReconAct>> &history() const { return m_history; }
+    bool isSupplier() const { return m_type == u"supplier"; }
+    // The key the next save of the shown period goes under.
+    QString saveKey() const;
+
+    void setPeriod(const Period &period);
+    QCoro::Task<> preview();
+    QCoro::Task<> saveAndPdf();
+    QCoro::Task<> changeStatus(ReconStatus status);
+    QCoro::Task<> loadHistory();
+    QCoro::Task<> openSaved(qint64 id);
+
+private:
+    void render();
+    QWidget *actView(const ReconAct &act);
+    QWidget *statusBar(const ReconAct &act);
+
+    Services &m_services;
+    QString m_type;
+    qint64 m_id;
+    QString m_name;
+    Period m_period;
+    std::optional<ReconAct> m_act;
+    std::exception_ptr m_error;
+    bool m_previewing = false;
+    bool m_saving = false;
+    quint64 m_sequence = 0;
+    std::optional<std::vector<ReconAct>> m_history;
+    qint64 m_nonce;
+    QVBoxLayout *m_column;
+    QPointer<QWidget> m_page;
+};
+
+} // namespace orv

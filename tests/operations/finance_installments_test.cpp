@@ -1,0 +1,130 @@
+#include "api/models/finance_release.h"
+#include "api/models/installments.h"
+#include "pack_demo_fixture.h"
+#include "screens/keyed_write.h"
+#include "screens/operations/finance_screen.h"
+#include "screens/operations/installments_screen.h"
+#include "widgets/async_view.h"
+
+namespace finance_installments_test {
+
+using namespace orv;
+using namespace orv::test;
+
+class ReleaseOnTheDemo : public PackDemoTest
+{
+protected:
+    FinanceReleaseScreen *open()
+    {
+        auto *screen = new FinanceReleaseScreen(services);
+        showRoot(screen);
+        EXPECT_TRUE(waitUntil([&] { return screen->list()->hasPage(); }));
+        settle();
+        return screen;
+    }
+};
+
+TEST(ReleaseRules, AnExceptionNeedsFiveVisibleCharacters)
+{
+    EXPECT_FALSE(finance::validateRelease(false, QString()));
+    EXPECT_EQ(finance::validateRelease(true, QStringLiteral("  abcd  ")), orv::tr("f2g.fin.exceptionRequired"));
+    EXPECT_FALSE(finance::validateRelease(true, QStringLiteral(" abcde ")));
+}
+
+// A row that may not be released normally asks for a written exception; a normal one releases at once,
+// and a blocked order only offers the question and the unblock.
+TEST_F(ReleaseOnTheDemo, TheQueueReleasesBlocksAndUnblocks)
+{
+    FinanceReleaseScreen *screen = open();
+    ASSERT_FALSE(screen->list()->page()->rows.empty());
+    const FinanceApprovalRow row = screen->list()->page()->rows.front();
+    const QString id = QString::number(row.order.id);
+
+    click(screen, QStringLiteral("fin-block-") + id);
+    auto *dialog = waitDialog<ReasonDialog>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->field()->setPlainText(QStringLiteral("Avans kelmadi"));
+    click(dialog, QStringLiteral("dialog-confirm"));
+    ASSERT_TRUE(waitUntil([&] { return frame().pack.blockedOrders.count(row.order.id) == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return !screen->list()->isLoading(); }));
+
+    // The blocked order is under its own filter: question and unblock only.
+    screen->list()->setFilter(QStringLiteral("status"), QStringLiteral("blocked"));
+    ASSERT_TRUE(waitUntil([&] { return screen->list()->hasPage() && !screen->list()->isLoading(); }));
+    settle();
+    EXPECT_NE(screen->findChild<Btn *>(QStringLiteral("fin-unblock-") + id), nullptr);
+    EXPECT_EQ(screen->findChild<Btn *>(QStringLiteral("fin-release-") + id), nullptr);
+    EXPECT_NE(screen->findChild<Btn *>(QStringLiteral("fin-ask-") + id), nullptr);
+    click(screen, QStringLiteral("fin-unblock-") + id);
+    auto *confirm = waitDialog<QDialog>();
+    ASSERT_NE(confirm, nullptr);
+    click(confirm, QStringLiteral("dialog-confirm"));
+    ASSERT_TRUE(waitUntil([&] { return frame().pack.blockedOrders.count(row.order.id) == 0; }));
+
+    screen->list()->setFilter(QStringLiteral("status"), QStringLiteral("pending"));
+    ASSERT_TRUE(waitUntil([&] { return screen->list()->hasPage() && !screen->list()->isLoading(); }));
+    settle();
+    click(screen, QStringLiteral("fin-release-") + id);
+    F2gForm *f = waitForm();
+    ASSERT_NE(f, nullptr);
+    if (!row.canRelease) {
+        writeText(f, QStringLiteral("fin-exception"), QStringLiteral("abcd"));
+        submit(f, QStringLiteral("fin-release-submit"));
+        EXPECT_EQ(f->errorText(), orv::tr("f2g.fin.exceptionRequired"));
+        writeText(f, QStringLiteral("fin-exception"), QStringLiteral("Direktor ruxsat berdi"));
+    }
+    submit(f, QStringLiteral("fin-release-submit"));
+    ASSERT_TRUE(waitUntil([&] { return form() == nullptr; })) << (form() ? form()->errorText().toStdString() : "");
+}
+
+class PlanOnTheDemo : public PackDemoTest
+{
+};
+
+// A new version must add up to the debt; its save goes under one key, and the saved version becomes the
+// current one with the earlier one in the history.
+TEST_F(PlanOnTheDemo, ANewVersionAddsUpToTheDebtAndBecomesCurrent)
+{
+    ListQuery all(1, 25);
+    all.filters.insert(QStringLiteral("status"), QStringLiteral("all"));
+    const Paged<FinanceApprovalRow> orders = awaitTask(api.financeApprovals(all));
+    std::optional<InstallmentPlan> plan;
+    FinanceApprovalRow order;
+    for (const FinanceApprovalRow &r : orders.rows) {
+        InstallmentPlan p = awaitTask(api.installments(r.order.id));
+        if (p.debt && p.debt->isPositive()) {
+            plan = p;
+            order = r;
+            break;
+        }
+    }
+    if (!plan)
+        GTEST_SKIP() << "the demo has no order with a debt in the release queue";
+    auto *screen = new InstallmentsScreen(services, order.order.id, order.order.name, order.customer.name, &shell);
+    showRoot(screen);
+    ASSERT_TRUE(waitUntil([&] { return screen->view()->hasData(); }));
+    settle();
+    click(screen, QStringLiteral("inst-edit"));
+    ASSERT_TRUE(screen->isEditing());
+    screen->split(QStringLiteral("37"));
+    EXPECT_EQ(screen->errorText(), orv::tr("f2g.inst.countRange"));
+    screen->split(QStringLiteral("4"));
+    ASSERT_EQ(screen->rows().size(), 4u);
+    EXPECT_TRUE(screen->errorText().isEmpty());
+    screen->setReason(QStringLiteral("abcd"));
+    awaitTask(finished(screen->save()));
+    EXPECT_EQ(screen->errorText(), *ApiError::known(QStringLiteral("REASON_REQUIRED")));
+    screen->setReason(QStringLiteral("Mijoz iltimosi"));
+    const std::optional<qint64> before = plan->active ? std::optional<qint64>(plan->active->version) : std::nullopt;
+    awaitTask(finished(screen->save()));
+    ASSERT_TRUE(waitUntil([&] { return !screen->isEditing() && screen->view()->hasData() && !screen->view()->isLoading(); }))
+        << screen->errorText().toStdString();
+    const InstallmentPlan saved = *screen->view()->data();
+    ASSERT_TRUE(saved.active);
+    EXPECT_EQ(saved.active->items.size(), 4u);
+    if (before) {
+        EXPECT_NE(saved.active->version, *before);
+    }
+}
+
+} // namespace finance_installments_test
