@@ -10,6 +10,8 @@
 #include "screens/calendar/calendar_screen.h"
 #include "screens/cashier/cashier_transfers_screen.h"
 #include "screens/close/close_screen.h"
+#include "screens/customers/clients_screen.h"
+#include "screens/customers/customers_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/expenses/expenses_screen.h"
 #include "screens/money/cash_view.h"
@@ -87,6 +89,12 @@ ExpensesScreenHooks expensesHooks(Services &services)
     return hooks;
 }
 
+// The receivables buttons the customer screens place (none is built yet: each slot stays empty).
+CustomerButtons customerButtons()
+{
+    return {};
+}
+
 // One row per section whose screen is built; the dashboard's comes first (the fallback).
 SectionFactories makeSections()
 {
@@ -116,6 +124,14 @@ SectionFactories makeSections()
         {QStringLiteral("calendar"),
          [](const SectionEnv &env, QWidget *parent) -> QWidget * {
              return new CalendarScreen(env.services, &env.shell, parent);
+         }},
+        {QStringLiteral("customers"),
+         [](const SectionEnv &env, QWidget *parent) -> QWidget * {
+             return new CustomersScreen(env.services, &env.shell, customerButtons(), parent);
+         }},
+        {QStringLiteral("clients"),
+         [](const SectionEnv &env, QWidget *parent) -> QWidget * {
+             return new ClientsScreen(env.services, &env.shell, customerButtons(), parent);
          }},
         {QStringLiteral("expenses"),
          [](const SectionEnv &env, QWidget *parent) -> QWidget * {
