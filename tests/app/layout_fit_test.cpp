@@ -231,6 +231,8 @@ TEST(LayoutFaults, SeesALabelOverAWidgetColumnsPastTheEdgeAndACutName)
 const std::map<QString, QStringList> kOpeners{
     {QStringLiteral("money"), {QStringLiteral("money-new-in"), QStringLiteral("money-new-out"), QStringLiteral("money-transfer")}},
     {QStringLiteral("payroll"), {QStringLiteral("batch-open")}},
+    {QStringLiteral("customers"), {QStringLiteral("contracts-open"), QStringLiteral("cust-receive")}},
+    {QStringLiteral("clients"), {QStringLiteral("cl-add")}},
 };
 
 class LayoutFit : public ::testing::TestWithParam<AppLang>

@@ -249,8 +249,10 @@ void ClientsScreen::rebuildHeaderActions()
 {
     auto *row = static_cast<QHBoxLayout *>(m_actions->layout());
     while (QLayoutItem *item = row->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     if (clientCaps(m_services).flag(QStringLiteral("customers"), QStringLiteral("can_add"), true))
@@ -296,8 +298,10 @@ void ClientsScreen::fillSummary()
         return;
     auto *column = static_cast<QVBoxLayout *>(slot->layout());
     while (QLayoutItem *item = column->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     const DataListPage<ClientRow>::PageRef page = m_list ? m_list->page() : nullptr;

@@ -82,6 +82,7 @@ void ContractPaymentsScreen::rebuildList()
 {
     if (m_list) {
         m_column->removeWidget(m_list);
+        m_list->hide();
         m_list->deleteLater();
     }
     ListQuery initial(1, 25);

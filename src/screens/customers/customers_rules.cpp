@@ -5,7 +5,7 @@
 #include "l10n/tr.h"
 
 #include <QRegularExpression>
-#include <Qt>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <array>

@@ -256,8 +256,10 @@ void CustomersScreen::fillAging()
         return;
     auto *column = static_cast<QVBoxLayout *>(slot->layout());
     while (QLayoutItem *item = column->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     if (m_aging) {
