@@ -1,6 +1,7 @@
 #include "app/section_table.h"
 
 #include "api/models/bank_lines.h"
+#include "api/models/capabilities.h"
 #include "l10n/tr.h"
 #include "screens/approvals/approvals_screen.h"
 #include "screens/attendance/attendance_screen.h"
@@ -18,6 +19,8 @@
 #include "screens/money/journal.h"
 #include "screens/money/money_form.h"
 #include "screens/money/transfer_dialog.h"
+#include "screens/operations/entry_points.h"
+#include "screens/operations/pack_openers.h"
 #include "screens/payroll/payroll_screen.h"
 #include "screens/reports/extras_screens.h"
 #include "screens/reports/reports_screen.h"
@@ -86,18 +89,45 @@ ExpensesScreenHooks expensesHooks(Services &services)
         preset.type = OperationType::ExpenseOut;
         return MoneyFormScreen::open(context, services, Direction::Outflow, std::move(preset));
     };
+    hooks.opsButtons = [&services](ShellController *shell) {
+        return expenseOpsButtons(services.session ? services.session->caps() : Capabilities(), shell);
+    };
     return hooks;
 }
 
-// The receivables buttons the customer screens place (none is built yet: each slot stays empty).
-CustomerButtons customerButtons()
+// The pages of the receivables and operations pack that the entry points of other sections open.
+PackOpeners packPages()
 {
-    return {};
+    PackOpeners openers;
+    return openers;
+}
+
+// The receivables buttons the customer screens place; each asks the capabilities of the moment it is
+// built and takes no room while its feature is off.
+CustomerButtons customerButtons(Services &services)
+{
+    const auto caps = [session = services.session] { return session ? session->caps() : Capabilities(); };
+    CustomerButtons buttons;
+    buttons.receivablesMenu = [caps](ShellController *shell) -> QWidget * {
+        return new ReceivablesMenuButton(caps(), shell);
+    };
+    buttons.reconAct = [caps](qint64 id, const QString &name, ShellController *shell) -> QWidget * {
+        return new ReconActButton(caps(), QStringLiteral("customer"), id, name, shell);
+    };
+    buttons.netting = [caps](const Counterparty &customer, ShellController *shell) -> QWidget * {
+        return new CustomerNettingButton(caps(), customer, shell);
+    };
+    buttons.installments = [caps](qint64 orderId, const QString &number, const QString &customerName,
+                                  ShellController *shell) -> QWidget * {
+        return new InstallmentsButton(caps(), orderId, number, customerName, shell);
+    };
+    return buttons;
 }
 
 // One row per section whose screen is built; the dashboard's comes first (the fallback).
 SectionFactories makeSections()
 {
+    installPackOpeners(packPages());
     return {
         {QStringLiteral("dashboard"),
          [](const SectionEnv &env, QWidget *parent) -> QWidget * {
@@ -127,11 +157,11 @@ SectionFactories makeSections()
          }},
         {QStringLiteral("customers"),
          [](const SectionEnv &env, QWidget *parent) -> QWidget * {
-             return new CustomersScreen(env.services, &env.shell, customerButtons(), parent);
+             return new CustomersScreen(env.services, &env.shell, customerButtons(env.services), parent);
          }},
         {QStringLiteral("clients"),
          [](const SectionEnv &env, QWidget *parent) -> QWidget * {
-             return new ClientsScreen(env.services, &env.shell, customerButtons(), parent);
+             return new ClientsScreen(env.services, &env.shell, customerButtons(env.services), parent);
          }},
         {QStringLiteral("expenses"),
          [](const SectionEnv &env, QWidget *parent) -> QWidget * {

@@ -6,14 +6,13 @@
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/customers/customers_rules.h"
+#include "screens/pack/f2g_page.h"
 #include "screens/money/entry_detail.h"
 #include "session/services.h"
 #include "shell/page_stack.h"
 #include "theme/palette.h"
-#include "widgets/back_row.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/two_line.h"
-#include "widgets/page_header.h"
 #include "widgets/segment_tabs.h"
 #include "widgets/stat_tile.h"
 #include "widgets/status_pill.h"
@@ -54,16 +53,19 @@ ContractPaymentsScreen::ContractPaymentsScreen(Services &services, ContractRow c
     m_scope->setObjectName(QStringLiteral("contract-payments-scope"));
     auto *pill = new StatusPill(contractStateText(m_contract), contractStateTone(m_contract.paymentState), true);
     pill->setObjectName(QStringLiteral("contract-payments-state"));
-    auto *header = new PageHeader(orv::tr("contracts.payments"),
-                                  orv::tr("contracts.payments.subtitle", {{"order", m_contract.orderNumber},
-                                                                          {"customer", m_contract.customerName},
-                                                                          {"number", m_contract.number}}),
-                                  {m_scope}, pill);
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(24, 20, 24, 20);
-    m_column->setSpacing(16);
-    m_column->addWidget(new BackRow, 0, Qt::AlignLeft);
-    m_column->addWidget(header);
+    auto *body = new QWidget;
+    m_column = new QVBoxLayout(body);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new F2gPage({.title = orv::tr("contracts.payments"),
+                                  .subtitle = orv::tr("contracts.payments.subtitle",
+                                                      {{"order", m_contract.orderNumber},
+                                                       {"customer", m_contract.customerName},
+                                                       {"number", m_contract.number}}),
+                                  .actions = {m_scope},
+                                  .pill = pill,
+                                  .body = body}));
     rebuildList();
 }
 

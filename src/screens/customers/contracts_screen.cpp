@@ -9,12 +9,12 @@
 #include "platform/spawn.h"
 #include "screens/customers/contract_payments.h"
 #include "screens/customers/customers_rules.h"
+#include "screens/pack/f2g_page.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/page_stack.h"
 #include "shell/shell_controller.h"
 #include "theme/palette.h"
-#include "widgets/back_row.h"
 #include "widgets/btn.h"
 #include "widgets/flow_layout.h"
 #include "widgets/icon_btn.h"
@@ -24,7 +24,6 @@
 #include "widgets/list/cells.h"
 #include "widgets/list/two_line.h"
 #include "widgets/money_text.h"
-#include "widgets/page_header.h"
 #include "widgets/panel.h"
 #include "widgets/stat_tile.h"
 #include "widgets/status_pill.h"
@@ -181,11 +180,8 @@ ContractsScreen::ContractsScreen(Services &services, ShellController *shell, std
          .rowKey = [](const ContractRow &row) { return QStringLiteral("contract-row-") + QString::number(row.id); }});
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 20);
-    column->setSpacing(16);
-    column->addWidget(new BackRow, 0, Qt::AlignLeft);
-    column->addWidget(new PageHeader(orv::tr("contracts.title"), subtitle));
-    column->addWidget(m_list, 1);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new F2gPage({.title = orv::tr("contracts.title"), .subtitle = subtitle, .body = m_list}));
 }
 
 ContractsScreen::~ContractsScreen() = default;
