@@ -63,7 +63,8 @@ protected:
         return queries.empty() ? std::map<QString, QString>() : queries.back();
     }
 
-    Json rows = listOf({clientJson(1, "Anvar", "company", 0, "900000.00", "0.00", "0.00", Json::parse(R"({"balance": "0.00"})")),
+    Json rows = listOf({clientJson(1, "Anvar", "company", 0, "900000.00", "0.00", "0.00",
+                                   Json::parse(R"({"balance": "0.00"})")),
                         clientJson(2, "Bobur", "individual", 3, "3000000.00", "500000.00", "0.00",
                                    Json::parse(R"({"next_due_date": "2025-03-28"})")),
                         clientJson(3, "Dilnoza", "individual", 1, "100000.00", "0.00", "20000.00")});
@@ -130,13 +131,13 @@ TEST_F(ClientsScreenTest, WithoutDueWithinTheLimitIsSevenDays)
 
 TEST_F(ClientsScreenTest, OneShotFiltersApplyOnlyTheirKeys)
 {
-    shell->open(QStringLiteral("clients"),
-                ShellFilter{{QStringLiteral("segment"), QStringLiteral("all")},
-                            {QStringLiteral("sort"), QStringLiteral("-debt")},
-                            {QStringLiteral("q"), QString()},
-                            {QStringLiteral("colour"), QStringLiteral("red")}});
+    shell->open(QStringLiteral("clients"), ShellFilter{{QStringLiteral("segment"), QStringLiteral("all")},
+                                                       {QStringLiteral("sort"), QStringLiteral("-debt")},
+                                                       {QStringLiteral("q"), QString()},
+                                                       {QStringLiteral("colour"), QStringLiteral("red")}});
     auto *screen = open();
-    ASSERT_TRUE(waitUntil([&] { return screen->list()->query().sort || screen->list()->query().p(QStringLiteral("sort")); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return screen->list()->query().sort || screen->list()->query().p(QStringLiteral("sort")); }));
     settle();
     const auto &q = queries.back();
     EXPECT_EQ(q.at(QStringLiteral("sort")), QStringLiteral("-debt"));
@@ -163,7 +164,8 @@ TEST_F(ClientsScreenTest, AFilterLeftForAnotherSectionWaits)
 {
     shell->open(QStringLiteral("money"));
     shell->open(QStringLiteral("dashboard"));
-    shell->keepFilter(QStringLiteral("clients"), ShellFilter{{QStringLiteral("segment"), QStringLiteral("debtors")}});
+    shell->keepFilter(QStringLiteral("clients"),
+                      ShellFilter{{QStringLiteral("segment"), QStringLiteral("debtors")}});
     auto *screen = open();
     settle();
     EXPECT_TRUE(shell->hasFilter(QStringLiteral("clients")));

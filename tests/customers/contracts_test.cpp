@@ -66,10 +66,12 @@ protected:
             queries.push_back(queryOf(r));
             return FakeReply::json(200, pageBody(rows, meta));
         });
-        s.server.on(QStringLiteral("GET /v1/contracts/1/pdf"), [this](const HttpRequest &) { return pdfReply; });
+        s.server.on(QStringLiteral("GET /v1/contracts/1/pdf"),
+                    [this](const HttpRequest &) { return pdfReply; });
         s.server.on(QStringLiteral("GET /v1/accounting/money"), [this](const HttpRequest &r) {
             moneyQueries.push_back(queryOf(r));
-            Json m = Json::parse(R"({"page": 1, "per_page": 25, "total": 2, "totals": {"in": "1500000.00", "net": "1400000.00"}})");
+            Json m = Json::parse(
+                R"({"page": 1, "per_page": 25, "total": 2, "totals": {"in": "1500000.00", "net": "1400000.00"}})");
             return FakeReply::json(200, pageBody(money, m));
         });
     }
@@ -94,12 +96,15 @@ protected:
     Json rows = listOf({contractJson(1, "SH/2025-1", "/files/1.pdf", 3, 3,
                                      Json::parse(R"({"contract_amount": "1200000.00"})")),
                         contractJson(2, "SH-2", nullptr, 3, 1)});
-    Json meta = Json::parse(R"({"page": 1, "per_page": 25, "total": 2, "totals": {"amount": "2000000.00", "count": 2},
+    Json meta =
+        Json::parse(R"({"page": 1, "per_page": 25, "total": 2, "totals": {"amount": "2000000.00", "count": 2},
                                 "states": {"partial": 2}})");
-    Json money = listOf({moneyJson(31, "customer_in", "in", "1500000.00",
-                                   Json::parse(R"({"allocations": [{"order_id": 55, "order_number": "BT-55", "amount": "1000000.00"},
+    Json money = listOf(
+        {moneyJson(31, "customer_in", "in", "1500000.00",
+                   Json::parse(
+                       R"({"allocations": [{"order_id": 55, "order_number": "BT-55", "amount": "1000000.00"},
                                                                   {"order_id": 56, "order_number": "BT-56", "amount": "500000.00"}]})")),
-                         moneyJson(32, "customer_refund", "out", "100000.00")});
+         moneyJson(32, "customer_refund", "out", "100000.00")});
     FakeReply pdfReply = FakeReply::text(200, QByteArray("%PDF-1.4\n%contract\n"));
     std::vector<SavedFile> saved;
     QStringList opened;
@@ -168,7 +173,8 @@ TEST_F(ContractsTest, OwnScopeShowsTheBanner)
         SCOPED_TRACE(scope);
         meta["scope"] = scope;
         open();
-        EXPECT_EQ(find<InfoBanner>(QStringLiteral("contracts-scope-own")) != nullptr, std::string(scope) == "own");
+        EXPECT_EQ(find<InfoBanner>(QStringLiteral("contracts-scope-own")) != nullptr,
+                  std::string(scope) == "own");
         clearStack();
     }
 }
@@ -176,7 +182,8 @@ TEST_F(ContractsTest, OwnScopeShowsTheBanner)
 TEST_F(ContractsTest, APdfIsFetchedOnceCheckedSavedUnderItsOwnNameAndOpened)
 {
     LangGuard lang(AppLang::En);
-    pdfReply = FakeReply::text(200, QByteArray("%PDF-1.4\n%contract\n")).after(std::chrono::milliseconds(120));
+    pdfReply =
+        FakeReply::text(200, QByteArray("%PDF-1.4\n%contract\n")).after(std::chrono::milliseconds(120));
     auto *screen = open();
     screen->openPdf(row(1));
     screen->openPdf(row(1));
@@ -243,7 +250,8 @@ TEST_F(ContractsTest, PaymentsAskForTheOrderThenTheWholeCustomerFromPageOne)
     screen->list()->searchNow(QStringLiteral("KO"));
     ASSERT_TRUE(waitUntil([&] { return moneyQueries.back().count(QStringLiteral("q")) == 1; }));
     screen->setWholeCustomer(true);
-    ASSERT_TRUE(waitUntil([&] { return moneyQueries.back().count(QStringLiteral("filter[customer_id]")) == 1; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return moneyQueries.back().count(QStringLiteral("filter[customer_id]")) == 1; }));
     const auto &q = moneyQueries.back();
     EXPECT_EQ(q.at(QStringLiteral("filter[customer_id]")), QStringLiteral("9"));
     EXPECT_EQ(q.at(QStringLiteral("filter[all_dates]")), QStringLiteral("1"));
@@ -265,13 +273,16 @@ TEST_F(ContractsTest, PaymentRowsShowSignsAndTheirOrders)
     QStringList amounts;
     for (MoneyText *m : screen->findChildren<MoneyText *>())
         amounts << m->amountText();
-    EXPECT_TRUE(std::any_of(amounts.begin(), amounts.end(), [](const QString &a) { return a.startsWith(u'+'); }));
-    EXPECT_TRUE(std::any_of(amounts.begin(), amounts.end(), [](const QString &a) { return a.startsWith(QChar(0x2212)); }));
+    EXPECT_TRUE(
+        std::any_of(amounts.begin(), amounts.end(), [](const QString &a) { return a.startsWith(u'+'); }));
+    EXPECT_TRUE(std::any_of(amounts.begin(), amounts.end(),
+                            [](const QString &a) { return a.startsWith(QChar(0x2212)); }));
 }
 
 TEST_F(ContractsTest, ASettledContractsDebtTileIsNeutral)
 {
-    Json settled = contractJson(5, "SH-5", "/f.pdf", 1, 1, Json::parse(R"({"debt": "0.00", "payment_state": "paid"})"));
+    Json settled =
+        contractJson(5, "SH-5", "/f.pdf", 1, 1, Json::parse(R"({"debt": "0.00", "payment_state": "paid"})"));
     auto *screen = new ContractPaymentsScreen(s.services, ContractRow::fromJson(settled));
     showRoot(screen);
     ASSERT_TRUE(waitUntil([&] { return screen->list()->page() != nullptr; }));

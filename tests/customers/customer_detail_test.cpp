@@ -44,14 +44,14 @@ protected:
             ++cardLoads;
             return ShellApi::data(card);
         });
-        s.server.on(QStringLiteral("GET /v1/accounting/orders/11/payment-due-history"), [this](const HttpRequest &) {
-            return history;
-        });
-        s.server.on(QStringLiteral("PATCH /v1/accounting/orders/11/payment-due"), [this](const HttpRequest &r) {
-            keys << FakeTransport::header(r, "Idempotency-Key");
-            bodies.push_back(Json::parse(r.body.toStdString()));
-            return patchReply;
-        });
+        s.server.on(QStringLiteral("GET /v1/accounting/orders/11/payment-due-history"),
+                    [this](const HttpRequest &) { return history; });
+        s.server.on(QStringLiteral("PATCH /v1/accounting/orders/11/payment-due"),
+                    [this](const HttpRequest &r) {
+                        keys << FakeTransport::header(r, "Idempotency-Key");
+                        bodies.push_back(Json::parse(r.body.toStdString()));
+                        return patchReply;
+                    });
         card = Json::object();
         card["summary"] = customerDebtJson(7, "Anvar Savdo", "1000000.00", "1000000.00", 12);
         card["summary"]["customer"]["inn"] = "301234567";
@@ -97,7 +97,8 @@ TEST_F(CustomerDetailTest, SubtitleNamesOnlyWhatTheCustomerHas)
     auto *header = find<PageHeader>(QStringLiteral("cust-detail-header"));
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(header->title(), QStringLiteral("Anvar Savdo"));
-    EXPECT_EQ(header->subtitle(), QStringLiteral("+998 90 111 22 33 · TIN 301234567 · Manager: Dilshod Karimov"));
+    EXPECT_EQ(header->subtitle(),
+              QStringLiteral("+998 90 111 22 33 · TIN 301234567 · Manager: Dilshod Karimov"));
 }
 
 TEST_F(CustomerDetailTest, OpenOrdersGetTheChangeButtonAndSettledCustomersShowTheirFirstFive)
@@ -243,7 +244,8 @@ TEST_F(CustomerDetailTest, HistoryFailureStillOpensTheDialogWithoutHistory)
 
     Json entries = Json::array();
     for (int i = 0; i < 6; ++i)
-        entries.push_back(Json::parse(R"({"old_date": null, "new_date": "2025-03-20", "reason": "<i>kech</i>", "changed_by": {"full_name": "Olim"}})"));
+        entries.push_back(Json::parse(
+            R"({"old_date": null, "new_date": "2025-03-20", "reason": "<i>kech</i>", "changed_by": {"full_name": "Olim"}})"));
     history = ShellApi::data(entries);
     d = openDue(screen);
     ASSERT_NE(d, nullptr);

@@ -14,7 +14,8 @@ using namespace orv::test;
 
 Json innAnswer()
 {
-    return Json::parse(R"({"company_name": "Anvar Savdo MChJ", "director_last_name": "Karimov", "address": "Toshkent",
+    return Json::parse(
+        R"({"company_name": "Anvar Savdo MChJ", "director_last_name": "Karimov", "address": "Toshkent",
                            "phone": "+998 71 200 00 00", "email": "info@anvar.uz", "oked": "",
                            "locked": ["company_name", "director_last_name", "address", "tax_office"]})");
 }
@@ -55,11 +56,15 @@ protected:
         settle();
     }
 
-    void waitLookups(int n) { EXPECT_TRUE(waitUntil([&] { return lookups >= n && !form->innField()->isBusy(); })); }
+    void waitLookups(int n)
+    {
+        EXPECT_TRUE(waitUntil([&] { return lookups >= n && !form->innField()->isBusy(); }));
+    }
 
     CustomerFormScreen *form = nullptr;
     FakeReply lookupReply = ShellApi::data(innAnswer());
-    FakeReply createReply = ShellApi::data(Json::parse(R"({"customer": {"id": 77, "name": "Anvar Savdo MChJ"}})"));
+    FakeReply createReply =
+        ShellApi::data(Json::parse(R"({"customer": {"id": 77, "name": "Anvar Savdo MChJ"}})"));
     std::vector<Json> bodies;
     int lookups = 0;
 };
@@ -79,7 +84,8 @@ TEST_F(CustomerFormTest, AnEmptyIndividualSendsOnlyItsTypeAndValuesGoTrimmed)
     form->field(QStringLiteral("phone"))->setText(QStringLiteral("+998 90 111 22 33"));
     form->save();
     ASSERT_TRUE(waitUntil([&] { return !bodies.empty(); }));
-    EXPECT_EQ(bodies[0], Json::parse(R"({"type": "individual", "last_name": "Karimov", "phone": "+998 90 111 22 33"})"));
+    EXPECT_EQ(bodies[0],
+              Json::parse(R"({"type": "individual", "last_name": "Karimov", "phone": "+998 90 111 22 33"})"));
 }
 
 TEST_F(CustomerFormTest, TheNinthDigitLooksUpAndAChangedNumberTakesTheFillBack)
@@ -99,7 +105,8 @@ TEST_F(CustomerFormTest, TheNinthDigitLooksUpAndAChangedNumberTakesTheFillBack)
     EXPECT_EQ(form->innField()->status(), orv::tr("acc.inn.filled"));
     EXPECT_EQ(form->field(QStringLiteral("company_name"))->text(), QStringLiteral("Anvar Savdo MChJ"));
     EXPECT_TRUE(form->field(QStringLiteral("company_name"))->isReadOnly());
-    EXPECT_EQ(form->findChild<FieldBox *>(QStringLiteral("cf-box-company_name"))->shownLine(), orv::tr("acc.inn.hint"));
+    EXPECT_EQ(form->findChild<FieldBox *>(QStringLiteral("cf-box-company_name"))->shownLine(),
+              orv::tr("acc.inn.hint"));
     // A phone typed before the lookup stays; an empty e-mail is not on the company form, yet it is kept.
     EXPECT_EQ(phone->text(), QStringLiteral("+998 90 555 55 55"));
     EXPECT_FALSE(phone->isReadOnly());
@@ -202,7 +209,8 @@ TEST_F(CustomerFormTest, ARefusalShowsTheBannerAndFieldErrorsAndKeepsTheTyping)
 {
     Json refusal = errorBody("VALIDATION_FAILED");
     refusal["error"]["message"] = "<b>Tekshiring</b>";
-    refusal["error"]["fields"] = Json::parse(R"({"inn": ["INN band"], "company_name": [], "phone": ["Telefon xato", "ikkinchi"]})");
+    refusal["error"]["fields"] =
+        Json::parse(R"({"inn": ["INN band"], "company_name": [], "phone": ["Telefon xato", "ikkinchi"]})");
     createReply = FakeReply::json(422, refusal);
     open();
     form->setType(QStringLiteral("company"));
@@ -211,7 +219,8 @@ TEST_F(CustomerFormTest, ARefusalShowsTheBannerAndFieldErrorsAndKeepsTheTyping)
     form->save();
     ASSERT_TRUE(waitUntil([&] { return !form->isBusy() && !form->bannerText().isEmpty(); }));
     EXPECT_EQ(form->bannerText(), QStringLiteral("<b>Tekshiring</b>"));
-    EXPECT_EQ(form->fieldError(QStringLiteral("phone")), std::optional<QString>(QStringLiteral("Telefon xato")));
+    EXPECT_EQ(form->fieldError(QStringLiteral("phone")),
+              std::optional<QString>(QStringLiteral("Telefon xato")));
     EXPECT_EQ(form->fieldError(QStringLiteral("company_name")), std::optional<QString>(QString()));
     EXPECT_EQ(form->innField()->shownLine(), QStringLiteral("INN band"));
     EXPECT_EQ(form->field(QStringLiteral("phone"))->text(), QStringLiteral("123"));
@@ -225,12 +234,14 @@ TEST_F(CustomerFormTest, ARefusalShowsTheBannerAndFieldErrorsAndKeepsTheTyping)
 
 TEST_F(CustomerFormTest, OneCreateInFlightAndTheCreatedCustomerGoesBack)
 {
-    createReply = ShellApi::data(Json::parse(R"({"name": "Yangi mijoz", "phone": "+998"})"), std::chrono::milliseconds(150));
+    createReply = ShellApi::data(Json::parse(R"({"name": "Yangi mijoz", "phone": "+998"})"),
+                                 std::chrono::milliseconds(150));
     stack->setRoot(new QWidget);
     window.show();
     settle();
     std::optional<std::optional<Counterparty>> result;
-    auto task = [](QWidget *ctx, Services &svc, std::optional<std::optional<Counterparty>> *out) -> QCoro::Task<> {
+    auto task = [](QWidget *ctx, Services &svc,
+                   std::optional<std::optional<Counterparty>> *out) -> QCoro::Task<> {
         *out = co_await CustomerFormScreen::open(ctx, svc);
     }(stack->root(), s.services, &result);
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<CustomerFormScreen *>(stack->top()) != nullptr; }));

@@ -13,6 +13,7 @@
 #include "screens/customers/due_date_dialog.h"
 #include "screens/customers/inn_autofill.h"
 #include "screens/period_demo_fixture.h"
+#include "theme/fonts.h"
 #include "theme/orv_theme.h"
 #include "widgets/async_view.h"
 
@@ -35,6 +36,10 @@ class CustomersOnTheDemo : public PeriodDemoTest
 protected:
     void SetUp() override
     {
+        if (!customersSnapDir().isEmpty()) {
+            Fonts::registerBundled();
+            OrvTheme::light().apply(*qApp);
+        }
         PeriodDemoTest::SetUp();
         window.resize(1366, 800);
         signIn(QStringLiteral("zevardor"));
@@ -49,8 +54,9 @@ protected:
         settle();
         QTest::qWait(PageStack::kForwardMs + 60);
         settle();
-        window.grab().save(QDir(customersSnapDir()).filePath(QStringLiteral("customers-") + name + u'-' +
-                                                              langCode() + QStringLiteral(".png")));
+        window.grab().save(
+            QDir(customersSnapDir())
+                .filePath(QStringLiteral("customers-") + name + u'-' + langCode() + QStringLiteral(".png")));
     }
 
     static QString langCode()
@@ -110,8 +116,10 @@ TEST_F(CustomersOnTheDemo, DebtsCardAndADueDateChangeReplayedUnderItsKey)
     // The same change sent twice under one key is carried out once.
     const QString key = uuidV4();
     const QDate again = moved.addDays(5);
-    const DebtOrder one = awaitTask(api.changePaymentDue(open->orderId, again, key, QStringLiteral("Yana kelishildi")));
-    const DebtOrder two = awaitTask(api.changePaymentDue(open->orderId, again, key, QStringLiteral("Yana kelishildi")));
+    const DebtOrder one =
+        awaitTask(api.changePaymentDue(open->orderId, again, key, QStringLiteral("Yana kelishildi")));
+    const DebtOrder two =
+        awaitTask(api.changePaymentDue(open->orderId, again, key, QStringLiteral("Yana kelishildi")));
     EXPECT_EQ(one.paymentDueDate, two.paymentDueDate);
     EXPECT_EQ(awaitTask(api.paymentDueHistory(open->orderId)).size(), after.size() + 1);
 }
@@ -120,7 +128,6 @@ TEST_F(CustomersOnTheDemo, PicturesOfTheDebtsAndTheCard)
 {
     if (customersSnapDir().isEmpty())
         GTEST_SKIP() << "ORV_SNAP_DIR is not set";
-    OrvTheme::light().apply(*qApp);
     for (AppLang l : langs) {
         LangGuard guard(l);
         auto *screen = new CustomersScreen(services, &shell);
@@ -140,8 +147,9 @@ TEST_F(CustomersOnTheDemo, PicturesOfTheDebtsAndTheCard)
             }
         if (auto *dialog = waitDialogOf()) {
             settle();
-            dialog->grab().save(QDir(customersSnapDir()).filePath(QStringLiteral("customers-due-") + langCode() +
-                                                                   QStringLiteral(".png")));
+            dialog->grab().save(
+                QDir(customersSnapDir())
+                    .filePath(QStringLiteral("customers-due-") + langCode() + QStringLiteral(".png")));
             dialog->done(QDialog::Rejected);
         }
         stack->popToRoot();
@@ -159,7 +167,8 @@ TEST_F(CustomersOnTheDemo, TaxNumberLookupFillsTheCompanyForm)
         settle();
         QLineEdit *inn = form->field(QStringLiteral("inn"));
         inn->setText(QStringLiteral("301234567"));
-        ASSERT_TRUE(waitUntil([&] { return !form->innField()->isBusy() && !form->innField()->status().isEmpty(); }));
+        ASSERT_TRUE(
+            waitUntil([&] { return !form->innField()->isBusy() && !form->innField()->status().isEmpty(); }));
         EXPECT_TRUE(form->verified()) << form->innField()->status().toStdString();
         EXPECT_FALSE(form->field(QStringLiteral("company_name"))->text().isEmpty());
         snap(QStringLiteral("form"));

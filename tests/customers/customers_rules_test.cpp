@@ -27,15 +27,25 @@ TEST(CustomerLinks, TakeApartWhatOtherSectionsLeave)
     const QString Q = QStringLiteral("q"), O = QStringLiteral("open"), N = QStringLiteral("name");
     const std::vector<LinkCase> cases{
         {"open only", {{O, QStringLiteral("42")}}, std::nullopt, 42, {}, {}, {}},
-        {"open with a name", {{O, QStringLiteral("7")}, {N, QStringLiteral("Anvar")}}, std::nullopt, 7,
-         QStringLiteral("Anvar"), {}, {}},
+        {"open with a name",
+         {{O, QStringLiteral("7")}, {N, QStringLiteral("Anvar")}},
+         std::nullopt,
+         7,
+         QStringLiteral("Anvar"),
+         {},
+         {}},
         {"open not a number", {{O, QStringLiteral("x")}}, std::nullopt, 0, {}, {}, {}},
         {"open with a tail", {{O, QStringLiteral("42abc")}}, std::nullopt, 0, {}, {}, {}},
         {"open negative", {{O, QStringLiteral("-3")}}, std::nullopt, 0, {}, {}, {}},
         {"open in other digits", {{O, QString::fromUtf8("٤٢")}}, std::nullopt, 0, {}, {}, {}},
         {"an empty search clears", {{Q, QString()}}, QString(), 0, {}, {}, {}},
-        {"due state of the dashboard", {{QStringLiteral("due_state"), QStringLiteral("overdue")}}, std::nullopt, 0, {},
-         {{QStringLiteral("due_state"), QStringLiteral("overdue")}}, {}},
+        {"due state of the dashboard",
+         {{QStringLiteral("due_state"), QStringLiteral("overdue")}},
+         std::nullopt,
+         0,
+         {},
+         {{QStringLiteral("due_state"), QStringLiteral("overdue")}},
+         {}},
         {"register keys in their order, all as none",
          {{QStringLiteral("sort"), QStringLiteral("-debt")},
           {QStringLiteral("segment"), QStringLiteral("all")},
@@ -100,7 +110,8 @@ TEST(CardOrders, OpenOrdersInTheServersOrderElseTheFirstFive)
     EXPECT_EQ(ids(cardOrders(settled)), (std::vector<qint64>{1, 2, 3, 4, 5}));
     EXPECT_EQ(openOrderCount(settled), 0);
 
-    std::vector<DebtOrder> mixed{order(9, "0"), order(3, "100"), order(8, "0"), order(1, "5.50"), order(2, "-1")};
+    std::vector<DebtOrder> mixed{order(9, "0"), order(3, "100"), order(8, "0"), order(1, "5.50"),
+                                 order(2, "-1")};
     EXPECT_EQ(ids(cardOrders(mixed)), (std::vector<qint64>{3, 1}));
     EXPECT_EQ(openOrderCount(mixed), 2);
     EXPECT_TRUE(cardOrders({}).empty());
@@ -138,12 +149,14 @@ TEST(ClientsDueWithin, ChosenElseServersElseSeven)
 
     const QDate today(2025, 3, 14);
     const std::vector<std::tuple<QDate, int, bool>> cases{
-        {today.addDays(7), 7, true},   {today.addDays(8), 7, false}, {today.addDays(-40), 7, true},
-        {today, 3, true},              {today.addDays(14), 14, true}, {today.addDays(15), 14, false},
+        {today.addDays(7), 7, true},   {today.addDays(8), 7, false},
+        {today.addDays(-40), 7, true}, {today, 3, true},
+        {today.addDays(14), 14, true}, {today.addDays(15), 14, false},
         {QDate(), 7, false},
     };
     for (const auto &[due, days, want] : cases)
-        EXPECT_EQ(dueSoonHighlighted(due, today, days), want) << due.toString(Qt::ISODate).toStdString() << " " << days;
+        EXPECT_EQ(dueSoonHighlighted(due, today, days), want)
+            << due.toString(Qt::ISODate).toStdString() << " " << days;
 }
 
 TEST(PlainTip, MarkupFromOutsideShowsAsItStands)

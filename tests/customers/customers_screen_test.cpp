@@ -21,9 +21,11 @@ protected:
             queries.push_back(queryOf(r));
             return FakeReply::json(200, pageBody(rows, meta));
         });
-        s.server.on(QStringLiteral("GET /v1/accounting/reports/aging"), [this](const HttpRequest &) { return aging; });
+        s.server.on(QStringLiteral("GET /v1/accounting/reports/aging"),
+                    [this](const HttpRequest &) { return aging; });
         s.server.on(QStringLiteral("GET /v1/accounting/debts/customers/42"), [](const HttpRequest &) {
-            return ShellApi::data(Json::parse(R"({"summary": {"customer": {"id": 42, "name": "Anvar"}}, "orders": [], "payments": []})"));
+            return ShellApi::data(Json::parse(
+                R"({"summary": {"customer": {"id": 42, "name": "Anvar"}}, "orders": [], "payments": []})"));
         });
     }
 
@@ -92,39 +94,46 @@ TEST_F(CustomersScreenTest, OverdueTileFiltersTheList)
 
 TEST_F(CustomersScreenTest, AgingPanelFollowsTheReportsAnswer)
 {
+    const Json buckets = pageBody(
+        Json::array(),
+        Json::parse(R"({"page": 1, "per_page": 25, "total": 0, "totals": {"aging_buckets": {"not_due": "0",
+                       "today": "0", "d1_7": "150000.00", "d8_14": "0", "d15_30": "0", "d31_60": "0",
+                       "d61_plus": "0", "unknown": "0"}}})"));
     struct Case
     {
         const char *what;
         FakeReply reply;
         const char *shown;
-        int segments;
+        bool soon;
     };
     const std::vector<Case> cases{
-        {"buckets", ShellApi::data(Json::array()), "cust-aging-strip", 0},
-        {"coming soon", FakeReply::json(404, errorBody("COMING_SOON")), "cust-aging-soon", 0},
-        {"a server fault stays silent", FakeReply::json(500, errorBody("INTERNAL")), "cust-aging-loading", 0},
+        {"buckets", FakeReply::json(200, buckets), "cust-aging-strip", false},
+        {"coming soon", FakeReply::json(404, errorBody("COMING_SOON")), "cust-aging-soon", true},
+        {"a server fault stays silent", FakeReply::json(500, errorBody("INTERNAL")), "cust-aging-loading",
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         aging = c.reply;
-        if (std::string(c.what) == "buckets") {
-            Json body = pageBody(Json::array(), Json::parse(
-                R"({"page": 1, "per_page": 25, "total": 0, "totals": {"aging_buckets": {"not_due": "0", "today": "0", "d1_7": "150000.00", "d8_14": "0", "d15_30": "0", "d31_60": "0", "d61_plus": "0", "unknown": "0"}}})"));
-            aging = FakeReply::json(200, body);
-        }
         auto *screen = open();
         ASSERT_TRUE(waitUntil([&] { return find<QWidget>(QString::fromLatin1(c.shown)) != nullptr; }));
-        if (auto *strip = find<AgingStrip>(QStringLiteral("cust-aging-strip")))
+        if (auto *strip = find<AgingStrip>(QStringLiteral("cust-aging-strip"))) {
+            // Only the bucket above zero is drawn.
             EXPECT_EQ(strip->segments().size(), 1u);
-        EXPECT_EQ(screen->agingComingSoon(), std::string(c.what) == "coming soon");
+        }
+        EXPECT_EQ(screen->agingComingSoon(), c.soon);
         clearStack();
     }
 }
 
 TEST_F(CustomersScreenTest, AgingBucketsAllZeroGiveAnEmptyStrip)
 {
-    aging = FakeReply::json(200, pageBody(Json::array(), Json::parse(
-        R"({"total": 0, "totals": {"aging_buckets": {"not_due": "0", "today": "0", "d1_7": "0"}}})")));
+    aging = FakeReply::json(
+        200,
+        pageBody(
+            Json::array(),
+            Json::parse(
+                R"({"total": 0, "totals": {"aging_buckets": {"not_due": "0", "today": "0", "d1_7": "0"}}})")));
     open();
     ASSERT_TRUE(waitUntil([&] { return find<AgingStrip>(QStringLiteral("cust-aging-strip")) != nullptr; }));
     EXPECT_TRUE(find<AgingStrip>(QStringLiteral("cust-aging-strip"))->segments().empty());
@@ -142,8 +151,11 @@ TEST_F(CustomersScreenTest, DeepLinksFilterOrOpenAsTheyAsk)
     const std::vector<Case> cases{
         {"open only", {{QStringLiteral("open"), QStringLiteral("42")}}, nullptr, true},
         {"due state only", {{QStringLiteral("due_state"), QStringLiteral("overdue")}}, "overdue", false},
-        {"open not a number", {{QStringLiteral("open"), QStringLiteral("x")}, {QStringLiteral("due_state"), QStringLiteral("unknown")}},
-         "unknown", false},
+        {"open not a number",
+         {{QStringLiteral("open"), QStringLiteral("x")},
+          {QStringLiteral("due_state"), QStringLiteral("unknown")}},
+         "unknown",
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -156,7 +168,9 @@ TEST_F(CustomersScreenTest, DeepLinksFilterOrOpenAsTheyAsk)
         EXPECT_FALSE(shell->hasFilter(QStringLiteral("customers")));
         EXPECT_EQ(stack->depth() > 1, c.opens);
         if (c.opens) {
-            ASSERT_TRUE(waitUntil([&] { return s.server.count(QStringLiteral("GET /v1/accounting/debts/customers/42")) > detailCalls; }));
+            ASSERT_TRUE(waitUntil([&] {
+                return s.server.count(QStringLiteral("GET /v1/accounting/debts/customers/42")) > detailCalls;
+            }));
             EXPECT_EQ(stack->trail(), QStringList{orv::tr("nav.customers")});
         }
         EXPECT_EQ(screen->list()->query().f(QStringLiteral("due_state")),
@@ -174,7 +188,8 @@ TEST_F(CustomersScreenTest, ClosingTheCardRefreshesTheListButNotTheAging)
     ASSERT_TRUE(waitUntil([&] { return stack->depth() == 2; }));
     QTest::qWait(PageStack::kForwardMs + 50);
     stack->pop();
-    ASSERT_TRUE(waitUntil([&] { return s.server.count(QStringLiteral("GET /v1/accounting/debts/customers")) > lists; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return s.server.count(QStringLiteral("GET /v1/accounting/debts/customers")) > lists; }));
     settle();
     EXPECT_EQ(s.server.count(QStringLiteral("GET /v1/accounting/reports/aging")), agings);
 }

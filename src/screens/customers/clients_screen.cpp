@@ -38,10 +38,9 @@ namespace orv {
 
 namespace {
 
-constexpr std::array<ClientSegment, 8> kClientSegments{ClientSegment::All,     ClientSegment::Ordered,
-                                                       ClientSegment::Debtors, ClientSegment::Advance,
-                                                       ClientSegment::DueSoon, ClientSegment::Overdue,
-                                                       ClientSegment::Settled, ClientSegment::NoOrders};
+constexpr std::array<ClientSegment, 8> kClientSegments{
+    ClientSegment::All,     ClientSegment::Ordered, ClientSegment::Debtors, ClientSegment::Advance,
+    ClientSegment::DueSoon, ClientSegment::Overdue, ClientSegment::Settled, ClientSegment::NoOrders};
 
 Tone clientSegmentTone(ClientSegment s)
 {
@@ -73,7 +72,8 @@ QString segmentWire(ClientSegment s)
 class ClientSegChip final : public KitButton
 {
 public:
-    ClientSegChip(const QString &text, const QString &count, Tone tone, bool selected, std::function<void()> onPressed)
+    ClientSegChip(const QString &text, const QString &count, Tone tone, bool selected,
+                  std::function<void()> onPressed)
         : m_selected(selected)
     {
         auto *row = new QHBoxLayout(this);
@@ -140,6 +140,15 @@ QWidget *clientsTotal(const DataListPage<ClientRow>::PageRef &page, const QStrin
     return totalMoneyCell(sum, false, isSigned);
 }
 
+// The fixed column widths. They leave the name column room beside the rail at the narrowest window of
+// each layout (1366 and 1600 pixels): wider columns would run past the table's edge there.
+struct ClientColumnWidths
+{
+    int type, orders, ordersTotal, paid, opening, debt, advance, balance, overdue, nextDue, lastOrder;
+};
+constexpr ClientColumnWidths kClientNarrow{116, 116, 0, 112, 104, 108, 100, 124, 108, 100, 100};
+constexpr ClientColumnWidths kClientWide{116, 80, 124, 116, 112, 112, 104, 128, 112, 100, 100};
+
 Capabilities clientCaps(const Services &services)
 {
     return services.session ? services.session->caps() : Capabilities();
@@ -147,7 +156,8 @@ Capabilities clientCaps(const Services &services)
 
 } // namespace
 
-ClientsScreen::ClientsScreen(Services &services, ShellController *shell, CustomerButtons buttons, QWidget *parent)
+ClientsScreen::ClientsScreen(Services &services, ShellController *shell, CustomerButtons buttons,
+                             QWidget *parent)
     : QWidget(parent)
     , m_services(services)
     , m_shell(shell)
@@ -164,19 +174,20 @@ ClientsScreen::ClientsScreen(Services &services, ShellController *shell, Custome
 
     ListQuery initial(1, 25);
     initial.params.insert(QStringLiteral("as_of"), Fmt::iso(m_today));
-    std::vector<ListFilter> filters{{.key = QStringLiteral("sort"),
-                                     .label = orv::tr("cl.sort"),
-                                     .options = {{QStringLiteral("name"), orv::tr("cl.sort.name")},
-                                                 {QStringLiteral("-orders_count"), orv::tr("cl.sort.ordersCount")},
-                                                 {QStringLiteral("-debt"), orv::tr("cl.sort.debt")},
-                                                 {QStringLiteral("-advance"), orv::tr("cl.sort.advance")},
-                                                 {QStringLiteral("-overdue"), orv::tr("cl.sort.overdue")},
-                                                 {QStringLiteral("next_due"), orv::tr("cl.sort.nextDue")},
-                                                 {QStringLiteral("-last_order"), orv::tr("cl.sort.lastOrder")},
-                                                 {QStringLiteral("-created"), orv::tr("cl.sort.created")}},
-                                     .allLabel = orv::tr("cl.sort.ordersTotal"),
-                                     .param = true,
-                                     .width = 210}};
+    std::vector<ListFilter> filters{
+        {.key = QStringLiteral("sort"),
+         .label = orv::tr("cl.sort"),
+         .options = {{QStringLiteral("name"), orv::tr("cl.sort.name")},
+                     {QStringLiteral("-orders_count"), orv::tr("cl.sort.ordersCount")},
+                     {QStringLiteral("-debt"), orv::tr("cl.sort.debt")},
+                     {QStringLiteral("-advance"), orv::tr("cl.sort.advance")},
+                     {QStringLiteral("-overdue"), orv::tr("cl.sort.overdue")},
+                     {QStringLiteral("next_due"), orv::tr("cl.sort.nextDue")},
+                     {QStringLiteral("-last_order"), orv::tr("cl.sort.lastOrder")},
+                     {QStringLiteral("-created"), orv::tr("cl.sort.created")}},
+         .allLabel = orv::tr("cl.sort.ordersTotal"),
+         .param = true,
+         .width = 210}};
     std::optional<QString> exportReport;
     if (caps.flag(QStringLiteral("customers"), QStringLiteral("export"), true))
         exportReport = QStringLiteral("customers");
@@ -200,7 +211,8 @@ ClientsScreen::ClientsScreen(Services &services, ShellController *shell, Custome
              },
          .sectionKeys = true,
          .key = QStringLiteral("clients"),
-         .rowKey = [](const ClientRow &row) { return QStringLiteral("client-row-") + QString::number(row.id); }});
+         .rowKey =
+             [](const ClientRow &row) { return QStringLiteral("client-row-") + QString::number(row.id); }});
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);
@@ -265,10 +277,11 @@ void ClientsScreen::rebuildHeaderActions()
             text += QStringLiteral(" (") + Fmt::group(*n) + QLatin1Char(')');
         return text;
     };
-    auto *tabs = new SegmentTabs<QString>({{QString(), tabLabel("cl.tab.all", std::nullopt)},
-                                           {QStringLiteral("individual"), tabLabel("cl.tab.individual", ClientType::Individual)},
-                                           {QStringLiteral("company"), tabLabel("cl.tab.company", ClientType::Company)}},
-                                          m_type, [this](const QString &t) { setTypeFilter(t); });
+    auto *tabs = new SegmentTabs<QString>(
+        {{QString(), tabLabel("cl.tab.all", std::nullopt)},
+         {QStringLiteral("individual"), tabLabel("cl.tab.individual", ClientType::Individual)},
+         {QStringLiteral("company"), tabLabel("cl.tab.company", ClientType::Company)}},
+        m_type, [this](const QString &t) { setTypeFilter(t); });
     tabs->setObjectName(QStringLiteral("clients-type-tabs"));
     row->addWidget(tabs);
 }
@@ -314,8 +327,9 @@ void ClientsScreen::fillSummary()
         const QString wire = segmentWire(s);
         const std::optional<qint64> n = m_counts.segments.value(wire);
         const bool selected = s == ClientSegment::All ? m_segment.isEmpty() : m_segment == wire;
-        auto *chip = new ClientSegChip(label(s), n ? Fmt::group(*n) : QStringLiteral("—"), clientSegmentTone(s), selected,
-                                       [this, s, wire] { setSegmentFilter(s == ClientSegment::All ? QString() : wire); });
+        auto *chip = new ClientSegChip(
+            label(s), n ? Fmt::group(*n) : QStringLiteral("—"), clientSegmentTone(s), selected,
+            [this, s, wire] { setSegmentFilter(s == ClientSegment::All ? QString() : wire); });
         chip->setObjectName(QStringLiteral("clients-seg-") + wire);
         chip->setToolTip(segmentTip(s));
         flow->addWidget(chip);
@@ -330,7 +344,8 @@ void ClientsScreen::fillSummary()
         std::vector<std::pair<int, QString>> items;
         for (int d : {3, 7, 14, 30})
             items.emplace_back(d, Fmt::daysWord(d));
-        auto *tabs = new SegmentTabs<int>(std::move(items), dueWithinDays(), [this](const int &d) { setWithin(d); }, true);
+        auto *tabs = new SegmentTabs<int>(
+            std::move(items), dueWithinDays(), [this](const int &d) { setWithin(d); }, true);
         tabs->setObjectName(QStringLiteral("clients-within"));
         withinRow->addWidget(tabs);
         flow->addWidget(within);
@@ -359,8 +374,8 @@ void ClientsScreen::fillSummary()
         orv::tr("cl.kpi.customers"), Tone::Info,
         {.text = customersText.value_or(QStringLiteral("—")),
          .icon = wide ? std::optional<Glyph>(Glyph::Person) : std::nullopt,
-         .caption = orv::tr("cl.kpi.customers.caption",
-                            {{"ind", typeCount(ClientType::Individual)}, {"comp", typeCount(ClientType::Company)}}),
+         .caption = orv::tr("cl.kpi.customers.caption", {{"ind", typeCount(ClientType::Individual)},
+                                                         {"comp", typeCount(ClientType::Company)}}),
          .onTap = [this] { setSegmentFilter(QString()); },
          .selected = m_segment.isEmpty()});
     customers->setObjectName(QStringLiteral("clients-kpi-customers"));
@@ -382,14 +397,15 @@ void ClientsScreen::fillSummary()
                                .caption = noCaption});
     paid->setObjectName(QStringLiteral("clients-kpi-paid"));
     const std::optional<Money> overdue = money("overdue");
-    auto *debt = new StatTile(orv::tr("cl.kpi.debt"), Tone::Danger,
-                              {.amount = money("debt"),
-                               .icon = wide ? std::optional<Glyph>(Glyph::TrendDown) : std::nullopt,
-                               .caption = overdue && overdue->isPositive()
-                                              ? orv::tr("cl.kpi.debt.caption", {{"amount", Fmt::compact(*overdue)}})
-                                              : noCaption,
-                               .onTap = [this] { toggleSegment(QStringLiteral("debtors")); },
-                               .selected = m_segment == QLatin1String("debtors")});
+    auto *debt =
+        new StatTile(orv::tr("cl.kpi.debt"), Tone::Danger,
+                     {.amount = money("debt"),
+                      .icon = wide ? std::optional<Glyph>(Glyph::TrendDown) : std::nullopt,
+                      .caption = overdue && overdue->isPositive()
+                                     ? orv::tr("cl.kpi.debt.caption", {{"amount", Fmt::compact(*overdue)}})
+                                     : noCaption,
+                      .onTap = [this] { toggleSegment(QStringLiteral("debtors")); },
+                      .selected = m_segment == QLatin1String("debtors")});
     debt->setObjectName(QStringLiteral("clients-kpi-debt"));
     auto *advance = new StatTile(orv::tr("cl.kpi.advance"), Tone::Success,
                                  {.amount = money("advance"),
@@ -398,12 +414,13 @@ void ClientsScreen::fillSummary()
                                   .onTap = [this] { toggleSegment(QStringLiteral("advance")); },
                                   .selected = m_segment == QLatin1String("advance")});
     advance->setObjectName(QStringLiteral("clients-kpi-advance"));
-    auto *dueSoon = new StatTile(orv::tr("cl.kpi.dueSoon"), Tone::Warning,
-                                 {.amount = money("due_soon"),
-                                  .icon = wide ? std::optional<Glyph>(Glyph::Hourglass) : std::nullopt,
-                                  .caption = orv::tr("cl.kpi.dueSoon.caption", {{"days", Fmt::daysWord(dueWithinDays())}}),
-                                  .onTap = [this] { toggleSegment(QStringLiteral("due_soon")); },
-                                  .selected = m_segment == QLatin1String("due_soon")});
+    auto *dueSoon = new StatTile(
+        orv::tr("cl.kpi.dueSoon"), Tone::Warning,
+        {.amount = money("due_soon"),
+         .icon = wide ? std::optional<Glyph>(Glyph::Hourglass) : std::nullopt,
+         .caption = orv::tr("cl.kpi.dueSoon.caption", {{"days", Fmt::daysWord(dueWithinDays())}}),
+         .onTap = [this] { toggleSegment(QStringLiteral("due_soon")); },
+         .selected = m_segment == QLatin1String("due_soon")});
     dueSoon->setObjectName(QStringLiteral("clients-kpi-due-soon"));
     for (StatTile *t : {customers, orders, paid, debt, advance, dueSoon})
         row->addWidget(t, 1);
@@ -413,6 +430,7 @@ void ClientsScreen::fillSummary()
 std::vector<Col<ClientRow>> ClientsScreen::columns(const DataListPage<ClientRow>::PageRef &page) const
 {
     const bool narrow = isNarrow();
+    const ClientColumnWidths &widths = narrow ? kClientNarrow : kClientWide;
     const int days = dueWithinDays();
     const QDate today = m_today;
     std::vector<Col<ClientRow>> cols;
@@ -424,7 +442,8 @@ std::vector<Col<ClientRow>> ClientsScreen::columns(const DataListPage<ClientRow>
                                 parts << oneLine(p);
                         if (!r.inn.isEmpty())
                             parts << orv::tr("cl.inn", {{"inn", oneLine(r.inn)}});
-                        auto *line = new TwoLine(oneLine(r.name), parts.join(QStringLiteral(" · ")), Tx::cell(), true);
+                        auto *line =
+                            new TwoLine(oneLine(r.name), parts.join(QStringLiteral(" · ")), Tx::cell(), true);
                         if (!r.isBlocked)
                             return line;
                         auto *box = new QWidget;
@@ -437,16 +456,17 @@ std::vector<Col<ClientRow>> ClientsScreen::columns(const DataListPage<ClientRow>
                         row->addWidget(pill);
                         return box;
                     },
-                    .flex = narrow ? 4 : 5,
-                    .names = true});
+                    .flex = narrow ? 4 : 5});
     cols.push_back({.title = orv::tr("cl.col.type"),
-                    .cell = [](const ClientRow &r) {
-                        return clientPillCell(new StatusPill(label(r.type),
-                                                             r.type == ClientType::Company ? Tone::Info : Tone::Violet,
-                                                             false, true),
-                                              QStringLiteral("client-type-") + QString::number(r.id));
-                    },
-                    .width = narrow ? 84 : 100});
+                    .cell =
+                        [](const ClientRow &r) {
+                            return clientPillCell(
+                                new StatusPill(label(r.type),
+                                               r.type == ClientType::Company ? Tone::Info : Tone::Violet,
+                                               false, true),
+                                QStringLiteral("client-type-") + QString::number(r.id));
+                        },
+                    .width = widths.type});
     if (narrow) {
         cols.push_back({.title = orv::tr("cl.col.orders"),
                         .cell = [](const ClientRow &r) -> QWidget * {
@@ -463,20 +483,24 @@ std::vector<Col<ClientRow>> ClientsScreen::columns(const DataListPage<ClientRow>
                             col->addWidget(n);
                             return box;
                         },
-                        .width = 128,
+                        .width = widths.orders,
                         .align = kAlignNumeric,
-                        .total = [page](bool grand) {
-                            return clientsTotal(page, QStringLiteral("orders_total"), grand,
-                                                [](const ClientRow &r) { return r.ordersTotal; });
-                        },
-                        .tooltip = orv::tr("cl.col.ordersTotal") + QStringLiteral(" · ") + orv::tr("cl.col.orders.tip")});
+                        .total =
+                            [page](bool grand) {
+                                return clientsTotal(page, QStringLiteral("orders_total"), grand,
+                                                    [](const ClientRow &r) { return r.ordersTotal; });
+                            },
+                        .tooltip = orv::tr("cl.col.ordersTotal") + QStringLiteral(" · ") +
+                                   orv::tr("cl.col.orders.tip")});
     } else {
         cols.push_back({.title = orv::tr("cl.col.orders"),
-                        .cell = [](const ClientRow &r) {
-                            return r.ordersCount == 0 ? cellText(QStringLiteral("—"), Tx::cell().withColor(Pal::muted()))
-                                                      : cellText(Fmt::group(r.ordersCount), Tx::tnum(Tx::cell()));
-                        },
-                        .width = 104,
+                        .cell =
+                            [](const ClientRow &r) {
+                                return r.ordersCount == 0
+                                           ? cellText(QStringLiteral("—"), Tx::cell().withColor(Pal::muted()))
+                                           : cellText(Fmt::group(r.ordersCount), Tx::tnum(Tx::cell()));
+                            },
+                        .width = widths.orders,
                         .align = kAlignNumeric,
                         .total = [page](bool grand) -> QWidget * {
                             if (!page)
@@ -499,63 +523,77 @@ std::vector<Col<ClientRow>> ClientsScreen::columns(const DataListPage<ClientRow>
                         .tooltip = orv::tr("cl.col.orders.tip")});
         cols.push_back({.title = orv::tr("cl.col.ordersTotal"),
                         .cell = [](const ClientRow &r) { return clientAmount(r.ordersTotal); },
-                        .width = 150,
+                        .width = widths.ordersTotal,
                         .align = kAlignNumeric,
-                        .total = [page](bool grand) {
-                            return clientsTotal(page, QStringLiteral("orders_total"), grand,
-                                                [](const ClientRow &r) { return r.ordersTotal; });
-                        }});
+                        .total =
+                            [page](bool grand) {
+                                return clientsTotal(page, QStringLiteral("orders_total"), grand,
+                                                    [](const ClientRow &r) { return r.ordersTotal; });
+                            }});
     }
     cols.push_back({.title = orv::tr("cl.col.paid"),
                     .cell = [](const ClientRow &r) { return clientAmount(r.paid, {.muted = true}); },
-                    .width = narrow ? 112 : 128,
+                    .width = widths.paid,
                     .align = kAlignNumeric,
-                    .total = [page](bool grand) {
-                        return clientsTotal(page, QStringLiteral("paid"), grand, [](const ClientRow &r) { return r.paid; });
-                    }});
+                    .total =
+                        [page](bool grand) {
+                            return clientsTotal(page, QStringLiteral("paid"), grand,
+                                                [](const ClientRow &r) { return r.paid; });
+                        }});
     cols.push_back({.title = orv::tr("cl.col.opening"),
                     .cell = [](const ClientRow &r) { return clientAmount(r.openingDebt, {.muted = true}); },
-                    .width = narrow ? 112 : 128,
+                    .width = widths.opening,
                     .align = kAlignNumeric,
-                    .total = [page](bool grand) {
-                        return clientsTotal(page, QStringLiteral("opening_debt"), grand,
-                                            [](const ClientRow &r) { return r.openingDebt; });
-                    }});
+                    .total =
+                        [page](bool grand) {
+                            return clientsTotal(page, QStringLiteral("opening_debt"), grand,
+                                                [](const ClientRow &r) { return r.openingDebt; });
+                        }});
     cols.push_back({.title = orv::tr("cl.col.debt"),
                     .cell = [](const ClientRow &r) { return clientAmount(r.debt); },
-                    .width = narrow ? 112 : 128,
+                    .width = widths.debt,
                     .align = kAlignNumeric,
-                    .total = [page](bool grand) {
-                        return clientsTotal(page, QStringLiteral("debt"), grand, [](const ClientRow &r) { return r.debt; });
-                    }});
+                    .total =
+                        [page](bool grand) {
+                            return clientsTotal(page, QStringLiteral("debt"), grand,
+                                                [](const ClientRow &r) { return r.debt; });
+                        }});
     cols.push_back({.title = orv::tr("cl.col.advance"),
-                    .cell = [](const ClientRow &r) {
-                        return clientAmount(r.advance, {.style = Tx::moneyStrong().withColor(Pal::positiveText())});
-                    },
-                    .width = narrow ? 100 : 116,
+                    .cell =
+                        [](const ClientRow &r) {
+                            return clientAmount(r.advance,
+                                                {.style = Tx::moneyStrong().withColor(Pal::positiveText())});
+                        },
+                    .width = widths.advance,
                     .align = kAlignNumeric,
-                    .total = [page](bool grand) {
-                        return clientsTotal(page, QStringLiteral("advance"), grand,
-                                            [](const ClientRow &r) { return r.advance; });
-                    }});
+                    .total =
+                        [page](bool grand) {
+                            return clientsTotal(page, QStringLiteral("advance"), grand,
+                                                [](const ClientRow &r) { return r.advance; });
+                        }});
     cols.push_back({.title = orv::tr("cl.col.balance"),
-                    .cell = [](const ClientRow &r) {
-                        QWidget *w = clientAmount(r.balance, {.style = Tx::moneyStrong(), .isSigned = true, .colorize = true});
-                        w->setObjectName(QStringLiteral("client-balance-") + QString::number(r.id));
-                        return w;
-                    },
-                    .width = narrow ? 116 : 132,
+                    .cell =
+                        [](const ClientRow &r) {
+                            QWidget *w = clientAmount(
+                                r.balance, {.style = Tx::moneyStrong(), .isSigned = true, .colorize = true});
+                            w->setObjectName(QStringLiteral("client-balance-") + QString::number(r.id));
+                            return w;
+                        },
+                    .width = widths.balance,
                     .align = kAlignNumeric,
-                    .total = [page](bool grand) {
-                        return clientsTotal(page, QStringLiteral("balance"), grand,
-                                            [](const ClientRow &r) { return r.balance; }, true);
-                    },
+                    .total =
+                        [page](bool grand) {
+                            return clientsTotal(
+                                page, QStringLiteral("balance"), grand,
+                                [](const ClientRow &r) { return r.balance; }, true);
+                        },
                     .tooltip = orv::tr("cl.col.balance.tip")});
     cols.push_back({.title = orv::tr("cl.col.overdue"),
                     .cell = [](const ClientRow &r) -> QWidget * {
                         if (!r.overdue.isPositive())
                             return cellText(QStringLiteral("—"), Tx::cell().withColor(Pal::muted()));
-                        QWidget *amount = cellMoney(r.overdue, {.style = Tx::moneyStrong().withColor(Pal::negativeText())});
+                        QWidget *amount =
+                            cellMoney(r.overdue, {.style = Tx::moneyStrong().withColor(Pal::negativeText())});
                         if (r.daysOverdueMax <= 0)
                             return amount;
                         auto *box = new QWidget;
@@ -563,43 +601,50 @@ std::vector<Col<ClientRow>> ClientsScreen::columns(const DataListPage<ClientRow>
                         col->setContentsMargins(0, 0, 0, 0);
                         col->setSpacing(0);
                         col->addWidget(amount);
-                        auto *days = new TextLine(Fmt::daysWord(r.daysOverdueMax), Tx::caption().withColor(Pal::negativeText()));
+                        auto *days = new TextLine(Fmt::daysWord(r.daysOverdueMax),
+                                                  Tx::caption().withColor(Pal::negativeText()));
                         days->setAlignment(kAlignNumeric);
                         col->addWidget(days);
                         return box;
                     },
-                    .width = narrow ? 116 : 128,
+                    .width = widths.overdue,
                     .align = kAlignNumeric,
-                    .total = [page](bool grand) {
-                        return clientsTotal(page, QStringLiteral("overdue"), grand,
-                                            [](const ClientRow &r) { return r.overdue; });
-                    }});
+                    .total =
+                        [page](bool grand) {
+                            return clientsTotal(page, QStringLiteral("overdue"), grand,
+                                                [](const ClientRow &r) { return r.overdue; });
+                        }});
     cols.push_back({.title = orv::tr("cl.col.nextDue"),
                     .cell = [today, days](const ClientRow &r) -> QWidget * {
                         if (!r.nextDueDate)
                             return cellText(QStringLiteral("—"), Tx::cell().withColor(Pal::muted()));
                         const bool soon = dueSoonHighlighted(r.nextDueDate->date(), today, days);
-                        QWidget *w = cellText(Fmt::date(*r.nextDueDate),
-                                              soon ? Tx::tnum(Tx::cell()).withColor(Pal::amber()).withWeight(600)
-                                                   : Tx::tnum(Tx::cell()));
+                        QWidget *w =
+                            cellText(Fmt::date(*r.nextDueDate),
+                                     soon ? Tx::tnum(Tx::cell()).withColor(Pal::amber()).withWeight(600)
+                                          : Tx::tnum(Tx::cell()));
                         w->setObjectName(soon ? QStringLiteral("client-due-soon-") + QString::number(r.id)
                                               : QStringLiteral("client-due-") + QString::number(r.id));
                         return w;
                     },
-                    .width = narrow ? 112 : 116,
+                    .width = widths.nextDue,
                     .tooltip = orv::tr("cl.col.nextDue.tip")});
     cols.push_back({.title = orv::tr("cl.col.lastOrder"),
-                    .cell = [](const ClientRow &r) {
-                        return r.lastOrderAt ? cellText(Fmt::date(*r.lastOrderAt), Tx::tnum(Tx::cell()))
-                                             : cellText(QStringLiteral("—"), Tx::cell().withColor(Pal::muted()));
-                    },
-                    .width = narrow ? 116 : 120,
+                    .cell =
+                        [](const ClientRow &r) {
+                            return r.lastOrderAt
+                                       ? cellText(Fmt::date(*r.lastOrderAt), Tx::tnum(Tx::cell()))
+                                       : cellText(QStringLiteral("—"), Tx::cell().withColor(Pal::muted()));
+                        },
+                    .width = widths.lastOrder,
                     .tooltip = orv::tr("cl.col.lastOrder")});
     if (!narrow)
         cols.push_back({.title = orv::tr("cl.col.manager"),
-                        .cell = [](const ClientRow &r) {
-                            return cellMuted(r.managerName.isEmpty() ? QStringLiteral("—") : oneLine(r.managerName));
-                        },
+                        .cell =
+                            [](const ClientRow &r) {
+                                return cellMuted(r.managerName.isEmpty() ? QStringLiteral("—")
+                                                                         : oneLine(r.managerName));
+                            },
                         .flex = 2});
     return cols;
 }
@@ -649,8 +694,8 @@ void ClientsScreen::openCustomer(qint64 id, const QString &name)
 QCoro::Task<> ClientsScreen::runOpen(qint64 id, QString name)
 {
     QPointer<ClientsScreen> self(this);
-    auto opening = CustomerDetailScreen::open(this, m_services, id, name.isEmpty() ? orv::tr("nav.clients") : name,
-                                              m_shell, m_buttons);
+    auto opening = CustomerDetailScreen::open(
+        this, m_services, id, name.isEmpty() ? orv::tr("nav.clients") : name, m_shell, m_buttons);
     co_await std::move(opening);
     if (self)
         co_await m_controller.refresh();
@@ -672,7 +717,8 @@ QCoro::Task<> ClientsScreen::runAdd()
 
 void ClientsScreen::onShell()
 {
-    if (!m_shell || m_shell->section() != QLatin1String("clients") || !m_shell->hasFilter(QStringLiteral("clients")))
+    if (!m_shell || m_shell->section() != QLatin1String("clients") ||
+        !m_shell->hasFilter(QStringLiteral("clients")))
         return;
     const std::optional<ShellFilter> taken = m_shell->takeFilter(QStringLiteral("clients"));
     if (!taken)

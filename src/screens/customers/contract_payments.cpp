@@ -6,8 +6,8 @@
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/customers/customers_rules.h"
-#include "screens/pack/f2g_page.h"
 #include "screens/money/entry_detail.h"
+#include "screens/pack/f2g_page.h"
 #include "session/services.h"
 #include "shell/page_stack.h"
 #include "theme/palette.h"
@@ -47,25 +47,26 @@ ContractPaymentsScreen::ContractPaymentsScreen(Services &services, ContractRow c
     , m_contract(std::move(contract))
 {
     setObjectName(QStringLiteral("contract-payments"));
-    m_scope = new SegmentTabs<bool>({{false, orv::tr("contracts.payments.order")},
-                                     {true, orv::tr("contracts.payments.customer")}},
-                                    false, [this](const bool &whole) { setWholeCustomer(whole); });
+    m_scope = new SegmentTabs<bool>(
+        {{false, orv::tr("contracts.payments.order")}, {true, orv::tr("contracts.payments.customer")}}, false,
+        [this](const bool &whole) { setWholeCustomer(whole); });
     m_scope->setObjectName(QStringLiteral("contract-payments-scope"));
-    auto *pill = new StatusPill(contractStateText(m_contract), contractStateTone(m_contract.paymentState), true);
+    auto *pill =
+        new StatusPill(contractStateText(m_contract), contractStateTone(m_contract.paymentState), true);
     pill->setObjectName(QStringLiteral("contract-payments-state"));
     auto *body = new QWidget;
     m_column = new QVBoxLayout(body);
     m_column->setContentsMargins(0, 0, 0, 0);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new F2gPage({.title = orv::tr("contracts.payments"),
-                                  .subtitle = orv::tr("contracts.payments.subtitle",
-                                                      {{"order", m_contract.orderNumber},
-                                                       {"customer", m_contract.customerName},
-                                                       {"number", m_contract.number}}),
-                                  .actions = {m_scope},
-                                  .pill = pill,
-                                  .body = body}));
+    outer->addWidget(new F2gPage(
+        {.title = orv::tr("contracts.payments"),
+         .subtitle = orv::tr("contracts.payments.subtitle", {{"order", m_contract.orderNumber},
+                                                             {"customer", m_contract.customerName},
+                                                             {"number", m_contract.number}}),
+         .actions = {m_scope},
+         .pill = pill,
+         .body = body}));
     rebuildList();
 }
 
@@ -103,15 +104,20 @@ void ContractPaymentsScreen::rebuildList()
          .onTap =
              [self](const MoneyRecord &r) {
                  if (self)
-                     spawn(pushPageRaw(self, orv::tr("btn.details"), new MoneyDetailScreen(self->m_services, r.id)),
+                     spawn(pushPageRaw(self, orv::tr("btn.details"),
+                                       new MoneyDetailScreen(self->m_services, r.id)),
                            "open a contract payment");
              },
          .searchHint = orv::tr("contracts.payments.search"),
          .showTotals = true,
          .header = [this](const Paged<MoneyRecord> *page) { return summary(page); },
          .emptyText = orv::tr("contracts.payments.empty"),
-         .key = QStringLiteral("contract-payments-") + (m_wholeCustomer ? QStringLiteral("true") : QStringLiteral("false")),
-         .rowKey = [](const MoneyRecord &r) { return QStringLiteral("contract-payment-") + QString::number(r.id); }});
+         .key = QStringLiteral("contract-payments-") +
+                (m_wholeCustomer ? QStringLiteral("true") : QStringLiteral("false")),
+         .rowKey =
+             [](const MoneyRecord &r) {
+                 return QStringLiteral("contract-payment-") + QString::number(r.id);
+             }});
     m_list->setObjectName(m_list->listKey());
     m_column->addWidget(m_list, 1);
 }
@@ -126,8 +132,10 @@ QWidget *ContractPaymentsScreen::summary(const Paged<MoneyRecord> *page) const
     const QString noCaption(QChar(Fmt::kNbsp));
     auto *amount = new StatTile(orv::tr("contracts.col.amount"), Tone::Info,
                                 {.amount = m_contract.amount, .caption = m_contract.number});
-    auto *paid = new StatTile(orv::tr("contracts.col.paid"), Tone::Success, {.amount = m_contract.paid, .caption = noCaption});
-    auto *debt = new StatTile(orv::tr("contracts.col.debt"), m_contract.debt.isPositive() ? Tone::Danger : Tone::Neutral,
+    auto *paid = new StatTile(orv::tr("contracts.col.paid"), Tone::Success,
+                              {.amount = m_contract.paid, .caption = noCaption});
+    auto *debt = new StatTile(orv::tr("contracts.col.debt"),
+                              m_contract.debt.isPositive() ? Tone::Danger : Tone::Neutral,
                               {.amount = m_contract.debt, .caption = noCaption});
     debt->setObjectName(QStringLiteral("contract-payments-debt"));
     std::optional<Money> in;
@@ -136,47 +144,57 @@ QWidget *ContractPaymentsScreen::summary(const Paged<MoneyRecord> *page) const
         in = page->totals.value(QStringLiteral("in"));
         caption = orv::tr("b.ctr.records", {{"n", Fmt::group(page->total)}});
     }
-    auto *scope = new StatTile(orv::tr(m_wholeCustomer ? "contracts.payments.customer" : "contracts.payments.order"),
-                               Tone::Success, {.amount = in, .caption = caption});
+    auto *scope =
+        new StatTile(orv::tr(m_wholeCustomer ? "contracts.payments.customer" : "contracts.payments.order"),
+                     Tone::Success, {.amount = in, .caption = caption});
     scope->setObjectName(QStringLiteral("contract-payments-in"));
     for (StatTile *t : {amount, paid, debt, scope})
         row->addWidget(t, 1);
     return box;
 }
 
-std::vector<Col<MoneyRecord>> ContractPaymentsScreen::columns(const DataListPage<MoneyRecord>::PageRef &page) const
+std::vector<Col<MoneyRecord>>
+ContractPaymentsScreen::columns(const DataListPage<MoneyRecord>::PageRef &page) const
 {
     std::vector<Col<MoneyRecord>> cols;
     cols.push_back({.title = orv::tr("money.col.date"),
-                    .cell = [](const MoneyRecord &r) {
-                        return new TwoLine(Fmt::date(r.date), r.paidAt ? Fmt::time(*r.paidAt) : QString(),
-                                           Tx::tnum(Tx::cell()));
-                    },
+                    .cell =
+                        [](const MoneyRecord &r) {
+                            return new TwoLine(Fmt::date(r.date), r.paidAt ? Fmt::time(*r.paidAt) : QString(),
+                                               Tx::tnum(Tx::cell()));
+                        },
                     .width = 108});
     cols.push_back({.title = orv::tr("exp.col.number"),
-                    .cell = [](const MoneyRecord &r) {
-                        QStringList orders;
-                        for (const Allocation &a : r.allocations)
-                            if (!a.orderNumber.isEmpty())
-                                orders << a.orderNumber;
-                        const QString second = r.allocations.empty() ? paymentOpLabel(r) : orders.join(QStringLiteral(", "));
-                        return new TwoLine(oneLine(r.number), oneLine(second), Tx::cell(), true);
-                    },
+                    .cell =
+                        [](const MoneyRecord &r) {
+                            QStringList orders;
+                            for (const Allocation &a : r.allocations)
+                                if (!a.orderNumber.isEmpty())
+                                    orders << a.orderNumber;
+                            const QString second =
+                                r.allocations.empty() ? paymentOpLabel(r) : orders.join(QStringLiteral(", "));
+                            return new TwoLine(oneLine(r.number), oneLine(second), Tx::cell(), true);
+                        },
                     .flex = 3});
-    cols.push_back({.title = orv::tr("b.ctr.col.type"),
-                    .cell = [](const MoneyRecord &r) { return new TwoLine(oneLine(paymentOpLabel(r)), oneLine(r.comment)); },
-                    .flex = 4});
-    cols.push_back({.title = orv::tr("money.col.account"),
-                    .cell = [](const MoneyRecord &r) { return new TwoLine(oneLine(r.account.name), label(r.method)); },
-                    .flex = 3});
-    cols.push_back({.title = orv::tr("exp.col.amount"),
-                    .cell = [](const MoneyRecord &r) {
-                        return cellMoney(r.signedAmount(),
-                                         {.style = Tx::moneyStrong(), .isSigned = true, .colorize = true});
-                    },
-                    .width = 140,
-                    .align = kAlignNumeric,
-                    .total = [page](bool grand) { return totalCell(page, QStringLiteral("net"), grand, true); }});
+    cols.push_back(
+        {.title = orv::tr("b.ctr.col.type"),
+         .cell =
+             [](const MoneyRecord &r) { return new TwoLine(oneLine(paymentOpLabel(r)), oneLine(r.comment)); },
+         .flex = 4});
+    cols.push_back(
+        {.title = orv::tr("money.col.account"),
+         .cell = [](const MoneyRecord &r) { return new TwoLine(oneLine(r.account.name), label(r.method)); },
+         .flex = 3});
+    cols.push_back(
+        {.title = orv::tr("exp.col.amount"),
+         .cell =
+             [](const MoneyRecord &r) {
+                 return cellMoney(r.signedAmount(),
+                                  {.style = Tx::moneyStrong(), .isSigned = true, .colorize = true});
+             },
+         .width = 140,
+         .align = kAlignNumeric,
+         .total = [page](bool grand) { return totalCell(page, QStringLiteral("net"), grand, true); }});
     cols.push_back({.title = orv::tr("list.status"), .cell = paymentStatusCell, .width = 146});
     return cols;
 }

@@ -40,9 +40,9 @@ namespace orv {
 
 namespace {
 
-constexpr std::array<ContractPaymentState, 4> kContractStates{ContractPaymentState::Paid, ContractPaymentState::Partial,
-                                                              ContractPaymentState::Unpaid,
-                                                              ContractPaymentState::Cancelled};
+constexpr std::array<ContractPaymentState, 4> kContractStates{
+    ContractPaymentState::Paid, ContractPaymentState::Partial, ContractPaymentState::Unpaid,
+    ContractPaymentState::Cancelled};
 
 // A pill that applies its filter when pressed.
 class ContractStateChip final : public KitButton
@@ -177,11 +177,15 @@ ContractsScreen::ContractsScreen(Services &services, ShellController *shell, std
          .header = [this](const Paged<ContractRow> *page) { return summary(page); },
          .emptyText = orv::tr("contracts.empty"),
          .key = QStringLiteral("contracts"),
-         .rowKey = [](const ContractRow &row) { return QStringLiteral("contract-row-") + QString::number(row.id); }});
+         .rowKey =
+             [](const ContractRow &row) {
+                 return QStringLiteral("contract-row-") + QString::number(row.id);
+             }});
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new F2gPage({.title = orv::tr("contracts.title"), .subtitle = subtitle, .body = m_list}));
+    column->addWidget(
+        new F2gPage({.title = orv::tr("contracts.title"), .subtitle = subtitle, .body = m_list}));
 }
 
 ContractsScreen::~ContractsScreen() = default;
@@ -209,17 +213,17 @@ QWidget *ContractsScreen::summary(const Paged<ContractRow> *page)
         caption = orv::tr("contracts.total.count",
                           {{"n", Fmt::group(page->counts.valueOr(QStringLiteral("count"), page->total))}});
     }
-    auto *amountTile = new StatTile(orv::tr("contracts.total.amount"), Tone::Info, {.amount = amount, .caption = caption});
+    auto *amountTile =
+        new StatTile(orv::tr("contracts.total.amount"), Tone::Info, {.amount = amount, .caption = caption});
     amountTile->setObjectName(QStringLiteral("contracts-total-amount"));
     auto *paidTile = new StatTile(orv::tr("contracts.total.paid"), Tone::Success,
                                   {.amount = paid, .caption = QString(QChar(Fmt::kNbsp))});
     paidTile->setObjectName(QStringLiteral("contracts-total-paid"));
-    auto *debtTile = new StatTile(orv::tr("contracts.total.debt"), Tone::Danger,
-                                  {.amount = debt,
-                                   .caption = orv::tr("contracts.total.debtHint"),
-                                   .onTap = [this] {
-                                       m_controller.setFilter(QStringLiteral("payment"), QStringLiteral("unpaid,partial"));
-                                   }});
+    auto *debtTile =
+        new StatTile(orv::tr("contracts.total.debt"), Tone::Danger,
+                     {.amount = debt, .caption = orv::tr("contracts.total.debtHint"), .onTap = [this] {
+                          m_controller.setFilter(QStringLiteral("payment"), QStringLiteral("unpaid,partial"));
+                      }});
     debtTile->setObjectName(QStringLiteral("contracts-total-debt"));
     row->addWidget(amountTile, 1);
     row->addWidget(paidTile, 1);
@@ -240,9 +244,9 @@ QWidget *ContractsScreen::summary(const Paged<ContractRow> *page)
         const Json &n = jr::at(states, code);
         if (n.is_number_integer())
             count = Fmt::group(n.get<qint64>());
-        auto *chip = new ContractStateChip(label(s) + QStringLiteral(": ") + count, contractStateTone(s), [this, wire] {
-            m_controller.setFilter(QStringLiteral("payment"), wire);
-        });
+        auto *chip =
+            new ContractStateChip(label(s) + QStringLiteral(": ") + count, contractStateTone(s),
+                                  [this, wire] { m_controller.setFilter(QStringLiteral("payment"), wire); });
         chip->setObjectName(QStringLiteral("contracts-state-chip-") + wire);
         flow->addWidget(chip);
     }
@@ -257,47 +261,56 @@ std::vector<Col<ContractRow>> ContractsScreen::columns(const DataListPage<Contra
 {
     std::vector<Col<ContractRow>> cols;
     cols.push_back({.title = orv::tr("contracts.col.number"),
-                    .cell = [](const ContractRow &r) {
-                        const QString v = QString::number(r.version);
-                        const QString second = r.versionsCount < 2
-                                                   ? orv::tr("contracts.version", {{"v", v}})
-                                                   : orv::tr("contracts.versions",
-                                                             {{"v", v}, {"n", QString::number(r.versionsCount)}});
-                        return new TwoLine(oneLine(r.number), second, Tx::tnum(Tx::cell()), true);
-                    },
-                    .width = 150});
+                    .cell =
+                        [](const ContractRow &r) {
+                            const QString v = QString::number(r.version);
+                            const QString second =
+                                r.versionsCount < 2
+                                    ? orv::tr("contracts.version", {{"v", v}})
+                                    : orv::tr("contracts.versions",
+                                              {{"v", v}, {"n", QString::number(r.versionsCount)}});
+                            return new TwoLine(oneLine(r.number), second, Tx::tnum(Tx::cell()), true);
+                        },
+                    .width = 140});
     cols.push_back({.title = orv::tr("contracts.col.date"),
-                    .cell = [](const ContractRow &r) {
-                        return cellText(r.date ? Fmt::date(*r.date) : QStringLiteral("—"), Tx::tnum(Tx::cell()));
-                    },
-                    .width = 96});
+                    .cell =
+                        [](const ContractRow &r) {
+                            return cellText(r.date ? Fmt::date(*r.date) : QStringLiteral("—"),
+                                            Tx::tnum(Tx::cell()));
+                        },
+                    .width = 100});
     cols.push_back({.title = orv::tr("contracts.col.customer"),
-                    .cell = [](const ContractRow &r) {
-                        return new TwoLine(oneLine(r.customerName),
-                                           r.customerInn.isEmpty() ? QString()
-                                                                   : orv::tr("contracts.inn", {{"inn", r.customerInn}}));
-                    },
-                    .flex = 4,
-                    .names = true});
-    cols.push_back({.title = orv::tr("contracts.col.order"),
-                    .cell = [](const ContractRow &r) { return cellText(oneLine(r.orderNumber), Tx::tnum(Tx::cell())); },
-                    .width = 138});
+                    .cell =
+                        [](const ContractRow &r) {
+                            return new TwoLine(oneLine(r.customerName),
+                                               r.customerInn.isEmpty()
+                                                   ? QString()
+                                                   : orv::tr("contracts.inn", {{"inn", r.customerInn}}));
+                        },
+                    .flex = 4});
+    cols.push_back(
+        {.title = orv::tr("contracts.col.order"),
+         .cell = [](const ContractRow &r) { return cellText(oneLine(r.orderNumber), Tx::tnum(Tx::cell())); },
+         .width = 136});
     cols.push_back({.title = orv::tr("contracts.col.amount"),
-                    .cell = [](const ContractRow &r) {
-                        QWidget *w = cellMoney(r.amount, {.style = Tx::moneyStrong()});
-                        if (r.amountDiffers() && r.contractAmount) {
-                            w->setToolTip(orv::tr("contracts.amountDiffers", {{"amount", Fmt::som(*r.contractAmount)}}));
-                            w->setObjectName(QStringLiteral("contract-amount-differs-") + QString::number(r.id));
-                        }
-                        return w;
-                    },
-                    .width = 122,
+                    .cell =
+                        [](const ContractRow &r) {
+                            QWidget *w = cellMoney(r.amount, {.style = Tx::moneyStrong()});
+                            if (r.amountDiffers() && r.contractAmount) {
+                                w->setToolTip(orv::tr("contracts.amountDiffers",
+                                                      {{"amount", Fmt::som(*r.contractAmount)}}));
+                                w->setObjectName(QStringLiteral("contract-amount-differs-") +
+                                                 QString::number(r.id));
+                            }
+                            return w;
+                        },
+                    .width = 112,
                     .align = kAlignNumeric,
                     .total = [page](bool grand) { return totalCell(page, QStringLiteral("amount"), grand); },
                     .tooltip = orv::tr("contracts.col.amount.tip")});
     cols.push_back({.title = orv::tr("contracts.col.paid"),
                     .cell = [](const ContractRow &r) { return cellMoney(r.paid, {.muted = true}); },
-                    .width = 122,
+                    .width = 112,
                     .align = kAlignNumeric,
                     .total = [page](bool grand) { return totalCell(page, QStringLiteral("paid"), grand); }});
     cols.push_back({.title = orv::tr("contracts.col.debt"),
@@ -306,50 +319,56 @@ std::vector<Col<ContractRow>> ContractsScreen::columns(const DataListPage<Contra
                             return cellText(QStringLiteral("—"), Tx::cell().withColor(Pal::muted()));
                         return cellMoney(r.debt, {.style = Tx::money().withColor(Pal::negativeText())});
                     },
-                    .width = 122,
+                    .width = 112,
                     .align = kAlignNumeric,
                     .total = [page](bool grand) { return totalCell(page, QStringLiteral("debt"), grand); }});
-    cols.push_back({.title = orv::tr("contracts.col.state"),
-                    .cell = [](const ContractRow &r) {
-                        return contractPillCell(new StatusPill(contractStateText(r), contractStateTone(r.paymentState), true, true),
-                                                QStringLiteral("contract-state-") + QString::number(r.id));
-                    },
-                    .width = 142});
+    cols.push_back(
+        {.title = orv::tr("contracts.col.state"),
+         .cell =
+             [](const ContractRow &r) {
+                 return contractPillCell(
+                     new StatusPill(contractStateText(r), contractStateTone(r.paymentState), true, true),
+                     QStringLiteral("contract-state-") + QString::number(r.id));
+             },
+         .width = 164});
     cols.push_back({.title = orv::tr("contracts.col.manager"),
-                    .cell = [](const ContractRow &r) {
-                        return cellMuted(r.managerName.isEmpty() ? QStringLiteral("—") : oneLine(r.managerName));
-                    },
+                    .cell =
+                        [](const ContractRow &r) {
+                            return cellMuted(r.managerName.isEmpty() ? QStringLiteral("—")
+                                                                     : oneLine(r.managerName));
+                        },
                     .flex = 2});
     QPointer<ContractsScreen> self(this);
     cols.push_back({.title = QString(),
-                    .cell = [self](const ContractRow &r) {
-                        auto *box = new QWidget;
-                        auto *row = new QHBoxLayout(box);
-                        row->setContentsMargins(0, 0, 0, 0);
-                        row->setSpacing(4);
-                        row->addStretch(1);
-                        const ContractRow copy = r;
-                        const QString id = QString::number(r.id);
-                        const QString tip = r.pdfReady()
-                                                ? orv::tr("contracts.pdf")
-                                                : orv::tr("contracts.pdf.notReady", {{"status", contractStatusText(r)}});
-                        auto *pdf = new IconBtn(Glyph::PdfDocument, plainTip(tip),
-                                                {.color = r.pdfReady() ? Pal::muted() : Pal::faint(),
-                                                 .key = QStringLiteral("contract-pdf-") + id,
-                                                 .onPressed = [self, copy] {
-                                                     if (self)
-                                                         self->openPdf(copy);
-                                                 }});
-                        row->addWidget(pdf);
-                        row->addWidget(new IconBtn(Glyph::Wallet, orv::tr("contracts.payments.tip"),
-                                                   {.key = QStringLiteral("contract-payments-") + id,
-                                                    .onPressed = [self, copy] {
-                                                        if (self)
-                                                            self->openPayments(copy);
-                                                    }}));
-                        return box;
-                    },
-                    .width = 108,
+                    .cell =
+                        [self](const ContractRow &r) {
+                            auto *box = new QWidget;
+                            auto *row = new QHBoxLayout(box);
+                            row->setContentsMargins(0, 0, 0, 0);
+                            row->setSpacing(4);
+                            row->addStretch(1);
+                            const ContractRow copy = r;
+                            const QString id = QString::number(r.id);
+                            const QString tip = r.pdfReady() ? orv::tr("contracts.pdf")
+                                                             : orv::tr("contracts.pdf.notReady",
+                                                                       {{"status", contractStatusText(r)}});
+                            auto *pdf = new IconBtn(Glyph::PdfDocument, plainTip(tip),
+                                                    {.color = r.pdfReady() ? Pal::muted() : Pal::faint(),
+                                                     .key = QStringLiteral("contract-pdf-") + id,
+                                                     .onPressed = [self, copy] {
+                                                         if (self)
+                                                             self->openPdf(copy);
+                                                     }});
+                            row->addWidget(pdf);
+                            row->addWidget(new IconBtn(
+                                Glyph::Wallet, orv::tr("contracts.payments.tip"),
+                                {.key = QStringLiteral("contract-payments-") + id, .onPressed = [self, copy] {
+                                     if (self)
+                                         self->openPayments(copy);
+                                 }}));
+                            return box;
+                        },
+                    .width = 80,
                     .align = kAlignNumeric});
     return cols;
 }
@@ -357,8 +376,8 @@ std::vector<Col<ContractRow>> ContractsScreen::columns(const DataListPage<Contra
 void ContractsScreen::openPdf(const ContractRow &row)
 {
     if (!row.pdfReady()) {
-        Toast::show(this, orv::tr("contracts.pdf.notReady", {{"status", contractStatusText(row)}}), Tone::Warning,
-                    std::chrono::milliseconds(6000));
+        Toast::show(this, orv::tr("contracts.pdf.notReady", {{"status", contractStatusText(row)}}),
+                    Tone::Warning, std::chrono::milliseconds(6000));
         return;
     }
     if (m_pdfInFlight.contains(row.id))
@@ -401,8 +420,8 @@ QCoro::Task<> ContractsScreen::runPdf(ContractRow row)
     if (!self)
         co_return;
     const ContractRow copy = row;
-    Toast::show(this, orv::tr("contracts.pdf.opened", {{"path", path}}), Tone::Success, std::chrono::milliseconds(8000),
-                orv::tr("contracts.payments"), [self, copy] {
+    Toast::show(this, orv::tr("contracts.pdf.opened", {{"path", path}}), Tone::Success,
+                std::chrono::milliseconds(8000), orv::tr("contracts.payments"), [self, copy] {
                     if (self)
                         self->openPayments(copy);
                 });

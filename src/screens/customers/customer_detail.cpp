@@ -86,10 +86,9 @@ CustomerDetailScreen::CustomerDetailScreen(Services &services, qint64 customerId
 {
     setObjectName(QStringLiteral("customer-detail"));
     OrvApi *api = services.api;
-    m_view = new AsyncView<CustomerDebtDetail>([api, customerId] { return loadCustomerCard(api, customerId); },
-                                               [this](const CustomerDebtDetail &d, std::function<void()>) {
-                                                   return build(d);
-                                               });
+    m_view = new AsyncView<CustomerDebtDetail>(
+        [api, customerId] { return loadCustomerCard(api, customerId); },
+        [this](const CustomerDebtDetail &d, std::function<void()>) { return build(d); });
     m_view->setObjectName(QStringLiteral("cust-detail-view"));
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -105,8 +104,8 @@ CustomerDetailScreen::CustomerDetailScreen(Services &services, qint64 customerId
 
 CustomerDetailScreen::~CustomerDetailScreen() = default;
 
-QCoro::Task<> CustomerDetailScreen::open(QWidget *context, Services &services, qint64 customerId, QString title,
-                                         ShellController *shell, CustomerButtons buttons)
+QCoro::Task<> CustomerDetailScreen::open(QWidget *context, Services &services, qint64 customerId,
+                                         QString title, ShellController *shell, CustomerButtons buttons)
 {
     auto *page = new CustomerDetailScreen(services, customerId, shell, std::move(buttons));
     co_await pushPageRaw(context, std::move(title), page);
@@ -151,9 +150,10 @@ QWidget *CustomerDetailScreen::build(const CustomerDebtDetail &detail)
         if (QWidget *w = m_buttons.netting(c, m_shell))
             actions.push_back(w);
     }
-    actions.push_back(Btn::primary(orv::tr("cust.detail.receive"), {.icon = Glyph::Plus,
-                                                                    .key = QStringLiteral("cust-detail-receive"),
-                                                                    .onPressed = [this] { receive(); }}));
+    actions.push_back(
+        Btn::primary(orv::tr("cust.detail.receive"), {.icon = Glyph::Plus,
+                                                      .key = QStringLiteral("cust-detail-receive"),
+                                                      .onPressed = [this] { receive(); }}));
     const DueState state = s.dueState();
     auto *pill = new StatusPill(label(state), dueStateTone(state), true);
     pill->setObjectName(QStringLiteral("cust-detail-state"));
@@ -166,18 +166,22 @@ QWidget *CustomerDetailScreen::build(const CustomerDebtDetail &detail)
     tileRow->setContentsMargins(0, 0, 0, 0);
     tileRow->setSpacing(16);
     const QString noCaption(QChar(Fmt::kNbsp));
-    auto *debt = new StatTile(orv::tr("cust.col.debt"), Tone::Info,
-                              {.amount = s.debt, .caption = orv::tr("a.cust.openOrders", {{"n", Fmt::group(s.openOrders)}})});
+    auto *debt = new StatTile(
+        orv::tr("cust.col.debt"), Tone::Info,
+        {.amount = s.debt, .caption = orv::tr("a.cust.openOrders", {{"n", Fmt::group(s.openOrders)}})});
     debt->setObjectName(QStringLiteral("cust-detail-debt"));
-    auto *overdue = new StatTile(
-        orv::tr("cust.col.overdue"), Tone::Danger,
-        {.amount = s.overdue,
-         .caption = s.daysOverdueMax > 0 ? orv::tr("a.cust.maxDays", {{"days", Fmt::daysWord(s.daysOverdueMax)}})
-                                         : noCaption});
+    auto *overdue =
+        new StatTile(orv::tr("cust.col.overdue"), Tone::Danger,
+                     {.amount = s.overdue,
+                      .caption = s.daysOverdueMax > 0
+                                     ? orv::tr("a.cust.maxDays", {{"days", Fmt::daysWord(s.daysOverdueMax)}})
+                                     : noCaption});
     overdue->setObjectName(QStringLiteral("cust-detail-overdue"));
-    auto *advance = new StatTile(orv::tr("cust.col.advance"), Tone::Success, {.amount = s.advance, .caption = noCaption});
+    auto *advance =
+        new StatTile(orv::tr("cust.col.advance"), Tone::Success, {.amount = s.advance, .caption = noCaption});
     advance->setObjectName(QStringLiteral("cust-detail-advance"));
-    auto *limit = new StatTile(orv::tr("f2g.fin.limit"), Tone::Neutral, {.amount = s.creditLimit, .caption = noCaption});
+    auto *limit = new StatTile(orv::tr("f2g.fin.limit"), Tone::Neutral,
+                               {.amount = s.creditLimit, .caption = noCaption});
     limit->setObjectName(QStringLiteral("cust-detail-limit"));
     for (StatTile *t : {debt, overdue, advance, limit})
         tileRow->addWidget(t, 1);
@@ -189,7 +193,8 @@ QWidget *CustomerDetailScreen::build(const CustomerDebtDetail &detail)
     auto *agingColumn = new QVBoxLayout(agingBody);
     agingColumn->setContentsMargins(20, 12, 20, 16);
     agingColumn->addWidget(strip);
-    column->addWidget(cardPanel(orv::tr("cust.aging"), QString(), nullptr, agingBody, QStringLiteral("cust-detail-aging-panel")));
+    column->addWidget(cardPanel(orv::tr("cust.aging"), QString(), nullptr, agingBody,
+                                QStringLiteral("cust-detail-aging-panel")));
 
     column->addWidget(ordersPanel(detail));
     column->addWidget(paymentsPanel(detail));
@@ -201,47 +206,58 @@ QWidget *CustomerDetailScreen::ordersPanel(const CustomerDebtDetail &detail)
     const QString customerName = detail.summary.customer.name;
     std::vector<Col<DebtOrder>> cols;
     cols.push_back({.title = orv::tr("f2g.col.order"),
-                    .cell = [](const DebtOrder &o) {
-                        return new TwoLine(oneLine(o.number),
-                                           o.createdAt ? orv::tr("a.cust.created", {{"date", Fmt::date(*o.createdAt)}})
-                                                       : QString());
-                    },
+                    .cell =
+                        [](const DebtOrder &o) {
+                            return new TwoLine(
+                                oneLine(o.number),
+                                o.createdAt ? orv::tr("a.cust.created", {{"date", Fmt::date(*o.createdAt)}})
+                                            : QString());
+                        },
                     .flex = 3,
                     .names = true});
-    cols.push_back({.title = orv::tr("rep.exp.total"),
-                    .cell = [](const DebtOrder &o) { return cellMoney(o.total, {.style = Tx::moneyStrong()}); },
-                    .width = 130,
-                    .align = kAlignNumeric});
+    cols.push_back(
+        {.title = orv::tr("rep.exp.total"),
+         .cell = [](const DebtOrder &o) { return cellMoney(o.total, {.style = Tx::moneyStrong()}); },
+         .width = 130,
+         .align = kAlignNumeric});
     cols.push_back({.title = orv::tr("sup.col.paid"),
-                    .cell = [](const DebtOrder &o) {
-                        return cellMoney(o.paid, {.style = Tx::moneyStrong(), .muted = true});
-                    },
+                    .cell =
+                        [](const DebtOrder &o) {
+                            return cellMoney(o.paid, {.style = Tx::moneyStrong(), .muted = true});
+                        },
                     .width = 130,
                     .align = kAlignNumeric});
-    cols.push_back({.title = orv::tr("cust.col.debt"),
-                    .cell = [](const DebtOrder &o) { return cellMoney(o.debt, {.style = Tx::moneyStrong()}); },
-                    .width = 130,
-                    .align = kAlignNumeric});
+    cols.push_back(
+        {.title = orv::tr("cust.col.debt"),
+         .cell = [](const DebtOrder &o) { return cellMoney(o.debt, {.style = Tx::moneyStrong()}); },
+         .width = 130,
+         .align = kAlignNumeric});
     cols.push_back({.title = orv::tr("contracts.col.state"),
-                    .cell = [](const DebtOrder &o) {
-                        return detailPillCell(
-                            new StatusPill(label(o.paymentStatus), orderSettleTone(o.paymentStatus), false, true));
-                    },
+                    .cell =
+                        [](const DebtOrder &o) {
+                            return detailPillCell(new StatusPill(
+                                label(o.paymentStatus), orderSettleTone(o.paymentStatus), false, true));
+                        },
                     .width = 140});
     cols.push_back({.title = orv::tr("a.col.payDue"),
-                    .cell = [](const DebtOrder &o) {
-                        return new TwoLine(o.paymentDueDate ? Fmt::date(*o.paymentDueDate) : orv::tr("due.unknown"),
-                                           o.dueSource == QLatin1String("manual") ? orv::tr("a.cust.dueManual")
-                                                                                  : QString());
-                    },
+                    .cell =
+                        [](const DebtOrder &o) {
+                            return new TwoLine(
+                                o.paymentDueDate ? Fmt::date(*o.paymentDueDate) : orv::tr("due.unknown"),
+                                o.dueSource == QLatin1String("manual") ? orv::tr("a.cust.dueManual")
+                                                                       : QString());
+                        },
                     .width = 150});
     cols.push_back({.title = orv::tr("cal.col.dueState"),
-                    .cell = [](const DebtOrder &o) {
-                        const QString text = o.dueState == DueState::Overdue
-                                                 ? orv::tr("due.overdueDays", {{"days", QString::number(o.daysOverdue)}})
-                                                 : label(o.dueState);
-                        return detailPillCell(new StatusPill(text, dueStateTone(o.dueState), false, true));
-                    },
+                    .cell =
+                        [](const DebtOrder &o) {
+                            const QString text =
+                                o.dueState == DueState::Overdue
+                                    ? orv::tr("due.overdueDays", {{"days", QString::number(o.daysOverdue)}})
+                                    : label(o.dueState);
+                            return detailPillCell(
+                                new StatusPill(text, dueStateTone(o.dueState), false, true));
+                        },
                     .width = 160});
     QPointer<CustomerDetailScreen> self(this);
     cols.push_back({.title = QString(),
@@ -258,40 +274,47 @@ QWidget *CustomerDetailScreen::ordersPanel(const CustomerDebtDetail &detail)
                                                                           self->m_shell))
                                 row->addWidget(w);
                         const DebtOrder copy = o;
-                        row->addWidget(Btn::ghost(orv::tr("cust.detail.changeDue"),
-                                                  {.dense = true,
-                                                   .icon = Glyph::Calendar,
-                                                   .key = QStringLiteral("cust-change-due-") + QString::number(o.orderId),
-                                                   .onPressed = [self, copy] {
-                                                       if (self)
-                                                           self->changeDue(copy);
-                                                   }}));
+                        row->addWidget(Btn::ghost(
+                            orv::tr("cust.detail.changeDue"),
+                            {.dense = true,
+                             .icon = Glyph::Calendar,
+                             .key = QStringLiteral("cust-change-due-") + QString::number(o.orderId),
+                             .onPressed = [self, copy] {
+                                 if (self)
+                                     self->changeDue(copy);
+                             }}));
                         return box;
                     },
                     .width = 240,
                     .align = kAlignNumeric});
-    auto *table = new OrvTable<DebtOrder>(std::move(cols), cardOrders(detail.orders),
-                                          {.rowHeight = 48,
-                                           .placeholder = detail.orders.empty() ? new EmptyState(false, {}, {}, true) : nullptr,
-                                           .shrinkWrap = true,
-                                           .rowKey = [](const DebtOrder &o) {
-                                               return QStringLiteral("cust-order-") + QString::number(o.orderId);
-                                           }});
+    auto *table = new OrvTable<DebtOrder>(
+        std::move(cols), cardOrders(detail.orders),
+        {.rowHeight = 48,
+         .placeholder = detail.orders.empty() ? new EmptyState(false, {}, {}, true) : nullptr,
+         .shrinkWrap = true,
+         .rowKey = [](const DebtOrder &o) {
+             return QStringLiteral("cust-order-") + QString::number(o.orderId);
+         }});
     table->setObjectName(QStringLiteral("cust-detail-orders"));
-    const QString subtitle = orv::tr("a.cust.ordersSub", {{"open", Fmt::group(openOrderCount(detail.orders))},
-                                                          {"total", Fmt::group(qint64(detail.orders.size()))}});
-    return cardPanel(orv::tr("cust.detail.orders"), subtitle, nullptr, table, QStringLiteral("cust-detail-orders-panel"));
+    const QString subtitle =
+        orv::tr("a.cust.ordersSub", {{"open", Fmt::group(openOrderCount(detail.orders))},
+                                     {"total", Fmt::group(qint64(detail.orders.size()))}});
+    return cardPanel(orv::tr("cust.detail.orders"), subtitle, nullptr, table,
+                     QStringLiteral("cust-detail-orders-panel"));
 }
 
 QWidget *CustomerDetailScreen::paymentsPanel(const CustomerDebtDetail &detail)
 {
     std::vector<Col<MoneyRecord>> cols;
-    cols.push_back({.title = orv::tr("money.col.date"),
-                    .cell = [](const MoneyRecord &r) { return cellText(Fmt::date(r.date), Tx::tnum(Tx::cell())); },
-                    .width = 110});
-    cols.push_back({.title = orv::tr("exp.col.number"),
-                    .cell = [](const MoneyRecord &r) { return new TwoLine(oneLine(r.number), oneLine(recordOpLabel(r))); },
-                    .flex = 3});
+    cols.push_back(
+        {.title = orv::tr("money.col.date"),
+         .cell = [](const MoneyRecord &r) { return cellText(Fmt::date(r.date), Tx::tnum(Tx::cell())); },
+         .width = 110});
+    cols.push_back(
+        {.title = orv::tr("exp.col.number"),
+         .cell =
+             [](const MoneyRecord &r) { return new TwoLine(oneLine(r.number), oneLine(recordOpLabel(r))); },
+         .flex = 3});
     cols.push_back({.title = orv::tr("money.detail.comment"),
                     .cell = [](const MoneyRecord &r) { return cellMuted(r.comment); },
                     .flex = 4});
@@ -299,30 +322,35 @@ QWidget *CustomerDetailScreen::paymentsPanel(const CustomerDebtDetail &detail)
                     .cell = [](const MoneyRecord &r) { return cellText(r.account.name); },
                     .flex = 2});
     cols.push_back({.title = orv::tr("money.detail.amount"),
-                    .cell = [](const MoneyRecord &r) {
-                        return cellMoney(r.signedAmount(), {.isSigned = true, .colorize = true});
-                    },
+                    .cell =
+                        [](const MoneyRecord &r) {
+                            return cellMoney(r.signedAmount(), {.isSigned = true, .colorize = true});
+                        },
                     .width = 140,
                     .align = kAlignNumeric});
-    cols.push_back({.title = orv::tr("list.status"),
-                    .cell = [](const MoneyRecord &r) { return detailPillCell(moneyStatusPill(r.status, r.direction)); },
-                    .width = 140});
+    cols.push_back(
+        {.title = orv::tr("list.status"),
+         .cell = [](const MoneyRecord &r) { return detailPillCell(moneyStatusPill(r.status, r.direction)); },
+         .width = 140});
     const qint64 total = qint64(detail.payments.size());
     std::vector<MoneyRecord> shown(detail.payments.begin(),
-                                   detail.payments.begin() + std::ptrdiff_t(std::min<qint64>(total, kPaymentsShown)));
+                                   detail.payments.begin() +
+                                       std::ptrdiff_t(std::min<qint64>(total, kPaymentsShown)));
     QPointer<CustomerDetailScreen> self(this);
     auto *table = new OrvTable<MoneyRecord>(
         std::move(cols), std::move(shown),
         {.onTap =
              [self](const MoneyRecord &r) {
                  if (self)
-                     spawn(pushPageRaw(self, orv::tr("btn.details"), new MoneyDetailScreen(self->m_services, r.id)),
+                     spawn(pushPageRaw(self, orv::tr("btn.details"),
+                                       new MoneyDetailScreen(self->m_services, r.id)),
                            "open a customer payment");
              },
          .rowHeight = 44,
          .placeholder = detail.payments.empty() ? new EmptyState(false, {}, {}, true) : nullptr,
          .shrinkWrap = true,
-         .rowKey = [](const MoneyRecord &r) { return QStringLiteral("cust-payment-") + QString::number(r.id); }});
+         .rowKey =
+             [](const MoneyRecord &r) { return QStringLiteral("cust-payment-") + QString::number(r.id); }});
     table->setObjectName(QStringLiteral("cust-detail-payments"));
     const QString subtitle = total > kPaymentsShown
                                  ? orv::tr("a.cust.paymentsSub", {{"n", QString::number(kPaymentsShown)},
@@ -335,9 +363,10 @@ QWidget *CustomerDetailScreen::paymentsPanel(const CustomerDebtDetail &detail)
                                 .key = QStringLiteral("cust-payments-all"),
                                 .onPressed = [self, name] {
                                     if (self && self->m_shell)
-                                        self->m_shell->open(QStringLiteral("money"),
-                                                            ShellFilter{{QStringLiteral("q"), name},
-                                                                        {QStringLiteral("period"), QStringLiteral("all")}});
+                                        self->m_shell->open(
+                                            QStringLiteral("money"),
+                                            ShellFilter{{QStringLiteral("q"), name},
+                                                        {QStringLiteral("period"), QStringLiteral("all")}});
                                 }});
     return cardPanel(orv::tr("cust.detail.payments"), subtitle, openAll, table,
                      QStringLiteral("cust-detail-payments-panel"));

@@ -19,10 +19,11 @@
 #include "widgets/segment_tabs.h"
 #include "widgets/toast.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 namespace orv {
@@ -108,13 +109,17 @@ CustomerFormScreen::CustomerFormScreen(Services &services, QWidget *parent)
     m_gridLayout->setHorizontalSpacing(16);
     m_gridLayout->setVerticalSpacing(14);
     panelColumn->addWidget(m_grid);
+    // The number of columns follows the grid's own width.
+    m_grid->installEventFilter(this);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);
-    m_save = Btn::primary(orv::tr("btn.save"), {.icon = Glyph::Check, .key = QStringLiteral("cf-save"),
-                                                .onPressed = [this] { save(); }});
+    m_save = Btn::primary(
+        orv::tr("btn.save"),
+        {.icon = Glyph::Check, .key = QStringLiteral("cf-save"), .onPressed = [this] { save(); }});
     buttons->addWidget(m_save);
-    buttons->addWidget(Btn::ghost(orv::tr("btn.cancel"), {.icon = Glyph::Close, .key = QStringLiteral("cf-cancel"),
-                                                          .onPressed = [this] { cancel(); }}));
+    buttons->addWidget(Btn::ghost(
+        orv::tr("btn.cancel"),
+        {.icon = Glyph::Close, .key = QStringLiteral("cf-cancel"), .onPressed = [this] { cancel(); }}));
     buttons->addStretch(1);
     panelColumn->addLayout(buttons);
     column->addWidget(new Panel(inner));
@@ -137,30 +142,44 @@ QCoro::Task<std::optional<Counterparty>> CustomerFormScreen::open(QWidget *conte
 
 const QStringList &CustomerFormScreen::companyFields()
 {
-    static const QStringList fields{QStringLiteral("inn"),          QStringLiteral("company_name"),
-                                    QStringLiteral("director_last_name"), QStringLiteral("director_first_name"),
-                                    QStringLiteral("director_birth_date"), QStringLiteral("director_position"),
-                                    QStringLiteral("address"),      QStringLiteral("phone"),
-                                    QStringLiteral("oked"),         QStringLiteral("vat_code"),
-                                    QStringLiteral("bank_name"),    QStringLiteral("bank_account"),
+    static const QStringList fields{QStringLiteral("inn"),
+                                    QStringLiteral("company_name"),
+                                    QStringLiteral("director_last_name"),
+                                    QStringLiteral("director_first_name"),
+                                    QStringLiteral("director_birth_date"),
+                                    QStringLiteral("director_position"),
+                                    QStringLiteral("address"),
+                                    QStringLiteral("phone"),
+                                    QStringLiteral("oked"),
+                                    QStringLiteral("vat_code"),
+                                    QStringLiteral("bank_name"),
+                                    QStringLiteral("bank_account"),
                                     QStringLiteral("mfo")};
     return fields;
 }
 
 const QStringList &CustomerFormScreen::individualFields()
 {
-    static const QStringList fields{QStringLiteral("last_name"), QStringLiteral("first_name"), QStringLiteral("phone"),
-                                    QStringLiteral("pinfl"),     QStringLiteral("address"),    QStringLiteral("email")};
+    static const QStringList fields{QStringLiteral("last_name"), QStringLiteral("first_name"),
+                                    QStringLiteral("phone"),     QStringLiteral("pinfl"),
+                                    QStringLiteral("address"),   QStringLiteral("email")};
     return fields;
 }
 
 bool CustomerFormScreen::isRequired(const QString &field)
 {
-    static const QSet<QString> required{
-        QStringLiteral("last_name"),          QStringLiteral("first_name"),         QStringLiteral("phone"),
-        QStringLiteral("company_name"),       QStringLiteral("inn"),                QStringLiteral("director_last_name"),
-        QStringLiteral("director_first_name"), QStringLiteral("director_birth_date"), QStringLiteral("bank_name"),
-        QStringLiteral("bank_account"),       QStringLiteral("mfo"),                QStringLiteral("address")};
+    static const QSet<QString> required{QStringLiteral("last_name"),
+                                        QStringLiteral("first_name"),
+                                        QStringLiteral("phone"),
+                                        QStringLiteral("company_name"),
+                                        QStringLiteral("inn"),
+                                        QStringLiteral("director_last_name"),
+                                        QStringLiteral("director_first_name"),
+                                        QStringLiteral("director_birth_date"),
+                                        QStringLiteral("bank_name"),
+                                        QStringLiteral("bank_account"),
+                                        QStringLiteral("mfo"),
+                                        QStringLiteral("address")};
     return required.contains(field);
 }
 
@@ -170,6 +189,7 @@ QLineEdit *CustomerFormScreen::field(const QString &name)
     if (it != m_edits.end())
         return it->second;
     auto *edit = new QLineEdit;
+    edit->setMinimumHeight(kFieldHeight);
     if (name != QLatin1String("inn"))
         edit->setObjectName(QStringLiteral("cf-") + name);
     m_edits.emplace(name, edit);
@@ -181,7 +201,8 @@ FieldBox *CustomerFormScreen::box(const QString &name)
     auto it = m_boxes.find(name);
     if (it != m_boxes.end())
         return it->second;
-    auto *b = new FieldBox(orv::tr(std::string("acc.cust.f.") + name.toStdString()), field(name), isRequired(name));
+    auto *b =
+        new FieldBox(orv::tr(std::string("acc.cust.f.") + name.toStdString()), field(name), isRequired(name));
     b->setObjectName(QStringLiteral("cf-box-") + name);
     m_boxes.emplace(name, b);
     return b;
@@ -252,7 +273,11 @@ int CustomerFormScreen::columnsFor(int width) const
 
 void CustomerFormScreen::placeFields()
 {
-    const int columns = columnsFor(m_grid->width() > 0 ? m_grid->width() : width() - 88);
+    // Placing the fields resizes the grid, which asks again: one placement at a time.
+    if (m_placing)
+        return;
+    const QScopedValueRollback<bool> placing(m_placing, true);
+    const int columns = columnsFor(m_grid->width());
     const bool company = m_type == QLatin1String("company");
     const QStringList &names = company ? companyFields() : individualFields();
     if (columns == m_columns && m_gridLayout->count() == names.size())
@@ -274,10 +299,11 @@ void CustomerFormScreen::placeFields()
     }
 }
 
-void CustomerFormScreen::resizeEvent(QResizeEvent *event)
+bool CustomerFormScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    QWidget::resizeEvent(event);
-    placeFields();
+    if (watched == m_grid && event->type() == QEvent::Resize)
+        placeFields();
+    return QWidget::eventFilter(watched, event);
 }
 
 CustomerDraft CustomerFormScreen::draft()
@@ -331,9 +357,12 @@ void CustomerFormScreen::onInn(const std::optional<InnInfo> &info)
 {
     if (info) {
         for (const QString &name : info->locked)
-            if (const std::optional<QString> value = info->values.value(name))
+            if (const std::optional<QString> value = info->values.value(name)) {
                 field(name)->setText(*value);
-        for (const QString name : {QStringLiteral("email"), QStringLiteral("phone")}) {
+                // A long value shows from its start.
+                field(name)->setCursorPosition(0);
+            }
+        for (const QString &name : {QStringLiteral("email"), QStringLiteral("phone")}) {
             const std::optional<QString> value = info->values.value(name);
             if (value && field(name)->text().trimmed().isEmpty())
                 field(name)->setText(*value);

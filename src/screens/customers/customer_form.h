@@ -62,7 +62,7 @@ public:
     void onInn(const std::optional<InnInfo> &info);
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     FieldBox *box(const QString &name);
@@ -87,6 +87,7 @@ private:
     QGridLayout *m_gridLayout = nullptr;
     Btn *m_save = nullptr;
     int m_columns = 0;
+    bool m_placing = false;
 };
 
 } // namespace orv

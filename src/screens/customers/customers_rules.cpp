@@ -92,7 +92,8 @@ std::vector<DebtOrder> cardOrders(const std::vector<DebtOrder> &orders)
 
 qint64 openOrderCount(const std::vector<DebtOrder> &orders)
 {
-    return std::count_if(orders.begin(), orders.end(), [](const DebtOrder &o) { return o.debt.isPositive(); });
+    return std::count_if(orders.begin(), orders.end(),
+                         [](const DebtOrder &o) { return o.debt.isPositive(); });
 }
 
 std::optional<qint64> wholeNumber(const QString &text)

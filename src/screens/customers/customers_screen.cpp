@@ -111,9 +111,10 @@ CustomersScreen::CustomersScreen(Services &services, ShellController *shell, Cus
          .header = [this](const Paged<CustomerDebt> *page) { return summary(page); },
          .sectionKeys = true,
          .key = QStringLiteral("customers"),
-         .rowKey = [](const CustomerDebt &row) {
-             return QStringLiteral("cust-row-") + QString::number(row.customer.id);
-         }});
+         .rowKey =
+             [](const CustomerDebt &row) {
+                 return QStringLiteral("cust-row-") + QString::number(row.customer.id);
+             }});
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);
@@ -136,40 +137,47 @@ CustomersScreen::~CustomersScreen() = default;
 std::vector<Col<CustomerDebt>> CustomersScreen::columns(const DataListPage<CustomerDebt>::PageRef &page) const
 {
     std::vector<Col<CustomerDebt>> cols;
-    cols.push_back({.title = orv::tr("cust.col.customer"),
-                    .cell = [](const CustomerDebt &r) { return new TwoLine(oneLine(r.customer.name), oneLine(r.phone)); },
-                    .flex = 5,
-                    .names = true});
-    cols.push_back({.title = orv::tr("cust.col.debt"),
-                    .cell = [](const CustomerDebt &r) { return cellMoney(r.debt, {.style = Tx::moneyStrong()}); },
-                    .width = 140,
-                    .align = kAlignNumeric,
-                    .total = [page](bool grand) { return totalCell(page, QStringLiteral("debt"), grand); }});
-    cols.push_back({.title = orv::tr("cust.col.overdue"),
-                    .cell = [](const CustomerDebt &r) {
-                        return debtAmountOrDash(r.overdue, Tx::moneyStrong().withColor(Pal::negativeText()));
-                    },
-                    .width = 140,
-                    .align = kAlignNumeric,
-                    .total = [page](bool grand) { return totalCell(page, QStringLiteral("overdue"), grand); }});
-    cols.push_back({.title = orv::tr("cust.col.advance"),
-                    .cell = [](const CustomerDebt &r) { return debtAmountOrDash(r.advance, Tx::moneyStrong()); },
-                    .width = 120,
-                    .align = kAlignNumeric,
-                    .total = [page](bool grand) { return totalCell(page, QStringLiteral("advance"), grand); }});
+    cols.push_back(
+        {.title = orv::tr("cust.col.customer"),
+         .cell =
+             [](const CustomerDebt &r) { return new TwoLine(oneLine(r.customer.name), oneLine(r.phone)); },
+         .flex = 5,
+         .names = true});
+    cols.push_back(
+        {.title = orv::tr("cust.col.debt"),
+         .cell = [](const CustomerDebt &r) { return cellMoney(r.debt, {.style = Tx::moneyStrong()}); },
+         .width = 140,
+         .align = kAlignNumeric,
+         .total = [page](bool grand) { return totalCell(page, QStringLiteral("debt"), grand); }});
+    cols.push_back(
+        {.title = orv::tr("cust.col.overdue"),
+         .cell =
+             [](const CustomerDebt &r) {
+                 return debtAmountOrDash(r.overdue, Tx::moneyStrong().withColor(Pal::negativeText()));
+             },
+         .width = 140,
+         .align = kAlignNumeric,
+         .total = [page](bool grand) { return totalCell(page, QStringLiteral("overdue"), grand); }});
+    cols.push_back(
+        {.title = orv::tr("cust.col.advance"),
+         .cell = [](const CustomerDebt &r) { return debtAmountOrDash(r.advance, Tx::moneyStrong()); },
+         .width = 120,
+         .align = kAlignNumeric,
+         .total = [page](bool grand) { return totalCell(page, QStringLiteral("advance"), grand); }});
     cols.push_back({.title = orv::tr("cust.col.nearest"),
-                    .cell = [](const CustomerDebt &r) {
-                        return cellText(r.nextDueDate ? Fmt::date(*r.nextDueDate) : QStringLiteral("—"),
-                                        Tx::tnum(Tx::cell()));
-                    },
+                    .cell =
+                        [](const CustomerDebt &r) {
+                            return cellText(r.nextDueDate ? Fmt::date(*r.nextDueDate) : QStringLiteral("—"),
+                                            Tx::tnum(Tx::cell()));
+                        },
                     .width = 112});
     cols.push_back({.title = orv::tr("cust.col.days"),
                     .cell = [](const CustomerDebt &r) -> QWidget * {
                         if (r.daysOverdueMax <= 0)
                             return cellText(QStringLiteral("—"));
-                        QWidget *w = cellText(Fmt::daysWord(r.daysOverdueMax),
-                                              r.daysOverdueMax > 30 ? Tx::cell().withColor(Pal::negativeText())
-                                                                    : Tx::cell());
+                        QWidget *w = cellText(
+                            Fmt::daysWord(r.daysOverdueMax),
+                            r.daysOverdueMax > 30 ? Tx::cell().withColor(Pal::negativeText()) : Tx::cell());
                         w->setObjectName(r.daysOverdueMax > 30 ? QStringLiteral("cust-days-late")
                                                                : QStringLiteral("cust-days"));
                         return w;
@@ -177,9 +185,10 @@ std::vector<Col<CustomerDebt>> CustomersScreen::columns(const DataListPage<Custo
                     .width = 100,
                     .align = kAlignNumeric});
     cols.push_back({.title = orv::tr("cust.col.orders"),
-                    .cell = [](const CustomerDebt &r) {
-                        return cellText(QString::number(r.openOrders), Tx::tnum(Tx::cell()));
-                    },
+                    .cell =
+                        [](const CustomerDebt &r) {
+                            return cellText(QString::number(r.openOrders), Tx::tnum(Tx::cell()));
+                        },
                     .width = 90,
                     .align = kAlignNumeric});
     cols.push_back({.title = orv::tr("cust.col.manager"),
@@ -217,15 +226,17 @@ QWidget *CustomersScreen::summary(const Paged<CustomerDebt> *page)
     auto *total = new StatTile(orv::tr("cust.total"), Tone::Info,
                                {.amount = debt, .caption = caption.isEmpty() ? noCaption : caption});
     total->setObjectName(QStringLiteral("cust-total"));
-    const bool overdueOnly =
-        m_list && m_list->query().f(QStringLiteral("due_state")) == std::optional<QString>(QStringLiteral("overdue"));
-    auto *late = new StatTile(orv::tr("cust.overdue"), Tone::Danger,
-                              {.amount = overdue,
-                               .caption = noCaption,
-                               .onTap = [this] { m_controller.setFilter(QStringLiteral("due_state"), QStringLiteral("overdue")); },
-                               .selected = overdueOnly});
+    const bool overdueOnly = m_list && m_list->query().f(QStringLiteral("due_state")) ==
+                                           std::optional<QString>(QStringLiteral("overdue"));
+    auto *late = new StatTile(
+        orv::tr("cust.overdue"), Tone::Danger,
+        {.amount = overdue,
+         .caption = noCaption,
+         .onTap = [this] { m_controller.setFilter(QStringLiteral("due_state"), QStringLiteral("overdue")); },
+         .selected = overdueOnly});
     late->setObjectName(QStringLiteral("cust-overdue"));
-    auto *adv = new StatTile(orv::tr("cust.advance"), Tone::Success, {.amount = advance, .caption = noCaption});
+    auto *adv =
+        new StatTile(orv::tr("cust.advance"), Tone::Success, {.amount = advance, .caption = noCaption});
     adv->setObjectName(QStringLiteral("cust-advance"));
     tileRow->addWidget(total, 1);
     tileRow->addWidget(late, 1);

@@ -34,7 +34,8 @@ QString dueDateText(const std::optional<QDateTime> &date)
 
 } // namespace
 
-DueDateDialog::DueDateDialog(QWidget *context, Services &services, DebtOrder order, std::vector<DueChange> history)
+DueDateDialog::DueDateDialog(QWidget *context, Services &services, DebtOrder order,
+                             std::vector<DueChange> history)
     : GuardedDialog(context, orv::tr("cust.due.title", {{"order", order.number}}),
                     services.session ? &services.session->drafts() : nullptr, QStringLiteral("customer.due"))
     , m_services(services)
@@ -46,17 +47,20 @@ DueDateDialog::DueDateDialog(QWidget *context, Services &services, DebtOrder ord
     const QDate today = KitEnv::current().todayDate();
     m_date = m_order.paymentDueDate ? m_order.paymentDueDate->date() : today;
 
-    const QString current = m_order.paymentDueDate ? Fmt::date(*m_order.paymentDueDate) : orv::tr("due.unknown");
-    auto *line = new PlainLabel(orv::tr("a.cust.due.current", {{"date", current}, {"amount", Fmt::som(m_order.debt)}}),
-                                Tx::bodyMuted());
+    const QString current =
+        m_order.paymentDueDate ? Fmt::date(*m_order.paymentDueDate) : orv::tr("due.unknown");
+    auto *line =
+        new PlainLabel(orv::tr("a.cust.due.current", {{"date", current}, {"amount", Fmt::som(m_order.debt)}}),
+                       Tx::bodyMuted());
     line->setObjectName(QStringLiteral("due-current"));
     content()->addWidget(line);
 
     m_dateField = new DateField({.value = m_date,
-                                 .onChanged = [this](const QDate &d) {
-                                     setDate(d);
-                                     dirt().mark();
-                                 },
+                                 .onChanged =
+                                     [this](const QDate &d) {
+                                         setDate(d);
+                                         dirt().mark();
+                                     },
                                  .last = QDate(today.year() + 2, 1, 1),
                                  .first = QDate(2020, 1, 1)});
     m_dateField->setObjectName(QStringLiteral("due-date"));
@@ -82,9 +86,10 @@ DueDateDialog::DueDateDialog(QWidget *context, Services &services, DebtOrder ord
         column->setSpacing(4);
         for (std::size_t i = 0; i < history.size() && i < 4; ++i) {
             const DueChange &c = history[i];
-            auto *entry = new PlainLabel(dueDateText(c.oldDate) + QStringLiteral(" → ") + dueDateText(c.newDate) +
-                                             QStringLiteral(" · ") + c.reason + QStringLiteral(" · ") + c.changedBy,
-                                         Tx::caption());
+            auto *entry =
+                new PlainLabel(dueDateText(c.oldDate) + QStringLiteral(" → ") + dueDateText(c.newDate) +
+                                   QStringLiteral(" · ") + c.reason + QStringLiteral(" · ") + c.changedBy,
+                               Tx::caption());
             entry->setObjectName(QStringLiteral("due-history-line"));
             column->addWidget(entry);
         }
@@ -98,7 +103,8 @@ DueDateDialog::DueDateDialog(QWidget *context, Services &services, DebtOrder ord
 
     addAction(Btn::secondary(orv::tr("btn.cancel"),
                              {.key = QStringLiteral("due-cancel"), .onPressed = [this] { closeGuarded(); }}));
-    m_save = Btn::primary(orv::tr("btn.save"), {.key = QStringLiteral("due-save"), .onPressed = [this] { save(); }});
+    m_save = Btn::primary(orv::tr("btn.save"),
+                          {.key = QStringLiteral("due-save"), .onPressed = [this] { save(); }});
     addAction(m_save);
     connect(m_write, &KeyedWrite::changed, this, [this] { sync(); });
     sync();
@@ -150,7 +156,8 @@ void DueDateDialog::save()
         return;
     const QString reason = m_reason->toPlainText().trimmed();
     if (reason.size() < kMinReason) {
-        showError(ApiError::known(QStringLiteral("REASON_REQUIRED")).value_or(QStringLiteral("REASON_REQUIRED")));
+        showError(
+            ApiError::known(QStringLiteral("REASON_REQUIRED")).value_or(QStringLiteral("REASON_REQUIRED")));
         return;
     }
     spawn(run(m_date, reason), "change an order's due date");
@@ -162,7 +169,9 @@ QCoro::Task<> DueDateDialog::run(QDate date, QString reason)
     OrvApi *api = m_services.api;
     const qint64 orderId = m_order.orderId;
     const QString payload = Fmt::iso(date) + QLatin1Char('\n') + reason;
-    auto call = [api, orderId, date, reason](QString key) { return api->changePaymentDue(orderId, date, key, reason); };
+    auto call = [api, orderId, date, reason](QString key) {
+        return api->changePaymentDue(orderId, date, key, reason);
+    };
     auto sending = m_write->send(payload, std::move(call));
     const WriteAnswer<DebtOrder> answer = co_await std::move(sending);
     if (!self || answer.end == WriteEnd::Skipped)

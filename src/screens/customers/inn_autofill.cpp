@@ -62,7 +62,9 @@ QString InnAutofill::shownLine() const
 
 void InnAutofill::refresh()
 {
-    decorateField(m_edit, {.hint = QStringLiteral("123456789"), .error = m_error.has_value(), .prefix = Glyph::DataObject});
+    decorateField(
+        m_edit,
+        {.hint = QStringLiteral("123456789"), .error = m_error.has_value(), .prefix = Glyph::DataObject});
     if (m_error) {
         m_box->setError(m_error);
     } else {

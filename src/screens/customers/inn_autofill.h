@@ -28,8 +28,8 @@ public:
 
     // `edit` is the form's own field (the form reads the number from it when it saves); the widget
     // takes it into its frame.
-    InnAutofill(Services &services, QLineEdit *edit, OnResult onResult, std::optional<QString> error = std::nullopt,
-                QWidget *parent = nullptr);
+    InnAutofill(Services &services, QLineEdit *edit, OnResult onResult,
+                std::optional<QString> error = std::nullopt, QWidget *parent = nullptr);
     ~InnAutofill() override;
 
     QLineEdit *edit() const { return m_edit; }
