@@ -146,8 +146,8 @@ struct ClientColumnWidths
 {
     int type, orders, ordersTotal, paid, opening, debt, advance, balance, overdue, nextDue, lastOrder;
 };
-constexpr ClientColumnWidths kClientNarrow{116, 116, 0, 112, 104, 108, 100, 124, 108, 100, 100};
-constexpr ClientColumnWidths kClientWide{116, 80, 124, 116, 112, 112, 104, 128, 112, 100, 100};
+constexpr ClientColumnWidths kClientNarrow{136, 112, 0, 112, 104, 108, 96, 120, 104, 100, 100};
+constexpr ClientColumnWidths kClientWide{136, 80, 124, 116, 112, 112, 104, 128, 112, 100, 100};
 
 Capabilities clientCaps(const Services &services)
 {

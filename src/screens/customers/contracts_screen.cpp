@@ -271,7 +271,7 @@ std::vector<Col<ContractRow>> ContractsScreen::columns(const DataListPage<Contra
                                               {{"v", v}, {"n", QString::number(r.versionsCount)}});
                             return new TwoLine(oneLine(r.number), second, Tx::tnum(Tx::cell()), true);
                         },
-                    .width = 140});
+                    .width = 138});
     cols.push_back({.title = orv::tr("contracts.col.date"),
                     .cell =
                         [](const ContractRow &r) {
@@ -291,7 +291,7 @@ std::vector<Col<ContractRow>> ContractsScreen::columns(const DataListPage<Contra
     cols.push_back(
         {.title = orv::tr("contracts.col.order"),
          .cell = [](const ContractRow &r) { return cellText(oneLine(r.orderNumber), Tx::tnum(Tx::cell())); },
-         .width = 136});
+         .width = 142});
     cols.push_back({.title = orv::tr("contracts.col.amount"),
                     .cell =
                         [](const ContractRow &r) {
@@ -330,7 +330,7 @@ std::vector<Col<ContractRow>> ContractsScreen::columns(const DataListPage<Contra
                      new StatusPill(contractStateText(r), contractStateTone(r.paymentState), true, true),
                      QStringLiteral("contract-state-") + QString::number(r.id));
              },
-         .width = 164});
+         .width = 176});
     cols.push_back({.title = orv::tr("contracts.col.manager"),
                     .cell =
                         [](const ContractRow &r) {
