@@ -188,7 +188,13 @@ QLineEdit *CustomerFormScreen::field(const QString &name)
     auto it = m_edits.find(name);
     if (it != m_edits.end())
         return it->second;
-    auto *edit = new QLineEdit;
+    // Owned by the form from the start: a value the registry fills for a field the form does not
+    // show stays in a hidden holder until a field box takes its edit over.
+    if (!m_spare) {
+        m_spare = new QWidget(this);
+        m_spare->hide();
+    }
+    auto *edit = new QLineEdit(m_spare);
     edit->setMinimumHeight(kFieldHeight);
     if (name != QLatin1String("inn"))
         edit->setObjectName(QStringLiteral("cf-") + name);

@@ -83,6 +83,7 @@ private:
     SegmentTabs<QString> *m_tabs = nullptr;
     InfoBanner *m_bannerView = nullptr;
     InnAutofill *m_inn = nullptr;
+    QWidget *m_spare = nullptr;
     QWidget *m_grid = nullptr;
     QGridLayout *m_gridLayout = nullptr;
     Btn *m_save = nullptr;
