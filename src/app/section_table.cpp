@@ -11,6 +11,8 @@
 #include "screens/calendar/calendar_screen.h"
 #include "screens/cashier/cashier_transfers_screen.h"
 #include "screens/close/close_screen.h"
+#include "screens/customers/clients_screen.h"
+#include "screens/customers/customers_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/expenses/expenses_screen.h"
 #include "screens/money/cash_view.h"
@@ -136,6 +138,28 @@ PackOpeners packPages()
     return openers;
 }
 
+// The receivables buttons the customer screens place; each asks the capabilities of the moment it is
+// built and takes no room while its feature is off.
+CustomerButtons customerButtons(Services &services)
+{
+    const auto caps = [session = services.session] { return session ? session->caps() : Capabilities(); };
+    CustomerButtons buttons;
+    buttons.receivablesMenu = [caps](ShellController *shell) -> QWidget * {
+        return new ReceivablesMenuButton(caps(), shell);
+    };
+    buttons.reconAct = [caps](qint64 id, const QString &name, ShellController *shell) -> QWidget * {
+        return new ReconActButton(caps(), QStringLiteral("customer"), id, name, shell);
+    };
+    buttons.netting = [caps](const Counterparty &customer, ShellController *shell) -> QWidget * {
+        return new CustomerNettingButton(caps(), customer, shell);
+    };
+    buttons.installments = [caps](qint64 orderId, const QString &number, const QString &customerName,
+                                  ShellController *shell) -> QWidget * {
+        return new InstallmentsButton(caps(), orderId, number, customerName, shell);
+    };
+    return buttons;
+}
+
 // One row per section whose screen is built; the dashboard's comes first (the fallback).
 SectionFactories makeSections()
 {
@@ -166,6 +190,14 @@ SectionFactories makeSections()
         {QStringLiteral("calendar"),
          [](const SectionEnv &env, QWidget *parent) -> QWidget * {
              return new CalendarScreen(env.services, &env.shell, parent);
+         }},
+        {QStringLiteral("customers"),
+         [](const SectionEnv &env, QWidget *parent) -> QWidget * {
+             return new CustomersScreen(env.services, &env.shell, customerButtons(env.services), parent);
+         }},
+        {QStringLiteral("clients"),
+         [](const SectionEnv &env, QWidget *parent) -> QWidget * {
+             return new ClientsScreen(env.services, &env.shell, customerButtons(env.services), parent);
          }},
         {QStringLiteral("expenses"),
          [](const SectionEnv &env, QWidget *parent) -> QWidget * {

@@ -262,6 +262,8 @@ const std::map<QString, QStringList> kOpeners{
     {QStringLiteral("payroll"), {QStringLiteral("batch-open")}},
     {QStringLiteral("bank"), {QStringLiteral("bank-new-in"), QStringLiteral("bank-new-out")}},
     {QStringLiteral("expenses"), {QStringLiteral("exp-new"), QStringLiteral("f2g-acc-open"), QStringLiteral("f2g-tpl-open")}},
+    {QStringLiteral("customers"), {QStringLiteral("contracts-open"), QStringLiteral("cust-receive")}},
+    {QStringLiteral("clients"), {QStringLiteral("cl-add")}},
 };
 
 class LayoutFit : public ::testing::TestWithParam<AppLang>

@@ -1,0 +1,128 @@
+#include "screens/customers/inn_autofill.h"
+
+#include "api/api_error.h"
+#include "api/orv_api.h"
+#include "l10n/tr.h"
+#include "platform/spawn.h"
+#include "screens/customers/customers_rules.h"
+#include "session/services.h"
+#include "widgets/error_text.h"
+#include "widgets/fields/field_box.h"
+#include "widgets/fields/field_decoration.h"
+#include "widgets/spinner.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace orv {
+
+InnAutofill::InnAutofill(Services &services, QLineEdit *edit, OnResult onResult, std::optional<QString> error,
+                         QWidget *parent)
+    : QWidget(parent)
+    , m_services(services)
+    , m_edit(edit)
+    , m_onResult(std::move(onResult))
+    , m_error(std::move(error))
+{
+    setObjectName(QStringLiteral("inn-autofill"));
+    m_edit->setObjectName(QStringLiteral("cf-inn"));
+    m_edit->setInputMethodHints(Qt::ImhDigitsOnly);
+    auto *inner = new QHBoxLayout(m_edit);
+    inner->setContentsMargins(0, 0, 12, 0);
+    inner->addStretch(1);
+    m_spinner = new Spinner(16);
+    m_spinner->setObjectName(QStringLiteral("cf-inn-spinner"));
+    m_spinner->hide();
+    inner->addWidget(m_spinner, 0, Qt::AlignVCenter);
+
+    m_box = new FieldBox(orv::tr("acc.cust.f.inn"), m_edit, true);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_box);
+
+    connect(m_edit, &QLineEdit::textChanged, this, &InnAutofill::changed);
+    connect(m_edit, &QLineEdit::cursorPositionChanged, this, &InnAutofill::changed);
+    connect(m_edit, &QLineEdit::selectionChanged, this, &InnAutofill::changed);
+    refresh();
+}
+
+InnAutofill::~InnAutofill() = default;
+
+void InnAutofill::setError(const std::optional<QString> &error)
+{
+    m_error = error;
+    refresh();
+}
+
+QString InnAutofill::shownLine() const
+{
+    return m_box->shownLine();
+}
+
+void InnAutofill::refresh()
+{
+    decorateField(
+        m_edit,
+        {.hint = QStringLiteral("123456789"), .error = m_error.has_value(), .prefix = Glyph::DataObject});
+    if (m_error) {
+        m_box->setError(m_error);
+    } else {
+        m_box->setError(std::nullopt);
+        if (m_busy)
+            m_box->setHint(orv::tr("acc.inn.loading"));
+        else if (!m_status.isEmpty())
+            m_box->setHint(m_status);
+        else
+            m_box->setHint(std::nullopt);
+    }
+    m_spinner->setVisible(m_busy);
+}
+
+void InnAutofill::changed()
+{
+    const QString digits = asciiDigits(m_edit->text());
+    if (m_handed && digits != *m_handed) {
+        m_handed.reset();
+        m_status.clear();
+        if (m_onResult) {
+            const OnResult call = m_onResult;
+            call(std::nullopt);
+        }
+        refresh();
+    }
+    if (digits.size() == 9 && digits != m_handed && !m_busy)
+        spawn(lookup(digits), "look up a tax number");
+}
+
+QCoro::Task<> InnAutofill::lookup(QString inn)
+{
+    QPointer<InnAutofill> self(this);
+    m_busy = true;
+    m_status.clear();
+    refresh();
+    OrvApi *api = m_services.api;
+    try {
+        auto looking = api->lookupInn(inn);
+        const InnInfo info = co_await std::move(looking);
+        if (!self)
+            co_return;
+        m_handed = inn;
+        m_status = orv::tr("acc.inn.filled");
+        m_busy = false;
+        refresh();
+        if (m_onResult) {
+            const OnResult call = m_onResult;
+            call(info);
+        }
+        co_return;
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        m_status = errorDisplayText(e) + QStringLiteral(" — ") + orv::tr("acc.inn.manual");
+    }
+    m_busy = false;
+    refresh();
+}
+
+} // namespace orv

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "api/models/outflow.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+
+namespace orv {
+
+class FieldBox;
+class Spinner;
+struct Services;
+
+// The tax-number field: as soon as it holds exactly nine ASCII digits it asks the registry for the
+// firm's requisites and hands them to the owning form; when the number changes afterwards it tells
+// the form to take them back (none). The outcome shows under the field.
+class InnAutofill final : public QWidget
+{
+    Q_OBJECT
+public:
+    using OnResult = std::function<void(const std::optional<InnInfo> &info)>;
+
+    // `edit` is the form's own field (the form reads the number from it when it saves); the widget
+    // takes it into its frame.
+    InnAutofill(Services &services, QLineEdit *edit, OnResult onResult,
+                std::optional<QString> error = std::nullopt, QWidget *parent = nullptr);
+    ~InnAutofill() override;
+
+    QLineEdit *edit() const { return m_edit; }
+    FieldBox *box() const { return m_box; }
+    bool isBusy() const { return m_busy; }
+    const QString &status() const { return m_status; }
+    const std::optional<QString> &handedBack() const { return m_handed; }
+    // The form's error for the field from its last save, or none.
+    void setError(const std::optional<QString> &error);
+    // The line shown under the field now.
+    QString shownLine() const;
+
+private:
+    void changed();
+    void refresh();
+    QCoro::Task<> lookup(QString inn);
+
+    Services &m_services;
+    QLineEdit *m_edit;
+    OnResult m_onResult;
+    std::optional<QString> m_error;
+    bool m_busy = false;
+    QString m_status;
+    std::optional<QString> m_handed;
+    FieldBox *m_box;
+    Spinner *m_spinner;
+};
+
+} // namespace orv

@@ -1,0 +1,260 @@
+#include "customers_fixture.h"
+#include "l10n/l10n.h"
+#include "lang_guard.h"
+#include "screens/customers/customer_form.h"
+#include "screens/customers/inn_autofill.h"
+#include "widgets/fields/field_box.h"
+
+#include <QLineEdit>
+
+namespace customer_form_test {
+
+using namespace orv;
+using namespace orv::test;
+
+Json innAnswer()
+{
+    return Json::parse(
+        R"({"company_name": "Anvar Savdo MChJ", "director_last_name": "Karimov", "address": "Toshkent",
+                           "phone": "+998 71 200 00 00", "email": "info@anvar.uz", "oked": "",
+                           "locked": ["company_name", "director_last_name", "address", "tax_office"]})");
+}
+
+class CustomerFormTest : public CustomersTest
+{
+protected:
+    void SetUp() override
+    {
+        CustomersTest::SetUp();
+        s.server.on(QStringLiteral("GET /v1/lookup/inn/301234567"), [this](const HttpRequest &) {
+            ++lookups;
+            return lookupReply;
+        });
+        s.server.on(QStringLiteral("GET /v1/lookup/inn/301234568"), [this](const HttpRequest &) {
+            ++lookups;
+            return lookupReply;
+        });
+        s.server.on(QStringLiteral("POST /v1/accounting/customers"), [this](const HttpRequest &r) {
+            bodies.push_back(Json::parse(r.body.toStdString()));
+            return createReply;
+        });
+    }
+
+    CustomerFormScreen *open()
+    {
+        form = new CustomerFormScreen(s.services);
+        showRoot(form);
+        return form;
+    }
+
+    // Types into a field as the user would: every keystroke is an edit.
+    void typeInto(QLineEdit *edit, const QString &text)
+    {
+        edit->setFocus();
+        edit->clear();
+        QTest::keyClicks(edit, text);
+        settle();
+    }
+
+    void waitLookups(int n)
+    {
+        EXPECT_TRUE(waitUntil([&] { return lookups >= n && !form->innField()->isBusy(); }));
+    }
+
+    CustomerFormScreen *form = nullptr;
+    FakeReply lookupReply = ShellApi::data(innAnswer());
+    FakeReply createReply =
+        ShellApi::data(Json::parse(R"({"customer": {"id": 77, "name": "Anvar Savdo MChJ"}})"));
+    std::vector<Json> bodies;
+    int lookups = 0;
+};
+
+TEST_F(CustomerFormTest, AnEmptyIndividualSendsOnlyItsTypeAndValuesGoTrimmed)
+{
+    open();
+    form->save();
+    ASSERT_TRUE(waitUntil([&] { return !bodies.empty(); }));
+    EXPECT_EQ(bodies[0], Json::parse(R"({"type": "individual"})"));
+
+    clearStack();
+    bodies.clear();
+    open();
+    form->field(QStringLiteral("last_name"))->setText(QStringLiteral("  Karimov "));
+    form->field(QStringLiteral("first_name"))->setText(QStringLiteral("   "));
+    form->field(QStringLiteral("phone"))->setText(QStringLiteral("+998 90 111 22 33"));
+    form->save();
+    ASSERT_TRUE(waitUntil([&] { return !bodies.empty(); }));
+    EXPECT_EQ(bodies[0],
+              Json::parse(R"({"type": "individual", "last_name": "Karimov", "phone": "+998 90 111 22 33"})"));
+}
+
+TEST_F(CustomerFormTest, TheNinthDigitLooksUpAndAChangedNumberTakesTheFillBack)
+{
+    LangGuard lang(AppLang::En);
+    open();
+    form->setType(QStringLiteral("company"));
+    settle();
+    QLineEdit *inn = form->field(QStringLiteral("inn"));
+    QLineEdit *phone = form->field(QStringLiteral("phone"));
+    phone->setText(QStringLiteral("+998 90 555 55 55"));
+    typeInto(inn, QStringLiteral("301 234 56"));
+    settle();
+    EXPECT_EQ(lookups, 0);
+    QTest::keyClicks(inn, QStringLiteral("7"));
+    waitLookups(1);
+    EXPECT_EQ(form->innField()->status(), orv::tr("acc.inn.filled"));
+    EXPECT_EQ(form->field(QStringLiteral("company_name"))->text(), QStringLiteral("Anvar Savdo MChJ"));
+    EXPECT_TRUE(form->field(QStringLiteral("company_name"))->isReadOnly());
+    EXPECT_EQ(form->findChild<FieldBox *>(QStringLiteral("cf-box-company_name"))->shownLine(),
+              orv::tr("acc.inn.hint"));
+    // A phone typed before the lookup stays; an empty e-mail is not on the company form, yet it is kept.
+    EXPECT_EQ(phone->text(), QStringLiteral("+998 90 555 55 55"));
+    EXPECT_FALSE(phone->isReadOnly());
+    EXPECT_TRUE(form->verified());
+
+    // Moving the cursor inside the unchanged number starts nothing.
+    inn->setCursorPosition(2);
+    settle();
+    EXPECT_EQ(lookups, 1);
+
+    form->save();
+    ASSERT_TRUE(waitUntil([&] { return !bodies.empty(); }));
+    EXPECT_EQ(bodies[0]["inn_verified"], true);
+    EXPECT_EQ(bodies[0]["inn"], "301 234 567");
+    EXPECT_FALSE(bodies[0].contains("tax_office"));
+    EXPECT_EQ(bodies[0].begin().key(), "type");
+    EXPECT_EQ((--bodies[0].end()).key(), "inn_verified");
+}
+
+TEST_F(CustomerFormTest, ChangingTheNumberAfterALookupEmptiesTheLockedFields)
+{
+    open();
+    form->setType(QStringLiteral("company"));
+    settle();
+    QLineEdit *inn = form->field(QStringLiteral("inn"));
+    typeInto(inn, QStringLiteral("301234567"));
+    waitLookups(1);
+    ASSERT_TRUE(form->verified());
+    inn->end(false);
+    QTest::keyClick(inn, Qt::Key_Backspace);
+    settle();
+    EXPECT_FALSE(form->verified());
+    EXPECT_TRUE(form->locked().isEmpty());
+    EXPECT_TRUE(form->field(QStringLiteral("company_name"))->text().isEmpty());
+    EXPECT_FALSE(form->field(QStringLiteral("company_name"))->isReadOnly());
+    // Phone and e-mail filled from the registry stay.
+    EXPECT_EQ(form->field(QStringLiteral("phone"))->text(), QStringLiteral("+998 71 200 00 00"));
+    EXPECT_TRUE(form->innField()->status().isEmpty());
+
+    // Ten digits pasted over the number start nothing.
+    inn->setText(QStringLiteral("3012345670"));
+    settle();
+    EXPECT_EQ(lookups, 1);
+
+    form->save();
+    ASSERT_TRUE(waitUntil([&] { return !bodies.empty(); }));
+    EXPECT_FALSE(bodies[0].contains("inn_verified"));
+    EXPECT_FALSE(bodies[0].contains("company_name"));
+}
+
+TEST_F(CustomerFormTest, AFailedLookupTellsWhyAndTriesAgainOnTheNextMove)
+{
+    LangGuard lang(AppLang::En);
+    lookupReply = FakeReply::json(404, errorBody("INN_NOT_FOUND"));
+    open();
+    form->setType(QStringLiteral("company"));
+    settle();
+    QLineEdit *inn = form->field(QStringLiteral("inn"));
+    typeInto(inn, QStringLiteral("301234567"));
+    waitLookups(1);
+    EXPECT_TRUE(form->innField()->status().endsWith(QStringLiteral(" — ") + orv::tr("acc.inn.manual")));
+    EXPECT_FALSE(form->verified());
+    EXPECT_TRUE(form->field(QStringLiteral("company_name"))->text().isEmpty());
+    inn->setCursorPosition(3);
+    waitLookups(2);
+    EXPECT_EQ(lookups, 2);
+}
+
+TEST_F(CustomerFormTest, DigitsOfOtherScriptsAreNeverLookedUp)
+{
+    open();
+    form->setType(QStringLiteral("company"));
+    settle();
+    form->field(QStringLiteral("inn"))->setText(QString::fromUtf8("٣٠١٢٣٤٥٦٧"));
+    settle();
+    form->field(QStringLiteral("inn"))->setText(QString::fromUtf8("30123456٧"));
+    settle();
+    EXPECT_EQ(lookups, 0);
+}
+
+TEST_F(CustomerFormTest, LocksOfSharedFieldsSurviveASwitchOfType)
+{
+    open();
+    form->setType(QStringLiteral("company"));
+    settle();
+    typeInto(form->field(QStringLiteral("inn")), QStringLiteral("301234567"));
+    waitLookups(1);
+    form->setType(QStringLiteral("individual"));
+    settle();
+    EXPECT_TRUE(form->field(QStringLiteral("address"))->isReadOnly());
+    EXPECT_EQ(form->field(QStringLiteral("address"))->text(), QStringLiteral("Toshkent"));
+    // An individual is never sent as verified.
+    form->save();
+    ASSERT_TRUE(waitUntil([&] { return !bodies.empty(); }));
+    EXPECT_FALSE(bodies[0].contains("inn_verified"));
+    EXPECT_EQ(bodies[0]["type"], "individual");
+}
+
+TEST_F(CustomerFormTest, ARefusalShowsTheBannerAndFieldErrorsAndKeepsTheTyping)
+{
+    Json refusal = errorBody("VALIDATION_FAILED");
+    refusal["error"]["message"] = "<b>Tekshiring</b>";
+    refusal["error"]["fields"] =
+        Json::parse(R"({"inn": ["INN band"], "company_name": [], "phone": ["Telefon xato", "ikkinchi"]})");
+    createReply = FakeReply::json(422, refusal);
+    open();
+    form->setType(QStringLiteral("company"));
+    settle();
+    form->field(QStringLiteral("phone"))->setText(QStringLiteral("123"));
+    form->save();
+    ASSERT_TRUE(waitUntil([&] { return !form->isBusy() && !form->bannerText().isEmpty(); }));
+    EXPECT_EQ(form->bannerText(), QStringLiteral("<b>Tekshiring</b>"));
+    EXPECT_EQ(form->fieldError(QStringLiteral("phone")),
+              std::optional<QString>(QStringLiteral("Telefon xato")));
+    EXPECT_EQ(form->fieldError(QStringLiteral("company_name")), std::optional<QString>(QString()));
+    EXPECT_EQ(form->innField()->shownLine(), QStringLiteral("INN band"));
+    EXPECT_EQ(form->field(QStringLiteral("phone"))->text(), QStringLiteral("123"));
+    EXPECT_EQ(stack->top(), form);
+
+    // A switch of type clears the field errors and keeps the banner.
+    form->setType(QStringLiteral("individual"));
+    EXPECT_FALSE(form->fieldError(QStringLiteral("phone")));
+    EXPECT_FALSE(form->bannerText().isEmpty());
+}
+
+TEST_F(CustomerFormTest, OneCreateInFlightAndTheCreatedCustomerGoesBack)
+{
+    createReply = ShellApi::data(Json::parse(R"({"name": "Yangi mijoz", "phone": "+998"})"),
+                                 std::chrono::milliseconds(150));
+    stack->setRoot(new QWidget);
+    window.show();
+    settle();
+    std::optional<std::optional<Counterparty>> result;
+    auto task = [](QWidget *ctx, Services &svc,
+                   std::optional<std::optional<Counterparty>> *out) -> QCoro::Task<> {
+        *out = co_await CustomerFormScreen::open(ctx, svc);
+    }(stack->root(), s.services, &result);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<CustomerFormScreen *>(stack->top()) != nullptr; }));
+    form = qobject_cast<CustomerFormScreen *>(stack->top());
+    form->save();
+    form->save();
+    form->save();
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(bodies.size(), 1u);
+    ASSERT_TRUE(result->has_value());
+    EXPECT_EQ((*result)->id, 0);
+    EXPECT_EQ((*result)->name, QStringLiteral("Yangi mijoz"));
+    EXPECT_EQ((*result)->type, CounterpartyType::Customer);
+}
+
+} // namespace customer_form_test
