@@ -18,6 +18,7 @@
 #include "screens/money/money_form.h"
 #include "screens/money/transfer_dialog.h"
 #include "screens/operations/entry_points.h"
+#include "screens/operations/management_report.h"
 #include "screens/operations/pack_openers.h"
 #include "screens/payroll/payroll_screen.h"
 #include "screens/reports/extras_screens.h"
@@ -104,6 +105,9 @@ ExpensesScreenHooks expensesHooks(Services &services)
 PackOpeners packPages()
 {
     PackOpeners openers;
+    openers.managementReport = [](Services &services, ShellController *) -> QWidget * {
+        return new ManagementReportScreen(services);
+    };
     return openers;
 }
 
