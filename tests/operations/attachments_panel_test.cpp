@@ -133,6 +133,16 @@ TEST(AttachmentRules, NamesKindsAndOrder)
         ids.push_back(a.id);
     EXPECT_EQ(ids, (std::vector<qint64>{4, 2, 3, 1})) << "undated first, then by time; a series newest first";
 
+    // A later version of one series, uploaded after a file of another, stays with its series; files
+    // uploaded at one moment keep one consistent order.
+    const std::vector<Attachment> mixed = attachmentDisplayOrder(
+        {at(10, "a", 1, t0), at(11, "", 1, t0.addSecs(60)), at(12, "a", 2, t0.addSecs(120)), at(13, "b", 1, t0),
+         at(14, "", 1, t0)});
+    ids.clear();
+    for (const Attachment &a : mixed)
+        ids.push_back(a.id);
+    EXPECT_EQ(ids, (std::vector<qint64>{12, 10, 13, 14, 11}));
+
     Attachment gone = at(9, "", 1, t0);
     gone.size = 2048;
     gone.uploadedBy = QStringLiteral("Ali");

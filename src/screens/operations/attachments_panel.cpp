@@ -37,6 +37,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QSaveFile>
 #include <QVBoxLayout>
@@ -159,12 +160,41 @@ const QStringList &attachmentKinds()
 
 std::vector<Attachment> attachmentDisplayOrder(std::vector<Attachment> items)
 {
-    std::stable_sort(items.begin(), items.end(), [](const Attachment &a, const Attachment &b) {
-        if (!a.seriesId.isEmpty() && a.seriesId == b.seriesId)
-            return a.version > b.version;
-        if (!a.uploadedAt || !b.uploadedAt)
-            return !a.uploadedAt && b.uploadedAt;
-        return *a.uploadedAt < *b.uploadedAt;
+    // The versions of a series stand together, newest first, where the series began (its earliest
+    // upload): ordering each file by its own time as well would not be one consistent order once a
+    // later version of one series falls between the files of another.
+    struct Group
+    {
+        std::optional<QDateTime> began;
+        qint64 firstId = 0;
+    };
+    QHash<QString, Group> series;
+    for (const Attachment &a : items) {
+        if (a.seriesId.isEmpty())
+            continue;
+        auto it = series.find(a.seriesId);
+        if (it == series.end()) {
+            series.insert(a.seriesId, Group{a.uploadedAt, a.id});
+            continue;
+        }
+        if (!a.uploadedAt || (it->began && *a.uploadedAt < *it->began))
+            it->began = a.uploadedAt;
+        it->firstId = std::min(it->firstId, a.id);
+    }
+    const auto groupOf = [&series](const Attachment &a) {
+        return a.seriesId.isEmpty() ? Group{a.uploadedAt, a.id} : series.value(a.seriesId);
+    };
+    std::stable_sort(items.begin(), items.end(), [&](const Attachment &a, const Attachment &b) {
+        const Group ga = groupOf(a);
+        const Group gb = groupOf(b);
+        if (ga.began != gb.began) {
+            if (!ga.began || !gb.began)
+                return !ga.began;
+            return *ga.began < *gb.began;
+        }
+        if (ga.firstId != gb.firstId)
+            return ga.firstId < gb.firstId;
+        return a.version > b.version;
     });
     return items;
 }
@@ -610,33 +640,43 @@ QWidget *AttachmentsPanel::row(const Attachment &a)
     v->addWidget(detail);
     h->addWidget(text, 1);
 
+    // The actions stand in a box of a fixed width, so the pills of every row line up.
+    auto *actionBox = new QWidget;
+    auto *actionRow = new QHBoxLayout(actionBox);
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    actionRow->setSpacing(2);
+    actionRow->addStretch(1);
     if (!deleted) {
         QPointer<AttachmentsPanel> self(this);
-        h->addWidget(new IconBtn(Glyph::Search, orv::tr("f2g.att.view"),
-                                 {.key = QStringLiteral("att-view-") + id, .onPressed = [self, a] {
-                                      if (self)
-                                          spawn(self->view(a), "view an attachment");
-                                  }}));
-        h->addWidget(new IconBtn(Glyph::Download, orv::tr("f2g.att.download"),
-                                 {.key = QStringLiteral("att-download-") + id, .onPressed = [self, a] {
-                                      if (self)
-                                          spawn(self->download(a), "save an attachment");
-                                  }}));
+        actionRow->addWidget(new IconBtn(Glyph::Search, orv::tr("f2g.att.view"),
+                                         {.key = QStringLiteral("att-view-") + id, .onPressed = [self, a] {
+                                              if (self)
+                                                  spawn(self->view(a), "view an attachment");
+                                          }}));
+        actionRow->addWidget(new IconBtn(Glyph::Download, orv::tr("f2g.att.download"),
+                                         {.key = QStringLiteral("att-download-") + id, .onPressed = [self, a] {
+                                              if (self)
+                                                  spawn(self->download(a), "save an attachment");
+                                          }}));
         if (changesAllowed() && a.isLatest) {
-            h->addWidget(new IconBtn(Glyph::Refresh, orv::tr("f2g.att.newVersion"),
-                                     {.key = QStringLiteral("att-version-") + id, .onPressed = [self, a] {
-                                          if (self)
-                                              spawn(self->upload(a), "attach a new version");
-                                      }}));
+            actionRow->addWidget(new IconBtn(Glyph::Refresh, orv::tr("f2g.att.newVersion"),
+                                             {.key = QStringLiteral("att-version-") + id, .onPressed = [self, a] {
+                                                  if (self)
+                                                      spawn(self->upload(a), "attach a new version");
+                                              }}));
         }
         if (changesAllowed()) {
-            h->addWidget(new IconBtn(Glyph::Close, orv::tr("f2g.att.delete"),
-                                     {.key = QStringLiteral("att-delete-") + id, .onPressed = [self, a] {
-                                          if (self)
-                                              spawn(self->remove(a), "delete an attachment");
-                                      }}));
+            actionRow->addWidget(new IconBtn(Glyph::Close, orv::tr("f2g.att.delete"),
+                                             {.key = QStringLiteral("att-delete-") + id, .onPressed = [self, a] {
+                                                  if (self)
+                                                      spawn(self->remove(a), "delete an attachment");
+                                              }}));
         }
     }
+    const int slots = changesAllowed() ? 4 : 2;
+    const int slot = IconBtn(Glyph::Search, QString()).sizeHint().width();
+    actionBox->setFixedWidth(slots * slot + (slots - 1) * actionRow->spacing());
+    h->addWidget(actionBox);
     return line;
 }
 

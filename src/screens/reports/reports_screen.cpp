@@ -195,6 +195,11 @@ ReportsScreen::ReportsScreen(Services &services, ShellController *shell, QWidget
 
 ReportsScreen::~ReportsScreen() = default;
 
+ManagementReportView *ReportsScreen::managementView() const
+{
+    return m_management;
+}
+
 QDate ReportsScreen::date() const
 {
     return m_date.value_or(m_today);

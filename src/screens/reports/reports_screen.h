@@ -62,7 +62,7 @@ public:
     AgingView *agingView() const { return m_aging; }
     ManagerIncomeView *managersView() const { return m_managers; }
     // The management report, while its tab is shown (offered only under its capability).
-    ManagementReportView *managementView() const { return m_management; }
+    ManagementReportView *managementView() const;
     SegmentTabsBase *tabs() const { return m_tabs; }
     QWidget *periodControl() const { return m_period; }
     QWidget *exportButtons() const { return m_exports; }
