@@ -116,14 +116,16 @@ void writeWhole(const QString &path, const QByteArray &bytes)
         throw FileSaveError(orv::tr("export.writeFailed", {{"path", QDir::toNativeSeparators(path)}}).toStdString());
 }
 
-struct UploadFormState
+} // namespace
+
+// What the upload form's fields hold; kept by the form and its submit (a named type: a coroutine
+// frame holds it).
+struct AttachmentUploadState
 {
     QString kind;
     QPointer<F2gTextField> comment;
     QPointer<InfoBanner> customerNote;
 };
-
-} // namespace
 
 std::optional<QString> validateAttachmentSize(qint64 size)
 {
@@ -339,7 +341,7 @@ QCoro::Task<> AttachmentsPanel::upload(std::optional<Attachment> replaced)
     const QString fileName = safeFileName(picked->name, extensionOfMime(mime), QStringLiteral("attachment"));
     const std::optional<qint64> replacesId = replaced ? std::optional<qint64>(replaced->id) : std::nullopt;
 
-    auto state = std::make_shared<UploadFormState>();
+    auto state = std::make_shared<AttachmentUploadState>();
     state->kind = attachmentDefaultKind(m_owner, replaced);
     F2gFormArgs<Attachment> args;
     args.title = replaced ? orv::tr("f2g.att.newVersionOf", {{"name", replaced->fileName}}) : orv::tr("f2g.att.add");

@@ -65,6 +65,10 @@ F2gForm::F2gForm(QWidget *context, F2gFormSetup setup, SessionController &sessio
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(m_body);
+    // The fields stand on the dialog's own background.
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_body->setAutoFillBackground(false);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_body->setFixedWidth(m_setup.width);
     m_scroll->setFixedWidth(m_setup.width + m_scroll->verticalScrollBar()->sizeHint().width());
     content()->addWidget(m_scroll);
