@@ -61,6 +61,8 @@ struct F2gFormSetup
     int width = 520;
     // The draft name the open form is counted busy under.
     QString dialogName = QStringLiteral("f2g.form");
+    // The submit is destructive (a delete): a danger button.
+    bool danger = false;
 };
 
 // The dialog of one opening of a pack form. Its idempotency key lives from the first submit until a
@@ -112,8 +114,12 @@ Q_SIGNALS:
     // A submit ended, whether the dialog is still shown or not.
     void settled();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QCoro::Task<> run();
+    void fitHeight();
 
     F2gFormSetup m_setup;
     KeyedWrite *m_write;
@@ -152,6 +158,7 @@ template<class T> struct F2gFormArgs
     QString submitKey{};
     int width = 520;
     QString dialogName = QStringLiteral("f2g.form");
+    bool danger = false;
 };
 
 namespace f2gdetail {
@@ -208,7 +215,8 @@ QCoro::Task<std::optional<F2gResult<T>>> showF2gForm(QWidget *context, F2gFormAr
                                                        .validate = args.validate,
                                                        .submitKey = args.submitKey,
                                                        .width = args.width,
-                                                       .dialogName = args.dialogName},
+                                                       .dialogName = args.dialogName,
+                                                       .danger = args.danger},
                                           *session));
     const bool money = args.money;
     auto pendingOf = args.pendingOf;
