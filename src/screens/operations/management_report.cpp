@@ -33,10 +33,9 @@ namespace orv {
 
 namespace {
 
-const std::vector<PeriodPreset> kManagementPresets{PeriodPreset::Today,     PeriodPreset::Yesterday,
-                                                   PeriodPreset::Week,      PeriodPreset::Month,
-                                                   PeriodPreset::PrevMonth, PeriodPreset::Quarter,
-                                                   PeriodPreset::Year};
+const std::vector<PeriodPreset> kManagementPresets{
+    PeriodPreset::Today,     PeriodPreset::Yesterday, PeriodPreset::Week, PeriodPreset::Month,
+    PeriodPreset::PrevMonth, PeriodPreset::Quarter,   PeriodPreset::Year};
 
 QWidget *mgrAmount(const std::optional<Money> &amount, bool muted = false, bool colorize = false)
 {
@@ -270,9 +269,9 @@ QWidget *ManagementReportView::buildBody(const ManagementReport &r)
     sales->setObjectName(QStringLiteral("mgr-sales"));
     figureRow->addWidget(sales, 2);
     const Money receiptsTotal = managementReceipts(r);
-    auto *receipts = new StatTile(orv::tr("f2g.mgr.receipts"), Tone::Success,
-                                  {.amount = receiptsTotal,
-                                   .caption = Fmt::date(r.from) + QStringLiteral(" – ") + Fmt::date(r.to)});
+    auto *receipts = new StatTile(
+        orv::tr("f2g.mgr.receipts"), Tone::Success,
+        {.amount = receiptsTotal, .caption = Fmt::date(r.from) + QStringLiteral(" – ") + Fmt::date(r.to)});
     receipts->setObjectName(QStringLiteral("mgr-receipts"));
     figureRow->addWidget(receipts, 2);
     column->addWidget(figures);
@@ -280,17 +279,19 @@ QWidget *ManagementReportView::buildBody(const ManagementReport &r)
     // Managers.
     std::vector<Col<ManagerFinanceRow>> managerCols;
     managerCols.push_back({.title = orv::tr("f2g.mgr.manager"),
-                           .cell = [](const ManagerFinanceRow &m) {
-                               const bool named = m.manager && !m.manager->name.isEmpty();
-                               return cellText(named ? m.manager->name : orv::tr("f2g.mgr.noManager"),
-                                               Tx::cell().withWeight(600));
-                           },
+                           .cell =
+                               [](const ManagerFinanceRow &m) {
+                                   const bool named = m.manager && !m.manager->name.isEmpty();
+                                   return cellText(named ? m.manager->name : orv::tr("f2g.mgr.noManager"),
+                                                   Tx::cell().withWeight(600));
+                               },
                            .flex = 3,
                            .names = true});
-    managerCols.push_back({.title = orv::tr("f2g.mgr.orders"),
-                           .cell = [](const ManagerFinanceRow &m) { return cellText(QString::number(m.orders)); },
-                           .width = 80,
-                           .align = kAlignNumeric});
+    managerCols.push_back(
+        {.title = orv::tr("f2g.mgr.orders"),
+         .cell = [](const ManagerFinanceRow &m) { return cellText(QString::number(m.orders)); },
+         .width = 80,
+         .align = kAlignNumeric});
     managerCols.push_back({.title = orv::tr("f2g.mgr.sales"),
                            .cell = [](const ManagerFinanceRow &m) { return mgrAmount(m.sales); },
                            .flex = 2,
@@ -307,8 +308,8 @@ QWidget *ManagementReportView::buildBody(const ManagementReport &r)
         managerCols.push_back({.title = orv::tr("f2g.mgr.commission"),
                                .cell = [](const ManagerFinanceRow &m) -> QWidget * {
                                    if (m.commissionHidden) {
-                                       auto *hidden = new IconBtn(Glyph::Padlock, orv::tr("f2g.mgr.commissionHidden"),
-                                                                  {.size = 16});
+                                       auto *hidden = new IconBtn(
+                                           Glyph::Padlock, orv::tr("f2g.mgr.commissionHidden"), {.size = 16});
                                        hidden->setObjectName(QStringLiteral("mgr-commission-hidden"));
                                        auto *cell = new QWidget;
                                        auto *line = new QHBoxLayout(cell);
@@ -322,10 +323,9 @@ QWidget *ManagementReportView::buildBody(const ManagementReport &r)
                                .flex = 2,
                                .align = kAlignNumeric});
     }
-    auto *managers = new OrvTable<ManagerFinanceRow>(std::move(managerCols), r.byManager,
-                                                     {.rowHeight = 40,
-                                                      .placeholder = r.byManager.empty() ? mgrEmpty() : nullptr,
-                                                      .shrinkWrap = true});
+    auto *managers = new OrvTable<ManagerFinanceRow>(
+        std::move(managerCols), r.byManager,
+        {.rowHeight = 40, .placeholder = r.byManager.empty() ? mgrEmpty() : nullptr, .shrinkWrap = true});
     managers->setObjectName(QStringLiteral("mgr-managers-table"));
     column->addWidget(mgrPanel(orv::tr("f2g.mgr.byManager"), managementCommissionNote(r), mgrTable(managers),
                                QStringLiteral("mgr-managers")));
@@ -352,10 +352,11 @@ QWidget *ManagementReportView::buildBody(const ManagementReport &r)
                             .cell = [](const CustomerDynamicsRow &c) { return mgrAmount(c.debtEnd); },
                             .flex = 2,
                             .align = kAlignNumeric});
-    customerCols.push_back({.title = orv::tr("f2g.mgr.change"),
-                            .cell = [](const CustomerDynamicsRow &c) { return mgrAmount(c.change(), false, true); },
-                            .flex = 2,
-                            .align = kAlignNumeric});
+    customerCols.push_back(
+        {.title = orv::tr("f2g.mgr.change"),
+         .cell = [](const CustomerDynamicsRow &c) { return mgrAmount(c.change(), false, true); },
+         .flex = 2,
+         .align = kAlignNumeric});
     auto *customers = new OrvTable<CustomerDynamicsRow>(
         std::move(customerCols), r.byCustomer,
         {.rowHeight = 40, .placeholder = r.byCustomer.empty() ? mgrEmpty() : nullptr, .shrinkWrap = true});
@@ -365,33 +366,37 @@ QWidget *ManagementReportView::buildBody(const ManagementReport &r)
                        3, Qt::AlignTop);
     std::vector<Col<MethodReceiptRow>> methodCols;
     methodCols.push_back({.title = orv::tr("f2g.mgr.method"),
-                          .cell = [](const MethodReceiptRow &m) {
-                              if (!m.label.isEmpty())
-                                  return cellText(m.label);
-                              const std::string key = "method." + m.method.toStdString();
-                              return cellText(orv::tr(key));
-                          },
+                          .cell =
+                              [](const MethodReceiptRow &m) {
+                                  if (!m.label.isEmpty())
+                                      return cellText(m.label);
+                                  const std::string key = "method." + m.method.toStdString();
+                                  return cellText(orv::tr(key));
+                              },
                           .flex = 2});
-    methodCols.push_back({.title = orv::tr("f2g.mgr.count"),
-                          .cell = [](const MethodReceiptRow &m) { return cellText(QString::number(m.count)); },
-                          .width = 60,
-                          .align = kAlignNumeric});
+    methodCols.push_back(
+        {.title = orv::tr("f2g.mgr.count"),
+         .cell = [](const MethodReceiptRow &m) { return cellText(QString::number(m.count)); },
+         .width = 60,
+         .align = kAlignNumeric});
     methodCols.push_back({.title = orv::tr("f2g.col.amount"),
                           .cell = [](const MethodReceiptRow &m) { return mgrAmount(m.amount); },
                           .flex = 2,
                           .align = kAlignNumeric});
     methodCols.push_back({.title = QStringLiteral("%"),
-                          .cell = [receiptsTotal](const MethodReceiptRow &m) {
-                              return cellMuted(managementShare(m.amount, receiptsTotal));
-                          },
+                          .cell =
+                              [receiptsTotal](const MethodReceiptRow &m) {
+                                  return cellMuted(managementShare(m.amount, receiptsTotal));
+                              },
                           .width = 64,
                           .align = kAlignNumeric});
     auto *methods = new OrvTable<MethodReceiptRow>(
         std::move(methodCols), r.byMethod,
         {.rowHeight = 40, .placeholder = r.byMethod.empty() ? mgrEmpty() : nullptr, .shrinkWrap = true});
     methods->setObjectName(QStringLiteral("mgr-methods-table"));
-    pairRow->addWidget(mgrPanel(orv::tr("f2g.mgr.byMethod"), QString(), mgrTable(methods), QStringLiteral("mgr-methods")),
-                       2, Qt::AlignTop);
+    pairRow->addWidget(
+        mgrPanel(orv::tr("f2g.mgr.byMethod"), QString(), mgrTable(methods), QStringLiteral("mgr-methods")), 2,
+        Qt::AlignTop);
     column->addWidget(pair);
 
     for (const char *key : {"receipts", "debt"}) {
@@ -401,23 +406,25 @@ QWidget *ManagementReportView::buildBody(const ManagementReport &r)
             column->addWidget(line);
         }
     }
-    auto *last = new PlainLabel(r.label.isEmpty() ? orv::tr("f2g.mgr.profitNote")
-                                                  : r.label + QStringLiteral(". ") + orv::tr("f2g.mgr.profitNote"),
-                                Tx::caption().withColor(Pal::muted()));
+    auto *last =
+        new PlainLabel(r.label.isEmpty() ? orv::tr("f2g.mgr.profitNote")
+                                         : r.label + QStringLiteral(". ") + orv::tr("f2g.mgr.profitNote"),
+                       Tx::caption().withColor(Pal::muted()));
     last->setObjectName(QStringLiteral("mgr-profit-note"));
     column->addWidget(last);
     column->addStretch(1);
     return box;
 }
 
-ManagementReportScreen::ManagementReportScreen(Services &services, QWidget *parent) : QWidget(parent)
+ManagementReportScreen::ManagementReportScreen(Services &services, QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("mgr-screen"));
     m_view = new ManagementReportView(services.api, KitEnv::current().todayDate());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new F2gPage({.title = orv::tr("f2g.mgr.title"), .subtitle = orv::tr("f2g.mgr.subtitle"),
-                                  .body = m_view}));
+    outer->addWidget(new F2gPage(
+        {.title = orv::tr("f2g.mgr.title"), .subtitle = orv::tr("f2g.mgr.subtitle"), .body = m_view}));
 }
 
 } // namespace orv
