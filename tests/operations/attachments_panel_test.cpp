@@ -340,12 +340,29 @@ TEST_F(AttachmentsOnTheDemo, EntryPointsFollowTheAttachmentsGate)
     MoneyAttachments on(services, someMoneyRecord());
     EXPECT_NE(on.panel(), nullptr);
 
+    // A click on an expense row opens its attachments page, titled with the expense's number.
+    Expense seeded;
+    seeded.id = frame().ledger.expenses.front().id;
+    auto *root = new QWidget;
+    showRoot(root);
+    auto opening = openExpenseAttachments(root, seeded);
+    settle();
+    ASSERT_EQ(stack->depth(), 2);
+    EXPECT_EQ(stack->trail().last(), seeded.number());
+    EXPECT_NE(stack->top()->findChild<AttachmentsPanel *>(), nullptr);
+    stack->pop();
+    ASSERT_TRUE(waitUntil([&] { return opening.isReady(); }));
+
     switchUser(QStringLiteral("user502"));
     if (F2gCaps::attachmentsOn(session.caps()))
         GTEST_SKIP() << "every demo user sees attachments";
     MoneyAttachments off(services, someMoneyRecord());
     EXPECT_EQ(off.panel(), nullptr);
     EXPECT_EQ(off.size(), QSize(0, 0));
+    auto closed = openExpenseAttachments(root, seeded);
+    settle();
+    EXPECT_TRUE(closed.isReady()) << "without attachments a click opens nothing";
+    EXPECT_EQ(stack->depth(), 1);
 }
 
 } // namespace attachments_panel_test
