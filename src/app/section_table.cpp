@@ -26,6 +26,7 @@
 #include "screens/operations/finance_screen.h"
 #include "screens/operations/installments_screen.h"
 #include "screens/operations/nettings_screen.h"
+#include "screens/operations/management_report.h"
 #include "screens/operations/pack_openers.h"
 #include "screens/operations/recon_act_screen.h"
 #include "screens/operations/templates_screen.h"
@@ -134,6 +135,9 @@ PackOpeners packPages()
     };
     openers.reconAct = [](Services &services, ShellController *, QString type, qint64 id, QString name) -> QWidget * {
         return new ReconActScreen(services, std::move(type), id, std::move(name));
+    };
+    openers.managementReport = [](Services &services, ShellController *) -> QWidget * {
+        return new ManagementReportScreen(services);
     };
     return openers;
 }

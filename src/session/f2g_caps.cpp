@@ -12,8 +12,8 @@ const QString kCapsSecurity = QStringLiteral("security");
 
 bool capsAdministrator(const Capabilities &caps)
 {
-    return caps.flag(QStringLiteral("settings"), QStringLiteral("admin"))
-           || caps.can(QStringLiteral("accounting.admin.manage"));
+    return caps.flag(QStringLiteral("settings"), QStringLiteral("admin")) ||
+           caps.can(QStringLiteral("accounting.admin.manage"));
 }
 
 } // namespace
@@ -41,8 +41,14 @@ bool subOn(const Capabilities &caps, const QString &section, const QString &key)
     return f->enabled;
 }
 
-bool handoversOn(const Capabilities &caps) { return subOn(caps, kCapsOps, QStringLiteral("handovers")); }
-bool accountableOn(const Capabilities &caps) { return subOn(caps, kCapsOps, QStringLiteral("accountable")); }
+bool handoversOn(const Capabilities &caps)
+{
+    return subOn(caps, kCapsOps, QStringLiteral("handovers"));
+}
+bool accountableOn(const Capabilities &caps)
+{
+    return subOn(caps, kCapsOps, QStringLiteral("accountable"));
+}
 bool expenseTemplatesOn(const Capabilities &caps)
 {
     return subOn(caps, kCapsOps, QStringLiteral("expense_templates"));
@@ -51,7 +57,10 @@ bool expenseTemplatesManage(const Capabilities &caps)
 {
     return subOn(caps, kCapsOps, QStringLiteral("expense_templates_manage"));
 }
-bool attachmentsOn(const Capabilities &caps) { return subOn(caps, kCapsOps, QStringLiteral("attachments")); }
+bool attachmentsOn(const Capabilities &caps)
+{
+    return subOn(caps, kCapsOps, QStringLiteral("attachments"));
+}
 bool attachmentsUpload(const Capabilities &caps)
 {
     return subOn(caps, kCapsOps, QStringLiteral("attachments_upload"));
@@ -62,21 +71,30 @@ bool handoverCreate(const Capabilities &caps)
 }
 bool handoverAccept(const Capabilities &caps)
 {
-    return caps.flag(kCapsOps, QStringLiteral("handover_accept"))
-           || caps.can(QStringLiteral("accounting.handover.accept"));
+    return caps.flag(kCapsOps, QStringLiteral("handover_accept")) ||
+           caps.can(QStringLiteral("accounting.handover.accept"));
 }
 QString handoverDebtPolicy(const Capabilities &caps)
 {
     return caps.option(kCapsOps, QStringLiteral("handover_debt_policy"), QStringLiteral("on_accept"));
 }
 
-bool collectionsOn(const Capabilities &caps) { return subOn(caps, kCapsReceivables, QStringLiteral("collections")); }
+bool collectionsOn(const Capabilities &caps)
+{
+    return subOn(caps, kCapsReceivables, QStringLiteral("collections"));
+}
 bool financeReleaseOn(const Capabilities &caps)
 {
     return subOn(caps, kCapsReceivables, QStringLiteral("finance_release"));
 }
-bool nettingOn(const Capabilities &caps) { return subOn(caps, kCapsReceivables, QStringLiteral("netting")); }
-bool actsOn(const Capabilities &caps) { return subOn(caps, kCapsReceivables, QStringLiteral("acts")); }
+bool nettingOn(const Capabilities &caps)
+{
+    return subOn(caps, kCapsReceivables, QStringLiteral("netting"));
+}
+bool actsOn(const Capabilities &caps)
+{
+    return subOn(caps, kCapsReceivables, QStringLiteral("acts"));
+}
 bool installmentsOn(const Capabilities &caps)
 {
     return subOn(caps, kCapsReceivables, QStringLiteral("installments"));
@@ -94,9 +112,18 @@ bool managementReportOn(const Capabilities &caps)
     return caps.flag(QStringLiteral("reports"), QStringLiteral("management"));
 }
 
-bool securityOn(const Capabilities &caps) { return caps.features.contains(kCapsSecurity); }
-bool totpRequired(const Capabilities &caps) { return caps.flag(kCapsSecurity, QStringLiteral("totp_required")); }
-bool totpEnabled(const Capabilities &caps) { return caps.flag(kCapsSecurity, QStringLiteral("totp_enabled")); }
+bool securityOn(const Capabilities &caps)
+{
+    return caps.features.contains(kCapsSecurity);
+}
+bool totpRequired(const Capabilities &caps)
+{
+    return caps.flag(kCapsSecurity, QStringLiteral("totp_required"));
+}
+bool totpEnabled(const Capabilities &caps)
+{
+    return caps.flag(kCapsSecurity, QStringLiteral("totp_enabled"));
+}
 
 QString auditScope(const Capabilities &caps)
 {
@@ -114,13 +141,17 @@ bool auditView(const Capabilities &caps)
 
 bool auditExport(const Capabilities &caps)
 {
-    if (caps.flag(kCapsSecurity, QStringLiteral("audit_export")) || caps.can(QStringLiteral("audit.log.export")))
+    if (caps.flag(kCapsSecurity, QStringLiteral("audit_export")) ||
+        caps.can(QStringLiteral("audit.log.export")))
         return true;
     if (securityOn(caps))
         return false;
     return capsAdministrator(caps);
 }
 
-bool salaryApprove(const Capabilities &caps) { return caps.can(QStringLiteral("salaries.salary.approve")); }
+bool salaryApprove(const Capabilities &caps)
+{
+    return caps.can(QStringLiteral("salaries.salary.approve"));
+}
 
 } // namespace orv::F2gCaps

@@ -133,6 +133,16 @@ TEST(AttachmentRules, NamesKindsAndOrder)
         ids.push_back(a.id);
     EXPECT_EQ(ids, (std::vector<qint64>{4, 2, 3, 1})) << "undated first, then by time; a series newest first";
 
+    // A later version of one series, uploaded after a file of another, stays with its series; files
+    // uploaded at one moment keep one consistent order.
+    const std::vector<Attachment> mixed = attachmentDisplayOrder(
+        {at(10, "a", 1, t0), at(11, "", 1, t0.addSecs(60)), at(12, "a", 2, t0.addSecs(120)), at(13, "b", 1, t0),
+         at(14, "", 1, t0)});
+    ids.clear();
+    for (const Attachment &a : mixed)
+        ids.push_back(a.id);
+    EXPECT_EQ(ids, (std::vector<qint64>{12, 10, 13, 14, 11}));
+
     Attachment gone = at(9, "", 1, t0);
     gone.size = 2048;
     gone.uploadedBy = QStringLiteral("Ali");
@@ -330,12 +340,29 @@ TEST_F(AttachmentsOnTheDemo, EntryPointsFollowTheAttachmentsGate)
     MoneyAttachments on(services, someMoneyRecord());
     EXPECT_NE(on.panel(), nullptr);
 
+    // A click on an expense row opens its attachments page, titled with the expense's number.
+    Expense seeded;
+    seeded.id = frame().ledger.expenses.front().id;
+    auto *root = new QWidget;
+    showRoot(root);
+    auto opening = openExpenseAttachments(root, seeded);
+    settle();
+    ASSERT_EQ(stack->depth(), 2);
+    EXPECT_EQ(stack->trail().last(), seeded.number());
+    EXPECT_NE(stack->top()->findChild<AttachmentsPanel *>(), nullptr);
+    stack->pop();
+    ASSERT_TRUE(waitUntil([&] { return opening.isReady(); }));
+
     switchUser(QStringLiteral("user502"));
     if (F2gCaps::attachmentsOn(session.caps()))
         GTEST_SKIP() << "every demo user sees attachments";
     MoneyAttachments off(services, someMoneyRecord());
     EXPECT_EQ(off.panel(), nullptr);
     EXPECT_EQ(off.size(), QSize(0, 0));
+    auto closed = openExpenseAttachments(root, seeded);
+    settle();
+    EXPECT_TRUE(closed.isReady()) << "without attachments a click opens nothing";
+    EXPECT_EQ(stack->depth(), 1);
 }
 
 } // namespace attachments_panel_test

@@ -1,5 +1,7 @@
 #include "api/json.h"
 #include "api/models/capabilities.h"
+#include "screens/dashboard/dash_data.h"
+#include "screens/dashboard/dash_page.h"
 #include "screens/operations/entry_points.h"
 #include "screens/operations/pack_openers.h"
 #include "session/services.h"
@@ -7,13 +9,16 @@
 #include "shell/shell_controller.h"
 #include "widgets/btn.h"
 #include "widgets/icon_btn.h"
+#include "widgets/stat_tile.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -321,6 +326,37 @@ TEST(EntryPoints, OpenCashHandoversPushesTheHandoversPage)
     stage.stack->pop();
     stage.settle();
     EXPECT_TRUE(opening.isReady()) << "it completes when the page closes";
+}
+
+} // namespace entry_points_test
+
+namespace entry_points_test {
+
+// The dashboard's pending-handovers tile opens the handovers page where the pack has one, and the
+// cash book otherwise.
+TEST(EntryPoints, TheHandoversTileOpensTheHandoversPage)
+{
+    DashData data;
+    data.handovers = DashHandovers{Money::som(500000), 2, {}};
+    for (const bool withPage : {true, false}) {
+        SCOPED_TRACE(withPage);
+        int handovers = 0;
+        QStringList sections;
+        DashLinks links;
+        links.open = [&sections](const QString &section, std::optional<OrderedMap<QString>>) { sections << section; };
+        if (withPage)
+            links.openHandovers = [&handovers] { ++handovers; };
+        DashPage page(std::make_shared<const DashData>(data), links, QDate(2026, 3, 18));
+        page.resize(1300, 900);
+        page.show();
+        for (int i = 0; i < 10; ++i)
+            QApplication::processEvents();
+        auto *tile = page.findChild<StatTile *>(QStringLiteral("dash-handovers"));
+        ASSERT_NE(tile, nullptr);
+        QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+        EXPECT_EQ(handovers, withPage ? 1 : 0);
+        EXPECT_EQ(sections, withPage ? QStringList() : QStringList{QStringLiteral("cash")});
+    }
 }
 
 } // namespace entry_points_test

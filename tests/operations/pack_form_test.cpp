@@ -393,3 +393,28 @@ TEST(PackPage, TheFirstPageOfASectionHasNoBackRow)
 }
 
 } // namespace pack_form_test
+
+namespace pack_form_test {
+
+// The fields stand whole in the dialog: the scrolling area is as tall as what it holds (up to its cap).
+TEST(PackForm, TheFieldsGetTheirHeight)
+{
+    Rig rig;
+    auto sent = std::make_shared<Sent>();
+    auto task = rig.open(sent);
+    F2gForm *form = rig.form();
+    ASSERT_NE(form, nullptr);
+    rig.drain();
+    auto *scroll = form->findChild<QWidget *>(QStringLiteral("f2g-form-scroll"));
+    ASSERT_NE(scroll, nullptr);
+    FieldBox *amount = fieldBox(form, "amount");
+    ASSERT_NE(amount, nullptr);
+    EXPECT_TRUE(amount->isVisible());
+    EXPECT_GE(scroll->height(), 2 * amount->sizeHint().height()) << "two fields";
+    const QPoint bottom = fieldBox(form, "comment")->mapTo(form, QPoint(0, fieldBox(form, "comment")->height()));
+    EXPECT_LE(bottom.y(), scroll->mapTo(form, QPoint(0, scroll->height())).y() + 1);
+    form->reject();
+    rig.run(std::move(task));
+}
+
+} // namespace pack_form_test

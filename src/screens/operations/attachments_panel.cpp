@@ -38,6 +38,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QSaveFile>
 #include <QVBoxLayout>
 
@@ -56,10 +57,12 @@ class AttachmentFilePick final : public FilePick
 public:
     QCoro::Task<std::optional<PickedFile>> pick() override
     {
-        auto dialog = std::make_unique<QFileDialog>(QApplication::activeWindow(), orv::tr("f2g.att.pickTitle"));
+        auto dialog =
+            std::make_unique<QFileDialog>(QApplication::activeWindow(), orv::tr("f2g.att.pickTitle"));
         dialog->setFileMode(QFileDialog::ExistingFile);
         applyFileDialogTexts(*dialog);
-        dialog->setNameFilter(orv::tr("f2g.att.fileFilter") + QStringLiteral(" (*.pdf *.jpg *.jpeg *.png *.webp)"));
+        dialog->setNameFilter(orv::tr("f2g.att.fileFilter") +
+                              QStringLiteral(" (*.pdf *.jpg *.jpeg *.png *.webp)"));
         dialog->open();
         const int result = co_await qCoro(dialog.get(), &QDialog::finished);
         const QStringList files = dialog->selectedFiles();
@@ -112,17 +115,20 @@ void writeWhole(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw FileSaveError(orv::tr("export.writeFailed", {{"path", QDir::toNativeSeparators(path)}}).toStdString());
+        throw FileSaveError(
+            orv::tr("export.writeFailed", {{"path", QDir::toNativeSeparators(path)}}).toStdString());
 }
 
-struct UploadFormState
+} // namespace
+
+// What the upload form's fields hold; kept by the form and its submit (a named type: a coroutine
+// frame holds it).
+struct AttachmentUploadState
 {
     QString kind;
     QPointer<F2gTextField> comment;
     QPointer<InfoBanner> customerNote;
 };
-
-} // namespace
 
 std::optional<QString> validateAttachmentSize(qint64 size)
 {
@@ -159,12 +165,41 @@ const QStringList &attachmentKinds()
 
 std::vector<Attachment> attachmentDisplayOrder(std::vector<Attachment> items)
 {
-    std::stable_sort(items.begin(), items.end(), [](const Attachment &a, const Attachment &b) {
-        if (!a.seriesId.isEmpty() && a.seriesId == b.seriesId)
-            return a.version > b.version;
-        if (!a.uploadedAt || !b.uploadedAt)
-            return !a.uploadedAt && b.uploadedAt;
-        return *a.uploadedAt < *b.uploadedAt;
+    // The versions of a series stand together, newest first, where the series began (its earliest
+    // upload): ordering each file by its own time as well would not be one consistent order once a
+    // later version of one series falls between the files of another.
+    struct Group
+    {
+        std::optional<QDateTime> began;
+        qint64 firstId = 0;
+    };
+    QHash<QString, Group> series;
+    for (const Attachment &a : items) {
+        if (a.seriesId.isEmpty())
+            continue;
+        auto it = series.find(a.seriesId);
+        if (it == series.end()) {
+            series.insert(a.seriesId, Group{a.uploadedAt, a.id});
+            continue;
+        }
+        if (!a.uploadedAt || (it->began && *a.uploadedAt < *it->began))
+            it->began = a.uploadedAt;
+        it->firstId = std::min(it->firstId, a.id);
+    }
+    const auto groupOf = [&series](const Attachment &a) {
+        return a.seriesId.isEmpty() ? Group{a.uploadedAt, a.id} : series.value(a.seriesId);
+    };
+    std::stable_sort(items.begin(), items.end(), [&](const Attachment &a, const Attachment &b) {
+        const Group ga = groupOf(a);
+        const Group gb = groupOf(b);
+        if (ga.began != gb.began) {
+            if (!ga.began || !gb.began)
+                return !ga.began;
+            return *ga.began < *gb.began;
+        }
+        if (ga.firstId != gb.firstId)
+            return ga.firstId < gb.firstId;
+        return a.version > b.version;
     });
     return items;
 }
@@ -192,7 +227,8 @@ QString attachmentDetailLine(const Attachment &a)
         parts << shortDigest(a.sha256);
     parts << a.comment;
     if (a.deletedAt) {
-        QString deleted = orv::tr("f2g.att.deletedBy", {{"who", a.deletedBy}, {"at", Fmt::dateTime(*a.deletedAt)}});
+        QString deleted =
+            orv::tr("f2g.att.deletedBy", {{"who", a.deletedBy}, {"at", Fmt::dateTime(*a.deletedAt)}});
         if (!a.deleteReason.isEmpty())
             deleted += QStringLiteral(" — ") + a.deleteReason;
         parts << deleted;
@@ -309,10 +345,11 @@ QCoro::Task<> AttachmentsPanel::upload(std::optional<Attachment> replaced)
     const QString fileName = safeFileName(picked->name, extensionOfMime(mime), QStringLiteral("attachment"));
     const std::optional<qint64> replacesId = replaced ? std::optional<qint64>(replaced->id) : std::nullopt;
 
-    auto state = std::make_shared<UploadFormState>();
+    auto state = std::make_shared<AttachmentUploadState>();
     state->kind = attachmentDefaultKind(m_owner, replaced);
     F2gFormArgs<Attachment> args;
-    args.title = replaced ? orv::tr("f2g.att.newVersionOf", {{"name", replaced->fileName}}) : orv::tr("f2g.att.add");
+    args.title =
+        replaced ? orv::tr("f2g.att.newVersionOf", {{"name", replaced->fileName}}) : orv::tr("f2g.att.add");
     args.hint = joinParts({picked->name, Attachment::sizeLabel(bytes.size()), shortDigest(digest)});
     args.submitLabel = orv::tr("f2g.att.upload");
     args.submitKey = QStringLiteral("att-upload-submit");
@@ -323,18 +360,22 @@ QCoro::Task<> AttachmentsPanel::upload(std::optional<Attachment> replaced)
         for (const QString &k : attachmentKinds())
             options.emplace_back(k, attachmentKindLabel(k));
         QPointer<F2gForm> formRef(&form);
-        auto *kind = new SelectField<QString>(state->kind, std::move(options), [state, formRef](const QString &k) {
-            if (formRef)
-                formRef->update([state, k] { state->kind = k; });
-        });
+        auto *kind =
+            new SelectField<QString>(state->kind, std::move(options), [state, formRef](const QString &k) {
+                if (formRef)
+                    formRef->update([state, k] { state->kind = k; });
+            });
         kind->setObjectName(QStringLiteral("att-kind"));
         form.field(orv::tr("f2g.att.kind"), kind, QStringLiteral("kind"), true);
-        auto *note = new InfoBanner(orv::tr("f2g.att.customerMessageNote"), Tone::Warning, Glyph::WarningTriangle);
+        auto *note =
+            new InfoBanner(orv::tr("f2g.att.customerMessageNote"), Tone::Warning, Glyph::WarningTriangle);
         note->setObjectName(QStringLiteral("att-customer-note"));
         state->customerNote = note;
         form.fields()->addWidget(note);
-        auto *comment = f2gText({.hint = orv::tr("f2g.att.commentHint"), .key = QStringLiteral("att-comment"),
-                                 .lines = 2, .maxLength = 500});
+        auto *comment = f2gText({.hint = orv::tr("f2g.att.commentHint"),
+                                 .key = QStringLiteral("att-comment"),
+                                 .lines = 2,
+                                 .maxLength = 500});
         state->comment = comment;
         form.field(orv::tr("f2g.comment"), comment, QStringLiteral("comment"));
         form.onRebuild([state, kind](const F2gFieldErrors &) {
@@ -370,8 +411,10 @@ QCoro::Task<> AttachmentsPanel::upload(std::optional<Attachment> replaced)
     if (disagree)
         Toast::show(this, orv::tr("f2g.att.hashMismatch"), Tone::Warning);
     else
-        Toast::show(this, orv::tr("f2g.att.uploaded", {{"name", stored.fileName}, {"v", QString::number(stored.version)}}),
-                    Tone::Success);
+        Toast::show(
+            this,
+            orv::tr("f2g.att.uploaded", {{"name", stored.fileName}, {"v", QString::number(stored.version)}}),
+            Tone::Success);
     auto reloading = load();
     co_await std::move(reloading);
 }
@@ -391,7 +434,8 @@ QCoro::Task<> AttachmentsPanel::remove(Attachment attachment)
     args.danger = true;
     args.dialogName = QStringLiteral("attachment.delete");
     args.body = [reason](F2gForm &form) {
-        auto *field = f2gText({.hint = orv::tr("f2g.att.deleteReasonHint"), .key = QStringLiteral("att-delete-reason"),
+        auto *field = f2gText({.hint = orv::tr("f2g.att.deleteReasonHint"),
+                               .key = QStringLiteral("att-delete-reason"),
                                .maxLength = 500});
         *reason = field;
         form.field(orv::tr("f2g.col.reason"), field, QStringLiteral("reason"));
@@ -426,9 +470,11 @@ QCoro::Task<> AttachmentsPanel::view(Attachment attachment)
         if (!self)
             co_return;
         // The copy is named after its content, whatever the name says.
-        const QString folder = QDir(Platform::current().tempFolder()).filePath(QStringLiteral("orvanta-view"));
+        const QString folder =
+            QDir(Platform::current().tempFolder()).filePath(QStringLiteral("orvanta-view"));
         if (!QDir().mkpath(folder))
-            throw FileSaveError(orv::tr("export.writeFailed", {{"path", QDir::toNativeSeparators(folder)}}).toStdString());
+            throw FileSaveError(
+                orv::tr("export.writeFailed", {{"path", QDir::toNativeSeparators(folder)}}).toStdString());
         const QString name = safeFileName(attachment.fileName, attachmentExtension(attachment, bytes),
                                           QStringLiteral("attachment"));
         const QString path = freePathFor(folder, name);
@@ -452,8 +498,9 @@ QCoro::Task<std::optional<QString>> AttachmentsPanel::download(Attachment attach
         if (folder.isEmpty())
             throw FileSaveError(orv::tr("export.noFolder").toStdString());
         QByteArray head;
-        const QString name = safeFileName(attachmentSaveName(attachment), attachmentExtension(attachment, head),
-                                          QStringLiteral("attachment"));
+        const QString name =
+            safeFileName(attachmentSaveName(attachment), attachmentExtension(attachment, head),
+                         QStringLiteral("attachment"));
         const QString path = freePathFor(folder, name);
         // Written whole or not at all; then checked against the server's digest before it is offered.
         auto saving = api->saveAttachment(attachment.id, path);
@@ -469,8 +516,8 @@ QCoro::Task<std::optional<QString>> AttachmentsPanel::download(Attachment attach
         }
         saved = path;
         if (self) {
-            Toast::show(this, orv::tr("export.done", {{"path", path}}), Tone::Success, std::chrono::milliseconds(8000),
-                        orv::tr("export.openFile"), [open, path] {
+            Toast::show(this, orv::tr("export.done", {{"path", path}}), Tone::Success,
+                        std::chrono::milliseconds(8000), orv::tr("export.openFile"), [open, path] {
                             if (open)
                                 open(path);
                         });
@@ -502,17 +549,20 @@ void AttachmentsPanel::rebuild()
     if (m_list)
         deletedCount = std::count_if(m_list->items.begin(), m_list->items.end(),
                                      [](const Attachment &a) { return a.deletedAt.has_value(); });
-    auto *toggle = Btn::ghost(m_showDeleted ? orv::tr("f2g.att.hideDeleted", {{"n", QString::number(deletedCount)}})
-                                            : orv::tr("f2g.att.showDeletedShort"),
-                              {.dense = true, .key = QStringLiteral("att-toggle-deleted"),
-                               .onPressed = [this] { toggleDeleted(); }});
+    auto *toggle =
+        Btn::ghost(m_showDeleted ? orv::tr("f2g.att.hideDeleted", {{"n", QString::number(deletedCount)}})
+                                 : orv::tr("f2g.att.showDeletedShort"),
+                   {.dense = true, .key = QStringLiteral("att-toggle-deleted"), .onPressed = [this] {
+                        toggleDeleted();
+                    }});
     actionRow->addWidget(toggle);
     if (changesAllowed()) {
-        auto *add = Btn::secondary(orv::tr("f2g.att.add"), {.busy = m_uploading,
-                                                            .dense = true,
-                                                            .icon = Glyph::Plus,
-                                                            .key = QStringLiteral("att-add"),
-                                                            .onPressed = [this] { spawn(upload(), "attach a file"); }});
+        auto *add = Btn::secondary(orv::tr("f2g.att.add"),
+                                   {.busy = m_uploading,
+                                    .dense = true,
+                                    .icon = Glyph::Plus,
+                                    .key = QStringLiteral("att-add"),
+                                    .onPressed = [this] { spawn(upload(), "attach a file"); }});
         actionRow->addWidget(add);
     }
     column->addWidget(new PanelHeader(orv::tr("f2g.att.title"), orv::tr("f2g.att.subtitle"), actions));
@@ -526,8 +576,9 @@ void AttachmentsPanel::rebuild()
             QStringList lines;
             for (const AttachmentBankLine &l : m_list->bankLines)
                 lines << joinParts({l.doc, f2gDate(l.date), Fmt::som(l.amount)});
-            auto *b = new InfoBanner(orv::tr("f2g.att.bankConfirmed", {{"lines", lines.join(QStringLiteral("; "))}}),
-                                     Tone::Success, Glyph::CheckCircle);
+            auto *b = new InfoBanner(
+                orv::tr("f2g.att.bankConfirmed", {{"lines", lines.join(QStringLiteral("; "))}}),
+                Tone::Success, Glyph::CheckCircle);
             b->setObjectName(QStringLiteral("att-bank-confirmed"));
             inner->addWidget(b);
         } else {
@@ -542,7 +593,8 @@ void AttachmentsPanel::rebuild()
         inner->addWidget(b);
     }
     if (!m_list && m_loadError) {
-        inner->addWidget(new ErrorState(m_loadError, [this] { spawn(load(), "load the attachments"); }, true));
+        inner->addWidget(new ErrorState(
+            m_loadError, [this] { spawn(load(), "load the attachments"); }, true));
     } else if (!m_list) {
         inner->addWidget(new LoadingBox(90));
     } else if (m_list->items.empty()) {
@@ -610,33 +662,46 @@ QWidget *AttachmentsPanel::row(const Attachment &a)
     v->addWidget(detail);
     h->addWidget(text, 1);
 
+    // The actions stand in a box of a fixed width, so the pills of every row line up.
+    auto *actionBox = new QWidget;
+    auto *actionRow = new QHBoxLayout(actionBox);
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    actionRow->setSpacing(2);
+    actionRow->addStretch(1);
     if (!deleted) {
         QPointer<AttachmentsPanel> self(this);
-        h->addWidget(new IconBtn(Glyph::Search, orv::tr("f2g.att.view"),
-                                 {.key = QStringLiteral("att-view-") + id, .onPressed = [self, a] {
-                                      if (self)
-                                          spawn(self->view(a), "view an attachment");
-                                  }}));
-        h->addWidget(new IconBtn(Glyph::Download, orv::tr("f2g.att.download"),
-                                 {.key = QStringLiteral("att-download-") + id, .onPressed = [self, a] {
-                                      if (self)
-                                          spawn(self->download(a), "save an attachment");
-                                  }}));
+        actionRow->addWidget(new IconBtn(Glyph::Search, orv::tr("f2g.att.view"),
+                                         {.key = QStringLiteral("att-view-") + id, .onPressed = [self, a] {
+                                              if (self)
+                                                  spawn(self->view(a), "view an attachment");
+                                          }}));
+        actionRow->addWidget(
+            new IconBtn(Glyph::Download, orv::tr("f2g.att.download"),
+                        {.key = QStringLiteral("att-download-") + id, .onPressed = [self, a] {
+                             if (self)
+                                 spawn(self->download(a), "save an attachment");
+                         }}));
         if (changesAllowed() && a.isLatest) {
-            h->addWidget(new IconBtn(Glyph::Refresh, orv::tr("f2g.att.newVersion"),
-                                     {.key = QStringLiteral("att-version-") + id, .onPressed = [self, a] {
-                                          if (self)
-                                              spawn(self->upload(a), "attach a new version");
-                                      }}));
+            actionRow->addWidget(
+                new IconBtn(Glyph::Refresh, orv::tr("f2g.att.newVersion"),
+                            {.key = QStringLiteral("att-version-") + id, .onPressed = [self, a] {
+                                 if (self)
+                                     spawn(self->upload(a), "attach a new version");
+                             }}));
         }
         if (changesAllowed()) {
-            h->addWidget(new IconBtn(Glyph::Close, orv::tr("f2g.att.delete"),
-                                     {.key = QStringLiteral("att-delete-") + id, .onPressed = [self, a] {
-                                          if (self)
-                                              spawn(self->remove(a), "delete an attachment");
-                                      }}));
+            actionRow->addWidget(
+                new IconBtn(Glyph::Close, orv::tr("f2g.att.delete"),
+                            {.key = QStringLiteral("att-delete-") + id, .onPressed = [self, a] {
+                                 if (self)
+                                     spawn(self->remove(a), "delete an attachment");
+                             }}));
         }
     }
+    const int slots = changesAllowed() ? 4 : 2;
+    const int slot = IconBtn(Glyph::Search, QString()).sizeHint().width();
+    actionBox->setFixedWidth(slots * slot + (slots - 1) * actionRow->spacing());
+    h->addWidget(actionBox);
     return line;
 }
 

@@ -2,14 +2,14 @@
 
 #include "api/models/capabilities.h"
 #include "l10n/tr.h"
-#include "platform/spawn.h"
 #include "money/format.h"
+#include "platform/spawn.h"
 #include "screens/operations/attachments_panel.h"
 #include "screens/operations/pack_openers.h"
 #include "screens/pack/f2g_page.h"
-#include "session/session_controller.h"
 #include "session/f2g_caps.h"
 #include "session/services.h"
+#include "session/session_controller.h"
 #include "shell/page_stack.h"
 #include "shell/shell_controller.h"
 #include "widgets/btn.h"
@@ -72,8 +72,8 @@ QCoro::Task<> openCashHandovers(QWidget *context, ShellController *shell)
     const auto &open = packOpeners().handovers;
     if (!open)
         co_return;
-    auto pushing = pushPackPage(context, orv::tr("f2g.ho.title"),
-                                [open, shell](Services &s) { return open(s, shell); });
+    auto pushing =
+        pushPackPage(context, orv::tr("f2g.ho.title"), [open, shell](Services &s) { return open(s, shell); });
     co_await std::move(pushing);
 }
 
@@ -83,7 +83,8 @@ std::vector<QWidget *> expenseOpsButtons(const Capabilities &caps, ShellControll
     const PackOpeners &openers = packOpeners();
     if (F2gCaps::expenseTemplatesOn(caps) && openers.templates) {
         const auto open = openers.templates;
-        Btn *b = Btn::secondary(orv::tr("f2g.tpl.button"), {.icon = Glyph::History, .key = QStringLiteral("f2g-tpl-open")});
+        Btn *b = Btn::secondary(orv::tr("f2g.tpl.button"),
+                                {.icon = Glyph::History, .key = QStringLiteral("f2g-tpl-open")});
         QPointer<Btn> self(b);
         b->setOnPressed([self, open, shell] {
             if (self)
@@ -93,7 +94,8 @@ std::vector<QWidget *> expenseOpsButtons(const Capabilities &caps, ShellControll
     }
     if (F2gCaps::accountableOn(caps) && openers.accountable) {
         const auto open = openers.accountable;
-        Btn *b = Btn::secondary(orv::tr("f2g.acc.button"), {.icon = Glyph::Wallet, .key = QStringLiteral("f2g-acc-open")});
+        Btn *b = Btn::secondary(orv::tr("f2g.acc.button"),
+                                {.icon = Glyph::Wallet, .key = QStringLiteral("f2g-acc-open")});
         QPointer<Btn> self(b);
         b->setOnPressed([self, open, shell] {
             if (self)
@@ -152,7 +154,8 @@ QString ExpenseAttachmentsScreen::subtitleOf(const Expense &expense)
     return parts.join(QStringLiteral(" · "));
 }
 
-ExpenseAttachmentsScreen::ExpenseAttachmentsScreen(Services &services, const Expense &expense, QWidget *parent)
+ExpenseAttachmentsScreen::ExpenseAttachmentsScreen(Services &services, const Expense &expense,
+                                                   QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("f2g-expense-attachments"));
@@ -169,10 +172,12 @@ ExpenseAttachmentsScreen::ExpenseAttachmentsScreen(Services &services, const Exp
     scroll->setWidget(content);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new F2gPage({.title = titleOf(expense), .subtitle = subtitleOf(expense), .body = scroll}));
+    outer->addWidget(
+        new F2gPage({.title = titleOf(expense), .subtitle = subtitleOf(expense), .body = scroll}));
 }
 
-MoneyAttachments::MoneyAttachments(Services &services, qint64 entryId, QWidget *parent) : QWidget(parent)
+MoneyAttachments::MoneyAttachments(Services &services, qint64 entryId, QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("f2g-money-attachments"));
     if (!services.session || !F2gCaps::attachmentsOn(services.session->caps())) {
@@ -197,7 +202,8 @@ struct RcvEntry
 
 } // namespace
 
-ReceivablesMenuButton::ReceivablesMenuButton(const Capabilities &caps, ShellController *shell, QWidget *parent)
+ReceivablesMenuButton::ReceivablesMenuButton(const Capabilities &caps, ShellController *shell,
+                                             QWidget *parent)
     : QWidget(parent)
     , m_shell(shell)
 {
@@ -267,7 +273,8 @@ void ReceivablesMenuButton::choose(const QString &entryId)
         startPackPage(this, "f2g.fin.title", [open, shell](Services &s) { return open(s, shell); });
     } else if (entryId == QLatin1String("netting")) {
         const auto open = openers.nettings;
-        startPackPage(this, "f2g.net.title", [open, shell](Services &s) { return open(s, shell, std::nullopt); });
+        startPackPage(this, "f2g.net.title",
+                      [open, shell](Services &s) { return open(s, shell, std::nullopt); });
     } else if (entryId == QLatin1String("management")) {
         const auto open = openers.managementReport;
         startPackPage(this, "f2g.mgr.title", [open, shell](Services &s) { return open(s, shell); });
@@ -284,7 +291,8 @@ ReconActButton::ReconActButton(const Capabilities &caps, QString type, qint64 id
         showNothing(this);
         return;
     }
-    m_button = Btn::secondary(orv::tr("f2g.act.button"), {.icon = Glyph::CheckCircle, .key = QStringLiteral("f2g-act-open")});
+    m_button = Btn::secondary(orv::tr("f2g.act.button"),
+                              {.icon = Glyph::CheckCircle, .key = QStringLiteral("f2g-act-open")});
     m_button->setOnPressed([this, open, shell, type, id, name] {
         startPackPage(this, "f2g.act.button",
                       [open, shell, type, id, name](Services &s) { return open(s, shell, type, id, name); });
@@ -302,7 +310,8 @@ CustomerNettingButton::CustomerNettingButton(const Capabilities &caps, Counterpa
         showNothing(this);
         return;
     }
-    m_button = Btn::secondary(orv::tr("f2g.net.title"), {.icon = Glyph::ArrowForward, .key = QStringLiteral("f2g-net-open")});
+    m_button = Btn::secondary(orv::tr("f2g.net.title"),
+                              {.icon = Glyph::ArrowForward, .key = QStringLiteral("f2g-net-open")});
     m_button->setOnPressed([this, open, shell, customer] {
         startPackPage(this, "f2g.net.title",
                       [open, shell, customer](Services &s) { return open(s, shell, customer); });
@@ -323,9 +332,10 @@ InstallmentsButton::InstallmentsButton(const Capabilities &caps, qint64 orderId,
     m_button = new IconBtn(Glyph::Calendar, orv::tr("f2g.inst.button"),
                            {.size = 20, .key = QStringLiteral("f2g-inst-") + QString::number(orderId)});
     m_button->setOnPressed([this, open, shell, orderId, orderNumber, customerName] {
-        startPackPage(this, "f2g.inst.button", [open, shell, orderId, orderNumber, customerName](Services &s) {
-            return open(s, shell, orderId, orderNumber, customerName);
-        });
+        startPackPage(this, "f2g.inst.button",
+                      [open, shell, orderId, orderNumber, customerName](Services &s) {
+                          return open(s, shell, orderId, orderNumber, customerName);
+                      });
     });
     entryRow(this)->addWidget(m_button);
 }

@@ -26,13 +26,15 @@ struct PackOpeners
     std::function<QWidget *(Services &services, ShellController *shell)> collections;
     std::function<QWidget *(Services &services, ShellController *shell)> financeRelease;
     // Without a counterparty: every netting; with one: that customer's.
-    std::function<QWidget *(Services &services, ShellController *shell, std::optional<Counterparty> counterparty)>
+    std::function<QWidget *(Services &services, ShellController *shell,
+                            std::optional<Counterparty> counterparty)>
         nettings;
     std::function<QWidget *(Services &services, ShellController *shell, qint64 orderId, QString orderNumber,
                             QString customerName)>
         installments;
     // type is "customer" or "supplier".
-    std::function<QWidget *(Services &services, ShellController *shell, QString type, qint64 id, QString name)>
+    std::function<QWidget *(Services &services, ShellController *shell, QString type, qint64 id,
+                            QString name)>
         reconAct;
     std::function<QWidget *(Services &services, ShellController *shell)> managementReport;
 };

@@ -13,6 +13,7 @@
 #include "widgets/plain_label.h"
 #include "widgets/toast.h"
 
+#include <QLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -64,6 +65,10 @@ F2gForm::F2gForm(QWidget *context, F2gFormSetup setup, SessionController &sessio
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(m_body);
+    // The fields stand on the dialog's own background.
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_body->setAutoFillBackground(false);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_body->setFixedWidth(m_setup.width);
     m_scroll->setFixedWidth(m_setup.width + m_scroll->verticalScrollBar()->sizeHint().width());
     content()->addWidget(m_scroll);
@@ -144,9 +149,30 @@ void F2gForm::rebuild()
     m_fieldsBox->setEnabled(!m_write->inputsLocked());
     for (const auto &hook : m_hooks)
         hook(m_fieldErrors);
-    m_body->adjustSize();
-    const int wanted = m_body->sizeHint().height();
-    m_scroll->setFixedHeight(std::clamp(wanted, 1, kF2gFormMaxHeight));
+    if (isVisible())
+        fitHeight();
+}
+
+void F2gForm::fitHeight()
+{
+    // The fields' height at the form's width (wrapping texts included), up to the cap; beyond it the
+    // fields scroll. Measured once they are shown: a widget not yet shown counts as empty in a layout.
+    QLayout *layout = m_body->layout();
+    layout->invalidate();
+    layout->activate();
+    const int wanted = layout->hasHeightForWidth() ? layout->totalHeightForWidth(m_setup.width)
+                                                   : layout->totalSizeHint().height();
+    const int height = std::clamp(wanted, 1, kF2gFormMaxHeight);
+    if (m_scroll->height() == height && m_scroll->minimumHeight() == height)
+        return;
+    m_scroll->setFixedHeight(height);
+    adjustSize();
+}
+
+void F2gForm::showEvent(QShowEvent *event)
+{
+    fitHeight();
+    GuardedDialog::showEvent(event);
 }
 
 void F2gForm::reject()

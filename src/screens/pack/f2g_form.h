@@ -114,8 +114,12 @@ Q_SIGNALS:
     // A submit ended, whether the dialog is still shown or not.
     void settled();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QCoro::Task<> run();
+    void fitHeight();
 
     F2gFormSetup m_setup;
     KeyedWrite *m_write;

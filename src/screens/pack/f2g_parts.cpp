@@ -90,14 +90,17 @@ void F2gTextField::fitRows()
     const int lines = std::max(1, m_box->document()->lineCount());
     m_rows = std::clamp(lines, m_args.lines, m_args.lines + 1);
     const QFontMetrics fm(m_box->font());
-    const QMargins m = m_box->contentsMargins();
-    const int frame = int(m_box->document()->documentMargin() * 2) + m.top() + m.bottom() + 2;
-    m_box->setFixedHeight(m_rows * fm.lineSpacing() + frame);
+    // Frame and padding come from the style: measured once the box is laid out, estimated before.
+    int chrome = int(m_box->document()->documentMargin() * 2) + m_box->frameWidth() * 2 + 24;
+    if (m_box->isVisible() && m_box->viewport()->height() > 0)
+        chrome = m_box->height() - m_box->viewport()->height() + int(m_box->document()->documentMargin() * 2);
+    m_box->setFixedHeight(m_rows * fm.lineSpacing() + chrome);
 }
 
 void F2gTextField::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    fitRows();
     if (m_args.autofocus && !m_focused) {
         m_focused = true;
         if (m_line)

@@ -24,7 +24,7 @@ struct TabRow
 constexpr TabRow kReportTabs[] = {
     {ReportTab::Daily, "daily"},   {ReportTab::Monthly, "monthly"},   {ReportTab::Yearly, "yearly"},
     {ReportTab::Fund, "fund"},     {ReportTab::Expenses, "expenses"}, {ReportTab::Aging, "aging"},
-    {ReportTab::Managers, "managers"},
+    {ReportTab::Managers, "managers"}, {ReportTab::Management, "management"},
 };
 
 // Digits of a whole number in groups of three from the right, joined by `sep`.

@@ -7,9 +7,12 @@
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
+#include "screens/operations/management_report.h"
 #include "screens/reports/report_bodies.h"
 #include "screens/reports/report_views.h"
+#include "session/f2g_caps.h"
 #include "session/services.h"
+#include "session/session_controller.h"
 #include "shell/shell_controller.h"
 #include "shell/shell_scope.h"
 #include "widgets/async_view.h"
@@ -41,8 +44,9 @@ QScrollArea *reportsScroll(QWidget *view)
     return scroll;
 }
 
-constexpr ReportTab kReportOrder[] = {ReportTab::Daily,    ReportTab::Monthly, ReportTab::Yearly,  ReportTab::Fund,
-                                      ReportTab::Expenses, ReportTab::Aging,   ReportTab::Managers};
+constexpr ReportTab kReportOrder[] = {ReportTab::Daily,    ReportTab::Monthly, ReportTab::Yearly,
+                                      ReportTab::Fund,     ReportTab::Expenses, ReportTab::Aging,
+                                      ReportTab::Managers, ReportTab::Management};
 
 int reportIndex(ReportTab tab)
 {
@@ -66,6 +70,7 @@ ReportsScreen::ReportsScreen(Services &services, ShellController *shell, QWidget
     , m_api(services.api)
     , m_shell(shell)
     , m_today(KitEnv::current().todayDate())
+    , m_managementOn(services.session && F2gCaps::managementReportOn(services.session->caps()))
 {
     setObjectName(QStringLiteral("reports"));
     QPointer<ReportsScreen> self(this);
@@ -138,6 +143,8 @@ ReportsScreen::ReportsScreen(Services &services, ShellController *shell, QWidget
         {QStringLiteral("yearly"), orv::tr("rep.tab.yearly")},   {QStringLiteral("fund"), orv::tr("rep.tab.payrollFund")},
         {QStringLiteral("expenses"), orv::tr("rep.tab.expenses")}, {QStringLiteral("aging"), orv::tr("rep.tab.aging")},
         {QStringLiteral("managers"), orv::tr("rep.tab.managers")}};
+    if (m_managementOn)
+        items.push_back({QStringLiteral("management"), orv::tr("f2g.mgr.tab")});
     auto *tabs = new SegmentTabs<QString>(items, reportTabId(m_tab), [this](const QString &id) {
         if (const auto tab = reportTabOf(id))
             setTab(*tab);
@@ -173,6 +180,10 @@ ReportsScreen::ReportsScreen(Services &services, ShellController *shell, QWidget
     auto *managersColumn = new QVBoxLayout(m_managersSlot);
     managersColumn->setContentsMargins(0, 0, 0, 0);
     m_stack->addWidget(m_managersSlot);
+    m_managementSlot = new QWidget;
+    auto *managementColumn = new QVBoxLayout(m_managementSlot);
+    managementColumn->setContentsMargins(0, 0, 0, 0);
+    m_stack->addWidget(m_managementSlot);
     column->addWidget(m_stack, 1);
 
     auto *outer = new QVBoxLayout(this);
@@ -183,6 +194,11 @@ ReportsScreen::ReportsScreen(Services &services, ShellController *shell, QWidget
 }
 
 ReportsScreen::~ReportsScreen() = default;
+
+ManagementReportView *ReportsScreen::managementView() const
+{
+    return m_management;
+}
 
 QDate ReportsScreen::date() const
 {
@@ -201,6 +217,8 @@ int ReportsScreen::month() const
 
 void ReportsScreen::setTab(ReportTab tab)
 {
+    if (tab == ReportTab::Management && !m_managementOn)
+        tab = ReportTab::Monthly;
     m_tab = tab;
     static_cast<SegmentTabs<QString> *>(m_tabs)->setSelected(reportTabId(tab));
     m_stack->setCurrentIndex(reportIndex(tab));
@@ -212,6 +230,15 @@ void ReportsScreen::setTab(ReportTab tab)
         m_managers->setParent(nullptr);
         m_managers->deleteLater();
         m_managers = nullptr;
+    }
+    // The management report too: each visit starts again with the current month.
+    if (tab == ReportTab::Management && !m_management) {
+        m_management = new ManagementReportView(m_api, m_today);
+        m_managementSlot->layout()->addWidget(m_management);
+    } else if (tab != ReportTab::Management && m_management) {
+        m_management->setParent(nullptr);
+        m_management->deleteLater();
+        m_management = nullptr;
     }
     rebuildRow();
 }
@@ -322,6 +349,10 @@ QCoro::Task<> ReportsScreen::refresh()
     case ReportTab::Managers:
         if (m_managers && m_managers->list())
             return m_managers->list()->reload();
+        break;
+    case ReportTab::Management:
+        if (m_management)
+            return m_management->reload();
         break;
     }
     return []() -> QCoro::Task<> { co_return; }();

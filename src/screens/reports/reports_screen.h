@@ -19,6 +19,7 @@ namespace orv {
 class AgingView;
 class ExpenseAnalysisView;
 class ManagerIncomeView;
+class ManagementReportView;
 class OrvApi;
 class SegmentTabsBase;
 class ShellController;
@@ -60,6 +61,8 @@ public:
     ExpenseAnalysisView *expenseView() const { return m_expenses; }
     AgingView *agingView() const { return m_aging; }
     ManagerIncomeView *managersView() const { return m_managers; }
+    // The management report, while its tab is shown (offered only under its capability).
+    ManagementReportView *managementView() const;
     SegmentTabsBase *tabs() const { return m_tabs; }
     QWidget *periodControl() const { return m_period; }
     QWidget *exportButtons() const { return m_exports; }
@@ -95,6 +98,9 @@ private:
     AgingView *m_aging;
     QWidget *m_managersSlot;
     QPointer<ManagerIncomeView> m_managers;
+    QWidget *m_managementSlot;
+    QPointer<ManagementReportView> m_management;
+    bool m_managementOn = false;
 };
 
 } // namespace orv
