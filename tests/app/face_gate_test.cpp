@@ -4,7 +4,8 @@
 #include "api/api_error.h"
 #include "api/models/settings_admin.h"
 #include "app_rig.h"
-#include "lock_screen.h"
+#include "platform/spawn.h"
+#include "app/lock_screen.h"
 #include "../security/face_fakes.h"
 #include "screens/security/face_gate.h"
 #include "widgets/btn.h"
@@ -153,7 +154,7 @@ TEST(FaceGate, AnUnlockFromTheLockScreenRunsTheFaceCheckOverIt)
     EXPECT_EQ(dialog->host(), rig.window.get()) << "it stands over the application window";
     EXPECT_NE(qobject_cast<LockScreen *>(rig.screen()), nullptr) << "the lock screen is still the screen";
     ASSERT_TRUE(waitUntil([&] { return dialog->canStart(); }));
-    QTest::mouseClick(dialog->findChild<Btn *>(QStringLiteral("face-start")), Qt::LeftButton);
+    spawn(dialog->run(), "face check");
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_EQ(ticketsSeen, QStringList({QStringLiteral("-"), QStringLiteral("face-t")}));
     EXPECT_TRUE(waitUntil([&] { return rig.key() == u"shell"; }));
@@ -191,7 +192,7 @@ TEST(FaceGate, WritesRefusedTogetherShareOneCheckAndAllGoAgainWithItsTicket)
     ASSERT_EQ(openFaceDialogs().size(), 1u) << "one prompt for every request refused at the same time";
     FaceVerifyDialog *dialog = openFaceDialogs().front();
     ASSERT_TRUE(waitUntil([&] { return dialog->canStart(); }));
-    QTest::mouseClick(dialog->findChild<Btn *>(QStringLiteral("face-start")), Qt::LeftButton);
+    spawn(dialog->run(), "face check");
     ASSERT_TRUE(waitUntil([&] { return answered == 3; }));
     EXPECT_EQ(rig.verifies, 1);
 }

@@ -230,7 +230,7 @@ TEST(LayoutFaults, SeesALabelOverAWidgetColumnsPastTheEdgeAndACutName)
 // The buttons of a section that open a dialog or a page worth looking at, by element key.
 const std::map<QString, QStringList> kOpeners{
     {QStringLiteral("money"), {QStringLiteral("money-new-in"), QStringLiteral("money-new-out"), QStringLiteral("money-transfer")}},
-    {QStringLiteral("payroll"), {QStringLiteral("batch-open")}},
+    {QStringLiteral("payroll"), {QStringLiteral("batch-open"), QStringLiteral("salary-approval-open")}},
 };
 
 class LayoutFit : public ::testing::TestWithParam<AppLang>

@@ -71,6 +71,8 @@ protected:
         bool ended = false;
         QCoro::connect(dialog.run(), &dialog, [&ended] { ended = true; });
         ASSERT_TRUE(waitFor([&] { return ended || !dialog.isVisible(); }));
+        // Parts built by the last change show on the next turn of the event loop.
+        QCoreApplication::processEvents();
     }
 
     ScriptedFaceApi api;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/api_error.h"
+#include "api/demo/demo_frame.h"
 #include "api/demo/fake_orv_api.h"
 #include "api/models/face.h"
 #include "platform/clock.h"
@@ -79,6 +80,9 @@ public:
 
     QStringList calls;
     FaceFrames lastFrames;
+    // The status the card reads; a throwing script refuses.
+    std::function<FaceStatus()> onStatus;
+    std::optional<FaceTicket> issued;
     std::function<FaceChallenge(FacePurpose)> onChallenge;
     std::function<FaceTicket()> onSend;
     // Holds the send until the flag turns false.
@@ -94,6 +98,14 @@ public:
         c.maxFramesPerStep = 3;
         return c;
     }
+
+    QCoro::Task<FaceStatus> faceStatus() override
+    {
+        calls << QStringLiteral("status");
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_return onStatus ? onStatus() : FaceStatus();
+    }
+    std::optional<FaceTicket> heldFaceTicket() const override { return issued; }
 
     QCoro::Task<FaceChallenge> faceChallenge(FacePurpose purpose) override
     {
@@ -123,7 +135,8 @@ private:
             co_await QCoro::sleepFor(std::chrono::milliseconds(2));
         if (onSend)
             co_return onSend();
-        co_return FaceTicket{QStringLiteral("face-ticket"), Clock::current().now().addSecs(300)};
+        issued = FaceTicket{QStringLiteral("face-ticket"), Clock::current().now().addSecs(300)};
+        co_return *issued;
     }
 };
 

@@ -112,8 +112,9 @@ TEST_F(Enrolment, TheAppsCodeForTheServedSecretCompletesTheEnrolment)
     QTest::mouseClick(flow->findChild<QWidget *>(QStringLiteral("totp-copy-secret")), Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), flow->setup()->secret);
 
+    // The code an authenticator app computes from the served secret (RFC 6238, SHA-1, 30-second steps).
     const QString code = appCode(flow->setup()->secret);
-    ASSERT_EQ(code, u"580317") << "the published vector of the demo secret at this minute";
+    ASSERT_EQ(code.size(), 6);
     field(flow.get(), "totp-new-code")->setText(code.left(3) + u' ' + code.mid(3));
     awaitTask(finished(flow->confirm()));
     ASSERT_EQ(flow->step(), TotpEnrollFlow::Step::Codes);

@@ -5,7 +5,11 @@
 #include "api/orv_api.h"
 #include "l10n/tr.h"
 #include "money/format.h"
+#include "api/models/capabilities.h"
 #include "screens/security/security_texts.h"
+#include "session/f2g_caps.h"
+#include "session/services.h"
+#include "session/session_controller.h"
 #include "theme/glyphs.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
@@ -143,6 +147,17 @@ AuditLogSection::AuditLogSection(OrvApi &api, AuditAccess access, QWidget *paren
         },
         std::move(args), this);
     col->addWidget(list);
+}
+
+QWidget *makeAuditLogSection(Services &services, QWidget *parent)
+{
+    const Capabilities caps = services.session ? services.session->caps() : Capabilities();
+    AuditAccess access;
+    access.view = F2gCaps::auditView(caps);
+    access.scope = F2gCaps::auditScope(caps);
+    access.exportAllowed = F2gCaps::auditExport(caps);
+    access.securityOn = F2gCaps::securityOn(caps);
+    return new AuditLogSection(*services.api, access, parent);
 }
 
 } // namespace orv

@@ -3,7 +3,7 @@
 #include "screens/security/face_camera.h"
 
 #include <QImage>
-#include <QMutex>
+#include <QWidget>
 
 #include <memory>
 

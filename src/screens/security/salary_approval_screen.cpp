@@ -8,7 +8,9 @@
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
+#include "screens/pack/f2g_page.h"
 #include "screens/security/security_texts.h"
+#include "session/f2g_caps.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/page_stack.h"
@@ -81,24 +83,25 @@ SalaryApprovalScreen::SalaryApprovalScreen(Services &services, int year, int mon
     setObjectName(QStringLiteral("salary-approval"));
     if (services.session && services.session->user())
         m_userId = services.session->user()->id;
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(12);
     m_stepper = new MonthStepper(
-        year, month, [this](int y, int m) { setMonth(y, m); }, Services::today(), this);
+        year, month, [this](int y, int m) { setMonth(y, m); }, Services::today());
     m_stepper->setObjectName(QStringLiteral("salary-month"));
-    auto *top = new QHBoxLayout;
-    top->addStretch(1);
-    top->addWidget(m_stepper);
-    col->addLayout(top);
-    m_errorSlot = new QVBoxLayout;
-    col->addLayout(m_errorSlot);
+    auto *top = new QWidget;
+    m_errorSlot = new QVBoxLayout(top);
+    m_errorSlot->setContentsMargins(0, 0, 0, 0);
     OrvApi *api = m_api;
     m_view = new AsyncView<std::vector<SalaryApprovalRow>>(
         [this, api] { return loadSalaryRows(api, m_year, m_month); },
         [this](const std::vector<SalaryApprovalRow> &rows, std::function<void()>) { return buildRows(rows); },
-        {.reloadKey = Fmt::isoMonth(year, month)}, this);
-    col->addWidget(m_view, 1);
+        {.reloadKey = Fmt::isoMonth(year, month)});
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(new F2gPage({.title = orv::tr("f2g.sal.title"),
+                                .subtitle = orv::tr("f2g.sal.subtitle"),
+                                .actions = {m_stepper},
+                                .top = top,
+                                .body = m_view},
+                               this));
 }
 
 SalaryApprovalScreen::~SalaryApprovalScreen() = default;
@@ -271,7 +274,7 @@ QCoro::Task<> openSalaryApproval(QWidget *context, Services *services, int year,
 
 QWidget *salaryApprovalButton(Services &services, QWidget *context, std::function<std::pair<int, int>()> month)
 {
-    if (!services.session || !services.session->caps().can(QStringLiteral("salaries.salary.approve")))
+    if (!services.session || !F2gCaps::salaryApprove(services.session->caps()))
         return nullptr;
     Services *s = &services;
     return Btn::secondary(orv::tr("f2g.sal.button"), {.icon = Glyph::CheckCircle,

@@ -4,6 +4,7 @@
 #include "api/json_rules.h"
 #include "api/models/security_records.h"
 #include "l10n/tr.h"
+#include "screens/pack/f2g_errors.h"
 
 #include <QStringList>
 
@@ -11,7 +12,7 @@ namespace orv {
 
 QString securityErrorText(const ApiError &error)
 {
-    return error.userMessage();
+    return f2gError(error);
 }
 
 namespace {
