@@ -65,6 +65,8 @@ protected:
 
     void shoot(QWidget *root, const QString &name, QWidget *picture = nullptr)
     {
+        // A new step cross-fades in: the picture is taken once it stands.
+        QTest::qWait(200);
         settle();
         QWidget *w = picture ? picture : &window;
         snapWidget(w, name);
@@ -98,26 +100,17 @@ TEST_P(SecuritySnapshots, SalaryApprovalSecurityAndAudit)
 TEST_P(SecuritySnapshots, EnrolmentSteps)
 {
     signIn(QStringLiteral("zevardor"));
-    TotpEnrollFlow::Args args;
-    args.onDone = [](TotpConfirmResult) {};
-    args.onCancel = [] {};
-    args.replacing = true;
-    args.saver = saveNowhere;
-    auto *flow = new TotpEnrollFlow(api, args);
-    auto *frame = new QWidget;
-    auto *col = new QVBoxLayout(frame);
-    col->setContentsMargins(40, 30, 40, 30);
-    col->addWidget(flow);
-    col->addStretch(1);
-    showRoot(frame);
-    shoot(frame, QStringLiteral("enrol-reauth"));
+    auto out = std::make_shared<std::optional<TotpConfirmResult>>();
+    auto *page = new TotpEnrollPage(api, true, saveNowhere, out);
+    showRoot(page);
+    TotpEnrollFlow *flow = page->flow();
+    shoot(page, QStringLiteral("enrol-reauth"));
     flow->findChild<QLineEdit *>(QStringLiteral("totp-password"))->setText(QStringLiteral("lark"));
-    flow->setByRecovery(false);
     awaitTask(finished(flow->start(QStringLiteral("lark"))));
-    shoot(frame, QStringLiteral("enrol-scan"));
+    shoot(page, QStringLiteral("enrol-scan"));
     flow->findChild<QLineEdit *>(QStringLiteral("totp-new-code"))->setText(QStringLiteral("580317"));
     awaitTask(finished(flow->confirm()));
-    shoot(frame, QStringLiteral("enrol-codes"));
+    shoot(page, QStringLiteral("enrol-codes"));
 
     auto *forced = new QWidget;
     auto *fcol = new QVBoxLayout(forced);

@@ -39,6 +39,8 @@ QCoro::Task<Paged<AuditLogRow>> loadAuditPage(OrvApi *api, ListQuery query)
 QWidget *auditDetailsCell(const AuditLogRow &row)
 {
     auto *box = new QWidget;
+    // The details take the column's whole width; the table otherwise sizes a cell to its hint.
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *line = new QHBoxLayout(box);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(6);

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/spawn.h"
 #include "screens/security/face_gate.h"
+#include "session/services.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
@@ -162,9 +163,9 @@ void FaceSettingsCard::rebuild()
     m_column->addWidget(m_body);
 }
 
-QWidget *makeFaceSettingsCard(OrvApi &api, QWidget *parent)
+QWidget *makeFaceSettingsCard(Services &services, QWidget *parent)
 {
-    return new FaceSettingsCard(api, parent);
+    return new FaceSettingsCard(*services.api, parent);
 }
 
 } // namespace orv

@@ -13,6 +13,7 @@ class QVBoxLayout;
 namespace orv {
 
 class OrvApi;
+struct Services;
 enum class FaceDialogMode;
 
 // The general settings' card of the user's face check: enrolled or not, whether settings changes need
@@ -49,6 +50,6 @@ private:
 };
 
 // The card as the settings screen places it.
-QWidget *makeFaceSettingsCard(OrvApi &api, QWidget *parent = nullptr);
+QWidget *makeFaceSettingsCard(Services &services, QWidget *parent = nullptr);
 
 } // namespace orv

@@ -162,6 +162,8 @@ FaceVerifyDialog::FaceVerifyDialog(QWidget *context, OrvApi &api, std::unique_pt
     , m_lockTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("face-dialog"));
+    // The dialog is never smaller than its content (the preview has a fixed size).
+    layout()->setSizeConstraint(QLayout::SetMinimumSize);
     if (auto *heading = findChild<QWidget *>(QStringLiteral("dialog-title")))
         heading->hide();
     if (mode)
@@ -528,6 +530,7 @@ void FaceVerifyDialog::rebuildBody()
                                  nullptr, Tone::Warning, false, m_body);
         box->setObjectName(QStringLiteral("face-hr-only"));
         col->addWidget(box);
+        m_body->setMinimumWidth(432);
         setMaximumWidth(520);
     } else {
         const bool tall = !screen() || screen()->availableGeometry().height() >= 860;
@@ -570,6 +573,7 @@ void FaceVerifyDialog::rebuildBody()
             right->addLayout(m_noteSlot);
             right->addStretch(1);
             row->addLayout(right, 1);
+            m_body->setMinimumWidth(712);
             setMaximumWidth(820);
         } else {
             auto *col = new QVBoxLayout(m_body);
@@ -577,6 +581,7 @@ void FaceVerifyDialog::rebuildBody()
             col->setSpacing(12);
             col->addLayout(left);
             col->addLayout(m_noteSlot);
+            m_body->setMinimumWidth(std::min(472, size.width() + 52));
             setMaximumWidth(520);
         }
     }
@@ -668,13 +673,13 @@ void FaceVerifyDialog::refresh()
         auto *row = new QHBoxLayout(m_stepsRow);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
-        row->addStretch(1);
         if (m_steps.isEmpty()) {
             auto *intro = new PlainLabel(orv::tr("face.intro"), Tx::bodyMuted(), m_stepsRow);
             intro->setAlignment(Qt::AlignHCenter);
             intro->setWordWrap(true);
             row->addWidget(intro, 1);
         } else {
+            row->addStretch(1);
             for (int k = 0; k < m_steps.size(); ++k) {
                 const bool doneStep = k < m_stepIndex || m_phase == Phase::Sending || m_phase == Phase::Success;
                 const bool current = k == m_stepIndex && m_phase == Phase::Working;
@@ -684,9 +689,9 @@ void FaceVerifyDialog::refresh()
                 chip->setObjectName(QStringLiteral("face-step-") + m_steps.at(k));
                 row->addWidget(chip);
             }
+            row->addStretch(1);
         }
-        row->addStretch(1);
-        m_stepsSlot->addWidget(m_stepsRow, 0, Qt::AlignHCenter);
+        m_stepsSlot->addWidget(m_stepsRow);
 
         // Hint or banner, then the privacy note.
         delete m_note;
@@ -710,6 +715,18 @@ void FaceVerifyDialog::refresh()
         m_noteSlot->addWidget(m_note);
         m_password->setEnabled(m_phase == Phase::Ready || m_phase == Phase::Error);
     }
+
+    // The dialog follows its content (a banner, a mode with other parts); wrapped texts are measured
+    // once the new parts stand.
+    QTimer::singleShot(0, this, [self = QPointer<FaceVerifyDialog>(this)] {
+        if (!self || !self->isVisible())
+            return;
+        QLayout *top = self->layout();
+        top->activate();
+        const int w = std::max(self->width(), top->totalMinimumSize().width());
+        const int h = top->hasHeightForWidth() ? top->totalHeightForWidth(w) : top->totalSizeHint().height();
+        self->resize(w, std::max(h, top->totalMinimumSize().height()));
+    });
 
     // Actions.
     while (QLayoutItem *item = m_actionsRow->takeAt(0)) {

@@ -168,7 +168,8 @@ QWidget *SalaryApprovalScreen::buildRows(const std::vector<SalaryApprovalRow> &r
                     .align = Qt::AlignRight | Qt::AlignVCenter});
     OrvTableArgs<SalaryApprovalRow> args;
     args.rowHeight = 48;
-    args.shrinkWrap = true;
+    // The rows scroll inside the panel: the page frame's body does not scroll itself.
+    args.shrinkWrap = false;
     args.rowKey = [](const SalaryApprovalRow &r) { return QStringLiteral("salary-row-") + QString::number(r.salaryId); };
     if (rows.empty())
         args.placeholder = new EmptyState();
@@ -181,14 +182,13 @@ QWidget *SalaryApprovalScreen::buildRows(const std::vector<SalaryApprovalRow> &r
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     col->addWidget(header);
-    col->addWidget(table);
+    col->addWidget(table, 1);
     auto *panel = new Panel(body);
     panel->setObjectName(QStringLiteral("salary-rows"));
     auto *outer = new QWidget;
     auto *outerCol = new QVBoxLayout(outer);
     outerCol->setContentsMargins(0, 0, 0, 0);
-    outerCol->addWidget(panel);
-    outerCol->addStretch(1);
+    outerCol->addWidget(panel, 1);
     return outer;
 }
 

@@ -10,7 +10,6 @@
 #include "theme/text_style.h"
 #include "widgets/btn.h"
 #include "widgets/fields/field_box.h"
-#include "widgets/icon_btn.h"
 #include "widgets/info_banner.h"
 #include "widgets/loading_box.h"
 #include "widgets/plain_label.h"
@@ -381,14 +380,16 @@ QWidget *TotpEnrollFlow::buildScan()
     auto *secret = new PlainLabel(m_setup ? m_setup->grouped() : QString(), Tx::tnum(Tx::bodyStrong()), view);
     secret->setObjectName(QStringLiteral("totp-secret"));
     secret->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    secret->setWordWrap(false);
+    secret->setMinimumWidth(secret->sizeHint().width());
     secretRow->addWidget(secret);
     const QString raw = m_setup ? m_setup->secret : QString();
-    secretRow->addWidget(new IconBtn(Glyph::DataObject, orv::tr("f2g.totp.copySecret"),
-                                     {.key = QStringLiteral("totp-copy-secret"), .onPressed = [this, raw] {
-                                          copySecretToClipboard(raw);
-                                          Toast::show(this, orv::tr("toast.copied"));
-                                      }},
-                                     view));
+    secretRow->addWidget(Btn::ghost(orv::tr("f2g.totp.copySecret"), {.dense = true,
+                                                                    .key = QStringLiteral("totp-copy-secret"),
+                                                                    .onPressed = [this, raw] {
+                                                                        copySecretToClipboard(raw);
+                                                                        Toast::show(this, orv::tr("toast.copied"));
+                                                                    }}));
     secretRow->addStretch(1);
     right->addLayout(secretRow);
     if (m_setup && m_setup->expiresAt) {
