@@ -13,6 +13,10 @@
 #include "widgets/plain_label.h"
 
 #include <QCheckBox>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -131,6 +135,28 @@ TEST_F(Enrolment, TheAppsCodeForTheServedSecretCompletesTheEnrolment)
     ASSERT_TRUE(done);
     EXPECT_EQ(done->recoveryCodes.size(), 10);
     EXPECT_TRUE(awaitTask(api.totpStatus()).enabled);
+}
+
+TEST_F(Enrolment, TheQrCodeOnTheScreenDecodesToTheSetUpAddress)
+{
+    const QString decoder = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
+    if (decoder.isEmpty())
+        GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
+    auto flow = makeFlow(true, false);
+    field(flow.get(), "totp-password")->setText(QStringLiteral("lark"));
+    awaitTask(finished(flow->submitReauth()));
+    QWidget *qr = flow->findChild<QWidget *>(QStringLiteral("totp-qr"));
+    ASSERT_NE(qr, nullptr);
+    // The picture the user's phone sees: the view as painted, enlarged as a camera would see it.
+    const QImage shown = qr->grab().toImage().scaled(qr->width() * 3, qr->height() * 3);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("qr.png"));
+    ASSERT_TRUE(shown.save(path));
+    QProcess zbar;
+    zbar.start(decoder, {QStringLiteral("--raw"), QStringLiteral("-q"), path});
+    ASSERT_TRUE(zbar.waitForFinished(20000));
+    EXPECT_EQ(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), flow->setup()->otpauthUri);
 }
 
 TEST_F(Enrolment, LocalChecksSendNothing)
