@@ -86,9 +86,11 @@ TEST_F(SalaryApproval, ThePreparerSeesTheSelfPillAndDraftsAreCounted)
     auto *self = screen->findChild<StatusPill *>(QStringLiteral("salary-self-") + QString::number(kPreparedByDirector));
     ASSERT_NE(self, nullptr);
     EXPECT_EQ(self->toolTip(), orv::tr("f2g.sal.selfHint"));
-    for (const SalaryApprovalRow &r : rows)
-        if (r.status != u"draft")
+    for (const SalaryApprovalRow &r : rows) {
+        if (r.status != u"draft") {
             EXPECT_EQ(approveButton(screen, r.salaryId), nullptr) << "no action on a row that is not a draft";
+        }
+    }
 }
 
 TEST_F(SalaryApproval, CancellingSendsNothingAndEachConfirmedApprovalHasItsOwnKey)
