@@ -2,16 +2,20 @@
 // JPEG a grab gives.
 #include "screens/security/face_camera.h"
 #include "screens/security/qt_face_camera.h"
+#include "frame_harness.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QCameraDevice>
+#include <QMediaDevices>
 
 #include <gtest/gtest.h>
 
 namespace face_camera_test {
 
 using namespace orv;
+using namespace orv::test;
 
 namespace {
 
@@ -152,6 +156,25 @@ TEST(FaceFrames, AGrabIsANeverMirroredJpegOfTheNewestPictureOrNothingWhenBlank)
     dark.fill(QColor(5, 5, 5));
     EXPECT_TRUE(faceFrameJpeg(dark, 480).isEmpty()) << "a camera that gives black frames gives no frames";
     EXPECT_TRUE(faceFrameJpeg(QImage(), 480).isEmpty());
+}
+
+TEST(QtFaceCamera, WithoutACameraTheStartSaysNotFoundAndGrabsGiveNothing)
+{
+    if (!QMediaDevices::videoInputs().isEmpty())
+        GTEST_SKIP() << "this machine has a camera";
+    QtFaceCamera camera;
+    std::optional<FaceCameraFailure> failure;
+    try {
+        awaitTask(finished(camera.start()));
+    } catch (const FaceCameraException &e) {
+        failure = e.failure();
+    }
+    EXPECT_EQ(failure, FaceCameraFailure::NotFound);
+    EXPECT_FALSE(camera.isReady());
+    EXPECT_TRUE(awaitTask(camera.grab(480)).isEmpty());
+    camera.stop();
+    camera.stop();
+    EXPECT_FALSE(camera.isReady()) << "stop never fails, also twice";
 }
 
 TEST(FaceFrames, EncodingKeepsTheSize)
