@@ -67,6 +67,8 @@ public:
     virtual void setOnFaceRequired(FaceRequiredHandler handler) {}
     // Forgets a kept face ticket.
     virtual void clearFaceTicket() {}
+    // The kept face ticket while it is usable (not expired, issued for the current sign-in), else none.
+    virtual std::optional<FaceTicket> heldFaceTicket() const;
 
 private:
     std::optional<QString> m_token;

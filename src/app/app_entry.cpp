@@ -10,6 +10,12 @@
 #include "platform/file_saving.h"
 #include "platform/platform.h"
 #include "platform/spawn.h"
+#include "app/totp_screen.h"
+#include "api/models/security_records.h"
+#include "api/models/session.h"
+#include "screens/security/face_gate.h"
+#include "screens/security/recovery_login_dialog.h"
+#include "screens/security/totp_setup_required.h"
 #include "session/app_prefs.h"
 #include "session/callback_binding.h"
 #include "session/secure_store.h"
@@ -53,11 +59,30 @@ AppEntry::AppEntry(Parts parts)
         [session] { return session->isBusy(); }, m_parts.updateSeams);
     UpdateService *update = m_update.get();
 
-    // No face check is part of this build: a request that demands one gets no ticket.
-    OrvApi::FaceRequiredHandler noFace;
+    // A face check the server demands (a refused request, an unlock) runs through the face gate, whose
+    // dialog stands over the window's modal place whatever screen the stage shows.
+    OrvApi *apiPtr = &api;
+    OrvApi::FaceRequiredHandler facePrompt = [apiPtr](FaceRequirement requirement) {
+        return FaceGate::prompt(*apiPtr, std::move(requirement));
+    };
     if (auto *live = dynamic_cast<SessionCallbacks *>(&api); live && !m_parts.demo)
         bindHttpCallbacks(*live, *session, [update] { spawn(update->check(true), "update check"); });
-    bindFaceCallbacks(api, *session, noFace);
+    bindFaceCallbacks(api, *session, facePrompt);
+
+    // The two-factor screens' pieces of the security screens: the recovery-code sign-in and the
+    // enrolment the server may demand right after sign-in. Undone in the destructor: the hooks are
+    // the process's and must not outlive this session.
+    TotpScreen::setRecoveryLogin([apiPtr, session](QWidget *context) {
+        return showRecoveryLoginDialog(context, *apiPtr, session->challenge().value_or(QString()));
+    });
+    TotpSetupStageScreen::setEnrolment(
+        [apiPtr, session](QWidget *parent, std::function<void(std::optional<LoginResult>)> finished,
+                          std::function<void()> leave) -> QWidget * {
+            const QString name = session->user() ? session->user()->fullName : QString();
+            return new TotpSetupRequiredScreen(
+                *apiPtr, [finished](const TotpConfirmResult &result) { finished(result.login()); }, std::move(leave),
+                name, defaultCodesSaver(), parent);
+        });
 
     Services &s = *m_services;
     s.saveToDownloads = platformSaver();
@@ -80,6 +105,8 @@ AppEntry::~AppEntry()
 {
     delete m_root;
     KitEnv::install(nullptr);
+    TotpScreen::setRecoveryLogin({});
+    TotpSetupStageScreen::setEnrolment({});
 }
 
 OrvApp *AppEntry::root() const

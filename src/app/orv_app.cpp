@@ -24,6 +24,7 @@
 #include "shell/shell_screen.h"
 #include "update/update_service.h"
 #include "widgets/guard/guarded_dialog.h"
+#include "widgets/modal_place.h"
 #include "widgets/root_window.h"
 #include "widgets/toast.h"
 
@@ -55,6 +56,7 @@ OrvApp::OrvApp(Services &services, QWidget *parent)
     : QWidget(parent)
     , m_services(services)
     , m_fill(new QVBoxLayout(this))
+    , m_modal(new ModalPlace(this))
     , m_capsTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("orv-app"));
@@ -297,6 +299,7 @@ void OrvApp::closeSensitiveSurfaces()
         if (!popup->close())
             break;
     closeDialogs(false);
+    m_modal->closeAll();
 }
 
 void OrvApp::onLang()

@@ -15,6 +15,7 @@ class QVBoxLayout;
 namespace orv {
 
 class IdleWatcher;
+class ModalPlace;
 class ShellController;
 class UpdateOverlay;
 struct Services;
@@ -43,6 +44,8 @@ public:
     QWidget *screen() const { return m_screen; }
     const QString &screenKey() const { return m_screenKey; }
     UpdateOverlay *overlay() const { return m_overlay; }
+    // The window's place for modal pages and for dialogs of callers without a screen of their own.
+    ModalPlace *modalPlace() const { return m_modal; }
     IdleWatcher *idleWatcher() const { return m_idle; }
     bool capabilitiesTimerRunning() const;
     bool checkingPending() const { return m_checkingPending; }
@@ -79,6 +82,7 @@ private:
     QPointer<QWidget> m_screen;
     QString m_screenKey;
     IdleWatcher *m_idle = nullptr;
+    ModalPlace *m_modal;
     QTimer *m_capsTimer;
     std::optional<SessionStage> m_lastStage;
     bool m_checkingPending = false;

@@ -153,7 +153,8 @@ void TotpSetupStageScreen::setEnrolment(Enrolment enrolment)
 }
 
 TotpSetupStageScreen::TotpSetupStageScreen(Services &services, QWidget *parent)
-    : StageScreen(services, 480, parent)
+    // The enrolment shows the QR code beside the secret and the first code: it needs a wider card.
+    : StageScreen(services, enrolmentHook() ? 760 : 480, parent)
 {
     setObjectName(QStringLiteral("totp-setup-screen"));
     SessionController *session = services.session;

@@ -90,6 +90,8 @@ public:
     // The login name of the last sign-in attempt in this process, trimmed (prefills the login).
     const std::optional<QString> &username() const { return m_username; }
     bool hasChallenge() const { return m_challenge.has_value(); }
+    // The pending two-factor sign-in's challenge (a recovery-code sign-in sends it too).
+    const std::optional<QString> &challenge() const { return m_challenge; }
     // The password of a sign-in in this process is held (the PIN set-up then does not ask for it).
     bool holdsPassword() const { return m_password.has_value(); }
     bool pinResetRequested() const { return m_pinResetRequested; }

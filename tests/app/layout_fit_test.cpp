@@ -259,7 +259,7 @@ TEST(LayoutFaults, SeesALabelOverAWidgetColumnsPastTheEdgeAndACutName)
 // The buttons of a section that open a dialog or a page worth looking at, by element key.
 const std::map<QString, QStringList> kOpeners{
     {QStringLiteral("money"), {QStringLiteral("money-new-in"), QStringLiteral("money-new-out"), QStringLiteral("money-transfer")}},
-    {QStringLiteral("payroll"), {QStringLiteral("batch-open")}},
+    {QStringLiteral("payroll"), {QStringLiteral("batch-open"), QStringLiteral("salary-approval-open")}},
     {QStringLiteral("bank"), {QStringLiteral("bank-new-in"), QStringLiteral("bank-new-out")}},
     {QStringLiteral("expenses"), {QStringLiteral("exp-new"), QStringLiteral("f2g-acc-open"), QStringLiteral("f2g-tpl-open")}},
     {QStringLiteral("customers"), {QStringLiteral("contracts-open"), QStringLiteral("cust-receive")}},

@@ -19,6 +19,11 @@ void FakeOrvApi::setOnFaceRequired(FaceRequiredHandler handler)
     m_frame->faceHandler = std::move(handler);
 }
 
+std::optional<FaceTicket> FakeOrvApi::heldFaceTicket() const
+{
+    return m_frame->usableFaceTicket();
+}
+
 void FakeOrvApi::clearFaceTicket()
 {
     m_frame->faceTicket.reset();

@@ -54,6 +54,7 @@ public:
     // The face check the demo's face gate asks for, and the ticket it keeps from it.
     void setOnFaceRequired(FaceRequiredHandler handler) override;
     void clearFaceTicket() override;
+    std::optional<FaceTicket> heldFaceTicket() const override;
 
     // The server's books and tables, for tests and benchmarks that look behind the contract.
     DemoFrame &frame() { return *m_frame; }

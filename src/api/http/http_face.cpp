@@ -248,6 +248,11 @@ QCoro::Task<HttpResponse> HttpOrvApi::retryWithFace(HttpRequest refused, Extras 
     co_return co_await exchange(std::move(replay), std::move(extras));
 }
 
+std::optional<FaceTicket> HttpOrvApi::heldFaceTicket() const
+{
+    return faceTicket();
+}
+
 QCoro::Task<std::optional<FaceTicket>> HttpOrvApi::askFace(FaceRequirement requirement)
 {
     if (!m_onFaceRequired)

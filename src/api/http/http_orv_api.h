@@ -118,6 +118,7 @@ public:
     void clearFaceTicket() override;
     // The kept ticket while it is usable: not expired and kept under the current bearer token.
     std::optional<FaceTicket> faceTicket() const;
+    std::optional<FaceTicket> heldFaceTicket() const override;
     // Asked when a request is refused with 428 FACE_REQUIRED; one check serves every request
     // refused while it is open.
     void setOnFaceRequired(FaceRequiredHandler handler) override;

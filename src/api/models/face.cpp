@@ -2,6 +2,7 @@
 
 #include "api/api_error.h"
 #include "api/json_rules.h"
+#include "api/orv_api.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,6 +87,11 @@ FaceRequirement FaceRequirement::fromError(const ApiError &error)
     r.canSelfEnroll = jr::bLenient(jr::at(details, "can_self_enroll"), false);
     r.message = error.message;
     return r;
+}
+
+std::optional<FaceTicket> OrvApi::heldFaceTicket() const
+{
+    return std::nullopt;
 }
 
 } // namespace orv

@@ -11,6 +11,7 @@
 #include "platform/spawn.h"
 #include "screens/expenses/pay_dialog.h"
 #include "screens/payroll/employee_history.h"
+#include "screens/security/salary_approval_screen.h"
 #include "screens/payroll/pay_batch_dialog.h"
 #include "screens/payroll/payroll_rules.h"
 #include "screens/payroll/salary_changes.h"
@@ -154,6 +155,9 @@ PayrollScreen::PayrollScreen(Services &services, ShellController *shell, QWidget
     m_month = start.month;
 
     std::vector<QWidget *> actions;
+    // The second person's approval of the salaries prepared for the month shown (four eyes).
+    if (QWidget *approve = salaryApprovalButton(services, this, [this] { return std::make_pair(m_year, m_month); }))
+        actions.push_back(approve);
     if (canPay()) {
         actions.push_back(Btn::primary(orv::tr("advance.give"), {.icon = Glyph::Plus,
                                                                  .key = QStringLiteral("advance-give"),

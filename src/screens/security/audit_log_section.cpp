@@ -1,0 +1,165 @@
+#include "screens/security/audit_log_section.h"
+
+#include "api/json_rules.h"
+#include "api/models/security_records.h"
+#include "api/orv_api.h"
+#include "l10n/tr.h"
+#include "money/format.h"
+#include "api/models/capabilities.h"
+#include "screens/security/security_texts.h"
+#include "session/f2g_caps.h"
+#include "session/services.h"
+#include "session/session_controller.h"
+#include "theme/glyphs.h"
+#include "theme/palette.h"
+#include "theme/text_style.h"
+#include "widgets/info_banner.h"
+#include "widgets/list/cells.h"
+#include "widgets/list/data_list_page.h"
+#include "widgets/plain_label.h"
+#include "widgets/state_box.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace orv {
+
+namespace {
+
+const char *const kAuditGroups[] = {"money", "cash", "bank", "expense", "payroll", "approval",
+                                    "period", "export", "accounting", "auth"};
+
+QCoro::Task<Paged<AuditLogRow>> loadAuditPage(OrvApi *api, ListQuery query)
+{
+    Paged<AuditLogRow> page = co_await api->auditLog(std::move(query));
+    co_return page;
+}
+
+QWidget *auditDetailsCell(const AuditLogRow &row)
+{
+    auto *box = new QWidget;
+    // The details take the column's whole width; the table otherwise sizes a cell to its hint.
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *line = new QHBoxLayout(box);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    if (row.hasMask()) {
+        auto *eye = new QLabel(box);
+        eye->setObjectName(QStringLiteral("audit-masked"));
+        eye->setPixmap(glyphIcon(Glyph::SearchOff, Pal::muted()).pixmap(16, 16));
+        eye->setToolTip(orv::tr("f2g.audit.masked"));
+        line->addWidget(eye, 0, Qt::AlignTop);
+    }
+    auto *text = new PlainLabel(auditDetails(row.details), Tx::cell(), box);
+    text->setWordWrap(true);
+    // At most two lines; the rest is cut.
+    text->setMaximumHeight(2 * text->fontMetrics().lineSpacing() + 2);
+    text->setToolTip(auditDetails(row.details));
+    line->addWidget(text, 1);
+    return box;
+}
+
+} // namespace
+
+QString auditScopeOf(const AuditAccess &access, const Json *meta)
+{
+    if (meta) {
+        const Json &scope = jr::at(*meta, "scope");
+        if (scope.is_string())
+            return QString::fromStdString(scope.get<std::string>());
+    }
+    return access.scope;
+}
+
+AuditLogSection::AuditLogSection(OrvApi &api, AuditAccess access, QWidget *parent)
+    : QWidget(parent)
+    , m_access(std::move(access))
+{
+    setObjectName(QStringLiteral("audit-section"));
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    if (!m_access.view) {
+        auto *box = new StateBox(Glyph::Padlock, orv::tr("state.noPermission"), orv::tr("f2g.audit.noView"), nullptr,
+                                 Tone::Warning, false, this);
+        box->setObjectName(QStringLiteral("audit-no-view"));
+        col->addWidget(box, 0, Qt::AlignCenter);
+        return;
+    }
+    ListFilter action;
+    action.key = QStringLiteral("action");
+    action.label = orv::tr("f2g.audit.action");
+    action.allLabel = orv::tr("f2g.audit.allActions");
+    action.param = true;
+    action.width = 200;
+    for (const char *group : kAuditGroups)
+        action.options.emplace_back(QString::fromLatin1(group) + QStringLiteral(".*"),
+                                    orv::tr(std::string("f2g.audit.group.") + group));
+
+    DataListArgs<AuditLogRow> args;
+    args.title = orv::tr("f2g.audit.title");
+    args.subtitle = orv::tr(m_access.exportAllowed ? "f2g.audit.subtitle" : "f2g.audit.subtitleNoExport");
+    if (m_access.exportAllowed)
+        args.exportReport = m_access.securityOn ? QStringLiteral("audit") : QStringLiteral("admin_audit");
+    args.exportDates = true;
+    args.initial = ListQuery(1, 25);
+    args.period = PeriodPreset::All;
+    args.filters = {action};
+    args.searchHint = orv::tr("f2g.audit.search");
+    args.key = QStringLiteral("audit");
+    args.rowKey = [](const AuditLogRow &r) { return QStringLiteral("audit-row-") + QString::number(r.id); };
+    const AuditAccess accessCopy = m_access;
+    args.header = [accessCopy](const Paged<AuditLogRow> *page) -> QWidget * {
+        const QString scope = auditScopeOf(accessCopy, page ? &page->meta : nullptr);
+        if (scope != u"own")
+            return nullptr;
+        auto *banner = new InfoBanner(orv::tr("f2g.audit.ownOnly"), Tone::Info, Glyph::Person);
+        banner->setObjectName(QStringLiteral("audit-own-only"));
+        return banner;
+    };
+    OrvApi *apiPtr = &api;
+    auto *list = new DataListPage<AuditLogRow>(
+        [apiPtr](ListQuery query) { return loadAuditPage(apiPtr, std::move(query)); },
+        [](const DataListPage<AuditLogRow>::PageRef &) {
+            std::vector<Col<AuditLogRow>> cols;
+            cols.push_back({.title = orv::tr("f2g.audit.at"),
+                            .cell = [](const AuditLogRow &r) {
+                                return cellText(r.at ? Fmt::dateTime(*r.at) : QStringLiteral("—"), Tx::tnum(Tx::cell()));
+                            },
+                            .flex = 1,
+                            .width = 150});
+            cols.push_back({.title = orv::tr("f2g.audit.action"),
+                            .cell = [](const AuditLogRow &r) { return cellText(auditActionLabel(r), Tx::bodyStrong()); },
+                            .flex = 3});
+            cols.push_back({.title = orv::tr("f2g.audit.who"),
+                            .cell = [](const AuditLogRow &r) {
+                                return cellText(r.actor.isEmpty() ? QStringLiteral("—") : r.actor);
+                            },
+                            .flex = 2});
+            cols.push_back({.title = orv::tr("f2g.audit.object"),
+                            .cell = [](const AuditLogRow &r) {
+                                if (r.entityType.isEmpty())
+                                    return cellText(QStringLiteral("—"));
+                                const QString id = r.entityId ? QString::number(*r.entityId) : QString();
+                                return cellText((r.entityType + u' ' + id).trimmed());
+                            },
+                            .flex = 2});
+            cols.push_back({.title = orv::tr("f2g.audit.details"), .cell = auditDetailsCell, .flex = 6});
+            return cols;
+        },
+        std::move(args), this);
+    col->addWidget(list);
+}
+
+QWidget *makeAuditLogSection(Services &services, QWidget *parent)
+{
+    const Capabilities caps = services.session ? services.session->caps() : Capabilities();
+    AuditAccess access;
+    access.view = F2gCaps::auditView(caps);
+    access.scope = F2gCaps::auditScope(caps);
+    access.exportAllowed = F2gCaps::auditExport(caps);
+    access.securityOn = F2gCaps::securityOn(caps);
+    return new AuditLogSection(*services.api, access, parent);
+}
+
+} // namespace orv

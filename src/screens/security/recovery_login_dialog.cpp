@@ -1,0 +1,100 @@
+#include "screens/security/recovery_login_dialog.h"
+
+#include "api/api_error.h"
+#include "api/orv_api.h"
+#include "l10n/tr.h"
+#include "platform/spawn.h"
+#include "screens/security/security_texts.h"
+#include "theme/text_style.h"
+#include "widgets/btn.h"
+#include "widgets/info_banner.h"
+#include "widgets/plain_label.h"
+
+#include <QCoroSignal>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace orv {
+
+RecoveryLoginDialog::RecoveryLoginDialog(QWidget *context, OrvApi &api, QString challenge)
+    : OrvDialog(context, orv::tr("f2g.totp.recoveryTitle"))
+    , m_api(api)
+    , m_challenge(std::move(challenge))
+{
+    setObjectName(QStringLiteral("recovery-login-dialog"));
+    auto *text = new PlainLabel(orv::tr("f2g.totp.recoveryText"), Tx::bodyMuted(), this);
+    text->setWordWrap(true);
+    text->setMaximumWidth(420);
+    content()->addWidget(text);
+    content()->addSpacing(12);
+    m_code = new QLineEdit(this);
+    m_code->setObjectName(QStringLiteral("recovery-code"));
+    m_code->setPlaceholderText(QStringLiteral("XXXXX-XXXXX"));
+    m_code->setMaxLength(11);
+    connect(m_code, &QLineEdit::returnPressed, this, [this] { spawn(submit(), "recovery sign-in"); });
+    content()->addWidget(m_code);
+    content()->addSpacing(10);
+    m_banner = new InfoBanner(QString(), Tone::Danger, Glyph::ErrorCircle, nullptr, this);
+    m_banner->setObjectName(QStringLiteral("recovery-error"));
+    content()->addWidget(m_banner);
+    m_cancel = Btn::secondary(orv::tr("btn.cancel"), {.key = QStringLiteral("recovery-cancel")});
+    addAction(m_cancel);
+    m_submit = Btn::primary(orv::tr("f2g.totp.recoveryLogin"),
+                            {.key = QStringLiteral("recovery-submit"), .onPressed = [this] { spawn(submit(), "recovery sign-in"); }});
+    addAction(m_submit);
+    m_code->setFocus();
+    refresh();
+}
+
+void RecoveryLoginDialog::refresh()
+{
+    m_banner->setVisible(m_error.has_value());
+    if (m_error)
+        m_banner->setText(*m_error);
+    m_cancel->setOnPressed(m_busy ? std::function<void()>() : std::function<void()>([this] { reject(); }));
+    m_submit->setBusy(m_busy);
+}
+
+QCoro::Task<> RecoveryLoginDialog::submit()
+{
+    if (m_busy)
+        co_return;
+    const QString code = m_code->text().trimmed();
+    if (code.size() < 6) {
+        m_error = orv::tr("f2g.totp.recoveryFormat");
+        refresh();
+        co_return;
+    }
+    QPointer<RecoveryLoginDialog> self(this);
+    m_busy = true;
+    m_error.reset();
+    refresh();
+    try {
+        QCoro::Task<LoginResult> task = m_api.verifyRecoveryCode(m_challenge, code);
+        LoginResult login = co_await std::move(task);
+        if (!self || !isVisible())
+            co_return;
+        m_login = login;
+        accept();
+    } catch (const ApiError &e) {
+        if (!self)
+            co_return;
+        m_busy = false;
+        m_error = securityErrorText(e);
+        refresh();
+    }
+}
+
+QCoro::Task<std::optional<LoginResult>> showRecoveryLoginDialog(QWidget *context, OrvApi &api, QString challenge)
+{
+    const auto dialog = std::make_unique<RecoveryLoginDialog>(context, api, std::move(challenge));
+    dialog->open();
+    co_await qCoro(dialog.get(), &QDialog::finished);
+    const std::optional<LoginResult> login = dialog->login();
+    co_return login;
+}
+
+} // namespace orv

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "api/models/session.h"
+#include "widgets/orv_dialog.h"
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+class QLineEdit;
+
+namespace orv {
+
+class Btn;
+class InfoBanner;
+class OrvApi;
+
+// Signs in with a one-time recovery code instead of an authenticator code.
+class RecoveryLoginDialog final : public OrvDialog
+{
+    Q_OBJECT
+public:
+    RecoveryLoginDialog(QWidget *context, OrvApi &api, QString challenge);
+
+    QLineEdit *codeField() const { return m_code; }
+    const std::optional<QString> &error() const { return m_error; }
+    bool isBusy() const { return m_busy; }
+    const std::optional<LoginResult> &login() const { return m_login; }
+
+    QCoro::Task<> submit();
+
+private:
+    void refresh();
+
+    OrvApi &m_api;
+    QString m_challenge;
+    QLineEdit *m_code;
+    InfoBanner *m_banner;
+    Btn *m_cancel;
+    Btn *m_submit;
+    std::optional<QString> m_error;
+    bool m_busy = false;
+    std::optional<LoginResult> m_login;
+};
+
+// The LoginResult of an accepted code, or none when the user cancelled. `challenge` is the pending
+// two-factor sign-in's (empty when there is none).
+QCoro::Task<std::optional<LoginResult>> showRecoveryLoginDialog(QWidget *context, OrvApi &api, QString challenge);
+
+} // namespace orv

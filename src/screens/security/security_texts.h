@@ -1,0 +1,22 @@
+#pragma once
+
+#include "api/json.h"
+
+#include <QString>
+
+namespace orv {
+
+class ApiError;
+struct AuditLogRow;
+
+// The text a security screen shows for a refusal.
+QString securityErrorText(const ApiError &error);
+
+// The audit row's details as one line: the non-empty entries "key: value" joined by " · "; a map value
+// shows its own non-empty entries joined by ", ", a list its elements joined by ", ".
+QString auditDetails(const Json &details);
+// The server's label, else the text of "f2g.audit.action." + the code when the tables have it, else the
+// code itself.
+QString auditActionLabel(const AuditLogRow &row);
+
+} // namespace orv
