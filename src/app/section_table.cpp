@@ -19,6 +19,7 @@
 #include "screens/payroll/payroll_screen.h"
 #include "screens/reports/extras_screens.h"
 #include "screens/reports/reports_screen.h"
+#include "screens/settings/settings_screen.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/next_phase_screen.h"
@@ -87,6 +88,14 @@ ExpensesScreenHooks expensesHooks(Services &services)
     return hooks;
 }
 
+// What the settings screen places but the security work builds: its sections, the face card and
+// their gates. Empty slots keep those items out of the menu until they are filled here.
+SettingsHooks settingsHooks([[maybe_unused]] Services &services)
+{
+    SettingsHooks hooks;
+    return hooks;
+}
+
 // One row per section whose screen is built; the dashboard's comes first (the fallback).
 SectionFactories makeSections()
 {
@@ -150,6 +159,11 @@ SectionFactories makeSections()
                      return new ApprovalsScreen(*services, shell, p);
                  },
                  [shell](QWidget *p) { return approvalsPlaceholder(shell, p); }, parent);
+         }},
+        // The security work's sections and gates are wired into settingsHooks().
+        {QStringLiteral("settings"),
+         [](const SectionEnv &env, QWidget *parent) -> QWidget * {
+             return new SettingsScreen(env.services, &env.shell, settingsHooks(env.services), parent);
          }},
         {QStringLiteral("close"),
          [](const SectionEnv &env, QWidget *parent) -> QWidget * {
