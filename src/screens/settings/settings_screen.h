@@ -19,12 +19,11 @@ class ShellController;
 struct Services;
 
 // What the settings screen places but does not build: the security section, the audit log section
-// and the face settings card come from the security work, and their gates from the capabilities
-// helpers. The composition root fills them; an item whose section is not given stays out of the menu,
-// and a missing face card is simply not placed.
+// and the face settings card come from the security work. The composition root fills them; an item
+// whose section is not given stays out of the menu, and a missing face card is simply not placed.
+// Their gates are the pack's capability switches (security on, audit view).
 struct SettingsHooks
 {
-    std::function<SettingsGates(const Capabilities &caps)> gates{};
     std::function<QWidget *(QWidget *parent)> securitySection{};
     std::function<QWidget *(QWidget *parent)> auditSection{};
     std::function<QWidget *(QWidget *parent)> faceSettingsCard{};
