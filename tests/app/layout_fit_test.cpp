@@ -231,6 +231,11 @@ TEST(LayoutFaults, SeesALabelOverAWidgetColumnsPastTheEdgeAndACutName)
 const std::map<QString, QStringList> kOpeners{
     {QStringLiteral("money"), {QStringLiteral("money-new-in"), QStringLiteral("money-new-out"), QStringLiteral("money-transfer")}},
     {QStringLiteral("payroll"), {QStringLiteral("batch-open")}},
+    {QStringLiteral("settings"),
+     {QStringLiteral("settings-start"), QStringLiteral("settings-accounts"), QStringLiteral("settings-categories"),
+      QStringLiteral("category-add"), QStringLiteral("settings-paydays"), QStringLiteral("settings-pin"),
+      QStringLiteral("pin-change"), QStringLiteral("settings-sessions"), QStringLiteral("settings-about"),
+      QStringLiteral("settings-general")}},
 };
 
 class LayoutFit : public ::testing::TestWithParam<AppLang>

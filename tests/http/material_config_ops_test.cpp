@@ -75,7 +75,7 @@ TEST_F(MaterialConfigOpsTest, OnlyATwoHundredAnswerSaves)
     change.assigneeId = 7;
     change.markupPercent = 12.5;
     fake->push(FakeReply::json(200, Json::parse(R"({"data":{}})")));
-    EXPECT_FALSE(errorOf(api.saveMaterialRequestConfig(change)));
+    EXPECT_FALSE(errorOf(finished(api.saveMaterialRequestConfig(change))));
     const HttpRequest &r = fake->request(0);
     EXPECT_EQ(r.method, "PUT");
     EXPECT_EQ(FakeTransport::jsonBody(r).dump(), R"({"qv_assignee_id":7,"markup_percent":12.5})");
@@ -83,7 +83,7 @@ TEST_F(MaterialConfigOpsTest, OnlyATwoHundredAnswerSaves)
     for (int status : {400, 403, 404, 422}) {
         SCOPED_TRACE(status);
         fake->push(FakeReply::json(status, errorBody("VALIDATION_FAILED")));
-        const std::optional<ApiError> error = errorOf(api.saveMaterialRequestConfig(change));
+        const std::optional<ApiError> error = errorOf(finished(api.saveMaterialRequestConfig(change)));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->status, status);
     }

@@ -29,7 +29,8 @@ namespace {
 QWidget *aboutCell(const QString &label, const QString &value, const QString &key = {})
 {
     auto *cell = new QWidget;
-    cell->setFixedWidth(230);
+    // Cells of one height, their texts at the top, so the grid's rows line up when a value wraps.
+    cell->setFixedSize(250, 64);
     auto *col = new QVBoxLayout(cell);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(2);
@@ -40,6 +41,7 @@ QWidget *aboutCell(const QString &label, const QString &value, const QString &ke
     if (!key.isEmpty())
         v->setObjectName(key);
     col->addWidget(v);
+    col->addStretch(1);
     return cell;
 }
 

@@ -37,6 +37,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <exception>
+
 namespace orv {
 
 namespace {
@@ -46,8 +48,23 @@ QCoro::Task<CashboxesData> loadCashboxes(OrvApi *api, bool admin)
     // Both lists start at once; the view succeeds only when both do.
     QCoro::Task<std::vector<Account>> boxes = admin ? api->adminCashboxes() : api->cashboxes();
     QCoro::Task<std::vector<Account>> banks = api->bankAccounts();
-    std::vector<Account> b = co_await std::move(boxes);
-    std::vector<Account> k = co_await std::move(banks);
+    // Both are awaited to their end, so neither is left running when the other fails.
+    std::exception_ptr failure;
+    std::vector<Account> b;
+    std::vector<Account> k;
+    try {
+        b = co_await std::move(boxes);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        k = co_await std::move(banks);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
     co_return CashboxesData{std::move(b), std::move(k)};
 }
 

@@ -200,14 +200,14 @@ QWidget *CategoriesSection::build(const std::vector<Category> &rows)
                         auto *t = new TextLine(c.name, c.isActive ? Tx::bodyStrong() : Tx::bodyMuted());
                         return t;
                     },
-                    4});
+                    3});
     cols.push_back({orv::tr("money.filter.direction"),
                     [](const Category &c) -> QWidget * {
                         const bool in = c.direction == Direction::Inflow;
                         return categoryCell(new StatusPill(orv::tr(in ? "dir.in" : "dir.out"), in ? Tone::Success : Tone::Warning, false, true));
                     },
                     1, 100});
-    cols.push_back({orv::tr("b.set.cat.group"), [](const Category &c) -> QWidget * { return new TextLine(categoryGroupLabel(c.group), Tx::cell()); }, 2});
+    cols.push_back({orv::tr("b.set.cat.group"), [](const Category &c) -> QWidget * { return new TextLine(categoryGroupLabel(c.group), Tx::cell()); }, 3});
     cols.push_back({orv::tr("money.detail.comment"),
                     [](const Category &c) -> QWidget * {
                         return new TextLine(c.requiresComment ? orv::tr("b.set.cat.required") : QStringLiteral("—"), Tx::cell());

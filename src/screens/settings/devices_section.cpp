@@ -118,7 +118,8 @@ DevicesSection::DevicesSection(Services &services, QWidget *parent)
                                                   true);
                             },
                             .flex = 1,
-                            .width = 150,
+                            // Wide enough for the longest translation of the button.
+                            .width = 190,
                             .align = kAlignNumeric});
             return cols;
         },

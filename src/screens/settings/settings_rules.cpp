@@ -12,30 +12,30 @@ namespace orv {
 
 namespace {
 
-enum class MenuRule { Always, Start, Categories, Admin, Audit, Security };
+enum class SettingsMenuRule { Always, Start, Categories, Admin, Audit, Security };
 
-struct MenuRow
+struct SettingsMenuRow
 {
     const char *id;
     ShellGlyph icon;
     const char *labelKey;
-    MenuRule rule;
+    SettingsMenuRule rule;
 };
 
-const std::array<MenuRow, 13> kMenu{{
-    {"general", ShellGlyph::Tune, "set.general", MenuRule::Always},
-    {"start", ShellGlyph::EventAvailable, "set.start", MenuRule::Start},
-    {"accounts", ShellGlyph::Wallet, "set.accounts", MenuRule::Always},
-    {"categories", ShellGlyph::PieChart, "set.categories", MenuRule::Categories},
-    {"paydays", ShellGlyph::CalendarMonth, "set.payDays", MenuRule::Always},
-    {"click", ShellGlyph::Payments, "set.click", MenuRule::Admin},
-    {"roles", ShellGlyph::Badge, "set.roles", MenuRule::Admin},
-    {"devices", ShellGlyph::SendToMobile, "set.devices", MenuRule::Admin},
-    {"audit", ShellGlyph::ReceiptLong, "set.audit", MenuRule::Audit},
-    {"pin", ShellGlyph::Lock, "set.pin", MenuRule::Always},
-    {"security", ShellGlyph::PersonCheck, "f2g.set.security", MenuRule::Security},
-    {"sessions", ShellGlyph::People, "set.sessions", MenuRule::Always},
-    {"about", ShellGlyph::Domain, "set.about", MenuRule::Always},
+const std::array<SettingsMenuRow, 13> kSettingsMenu{{
+    {"general", ShellGlyph::Tune, "set.general", SettingsMenuRule::Always},
+    {"start", ShellGlyph::EventAvailable, "set.start", SettingsMenuRule::Start},
+    {"accounts", ShellGlyph::Wallet, "set.accounts", SettingsMenuRule::Always},
+    {"categories", ShellGlyph::PieChart, "set.categories", SettingsMenuRule::Categories},
+    {"paydays", ShellGlyph::CalendarMonth, "set.payDays", SettingsMenuRule::Always},
+    {"click", ShellGlyph::Payments, "set.click", SettingsMenuRule::Admin},
+    {"roles", ShellGlyph::Badge, "set.roles", SettingsMenuRule::Admin},
+    {"devices", ShellGlyph::SendToMobile, "set.devices", SettingsMenuRule::Admin},
+    {"audit", ShellGlyph::ReceiptLong, "set.audit", SettingsMenuRule::Audit},
+    {"pin", ShellGlyph::Lock, "set.pin", SettingsMenuRule::Always},
+    {"security", ShellGlyph::PersonCheck, "f2g.set.security", SettingsMenuRule::Security},
+    {"sessions", ShellGlyph::People, "set.sessions", SettingsMenuRule::Always},
+    {"about", ShellGlyph::Domain, "set.about", SettingsMenuRule::Always},
 }};
 
 const QStringList kKnownRoles{QStringLiteral("director"),     QStringLiteral("accountant"),
@@ -82,24 +82,24 @@ std::vector<SettingsItem> visibleSettingsItems(const Capabilities &caps, const S
 {
     const bool admin = settingsAdmin(caps);
     std::vector<SettingsItem> out;
-    for (const MenuRow &row : kMenu) {
+    for (const SettingsMenuRow &row : kSettingsMenu) {
         bool shown = true;
         switch (row.rule) {
-        case MenuRule::Always:
+        case SettingsMenuRule::Always:
             break;
-        case MenuRule::Start:
+        case SettingsMenuRule::Start:
             shown = settingsManage(caps) || settingsOpeningApprove(caps) || admin;
             break;
-        case MenuRule::Categories:
+        case SettingsMenuRule::Categories:
             shown = settingsManage(caps) || caps.enabled(QStringLiteral("expenses"));
             break;
-        case MenuRule::Admin:
+        case SettingsMenuRule::Admin:
             shown = admin;
             break;
-        case MenuRule::Audit:
+        case SettingsMenuRule::Audit:
             shown = admin || gates.auditView;
             break;
-        case MenuRule::Security:
+        case SettingsMenuRule::Security:
             shown = gates.securityOn;
             break;
         }

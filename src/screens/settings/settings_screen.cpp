@@ -24,6 +24,7 @@
 #include "widgets/page_header.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -47,12 +48,17 @@ public:
         setObjectName(QStringLiteral("settings-") + item.id);
         setText(orv::tr(item.labelKey));
         setCursor(Qt::PointingHandCursor);
-        setFixedHeight(40);
+        // A label too long for one line wraps onto a second one instead of being cut.
+        const QFontMetrics metrics(Tx::bodyStrong().font());
+        m_twoLines = metrics.horizontalAdvance(text()) > kTextWidth;
+        setFixedHeight(m_twoLines ? 56 : 40);
         setFocusPolicy(Qt::TabFocus);
     }
 
+    static constexpr int kTextWidth = 196;
+
     bool isCurrent() const { return m_current; }
-    QSize sizeHint() const override { return {236, 40}; }
+    QSize sizeHint() const override { return {236, m_twoLines ? 56 : 40}; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -70,9 +76,11 @@ protected:
         TextStyle style = m_current ? Tx::bodyStrong() : Tx::body();
         p.setFont(style.font());
         p.setPen(ink);
-        const QRectF textBox(box.left() + 40, box.top(), box.width() - 48, box.height());
-        p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
-                   p.fontMetrics().elidedText(text(), Qt::ElideRight, int(textBox.width())));
+        const QRectF textBox(box.left() + 40, box.top(), kTextWidth, box.height());
+        if (m_twoLines)
+            p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text());
+        else
+            p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, p.fontMetrics().elidedText(text(), Qt::ElideRight, kTextWidth));
     }
     void enterEvent(QEnterEvent *event) override
     {
@@ -88,6 +96,7 @@ protected:
 private:
     ShellGlyph m_icon;
     bool m_current;
+    bool m_twoLines = false;
 };
 
 // The menu's bordered panel.
@@ -144,8 +153,7 @@ SettingsScreen::SettingsScreen(Services &services, ShellController *shell, Setti
     scroll->viewport()->setAutoFillBackground(false);
     menuHost->setAutoFillBackground(false);
     panelColumn->addWidget(scroll);
-    row->addWidget(panel, 0, Qt::AlignTop);
-    panel->setMaximumHeight(16777215);
+    row->addWidget(panel);
     panel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
 
     auto *area = new QWidget(this);
