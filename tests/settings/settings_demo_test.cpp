@@ -84,7 +84,7 @@ TEST_F(SettingsDemo, MaterialRequestCardSavesOnlyWhatTheServerAccepts)
     type(card, QStringLiteral("qv-markup"), QStringLiteral("12,5"));
     press(card, QStringLiteral("qv-save"));
     ASSERT_TRUE(waitUntil([&] { return !card->isBusy(); }));
-    EXPECT_EQ(card->message(), orv::tr("qv.err"));
+    EXPECT_EQ(card->message(), orv::tr("qv.loadFailed"));
     EXPECT_NE(card->message(), orv::tr("qv.saved"));
     EXPECT_EQ(storedMaterialConfig().markupPercent, 10.0);
 

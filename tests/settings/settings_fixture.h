@@ -64,7 +64,14 @@ protected:
         auto *f = root ? root->findChild<QLineEdit *>(key) : nullptr;
         ASSERT_NE(f, nullptr) << key.toStdString();
         f->clear();
-        QTest::keyClicks(f, text);
+        // QTest types ASCII only; other letters go in as the field's own input.
+        bool ascii = true;
+        for (QChar c : text)
+            ascii = ascii && c.unicode() < 0x80;
+        if (ascii)
+            QTest::keyClicks(f, text);
+        else
+            f->insert(text);
     }
 
     // The menu ids in their order.

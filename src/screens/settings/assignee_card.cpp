@@ -57,7 +57,7 @@ QCoro::Task<> AssigneeCard::load()
     OrvApi *api = m_services.api;
     const std::optional<QString> &token = api->token();
     if (!token || token->isEmpty()) {
-        m_message = orv::tr("qv.err");
+        m_message = orv::tr("qv.loadFailed");
         m_loaded = true;
         render();
         co_return;
@@ -74,7 +74,7 @@ QCoro::Task<> AssigneeCard::load()
         m_assignee = m_config.assigneeId;
         m_markupText = m_config.markupText.isEmpty() ? QStringLiteral("10") : m_config.markupText;
     } else {
-        m_message = orv::tr("qv.err");
+        m_message = orv::tr("qv.loadFailed");
     }
     m_loaded = true;
     render();
@@ -114,7 +114,7 @@ QCoro::Task<> AssigneeCard::runSave(MaterialConfigChange change)
     if (!self)
         co_return;
     m_busy = false;
-    m_message = orv::tr(saved ? "qv.saved" : "qv.err");
+    m_message = orv::tr(saved ? "qv.saved" : "qv.loadFailed");
     render();
 }
 
