@@ -151,6 +151,7 @@ void AssigneeCard::render()
     markup->setObjectName(QStringLiteral("qv-markup"));
     markup->setFixedWidth(160);
     markup->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    decorateSettingsField(markup);
     m_markup = markup;
 
     auto *row = new QHBoxLayout;

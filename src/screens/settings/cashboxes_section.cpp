@@ -102,6 +102,7 @@ CashboxNameDialog::CashboxNameDialog(QWidget *context, const QString &title, con
     m_field = new QLineEdit(initial);
     m_field->setObjectName(QStringLiteral("cashbox-name"));
     m_field->setPlaceholderText(orv::tr("b.adm.cb.name.hint"));
+    decorateSettingsField(m_field);
     content()->addWidget(new FieldBox(orv::tr("b.adm.cb.name"), m_field, true));
     QPointer<CashboxNameDialog> self(this);
     addAction(Btn::secondary(orv::tr("btn.cancel"), {.onPressed = [self] {
@@ -141,6 +142,7 @@ CashiersDialog::CashiersDialog(QWidget *context, Services &services, Account cas
     auto *search = new QLineEdit;
     search->setObjectName(QStringLiteral("cashiers-search"));
     search->setPlaceholderText(orv::tr("b.adm.cb.cashiers.search"));
+    decorateSettingsField(search);
     connect(search, &QLineEdit::textChanged, this, [this](const QString &t) { setSearch(t); });
     content()->addWidget(search);
     auto *scroll = new QScrollArea;

@@ -67,6 +67,7 @@ CategoryEditor::CategoryEditor(QWidget *context, Services &services, std::option
     m_name = new QLineEdit(m_category ? m_category->name : QString());
     m_name->setObjectName(QStringLiteral("category-name"));
     m_name->setPlaceholderText(orv::tr("b.set.cat.name.hint"));
+    decorateSettingsField(m_name);
     content()->addWidget(new FieldBox(orv::tr("set.cat.name"), m_name, true));
     if (!m_category) {
         auto *dir = new SegmentTabs<Direction>({{Direction::Outflow, orv::tr("dir.out")}, {Direction::Inflow, orv::tr("dir.in")}},

@@ -38,6 +38,7 @@ QLineEdit *clickLine(const QString &text, const QString &key, const QString &hin
     if (!key.isEmpty())
         f->setObjectName(key);
     f->setPlaceholderText(hint);
+    decorateSettingsField(f);
     return f;
 }
 

@@ -52,6 +52,7 @@ QLineEdit *pinLine(const QString &key)
     f->setEchoMode(QLineEdit::Password);
     f->setInputMethodHints(Qt::ImhDigitsOnly);
     f->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), f));
+    decorateSettingsField(f);
     return f;
 }
 
@@ -81,6 +82,7 @@ PinChangeDialog::PinChangeDialog(QWidget *context, Services &services)
     m_password = new QLineEdit;
     m_password->setObjectName(QStringLiteral("pin-password"));
     m_password->setEchoMode(QLineEdit::Password);
+    decorateSettingsField(m_password);
     content()->addWidget(new FieldBox(orv::tr("pin.setup.pin"), m_pin));
     content()->addWidget(new FieldBox(orv::tr("pin.setup.repeat"), m_repeat));
     content()->addWidget(new FieldBox(orv::tr("pin.setup.password"), m_password));

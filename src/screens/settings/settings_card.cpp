@@ -3,10 +3,12 @@
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
+#include "widgets/fields/field_decoration.h"
 #include "widgets/plain_label.h"
 #include "widgets/text_line.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -148,6 +150,12 @@ void clearSettingsLayout(QLayout *layout)
         }
         delete item;
     }
+}
+
+void decorateSettingsField(QLineEdit *field, const QString &hint)
+{
+    field->setFixedHeight(kFieldHeight);
+    decorateField(field, {.hint = hint.isEmpty() ? field->placeholderText() : hint});
 }
 
 } // namespace orv

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QLayout;
+class QLineEdit;
 class QVBoxLayout;
 
 namespace orv {
@@ -61,6 +62,9 @@ QWidget *settingsDivider(QWidget *parent = nullptr);
 } // namespace orv
 
 namespace orv {
+
+// Gives a line edit the kit's field look and height, with the hint inside it.
+void decorateSettingsField(QLineEdit *field, const QString &hint = {});
 
 // Deletes every item of a layout (widgets later, as the event loop lets them go).
 void clearSettingsLayout(QLayout *layout);

@@ -235,6 +235,9 @@ void SettingsScreen::rebuild()
         col->addWidget(view);
         col->addStretch(1);
         scroll->setWidget(holder);
+        // The page's own colour shows behind the cards.
+        scroll->viewport()->setAutoFillBackground(false);
+        holder->setAutoFillBackground(false);
         m_section = scroll;
     }
     m_section->setObjectName(QStringLiteral("settings-section-") + m_current);

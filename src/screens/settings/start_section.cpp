@@ -372,6 +372,7 @@ QWidget *OpeningCard::lineRow(const OpeningLine &line, bool editable)
         auto *reason = new QLineEdit(m_reasons.value(key));
         reason->setObjectName(QStringLiteral("opening-reason-") + key);
         reason->setPlaceholderText(diff.isZero() ? QString() : orv::tr("b.adm.op.reasonRequired"));
+        decorateSettingsField(reason);
         connect(reason, &QLineEdit::textChanged, this, [self, key](const QString &t) {
             if (self)
                 self->setReason(key, t);
@@ -449,6 +450,8 @@ void OpeningCard::render()
     auto *note = new QLineEdit(m_note);
     note->setObjectName(QStringLiteral("opening-note"));
     note->setPlaceholderText(orv::tr("b.adm.op.note.hint"));
+    note->setEnabled(editable);
+    decorateSettingsField(note);
     note->setEnabled(editable);
     connect(note, &QLineEdit::textChanged, this, [self](const QString &t) {
         if (self)
