@@ -4,11 +4,14 @@
 #include "screens/settings/about_section.h"
 #include "screens/settings/categories_section.h"
 #include "screens/settings/paydays_section.h"
+#include "screens/settings/roles_section.h"
 #include "screens/settings/start_section.h"
 #include "screens/settings/web_entry_card.h"
 #include "settings_fixture.h"
 #include "update/update_service.h"
 #include "widgets/plain_label.h"
+
+#include <QCheckBox>
 
 namespace settings_forms_test {
 
@@ -155,6 +158,41 @@ TEST_F(SettingsForms, AboutShowsTheUpdateCheck)
     EXPECT_EQ(update.phase(), UpdatePhase::UpToDate);
     EXPECT_EQ(about->bannerText(), orv::tr("update.upToDate"));
     services.update = nullptr;
+}
+
+// The editor offers the role list's codes only; a code it does not offer goes back unchanged, and a
+// refusal stays in the editor as its banner.
+TEST_F(SettingsForms, RoleEditorKeepsUnofferedCodesAndShowsRefusals)
+{
+    signIn(QStringLiteral("direktor"));
+    AccountingUser user;
+    for (const AccountingUser &u : frame().users())
+        if (u.accountingRoles.isEmpty() && user.id == 0)
+            user = u;
+    ASSERT_NE(user.id, 0);
+
+    user.accountingRoles = {QStringLiteral("head_manager"), QStringLiteral("cashier")};
+    auto held = std::make_unique<RoleEditor>(&window, services, user, AccountingRole::defaults());
+    held->open();
+    settle();
+    EXPECT_FALSE(held->findChild<QWidget *>(QStringLiteral("role-head_manager")));
+    held->findChild<QCheckBox *>(QStringLiteral("role-cashier"))->setChecked(false);
+    EXPECT_EQ(held->working(), QStringList{QStringLiteral("head_manager")});
+    press(held.get(), QStringLiteral("roles-save"));
+    ASSERT_TRUE(waitUntil([&] { return !held->isBusy(); }));
+    EXPECT_TRUE(held->isVisible());
+    EXPECT_FALSE(held->error().isEmpty());
+    held->done(QDialog::Rejected);
+
+    user.accountingRoles.clear();
+    auto editor = std::make_unique<RoleEditor>(&window, services, user, AccountingRole::defaults());
+    editor->open();
+    settle();
+    editor->findChild<QCheckBox *>(QStringLiteral("role-accountant"))->setChecked(true);
+    press(editor.get(), QStringLiteral("roles-save"));
+    ASSERT_TRUE(waitUntil([&] { return !editor->isVisible(); }));
+    EXPECT_EQ(editor->result(), QDialog::Accepted);
+    EXPECT_EQ(frame().user(user.id)->accountingRoles, QStringList{QStringLiteral("accountant")});
 }
 
 } // namespace settings_forms_test

@@ -37,7 +37,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
+#include <memory>
 
 namespace orv {
 

@@ -27,6 +27,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace orv {
 
 namespace {

@@ -35,6 +35,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace orv {
 
 namespace {
