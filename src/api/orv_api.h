@@ -9,6 +9,7 @@
 #include "api/orv_close_api.h"
 #include "api/orv_extras_api.h"
 #include "api/orv_face_api.h"
+#include "api/orv_material_config_api.h"
 #include "api/orv_meetings_api.h"
 #include "api/orv_money_api.h"
 #include "api/orv_ops_api.h"
@@ -45,7 +46,8 @@ class OrvApi : public virtual OrvSessionApi,
                public virtual OrvExtrasApi,
                public virtual OrvMeetingsApi,
                public virtual OrvFaceApi,
-               public virtual OrvCashierApi
+               public virtual OrvCashierApi,
+               public virtual OrvMaterialConfigApi
 {
 public:
     // Runs a face check when the server demands one: a ticket, or none when the user cancelled.

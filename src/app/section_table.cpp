@@ -35,6 +35,10 @@
 #include "screens/reports/reports_screen.h"
 #include "platform/spawn.h"
 #include "session/f2g_caps.h"
+#include "screens/security/audit_log_section.h"
+#include "screens/security/face_settings_card.h"
+#include "screens/security/security_section.h"
+#include "screens/settings/settings_screen.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/next_phase_screen.h"
@@ -162,6 +166,17 @@ CustomerButtons customerButtons(Services &services)
         return new InstallmentsButton(caps(), orderId, number, customerName, shell);
     };
     return buttons;
+// What the settings screen places but the security work builds: its sections, the face card and
+// their gates. Empty slots keep those items out of the menu until they are filled here.
+// The settings menu places the security section, the audit log and the face card; the services
+// outlive every screen, so the factories keep a reference to them.
+SettingsHooks settingsHooks(Services &services)
+{
+    SettingsHooks hooks;
+    hooks.securitySection = [&services](QWidget *parent) { return makeSecuritySection(services, parent); };
+    hooks.auditSection = [&services](QWidget *parent) { return makeAuditLogSection(services, parent); };
+    hooks.faceSettingsCard = [&services](QWidget *parent) { return makeFaceSettingsCard(services, parent); };
+    return hooks;
 }
 
 // One row per section whose screen is built; the dashboard's comes first (the fallback).
@@ -236,6 +251,11 @@ SectionFactories makeSections()
                      return new ApprovalsScreen(*services, shell, p);
                  },
                  [shell](QWidget *p) { return approvalsPlaceholder(shell, p); }, parent);
+         }},
+        // The security work's sections and gates are wired into settingsHooks().
+        {QStringLiteral("settings"),
+         [](const SectionEnv &env, QWidget *parent) -> QWidget * {
+             return new SettingsScreen(env.services, &env.shell, settingsHooks(env.services), parent);
          }},
         {QStringLiteral("close"),
          [](const SectionEnv &env, QWidget *parent) -> QWidget * {

@@ -264,6 +264,11 @@ const std::map<QString, QStringList> kOpeners{
     {QStringLiteral("expenses"), {QStringLiteral("exp-new"), QStringLiteral("f2g-acc-open"), QStringLiteral("f2g-tpl-open")}},
     {QStringLiteral("customers"), {QStringLiteral("contracts-open"), QStringLiteral("cust-receive")}},
     {QStringLiteral("clients"), {QStringLiteral("cl-add")}},
+    {QStringLiteral("settings"),
+     {QStringLiteral("settings-start"), QStringLiteral("settings-accounts"), QStringLiteral("settings-categories"),
+      QStringLiteral("category-add"), QStringLiteral("settings-paydays"), QStringLiteral("settings-pin"),
+      QStringLiteral("pin-change"), QStringLiteral("settings-sessions"), QStringLiteral("settings-about"),
+      QStringLiteral("settings-general")}},
 };
 
 class LayoutFit : public ::testing::TestWithParam<AppLang>

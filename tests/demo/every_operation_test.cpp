@@ -26,6 +26,7 @@
 #include "api/models/security_records.h"
 #include "api/models/expense_templates.h"
 #include "api/models/face.h"
+#include "api/models/material_config.h"
 #include "api/models/meetings.h"
 #include "api/models/money_drafts.h"
 #include "api/models/money_record.h"
@@ -120,6 +121,9 @@ std::vector<Operation> operations()
         ORV_OP("cashierTransfers", co_await a.cashierTransfers();),
         ORV_OP("sendCashierTransfer",
                co_await a.sendCashierTransfer(CashierTransferDraft(), QStringLiteral("k-ct"));),
+        // Material-request configuration.
+        ORV_OP("materialRequestConfig", co_await a.materialRequestConfig();),
+        ORV_OP("saveMaterialRequestConfig", co_await a.saveMaterialRequestConfig(MaterialConfigChange());),
         // Payroll and debts.
         ORV_OP("payrollMonths", co_await a.payrollMonths(2026);),
         ORV_OP("payrollMonth", co_await a.payrollMonth(2026, 2, ListQuery());),

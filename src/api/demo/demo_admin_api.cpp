@@ -109,7 +109,7 @@ OpeningLine line(OpeningKind kind, const char *refType, qint64 id, const QString
 }
 
 // The lines the books propose for the day: accounts, then open customer and supplier debts, then
-// unpaid salaries.
+// the employees' balances.
 QList<OpeningLine> proposalLines(const DemoFrame &d, const QDate &day)
 {
     const QDate today = d.today();
@@ -133,13 +133,18 @@ QList<OpeningLine> proposalLines(const DemoFrame &d, const QDate &day)
         if (row.debt.isPositive())
             lines.append(
                 line(OpeningKind::Supplier, "supplier", row.supplier.id, row.supplier.name, row.debt));
+    // An employee's balance is the salary owed less the advances still open: one who took more in
+    // advances than is owed holds a negative balance (owes the firm).
     for (const EmployeeRef &e : ledger.employees) {
-        Money unpaid;
+        Money balance;
         for (const FakePayroll &row : ledger.payroll)
             if (row.empId == e.id && row.status != u"draft")
-                unpaid += row.remaining();
-        if (!unpaid.isZero())
-            lines.append(line(OpeningKind::Employee, "user", e.id, e.name, unpaid));
+                balance += row.remaining();
+        for (const FakeAdvance &a : ledger.advances)
+            if (a.empId == e.id && a.status == u"active")
+                balance -= a.open();
+        if (!balance.isZero())
+            lines.append(line(OpeningKind::Employee, "user", e.id, e.name, balance));
     }
     return lines;
 }

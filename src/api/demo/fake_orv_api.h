@@ -6,6 +6,7 @@
 #include "api/demo/demo_close_api.h"
 #include "api/demo/demo_extras_api.h"
 #include "api/demo/demo_face_api.h"
+#include "api/demo/demo_material_config_api.h"
 #include "api/demo/demo_meetings_api.h"
 #include "api/demo/demo_money_api.h"
 #include "api/demo/demo_ops_api.h"
@@ -43,7 +44,8 @@ class FakeOrvApi : public OrvApi,
                          public DemoExtrasApi,
                          public DemoMeetingsApi,
                          public DemoFaceApi,
-                         public DemoCashierApi
+                         public DemoCashierApi,
+                         public DemoMaterialConfigApi
 {
 public:
     // The app's demo server: the process clock, 220 ms per call, the built-in credentials.

@@ -7,6 +7,7 @@
 #include "api/http/http_close_api.h"
 #include "api/http/http_extras_api.h"
 #include "api/http/http_frame.h"
+#include "api/http/http_material_config_api.h"
 #include "api/http/http_meetings_api.h"
 #include "api/http/http_money_api.h"
 #include "api/http/http_ops_api.h"
@@ -88,7 +89,8 @@ class HttpOrvApi : public QObject,
                    public HttpReferralApi,
                    public HttpExtrasApi,
                    public HttpMeetingsApi,
-                   public HttpCashierApi
+                   public HttpCashierApi,
+                   public HttpMaterialConfigApi
 {
     Q_OBJECT
 

@@ -1,0 +1,579 @@
+#include "screens/settings/cashboxes_section.h"
+
+#include "api/api_error.h"
+#include "api/orv_api.h"
+#include "l10n/tr.h"
+#include "platform/spawn.h"
+#include "screens/settings/settings_card.h"
+#include "screens/settings/settings_rules.h"
+#include "session/services.h"
+#include "session/session_controller.h"
+#include "shell/shell_glyphs.h"
+#include "theme/palette.h"
+#include "theme/text_style.h"
+#include "widgets/btn.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/empty_state.h"
+#include "widgets/error_text.h"
+#include "widgets/export/export_buttons.h"
+#include "widgets/fields/field_box.h"
+#include "widgets/flow_layout.h"
+#include "widgets/icon_btn.h"
+#include "widgets/info_banner.h"
+#include "widgets/kit_env.h"
+#include "widgets/list/col.h"
+#include "widgets/list/orv_table.h"
+#include "widgets/list/two_line.h"
+#include "widgets/money_text.h"
+#include "widgets/plain_label.h"
+#include "widgets/status_pill.h"
+#include "widgets/text_line.h"
+#include "widgets/toast.h"
+
+#include <QCheckBox>
+#include <QCoro/QCoroSignal>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+
+namespace orv {
+
+namespace {
+
+QCoro::Task<CashboxesData> loadCashboxes(OrvApi *api, bool admin)
+{
+    // Both lists start at once; the view succeeds only when both do.
+    QCoro::Task<std::vector<Account>> boxes = admin ? api->adminCashboxes() : api->cashboxes();
+    QCoro::Task<std::vector<Account>> banks = api->bankAccounts();
+    // Both are awaited to their end, so neither is left running when the other fails.
+    std::exception_ptr failure;
+    std::vector<Account> b;
+    std::vector<Account> k;
+    try {
+        b = co_await std::move(boxes);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        k = co_await std::move(banks);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return CashboxesData{std::move(b), std::move(k)};
+}
+
+QWidget *boxCell(QWidget *w, bool right = false)
+{
+    auto *box = new QWidget;
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    if (right)
+        row->addStretch(1);
+    row->addWidget(w);
+    if (!right)
+        row->addStretch(1);
+    return box;
+}
+
+QWidget *balanceCell(const Account &a)
+{
+    if (a.balanceHidden) {
+        auto *t = new TextLine(QStringLiteral("—"), Tx::cellMuted());
+        t->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return t;
+    }
+    return new MoneyText(a.balance, {.style = Tx::tnum(Tx::cell())});
+}
+
+} // namespace
+
+CashboxNameDialog::CashboxNameDialog(QWidget *context, const QString &title, const QString &initial)
+    : OrvDialog(context, title)
+{
+    setObjectName(QStringLiteral("cashbox-name-dialog"));
+    setFixedWidth(400);
+    m_field = new QLineEdit(initial);
+    m_field->setObjectName(QStringLiteral("cashbox-name"));
+    m_field->setPlaceholderText(orv::tr("b.adm.cb.name.hint"));
+    decorateSettingsField(m_field);
+    content()->addWidget(new FieldBox(orv::tr("b.adm.cb.name"), m_field, true));
+    QPointer<CashboxNameDialog> self(this);
+    addAction(Btn::secondary(orv::tr("btn.cancel"), {.onPressed = [self] {
+                                                         if (self)
+                                                             self->reject();
+                                                     }}));
+    addAction(Btn::primary(orv::tr("btn.save"), {.key = QStringLiteral("cashbox-name-save"), .onPressed = [self] {
+                                                     if (self)
+                                                         self->accept();
+                                                 }}));
+    connect(m_field, &QLineEdit::returnPressed, this, &QDialog::accept);
+    m_field->setFocus();
+}
+
+std::optional<QString> CashboxNameDialog::result() const
+{
+    const QString t = m_field->text().trimmed();
+    if (QDialog::result() != QDialog::Accepted || t.isEmpty())
+        return std::nullopt;
+    return t;
+}
+
+CashiersDialog::CashiersDialog(QWidget *context, Services &services, Account cashbox, std::vector<AccountingUser> candidates)
+    : OrvDialog(context, orv::tr("b.adm.cb.cashiers.title", {{"name", cashbox.ref.name}}))
+    , m_services(services)
+    , m_cashbox(std::move(cashbox))
+    , m_candidates(withStandBy(std::move(candidates), m_cashbox))
+{
+    setObjectName(QStringLiteral("cashiers-dialog"));
+    setFixedWidth(480);
+    for (const Ref &r : m_cashbox.cashierRefs)
+        if (!m_chosen.contains(r.id))
+            m_chosen.append(r.id);
+    auto *text = new PlainLabel(orv::tr("b.adm.cb.cashiers.text"), Tx::bodyMuted());
+    text->setWordWrap(true);
+    content()->addWidget(text);
+    auto *search = new QLineEdit;
+    search->setObjectName(QStringLiteral("cashiers-search"));
+    search->setPlaceholderText(orv::tr("b.adm.cb.cashiers.search"));
+    decorateSettingsField(search);
+    connect(search, &QLineEdit::textChanged, this, [this](const QString &t) { setSearch(t); });
+    content()->addWidget(search);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFixedHeight(240);
+    auto *listHost = new QWidget;
+    m_list = new QVBoxLayout(listHost);
+    m_list->setContentsMargins(0, 0, 0, 0);
+    m_list->setSpacing(4);
+    scroll->setWidget(listHost);
+    content()->addWidget(scroll);
+    m_banner = new InfoBanner(QString(), Tone::Danger, Glyph::ErrorCircle);
+    m_banner->hide();
+    content()->addWidget(m_banner);
+    QPointer<CashiersDialog> self(this);
+    addAction(Btn::secondary(orv::tr("btn.cancel"), {.onPressed = [self] {
+                                                         if (self)
+                                                             self->reject();
+                                                     }}));
+    m_save = Btn::primary(orv::tr("btn.save"), {.key = QStringLiteral("cashiers-save"), .onPressed = [self] {
+                                                    if (self)
+                                                        self->save();
+                                                }});
+    addAction(m_save);
+    renderList();
+}
+
+std::vector<AccountingUser> CashiersDialog::withStandBy(std::vector<AccountingUser> candidates, const Account &cashbox)
+{
+    for (const Ref &r : cashbox.cashierRefs) {
+        const bool listed = std::any_of(candidates.begin(), candidates.end(), [&](const AccountingUser &u) { return u.id == r.id; });
+        if (listed)
+            continue;
+        AccountingUser standBy;
+        standBy.id = r.id;
+        standBy.name = r.name;
+        standBy.status = QStringLiteral("inactive");
+        candidates.push_back(std::move(standBy));
+    }
+    return candidates;
+}
+
+void CashiersDialog::setChosen(qint64 id, bool on)
+{
+    if (m_busy)
+        return;
+    if (on && !m_chosen.contains(id))
+        m_chosen.append(id);
+    else if (!on)
+        m_chosen.removeAll(id);
+}
+
+void CashiersDialog::setSearch(const QString &text)
+{
+    m_search = text;
+    renderList();
+}
+
+void CashiersDialog::renderList()
+{
+    clearSettingsLayout(m_list);
+    const QString needle = m_search.toLower();
+    int shown = 0;
+    for (const AccountingUser &u : m_candidates) {
+        if (!needle.isEmpty() && !u.name.toLower().contains(needle))
+            continue;
+        ++shown;
+        auto *row = new QWidget;
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 2, 0, 2);
+        auto *box = new QCheckBox;
+        box->setObjectName(QStringLiteral("cashier-") + QString::number(u.id));
+        box->setChecked(m_chosen.contains(u.id));
+        const qint64 id = u.id;
+        connect(box, &QCheckBox::toggled, this, [this, id](bool on) { setChosen(id, on); });
+        line->addWidget(box, 0, Qt::AlignTop);
+        QStringList roles;
+        for (const QString &code : u.accountingRoles)
+            roles << settingsRoleLabel(code);
+        auto *names = new QVBoxLayout;
+        names->setSpacing(0);
+        names->addWidget(new TextLine(u.name, Tx::bodyStrong()));
+        auto *sub = new TextLine(roles.isEmpty() ? orv::tr("b.adm.cb.cashiers.noRole") : roles.join(QStringLiteral(", ")), Tx::caption());
+        if (roles.isEmpty())
+            sub->setTextStyle(Tx::caption().withColor(Pal::amber()));
+        names->addWidget(sub);
+        line->addLayout(names, 1);
+        m_list->addWidget(row);
+    }
+    if (shown == 0)
+        m_list->addWidget(new EmptyState(false, orv::tr("b.adm.cb.cashiers.empty"), {}, true));
+    m_list->addStretch(1);
+}
+
+void CashiersDialog::save()
+{
+    if (m_busy)
+        return;
+    spawn(runSave(m_chosen), "save the cashiers");
+}
+
+QCoro::Task<> CashiersDialog::runSave(QList<qint64> ids)
+{
+    QPointer<CashiersDialog> self(this);
+    m_busy = true;
+    m_save->setBusy(true);
+    OrvApi *api = m_services.api;
+    std::optional<QString> failure;
+    try {
+        co_await api->setCashiers(m_cashbox.ref.id, ids);
+    } catch (const ApiError &e) {
+        failure = e.userMessage();
+    } catch (...) {
+        failure = errorDisplayText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    m_save->setBusy(false);
+    if (failure) {
+        m_error = *failure;
+        m_banner->setText(m_error);
+        m_banner->show();
+        co_return;
+    }
+    done(QDialog::Accepted);
+}
+
+CashboxesSection::CashboxesSection(Services &services, QWidget *parent)
+    : QWidget(parent)
+    , m_services(services)
+    , m_admin(services.session && settingsAdmin(services.session->caps()))
+{
+    setObjectName(QStringLiteral("settings-accounts"));
+    OrvApi *api = services.api;
+    const bool admin = m_admin;
+    QPointer<CashboxesSection> self(this);
+    m_view = new AsyncView<CashboxesData>(
+        [api, admin] { return loadCashboxes(api, admin); },
+        [self](const CashboxesData &data, std::function<void()>) -> QWidget * {
+            return self ? self->build(data) : new QWidget;
+        },
+        AsyncViewArgs{.compact = true});
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_view);
+}
+
+QWidget *CashboxesSection::build(const CashboxesData &data)
+{
+    QPointer<CashboxesSection> self(this);
+    auto *holder = new QWidget;
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+
+    std::vector<Col<Account>> cols;
+    cols.push_back({orv::tr("acc.cashbox"),
+                    [](const Account &a) -> QWidget * {
+                        auto *box = new QWidget;
+                        auto *row = new QHBoxLayout(box);
+                        row->setContentsMargins(0, 0, 0, 0);
+                        row->setSpacing(10);
+                        row->addWidget(new ShellGlyphView(ShellGlyph::PointOfSale, a.isActive ? Pal::accent() : Pal::faint(), 22));
+                        row->addWidget(new TwoLine(a.ref.name, a.openShift ? orv::tr("b.adm.cb.shiftOpen", {{"by", a.openShift->openedBy}})
+                                                                           : orv::tr("cash.shiftClosed")),
+                                       1);
+                        return box;
+                    },
+                    3});
+    cols.push_back({orv::tr("b.adm.cb.col.cashiers"),
+                    [](const Account &a) -> QWidget * {
+                        if (a.cashiers.isEmpty())
+                            return new TextLine(orv::tr("b.adm.cb.unassigned"), Tx::cell().withColor(Pal::amber()));
+                        auto *box = new QWidget;
+                        auto *flow = new FlowLayout(box, 4, 4);
+                        for (const QString &n : a.cashiers)
+                            flow->addWidget(new StatusPill(n, Tone::Neutral, false, true));
+                        return box;
+                    },
+                    3});
+    cols.push_back({orv::tr("cash.balance"), [](const Account &a) -> QWidget * { return balanceCell(a); }, 1, 150, kAlignNumeric});
+    cols.push_back({orv::tr("list.status"),
+                    [](const Account &a) -> QWidget * {
+                        return boxCell(a.isActive ? new StatusPill(orv::tr("b.adm.cb.active"), Tone::Success, false, true)
+                                                  : new StatusPill(orv::tr("set.cat.archived"), Tone::Neutral, false, true));
+                    },
+                    1, 110});
+    if (m_admin)
+        cols.push_back({QString(),
+                        [self](const Account &a) -> QWidget * {
+                            auto *box = new QWidget;
+                            auto *row = new QHBoxLayout(box);
+                            row->setContentsMargins(0, 0, 0, 0);
+                            row->setSpacing(4);
+                            row->addStretch(1);
+                            const QString id = QString::number(a.ref.id);
+                            auto *who = new IconBtn(Glyph::Person, orv::tr("b.adm.cb.assign"),
+                                                    {.key = QStringLiteral("cashbox-cashiers-") + id, .onPressed = [self, a] {
+                                                         if (self)
+                                                             self->cashiers(a);
+                                                     }});
+                            who->setEnabled(a.isActive);
+                            row->addWidget(who);
+                            row->addWidget(new IconBtn(Glyph::TableChart, orv::tr("b.adm.cb.rename"),
+                                                       {.key = QStringLiteral("cashbox-rename-") + id, .onPressed = [self, a] {
+                                                            if (self)
+                                                                self->rename(a);
+                                                        }}));
+                            row->addWidget(new IconBtn(a.isActive ? Glyph::Inbox : Glyph::Refresh,
+                                                       orv::tr(a.isActive ? "set.cat.archive" : "set.cat.restore"),
+                                                       {.key = QStringLiteral("cashbox-archive-") + id, .onPressed = [self, a] {
+                                                            if (self)
+                                                                self->toggleArchive(a);
+                                                        }}));
+                            return box;
+                        },
+                        1, 164, kAlignNumeric});
+    OrvTableArgs<Account> args;
+    args.rowHeight = 52;
+    args.shrinkWrap = true;
+    args.rowKey = [](const Account &a) { return QStringLiteral("cashbox-") + QString::number(a.ref.id); };
+    if (data.first.empty())
+        args.placeholder = new EmptyState(false, QString(), {}, true);
+    auto *table = new OrvTable<Account>(std::move(cols), data.first, std::move(args));
+    QWidget *trailing = nullptr;
+    if (m_admin) {
+        trailing = new QWidget;
+        auto *row = new QHBoxLayout(trailing);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        row->addWidget(new ExportButtons({.report = QStringLiteral("admin_cashboxes"),
+                                          .params =
+                                              [] {
+                                                  Json p = Json::object();
+                                                  p["q"] = "";
+                                                  return p;
+                                              },
+                                          .compact = true},
+                                         KitEnv::current().exports));
+        row->addWidget(Btn::primary(orv::tr("b.adm.cb.add"), {.dense = true,
+                                                              .icon = Glyph::Plus,
+                                                              .key = QStringLiteral("cashbox-add"),
+                                                              .onPressed = [self] {
+                                                                  if (self)
+                                                                      self->create();
+                                                              }}));
+    }
+    column->addWidget(new SettingsCard(orv::tr("b.adm.cb.title"), orv::tr(m_admin ? "b.adm.cb.sub.admin" : "b.adm.cb.sub"), table, trailing));
+
+    if (!data.second.empty()) {
+        std::vector<Col<Account>> bankCols;
+        bankCols.push_back({orv::tr("money.col.account"),
+                            [](const Account &a) -> QWidget * {
+                                auto *box = new QWidget;
+                                auto *row = new QHBoxLayout(box);
+                                row->setContentsMargins(0, 0, 0, 0);
+                                row->setSpacing(10);
+                                row->addWidget(new ShellGlyphView(ShellGlyph::Bank, Pal::accent(), 22));
+                                QStringList under;
+                                for (const QString &p : {a.bankName, a.accountMasked})
+                                    if (!p.isEmpty())
+                                        under << p;
+                                row->addWidget(new TwoLine(a.ref.name, under.join(QStringLiteral(" · "))), 1);
+                                return box;
+                            },
+                            4});
+        bankCols.push_back({orv::tr("b.adm.bank.mfo"),
+                            [](const Account &a) -> QWidget * { return new TextLine(a.mfo.isEmpty() ? QStringLiteral("—") : a.mfo, Tx::tnum(Tx::cell())); },
+                            1, 100});
+        bankCols.push_back({orv::tr("imp.v.currency"), [](const Account &a) -> QWidget * { return new TextLine(a.currency, Tx::cell()); }, 1, 80});
+        bankCols.push_back({orv::tr("cash.balance"), [](const Account &a) -> QWidget * { return balanceCell(a); }, 1, 160, kAlignNumeric});
+        OrvTableArgs<Account> bankArgs;
+        bankArgs.rowHeight = 48;
+        bankArgs.shrinkWrap = true;
+        bankArgs.rowKey = [](const Account &a) { return QStringLiteral("bank-") + QString::number(a.ref.id); };
+        auto *banks = new OrvTable<Account>(std::move(bankCols), data.second, std::move(bankArgs));
+        auto *card = new SettingsCard(orv::tr("b.adm.bank.title"), orv::tr("b.adm.bank.sub"), banks);
+        card->setObjectName(QStringLiteral("bank-card"));
+        column->addWidget(card);
+    }
+    return holder;
+}
+
+void CashboxesSection::create()
+{
+    if (m_running || !m_admin)
+        return;
+    m_running = true;
+    spawn(runCreate(), "create a cashbox");
+}
+
+void CashboxesSection::rename(Account cashbox)
+{
+    if (m_running || !m_admin)
+        return;
+    m_running = true;
+    spawn(runRename(std::move(cashbox)), "rename a cashbox");
+}
+
+void CashboxesSection::toggleArchive(Account cashbox)
+{
+    if (m_running || !m_admin)
+        return;
+    m_running = true;
+    spawn(runToggle(std::move(cashbox)), "archive a cashbox");
+}
+
+void CashboxesSection::cashiers(Account cashbox)
+{
+    if (m_running || !m_admin || !cashbox.isActive)
+        return;
+    m_running = true;
+    spawn(runCashiers(std::move(cashbox)), "choose the cashiers");
+}
+
+QCoro::Task<bool> CashboxesSection::run(QCoro::Task<Account> action, QString success)
+{
+    QPointer<CashboxesSection> self(this);
+    bool ok = false;
+    try {
+        co_await std::move(action);
+        ok = true;
+    } catch (...) {
+        if (self)
+            Toast::error(self, std::current_exception());
+    }
+    if (!self || !ok)
+        co_return false;
+    Toast::show(this, success);
+    co_await m_view->reload();
+    co_return true;
+}
+
+QCoro::Task<> CashboxesSection::runCreate()
+{
+    QPointer<CashboxesSection> self(this);
+    std::optional<QString> name;
+    {
+        const auto dialog = std::make_unique<CashboxNameDialog>(this, orv::tr("b.adm.cb.new"), QString());
+        dialog->open();
+        co_await qCoro(dialog.get(), &QDialog::finished);
+        name = dialog->result();
+    }
+    if (!self)
+        co_return;
+    if (name) {
+        const QString success = orv::tr("b.adm.cb.created", {{"name", *name}});
+        QCoro::Task<bool> task = run(m_services.api->createCashbox(*name), success);
+        co_await std::move(task);
+    }
+    if (self)
+        m_running = false;
+}
+
+QCoro::Task<> CashboxesSection::runRename(Account cashbox)
+{
+    QPointer<CashboxesSection> self(this);
+    std::optional<QString> name;
+    {
+        const auto dialog = std::make_unique<CashboxNameDialog>(this, orv::tr("b.adm.cb.rename.title"), cashbox.ref.name);
+        dialog->open();
+        co_await qCoro(dialog.get(), &QDialog::finished);
+        name = dialog->result();
+    }
+    if (!self)
+        co_return;
+    if (name && *name != cashbox.ref.name) {
+        const QString success = orv::tr("b.adm.cb.renamed");
+        QCoro::Task<bool> task = run(m_services.api->updateCashbox(cashbox.ref.id, std::nullopt, *name), success);
+        co_await std::move(task);
+    }
+    if (self)
+        m_running = false;
+}
+
+QCoro::Task<> CashboxesSection::runToggle(Account cashbox)
+{
+    QPointer<CashboxesSection> self(this);
+    bool go = true;
+    if (cashbox.isActive) {
+        const QString title = orv::tr("b.adm.cb.archive.title", {{"name", cashbox.ref.name}});
+        QCoro::Task<bool> ask = confirmDialog(this, title, orv::tr("b.adm.cb.archive.text"), orv::tr("set.cat.archive"), true);
+        go = co_await std::move(ask);
+    }
+    if (!self)
+        co_return;
+    if (go) {
+        const QString success = orv::tr(cashbox.isActive ? "b.adm.cb.archived" : "b.adm.cb.restored");
+        QCoro::Task<bool> task = run(m_services.api->updateCashbox(cashbox.ref.id, !cashbox.isActive), success);
+        co_await std::move(task);
+    }
+    if (self)
+        m_running = false;
+}
+
+QCoro::Task<> CashboxesSection::runCashiers(Account cashbox)
+{
+    QPointer<CashboxesSection> self(this);
+    std::optional<Paged<AccountingUser>> page;
+    try {
+        ListQuery q(1, 100);
+        q.params.insert(QStringLiteral("role"), QStringLiteral("cashier,accountant"));
+        page = co_await m_services.api->accountingUsers(q);
+    } catch (...) {
+        if (self)
+            Toast::error(self, std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (!page) {
+        m_running = false;
+        co_return;
+    }
+    int result = QDialog::Rejected;
+    {
+        const auto dialog = std::make_unique<CashiersDialog>(this, m_services, cashbox, page->rows);
+        dialog->open();
+        result = co_await qCoro(dialog.get(), &QDialog::finished);
+    }
+    if (!self)
+        co_return;
+    if (result == QDialog::Accepted) {
+        Toast::show(this, orv::tr("b.adm.cb.cashiers.saved"));
+        co_await m_view->reload();
+    }
+    if (self)
+        m_running = false;
+}
+
+} // namespace orv

@@ -1,0 +1,285 @@
+#include "screens/settings/categories_section.h"
+
+#include "api/api_error.h"
+#include "api/orv_api.h"
+#include "l10n/tr.h"
+#include "platform/spawn.h"
+#include "screens/settings/settings_card.h"
+#include "screens/settings/settings_rules.h"
+#include "session/services.h"
+#include "theme/text_style.h"
+#include "widgets/btn.h"
+#include "widgets/empty_state.h"
+#include "widgets/error_text.h"
+#include "widgets/fields/field_box.h"
+#include "widgets/fields/select_field.h"
+#include "widgets/info_banner.h"
+#include "widgets/list/col.h"
+#include "widgets/list/orv_table.h"
+#include "widgets/segment_tabs.h"
+#include "widgets/status_pill.h"
+#include "widgets/text_line.h"
+#include "widgets/toast.h"
+
+#include <QCheckBox>
+#include <QCoro/QCoroSignal>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace orv {
+
+namespace {
+
+QCoro::Task<std::vector<Category>> loadAllCategories(OrvApi *api)
+{
+    co_return co_await api->categories(std::nullopt, true);
+}
+
+QWidget *categoryCell(QWidget *w, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
+{
+    auto *box = new QWidget;
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    if (align & Qt::AlignRight)
+        row->addStretch(1);
+    row->addWidget(w);
+    if (!(align & Qt::AlignRight))
+        row->addStretch(1);
+    return box;
+}
+
+} // namespace
+
+CategoryEditor::CategoryEditor(QWidget *context, Services &services, std::optional<Category> category)
+    : OrvDialog(context, orv::tr(category ? "b.set.cat.edit" : "set.cat.add"))
+    , m_services(services)
+    , m_category(std::move(category))
+{
+    setObjectName(QStringLiteral("category-editor"));
+    setFixedWidth(460);
+    if (m_category) {
+        m_direction = m_category->direction;
+        m_group = m_category->group;
+        m_requiresComment = m_category->requiresComment;
+    }
+    QPointer<CategoryEditor> self(this);
+    m_name = new QLineEdit(m_category ? m_category->name : QString());
+    m_name->setObjectName(QStringLiteral("category-name"));
+    m_name->setPlaceholderText(orv::tr("b.set.cat.name.hint"));
+    decorateSettingsField(m_name);
+    content()->addWidget(new FieldBox(orv::tr("set.cat.name"), m_name, true));
+    if (!m_category) {
+        auto *dir = new SegmentTabs<Direction>({{Direction::Outflow, orv::tr("dir.out")}, {Direction::Inflow, orv::tr("dir.in")}},
+                                               m_direction, nullptr, true);
+        dir->setObjectName(QStringLiteral("category-direction"));
+        auto *dirPtr = dir;
+        QObject::connect(dir, &SegmentTabsBase::segmentPressed, this, [self, dirPtr](int index) {
+            if (!self)
+                return;
+            self->m_direction = index == 0 ? Direction::Outflow : Direction::Inflow;
+            dirPtr->setSelected(self->m_direction);
+        });
+        content()->addWidget(new FieldBox(orv::tr("money.filter.direction"), dir));
+    }
+    SelectField<QString>::Options groups;
+    for (const QString &g : categoryGroups())
+        groups.push_back({g, categoryGroupLabel(g)});
+    auto *group = new SelectField<QString>(m_group, groups, [self](const QString &g) {
+        if (self)
+            self->m_group = g.isEmpty() ? QStringLiteral("other") : g;
+    });
+    group->setObjectName(QStringLiteral("category-group"));
+    content()->addWidget(new FieldBox(orv::tr("b.set.cat.group"), group));
+    m_comment = new QCheckBox(orv::tr("b.set.cat.commentRequired"));
+    m_comment->setObjectName(QStringLiteral("category-comment"));
+    m_comment->setChecked(m_requiresComment);
+    connect(m_comment, &QCheckBox::toggled, this, [this](bool on) { m_requiresComment = on; });
+    content()->addWidget(m_comment);
+    m_banner = new InfoBanner(QString(), Tone::Danger, Glyph::ErrorCircle);
+    m_banner->setObjectName(QStringLiteral("category-error"));
+    m_banner->hide();
+    content()->addWidget(m_banner);
+    addAction(Btn::secondary(orv::tr("btn.cancel"), {.onPressed = [self] {
+                                                         if (self)
+                                                             self->reject();
+                                                     }}));
+    m_save = Btn::primary(orv::tr("btn.save"), {.key = QStringLiteral("category-save"), .onPressed = [self] {
+                                                    if (self)
+                                                        self->save();
+                                                }});
+    addAction(m_save);
+    m_name->setFocus();
+}
+
+void CategoryEditor::setRequiresComment(bool on)
+{
+    m_comment->setChecked(on);
+}
+
+void CategoryEditor::showError(const QString &text)
+{
+    m_error = text;
+    m_banner->setText(text);
+    m_banner->setVisible(!text.isEmpty());
+}
+
+void CategoryEditor::save()
+{
+    if (m_busy)
+        return;
+    const QString name = m_name->text().trimmed();
+    if (name.isEmpty()) {
+        showError(orv::tr("b.set.cat.nameRequired"));
+        return;
+    }
+    spawn(runSave(name), "save a category");
+}
+
+QCoro::Task<> CategoryEditor::runSave(QString name)
+{
+    QPointer<CategoryEditor> self(this);
+    m_busy = true;
+    m_save->setBusy(true);
+    showError(QString());
+    OrvApi *api = m_services.api;
+    const std::optional<Category> category = m_category;
+    std::optional<QString> failure;
+    try {
+        if (category) {
+            CategoryUpdate changes;
+            changes.setName(name).setGroup(m_group).setRequiresComment(m_requiresComment);
+            co_await api->updateCategory(category->id, changes);
+        } else {
+            co_await api->createCategory(m_direction, m_group, name, m_requiresComment);
+        }
+    } catch (const ApiError &e) {
+        failure = e.userMessage();
+    } catch (...) {
+        failure = errorDisplayText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    m_save->setBusy(false);
+    if (failure) {
+        showError(*failure);
+        co_return;
+    }
+    done(QDialog::Accepted);
+}
+
+CategoriesSection::CategoriesSection(Services &services, QWidget *parent)
+    : QWidget(parent)
+    , m_services(services)
+{
+    setObjectName(QStringLiteral("settings-categories"));
+    OrvApi *api = services.api;
+    QPointer<CategoriesSection> self(this);
+    m_view = new AsyncView<std::vector<Category>>(
+        [api] { return loadAllCategories(api); },
+        [self](const std::vector<Category> &rows, std::function<void()>) -> QWidget * {
+            return self ? self->build(rows) : new QWidget;
+        },
+        AsyncViewArgs{.compact = true});
+    auto *add = Btn::primary(orv::tr("set.cat.add"), {.dense = true, .icon = Glyph::Plus, .key = QStringLiteral("category-add"),
+                                                      .onPressed = [self] {
+                                                          if (self)
+                                                              spawn(self->edit(std::nullopt), "add a category");
+                                                      }});
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new SettingsCard(orv::tr("set.categories"), orv::tr("set.cat.used"), m_view, add));
+}
+
+QWidget *CategoriesSection::build(const std::vector<Category> &rows)
+{
+    QPointer<CategoriesSection> self(this);
+    std::vector<Col<Category>> cols;
+    cols.push_back({orv::tr("money.col.category"),
+                    [](const Category &c) -> QWidget * {
+                        auto *t = new TextLine(c.name, c.isActive ? Tx::bodyStrong() : Tx::bodyMuted());
+                        return t;
+                    },
+                    3});
+    cols.push_back({orv::tr("money.filter.direction"),
+                    [](const Category &c) -> QWidget * {
+                        const bool in = c.direction == Direction::Inflow;
+                        return categoryCell(new StatusPill(orv::tr(in ? "dir.in" : "dir.out"), in ? Tone::Success : Tone::Warning, false, true));
+                    },
+                    1, 100});
+    cols.push_back({orv::tr("b.set.cat.group"), [](const Category &c) -> QWidget * { return new TextLine(categoryGroupLabel(c.group), Tx::cell()); }, 3});
+    cols.push_back({orv::tr("money.detail.comment"),
+                    [](const Category &c) -> QWidget * {
+                        return new TextLine(c.requiresComment ? orv::tr("b.set.cat.required") : QStringLiteral("—"), Tx::cell());
+                    },
+                    1, 100});
+    cols.push_back({orv::tr("b.set.cat.used"),
+                    [](const Category &c) -> QWidget * {
+                        auto *t = new TextLine(QString::number(c.usedCount), Tx::tnum(Tx::cell()));
+                        t->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                        return t;
+                    },
+                    1, 100, kAlignNumeric});
+    cols.push_back({orv::tr("list.status"),
+                    [](const Category &c) -> QWidget * {
+                        return categoryCell(c.isActive ? new StatusPill(orv::tr("b.set.cat.active"), Tone::Success, false, true)
+                                                       : new StatusPill(orv::tr("set.cat.archived"), Tone::Neutral, false, true));
+                    },
+                    1, 110});
+    cols.push_back({QString(),
+                    [self](const Category &c) -> QWidget * {
+                        auto *b = Btn::ghost(orv::tr(c.isActive ? "set.cat.archive" : "set.cat.restore"),
+                                             {.dense = true, .key = QStringLiteral("category-toggle-") + QString::number(c.id),
+                                              .onPressed = [self, c] {
+                                                  if (self)
+                                                      spawn(self->toggle(c), "archive a category");
+                                              }});
+                        return categoryCell(b, Qt::AlignRight);
+                    },
+                    1, 120, kAlignNumeric});
+    OrvTableArgs<Category> args;
+    args.rowHeight = 40;
+    args.shrinkWrap = true;
+    args.onTap = [self](const Category &c) {
+        if (self)
+            spawn(self->edit(c), "edit a category");
+    };
+    args.rowKey = [](const Category &c) { return QStringLiteral("category-") + QString::number(c.id); };
+    if (rows.empty())
+        args.placeholder = new EmptyState(false, QString(), {}, true);
+    return new OrvTable<Category>(std::move(cols), rows, std::move(args));
+}
+
+QCoro::Task<> CategoriesSection::edit(std::optional<Category> category)
+{
+    QPointer<CategoriesSection> self(this);
+    const auto dialog = std::make_unique<CategoryEditor>(this, m_services, std::move(category));
+    dialog->open();
+    const int result = co_await qCoro(dialog.get(), &QDialog::finished);
+    if (!self || result != QDialog::Accepted)
+        co_return;
+    co_await m_view->reload();
+}
+
+QCoro::Task<> CategoriesSection::toggle(Category category)
+{
+    QPointer<CategoriesSection> self(this);
+    OrvApi *api = m_services.api;
+    CategoryUpdate changes;
+    changes.setIsActive(!category.isActive);
+    bool done = false;
+    try {
+        co_await api->updateCategory(category.id, changes);
+        done = true;
+    } catch (...) {
+        if (self)
+            Toast::error(self, std::current_exception());
+    }
+    if (self && done)
+        co_await m_view->reload();
+}
+
+} // namespace orv

@@ -1,0 +1,640 @@
+#include "screens/settings/start_section.h"
+
+#include "api/api_error.h"
+#include "api/models/capabilities.h"
+#include "api/orv_api.h"
+#include "api/uuid.h"
+#include "l10n/tr.h"
+#include "money/format.h"
+#include "platform/spawn.h"
+#include "screens/settings/settings_card.h"
+#include "session/services.h"
+#include "session/session_controller.h"
+#include "shell/shell_scope.h"
+#include "theme/palette.h"
+#include "theme/text_style.h"
+#include "widgets/btn.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/error_state.h"
+#include "widgets/error_text.h"
+#include "widgets/fields/money_field.h"
+#include "widgets/fields/select_field.h"
+#include "widgets/info_banner.h"
+#include "widgets/kit_env.h"
+#include "widgets/loading_box.h"
+#include "widgets/money_line_edit.h"
+#include "widgets/money_text.h"
+#include "widgets/plain_label.h"
+#include "widgets/status_pill.h"
+#include "widgets/text_line.h"
+#include "widgets/toast.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+
+namespace orv {
+
+namespace {
+
+QCoro::Task<AccountingSettings> loadStartSettings(OrvApi *api)
+{
+    co_return co_await api->settings();
+}
+
+struct OpeningGroup
+{
+    OpeningKind kind;
+    const char *captionKey;
+};
+
+const std::array<OpeningGroup, 5> kOpeningGroups{{{OpeningKind::Cashbox, "b.adm.op.kind.cashbox"},
+                                                  {OpeningKind::Bank, "b.adm.op.kind.bank"},
+                                                  {OpeningKind::Customer, "b.debt.customersOwe"},
+                                                  {OpeningKind::Supplier, "b.debt.weOweSuppliers"},
+                                                  {OpeningKind::Employee, "b.adm.op.kind.employee"}}};
+
+constexpr int kSystemWidth = 130;
+constexpr int kActualWidth = 200;
+constexpr int kDiffWidth = 120;
+
+QWidget *diffView(const Money &diff)
+{
+    if (diff.isZero()) {
+        auto *t = new TextLine(QStringLiteral("—"), Tx::cellMuted());
+        t->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return t;
+    }
+    return new MoneyText(diff, {.style = Tx::tnum(Tx::cell()), .isSigned = true, .colorize = true});
+}
+
+QDate startDateOf(const AccountingSettings &s)
+{
+    return s.startDate ? s.startDate->date() : defaultStartDate();
+}
+
+bool openingManage(const Services &s)
+{
+    return s.session && settingsManage(s.session->caps());
+}
+
+} // namespace
+
+OpeningCard::OpeningCard(Services &services, QDate startDate, std::function<void()> reloadStart, QWidget *parent)
+    : QWidget(parent)
+    , m_services(services)
+    , m_startDate(startDate)
+    , m_reloadStart(std::move(reloadStart))
+    , m_saveKey(uuidV4())
+    , m_approveKey(uuidV4())
+{
+    setObjectName(QStringLiteral("opening-card"));
+    auto *body = new QWidget;
+    m_body = new QVBoxLayout(body);
+    m_body->setContentsMargins(0, 0, 0, 0);
+    m_body->setSpacing(8);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new SettingsCard(orv::tr("b.adm.op.title"), orv::tr("b.adm.op.sub"), body));
+    render();
+}
+
+void OpeningCard::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    spawn(load(), "load the opening balances");
+}
+
+void OpeningCard::setStartDate(const QDate &date)
+{
+    if (date == m_startDate)
+        return;
+    m_startDate = date;
+    if (m_started)
+        spawn(load(), "load the opening balances");
+}
+
+void OpeningCard::setEntry(const QString &key, OpeningEntry entry)
+{
+    m_entries.insert(key, std::move(entry));
+    refreshDiff(key);
+}
+
+void OpeningCard::setReason(const QString &key, const QString &reason)
+{
+    m_reasons.insert(key, reason);
+}
+
+QCoro::Task<> OpeningCard::load()
+{
+    QPointer<OpeningCard> self(this);
+    const quint64 generation = ++m_generation;
+    m_started = true;
+    m_loading = true;
+    m_loadError = nullptr;
+    render();
+    OrvApi *api = m_services.api;
+    const QDate asOf = m_startDate;
+    std::optional<OpeningDoc> doc;
+    std::exception_ptr failure;
+    try {
+        const std::vector<OpeningDoc> docs = co_await api->openingBalances();
+        for (const OpeningDoc &d : docs)
+            if (!doc && d.status == u"approved")
+                doc = d;
+        for (const OpeningDoc &d : docs)
+            if (!doc && d.status == u"draft" && d.asOf.date() == asOf)
+                doc = d;
+        if (!doc)
+            doc = co_await api->openingProposal(asOf);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    m_loading = false;
+    if (failure) {
+        m_loadError = failure;
+        render();
+        co_return;
+    }
+    fill(*doc);
+    if (!m_doc || m_doc->id != doc->id)
+        m_approveKey = uuidV4();
+    m_doc = std::move(doc);
+    render();
+}
+
+void OpeningCard::fill(const OpeningDoc &doc)
+{
+    for (const OpeningLine &line : doc.lines) {
+        m_entries.insert(line.key(), OpeningEntry::of(line.actualAmount.value_or(line.systemAmount)));
+        m_reasons.insert(line.key(), line.reason);
+    }
+    m_note = doc.note;
+}
+
+std::variant<QList<OpeningLineInput>, QString> OpeningCard::inputs() const
+{
+    QList<OpeningLineInput> out;
+    if (!m_doc)
+        return out;
+    for (const OpeningLine &line : m_doc->lines) {
+        const std::optional<Money> amount = m_entries.value(line.key()).amount();
+        if (!amount)
+            return orv::tr("b.adm.op.needActual", {{"name", line.name}});
+        const QString reason = m_reasons.value(line.key()).trimmed();
+        if (*amount != line.systemAmount && reason.isEmpty())
+            return orv::tr("b.adm.op.needReason", {{"name", line.name}});
+        OpeningLineInput input;
+        input.kind = line.kind;
+        input.refId = line.refId;
+        input.actualAmount = *amount;
+        input.reason = reason;
+        out.append(input);
+    }
+    return out;
+}
+
+QCoro::Task<> OpeningCard::save()
+{
+    if (m_busy || !m_doc)
+        co_return;
+    QPointer<OpeningCard> self(this);
+    const auto checked = inputs();
+    if (const QString *stop = std::get_if<QString>(&checked)) {
+        m_banner = *stop;
+        render();
+        co_return;
+    }
+    const QList<OpeningLineInput> lines = std::get<QList<OpeningLineInput>>(checked);
+    m_busy = true;
+    m_banner.clear();
+    render();
+    OrvApi *api = m_services.api;
+    const QDate asOf = m_doc->asOf.date();
+    const QString key = m_saveKey;
+    std::optional<OpeningDoc> saved;
+    QString failure;
+    try {
+        saved = co_await api->saveOpening(asOf, key, lines, m_note.trimmed());
+    } catch (const ApiError &e) {
+        failure = e.userMessage();
+    } catch (...) {
+        failure = errorDisplayText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    if (saved) {
+        m_saveKey = uuidV4();
+        fill(*saved);
+        if (!m_doc || m_doc->id != saved->id)
+            m_approveKey = uuidV4();
+        m_doc = std::move(saved);
+        Toast::show(this, orv::tr("b.adm.op.saved"));
+    } else {
+        m_banner = failure;
+    }
+    render();
+}
+
+QCoro::Task<> OpeningCard::approve()
+{
+    if (m_busy || !m_doc || !m_doc->id)
+        co_return;
+    QPointer<OpeningCard> self(this);
+    const QString text = orv::tr("b.adm.op.approve.text", {{"date", Fmt::dateLong(m_doc->asOf.date())}});
+    QCoro::Task<bool> ask = confirmDialog(this, orv::tr("b.adm.op.approve.title"), text, orv::tr("appr.approve"));
+    const bool go = co_await std::move(ask);
+    if (!self || !go || m_busy || !m_doc || !m_doc->id)
+        co_return;
+    m_busy = true;
+    m_banner.clear();
+    render();
+    OrvApi *api = m_services.api;
+    const qint64 id = *m_doc->id;
+    const QString key = m_approveKey;
+    std::optional<OpeningDoc> approved;
+    std::optional<PendingApproval> pending;
+    QString failure;
+    try {
+        approved = co_await api->approveOpening(id, key);
+    } catch (const PendingApproval &p) {
+        pending = p;
+    } catch (const ApiError &e) {
+        failure = e.userMessage();
+    } catch (...) {
+        failure = errorDisplayText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    if (approved) {
+        m_approveKey = uuidV4();
+        m_doc = std::move(approved);
+        render();
+        Toast::show(this, orv::tr("b.adm.op.approved"));
+        if (m_reloadStart)
+            m_reloadStart();
+        co_return;
+    }
+    if (pending)
+        showApprovalSent(this, *pending);
+    else
+        m_banner = failure;
+    render();
+}
+
+void OpeningCard::refreshDiff(const QString &key)
+{
+    if (!m_doc)
+        return;
+    for (const OpeningLine &line : m_doc->lines) {
+        if (line.key() != key)
+            continue;
+        const Money diff = m_entries.value(key).diff(line.systemAmount);
+        if (QWidget *cell = m_diffCells.value(key)) {
+            clearSettingsLayout(cell->layout());
+            cell->layout()->addWidget(diffView(diff));
+        }
+        if (auto *reason = qobject_cast<QLineEdit *>(m_reasonFields.value(key)))
+            reason->setPlaceholderText(diff.isZero() ? QString() : orv::tr("b.adm.op.reasonRequired"));
+    }
+}
+
+QWidget *OpeningCard::lineRow(const OpeningLine &line, bool editable)
+{
+    QPointer<OpeningCard> self(this);
+    const QString key = line.key();
+    auto *row = new QWidget;
+    row->setObjectName(QStringLiteral("opening-line-") + key);
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 2, 0, 2);
+    h->setSpacing(12);
+    auto *name = new TextLine(line.name, Tx::cell());
+    name->setMinimumWidth(80);
+    h->addWidget(name, 1);
+    auto *system = new MoneyText(line.systemAmount, {.style = Tx::tnum(Tx::cell()), .muted = true});
+    system->setFixedWidth(kSystemWidth);
+    h->addWidget(system);
+    auto *actual = new QWidget;
+    actual->setFixedWidth(kActualWidth);
+    auto *ah = new QHBoxLayout(actual);
+    ah->setContentsMargins(0, 0, 0, 0);
+    ah->setSpacing(4);
+    const OpeningEntry entry = m_entries.value(key);
+    if (editable) {
+        auto *sign = Btn::ghost(entry.negative ? QStringLiteral("−") : QStringLiteral("+"), {.dense = true,
+                                                                                            .key = QStringLiteral("opening-sign-") + key,
+                                                                                            .tooltip = orv::tr("set.op.sign")});
+        sign->setFixedWidth(32);
+        QPointer<Btn> signRef(sign);
+        sign->setOnPressed([self, key, signRef] {
+            if (!self || self->m_busy)
+                return;
+            OpeningEntry e = self->m_entries.value(key);
+            e.negative = !e.negative;
+            self->setEntry(key, e);
+            if (signRef)
+                signRef->setText(e.negative ? QStringLiteral("−") : QStringLiteral("+"));
+        });
+        ah->addWidget(sign);
+        auto *field = new MoneyField({.onChanged = [self, key](const QString &text) {
+            if (!self)
+                return;
+            OpeningEntry e = self->m_entries.value(key);
+            e.text = text;
+            self->setEntry(key, e);
+        }});
+        field->setText(entry.text);
+        field->edit()->setObjectName(QStringLiteral("opening-actual-") + key);
+        ah->addWidget(field, 1);
+    } else {
+        ah->addWidget(new MoneyText(line.actualAmount.value_or(line.systemAmount), {.style = Tx::tnum(Tx::cell())}), 1);
+    }
+    h->addWidget(actual);
+    auto *diffCell = new QWidget;
+    diffCell->setFixedWidth(kDiffWidth);
+    auto *dh = new QHBoxLayout(diffCell);
+    dh->setContentsMargins(0, 0, 0, 0);
+    const Money diff = entry.diff(line.systemAmount);
+    dh->addWidget(diffView(editable ? diff : line.actualAmount.value_or(line.systemAmount) - line.systemAmount));
+    m_diffCells.insert(key, diffCell);
+    h->addWidget(diffCell);
+    if (editable) {
+        auto *reason = new QLineEdit(m_reasons.value(key));
+        reason->setObjectName(QStringLiteral("opening-reason-") + key);
+        reason->setPlaceholderText(diff.isZero() ? QString() : orv::tr("b.adm.op.reasonRequired"));
+        decorateSettingsField(reason);
+        connect(reason, &QLineEdit::textChanged, this, [self, key](const QString &t) {
+            if (self)
+                self->setReason(key, t);
+        });
+        m_reasonFields.insert(key, reason);
+        h->addWidget(reason, 1);
+    } else {
+        const QString reason = m_reasons.value(key);
+        h->addWidget(new TextLine(reason.isEmpty() ? QStringLiteral("—") : reason, Tx::cellMuted()), 1);
+    }
+    return row;
+}
+
+void OpeningCard::render()
+{
+    clearSettingsLayout(m_body);
+    m_diffCells.clear();
+    m_reasonFields.clear();
+    QPointer<OpeningCard> self(this);
+    if (m_loading) {
+        m_body->addWidget(new LoadingBox(160));
+        return;
+    }
+    if (m_loadError || !m_doc) {
+        m_body->addWidget(new ErrorState(m_loadError, [self] {
+            if (self)
+                spawn(self->load(), "load the opening balances");
+        }, true));
+        return;
+    }
+    const OpeningDoc &doc = *m_doc;
+    const bool approved = doc.status == u"approved";
+    const bool draft = doc.status == u"draft";
+    const bool editable = openingManage(m_services) && !approved;
+
+    auto *head = new QHBoxLayout;
+    head->addWidget(new TextLine(orv::tr("b.adm.op.date", {{"date", Fmt::dateLong(doc.asOf.date())}}), Tx::bodyStrong()), 1);
+    auto *pill = new StatusPill(orv::tr(approved ? "b.adm.op.st.approved" : draft ? "b.adm.op.st.draft" : "b.adm.op.st.proposal"),
+                                approved ? Tone::Success : draft ? Tone::Info : Tone::Neutral, true);
+    pill->setObjectName(QStringLiteral("opening-status"));
+    head->addWidget(pill);
+    m_body->addLayout(head);
+
+    for (const OpeningGroup &g : kOpeningGroups) {
+        const bool any = std::any_of(doc.lines.begin(), doc.lines.end(), [&](const OpeningLine &l) { return l.kind == g.kind; });
+        if (!any)
+            continue;
+        auto *caption = new TextLine(orv::tr(g.captionKey).toUpper(), Tx::captionStrong());
+        caption->setContentsMargins(0, 8, 0, 0);
+        m_body->addWidget(caption);
+        auto *header = new QHBoxLayout;
+        header->setSpacing(12);
+        const auto headText = [](const char *key, Qt::Alignment a = Qt::AlignLeft | Qt::AlignVCenter) {
+            auto *t = new TextLine(orv::tr(key), Tx::columnHead());
+            t->setAlignment(a);
+            return t;
+        };
+        header->addWidget(headText("b.adm.op.col.name"), 1);
+        QWidget *sys = headText("b.adm.op.col.system", Qt::AlignRight | Qt::AlignVCenter);
+        sys->setFixedWidth(kSystemWidth);
+        header->addWidget(sys);
+        QWidget *act = headText("b.adm.op.col.actual");
+        act->setFixedWidth(kActualWidth);
+        header->addWidget(act);
+        QWidget *dif = headText("day.col.diff", Qt::AlignRight | Qt::AlignVCenter);
+        dif->setFixedWidth(kDiffWidth);
+        header->addWidget(dif);
+        header->addWidget(headText("b.adm.op.col.reason"), 1);
+        m_body->addLayout(header);
+        for (const OpeningLine &line : doc.lines)
+            if (line.kind == g.kind)
+                m_body->addWidget(lineRow(line, editable));
+    }
+
+    auto *note = new QLineEdit(m_note);
+    note->setObjectName(QStringLiteral("opening-note"));
+    note->setPlaceholderText(orv::tr("b.adm.op.note.hint"));
+    note->setEnabled(editable);
+    decorateSettingsField(note);
+    note->setEnabled(editable);
+    connect(note, &QLineEdit::textChanged, this, [self](const QString &t) {
+        if (self)
+            self->setNote(t);
+    });
+    m_body->addSpacing(6);
+    m_body->addWidget(note);
+
+    if (!m_banner.isEmpty()) {
+        auto *banner = new InfoBanner(m_banner, Tone::Danger, Glyph::ErrorCircle);
+        banner->setObjectName(QStringLiteral("opening-error"));
+        m_body->addWidget(banner);
+    }
+    if (approved) {
+        QString text = orv::tr("b.adm.op.approvedBy", {{"prepared", doc.preparedBy}, {"approved", doc.approvedBy}});
+        if (doc.approvedAt)
+            text += QStringLiteral(" (") + Fmt::dateTime(*doc.approvedAt) + u')';
+        auto *banner = new InfoBanner(text, Tone::Success, Glyph::CheckCircle);
+        banner->setObjectName(QStringLiteral("opening-approved"));
+        m_body->addWidget(banner);
+    }
+
+    auto *footer = new QHBoxLayout;
+    footer->setSpacing(8);
+    QString muted;
+    if (!approved)
+        muted = draft && !doc.preparedBy.isEmpty() ? orv::tr("b.adm.op.preparedBy", {{"name", doc.preparedBy}}) : orv::tr("b.adm.op.selfNo");
+    auto *mutedLine = new PlainLabel(muted, Tx::bodyMuted());
+    mutedLine->setWordWrap(true);
+    footer->addWidget(mutedLine, 1);
+    if (editable)
+        footer->addWidget(Btn::secondary(orv::tr(draft ? "b.adm.op.update" : "b.adm.op.saveDraft"),
+                                         {.busy = m_busy, .icon = Glyph::Download, .key = QStringLiteral("opening-save"), .onPressed = [self] {
+                                              if (self)
+                                                  spawn(self->save(), "save the opening balances");
+                                          }}));
+    const Capabilities caps = m_services.session ? m_services.session->caps() : Capabilities();
+    if (settingsOpeningApprove(caps) && draft) {
+        const std::optional<qint64> me = m_services.session && m_services.session->user()
+                                             ? std::optional<qint64>(m_services.session->user()->id)
+                                             : std::nullopt;
+        const bool self_prepared = doc.preparedById == me;
+        std::function<void()> onApprove;
+        if (!self_prepared)
+            onApprove = [self] {
+                if (self)
+                    spawn(self->approve(), "approve the opening balances");
+            };
+        footer->addWidget(Btn::primary(orv::tr("appr.approve"), {.busy = m_busy,
+                                                                 .icon = Glyph::CheckCircle,
+                                                                 .key = QStringLiteral("opening-approve"),
+                                                                 .onPressed = onApprove,
+                                                                 .tooltip = self_prepared ? orv::tr("b.adm.op.selfTip") : QString()}));
+    }
+    m_body->addLayout(footer);
+}
+
+StartSection::StartSection(Services &services, QWidget *parent)
+    : QWidget(parent)
+    , m_services(services)
+{
+    setObjectName(QStringLiteral("settings-start"));
+    OrvApi *api = services.api;
+    QPointer<StartSection> self(this);
+    m_view = new AsyncView<AccountingSettings>(
+        [api] { return loadStartSettings(api); },
+        [self](const AccountingSettings &s, std::function<void()>) -> QWidget * {
+            return self ? self->build(s) : new QWidget;
+        },
+        AsyncViewArgs{.compact = true});
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(16);
+    m_column->addWidget(m_view);
+}
+
+QWidget *StartSection::build(const AccountingSettings &settings)
+{
+    m_stored = settings;
+    auto *holder = new QWidget;
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_holder = holder;
+    render();
+    const QDate start = startDateOf(settings);
+    if (!m_opening) {
+        QPointer<StartSection> self(this);
+        m_opening = new OpeningCard(m_services, start, [self] {
+            if (self)
+                spawn(self->m_view->reload(), "reload the settings");
+        });
+        m_column->addWidget(m_opening);
+    } else {
+        m_opening->setStartDate(start);
+    }
+    return holder;
+}
+
+void StartSection::pick(const QDate &date)
+{
+    m_picked = date;
+    render();
+}
+
+void StartSection::saveDate()
+{
+    if (m_busy || !m_stored)
+        return;
+    const bool admin = m_services.session && settingsAdmin(m_services.session->caps());
+    const QDate shown = m_picked.value_or(startDateOf(*m_stored));
+    if (!admin || m_stored->startDateLocked || shown == startDateOf(*m_stored))
+        return;
+    spawn(runSaveDate(shown), "save the start date");
+}
+
+QCoro::Task<> StartSection::runSaveDate(QDate date)
+{
+    QPointer<StartSection> self(this);
+    m_busy = true;
+    render();
+    SettingsPatch patch;
+    patch.startDate = date;
+    OrvApi *api = m_services.api;
+    bool saved = false;
+    try {
+        co_await api->updateSettings(patch);
+        saved = true;
+    } catch (...) {
+        if (self)
+            Toast::error(self, std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    if (!saved) {
+        render();
+        co_return;
+    }
+    Toast::show(this, orv::tr("b.adm.start.saved", {{"date", Fmt::dateLong(date)}}));
+    m_picked.reset();
+    render();
+    co_await m_view->reload();
+}
+
+void StartSection::render()
+{
+    if (!m_holder || !m_stored)
+        return;
+    clearSettingsLayout(m_holder->layout());
+    QPointer<StartSection> self(this);
+    const AccountingSettings &s = *m_stored;
+    const bool admin = m_services.session && settingsAdmin(m_services.session->caps());
+    const bool locked = s.startDateLocked;
+    const QDate stored = startDateOf(s);
+    const QDate shown = m_picked.value_or(stored);
+    SelectField<QDate>::Options options;
+    for (const QDate &d : startDateChoices(KitEnv::current().todayDate(), stored))
+        options.push_back({d, startDateLabel(d)});
+    auto *select = new SelectField<QDate>(shown, options, [self](const QDate &d) {
+        if (self)
+            self->pick(d);
+    }, QString(), false, admin && !locked);
+    select->setObjectName(QStringLiteral("start-date-select"));
+    select->setFixedWidth(200);
+    std::function<void()> onSave;
+    if (admin && !locked && shown != stored)
+        onSave = [self] {
+            if (self)
+                self->saveDate();
+        };
+    auto *trailing = new QWidget;
+    auto *row = new QHBoxLayout(trailing);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(select);
+    row->addWidget(Btn::primary(orv::tr("btn.save"), {.busy = m_busy, .key = QStringLiteral("start-date-save"), .onPressed = onSave}));
+    auto *body = new SettingsRow(Fmt::dateLong(stored),
+                                 orv::tr(locked ? "b.adm.start.lockedHint" : admin ? "b.adm.start.hint.admin" : "b.adm.start.hint.other"),
+                                 trailing);
+    auto *pill = new StatusPill(orv::tr(locked ? "b.adm.start.locked" : "b.adm.start.notApproved"), locked ? Tone::Success : Tone::Warning, true);
+    pill->setObjectName(QStringLiteral("start-status"));
+    m_holder->layout()->addWidget(new SettingsCard(orv::tr("set.start"), orv::tr("b.adm.start.sub"), body, pill));
+}
+
+} // namespace orv

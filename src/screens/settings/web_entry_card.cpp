@@ -1,0 +1,188 @@
+#include "screens/settings/web_entry_card.h"
+
+#include "api/orv_api.h"
+#include "l10n/tr.h"
+#include "platform/spawn.h"
+#include "screens/settings/settings_card.h"
+#include "screens/settings/settings_rules.h"
+#include "session/services.h"
+#include "widgets/btn.h"
+#include "widgets/flow_layout.h"
+#include "widgets/plain_label.h"
+#include "widgets/toast.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace orv {
+
+namespace {
+
+QCoro::Task<AccountingSettings> loadAdminSettings(OrvApi *api)
+{
+    co_return co_await api->adminSettings();
+}
+
+} // namespace
+
+WebEntryCard::WebEntryCard(Services &services, QWidget *parent)
+    : QWidget(parent)
+    , m_services(services)
+{
+    setObjectName(QStringLiteral("web-entry-card"));
+    OrvApi *api = services.api;
+    QPointer<WebEntryCard> self(this);
+    m_view = new AsyncView<AccountingSettings>(
+        [api] { return loadAdminSettings(api); },
+        [self](const AccountingSettings &s, std::function<void()>) -> QWidget * {
+            return self ? self->build(s) : new QWidget;
+        },
+        AsyncViewArgs{.compact = true});
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new SettingsCard(orv::tr("b.adm.web.title"), orv::tr("b.adm.web.sub"), m_view));
+}
+
+QStringList WebEntryCard::working() const
+{
+    if (m_edit)
+        return *m_edit;
+    return m_stored ? m_stored->webEntryBlockedRoles : QStringList();
+}
+
+bool WebEntryCard::isDirty() const
+{
+    return webEntryDirty(working(), m_stored ? m_stored->webEntryBlockedRoles : QStringList());
+}
+
+void WebEntryCard::toggle(const QString &code)
+{
+    QStringList set = working();
+    if (set.contains(code))
+        set.removeAll(code);
+    else
+        set.append(code);
+    m_edit = set;
+    render();
+}
+
+void WebEntryCard::preset()
+{
+    QStringList set = working();
+    for (const QString &c : {QStringLiteral("accountant"), QStringLiteral("cashier")})
+        if (!set.contains(c))
+            set.append(c);
+    m_edit = set;
+    render();
+}
+
+void WebEntryCard::save()
+{
+    if (m_busy || !isDirty())
+        return;
+    spawn(runSave(working()), "save the web-entry roles");
+}
+
+QCoro::Task<> WebEntryCard::runSave(QStringList set)
+{
+    QPointer<WebEntryCard> self(this);
+    m_busy = true;
+    render();
+    std::sort(set.begin(), set.end());
+    SettingsPatch patch;
+    patch.webEntryBlockedRoles = set;
+    OrvApi *api = m_services.api;
+    bool saved = false;
+    try {
+        co_await api->updateSettings(patch);
+        saved = true;
+    } catch (...) {
+        if (self)
+            Toast::error(self, std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    if (saved) {
+        Toast::show(this, orv::tr("toast.saved"));
+        m_edit.reset();
+        render();
+        co_await m_view->reload();
+        co_return;
+    }
+    render();
+}
+
+QWidget *WebEntryCard::build(const AccountingSettings &settings)
+{
+    m_stored = settings;
+    auto *holder = new QWidget;
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    m_holder = holder;
+    render();
+    return holder;
+}
+
+void WebEntryCard::render()
+{
+    if (!m_holder || !m_stored)
+        return;
+    auto *column = static_cast<QVBoxLayout *>(m_holder->layout());
+    clearSettingsLayout(column);
+    QPointer<WebEntryCard> self(this);
+    const QStringList set = working();
+
+    auto *chips = new QWidget;
+    auto *flow = new FlowLayout(chips, 8, 8);
+    for (const QString &code : webEntryOffered(*m_stored)) {
+        const bool on = set.contains(code);
+        auto *chip = new Btn(settingsRoleLabel(code), on ? BtnKind::Primary : BtnKind::Secondary,
+                             {.dense = true,
+                              .icon = on ? std::optional<Glyph>(Glyph::Padlock) : std::nullopt,
+                              .key = QStringLiteral("web-block-") + code,
+                              .onPressed = [self, code] {
+                                  if (self && !self->m_busy)
+                                      self->toggle(code);
+                              }});
+        chip->setCheckable(true);
+        chip->setChecked(on);
+        flow->addWidget(chip);
+    }
+    column->addWidget(chips);
+
+    QStringList labels;
+    for (const QString &code : set)
+        labels << settingsRoleLabel(code);
+    auto *summary = new PlainLabel(set.isEmpty() ? orv::tr("b.adm.web.off")
+                                                 : orv::tr("b.adm.web.on", {{"roles", labels.join(QStringLiteral(", "))}}),
+                                   Tx::bodyMuted());
+    summary->setObjectName(QStringLiteral("web-block-summary"));
+    summary->setWordWrap(true);
+    column->addWidget(summary);
+
+    auto *footer = new QHBoxLayout;
+    footer->setSpacing(8);
+    if (!set.contains(QStringLiteral("accountant")) || !set.contains(QStringLiteral("cashier")))
+        footer->addWidget(Btn::ghost(orv::tr("b.adm.web.preset"), {.dense = true,
+                                                                    .key = QStringLiteral("web-block-preset"),
+                                                                    .onPressed = [self] {
+                                                                        if (self && !self->m_busy)
+                                                                            self->preset();
+                                                                    }}));
+    footer->addStretch(1);
+    std::function<void()> onSave;
+    if (isDirty())
+        onSave = [self] {
+            if (self)
+                self->save();
+        };
+    footer->addWidget(Btn::primary(orv::tr("btn.save"),
+                                   {.busy = m_busy, .key = QStringLiteral("web-block-save"), .onPressed = onSave}));
+    column->addLayout(footer);
+}
+
+} // namespace orv
