@@ -17,6 +17,7 @@
 #include "screens/money/money_form.h"
 #include "screens/money/transfer_dialog.h"
 #include "screens/payroll/payroll_screen.h"
+#include "screens/referral/referral_screen.h"
 #include "screens/reports/extras_screens.h"
 #include "screens/reports/reports_screen.h"
 #include "session/services.h"
@@ -137,6 +138,8 @@ SectionFactories makeSections()
          [](const SectionEnv &env, QWidget *parent) -> QWidget * {
              return new StakeholdersScreen(env.services.api, parent);
          }},
+        {QStringLiteral("referral"),
+         [](const SectionEnv &env, QWidget *parent) -> QWidget * { return new ReferralScreen(env.services, parent); }},
         {QStringLiteral("reports"),
          [](const SectionEnv &env, QWidget *parent) -> QWidget * {
              return new ReportsScreen(env.services, &env.shell, parent);
