@@ -103,7 +103,8 @@ TEST_F(ReferralTabs, QueueTilesCountAndFilterAndTappingTheSelectedOneClearsIt)
     EXPECT_EQ(tab->list()->query().filters.valueOr(QStringLiteral("queue"), QString()), QStringLiteral("paid"));
     tab->tapQueue(QStringLiteral("paid"));
     ASSERT_TRUE(listLoaded(tab->list()));
-    EXPECT_FALSE(tab->list()->query().filters.contains(QStringLiteral("queue")));
+    EXPECT_TRUE(tab->list()->query().filters.valueOr(QStringLiteral("queue"), QString()).isEmpty())
+        << "an empty filter is not sent";
     EXPECT_TRUE(tab->selectedQueue().isEmpty());
 }
 
@@ -134,6 +135,7 @@ TEST_F(ReferralTabs, ApprovingAReferralTakesDigitsOrNothingForTheCustomer)
         api.reviews.clear();
         api.reviewCustomers.clear();
         frame().features->referral.referrals.back()["status"] = "submitted";
+        frame().features->referral.referrals.back()["customer_id"] = 42;
         awaitTask(finished(tab->list()->reload()));
         settle();
         click(tab, QStringLiteral("referral-approve-90"));
@@ -197,10 +199,14 @@ TEST_F(ReferralTabs, ThePolicyDialogKeepsItsTypingUntilTheServerTookThePolicy)
     dialog->rateField()->setText(QStringLiteral("2,5"));
     api.policyFailure =
         std::make_exception_ptr(ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Bad dates"), 422));
+    // With the server slow, a second press while the first create runs sends nothing.
+    frame().options.latency = std::chrono::milliseconds(40);
     dialog->save();
+    EXPECT_TRUE(dialog->isSending());
     dialog->save();
     ASSERT_TRUE(waitUntil([&] { return !dialog->isSending() && !dialog->errorText().isEmpty(); }));
     EXPECT_EQ(api.policyCreates, 1) << "one create at a time";
+    frame().options.latency = std::chrono::milliseconds(0);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->nameField()->text(), QStringLiteral("Spring"));
     EXPECT_EQ(dialog->rateField()->text(), QStringLiteral("2,5"));

@@ -6,6 +6,7 @@
 #include "api/models/referral.h"
 #include "l10n/tr.h"
 #include "money/format.h"
+#include "money/money_input.h"
 #include "referral_fixture.h"
 #include "screens/referral/reward_detail.h"
 #include "session/pending_commands.h"
@@ -157,6 +158,10 @@ TEST_F(RewardPage, APayoutWhoseAnswerIsLostGoesAgainUnderItsKeyAndPaysOnce)
 
     // Closing and opening again keeps the payout that holds the key.
     dialog->reject();
+    settle();
+    // The typed payout was changed: closing asks first.
+    if (auto *discard = visibleDialog<ConfirmDialog>())
+        discard->accept();
     ASSERT_TRUE(waitUntil([&] { return !dialog->isVisible(); }));
     settle();
     ASSERT_TRUE(page->heldSettle());

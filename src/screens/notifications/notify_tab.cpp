@@ -26,6 +26,7 @@
 #include "widgets/status_pill.h"
 #include "widgets/toast.h"
 
+#include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPointer>

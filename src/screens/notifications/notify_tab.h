@@ -149,7 +149,7 @@ private:
     Services &m_services;
     int m_sub = 0;
     QVBoxLayout *m_column;
-    QPointer<SegmentTabsBase> m_tabs;
+    QPointer<QWidget> m_tabs;
     QPointer<QWidget> m_view;
 };
 

@@ -22,6 +22,7 @@
 #include "widgets/toast.h"
 
 #include <QCheckBox>
+#include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>

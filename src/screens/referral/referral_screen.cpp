@@ -46,6 +46,11 @@ ReferralScreen::ReferralScreen(Services &services, QWidget *parent)
 
 ReferralScreen::~ReferralScreen() = default;
 
+SegmentTabsBase *ReferralScreen::switcher() const
+{
+    return qobject_cast<SegmentTabsBase *>(m_tabs.data());
+}
+
 void ReferralScreen::rebuildSwitcher()
 {
     m_offered = referralTabs(screenGates(m_services));

@@ -30,7 +30,7 @@ public:
     void chooseTab(int index);
     // The view of the selected index.
     QWidget *tabView() const { return m_view; }
-    SegmentTabsBase *switcher() const { return m_tabs; }
+    SegmentTabsBase *switcher() const;
     // (index, label) as the switcher lists them.
     const std::vector<std::pair<int, QString>> &offeredTabs() const { return m_offered; }
 
@@ -43,7 +43,7 @@ private:
     std::vector<std::pair<int, QString>> m_offered;
     QVBoxLayout *m_column;
     PageHeader *m_header = nullptr;
-    QPointer<SegmentTabsBase> m_tabs;
+    QPointer<QWidget> m_tabs;
     QPointer<QWidget> m_view;
     int m_viewIndex = -1;
 };

@@ -20,6 +20,7 @@
 #include "widgets/text_line.h"
 #include "widgets/toast.h"
 
+#include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>

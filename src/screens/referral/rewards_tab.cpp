@@ -130,7 +130,7 @@ QWidget *RewardsTabView::buildTiles(const Paged<ReferralRewardRow> *page)
 {
     // A failed load keeps the counts; an answer without "queues" too.
     if (page)
-        if (std::optional<std::map<QString, qint64>> counts = queueCounts(page->meta))
+        if (std::optional<std::map<QString, qint64>> counts = orv::queueCounts(page->meta))
             m_counts = std::move(*counts);
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("ref-queues"));
