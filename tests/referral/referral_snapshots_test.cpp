@@ -1,5 +1,6 @@
 // Writes pictures of the referral screens to the folder named by ORV_SNAP_DIR, for a person to look
 // at, in Uzbek, Russian and English at 1366 × 800. Without the variable the tests do nothing.
+#include "api/demo/demo_feature_state.h"
 #include "l10n/l10n.h"
 #include "referral_fixture.h"
 #include "screens/notifications/notify_tab.h"
@@ -52,6 +53,21 @@ protected:
     {
         L10n::setLang(lang);
         const QString tag = orv::code(lang);
+        // One referral waits for review, so its decision buttons show.
+        awaitTask(api.referrals(ListQuery(1, 25)));
+        frame().features->referral.referrals.push_back(Json{
+            {"id", 6},
+            {"status", "under_review"},
+            {"referrer", Json{{"id", 100}, {"full_name", "Qosimov Ilhom"}}},
+            {"candidate_name", "Karimov Anvar"},
+            {"candidate_company", "Anvar Savdo MCHJ"},
+            {"candidate_phone", "+998902223000"},
+            {"customer_id", 501},
+            {"customer_name", "Mijoz 2"},
+            {"customer_match", "existing"},
+            {"conflict_with_id", 2},
+            {"submitted_at", "2026-03-17"},
+        });
         auto *screen = new ReferralScreen(services);
         showRoot(screen);
         auto *rewards = qobject_cast<RewardsTabView *>(screen->tabView());

@@ -195,6 +195,8 @@ void TemplateEditorDialog::showPreviews()
         m_previewColumn->addWidget(heading);
         auto *text = new PlainLabel(p.text, Tx::body());
         text->setWordWrap(true);
+        // A dialog's layout does not ask a wrapped text for its height at the dialog's width.
+        text->setMinimumHeight(text->heightForWidth(640 - 48));
         m_previewColumn->addWidget(text);
     }
     adjustSize();
@@ -609,6 +611,7 @@ NotificationDetailDialog::NotificationDetailDialog(QWidget *context, const Custo
     flow->addWidget(notifyPair(orv::tr("ref.n.j.col.status"), notifStatusText(row), 220));
     flow->addWidget(notifyPair(orv::tr("ref.n.j.col.attempts"), QString::number(row.attempts), 220));
     flow->addWidget(notifyPair(QStringLiteral("ID"), row.providerMessageId.value_or(QStringLiteral("—")), 220));
+    pairs->setMinimumHeight(flow->heightForWidth(520 - 48));
     content()->addWidget(pairs);
     if (row.body) {
         content()->addSpacing(12);
@@ -616,6 +619,7 @@ NotificationDetailDialog::NotificationDetailDialog(QWidget *context, const Custo
         auto *body = new PlainLabel(*row.body, Tx::body());
         body->setObjectName(QStringLiteral("notify-detail-body"));
         body->setWordWrap(true);
+        body->setMinimumHeight(body->heightForWidth(520 - 48));
         body->setTextInteractionFlags(Qt::TextSelectableByMouse);
         content()->addWidget(body);
     }
@@ -624,6 +628,7 @@ NotificationDetailDialog::NotificationDetailDialog(QWidget *context, const Custo
         auto *error = new PlainLabel(*row.lastError, Tx::body().withColor(Pal::negativeText()));
         error->setObjectName(QStringLiteral("notify-detail-error"));
         error->setWordWrap(true);
+        error->setMinimumHeight(error->heightForWidth(520 - 48));
         content()->addWidget(error);
     }
     addAction(Btn::secondary(orv::tr("btn.close"),

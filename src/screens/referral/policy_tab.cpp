@@ -17,6 +17,7 @@
 #include "widgets/info_banner.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/orv_table.h"
+#include "widgets/panel.h"
 #include "widgets/plain_label.h"
 #include "widgets/status_pill.h"
 #include "widgets/toast.h"
@@ -174,7 +175,7 @@ PolicyDialog::PolicyDialog(QWidget *context, Services &services)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(form);
-    scroll->setMinimumHeight(360);
+    scroll->setMinimumHeight(440);
     scroll->setMaximumHeight(520);
     content()->addWidget(scroll);
 
@@ -378,7 +379,7 @@ QWidget *PolicyTabView::build(const std::vector<ReferralPolicyModel> &policies)
                     .align = kAlignNumeric});
     auto *table = new OrvTable<P>(std::move(cols), policies, {.rowHeight = 40});
     table->setObjectName(QStringLiteral("policy-table"));
-    column->addWidget(table, 1);
+    column->addWidget(new Panel(table), 1);
     return box;
 }
 

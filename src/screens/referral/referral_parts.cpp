@@ -32,6 +32,8 @@ RefCard::RefCard(const QString &title, QWidget *child, QWidget *parent)
     column->addWidget(heading);
     if (child)
         column->addWidget(child);
+    // Beside a taller card the content stays at the top.
+    column->addStretch(1);
 }
 
 void RefCard::paintEvent(QPaintEvent *)

@@ -159,6 +159,9 @@ SettleRewardDialog::SettleRewardDialog(QWidget *context, Services &services, Key
         m_account = AccountRef::parseKey(held->accountKey);
     m_picker = new AccountPicker(std::move(accounts), m_account, [this](const Account &a) { chooseAccount(a); });
     m_picker->setObjectName(QStringLiteral("settle-account"));
+    // The dialog's layout does not ask a flowing picker for its height at the dialog's width: every
+    // row of accounts must show.
+    m_picker->setMinimumHeight(m_picker->heightForWidth(560 - 48));
     content()->addWidget(new FieldBox(orv::tr("ref.act.settle.account"), m_picker, true));
 
     m_comment = new QLineEdit;
@@ -447,7 +450,8 @@ QWidget *RewardDetailScreen::build(const ReferralRewardRow &r)
                         return cellText(e.createdAt ? Fmt::dateTime(*e.createdAt) : QStringLiteral("—"),
                                         Tx::tnum(Tx::cell()));
                     },
-                    .width = 130});
+                    // A date with its time needs the room in every language's figures.
+                    .width = 150});
     cols.push_back({.title = orv::tr("ref.col.status"),
                     .cell = [](const ReferralRewardEvent &e) { return cellText(oneLine(rewardEventText(e.kind))); },
                     .width = 170});
