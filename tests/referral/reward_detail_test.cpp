@@ -8,6 +8,7 @@
 #include "money/format.h"
 #include "money/money_input.h"
 #include "referral_fixture.h"
+#include "screens/pack/f2g_parts.h"
 #include "screens/referral/reward_detail.h"
 #include "session/pending_commands.h"
 #include "widgets/btn.h"
@@ -271,6 +272,36 @@ TEST_F(RewardPage, ServerTextIsShownAsItIsWritten)
         EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->text().toStdString();
     }
     EXPECT_GT(seen, 0);
+}
+
+TEST_F(RewardPage, AStoredPayoutIsResentFromItsArgumentsUnderItsKey)
+{
+    const ReferralRewardRow before = awaitTask(api.referralReward(2));
+    PendingCommand command;
+    command.key = QStringLiteral("k-settle-1");
+    command.op = QStringLiteral("referral.settle");
+    command.title = QStringLiteral("payout");
+    command.amount = Money::som(30000);
+    command.args = Json{{"id", 2}, {"account", "cashbox:1"}, {"amount", "30000.00"}, {"comment", "late"}};
+    command.userId = session.user()->id;
+    ASSERT_TRUE(command.resendable());
+    awaitTask(finished(session.resendPending(command)));
+    awaitTask(finished(session.resendPending(command)));
+    ASSERT_EQ(api.settles.size(), 2u);
+    for (const auto &s : api.settles) {
+        EXPECT_EQ(s.key, QStringLiteral("k-settle-1"));
+        EXPECT_EQ(s.account, QStringLiteral("cashbox:1"));
+        EXPECT_EQ(s.amount, QStringLiteral("30000.00"));
+        EXPECT_EQ(s.comment, QStringLiteral("late"));
+    }
+    EXPECT_EQ(awaitTask(api.referralReward(2)).remainingAmount, before.remainingAmount - Money::som(30000))
+        << "the same key pays once";
+
+    // Arguments that do not read are refused before anything is sent.
+    command.key = QStringLiteral("k-settle-2");
+    command.args["account"] = "drawer:1";
+    EXPECT_THROW(awaitTask(finished(session.resendPending(command))), PendingCommandError);
+    EXPECT_EQ(api.settles.size(), 2u);
 }
 
 } // namespace reward_detail_test

@@ -6,6 +6,7 @@
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/notifications/notify_rules.h"
+#include "screens/pack/f2g_parts.h"
 #include "screens/referral/referral_parts.h"
 #include "screens/referral/referral_rules.h"
 #include "session/services.h"
@@ -97,14 +98,12 @@ TemplateEditorDialog::TemplateEditorDialog(QWidget *context, Services &services,
     def->setWordWrap(true);
     content()->addWidget(def);
     content()->addSpacing(8);
-    m_field = new QPlainTextEdit(storedTemplate(policy, m_event));
-    m_field->setObjectName(QStringLiteral("notify-template-text"));
-    m_field->setPlaceholderText(fallback);
+    // Three rows and one more as the text grows.
+    F2gTextField *box = f2gText({.hint = fallback, .key = QStringLiteral("notify-template-text"), .lines = 3});
+    box->setText(storedTemplate(policy, m_event));
+    m_field = box->textBox();
     m_field->setTabChangesFocus(true);
-    const int line = m_field->fontMetrics().lineSpacing();
-    m_field->setMinimumHeight(line * 3 + 20);
-    m_field->setMaximumHeight(line * 4 + 20);
-    content()->addWidget(m_field);
+    content()->addWidget(box);
     content()->addSpacing(8);
     auto *previews = new QWidget;
     previews->setObjectName(QStringLiteral("notify-template-previews"));

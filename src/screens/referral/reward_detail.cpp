@@ -7,6 +7,8 @@
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
+#include "screens/pack/f2g_page.h"
+#include "screens/pack/f2g_parts.h"
 #include "screens/referral/referral_parts.h"
 #include "screens/referral/referral_rules.h"
 #include "session/pending_command.h"
@@ -164,12 +166,11 @@ SettleRewardDialog::SettleRewardDialog(QWidget *context, Services &services, Key
     m_picker->setMinimumHeight(m_picker->heightForWidth(560 - 48));
     content()->addWidget(new FieldBox(orv::tr("ref.act.settle.account"), m_picker, true));
 
-    m_comment = new QLineEdit;
-    m_comment->setObjectName(QStringLiteral("settle-comment"));
-    m_comment->setPlaceholderText(orv::tr("b.optional"));
+    m_comment = f2gText({.hint = orv::tr("b.optional"), .key = QStringLiteral("settle-comment")});
+    m_comment->setObjectName(QStringLiteral("settle-comment-box"));
     if (held)
         m_comment->setText(held->comment);
-    connect(m_comment, &QLineEdit::textEdited, this, [this] { dirt().mark(); });
+    connect(m_comment, &F2gTextField::edited, this, [this] { dirt().mark(); });
     content()->addWidget(new FieldBox(orv::tr("ref.act.settle.comment"), m_comment));
 
     m_error = new InfoBanner(QString(), Tone::Danger, Glyph::ErrorCircle);
@@ -285,20 +286,13 @@ RewardDetailScreen::RewardDetailScreen(Services &services, qint64 id, QWidget *p
 {
     setObjectName(QStringLiteral("reward-detail"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 20);
-    column->setSpacing(14);
-    auto *top = new QWidget;
-    m_top = new QVBoxLayout(top);
-    m_top->setContentsMargins(0, 0, 0, 0);
-    m_top->setSpacing(12);
-    column->addWidget(top);
+    column->setContentsMargins(0, 0, 0, 0);
     OrvApi *api = services.api;
     m_view = new AsyncView<ReferralRewardRow>(
         [api, id] { return loadReward(api, id); },
         [this](const ReferralRewardRow &r, std::function<void()>) { return build(r); }, {.reloadKey = 0});
     m_view->setObjectName(QStringLiteral("reward-view"));
     column->addWidget(m_view, 1);
-    connect(m_view, &AsyncViewBase::rendered, this, [this] { rebuildChrome(); });
 }
 
 RewardDetailScreen::~RewardDetailScreen() = default;
@@ -306,7 +300,9 @@ RewardDetailScreen::~RewardDetailScreen() = default;
 void RewardDetailScreen::setBusy(bool busy)
 {
     m_busy = busy;
-    rebuildChrome();
+    for (const QPointer<Btn> &b : m_buttons)
+        if (b)
+            b->setBusy(busy);
 }
 
 void RewardDetailScreen::reloadReward()
@@ -315,24 +311,15 @@ void RewardDetailScreen::reloadReward()
     m_view->setReloadKey(m_reload);
 }
 
-void RewardDetailScreen::rebuildChrome()
+std::vector<QWidget *> RewardDetailScreen::actions(const ReferralRewardRow &r)
 {
-    while (QLayoutItem *item = m_top->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
-    if (!m_view->hasData())
-        return;
-    const ReferralRewardRow &r = *m_view->data();
     const ReferralGates gates = detailGates(m_services);
     std::vector<QWidget *> actions;
+    m_buttons.clear();
     const auto add = [&](Btn *b) {
         b->setBusy(m_busy);
         actions.push_back(b);
+        m_buttons.emplace_back(b);
     };
     if (gates.approve) {
         add(Btn::secondary(orv::tr("ref.act.recalc"), {.icon = Glyph::Refresh,
@@ -355,19 +342,29 @@ void RewardDetailScreen::rebuildChrome()
         add(Btn::primary(orv::tr("ref.act.settle"), {.icon = Glyph::Wallet,
                                                      .key = QStringLiteral("reward-settle"),
                                                      .onPressed = [this] { settle(); }}));
-    auto *pill = new StatusPill(oneLine(rewardStatusText(r)), rewardTone(r.status), true);
-    pill->setObjectName(QStringLiteral("reward-status"));
-    QStringList subtitle{oneLine(r.referrerName), oneLine(r.customerName), modeText(r.mode)};
-    m_top->addWidget(new PageHeader(orv::tr("ref.card.title", {{"id", QString::number(r.id)}}),
-                                    subtitle.join(QStringLiteral(" · ")), actions, pill));
-    if (r.reconciliationRequired) {
-        auto *banner = new InfoBanner(orv::tr("ref.card.reconciliation"), Tone::Danger, Glyph::WarningTriangle);
-        banner->setObjectName(QStringLiteral("reward-reconciliation"));
-        m_top->addWidget(banner);
-    }
+    return actions;
 }
 
 QWidget *RewardDetailScreen::build(const ReferralRewardRow &r)
+{
+    auto *pill = new StatusPill(oneLine(rewardStatusText(r)), rewardTone(r.status), true);
+    pill->setObjectName(QStringLiteral("reward-status"));
+    InfoBanner *banner = nullptr;
+    if (r.reconciliationRequired) {
+        banner = new InfoBanner(orv::tr("ref.card.reconciliation"), Tone::Danger, Glyph::WarningTriangle);
+        banner->setObjectName(QStringLiteral("reward-reconciliation"));
+    }
+    const QStringList subtitle{oneLine(r.referrerName), oneLine(r.customerName), modeText(r.mode)};
+    return new F2gPage({.title = orv::tr("ref.card.title", {{"id", QString::number(r.id)}}),
+                        .subtitle = subtitle.join(QStringLiteral(" · ")),
+                        .actions = actions(r),
+                        .pill = pill,
+                        .top = banner,
+                        .body = cards(r)});
+}
+
+
+QWidget *RewardDetailScreen::cards(const ReferralRewardRow &r)
 {
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);

@@ -17,13 +17,13 @@
 #include <optional>
 #include <vector>
 
-class QLineEdit;
 class QVBoxLayout;
 
 namespace orv {
 
 class AccountPicker;
 class Btn;
+class F2gTextField;
 class FieldBox;
 class InfoBanner;
 class MoneyField;
@@ -52,7 +52,7 @@ public:
     MoneyField *amountField() const { return m_amount; }
     FieldBox *amountBox() const { return m_amountBox; }
     AccountPicker *picker() const { return m_picker; }
-    QLineEdit *commentField() const { return m_comment; }
+    F2gTextField *commentField() const { return m_comment; }
     Btn *submitButton() const { return m_submit; }
     QString errorText() const;
     void chooseAccount(const Account &account);
@@ -79,7 +79,7 @@ private:
     MoneyField *m_amount;
     FieldBox *m_amountBox;
     AccountPicker *m_picker;
-    QLineEdit *m_comment;
+    F2gTextField *m_comment;
     InfoBanner *m_error;
     Btn *m_submit;
 };
@@ -107,7 +107,8 @@ public:
 
 private:
     QWidget *build(const ReferralRewardRow &reward);
-    void rebuildChrome();
+    std::vector<QWidget *> actions(const ReferralRewardRow &reward);
+    QWidget *cards(const ReferralRewardRow &reward);
     void setBusy(bool busy);
     void reloadReward();
     // Runs one decision: busy while it runs, the done toast and a fresh load after a success.
@@ -123,7 +124,7 @@ private:
     bool m_busy = false;
     KeyedWrite *m_settleWrite;
     std::optional<SettleArgs> m_held;
-    QVBoxLayout *m_top;
+    std::vector<QPointer<Btn>> m_buttons;
     AsyncView<ReferralRewardRow> *m_view;
 };
 
