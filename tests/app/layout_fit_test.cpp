@@ -232,7 +232,7 @@ const std::map<QString, QStringList> kOpeners{
     {QStringLiteral("money"), {QStringLiteral("money-new-in"), QStringLiteral("money-new-out"), QStringLiteral("money-transfer")}},
     {QStringLiteral("payroll"), {QStringLiteral("batch-open")}},
     // The referral tabs in turn: referrals, policies, notifications.
-    {QStringLiteral("referral"), {QStringLiteral("segment-1"), QStringLiteral("segment-2"), QStringLiteral("segment-3")}},
+    {QStringLiteral("referral"), {QStringLiteral("ref-tab-1"), QStringLiteral("ref-tab-2"), QStringLiteral("ref-tab-3")}},
 };
 
 class LayoutFit : public ::testing::TestWithParam<AppLang>

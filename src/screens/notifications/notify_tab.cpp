@@ -108,9 +108,18 @@ TemplateEditorDialog::TemplateEditorDialog(QWidget *context, Services &services,
     auto *previews = new QWidget;
     previews->setObjectName(QStringLiteral("notify-template-previews"));
     m_previewColumn = new QVBoxLayout(previews);
-    m_previewColumn->setContentsMargins(0, 0, 0, 0);
+    m_previewColumn->setContentsMargins(0, 0, 8, 0);
     m_previewColumn->setSpacing(6);
-    content()->addWidget(previews);
+    m_previewColumn->addStretch(1);
+    // Several languages of a long message scroll inside the dialog instead of pushing it off the window.
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("notify-template-preview-scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(previews);
+    scroll->setFixedHeight(220);
+    scroll->hide();
+    content()->addWidget(scroll);
 
     m_preview = Btn::secondary(orv::tr("ref.n.tpl.preview"),
                                {.icon = Glyph::Search, .key = QStringLiteral("notify-template-preview"),
@@ -194,10 +203,12 @@ void TemplateEditorDialog::showPreviews()
         m_previewColumn->addWidget(heading);
         auto *text = new PlainLabel(p.text, Tx::body());
         text->setWordWrap(true);
-        // A dialog's layout does not ask a wrapped text for its height at the dialog's width.
-        text->setMinimumHeight(text->heightForWidth(640 - 48));
+        text->setMinimumHeight(text->heightForWidth(640 - 48 - 8));
         m_previewColumn->addWidget(text);
     }
+    m_previewColumn->addStretch(1);
+    if (auto *scroll = findChild<QScrollArea *>(QStringLiteral("notify-template-preview-scroll")))
+        scroll->setVisible(!m_previews.empty());
     adjustSize();
 }
 

@@ -12,6 +12,7 @@
 #include "widgets/page_header.h"
 #include "widgets/segment_tabs.h"
 
+#include <QAbstractButton>
 #include <QVBoxLayout>
 
 namespace orv {
@@ -56,6 +57,9 @@ void ReferralScreen::rebuildSwitcher()
     m_offered = referralTabs(screenGates(m_services));
     auto *tabs = new SegmentTabs<int>(m_offered, m_selected, [this](const int &index) { chooseTab(index); });
     tabs->setObjectName(QStringLiteral("ref-tabs"));
+    // Keyed by the tab's fixed index, which does not move when the policy tab is not offered.
+    for (int i = 0; i < tabs->count(); ++i)
+        tabs->segment(i)->setObjectName(QStringLiteral("ref-tab-%1").arg(m_offered[std::size_t(i)].first));
     auto *header = new PageHeader(orv::tr("ref.title"), orv::tr("ref.subtitle"), {tabs});
     header->setObjectName(QStringLiteral("ref-header"));
     if (m_header) {

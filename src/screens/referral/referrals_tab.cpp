@@ -164,7 +164,8 @@ std::vector<Col<ReferralRow>> ReferralsTabView::columns() const
                                         Tx::tnum(Tx::cell()));
                     },
                     .width = 100});
-    cols.push_back({.title = orv::tr("ref.r.col.status"), .cell = referralPillCell, .width = 190});
+    // Wide enough for the conflict line under the pill in every language.
+    cols.push_back({.title = orv::tr("ref.r.col.status"), .cell = referralPillCell, .width = 220});
     const bool review = m_review;
     ReferralsTabView *self = const_cast<ReferralsTabView *>(this);
     cols.push_back({.title = QString(),
@@ -186,7 +187,7 @@ std::vector<Col<ReferralRow>> ReferralsTabView::columns() const
                                                      .onPressed = [self, r] {
                                                          self->review(r, QStringLiteral("changes_requested"));
                                                      }}));
-                        line->addWidget(new IconBtn(Glyph::ErrorCircle, orv::tr("ref.r.reject"),
+                        line->addWidget(new IconBtn(Glyph::Close, orv::tr("ref.r.reject"),
                                                     {.color = toneText(Tone::Danger),
                                                      .key = QStringLiteral("referral-reject-") + id,
                                                      .onPressed = [self, r] { self->review(r, QStringLiteral("reject")); }}));
