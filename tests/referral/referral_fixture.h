@@ -214,7 +214,10 @@ protected:
         }
     }
 
-    static bool waitUntil(const std::function<bool()> &pred, int ms = 5000) { return QTest::qWaitFor(pred, ms); }
+    static bool waitUntil(const std::function<bool()> &pred, int ms = 5000)
+    {
+        return QTest::qWaitFor(pred, ms);
+    }
 
     template<class D> static D *visibleDialog()
     {

@@ -36,8 +36,12 @@ TEST(ReferralRules, GatesOpenOnTheirFlagOrWhenTheServerSentNoFeature)
         {"{}", {true, true, true, true, true}, {0, 1, 2, 3}},
         // A bare boolean has no flags, and the map is not empty: everything stays closed.
         {R"({"referrals": true})", {false, false, false, false, false}, {0, 1, 3}},
-        {R"({"referrals": {"enabled": true, "policy": true}})", {true, false, false, false, false}, {0, 1, 2, 3}},
-        {R"({"referrals": {"approve": false, "settle": true}})", {false, false, true, false, false}, {0, 1, 3}},
+        {R"({"referrals": {"enabled": true, "policy": true}})",
+         {true, false, false, false, false},
+         {0, 1, 2, 3}},
+        {R"({"referrals": {"approve": false, "settle": true}})",
+         {false, false, true, false, false},
+         {0, 1, 3}},
         {R"({"dashboard": true, "customer_notifications": {"manage": true}})",
          {false, false, false, false, true},
          {0, 1, 3}},
@@ -82,22 +86,17 @@ TEST(ReferralRules, TheSettleAmountIsAboveZeroAndNotAboveWhatRemains)
         const char *typed;
         std::optional<const char *> accepted;
     } cases[] = {
-        {"150 000.50", "150000.50"},
-        {"150000.5", "150000.50"},
-        {"75000", "75000.00"},
-        {"0.01", "0.01"},
-        {"150000.51", std::nullopt},
-        {"0", std::nullopt},
-        {"", std::nullopt},
-        {"-5", std::nullopt},
+        {"150 000.50", "150000.50"}, {"150000.5", "150000.50"}, {"75000", "75000.00"}, {"0.01", "0.01"},
+        {"150000.51", std::nullopt}, {"0", std::nullopt},       {"", std::nullopt},    {"-5", std::nullopt},
         {"abc", std::nullopt},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
         const std::optional<Money> got = acceptedSettleAmount(QString::fromUtf8(c.typed), remaining);
         ASSERT_EQ(got.has_value(), c.accepted.has_value());
-        if (got)
+        if (got) {
             EXPECT_EQ(got->toDecimalString(), QString::fromLatin1(*c.accepted));
+        }
     }
 }
 
@@ -252,8 +251,8 @@ TEST(NotifyRules, StatusTextsJoinTheReasonAndUnknownWordsStayAsTheyCame)
     CustomerNotificationRow row;
     row.status = QStringLiteral("failed");
     row.statusReason = QStringLiteral("provider_error");
-    EXPECT_EQ(notifStatusText(row), orv::tr("ref.n.s.failed") + QStringLiteral(" · ") +
-                                        orv::tr("ref.n.reason.provider_error"));
+    EXPECT_EQ(notifStatusText(row),
+              orv::tr("ref.n.s.failed") + QStringLiteral(" · ") + orv::tr("ref.n.reason.provider_error"));
     EXPECT_EQ(notifTone(row.status), Tone::Danger);
     row.status = QStringLiteral("bounced");
     row.statusReason.reset();

@@ -28,7 +28,8 @@ void saveReferralSnap(QWidget *w, const QString &name)
     QTest::qWait(300);
     for (int i = 0; i < 6; ++i)
         QCoreApplication::processEvents();
-    w->grab().save(QDir(referralSnapDir()).filePath(QStringLiteral("referral-") + name + QStringLiteral(".png")));
+    w->grab().save(
+        QDir(referralSnapDir()).filePath(QStringLiteral("referral-") + name + QStringLiteral(".png")));
 }
 
 class ReferralSnapshots : public ReferralDemoTest
@@ -126,7 +127,8 @@ protected:
                 notify->chooseSubTab(1);
                 auto *journal = qobject_cast<NotifyJournalView *>(notify->subView());
                 ASSERT_TRUE(journal);
-                ASSERT_TRUE(waitUntil([&] { return journal->list()->hasPage() && !journal->list()->isLoading(); }));
+                ASSERT_TRUE(
+                    waitUntil([&] { return journal->list()->hasPage() && !journal->list()->isLoading(); }));
                 saveReferralSnap(&window, tag + QStringLiteral("-journal"));
                 if (!journal->list()->page()->rows.empty()) {
                     journal->openDetail(journal->list()->page()->rows.front());

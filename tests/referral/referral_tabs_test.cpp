@@ -2,6 +2,7 @@
 // decision with its customer id, the policy dialog that keeps its typing, the notification policy's
 // changes and the journal's retry.
 #include "api/demo/demo_feature_state.h"
+#include "api/models/capabilities.h"
 #include "l10n/tr.h"
 #include "referral_fixture.h"
 #include "screens/notifications/notify_tab.h"
@@ -78,6 +79,37 @@ TEST_F(ReferralTabs, TheFrameOffersItsTabsAndStartsEachViewAfresh)
     EXPECT_EQ(screen->switcher()->selectedIndex(), int(screen->offeredTabs().size()) - 1);
 }
 
+TEST_F(ReferralTabs, ThePolicyTabFollowsTheCapabilitiesButTheShownViewStays)
+{
+    Capabilities caps = session.caps();
+    Json j = Json::object();
+    j["features"] = Json::parse(R"({"referrals": {"policy": true}})");
+    caps.features = Capabilities::fromJson(j).features;
+    session.setCaps(caps);
+    auto *screen = new ReferralScreen(services);
+    showRoot(screen);
+    ASSERT_EQ(screen->offeredTabs().size(), 4u);
+    click(screen, QStringLiteral("ref-tab-2"));
+    settle();
+    ASSERT_NE(qobject_cast<PolicyTabView *>(screen->tabView()), nullptr);
+
+    // The right goes away with a refresh: the switcher drops the tab and highlights none, the policies
+    // stay on screen until another tab is chosen.
+    j["features"] = Json::parse(R"({"referrals": {"policy": false}})");
+    caps.features = Capabilities::fromJson(j).features;
+    session.setCaps(caps);
+    Q_EMIT session.changed();
+    settle();
+    EXPECT_EQ(screen->offeredTabs().size(), 3u);
+    EXPECT_EQ(screen->switcher()->selectedIndex(), -1);
+    EXPECT_NE(qobject_cast<PolicyTabView *>(screen->tabView()), nullptr);
+    EXPECT_EQ(screen->findChild<QAbstractButton *>(QStringLiteral("ref-tab-2")), nullptr);
+    click(screen, QStringLiteral("ref-tab-3"));
+    settle();
+    EXPECT_NE(qobject_cast<NotifyTabView *>(screen->tabView()), nullptr);
+    EXPECT_EQ(screen->switcher()->selectedIndex(), 2) << "index 3 is the last of three entries";
+}
+
 TEST_F(ReferralTabs, QueueTilesCountAndFilterAndTappingTheSelectedOneClearsIt)
 {
     auto *tab = new RewardsTabView(services);
@@ -92,7 +124,8 @@ TEST_F(ReferralTabs, QueueTilesCountAndFilterAndTappingTheSelectedOneClearsIt)
 
     tab->tapQueue(QStringLiteral("payable"));
     ASSERT_TRUE(listLoaded(tab->list()));
-    EXPECT_EQ(tab->list()->query().filters.valueOr(QStringLiteral("queue"), QString()), QStringLiteral("payable"));
+    EXPECT_EQ(tab->list()->query().filters.valueOr(QStringLiteral("queue"), QString()),
+              QStringLiteral("payable"));
     EXPECT_EQ(tab->list()->query().page, 1);
     for (const ReferralRewardRow &r : tab->list()->page()->rows)
         EXPECT_EQ(r.settlementStatus, u"payable") << r.id;
@@ -100,7 +133,8 @@ TEST_F(ReferralTabs, QueueTilesCountAndFilterAndTappingTheSelectedOneClearsIt)
 
     tab->tapQueue(QStringLiteral("paid"));
     ASSERT_TRUE(listLoaded(tab->list()));
-    EXPECT_EQ(tab->list()->query().filters.valueOr(QStringLiteral("queue"), QString()), QStringLiteral("paid"));
+    EXPECT_EQ(tab->list()->query().filters.valueOr(QStringLiteral("queue"), QString()),
+              QStringLiteral("paid"));
     tab->tapQueue(QStringLiteral("paid"));
     ASSERT_TRUE(listLoaded(tab->list()));
     EXPECT_TRUE(tab->list()->query().filters.valueOr(QStringLiteral("queue"), QString()).isEmpty())
@@ -197,8 +231,8 @@ TEST_F(ReferralTabs, ThePolicyDialogKeepsItsTypingUntilTheServerTookThePolicy)
     dialog->nameField()->setText(QStringLiteral("Spring"));
     dialog->setMode(ReferralMode::OrderTotalPercent);
     dialog->rateField()->setText(QStringLiteral("2,5"));
-    api.policyFailure =
-        std::make_exception_ptr(ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Bad dates"), 422));
+    api.policyFailure = std::make_exception_ptr(
+        ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Bad dates"), 422));
     // With the server slow, a second press while the first create runs sends nothing.
     frame().options.latency = std::chrono::milliseconds(40);
     dialog->save();
@@ -214,7 +248,8 @@ TEST_F(ReferralTabs, ThePolicyDialogKeepsItsTypingUntilTheServerTookThePolicy)
     dialog->save();
     ASSERT_TRUE(waitUntil([&] { return !dialog->isVisible(); }));
     EXPECT_EQ(api.policyCreates, 2);
-    ASSERT_TRUE(waitUntil([&] { return tab->view()->hasData() && tab->view()->data()->size() == before + 1; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return tab->view()->hasData() && tab->view()->data()->size() == before + 1; }));
     EXPECT_EQ(tab->view()->data()->back().rate, QStringLiteral("2.5"));
 }
 
@@ -254,7 +289,8 @@ TEST_F(ReferralTabs, AFailedTemplateSaveKeepsTheEditorAndItsText)
     auto *editor = waitDialog<TemplateEditorDialog>();
     ASSERT_TRUE(editor);
     editor->field()->setPlainText(QStringLiteral("  {name}, your order is ready  "));
-    api.patchFailure = std::make_exception_ptr(ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("No"), 422));
+    api.patchFailure =
+        std::make_exception_ptr(ApiError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("No"), 422));
     editor->save();
     ASSERT_TRUE(waitUntil([&] { return !api.patches.empty() && !view->isBusy(); }));
     settle();
@@ -275,7 +311,8 @@ TEST_F(ReferralTabs, TheJournalRetriesARetryableMessageOnce)
     ASSERT_TRUE(listLoaded(journal->list()));
     std::optional<CustomerNotificationRow> retryable;
     for (const CustomerNotificationRow &r : journal->list()->page()->rows) {
-        const bool shown = journal->findChild<QAbstractButton *>(QStringLiteral("notify-retry-") + QString::number(r.id));
+        const bool shown =
+            journal->findChild<QAbstractButton *>(QStringLiteral("notify-retry-") + QString::number(r.id));
         EXPECT_EQ(shown, r.retryable) << r.id;
         if (r.retryable && !retryable)
             retryable = r;

@@ -3,6 +3,7 @@
 // a queued payout, and how failures of the other decisions are told.
 #include "api/api_error.h"
 #include "api/demo/demo_feature_state.h"
+#include "api/models/capabilities.h"
 #include "api/models/referral.h"
 #include "l10n/tr.h"
 #include "money/format.h"
@@ -83,6 +84,34 @@ TEST_F(RewardPage, TheButtonsFollowTheRewardsStateAndMode)
     EXPECT_NE(bonus->findChild<QLabel *>(QStringLiteral("reward-via-payroll")), nullptr);
 }
 
+TEST_F(RewardPage, TheGatesDecideWhichDecisionsShow)
+{
+    const Capabilities signedIn = session.caps();
+    const struct
+    {
+        const char *features;
+        qint64 reward;
+        QStringList expected;
+    } cases[] = {
+        // Only the right to pay: the approved, payable reward shows the payout alone.
+        {R"({"referrals": {"approve": false, "settle": true}})", 2, {"reward-settle"}},
+        {R"({"referrals": {"approve": true}})", 2, {"reward-recalc", "reward-reverse"}},
+        // A bare feature has no flags: nothing opens.
+        {R"({"referrals": true})", 1, {}},
+        // No feature at all opens every gate.
+        {"{}", 1, {"reward-approve", "reward-recalc", "reward-reject"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.features);
+        Capabilities caps = signedIn;
+        Json j = Json::object();
+        j["features"] = Json::parse(c.features);
+        caps.features = Capabilities::fromJson(j).features;
+        session.setCaps(caps);
+        EXPECT_EQ(buttons(open(c.reward)), c.expected);
+    }
+}
+
 TEST_F(RewardPage, ApproveThenAPartialPayoutReloadsTheReward)
 {
     RewardDetailScreen *page = open(1);
@@ -90,7 +119,8 @@ TEST_F(RewardPage, ApproveThenAPartialPayoutReloadsTheReward)
     auto *confirm = waitDialog<ConfirmDialog>();
     ASSERT_TRUE(confirm);
     confirm->accept();
-    ASSERT_TRUE(waitUntil([&] { return page->view()->data() && page->view()->data()->status == u"approved"; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return page->view()->data() && page->view()->data()->status == u"approved"; }));
     settle();
     EXPECT_EQ(toastText(), orv::tr("ref.act.approve.done"));
     EXPECT_EQ(buttons(page), (QStringList{"reward-recalc", "reward-reverse", "reward-settle"}));
@@ -175,7 +205,8 @@ TEST_F(RewardPage, APayoutWhoseAnswerIsLostGoesAgainUnderItsKeyAndPaysOnce)
     ASSERT_EQ(api.settles.size(), 2u);
     EXPECT_EQ(api.settles[1].key, api.settles[0].key) << "the same payout under the same key";
     EXPECT_EQ(api.settles[1].amount, api.settles[0].amount);
-    ASSERT_TRUE(waitUntil([&] { return page->view()->data() && !page->view()->isLoading() && page->reloadCounter() > 0; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return page->view()->data() && !page->view()->isLoading() && page->reloadCounter() > 0; }));
     EXPECT_EQ(page->view()->data()->remainingAmount, remaining - Money::som(20000)) << "paid once";
     EXPECT_TRUE(stored().empty());
     EXPECT_FALSE(page->heldSettle());
@@ -209,7 +240,8 @@ TEST_F(RewardPage, AQueuedPayoutIsReportedAsQueuedNotAsAnError)
     RewardDetailScreen *page = open(2);
     SettleRewardDialog *dialog = openSettle(page);
     ASSERT_TRUE(dialog);
-    api.settleFailure = std::make_exception_ptr(PendingApproval(Json::object(), 77, QStringLiteral("referral.settle")));
+    api.settleFailure =
+        std::make_exception_ptr(PendingApproval(Json::object(), 77, QStringLiteral("referral.settle")));
     pickFirstAccount(dialog);
     dialog->submit();
     ASSERT_TRUE(waitUntil([&] { return !dialog->isVisible(); }));
@@ -231,9 +263,11 @@ TEST_F(RewardPage, DecisionFailuresSayWhatHappened)
         std::exception_ptr failure;
         QString expected;
     } cases[] = {
-        {std::make_exception_ptr(ApiError(QStringLiteral("SELF_APPROVAL_FORBIDDEN"), QStringLiteral("no"), 403)),
+        {std::make_exception_ptr(
+             ApiError(QStringLiteral("SELF_APPROVAL_FORBIDDEN"), QStringLiteral("no"), 403)),
          orv::tr("ref.err.self")},
-        {std::make_exception_ptr(ApiError(QStringLiteral("REWARD_REVISION_CHANGED"), QStringLiteral("Changed"), 409)),
+        {std::make_exception_ptr(
+             ApiError(QStringLiteral("REWARD_REVISION_CHANGED"), QStringLiteral("Changed"), 409)),
          QStringLiteral("Changed")},
         {std::make_exception_ptr(PendingApproval(Json::object(), 5, QStringLiteral("referral.approve"))),
          orv::tr("appr.sent.toast")},

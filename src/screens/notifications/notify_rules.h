@@ -22,9 +22,9 @@ Tone notifTone(const QString &status);
 inline constexpr std::array<const char *, 8> kNotifyFilterStatuses{
     "queued", "provider_accepted", "delivered", "failed", "retry_wait", "suppressed", "skipped", "cancelled"};
 inline constexpr std::array<const char *, 11> kNotifyFilterEvents{
-    "customer.payment_received", "customer.advance_received", "customer.refund_paid",
-    "customer.payment_corrected", "customer.debt_due_soon",  "customer.debt_due_today",
-    "customer.debt_overdue",      "customer.order_received", "customer.order_confirmed",
+    "customer.payment_received",  "customer.advance_received", "customer.refund_paid",
+    "customer.payment_corrected", "customer.debt_due_soon",    "customer.debt_due_today",
+    "customer.debt_overdue",      "customer.order_received",   "customer.order_confirmed",
     "customer.order_ready",       "customer.order_cancelled"};
 
 // The channels in display order, and the per-event flags.

@@ -99,7 +99,8 @@ TemplateEditorDialog::TemplateEditorDialog(QWidget *context, Services &services,
     content()->addWidget(def);
     content()->addSpacing(8);
     // Three rows and one more as the text grows.
-    F2gTextField *box = f2gText({.hint = fallback, .key = QStringLiteral("notify-template-text"), .lines = 3});
+    F2gTextField *box =
+        f2gText({.hint = fallback, .key = QStringLiteral("notify-template-text"), .lines = 3});
     box->setText(storedTemplate(policy, m_event));
     m_field = box->textBox();
     m_field->setTabChangesFocus(true);
@@ -121,12 +122,13 @@ TemplateEditorDialog::TemplateEditorDialog(QWidget *context, Services &services,
     scroll->hide();
     content()->addWidget(scroll);
 
-    m_preview = Btn::secondary(orv::tr("ref.n.tpl.preview"),
-                               {.icon = Glyph::Search, .key = QStringLiteral("notify-template-preview"),
-                                .onPressed = [this] { preview(); }});
+    m_preview =
+        Btn::secondary(orv::tr("ref.n.tpl.preview"), {.icon = Glyph::Search,
+                                                      .key = QStringLiteral("notify-template-preview"),
+                                                      .onPressed = [this] { preview(); }});
     addAction(m_preview);
-    addAction(Btn::secondary(orv::tr("btn.cancel"),
-                             {.key = QStringLiteral("notify-template-cancel"), .onPressed = [this] { reject(); }}));
+    addAction(Btn::secondary(orv::tr("btn.cancel"), {.key = QStringLiteral("notify-template-cancel"),
+                                                     .onPressed = [this] { reject(); }}));
     m_save = Btn::primary(orv::tr("ref.n.tpl.save"),
                           {.key = QStringLiteral("notify-template-save"), .onPressed = [this] { save(); }});
     m_save->setEnabled(bool(m_send));
@@ -254,19 +256,21 @@ QWidget *NotifyPolicyView::build(const CustomerNotificationPolicyModel &p)
     auto *general = new QWidget;
     auto *flow = new FlowLayout(general, 24, 12);
     flow->setContentsMargins(0, 0, 0, 0);
-    auto *enabled = new RefSwitch(orv::tr("ref.n.enabled"), p.enabled, [this](bool on) { switchSending(on); }, m_manage);
+    auto *enabled = new RefSwitch(
+        orv::tr("ref.n.enabled"), p.enabled, [this](bool on) { switchSending(on); }, m_manage);
     enabled->setObjectName(QStringLiteral("notify-enabled"));
     enabled->setProperty("generalSwitch", true);
     enabled->setEnabled(usable);
     flow->addWidget(enabled);
-    auto *pause = new RefSwitch(orv::tr("ref.n.pause"), p.paused, [this](bool on) { setPaused(on); }, m_manage);
+    auto *pause = new RefSwitch(
+        orv::tr("ref.n.pause"), p.paused, [this](bool on) { setPaused(on); }, m_manage);
     pause->setObjectName(QStringLiteral("notify-pause"));
     pause->setProperty("generalSwitch", true);
     pause->setEnabled(usable);
     flow->addWidget(pause);
     if (p.paused) {
-        auto *why = new PlainLabel(p.pauseReason.value_or(QString()) + u' ' + p.pauseUntil.value_or(QString()),
-                                   Tx::bodyMuted());
+        auto *why = new PlainLabel(
+            p.pauseReason.value_or(QString()) + u' ' + p.pauseUntil.value_or(QString()), Tx::bodyMuted());
         why->setObjectName(QStringLiteral("notify-pause-reason"));
         flow->addWidget(why);
     }
@@ -274,7 +278,8 @@ QWidget *NotifyPolicyView::build(const CustomerNotificationPolicyModel &p)
     std::vector<std::pair<qint64, QString>> limits;
     for (qint64 l : kNotifyDailyLimits)
         limits.emplace_back(l, dailyLimitText(l));
-    auto *limit = new SelectField<qint64>(p.dailyLimitPerCustomer, limits, [this](const qint64 &l) { chooseLimit(l); });
+    auto *limit =
+        new SelectField<qint64>(p.dailyLimitPerCustomer, limits, [this](const qint64 &l) { chooseLimit(l); });
     limit->setObjectName(QStringLiteral("notify-limit"));
     auto *limitBox = new QWidget;
     auto *limitColumn = new QVBoxLayout(limitBox);
@@ -298,8 +303,9 @@ QWidget *NotifyPolicyView::build(const CustomerNotificationPolicyModel &p)
         row->setFixedWidth(300);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        auto *sw = new RefSwitch(orv::tr(std::string("ref.n.ch.") + c), channelOn(p, channel),
-                                 [this, channel](bool on) { setChannel(channel, on); }, m_manage);
+        auto *sw = new RefSwitch(
+            orv::tr(std::string("ref.n.ch.") + c), channelOn(p, channel),
+            [this, channel](bool on) { setChannel(channel, on); }, m_manage);
         sw->setObjectName(QStringLiteral("notify-channel-") + channel);
         sw->setProperty("generalSwitch", true);
         sw->setEnabled(usable);
@@ -315,16 +321,18 @@ QWidget *NotifyPolicyView::build(const CustomerNotificationPolicyModel &p)
 
     // Events.
     std::vector<Col<QString>> cols;
-    cols.push_back({.title = orv::tr("ref.n.j.col.event"),
-                    .cell = [](const QString &e) { return new TwoLine(oneLine(notifEventText(e)), oneLine(e)); },
-                    .flex = 3});
+    cols.push_back(
+        {.title = orv::tr("ref.n.j.col.event"),
+         .cell = [](const QString &e) { return new TwoLine(oneLine(notifEventText(e)), oneLine(e)); },
+         .flex = 3});
     const std::pair<const char *, int> flagCols[] = {{"enabled", 110}, {"sms", 90}, {"inapp", 90}};
     for (const auto &[flag, width] : flagCols) {
         const QString f = QString::fromLatin1(flag);
         cols.push_back({.title = orv::tr(std::string("ref.n.ev.") + flag),
                         .cell = [this, p, f](const QString &e) -> QWidget * {
-                            auto *sw = new RefSwitch(QString(), eventFlagOn(p, e, f),
-                                                     [this, e, f](bool on) { setEventFlag(e, f, on); }, m_manage);
+                            auto *sw = new RefSwitch(
+                                QString(), eventFlagOn(p, e, f),
+                                [this, e, f](bool on) { setEventFlag(e, f, on); }, m_manage);
                             sw->setObjectName(QStringLiteral("notify-ev-") + e + u'-' + f);
                             return sw;
                         },
@@ -347,7 +355,8 @@ QWidget *NotifyPolicyView::build(const CustomerNotificationPolicyModel &p)
                     .width = 60,
                     .align = kAlignNumeric});
     std::vector<QString> codes(p.eventCodes.begin(), p.eventCodes.end());
-    auto *events = new OrvTable<QString>(std::move(cols), std::move(codes), {.rowHeight = 40, .shrinkWrap = true});
+    auto *events =
+        new OrvTable<QString>(std::move(cols), std::move(codes), {.rowHeight = 40, .shrinkWrap = true});
     events->setObjectName(QStringLiteral("notify-events"));
     column->addWidget(new RefCard(orv::tr("ref.n.events"), events));
     column->addStretch(1);
@@ -378,8 +387,8 @@ void NotifyPolicyView::setPaused(bool on)
 QCoro::Task<> NotifyPolicyView::runPause()
 {
     QPointer<NotifyPolicyView> self(this);
-    auto asking = reasonDialog(this, orv::tr("ref.n.pause"), orv::tr("ref.n.pause.reason"), orv::tr("ref.n.pause"),
-                               false);
+    auto asking = reasonDialog(this, orv::tr("ref.n.pause"), orv::tr("ref.n.pause.reason"),
+                               orv::tr("ref.n.pause"), false);
     const std::optional<QString> reason = co_await std::move(asking);
     if (!self || !reason || m_busy)
         co_return;
@@ -448,8 +457,11 @@ QCoro::Task<> NotifyPolicyView::runTemplate(QString event)
     QPointer<NotifyPolicyView> self(this);
     std::function<QCoro::Task<bool>(Json)> send;
     if (m_manage)
-        send = [view = QPointer<NotifyPolicyView>(this)](Json change) { return patchVia(view, std::move(change)); };
-    auto dialog = std::make_unique<TemplateEditorDialog>(this, m_services, *m_view->data(), event, std::move(send));
+        send = [view = QPointer<NotifyPolicyView>(this)](Json change) {
+            return patchVia(view, std::move(change));
+        };
+    auto dialog =
+        std::make_unique<TemplateEditorDialog>(this, m_services, *m_view->data(), event, std::move(send));
     dialog->open();
     co_await qCoro(dialog.get(), &QDialog::finished);
 }
@@ -487,7 +499,10 @@ NotifyJournalView::NotifyJournalView(Services &services, QWidget *parent)
          .showTotals = true,
          .emptyText = orv::tr("ref.n.j.empty"),
          .key = QStringLiteral("notify-journal-list"),
-         .rowKey = [](const CustomerNotificationRow &r) { return QStringLiteral("notify-row-") + QString::number(r.id); }});
+         .rowKey =
+             [](const CustomerNotificationRow &r) {
+                 return QStringLiteral("notify-row-") + QString::number(r.id);
+             }});
     m_list->setObjectName(QStringLiteral("notify-journal-list"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -501,41 +516,49 @@ std::vector<Col<CustomerNotificationRow>> NotifyJournalView::columns()
     using Row = CustomerNotificationRow;
     std::vector<Col<Row>> cols;
     cols.push_back({.title = orv::tr("ref.n.j.col.date"),
-                    .cell = [](const Row &r) {
-                        return cellText(r.createdAt ? Fmt::dateTime(*r.createdAt) : QStringLiteral("—"),
-                                        Tx::tnum(Tx::cell()));
-                    },
+                    .cell =
+                        [](const Row &r) {
+                            return cellText(r.createdAt ? Fmt::dateTime(*r.createdAt) : QStringLiteral("—"),
+                                            Tx::tnum(Tx::cell()));
+                        },
                     .width = 130});
     cols.push_back({.title = orv::tr("ref.n.j.col.event"),
-                    .cell = [](const Row &r) {
-                        return new TwoLine(oneLine(notifEventText(r.event)),
-                                           oneLine(r.orderNumber.value_or(r.paymentNumber.value_or(QString()))));
-                    },
+                    .cell =
+                        [](const Row &r) {
+                            return new TwoLine(
+                                oneLine(notifEventText(r.event)),
+                                oneLine(r.orderNumber.value_or(r.paymentNumber.value_or(QString()))));
+                        },
                     .flex = 3});
     cols.push_back({.title = orv::tr("ref.n.j.col.customer"),
                     .cell = [](const Row &r) { return cellText(oneLine(r.customerName)); },
                     .flex = 3,
                     .names = true});
     cols.push_back({.title = orv::tr("ref.n.j.col.recipient"),
-                    .cell = [](const Row &r) {
-                        return cellText(r.recipient.isEmpty() ? QStringLiteral("—") : oneLine(r.recipient),
-                                        Tx::tnum(Tx::cellMuted()));
-                    },
+                    .cell =
+                        [](const Row &r) {
+                            return cellText(r.recipient.isEmpty() ? QStringLiteral("—")
+                                                                  : oneLine(r.recipient),
+                                            Tx::tnum(Tx::cellMuted()));
+                        },
                     .width = 150});
     cols.push_back({.title = orv::tr("ref.n.j.col.channel"),
                     .cell = [](const Row &r) { return cellMuted(oneLine(r.channel.toUpper())); },
                     .width = 80});
     cols.push_back({.title = orv::tr("ref.n.j.col.status"),
-                    .cell = [](const Row &r) {
-                        auto *pill = new StatusPill(oneLine(notifStatusText(r)), notifTone(r.status), false, true);
-                        pill->setObjectName(QStringLiteral("notify-status-") + QString::number(r.id));
-                        return leftPill(pill);
-                    },
+                    .cell =
+                        [](const Row &r) {
+                            auto *pill =
+                                new StatusPill(oneLine(notifStatusText(r)), notifTone(r.status), false, true);
+                            pill->setObjectName(QStringLiteral("notify-status-") + QString::number(r.id));
+                            return leftPill(pill);
+                        },
                     .width = 260});
-    cols.push_back({.title = orv::tr("ref.n.j.col.attempts"),
-                    .cell = [](const Row &r) { return cellText(QString::number(r.attempts), Tx::tnum(Tx::cell())); },
-                    .width = 70,
-                    .align = kAlignNumeric});
+    cols.push_back(
+        {.title = orv::tr("ref.n.j.col.attempts"),
+         .cell = [](const Row &r) { return cellText(QString::number(r.attempts), Tx::tnum(Tx::cell())); },
+         .width = 70,
+         .align = kAlignNumeric});
     const bool manage = m_manage;
     cols.push_back({.title = QString(),
                     .cell = [this, manage](const Row &r) -> QWidget * {
@@ -545,9 +568,10 @@ std::vector<Col<CustomerNotificationRow>> NotifyJournalView::columns()
                         auto *line = new QHBoxLayout(box);
                         line->setContentsMargins(0, 0, 0, 0);
                         line->addStretch(1);
-                        line->addWidget(new IconBtn(Glyph::Refresh, orv::tr("ref.n.retry"),
-                                                    {.key = QStringLiteral("notify-retry-") + QString::number(r.id),
-                                                     .onPressed = [this, r] { retry(r); }}));
+                        line->addWidget(
+                            new IconBtn(Glyph::Refresh, orv::tr("ref.n.retry"),
+                                        {.key = QStringLiteral("notify-retry-") + QString::number(r.id),
+                                         .onPressed = [this, r] { retry(r); }}));
                         return box;
                     },
                     .width = 60,
@@ -579,7 +603,8 @@ QCoro::Task<> NotifyJournalView::runRetry(qint64 id)
 {
     QPointer<NotifyJournalView> self(this);
     m_retrying = true;
-    auto asking = confirmDialog(this, orv::tr("ref.n.retry"), orv::tr("ref.n.retry.ask"), orv::tr("ref.n.retry"), false);
+    auto asking = confirmDialog(this, orv::tr("ref.n.retry"), orv::tr("ref.n.retry.ask"),
+                                orv::tr("ref.n.retry"), false);
     const bool yes = co_await std::move(asking);
     if (!self)
         co_return;
@@ -620,7 +645,8 @@ NotificationDetailDialog::NotificationDetailDialog(QWidget *context, const Custo
                                row.recipient.isEmpty() ? QStringLiteral("—") : row.recipient, 220));
     flow->addWidget(notifyPair(orv::tr("ref.n.j.col.status"), notifStatusText(row), 220));
     flow->addWidget(notifyPair(orv::tr("ref.n.j.col.attempts"), QString::number(row.attempts), 220));
-    flow->addWidget(notifyPair(QStringLiteral("ID"), row.providerMessageId.value_or(QStringLiteral("—")), 220));
+    flow->addWidget(
+        notifyPair(QStringLiteral("ID"), row.providerMessageId.value_or(QStringLiteral("—")), 220));
     pairs->setMinimumHeight(flow->heightForWidth(520 - 48));
     content()->addWidget(pairs);
     if (row.body) {
@@ -641,8 +667,8 @@ NotificationDetailDialog::NotificationDetailDialog(QWidget *context, const Custo
         error->setMinimumHeight(error->heightForWidth(520 - 48));
         content()->addWidget(error);
     }
-    addAction(Btn::secondary(orv::tr("btn.close"),
-                             {.key = QStringLiteral("notify-detail-close"), .onPressed = [this] { accept(); }}));
+    addAction(Btn::secondary(orv::tr("btn.close"), {.key = QStringLiteral("notify-detail-close"),
+                                                    .onPressed = [this] { accept(); }}));
 }
 
 NotifyTabView::NotifyTabView(Services &services, QWidget *parent)
@@ -656,8 +682,9 @@ NotifyTabView::NotifyTabView(Services &services, QWidget *parent)
     auto *row = new QHBoxLayout;
     auto *subtitle = new PlainLabel(orv::tr("ref.n.subtitle"), Tx::bodyMuted());
     row->addWidget(subtitle, 1);
-    auto *tabs = new SegmentTabs<int>({{0, orv::tr("ref.n.tab.policy")}, {1, orv::tr("ref.n.tab.journal")}}, 0,
-                                      [this](const int &i) { chooseSubTab(i); }, true);
+    auto *tabs = new SegmentTabs<int>(
+        {{0, orv::tr("ref.n.tab.policy")}, {1, orv::tr("ref.n.tab.journal")}}, 0,
+        [this](const int &i) { chooseSubTab(i); }, true);
     tabs->setObjectName(QStringLiteral("notify-tabs"));
     m_tabs = tabs;
     row->addWidget(tabs);

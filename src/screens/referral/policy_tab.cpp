@@ -67,14 +67,14 @@ QWidget *policyRowActions(PolicyTabView *tab, const ReferralPolicyModel &p)
     line->addStretch(1);
     const QString id = p.id ? QString::number(*p.id) : QString();
     if (p.status == u"draft")
-        line->addWidget(Btn::secondary(orv::tr("ref.p.activate"),
-                                       {.dense = true,
-                                        .key = QStringLiteral("policy-activate-") + id,
-                                        .onPressed = [tab, p] { tab->activate(p); }}));
+        line->addWidget(
+            Btn::secondary(orv::tr("ref.p.activate"), {.dense = true,
+                                                       .key = QStringLiteral("policy-activate-") + id,
+                                                       .onPressed = [tab, p] { tab->activate(p); }}));
     if (p.status != u"archived")
-        line->addWidget(new IconBtn(Glyph::Inbox, orv::tr("ref.p.archive"),
-                                    {.key = QStringLiteral("policy-archive-") + id,
-                                     .onPressed = [tab, p] { tab->archive(p); }}));
+        line->addWidget(new IconBtn(
+            Glyph::Inbox, orv::tr("ref.p.archive"),
+            {.key = QStringLiteral("policy-archive-") + id, .onPressed = [tab, p] { tab->archive(p); }}));
     return box;
 }
 
@@ -100,7 +100,8 @@ PolicyDialog::PolicyDialog(QWidget *context, Services &services)
     std::vector<std::pair<ReferralMode, QString>> modes;
     for (const auto &[mode, wire] : EnumCodes<ReferralMode>::table)
         modes.emplace_back(mode, modeText(mode));
-    auto *modeField = new SelectField<ReferralMode>(m_mode, modes, [this](const ReferralMode &m) { setMode(m); });
+    auto *modeField =
+        new SelectField<ReferralMode>(m_mode, modes, [this](const ReferralMode &m) { setMode(m); });
     modeField->setObjectName(QStringLiteral("policy-mode"));
     auto *modeBox = new QWidget;
     auto *modeColumn = new QVBoxLayout(modeBox);
@@ -147,16 +148,17 @@ PolicyDialog::PolicyDialog(QWidget *context, Services &services)
     m_stack = new QCheckBox(orv::tr("ref.p.f.stack"));
     m_stack->setObjectName(QStringLiteral("policy-stack"));
     rest->addWidget(m_stack);
-    auto *existing = new SelectField<QString>(
-        m_existing,
-        {{QStringLiteral("new_only"), orv::tr("ref.p.x.new_only")},
-         {QStringLiteral("allow_existing"), orv::tr("ref.p.x.allow_existing")}},
-        [this](const QString &v) { m_existing = v; });
+    auto *existing =
+        new SelectField<QString>(m_existing,
+                                 {{QStringLiteral("new_only"), orv::tr("ref.p.x.new_only")},
+                                  {QStringLiteral("allow_existing"), orv::tr("ref.p.x.allow_existing")}},
+                                 [this](const QString &v) { m_existing = v; });
     existing->setObjectName(QStringLiteral("policy-existing"));
     rest->addWidget(new FieldBox(orv::tr("ref.p.f.existing"), existing));
     auto *dates = new QHBoxLayout;
     dates->setSpacing(12);
-    auto *from = new DateField({.onChanged = [this](const QDate &d) { m_from = d; }, .last = QDate(2100, 1, 1)});
+    auto *from =
+        new DateField({.onChanged = [this](const QDate &d) { m_from = d; }, .last = QDate(2100, 1, 1)});
     from->setObjectName(QStringLiteral("policy-from"));
     dates->addWidget(new FieldBox(orv::tr("ref.p.f.from"), from), 1);
     auto *to = new DateField({.onChanged = [this](const QDate &d) { m_to = d; }, .last = QDate(2100, 1, 1)});
@@ -184,12 +186,13 @@ PolicyDialog::PolicyDialog(QWidget *context, Services &services)
     m_error->hide();
     content()->addWidget(m_error);
 
-    addAction(Btn::secondary(orv::tr("btn.cancel"),
-                             {.key = QStringLiteral("policy-cancel"), .onPressed = [this] {
-                                  if (!isSending())
-                                      reject();
-                              }}));
-    m_save = Btn::primary(orv::tr("ref.p.save"), {.key = QStringLiteral("policy-save"), .onPressed = [this] { save(); }});
+    addAction(
+        Btn::secondary(orv::tr("btn.cancel"), {.key = QStringLiteral("policy-cancel"), .onPressed = [this] {
+                                                   if (!isSending())
+                                                       reject();
+                                               }}));
+    m_save = Btn::primary(orv::tr("ref.p.save"),
+                          {.key = QStringLiteral("policy-save"), .onPressed = [this] { save(); }});
     addAction(m_save);
     connect(m_write, &KeyedWrite::changed, this, [this] { m_save->setBusy(m_write->isBusy()); });
     showMode();
@@ -334,8 +337,9 @@ QWidget *PolicyTabView::build(const std::vector<ReferralPolicyModel> &policies)
     auto *top = new QHBoxLayout;
     auto *subtitle = new PlainLabel(orv::tr("ref.p.subtitle"), Tx::bodyMuted());
     top->addWidget(subtitle, 1);
-    top->addWidget(Btn::primary(orv::tr("ref.p.new"),
-                                {.icon = Glyph::Plus, .key = QStringLiteral("policy-new"), .onPressed = [this] { create(); }}));
+    top->addWidget(Btn::primary(
+        orv::tr("ref.p.new"),
+        {.icon = Glyph::Plus, .key = QStringLiteral("policy-new"), .onPressed = [this] { create(); }}));
     column->addLayout(top);
 
     InfoBanner *banner = nullptr;
@@ -348,30 +352,43 @@ QWidget *PolicyTabView::build(const std::vector<ReferralPolicyModel> &policies)
 
     using P = ReferralPolicyModel;
     std::vector<Col<P>> cols;
-    cols.push_back({.title = orv::tr("ref.p.col.name"), .cell = [](const P &p) { return cellText(oneLine(p.name)); }, .flex = 3});
+    cols.push_back({.title = orv::tr("ref.p.col.name"),
+                    .cell = [](const P &p) { return cellText(oneLine(p.name)); },
+                    .flex = 3});
     cols.push_back({.title = orv::tr("ref.p.col.version"),
-                    .cell = [](const P &p) { return cellText(QStringLiteral("v") + QString::number(p.version), Tx::tnum(Tx::cell())); },
+                    .cell =
+                        [](const P &p) {
+                            return cellText(QStringLiteral("v") + QString::number(p.version),
+                                            Tx::tnum(Tx::cell()));
+                        },
                     .width = 80});
-    cols.push_back({.title = orv::tr("ref.p.col.mode"), .cell = [](const P &p) { return cellText(modeText(p.mode)); }, .width = 200});
+    cols.push_back({.title = orv::tr("ref.p.col.mode"),
+                    .cell = [](const P &p) { return cellText(modeText(p.mode)); },
+                    .width = 200});
     cols.push_back({.title = orv::tr("ref.p.col.value"),
                     .cell = [](const P &p) { return cellText(policyValueText(p), Tx::tnum(Tx::cell())); },
                     .width = 220});
     cols.push_back({.title = orv::tr("ref.p.col.eligibility"),
-                    .cell = [](const P &p) {
-                        return cellMuted(eligibilityText(p.eligibility) + (p.proRata ? QStringLiteral(" · pro-rata") : QString()));
-                    },
+                    .cell =
+                        [](const P &p) {
+                            return cellMuted(eligibilityText(p.eligibility) +
+                                             (p.proRata ? QStringLiteral(" · pro-rata") : QString()));
+                        },
                     .flex = 3});
     cols.push_back({.title = orv::tr("ref.p.col.status"),
-                    .cell = [](const P &p) {
-                        auto *cell = new QWidget;
-                        auto *line = new QHBoxLayout(cell);
-                        line->setContentsMargins(0, 0, 0, 0);
-                        auto *pill = new StatusPill(oneLine(policyStatusText(p.status)), policyTone(p.status), false, true);
-                        pill->setObjectName(QStringLiteral("policy-status-") + (p.id ? QString::number(*p.id) : QString()));
-                        line->addWidget(pill);
-                        line->addStretch(1);
-                        return cell;
-                    },
+                    .cell =
+                        [](const P &p) {
+                            auto *cell = new QWidget;
+                            auto *line = new QHBoxLayout(cell);
+                            line->setContentsMargins(0, 0, 0, 0);
+                            auto *pill = new StatusPill(oneLine(policyStatusText(p.status)),
+                                                        policyTone(p.status), false, true);
+                            pill->setObjectName(QStringLiteral("policy-status-") +
+                                                (p.id ? QString::number(*p.id) : QString()));
+                            line->addWidget(pill);
+                            line->addStretch(1);
+                            return cell;
+                        },
                     .width = 110});
     cols.push_back({.title = QString(),
                     .cell = [this](const P &p) { return policyRowActions(this, p); },
@@ -415,9 +432,10 @@ QCoro::Task<> PolicyTabView::runActivate(ReferralPolicyModel policy)
 {
     QPointer<PolicyTabView> self(this);
     m_busy = true;
-    auto asking = confirmDialog(this, orv::tr("ref.p.activate"),
-                                orv::tr("ref.p.activate.ask", {{"name", policy.name}, {"v", QString::number(policy.version)}}),
-                                orv::tr("ref.p.activate"), false);
+    auto asking = confirmDialog(
+        this, orv::tr("ref.p.activate"),
+        orv::tr("ref.p.activate.ask", {{"name", policy.name}, {"v", QString::number(policy.version)}}),
+        orv::tr("ref.p.activate"), false);
     const bool yes = co_await std::move(asking);
     if (!self)
         co_return;

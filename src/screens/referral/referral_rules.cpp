@@ -186,7 +186,8 @@ Tone policyTone(const QString &status)
 
 QString eligibilityText(const QString &eligibility)
 {
-    return eligibility == u"all_eligible_orders_within_period" ? orv::tr("ref.p.e.all") : orv::tr("ref.p.e.first");
+    return eligibility == u"all_eligible_orders_within_period" ? orv::tr("ref.p.e.all")
+                                                               : orv::tr("ref.p.e.first");
 }
 
 QString policyValueText(const ReferralPolicyModel &policy)

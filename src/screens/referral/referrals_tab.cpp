@@ -43,10 +43,10 @@ ApproveReferralDialog::ApproveReferralDialog(QWidget *context, std::optional<qin
     m_box = new FieldBox(orv::tr("ref.r.approve.customer"), m_field);
     content()->addWidget(m_box);
     connect(m_field, &QLineEdit::returnPressed, this, [this] { confirm(); });
-    addAction(Btn::secondary(orv::tr("btn.cancel"),
-                             {.key = QStringLiteral("referral-approve-cancel"), .onPressed = [this] { reject(); }}));
-    addAction(Btn::primary(orv::tr("ref.r.approve"),
-                           {.key = QStringLiteral("referral-approve-confirm"), .onPressed = [this] { confirm(); }}));
+    addAction(Btn::secondary(orv::tr("btn.cancel"), {.key = QStringLiteral("referral-approve-cancel"),
+                                                     .onPressed = [this] { reject(); }}));
+    addAction(Btn::primary(orv::tr("ref.r.approve"), {.key = QStringLiteral("referral-approve-confirm"),
+                                                      .onPressed = [this] { confirm(); }}));
 }
 
 void ApproveReferralDialog::confirm()
@@ -123,7 +123,9 @@ ReferralsTabView::ReferralsTabView(Services &services, QWidget *parent)
          .showTotals = true,
          .emptyText = orv::tr("ref.r.empty"),
          .key = QStringLiteral("ref-referrals-list"),
-         .rowKey = [](const ReferralRow &r) { return QStringLiteral("referral-row-") + QString::number(r.id); }});
+         .rowKey = [](const ReferralRow &r) {
+             return QStringLiteral("referral-row-") + QString::number(r.id);
+         }});
     m_list->setObjectName(QStringLiteral("ref-referrals-list"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -137,32 +139,39 @@ std::vector<Col<ReferralRow>> ReferralsTabView::columns() const
     using Row = ReferralRow;
     std::vector<Col<Row>> cols;
     cols.push_back({.title = orv::tr("ref.r.col.candidate"),
-                    .cell = [](const Row &r) {
-                        return new TwoLine(oneLine(r.candidateName),
-                                           oneLine(r.candidateCompany.value_or(r.need.value_or(QString()))), Tx::cell(),
-                                           true);
-                    },
+                    .cell =
+                        [](const Row &r) {
+                            return new TwoLine(
+                                oneLine(r.candidateName),
+                                oneLine(r.candidateCompany.value_or(r.need.value_or(QString()))), Tx::cell(),
+                                true);
+                        },
                     .flex = 3,
                     .names = true});
-    cols.push_back({.title = orv::tr("ref.r.col.phone"),
-                    .cell = [](const Row &r) { return cellText(oneLine(r.candidatePhone), Tx::tnum(Tx::cell())); },
-                    .width = 150});
+    cols.push_back(
+        {.title = orv::tr("ref.r.col.phone"),
+         .cell = [](const Row &r) { return cellText(oneLine(r.candidatePhone), Tx::tnum(Tx::cell())); },
+         .width = 150});
     cols.push_back({.title = orv::tr("ref.r.col.employee"),
                     .cell = [](const Row &r) { return cellText(oneLine(r.referrerName)); },
                     .flex = 2});
-    cols.push_back({.title = orv::tr("ref.r.col.customer"),
-                    .cell = [](const Row &r) {
-                        QString second;
-                        if (r.customerId)
-                            second = r.customerMatch == u"existing" ? orv::tr("ref.r.existing") : orv::tr("ref.r.new");
-                        return new TwoLine(r.customerName ? oneLine(*r.customerName) : QStringLiteral("—"), second);
-                    },
-                    .flex = 2});
+    cols.push_back(
+        {.title = orv::tr("ref.r.col.customer"),
+         .cell =
+             [](const Row &r) {
+                 QString second;
+                 if (r.customerId)
+                     second =
+                         r.customerMatch == u"existing" ? orv::tr("ref.r.existing") : orv::tr("ref.r.new");
+                 return new TwoLine(r.customerName ? oneLine(*r.customerName) : QStringLiteral("—"), second);
+             },
+         .flex = 2});
     cols.push_back({.title = orv::tr("ref.r.col.date"),
-                    .cell = [](const Row &r) {
-                        return cellText(r.submittedAt ? Fmt::date(*r.submittedAt) : QStringLiteral("—"),
-                                        Tx::tnum(Tx::cell()));
-                    },
+                    .cell =
+                        [](const Row &r) {
+                            return cellText(r.submittedAt ? Fmt::date(*r.submittedAt) : QStringLiteral("—"),
+                                            Tx::tnum(Tx::cell()));
+                        },
                     .width = 100});
     // Wide enough for the conflict line under the pill in every language.
     cols.push_back({.title = orv::tr("ref.r.col.status"), .cell = referralPillCell, .width = 220});
@@ -178,19 +187,21 @@ std::vector<Col<ReferralRow>> ReferralsTabView::columns() const
                         line->setSpacing(2);
                         line->addStretch(1);
                         const QString id = QString::number(r.id);
-                        line->addWidget(new IconBtn(Glyph::CheckCircle, orv::tr("ref.r.approve"),
-                                                    {.color = toneText(Tone::Success),
-                                                     .key = QStringLiteral("referral-approve-") + id,
-                                                     .onPressed = [self, r] { self->review(r, QStringLiteral("approve")); }}));
-                        line->addWidget(new IconBtn(Glyph::History, orv::tr("ref.r.changes"),
-                                                    {.key = QStringLiteral("referral-changes-") + id,
-                                                     .onPressed = [self, r] {
-                                                         self->review(r, QStringLiteral("changes_requested"));
-                                                     }}));
-                        line->addWidget(new IconBtn(Glyph::Close, orv::tr("ref.r.reject"),
-                                                    {.color = toneText(Tone::Danger),
-                                                     .key = QStringLiteral("referral-reject-") + id,
-                                                     .onPressed = [self, r] { self->review(r, QStringLiteral("reject")); }}));
+                        line->addWidget(new IconBtn(
+                            Glyph::CheckCircle, orv::tr("ref.r.approve"),
+                            {.color = toneText(Tone::Success),
+                             .key = QStringLiteral("referral-approve-") + id,
+                             .onPressed = [self, r] { self->review(r, QStringLiteral("approve")); }}));
+                        line->addWidget(new IconBtn(
+                            Glyph::History, orv::tr("ref.r.changes"),
+                            {.key = QStringLiteral("referral-changes-") + id, .onPressed = [self, r] {
+                                 self->review(r, QStringLiteral("changes_requested"));
+                             }}));
+                        line->addWidget(new IconBtn(
+                            Glyph::Close, orv::tr("ref.r.reject"),
+                            {.color = toneText(Tone::Danger),
+                             .key = QStringLiteral("referral-reject-") + id,
+                             .onPressed = [self, r] { self->review(r, QStringLiteral("reject")); }}));
                         return box;
                     },
                     .width = 150,
@@ -219,8 +230,8 @@ QCoro::Task<> ReferralsTabView::runReview(ReferralRow row, QString action)
     } else {
         const bool reject = action == u"reject";
         const QString title = orv::tr(reject ? "ref.r.reject" : "ref.r.changes");
-        auto asking =
-            reasonDialog(this, title, orv::tr(reject ? "ref.r.reject.ask" : "ref.r.changes.ask"), title, reject);
+        auto asking = reasonDialog(this, title, orv::tr(reject ? "ref.r.reject.ask" : "ref.r.changes.ask"),
+                                   title, reject);
         note = co_await std::move(asking);
         if (!self || !note)
             co_return;

@@ -15,6 +15,7 @@
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/phone_confirm_screen.h"
+#include "shell/shell_glyphs.h"
 #include "shell/shell_scope.h"
 #include "theme/palette.h"
 #include "widgets/btn.h"
@@ -83,16 +84,18 @@ QString yesNo(bool v)
     return v ? orv::tr("ref.yes") : orv::tr("ref.no");
 }
 
-// One compact line of a list inside a card: an icon-like mark, the text, the amount at the right.
-QWidget *cardLine(const QString &text, const Money &amount, bool isSigned)
+// One compact line of a list inside a card: its mark, the text, the amount at the right.
+QWidget *cardLine(ShellGlyph mark, const QString &text, const Money &amount, bool isSigned)
 {
     auto *row = new QWidget;
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 2, 0, 2);
     line->setSpacing(8);
+    line->addWidget(new ShellGlyphView(mark, Pal::muted(), 18));
     auto *label = new PlainLabel(oneLine(text), Tx::body());
     line->addWidget(label, 1);
-    line->addWidget(new MoneyText(amount, {.style = Tx::money(), .isSigned = isSigned, .colorize = isSigned}));
+    line->addWidget(
+        new MoneyText(amount, {.style = Tx::money(), .isSigned = isSigned, .colorize = isSigned}));
     return row;
 }
 
@@ -107,8 +110,8 @@ Money jsonAmount(const Json &object, const char *key)
 
 QString settlePayload(qint64 id, const SettleArgs &a)
 {
-    return QStringLiteral("settle:%1").arg(id) + QChar(0x1F) + a.amount + QChar(0x1F) + a.accountKey + QChar(0x1F) +
-           a.comment;
+    return QStringLiteral("settle:%1").arg(id) + QChar(0x1F) + a.amount + QChar(0x1F) + a.accountKey +
+           QChar(0x1F) + a.comment;
 }
 
 } // namespace
@@ -143,7 +146,8 @@ SettleRewardDialog::SettleRewardDialog(QWidget *context, Services &services, Key
                                        ReferralRewardRow reward, std::vector<Account> accounts,
                                        std::optional<SettleArgs> held)
     : GuardedDialog(context, orv::tr("ref.act.settle.title"),
-                    services.session ? &services.session->drafts() : nullptr, QStringLiteral("referral.settle"))
+                    services.session ? &services.session->drafts() : nullptr,
+                    QStringLiteral("referral.settle"))
     , m_services(services)
     , m_write(write)
     , m_reward(std::move(reward))
@@ -159,7 +163,8 @@ SettleRewardDialog::SettleRewardDialog(QWidget *context, Services &services, Key
 
     if (held)
         m_account = AccountRef::parseKey(held->accountKey);
-    m_picker = new AccountPicker(std::move(accounts), m_account, [this](const Account &a) { chooseAccount(a); });
+    m_picker =
+        new AccountPicker(std::move(accounts), m_account, [this](const Account &a) { chooseAccount(a); });
     m_picker->setObjectName(QStringLiteral("settle-account"));
     // The dialog's layout does not ask a flowing picker for its height at the dialog's width: every
     // row of accounts must show.
@@ -183,8 +188,8 @@ SettleRewardDialog::SettleRewardDialog(QWidget *context, Services &services, Key
         m_error->show();
     }
 
-    addAction(Btn::secondary(orv::tr("btn.cancel"),
-                             {.key = QStringLiteral("settle-cancel"), .onPressed = [this] { closeGuarded(); }}));
+    addAction(Btn::secondary(orv::tr("btn.cancel"), {.key = QStringLiteral("settle-cancel"),
+                                                     .onPressed = [this] { closeGuarded(); }}));
     m_submit = Btn::primary(orv::tr("ref.act.settle"),
                             {.key = QStringLiteral("settle-submit"), .onPressed = [this] { submit(); }});
     addAction(m_submit);
@@ -225,7 +230,8 @@ void SettleRewardDialog::submit()
         return;
     const std::optional<Money> amount = acceptedSettleAmount(m_amount->text(), m_reward.remainingAmount);
     if (!amount) {
-        m_amountBox->setError(orv::tr("ref.act.settle.max", {{"amount", Fmt::som(m_reward.remainingAmount)}}));
+        m_amountBox->setError(
+            orv::tr("ref.act.settle.max", {{"amount", Fmt::som(m_reward.remainingAmount)}}));
         m_amount->setError(true);
         return;
     }
@@ -264,7 +270,8 @@ QCoro::Task<> SettleRewardDialog::send(SettleArgs args)
     m_report = static_cast<const WriteReport &>(answer);
     if (answer.sent())
         m_sent = args;
-    if (answer.end == WriteEnd::Done || answer.end == WriteEnd::Approval || answer.end == WriteEnd::PhoneConfirm) {
+    if (answer.end == WriteEnd::Done || answer.end == WriteEnd::Approval ||
+        answer.end == WriteEnd::PhoneConfirm) {
         m_held.reset();
         closeSaved(QDialog::Accepted);
         co_return;
@@ -363,7 +370,6 @@ QWidget *RewardDetailScreen::build(const ReferralRewardRow &r)
                         .body = cards(r)});
 }
 
-
 QWidget *RewardDetailScreen::cards(const ReferralRewardRow &r)
 {
     auto *body = new QWidget;
@@ -423,7 +429,7 @@ QWidget *RewardDetailScreen::cards(const ReferralRewardRow &r)
     std::vector<KeyValue *> policy{
         rewardPair(orv::tr("ref.p.col.name"),
                    orv::tr("ref.card.policy.v", {{"name", r.policyName.value_or(QStringLiteral("—"))},
-                                                  {"v", QString::number(r.policyVersion)}})),
+                                                 {"v", QString::number(r.policyVersion)}})),
         rewardPair(orv::tr("ref.mode"), modeText(r.mode)),
         rewardPair(orv::tr("ref.p.f.eligibility"), eligibilityText(jr::s(jr::at(snap, "eligibility")))),
         rewardPair(orv::tr("ref.p.f.prorata"), yesNo(jr::at(snap, "pro_rata") == Json(true)))};
@@ -443,32 +449,37 @@ QWidget *RewardDetailScreen::cards(const ReferralRewardRow &r)
     // The history.
     std::vector<Col<ReferralRewardEvent>> cols;
     cols.push_back({.title = orv::tr("ref.n.j.col.date"),
-                    .cell = [](const ReferralRewardEvent &e) {
-                        return cellText(e.createdAt ? Fmt::dateTime(*e.createdAt) : QStringLiteral("—"),
-                                        Tx::tnum(Tx::cell()));
-                    },
+                    .cell =
+                        [](const ReferralRewardEvent &e) {
+                            return cellText(e.createdAt ? Fmt::dateTime(*e.createdAt) : QStringLiteral("—"),
+                                            Tx::tnum(Tx::cell()));
+                        },
                     // A date with its time needs the room in every language's figures.
                     .width = 150});
-    cols.push_back({.title = orv::tr("ref.col.status"),
-                    .cell = [](const ReferralRewardEvent &e) { return cellText(oneLine(rewardEventText(e.kind))); },
-                    .width = 170});
-    cols.push_back({.title = orv::tr("ref.card.entitlement"),
-                    .cell = [](const ReferralRewardEvent &e) { return cellMoney(e.newAmount, {.muted = true}); },
-                    .width = 130,
-                    .align = kAlignNumeric});
+    cols.push_back(
+        {.title = orv::tr("ref.col.status"),
+         .cell = [](const ReferralRewardEvent &e) { return cellText(oneLine(rewardEventText(e.kind))); },
+         .width = 170});
+    cols.push_back(
+        {.title = orv::tr("ref.card.entitlement"),
+         .cell = [](const ReferralRewardEvent &e) { return cellMoney(e.newAmount, {.muted = true}); },
+         .width = 130,
+         .align = kAlignNumeric});
     cols.push_back({.title = QStringLiteral("Δ"),
-                    .cell = [](const ReferralRewardEvent &e) {
-                        return cellMoney(e.delta, {.isSigned = true, .colorize = true});
-                    },
+                    .cell =
+                        [](const ReferralRewardEvent &e) {
+                            return cellMoney(e.delta, {.isSigned = true, .colorize = true});
+                        },
                     .width = 120,
                     .align = kAlignNumeric});
     cols.push_back({.title = orv::tr("ref.r.note"),
-                    .cell = [](const ReferralRewardEvent &e) {
-                        return cellMuted(oneLine(e.reason.value_or(e.sourceEventId.value_or(QString()))));
-                    },
+                    .cell =
+                        [](const ReferralRewardEvent &e) {
+                            return cellMuted(oneLine(e.reason.value_or(e.sourceEventId.value_or(QString()))));
+                        },
                     .flex = 3});
-    auto *events = new OrvTable<ReferralRewardEvent>(std::move(cols), r.events,
-                                                     {.rowHeight = 40, .shrinkWrap = true});
+    auto *events =
+        new OrvTable<ReferralRewardEvent>(std::move(cols), r.events, {.rowHeight = 40, .shrinkWrap = true});
     events->setObjectName(QStringLiteral("reward-events"));
     column->addWidget(new RefCard(orv::tr("ref.card.events"), events));
 
@@ -479,7 +490,8 @@ QWidget *RewardDetailScreen::cards(const ReferralRewardRow &r)
         lines->setSpacing(4);
         for (const Json &a : r.allocations) {
             const Json &number = jr::at(a, "number");
-            lines->addWidget(cardLine(number.is_null() ? QStringLiteral("—") : jr::textForm(number),
+            lines->addWidget(cardLine(ShellGlyph::ReceiptLong,
+                                      number.is_null() ? QStringLiteral("—") : jr::textForm(number),
                                       jsonAmount(a, "amount"), false));
         }
         auto *card = new RefCard(orv::tr("ref.card.allocations"), list);
@@ -495,7 +507,7 @@ QWidget *RewardDetailScreen::cards(const ReferralRewardRow &r)
             const QString text = QStringList{jr::s(jr::at(c, "period_month")), jr::s(jr::at(c, "kind")),
                                              jr::s(jr::at(c, "status"))}
                                      .join(QStringLiteral(" · "));
-            lines->addWidget(cardLine(text, jsonAmount(c, "amount"), true));
+            lines->addWidget(cardLine(ShellGlyph::Badge, text, jsonAmount(c, "amount"), true));
         }
         auto *card = new RefCard(orv::tr("ref.card.components"), list);
         card->setObjectName(QStringLiteral("reward-components"));
@@ -510,7 +522,8 @@ QWidget *RewardDetailScreen::cards(const ReferralRewardRow &r)
     return scroll;
 }
 
-QCoro::Task<> RewardDetailScreen::run(std::function<QCoro::Task<ReferralRewardRow>()> operation, QString doneText)
+QCoro::Task<> RewardDetailScreen::run(std::function<QCoro::Task<ReferralRewardRow>()> operation,
+                                      QString doneText)
 {
     QPointer<RewardDetailScreen> self(this);
     setBusy(true);
@@ -602,8 +615,8 @@ QCoro::Task<> RewardDetailScreen::runReason(bool reverse)
 {
     QPointer<RewardDetailScreen> self(this);
     const QString title = orv::tr(reverse ? "ref.act.reverse" : "ref.act.reject");
-    auto asking = reasonDialog(this, title, orv::tr(reverse ? "ref.act.reverse.ask" : "ref.act.reject.ask"), title,
-                               true);
+    auto asking = reasonDialog(this, title, orv::tr(reverse ? "ref.act.reverse.ask" : "ref.act.reject.ask"),
+                               title, true);
     const std::optional<QString> reason = co_await std::move(asking);
     if (!self || !reason || m_busy)
         co_return;
@@ -650,8 +663,8 @@ QCoro::Task<> RewardDetailScreen::runSettle(ReferralRewardRow reward)
         Toast::error(this, failure);
         co_return;
     }
-    auto dialog = std::make_unique<SettleRewardDialog>(this, m_services, m_settleWrite, reward, std::move(accounts),
-                                                       m_held);
+    auto dialog = std::make_unique<SettleRewardDialog>(this, m_services, m_settleWrite, reward,
+                                                       std::move(accounts), m_held);
     auto showing = showGuardedDialog(dialog.get());
     co_await std::move(showing);
     if (!self)

@@ -42,16 +42,20 @@ std::vector<Col<ReferralRewardRow>> rewardColumns()
     using Row = ReferralRewardRow;
     std::vector<Col<Row>> cols;
     cols.push_back({.title = orv::tr("ref.col.employee"),
-                    .cell = [](const Row &r) {
-                        return new TwoLine(oneLine(r.referrerName), oneLine(r.referrerPosition), Tx::cell(), true);
-                    },
+                    .cell =
+                        [](const Row &r) {
+                            return new TwoLine(oneLine(r.referrerName), oneLine(r.referrerPosition),
+                                               Tx::cell(), true);
+                        },
                     .flex = 3,
                     .names = true});
     cols.push_back({.title = orv::tr("ref.col.customer"),
-                    .cell = [](const Row &r) {
-                        return new TwoLine(r.customerName.isEmpty() ? QStringLiteral("—") : oneLine(r.customerName),
-                                           oneLine(r.orderNumber.value_or(QString())));
-                    },
+                    .cell =
+                        [](const Row &r) {
+                            return new TwoLine(r.customerName.isEmpty() ? QStringLiteral("—")
+                                                                        : oneLine(r.customerName),
+                                               oneLine(r.orderNumber.value_or(QString())));
+                        },
                     .flex = 3});
     cols.push_back({.title = orv::tr("ref.col.mode"),
                     .cell = [](const Row &r) { return cellMuted(modeText(r.mode)); },
@@ -73,11 +77,13 @@ std::vector<Col<ReferralRewardRow>> rewardColumns()
                     .width = 118,
                     .align = kAlignNumeric});
     cols.push_back({.title = orv::tr("ref.col.status"),
-                    .cell = [](const Row &r) {
-                        auto *pill = new StatusPill(oneLine(rewardStatusText(r)), rewardTone(r.status), true, true);
-                        pill->setObjectName(QStringLiteral("reward-status-") + QString::number(r.id));
-                        return rewardPillCell(pill);
-                    },
+                    .cell =
+                        [](const Row &r) {
+                            auto *pill = new StatusPill(oneLine(rewardStatusText(r)), rewardTone(r.status),
+                                                        true, true);
+                            pill->setObjectName(QStringLiteral("reward-status-") + QString::number(r.id));
+                            return rewardPillCell(pill);
+                        },
                     .width = 150});
     cols.push_back({.title = orv::tr("ref.col.settlement"),
                     .cell = [](const Row &r) -> QWidget * {
@@ -117,7 +123,10 @@ RewardsTabView::RewardsTabView(Services &services, QWidget *parent)
          .header = [this](const Paged<ReferralRewardRow> *page) { return buildTiles(page); },
          .emptyText = orv::tr("ref.empty"),
          .key = QStringLiteral("ref-rewards-list"),
-         .rowKey = [](const ReferralRewardRow &r) { return QStringLiteral("reward-row-") + QString::number(r.id); }});
+         .rowKey =
+             [](const ReferralRewardRow &r) {
+                 return QStringLiteral("reward-row-") + QString::number(r.id);
+             }});
     m_list->setObjectName(QStringLiteral("ref-rewards-list"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
