@@ -63,7 +63,8 @@ void ReferralScreen::rebuildSwitcher()
     auto *header = new PageHeader(orv::tr("ref.title"), orv::tr("ref.subtitle"), {tabs});
     header->setObjectName(QStringLiteral("ref-header"));
     if (m_header) {
-        m_column->replaceWidget(m_header, header);
+        // The layout hands back the item it held for the old header: ours to delete.
+        delete m_column->replaceWidget(m_header, header);
         m_header->hide();
         m_header->deleteLater();
     } else {
