@@ -29,6 +29,7 @@
 
 #include <QCoroSignal>
 #include <QHBoxLayout>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
@@ -117,6 +118,13 @@ TemplateEditorDialog::TemplateEditorDialog(QWidget *context, Services &services,
     scroll->setObjectName(QStringLiteral("notify-template-preview-scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The previews stand on the dialog's own white, not on the scroll area's window colour.
+    QPalette white = previews->palette();
+    white.setColor(QPalette::Window, Pal::white());
+    for (QWidget *w : {static_cast<QWidget *>(scroll->viewport()), previews}) {
+        w->setPalette(white);
+        w->setAutoFillBackground(true);
+    }
     scroll->setWidget(previews);
     scroll->setFixedHeight(220);
     scroll->hide();

@@ -7,6 +7,7 @@
 #include "screens/referral/referral_rules.h"
 #include "screens/referral/reward_detail.h"
 #include "session/services.h"
+#include "theme/palette.h"
 #include "widgets/btn.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/fields/date_field.h"
@@ -25,6 +26,7 @@
 #include <QCheckBox>
 #include <QCoroSignal>
 #include <QHBoxLayout>
+#include <QPalette>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
@@ -176,6 +178,12 @@ PolicyDialog::PolicyDialog(QWidget *context, Services &services)
     scroll->setObjectName(QStringLiteral("policy-scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    QPalette white = form->palette();
+    white.setColor(QPalette::Window, Pal::white());
+    for (QWidget *w : {static_cast<QWidget *>(scroll->viewport()), form}) {
+        w->setPalette(white);
+        w->setAutoFillBackground(true);
+    }
     scroll->setWidget(form);
     scroll->setMinimumHeight(440);
     scroll->setMaximumHeight(520);
