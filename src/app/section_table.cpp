@@ -31,6 +31,7 @@
 #include "screens/operations/recon_act_screen.h"
 #include "screens/operations/templates_screen.h"
 #include "screens/payroll/payroll_screen.h"
+#include "screens/referral/referral_screen.h"
 #include "screens/reports/extras_screens.h"
 #include "screens/reports/reports_screen.h"
 #include "platform/spawn.h"
@@ -238,6 +239,8 @@ SectionFactories makeSections()
          [](const SectionEnv &env, QWidget *parent) -> QWidget * {
              return new StakeholdersScreen(env.services.api, parent);
          }},
+        {QStringLiteral("referral"),
+         [](const SectionEnv &env, QWidget *parent) -> QWidget * { return new ReferralScreen(env.services, parent); }},
         {QStringLiteral("reports"),
          [](const SectionEnv &env, QWidget *parent) -> QWidget * {
              return new ReportsScreen(env.services, &env.shell, parent);

@@ -34,9 +34,10 @@ QString textOf(const Json &v)
     return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString();
 }
 
-constexpr std::array<const char *, 10> kResendable = {
+constexpr std::array<const char *, 11> kResendable = {
     "money.create", "owner_money",    "transfer",       "expense.create",    "expense.pay",
     "salary.pay",   "advance.give",   "advance.return", "payroll.pay_batch", "shift.diff_approve",
+    "referral.settle",
 };
 
 } // namespace

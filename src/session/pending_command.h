@@ -34,7 +34,7 @@ struct PendingCommand
 
     // The same command stamped anew; the user id only when one is given.
     PendingCommand copyWith(QDateTime createdAt, std::optional<qint64> userId) const;
-    // One of the ten operations that can be sent again from their stored arguments.
+    // One of the operations that can be sent again from their stored arguments.
     bool resendable() const;
 };
 

@@ -7,6 +7,7 @@
 #include "api/models/money_drafts.h"
 #include "api/models/money_record.h"
 #include "api/models/payroll.h"
+#include "api/models/referral.h"
 #include "api/orv_api.h"
 #include "l10n/tr.h"
 #include "money/format.h"
@@ -348,6 +349,12 @@ QCoro::Task<void> PendingCommands::execute(OrvApi &api, PendingCommand command)
         } else if (op == QLatin1String("shift.diff_approve")) {
             const qint64 id = a.requiredId(a.at("id"));
             co_await api.approveShiftDiff(id, Args::optionalText(a.at("comment")), key);
+        } else if (op == QLatin1String("referral.settle")) {
+            const qint64 id = a.requiredId(a.at("id"));
+            const AccountRef account = a.account(a.at("account"));
+            const Money amount = Args::amount(a.at("amount"));
+            co_await api.settleReferralReward(id, account.key(), amount.toDecimalString(), Args::text(a.at("comment")),
+                                              key);
         } else {
             throw PendingCommandError(PendingCommandError::Kind::State,
                                       orv::tr("c.pending.notResendable", {{QStringLiteral("op"), op}}));

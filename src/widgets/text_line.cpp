@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextDocument>
 
 #include <cmath>
 
@@ -79,15 +80,26 @@ void TextLine::paintEvent(QPaintEvent *)
     paintRuns(p, rect(), {{m_text, font(), color()}}, m_align, m_overflow);
 }
 
+namespace {
+
+// A tool tip is shown as rich text when it looks like markup: a name from the server such as "<b>x</b>"
+// must show as it is written, so such a text goes as escaped markup.
+QString plainTip(const QString &text)
+{
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
+}
+
+} // namespace
+
 void TextLine::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    setToolTip(isCut() ? m_text : QString());
+    setToolTip(isCut() ? plainTip(m_text) : QString());
 }
 
 void TextLine::changed()
 {
-    setToolTip(isCut() ? m_text : QString());
+    setToolTip(isCut() ? plainTip(m_text) : QString());
     updateGeometry();
     update();
 }

@@ -269,6 +269,8 @@ const std::map<QString, QStringList> kOpeners{
       QStringLiteral("category-add"), QStringLiteral("settings-paydays"), QStringLiteral("settings-pin"),
       QStringLiteral("pin-change"), QStringLiteral("settings-sessions"), QStringLiteral("settings-about"),
       QStringLiteral("settings-general")}},
+    // The referral tabs in turn: referrals, policies, notifications.
+    {QStringLiteral("referral"), {QStringLiteral("ref-tab-1"), QStringLiteral("ref-tab-2"), QStringLiteral("ref-tab-3")}},
 };
 
 class LayoutFit : public ::testing::TestWithParam<AppLang>

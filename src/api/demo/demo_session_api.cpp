@@ -292,6 +292,14 @@ QCoro::Task<Capabilities> DemoSessionApi::capabilities(std::optional<QString> de
                                                   {{"all", true}, {"export", has("reports.report.export")}}));
     f.insert(QStringLiteral("customers"),
              feature(has("customers.customer.finance"), {{"export", has("reports.report.export")}}));
+    // The referral programme's switches follow the rights of the people who decide and pay.
+    f.insert(QStringLiteral("referrals"), feature(has("customers.customer.finance"),
+                                                  {{"policy", has("accounting.settings.manage")},
+                                                   {"approve", has("payments.payment.approve")},
+                                                   {"settle", has("payments.payment.create")},
+                                                   {"review", has("customers.customer.finance")}}));
+    f.insert(QStringLiteral("customer_notifications"),
+             feature(has("customers.customer.finance"), {{"manage", has("accounting.settings.manage")}}));
 
     caps.permissions = p;
     caps.minClientBuild = 1;

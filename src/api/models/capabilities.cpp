@@ -210,6 +210,31 @@ bool Capabilities::canCreateExpenses() const
     return flag(QStringLiteral("expenses"), QStringLiteral("can_create"), true);
 }
 
+bool Capabilities::referralPolicy() const
+{
+    return flag(QStringLiteral("referrals"), QStringLiteral("policy"));
+}
+
+bool Capabilities::referralApprove() const
+{
+    return flag(QStringLiteral("referrals"), QStringLiteral("approve"));
+}
+
+bool Capabilities::referralSettle() const
+{
+    return flag(QStringLiteral("referrals"), QStringLiteral("settle"));
+}
+
+bool Capabilities::referralReview() const
+{
+    return flag(QStringLiteral("referrals"), QStringLiteral("review"));
+}
+
+bool Capabilities::notifyManage() const
+{
+    return flag(QStringLiteral("customer_notifications"), QStringLiteral("manage"));
+}
+
 bool Capabilities::canPayExpenses() const
 {
     return flag(QStringLiteral("expenses"), QStringLiteral("can_pay"),

@@ -105,6 +105,14 @@ struct Capabilities
     bool bankReceive() const;
     bool zarviSetupMissing() const;
 
+    // The referral programme's switches (feature "referrals") and the customer notifications'
+    // (feature "customer_notifications"); a feature sent as a bare boolean has no flags.
+    bool referralPolicy() const;
+    bool referralApprove() const;
+    bool referralSettle() const;
+    bool referralReview() const;
+    bool notifyManage() const;
+
     // The change-detection text the session compares after each refresh.
     QString signature() const;
     bool contractOlderThan() const;
