@@ -18,6 +18,7 @@
 #include "api/orv_reports_api.h"
 #include "api/orv_security_api.h"
 #include "api/orv_session_api.h"
+#include "api/orv_warehouse_api.h"
 
 #include <QString>
 
@@ -45,7 +46,8 @@ class OrvApi : public virtual OrvSessionApi,
                public virtual OrvExtrasApi,
                public virtual OrvMeetingsApi,
                public virtual OrvFaceApi,
-               public virtual OrvCashierApi
+               public virtual OrvCashierApi,
+               public virtual OrvWarehouseApi
 {
 public:
     // Runs a face check when the server demands one: a ticket, or none when the user cancelled.

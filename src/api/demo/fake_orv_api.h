@@ -15,6 +15,7 @@
 #include "api/demo/demo_reports_api.h"
 #include "api/demo/demo_security_api.h"
 #include "api/demo/demo_session_api.h"
+#include "api/demo/demo_warehouse_api.h"
 #include "api/orv_api.h"
 
 #include <memory>
@@ -43,7 +44,8 @@ class FakeOrvApi : public OrvApi,
                          public DemoExtrasApi,
                          public DemoMeetingsApi,
                          public DemoFaceApi,
-                         public DemoCashierApi
+                         public DemoCashierApi,
+                         public DemoWarehouseApi
 {
 public:
     // The app's demo server: the process clock, 220 ms per call, the built-in credentials.

@@ -16,6 +16,7 @@
 #include "api/http/http_reports_api.h"
 #include "api/http/http_security_api.h"
 #include "api/http/http_session_api.h"
+#include "api/http/http_warehouse_api.h"
 #include "api/http/transport.h"
 #include "api/orv_api.h"
 #include "api/list_query.h"
@@ -88,7 +89,8 @@ class HttpOrvApi : public QObject,
                    public HttpReferralApi,
                    public HttpExtrasApi,
                    public HttpMeetingsApi,
-                   public HttpCashierApi
+                   public HttpCashierApi,
+                   public HttpWarehouseApi
 {
     Q_OBJECT
 
