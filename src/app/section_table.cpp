@@ -19,6 +19,7 @@
 #include "screens/payroll/payroll_screen.h"
 #include "screens/reports/extras_screens.h"
 #include "screens/reports/reports_screen.h"
+#include "screens/suppliers/suppliers_screen.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/next_phase_screen.h"
@@ -150,6 +151,11 @@ SectionFactories makeSections()
                      return new ApprovalsScreen(*services, shell, p);
                  },
                  [shell](QWidget *p) { return approvalsPlaceholder(shell, p); }, parent);
+         }},
+        // The reconciliation-act button of a supplier's card joins through SupplierHooks once it is built.
+        {QStringLiteral("suppliers"),
+         [](const SectionEnv &env, QWidget *parent) -> QWidget * {
+             return new SuppliersScreen(env.services, &env.shell, SupplierHooks{}, parent);
          }},
         {QStringLiteral("close"),
          [](const SectionEnv &env, QWidget *parent) -> QWidget * {

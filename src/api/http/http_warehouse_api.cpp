@@ -31,20 +31,34 @@ void whPutText(QueryMap &query, const QString &key, const QString &value)
         query.insert(key, trimmed);
 }
 
-QCoro::Task<Json> whRead(HttpFrame &frame, QString path, std::optional<QueryMap> query)
+enum class WhShape { Object, List };
+
+// The whole answer, its "data" of the read's kind. An error body is an error whatever its status, and
+// data of another kind (a proxy's page, a text) is no answer: a screen never shows either as an
+// empty list or a month of zeros. Absent or null data is the empty value of the kind.
+QCoro::Task<Json> whRead(HttpFrame &frame, QString path, std::optional<QueryMap> query, WhShape shape)
 {
-    const Json answer = co_await frame.envelope(kGet, std::move(path), ApiCall().withQuery(std::move(query)));
-    // The screens read "data" and "meta" of an object; anything else is no answer of these reads.
-    if (!answer.is_object())
+    auto task = frame.statusEnvelope(kGet, std::move(path), ApiCall().withQuery(std::move(query)));
+    std::pair<int, Json> answer = co_await std::move(task);
+    Json &body = answer.second;
+    if (!body.is_object())
         throw ApiError(QStringLiteral("BAD_RESPONSE"), QString());
-    co_return answer;
+    const auto data = body.find("data");
+    const bool noData = data == body.end() || data->is_null();
+    if (noData && jr::at(body, "error").is_object())
+        throw ApiError::fromEnvelope(body, answer.first);
+    if (noData)
+        body["data"] = shape == WhShape::List ? Json::array() : Json::object();
+    else if (shape == WhShape::List ? !data->is_array() : !data->is_object())
+        throw ApiError(QStringLiteral("BAD_RESPONSE"), QString());
+    co_return std::move(body);
 }
 
 } // namespace
 
 QCoro::Task<Json> HttpWarehouseApi::warehouseCategories()
 {
-    co_return co_await whRead(http(), QStringLiteral("/v1/warehouse/categories"), std::nullopt);
+    co_return co_await whRead(http(), QStringLiteral("/v1/warehouse/categories"), std::nullopt, WhShape::List);
 }
 
 QCoro::Task<Json> HttpWarehouseApi::warehouseDashboard(QDate from, QDate to, std::optional<QString> categoryId)
@@ -54,7 +68,7 @@ QCoro::Task<Json> HttpWarehouseApi::warehouseDashboard(QDate from, QDate to, std
     q.insert(QStringLiteral("to"), whIsoDay(to));
     if (categoryId)
         whPutText(q, QStringLiteral("category_id"), *categoryId);
-    co_return co_await whRead(http(), QStringLiteral("/v1/warehouse/analytics/dashboard"), std::move(q));
+    co_return co_await whRead(http(), QStringLiteral("/v1/warehouse/analytics/dashboard"), std::move(q), WhShape::Object);
 }
 
 QCoro::Task<Json> HttpWarehouseApi::warehouseOrdersUsage(QDate from, QDate to, QString search, int page)
@@ -65,13 +79,13 @@ QCoro::Task<Json> HttpWarehouseApi::warehouseOrdersUsage(QDate from, QDate to, Q
     whPutText(q, QStringLiteral("search"), search);
     q.insert(QStringLiteral("page"), QString::number(page));
     q.insert(QStringLiteral("per_page"), QStringLiteral("50"));
-    co_return co_await whRead(http(), QStringLiteral("/v1/warehouse/analytics/orders"), std::move(q));
+    co_return co_await whRead(http(), QStringLiteral("/v1/warehouse/analytics/orders"), std::move(q), WhShape::Object);
 }
 
 QCoro::Task<Json> HttpWarehouseApi::warehouseOrderUsage(qint64 orderId)
 {
     co_return co_await whRead(http(), QStringLiteral("/v1/warehouse/analytics/orders/") + pathSegment(orderId),
-                              std::nullopt);
+                              std::nullopt, WhShape::Object);
 }
 
 QCoro::Task<Json> HttpWarehouseApi::warehouseStockLedger(WhLedgerQuery query)
@@ -83,7 +97,7 @@ QCoro::Task<Json> HttpWarehouseApi::warehouseStockLedger(WhLedgerQuery query)
         whPutText(q, QStringLiteral("category_id"), *query.categoryId);
     q.insert(QStringLiteral("page"), QString::number(query.page));
     q.insert(QStringLiteral("per_page"), QString::number(query.perPage));
-    co_return co_await whRead(http(), QStringLiteral("/v1/warehouse/stock-ledger"), std::move(q));
+    co_return co_await whRead(http(), QStringLiteral("/v1/warehouse/stock-ledger"), std::move(q), WhShape::Object);
 }
 
 QCoro::Task<Json> HttpWarehouseApi::warehouseMovements(WhMovementsQuery query)
@@ -98,7 +112,7 @@ QCoro::Task<Json> HttpWarehouseApi::warehouseMovements(WhMovementsQuery query)
     whPutText(q, QStringLiteral("search"), query.search);
     q.insert(QStringLiteral("page"), QString::number(query.page));
     q.insert(QStringLiteral("per_page"), QString::number(query.perPage));
-    co_return co_await whRead(http(), QStringLiteral("/v1/warehouse/movements"), std::move(q));
+    co_return co_await whRead(http(), QStringLiteral("/v1/warehouse/movements"), std::move(q), WhShape::List);
 }
 
 QCoro::Task<Json> HttpWarehouseApi::warehouseReport(QString report, WhReportQuery query)
@@ -115,7 +129,7 @@ QCoro::Task<Json> HttpWarehouseApi::warehouseReport(QString report, WhReportQuer
     whPutText(q, QStringLiteral("q"), query.search);
     q.insert(QStringLiteral("page"), QString::number(query.page));
     q.insert(QStringLiteral("per_page"), QString::number(query.perPage));
-    co_return co_await whRead(http(), QStringLiteral("/v1/warehouse/reports/") + pathSegment(report), std::move(q));
+    co_return co_await whRead(http(), QStringLiteral("/v1/warehouse/reports/") + pathSegment(report), std::move(q), WhShape::Object);
 }
 
 QCoro::Task<Json> HttpWarehouseApi::stockOverview(std::optional<QDate> from, std::optional<QDate> to)
@@ -125,20 +139,24 @@ QCoro::Task<Json> HttpWarehouseApi::stockOverview(std::optional<QDate> from, std
         q.insert(QStringLiteral("from"), whIsoDay(*from));
     if (to)
         q.insert(QStringLiteral("to"), whIsoDay(*to));
-    co_return co_await whRead(http(), ops::acc(QStringLiteral("/stock-overview")),
-                              q.size() ? std::optional<QueryMap>(std::move(q)) : std::nullopt);
+    // Built before the await: GCC 12 mishandles temporaries of a conditional inside co_await.
+    std::optional<QueryMap> query;
+    if (q.size())
+        query = std::move(q);
+    auto task = whRead(http(), ops::acc(QStringLiteral("/stock-overview")), std::move(query), WhShape::Object);
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<Json> HttpWarehouseApi::materialRequests(int perPage)
 {
     QueryMap q;
     q.insert(QStringLiteral("per_page"), QString::number(perPage));
-    co_return co_await whRead(http(), QStringLiteral("/v1/material-requests"), std::move(q));
+    co_return co_await whRead(http(), QStringLiteral("/v1/material-requests"), std::move(q), WhShape::List);
 }
 
 QCoro::Task<Json> HttpWarehouseApi::materialRequest(qint64 id)
 {
-    co_return co_await whRead(http(), QStringLiteral("/v1/material-requests/") + pathSegment(id), std::nullopt);
+    co_return co_await whRead(http(), QStringLiteral("/v1/material-requests/") + pathSegment(id), std::nullopt, WhShape::Object);
 }
 
 QCoro::Task<Counterparty> HttpWarehouseApi::createSupplierKeyed(SupplierDraft draft, QString idempotencyKey)
