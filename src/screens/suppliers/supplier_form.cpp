@@ -241,7 +241,8 @@ void SupplierFormScreen::render()
 
 QCoro::Task<> SupplierFormScreen::save()
 {
-    if (m_write->isBusy())
+    // One request at a time, and none after the supplier exists (the page is closing then).
+    if (m_write->isBusy() || m_created)
         co_return;
     QPointer<SupplierFormScreen> self(this);
     m_error.reset();
@@ -255,6 +256,7 @@ QCoro::Task<> SupplierFormScreen::save()
     if (!self)
         co_return;
     if (answer.end == WriteEnd::Done && answer.value) {
+        m_created = true;
         Toast::show(this, orv::tr("acc.sup.saved", {{"name", answer.value->name}}));
         if (PageStack *stack = PageStack::of(this))
             stack->popPage(this, QVariant::fromValue(*answer.value));

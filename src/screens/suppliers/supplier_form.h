@@ -51,6 +51,7 @@ public:
 
     const SupplierFormModel &model() const { return m_model; }
     QLineEdit *field(const QString &key) const { return m_edits.value(key); }
+    FieldBox *box(const QString &key) const { return m_boxes.value(key); }
     void onInn(std::optional<InnInfo> info);
     QCoro::Task<> save();
 
@@ -71,7 +72,7 @@ private:
     // The newest registry lookup; older answers are dropped.
     quint64 m_lookupGeneration = 0;
     QString m_lookedUp;
-    bool m_filling = false;
+    bool m_created = false;
 };
 
 } // namespace orv
