@@ -19,6 +19,7 @@
 #include "screens/payroll/payroll_screen.h"
 #include "screens/reports/extras_screens.h"
 #include "screens/reports/reports_screen.h"
+#include "screens/stock/supplies_screen.h"
 #include "screens/suppliers/suppliers_screen.h"
 #include "session/services.h"
 #include "session/session_controller.h"
@@ -157,6 +158,8 @@ SectionFactories makeSections()
          [](const SectionEnv &env, QWidget *parent) -> QWidget * {
              return new SuppliersScreen(env.services, &env.shell, SupplierHooks{}, parent);
          }},
+        {QStringLiteral("supplies"),
+         [](const SectionEnv &env, QWidget *parent) -> QWidget * { return new SuppliesScreen(env.services, parent); }},
         {QStringLiteral("close"),
          [](const SectionEnv &env, QWidget *parent) -> QWidget * {
              ShellController *shell = &env.shell;

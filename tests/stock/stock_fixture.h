@@ -6,6 +6,9 @@
 #include "api/models/expenses.h"
 #include "api/models/outflow.h"
 
+#include "widgets/plain_label.h"
+#include "widgets/toast.h"
+
 #include <QLineEdit>
 
 namespace orv::test {
@@ -64,6 +67,13 @@ protected:
         // a keystroke would send it.
         edit->setText(text);
         Q_EMIT edit->textEdited(text);
+    }
+
+    static QString toastText()
+    {
+        QWidget *t = Toast::current();
+        auto *l = t ? t->findChild<PlainLabel *>(QStringLiteral("toast-message")) : nullptr;
+        return l ? l->text() : QString();
     }
 
     LossyDemoApi lossy{optionsOn(&clock, std::chrono::milliseconds(0))};
