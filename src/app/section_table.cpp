@@ -19,6 +19,7 @@
 #include "screens/payroll/payroll_screen.h"
 #include "screens/reports/extras_screens.h"
 #include "screens/reports/reports_screen.h"
+#include "screens/stock/stock_screen.h"
 #include "screens/stock/supplies_screen.h"
 #include "screens/suppliers/suppliers_screen.h"
 #include "session/services.h"
@@ -158,6 +159,8 @@ SectionFactories makeSections()
          [](const SectionEnv &env, QWidget *parent) -> QWidget * {
              return new SuppliersScreen(env.services, &env.shell, SupplierHooks{}, parent);
          }},
+        {QStringLiteral("stock"),
+         [](const SectionEnv &env, QWidget *parent) -> QWidget * { return new StockScreen(env.services, parent); }},
         {QStringLiteral("supplies"),
          [](const SectionEnv &env, QWidget *parent) -> QWidget * { return new SuppliesScreen(env.services, parent); }},
         {QStringLiteral("close"),
