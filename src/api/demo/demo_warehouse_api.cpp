@@ -341,7 +341,7 @@ QString whSupplyStatusLabel(const Supply &s)
 
 QCoro::Task<Json> DemoWarehouseApi::warehouseCategories()
 {
-    co_await demo().planned();
+    co_await demo().waitFor(QStringLiteral("warehouseCategories"));
     const DemoFrame &d = demo();
     d.require(QStringLiteral("warehouse.stock.view"));
     QStringList seen;
@@ -360,7 +360,7 @@ QCoro::Task<Json> DemoWarehouseApi::warehouseCategories()
 
 QCoro::Task<Json> DemoWarehouseApi::warehouseDashboard(QDate from, QDate to, std::optional<QString> categoryId)
 {
-    co_await demo().planned();
+    co_await demo().waitFor(QStringLiteral("warehouseDashboard"));
     const DemoFrame &d = demo();
     d.require(QStringLiteral("warehouse.stock.view"));
     const std::vector<WhEvent> events = whEvents(d);
@@ -519,7 +519,7 @@ QCoro::Task<Json> DemoWarehouseApi::warehouseDashboard(QDate from, QDate to, std
 
 QCoro::Task<Json> DemoWarehouseApi::warehouseOrdersUsage(QDate from, QDate to, QString search, int page)
 {
-    co_await demo().planned();
+    co_await demo().waitFor(QStringLiteral("warehouseOrdersUsage"));
     const DemoFrame &d = demo();
     d.require(QStringLiteral("warehouse.stock.view"));
     const std::vector<WhEvent> events = whEvents(d);
@@ -560,7 +560,7 @@ QCoro::Task<Json> DemoWarehouseApi::warehouseOrdersUsage(QDate from, QDate to, Q
 
 QCoro::Task<Json> DemoWarehouseApi::warehouseOrderUsage(qint64 orderId)
 {
-    co_await demo().planned();
+    co_await demo().waitFor(QStringLiteral("warehouseOrderUsage"));
     const DemoFrame &d = demo();
     d.require(QStringLiteral("warehouse.stock.view"));
     const auto order = std::find_if(d.ledger.orders.begin(), d.ledger.orders.end(),
@@ -591,7 +591,7 @@ QCoro::Task<Json> DemoWarehouseApi::warehouseOrderUsage(qint64 orderId)
 
 QCoro::Task<Json> DemoWarehouseApi::warehouseStockLedger(WhLedgerQuery query)
 {
-    co_await demo().planned();
+    co_await demo().waitFor(QStringLiteral("warehouseStockLedger"));
     const DemoFrame &d = demo();
     d.require(QStringLiteral("warehouse.stock.view"));
     const QDate today = d.today();
@@ -657,7 +657,7 @@ QCoro::Task<Json> DemoWarehouseApi::warehouseStockLedger(WhLedgerQuery query)
 
 QCoro::Task<Json> DemoWarehouseApi::warehouseMovements(WhMovementsQuery query)
 {
-    co_await demo().planned();
+    co_await demo().waitFor(QStringLiteral("warehouseMovements"));
     const DemoFrame &d = demo();
     d.require(QStringLiteral("warehouse.stock.view"));
     const int perPage = whPerPage(query.perPage, 100);
@@ -682,7 +682,7 @@ QCoro::Task<Json> DemoWarehouseApi::warehouseMovements(WhMovementsQuery query)
 
 QCoro::Task<Json> DemoWarehouseApi::warehouseReport(QString report, WhReportQuery query)
 {
-    co_await demo().planned();
+    co_await demo().waitFor(QStringLiteral("warehouseReport"));
     const DemoFrame &d = demo();
     d.require(QStringLiteral("warehouse.stock.view"));
     if (!isWarehouseReport(report))
@@ -784,7 +784,7 @@ QCoro::Task<Json> DemoWarehouseApi::warehouseReport(QString report, WhReportQuer
 
 QCoro::Task<Json> DemoWarehouseApi::stockOverview(std::optional<QDate> from, std::optional<QDate> to)
 {
-    co_await demo().planned();
+    co_await demo().waitFor(QStringLiteral("stockOverview"));
     const DemoFrame &d = demo();
     d.require(QStringLiteral("warehouse.stock.view"));
     const QDate today = d.today();
@@ -861,7 +861,7 @@ QCoro::Task<Json> DemoWarehouseApi::stockOverview(std::optional<QDate> from, std
 
 QCoro::Task<Json> DemoWarehouseApi::materialRequests(int perPage)
 {
-    co_await demo().planned();
+    co_await demo().waitFor(QStringLiteral("materialRequests"));
     DemoFrame &d = demo();
     d.require(QStringLiteral("warehouse.stock.view"));
     ensureDemoSupplies(d);
@@ -885,7 +885,7 @@ QCoro::Task<Json> DemoWarehouseApi::materialRequests(int perPage)
 
 QCoro::Task<Json> DemoWarehouseApi::materialRequest(qint64 id)
 {
-    co_await demo().planned();
+    co_await demo().waitFor(QStringLiteral("materialRequest"));
     DemoFrame &d = demo();
     d.require(QStringLiteral("warehouse.stock.view"));
     ensureDemoSupplies(d);
