@@ -21,6 +21,7 @@
 #include "screens/reports/reports_screen.h"
 #include "screens/stock/stock_screen.h"
 #include "screens/stock/supplies_screen.h"
+#include "screens/stock/warehouse_reports_screen.h"
 #include "screens/suppliers/suppliers_screen.h"
 #include "session/services.h"
 #include "session/session_controller.h"
@@ -161,6 +162,10 @@ SectionFactories makeSections()
          }},
         {QStringLiteral("stock"),
          [](const SectionEnv &env, QWidget *parent) -> QWidget * { return new StockScreen(env.services, parent); }},
+        {QStringLiteral("whreports"),
+         [](const SectionEnv &env, QWidget *parent) -> QWidget * {
+             return new WarehouseReportsScreen(env.services, parent);
+         }},
         {QStringLiteral("supplies"),
          [](const SectionEnv &env, QWidget *parent) -> QWidget * { return new SuppliesScreen(env.services, parent); }},
         {QStringLiteral("close"),
