@@ -231,6 +231,10 @@ TEST(LayoutFaults, SeesALabelOverAWidgetColumnsPastTheEdgeAndACutName)
 const std::map<QString, QStringList> kOpeners{
     {QStringLiteral("money"), {QStringLiteral("money-new-in"), QStringLiteral("money-new-out"), QStringLiteral("money-transfer")}},
     {QStringLiteral("payroll"), {QStringLiteral("batch-open")}},
+    {QStringLiteral("suppliers"), {QStringLiteral("sup-add")}},
+    {QStringLiteral("whreports"),
+     {QStringLiteral("whr-tab-products"), QStringLiteral("whr-tab-orders-usage"), QStringLiteral("whr-tab-movements"),
+      QStringLiteral("whr-tab-stock-balance"), QStringLiteral("whr-tab-consumption")}},
 };
 
 class LayoutFit : public ::testing::TestWithParam<AppLang>

@@ -921,9 +921,13 @@ QCoro::Task<Counterparty> DemoWarehouseApi::createSupplierKeyed(SupplierDraft dr
 {
     co_await demo().wait();
     DemoFrame &d = demo();
-    if (idempotencyKey.isEmpty())
-        co_return demoAddSupplier(d, draft);
-    co_return d.idempotent<Counterparty>(idempotencyKey, [&] { return demoAddSupplier(d, draft); });
+    if (idempotencyKey.isEmpty()) {
+        const Counterparty created = demoAddSupplier(d, draft);
+        co_return created;
+    }
+    const auto add = [&d, &draft] { return demoAddSupplier(d, draft); };
+    const Counterparty created = d.idempotent<Counterparty>(idempotencyKey, add);
+    co_return created;
 }
 
 } // namespace orv

@@ -58,7 +58,8 @@ QCoro::Task<Json> whRead(HttpFrame &frame, QString path, std::optional<QueryMap>
 
 QCoro::Task<Json> HttpWarehouseApi::warehouseCategories()
 {
-    co_return co_await whRead(http(), QStringLiteral("/v1/warehouse/categories"), std::nullopt, WhShape::List);
+    auto task = whRead(http(), QStringLiteral("/v1/warehouse/categories"), std::nullopt, WhShape::List);
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<Json> HttpWarehouseApi::warehouseDashboard(QDate from, QDate to, std::optional<QString> categoryId)
@@ -68,7 +69,8 @@ QCoro::Task<Json> HttpWarehouseApi::warehouseDashboard(QDate from, QDate to, std
     q.insert(QStringLiteral("to"), whIsoDay(to));
     if (categoryId)
         whPutText(q, QStringLiteral("category_id"), *categoryId);
-    co_return co_await whRead(http(), QStringLiteral("/v1/warehouse/analytics/dashboard"), std::move(q), WhShape::Object);
+    auto task = whRead(http(), QStringLiteral("/v1/warehouse/analytics/dashboard"), std::move(q), WhShape::Object);
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<Json> HttpWarehouseApi::warehouseOrdersUsage(QDate from, QDate to, QString search, int page)
@@ -79,13 +81,15 @@ QCoro::Task<Json> HttpWarehouseApi::warehouseOrdersUsage(QDate from, QDate to, Q
     whPutText(q, QStringLiteral("search"), search);
     q.insert(QStringLiteral("page"), QString::number(page));
     q.insert(QStringLiteral("per_page"), QStringLiteral("50"));
-    co_return co_await whRead(http(), QStringLiteral("/v1/warehouse/analytics/orders"), std::move(q), WhShape::Object);
+    auto task = whRead(http(), QStringLiteral("/v1/warehouse/analytics/orders"), std::move(q), WhShape::Object);
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<Json> HttpWarehouseApi::warehouseOrderUsage(qint64 orderId)
 {
-    co_return co_await whRead(http(), QStringLiteral("/v1/warehouse/analytics/orders/") + pathSegment(orderId),
+    auto task = whRead(http(), QStringLiteral("/v1/warehouse/analytics/orders/") + pathSegment(orderId),
                               std::nullopt, WhShape::Object);
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<Json> HttpWarehouseApi::warehouseStockLedger(WhLedgerQuery query)
@@ -97,7 +101,8 @@ QCoro::Task<Json> HttpWarehouseApi::warehouseStockLedger(WhLedgerQuery query)
         whPutText(q, QStringLiteral("category_id"), *query.categoryId);
     q.insert(QStringLiteral("page"), QString::number(query.page));
     q.insert(QStringLiteral("per_page"), QString::number(query.perPage));
-    co_return co_await whRead(http(), QStringLiteral("/v1/warehouse/stock-ledger"), std::move(q), WhShape::Object);
+    auto task = whRead(http(), QStringLiteral("/v1/warehouse/stock-ledger"), std::move(q), WhShape::Object);
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<Json> HttpWarehouseApi::warehouseMovements(WhMovementsQuery query)
@@ -112,7 +117,8 @@ QCoro::Task<Json> HttpWarehouseApi::warehouseMovements(WhMovementsQuery query)
     whPutText(q, QStringLiteral("search"), query.search);
     q.insert(QStringLiteral("page"), QString::number(query.page));
     q.insert(QStringLiteral("per_page"), QString::number(query.perPage));
-    co_return co_await whRead(http(), QStringLiteral("/v1/warehouse/movements"), std::move(q), WhShape::List);
+    auto task = whRead(http(), QStringLiteral("/v1/warehouse/movements"), std::move(q), WhShape::List);
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<Json> HttpWarehouseApi::warehouseReport(QString report, WhReportQuery query)
@@ -129,7 +135,8 @@ QCoro::Task<Json> HttpWarehouseApi::warehouseReport(QString report, WhReportQuer
     whPutText(q, QStringLiteral("q"), query.search);
     q.insert(QStringLiteral("page"), QString::number(query.page));
     q.insert(QStringLiteral("per_page"), QString::number(query.perPage));
-    co_return co_await whRead(http(), QStringLiteral("/v1/warehouse/reports/") + pathSegment(report), std::move(q), WhShape::Object);
+    auto task = whRead(http(), QStringLiteral("/v1/warehouse/reports/") + pathSegment(report), std::move(q), WhShape::Object);
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<Json> HttpWarehouseApi::stockOverview(std::optional<QDate> from, std::optional<QDate> to)
@@ -151,12 +158,14 @@ QCoro::Task<Json> HttpWarehouseApi::materialRequests(int perPage)
 {
     QueryMap q;
     q.insert(QStringLiteral("per_page"), QString::number(perPage));
-    co_return co_await whRead(http(), QStringLiteral("/v1/material-requests"), std::move(q), WhShape::List);
+    auto task = whRead(http(), QStringLiteral("/v1/material-requests"), std::move(q), WhShape::List);
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<Json> HttpWarehouseApi::materialRequest(qint64 id)
 {
-    co_return co_await whRead(http(), QStringLiteral("/v1/material-requests/") + pathSegment(id), std::nullopt, WhShape::Object);
+    auto task = whRead(http(), QStringLiteral("/v1/material-requests/") + pathSegment(id), std::nullopt, WhShape::Object);
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<Counterparty> HttpWarehouseApi::createSupplierKeyed(SupplierDraft draft, QString idempotencyKey)
@@ -165,7 +174,8 @@ QCoro::Task<Counterparty> HttpWarehouseApi::createSupplierKeyed(SupplierDraft dr
     call.withBody(draft.toJson());
     if (!idempotencyKey.isEmpty())
         call.withKey(std::move(idempotencyKey));
-    const Json o = co_await http().obj(kPost, ops::acc(QStringLiteral("/suppliers")), std::move(call));
+    auto task = http().obj(kPost, ops::acc(QStringLiteral("/suppliers")), std::move(call));
+    const Json o = co_await std::move(task);
     const Json &wrapped = jr::at(o, "supplier");
     const Json &record = wrapped.is_object() ? wrapped : o;
     Counterparty c;

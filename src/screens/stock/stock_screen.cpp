@@ -242,7 +242,7 @@ std::vector<Col<StockValueRow>> StockScreen::columns(const DataListPage<StockVal
     std::vector<Col<StockValueRow>> cols;
     cols.push_back({.title = orv::tr("stock.col.code"),
                     .cell = [](const StockValueRow &r) { return cellText(r.code, Tx::tnum(Tx::cellMuted())); },
-                    .width = 76});
+                    .width = 70});
     cols.push_back({.title = orv::tr("stock.col.name"),
                     .cell = [](const StockValueRow &r) { return new TwoLine(oneLine(r.name), r.category, Tx::cell().withWeight(600)); },
                     .flex = 5,
@@ -252,24 +252,24 @@ std::vector<Col<StockValueRow>> StockScreen::columns(const DataListPage<StockVal
                         [](const StockValueRow &r) {
                             return stockTwoRight(stockAmount(r.price), r.unit, false);
                         },
-                    .width = 108,
+                    .width = 100,
                     .align = kAlignNumeric});
     cols.push_back({.title = orv::tr("stock.open"),
                     .cell =
                         [](const StockValueRow &r) {
                             return stockAmountCell(r.openSum.isZero() ? QString() : stockAmount(r.openSum), r.openQty, false);
                         },
-                    .width = 132,
+                    .width = 118,
                     .align = kAlignNumeric,
                     .total = [page](bool grand) { return totalCell(page, QStringLiteral("open_sum"), grand); }});
     cols.push_back({.title = orv::tr("stock.in"),
                     .cell = [](const StockValueRow &r) { return stockAmountCell(stockAmount(r.inSum), r.inQty, false); },
-                    .width = 132,
+                    .width = 118,
                     .align = kAlignNumeric,
                     .total = [page](bool grand) { return totalCell(page, QStringLiteral("in_sum"), grand); }});
     cols.push_back({.title = orv::tr("stock.out"),
                     .cell = [](const StockValueRow &r) { return stockAmountCell(stockAmount(r.outSum), r.outQty, false); },
-                    .width = 132,
+                    .width = 118,
                     .align = kAlignNumeric,
                     .total = [page](bool grand) { return totalCell(page, QStringLiteral("out_sum"), grand); }});
     cols.push_back({.title = orv::tr("stock.close"),
@@ -278,17 +278,17 @@ std::vector<Col<StockValueRow>> StockScreen::columns(const DataListPage<StockVal
                             return stockAmountCell(stockAmount(r.closeSum()),
                                                    r.closeQty.value_or(r.openQty + r.inQty - r.outQty), true);
                         },
-                    .width = 140,
+                    .width = 124,
                     .align = kAlignNumeric,
                     .total = [page](bool grand) { return totalCell(page, QStringLiteral("close_sum"), grand); }});
     cols.push_back({.title = orv::tr("stk.assumed"),
                     .cell = [usageOf](const StockValueRow &r) { return usageCell(usageOf(r)); },
-                    .width = 150,
+                    .width = 124,
                     .align = kAlignNumeric,
                     .tooltip = orv::tr("stk.tip")});
     cols.push_back({.title = orv::tr("stk.costing"),
                     .cell = [usageOf](const StockValueRow &r) { return costingCell(usageOf(r)); },
-                    .width = 150,
+                    .width = 128,
                     .tooltip = orv::tr("stk.tip")});
     return cols;
 }

@@ -169,7 +169,10 @@ QCoro::Task<> WhDashboardTab::load()
     OrvApi *api = m_services.api;
     const QDate from = m_from, to = m_to;
     const std::optional<QString> category = m_category;
-    co_await run([api, from, to, category] { return api->warehouseDashboard(from, to, category); });
+    // The request and its task are locals: GCC 12 destroys a lambda written inside co_await twice.
+    std::function<QCoro::Task<Json>()> request = [api, from, to, category] { return api->warehouseDashboard(from, to, category); };
+    auto task = run(std::move(request));
+    co_await std::move(task);
 }
 
 void WhDashboardTab::resizeEvent(QResizeEvent *event)
@@ -340,7 +343,10 @@ QCoro::Task<> WhProductsTab::load()
     q.categoryId = m_category;
     q.page = m_page;
     q.perPage = 50;
-    co_await run([api, q] { return api->warehouseStockLedger(q); });
+    // The request and its task are locals: GCC 12 destroys a lambda written inside co_await twice.
+    std::function<QCoro::Task<Json>()> request = [api, q] { return api->warehouseStockLedger(q); };
+    auto task = run(std::move(request));
+    co_await std::move(task);
 }
 
 bool WhProductsTab::isLow(const Json &row)
@@ -517,7 +523,10 @@ QCoro::Task<> WhOrdersTab::load()
     const QDate from = m_from, to = m_to;
     const QString search = m_search;
     const int page = m_page;
-    co_await run([api, from, to, search, page] { return api->warehouseOrdersUsage(from, to, search, page); });
+    // The request and its task are locals: GCC 12 destroys a lambda written inside co_await twice.
+    std::function<QCoro::Task<Json>()> request = [api, from, to, search, page] { return api->warehouseOrdersUsage(from, to, search, page); };
+    auto task = run(std::move(request));
+    co_await std::move(task);
 }
 
 QCoro::Task<> WhOrdersTab::show(Json row)

@@ -131,7 +131,8 @@ QCoro::Task<> SupplierDetailScreen::payFromCard(std::optional<qint64> purchaseOr
         co_return;
     QPointer<SupplierDetailScreen> self(this);
     const SupplierPayFn pay = m_pay;
-    co_await pay(supplierCounterparty(*m_summary), purchaseOrderId);
+    auto task = pay(supplierCounterparty(*m_summary), purchaseOrderId);
+    co_await std::move(task);
     // Whatever became of the payment, the card shows the books as they are now.
     if (self && m_view)
         co_await m_view->reload();

@@ -201,7 +201,8 @@ QCoro::Task<> SupplierFormScreen::lookup(QString inn)
     OrvApi *api = m_services.api;
     std::optional<InnInfo> info;
     try {
-        info = co_await api->lookupInn(inn);
+        auto task = api->lookupInn(inn);
+        info = co_await std::move(task);
     } catch (const std::exception &) {
         co_return;
     }

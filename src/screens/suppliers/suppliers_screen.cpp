@@ -246,8 +246,8 @@ QCoro::Task<> SuppliersScreen::pay(std::optional<Counterparty> supplier, std::op
     preset.type = OperationType::SupplierOut;
     preset.supplier = std::move(supplier);
     preset.purchaseOrderId = purchaseOrderId;
-    const bool posted =
-        co_await MoneyFormScreen::open(this, m_services, Direction::Outflow, std::move(preset), orv::tr("op.supplier_out"));
+    auto task = MoneyFormScreen::open(this, m_services, Direction::Outflow, std::move(preset), orv::tr("op.supplier_out"));
+    const bool posted = co_await std::move(task);
     if (self && posted)
         co_await m_controller.refresh();
 }
@@ -256,7 +256,8 @@ QCoro::Task<> SuppliersScreen::add()
 {
     QPointer<SuppliersScreen> self(this);
     auto *form = new SupplierFormScreen(m_services);
-    const std::optional<Counterparty> created = co_await pushPage<Counterparty>(this, orv::tr("acc.sup.add"), form);
+    auto pushed = pushPage<Counterparty>(this, orv::tr("acc.sup.add"), form);
+    const std::optional<Counterparty> created = co_await std::move(pushed);
     if (!self || !created)
         co_return;
     co_await m_controller.refresh();
@@ -281,7 +282,8 @@ QCoro::Task<> SuppliersScreen::openCard(qint64 supplierId, QString title)
         recon = [hook, shell, supplierId, title] { return hook(shell, supplierId, title); };
     }
     auto *card = new SupplierDetailScreen(m_services, supplierId, std::move(payFn), m_shell, std::move(recon));
-    co_await pushPageRaw(this, title, card);
+    auto pushed = pushPageRaw(this, title, card);
+    co_await std::move(pushed);
     if (self)
         co_await m_controller.refresh();
 }
