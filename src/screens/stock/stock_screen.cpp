@@ -17,7 +17,9 @@
 #include "widgets/stat_tile.h"
 #include "widgets/status_pill.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace orv {
@@ -99,7 +101,19 @@ StockScreen::StockScreen(Services &services, QWidget *parent)
     const QDate today = Services::today();
     m_year = today.year();
     m_month = today.month();
-    m_column = new QVBoxLayout(this);
+    // The open overview and the list do not both fit a small window: the page scrolls, and the list
+    // keeps room for its rows.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("stock-scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *inner = new QWidget;
+    scroll->setWidget(inner);
+    outer->addWidget(scroll);
+    m_column = new QVBoxLayout(inner);
     m_column->setContentsMargins(24, 20, 24, 20);
     m_column->setSpacing(14);
     m_stepper = new MonthStepper(m_year, m_month, [this](int y, int m) { setMonth(y, m); }, today);
@@ -165,6 +179,7 @@ void StockScreen::buildList()
          .sectionKeys = true,
          .key = QStringLiteral("stock-%1-%2").arg(m_year).arg(m_month),
          .rowKey = [](const StockValueRow &r) { return QStringLiteral("stock-row-") + QString::number(r.materialId); }});
+    m_list->setMinimumHeight(440);
     m_column->addWidget(m_list, 1);
 }
 

@@ -91,7 +91,9 @@ SupplyPricePanel *SuppliesScreen::panel() const
 
 std::vector<Col<Supply>> SuppliesScreen::columns() const
 {
-    const int available = m_row ? m_row->width() : width();
+    // The recorder column needs room of the list's own: beside an open panel the numbers come first.
+    const int row = m_row ? m_row->width() : width();
+    const int available = m_panel ? row - supplyPanelWidth(row) - 12 : row;
     std::vector<Col<Supply>> cols;
     cols.push_back({.title = orv::tr("sup.col.date"),
                     .cell =
@@ -157,8 +159,10 @@ void SuppliesScreen::select(const std::optional<Supply> &supply)
         m_panel = nullptr;
     }
     m_selected = supply;
-    if (!supply)
+    if (!supply) {
+        refreshColumns();
         return;
+    }
     QPointer<SuppliesScreen> self(this);
     m_panel = new SupplyPricePanel(
         m_services, *supply,
@@ -178,6 +182,15 @@ void SuppliesScreen::select(const std::optional<Supply> &supply)
         });
     m_rowLayout->addWidget(m_panel);
     placePanel();
+    refreshColumns();
+}
+
+void SuppliesScreen::refreshColumns()
+{
+    if (!m_list || !m_list->page())
+        return;
+    const DataListPage<Supply>::PageRef page = m_list->page();
+    m_list->typedTable()->setContent(columns(), OrvTable<Supply>::Rows(page, &page->rows));
 }
 
 void SuppliesScreen::onSaved(const QString &status)

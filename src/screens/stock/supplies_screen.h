@@ -37,6 +37,7 @@ protected:
 private:
     std::vector<Col<Supply>> columns() const;
     void placePanel();
+    void refreshColumns();
 
     Services &m_services;
     QString m_status = QStringLiteral("received");

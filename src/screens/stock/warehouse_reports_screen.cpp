@@ -485,7 +485,10 @@ QWidget *WarehouseReportsScreen::reportTable()
                                  l->setAlignment((c.numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
                                  return l;
                              },
-                         .width = c.numeric ? 130 : 200,
+                         .width = c.numeric ? 130
+                                  : (c.key == QLatin1String("unit") || c.key == QLatin1String("direction")) ? 110
+                                  : c.key == QLatin1String("moved_at")                                       ? 150
+                                                                                                             : 200,
                          .align = c.numeric ? kAlignNumeric : Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter)});
     }
     return wh::table(std::move(table), std::move(rows), QStringLiteral("whr-table"), 40);

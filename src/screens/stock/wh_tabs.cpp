@@ -471,6 +471,7 @@ QWidget *WhProductsTab::page()
     if (!jr::at(meta, "active_count").is_null())
         count += QStringLiteral(" · ") + orv::tr("wh.moving", {{"n", wh::n(jr::at(meta, "active_count"))}});
     auto *countLabel = new PlainLabel(count, Tx::bodyMuted());
+    countLabel->setWordWrap(false);
     countLabel->setObjectName(QStringLiteral("whp-count"));
     footer->addWidget(countLabel);
     footer->addStretch(1);
@@ -610,7 +611,7 @@ QWidget *WhOrdersTab::page()
         std::vector<Col<Json>> cols;
         cols.push_back({.title = whT("o.order"),
                         .cell = [](const Json &r) { return whCellText(wh::text(jr::at(r, "number")), Tx::cell().withWeight(700)); },
-                        .width = 110});
+                        .width = 160});
         cols.push_back({.title = whT("o.customer"),
                         .cell = [dash](const Json &r) {
                             const QString c = wh::text(jr::at(r, "customer"));
@@ -700,11 +701,16 @@ QWidget *WhOrdersTab::panel()
     column->addLayout(header);
     auto *tiles = new QGridLayout;
     tiles->setSpacing(8);
-    tiles->addWidget(wh::kpi("who-p-total", whT("o.planTotal"), hasPlan ? wh::q(jr::at(plan, "total_sheets")) : dash), 0, 0);
+    // Two tiles side by side inside the 440-wide panel.
+    const int w = 190;
+    tiles->addWidget(wh::kpi("who-p-total", whT("o.planTotal"), hasPlan ? wh::q(jr::at(plan, "total_sheets")) : dash,
+                             std::nullopt, {}, w), 0, 0);
     tiles->addWidget(wh::kpi("who-p-waste", whT("o.planWaste"),
-                             hasPlan ? wh::q(jr::at(plan, "waste_sheets")) + u' ' + whT("sheets") : dash), 0, 1);
-    tiles->addWidget(wh::kpi("who-f-net", whT("o.fact"), hasFact ? wh::q(jr::at(fact, "net_qty")) : dash, Tone::Danger), 1, 0);
-    tiles->addWidget(wh::kpi("who-f-sum", whT("o.factSum"), wh::n(jr::at(fact, "net_value"))), 1, 1);
+                             hasPlan ? wh::q(jr::at(plan, "waste_sheets")) + u' ' + whT("sheets") : dash, std::nullopt, {}, w),
+                     0, 1);
+    tiles->addWidget(wh::kpi("who-f-net", whT("o.fact"), hasFact ? wh::q(jr::at(fact, "net_qty")) : dash, Tone::Danger, {}, w),
+                     1, 0);
+    tiles->addWidget(wh::kpi("who-f-sum", whT("o.factSum"), wh::n(jr::at(fact, "net_value")), std::nullopt, {}, w), 1, 1);
     column->addLayout(tiles);
     QString line = wh::text(jr::at(plan, "material"));
     if (line.isEmpty())

@@ -45,11 +45,11 @@ QColor toneColor(std::optional<Tone> tone)
     return Pal::muted();
 }
 
-QWidget *kpi(const QString &id, const QString &label, const QString &value, std::optional<Tone> tone, const QString &sub)
+QWidget *kpi(const QString &id, const QString &label, const QString &value, std::optional<Tone> tone, const QString &sub,
+             int width)
 {
     auto *box = new QWidget;
     box->setObjectName(id);
-    box->setFixedWidth(212);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(14, 10, 14, 10);
     column->setSpacing(2);
@@ -64,9 +64,11 @@ QWidget *kpi(const QString &id, const QString &label, const QString &value, std:
         s->setObjectName(id + QStringLiteral("-sub"));
         column->addWidget(s);
     }
+    column->addStretch(1);
     auto *panel = new Panel(box);
     panel->setObjectName(id + QStringLiteral("-tile"));
-    panel->setFixedWidth(212);
+    // One height for every tile of a row, with or without its second line.
+    panel->setFixedSize(width, 86);
     return panel;
 }
 

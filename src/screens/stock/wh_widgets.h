@@ -22,7 +22,7 @@ QColor toneColor(std::optional<Tone> tone);
 
 // A fixed-width figure tile: the label, the value in its tone, an optional second line.
 QWidget *kpi(const QString &id, const QString &label, const QString &value, std::optional<Tone> tone = std::nullopt,
-             const QString &sub = {});
+             const QString &sub = {}, int width = 212);
 // A wrapping row of tiles, 10 apart.
 QWidget *kpiRow(const std::vector<QWidget *> &tiles);
 QWidget *busyView();
