@@ -422,6 +422,8 @@ void StockOverviewPanel::rebuild()
             scroll->setFrameShape(QFrame::NoFrame);
             scroll->setWidget(list);
             scroll->setMaximumHeight(200);
+            scroll->viewport()->setAutoFillBackground(false);
+            list->setAutoFillBackground(false);
             column->addWidget(scroll);
         }
 
@@ -445,6 +447,8 @@ void StockOverviewPanel::rebuild()
             scroll->setFrameShape(QFrame::NoFrame);
             scroll->setWidget(list);
             scroll->setMaximumHeight(220);
+            scroll->viewport()->setAutoFillBackground(false);
+            list->setAutoFillBackground(false);
             column->addWidget(scroll);
         }
     }
