@@ -1,6 +1,7 @@
 #include "app/section_table.h"
 
 #include "api/models/bank_lines.h"
+#include "api/models/capabilities.h"
 #include "l10n/tr.h"
 #include "screens/approvals/approvals_screen.h"
 #include "screens/attendance/attendance_screen.h"
@@ -16,6 +17,8 @@
 #include "screens/money/journal.h"
 #include "screens/money/money_form.h"
 #include "screens/money/transfer_dialog.h"
+#include "screens/operations/entry_points.h"
+#include "screens/operations/pack_openers.h"
 #include "screens/payroll/payroll_screen.h"
 #include "screens/reports/extras_screens.h"
 #include "screens/reports/reports_screen.h"
@@ -88,12 +91,23 @@ ExpensesScreenHooks expensesHooks(Services &services)
         preset.type = OperationType::ExpenseOut;
         return MoneyFormScreen::open(context, services, Direction::Outflow, std::move(preset));
     };
+    hooks.opsButtons = [&services](ShellController *shell) {
+        return expenseOpsButtons(services.session ? services.session->caps() : Capabilities(), shell);
+    };
     return hooks;
+}
+
+// The pages of the receivables and operations pack that the entry points of other sections open.
+PackOpeners packPages()
+{
+    PackOpeners openers;
+    return openers;
 }
 
 // One row per section whose screen is built; the dashboard's comes first (the fallback).
 SectionFactories makeSections()
 {
+    installPackOpeners(packPages());
     return {
         {QStringLiteral("dashboard"),
          [](const SectionEnv &env, QWidget *parent) -> QWidget * {

@@ -492,7 +492,7 @@ public:
                                     .caption = orv::tr("dash.handovers.cap", {{"n", dashN(d.handovers->countPending)},
                                                                               {"who", who},
                                                                               {"days", dashN(days)}}),
-                                    .onTap = opener(QStringLiteral("cash"))});
+                                    .onTap = links.openHandovers ? links.openHandovers : opener(QStringLiteral("cash"))});
             t->setObjectName(QStringLiteral("dash-handovers"));
             out.push_back(t);
         }

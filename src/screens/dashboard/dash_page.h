@@ -25,6 +25,8 @@ struct DashLinks
     std::function<void(const QString &section, std::optional<OrderedMap<QString>> filter)> open;
     std::function<void(Direction direction)> newMoney;
     std::function<void()> reload;
+    // The pending-handovers tile; without it the tile opens the cash book.
+    std::function<void()> openHandovers;
     OrvApi *bankAlerts = nullptr;
 };
 

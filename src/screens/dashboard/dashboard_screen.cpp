@@ -5,6 +5,8 @@
 #include "screens/dashboard/dash_loader.h"
 #include "screens/dashboard/dash_page.h"
 #include "screens/money/money_form.h"
+#include "screens/operations/entry_points.h"
+#include "screens/operations/pack_openers.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/shell_scope.h"
@@ -44,6 +46,14 @@ DashboardScreen::DashboardScreen(Services &services, ShellController *shell, QWi
                     self->newMoney(direction);
             };
             links.reload = std::move(reload);
+            // The pending-handovers tile opens the handovers page where the pack offers it, else the
+            // cash book.
+            if (self && packOpeners().handovers) {
+                links.openHandovers = [self] {
+                    if (self)
+                        spawn(openCashHandovers(self, self->m_shell), "open the cash handovers");
+                };
+            }
             if (self && self->m_services.session && self->m_services.session->caps().enabled(QStringLiteral("bank")))
                 links.bankAlerts = self->m_services.api;
             return new DashPage(std::make_shared<const DashData>(data), std::move(links),

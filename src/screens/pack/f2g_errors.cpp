@@ -1,0 +1,120 @@
+#include "screens/pack/f2g_errors.h"
+
+#include "api/api_error.h"
+#include "api/json_rules.h"
+#include "l10n/tr.h"
+#include "shell/shell_scope.h"
+#include "widgets/toast.h"
+
+#include <string>
+
+namespace orv {
+
+const QStringList &f2gKnownCodes()
+{
+    static const QStringList codes{
+        QStringLiteral("ACT_INVALID_TRANSITION"),
+        QStringLiteral("ACT_CLOSING_MISMATCH"),
+        QStringLiteral("CASE_CLOSED"),
+        QStringLiteral("INSTALLMENTS_SUM_MISMATCH"),
+        QStringLiteral("NO_DEBT"),
+        QStringLiteral("ORDER_NOT_BILLABLE"),
+        QStringLiteral("NETTING_EXCEEDS_DEBT"),
+        QStringLiteral("NETTING_PARTY_MISMATCH"),
+        QStringLiteral("NETTING_ALREADY_REVERSED"),
+        QStringLiteral("NETTING_NOT_REVERSIBLE"),
+        QStringLiteral("USE_NETTING_REVERSE"),
+        QStringLiteral("RELEASE_BLOCKED"),
+        QStringLiteral("EXCEPTION_FORBIDDEN"),
+        QStringLiteral("ORDER_NOT_AWAITING_RELEASE"),
+        QStringLiteral("NOT_FINANCE_BLOCKED"),
+        QStringLiteral("ATTACHMENT_REQUIRED"),
+        QStringLiteral("ATTACHMENT_EMPTY"),
+        QStringLiteral("ATTACHMENT_TOO_LARGE"),
+        QStringLiteral("ATTACHMENT_TYPE_NOT_ALLOWED"),
+        QStringLiteral("ATTACHMENT_TYPE_MISMATCH"),
+        QStringLiteral("ATTACHMENT_CONTENT_INVALID"),
+        QStringLiteral("ATTACHMENT_ACTIVE_CONTENT"),
+        QStringLiteral("ATTACHMENT_INFECTED"),
+        QStringLiteral("ATTACHMENT_SCAN_FAILED"),
+        QStringLiteral("ATTACHMENT_DUPLICATE"),
+        QStringLiteral("ATTACHMENT_DELETED"),
+        QStringLiteral("ATTACHMENT_FILE_MISSING"),
+        QStringLiteral("ATTACHMENT_INTEGRITY_FAILED"),
+        QStringLiteral("ATTACHMENT_ALREADY_DELETED"),
+        QStringLiteral("TEMPLATE_CANCELLED"),
+        QStringLiteral("TEMPLATE_PREPAID_IMMUTABLE"),
+        QStringLiteral("TEMPLATE_STARTED"),
+        QStringLiteral("TEMPLATE_START_BEFORE_GO_LIVE"),
+        QStringLiteral("PREPAID_AMOUNT_MISMATCH"),
+        QStringLiteral("PREPAID_END_MISMATCH"),
+        QStringLiteral("PURPOSE_REQUIRED"),
+        QStringLiteral("ACCOUNTABLE_RETURN_EXCEEDS"),
+        QStringLiteral("ACCOUNTABLE_NOTHING_TO_REIMBURSE"),
+        QStringLiteral("ACCOUNTABLE_REIMBURSE_EXCEEDS"),
+        QStringLiteral("ITEM_ALREADY_VOIDED"),
+        QStringLiteral("HANDOVER_NOT_PENDING"),
+        QStringLiteral("HANDOVER_COUNT_MISMATCH"),
+        QStringLiteral("SELF_ACCEPT_FORBIDDEN"),
+        QStringLiteral("TOTP_SETUP_REQUIRED"),
+        QStringLiteral("TOTP_REQUIRED"),
+        QStringLiteral("TOTP_SETUP_NOT_STARTED"),
+        QStringLiteral("TOTP_SETUP_EXPIRED"),
+        QStringLiteral("TOTP_NOT_ENABLED"),
+        QStringLiteral("CHALLENGE_EXPIRED"),
+        QStringLiteral("SALARY_REVISION_CHANGED"),
+        QStringLiteral("SALARY_NOT_DRAFT"),
+    };
+    return codes;
+}
+
+std::optional<QString> f2gErrorText(const QString &code)
+{
+    if (!f2gKnownCodes().contains(code))
+        return std::nullopt;
+    const std::string key = "f2g.err." + code.toStdString();
+    return orv::tr(key);
+}
+
+QString f2gError(const std::exception &error)
+{
+    if (const auto *api = dynamic_cast<const ApiError *>(&error)) {
+        const bool network = api->code == QLatin1String("NETWORK") || api->code == QLatin1String("TIMEOUT");
+        if (api->message.isEmpty() && !network && api->status < 500)
+            if (const std::optional<QString> own = f2gErrorText(api->code))
+                return *own;
+        return api->userMessage();
+    }
+    if (const auto *amount = dynamic_cast<const BadAmountException *>(&error))
+        return amount->userMessage();
+    return QString::fromUtf8(error.what());
+}
+
+QString f2gError(const std::exception_ptr &error)
+{
+    if (!error)
+        return QString();
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return f2gError(e);
+    } catch (...) {
+        return orv::tr("c.api.generic", {{"code", QStringLiteral("?")}});
+    }
+}
+
+void f2gFail(QWidget *context, const std::exception_ptr &error)
+{
+    if (!context || !error)
+        return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const PendingApproval &pending) {
+        showApprovalSent(context, pending);
+        return;
+    } catch (...) {
+    }
+    Toast::show(context, f2gError(error), Tone::Danger);
+}
+
+} // namespace orv

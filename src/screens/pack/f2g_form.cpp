@@ -1,0 +1,252 @@
+#include "screens/pack/f2g_form.h"
+
+#include "l10n/tr.h"
+#include "platform/spawn.h"
+#include "screens/pack/f2g_errors.h"
+#include "session/services.h"
+#include "session/session_controller.h"
+#include "shell/shell_scope.h"
+#include "theme/palette.h"
+#include "widgets/btn.h"
+#include "widgets/fields/field_box.h"
+#include "widgets/info_banner.h"
+#include "widgets/plain_label.h"
+#include "widgets/toast.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace orv {
+
+namespace {
+
+// Taller forms scroll inside the dialog.
+constexpr int kF2gFormMaxHeight = 560;
+
+} // namespace
+
+F2gForm::F2gForm(QWidget *context, F2gFormSetup setup, SessionController &session)
+    : GuardedDialog(context, setup.title, &session.drafts(), setup.dialogName)
+    , m_setup(std::move(setup))
+    , m_write(new KeyedWrite(session, this))
+{
+    setObjectName(QStringLiteral("f2g-form"));
+    if (!m_setup.hint.isEmpty()) {
+        auto *hint = new PlainLabel(m_setup.hint, Tx::bodyMuted().withSize(13).withColor(Pal::muted()));
+        hint->setObjectName(QStringLiteral("f2g-form-hint"));
+        hint->setWordWrap(true);
+        hint->setFixedWidth(m_setup.width);
+        content()->addWidget(hint);
+        content()->addSpacing(14);
+    }
+
+    m_body = new QWidget;
+    auto *column = new QVBoxLayout(m_body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    m_fieldsBox = new QWidget;
+    m_fields = new QVBoxLayout(m_fieldsBox);
+    m_fields->setContentsMargins(0, 0, 0, 0);
+    m_fields->setSpacing(12);
+    column->addWidget(m_fieldsBox);
+    m_banner = new InfoBanner(QString(), Tone::Danger, Glyph::ErrorCircle);
+    m_banner->setObjectName(QStringLiteral("f2g-form-error"));
+    m_banner->hide();
+    column->addWidget(m_banner);
+    column->addStretch(1);
+
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("f2g-form-scroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidget(m_body);
+    m_body->setFixedWidth(m_setup.width);
+    m_scroll->setFixedWidth(m_setup.width + m_scroll->verticalScrollBar()->sizeHint().width());
+    content()->addWidget(m_scroll);
+
+    m_cancel = Btn::secondary(orv::tr("btn.cancel"), {.key = QStringLiteral("f2g-form-cancel"),
+                                                      .onPressed = [this] { closeGuarded(); }});
+    addAction(m_cancel);
+    const QString submitKey = m_setup.submitKey.isEmpty() ? QStringLiteral("f2g-form-submit") : m_setup.submitKey;
+    m_submit = Btn::primary(m_setup.submitLabel.isEmpty() ? orv::tr("btn.save") : m_setup.submitLabel,
+                            {.key = submitKey, .onPressed = [this] { submit(); }});
+    addAction(m_submit);
+    connect(m_write, &KeyedWrite::changed, this, &F2gForm::rebuild);
+}
+
+F2gForm::~F2gForm() = default;
+
+FieldBox *F2gForm::field(const QString &label, QWidget *child, const QString &serverName, bool required,
+                         std::optional<QString> hint)
+{
+    auto *box = new FieldBox(label, child, required, std::nullopt, std::move(hint));
+    if (!serverName.isEmpty()) {
+        box->setObjectName(QStringLiteral("f2g-field-") + serverName);
+        m_fieldBoxes.emplace_back(box, serverName);
+    }
+    m_fields->addWidget(box);
+    return box;
+}
+
+void F2gForm::onRebuild(std::function<void(const F2gFieldErrors &)> hook)
+{
+    m_hooks.push_back(std::move(hook));
+}
+
+void F2gForm::update(const std::function<void()> &change)
+{
+    if (change)
+        change();
+    rebuild();
+}
+
+void F2gForm::finishBuild()
+{
+    watchEdits(m_body);
+    rebuild();
+}
+
+bool F2gForm::isBusy() const
+{
+    return m_write->isBusy();
+}
+
+std::optional<QString> F2gForm::idempotencyKey() const
+{
+    return m_write->key();
+}
+
+bool F2gForm::tookWrite() const
+{
+    return m_lastEnd && (m_lastEnd->end == WriteEnd::Done || m_lastEnd->end == WriteEnd::Approval);
+}
+
+void F2gForm::rebuild()
+{
+    const bool busy = m_write->isBusy();
+    m_banner->setText(m_error);
+    m_banner->setVisible(!m_error.isEmpty());
+    for (const auto &[box, name] : m_fieldBoxes) {
+        if (!box)
+            continue;
+        const auto it = m_fieldErrors.constFind(name);
+        box->setError(it == m_fieldErrors.constEnd() ? std::nullopt : std::optional<QString>(*it));
+    }
+    m_submit->setBusy(busy);
+    m_submit->setEnabled(!busy && !m_phoneSent);
+    m_cancel->setEnabled(!busy);
+    // After an unclear end only the same write may go again: the fields stay as they were sent.
+    m_fieldsBox->setEnabled(!m_write->inputsLocked());
+    for (const auto &hook : m_hooks)
+        hook(m_fieldErrors);
+    m_body->adjustSize();
+    const int wanted = m_body->sizeHint().height();
+    m_scroll->setFixedHeight(std::clamp(wanted, 1, kF2gFormMaxHeight));
+}
+
+void F2gForm::reject()
+{
+    // A running submit keeps the dialog: its outcome must reach the user, and a second opening would
+    // send the same write under a new key.
+    if (m_write->isBusy())
+        return;
+    GuardedDialog::reject();
+}
+
+void F2gForm::submit()
+{
+    if (m_write->isBusy() || m_phoneSent || !m_sender)
+        return;
+    if (m_setup.validate) {
+        if (const std::optional<QString> message = m_setup.validate(); message && !message->isEmpty()) {
+            m_error = *message;
+            rebuild();
+            return;
+        }
+    }
+    m_error.clear();
+    m_fieldErrors.clear();
+    spawn(run(), "pack form submit");
+}
+
+QCoro::Task<> F2gForm::run()
+{
+    QPointer<F2gForm> self(this);
+    auto sending = m_sender(m_write);
+    rebuild();
+    const WriteReport end = co_await std::move(sending);
+    if (!self)
+        co_return;
+    if (end.end == WriteEnd::Skipped) {
+        rebuild();
+        co_return;
+    }
+    m_lastEnd = end;
+    switch (end.end) {
+    case WriteEnd::Done:
+    case WriteEnd::Approval:
+        if (isVisible())
+            closeSaved(end.end == WriteEnd::Done ? QDialog::Accepted : QDialog::Rejected);
+        break;
+    case WriteEnd::PhoneConfirm:
+        m_phoneSent = true;
+        m_error = end.phone ? f2gError(*end.phone) : orv::tr("acc.pc.sent");
+        break;
+    case WriteEnd::Held:
+        m_error = end.text();
+        break;
+    default:
+        m_error = f2gError(end.failure);
+        if (end.error && end.error->fields) {
+            for (const auto &[name, messages] : *end.error->fields)
+                if (!messages.isEmpty())
+                    m_fieldErrors.insert(name, messages.first());
+        }
+        break;
+    }
+    rebuild();
+    Q_EMIT settled();
+}
+
+namespace f2gdetail {
+
+void LaterDelete::operator()(F2gForm *form) const
+{
+    if (form)
+        form->deleteLater();
+}
+
+SessionController *sessionFor(QWidget *context)
+{
+    Services *services = context ? ServicesScope::find(context) : nullptr;
+    return services ? services->session : nullptr;
+}
+
+void reportEnd(QWidget *context, const WriteReport &end, bool closedWhileBusy)
+{
+    if (!context)
+        return;
+    if (end.end == WriteEnd::Approval && end.approval) {
+        showApprovalSent(context, *end.approval);
+        return;
+    }
+    if (!closedWhileBusy)
+        return;
+    // The dialog went away while the write ran: its end would otherwise reach nobody.
+    if (end.end == WriteEnd::Done)
+        return;
+    if (end.end == WriteEnd::PhoneConfirm) {
+        Toast::show(context, orv::tr("acc.pc.sent"), Tone::Info);
+        return;
+    }
+    if (end.failure)
+        f2gFail(context, end.failure);
+}
+
+} // namespace f2gdetail
+
+} // namespace orv

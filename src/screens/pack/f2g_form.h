@@ -1,0 +1,245 @@
+#pragma once
+
+#include "api/api_error.h"
+#include "screens/keyed_write.h"
+#include "session/pending_command.h"
+#include "widgets/guard/guarded_dialog.h"
+
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
+#include <QMap>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace orv {
+
+class Btn;
+class FieldBox;
+class InfoBanner;
+class PlainLabel;
+class SessionController;
+
+// The outcome of a pack form that was submitted: the submit's value when the server took the write, or
+// the pending approval when it queued the write for a second person. A form closed without a
+// submit that went through gives no F2gResult at all.
+template<class T> struct F2gResult
+{
+    std::optional<T> value;
+    std::optional<PendingApproval> pending;
+
+    bool isPending() const { return pending.has_value(); }
+};
+
+template<> struct F2gResult<void>
+{
+    std::optional<PendingApproval> pending;
+
+    bool isPending() const { return pending.has_value(); }
+};
+
+// Field name (the server's body key, "amount", "customer_id") to its one message.
+using F2gFieldErrors = QMap<QString, QString>;
+
+struct F2gFormSetup
+{
+    QString title;
+    QString hint{};
+    QString submitLabel{};
+    // Gives a message when the form may not go; runs before each submit.
+    std::function<std::optional<QString>()> validate{};
+    QString submitKey{};
+    int width = 520;
+    // The draft name the open form is counted busy under.
+    QString dialogName = QStringLiteral("f2g.form");
+};
+
+// The dialog of one opening of a pack form. Its idempotency key lives from the first submit until a
+// definite answer: every retry after an unclear end (a network failure, a server error) goes under the
+// same key and the fields stay as they were sent; a new opening makes a new key. While a submit runs,
+// Escape, the window's close button and Cancel do nothing, so a running write is never left behind.
+class F2gForm final : public GuardedDialog
+{
+    Q_OBJECT
+public:
+    // The send of one submit, given the form's keyed write; it reports how the write ended.
+    using Sender = std::function<QCoro::Task<WriteReport>(KeyedWrite *write)>;
+
+    F2gForm(QWidget *context, F2gFormSetup setup, SessionController &session);
+    ~F2gForm() override;
+
+    // Where the body builder puts its fields.
+    QVBoxLayout *fields() const { return m_fields; }
+    // A labelled field whose error line shows the server's message for `serverName`.
+    FieldBox *field(const QString &label, QWidget *child, const QString &serverName = {}, bool required = false,
+                    std::optional<QString> hint = std::nullopt);
+    // Runs after every change of the form's state (error, busy, field errors) with the field errors.
+    void onRebuild(std::function<void(const F2gFieldErrors &)> hook);
+    // Applies a change of the body's own state and rebuilds.
+    void update(const std::function<void()> &change);
+    void rebuild();
+
+    void setSender(Sender sender) { m_sender = std::move(sender); }
+    // Called once the body is built: starts watching the fields for edits.
+    void finishBuild();
+
+    QString errorText() const { return m_error; }
+    const F2gFieldErrors &fieldErrors() const { return m_fieldErrors; }
+    bool isBusy() const;
+    // The key the current write goes under; none before the first submit and after a definite answer.
+    std::optional<QString> idempotencyKey() const;
+    Btn *submitButton() const { return m_submit; }
+    Btn *cancelButton() const { return m_cancel; }
+    // How the last submit ended; none before one ended.
+    const std::optional<WriteReport> &lastEnd() const { return m_lastEnd; }
+    // The submit that took the write: Done or Approval.
+    bool tookWrite() const;
+
+    void submit();
+    // Blocked while a submit runs.
+    void reject() override;
+
+Q_SIGNALS:
+    // A submit ended, whether the dialog is still shown or not.
+    void settled();
+
+private:
+    QCoro::Task<> run();
+
+    F2gFormSetup m_setup;
+    KeyedWrite *m_write;
+    Sender m_sender;
+    QString m_error;
+    F2gFieldErrors m_fieldErrors;
+    std::optional<WriteReport> m_lastEnd;
+    // The write went to a phone for confirmation: a second press would send a second write.
+    bool m_phoneSent = false;
+    std::vector<std::function<void(const F2gFieldErrors &)>> m_hooks;
+    std::vector<std::pair<QPointer<FieldBox>, QString>> m_fieldBoxes;
+
+    QWidget *m_body;
+    QWidget *m_fieldsBox;
+    QVBoxLayout *m_fields;
+    QScrollArea *m_scroll;
+    InfoBanner *m_banner;
+    Btn *m_cancel;
+    Btn *m_submit;
+};
+
+template<class T> struct F2gFormArgs
+{
+    QString title;
+    QString hint{};
+    QString submitLabel{};
+    // Builds the fields into the form (once; the form's rebuild hooks keep them up to date).
+    std::function<void(F2gForm &form)> body{};
+    std::function<std::optional<QString>()> validate{};
+    // Starts the write under the given idempotency key.
+    std::function<QCoro::Task<T>(QString key)> submit{};
+    // Counted as a money write of the session (busy, and the stored command below).
+    bool money = true;
+    // The stored command of this write, given its key; used only with `money`.
+    std::function<PendingCommand(QString key)> pendingOf{};
+    QString submitKey{};
+    int width = 520;
+    QString dialogName = QStringLiteral("f2g.form");
+};
+
+namespace f2gdetail {
+
+// The form may still be inside its own signal when the waiting frame ends: it goes with the event loop.
+struct LaterDelete
+{
+    void operator()(F2gForm *form) const;
+};
+
+template<class T> using Holder = std::conditional_t<std::is_void_v<T>, bool, T>;
+
+SessionController *sessionFor(QWidget *context);
+// After the dialog closed: the approval notice on the calling screen, and the report of a submit that
+// ended after the dialog was closed from outside.
+void reportEnd(QWidget *context, const WriteReport &end, bool closedWhileBusy);
+
+template<class T>
+QCoro::Task<WriteReport> sendAs(QPointer<KeyedWrite> write, std::function<QCoro::Task<T>(QString)> submit,
+                                std::optional<PendingCommand> command, std::shared_ptr<std::optional<Holder<T>>> out)
+{
+    if (!write)
+        co_return WriteReport{};
+    // One payload per opening: after an unclear end the fields are locked, so the same write goes again.
+    auto sending = write->send(QStringLiteral("f2g.form"), std::move(submit), std::move(command));
+    WriteAnswer<T> answer = co_await std::move(sending);
+    if constexpr (!std::is_void_v<T>) {
+        if (answer.value && out)
+            *out = std::move(answer.value);
+    }
+    co_return static_cast<WriteReport>(answer);
+}
+
+} // namespace f2gdetail
+
+// Opens a pack form over `context` and waits until it closes: an F2gResult when a submit went through
+// (the value, or the pending approval, which is also reported on the calling screen), none when it was
+// cancelled or dismissed. A form closed from outside while its submit runs waits for that submit and
+// reports how it ended.
+template<class T>
+QCoro::Task<std::optional<F2gResult<T>>> showF2gForm(QWidget *context, F2gFormArgs<T> args,
+                                                      SessionController *session = nullptr)
+{
+    QPointer<QWidget> ctx(context);
+    if (!session)
+        session = f2gdetail::sessionFor(context);
+    if (!session || !context)
+        co_return std::nullopt;
+    auto holder = std::make_shared<std::optional<f2gdetail::Holder<T>>>();
+    std::unique_ptr<F2gForm, f2gdetail::LaterDelete> form(new F2gForm(context,
+                                          F2gFormSetup{.title = args.title,
+                                                       .hint = args.hint,
+                                                       .submitLabel = args.submitLabel,
+                                                       .validate = args.validate,
+                                                       .submitKey = args.submitKey,
+                                                       .width = args.width,
+                                                       .dialogName = args.dialogName},
+                                          *session));
+    const bool money = args.money;
+    auto pendingOf = args.pendingOf;
+    auto submit = args.submit;
+    form->setSender([submit, pendingOf, money, holder](KeyedWrite *write) -> QCoro::Task<WriteReport> {
+        std::optional<PendingCommand> command;
+        if (money && pendingOf)
+            command = pendingOf(write->reserveKey());
+        return f2gdetail::sendAs<T>(write, submit, std::move(command), holder);
+    });
+    if (args.body)
+        args.body(*form);
+    form->finishBuild();
+    auto showing = showGuardedDialog(form.get());
+    co_await std::move(showing);
+    const bool closedWhileBusy = form->isBusy();
+    if (closedWhileBusy)
+        co_await qCoro(form.get(), &F2gForm::settled);
+    const std::optional<WriteReport> end = form->lastEnd();
+    if (!end || !form->tookWrite()) {
+        if (end && closedWhileBusy)
+            f2gdetail::reportEnd(ctx, *end, true);
+        co_return std::nullopt;
+    }
+    f2gdetail::reportEnd(ctx, *end, closedWhileBusy);
+    F2gResult<T> result;
+    if (end->end == WriteEnd::Approval)
+        result.pending = end->approval;
+    else if constexpr (!std::is_void_v<T>)
+        result.value = **holder;
+    co_return result;
+}
+
+} // namespace orv

@@ -1,0 +1,173 @@
+#include "screens/pack/f2g_parts.h"
+
+#include "api/api_error.h"
+#include "api/json_rules.h"
+#include "api/models/capabilities.h"
+#include "l10n/tr.h"
+#include "money/format.h"
+#include "shell/shell_controller.h"
+#include "widgets/btn.h"
+
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <string>
+
+namespace orv {
+
+F2gTextField::F2gTextField(F2gTextArgs args, QWidget *parent) : QWidget(parent), m_args(std::move(args))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    const bool single = m_args.lines <= 1 || m_args.obscure;
+    if (single) {
+        m_line = new QLineEdit;
+        m_line->setObjectName(m_args.key);
+        m_line->setPlaceholderText(m_args.hint);
+        if (m_args.maxLength)
+            m_line->setMaxLength(std::max(0, *m_args.maxLength));
+        if (m_args.obscure) {
+            m_line->setEchoMode(QLineEdit::Password);
+            m_line->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
+        }
+        connect(m_line, &QLineEdit::textEdited, this, &F2gTextField::edited);
+        column->addWidget(m_line);
+        return;
+    }
+    m_box = new QPlainTextEdit;
+    m_box->setObjectName(m_args.key);
+    m_box->setPlaceholderText(m_args.hint);
+    m_box->setTabChangesFocus(true);
+    m_box->setInputMethodHints(Qt::ImhMultiLine);
+    m_box->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(m_box, &QPlainTextEdit::textChanged, this, [this] {
+        // The limit also holds for pasted text: cut what goes beyond it.
+        if (m_args.maxLength) {
+            const QString t = m_box->toPlainText();
+            if (t.size() > *m_args.maxLength) {
+                const QSignalBlocker block(m_box);
+                m_box->setPlainText(t.left(std::max(0, *m_args.maxLength)));
+                m_box->moveCursor(QTextCursor::End);
+            }
+        }
+        fitRows();
+        Q_EMIT edited(m_box->toPlainText());
+    });
+    column->addWidget(m_box);
+    fitRows();
+}
+
+QString F2gTextField::text() const
+{
+    return m_line ? m_line->text() : m_box->toPlainText();
+}
+
+void F2gTextField::setText(const QString &text)
+{
+    if (m_line) {
+        m_line->setText(text);
+        return;
+    }
+    const QSignalBlocker block(m_box);
+    m_box->setPlainText(m_args.maxLength ? text.left(std::max(0, *m_args.maxLength)) : text);
+    fitRows();
+}
+
+int F2gTextField::visibleRows() const
+{
+    return m_line ? 1 : m_rows;
+}
+
+void F2gTextField::fitRows()
+{
+    if (!m_box)
+        return;
+    const int lines = std::max(1, m_box->document()->lineCount());
+    m_rows = std::clamp(lines, m_args.lines, m_args.lines + 1);
+    const QFontMetrics fm(m_box->font());
+    const QMargins m = m_box->contentsMargins();
+    const int frame = int(m_box->document()->documentMargin() * 2) + m.top() + m.bottom() + 2;
+    m_box->setFixedHeight(m_rows * fm.lineSpacing() + frame);
+}
+
+void F2gTextField::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_args.autofocus && !m_focused) {
+        m_focused = true;
+        if (m_line)
+            m_line->setFocus(Qt::OtherFocusReason);
+        else
+            m_box->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+F2gTextField *f2gText(F2gTextArgs args)
+{
+    return new F2gTextField(std::move(args));
+}
+
+QString f2gDate(const std::optional<QDate> &date)
+{
+    if (!date || !date->isValid())
+        return QStringLiteral("—");
+    return Fmt::date(*date);
+}
+
+QString f2gDate(const std::optional<QDateTime> &date)
+{
+    if (!date || !date->isValid())
+        return QStringLiteral("—");
+    return Fmt::date(*date);
+}
+
+QString approvalKindLabel(const PendingApproval &pending)
+{
+    const QString label = jr::s(jr::at(pending.approval, "kind_label"));
+    if (!label.trimmed().isEmpty())
+        return label;
+    static const std::pair<const char *, const char *> kinds[] = {
+        {"money.netting", "f2g.kind.netting"},
+        {"money.large_out", "f2g.kind.largeOut"},
+        {"money.storno", "f2g.kind.storno"},
+        {"debt.installments", "f2g.kind.installments"},
+        {"order.finance_exception", "f2g.kind.financeException"},
+    };
+    for (const auto &[kind, key] : kinds)
+        if (pending.kind == QLatin1String(kind))
+            return orv::tr(key);
+    return pending.kind;
+}
+
+namespace {
+
+Btn *pendingOpenButton(const Capabilities &caps, ShellController *shell)
+{
+    if (!caps.enabled(QStringLiteral("approvals")) || !shell)
+        return nullptr;
+    QPointer<ShellController> target(shell);
+    return Btn::ghost(orv::tr("f2g.pending.open"), {.dense = true,
+                                                     .key = QStringLiteral("f2g-pending-open"),
+                                                     .onPressed = [target] {
+                                                         if (target)
+                                                             target->open(QStringLiteral("approvals"));
+                                                     }});
+}
+
+} // namespace
+
+PendingApprovalBanner::PendingApprovalBanner(const PendingApproval &pending, const Capabilities &caps,
+                                             ShellController *shell, QWidget *parent)
+    : InfoBanner(orv::tr("f2g.pending.text",
+                         {{"kind", approvalKindLabel(pending)}, {"id", QString::number(pending.id)}}),
+                 Tone::Info, Glyph::Hourglass, pendingOpenButton(caps, shell), parent)
+{
+    setObjectName(QStringLiteral("f2g-pending-banner"));
+}
+
+} // namespace orv
