@@ -104,6 +104,18 @@ PackOpeners packPages()
     return openers;
 }
 
+// A supplier's card places the reconciliation act with that supplier; the button shows itself only
+// while the feature is on.
+SupplierHooks supplierHooks(Services &services)
+{
+    SupplierHooks hooks;
+    hooks.reconActButton = [&services](ShellController *shell, qint64 id, const QString &name) -> QWidget * {
+        const Capabilities caps = services.session ? services.session->caps() : Capabilities();
+        return new ReconActButton(caps, QStringLiteral("supplier"), id, name, shell);
+    };
+    return hooks;
+}
+
 // One row per section whose screen is built; the dashboard's comes first (the fallback).
 SectionFactories makeSections()
 {
@@ -169,10 +181,9 @@ SectionFactories makeSections()
                  },
                  [shell](QWidget *p) { return approvalsPlaceholder(shell, p); }, parent);
          }},
-        // The reconciliation-act button of a supplier's card joins through SupplierHooks once it is built.
         {QStringLiteral("suppliers"),
          [](const SectionEnv &env, QWidget *parent) -> QWidget * {
-             return new SuppliersScreen(env.services, &env.shell, SupplierHooks{}, parent);
+             return new SuppliersScreen(env.services, &env.shell, supplierHooks(env.services), parent);
          }},
         {QStringLiteral("stock"),
          [](const SectionEnv &env, QWidget *parent) -> QWidget * { return new StockScreen(env.services, parent); }},
