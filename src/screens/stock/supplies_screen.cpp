@@ -100,10 +100,10 @@ std::vector<Col<Supply>> SuppliesScreen::columns() const
                         [](const Supply &s) {
                             return cellText(s.docDate ? Fmt::date(*s.docDate) : QStringLiteral("—"), Tx::tnum(Tx::cell()));
                         },
-                    .width = 96});
+                    .width = 100});
     cols.push_back({.title = orv::tr("sup.col.number"),
                     .cell = [](const Supply &s) { return new TwoLine(s.number, s.specNumber, Tx::cell().withWeight(600)); },
-                    .flex = 2});
+                    .width = 124});
     cols.push_back({.title = orv::tr("sup.col.vendor"),
                     .cell =
                         [](const Supply &s) {
@@ -115,9 +115,11 @@ std::vector<Col<Supply>> SuppliesScreen::columns() const
                         },
                     .flex = 3,
                     .names = true});
-    cols.push_back({.title = orv::tr("sup.col.items"),
+    // Beside an open panel the lines stand in the panel itself.
+    if (!m_panel)
+        cols.push_back({.title = orv::tr("sup.col.items"),
                     .cell = [](const Supply &s) { return cellText(QString::number(s.items.size()), Tx::tnum(Tx::cell())); },
-                    .width = 84,
+                    .width = 64,
                     .align = kAlignNumeric});
     cols.push_back({.title = orv::tr("sup.col.cost"),
                     .cell = [](const Supply &s) { return supplyAmountCell(s.costTotal); },
@@ -135,7 +137,7 @@ std::vector<Col<Supply>> SuppliesScreen::columns() const
                         .flex = 2});
     cols.push_back({.title = orv::tr("list.status"),
                     .cell = [](const Supply &s) { return supplyPillCell(s.status); },
-                    .width = 140});
+                    .width = 128});
     return cols;
 }
 

@@ -258,7 +258,7 @@ QWidget *SupplierDetailScreen::posPanel(const SupplierDebtDetail &detail, bool c
                                                        }}));
                             return box;
                         },
-                    .width = 100,
+                    .width = 124,
                     .align = kAlignNumeric});
     auto *table = new OrvTable<SupplierPo>(std::move(cols), std::move(shown),
                                            {.rowHeight = 46,
@@ -310,8 +310,8 @@ QWidget *SupplierDetailScreen::paymentsPanel(const SupplierDebtDetail &detail)
     cols.push_back({.title = orv::tr("exp.col.number"),
                     .cell =
                         [](const MoneyRecord &r) {
-                            return new TwoLine(r.number, r.operationLabel.isEmpty() ? label(r.operationType)
-                                                                                    : r.operationLabel);
+                            // The operation in the user's language; the server's own label is Uzbek.
+                            return new TwoLine(r.number, label(r.operationType));
                         },
                     .flex = 3});
     cols.push_back({.title = orv::tr("money.detail.comment"),
