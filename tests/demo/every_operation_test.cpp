@@ -357,7 +357,7 @@ std::vector<Operation> operations()
         ORV_OP("warehouseDashboard", co_await a.warehouseDashboard(QDate(2026, 3, 1), QDate(2026, 3, 31), std::nullopt);),
         ORV_OP("warehouseOrdersUsage", co_await a.warehouseOrdersUsage(QDate(2026, 3, 1), QDate(2026, 3, 31), QString(), 1);),
         ORV_OP("warehouseOrderUsage", co_await a.warehouseOrderUsage(1);),
-        ORV_OP("warehouseStockLedger", co_await a.warehouseStockLedger(WhLedgerQuery{QStringLiteral("2026-03")});),
+        ORV_OP("warehouseStockLedger", co_await a.warehouseStockLedger(WhLedgerQuery());),
         ORV_OP("warehouseMovements", co_await a.warehouseMovements(WhMovementsQuery());),
         ORV_OP("warehouseReport", co_await a.warehouseReport(QStringLiteral("consumption"), WhReportQuery());),
         ORV_OP("stockOverview", co_await a.stockOverview(std::nullopt, std::nullopt);),

@@ -173,8 +173,9 @@ TEST_F(WarehouseLoopbackTest, AnErrorAnswerIsAnErrorNeverAnEmptyList)
         server.handler = [&c](const LoopbackRequest &) { return c.reply; };
         const std::optional<ApiError> e = errorOf(wh.materialRequests(30));
         ASSERT_TRUE(e.has_value()) << c.reply.status;
-        if (c.code)
+        if (c.code) {
             EXPECT_EQ(e->code, QString::fromLatin1(c.code)) << c.reply.status;
+        }
     }
 }
 

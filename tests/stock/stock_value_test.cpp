@@ -50,8 +50,9 @@ TEST(StockRules, QuantitiesAmountsAndCostingRead)
     };
     for (const auto &c : cases) {
         EXPECT_EQ(costingState(c.usage), QString::fromLatin1(c.state)) << c.state;
-        if (c.usage)
+        if (c.usage) {
             EXPECT_EQ(usageStandsOut(*c.usage), c.standsOut) << c.state;
+        }
     }
 }
 
