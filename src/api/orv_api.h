@@ -19,6 +19,7 @@
 #include "api/orv_reports_api.h"
 #include "api/orv_security_api.h"
 #include "api/orv_session_api.h"
+#include "api/orv_warehouse_api.h"
 
 #include <QString>
 
@@ -47,7 +48,8 @@ class OrvApi : public virtual OrvSessionApi,
                public virtual OrvMeetingsApi,
                public virtual OrvFaceApi,
                public virtual OrvCashierApi,
-               public virtual OrvMaterialConfigApi
+               public virtual OrvMaterialConfigApi,
+               public virtual OrvWarehouseApi
 {
 public:
     // Runs a face check when the server demands one: a ticket, or none when the user cancelled.

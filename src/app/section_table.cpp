@@ -40,6 +40,10 @@
 #include "screens/security/face_settings_card.h"
 #include "screens/security/security_section.h"
 #include "screens/settings/settings_screen.h"
+#include "screens/stock/stock_screen.h"
+#include "screens/stock/supplies_screen.h"
+#include "screens/stock/warehouse_reports_screen.h"
+#include "screens/suppliers/suppliers_screen.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/next_phase_screen.h"
@@ -167,8 +171,8 @@ CustomerButtons customerButtons(Services &services)
         return new InstallmentsButton(caps(), orderId, number, customerName, shell);
     };
     return buttons;
-// What the settings screen places but the security work builds: its sections, the face card and
-// their gates. Empty slots keep those items out of the menu until they are filled here.
+}
+
 // The settings menu places the security section, the audit log and the face card; the services
 // outlive every screen, so the factories keep a reference to them.
 SettingsHooks settingsHooks(Services &services)
@@ -177,6 +181,18 @@ SettingsHooks settingsHooks(Services &services)
     hooks.securitySection = [&services](QWidget *parent) { return makeSecuritySection(services, parent); };
     hooks.auditSection = [&services](QWidget *parent) { return makeAuditLogSection(services, parent); };
     hooks.faceSettingsCard = [&services](QWidget *parent) { return makeFaceSettingsCard(services, parent); };
+    return hooks;
+}
+
+// A supplier's card places the reconciliation act with that supplier; the button shows itself only
+// while the feature is on.
+SupplierHooks supplierHooks(Services &services)
+{
+    SupplierHooks hooks;
+    hooks.reconActButton = [&services](ShellController *shell, qint64 id, const QString &name) -> QWidget * {
+        const Capabilities caps = services.session ? services.session->caps() : Capabilities();
+        return new ReconActButton(caps, QStringLiteral("supplier"), id, name, shell);
+    };
     return hooks;
 }
 
@@ -260,6 +276,18 @@ SectionFactories makeSections()
          [](const SectionEnv &env, QWidget *parent) -> QWidget * {
              return new SettingsScreen(env.services, &env.shell, settingsHooks(env.services), parent);
          }},
+        {QStringLiteral("suppliers"),
+         [](const SectionEnv &env, QWidget *parent) -> QWidget * {
+             return new SuppliersScreen(env.services, &env.shell, supplierHooks(env.services), parent);
+         }},
+        {QStringLiteral("stock"),
+         [](const SectionEnv &env, QWidget *parent) -> QWidget * { return new StockScreen(env.services, parent); }},
+        {QStringLiteral("whreports"),
+         [](const SectionEnv &env, QWidget *parent) -> QWidget * {
+             return new WarehouseReportsScreen(env.services, parent);
+         }},
+        {QStringLiteral("supplies"),
+         [](const SectionEnv &env, QWidget *parent) -> QWidget * { return new SuppliesScreen(env.services, parent); }},
         {QStringLiteral("close"),
          [](const SectionEnv &env, QWidget *parent) -> QWidget * {
              ShellController *shell = &env.shell;

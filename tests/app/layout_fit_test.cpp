@@ -271,6 +271,10 @@ const std::map<QString, QStringList> kOpeners{
       QStringLiteral("settings-general")}},
     // The referral tabs in turn: referrals, policies, notifications.
     {QStringLiteral("referral"), {QStringLiteral("ref-tab-1"), QStringLiteral("ref-tab-2"), QStringLiteral("ref-tab-3")}},
+    {QStringLiteral("suppliers"), {QStringLiteral("sup-add")}},
+    {QStringLiteral("whreports"),
+     {QStringLiteral("whr-tab-products"), QStringLiteral("whr-tab-orders-usage"), QStringLiteral("whr-tab-movements"),
+      QStringLiteral("whr-tab-stock-balance"), QStringLiteral("whr-tab-consumption")}},
 };
 
 class LayoutFit : public ::testing::TestWithParam<AppLang>

@@ -356,6 +356,18 @@ std::vector<Operation> operations()
         ORV_OP("createSupplier", co_await a.createSupplier(SupplierDraft());),
         ORV_OP("lookupInn", co_await a.lookupInn(QStringLiteral("301234567"));),
         ORV_OP("extrasGet", co_await a.extrasGet(QStringLiteral("/accounting/summary"));),
+        // Warehouse reads and the keyed supplier create.
+        ORV_OP("warehouseCategories", co_await a.warehouseCategories();),
+        ORV_OP("warehouseDashboard", co_await a.warehouseDashboard(QDate(2026, 3, 1), QDate(2026, 3, 31), std::nullopt);),
+        ORV_OP("warehouseOrdersUsage", co_await a.warehouseOrdersUsage(QDate(2026, 3, 1), QDate(2026, 3, 31), QString(), 1);),
+        ORV_OP("warehouseOrderUsage", co_await a.warehouseOrderUsage(1);),
+        ORV_OP("warehouseStockLedger", co_await a.warehouseStockLedger(WhLedgerQuery());),
+        ORV_OP("warehouseMovements", co_await a.warehouseMovements(WhMovementsQuery());),
+        ORV_OP("warehouseReport", co_await a.warehouseReport(QStringLiteral("consumption"), WhReportQuery());),
+        ORV_OP("stockOverview", co_await a.stockOverview(std::nullopt, std::nullopt);),
+        ORV_OP("materialRequests", co_await a.materialRequests(30);),
+        ORV_OP("materialRequest", co_await a.materialRequest(1);),
+        ORV_OP("createSupplierKeyed", co_await a.createSupplierKeyed(SupplierDraft(), QStringLiteral("k-1"));),
         // Face checks.
         ORV_OP("faceStatus", co_await a.faceStatus();),
         ORV_OP("faceChallenge", co_await a.faceChallenge(FacePurpose::Enroll);),

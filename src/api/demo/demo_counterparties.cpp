@@ -3,6 +3,7 @@
 #include "api/api_error.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_texts.h"
+#include "api/demo/demo_warehouse_api.h"
 #include "api/models/expenses.h"
 #include "api/models/outflow.h"
 
@@ -83,7 +84,11 @@ QCoro::Task<Counterparty> DemoExtrasApi::createCustomer(CustomerDraft draft)
 QCoro::Task<Counterparty> DemoExtrasApi::createSupplier(SupplierDraft draft)
 {
     co_await demo().wait();
-    DemoFrame &d = demo();
+    co_return demoAddSupplier(demo(), draft);
+}
+
+Counterparty demoAddSupplier(DemoFrame &d, const SupplierDraft &draft)
+{
     const QString name = draft.name.trimmed();
     if (name.size() < 2)
         throw counterpartyValidation(
@@ -98,7 +103,7 @@ QCoro::Task<Counterparty> DemoExtrasApi::createSupplier(SupplierDraft draft)
             if (s.inn == inn)
                 throw demoError(QStringLiteral("SUPPLIER_INN_EXISTS"),
                                QStringLiteral("Bu STIR bilan taʼminotchi allaqachon bor"), 409);
-    co_return newCounterparty(d.ledger.suppliers, CounterpartyType::Supplier, name, phone, inn);
+    return newCounterparty(d.ledger.suppliers, CounterpartyType::Supplier, name, phone, inn);
 }
 
 QCoro::Task<InnInfo> DemoExtrasApi::lookupInn(QString inn)

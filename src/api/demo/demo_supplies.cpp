@@ -3,11 +3,11 @@
 #include "api/demo/demo_feature_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_texts.h"
+#include "api/demo/demo_warehouse_api.h"
 #include "api/models/accountant.h"
 #include "api/models/supplies.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace orv {
@@ -26,57 +26,10 @@ const QString &flexoFirm()
     return name;
 }
 
-// Rounds to 0.01, halves away from zero, on the number as written: 1.005 gives 1.01, where
-// std::round(x * 100) would see the binary 1.00499… and give 1.00.
-double roundSupplyCents(double x)
+SupplyLineCalc supplyLine(double quantity, double price, double total, double freight, double vat,
+                          double markup)
 {
-    if (!std::isfinite(x))
-        return x;
-    char buffer[48];
-    const auto [end, error] =
-        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x), std::chars_format::fixed);
-    const std::string_view text(buffer, std::size_t(end - buffer));
-    const std::size_t point = text.find('.');
-    const std::string_view whole = text.substr(0, point);
-    if (error != std::errc() || whole.size() > 15)
-        return std::round(x * 100) / 100;
-    qint64 cents = 0;
-    for (const char c : whole)
-        cents = cents * 10 + (c - '0');
-    const std::string_view fraction =
-        point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
-    for (std::size_t i = 0; i < 2; ++i)
-        cents = cents * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
-    if (fraction.size() > 2 && fraction[2] >= '5')
-        ++cents;
-    const double value = double(cents) / 100;
-    return x < 0 ? -value : value;
-}
-
-struct SupplyLineResult
-{
-    double vat = 0;
-    double cost = 0;
-    double sale = 0;
-    bool valid = false;
-};
-
-SupplyLineResult supplyLine(double quantity, double price, double total, double freight, double vat,
-                            double markup)
-{
-    SupplyLineResult r;
-    if (total > 0 && !(price > 0)) {
-        r.cost = total;
-        r.vat = roundSupplyCents(total * vat / (vat + 100));
-        r.valid = true;
-    } else if (price > 0) {
-        const double net = roundSupplyCents(quantity * price);
-        r.vat = roundSupplyCents(vat * net / 100);
-        r.cost = roundSupplyCents(net + r.vat);
-        r.valid = true;
-    }
-    r.sale = roundSupplyCents((markup / 100 + 1) * r.cost + freight);
-    return r;
+    return SupplyLineCalc::of(freight, markup, price, quantity, total, vat);
 }
 
 SupplyItem supplyItem(qint64 id, qint64 materialId, const QString &code, const QString &name,
@@ -94,7 +47,9 @@ SupplyItem supplyItem(qint64 id, qint64 materialId, const QString &code, const Q
     return i;
 }
 
-void ensureSupplies(DemoFrame &d)
+} // namespace
+
+void ensureDemoSupplies(DemoFrame &d)
 {
     DemoFeatureState &f = *d.features;
     if (f.suppliesSeeded)
@@ -148,6 +103,8 @@ void ensureSupplies(DemoFrame &d)
     f.supplies = {first, second, third};
 }
 
+namespace {
+
 bool canPriceNow(const DemoFrame &d)
 {
     const QStringList &roles = d.me().accountingRoles;
@@ -177,7 +134,7 @@ QCoro::Task<Paged<Supply>> DemoExtrasApi::supplies(ListQuery query)
 {
     co_await demo().wait();
     DemoFrame &d = demo();
-    ensureSupplies(d);
+    ensureDemoSupplies(d);
     const QString status = query.f(QStringLiteral("status")).value_or(QString());
     const QString search = query.search.trimmed().toLower();
     const bool canPrice = canPriceNow(d);
@@ -211,7 +168,7 @@ QCoro::Task<QString> DemoExtrasApi::priceSupply(qint64 supplyId, QList<SupplyPri
     if (!canPriceNow(d))
         throw demoError(QStringLiteral("PRICE_FORBIDDEN"),
                        QStringLiteral("Narxni faqat zevardor yoki rahbar qoʻyadi"), 409);
-    ensureSupplies(d);
+    ensureDemoSupplies(d);
     auto it = std::find_if(d.features->supplies.begin(), d.features->supplies.end(),
                            [supplyId](const Supply &s) { return s.id == supplyId; });
     if (it == d.features->supplies.end())
@@ -237,15 +194,15 @@ QCoro::Task<QString> DemoExtrasApi::priceSupply(qint64 supplyId, QList<SupplyPri
             total = line->total;
             itemFreight = line->freight;
         }
-        const SupplyLineResult r =
+        const SupplyLineCalc r =
             supplyLine(item.quantity, price, total, itemFreight, vatPercent, next.markupPercent);
         allValid = allValid && r.valid;
         item.price = price;
         item.freight = itemFreight;
         item.vatAmount = r.vat;
-        item.costTotal = r.cost;
+        item.costTotal = r.total;
         item.saleTotal = r.sale;
-        cost += r.cost;
+        cost += r.total;
         vat += r.vat;
         sale += r.sale;
         freight += itemFreight;

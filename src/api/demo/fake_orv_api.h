@@ -16,6 +16,7 @@
 #include "api/demo/demo_reports_api.h"
 #include "api/demo/demo_security_api.h"
 #include "api/demo/demo_session_api.h"
+#include "api/demo/demo_warehouse_api.h"
 #include "api/orv_api.h"
 
 #include <memory>
@@ -45,7 +46,8 @@ class FakeOrvApi : public OrvApi,
                          public DemoMeetingsApi,
                          public DemoFaceApi,
                          public DemoCashierApi,
-                         public DemoMaterialConfigApi
+                         public DemoMaterialConfigApi,
+                         public DemoWarehouseApi
 {
 public:
     // The app's demo server: the process clock, 220 ms per call, the built-in credentials.

@@ -17,6 +17,7 @@
 #include "api/http/http_reports_api.h"
 #include "api/http/http_security_api.h"
 #include "api/http/http_session_api.h"
+#include "api/http/http_warehouse_api.h"
 #include "api/http/transport.h"
 #include "api/orv_api.h"
 #include "api/list_query.h"
@@ -90,7 +91,8 @@ class HttpOrvApi : public QObject,
                    public HttpExtrasApi,
                    public HttpMeetingsApi,
                    public HttpCashierApi,
-                   public HttpMaterialConfigApi
+                   public HttpMaterialConfigApi,
+                   public HttpWarehouseApi
 {
     Q_OBJECT
 

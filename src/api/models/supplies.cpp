@@ -3,7 +3,9 @@
 #include "api/json_rules.h"
 #include "l10n/text_rules.h"
 
+#include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace orv {
 
@@ -21,10 +23,6 @@ double real(const Json &v, double fallback = 0.0)
     return parseReal(t).value_or(fallback);
 }
 
-double round2(double x)
-{
-    return std::round(x * 100) / 100;
-}
 
 } // namespace
 
@@ -137,17 +135,42 @@ SupplyLineCalc SupplyLineCalc::of(double freight, double markupPercent, double p
 {
     SupplyLineCalc c;
     if (total > 0 && !std::isnan(price) && !(price > 0)) {
-        c.vat = round2(total * vatPercent / (vatPercent + 100));
+        c.vat = roundSupplyCents(total * vatPercent / (vatPercent + 100));
         c.total = total;
         c.valid = true;
     } else if (price > 0) {
-        const double cost = round2(quantity * price);
-        c.vat = round2(vatPercent * cost / 100);
-        c.total = round2(cost + c.vat);
+        const double cost = roundSupplyCents(quantity * price);
+        c.vat = roundSupplyCents(vatPercent * cost / 100);
+        c.total = roundSupplyCents(cost + c.vat);
         c.valid = true;
     }
-    c.sale = round2((1 + markupPercent / 100) * c.total + freight);
+    c.sale = roundSupplyCents((1 + markupPercent / 100) * c.total + freight);
     return c;
+}
+
+double roundSupplyCents(double x)
+{
+    if (!std::isfinite(x))
+        return x;
+    // The shortest text that reads back as x is the number as written: 1.005 stays "1.005" where
+    // x * 100 is the binary 100.49999…, so the cents come from the digits, not from a product.
+    char buffer[48];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x), std::chars_format::fixed);
+    const std::string_view text(buffer, std::size_t(end - buffer));
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    if (error != std::errc() || whole.size() > 15)
+        return std::round(x * 100) / 100;
+    qint64 cents = 0;
+    for (const char c : whole)
+        cents = cents * 10 + (c - '0');
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    for (std::size_t i = 0; i < 2; ++i)
+        cents = cents * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+    if (fraction.size() > 2 && fraction[2] >= '5')
+        ++cents;
+    const double value = double(cents) / 100;
+    return x < 0 ? -value : value;
 }
 
 } // namespace orv

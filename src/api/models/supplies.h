@@ -82,6 +82,10 @@ struct Supply
     bool editable() const;
 };
 
+// Rounds to 0.01, halves away from zero, on the number as written: 1.005 gives 1.01 (where
+// std::round(x * 100) / 100 sees the binary 1.00499… and gives 1.00), 2.675 gives 2.68.
+double roundSupplyCents(double x);
+
 // One line of a pricing request, built from what the user typed.
 struct SupplyPriceLine
 {
@@ -102,7 +106,8 @@ struct SupplyLineCalc
     bool valid = false;
 
     // A price above 0 wins over an entered gross total; NaN stands for a value not entered and
-    // compares false. Every result is rounded to 0.01, halves away from zero.
+    // compares false. Every result is rounded by roundSupplyCents, the one rule of the preview and
+    // of the demo's books.
     static SupplyLineCalc of(double freight, double markupPercent, double price, double quantity,
                              double total, double vatPercent);
 };

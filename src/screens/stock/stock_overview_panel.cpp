@@ -1,0 +1,459 @@
+#include "screens/stock/stock_overview_panel.h"
+
+#include "api/json_rules.h"
+#include "api/orv_api.h"
+#include "l10n/tr.h"
+#include "money/format.h"
+#include "platform/spawn.h"
+#include "screens/stock/stock_rules.h"
+#include "session/services.h"
+#include "theme/palette.h"
+#include "theme/text_style.h"
+#include "widgets/btn.h"
+#include "widgets/orv_dialog.h"
+#include "widgets/panel.h"
+#include "widgets/plain_label.h"
+#include "widgets/spinner.h"
+#include "widgets/stat_tile.h"
+
+#include <QCalendarWidget>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <QCoro/QCoroSignal>
+
+namespace orv {
+
+namespace {
+
+QString ovText(const Json &v)
+{
+    return v.is_null() ? QString() : jr::textForm(v);
+}
+
+const Json &ovSection(const std::optional<Json> &overview, std::string_view key)
+{
+    static const Json empty = Json::object();
+    if (!overview)
+        return empty;
+    const Json &v = jr::at(*overview, key);
+    return v.is_object() ? v : empty;
+}
+
+// A day of the request detail: the moment in local time as yyyy-MM-dd, "—" when it does not read.
+QString ovDay(const Json &v)
+{
+    QDateTime t = QDateTime::fromString(ovText(v), Qt::ISODateWithMs);
+    if (!t.isValid())
+        t = QDateTime::fromString(ovText(v), Qt::ISODate);
+    return t.isValid() ? t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("—");
+}
+
+StatTile *ovTile(const char *label, const QString &amount, Tone tone, const QString &key, const QString &caption = {})
+{
+    auto *tile = new StatTile(orv::tr(label), tone, {.text = amount, .caption = caption.isEmpty() ? QString(QChar(Fmt::kNbsp)) : caption});
+    tile->setObjectName(key);
+    return tile;
+}
+
+// The header row: tapping anywhere on it but its buttons folds the card.
+class OverviewHeader final : public QWidget
+{
+public:
+    explicit OverviewHeader(std::function<void()> onTap)
+        : m_onTap(std::move(onTap))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->pos()) && m_onTap)
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+class RequestDetailDialog final : public OrvDialog
+{
+public:
+    RequestDetailDialog(QWidget *context, const Json &data)
+        : OrvDialog(context, ovText(jr::at(data, "number")) + QStringLiteral(" — ") + ovText(jr::at(data, "status_label")))
+    {
+        setObjectName(QStringLiteral("sov-request-dialog"));
+        auto *grid = new QGridLayout;
+        grid->setHorizontalSpacing(14);
+        grid->setVerticalSpacing(6);
+        const char *heads[] = {"sov.no", "sov.cat", "sov.prod", "sov.reqDate", "sov.arrDate", "sov.qty", "sov.recv"};
+        for (int c = 0; c < 7; ++c) {
+            auto *h = new PlainLabel(orv::tr(heads[c]), Tx::columnHead());
+            grid->addWidget(h, 0, c, c >= 5 ? Qt::AlignRight : Qt::AlignLeft);
+        }
+        int r = 1;
+        const Json &items = jr::at(data, "items");
+        if (items.is_array())
+            for (const Json &item : items) {
+                if (!item.is_object())
+                    continue;
+                const QString category = ovText(jr::at(item, "category"));
+                const Json &received = jr::at(item, "received_at");
+                const QString cells[] = {
+                    ovText(jr::at(item, "no")),
+                    category.isEmpty() ? QStringLiteral("—") : category,
+                    ovText(jr::at(item, "name")),
+                    ovDay(jr::at(item, "requested_at")),
+                    received.is_null() ? QStringLiteral("—") : ovDay(received),
+                    ovText(jr::at(item, "quantity")) + u' ' + ovText(jr::at(item, "unit")),
+                    ovText(jr::at(item, "received_qty")),
+                };
+                for (int c = 0; c < 7; ++c)
+                    grid->addWidget(new PlainLabel(cells[c], Tx::tnum(Tx::cell())), r, c,
+                                    c >= 5 ? Qt::AlignRight : Qt::AlignLeft);
+                ++r;
+            }
+        auto *box = new QWidget;
+        box->setLayout(grid);
+        box->setMinimumWidth(720);
+        content()->addWidget(box);
+        addAction(Btn::secondary(orv::tr("sov.close"), {.key = QStringLiteral("sov-request-close"),
+                                                        .onPressed = [this] { accept(); }}));
+    }
+};
+
+class OverviewDateDialog final : public OrvDialog
+{
+public:
+    OverviewDateDialog(QWidget *context, const QString &title, const QDate &initial, const QDate &today)
+        : OrvDialog(context, title)
+        , calendar(new QCalendarWidget)
+    {
+        calendar->setMinimumDate(QDate(2020, 1, 1));
+        calendar->setMaximumDate(today);
+        calendar->setSelectedDate(initial);
+        content()->addWidget(calendar);
+        addAction(Btn::secondary(orv::tr("btn.cancel"), {.onPressed = [this] { reject(); }}));
+        addAction(Btn::primary(orv::tr("btn.ok"), {.onPressed = [this] { accept(); }}));
+    }
+
+    QCalendarWidget *calendar;
+};
+
+QCoro::Task<> ovPick(QPointer<StockOverviewPanel> panel, QString title, QDate initial, QDate today, bool from,
+                     std::optional<QDate> other)
+{
+    if (!panel)
+        co_return;
+    auto dialog = std::make_unique<OverviewDateDialog>(panel, title, initial, today);
+    dialog->open();
+    const int result = co_await qCoro(dialog.get(), &QDialog::finished);
+    if (!panel || result != QDialog::Accepted)
+        co_return;
+    const QDate picked = dialog->calendar->selectedDate();
+    if (from)
+        panel->setRange(picked, other);
+    else
+        panel->setRange(other, picked);
+}
+
+} // namespace
+
+StockOverviewPanel::StockOverviewPanel(Services &services, QWidget *parent)
+    : QWidget(parent)
+    , m_services(services)
+{
+    setObjectName(QStringLiteral("stock-overview"));
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    rebuild();
+    QPointer<StockOverviewPanel> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (self)
+                spawn(self->load(), "load the stock overview");
+        },
+        Qt::QueuedConnection);
+}
+
+StockOverviewPanel::~StockOverviewPanel() = default;
+
+void StockOverviewPanel::setExpanded(bool expanded)
+{
+    m_expanded = expanded;
+    rebuild();
+}
+
+void StockOverviewPanel::preset(const QString &which)
+{
+    const auto [from, to] = overviewPreset(which, Services::today());
+    setRange(from, to);
+}
+
+void StockOverviewPanel::setRange(std::optional<QDate> from, std::optional<QDate> to)
+{
+    m_from = from;
+    m_to = to;
+    rebuild();
+    spawn(load(), "load the stock overview");
+}
+
+QCoro::Task<> StockOverviewPanel::load()
+{
+    QPointer<StockOverviewPanel> self(this);
+    OrvApi *api = m_services.api;
+    if (!api)
+        co_return;
+    const quint64 generation = ++m_generation;
+    const std::optional<QDate> from = m_from, to = m_to;
+    m_loading = true;
+    rebuild();
+    std::optional<Json> overview;
+    try {
+        auto task = api->stockOverview(from, to);
+        const Json answer = co_await std::move(task);
+        overview = jr::at(answer, "data");
+    } catch (const std::exception &) {
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    if (!overview || !overview->is_object()) {
+        // The figures already shown stay; the line says they are not the period's.
+        m_error = true;
+        m_loading = false;
+        rebuild();
+        co_return;
+    }
+    std::optional<std::vector<Json>> requests;
+    try {
+        auto task = api->materialRequests(30);
+        const Json answer = co_await std::move(task);
+        std::vector<Json> rows;
+        for (const Json &r : jr::at(answer, "data"))
+            if (r.is_object())
+                rows.push_back(r);
+        requests = std::move(rows);
+    } catch (const std::exception &) {
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    m_overview = std::move(overview);
+    m_error = false;
+    m_requestsFailed = !requests.has_value();
+    if (requests)
+        m_requests = std::move(*requests);
+    m_loading = false;
+    rebuild();
+}
+
+QCoro::Task<> StockOverviewPanel::showRequest(qint64 id)
+{
+    QPointer<StockOverviewPanel> self(this);
+    OrvApi *api = m_services.api;
+    Json data;
+    try {
+        auto task = api->materialRequest(id);
+        const Json answer = co_await std::move(task);
+        data = jr::at(answer, "data");
+    } catch (const std::exception &) {
+        co_return;
+    }
+    if (!self)
+        co_return;
+    auto dialog = std::make_unique<RequestDetailDialog>(this, data.is_object() ? data : Json::object());
+    dialog->open();
+    co_await qCoro(dialog.get(), &QDialog::finished);
+}
+
+void StockOverviewPanel::pickDate(bool from)
+{
+    const QDate today = Services::today();
+    const QDate initial = (from ? m_from : m_to).value_or(today);
+    const QString title = orv::tr(from ? "sov.from" : "sov.to");
+    spawn(ovPick(QPointer<StockOverviewPanel>(this), title, initial, today, from, from ? m_to : m_from),
+          "pick a day of the overview");
+}
+
+QWidget *StockOverviewPanel::requestRow(const Json &request)
+{
+    auto *row = new OverviewHeader([this, id = jr::i(jr::at(request, "id"), 0)] {
+        spawn(showRequest(id), "open a material request");
+    });
+    row->setObjectName(QStringLiteral("sov-req-") + ovText(jr::at(request, "id")));
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 4, 0, 4);
+    h->setSpacing(12);
+    const Json &order = jr::at(request, "order_number");
+    const QString cells[] = {
+        ovText(jr::at(request, "number")),
+        ovText(jr::at(request, "doc_date")).section(u'T', 0, 0),
+        order.is_null() ? orv::tr("sov.general") : ovText(order),
+    };
+    for (const QString &c : cells)
+        h->addWidget(new PlainLabel(c, Tx::tnum(Tx::cell())));
+    auto *status = new PlainLabel(ovText(jr::at(request, "status_label")), Tx::cellMuted());
+    status->setMinimumWidth(40);
+    h->addWidget(status, 1);
+    h->addWidget(new PlainLabel(ovText(jr::at(request, "items_count")) + u' ' + orv::tr("sov.items"), Tx::cellMuted()));
+    h->addWidget(new PlainLabel(orv::tr("sov.detail"), Tx::cell().withColor(Pal::accent())));
+    return row;
+}
+
+void StockOverviewPanel::rebuild()
+{
+    if (m_body) {
+        m_body->hide();
+        m_body->deleteLater();
+    }
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(18, 12, 18, 14);
+    column->setSpacing(10);
+
+    auto *header = new OverviewHeader([this] { setExpanded(!m_expanded); });
+    header->setObjectName(QStringLiteral("sov-header"));
+    auto *hrow = new QHBoxLayout(header);
+    hrow->setContentsMargins(0, 0, 0, 0);
+    hrow->setSpacing(10);
+    hrow->addWidget(new PlainLabel(m_expanded ? QStringLiteral("▾") : QStringLiteral("▸"), Tx::bodyStrong()));
+    hrow->addWidget(new PlainLabel(orv::tr("sov.title"), Tx::panelTitle()));
+    hrow->addStretch(1);
+    if (m_expanded) {
+        const QDate today = Services::today();
+        for (const char *p : {"today", "month", "year"}) {
+            const QString which = QString::fromLatin1(p);
+            hrow->addWidget(Btn::ghost(orv::tr(std::string("sov.") + p + "Btn"),
+                                       {.dense = true, .key = QStringLiteral("sov-") + which,
+                                        .onPressed = [this, which] { preset(which); }}));
+        }
+        const QDate shownFrom = m_from.value_or(QDate(today.year(), today.month(), 1));
+        const QDate shownTo = m_to.value_or(today);
+        hrow->addWidget(Btn::secondary(orv::tr("sov.from") + QStringLiteral(": ") + shownFrom.toString(QStringLiteral("yyyy-MM-dd")),
+                                       {.dense = true, .key = QStringLiteral("sov-pick-from"),
+                                        .onPressed = [this] { pickDate(true); }}));
+        hrow->addWidget(Btn::secondary(orv::tr("sov.to") + QStringLiteral(": ") + shownTo.toString(QStringLiteral("yyyy-MM-dd")),
+                                       {.dense = true, .key = QStringLiteral("sov-pick-to"),
+                                        .onPressed = [this] { pickDate(false); }}));
+    }
+    if (m_loading)
+        hrow->addWidget(new Spinner(16));
+    column->addWidget(header);
+
+    if (m_error) {
+        auto *err = new PlainLabel(orv::tr("sov.loadFailed"), Tx::body().withColor(Pal::danger()));
+        err->setObjectName(QStringLiteral("sov-error"));
+        column->addWidget(err);
+    }
+
+    const Json &now = ovSection(m_overview, "stock_now");
+    QString caption;
+    if (m_overview && jr::at(*m_overview, "stock_now").is_object())
+        caption = ovText(jr::at(now, "materials_in_stock")) + QStringLiteral(" / ") + ovText(jr::at(now, "materials")) +
+                  u' ' + orv::tr("sov.sub");
+    auto *tiles = new QHBoxLayout;
+    tiles->setSpacing(12);
+    tiles->addWidget(ovTile("sov.now", overviewAmount(jr::at(now, "value")), Tone::Info, QStringLiteral("sov-now"), caption), 2);
+    tiles->addWidget(ovTile("sov.today", overviewAmount(jr::at(ovSection(m_overview, "today"), "net_out")), Tone::Warning,
+                            QStringLiteral("sov-today")), 1);
+    tiles->addWidget(ovTile("sov.month", overviewAmount(jr::at(ovSection(m_overview, "month"), "net_out")), Tone::Warning,
+                            QStringLiteral("sov-month")), 1);
+    tiles->addWidget(ovTile("sov.yearOut", overviewAmount(jr::at(ovSection(m_overview, "year"), "net_out")), Tone::Warning,
+                            QStringLiteral("sov-year-out")), 1);
+    tiles->addWidget(ovTile("sov.yearIn", overviewAmount(jr::at(ovSection(m_overview, "year"), "in")), Tone::Success,
+                            QStringLiteral("sov-year-in")), 1);
+    column->addLayout(tiles);
+
+    if (m_expanded) {
+        const QString from = m_overview ? ovText(jr::at(*m_overview, "from")) : QString();
+        const QString to = m_overview ? ovText(jr::at(*m_overview, "to")) : QString();
+        column->addWidget(new PlainLabel(orv::tr("sov.range") + QStringLiteral(": ") + from + QStringLiteral(" — ") + to,
+                                         Tx::bodyMuted()));
+        const Json &range = ovSection(m_overview, "range");
+        auto *rangeTiles = new QHBoxLayout;
+        rangeTiles->setSpacing(12);
+        const struct
+        {
+            const char *label, *key;
+            Tone tone;
+        } figures[] = {{"sov.in", "in", Tone::Success},          {"sov.out", "out", Tone::Warning},
+                       {"sov.orders", "to_orders", Tone::Info},  {"sov.defect", "defect", Tone::Danger},
+                       {"sov.unfit", "unfit", Tone::Danger},     {"sov.net", "net_out", Tone::Neutral}};
+        for (const auto &f : figures) {
+            StatTile *t = ovTile(f.label, overviewAmount(jr::at(range, f.key)), f.tone,
+                                 QStringLiteral("sov-range-") + QString::fromLatin1(f.key));
+            if (QLatin1String(f.key) == QLatin1String("net_out"))
+                t->setToolTip(orv::tr("sov.netTip"));
+            rangeTiles->addWidget(t, 1);
+        }
+        column->addLayout(rangeTiles);
+
+        column->addWidget(new PlainLabel(orv::tr("sov.ordersTitle"), Tx::bodyStrong()));
+        std::vector<Json> orders;
+        if (m_overview) {
+            const Json &list = jr::at(*m_overview, "orders");
+            if (list.is_array())
+                for (const Json &o : list)
+                    if (o.is_object())
+                        orders.push_back(o);
+        }
+        if (orders.empty()) {
+            column->addWidget(new PlainLabel(orv::tr("sov.none"), Tx::bodyMuted()));
+        } else {
+            auto *list = new QWidget;
+            auto *lc = new QVBoxLayout(list);
+            lc->setContentsMargins(0, 0, 0, 0);
+            lc->setSpacing(4);
+            for (const Json &o : orders) {
+                auto *r = new QHBoxLayout;
+                r->addWidget(new PlainLabel(ovText(jr::at(o, "order")), Tx::cell()), 1);
+                r->addWidget(new PlainLabel(overviewAmount(jr::at(o, "value")), Tx::tnum(Tx::cell())));
+                lc->addLayout(r);
+            }
+            auto *scroll = new QScrollArea;
+            scroll->setObjectName(QStringLiteral("sov-orders"));
+            scroll->setWidgetResizable(true);
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setWidget(list);
+            scroll->setMaximumHeight(200);
+            scroll->viewport()->setAutoFillBackground(false);
+            list->setAutoFillBackground(false);
+            column->addWidget(scroll);
+        }
+
+        column->addWidget(new PlainLabel(orv::tr("sov.reqTitle"), Tx::bodyStrong()));
+        if (m_requests.empty()) {
+            // A list that could not be read says so; "no requests" only when the server said so.
+            auto *none = new PlainLabel(orv::tr(m_requestsFailed ? "sov.loadFailed" : "sov.reqNone"),
+                                        m_requestsFailed ? Tx::body().withColor(Pal::danger()) : Tx::bodyMuted());
+            none->setObjectName(QStringLiteral("sov-req-none"));
+            column->addWidget(none);
+        } else {
+            auto *list = new QWidget;
+            auto *lc = new QVBoxLayout(list);
+            lc->setContentsMargins(0, 0, 0, 0);
+            lc->setSpacing(0);
+            for (const Json &r : m_requests)
+                lc->addWidget(requestRow(r));
+            auto *scroll = new QScrollArea;
+            scroll->setObjectName(QStringLiteral("sov-requests"));
+            scroll->setWidgetResizable(true);
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setWidget(list);
+            scroll->setMaximumHeight(220);
+            scroll->viewport()->setAutoFillBackground(false);
+            list->setAutoFillBackground(false);
+            column->addWidget(scroll);
+        }
+    }
+    m_body = new Panel(box);
+    m_column->addWidget(m_body);
+}
+
+} // namespace orv

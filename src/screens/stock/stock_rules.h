@@ -1,0 +1,57 @@
+#pragma once
+
+#include "api/json.h"
+#include "widgets/tone.h"
+
+#include <QDate>
+#include <QHash>
+#include <QString>
+
+#include <optional>
+
+namespace orv {
+
+// The usage of one material in one month, from the consumption report.
+struct MaterialUsage
+{
+    double assumedGrams = 0;
+    double unresolvedGrams = 0;
+    qint64 openCount = 0;
+    qint64 allocations = 0;
+};
+
+using MaterialUsageMap = QHash<qint64, MaterialUsage>;
+
+// The consumption report's rows by material id (a row without a numeric id is skipped; a later row
+// of the same material replaces the earlier one). Throws std::invalid_argument when the report's
+// data is not an object whose rows are a list.
+MaterialUsageMap usageFromReport(const Json &answer);
+
+// "none", "provisional", "awaiting_reconciliation" or "reconciled", decided in that order of tests.
+QString costingState(const std::optional<MaterialUsage> &usage);
+Tone costingTone(const QString &state);
+// Whether the assumed / unresolved line stands out (amber, bold).
+bool usageStandsOut(const MaterialUsage &usage);
+
+// A quantity of the stock list: whole numbers grouped with no-break spaces, others with two decimals
+// and a comma; a plain "-" before negatives.
+QString stockQty(double x);
+
+// An amount of the overview panel: the value's text cut at its point, grouped, "-" for a negative,
+// then " so'm". Decimals are cut off; no value or no number is 0.
+QString overviewAmount(const Json &value);
+
+// The first and last day of a preset of the overview panel ("today", "month", "year") on `today`.
+std::pair<QDate, QDate> overviewPreset(const QString &preset, const QDate &today);
+
+} // namespace orv
+
+namespace orv {
+
+// The form of a text with plural forms ("{n} order|{n} orders") that fits the count, in the active
+// language's rule; a text without "|" as it stands.
+// `shown` is how the count is written in the text (grouped), the count itself by default.
+QString countText(std::string_view key, qint64 n, const QString &shown = {});
+QString pluralForm(const QString &forms, qint64 n);
+
+} // namespace orv

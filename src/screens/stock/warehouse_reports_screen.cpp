@@ -1,0 +1,497 @@
+#include "screens/stock/warehouse_reports_screen.h"
+
+#include "api/json_rules.h"
+#include "api/orv_api.h"
+#include "l10n/text_rules.h"
+#include "l10n/tr.h"
+#include "platform/spawn.h"
+#include "screens/stock/wh_tabs.h"
+#include "screens/stock/wh_widgets.h"
+#include "session/services.h"
+#include "theme/palette.h"
+#include "theme/text_style.h"
+#include "widgets/btn.h"
+#include "widgets/flow_layout.h"
+#include "widgets/list/cells.h"
+#include "widgets/page_header.h"
+#include "widgets/panel.h"
+#include "widgets/plain_label.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace orv {
+
+namespace {
+
+QString whrT(const QString &key)
+{
+    return orv::tr(("whr." + key).toStdString());
+}
+
+QComboBox *whrCombo(const QString &key)
+{
+    auto *c = new QComboBox;
+    c->setObjectName(key);
+    c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    return c;
+}
+
+const QStringList &whrGroups()
+{
+    static const QStringList groups = {QStringLiteral("none"),     QStringLiteral("month"), QStringLiteral("year"),
+                                       QStringLiteral("customer"), QStringLiteral("order"), QStringLiteral("material")};
+    return groups;
+}
+
+} // namespace
+
+const QStringList &WarehouseReportsScreen::tabs()
+{
+    static const QStringList list = {
+        QStringLiteral("dashboard"),     QStringLiteral("products"),    QStringLiteral("orders-usage"),
+        QStringLiteral("movements"),     QStringLiteral("stock-balance"), QStringLiteral("consumption"),
+        QStringLiteral("orders"),        QStringLiteral("waste"),       QStringLiteral("allocations"),
+        QStringLiteral("customers"),     QStringLiteral("review-queue")};
+    return list;
+}
+
+WarehouseReportsScreen::WarehouseReportsScreen(Services &services, QWidget *parent)
+    : QWidget(parent)
+    , m_services(services)
+{
+    setObjectName(QStringLiteral("whreports"));
+    const QDate today = Services::today();
+    m_period.year = today.year();
+    m_period.month = today.month();
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 20);
+    column->setSpacing(12);
+    column->addWidget(new PageHeader(whrT(QStringLiteral("title")), whrT(QStringLiteral("sub"))));
+
+    m_chips = new QWidget;
+    m_chipsLayout = new FlowLayout(m_chips, 6, 6);
+    m_chipsLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_chips);
+
+    auto *filters = new QWidget;
+    auto *flow = new FlowLayout(filters, 8, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
+    m_year = whrCombo(QStringLiteral("whr-year"));
+    for (int y = today.year(); y > today.year() - 5; --y)
+        m_year->addItem(whrT(QStringLiteral("year")) + QStringLiteral(": ") + QString::number(y), y);
+    m_month = whrCombo(QStringLiteral("whr-month"));
+    m_month->addItem(whrT(QStringLiteral("month")) + QStringLiteral(": ") + whrT(QStringLiteral("all")), 0);
+    for (int m = 1; m <= 12; ++m)
+        m_month->addItem(whrT(QStringLiteral("month")) + QStringLiteral(": ") + QString::number(m), m);
+    m_month->setCurrentIndex(today.month());
+    m_dir = whrCombo(QStringLiteral("whr-dir"));
+    for (const char *d : {"all", "in", "out"})
+        m_dir->addItem(whrT(QStringLiteral("dir")) + QStringLiteral(": ") + whrT(QStringLiteral("d.") + QLatin1String(d)),
+                       QLatin1String(d) == QLatin1String("all") ? QString() : QString::fromLatin1(d));
+    m_cat = whrCombo(QStringLiteral("whr-cat"));
+    m_groupBox = whrCombo(QStringLiteral("whr-group"));
+    for (const QString &g : whrGroups())
+        m_groupBox->addItem(whrT(QStringLiteral("group")) + QStringLiteral(": ") + whrT(QStringLiteral("g.") + g), g);
+    m_groupBox->setCurrentIndex(int(whrGroups().indexOf(m_group)));
+    m_searchEdit = new QLineEdit;
+    m_searchEdit->setObjectName(QStringLiteral("whr-search"));
+    m_searchEdit->setPlaceholderText(whrT(QStringLiteral("search")));
+    m_searchEdit->setFixedWidth(240);
+    for (QWidget *w : std::initializer_list<QWidget *>{m_year, m_month, m_dir, m_cat, m_groupBox, m_searchEdit})
+        flow->addWidget(w);
+    flow->addWidget(Btn::ghost(orv::tr("btn.refresh"), {.dense = true, .key = QStringLiteral("whr-refresh"), .onPressed = [this] {
+                                                            spawn(load(), "reload the warehouse report");
+                                                        }}));
+    column->addWidget(filters);
+
+    connect(m_year, &QComboBox::activated, this, [this](int) { setPeriod(m_year->currentData().toInt(), m_period.month); });
+    connect(m_month, &QComboBox::activated, this, [this](int) {
+        const int m = m_month->currentData().toInt();
+        setPeriod(m_period.year, m == 0 ? std::nullopt : std::optional<int>(m));
+    });
+    connect(m_dir, &QComboBox::activated, this, [this](int) { setDirection(m_dir->currentData().toString()); });
+    connect(m_groupBox, &QComboBox::activated, this, [this](int) { setGroup(m_groupBox->currentData().toString()); });
+    connect(m_cat, &QComboBox::activated, this, [this](int) {
+        const QString id = m_cat->currentData().toString();
+        setCategory(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
+    });
+    connect(m_searchEdit, &QLineEdit::returnPressed, this, [this] { commitSearch(m_searchEdit->text()); });
+
+    m_body = new QVBoxLayout;
+    m_body->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_body, 1);
+    render();
+    spawn(load(), "load the warehouse report");
+    QPointer<WarehouseReportsScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            spawn(self->loadCategories(), "load the warehouse categories");
+    });
+}
+
+WarehouseReportsScreen::~WarehouseReportsScreen() = default;
+
+bool WarehouseReportsScreen::analytics() const
+{
+    return m_tab == QLatin1String("dashboard") || m_tab == QLatin1String("products") ||
+           m_tab == QLatin1String("orders-usage");
+}
+
+void WarehouseReportsScreen::setTab(const QString &tab)
+{
+    if (!tabs().contains(tab))
+        return;
+    m_tab = tab;
+    m_page = 1;
+    spawn(load(), "load the warehouse report");
+}
+
+void WarehouseReportsScreen::setPeriod(int year, std::optional<int> month)
+{
+    m_period.year = year;
+    m_period.month = month;
+    m_page = 1;
+    spawn(load(), "load the warehouse report");
+}
+
+void WarehouseReportsScreen::setGroup(const QString &group)
+{
+    m_group = group;
+    m_page = 1;
+    spawn(load(), "load the warehouse report");
+}
+
+void WarehouseReportsScreen::setDirection(const QString &direction)
+{
+    m_direction = direction;
+    m_page = 1;
+    spawn(load(), "load the warehouse report");
+}
+
+void WarehouseReportsScreen::setCategory(std::optional<QString> category)
+{
+    // The hosted tab reloads on its new input; the screen itself loads nothing.
+    m_category = std::move(category);
+    render();
+}
+
+void WarehouseReportsScreen::commitSearch(const QString &text)
+{
+    m_search = text;
+    if (m_searchEdit->text() != text)
+        m_searchEdit->setText(text);
+    m_page = 1;
+    spawn(load(), "load the warehouse report");
+}
+
+void WarehouseReportsScreen::step(int delta)
+{
+    m_page = std::max(1, m_page + delta);
+    spawn(load(), "load the warehouse report");
+}
+
+QCoro::Task<> WarehouseReportsScreen::loadCategories()
+{
+    QPointer<WarehouseReportsScreen> self(this);
+    OrvApi *api = m_services.api;
+    std::vector<std::pair<QString, QString>> categories;
+    try {
+        auto task = api->warehouseCategories();
+        categories = wh::categories(co_await std::move(task));
+    } catch (const std::exception &) {
+    }
+    if (!self)
+        co_return;
+    m_categories = std::move(categories);
+    render();
+}
+
+QCoro::Task<> WarehouseReportsScreen::load()
+{
+    QPointer<WarehouseReportsScreen> self(this);
+    const quint64 generation = ++m_generation;
+    if (analytics()) {
+        m_loading = false;
+        m_error = false;
+        render();
+        co_return;
+    }
+    m_loading = true;
+    m_error = false;
+    render();
+    if (m_tab == QLatin1String("movements")) {
+        co_await loadMovements(generation);
+        co_return;
+    }
+    m_movementTotals = Json::object();
+    OrvApi *api = m_services.api;
+    const QString tab = m_tab;
+    const WhReportQuery query = wh::reportQuery(tab, m_group, m_search, m_page, m_period);
+    std::optional<Json> answer;
+    try {
+        auto task = api->warehouseReport(tab, query);
+        answer = co_await std::move(task);
+    } catch (const std::exception &) {
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    m_loading = false;
+    const Json &data = answer ? jr::at(*answer, "data") : Json();
+    const Json &rows = jr::at(data, "rows");
+    const Json &totals = jr::at(data, "totals");
+    if (!answer || !data.is_object() || !(rows.is_null() || rows.is_array()) ||
+        !(totals.is_null() || totals.is_object())) {
+        m_error = true;
+        render();
+        co_return;
+    }
+    m_rows.clear();
+    if (rows.is_array())
+        for (const Json &r : rows)
+            if (r.is_object())
+                m_rows.push_back(r);
+    m_totals = totals.is_object() ? totals : Json::object();
+    const Json &meta = jr::at(data, "meta");
+    m_meta = meta.is_object() ? meta : (jr::at(*answer, "meta").is_object() ? jr::at(*answer, "meta") : Json::object());
+    render();
+}
+
+QCoro::Task<> WarehouseReportsScreen::loadMovements(quint64 generation)
+{
+    QPointer<WarehouseReportsScreen> self(this);
+    OrvApi *api = m_services.api;
+    const auto [from, to] = m_period.range();
+    WhMovementsQuery q;
+    q.from = from;
+    q.to = to;
+    q.direction = m_direction;
+    q.search = m_search;
+    q.page = m_page;
+    q.perPage = 100;
+    const std::optional<int> month = m_period.month;
+    const QString ledgerMonth = m_period.report();
+    std::optional<Json> answer;
+    Json totals = Json::object();
+    try {
+        auto task = api->warehouseMovements(q);
+        answer = co_await std::move(task);
+        if (self && generation == m_generation && month) {
+            WhLedgerQuery lq;
+            lq.month = ledgerMonth;
+            lq.perPage = 1;
+            try {
+                auto ledger = api->warehouseStockLedger(lq);
+                const Json l = co_await std::move(ledger);
+                const Json &t = jr::at(jr::at(l, "data"), "totals");
+                if (t.is_object())
+                    totals = t;
+            } catch (const std::exception &) {
+                // The cards stay hidden; the journal itself stands.
+            }
+        }
+    } catch (const std::exception &) {
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    m_loading = false;
+    if (!answer) {
+        m_error = true;
+        render();
+        co_return;
+    }
+    m_rows = wh::movementRows(jr::at(*answer, "data"));
+    m_totals = Json::object();
+    m_meta = jr::at(*answer, "meta").is_object() ? jr::at(*answer, "meta") : Json::object();
+    m_movementTotals = totals;
+    render();
+}
+
+void WarehouseReportsScreen::syncFilters()
+{
+    m_dir->setVisible(m_tab == QLatin1String("movements"));
+    const bool catTab = m_tab == QLatin1String("dashboard") || m_tab == QLatin1String("products");
+    m_cat->setVisible(catTab && !m_categories.empty());
+    if (m_cat->count() != int(m_categories.size()) + 1) {
+        m_cat->clear();
+        m_cat->addItem(orv::tr("wh.allCats"), QString());
+        for (const auto &[id, name] : m_categories)
+            m_cat->addItem(name, id);
+    }
+    int catIndex = 0;
+    for (int i = 0; i < m_cat->count(); ++i)
+        if (m_category && m_cat->itemData(i).toString() == *m_category)
+            catIndex = i;
+    m_cat->setCurrentIndex(catIndex);
+    const bool report = !analytics() && m_tab != QLatin1String("movements") && m_tab != QLatin1String("review-queue");
+    m_groupBox->setVisible(report);
+}
+
+void WarehouseReportsScreen::render()
+{
+    // Chips: one per tab, the current one selected.
+    while (QLayoutItem *item = m_chipsLayout->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    for (const QString &t : tabs()) {
+        const auto press = [this, t] { setTab(t); };
+        Btn *chip = t == m_tab ? Btn::primary(whrT(t), {.dense = true, .key = QStringLiteral("whr-tab-") + t, .onPressed = press})
+                               : Btn::secondary(whrT(t), {.dense = true, .key = QStringLiteral("whr-tab-") + t, .onPressed = press});
+        m_chipsLayout->addWidget(chip);
+    }
+    syncFilters();
+
+    if (m_bodyContent) {
+        m_bodyContent->hide();
+        m_bodyContent->deleteLater();
+        m_bodyContent = nullptr;
+    }
+    // The hosted tab stays while its tab is current and takes the screen's new inputs.
+    if (m_hosted && m_hostedTab != m_tab) {
+        m_hosted->hide();
+        m_hosted->deleteLater();
+        m_hosted = nullptr;
+    }
+    const QDate today = Services::today();
+    if (analytics()) {
+        if (!m_hosted) {
+            if (m_tab == QLatin1String("dashboard"))
+                m_hosted = new WhDashboardTab(m_services, m_period.from(), m_period.to(), m_category);
+            else if (m_tab == QLatin1String("products"))
+                m_hosted = new WhProductsTab(m_services, m_period.ledgerMonth(today), m_search, m_category,
+                                             m_period.month.has_value());
+            else
+                m_hosted = new WhOrdersTab(m_services, m_period.from(), m_period.to(), m_search);
+            m_hostedTab = m_tab;
+            m_body->addWidget(m_hosted, 1);
+        } else if (auto *d = qobject_cast<WhDashboardTab *>(m_hosted.data())) {
+            d->setInputs(m_period.from(), m_period.to(), m_category);
+        } else if (auto *p = qobject_cast<WhProductsTab *>(m_hosted.data())) {
+            p->setInputs(m_period.ledgerMonth(today), m_search, m_category, m_period.month.has_value());
+        } else if (auto *o = qobject_cast<WhOrdersTab *>(m_hosted.data())) {
+            o->setInputs(m_period.from(), m_period.to(), m_search);
+        }
+        return;
+    }
+    m_bodyContent = content();
+    m_body->addWidget(m_bodyContent, 1);
+}
+
+QWidget *WarehouseReportsScreen::content()
+{
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    if (m_tab == QLatin1String("movements") && !m_movementTotals.empty()) {
+        auto *cards = new QHBoxLayout;
+        cards->setSpacing(12);
+        const struct
+        {
+            const char *label, *key;
+        } figures[] = {{"k.open", "open_s"}, {"k.in", "in_s"}, {"k.out", "out_s"}, {"k.close", "close_s"}};
+        for (const auto &f : figures) {
+            auto *card = new QWidget;
+            auto *cc = new QVBoxLayout(card);
+            cc->setContentsMargins(14, 10, 14, 10);
+            cc->addWidget(new PlainLabel(whrT(QString::fromLatin1(f.label)) + QStringLiteral(" · ") + whrT(QStringLiteral("k.sum")),
+                                         Tx::caption()));
+            cc->addWidget(new PlainLabel(wh::cell(QStringLiteral("amount"), jr::at(m_movementTotals, f.key)),
+                                         Tx::tnum(Tx::keyFigure())));
+            auto *panel = new Panel(card);
+            panel->setObjectName(QStringLiteral("whr-kpi-") + QString::fromLatin1(f.key));
+            panel->setFixedWidth(220);
+            cards->addWidget(panel);
+        }
+        cards->addStretch(1);
+        column->addLayout(cards);
+    }
+    const Json &valuation = jr::at(m_meta, "valuation");
+    if (valuation.is_object() && jr::at(valuation, "visible").is_boolean() && jr::at(valuation, "visible").get<bool>()) {
+        auto *note = new PlainLabel(whrT(QStringLiteral("valuation")), Tx::bodyMuted());
+        note->setObjectName(QStringLiteral("whr-valuation"));
+        column->addWidget(note);
+    }
+    if (m_loading) {
+        column->addWidget(wh::busyView(), 1);
+    } else if (m_error) {
+        column->addWidget(wh::errorView(whrT(QStringLiteral("loadFailed")), whrT(QStringLiteral("retry")),
+                                        [this] { spawn(load(), "reload the warehouse report"); }, QStringLiteral("whr-error")),
+                          1);
+    } else if (!m_rows.empty()) {
+        column->addWidget(reportTable(), 1);
+    } else {
+        auto *empty = new PlainLabel(whrT(QStringLiteral("empty")), Tx::bodyMuted());
+        empty->setObjectName(QStringLiteral("whr-empty"));
+        empty->setAlignment(Qt::AlignCenter);
+        column->addWidget(empty, 1);
+    }
+    // The pager counts what the last answer said, also while a new one loads or after a failure.
+    const int pages = int(std::clamp(std::trunc(wh::d(jr::at(m_meta, "total_pages"))), 1.0, 9999.0));
+    const qint64 total = jr::at(m_meta, "total").is_null() ? qint64(m_rows.size()) : qint64(wh::d(jr::at(m_meta, "total")));
+    auto *pager = new QHBoxLayout;
+    pager->addWidget(new PlainLabel(whrT(QStringLiteral("rows")) + QStringLiteral(": ") + QString::number(total), Tx::bodyMuted()));
+    pager->addStretch(1);
+    auto *prev = Btn::ghost(QStringLiteral("‹"), {.dense = true, .key = QStringLiteral("whr-prev")});
+    if (m_page > 1)
+        prev->setOnPressed([this] { step(-1); });
+    auto *next = Btn::ghost(QStringLiteral("›"), {.dense = true, .key = QStringLiteral("whr-next")});
+    if (m_page < pages)
+        next->setOnPressed([this] { step(1); });
+    pager->addWidget(prev);
+    pager->addWidget(new PlainLabel(whrT(QStringLiteral("page")) + u' ' + QString::number(m_page) + QStringLiteral(" / ") +
+                                        QString::number(pages),
+                                    Tx::tnum(Tx::body())));
+    pager->addWidget(next);
+    column->addLayout(pager);
+    return box;
+}
+
+QWidget *WarehouseReportsScreen::reportTable()
+{
+    const std::vector<wh::Column> cols = wh::columns(m_rows);
+    std::vector<Json> rows = m_rows;
+    if (!m_totals.empty()) {
+        Json total = m_totals;
+        total["__total"] = true;
+        rows.push_back(std::move(total));
+    }
+    std::vector<Col<Json>> table;
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+        const wh::Column c = cols[i];
+        const bool first = i == 0;
+        table.push_back({.title = wh::head(c.key),
+                         .cell =
+                             [c, first](const Json &r) -> QWidget * {
+                                 const bool isTotal = jr::at(r, "__total").is_boolean();
+                                 TextStyle style = Tx::tnum(Tx::cell());
+                                 if (isTotal)
+                                     style = style.withWeight(700);
+                                 QString text;
+                                 if (isTotal && first)
+                                     text = whrT(QStringLiteral("total"));
+                                 else if (isTotal && !c.numeric)
+                                     text = QString();
+                                 else
+                                     text = wh::cell(c.key, jr::at(r, c.key.toStdString()));
+                                 auto *l = new PlainLabel(text, style);
+                                 l->setAlignment((c.numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+                                 return l;
+                             },
+                         .width = c.numeric ? 130
+                                  : (c.key == QLatin1String("unit") || c.key == QLatin1String("direction")) ? 110
+                                  : c.key == QLatin1String("moved_at")                                       ? 150
+                                                                                                             : 200,
+                         .align = c.numeric ? kAlignNumeric : Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter)});
+    }
+    return wh::table(std::move(table), std::move(rows), QStringLiteral("whr-table"), 40);
+}
+
+} // namespace orv

@@ -1,0 +1,264 @@
+#include "screens/stock/wh_format.h"
+
+#include "api/json_rules.h"
+#include "l10n/l10n.h"
+#include "l10n/text_rules.h"
+#include "l10n/tr.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orv::wh {
+
+double d(const Json &v)
+{
+    if (v.is_number()) {
+        const double x = v.get<double>();
+        return std::isfinite(x) ? x : 0.0;
+    }
+    const QString t = v.is_null() ? QString() : jr::textForm(v).trimmed();
+    static const QRegularExpression grammar(
+        QRegularExpression::anchoredPattern(QStringLiteral("[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?")));
+    if (!grammar.match(t).hasMatch())
+        return 0.0;
+    const double x = t.toDouble();
+    return std::isfinite(x) ? x : 0.0;
+}
+
+QString n(double v, int dec)
+{
+    if (!std::isfinite(v))
+        v = 0;
+    const double scale = std::pow(10.0, dec);
+    const double rounded = std::round(std::fabs(v) * scale) / scale;
+    if (rounded == 0)
+        return dec > 0 ? QStringLiteral("0.") + QString(dec, u'0') : QStringLiteral("0");
+    QString digits = QString::number(rounded, 'f', dec);
+    QString whole = digits.section(u'.', 0, 0);
+    const QString frac = dec > 0 ? digits.section(u'.', 1, 1) : QString();
+    QString grouped;
+    for (int i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0)
+            grouped += u' ';
+        grouped += whole.at(i);
+    }
+    return (v < 0 ? QString(QChar(0x2212)) : QString()) + grouped + (dec > 0 ? u'.' + frac : QString());
+}
+
+QString n(const Json &v, int dec)
+{
+    return n(d(v), dec);
+}
+
+QString q(double a)
+{
+    if (a == std::round(a))
+        return n(a, 0);
+    if (a * 10 == std::round(a * 10))
+        return n(a, 1);
+    return n(a, 2);
+}
+
+QString q(const Json &v)
+{
+    return q(d(v));
+}
+
+const Json &obj(const Json &o, std::string_view key)
+{
+    static const Json empty = Json::object();
+    const Json &v = jr::at(o, key);
+    return v.is_object() ? v : empty;
+}
+
+std::vector<Json> list(const Json &o, std::string_view key)
+{
+    std::vector<Json> out;
+    const Json &v = jr::at(o, key);
+    if (v.is_array())
+        for (const Json &e : v)
+            if (e.is_object())
+                out.push_back(e);
+    return out;
+}
+
+QString text(const Json &v)
+{
+    return v.is_null() ? QString() : jr::textForm(v);
+}
+
+std::vector<std::pair<QString, QString>> categories(const Json &answer)
+{
+    std::vector<std::pair<QString, QString>> out;
+    const Json &data = jr::at(answer, "data");
+    if (!data.is_array())
+        return out;
+    for (const Json &e : data) {
+        if (!e.is_object() || jr::at(e, "id").is_null())
+            continue;
+        const Json &name = jr::at(e, "name");
+        QString shown;
+        if (name.is_string())
+            shown = jr::s(name);
+        else if (name.is_object())
+            shown = text(jr::at(name, "uz"));
+        else
+            shown = text(name);
+        out.emplace_back(text(jr::at(e, "id")), shown);
+    }
+    return out;
+}
+
+QDate Period::from() const
+{
+    return QDate(year, month.value_or(1), 1);
+}
+
+QDate Period::to() const
+{
+    if (!month)
+        return QDate(year, 12, 31);
+    return QDate(year, *month, 1).addMonths(1).addDays(-1);
+}
+
+QString Period::ledgerMonth(const QDate &today) const
+{
+    return QStringLiteral("%1-%2").arg(year, 4, 10, QChar(u'0')).arg(month.value_or(today.month()), 2, 10, QChar(u'0'));
+}
+
+QString Period::report() const
+{
+    if (!month)
+        return QString::number(year);
+    return QStringLiteral("%1-%2").arg(year, 4, 10, QChar(u'0')).arg(*month, 2, 10, QChar(u'0'));
+}
+
+std::pair<QDateTime, QDateTime> Period::range() const
+{
+    const QDate first = from();
+    const QDate next = month ? first.addMonths(1) : QDate(year + 1, 1, 1);
+    return {QDateTime(first, QTime(0, 0)), QDateTime(next, QTime(0, 0)).addSecs(-1)};
+}
+
+WhReportQuery reportQuery(const QString &tab, const QString &group, const QString &search, int page,
+                          const Period &period)
+{
+    WhReportQuery r;
+    r.period = period.report();
+    if (tab != QLatin1String("review-queue") && group != QLatin1String("none"))
+        r.groupBy = group == QLatin1String("month") ? QStringLiteral("year,month") : group;
+    r.search = search.trimmed();
+    r.page = page;
+    r.perPage = 100;
+    return r;
+}
+
+std::vector<Json> movementRows(const Json &data)
+{
+    std::vector<Json> rows;
+    if (!data.is_array())
+        return rows;
+    for (const Json &e : data) {
+        if (!e.is_object())
+            continue;
+        Json row = Json::object();
+        row["moved_at"] = utf8(text(jr::at(e, "created_at")));
+        row["material"] = utf8(text(jr::at(e, "material_code")) + QStringLiteral(" · ") + text(jr::at(e, "material_name")));
+        const QString code = text(jr::at(e, "direction"));
+        const std::string key = "whr.dir." + code.toStdString();
+        row["direction"] = utf8(L10n::hasIn(AppLang::Uz, key) ? orv::tr(key) : code);
+        const double quantity = d(jr::at(e, "quantity"));
+        const double price = d(jr::at(e, "unit_price"));
+        row["quantity"] = quantity;
+        row["unit"] = utf8(text(jr::at(e, "material_unit")));
+        row["unit_price"] = price;
+        row["amount"] = quantity * price;
+        if (!jr::at(e, "weight_kg").is_null())
+            row["weight_kg"] = d(jr::at(e, "weight_kg"));
+        row["reason"] = utf8(text(jr::at(e, "reason")));
+        row["created_by_name"] = utf8(text(jr::at(e, "created_by_name")));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<Column> columns(const std::vector<Json> &rows)
+{
+    QStringList keys;
+    bool rowsCount = false;
+    for (const Json &row : rows)
+        for (auto it = row.begin(); it != row.end(); ++it) {
+            const QString key = QString::fromStdString(it.key());
+            if (key == QLatin1String("rows_count")) {
+                rowsCount = true;
+                continue;
+            }
+            if (key == QLatin1String("sort_key") || key == QLatin1String("month_num") || key.endsWith(QLatin1String("_id")))
+                continue;
+            if (!keys.contains(key))
+                keys << key;
+        }
+    std::vector<Column> texts, numbers;
+    for (const QString &key : keys) {
+        const std::string k = key.toStdString();
+        std::optional<bool> numeric;
+        for (const Json &row : rows) {
+            const Json &v = jr::at(row, k);
+            if (!v.is_null()) {
+                numeric = v.is_number();
+                break;
+            }
+        }
+        (numeric.value_or(true) ? numbers : texts).push_back({key, numeric.value_or(true)});
+    }
+    std::vector<Column> out = texts;
+    out.insert(out.end(), numbers.begin(), numbers.end());
+    if (rowsCount)
+        out.push_back({QStringLiteral("rows_count"), true});
+    return out;
+}
+
+QString head(const QString &key)
+{
+    const std::string k = "whr.col." + key.toStdString();
+    if (L10n::hasIn(AppLang::Uz, k))
+        return orv::tr(k);
+    QString h = key;
+    h.replace(u'_', u' ');
+    if (!h.isEmpty())
+        h[0] = h[0].toUpper();
+    return h;
+}
+
+QString cell(const QString &key, const Json &value)
+{
+    if (value.is_null())
+        return QStringLiteral("—");
+    if (value.is_number()) {
+        const bool grams = key.endsWith(QLatin1String("_g"));
+        double v = value.get<double>();
+        if (grams)
+            v /= 1000;
+        const int dec = grams || v != std::floor(v) ? 2 : 0;
+        return n(v, dec);
+    }
+    const QString s = text(value);
+    if (key == QLatin1String("moved_at")) {
+        QDateTime t = QDateTime::fromString(s, Qt::ISODateWithMs);
+        if (t.isValid())
+            return t.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+    }
+    if (s.size() > 19 && s.contains(u'T')) {
+        QString cut = s.left(16);
+        const int t = int(cut.indexOf(u'T'));
+        if (t >= 0)
+            cut[t] = u' ';
+        return cut;
+    }
+    return s;
+}
+
+} // namespace orv::wh

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "api/json.h"
+#include "widgets/list/col.h"
+#include "widgets/tone.h"
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace orv {
+
+// The pieces the warehouse tabs share: the figure tile, the loading and error views, the ranked bar
+// list, the daily chart and a table that scrolls sideways when its columns are wider than its place.
+namespace wh {
+
+QColor toneColor(std::optional<Tone> tone);
+
+// A fixed-width figure tile: the label, the value in its tone, an optional second line.
+QWidget *kpi(const QString &id, const QString &label, const QString &value, std::optional<Tone> tone = std::nullopt,
+             const QString &sub = {}, int width = 212);
+// A wrapping row of tiles, 10 apart.
+QWidget *kpiRow(const std::vector<QWidget *> &tiles);
+QWidget *busyView();
+// The load's failure with a retry.
+QWidget *errorView(const QString &text, const QString &retryLabel, std::function<void()> retry,
+                   const QString &key = QStringLiteral("wh-error"));
+// A titled white card.
+QWidget *card(const QString &title, QWidget *body, const QString &key = {});
+
+struct BarItem
+{
+    QString name;
+    double value = 0;
+    QString second;
+};
+// Ranked bars: the name, its second text, the value (with a unit) and a bar scaled to the largest.
+QWidget *bars(const std::vector<BarItem> &items, Tone tone, const QString &unit, const QString &emptyText);
+
+// A table over rows of JSON objects; wider than its place, it scrolls sideways.
+QWidget *table(std::vector<Col<Json>> cols, std::vector<Json> rows, const QString &key, int rowHeight = 40,
+               std::function<void(const Json &)> onTap = {}, std::function<QString(const Json &)> rowKey = {});
+
+} // namespace wh
+
+// The daily in/out chart with the hovered day's readout.
+class WhDailyChart final : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Day
+    {
+        QString date;
+        double in = 0;
+        double out = 0;
+    };
+    WhDailyChart(std::vector<Day> days, QString inLabel, QString outLabel, QWidget *parent = nullptr);
+
+    std::optional<int> hovered() const { return m_hovered; }
+    void setHovered(std::optional<int> index);
+    // The readout of the hovered day ("07.03: In 500 · Out 2 000"), empty without one.
+    QString readout() const;
+    double scale() const;
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void hoveredChanged();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    int columnAt(int x) const;
+
+    std::vector<Day> m_days;
+    QString m_in;
+    QString m_out;
+    std::optional<int> m_hovered;
+};
+
+} // namespace orv

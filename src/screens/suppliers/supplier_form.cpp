@@ -1,0 +1,275 @@
+#include "screens/suppliers/supplier_form.h"
+
+#include "api/api_error.h"
+#include "api/models/expenses.h"
+#include "api/orv_api.h"
+#include "l10n/tr.h"
+#include "platform/spawn.h"
+#include "screens/keyed_write.h"
+#include "session/services.h"
+#include "shell/page_stack.h"
+#include "widgets/back_row.h"
+#include "widgets/btn.h"
+#include "widgets/fields/field_box.h"
+#include "widgets/flow_layout.h"
+#include "widgets/info_banner.h"
+#include "widgets/page_header.h"
+#include "widgets/panel.h"
+#include "widgets/toast.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QVariant>
+
+namespace orv {
+
+namespace {
+
+struct SupplierFieldSpec
+{
+    const char *key;
+    const char *label;
+    int width;
+};
+
+const SupplierFieldSpec kSupplierFields[] = {
+    {"name", "acc.sup.name", 660},       {"director", "acc.sup.director", 320}, {"address", "acc.cust.f.address", 660},
+    {"phone", "acc.cust.f.phone", 320},  {"bank", "acc.sup.bank", 320},         {"account", "acc.sup.account", 320},
+    {"mfo", "acc.sup.mfo", 320},         {"oked", "acc.sup.oked", 320},         {"vat_code", "acc.sup.vat", 320},
+};
+
+std::optional<QString> supplierOptional(const QMap<QString, QString> &texts, const QString &key)
+{
+    const QString t = texts.value(key).trimmed();
+    return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
+}
+
+bool nineDigitInn(const QString &text)
+{
+    if (text.size() != 9)
+        return false;
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+} // namespace
+
+const QStringList &SupplierFormModel::fieldKeys()
+{
+    static const QStringList keys = {QStringLiteral("name"), QStringLiteral("director"), QStringLiteral("address"),
+                                     QStringLiteral("phone"), QStringLiteral("bank"),     QStringLiteral("account"),
+                                     QStringLiteral("mfo"),   QStringLiteral("oked"),     QStringLiteral("vat_code"),
+                                     QStringLiteral("inn")};
+    return keys;
+}
+
+void SupplierFormModel::applyInn(const std::optional<InnInfo> &info)
+{
+    if (!info) {
+        for (const QString &key : std::as_const(locked))
+            texts[key].clear();
+        locked.clear();
+        verified = false;
+        return;
+    }
+    QSet<QString> next;
+    const auto take = [&](const char *from, const char *to) {
+        if (const std::optional<QString> v = (*info)[QString::fromLatin1(from)]) {
+            texts[QString::fromLatin1(to)] = *v;
+            next.insert(QString::fromLatin1(to));
+        }
+    };
+    take("company_name", "name");
+    take("address", "address");
+    take("oked", "oked");
+    QStringList director;
+    for (const char *part : {"director_last_name", "director_first_name", "director_patronymic"})
+        if (const std::optional<QString> v = (*info)[QString::fromLatin1(part)])
+            director << *v;
+    const QString joined = director.join(u' ').trimmed();
+    if (!joined.isEmpty()) {
+        texts[QStringLiteral("director")] = joined;
+        next.insert(QStringLiteral("director"));
+    }
+    if (const std::optional<QString> phone = (*info)[QStringLiteral("phone")])
+        if (texts.value(QStringLiteral("phone")).trimmed().isEmpty())
+            texts[QStringLiteral("phone")] = *phone;
+    locked = next;
+    verified = true;
+}
+
+SupplierDraft SupplierFormModel::draft() const
+{
+    SupplierDraft d;
+    d.name = texts.value(QStringLiteral("name")).trimmed();
+    d.inn = supplierOptional(texts, QStringLiteral("inn"));
+    d.innVerified = verified;
+    d.director = supplierOptional(texts, QStringLiteral("director"));
+    d.phone = supplierOptional(texts, QStringLiteral("phone"));
+    d.address = supplierOptional(texts, QStringLiteral("address"));
+    d.bank = supplierOptional(texts, QStringLiteral("bank"));
+    d.account = supplierOptional(texts, QStringLiteral("account"));
+    d.mfo = supplierOptional(texts, QStringLiteral("mfo"));
+    d.oked = supplierOptional(texts, QStringLiteral("oked"));
+    d.vatCode = supplierOptional(texts, QStringLiteral("vat_code"));
+    return d;
+}
+
+SupplierFormScreen::SupplierFormScreen(Services &services, QWidget *parent)
+    : QWidget(parent)
+    , m_services(services)
+    , m_write(new KeyedWrite(services, this))
+{
+    setObjectName(QStringLiteral("sup-form"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 12, 24, 20);
+    column->setSpacing(12);
+    column->addWidget(new BackRow);
+    column->addWidget(new PageHeader(orv::tr("acc.sup.add"), orv::tr("acc.sup.sub")));
+
+    auto *body = new QWidget;
+    auto *bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(20, 20, 20, 20);
+    bodyColumn->setSpacing(14);
+    m_bannerSlot = new QWidget;
+    auto *bannerColumn = new QVBoxLayout(m_bannerSlot);
+    bannerColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->addWidget(m_bannerSlot);
+
+    auto *fields = new QWidget;
+    auto *flow = new FlowLayout(fields, 16, 12);
+    flow->setContentsMargins(0, 0, 0, 0);
+    const auto addField = [&](const QString &key, const QString &labelKey, int width, bool required) {
+        auto *edit = new QLineEdit;
+        edit->setObjectName(QStringLiteral("sf-") + key);
+        auto *box = new FieldBox(orv::tr(labelKey.toStdString()), edit, required);
+        box->setFixedWidth(width);
+        m_edits.insert(key, edit);
+        m_boxes.insert(key, box);
+        flow->addWidget(box);
+        connect(edit, &QLineEdit::textEdited, this, [this, key](const QString &text) {
+            m_model.texts[key] = text;
+            if (key == QLatin1String("inn")) {
+                // A changed tax number takes back what the last registry answer filled.
+                if (m_model.verified || !m_model.locked.isEmpty())
+                    onInn(std::nullopt);
+                ++m_lookupGeneration;
+                if (nineDigitInn(text.trimmed()))
+                    spawn(lookup(text.trimmed()), "look up a tax number");
+            }
+        });
+    };
+    addField(QStringLiteral("inn"), QStringLiteral("acc.cust.f.inn"), 320, false);
+    for (const SupplierFieldSpec &f : kSupplierFields)
+        addField(QString::fromLatin1(f.key), QString::fromLatin1(f.label), f.width,
+                 QLatin1String(f.key) == QLatin1String("name"));
+    bodyColumn->addWidget(fields);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    m_save = Btn::primary(orv::tr("btn.save"), {.key = QStringLiteral("sf-save"),
+                                                .onPressed = [this] { spawn(save(), "save a supplier"); }});
+    buttons->addWidget(m_save);
+    buttons->addWidget(Btn::ghost(orv::tr("btn.cancel"), {.key = QStringLiteral("sf-cancel"), .onPressed = [this] {
+                                                              if (PageStack *stack = PageStack::of(this))
+                                                                  stack->popPage(this, QVariant());
+                                                          }}));
+    buttons->addStretch(1);
+    bodyColumn->addLayout(buttons);
+    column->addWidget(new Panel(body));
+    column->addStretch(1);
+    connect(m_write, &KeyedWrite::changed, this, [this] { render(); });
+    render();
+}
+
+SupplierFormScreen::~SupplierFormScreen() = default;
+
+void SupplierFormScreen::onInn(std::optional<InnInfo> info)
+{
+    m_model.applyInn(info);
+    render();
+}
+
+QCoro::Task<> SupplierFormScreen::lookup(QString inn)
+{
+    QPointer<SupplierFormScreen> self(this);
+    const quint64 generation = m_lookupGeneration;
+    OrvApi *api = m_services.api;
+    std::optional<InnInfo> info;
+    try {
+        auto task = api->lookupInn(inn);
+        info = co_await std::move(task);
+    } catch (const std::exception &) {
+        co_return;
+    }
+    if (!self || generation != m_lookupGeneration)
+        co_return;
+    onInn(std::move(info));
+}
+
+void SupplierFormScreen::render()
+{
+    const bool locked = m_write->inputsLocked();
+    for (auto it = m_edits.begin(); it != m_edits.end(); ++it) {
+        QLineEdit *edit = it.value();
+        const QString text = m_model.texts.value(it.key());
+        if (edit->text() != text)
+            edit->setText(text);
+        const bool fromRegistry = m_model.locked.contains(it.key());
+        edit->setReadOnly(fromRegistry || locked);
+        FieldBox *box = m_boxes.value(it.key());
+        box->setError(m_fieldErrors.contains(it.key()) ? std::optional<QString>(m_fieldErrors.value(it.key()))
+                                                       : std::nullopt);
+        box->setHint(fromRegistry ? std::optional<QString>(orv::tr("acc.inn.hint")) : std::nullopt);
+    }
+    if (m_error) {
+        if (!m_banner) {
+            m_banner = new InfoBanner(*m_error, Tone::Danger, Glyph::ErrorCircle);
+            m_banner->setObjectName(QStringLiteral("sf-error"));
+            m_bannerSlot->layout()->addWidget(m_banner);
+        }
+        m_banner->setText(*m_error);
+    } else if (m_banner) {
+        delete m_banner;
+        m_banner = nullptr;
+    }
+    m_save->setBusy(m_write->isBusy());
+}
+
+QCoro::Task<> SupplierFormScreen::save()
+{
+    // One request at a time, and none after the supplier exists (the page is closing then).
+    if (m_write->isBusy() || m_created)
+        co_return;
+    QPointer<SupplierFormScreen> self(this);
+    m_error.reset();
+    m_fieldErrors.clear();
+    render();
+    const SupplierDraft draft = m_model.draft();
+    const QString payload = QString::fromStdString(draft.toJson().dump());
+    OrvApi *api = m_services.api;
+    auto task = m_write->send(payload, [api, draft](QString key) { return api->createSupplierKeyed(draft, key); });
+    const WriteAnswer<Counterparty> answer = co_await std::move(task);
+    if (!self)
+        co_return;
+    if (answer.end == WriteEnd::Done && answer.value) {
+        m_created = true;
+        Toast::show(this, orv::tr("acc.sup.saved", {{"name", answer.value->name}}));
+        if (PageStack *stack = PageStack::of(this))
+            stack->popPage(this, QVariant::fromValue(*answer.value));
+        co_return;
+    }
+    if (!answer.sent() && answer.end != WriteEnd::Held)
+        co_return;
+    m_error = answer.text();
+    if (answer.error && answer.error->fields)
+        for (const auto &[field, messages] : *answer.error->fields)
+            m_fieldErrors.insert(field, messages.isEmpty() ? QString() : messages.first());
+    render();
+}
+
+} // namespace orv

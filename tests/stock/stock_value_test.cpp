@@ -1,0 +1,183 @@
+#include "api/api_error.h"
+#include "api/json_rules.h"
+#include "l10n/l10n.h"
+#include "screens/stock/stock_overview_panel.h"
+#include "screens/stock/stock_rules.h"
+#include "screens/stock/stock_screen.h"
+#include "stock_fixture.h"
+#include "widgets/stat_tile.h"
+#include "widgets/text_line.h"
+
+#include <QTimer>
+
+namespace stock_value_test {
+
+using namespace orv;
+using namespace orv::test;
+
+QString nbsp(const char *text)
+{
+    return QString::fromUtf8(text).replace(u' ', QChar(0x00A0));
+}
+
+TEST(StockRules, QuantitiesAmountsAndCostingRead)
+{
+    EXPECT_EQ(stockQty(12), QStringLiteral("12"));
+    EXPECT_EQ(stockQty(1234), nbsp("1 234"));
+    EXPECT_EQ(stockQty(2.5), QStringLiteral("2,50"));
+    EXPECT_EQ(stockQty(-5), QStringLiteral("-5"));
+    EXPECT_EQ(stockQty(-0.25), QStringLiteral("-0,25"));
+    EXPECT_EQ(stockQty(-1234), nbsp("-1 234"));
+
+    EXPECT_EQ(overviewAmount(Json(12345.67)), nbsp("12 345") + QStringLiteral(" so'm"));
+    EXPECT_EQ(overviewAmount(Json(-5)), QStringLiteral("-5 so'm"));
+    EXPECT_EQ(overviewAmount(Json()), QStringLiteral("0 so'm"));
+    EXPECT_EQ(overviewAmount(Json("abc")), QStringLiteral("0 so'm"));
+    EXPECT_EQ(overviewAmount(Json("123456789012345678901234")), nbsp("123 456 789 012 345 678 901 234") + QStringLiteral(" so'm"));
+
+    const struct
+    {
+        std::optional<MaterialUsage> usage;
+        const char *state;
+        bool standsOut;
+    } cases[] = {
+        {std::nullopt, "none", false},
+        {MaterialUsage{10, 0, 2, 1}, "provisional", true},
+        {MaterialUsage{0, 0, 2, 1}, "awaiting_reconciliation", false},
+        {MaterialUsage{0, 0.0004, 0, 3}, "reconciled", false},
+        {MaterialUsage{0, 0.0006, 0, 3}, "reconciled", true},
+        {MaterialUsage{0, 0, 0, 0}, "none", false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(costingState(c.usage), QString::fromLatin1(c.state)) << c.state;
+        if (c.usage) {
+            EXPECT_EQ(usageStandsOut(*c.usage), c.standsOut) << c.state;
+        }
+    }
+}
+
+TEST(StockRules, TheConsumptionReportReadsByMaterial)
+{
+    const Json answer = Json::parse(R"({"data":{"rows":[
+        {"material_id":7,"assumed_use_g":"12.5","unresolved_g":null,"open_count":2.9,"allocations":"4"},
+        {"material_id":"8","assumed_use_g":1},
+        {"assumed_use_g":1},
+        {"material_id":7,"assumed_use_g":0,"allocations":1}]}})");
+    const MaterialUsageMap usage = usageFromReport(answer);
+    ASSERT_EQ(usage.size(), 1) << "rows without a numeric id are skipped";
+    EXPECT_DOUBLE_EQ(usage.value(7).assumedGrams, 0) << "a later row replaces the earlier one";
+    EXPECT_EQ(usage.value(7).allocations, 1);
+    EXPECT_THROW(usageFromReport(Json::parse(R"({"data":[]})")), std::invalid_argument);
+    EXPECT_THROW(usageFromReport(Json::parse(R"({"data":{"rows":{}}})")), std::invalid_argument);
+    EXPECT_TRUE(usageFromReport(Json::parse(R"({"data":{}})")).isEmpty());
+}
+
+TEST(StockRules, CountsTakeTheirLanguagesForm)
+{
+    const struct
+    {
+        const char *forms;
+        qint64 n;
+        const char *want;
+    } cases[] = {
+        {"{n} order|{n} orders", 1, "1 order"},        {"{n} order|{n} orders", 2, "2 orders"},
+        {"{n} заказ|{n} заказа|{n} заказов", 21, "21 заказ"}, {"{n} заказ|{n} заказа|{n} заказов", 3, "3 заказа"},
+        {"{n} заказ|{n} заказа|{n} заказов", 12, "12 заказов"}, {"{n} ta zakaz", 5, "5 ta zakaz"},
+    };
+    for (const auto &c : cases) {
+        QString forms = QString::fromUtf8(c.forms);
+        forms.replace(QStringLiteral("{n}"), QString::number(c.n));
+        EXPECT_EQ(pluralForm(forms, c.n), QString::fromUtf8(c.want)) << c.forms;
+    }
+    EXPECT_EQ(overviewPreset(QStringLiteral("month"), QDate(2026, 3, 15)),
+              std::make_pair(QDate(2026, 3, 1), QDate(2026, 3, 15)));
+    EXPECT_EQ(overviewPreset(QStringLiteral("year"), QDate(2026, 3, 15)).first, QDate(2026, 1, 1));
+}
+
+// The demo whose consumption reports can be held, so an answer can arrive after the month changed.
+class StockOnDemo : public StockDemoTest
+{
+protected:
+    StockScreen *open()
+    {
+        auto *screen = new StockScreen(services);
+        showRoot(screen);
+        EXPECT_TRUE(waitUntil([&] { return screen->list() && screen->list()->page() && screen->usageMonth(); }));
+        settle();
+        return screen;
+    }
+};
+
+TEST_F(StockOnDemo, TheUsageColumnsShowTheShownMonthOnly)
+{
+    StockScreen *screen = open();
+    EXPECT_EQ(*screen->usageMonth(), QStringLiteral("2026-03"));
+    EXPECT_FALSE(screen->usage().isEmpty());
+    EXPECT_NE(screen->findChild<QWidget *>(QStringLiteral("stk-costing")), nullptr);
+
+    // A month step blanks the usage at once; its own usage comes with the new list.
+    screen->setMonth(2026, 2);
+    EXPECT_TRUE(screen->usage().isEmpty());
+    EXPECT_FALSE(screen->usageMonth().has_value());
+    ASSERT_TRUE(waitUntil([&] { return screen->usageMonth() == QStringLiteral("2026-02"); }));
+    EXPECT_TRUE(screen->usage().isEmpty()) << "February moved nothing in the demo's books";
+}
+
+TEST_F(StockOnDemo, ALateUsageAnswerOfAnotherMonthIsDropped)
+{
+    StockScreen *screen = open();
+    screen->setMonth(2026, 2);
+    // March's load starts, then the month changes before its answer is applied.
+    auto late = [](StockScreen *s) -> QCoro::Task<> {
+        co_await s->loadUsage();
+    };
+    screen->setMonth(2026, 3);
+    auto first = late(screen);
+    screen->setMonth(2026, 1);
+    awaitTask(finished(std::move(first)));
+    settle();
+    EXPECT_NE(screen->usageMonth(), std::optional<QString>(QStringLiteral("2026-03")));
+    EXPECT_TRUE(screen->usage().isEmpty()) << "March's usage never stands under January";
+}
+
+TEST_F(StockOnDemo, TheOverviewPanelShowsTheBooksAndAnErrorAsAnError)
+{
+    StockScreen *screen = open();
+    StockOverviewPanel *panel = screen->overviewPanel();
+    ASSERT_TRUE(waitUntil([&] { return panel->overview().has_value(); }));
+    EXPECT_FALSE(panel->requests().empty());
+    panel->setExpanded(true);
+    settle();
+    EXPECT_NE(panel->findChild<QWidget *>(QStringLiteral("sov-requests")), nullptr);
+
+    const QString valueBefore = jr::textForm(jr::at(jr::at(*panel->overview(), "stock_now"), "value"));
+
+    // The server refuses the overview now: the line says so and the figures shown stay.
+    lossy.frame().inject(QStringLiteral("stockOverview"), ApiError(QStringLiteral("FORBIDDEN"), QString(), 403));
+    awaitTask(finished(panel->load()));
+    settle();
+    EXPECT_TRUE(panel->hasError());
+    EXPECT_NE(panel->findChild<QWidget *>(QStringLiteral("sov-error")), nullptr);
+    EXPECT_EQ(jr::textForm(jr::at(jr::at(*panel->overview(), "stock_now"), "value")), valueBefore);
+}
+
+TEST_F(StockOnDemo, ARefusedRequestListIsAnErrorNeverNoRequests)
+{
+    lossy.frame().inject(QStringLiteral("materialRequests"), ApiError(QStringLiteral("UNAUTHENTICATED"), QString(), 401));
+    StockOverviewPanel panel(services);
+    panel.setExpanded(true);
+    // Its first load runs once the event loop turns.
+    ASSERT_TRUE(waitUntil([&] { return panel.overview().has_value(); }));
+    settle();
+    EXPECT_TRUE(panel.requestsFailed());
+    auto *none = panel.findChild<PlainLabel *>(QStringLiteral("sov-req-none"));
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->text(), orv::tr("sov.loadFailed"));
+
+    awaitTask(finished(panel.load()));
+    settle();
+    EXPECT_FALSE(panel.requestsFailed());
+    EXPECT_FALSE(panel.requests().empty());
+}
+
+} // namespace stock_value_test

@@ -1,0 +1,200 @@
+#include "api/demo/demo_frame.h"
+#include "api/demo/demo_feature_state.h"
+#include "screens/stock/supplies_screen.h"
+#include "screens/stock/supply_price_panel.h"
+#include "screens/stock/supply_rules.h"
+#include "stock_fixture.h"
+#include "widgets/info_banner.h"
+#include "widgets/plain_label.h"
+
+namespace supplies_test {
+
+using namespace orv;
+using namespace orv::test;
+
+// The text with its blanks as the no-break spaces of the grouping.
+QString nb(const char *text)
+{
+    return QString::fromUtf8(text).replace(u' ', QChar(0x00A0));
+}
+
+TEST(SupplyNumbers, FormatAndParseAsTyped)
+{
+    const struct
+    {
+        double x;
+        int maxFrac;
+        QString want;
+    } formats[] = {
+        {0.999, 2, QStringLiteral("1")},         {12.5, 2, QStringLiteral("12,5")},
+        {1234567, 2, nb("1 234 567")}, {-3, 2, QStringLiteral("−3")},
+        {0.1234, 3, QStringLiteral("0,123")},    {15709.04, 2, nb("15 709,04")},
+        {1481.4, 2, nb("1 481,4")},      {-0.001, 2, QStringLiteral("0")},
+    };
+    for (const auto &f : formats)
+        EXPECT_EQ(fmtNum(f.x, f.maxFrac), f.want) << f.x;
+
+    const struct
+    {
+        QString text;
+        std::optional<double> want;
+    } parses[] = {
+        {nb("1 234,5"), 1234.5}, {QString(), 0.0},        {QStringLiteral("  "), 0.0},
+        {QStringLiteral("1.2.3"), std::nullopt}, {QStringLiteral("1,234.5"), std::nullopt},
+        {QStringLiteral("1..2"), std::nullopt},  {QStringLiteral("12 000"), 12000.0},
+        {QStringLiteral("-5"), -5.0},           {QStringLiteral("abc"), std::nullopt},
+        {QStringLiteral("inf"), std::nullopt},  {QStringLiteral("0x10"), std::nullopt},
+    };
+    for (const auto &p : parses)
+        EXPECT_EQ(parseNum(p.text), p.want) << p.text.toStdString();
+    EXPECT_EQ(numInputFilter(QStringLiteral("1a2-3,4 .5e")), QStringLiteral("123,4 .5"));
+}
+
+TEST(SupplyNumbers, ThePanelTakesItsShareOfTheRow)
+{
+    for (const auto &[available, want] : std::vector<std::pair<int, int>>{{1400, 560}, {1280, 560}, {1200, 552},
+                                                                          {1000, 460}, {700, 380}})
+        EXPECT_EQ(supplyPanelWidth(available), want) << available;
+}
+
+Supply twoLineSupply()
+{
+    Supply s;
+    s.id = 7;
+    s.number = QStringLiteral("NK-7");
+    s.vatPercent = 12;
+    s.markupPercent = 10;
+    s.canPrice = true;
+    SupplyItem a;
+    a.id = 1;
+    a.quantity = 10;
+    SupplyItem b;
+    b.id = 2;
+    b.quantity = 4;
+    s.items = {a, b};
+    return s;
+}
+
+TEST(SupplyPricing, LinesAndTotalsFollowTheTyping)
+{
+    SupplyPricing p(twoLineSupply());
+    p.lines[0].price = QStringLiteral("1234,5");
+    p.lines[0].freight = QStringLiteral("500");
+    p.lines[1].freight = QStringLiteral("500");
+    const SupplyLineCalc first = p.calc(0);
+    EXPECT_DOUBLE_EQ(first.vat, 1481.40);
+    EXPECT_DOUBLE_EQ(first.total, 13826.40);
+    EXPECT_DOUBLE_EQ(first.sale, 15709.04);
+    const SupplyLineCalc freightOnly = p.calc(1);
+    EXPECT_FALSE(freightOnly.valid);
+    EXPECT_DOUBLE_EQ(freightOnly.sale, 500) << "a line without price or total sells at its freight";
+    const SupplyPricing::Totals t = p.totals();
+    EXPECT_DOUBLE_EQ(t.freight, 1000);
+    EXPECT_DOUBLE_EQ(t.sale, 16209.04);
+
+    p.lines[0].price.clear();
+    p.lines[0].total = QStringLiteral("11 200");
+    p.lines[0].freight.clear();
+    EXPECT_DOUBLE_EQ(p.calc(0).vat, 1200);
+    EXPECT_DOUBLE_EQ(p.calc(0).sale, 12320);
+
+    p.vat = QStringLiteral("1..2");
+    EXPECT_DOUBLE_EQ(p.vatValue(), 12) << "an unreadable VAT computes with the supply's own";
+}
+
+TEST(SupplyPricing, TheSaveChecksRunInOrder)
+{
+    const struct
+    {
+        const char *vat, *price, *total;
+        std::optional<QString> want;
+    } cases[] = {
+        {"100", "5", "", std::nullopt},
+        {"100,5", "5", "", QStringLiteral("sup.err.vat")},
+        {"", "5", "", std::nullopt},
+        {"1..2", "5", "", QStringLiteral("sup.err.vat")},
+        {"12", "1..2", "", QStringLiteral("sup.err.negative")},
+        {"12", "-1", "", QStringLiteral("sup.err.negative")},
+        {"12", "", "", QStringLiteral("sup.err.rows")},
+        {"12", "0", "0", QStringLiteral("sup.err.rows")},
+        {"12", "", "300", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SupplyPricing p(twoLineSupply());
+        p.vat = QString::fromUtf8(c.vat);
+        p.lines[0].price = QString::fromUtf8(c.price);
+        p.lines[0].total = QString::fromUtf8(c.total);
+        EXPECT_EQ(p.saveError(), c.want) << c.vat << " " << c.price << " " << c.total;
+    }
+}
+
+class SuppliesOnDemo : public StockDemoTest
+{
+protected:
+    SuppliesScreen *open()
+    {
+        auto *screen = new SuppliesScreen(services);
+        showRoot(screen);
+        EXPECT_TRUE(waitUntil([&] { return screen->findChild<QWidget *>(QStringLiteral("sup-row-3001")) != nullptr; }));
+        settle();
+        return screen;
+    }
+
+    static void clickRow(QWidget *root, const QString &key)
+    {
+        auto *row = root->findChild<QWidget *>(key);
+        ASSERT_NE(row, nullptr) << key.toStdString();
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+        settle();
+    }
+};
+
+TEST_F(SuppliesOnDemo, PricingASupplyClosesThePanelWithTheToastAndReloads)
+{
+    SuppliesScreen *screen = open();
+    clickRow(screen, QStringLiteral("sup-row-3002"));
+    ASSERT_NE(screen->panel(), nullptr);
+    type(screen->panel(), QStringLiteral("sup-price-3"), QStringLiteral("45000"));
+    settle();
+    auto *sale = screen->panel()->findChild<PlainLabel *>(QStringLiteral("sup-sale-3"));
+    ASSERT_NE(sale, nullptr);
+    // 20 kg × 45 000 = 900 000 net, 108 000 VAT, 1 008 000 cost, 1 108 800 with the markup.
+    EXPECT_EQ(sale->text(), nb("1 108 800"));
+    click(screen->panel(), QStringLiteral("sup-save"));
+    ASSERT_TRUE(waitUntil([&] { return screen->panel() == nullptr; }));
+    EXPECT_EQ(toastText(), orv::tr("sup.saved.priced"));
+    const Supply &priced = lossy.frame().features->supplies.at(1);
+    EXPECT_EQ(priced.status, QStringLiteral("priced"));
+    EXPECT_DOUBLE_EQ(priced.saleTotal, 1108800);
+}
+
+TEST_F(SuppliesOnDemo, AnEmptySaveStaysInThePanelWithItsReason)
+{
+    SuppliesScreen *screen = open();
+    clickRow(screen, QStringLiteral("sup-row-3001"));
+    ASSERT_NE(screen->panel(), nullptr);
+    click(screen->panel(), QStringLiteral("sup-save"));
+    settle();
+    auto *banner = screen->panel()->findChild<InfoBanner *>(QStringLiteral("sup-panel-error"));
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->text(), orv::tr("sup.err.rows"));
+}
+
+TEST_F(SuppliesOnDemo, AnotherTabClosesThePanelAndListsItsStatus)
+{
+    SuppliesScreen *screen = open();
+    clickRow(screen, QStringLiteral("sup-row-3001"));
+    ASSERT_NE(screen->panel(), nullptr);
+    screen->setStatus(QStringLiteral("priced"));
+    settle();
+    EXPECT_EQ(screen->panel(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return screen->findChild<QWidget *>(QStringLiteral("sup-row-3003")) != nullptr; }));
+    EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("sup-row-3001")), nullptr);
+    clickRow(screen, QStringLiteral("sup-row-3003"));
+    ASSERT_NE(screen->panel(), nullptr);
+    EXPECT_EQ(screen->panel()->findChild<QWidget *>(QStringLiteral("sup-save")), nullptr) << "a priced supply is read-only";
+    EXPECT_NE(screen->panel()->findChild<InfoBanner *>(QStringLiteral("sup-panel-banner")), nullptr);
+}
+
+} // namespace supplies_test

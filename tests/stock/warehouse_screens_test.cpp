@@ -1,0 +1,236 @@
+#include "api/api_error.h"
+#include "api/json_rules.h"
+#include "l10n/l10n.h"
+#include "screens/stock/warehouse_reports_screen.h"
+#include "screens/stock/wh_format.h"
+#include "screens/stock/wh_tabs.h"
+#include "screens/stock/wh_widgets.h"
+#include "stock_fixture.h"
+
+namespace warehouse_screens_test {
+
+using namespace orv;
+using namespace orv::test;
+
+const QString kMinus(QChar(0x2212));
+
+TEST(WarehouseFormats, NumbersReadAndPrintAsTheTabsShowThem)
+{
+    EXPECT_EQ(wh::n(Json(-1234567.891), 2), kMinus + QStringLiteral("1 234 567.89"));
+    EXPECT_EQ(wh::n(Json(-0.0)), QStringLiteral("0"));
+    EXPECT_EQ(wh::n(Json("abc")), QStringLiteral("0"));
+    EXPECT_EQ(wh::n(Json(" 1500 ")), QStringLiteral("1 500"));
+    EXPECT_EQ(wh::n(Json(1234)), QStringLiteral("1 234"));
+    EXPECT_EQ(wh::q(Json(2.0)), QStringLiteral("2"));
+    EXPECT_EQ(wh::q(Json("0.50")), QStringLiteral("0.5"));
+    EXPECT_EQ(wh::q(Json(12.346)), QStringLiteral("12.35"));
+    EXPECT_EQ(wh::q(Json(1234.5)), QStringLiteral("1 234.5"));
+    EXPECT_EQ(wh::d(Json("inf")), 0.0);
+    EXPECT_EQ(wh::d(Json()), 0.0);
+}
+
+TEST(WarehouseFormats, ReportCellsAndColumns)
+{
+    const struct
+    {
+        const char *key;
+        Json value;
+        QString want;
+    } cells[] = {
+        {"amount", Json(0.5), QStringLiteral("0.50")},
+        {"amount", Json(12), QStringLiteral("12")},
+        {"waste_g", Json(1500), QStringLiteral("1.50")},
+        {"used_g", Json(2500), QStringLiteral("2.50")},
+        {"amount", Json(1234567), QStringLiteral("1 234 567")},
+        {"amount", Json(-1500.5), kMinus + QStringLiteral("1 500.50")},
+        {"reason", Json("2026-03-05T10:15:00+05:00"), QStringLiteral("2026-03-05 10:15")},
+        {"reason", Json("2026-03-05T10:15:00"), QStringLiteral("2026-03-05T10:15:00")},
+        {"reason", Json(), QStringLiteral("—")},
+    };
+    for (const auto &c : cells)
+        EXPECT_EQ(wh::cell(QString::fromLatin1(c.key), c.value), c.want) << c.key << " " << c.value.dump();
+
+    const std::vector<Json> rows = {
+        Json::parse(R"({"rows_count":3,"material_id":1,"sort_key":"a","amount":5,"note":null,"customer":"A"})"),
+        Json::parse(R"({"customer":null,"note":null,"amount":7,"rows_count":1})"),
+    };
+    std::vector<QString> keys;
+    std::vector<bool> numeric;
+    for (const wh::Column &c : wh::columns(rows)) {
+        keys.push_back(c.key);
+        numeric.push_back(c.numeric);
+    }
+    EXPECT_EQ(keys, (std::vector<QString>{QStringLiteral("customer"), QStringLiteral("amount"), QStringLiteral("note"),
+                                          QStringLiteral("rows_count")}));
+    EXPECT_EQ(numeric, (std::vector<bool>{false, true, true, true}));
+    EXPECT_EQ(wh::head(QStringLiteral("some_new_key")), QStringLiteral("Some new key"));
+}
+
+TEST(WarehouseFormats, PeriodsAndReportQueries)
+{
+    wh::Period leap{2024, 2};
+    EXPECT_EQ(leap.to(), QDate(2024, 2, 29));
+    EXPECT_EQ(leap.report(), QStringLiteral("2024-02"));
+    wh::Period year{2026, std::nullopt};
+    EXPECT_EQ(year.from(), QDate(2026, 1, 1));
+    EXPECT_EQ(year.to(), QDate(2026, 12, 31));
+    EXPECT_EQ(year.ledgerMonth(QDate(2026, 3, 18)), QStringLiteral("2026-03"));
+    const auto [from, to] = year.range();
+    EXPECT_EQ(from, QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
+    EXPECT_EQ(to, QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)));
+    EXPECT_EQ(from.toUTC().toString(Qt::ISODate), QStringLiteral("2025-12-31T19:00:00Z"));
+
+    const struct
+    {
+        const char *tab, *group;
+        std::optional<QString> want;
+    } groups[] = {{"orders", "none", std::nullopt},
+                  {"orders", "month", QStringLiteral("year,month")},
+                  {"orders", "customer", QStringLiteral("customer")},
+                  {"review-queue", "month", std::nullopt}};
+    for (const auto &g : groups)
+        EXPECT_EQ(wh::reportQuery(QString::fromLatin1(g.tab), QString::fromLatin1(g.group), QStringLiteral("  "), 1, year).groupBy,
+                  g.want)
+            << g.tab << " " << g.group;
+    EXPECT_TRUE(wh::reportQuery(QStringLiteral("orders"), QStringLiteral("none"), QStringLiteral("  "), 1, year).search.isEmpty());
+}
+
+TEST(WarehouseFormats, CategoriesMovementsAndLowStock)
+{
+    const auto cats = wh::categories(Json::parse(
+        R"({"data":[{"id":7,"name":{"uz":"Qogʻoz","ru":"Бумага"}},{"name":"no id"},{"id":"x","name":null},5]})"));
+    ASSERT_EQ(cats.size(), 2u);
+    EXPECT_EQ(cats[0], std::make_pair(QStringLiteral("7"), QStringLiteral("Qogʻoz")));
+    EXPECT_EQ(cats[1].second, QString());
+
+    LangGuard lang{AppLang::En};
+    const std::vector<Json> moves = wh::movementRows(Json::parse(
+        R"([{"created_at":"2026-03-01T05:00:00Z","material_code":"A1","material_name":"Mel","direction":"transfer",
+             "quantity":"2.5","unit_price":4,"weight_kg":null},
+            {"direction":"in","quantity":"x","weight_kg":1.5}, 7])"));
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_EQ(jr::s(jr::at(moves[0], "direction")), QStringLiteral("transfer")) << "an unknown code shows as it came";
+    EXPECT_DOUBLE_EQ(jr::d(jr::at(moves[0], "amount")), 10);
+    EXPECT_FALSE(moves[0].contains("weight_kg"));
+    EXPECT_EQ(jr::s(jr::at(moves[1], "direction")), QStringLiteral("In"));
+    EXPECT_DOUBLE_EQ(jr::d(jr::at(moves[1], "weight_kg")), 1.5);
+
+    const struct
+    {
+        const char *row;
+        bool low;
+    } lows[] = {{R"({"min_stock":10,"close_q":10})", true},
+                {R"({"min_stock":10,"close_q":10.5})", false},
+                {R"({"min_stock":0,"close_q":-3})", false},
+                {R"({"min_stock":"10","close_q":"2"})", true}};
+    for (const auto &l : lows)
+        EXPECT_EQ(WhProductsTab::isLow(Json::parse(l.row)), l.low) << l.row;
+}
+
+TEST(WarehouseFormats, TheDailyReadoutNamesTheHoveredDay)
+{
+    LangGuard lang{AppLang::Uz};
+    WhDailyChart chart({{QStringLiteral("2024-03-06"), 0, 0}, {QStringLiteral("2024-03-07"), 500, 2000}},
+                       orv::tr("wh.kirim"), orv::tr("wh.chiqim"));
+    EXPECT_EQ(chart.readout(), QString());
+    chart.setHovered(1);
+    EXPECT_EQ(chart.readout(), QStringLiteral("07.03: Kirim 500 · Chiqim 2 000"));
+    chart.setHovered(5);
+    EXPECT_EQ(chart.readout(), QString());
+    EXPECT_DOUBLE_EQ(chart.scale(), 2000);
+    WhDailyChart zeros({{QStringLiteral("2024-03-06"), 0, 0}}, QString(), QString());
+    EXPECT_DOUBLE_EQ(zeros.scale(), 1);
+}
+
+class WarehouseOnScreen : public StockDemoTest
+{
+protected:
+    WarehouseReportsScreen *open()
+    {
+        auto *screen = new WarehouseReportsScreen(services);
+        showRoot(screen);
+        settle();
+        return screen;
+    }
+};
+
+TEST_F(WarehouseOnScreen, ALateAnswerOfAnotherTabNeverShows)
+{
+    WarehouseReportsScreen *screen = open();
+    screen->setTab(QStringLiteral("stock-balance"));
+    screen->setTab(QStringLiteral("orders"));
+    ASSERT_TRUE(waitUntil([&] { return !screen->isLoading(); }));
+    settle();
+    ASSERT_FALSE(screen->rows().empty());
+    for (const Json &r : screen->rows())
+        EXPECT_TRUE(r.contains("order_number")) << r.dump();
+}
+
+TEST_F(WarehouseOnScreen, AFailedReportShowsItsErrorAndTheRetryLoadsAgain)
+{
+    WarehouseReportsScreen *screen = open();
+    lossy.frame().inject(QStringLiteral("warehouseReport"), ApiError(QStringLiteral("FORBIDDEN"), QString(), 403));
+    screen->setTab(QStringLiteral("stock-balance"));
+    ASSERT_TRUE(waitUntil([&] { return screen->hasError(); }));
+    settle();
+    EXPECT_NE(screen->findChild<QWidget *>(QStringLiteral("whr-error")), nullptr);
+    click(screen, QStringLiteral("whr-error-retry"));
+    ASSERT_TRUE(waitUntil([&] { return !screen->isLoading() && !screen->hasError(); }));
+    settle();
+    EXPECT_FALSE(screen->rows().empty());
+    EXPECT_NE(screen->findChild<QWidget *>(QStringLiteral("whr-valuation")), nullptr);
+}
+
+TEST_F(WarehouseOnScreen, TheMovementJournalOfAWholeYearHasNoMonthCards)
+{
+    WarehouseReportsScreen *screen = open();
+    screen->setTab(QStringLiteral("movements"));
+    ASSERT_TRUE(waitUntil([&] { return !screen->isLoading(); }));
+    EXPECT_FALSE(screen->movementTotals().empty()) << "a chosen month brings its totals";
+    screen->setPeriod(2026, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return !screen->isLoading(); }));
+    settle();
+    EXPECT_TRUE(screen->movementTotals().empty());
+    EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("whr-kpi-open_s")), nullptr);
+    EXPECT_FALSE(screen->rows().empty());
+}
+
+TEST_F(WarehouseOnScreen, TheOrdersPanelShowsOnlyTheLastChosenOrder)
+{
+    WhOrdersTab tab(services, QDate(2026, 3, 1), QDate(2026, 3, 18), QString());
+    ASSERT_TRUE(waitUntil([&] { return !tab.isBusy(); }));
+    const std::vector<Json> rows = wh::list(tab.data(), "rows");
+    ASSERT_GE(rows.size(), 2u);
+    auto first = tab.show(rows[0]);
+    auto second = tab.show(rows[1]);
+    awaitTask(finished(std::move(first)));
+    awaitTask(finished(std::move(second)));
+    ASSERT_TRUE(tab.detail().has_value());
+    EXPECT_EQ(jr::at(*tab.selected(), "order_id"), jr::at(rows[1], "order_id"));
+    const Json own = jr::at(awaitTask(lossy.warehouseOrderUsage(jr::i(jr::at(rows[1], "order_id")))), "data");
+    EXPECT_EQ(jr::at(*tab.detail(), "movements"), jr::at(own, "movements"));
+
+    // Closed while the detail loads: the late answer opens nothing.
+    auto late = tab.show(rows[0]);
+    tab.closePanel();
+    awaitTask(finished(std::move(late)));
+    EXPECT_FALSE(tab.selected().has_value());
+    EXPECT_FALSE(tab.detail().has_value());
+}
+
+TEST_F(WarehouseOnScreen, AFailedTabShowsItsRetryAndANewSearchStartsAtPageOne)
+{
+    lossy.frame().inject(QStringLiteral("warehouseStockLedger"), ApiError(QStringLiteral("FORBIDDEN"), QString(), 403));
+    WhProductsTab tab(services, QStringLiteral("2026-03"), QString(), std::nullopt, true);
+    showRoot(new QWidget);
+    ASSERT_TRUE(waitUntil([&] { return tab.hasFailed(); }));
+    settle();
+    EXPECT_NE(tab.findChild<QWidget *>(QStringLiteral("wh-error")), nullptr);
+    tab.setInputs(QStringLiteral("2026-03"), QStringLiteral("Mel"), std::nullopt, true);
+    ASSERT_TRUE(waitUntil([&] { return !tab.isBusy() && !tab.hasFailed(); }));
+    EXPECT_EQ(tab.pageNumber(), 1);
+    for (const Json &r : wh::list(tab.data(), "rows"))
+        EXPECT_TRUE(jr::s(jr::at(r, "name")).contains(QStringLiteral("Mel"), Qt::CaseInsensitive));
+}
+
+} // namespace warehouse_screens_test
