@@ -1,6 +1,7 @@
 #include "screens/suppliers/supplier_detail.h"
 
 #include "api/labels.h"
+#include "screens/customers/customers_rules.h"
 #include "api/models/capabilities.h"
 #include "api/models/expenses.h"
 #include "api/models/money_record.h"

@@ -20,8 +20,6 @@ struct Services;
 // Pays a supplier (optionally against one purchase order); completes when the payment flow ended.
 using SupplierPayFn = std::function<QCoro::Task<>(std::optional<Counterparty>, std::optional<qint64>)>;
 
-// The pill tone of a due state: not due success, due today warning, overdue danger, unknown neutral.
-Tone dueStateTone(DueState state);
 // The add right: the "suppliers.can_add" flag, by default the pay right.
 bool suppliersCanAdd(const Capabilities &caps);
 // The supplier of a card as the money form takes it: id, name and phone, nothing else.

@@ -8,6 +8,7 @@
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
+#include "screens/customers/customers_rules.h"
 #include "screens/money/money_form.h"
 #include "screens/suppliers/supplier_detail.h"
 #include "screens/suppliers/supplier_form.h"
@@ -57,21 +58,6 @@ QCoro::Task<> payThrough(QPointer<SuppliersScreen> screen, std::optional<Counter
 }
 
 } // namespace
-
-Tone dueStateTone(DueState state)
-{
-    switch (state) {
-    case DueState::NotDue:
-        return Tone::Success;
-    case DueState::DueToday:
-        return Tone::Warning;
-    case DueState::Overdue:
-        return Tone::Danger;
-    case DueState::Unknown:
-        break;
-    }
-    return Tone::Neutral;
-}
 
 bool suppliersCanAdd(const Capabilities &caps)
 {
