@@ -16,6 +16,7 @@
 #include "l10n/l10n.h"
 #include "platform/clock.h"
 #include "platform/spawn.h"
+#include "services/alerts/alert_call_watcher.h"
 #include "session/app_prefs.h"
 #include "session/idle_watcher.h"
 #include "session/services.h"
@@ -93,6 +94,8 @@ OrvApp::~OrvApp()
     if (m_idle)
         m_idle->stop();
     m_capsTimer->stop();
+    if (m_services.alerts.made())
+        m_services.alerts.get().stop();
     Toast::setMuted(false);
     // The screens go before the shell controller they read (members die before the base class
     // deletes its children).
@@ -156,6 +159,14 @@ void OrvApp::onSession()
 
     if (wasUnlocked && !unlocked)
         closeSensitiveSurfaces();
+
+    // Alert calls ring only while the window is unlocked; the lock above has closed a ringing card.
+    if (unlocked && !wasUnlocked && m_services.alerts.available()) {
+        QPointer<ModalPlace> place = m_modal;
+        spawn(m_services.alerts.get().start([place] { return place.data(); }), "alert watcher start");
+    } else if (!unlocked && m_services.alerts.made()) {
+        m_services.alerts.get().stop();
+    }
 
     syncScreen(false);
 }
