@@ -157,16 +157,17 @@ void OrvApp::onSession()
     if (stage == SessionStage::LoggedOut || stage == SessionStage::Blocked)
         shell().open(QStringLiteral("dashboard"));
 
-    if (wasUnlocked && !unlocked)
-        closeSensitiveSurfaces();
-
-    // Alert calls ring only while the window is unlocked; the lock above has closed a ringing card.
+    // Alert calls ring only while the window is unlocked. The watcher stops before the lock closes a
+    // ringing card, so that card counts as not handled and rings again after the unlock.
     if (unlocked && !wasUnlocked && m_services.alerts.available()) {
         QPointer<ModalPlace> place = m_modal;
         spawn(m_services.alerts.get().start([place] { return place.data(); }), "alert watcher start");
     } else if (!unlocked && m_services.alerts.made()) {
         m_services.alerts.get().stop();
     }
+
+    if (wasUnlocked && !unlocked)
+        closeSensitiveSurfaces();
 
     syncScreen(false);
 }

@@ -72,10 +72,13 @@ public:
         bool looping = false;
         bool refuse = false;
     };
-    explicit FakeSoundDevice(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+    explicit FakeSoundDevice(std::shared_ptr<State> state)
+        : m_state(std::move(state))
+    {}
     bool playFile(const QString &path, bool loop) override
     {
-        m_state->log << QStringLiteral("play %1 %2").arg(path, loop ? QStringLiteral("loop") : QStringLiteral("once"));
+        m_state->log
+            << QStringLiteral("play %1 %2").arg(path, loop ? QStringLiteral("loop") : QStringLiteral("once"));
         if (m_state->refuse)
             return false;
         m_state->playing = path;
@@ -111,7 +114,8 @@ public:
 
     QCoro::Task<AlertInbox> inbox() override
     {
-        const std::optional<AlertInbox> answer = inboxes[std::min<size_t>(size_t(inboxCalls), inboxes.size() - 1)];
+        const std::optional<AlertInbox> answer =
+            inboxes[std::min<size_t>(size_t(inboxCalls), inboxes.size() - 1)];
         ++inboxCalls;
         log << QStringLiteral("inbox");
         if (!answer)

@@ -64,7 +64,8 @@ TEST_P(AlertSnapshots, RingingPlayingAndReading)
 
     AlertCall critical = alertCall(1, QStringLiteral("https://cdn.example.uz/1.wav"), 5000);
     critical.title = QStringLiteral("Kassada kamomad: Chilonzor filiali");
-    critical.text = QStringLiteral("Smena yopilishida naqd pul hisobi 1 250 000 soʻmga kam chiqdi. Kassirga qoʻngʻiroq qiling.");
+    critical.text = QStringLiteral(
+        "Smena yopilishida naqd pul hisobi 1 250 000 soʻmga kam chiqdi. Kassirga qoʻngʻiroq qiling.");
     critical.orderNumber = QStringLiteral("507");
     critical.product = QStringLiteral("Oltin uzuk 585, 3,2 g — mijoz buyurtmasi, toʻlov qismlarga boʻlingan");
     critical.detail = QStringLiteral("Smena: Aziza Karimova, 09:00–18:00");
@@ -95,7 +96,8 @@ TEST_P(AlertSnapshots, RingingPlayingAndReading)
         in.sound = std::make_shared<SystemAlertSound>(std::make_unique<FakeSoundDevice>(device),
                                                       dir.filePath(QStringLiteral("alerts")), clock);
         in.ack = noAck;
-        const std::optional<QString> fetched = scene.audioFetched.value_or(false) ? std::optional(wav) : std::nullopt;
+        const std::optional<QString> fetched =
+            scene.audioFetched.value_or(false) ? std::optional(wav) : std::nullopt;
         in.fetchAudio = [fetched] { return givePath(fetched); };
         in.waiting = scene.waiting;
         auto *dialog = new AlertCallDialog(in, clock);
@@ -112,14 +114,18 @@ TEST_P(AlertSnapshots, RingingPlayingAndReading)
         ASSERT_TRUE(card) << scene.name;
         EXPECT_LE(card->width(), 460) << scene.name;
         EXPECT_GE(card->width(), 360) << scene.name;
-        EXPECT_TRUE(root.rect().contains(card->geometry().translated(dialog->mapTo(&root, QPoint())))) << scene.name;
+        EXPECT_TRUE(root.rect().contains(card->geometry().translated(dialog->mapTo(&root, QPoint()))))
+            << scene.name;
         for (Btn *b : dialog->findChildren<Btn *>()) {
-            if (b->isVisible())
-                EXPECT_GE(b->width(), b->sizeHint().width()) << scene.name << " " << b->objectName().toStdString();
+            if (b->isVisible()) {
+                EXPECT_GE(b->width(), b->sizeHint().width())
+                    << scene.name << " " << b->objectName().toStdString();
+            }
         }
         for (QLabel *l : dialog->findChildren<QLabel *>()) {
-            if (l->isVisible() && !l->wordWrap())
+            if (l->isVisible() && !l->wordWrap()) {
                 EXPECT_GE(l->width(), l->sizeHint().width()) << scene.name << " " << l->text().toStdString();
+            }
         }
 
         const QString out = qEnvironmentVariable("ORV_SNAP_DIR");

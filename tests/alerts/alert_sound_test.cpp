@@ -2,10 +2,10 @@
 #include "services/alerts/alert_sound.h"
 
 #include <QCoro/QCoroTask>
-#include <QObject>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -19,8 +19,8 @@ namespace {
 
 quint32 le32(const QByteArray &b, int at)
 {
-    return quint8(b[at]) | quint32(quint8(b[at + 1])) << 8 | quint32(quint8(b[at + 2])) << 16
-           | quint32(quint8(b[at + 3])) << 24;
+    return quint8(b[at]) | quint32(quint8(b[at + 1])) << 8 | quint32(quint8(b[at + 2])) << 16 |
+           quint32(quint8(b[at + 3])) << 24;
 }
 
 quint16 le16(const QByteArray &b, int at)
@@ -186,7 +186,8 @@ TEST(SystemAlertSound, RingWithoutAFolderIsSilentButTheFallbackBeeps)
     QTemporaryDir dir;
     // A file where the folder should be: the folder cannot be made.
     const QString blocked = writeFile(dir, QStringLiteral("blocked"), "x");
-    SystemAlertSound sound(std::make_unique<FakeSoundDevice>(device), blocked + QStringLiteral("/alerts"), clock);
+    SystemAlertSound sound(std::make_unique<FakeSoundDevice>(device), blocked + QStringLiteral("/alerts"),
+                           clock);
     QCoro::waitFor(sound.startRing());
     EXPECT_FALSE(sound.ringFile());
     EXPECT_FALSE(device->playing);

@@ -45,7 +45,10 @@ protected:
     }
     void TearDown() override { watcher.stop(); }
 
-    void start() { QCoro::waitFor(watcher.start([this] { return place.data(); })); }
+    void start()
+    {
+        QCoro::waitFor(watcher.start([this] { return place.data(); }));
+    }
     AlertCallDialog *dialog() const { return watcher.dialog(); }
     void press(const char *key)
     {
@@ -69,7 +72,8 @@ protected:
     // A WAV file the server's audio address stands for, in the watcher's folder.
     QString message(int dataBytes = 32000)
     {
-        const QString path = QDir::toNativeSeparators(dir.filePath(QStringLiteral("msg-%1.wav").arg(++files)));
+        const QString path =
+            QDir::toNativeSeparators(dir.filePath(QStringLiteral("msg-%1.wav").arg(++files)));
         QFile f(path);
         f.open(QIODevice::WriteOnly);
         f.write(buildRingWav().left(44) + QByteArray(dataBytes, '\0'));
@@ -218,7 +222,8 @@ TEST_F(AlertWatcherTest, WithoutPlayableAudioTheMessageIsShownForReading)
         press("alert_answer");
         EXPECT_EQ(dialog()->phase(), Phase::Reading) << c.name;
         EXPECT_EQ(dialog()->failed(), c.failed) << c.name;
-        EXPECT_EQ(textOf("alert_read_text"), orv::tr(c.failed ? "alert.audioFailed" : "alert.noAudio")) << c.name;
+        EXPECT_EQ(textOf("alert_read_text"), orv::tr(c.failed ? "alert.audioFailed" : "alert.noAudio"))
+            << c.name;
         EXPECT_EQ(shows("alert_replay"), c.url.has_value()) << c.name;
         EXPECT_TRUE(shows("alert_close")) << c.name;
         clock.advance(29999);

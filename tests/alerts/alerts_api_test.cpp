@@ -25,8 +25,7 @@ public:
     FixedFetch(std::optional<QByteArray> body, std::shared_ptr<QList<QUrl>> asked)
         : m_body(std::move(body))
         , m_asked(std::move(asked))
-    {
-    }
+    {}
     QCoro::Task<std::optional<QByteArray>> get(QUrl url, qint64 cap) override
     {
         m_asked->push_back(url);
@@ -90,12 +89,14 @@ TEST(AlertAudioDownload, KeepsOnlyHttpsWavWithSound)
         }
         if (!path)
             continue;
-        EXPECT_EQ(*path, QDir::toNativeSeparators(QDir(rig.folder).filePath(QStringLiteral("alert-577.wav")))) << c.name;
+        EXPECT_EQ(*path, QDir::toNativeSeparators(QDir(rig.folder).filePath(QStringLiteral("alert-577.wav"))))
+            << c.name;
         QFile f(*path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.name;
         EXPECT_EQ(f.readAll(), *c.body) << c.name;
         EXPECT_EQ(QFile::permissions(*path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0) << c.name;
-        EXPECT_EQ(QFile::permissions(rig.folder) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0) << c.name;
+        EXPECT_EQ(QFile::permissions(rig.folder) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0)
+            << c.name;
     }
 }
 

@@ -24,7 +24,8 @@ PlaySoundFn playSoundEntry()
         // From the system folder only, never from the program's folder or the working folder.
         HMODULE winmm = LoadLibraryExW(L"winmm.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
         if (winmm)
-            entry = reinterpret_cast<PlaySoundFn>(reinterpret_cast<void *>(GetProcAddress(winmm, "PlaySoundW")));
+            entry =
+                reinterpret_cast<PlaySoundFn>(reinterpret_cast<void *>(GetProcAddress(winmm, "PlaySoundW")));
     }
     return entry;
 }

@@ -123,8 +123,7 @@ public:
     AlertCardFrame(QColor tone, QWidget *parent)
         : QWidget(parent)
         , m_tone(std::move(tone))
-    {
-    }
+    {}
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -325,7 +324,8 @@ AlertCallDialog::AlertCallDialog(AlertDialogInputs inputs, AlertClock &clock, QW
         }
         if (call.product) {
             const QFontMetrics fm(Tx::body().font());
-            auto *product = new PlainLabel(fm.elidedText(*call.product, Qt::ElideRight, room), Tx::body(), box);
+            auto *product =
+                new PlainLabel(fm.elidedText(*call.product, Qt::ElideRight, room), Tx::body(), box);
             product->setObjectName(QStringLiteral("alert_product"));
             product->setWordWrap(false);
             boxCol->addWidget(product);
@@ -387,12 +387,13 @@ AlertCallDialog::AlertCallDialog(AlertDialogInputs inputs, AlertClock &clock, QW
     afterRow->setContentsMargins(0, 0, 0, 0);
     afterRow->setSpacing(8);
     afterRow->addStretch(1);
-    m_replay = Btn::secondary(orv::tr("alert.replay"), {.key = QStringLiteral("alert_replay"),
-                                                        .onPressed = [this] { replay(); }}, m_afterActions);
+    m_replay = Btn::secondary(orv::tr("alert.replay"),
+                              {.key = QStringLiteral("alert_replay"), .onPressed = [this] { replay(); }},
+                              m_afterActions);
     afterRow->addWidget(m_replay);
-    afterRow->addWidget(Btn::primary(orv::tr("alert.understood"), {.key = QStringLiteral("alert_close"),
-                                                                   .onPressed = [this] { understood(); }},
-                                     m_afterActions));
+    afterRow->addWidget(Btn::primary(
+        orv::tr("alert.understood"),
+        {.key = QStringLiteral("alert_close"), .onPressed = [this] { understood(); }}, m_afterActions));
     afterRow->addStretch(1);
     col->addWidget(m_afterActions);
 
@@ -443,7 +444,7 @@ void AlertCallDialog::freezePulse(double value)
 
 void AlertCallDialog::answer()
 {
-    if (m_phase != Phase::Ringing || m_answering || m_closed)
+    if (m_phase != Phase::Ringing || m_answering || m_closed || m_tornDown)
         return;
     m_answering = true;
     spawn(answerTask(), "alert answer");
@@ -464,7 +465,7 @@ QCoro::Task<> AlertCallDialog::answerTask()
 
 void AlertCallDialog::dismiss()
 {
-    if (m_closed || m_answering)
+    if (m_closed || m_answering || m_tornDown)
         return;
     if (m_phase == Phase::Ringing)
         sendAck(QStringLiteral("dismissed"));
@@ -473,7 +474,7 @@ void AlertCallDialog::dismiss()
 
 void AlertCallDialog::replay()
 {
-    if (m_closed || m_phase == Phase::Ringing || !m_in.call.audioWavUrl)
+    if (m_closed || m_tornDown || m_phase == Phase::Ringing || !m_in.call.audioWavUrl)
         return;
     if (m_phase != Phase::Reading && m_progress < 1)
         return;
@@ -482,7 +483,7 @@ void AlertCallDialog::replay()
 
 void AlertCallDialog::understood()
 {
-    if (m_phase != Phase::Ringing)
+    if (m_phase != Phase::Ringing && !m_tornDown)
         close(false);
 }
 
@@ -516,7 +517,8 @@ QCoro::Task<> AlertCallDialog::play()
         co_return;
     }
     const QString path = *m_audioPath;
-    const qint64 length = m_in.call.audioMs ? *m_in.call.audioMs : wavDurationMs(path).value_or(kDefaultLengthMs);
+    const qint64 length =
+        m_in.call.audioMs ? *m_in.call.audioMs : wavDurationMs(path).value_or(kDefaultLengthMs);
     m_phase = Phase::Playing;
     m_playStart = m_clock.nowMs();
     m_playLength = length;
@@ -628,7 +630,8 @@ void AlertCallDialog::render()
     m_readText->setText(orv::tr(m_failed ? "alert.audioFailed" : "alert.noAudio"));
     m_ringActions->setVisible(ringing && !m_answering);
     m_afterActions->setVisible(!ringing || m_answering);
-    m_replay->setVisible(m_in.call.audioWavUrl && (m_phase == Phase::Reading || (playing && m_progress >= 1)));
+    m_replay->setVisible(m_in.call.audioWavUrl &&
+                         (m_phase == Phase::Reading || (playing && m_progress >= 1)));
     Q_EMIT changed();
 }
 

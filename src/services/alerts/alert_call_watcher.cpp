@@ -41,8 +41,7 @@ AlertCallWatcher::AlertCallWatcher(std::shared_ptr<AlertsApi> api, std::shared_p
     , m_api(std::move(api))
     , m_sound(std::move(sound))
     , m_clock(clock)
-{
-}
+{}
 
 AlertCallWatcher::~AlertCallWatcher()
 {

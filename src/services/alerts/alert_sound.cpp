@@ -55,12 +55,12 @@ void AlertPlayPending::settle(bool value)
     Q_EMIT settled();
 }
 
-SystemAlertSound::SystemAlertSound(std::unique_ptr<AlertSoundDevice> device, QString folder, AlertClock &clock)
+SystemAlertSound::SystemAlertSound(std::unique_ptr<AlertSoundDevice> device, QString folder,
+                                   AlertClock &clock)
     : m_device(std::move(device))
     , m_folder(std::move(folder))
     , m_clock(clock)
-{
-}
+{}
 
 SystemAlertSound::~SystemAlertSound()
 {
@@ -154,8 +154,8 @@ QByteArray buildRingWav()
     for (int k = 0; k < 4; ++k) {
         const double f = freqs[k];
         for (int j = 0; j < kBeepLength; ++j) {
-            const double v = std::sin(f * 2 * std::numbers::pi * j / kRingRate)
-                             * std::sin(std::numbers::pi * j / kBeepLength) * kBeepPeak;
+            const double v = std::sin(f * 2 * std::numbers::pi * j / kRingRate) *
+                             std::sin(std::numbers::pi * j / kBeepLength) * kBeepPeak;
             samples[size_t(kBeepEvery * k + j)] = qint16(std::trunc(v));
         }
     }

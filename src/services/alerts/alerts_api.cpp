@@ -70,8 +70,7 @@ OrvAlertsApi::OrvAlertsApi(OrvApi &api, QString folder, std::unique_ptr<AudioFet
     : m_api(api)
     , m_folder(std::move(folder))
     , m_fetch(std::move(fetch))
-{
-}
+{}
 
 QCoro::Task<AlertInbox> OrvAlertsApi::inbox()
 {

@@ -53,7 +53,8 @@ public:
     static constexpr qint64 kAudioCap = 32LL * 1024 * 1024;
 
     // `folder` is the per-user alert folder (alertAudioFolder() in the program).
-    OrvAlertsApi(OrvApi &api, QString folder, std::unique_ptr<AudioFetch> fetch = std::make_unique<QtAudioFetch>());
+    OrvAlertsApi(OrvApi &api, QString folder,
+                 std::unique_ptr<AudioFetch> fetch = std::make_unique<QtAudioFetch>());
 
     QCoro::Task<AlertInbox> inbox() override;
     QCoro::Task<> ack(qint64 deliveryId, QString action) override;
