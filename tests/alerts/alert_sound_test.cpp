@@ -1,10 +1,13 @@
 #include "alert_fakes.h"
 #include "services/alerts/alert_sound.h"
+#include "services/alerts/qt_alert_sound_device.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMediaDevices>
+#include <QAudioDevice>
 #include <QObject>
 #include <QTemporaryDir>
 
@@ -192,6 +195,20 @@ TEST(SystemAlertSound, RingWithoutAFolderIsSilentButTheFallbackBeeps)
     EXPECT_FALSE(sound.ringFile());
     EXPECT_FALSE(device->playing);
     EXPECT_EQ(device->log.last(), QStringLiteral("beep"));
+}
+
+TEST(QtAlertSoundDevice, PlaysOnlyWavFilesAndOnlyWhereThereIsAnOutput)
+{
+    QTemporaryDir dir;
+    QtAlertSoundDevice device;
+    EXPECT_FALSE(device.playFile(writeFile(dir, QStringLiteral("page.wav"), QByteArray(200, '<')), false));
+    EXPECT_FALSE(device.playFile(dir.filePath(QStringLiteral("missing.wav")), true));
+    // Without an audio output (this machine, most CI) the file is refused, so the ring falls back to
+    // the beep and a message shows its text; elsewhere it plays.
+    const bool output = !QMediaDevices::defaultAudioOutput().isNull();
+    EXPECT_EQ(device.playFile(writeFile(dir, QStringLiteral("ring.wav"), buildRingWav()), true), output);
+    device.stop();
+    device.stop();
 }
 
 } // namespace alert_sound_test
