@@ -178,16 +178,19 @@ TEST_F(AlertWatcherTest, AnAnsweredMessagePlaysToItsEndAndTheCardCloses)
     EXPECT_DOUBLE_EQ(dialog()->progress(), 1.0);
     EXPECT_EQ(dialog()->phase(), Phase::Playing) << "the sound service, not the bar, ends the play";
 
-    // The service reports the end 300 ms after the length; the card closes 1.2 s later unless the
-    // user plays it again.
-    clock.advance(200);
+    // The bar is full but the sound service has not reported the end yet: a replay now supersedes
+    // the running play, whose end must neither stop the new bar nor close the card.
     EXPECT_TRUE(shows("alert_replay"));
     press("alert_replay");
     EXPECT_EQ(api->audioCalls, 1) << "a replay reuses the fetched file";
     EXPECT_EQ(dialog()->phase(), Phase::Playing);
     EXPECT_DOUBLE_EQ(dialog()->progress(), 0.0);
-    clock.advance(5299);
-    ASSERT_TRUE(dialog()) << "the first run's close timer was superseded";
+    clock.advance(1500);
+    EXPECT_NEAR(dialog()->progress(), 0.3, 0.001) << "the new run's bar moves on";
+    // The service reports the end 300 ms after the length; the card closes 1.2 s later.
+    clock.advance(3799);
+    ASSERT_TRUE(dialog());
+    EXPECT_EQ(dialog()->phase(), Phase::Playing);
     clock.advance(1 + 1199);
     ASSERT_TRUE(dialog());
     clock.advance(1);
