@@ -302,10 +302,9 @@ AlertCallDialog::AlertCallDialog(AlertDialogInputs inputs, AlertClock &clock, QW
     if (call.orderNumber || call.product) {
         auto *box = new QWidget(m_card);
         box->setObjectName(QStringLiteral("alert_order"));
-        box->setAutoFillBackground(true);
-        QPalette pal = box->palette();
-        pal.setColor(QPalette::Window, Pal::raised());
-        box->setPalette(pal);
+        box->setAttribute(Qt::WA_StyledBackground);
+        box->setStyleSheet(QStringLiteral("#alert_order { background: %1; border-radius: 10px; }")
+                               .arg(Pal::raised().name()));
         auto *boxCol = new QVBoxLayout(box);
         boxCol->setContentsMargins(12, 8, 12, 8);
         boxCol->setSpacing(2);
