@@ -2,12 +2,12 @@
 #include "services/alerts/alert_sound.h"
 #include "services/alerts/qt_alert_sound_device.h"
 
+#include <QAudioDevice>
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMediaDevices>
-#include <QAudioDevice>
 #include <QObject>
 #include <QTemporaryDir>
 
