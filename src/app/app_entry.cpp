@@ -16,6 +16,11 @@
 #include "screens/security/face_gate.h"
 #include "screens/security/recovery_login_dialog.h"
 #include "screens/security/totp_setup_required.h"
+#include "services/alerts/alert_call_watcher.h"
+#include "services/alerts/alert_clock.h"
+#include "services/alerts/alert_sound.h"
+#include "services/alerts/alerts_api.h"
+#include "services/alerts/qt_alert_sound_device.h"
 #include "session/app_prefs.h"
 #include "session/callback_binding.h"
 #include "session/secure_store.h"
@@ -93,6 +98,14 @@ AppEntry::AppEntry(Parts parts)
     s.update = update;
     s.clock = [] { return Clock::current().now(); };
     s.demo = m_parts.demo;
+    // Made on first use (the first unlock); the demo server's inbox never holds a call.
+    s.alerts.setFactory([apiPtr] {
+        AlertClock &clock = AlertClock::system();
+        const QString folder = alertAudioFolder();
+        auto sound = std::make_shared<SystemAlertSound>(std::make_unique<QtAlertSoundDevice>(), folder, clock);
+        return std::make_shared<AlertCallWatcher>(std::make_shared<OrvAlertsApi>(*apiPtr, folder), std::move(sound),
+                                                  clock);
+    });
 
     // What the kit's list pages, toolbars and export buttons read of the services.
     m_kitEnv = std::make_unique<KitEnv>(kitEnvFromServices(s));

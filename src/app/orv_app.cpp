@@ -16,6 +16,7 @@
 #include "l10n/l10n.h"
 #include "platform/clock.h"
 #include "platform/spawn.h"
+#include "services/alerts/alert_call_watcher.h"
 #include "session/app_prefs.h"
 #include "session/idle_watcher.h"
 #include "session/services.h"
@@ -93,6 +94,8 @@ OrvApp::~OrvApp()
     if (m_idle)
         m_idle->stop();
     m_capsTimer->stop();
+    if (m_services.alerts.made())
+        m_services.alerts.get().stop();
     Toast::setMuted(false);
     // The screens go before the shell controller they read (members die before the base class
     // deletes its children).
@@ -153,6 +156,15 @@ void OrvApp::onSession()
 
     if (stage == SessionStage::LoggedOut || stage == SessionStage::Blocked)
         shell().open(QStringLiteral("dashboard"));
+
+    // Alert calls ring only while the window is unlocked. The watcher stops before the lock closes a
+    // ringing card, so that card counts as not handled and rings again after the unlock.
+    if (unlocked && !wasUnlocked && m_services.alerts.available()) {
+        QPointer<ModalPlace> place = m_modal;
+        spawn(m_services.alerts.get().start([place] { return place.data(); }), "alert watcher start");
+    } else if (!unlocked && m_services.alerts.made()) {
+        m_services.alerts.get().stop();
+    }
 
     if (wasUnlocked && !unlocked)
         closeSensitiveSurfaces();

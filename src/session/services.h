@@ -32,6 +32,8 @@ public:
 
     void setFactory(Factory factory) { m_factory = std::move(factory); }
     bool made() const { return m_value != nullptr; }
+    // Whether get() can give the service (made, or a factory is set).
+    bool available() const { return m_value != nullptr || bool(m_factory); }
     // Makes the service on the first call; throws std::logic_error when no factory was set.
     T &get()
     {

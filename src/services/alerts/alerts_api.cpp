@@ -1,0 +1,115 @@
+#include "services/alerts/alerts_api.h"
+
+#include "api/orv_api.h"
+#include "services/alerts/alert_sound.h"
+
+#include <QCoroNetworkReply>
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSaveFile>
+#include <QTimer>
+
+namespace orv {
+
+namespace {
+
+constexpr int kAudioConnectMs = 10000;
+constexpr int kAudioReceiveMs = 30000;
+
+} // namespace
+
+QCoro::Task<std::optional<QByteArray>> QtAudioFetch::get(QUrl url, qint64 cap)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(kAudioReceiveMs);
+    QNetworkReply *reply = manager.get(request);
+    QByteArray body;
+    bool tooLarge = false;
+    bool answered = false;
+    QTimer connectLimit;
+    connectLimit.setSingleShot(true);
+    QObject::connect(&connectLimit, &QTimer::timeout, reply, [reply, &answered] {
+        if (!answered)
+            reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, cap, &answered, &tooLarge] {
+        answered = true;
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > cap) {
+            tooLarge = true;
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, cap, &body, &tooLarge] {
+        body += reply->readAll();
+        if (body.size() > cap) {
+            tooLarge = true;
+            reply->abort();
+        }
+    });
+    connectLimit.start(kAudioConnectMs);
+    co_await qCoro(reply).waitForFinished();
+    connectLimit.stop();
+    if (!tooLarge)
+        body += reply->readAll();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool ok = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
+    QObject::disconnect(reply, nullptr, nullptr, nullptr);
+    if (!ok || tooLarge || body.size() > cap)
+        co_return std::nullopt;
+    co_return body;
+}
+
+OrvAlertsApi::OrvAlertsApi(OrvApi &api, QString folder, std::unique_ptr<AudioFetch> fetch)
+    : m_api(api)
+    , m_folder(std::move(folder))
+    , m_fetch(std::move(fetch))
+{}
+
+QCoro::Task<AlertInbox> OrvAlertsApi::inbox()
+{
+    AlertInbox inbox = co_await m_api.alertsInbox();
+    co_return inbox;
+}
+
+QCoro::Task<> OrvAlertsApi::ack(qint64 deliveryId, QString action)
+{
+    co_await m_api.alertAck(deliveryId, action);
+}
+
+QCoro::Task<std::optional<QString>> OrvAlertsApi::downloadAudio(AlertCall call)
+{
+    if (!call.audioWavUrl)
+        co_return std::nullopt;
+    // The address goes out exactly as the server gave it, so it must be complete and encrypted: the
+    // message is for this user's ears only.
+    const QUrl url(*call.audioWavUrl, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
+        co_return std::nullopt;
+    const QString folder = m_folder;
+    if (folder.isEmpty() || !makePrivateFolder(folder))
+        co_return std::nullopt;
+    const QString path =
+        QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("alert-%1.wav").arg(call.eventId)));
+    std::optional<QByteArray> body;
+    try {
+        body = co_await m_fetch->get(url, kAudioCap);
+    } catch (...) {
+        body.reset();
+    }
+    if (!body || !looksLikeWav(*body))
+        co_return std::nullopt;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(*body) != body->size() || !file.commit())
+        co_return std::nullopt;
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    co_return path;
+}
+
+} // namespace orv
