@@ -16,6 +16,9 @@
 #include "screens/security/face_gate.h"
 #include "screens/security/recovery_login_dialog.h"
 #include "screens/security/totp_setup_required.h"
+#include "services/meetings/meeting_routes.h"
+#include "services/meetings/meetings_api.h"
+#include "services/meetings/meetings_hub.h"
 #include "session/app_prefs.h"
 #include "session/callback_binding.h"
 #include "session/secure_store.h"
@@ -54,9 +57,9 @@ AppEntry::AppEntry(Parts parts)
     SessionController *session = m_session.get();
     m_update = std::make_unique<UpdateService>(
         api, !m_parts.demo,
-        // A money command in flight or an open guarded form dialog: the installer must wait. (No meeting
-        // call can be open in this build.)
-        [session] { return session->isBusy(); }, m_parts.updateSeams);
+        // A money command in flight, an open guarded form dialog or a call in progress: the installer
+        // must wait.
+        [session] { return session->isBusy() || MeetingRoutes::callInProgress(); }, m_parts.updateSeams);
     UpdateService *update = m_update.get();
 
     // A face check the server demands (a refused request, an unlock) runs through the face gate, whose
@@ -93,6 +96,10 @@ AppEntry::AppEntry(Parts parts)
     s.update = update;
     s.clock = [] { return Clock::current().now(); };
     s.demo = m_parts.demo;
+    // The meetings services are made on their first read, over whichever client the session uses.
+    s.meetings.setFactory([apiPtr, prefs] {
+        return std::make_shared<MeetingsHub>(std::make_unique<OrvMeetingsAdapter>(*apiPtr), prefs);
+    });
 
     // What the kit's list pages, toolbars and export buttons read of the services.
     m_kitEnv = std::make_unique<KitEnv>(kitEnvFromServices(s));

@@ -12,6 +12,7 @@
 #include "screens/close/close_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/expenses/expenses_screen.h"
+#include "screens/meetings/meetings_view.h"
 #include "screens/money/cash_view.h"
 #include "screens/money/journal.h"
 #include "screens/money/money_form.h"
@@ -19,6 +20,8 @@
 #include "screens/payroll/payroll_screen.h"
 #include "screens/reports/extras_screens.h"
 #include "screens/reports/reports_screen.h"
+#include "services/meetings/meeting_invite_watcher.h"
+#include "services/meetings/meetings_hub.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/next_phase_screen.h"
@@ -150,6 +153,11 @@ SectionFactories makeSections()
                      return new ApprovalsScreen(*services, shell, p);
                  },
                  [shell](QWidget *p) { return approvalsPlaceholder(shell, p); }, parent);
+         }},
+        {QStringLiteral("meetings"),
+         [](const SectionEnv &env, QWidget *parent) -> QWidget * {
+             MeetingsHub &hub = env.services.meetings.get();
+             return new MeetingsView(hub.api(), &hub.watcher(), 0, parent);
          }},
         {QStringLiteral("close"),
          [](const SectionEnv &env, QWidget *parent) -> QWidget * {

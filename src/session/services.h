@@ -32,6 +32,7 @@ public:
 
     void setFactory(Factory factory) { m_factory = std::move(factory); }
     bool made() const { return m_value != nullptr; }
+    bool hasFactory() const { return bool(m_factory); }
     // Makes the service on the first call; throws std::logic_error when no factory was set.
     T &get()
     {

@@ -231,6 +231,7 @@ TEST(LayoutFaults, SeesALabelOverAWidgetColumnsPastTheEdgeAndACutName)
 const std::map<QString, QStringList> kOpeners{
     {QStringLiteral("money"), {QStringLiteral("money-new-in"), QStringLiteral("money-new-out"), QStringLiteral("money-transfer")}},
     {QStringLiteral("payroll"), {QStringLiteral("batch-open"), QStringLiteral("salary-approval-open")}},
+    {QStringLiteral("meetings"), {QStringLiteral("meetings-tab-1")}},
 };
 
 class LayoutFit : public ::testing::TestWithParam<AppLang>
