@@ -25,9 +25,9 @@ namespace orv {
 
 namespace {
 
-const QString kNone = QStringLiteral("—");
+const QString kMeetNone = QStringLiteral("—");
 
-QString two(qint64 n)
+QString meetTwoDigits(qint64 n)
 {
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
@@ -54,23 +54,23 @@ QString meetShortMonth(int month)
 QString meetTime(const std::optional<QDateTime> &t)
 {
     if (!t || !t->isValid())
-        return kNone;
+        return kMeetNone;
     const QDateTime w = toTashkent(*t);
-    return two(w.time().hour()) + u':' + two(w.time().minute());
+    return meetTwoDigits(w.time().hour()) + u':' + meetTwoDigits(w.time().minute());
 }
 
 QString meetDate(const std::optional<QDateTime> &t)
 {
     if (!t || !t->isValid())
-        return kNone;
+        return kMeetNone;
     const QDate d = toTashkent(*t).date();
-    return two(d.day()) + u'.' + two(d.month()) + u'.' + QString::number(d.year());
+    return meetTwoDigits(d.day()) + u'.' + meetTwoDigits(d.month()) + u'.' + QString::number(d.year());
 }
 
 QString meetDayTime(const std::optional<QDateTime> &t)
 {
     if (!t || !t->isValid())
-        return kNone;
+        return kMeetNone;
     const QDate d = toTashkent(*t).date();
     return QString::number(d.day()) + u' ' + meetShortMonth(d.month()) + QStringLiteral(", ") + meetTime(t);
 }
@@ -101,9 +101,9 @@ QString meetCountdown(std::chrono::microseconds left)
     const qint64 totalMin = duration_cast<minutes>(left).count();
     const qint64 totalSec = duration_cast<seconds>(left).count();
     if (h >= 1)
-        return orv::tr("meet.cd.hm", {{QStringLiteral("h"), h}, {QStringLiteral("m"), two(totalMin % 60)}});
+        return orv::tr("meet.cd.hm", {{QStringLiteral("h"), h}, {QStringLiteral("m"), meetTwoDigits(totalMin % 60)}});
     if (totalMin >= 1)
-        return orv::tr("meet.cd.ms", {{QStringLiteral("m"), totalMin}, {QStringLiteral("s"), two(totalSec % 60)}});
+        return orv::tr("meet.cd.ms", {{QStringLiteral("m"), totalMin}, {QStringLiteral("s"), meetTwoDigits(totalSec % 60)}});
     return orv::tr("meet.cd.s", {{QStringLiteral("s"), totalSec}});
 }
 
@@ -111,8 +111,8 @@ QString meetClock(std::chrono::seconds elapsed)
 {
     const qint64 s = std::max<qint64>(0, elapsed.count());
     if (s < 3600)
-        return two(s / 60) + u':' + two(s % 60);
-    return QString::number(s / 3600) + u':' + two((s % 3600) / 60) + u':' + two(s % 60);
+        return meetTwoDigits(s / 60) + u':' + meetTwoDigits(s % 60);
+    return QString::number(s / 3600) + u':' + meetTwoDigits((s % 3600) / 60) + u':' + meetTwoDigits(s % 60);
 }
 
 QString meetDuration(qint64 seconds, bool withSeconds)
@@ -201,11 +201,12 @@ QFont MeetPill::pillFont() const
 
 QSize MeetPill::sizeHint() const
 {
-    const QFontMetrics fm(pillFont());
+    const QFontMetricsF fm(pillFont());
     const int padX = m_dense ? 8 : 10;
     const int padY = m_dense ? 3 : 4;
     const int iconW = m_icon ? (m_dense ? 12 : 13) + 4 : 0;
-    return {padX * 2 + iconW + fm.horizontalAdvance(m_label), padY * 2 + fm.height()};
+    // Rounded up with a pixel to spare: a whole-pixel advance would elide the label's last letters.
+    return {padX * 2 + iconW + int(std::ceil(fm.horizontalAdvance(m_label))) + 1, padY * 2 + int(std::ceil(fm.height()))};
 }
 
 QSize MeetPill::minimumSizeHint() const

@@ -12,11 +12,13 @@
 #include "widgets/text_line.h"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <unordered_map>
@@ -186,7 +188,9 @@ void MeetingBannerHost::rebuild()
     if (!m_entry)
         return;
     std::vector<QWidget *> cards;
-    for (const Item &item : m_items) {
+    for (Item &item : m_items) {
+        const bool enter = !item.entered;
+        item.entered = true;
         const quint64 key = item.key;
         QPointer<MeetingBannerHost> host(this);
         auto close = [host, key] {
@@ -205,7 +209,7 @@ void MeetingBannerHost::rebuild()
             if (action)
                 action();
         };
-        cards.push_back(new MeetingBannerCard(item.alert, join, open, close));
+        cards.push_back(new MeetingBannerCard(item.alert, join, open, close, enter));
     }
     m_entry->setCards(std::move(cards));
 }
@@ -265,7 +269,8 @@ void MeetingBannerStack::place()
     if (!overlay)
         return;
     m_column->activate();
-    const int h = m_column->sizeHint().height();
+    // The conditions row wraps: the height follows the cards' width.
+    const int h = m_column->hasHeightForWidth() ? m_column->heightForWidth(kBannerWidth) : m_column->sizeHint().height();
     setGeometry(overlay->width() - kBannerWidth - kBannerRight, kBannerTop, kBannerWidth, h);
 }
 
@@ -287,10 +292,26 @@ QColor MeetingBannerCard::accentOf(MeetingAlertKind kind)
 }
 
 MeetingBannerCard::MeetingBannerCard(const MeetingAlert &alert, std::function<void()> onJoin,
-                                     std::function<void()> onOpen, std::function<void()> onClose, QWidget *parent)
+                                     std::function<void()> onOpen, std::function<void()> onClose, bool enter,
+                                     QWidget *parent)
     : QWidget(parent)
     , m_accent(accentOf(alert.kind))
 {
+    if (enter) {
+        auto *fade = new QGraphicsOpacityEffect(this);
+        fade->setOpacity(0.0);
+        setGraphicsEffect(fade);
+        auto *entrance = new QVariantAnimation(this);
+        entrance->setStartValue(0.0);
+        entrance->setEndValue(1.0);
+        entrance->setDuration(kEntranceMs);
+        entrance->setEasingCurve(QEasingCurve::OutCubic);
+        connect(entrance, &QVariantAnimation::valueChanged, fade,
+                [fade](const QVariant &t) { fade->setOpacity(t.toDouble()); });
+        // Drop the effect once the card stands: it would cost every later paint.
+        connect(entrance, &QVariantAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
+        entrance->start(QAbstractAnimation::DeleteWhenStopped);
+    }
     setObjectName(QStringLiteral("meeting-banner-") + QString::number(alert.meeting.id));
     const bool grouped = isGrouped(alert);
     const MeetingInfo &m = alert.meeting;

@@ -50,6 +50,7 @@ private:
         std::function<void()> onOpen;
         quint64 key = 0;
         QTimer *timer = nullptr;
+        bool entered = false;
     };
     void remove(quint64 key);
     void dropEntry();
@@ -86,8 +87,11 @@ class MeetingBannerCard final : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr int kEntranceMs = 280;
+
+    // A card shown for the first time fades in; a rebuilt one stands at once.
     MeetingBannerCard(const MeetingAlert &alert, std::function<void()> onJoin, std::function<void()> onOpen,
-                      std::function<void()> onClose, QWidget *parent = nullptr);
+                      std::function<void()> onClose, bool enter = false, QWidget *parent = nullptr);
     static QColor accentOf(MeetingAlertKind kind);
     QString subtitle() const { return m_subtitle; }
 

@@ -20,6 +20,7 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -36,9 +37,9 @@ namespace orv {
 
 namespace {
 
-constexpr int kTileGap = 14;
-constexpr int kColShares[] = {34, 15, 17, 11, 17, 12};
-constexpr int kRecordingColumn = 44;
+constexpr int kHistoryTileGap = 14;
+constexpr int kHistoryColShares[] = {34, 15, 17, 11, 17, 12};
+constexpr int kHistoryRecordingColumn = 44;
 
 QColor historyResultColor(MeetingResult r)
 {
@@ -82,9 +83,9 @@ QHBoxLayout *historyColumns(QWidget *host, const std::vector<QWidget *> &cells)
     row->setSpacing(10);
     for (int i = 0; i < int(cells.size()); ++i) {
         if (i < 6)
-            row->addWidget(cells[i], kColShares[i]);
+            row->addWidget(cells[i], kHistoryColShares[i]);
         else {
-            cells[i]->setFixedWidth(kRecordingColumn);
+            cells[i]->setFixedWidth(kHistoryRecordingColumn);
             row->addWidget(cells[i]);
         }
     }
@@ -201,6 +202,37 @@ private:
     std::function<void()> m_onTap;
 };
 
+// A grey placeholder of a row while the first page loads.
+class HistorySkeletonRow final : public QWidget
+{
+public:
+    HistorySkeletonRow()
+    {
+        setObjectName(QStringLiteral("history-skeleton"));
+        setFixedHeight(58);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Pal::track());
+        const int left = 20;
+        const int usable = std::max(0, width() - left - 20);
+        const int unit = usable / 6;
+        p.drawRoundedRect(QRectF(left, 10, 38, 38), 10, 10);
+        p.drawRoundedRect(QRectF(left + 50, 16, std::min(220, unit * 3 - 60), 12), 6, 6);
+        p.drawRoundedRect(QRectF(left + 50, 34, std::min(140, unit * 3 - 60), 12), 6, 6);
+        const int bars[] = {90, 70, 110};
+        for (int i = 0; i < 3; ++i) {
+            const int h = i == 2 ? 8 : 12;
+            p.drawRoundedRect(QRectF(left + unit * (3 + i), (height() - h) / 2.0, std::min(bars[i], unit - 10), h), 4, 4);
+        }
+    }
+};
+
 } // namespace
 
 std::vector<qint64> MeetingsHistoryTab::pageWindow(qint64 page, qint64 pages)
@@ -238,6 +270,7 @@ MeetingsHistoryTab::MeetingsHistoryTab(HistoryController &controller, MeetingsAp
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(m_scroll);
     connect(&m_controller, &HistoryController::changed, this, &MeetingsHistoryTab::render);
     render();
@@ -268,6 +301,7 @@ void MeetingsHistoryTab::render()
     col->addWidget(tableCard());
     col->addStretch(1);
     QWidget *old = m_scroll->takeWidget();
+    content->setAutoFillBackground(false);
     m_scroll->setWidget(content);
     if (old)
         old->deleteLater();
@@ -282,7 +316,7 @@ QWidget *MeetingsHistoryTab::summaryStrip(int width)
     strip->setObjectName(QStringLiteral("history-summary"));
     auto *grid = new QGridLayout(strip);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(kTileGap);
+    grid->setSpacing(kHistoryTileGap);
     struct Tile
     {
         Glyph icon;
@@ -323,7 +357,9 @@ QWidget *MeetingsHistoryTab::summaryStrip(int width)
         grid->setColumnStretch(c, 1);
     if (!page && m_controller.loading()) {
         // Dimmed while the first page loads.
-        strip->setEnabled(false);
+        auto *dim = new QGraphicsOpacityEffect(strip);
+        dim->setOpacity(0.55);
+        strip->setGraphicsEffect(dim);
     }
     return strip;
 }
@@ -430,12 +466,8 @@ QWidget *MeetingsHistoryTab::tableCard()
 
     const MeetingHistoryQuery &q = m_controller.query();
     if (!page && m_controller.loading()) {
-        for (int i = 0; i < 6; ++i) {
-            auto *skel = new QWidget;
-            skel->setObjectName(QStringLiteral("history-skeleton"));
-            skel->setFixedHeight(58);
-            col->addWidget(skel);
-        }
+        for (int i = 0; i < 6; ++i)
+            col->addWidget(new HistorySkeletonRow);
     } else if (!page && m_controller.error()) {
         QPointer<HistoryController> c(&m_controller);
         auto *retry = Btn::primary(orv::tr("btn.retry"), {.icon = Glyph::Refresh, .key = QStringLiteral("history-retry"),

@@ -27,8 +27,8 @@ namespace orv {
 
 namespace {
 
-constexpr int kSidePanelWidth = 340;
-constexpr int kGap = 14;
+constexpr int kUpcomingSideWidth = 340;
+constexpr int kUpcomingGap = 14;
 
 QWidget *upcomingDivider()
 {
@@ -39,10 +39,10 @@ QWidget *upcomingDivider()
 }
 
 // The month and day of a start, in the accent colour.
-class DateTile final : public QWidget
+class UpcomingDateTile final : public QWidget
 {
 public:
-    DateTile(const QDateTime &start, const QColor &accent)
+    UpcomingDateTile(const QDateTime &start, const QColor &accent)
     {
         const QDate d = toTashkent(start).date();
         setFixedSize(52, 56);
@@ -92,6 +92,7 @@ MeetingsUpcomingTab::MeetingsUpcomingTab(UpcomingController &controller,
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(m_scroll);
     connect(&m_controller, &UpcomingController::changed, this, &MeetingsUpcomingTab::render);
     m_tick->setInterval(1000);
@@ -115,7 +116,7 @@ void MeetingsUpcomingTab::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const int w = event->size().width();
-    const int key = (w >= kSideBySide ? 10 : 0) + columnsFor(w >= kSideBySide ? w - kSidePanelWidth - 20 : w);
+    const int key = (w >= kSideBySide ? 10 : 0) + columnsFor(w >= kSideBySide ? w - kUpcomingSideWidth - 20 : w);
     if (key != m_shapeKey)
         render();
 }
@@ -139,14 +140,14 @@ void MeetingsUpcomingTab::render()
     const int scrollY = m_scroll->verticalScrollBar()->value();
     m_clocks.clear();
     const int w = std::max(width(), 320);
-    m_shapeKey = (w >= kSideBySide ? 10 : 0) + columnsFor(w >= kSideBySide ? w - kSidePanelWidth - 20 : w);
+    m_shapeKey = (w >= kSideBySide ? 10 : 0) + columnsFor(w >= kSideBySide ? w - kUpcomingSideWidth - 20 : w);
     QWidget *content = nullptr;
     if (!m_controller.loaded() && m_controller.loading()) {
         content = new QWidget;
         content->setObjectName(QStringLiteral("meetings-skeleton"));
         auto *col = new QVBoxLayout(content);
         col->setContentsMargins(0, 0, 0, 0);
-        col->setSpacing(kGap);
+        col->setSpacing(kUpcomingGap);
         for (int h : {120, 190}) {
             auto *shape = new MeetCard(nullptr);
             shape->setFixedHeight(h);
@@ -171,6 +172,7 @@ void MeetingsUpcomingTab::render()
         col->addStretch(2);
     }
     QWidget *old = m_scroll->takeWidget();
+    content->setAutoFillBackground(false);
     m_scroll->setWidget(content);
     if (old)
         old->deleteLater();
@@ -197,12 +199,12 @@ QWidget *MeetingsUpcomingTab::buildContent(int width)
     const std::vector<MeetingInfo> live = m_controller.live();
     const std::vector<MeetingInfo> scheduled = m_controller.upcoming();
     const bool sideBySide = width >= kSideBySide;
-    const int listWidth = sideBySide ? width - kSidePanelWidth - 20 : width;
+    const int listWidth = sideBySide ? width - kUpcomingSideWidth - 20 : width;
 
     auto *list = new QWidget;
     auto *col = new QVBoxLayout(list);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(kGap);
+    col->setSpacing(kUpcomingGap);
     if (!live.empty()) {
         col->addWidget(sectionTitle(orv::tr("meet.liveNow"), qint64(live.size()), meetcolor::green(), true));
         for (const MeetingInfo &m : live)
@@ -212,11 +214,11 @@ QWidget *MeetingsUpcomingTab::buildContent(int width)
     col->addWidget(sectionTitle(orv::tr("meet.scheduled"), qint64(scheduled.size()), meetcolor::blue(), false));
     if (!scheduled.empty()) {
         const int columns = columnsFor(listWidth);
-        const int cardWidth = (listWidth - (columns - 1) * kGap) / columns;
+        const int cardWidth = (listWidth - (columns - 1) * kUpcomingGap) / columns;
         auto *gridHost = new QWidget;
         auto *grid = new QGridLayout(gridHost);
         grid->setContentsMargins(0, 0, 0, 0);
-        grid->setSpacing(kGap);
+        grid->setSpacing(kUpcomingGap);
         for (int i = 0; i < int(scheduled.size()); ++i)
             grid->addWidget(upcomingCard(scheduled[i], now, cardWidth), i / columns, i % columns, Qt::AlignTop);
         for (int c = 0; c < columns; ++c)
@@ -239,7 +241,7 @@ QWidget *MeetingsUpcomingTab::buildContent(int width)
     outer->addWidget(list, 1);
     QWidget *side = sidePanel();
     if (sideBySide) {
-        side->setFixedWidth(kSidePanelWidth);
+        side->setFixedWidth(kUpcomingSideWidth);
         outer->addWidget(side, 0, Qt::AlignTop);
     } else {
         outer->addWidget(side);
@@ -319,7 +321,7 @@ QWidget *MeetingsUpcomingTab::upcomingCard(const MeetingInfo &m, const QDateTime
     col->setSpacing(8);
     auto *top = new QHBoxLayout;
     top->setSpacing(12);
-    top->addWidget(new DateTile(m.startsAt, accent), 0, Qt::AlignTop);
+    top->addWidget(new UpcomingDateTile(m.startsAt, accent), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *title = new PlainLabel(m.title(), Tx::bodyStrong());
@@ -371,7 +373,7 @@ QWidget *MeetingsUpcomingTab::sidePanel()
     panel->setObjectName(QStringLiteral("meetings-side"));
     auto *col = new QVBoxLayout(panel);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(kGap);
+    col->setSpacing(kUpcomingGap);
 
     auto *month = new QWidget;
     auto *mcol = new QVBoxLayout(month);

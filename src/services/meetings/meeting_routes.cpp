@@ -11,7 +11,7 @@ namespace orv {
 
 namespace {
 
-std::optional<qint64> &activeId()
+std::optional<qint64> &activeMeetingSlot()
 {
     static std::optional<qint64> id;
     return id;
@@ -33,18 +33,18 @@ MeetingPages::RoomFactory &MeetingPages::makeMeetingRoomPage()
 
 std::optional<qint64> MeetingRoutes::activeMeetingId()
 {
-    return activeId();
+    return activeMeetingSlot();
 }
 
 void MeetingRoutes::setActiveMeetingId(qint64 meetingId)
 {
-    activeId() = meetingId;
+    activeMeetingSlot() = meetingId;
 }
 
 void MeetingRoutes::clearActiveMeetingId(qint64 meetingId)
 {
-    if (activeId() == meetingId)
-        activeId().reset();
+    if (activeMeetingSlot() == meetingId)
+        activeMeetingSlot().reset();
 }
 
 std::vector<QPointer<QWidget>> &MeetingRoutes::live()
