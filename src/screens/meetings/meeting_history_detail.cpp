@@ -50,6 +50,7 @@ MeetingHistoryDetailDialog::MeetingHistoryDetailDialog(QWidget *context, Meeting
 {
     setObjectName(QStringLiteral("meeting-history-detail"));
     setMaximumWidth(560);
+    content()->setSpacing(12);
     const MeetingHistoryRow &r = m_row;
     const QColor color = detailResultColor(r.result);
     const std::optional<QDateTime> start = r.startedAt ? r.startedAt : r.scheduledAt;
@@ -121,12 +122,14 @@ MeetingHistoryDetailDialog::MeetingHistoryDetailDialog(QWidget *context, Meeting
             m_watch = Btn::primary(orv::tr("meet.d.watch"), {.icon = Glyph::ArrowForward,
                                                         .key = QStringLiteral("detail-watch"),
                                                         .onPressed = [this] { spawn(openRecording(), "meeting recording"); }});
+            m_watch->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
             recRow->addWidget(m_watch);
             m_error = new PlainLabel(QString(), Tx::caption().withColor(darkRed));
             m_error->setObjectName(QStringLiteral("detail-error"));
             m_error->setWordWrap(true);
             m_error->hide();
             recRow->addWidget(m_error, 1);
+            recRow->addStretch(0);
             content()->addLayout(recRow);
         }
     }
