@@ -156,7 +156,7 @@ SectionFactories makeSections()
          }},
         {QStringLiteral("meetings"),
          [](const SectionEnv &env, QWidget *parent) -> QWidget * {
-             MeetingsHub &hub = env.services.meetings.get();
+             MeetingsHub &hub = meetingsHubOf(env.services);
              return new MeetingsView(hub.api(), &hub.watcher(), 0, parent);
          }},
         {QStringLiteral("close"),

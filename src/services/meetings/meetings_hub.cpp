@@ -4,6 +4,7 @@
 #include "services/meetings/meeting_invite_watcher.h"
 #include "services/meetings/meeting_routes.h"
 #include "services/meetings/meetings_api.h"
+#include "session/services.h"
 #include "session/session_controller.h"
 
 namespace orv {
@@ -37,6 +38,17 @@ void MeetingsHub::onSession(const SessionController &session, std::function<Moda
     MeetingRoutes::closeAll();
     if (stage == SessionStage::LoggedOut || stage == SessionStage::Blocked)
         m_watcher->resetState();
+}
+
+MeetingsHub &meetingsHubOf(Services &services)
+{
+    if (!services.meetings.hasFactory() && services.api) {
+        OrvApi *api = services.api;
+        AppPrefs *prefs = services.prefs;
+        services.meetings.setFactory(
+            [api, prefs] { return std::make_shared<MeetingsHub>(std::make_unique<OrvMeetingsAdapter>(*api), prefs); });
+    }
+    return services.meetings.get();
 }
 
 void MeetingsHub::dispose()

@@ -12,6 +12,7 @@ class MeetingInviteWatcher;
 class MeetingsApi;
 class ModalPlace;
 class SessionController;
+struct Services;
 
 // The process-wide owner of the meetings services: the server adapter and the invitation watcher. The
 // root view hands it every session change; it runs the watcher while the session is unlocked and
@@ -35,5 +36,9 @@ private:
     std::unique_ptr<MeetingsApi> m_api;
     std::unique_ptr<MeetingInviteWatcher> m_watcher;
 };
+
+// The services' hub; a record the entry did not fill (screens built on their own, as in tests) gets one
+// over its own client and preferences on this first read.
+MeetingsHub &meetingsHubOf(Services &services);
 
 } // namespace orv
