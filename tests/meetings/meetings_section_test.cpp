@@ -293,4 +293,34 @@ TEST(MeetingsView, LiveMeetingsJoinAndScheduledCountDown)
     EXPECT_TRUE(view.historyLoaded());
 }
 
+TEST(MeetingsView, RefreshIsSilentOnceLoadedAndReloadsTheHistoryOnlyAfterItWasOpened)
+{
+    FakeClock clock(kNow);
+    FakeMeetingsApi api;
+    MeetingsView view(api, nullptr);
+    drain();
+    ASSERT_TRUE(view.upcoming().loaded());
+    const qsizetype historyCalls = api.calls.count(QStringLiteral("history")); // the month summary
+    view.reload();
+    EXPECT_FALSE(view.upcoming().loading());
+    drain();
+    EXPECT_EQ(api.calls.count(QStringLiteral("mine")), 2);
+    EXPECT_EQ(api.calls.count(QStringLiteral("history")), historyCalls);
+
+    view.select(1);
+    drain();
+    view.reload();
+    drain();
+    EXPECT_EQ(api.calls.count(QStringLiteral("mine")), 3);
+    EXPECT_EQ(api.calls.count(QStringLiteral("history")), historyCalls + 2);
+
+    // A refusal of the history, once it was loaded, turns the section into the forbidden panel.
+    api.onHistory = [](const MeetingHistoryQuery &) -> MeetingHistoryPage {
+        throw ApiError(QStringLiteral("FORBIDDEN"), QString(), 403);
+    };
+    view.reload();
+    drain();
+    EXPECT_NE(view.findChild<QWidget *>(QStringLiteral("meetings-forbidden")), nullptr);
+}
+
 } // namespace meetings_section_test

@@ -31,7 +31,7 @@ constexpr int kBannerWidth = 400;
 constexpr int kBannerTop = 70;
 constexpr int kBannerRight = 20;
 
-bool isGrouped(const MeetingAlert &alert)
+bool isGroupedAlert(const MeetingAlert &alert)
 {
     return alert.batch.size() > 1;
 }
@@ -59,7 +59,7 @@ const char *bannerLabelKey(MeetingAlertKind kind)
 QString bannerSubtitle(const MeetingAlert &alert, const QDateTime &now)
 {
     const MeetingInfo &m = alert.meeting;
-    if (isGrouped(alert))
+    if (isGroupedAlert(alert))
         return meetCount("meet.alert.batch", alert.batch.size());
     switch (alert.kind) {
     case MeetingAlertKind::Started: {
@@ -313,7 +313,7 @@ MeetingBannerCard::MeetingBannerCard(const MeetingAlert &alert, std::function<vo
         entrance->start(QAbstractAnimation::DeleteWhenStopped);
     }
     setObjectName(QStringLiteral("meeting-banner-") + QString::number(alert.meeting.id));
-    const bool grouped = isGrouped(alert);
+    const bool grouped = isGroupedAlert(alert);
     const MeetingInfo &m = alert.meeting;
     m_subtitle = bannerSubtitle(alert, Clock::current().now().toUTC());
 
