@@ -282,10 +282,22 @@ TEST(MeetingsView, LiveMeetingsJoinAndScheduledCountDown)
     auto *countdown = view.findChild<TextLine *>(QStringLiteral("countdown-2"));
     ASSERT_NE(countdown, nullptr);
     const QString before = countdown->text();
-    clock.advanceMs(20 * 60 * 1000);
+    // Within the same look the countdown moves in place.
+    clock.advanceMs(5000);
     view.findChild<MeetingsUpcomingTab *>()->tickClocks();
     EXPECT_NE(countdown->text(), before);
+    EXPECT_EQ(view.findChild<QWidget *>(QStringLiteral("upcoming-2")), countdown->parentWidget()->parentWidget());
+
+    // Past its start the card is drawn again, amber, with the overdue text.
+    clock.advanceMs(20 * 60 * 1000);
+    view.findChild<MeetingsUpcomingTab *>()->tickClocks();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    countdown = view.findChild<TextLine *>(QStringLiteral("countdown-2"));
+    ASSERT_NE(countdown, nullptr);
     EXPECT_EQ(countdown->text(), tr("meet.overdue"));
+    auto *card = view.findChild<MeetCard *>(QStringLiteral("upcoming-2"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->border().rgb(), meetcolor::amber().rgb());
     EXPECT_EQ(api.calls.count(QStringLiteral("mine")), 1);
 
     view.select(1);

@@ -293,6 +293,15 @@ PercentBar::PercentBar(qint64 percent, int barWidth, QWidget *parent)
     setAccessibleName(labelText());
 }
 
+void PercentBar::setBarWidth(int barWidth)
+{
+    if (barWidth == m_barWidth)
+        return;
+    m_barWidth = barWidth;
+    setFixedSize(sizeHint());
+    update();
+}
+
 QColor PercentBar::colorFor(qint64 percent)
 {
     if (percent >= 80)

@@ -110,6 +110,8 @@ class PercentBar final : public QWidget
 public:
     PercentBar(qint64 percent, int barWidth, QWidget *parent = nullptr);
     static QColor colorFor(qint64 percent);
+    void setBarWidth(int barWidth);
+    int barWidth() const { return m_barWidth; }
     // The filled share, 0..1.
     double fill() const;
     QString labelText() const;

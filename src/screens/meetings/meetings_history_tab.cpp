@@ -202,6 +202,29 @@ private:
     std::function<void()> m_onTap;
 };
 
+// The presence bar of a row: as wide as its cell allows, less its label, within 40..150 px.
+class HistoryPresenceCell final : public QWidget
+{
+public:
+    explicit HistoryPresenceCell(qint64 percent) : m_bar(new PercentBar(percent, 40, this))
+    {
+        setMinimumWidth(40 + 10 + 40);
+        setFixedHeight(m_bar->height());
+    }
+    PercentBar *bar() const { return m_bar; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        m_bar->setBarWidth(std::clamp(width() - 64, 40, 150));
+        m_bar->move(0, (height() - m_bar->height()) / 2);
+    }
+
+private:
+    PercentBar *m_bar;
+};
+
 // A grey placeholder of a row while the first page loads.
 class HistorySkeletonRow final : public QWidget
 {
@@ -549,7 +572,7 @@ QWidget *MeetingsHistoryTab::rowTile(const MeetingHistoryRow &row)
     attended->setObjectName(QStringLiteral("attended-") + QString::number(row.meetingId));
     QWidget *duration = historyTwoLines(orv::tr("meet.min", {{QStringLiteral("n"), meetMinutes(row.meetingDurationSeconds)}}),
                                         QString());
-    auto *presence = new PercentBar(row.attendancePercent, 80);
+    auto *presence = new HistoryPresenceCell(row.attendancePercent);
     auto *resultCell = new QWidget;
     auto *rrow = new QHBoxLayout(resultCell);
     rrow->setContentsMargins(0, 0, 0, 0);

@@ -126,9 +126,27 @@ void MeetingsUpcomingTab::addClock(TextLine *label, std::function<QString(const 
     m_clocks.emplace_back(label, std::move(text));
 }
 
+namespace {
+
+int upcomingCardState(const QDateTime &start, const QDateTime &now)
+{
+    if (now.msecsTo(start) < 0)
+        return 2;
+    return now.secsTo(start) / 60 < 15 ? 1 : 0;
+}
+
+} // namespace
+
 void MeetingsUpcomingTab::tickClocks()
 {
     const QDateTime now = m_controller.now();
+    // A card that turns soon or overdue takes its amber look now, not at the next load.
+    for (const auto &[start, state] : m_cardStates) {
+        if (upcomingCardState(start, now) != state) {
+            render();
+            return;
+        }
+    }
     for (auto &[label, text] : m_clocks) {
         if (label)
             label->setText(text(now));
@@ -139,6 +157,7 @@ void MeetingsUpcomingTab::render()
 {
     const int scrollY = m_scroll->verticalScrollBar()->value();
     m_clocks.clear();
+    m_cardStates.clear();
     const int w = std::max(width(), 320);
     m_shapeKey = (w >= kSideBySide ? 10 : 0) + columnsFor(w >= kSideBySide ? w - kUpcomingSideWidth - 20 : w);
     QWidget *content = nullptr;
@@ -310,9 +329,10 @@ QWidget *MeetingsUpcomingTab::liveCard(const MeetingInfo &m, const QDateTime &no
 
 QWidget *MeetingsUpcomingTab::upcomingCard(const MeetingInfo &m, const QDateTime &now, int width)
 {
-    const qint64 untilSecs = now.secsTo(m.startsAt);
-    const bool overdue = now.msecsTo(m.startsAt) < 0;
-    const bool soon = !overdue && untilSecs / 60 < 15;
+    const int state = upcomingCardState(m.startsAt, now);
+    m_cardStates.emplace_back(m.startsAt, state);
+    const bool overdue = state == 2;
+    const bool soon = state == 1;
     const QColor accent = (overdue || soon) ? meetcolor::amber() : meetcolor::blue();
 
     auto *body = new QWidget;

@@ -52,6 +52,8 @@ private:
     QTimer *m_tick;
     int m_shapeKey = -1;
     std::vector<std::pair<QPointer<TextLine>, std::function<QString(const QDateTime &)>>> m_clocks;
+    // The colour state of each scheduled card as drawn (0 planned, 1 soon, 2 overdue), by start.
+    std::vector<std::pair<QDateTime, int>> m_cardStates;
 };
 
 } // namespace orv
