@@ -377,7 +377,12 @@ MeetStateMessage::MeetStateMessage(Glyph icon, const QString &title, const QStri
         text->setAlignment(Qt::AlignHCenter);
         text->setWordWrap(true);
         text->setMaximumWidth(440);
-        col->addWidget(text, 0, Qt::AlignHCenter);
+        // Centred by stretches rather than by alignment, so the wrapped lines get their height.
+        auto *row = new QHBoxLayout;
+        row->addStretch(1);
+        row->addWidget(text, 100);
+        row->addStretch(1);
+        col->addLayout(row);
     }
     if (action)
         col->addWidget(action, 0, Qt::AlignHCenter);

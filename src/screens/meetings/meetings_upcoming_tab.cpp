@@ -411,7 +411,8 @@ QWidget *MeetingsUpcomingTab::sidePanel()
     for (int i = 0; i < 4; ++i) {
         auto *cell = new QVBoxLayout;
         cell->setSpacing(0);
-        cell->addWidget(new TextLine(stats[i].first, Tx::keyFigure()));
+        // Two figures share 300 px: a spoken duration ("9 soat 20 daqiqa") must fit its half.
+        cell->addWidget(new TextLine(stats[i].first, Tx::keyFigure().withSize(17)));
         cell->addWidget(new TextLine(stats[i].second, Tx::caption().withColor(Pal::muted())));
         grid->addLayout(cell, i / 2, i % 2);
     }
