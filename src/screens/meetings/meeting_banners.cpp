@@ -278,6 +278,9 @@ bool MeetingBannerStack::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         place();
+    // A screen the window adds later (a new frame after a change of language) would cover the cards.
+    if (watched == parentWidget() && event->type() == QEvent::ChildAdded)
+        QTimer::singleShot(0, this, [this] { raise(); });
     return QWidget::eventFilter(watched, event);
 }
 
