@@ -1,5 +1,6 @@
 #include "fake_meetings_api.h"
 #include "screens/meetings/meeting_banners.h"
+#include "screens/meetings/meeting_pages.h"
 #include "services/meetings/meeting_invite_watcher.h"
 #include "services/meetings/meeting_routes.h"
 #include "services/meetings/meetings_hub.h"
@@ -308,6 +309,31 @@ TEST(MeetingRoutes, CloseAllClosesEveryMeetingPageAndIsIdempotent)
     MeetingRoutes::closeAll();
     EXPECT_EQ(place->pageCount(), 0);
     EXPECT_EQ(MeetingRoutes::livePages(), 0);
+}
+
+TEST(InviteWatcher, JoinOpensThePreJoinPageOfALiveMeetingElseTheSection)
+{
+    Rig rig;
+    int sectionOpened = 0;
+    QCoro::waitFor(rig.watcher.start([&rig] { return rig.place; }, [&] { ++sectionOpened; }));
+    QStringList pages;
+    MeetingPages::makePreJoinPage() = [&pages](MeetingsApi &, const MeetingInfo &m, MeetingInviteWatcher *) {
+        pages << m.rawTitle;
+        return new QWidget;
+    };
+    rig.watcher.openJoin(meetingAt(1, MeetingStatus::Live, kNow, QStringLiteral("live")));
+    rig.watcher.openJoin(meetingAt(2, MeetingStatus::Ended, kNow, QStringLiteral("ended")));
+    EXPECT_EQ(pages, QStringList{QStringLiteral("live")});
+    EXPECT_EQ(rig.place->pageCount(), 1);
+    EXPECT_EQ(rig.place->topPage()->objectName(), QStringLiteral("meeting/prejoin"));
+    EXPECT_EQ(sectionOpened, 1);
+
+    // Without a pre-join page the section opens instead.
+    MeetingPages::makePreJoinPage() = nullptr;
+    rig.watcher.openJoin(meetingAt(1, MeetingStatus::Live, kNow));
+    EXPECT_EQ(sectionOpened, 2);
+    MeetingRoutes::closeAll();
+    EXPECT_EQ(rig.place->pageCount(), 0);
 }
 
 TEST(MeetingRoutes, TheActiveMeetingIsClearedOnlyByItsOwnRoom)

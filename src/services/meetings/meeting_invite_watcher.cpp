@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/spawn.h"
 #include "screens/meetings/meeting_banners.h"
+#include "screens/meetings/meeting_pages.h"
 #include "services/meetings/meeting_routes.h"
 #include "services/meetings/meetings_api.h"
 #include "session/app_prefs.h"
@@ -251,7 +252,8 @@ void MeetingInviteWatcher::openJoin(const MeetingInfo &meeting)
     ModalPlace *place = m_navigator ? m_navigator() : nullptr;
     if (!place)
         return;
-    if (meeting.status == MeetingStatus::Live) {
+    // Without a pre-join page in this build the section is the nearest thing to joining.
+    if (meeting.status == MeetingStatus::Live && MeetingPages::makePreJoinPage()) {
         spawn(MeetingRoutes::openPrejoin(place, &m_api, meeting, this), "meeting pre-join");
         return;
     }
