@@ -21,6 +21,9 @@
 #include "services/alerts/alert_sound.h"
 #include "services/alerts/alerts_api.h"
 #include "services/alerts/qt_alert_sound_device.h"
+#include "services/meetings/meeting_routes.h"
+#include "services/meetings/meetings_api.h"
+#include "services/meetings/meetings_hub.h"
 #include "session/app_prefs.h"
 #include "session/callback_binding.h"
 #include "session/secure_store.h"
@@ -59,9 +62,9 @@ AppEntry::AppEntry(Parts parts)
     SessionController *session = m_session.get();
     m_update = std::make_unique<UpdateService>(
         api, !m_parts.demo,
-        // A money command in flight or an open guarded form dialog: the installer must wait. (No meeting
-        // call can be open in this build.)
-        [session] { return session->isBusy(); }, m_parts.updateSeams);
+        // A money command in flight, an open guarded form dialog or a call in progress: the installer
+        // must wait.
+        [session] { return session->isBusy() || MeetingRoutes::callInProgress(); }, m_parts.updateSeams);
     UpdateService *update = m_update.get();
 
     // A face check the server demands (a refused request, an unlock) runs through the face gate, whose
@@ -105,6 +108,10 @@ AppEntry::AppEntry(Parts parts)
         auto sound = std::make_shared<SystemAlertSound>(std::make_unique<QtAlertSoundDevice>(), folder, clock);
         return std::make_shared<AlertCallWatcher>(std::make_shared<OrvAlertsApi>(*apiPtr, folder), std::move(sound),
                                                   clock);
+    });
+    // The meetings services are made on their first read, over whichever client the session uses.
+    s.meetings.setFactory([apiPtr, prefs] {
+        return std::make_shared<MeetingsHub>(std::make_unique<OrvMeetingsAdapter>(*apiPtr), prefs);
     });
 
     // What the kit's list pages, toolbars and export buttons read of the services.

@@ -17,6 +17,9 @@
 #include "platform/clock.h"
 #include "platform/spawn.h"
 #include "services/alerts/alert_call_watcher.h"
+#include "services/meetings/meeting_invite_watcher.h"
+#include "services/meetings/meeting_routes.h"
+#include "services/meetings/meetings_hub.h"
 #include "session/app_prefs.h"
 #include "session/idle_watcher.h"
 #include "session/services.h"
@@ -90,6 +93,8 @@ OrvApp::OrvApp(Services &services, QWidget *parent)
 OrvApp::~OrvApp()
 {
     disconnect(m_services.session, nullptr, this, nullptr);
+    if (m_services.meetings.made())
+        m_services.meetings.get().dispose();
     disconnect(&L10n::notifier(), nullptr, this, nullptr);
     if (m_idle)
         m_idle->stop();
@@ -147,8 +152,8 @@ void OrvApp::onSession()
         m_idle = nullptr;
     } else if (unlocked && !m_idle) {
         SessionController *s = &session;
-        // No meeting call can be in progress in this build, so nothing keeps the user active.
-        m_idle = new IdleWatcher([] { return false; }, [s] { s->onUserActivity(); },
+        // A call in progress counts as activity: nobody types during a meeting.
+        m_idle = new IdleWatcher([] { return MeetingRoutes::callInProgress(); }, [s] { s->onUserActivity(); },
                                  [s] { s->lock(std::nullopt, QStringLiteral("lock.idle")); },
                                  IdleWatcher::limitFor(session.caps()), this);
         m_idle->start();
@@ -170,6 +175,30 @@ void OrvApp::onSession()
         closeSensitiveSurfaces();
 
     syncScreen(false);
+    syncMeetings();
+}
+
+void OrvApp::syncMeetings()
+{
+    if (!m_services.meetings.hasFactory() || !m_services.session)
+        return;
+    MeetingsHub &hub = m_services.meetings.get();
+    QPointer<OrvApp> self(this);
+    hub.onSession(
+        *m_services.session, [self]() -> ModalPlace * { return self ? self->m_modal : nullptr; },
+        [self] {
+            if (self)
+                self->shell().open(QStringLiteral("meetings"));
+        });
+    if (!m_meetingsBound) {
+        m_meetingsBound = true;
+        connect(&hub.watcher(), &MeetingInviteWatcher::liveCountChanged, this, [this](int count) {
+            if (auto *shellScreen = qobject_cast<ShellScreen *>(m_screen.data()))
+                shellScreen->setMeetingsLive(count > 0);
+        });
+    }
+    if (auto *shellScreen = qobject_cast<ShellScreen *>(m_screen.data()))
+        shellScreen->setMeetingsLive(hub.watcher().liveCount() > 0);
 }
 
 QString OrvApp::wantedKey() const

@@ -73,6 +73,8 @@ private:
     QCoro::Task<> checkPending();
     void fadeIn(QWidget *screen);
     void closeDialogs(bool keepDirtyGuarded);
+    // Hands the session to the meetings hub and keeps the rail's live mark in step with its watcher.
+    void syncMeetings();
 
     Services &m_services;
     std::unique_ptr<ShellController> m_shell;
@@ -89,6 +91,7 @@ private:
     bool m_langPending = false;
     bool m_fade = true;
     bool m_shownOnce = false;
+    bool m_meetingsBound = false;
     std::optional<QDateTime> m_lastResume;
 };
 

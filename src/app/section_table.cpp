@@ -15,6 +15,7 @@
 #include "screens/customers/customers_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/expenses/expenses_screen.h"
+#include "screens/meetings/meetings_view.h"
 #include "screens/money/cash_view.h"
 #include "screens/money/journal.h"
 #include "screens/money/money_form.h"
@@ -44,6 +45,8 @@
 #include "screens/stock/supplies_screen.h"
 #include "screens/stock/warehouse_reports_screen.h"
 #include "screens/suppliers/suppliers_screen.h"
+#include "services/meetings/meeting_invite_watcher.h"
+#include "services/meetings/meetings_hub.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/next_phase_screen.h"
@@ -288,6 +291,11 @@ SectionFactories makeSections()
          }},
         {QStringLiteral("supplies"),
          [](const SectionEnv &env, QWidget *parent) -> QWidget * { return new SuppliesScreen(env.services, parent); }},
+        {QStringLiteral("meetings"),
+         [](const SectionEnv &env, QWidget *parent) -> QWidget * {
+             MeetingsHub &hub = meetingsHubOf(env.services);
+             return new MeetingsView(hub.api(), &hub.watcher(), 0, parent);
+         }},
         {QStringLiteral("close"),
          [](const SectionEnv &env, QWidget *parent) -> QWidget * {
              ShellController *shell = &env.shell;

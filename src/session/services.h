@@ -34,6 +34,7 @@ public:
     bool made() const { return m_value != nullptr; }
     // Whether get() can give the service (made, or a factory is set).
     bool available() const { return m_value != nullptr || bool(m_factory); }
+    bool hasFactory() const { return bool(m_factory); }
     // Makes the service on the first call; throws std::logic_error when no factory was set.
     T &get()
     {

@@ -275,6 +275,7 @@ const std::map<QString, QStringList> kOpeners{
     {QStringLiteral("whreports"),
      {QStringLiteral("whr-tab-products"), QStringLiteral("whr-tab-orders-usage"), QStringLiteral("whr-tab-movements"),
       QStringLiteral("whr-tab-stock-balance"), QStringLiteral("whr-tab-consumption")}},
+    {QStringLiteral("meetings"), {QStringLiteral("meetings-tab-1")}},
 };
 
 class LayoutFit : public ::testing::TestWithParam<AppLang>

@@ -1,0 +1,389 @@
+#include "screens/meetings/meeting_banners.h"
+
+#include "l10n/tr.h"
+#include "platform/clock.h"
+#include "screens/meetings/meet_kit.h"
+#include "theme/palette.h"
+#include "theme/text_style.h"
+#include "widgets/btn.h"
+#include "widgets/icon_btn.h"
+#include "widgets/modal_place.h"
+#include "widgets/plain_label.h"
+#include "widgets/text_line.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace orv {
+
+namespace {
+
+constexpr int kBannerWidth = 400;
+constexpr int kBannerTop = 70;
+constexpr int kBannerRight = 20;
+
+bool isGroupedAlert(const MeetingAlert &alert)
+{
+    return alert.batch.size() > 1;
+}
+
+Glyph bannerGlyph(MeetingAlertKind kind)
+{
+    switch (kind) {
+    case MeetingAlertKind::Invited: return Glyph::Calendar;
+    case MeetingAlertKind::Reminder: return Glyph::Bell;
+    case MeetingAlertKind::Started: return Glyph::Person;
+    }
+    return Glyph::Calendar;
+}
+
+const char *bannerLabelKey(MeetingAlertKind kind)
+{
+    switch (kind) {
+    case MeetingAlertKind::Invited: return "meet.alert.invited";
+    case MeetingAlertKind::Reminder: return "meet.alert.reminder";
+    case MeetingAlertKind::Started: return "meet.alert.started";
+    }
+    return "meet.alert.invited";
+}
+
+QString bannerSubtitle(const MeetingAlert &alert, const QDateTime &now)
+{
+    const MeetingInfo &m = alert.meeting;
+    if (isGroupedAlert(alert))
+        return meetCount("meet.alert.batch", alert.batch.size());
+    switch (alert.kind) {
+    case MeetingAlertKind::Started: {
+        QStringList parts;
+        if (m.hostName && !m.hostName->isEmpty())
+            parts << *m.hostName;
+        parts << orv::tr("meet.alert.liveNow");
+        return parts.join(QStringLiteral(" · "));
+    }
+    case MeetingAlertKind::Reminder:
+        return orv::tr("meet.alert.inTime",
+                  {{QStringLiteral("t"), meetCountdown(std::chrono::milliseconds(now.msecsTo(m.startsAt)))},
+                   {QStringLiteral("time"), meetTime(m.startsAt)}});
+    case MeetingAlertKind::Invited: break;
+    }
+    return orv::tr("meet.pre.timeVal",
+              {{QStringLiteral("when"), meetWhenHuman(m.startsAt, now)}, {QStringLiteral("n"), m.durationMin}});
+}
+
+} // namespace
+
+MeetingBannerHost::MeetingBannerHost() = default;
+
+MeetingBannerHost::~MeetingBannerHost()
+{
+    clear();
+}
+
+void MeetingBannerHost::disposeItem(Item &item)
+{
+    if (item.timer) {
+        item.timer->stop();
+        item.timer->deleteLater();
+        item.timer = nullptr;
+    }
+}
+
+void MeetingBannerHost::show(QWidget *overlay, const MeetingAlert &alert, std::function<void()> onJoin,
+                             std::function<void()> onOpen)
+{
+    const qint64 id = alert.meeting.id;
+    for (Item &item : m_items) {
+        if (item.alert.meeting.id == id)
+            disposeItem(item);
+    }
+    std::erase_if(m_items, [id](const Item &item) { return item.alert.meeting.id == id; });
+
+    const quint64 key = m_nextKey++;
+    m_items.insert(m_items.begin(), Item{alert, std::move(onJoin), std::move(onOpen), key, nullptr});
+    while (int(m_items.size()) > kMaxBanners) {
+        // The oldest banner that is not a started meeting; the oldest of all when every one is.
+        auto victim = std::find_if(m_items.rbegin(), m_items.rend(), [](const Item &item) {
+            return item.alert.kind != MeetingAlertKind::Started;
+        });
+        auto it = victim != m_items.rend() ? std::prev(victim.base()) : std::prev(m_items.end());
+        disposeItem(*it);
+        m_items.erase(it);
+    }
+    auto self = std::find_if(m_items.begin(), m_items.end(), [key](const Item &item) { return item.key == key; });
+    if (self == m_items.end()) {
+        rebuild();
+        return;
+    }
+    if (alert.kind != MeetingAlertKind::Started) {
+        self->timer = new QTimer(this);
+        self->timer->setSingleShot(true);
+        self->timer->setInterval(m_autoClose);
+        connect(self->timer, &QTimer::timeout, this, [this, key] { remove(key); });
+        self->timer->start();
+    }
+    if (overlay != m_overlay || !m_entry) {
+        dropEntry();
+        m_overlay = overlay;
+        m_entry = new MeetingBannerStack(overlay);
+    }
+    rebuild();
+}
+
+void MeetingBannerHost::sync(const std::vector<MeetingInfo> &meetings)
+{
+    std::unordered_map<qint64, MeetingStatus> byId;
+    for (const MeetingInfo &m : meetings)
+        byId[m.id] = m.status;
+    std::vector<quint64> gone;
+    for (const Item &item : m_items) {
+        const auto it = byId.find(item.alert.meeting.id);
+        if (it == byId.end() || (item.alert.kind == MeetingAlertKind::Started && it->second != MeetingStatus::Live))
+            gone.push_back(item.key);
+    }
+    for (quint64 key : gone)
+        remove(key);
+}
+
+void MeetingBannerHost::clear()
+{
+    for (Item &item : m_items)
+        disposeItem(item);
+    m_items.clear();
+    dropEntry();
+}
+
+void MeetingBannerHost::remove(quint64 key)
+{
+    auto it = std::find_if(m_items.begin(), m_items.end(), [key](const Item &item) { return item.key == key; });
+    if (it == m_items.end())
+        return;
+    disposeItem(*it);
+    m_items.erase(it);
+    if (m_items.empty())
+        dropEntry();
+    else
+        rebuild();
+}
+
+void MeetingBannerHost::dropEntry()
+{
+    if (m_entry) {
+        m_entry->hide();
+        m_entry->deleteLater();
+    }
+    m_entry = nullptr;
+}
+
+void MeetingBannerHost::rebuild()
+{
+    if (!m_entry)
+        return;
+    std::vector<QWidget *> cards;
+    for (Item &item : m_items) {
+        const bool enter = !item.entered;
+        item.entered = true;
+        const quint64 key = item.key;
+        QPointer<MeetingBannerHost> host(this);
+        auto close = [host, key] {
+            if (host)
+                host->remove(key);
+        };
+        auto join = [host, key, action = item.onJoin] {
+            if (host)
+                host->remove(key);
+            if (action)
+                action();
+        };
+        auto open = [host, key, action = item.onOpen] {
+            if (host)
+                host->remove(key);
+            if (action)
+                action();
+        };
+        cards.push_back(new MeetingBannerCard(item.alert, join, open, close, enter));
+    }
+    m_entry->setCards(std::move(cards));
+}
+
+std::vector<MeetingAlert> MeetingBannerHost::alerts() const
+{
+    std::vector<MeetingAlert> out;
+    for (const Item &item : m_items)
+        out.push_back(item.alert);
+    return out;
+}
+
+QWidget *MeetingBannerHost::stack() const
+{
+    return m_entry;
+}
+
+MeetingBannerStack::MeetingBannerStack(QWidget *overlay)
+    : QWidget(overlay)
+    , m_column(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("meeting-banners"));
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(10);
+    overlay->installEventFilter(this);
+    // The modal place raises itself over the window when it shows a page; the banners stay above it.
+    if (auto *modal = overlay->findChild<ModalPlace *>(QString(), Qt::FindDirectChildrenOnly))
+        connect(modal, &ModalPlace::pagesChanged, this, [this] { raise(); });
+    show();
+}
+
+void MeetingBannerStack::setCards(std::vector<QWidget *> cards)
+{
+    for (const QPointer<QWidget> &old : m_cards) {
+        if (old) {
+            old->hide();
+            m_column->removeWidget(old);
+            // A card may be rebuilt from inside its own button's handler.
+            old->deleteLater();
+        }
+    }
+    m_cards.clear();
+    for (QWidget *card : cards) {
+        card->setParent(this);
+        card->setFixedWidth(kBannerWidth);
+        m_column->addWidget(card);
+        card->show();
+        m_cards.emplace_back(card);
+    }
+    place();
+    raise();
+}
+
+void MeetingBannerStack::place()
+{
+    QWidget *overlay = parentWidget();
+    if (!overlay)
+        return;
+    m_column->activate();
+    // The conditions row wraps: the height follows the cards' width.
+    const int h = m_column->hasHeightForWidth() ? m_column->heightForWidth(kBannerWidth) : m_column->sizeHint().height();
+    setGeometry(overlay->width() - kBannerWidth - kBannerRight, kBannerTop, kBannerWidth, h);
+}
+
+bool MeetingBannerStack::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        place();
+    // A screen the window adds later (a new frame after a change of language) would cover the cards.
+    if (watched == parentWidget() && event->type() == QEvent::ChildAdded)
+        QTimer::singleShot(0, this, [this] { raise(); });
+    return QWidget::eventFilter(watched, event);
+}
+
+QColor MeetingBannerCard::accentOf(MeetingAlertKind kind)
+{
+    switch (kind) {
+    case MeetingAlertKind::Invited: return meetcolor::blue();
+    case MeetingAlertKind::Reminder: return meetcolor::amber();
+    case MeetingAlertKind::Started: return meetcolor::green();
+    }
+    return meetcolor::blue();
+}
+
+MeetingBannerCard::MeetingBannerCard(const MeetingAlert &alert, std::function<void()> onJoin,
+                                     std::function<void()> onOpen, std::function<void()> onClose, bool enter,
+                                     QWidget *parent)
+    : QWidget(parent)
+    , m_accent(accentOf(alert.kind))
+{
+    if (enter) {
+        auto *fade = new QGraphicsOpacityEffect(this);
+        fade->setOpacity(0.0);
+        setGraphicsEffect(fade);
+        auto *entrance = new QVariantAnimation(this);
+        entrance->setStartValue(0.0);
+        entrance->setEndValue(1.0);
+        entrance->setDuration(kEntranceMs);
+        entrance->setEasingCurve(QEasingCurve::OutCubic);
+        connect(entrance, &QVariantAnimation::valueChanged, fade,
+                [fade](const QVariant &t) { fade->setOpacity(t.toDouble()); });
+        // Drop the effect once the card stands: it would cost every later paint.
+        connect(entrance, &QVariantAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
+        entrance->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    setObjectName(QStringLiteral("meeting-banner-") + QString::number(alert.meeting.id));
+    const bool grouped = isGroupedAlert(alert);
+    const MeetingInfo &m = alert.meeting;
+    m_subtitle = bannerSubtitle(alert, Clock::current().now().toUTC());
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(18, 14, 10, 14);
+    row->setSpacing(12);
+    row->addWidget(new MeetIconTile(bannerGlyph(alert.kind), m_accent, 40, 0.12), 0, Qt::AlignTop);
+
+    auto *col = new QVBoxLayout;
+    col->setSpacing(4);
+    auto *labelRow = new QHBoxLayout;
+    labelRow->setSpacing(6);
+    if (alert.kind == MeetingAlertKind::Started)
+        labelRow->addWidget(new LiveDot);
+    labelRow->addWidget(new TextLine(orv::tr(bannerLabelKey(alert.kind)).toUpper(),
+                                     Tx::captionStrong().withColor(m_accent)),
+                        1);
+    col->addLayout(labelRow);
+    auto *title = new PlainLabel(grouped ? orv::tr("meet.alert.newInvites") : m.title(), Tx::bodyStrong());
+    title->setObjectName(QStringLiteral("banner-title"));
+    title->setWordWrap(true);
+    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
+    col->addWidget(title);
+    auto *sub = new TextLine(m_subtitle, Tx::caption().withColor(Pal::muted()));
+    sub->setObjectName(QStringLiteral("banner-subtitle"));
+    col->addWidget(sub);
+    if (!grouped && (m.requireCamera || m.faceCheck))
+        col->addWidget(new MeetConditions(m.requireCamera, m.faceCheck, m.recording));
+
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    if (alert.kind == MeetingAlertKind::Started && !grouped) {
+        actions->addWidget(Btn::primary(orv::tr("meet.join"),
+                                        {.dense = true, .key = QStringLiteral("banner-join"), .onPressed = onJoin}));
+    } else {
+        actions->addWidget(Btn::secondary(
+            orv::tr("meet.alert.view"), {.dense = true, .key = QStringLiteral("banner-view"), .onPressed = onOpen}));
+    }
+    actions->addWidget(Btn::ghost(orv::tr("meet.alert.later"),
+                                  {.dense = true, .key = QStringLiteral("banner-later"), .onPressed = onClose}));
+    actions->addStretch(1);
+    col->addSpacing(4);
+    col->addLayout(actions);
+    row->addLayout(col, 1);
+
+    row->addWidget(new IconBtn(Glyph::Close, orv::tr("btn.close"),
+                               {.size = 18, .key = QStringLiteral("banner-close"), .onPressed = onClose}),
+                   0, Qt::AlignTop);
+}
+
+void MeetingBannerCard::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -2.5);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(15, 23, 42, 28));
+    p.drawRoundedRect(r.translated(0, 2), 14, 14);
+    p.setPen(QPen(meetcolor::border(), 1));
+    p.setBrush(Pal::white());
+    p.drawRoundedRect(r, 14, 14);
+    p.save();
+    QPainterPath clip;
+    clip.addRoundedRect(r, 14, 14);
+    p.setClipPath(clip);
+    p.fillRect(QRectF(r.left(), r.top(), 5, r.height()), m_accent);
+    p.restore();
+}
+
+} // namespace orv

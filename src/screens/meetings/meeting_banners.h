@@ -1,0 +1,106 @@
+#pragma once
+
+#include "services/meetings/meeting_invite_watcher.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+class QTimer;
+class QVBoxLayout;
+
+namespace orv {
+
+class MeetingBannerStack;
+
+// The banner cards of the invitation watcher, in the top-right corner of the window above every page
+// (the meeting pages too): at most three, newest on top. Invitations and reminders close themselves
+// after 25 s; a started meeting's banner stays while the meeting is live.
+class MeetingBannerHost final : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kAutoClose{25000};
+    static constexpr int kMaxBanners = 3;
+
+    MeetingBannerHost();
+    ~MeetingBannerHost() override;
+
+    void show(QWidget *overlay, const MeetingAlert &alert, std::function<void()> onJoin,
+              std::function<void()> onOpen);
+    // Drops the banners whose meeting is gone, and started banners whose meeting is no longer live.
+    void sync(const std::vector<MeetingInfo> &meetings);
+    void clear();
+
+    // The alerts shown, newest first.
+    std::vector<MeetingAlert> alerts() const;
+    // The widget that shows the stack, or null while no banner shows.
+    QWidget *stack() const;
+    void setAutoClose(std::chrono::milliseconds after) { m_autoClose = after; }
+
+private:
+    struct Item
+    {
+        MeetingAlert alert;
+        std::function<void()> onJoin;
+        std::function<void()> onOpen;
+        quint64 key = 0;
+        QTimer *timer = nullptr;
+        bool entered = false;
+    };
+    void remove(quint64 key);
+    void dropEntry();
+    void rebuild();
+    static void disposeItem(Item &item);
+
+    std::vector<Item> m_items;
+    QPointer<MeetingBannerStack> m_entry;
+    QPointer<QWidget> m_overlay;
+    quint64 m_nextKey = 1;
+    std::chrono::milliseconds m_autoClose = kAutoClose;
+};
+
+// The column of cards over the window; it follows the window's size and stays above the modal place.
+class MeetingBannerStack final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit MeetingBannerStack(QWidget *overlay);
+    void setCards(std::vector<QWidget *> cards);
+    void place();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QVBoxLayout *m_column;
+    std::vector<QPointer<QWidget>> m_cards;
+};
+
+// One banner card: the kind's strip and icon, label, title, subtitle, the meeting's conditions and the
+// actions.
+class MeetingBannerCard final : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kEntranceMs = 280;
+
+    // A card shown for the first time fades in; a rebuilt one stands at once.
+    MeetingBannerCard(const MeetingAlert &alert, std::function<void()> onJoin, std::function<void()> onOpen,
+                      std::function<void()> onClose, bool enter = false, QWidget *parent = nullptr);
+    static QColor accentOf(MeetingAlertKind kind);
+    QString subtitle() const { return m_subtitle; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor m_accent;
+    QString m_subtitle;
+};
+
+} // namespace orv

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace orv {
+
+class MeetingInviteWatcher;
+class MeetingsApi;
+class ModalPlace;
+struct JoinInfo;
+struct MeetingInfo;
+
+// Makes the full-window meeting pages (the pre-join check, the room) on the window's modal place and
+// keeps track of them, so that a lock or a logout closes them all at once.
+class MeetingRoutes
+{
+public:
+    // The id of the meeting whose room is open. Only the room writes it: at creation and each connect
+    // it sets its id, and its teardown clears it only while it still holds that id.
+    static std::optional<qint64> activeMeetingId();
+    static void setActiveMeetingId(qint64 meetingId);
+    static void clearActiveMeetingId(qint64 meetingId);
+    // A call is in progress: the idle lock and the update installer treat it as activity.
+    static bool callInProgress() { return activeMeetingId().has_value(); }
+
+    // Names `page` "meeting/" + `name` and tracks it; prunes pages that are gone.
+    static QWidget *route(QWidget *page, const QString &name);
+    // Shows the pre-join check of `meeting` on `place` and completes when the page leaves it (closed,
+    // or replaced by the room). Completes at once when no place or no page factory exists.
+    static QCoro::Task<> openPrejoin(QPointer<ModalPlace> place, MeetingsApi *api, MeetingInfo meeting,
+                                     QPointer<MeetingInviteWatcher> watcher);
+    // Replaces the page that holds `current` by the room of `meeting`; false when the room cannot be made.
+    static bool replaceWithRoom(QWidget *current, MeetingsApi &api, const MeetingInfo &meeting,
+                                const JoinInfo &join);
+    // Closes every tracked meeting page that is still shown, each with no result. Idempotent.
+    static void closeAll();
+    static int livePages();
+
+private:
+    static void prune();
+    static std::vector<QPointer<QWidget>> &live();
+};
+
+} // namespace orv

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace orv {
+
+class AppPrefs;
+class MeetingInviteWatcher;
+class MeetingsApi;
+class ModalPlace;
+class SessionController;
+struct Services;
+
+// The process-wide owner of the meetings services: the server adapter and the invitation watcher. The
+// root view hands it every session change; it runs the watcher while the session is unlocked and
+// closes the meeting pages when the session leaves that stage.
+class MeetingsHub final : public QObject
+{
+    Q_OBJECT
+public:
+    MeetingsHub(std::unique_ptr<MeetingsApi> api, AppPrefs *prefs, QObject *parent = nullptr);
+    ~MeetingsHub() override;
+
+    MeetingsApi &api() const { return *m_api; }
+    MeetingInviteWatcher &watcher() const { return *m_watcher; }
+
+    // `place` gives the window's modal place; `openMeetings` switches the shell to the meetings section.
+    void onSession(const SessionController &session, std::function<ModalPlace *()> place,
+                   std::function<void()> openMeetings);
+    void dispose();
+
+private:
+    std::unique_ptr<MeetingsApi> m_api;
+    std::unique_ptr<MeetingInviteWatcher> m_watcher;
+};
+
+// The services' hub; a record the entry did not fill (screens built on their own, as in tests) gets one
+// over its own client and preferences on this first read.
+MeetingsHub &meetingsHubOf(Services &services);
+
+} // namespace orv

@@ -1,0 +1,158 @@
+#include "fake_meetings_api.h"
+#include "screens/meetings/meet_kit.h"
+#include "screens/meetings/meeting_banners.h"
+#include "support/fake_clock.h"
+#include "widgets/btn.h"
+#include "widgets/text_line.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimeZone>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace meeting_banners_test {
+
+using namespace orv;
+using namespace orv::test;
+using K = MeetingAlertKind;
+
+const QDateTime kNow(QDate(2026, 3, 5), QTime(9, 0), QTimeZone::utc());
+
+struct Banners
+{
+    FakeClock clock{kNow};
+    QWidget overlay;
+    MeetingBannerHost host;
+    QStringList actions;
+
+    Banners() { overlay.resize(1366, 800); }
+
+    void show(qint64 id, K kind, QList<MeetingInfo> batch = {})
+    {
+        const auto status = kind == K::Started ? MeetingStatus::Live : MeetingStatus::Scheduled;
+        MeetingAlert alert{kind, meetingAt(id, status, kNow.addSecs(240)), std::move(batch)};
+        host.show(
+            &overlay, alert, [this, id] { actions << QStringLiteral("join %1").arg(id); },
+            [this, id] { actions << QStringLiteral("open %1").arg(id); });
+    }
+    std::vector<qint64> ids() const
+    {
+        std::vector<qint64> out;
+        for (const MeetingAlert &a : host.alerts())
+            out.push_back(a.meeting.id);
+        return out;
+    }
+    template<class W>
+    W *find(const QString &key) const
+    {
+        return host.stack() ? host.stack()->findChild<W *>(key) : nullptr;
+    }
+};
+
+void settle(int ms = 0)
+{
+    QElapsedTimer t;
+    t.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    } while (t.elapsed() < ms);
+    // Cards replaced by a rebuild go on deferred deletion.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(MeetingBanners, AtMostThreeShowAndStartedBannersAreEvictedLast)
+{
+    struct Case
+    {
+        const char *what;
+        std::vector<std::pair<qint64, K>> shown;
+        std::vector<qint64> expected;
+    };
+    const std::vector<Case> cases{
+        {"a fourth invitation evicts the oldest", {{1, K::Invited}, {2, K::Reminder}, {3, K::Invited}, {4, K::Invited}},
+         {4, 3, 2}},
+        {"the oldest non-started goes first", {{1, K::Started}, {2, K::Invited}, {3, K::Started}, {4, K::Reminder}},
+         {4, 3, 1}},
+        {"a reminder among three started is evicted at once", {{1, K::Started}, {2, K::Started}, {3, K::Started}, {4, K::Reminder}},
+         {3, 2, 1}},
+        {"four started: the oldest started goes", {{1, K::Started}, {2, K::Started}, {3, K::Started}, {4, K::Started}},
+         {4, 3, 2}},
+        {"a second alert for a meeting replaces its banner on top", {{1, K::Invited}, {2, K::Invited}, {1, K::Reminder}},
+         {1, 2}},
+    };
+    for (const Case &c : cases) {
+        Banners b;
+        for (const auto &[id, kind] : c.shown)
+            b.show(id, kind);
+        EXPECT_EQ(b.ids(), c.expected) << c.what;
+    }
+}
+
+TEST(MeetingBanners, InvitationsCloseThemselvesStartedBannersStay)
+{
+    Banners b;
+    b.host.setAutoClose(std::chrono::milliseconds(30));
+    b.show(1, K::Reminder);
+    b.show(2, K::Started);
+    settle(120);
+    EXPECT_EQ(b.ids(), std::vector<qint64>{2});
+}
+
+TEST(MeetingBanners, SyncDropsGoneMeetingsAndStartedOnesNoLongerLive)
+{
+    Banners b;
+    b.show(1, K::Invited);
+    b.show(2, K::Started);
+    b.show(3, K::Started);
+    b.host.sync({meetingAt(1, MeetingStatus::Scheduled, kNow), meetingAt(2, MeetingStatus::Ended, kNow),
+                 meetingAt(3, MeetingStatus::Live, kNow)});
+    EXPECT_EQ(b.ids(), (std::vector<qint64>{3, 1}));
+    b.host.sync({});
+    EXPECT_TRUE(b.ids().empty());
+    EXPECT_EQ(b.host.stack(), nullptr);
+}
+
+TEST(MeetingBanners, ActionsRemoveTheBannerFirstAndTheLastCloseRemovesTheStack)
+{
+    Banners b;
+    b.show(1, K::Invited);
+    b.show(2, K::Started);
+    settle();
+    auto *join = b.find<Btn>(QStringLiteral("banner-join"));
+    ASSERT_NE(join, nullptr);
+    // The started banner offers join, the invitation only view.
+    EXPECT_EQ(b.host.stack()->findChildren<Btn *>(QStringLiteral("banner-join")).size(), 1);
+    EXPECT_EQ(b.host.stack()->findChildren<Btn *>(QStringLiteral("banner-view")).size(), 1);
+    join->click();
+    EXPECT_EQ(b.actions, QStringList{QStringLiteral("join 2")});
+    EXPECT_EQ(b.ids(), std::vector<qint64>{1});
+    settle();
+    QWidget *stack = b.host.stack();
+    ASSERT_NE(stack, nullptr);
+    b.find<Btn>(QStringLiteral("banner-later"))->click();
+    EXPECT_TRUE(b.ids().empty());
+    EXPECT_EQ(b.host.stack(), nullptr);
+    b.show(3, K::Invited);
+    EXPECT_NE(b.host.stack(), nullptr);
+    EXPECT_NE(b.host.stack(), stack);
+}
+
+TEST(MeetingBanners, AGroupedInvitationOffersViewOnlyAndNoConditions)
+{
+    Banners b;
+    QList<MeetingInfo> batch;
+    for (qint64 id = 1; id <= 4; ++id)
+        batch << meetingAt(id, MeetingStatus::Live, kNow);
+    b.show(1, K::Started, batch);
+    settle();
+    EXPECT_EQ(b.find<Btn>(QStringLiteral("banner-join")), nullptr);
+    EXPECT_NE(b.find<Btn>(QStringLiteral("banner-view")), nullptr);
+    EXPECT_TRUE(b.host.stack()->findChildren<MeetConditions *>().isEmpty());
+    auto *sub = b.find<TextLine>(QStringLiteral("banner-subtitle"));
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->text(), meetCount("meet.alert.batch", 4));
+}
+
+} // namespace meeting_banners_test
