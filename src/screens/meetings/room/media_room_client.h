@@ -139,7 +139,9 @@ class MediaRoomClientPlugin
 {
 public:
     virtual ~MediaRoomClientPlugin() = default;
-    virtual std::shared_ptr<MediaRoomClient> makeClient() = 0;
+    // `pageScript` runs in each room's page before the client (tests put a scripted room class there);
+    // empty in the program.
+    virtual std::shared_ptr<MediaRoomClient> makeClient(const QString &pageScript) = 0;
 };
 
 } // namespace orv

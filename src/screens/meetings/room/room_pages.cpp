@@ -48,6 +48,8 @@ public:
     }
 };
 
+} // namespace
+
 QString webRoomPluginPath()
 {
     const QString fromEnv = qEnvironmentVariable("ORV_WEBROOM_PLUGIN");
@@ -68,8 +70,6 @@ QString webRoomPluginPath()
     return {};
 }
 
-} // namespace
-
 std::shared_ptr<MediaRoomClient> loadMediaRoomClient()
 {
     static std::weak_ptr<MediaRoomClient> cached;
@@ -81,7 +81,7 @@ std::shared_ptr<MediaRoomClient> loadMediaRoomClient()
         // The loader stays loaded for the rest of the process: the engine's threads outlive the room.
         auto *loader = new QPluginLoader(path, QCoreApplication::instance());
         if (auto *plugin = qobject_cast<MediaRoomClientPlugin *>(loader->instance()))
-            client = plugin->makeClient();
+            client = plugin->makeClient(QString());
         else
             qWarning("media room plugin: %s", qUtf8Printable(loader->errorString()));
     }
