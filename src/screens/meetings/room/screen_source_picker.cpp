@@ -100,8 +100,18 @@ ScreenSourcePicker::ScreenSourcePicker(QWidget *context, std::shared_ptr<MediaRo
                              {.key = QStringLiteral("share-cancel"), .onPressed = [this] { reject(); }}));
     m_go = Btn::primary(orv::tr("meet.share.go"), {.key = QStringLiteral("share-go"), .onPressed = [this] { choose(); }});
     addAction(m_go);
+    m_client = std::move(client);
     render();
-    spawn(load(std::move(client)), "screen sources");
+}
+
+void ScreenSourcePicker::showEvent(QShowEvent *event)
+{
+    OrvDialog::showEvent(event);
+    // Loaded once, when the dialog opens: an answer that comes after it closed is dropped.
+    if (m_loadStarted)
+        return;
+    m_loadStarted = true;
+    spawn(load(m_client), "screen sources");
 }
 
 ScreenSourcePicker::~ScreenSourcePicker() = default;

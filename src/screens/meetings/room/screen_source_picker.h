@@ -33,10 +33,15 @@ public:
     // Closes with the selected source (the share button).
     void choose();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QCoro::Task<void> load(std::shared_ptr<MediaRoomClient> client);
     void render();
 
+    std::shared_ptr<MediaRoomClient> m_client;
+    bool m_loadStarted = false;
     std::optional<QList<CaptureSource>> m_sources;
     std::optional<QString> m_error;
     int m_selected = -1;
