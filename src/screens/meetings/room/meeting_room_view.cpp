@@ -170,7 +170,7 @@ private:
 };
 
 // A small painted sign for the controls: microphone, camera, screen, people, hang-up.
-enum class RoomSign { Mic, Cam, Screen, People, HangUp };
+enum class RoomSign { Mic, Cam, Screen, People, HangUp, Grid, Sidebar, Close, Refresh };
 
 void paintRoomSign(QPainter &p, RoomSign sign, const QRectF &box, const QColor &color, bool crossed)
 {
@@ -201,18 +201,57 @@ void paintRoomSign(QPainter &p, RoomSign sign, const QRectF &box, const QColor &
     case RoomSign::HangUp:
         p.drawArc(QRectF(box.left() + 1, c.y() - 4, box.width() - 2, 12), 20 * 16, 140 * 16);
         break;
+    case RoomSign::Grid:
+        for (int i = 0; i < 4; ++i)
+            p.drawRoundedRect(QRectF(box.left() + 2 + (i % 2) * 9, box.top() + 2 + (i / 2) * 9, 7, 7), 1.5, 1.5);
+        break;
+    case RoomSign::Sidebar:
+        p.drawRoundedRect(box.adjusted(2, 3, -2, -3), 2, 2);
+        p.drawLine(QPointF(box.right() - 7, box.top() + 3), QPointF(box.right() - 7, box.bottom() - 3));
+        break;
+    case RoomSign::Close:
+        paintGlyph(p, Glyph::Close, box, color);
+        break;
+    case RoomSign::Refresh:
+        paintGlyph(p, Glyph::Refresh, box, color);
+        break;
     }
     if (crossed)
         p.drawLine(box.topLeft() + QPointF(2, 2), box.bottomRight() - QPointF(2, 2));
     p.restore();
 }
 
+// One sign on its own, 20 across.
+class RoomSignView final : public QWidget
+{
+public:
+    RoomSignView(RoomSign sign, const QColor &color, bool crossed, QWidget *parent)
+        : QWidget(parent), m_sign(sign), m_color(color), m_crossed(crossed)
+    {
+        setFixedSize(22, 22);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintRoomSign(p, m_sign, QRectF(1, 1, 20, 20), m_color, m_crossed);
+    }
+
+private:
+    RoomSign m_sign;
+    QColor m_color;
+    bool m_crossed;
+};
+
 // The sign and label of the room's lower-left corner; the leave button; the small button of the top bar.
 class RoomPlainButton final : public QAbstractButton
 {
 public:
-    RoomPlainButton(const QString &key, const QString &label, const QColor &fill, QWidget *parent)
-        : QAbstractButton(parent), m_fill(fill)
+    RoomPlainButton(const QString &key, const QString &label, const QColor &fill, std::optional<RoomSign> sign,
+                    QWidget *parent)
+        : QAbstractButton(parent), m_fill(fill), m_sign(sign)
     {
         setObjectName(key);
         setText(label);
@@ -222,7 +261,7 @@ public:
         font.setWeight(QFont::DemiBold);
         setFont(font);
         setFixedHeight(44);
-        setMinimumWidth(QFontMetrics(font).horizontalAdvance(label) + 56);
+        setMinimumWidth(QFontMetrics(font).horizontalAdvance(label) + (sign ? 66 : 36));
     }
 
 protected:
@@ -230,16 +269,25 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_fill);
-        p.drawRoundedRect(rect(), 12, 12);
-        paintRoomSign(p, RoomSign::HangUp, QRectF(14, 12, 20, 20), Qt::white, false);
+        // No fill: the outlined button.
+        if (m_fill.alpha() == 0) {
+            p.setPen(QPen(QColor(255, 255, 255, 90), 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        } else {
+            p.setPen(Qt::NoPen);
+            p.setBrush(m_fill);
+            p.drawRoundedRect(rect(), 12, 12);
+        }
+        if (m_sign)
+            paintRoomSign(p, *m_sign, QRectF(14, 12, 20, 20), Qt::white, false);
         p.setPen(Qt::white);
-        p.drawText(rect().adjusted(42, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+        p.drawText(rect().adjusted(m_sign ? 42 : 16, 0, -16, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
     }
 
 private:
     QColor m_fill;
+    std::optional<RoomSign> m_sign;
 };
 
 } // namespace
@@ -394,8 +442,12 @@ void CallCtrlButton::paintEvent(QPaintEvent *)
         sign = RoomSign::Cam;
     else if (objectName() == u"ctl-share")
         sign = RoomSign::Screen;
+    else if (objectName() == u"room-layout")
+        sign = m_badge.isEmpty() && text() == orv::tr("meet.room.grid") ? RoomSign::Grid : RoomSign::Sidebar;
+    else if (objectName() == u"room-people-close")
+        sign = RoomSign::Close;
     paintRoomSign(p, sign, QRectF(button.center() - QPointF(10, 10), QSizeF(20, 20)), Qt::white,
-                  !m_on && sign != RoomSign::Screen);
+                  !m_on && (sign == RoomSign::Mic || sign == RoomSign::Cam));
     if (!m_badge.isEmpty()) {
         const QRectF dot(button.right() - 12, button.top() - 4, 16, 16);
         p.setBrush(kAttentionSmall);
@@ -706,10 +758,8 @@ QWidget *MeetingRoomView::peoplePanel(const CallViewState &s)
                               QFont::Normal, line);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         row->addWidget(name, 1);
-        row->addWidget(roomText(t.micOn ? QStringLiteral("mic") : QStringLiteral("mic ×"),
-                                t.micOn ? kNeutral : kDangerSmall, 11, QFont::Normal, line));
-        row->addWidget(roomText(t.hasVideo ? QStringLiteral("cam") : QStringLiteral("cam ×"),
-                                t.hasVideo ? kNeutral : kDangerSmall, 11, QFont::Normal, line));
+        row->addWidget(new RoomSignView(RoomSign::Mic, t.micOn ? kNeutral : kDangerSmall, !t.micOn, line));
+        row->addWidget(new RoomSignView(RoomSign::Cam, t.hasVideo ? kNeutral : kDangerSmall, !t.hasVideo, line));
         col->addWidget(line);
     }
     col->addStretch(1);
@@ -752,7 +802,8 @@ QWidget *MeetingRoomView::controls(const CallViewState &s)
     auto *rightRow = new QHBoxLayout(right);
     rightRow->setContentsMargins(0, 0, 0, 0);
     rightRow->addStretch(1);
-    auto *leave = new RoomPlainButton(QStringLiteral("ctl-leave"), orv::tr("meet.room.leave"), kDanger, right);
+    auto *leave = new RoomPlainButton(QStringLiteral("ctl-leave"), orv::tr("meet.room.leave"), kDanger, RoomSign::HangUp,
+                                      right);
     connect(leave, &QAbstractButton::clicked, this, &MeetingRoomView::leavePressed);
     rightRow->addWidget(leave);
     row->addWidget(right);
@@ -816,12 +867,13 @@ QWidget *MeetingRoomView::endView(const CallViewState &s)
     col->addWidget(body);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto *close = new CallCtrlButton(QStringLiteral("room-end-close"), orv::tr("btn.close"), true, false, {}, card);
+    auto *close = new RoomPlainButton(QStringLiteral("room-end-close"), orv::tr("btn.close"), Qt::transparent,
+                                      std::nullopt, card);
     connect(close, &QAbstractButton::clicked, this, &MeetingRoomView::closePressed);
     buttons->addWidget(close);
     if (look.rejoin) {
         auto *rejoin = new RoomPlainButton(QStringLiteral("room-end-rejoin"), orv::tr("meet.end.rejoin"), kEndedGreen,
-                                           card);
+                                           RoomSign::Refresh, card);
         connect(rejoin, &QAbstractButton::clicked, this, &MeetingRoomView::rejoinPressed);
         buttons->addWidget(rejoin);
     }
