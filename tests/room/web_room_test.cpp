@@ -8,6 +8,7 @@
 #include "support/lang_guard.h"
 
 #include <QFile>
+#include <cstdio>
 #include <QPluginLoader>
 #include <QTcpServer>
 #include <QWidget>
@@ -22,6 +23,24 @@ using namespace orv;
 using namespace orv::test;
 
 // The real client: the plugin, its page, the bundled media client and the bridge.
+// What the process has mapped and its resident memory in KiB.
+bool webEngineMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
+}
+
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
 class WebRoom : public ::testing::Test
 {
 protected:
@@ -174,6 +193,33 @@ TEST_F(WebRoom, JoiningAPortWhereNoServerListensEndsInConnectFailed)
     EXPECT_EQ(page->viewState().errorText, orv::tr("meet.room.connectFailed"));
     EXPECT_EQ(api.leaves, QList<qint64>{7});
     delete page;
+}
+
+// The web engine is mapped only once a room is joined; the figures are written to the test's record.
+TEST(WebRoomMemory, TheEngineIsMappedOnlyWhenARoomOpens)
+{
+    const QString path = webRoomPluginPath();
+    if (path.isEmpty())
+        GTEST_SKIP() << "the media room plugin is not built here (no Qt WebEngine)";
+    if (webEngineMapped())
+        GTEST_SKIP() << "another test of this process already opened a room";
+    const qint64 before = residentKiB();
+    FakeMeetingsApi api;
+    // No server answers at this address: the room opens its page, fails to connect and closes.
+    api.join.url = QStringLiteral("wss://127.0.0.1:9");
+    MeetingInfo meeting;
+    meeting.id = 3;
+    auto *page = new MeetingRoomScreen(api, meeting, CallStartOptions{}, defaultRoomEnv());
+    ASSERT_TRUE(settle([&] { return page->viewState().phase == CallPhase::Ended; }, 60000));
+    EXPECT_TRUE(webEngineMapped());
+    const qint64 opened = residentKiB();
+    delete page;
+    settle([] { return false; }, 500);
+    const qint64 closed = residentKiB();
+    ::testing::Test::RecordProperty("rss_before_kib", QString::number(before).toStdString());
+    ::testing::Test::RecordProperty("rss_room_kib", QString::number(opened).toStdString());
+    ::testing::Test::RecordProperty("rss_closed_kib", QString::number(closed).toStdString());
+    std::printf("memory: before %lld KiB, room opened %lld KiB, room closed %lld KiB\n", before, opened, closed);
 }
 
 } // namespace web_room_test

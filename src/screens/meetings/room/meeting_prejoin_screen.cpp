@@ -497,6 +497,7 @@ QWidget *MeetingPrejoinScreen::previewColumn()
                                           : orv::tr("meet.dev.count", {{"a", QString::number(m_cameras.size())},
                                                                        {"b", QString::number(m_mics.size())}}),
                                 Tx::caption(), QStringLiteral("prejoin-count"), card));
+    static_cast<QLabel *>(head->itemAt(head->count() - 1)->widget())->setWordWrap(false);
     cardCol->addLayout(head);
     auto *pickers = new QHBoxLayout;
     auto picker = [&](const char *label, const char *empty, const QString &key, const QList<DeviceOption> &options,
