@@ -104,9 +104,6 @@ int main(int argc, char **argv)
 #endif
     (void)arguments;
 
-    // The media room's web engine, loaded as a plugin when a room opens, needs shared GL contexts from
-    // the start; the flag alone loads nothing.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Q-SOLMI"));
     QCoreApplication::setApplicationName(QStringLiteral("Orvanta"));

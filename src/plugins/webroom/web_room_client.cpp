@@ -1,6 +1,7 @@
 #include "web_room_client.h"
 
 #include <QGuiApplication>
+#include <QOpenGLContext>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
@@ -21,6 +22,11 @@
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
+
+// Qt's own hooks (exported by Qt GUI) for the context every GL context shares with; the web engine
+// reads it when it starts.
+Q_GUI_EXPORT QOpenGLContext *qt_gl_global_share_context();
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
 
 namespace orv {
 
@@ -151,6 +157,14 @@ void prepareEngine()
 #endif
     if (QGuiApplication::platformName() == u"offscreen" && qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    // The engine wants a shared GL context. Setting Qt::AA_ShareOpenGLContexts before the application
+    // starts would make one at every start (about 65 MB and the GL drivers on X11), so the room makes
+    // it now, the first time a room opens.
+    if (!qt_gl_global_share_context()) {
+        auto *shared = new QOpenGLContext(QCoreApplication::instance());
+        shared->create();
+        qt_gl_set_global_share_context(shared);
+    }
 }
 
 } // namespace
