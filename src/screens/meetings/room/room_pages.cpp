@@ -1,14 +1,17 @@
 #include "screens/meetings/room/room_pages.h"
 
 #include "api/models/meetings.h"
+#include "widgets/modal_place.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPluginLoader>
+#include <QPointer>
 #include <QStringList>
 
 #include <stdexcept>
+#include <vector>
 
 namespace orv {
 
@@ -47,6 +50,17 @@ public:
         co_return {};
     }
 };
+
+} // namespace
+
+namespace {
+
+std::vector<QPointer<MeetingRoomScreen>> &openRooms()
+{
+    static std::vector<QPointer<MeetingRoomScreen>> rooms;
+    std::erase_if(rooms, [](const QPointer<MeetingRoomScreen> &r) { return r.isNull(); });
+    return rooms;
+}
 
 } // namespace
 
@@ -101,7 +115,40 @@ RoomEnv defaultRoomEnv()
 QWidget *makeMeetingRoomPage(OrvMeetingsApi &api, const MeetingInfo &meeting, const CallStartOptions &options,
                              RoomEnv env)
 {
-    return new MeetingRoomScreen(api, meeting, options, std::move(env));
+    auto *room = new MeetingRoomScreen(api, meeting, options, std::move(env));
+    openRooms().emplace_back(room);
+    return room;
+}
+
+QWidget *makePrejoinPage(OrvMeetingsApi &api, const MeetingInfo &meeting, std::optional<QString> userName,
+                         RoomEnv roomEnv)
+{
+    PrejoinEnv env;
+    env.userName = std::move(userName);
+    OrvMeetingsApi *apiRef = &api;
+    env.openRoom = [apiRef, roomEnv](QWidget *prejoin, const MeetingInfo &m, const CallStartOptions &options) {
+        ModalPlace *place = ModalPlace::of(prejoin);
+        if (!place)
+            return;
+        place->showPage(makeMeetingRoomPage(*apiRef, m, options, roomEnv));
+        place->closePage(prejoin);
+    };
+    env.back = [](QWidget *prejoin) { ModalPlace::finishPage(prejoin); };
+    return new MeetingPrejoinScreen(api, meeting, std::move(env));
+}
+
+QCoro::Task<void> leaveOpenRoomsForExit()
+{
+    const std::vector<QPointer<MeetingRoomScreen>> rooms = openRooms();
+    for (const QPointer<MeetingRoomScreen> &room : rooms) {
+        if (room)
+            co_await room->leaveForExit();
+    }
+}
+
+bool roomPageOpen()
+{
+    return !openRooms().empty();
 }
 
 } // namespace orv

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "screens/meetings/room/call_state.h"
+#include "screens/meetings/room/meeting_prejoin_screen.h"
 #include "screens/meetings/room/meeting_room_screen.h"
+
+#include <QCoro/QCoroTask>
 
 #include <memory>
 
@@ -16,6 +19,16 @@ struct MeetingInfo;
 // the web-room plugin, loaded the first time a room connects.
 QWidget *makeMeetingRoomPage(OrvMeetingsApi &api, const MeetingInfo &meeting, const CallStartOptions &options,
                              RoomEnv env);
+
+// The device check's page ("prejoin"): joining replaces it, in the window's modal place, by the room
+// page made from `roomEnv`.
+QWidget *makePrejoinPage(OrvMeetingsApi &api, const MeetingInfo &meeting, std::optional<QString> userName,
+                         RoomEnv roomEnv);
+
+// Every open room leaves (the server leave capped at 4 s) before the application exits.
+QCoro::Task<void> leaveOpenRoomsForExit();
+// Whether a room page is open (a call counts as activity and blocks self-update).
+bool roomPageOpen();
 
 // The environment of a real room: the plugin-backed client; rules and the active-meeting hooks are
 // left for the composition root.
