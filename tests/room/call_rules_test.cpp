@@ -24,10 +24,8 @@ TEST(CallGridRule, PicksTheWidestTilesAndFallsBackToFourScrollingColumns)
         bool scrolls;
     };
     const std::vector<Case> cases{
-        {1, 900, 500, 1, 900, 500, false},
-        {2, 1000, 600, 1, 522.67, 294.0, false},
-        {3, 1200, 700, 2, 594.0, 334.125, false},
-        {4, 1200, 700, 2, 594.0, 334.125, false},
+        {1, 900, 500, 1, 900, 500, false},        {2, 1000, 600, 1, 522.67, 294.0, false},
+        {3, 1200, 700, 2, 594.0, 334.125, false}, {4, 1200, 700, 2, 594.0, 334.125, false},
         {12, 700, 400, 4, 166.0, 93.375, true},
     };
     for (const Case &c : cases) {

@@ -28,7 +28,11 @@ struct DeviceLog
 class FakePreview final : public PreviewTrack
 {
 public:
-    explicit FakePreview(DeviceLog *log) : m_log(log) { ++m_log->running; }
+    explicit FakePreview(DeviceLog *log)
+        : m_log(log)
+    {
+        ++m_log->running;
+    }
     ~FakePreview() override { stop(); }
     void stop() override
     {
@@ -51,7 +55,11 @@ private:
 class FakeMic final : public MicTrack
 {
 public:
-    explicit FakeMic(DeviceLog *log) : m_log(log) { ++m_log->running; }
+    explicit FakeMic(DeviceLog *log)
+        : m_log(log)
+    {
+        ++m_log->running;
+    }
     ~FakeMic() override { stop(); }
     void stop() override
     {
@@ -69,10 +77,14 @@ private:
 class FakeDevices final : public PrejoinDevices
 {
 public:
-    FakeDevices(QList<MediaDeviceInfo> *list, DeviceLog *log, Gate *cameraGate, bool *cameraBusy, QPointer<FakeMic> *mic)
-        : m_list(list), m_log(log), m_gate(cameraGate), m_busy(cameraBusy), m_mic(mic)
-    {
-    }
+    FakeDevices(QList<MediaDeviceInfo> *list, DeviceLog *log, Gate *cameraGate, bool *cameraBusy,
+                QPointer<FakeMic> *mic)
+        : m_list(list)
+        , m_log(log)
+        , m_gate(cameraGate)
+        , m_busy(cameraBusy)
+        , m_mic(mic)
+    {}
     QCoro::Task<QList<MediaDeviceInfo>> enumerate() override { co_return QList<MediaDeviceInfo>(*m_list); }
     std::optional<QString> selected(const QString &kind) const override
     {
@@ -124,7 +136,11 @@ struct Check
     MeetingPrejoinScreen *open(bool waitForDevices = true)
     {
         PrejoinEnv env;
-        env.devices = [this] { auto d = std::make_unique<FakeDevices>(&devices, &log, gate, &cameraBusy, &mic); fake = d.get(); return d; };
+        env.devices = [this] {
+            auto d = std::make_unique<FakeDevices>(&devices, &log, gate, &cameraBusy, &mic);
+            fake = d.get();
+            return d;
+        };
         env.openRoom = [this](QWidget *, const MeetingInfo &m, const CallStartOptions &o) {
             ++roomsOpened;
             opened = o;
@@ -143,15 +159,19 @@ struct Check
         auto *label = screen->findChild<QLabel *>(QString::fromUtf8(key));
         return label ? label->text() : QString();
     }
-    QAbstractButton *button(const char *key) const { return screen->findChild<QAbstractButton *>(QString::fromUtf8(key)); }
+    QAbstractButton *button(const char *key) const
+    {
+        return screen->findChild<QAbstractButton *>(QString::fromUtf8(key));
+    }
 
     FakeMeetingsApi api;
     MeetingInfo meeting;
-    QList<MediaDeviceInfo> devices{{QStringLiteral("c1"), QStringLiteral("Front"), QStringLiteral("videoinput")},
-                                   {QStringLiteral("c2"), QStringLiteral(" "), QStringLiteral("videoinput")},
-                                   {QStringLiteral("m1"), QStringLiteral("Mic default"), QStringLiteral("audioinput")},
-                                   {QStringLiteral("m2"), QStringLiteral("Headset"), QStringLiteral("audioinput")},
-                                   {QStringLiteral("s1"), QString(), QStringLiteral("audiooutput")}};
+    QList<MediaDeviceInfo> devices{
+        {QStringLiteral("c1"), QStringLiteral("Front"), QStringLiteral("videoinput")},
+        {QStringLiteral("c2"), QStringLiteral(" "), QStringLiteral("videoinput")},
+        {QStringLiteral("m1"), QStringLiteral("Mic default"), QStringLiteral("audioinput")},
+        {QStringLiteral("m2"), QStringLiteral("Headset"), QStringLiteral("audioinput")},
+        {QStringLiteral("s1"), QString(), QStringLiteral("audiooutput")}};
     DeviceLog log;
     Gate *gate = nullptr;
     bool cameraBusy = false;
@@ -314,7 +334,9 @@ TEST(Prejoin, Pictures)
         c.mic->say({0.1, 0.4, 0.6, 0.3});
         c.screen->show();
         settle([] { return false; }, 60);
-        const QString code = lang == AppLang::Uz ? QStringLiteral("uz") : lang == AppLang::Ru ? QStringLiteral("ru") : QStringLiteral("en");
+        const QString code = lang == AppLang::Uz   ? QStringLiteral("uz")
+                             : lang == AppLang::Ru ? QStringLiteral("ru")
+                                                   : QStringLiteral("en");
         c.screen->grab().save(dir + QStringLiteral("/prejoin-%1.png").arg(code));
         delete c.screen;
     }

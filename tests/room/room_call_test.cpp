@@ -34,7 +34,8 @@ MeetingInfo sampleMeeting()
 // One room page over the scripted client, rules and meetings service.
 struct Room
 {
-    explicit Room(CallStartOptions options = {}, std::chrono::milliseconds leaveLimit = std::chrono::milliseconds(4000))
+    explicit Room(CallStartOptions options = {},
+                  std::chrono::milliseconds leaveLimit = std::chrono::milliseconds(4000))
     {
         RoomEnv env;
         env.client = [this] { return client; };
@@ -101,11 +102,14 @@ QDialog *openQuestion()
 
 TEST(RoomCall, ConnectsPublishesAndStartsTheRules)
 {
-    Room r({.cameraId = QStringLiteral("cam-2"), .micId = QStringLiteral("mic-1"), .cameraOn = true, .micOn = false});
+    Room r({.cameraId = QStringLiteral("cam-2"),
+            .micId = QStringLiteral("mic-1"),
+            .cameraOn = true,
+            .micOn = false});
     r.open();
     ASSERT_TRUE(r.waitPhase(CallPhase::Connected));
     EXPECT_EQ(r.client->log->calls, (QStringList{QStringLiteral("connect wss://media.example.uz tok"),
-                                                  QStringLiteral("mic 0"), QStringLiteral("camera 1")}));
+                                                 QStringLiteral("mic 0"), QStringLiteral("camera 1")}));
     EXPECT_EQ(r.client->log->lastOptions.cameraId, QStringLiteral("cam-2"));
     EXPECT_EQ(r.client->log->lastOptions.micId, QStringLiteral("mic-1"));
     EXPECT_EQ(r.active, 42);
@@ -147,14 +151,16 @@ TEST(RoomCall, AFailedJoinEndsWithItsTextAndLeavesOnlyWhenJoined)
 {
     LangGuard lang(AppLang::En);
     const std::vector<JoinFailureCase> cases{
-        {"demo refuses", [](Room &r) { r.api.joinError = ApiError(QStringLiteral("MEETING_DEMO"), QStringLiteral("demo")); },
+        {"demo refuses",
+         [](Room &r) { r.api.joinError = ApiError(QStringLiteral("MEETING_DEMO"), QStringLiteral("demo")); },
          0, 0, [] { return ApiError(QStringLiteral("MEETING_DEMO"), QStringLiteral("demo")).userMessage(); }},
         {"empty token", [](Room &r) { r.api.join.token.clear(); }, 0, 0,
          [] { return ApiError(QStringLiteral("NO_TOKEN"), QString()).userMessage(); }},
         {"plain ws address", [](Room &r) { r.api.join.url = QStringLiteral("ws://media.example.uz"); }, 1, 1,
          [] { return orv::tr("meet.room.connectFailed"); }},
-        {"media connect fails", [](Room &r) { r.client->connectFault = [] { throw std::runtime_error("refused"); }; },
-         1, 1, [] { return orv::tr("meet.room.connectFailed"); }},
+        {"media connect fails",
+         [](Room &r) { r.client->connectFault = [] { throw std::runtime_error("refused"); }; }, 1, 1,
+         [] { return orv::tr("meet.room.connectFailed"); }},
     };
     for (const JoinFailureCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,7 +260,8 @@ TEST(RoomCall, ABurstOfRoomEventsGivesOneRebuild)
     r.open();
     ASSERT_TRUE(r.waitPhase(CallPhase::Connected));
     const int before = r.page->rebuilds();
-    r.room()->remotes = {person(QStringLiteral("b")), person(QStringLiteral("A")), person(QStringLiteral("c"), true)};
+    r.room()->remotes = {person(QStringLiteral("b")), person(QStringLiteral("A")),
+                         person(QStringLiteral("c"), true)};
     for (int i = 0; i < 5; ++i)
         Q_EMIT r.room()->roomEvent();
     settle([&] { return r.page->rebuilds() > before; });
@@ -369,8 +376,10 @@ TEST(RoomCall, RejoinAfterALostConnectionMakesANewRoomAndNewRules)
     Q_EMIT r.room()->disconnected(QStringLiteral("SIGNAL_CLOSE"));
     ASSERT_TRUE(r.waitPhase(CallPhase::Ended));
     r.page->rejoin();
-    ASSERT_TRUE(r.waitPhase(CallPhase::Connected)) << int(r.page->viewState().phase) << " " << r.page->viewState().errorText.value_or(QString()).toStdString() << " " << r.api.joins.size() << " "
-                                                    << r.client->log->calls.join(QStringLiteral(", ")).toStdString();
+    ASSERT_TRUE(r.waitPhase(CallPhase::Connected))
+        << int(r.page->viewState().phase) << " "
+        << r.page->viewState().errorText.value_or(QString()).toStdString() << " " << r.api.joins.size() << " "
+        << r.client->log->calls.join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(r.client->log->created, 2);
     EXPECT_EQ(r.api.joins.size(), 2);
     EXPECT_EQ(r.rulesAlive, 1);

@@ -45,7 +45,8 @@ TEST(SharePicker, PreselectsAScreenAndReturnsTheChosenSource)
         std::optional<QString> preselected;
     };
     const std::vector<Case> cases{
-        {"one screen, three windows", {source("w1", false), source("s1", true), source("w2", false), source("w3", false)},
+        {"one screen, three windows",
+         {source("w1", false), source("s1", true), source("w2", false), source("w3", false)},
          QStringLiteral("s1")},
         {"only windows", {source("w1", false), source("w2", false)}, QStringLiteral("w1")},
         {"two screens", {source("s1", true), source("s2", true)}, QStringLiteral("s1")},
@@ -72,7 +73,8 @@ TEST(SharePicker, PreselectsAScreenAndReturnsTheChosenSource)
     client->sources = cases[0].sources;
     std::optional<CaptureSource> chosen;
     bool finished = false;
-    auto run = [](std::shared_ptr<MediaRoomClient> c, std::optional<CaptureSource> *out, bool *done) -> QCoro::Task<void> {
+    auto run = [](std::shared_ptr<MediaRoomClient> c, std::optional<CaptureSource> *out,
+                  bool *done) -> QCoro::Task<void> {
         *out = co_await pickScreenSource(nullptr, c);
         *done = true;
     };
@@ -158,7 +160,8 @@ TEST(RoomView, ChipsNoticesAndControlsFollowTheSnapshot)
     ASSERT_TRUE(alert);
     EXPECT_TRUE(alert->findChild<QLabel *>()->text().contains(u"45"));
     EXPECT_EQ(view.findChild<QLabel *>(QStringLiteral("room-clock"))->text(), QStringLiteral("1:02:05"));
-    EXPECT_EQ(view.findChild<QLabel *>(QStringLiteral("room-subtitle"))->text(), QStringLiteral("3 participants"));
+    EXPECT_EQ(view.findChild<QLabel *>(QStringLiteral("room-subtitle"))->text(),
+              QStringLiteral("3 participants"));
     auto *cam = view.findChild<CallCtrlButton *>(QStringLiteral("ctl-cam"));
     ASSERT_TRUE(cam);
     EXPECT_EQ(cam->badge(), QStringLiteral("!"));
@@ -172,7 +175,8 @@ TEST(RoomView, ChipsNoticesAndControlsFollowTheSnapshot)
     EXPECT_FALSE(view.findChild<QWidget *>(QStringLiteral("room-quality-chip")));
     EXPECT_FALSE(view.findChild<QWidget *>(QStringLiteral("room-face-chip")));
     EXPECT_TRUE(view.findChild<QWidget *>(QStringLiteral("room-rec-badge")));
-    EXPECT_FALSE(view.findChild<QWidget *>(QStringLiteral("room-end-rejoin"))) << "no rejoin after being removed";
+    EXPECT_FALSE(view.findChild<QWidget *>(QStringLiteral("room-end-rejoin")))
+        << "no rejoin after being removed";
 }
 
 TEST(RoomView, TheEndViewOffersRejoinWhereItMakesSense)
@@ -210,7 +214,9 @@ TEST(RoomView, Pictures)
     QDir().mkpath(dir);
     for (AppLang lang : {AppLang::Uz, AppLang::Ru, AppLang::En}) {
         LangGuard guard(lang);
-        const QString code = lang == AppLang::Uz ? QStringLiteral("uz") : lang == AppLang::Ru ? QStringLiteral("ru") : QStringLiteral("en");
+        const QString code = lang == AppLang::Uz   ? QStringLiteral("uz")
+                             : lang == AppLang::Ru ? QStringLiteral("ru")
+                                                   : QStringLiteral("en");
         CallViewState s;
         s.title = QStringLiteral("Oylik hisobotni yopish — moliya boʻlimi");
         s.hostName = QStringLiteral("Dilnoza Karimova");

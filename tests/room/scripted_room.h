@@ -44,7 +44,9 @@ class ScriptedMediaRoom final : public MediaRoom
     Q_OBJECT
 public:
     ScriptedMediaRoom(std::shared_ptr<RoomLog> log, std::function<void()> connectFault, Gate *connectGate)
-        : m_log(std::move(log)), m_fault(std::move(connectFault)), m_gate(connectGate)
+        : m_log(std::move(log))
+        , m_fault(std::move(connectFault))
+        , m_gate(connectGate)
     {
         ++m_log->alive;
     }
@@ -192,7 +194,12 @@ class ScriptedRules final : public CallRules
 {
     Q_OBJECT
 public:
-    explicit ScriptedRules(int *heartbeats, int *alive) : m_heartbeats(heartbeats), m_alive(alive) { ++*m_alive; }
+    explicit ScriptedRules(int *heartbeats, int *alive)
+        : m_heartbeats(heartbeats)
+        , m_alive(alive)
+    {
+        ++*m_alive;
+    }
     ~ScriptedRules() override { --*m_alive; }
     void start() override { started = true; }
     bool recording() const override { return rec; }

@@ -8,10 +8,10 @@
 #include "support/lang_guard.h"
 
 #include <QFile>
-#include <cstdio>
 #include <QPluginLoader>
 #include <QTcpServer>
 #include <QWidget>
+#include <cstdio>
 
 #include <QCoro/QCoroTask>
 
@@ -55,15 +55,16 @@ protected:
     }
     static QString scriptedRoom()
     {
-        QFile file(qEnvironmentVariable("ORV_SOURCE_DIR") + QStringLiteral("/tests/room/data/scripted_room.js"));
+        QFile file(qEnvironmentVariable("ORV_SOURCE_DIR") +
+                   QStringLiteral("/tests/room/data/scripted_room.js"));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
-    template<typename T>
-    static std::optional<T> run(QCoro::Task<T> task, int limitMs = 20000)
+    template<typename T> static std::optional<T> run(QCoro::Task<T> task, int limitMs = 20000)
     {
         std::optional<T> result;
         std::optional<std::string> error;
-        auto wrap = [](QCoro::Task<T> t, std::optional<T> *out, std::optional<std::string> *err) -> QCoro::Task<void> {
+        auto wrap = [](QCoro::Task<T> t, std::optional<T> *out,
+                       std::optional<std::string> *err) -> QCoro::Task<void> {
             try {
                 *out = co_await std::move(t);
             } catch (const std::exception &e) {
@@ -104,13 +105,15 @@ TEST_F(WebRoom, TheBridgeCarriesEveryCallAndEventOfAScriptedRoom)
     std::unique_ptr<MediaRoom> room = client->createRoom(options);
     QStringList events;
     QObject::connect(room.get(), &MediaRoom::reconnecting, [&] { events << QStringLiteral("reconnecting"); });
-    QObject::connect(room.get(), &MediaRoom::attemptingReconnect, [&] { events << QStringLiteral("attempting"); });
+    QObject::connect(room.get(), &MediaRoom::attemptingReconnect,
+                     [&] { events << QStringLiteral("attempting"); });
     QObject::connect(room.get(), &MediaRoom::reconnected, [&] { events << QStringLiteral("reconnected"); });
     QObject::connect(room.get(), &MediaRoom::disconnected,
                      [&](const QString &reason) { events << QStringLiteral("disconnected ") + reason; });
 
     std::string error;
-    ASSERT_TRUE(runVoid(room->connectTo(QStringLiteral("wss://media.example.uz"), QStringLiteral("tok")), &error))
+    ASSERT_TRUE(
+        runVoid(room->connectTo(QStringLiteral("wss://media.example.uz"), QStringLiteral("tok")), &error))
         << error;
     ASSERT_TRUE(settle([&] { return events.size() >= 3 && room->remoteParticipants().size() == 1; }, 10000))
         << events.join(u',').toStdString();
@@ -146,11 +149,14 @@ TEST_F(WebRoom, TheBridgeCarriesEveryCallAndEventOfAScriptedRoom)
     ASSERT_TRUE(view);
     view->resize(160, 90);
     QImage seen;
-    ASSERT_TRUE(settle([&] {
-        seen = view->grab().toImage();
-        const QColor c = seen.pixelColor(80, 45);
-        return c.green() > 180 && c.red() < 80;
-    }, 15000)) << "no frame of the remote camera arrived: " << seen.pixelColor(80, 45).name().toStdString();
+    ASSERT_TRUE(settle(
+        [&] {
+            seen = view->grab().toImage();
+            const QColor c = seen.pixelColor(80, 45);
+            return c.green() > 180 && c.red() < 80;
+        },
+        15000))
+        << "no frame of the remote camera arrived: " << seen.pixelColor(80, 45).name().toStdString();
     delete view;
 
     ASSERT_TRUE(runVoid(room->disconnectRoom(), &error)) << error;
@@ -165,7 +171,8 @@ TEST_F(WebRoom, AFailingCallCarriesTheClientsErrorBack)
     auto client = plugin->makeClient(scriptedRoom());
     std::unique_ptr<MediaRoom> room = client->createRoom({});
     std::string error;
-    EXPECT_FALSE(runVoid(room->connectTo(QStringLiteral("wss://media.example.uz"), QStringLiteral("other")), &error));
+    EXPECT_FALSE(
+        runVoid(room->connectTo(QStringLiteral("wss://media.example.uz"), QStringLiteral("other")), &error));
     EXPECT_NE(error.find("bad token"), std::string::npos) << error;
     std::string disposeError;
     EXPECT_TRUE(runVoid(room->dispose(), &disposeError)) << disposeError;
@@ -219,7 +226,8 @@ TEST(WebRoomMemory, TheEngineIsMappedOnlyWhenARoomOpens)
     ::testing::Test::RecordProperty("rss_before_kib", QString::number(before).toStdString());
     ::testing::Test::RecordProperty("rss_room_kib", QString::number(opened).toStdString());
     ::testing::Test::RecordProperty("rss_closed_kib", QString::number(closed).toStdString());
-    std::printf("memory: before %lld KiB, room opened %lld KiB, room closed %lld KiB\n", before, opened, closed);
+    std::printf("memory: before %lld KiB, room opened %lld KiB, room closed %lld KiB\n", before, opened,
+                closed);
 }
 
 } // namespace web_room_test

@@ -1,12 +1,12 @@
 #include "web_room_client.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
-#include <QOpenGLContext>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QOpenGLContext>
 #include <QPainter>
 #include <QScreen>
-#include <QBuffer>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEnginePage>
@@ -41,7 +41,8 @@ const QUrl kRoomPage(QStringLiteral("qrc:/orv_webroom/room.html"));
 class WebRoomPage final : public QWebEnginePage
 {
 public:
-    explicit WebRoomPage(QObject *parent) : QWebEnginePage(parent)
+    explicit WebRoomPage(QObject *parent)
+        : QWebEnginePage(parent)
     {
         connect(this, &QWebEnginePage::featurePermissionRequested, this,
                 [this](const QUrl &origin, Feature feature) {
@@ -155,7 +156,8 @@ void prepareEngine()
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 #endif
-    if (QGuiApplication::platformName() == u"offscreen" && qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+    if (QGuiApplication::platformName() == u"offscreen" &&
+        qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     // The engine wants a shared GL context. Setting Qt::AA_ShareOpenGLContexts before the application
     // starts would make one at every start (about 65 MB and the GL drivers on X11), so the room makes
@@ -169,7 +171,8 @@ void prepareEngine()
 
 } // namespace
 
-WebMediaRoom::WebMediaRoom(const MediaRoomOptions &options, const QString &testScript) : m_options(options)
+WebMediaRoom::WebMediaRoom(const MediaRoomOptions &options, const QString &testScript)
+    : m_options(options)
 {
     prepareEngine();
     m_page = new WebRoomPage(this);
@@ -354,8 +357,13 @@ QWidget *WebMediaRoom::createVideoView(const QString &trackSid, bool cover, bool
     return new WebVideoView(this, trackSid, cover, mirror, parent);
 }
 
-WebVideoView::WebVideoView(WebMediaRoom *room, const QString &trackSid, bool cover, bool mirror, QWidget *parent)
-    : QWidget(parent), m_room(room), m_track(trackSid), m_cover(cover), m_mirror(mirror)
+WebVideoView::WebVideoView(WebMediaRoom *room, const QString &trackSid, bool cover, bool mirror,
+                           QWidget *parent)
+    : QWidget(parent)
+    , m_room(room)
+    , m_track(trackSid)
+    , m_cover(cover)
+    , m_mirror(mirror)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(room, &WebMediaRoom::frameArrived, this, [this](const QString &track, const QImage &image) {
@@ -398,7 +406,8 @@ void WebVideoView::paintEvent(QPaintEvent *)
     p.fillRect(rect(), Qt::black);
     if (m_image.isNull())
         return;
-    const QSize size = m_image.size().scaled(this->size(), m_cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+    const QSize size =
+        m_image.size().scaled(this->size(), m_cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
     QRect target(QPoint(0, 0), size);
     target.moveCenter(rect().center());
     const QImage shown = m_mirror ? m_image.mirrored(true, false) : m_image;

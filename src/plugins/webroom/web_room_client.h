@@ -124,7 +124,9 @@ private:
 class WebRoomClient final : public MediaRoomClient
 {
 public:
-    explicit WebRoomClient(QString testScript) : m_testScript(std::move(testScript)) {}
+    explicit WebRoomClient(QString testScript)
+        : m_testScript(std::move(testScript))
+    {}
     std::unique_ptr<MediaRoom> createRoom(const MediaRoomOptions &options) override;
     QCoro::Task<QList<CaptureSource>> captureSources(QSize thumbnail) override;
 

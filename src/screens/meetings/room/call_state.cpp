@@ -70,7 +70,7 @@ QList<CallTileData> sortedRemoteTiles(const QList<MediaParticipant> &remotes)
 }
 
 std::optional<std::pair<QString, QString>> shownScreenShare(const std::optional<MediaParticipant> &local,
-                                                             const QList<MediaParticipant> &remotes)
+                                                            const QList<MediaParticipant> &remotes)
 {
     auto shareOf = [](const MediaParticipant &p) -> std::optional<QString> {
         for (const MediaVideoPublication &pub : p.video)

@@ -73,7 +73,7 @@ CallTileData callTile(const MediaParticipant &p, bool isLocal);
 QList<CallTileData> sortedRemoteTiles(const QList<MediaParticipant> &remotes);
 // The first participant, local first, with a shown screen share: its track and owner's name.
 std::optional<std::pair<QString, QString>> shownScreenShare(const std::optional<MediaParticipant> &local,
-                                                             const QList<MediaParticipant> &remotes);
+                                                            const QList<MediaParticipant> &remotes);
 
 QString callInitials(const QString &name);
 QColor callAvatarColor(const QString &name);

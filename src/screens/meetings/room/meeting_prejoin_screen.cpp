@@ -28,7 +28,9 @@ class PrejoinPreview final : public QWidget
 {
 public:
     PrejoinPreview(PreviewTrack *track, QString text, QWidget *parent)
-        : QWidget(parent), m_track(track), m_text(std::move(text))
+        : QWidget(parent)
+        , m_track(track)
+        , m_text(std::move(text))
     {
         setObjectName(QStringLiteral("prejoin-preview"));
         setMinimumSize(320, 180);
@@ -69,7 +71,8 @@ protected:
         p.drawLine(c + QPointF(-16, -14), c + QPointF(16, 14));
         p.setPen(QColor(0xE2, 0xE8, 0xF0));
         p.setFont(Tx::body().font());
-        p.drawText(QRectF(16, c.y() + 40, width() - 32, 44), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_text);
+        p.drawText(QRectF(16, c.y() + 40, width() - 32, 44),
+                   Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_text);
     }
 
 private:
@@ -81,7 +84,9 @@ private:
 class PrejoinMicMeter final : public QWidget
 {
 public:
-    PrejoinMicMeter(QList<double> levels, QWidget *parent) : QWidget(parent), m_bars(micMeterBars(levels))
+    PrejoinMicMeter(QList<double> levels, QWidget *parent)
+        : QWidget(parent)
+        , m_bars(micMeterBars(levels))
     {
         setObjectName(QStringLiteral("prejoin-meter"));
         setFixedSize(220, 30);
@@ -111,7 +116,10 @@ class PrejoinRound final : public QAbstractButton
 {
 public:
     PrejoinRound(const QString &key, bool on, bool camera, bool locked, QWidget *parent)
-        : QAbstractButton(parent), m_on(on), m_camera(camera), m_locked(locked)
+        : QAbstractButton(parent)
+        , m_on(on)
+        , m_camera(camera)
+        , m_locked(locked)
     {
         setObjectName(key);
         setFixedSize(52, 52);
@@ -171,14 +179,21 @@ QString prejoinCountdown(qint64 seconds)
 {
     const qint64 s = std::max<qint64>(0, seconds);
     if (s >= 3600)
-        return QStringLiteral("%1:%2:%3").arg(s / 3600).arg((s / 60) % 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
+        return QStringLiteral("%1:%2:%3")
+            .arg(s / 3600)
+            .arg((s / 60) % 60, 2, 10, QLatin1Char('0'))
+            .arg(s % 60, 2, 10, QLatin1Char('0'));
     return QStringLiteral("%1:%2").arg(s / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace
 
-MeetingPrejoinScreen::MeetingPrejoinScreen(OrvMeetingsApi &api, MeetingInfo meeting, PrejoinEnv env, QWidget *parent)
-    : QWidget(parent), m_api(api), m_m(std::move(meeting)), m_env(std::move(env))
+MeetingPrejoinScreen::MeetingPrejoinScreen(OrvMeetingsApi &api, MeetingInfo meeting, PrejoinEnv env,
+                                           QWidget *parent)
+    : QWidget(parent)
+    , m_api(api)
+    , m_m(std::move(meeting))
+    , m_env(std::move(env))
 {
     setObjectName(QStringLiteral("meeting-prejoin"));
     m_devices = m_env.devices ? m_env.devices() : makeQtPrejoinDevices();
@@ -243,9 +258,11 @@ QCoro::Task<void> MeetingPrejoinScreen::refreshDevices()
     m_cameras = deviceOptions(all, QStringLiteral("videoinput"));
     m_mics = deviceOptions(all, QStringLiteral("audioinput"));
     m_speakers = deviceOptions(all, QStringLiteral("audiooutput"));
-    m_cameraId = pickDevice(m_cameras, m_cameraId ? m_cameraId : m_devices->selected(QStringLiteral("videoinput")));
+    m_cameraId =
+        pickDevice(m_cameras, m_cameraId ? m_cameraId : m_devices->selected(QStringLiteral("videoinput")));
     m_micId = pickDevice(m_mics, m_micId ? m_micId : m_devices->selected(QStringLiteral("audioinput")));
-    m_speakerId = pickDevice(m_speakers, m_speakerId ? m_speakerId : m_devices->selected(QStringLiteral("audiooutput")));
+    m_speakerId = pickDevice(m_speakers,
+                             m_speakerId ? m_speakerId : m_devices->selected(QStringLiteral("audiooutput")));
     render();
 }
 
@@ -422,10 +439,13 @@ void MeetingPrejoinScreen::render()
     outer->setContentsMargins(24, 12, 24, 16);
     outer->setSpacing(12);
     auto *top = new QHBoxLayout;
-    auto *back = Btn::ghost(orv::tr("btn.back"), {.key = QStringLiteral("prejoin-back"), .onPressed = [this] {
-                                if (m_env.back)
-                                    m_env.back(this);
-                            }, .tooltip = orv::tr("btn.back")});
+    auto *back = Btn::ghost(orv::tr("btn.back"), {.key = QStringLiteral("prejoin-back"),
+                                                  .onPressed =
+                                                      [this] {
+                                                          if (m_env.back)
+                                                              m_env.back(this);
+                                                      },
+                                                  .tooltip = orv::tr("btn.back")});
     top->addWidget(back);
     top->addWidget(prejoinText(orv::tr("meet.title") + QStringLiteral(" › ") + orv::tr("meet.pre.title"),
                                Tx::panelTitle(), QStringLiteral("prejoin-crumbs"), m_content),
@@ -456,12 +476,14 @@ QWidget *MeetingPrejoinScreen::previewColumn()
         text = orv::tr("meet.dev.noCamera");
     else
         text = orv::tr("meet.dev.cameraOff");
-    auto *preview = new PrejoinPreview(showVideo ? m_preview.get() : nullptr, showVideo ? QString() : text, column);
+    auto *preview =
+        new PrejoinPreview(showVideo ? m_preview.get() : nullptr, showVideo ? QString() : text, column);
     auto *over = new QVBoxLayout(preview);
     over->setContentsMargins(14, 14, 14, 14);
     const bool camVisible = camOn() && showVideo;
     over->addWidget(prejoinText(orv::tr(camVisible ? "meet.dev.cameraOk" : "meet.dev.cameraNotVisible"),
-                                Tx::captionStrong().withColor(camVisible ? QColor(0x4A, 0xDE, 0x80) : QColor(0xFB, 0xBF, 0x24)),
+                                Tx::captionStrong().withColor(camVisible ? QColor(0x4A, 0xDE, 0x80)
+                                                                         : QColor(0xFB, 0xBF, 0x24)),
                                 QStringLiteral("prejoin-cam-chip"), preview),
                     0, Qt::AlignLeft | Qt::AlignTop);
     over->addStretch(1);
@@ -476,7 +498,9 @@ QWidget *MeetingPrejoinScreen::previewColumn()
     const bool locked = m_m.requireCamera && camOn();
     auto *cam = new PrejoinRound(QStringLiteral("prejoin-cam-btn"), camOn(), true, locked, preview);
     cam->setEnabled(!m_cameras.isEmpty() && !locked);
-    cam->setToolTip(orv::tr(locked ? "meet.dev.camRequired" : camOn() ? "meet.dev.camOffTip" : "meet.dev.camOnTip"));
+    cam->setToolTip(orv::tr(locked    ? "meet.dev.camRequired"
+                            : camOn() ? "meet.dev.camOffTip"
+                                      : "meet.dev.camOnTip"));
     connect(cam, &QAbstractButton::clicked, this, &MeetingPrejoinScreen::toggleCam);
     buttons->addWidget(cam);
     buttons->addStretch(1);
@@ -493,15 +517,17 @@ QWidget *MeetingPrejoinScreen::previewColumn()
     auto *head = new QHBoxLayout;
     head->addWidget(prejoinText(orv::tr("meet.dev.title"), Tx::panelTitle(), {}, card));
     head->addStretch(1);
-    head->addWidget(prejoinText(m_loading ? orv::tr("meet.dev.detecting")
-                                          : orv::tr("meet.dev.count", {{"a", QString::number(m_cameras.size())},
-                                                                       {"b", QString::number(m_mics.size())}}),
+    head->addWidget(prejoinText(m_loading
+                                    ? orv::tr("meet.dev.detecting")
+                                    : orv::tr("meet.dev.count", {{"a", QString::number(m_cameras.size())},
+                                                                 {"b", QString::number(m_mics.size())}}),
                                 Tx::caption(), QStringLiteral("prejoin-count"), card));
     static_cast<QLabel *>(head->itemAt(head->count() - 1)->widget())->setWordWrap(false);
     cardCol->addLayout(head);
     auto *pickers = new QHBoxLayout;
-    auto picker = [&](const char *label, const char *empty, const QString &key, const QList<DeviceOption> &options,
-                      const std::optional<QString> &chosen, void (MeetingPrejoinScreen::*select)(const QString &)) {
+    auto picker = [&](const char *label, const char *empty, const QString &key,
+                      const QList<DeviceOption> &options, const std::optional<QString> &chosen,
+                      void (MeetingPrejoinScreen::*select)(const QString &)) {
         auto *box = new QVBoxLayout;
         box->addWidget(prejoinText(orv::tr(label), Tx::fieldLabel(), {}, card));
         if (options.isEmpty()) {
@@ -519,8 +545,8 @@ QWidget *MeetingPrejoinScreen::previewColumn()
         }
         pickers->addLayout(box, 1);
     };
-    picker("meet.dev.camera", "meet.dev.noCamera", QStringLiteral("prejoin-camera-pick"), m_cameras, m_cameraId,
-           &MeetingPrejoinScreen::selectCamera);
+    picker("meet.dev.camera", "meet.dev.noCamera", QStringLiteral("prejoin-camera-pick"), m_cameras,
+           m_cameraId, &MeetingPrejoinScreen::selectCamera);
     picker("meet.dev.mic", "meet.dev.noMic", QStringLiteral("prejoin-mic-pick"), m_mics, m_micId,
            &MeetingPrejoinScreen::selectMic);
     picker("meet.dev.speaker", "meet.dev.defaultSpeaker", QStringLiteral("prejoin-speaker-pick"), m_speakers,
@@ -529,7 +555,9 @@ QWidget *MeetingPrejoinScreen::previewColumn()
     auto *level = new QHBoxLayout;
     auto *levelText = new QVBoxLayout;
     levelText->addWidget(prejoinText(orv::tr("meet.dev.level"), Tx::fieldLabel(), {}, card));
-    levelText->addWidget(prejoinText(orv::tr(!micOn() ? "meet.dev.micOff" : m_heard ? "meet.dev.heard" : "meet.dev.speak"),
+    levelText->addWidget(prejoinText(orv::tr(!micOn()  ? "meet.dev.micOff"
+                                             : m_heard ? "meet.dev.heard"
+                                                       : "meet.dev.speak"),
                                      Tx::caption(), QStringLiteral("prejoin-level-text"), card));
     level->addLayout(levelText, 1);
     level->addWidget(new PrejoinMicMeter(micOn() ? m_levels : QList<double>{}, card));
@@ -549,9 +577,10 @@ QWidget *MeetingPrejoinScreen::sidePanel()
     QStringList status{orv::tr(live ? "meet.liveBadge" : "meet.pre.planned")};
     if (m_m.recording)
         status << orv::tr("meet.recording");
-    col->addWidget(prejoinText(status.join(QStringLiteral(" · ")),
-                               Tx::captionStrong().withColor(live ? QColor(0x1F, 0x9D, 0x64) : QColor(0x1F, 0x5F, 0xE0)),
-                               QStringLiteral("prejoin-status"), panel));
+    col->addWidget(
+        prejoinText(status.join(QStringLiteral(" · ")),
+                    Tx::captionStrong().withColor(live ? QColor(0x1F, 0x9D, 0x64) : QColor(0x1F, 0x5F, 0xE0)),
+                    QStringLiteral("prejoin-status"), panel));
     col->addWidget(prejoinText(m_m.title(), Tx::pageTitle(), QStringLiteral("prejoin-title"), panel));
     if (m_m.description && !m_m.description->isEmpty())
         col->addWidget(prejoinText(*m_m.description, Tx::bodyMuted(), {}, panel));
@@ -563,13 +592,15 @@ QWidget *MeetingPrejoinScreen::sidePanel()
         row->addWidget(prejoinText(value, Tx::body(), {}, panel), 1);
         col->addLayout(row);
     };
-    info("meet.pre.time", orv::tr("meet.pre.timeVal", {{"when", when}, {"n", QString::number(m_m.durationMin)}}));
+    info("meet.pre.time",
+         orv::tr("meet.pre.timeVal", {{"when", when}, {"n", QString::number(m_m.durationMin)}}));
     if (m_m.hostName && !m_m.hostName->isEmpty())
         info("meet.pre.host", *m_m.hostName);
-    info("meet.pre.people", live && m_m.joinedCount > 0
-                                ? orv::tr("meet.pre.peopleLive", {{"a", QString::number(m_m.participantsCount)},
-                                                                  {"b", QString::number(m_m.joinedCount)}})
-                                : orv::tr("meet.pre.peopleInvited", {{"a", QString::number(m_m.participantsCount)}}));
+    info("meet.pre.people",
+         live && m_m.joinedCount > 0
+             ? orv::tr("meet.pre.peopleLive", {{"a", QString::number(m_m.participantsCount)},
+                                               {"b", QString::number(m_m.joinedCount)}})
+             : orv::tr("meet.pre.peopleInvited", {{"a", QString::number(m_m.participantsCount)}}));
     col->addSpacing(6);
     col->addWidget(prejoinText(orv::tr("meet.pre.rules"), Tx::panelTitle(), {}, panel));
     auto rule = [&](const char *title, const char *text) {
@@ -584,12 +615,14 @@ QWidget *MeetingPrejoinScreen::sidePanel()
     if (m_m.recording)
         rule("meet.pre.rule.rec", "meet.pre.rule.rec.text");
     if (live && m_m.requireCamera && m_cameras.isEmpty() && !m_loading)
-        col->addWidget(prejoinText(orv::tr("meet.pre.noCamWarn"), Tx::body().withColor(QColor(0xD9, 0x80, 0x14)),
+        col->addWidget(prejoinText(orv::tr("meet.pre.noCamWarn"),
+                                   Tx::body().withColor(QColor(0xD9, 0x80, 0x14)),
                                    QStringLiteral("prejoin-nocam-warn"), panel));
     col->addStretch(1);
-    Btn *joinBtn = Btn::primary(orv::tr(live ? "meet.pre.join" : "meet.pre.wait"),
-                                {.key = QStringLiteral("prejoin-join"),
-                                 .onPressed = live ? std::function<void()>([this] { join(); }) : std::function<void()>()});
+    Btn *joinBtn = Btn::primary(
+        orv::tr(live ? "meet.pre.join" : "meet.pre.wait"),
+        {.key = QStringLiteral("prejoin-join"),
+         .onPressed = live ? std::function<void()>([this] { join(); }) : std::function<void()>()});
     joinBtn->setFixedHeight(52);
     col->addWidget(joinBtn);
     const qint64 left = now.secsTo(m_m.startsAt);

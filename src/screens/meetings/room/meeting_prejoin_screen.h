@@ -24,7 +24,8 @@ struct PrejoinEnv
 {
     std::function<std::unique_ptr<PrejoinDevices>()> devices;
     // Replaces the check by the room (the routes' "room" page) with the chosen devices.
-    std::function<void(QWidget *prejoin, const MeetingInfo &meeting, const CallStartOptions &options)> openRoom;
+    std::function<void(QWidget *prejoin, const MeetingInfo &meeting, const CallStartOptions &options)>
+        openRoom;
     // Leaves the page (the back button).
     std::function<void(QWidget *prejoin)> back;
     std::optional<QString> userName;

@@ -72,8 +72,11 @@ bool isSecureMediaUrl(const QString &url)
 
 MeetingRoomScreen::MeetingRoomScreen(OrvMeetingsApi &api, MeetingInfo meeting, CallStartOptions options,
                                      RoomEnv env, QWidget *parent)
-    : QWidget(parent), m_api(api), m_meeting(std::move(meeting)), m_options(std::move(options)),
-      m_env(std::move(env))
+    : QWidget(parent)
+    , m_api(api)
+    , m_meeting(std::move(meeting))
+    , m_options(std::move(options))
+    , m_env(std::move(env))
 {
     setObjectName(QStringLiteral("meeting-room"));
     setFocusPolicy(Qt::StrongFocus);
@@ -360,10 +363,22 @@ void MeetingRoomScreen::rejoin()
     spawn(connectRoom(), "meeting rejoin");
 }
 
-void MeetingRoomScreen::toggleMic() { spawn(toggleMicTask(), "meeting mic"); }
-void MeetingRoomScreen::toggleCam() { spawn(toggleCamTask(), "meeting camera"); }
-void MeetingRoomScreen::toggleShare() { spawn(toggleShareTask(), "meeting share"); }
-void MeetingRoomScreen::confirmLeave() { spawn(confirmLeaveTask(), "meeting leave question"); }
+void MeetingRoomScreen::toggleMic()
+{
+    spawn(toggleMicTask(), "meeting mic");
+}
+void MeetingRoomScreen::toggleCam()
+{
+    spawn(toggleCamTask(), "meeting camera");
+}
+void MeetingRoomScreen::toggleShare()
+{
+    spawn(toggleShareTask(), "meeting share");
+}
+void MeetingRoomScreen::confirmLeave()
+{
+    spawn(confirmLeaveTask(), "meeting leave question");
+}
 
 void MeetingRoomScreen::togglePeople()
 {
@@ -410,10 +425,9 @@ QCoro::Task<void> MeetingRoomScreen::toggleCamTask()
     QPointer self(this);
     const bool on = !local->cameraOn;
     if (!on && m_join && m_join->requireCamera) {
-        const bool turnOff = co_await askInRoom(this, orv::tr("meet.room.camRequired"),
-                                                orv::tr("meet.room.camRequiredText"),
-                                                orv::tr("meet.room.keepOn"), orv::tr("meet.room.turnOff"),
-                                                RoomAnswerTone::Amber);
+        const bool turnOff = co_await askInRoom(
+            this, orv::tr("meet.room.camRequired"), orv::tr("meet.room.camRequiredText"),
+            orv::tr("meet.room.keepOn"), orv::tr("meet.room.turnOff"), RoomAnswerTone::Amber);
         if (!self || m_closed || !turnOff)
             co_return;
     }
@@ -478,9 +492,9 @@ QCoro::Task<void> MeetingRoomScreen::confirmLeaveTask()
         co_return;
     }
     QPointer self(this);
-    const bool yes = co_await askInRoom(this, orv::tr("meet.room.leaveQ"), orv::tr("meet.room.leaveText"),
-                                        orv::tr("meet.room.stay"), orv::tr("meet.room.leave"),
-                                        RoomAnswerTone::Red);
+    const bool yes =
+        co_await askInRoom(this, orv::tr("meet.room.leaveQ"), orv::tr("meet.room.leaveText"),
+                           orv::tr("meet.room.stay"), orv::tr("meet.room.leave"), RoomAnswerTone::Red);
     if (!self || m_closed || !yes)
         co_return;
     co_await leave(true);

@@ -52,7 +52,9 @@ QString roomCount(const char *key, qint64 n)
 QString roomClock(std::chrono::seconds elapsed)
 {
     const qint64 s = std::max<qint64>(0, elapsed.count());
-    const QString mmss = QStringLiteral("%1:%2").arg((s / 60) % 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
+    const QString mmss = QStringLiteral("%1:%2")
+                             .arg((s / 60) % 60, 2, 10, QLatin1Char('0'))
+                             .arg(s % 60, 2, 10, QLatin1Char('0'));
     return s >= 3600 ? QStringLiteral("%1:%2").arg(s / 3600).arg(mmss) : mmss;
 }
 
@@ -75,8 +77,12 @@ QLabel *roomText(const QString &text, const QColor &color, qreal size, int weigh
 class RoomChip final : public QWidget
 {
 public:
-    RoomChip(const QString &key, const QString &text, const QColor &color, const QColor &fill, QWidget *parent)
-        : QWidget(parent), m_text(text), m_color(color), m_fill(fill)
+    RoomChip(const QString &key, const QString &text, const QColor &color, const QColor &fill,
+             QWidget *parent)
+        : QWidget(parent)
+        , m_text(text)
+        , m_color(color)
+        , m_fill(fill)
     {
         setObjectName(key);
         setToolTip(text);
@@ -117,7 +123,10 @@ class RoomStageBox final : public QWidget
 {
 public:
     RoomStageBox(QList<CallTile *> tiles, CallTile *floating, bool speaker, QWidget *parent)
-        : QWidget(parent), m_tiles(std::move(tiles)), m_floating(floating), m_speaker(speaker)
+        : QWidget(parent)
+        , m_tiles(std::move(tiles))
+        , m_floating(floating)
+        , m_speaker(speaker)
     {
         setObjectName(QStringLiteral("room-stage-box"));
     }
@@ -157,7 +166,8 @@ protected:
             const int inRow = std::min<int>(grid.columns, int(m_tiles.size()) - row * grid.columns);
             const double rowW = inRow * grid.tileW + (inRow - 1) * 12;
             const double x = (W - rowW) / 2 + (i % grid.columns) * (grid.tileW + 12);
-            m_tiles[i]->setGeometry(QRectF(x, top + row * (grid.tileH + 12), grid.tileW, grid.tileH).toRect());
+            m_tiles[i]->setGeometry(
+                QRectF(x, top + row * (grid.tileH + 12), grid.tileW, grid.tileH).toRect());
         }
         if (grid.scrolls)
             setMinimumHeight(int(std::ceil(boxH)));
@@ -203,7 +213,8 @@ void paintRoomSign(QPainter &p, RoomSign sign, const QRectF &box, const QColor &
         break;
     case RoomSign::Grid:
         for (int i = 0; i < 4; ++i)
-            p.drawRoundedRect(QRectF(box.left() + 2 + (i % 2) * 9, box.top() + 2 + (i / 2) * 9, 7, 7), 1.5, 1.5);
+            p.drawRoundedRect(QRectF(box.left() + 2 + (i % 2) * 9, box.top() + 2 + (i / 2) * 9, 7, 7), 1.5,
+                              1.5);
         break;
     case RoomSign::Sidebar:
         p.drawRoundedRect(box.adjusted(2, 3, -2, -3), 2, 2);
@@ -226,7 +237,10 @@ class RoomSignView final : public QWidget
 {
 public:
     RoomSignView(RoomSign sign, const QColor &color, bool crossed, QWidget *parent)
-        : QWidget(parent), m_sign(sign), m_color(color), m_crossed(crossed)
+        : QWidget(parent)
+        , m_sign(sign)
+        , m_color(color)
+        , m_crossed(crossed)
     {
         setFixedSize(22, 22);
     }
@@ -249,9 +263,11 @@ private:
 class RoomPlainButton final : public QAbstractButton
 {
 public:
-    RoomPlainButton(const QString &key, const QString &label, const QColor &fill, std::optional<RoomSign> sign,
-                    QWidget *parent)
-        : QAbstractButton(parent), m_fill(fill), m_sign(sign)
+    RoomPlainButton(const QString &key, const QString &label, const QColor &fill,
+                    std::optional<RoomSign> sign, QWidget *parent)
+        : QAbstractButton(parent)
+        , m_fill(fill)
+        , m_sign(sign)
     {
         setObjectName(key);
         setText(label);
@@ -310,7 +326,10 @@ QualityLook qualityLook(CallQuality quality)
 }
 
 SignalBars::SignalBars(int lit, const QColor &color, int size, QWidget *parent)
-    : QWidget(parent), m_lit(lit), m_color(color), m_size(size)
+    : QWidget(parent)
+    , m_lit(lit)
+    , m_color(color)
+    , m_size(size)
 {
     setObjectName(QStringLiteral("signal-bars"));
     setFixedSize(int(std::ceil(3 * 3.5 + 2 * 2)), size);
@@ -330,7 +349,11 @@ void SignalBars::paintEvent(QPaintEvent *)
 }
 
 CallTile::CallTile(const CallTileData &tile, bool compact, bool floating, QWidget *video, QWidget *parent)
-    : QWidget(parent), m_tile(tile), m_compact(compact), m_floating(floating), m_video(video)
+    : QWidget(parent)
+    , m_tile(tile)
+    , m_compact(compact)
+    , m_floating(floating)
+    , m_video(video)
 {
     setObjectName(tile.isLocal ? QStringLiteral("room-own-tile") : QStringLiteral("room-tile"));
     if (m_video) {
@@ -410,7 +433,10 @@ void CallTile::paintEvent(QPaintEvent *)
 
 CallCtrlButton::CallCtrlButton(const QString &key, const QString &label, bool on, bool active, QString badge,
                                QWidget *parent)
-    : QAbstractButton(parent), m_on(on), m_active(active), m_badge(std::move(badge))
+    : QAbstractButton(parent)
+    , m_on(on)
+    , m_active(active)
+    , m_badge(std::move(badge))
 {
     setObjectName(key);
     setText(label);
@@ -460,7 +486,8 @@ void CallCtrlButton::paintEvent(QPaintEvent *)
                QFontMetrics(font()).elidedText(text(), Qt::ElideRight, width()));
 }
 
-MeetingRoomView::MeetingRoomView(QWidget *parent) : QWidget(parent)
+MeetingRoomView::MeetingRoomView(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("meeting-room-view"));
     m_layout = new QVBoxLayout(this);
@@ -494,13 +521,15 @@ void MeetingRoomView::show(const CallViewState &s, std::chrono::seconds elapsed,
     column->setSpacing(0);
     column->addWidget(topBar(s));
     if (s.phase == CallPhase::Reconnecting)
-        column->addWidget(notice(QStringLiteral("room-notice-reconnecting"), orv::tr("meet.room.reconnecting"),
-                                 kAttention));
+        column->addWidget(notice(QStringLiteral("room-notice-reconnecting"),
+                                 orv::tr("meet.room.reconnecting"), kAttention));
     if (s.faceStatus == CallFaceStatus::Warning)
-        column->addWidget(notice(QStringLiteral("room-notice-face-warn"), orv::tr("meet.room.faceWarn"), kAttention));
+        column->addWidget(
+            notice(QStringLiteral("room-notice-face-warn"), orv::tr("meet.room.faceWarn"), kAttention));
     if (s.faceStatus == CallFaceStatus::Alerted)
         column->addWidget(notice(QStringLiteral("room-notice-face-alert"),
-                                 orv::tr("meet.room.faceAlert", {{"n", QString::number(allowedAbsence)}}), kDanger));
+                                 orv::tr("meet.room.faceAlert", {{"n", QString::number(allowedAbsence)}}),
+                                 kDanger));
     if (s.phase == CallPhase::Ended) {
         column->addWidget(endView(s), 1);
     } else if (s.phase == CallPhase::Connecting) {
@@ -546,8 +575,8 @@ QWidget *MeetingRoomView::topBar(const CallViewState &s)
     titles->addWidget(subtitle);
     row->addLayout(titles, 1);
     if (s.recording)
-        row->addWidget(new RoomChip(QStringLiteral("room-rec-badge"), orv::tr("meet.room.recBadge"), Qt::white,
-                                    kDanger, bar));
+        row->addWidget(new RoomChip(QStringLiteral("room-rec-badge"), orv::tr("meet.room.recBadge"),
+                                    Qt::white, kDanger, bar));
     if (s.phase != CallPhase::Ended) {
         if (s.faceStatus != CallFaceStatus::Disabled) {
             const bool ok = s.faceStatus == CallFaceStatus::Ok;
@@ -569,9 +598,9 @@ QWidget *MeetingRoomView::topBar(const CallViewState &s)
         figures.setFamily(QStringLiteral("Orvanta Figures"));
         m_clock->setFont(figures);
         row->addWidget(m_clock);
-        auto *layoutBtn = new CallCtrlButton(QStringLiteral("room-layout"),
-                                             orv::tr(s.speakerLayout ? "meet.room.grid" : "meet.room.speaker"),
-                                             true, false, {}, bar);
+        auto *layoutBtn = new CallCtrlButton(
+            QStringLiteral("room-layout"), orv::tr(s.speakerLayout ? "meet.room.grid" : "meet.room.speaker"),
+            true, false, {}, bar);
         layoutBtn->setFixedSize(44, 44);
         connect(layoutBtn, &QAbstractButton::clicked, this, &MeetingRoomView::layoutPressed);
         row->addWidget(layoutBtn);
@@ -732,11 +761,11 @@ QWidget *MeetingRoomView::peoplePanel(const CallViewState &s)
         rows.append(*s.ownTile);
     rows.append(s.remoteTiles);
     auto *head = new QHBoxLayout;
-    head->addWidget(roomText(orv::tr("meet.room.peopleN", {{"n", QString::number(rows.size())}}), Qt::white, 14,
-                             QFont::DemiBold, panel),
+    head->addWidget(roomText(orv::tr("meet.room.peopleN", {{"n", QString::number(rows.size())}}), Qt::white,
+                             14, QFont::DemiBold, panel),
                     1);
-    auto *close = new CallCtrlButton(QStringLiteral("room-people-close"), orv::tr("btn.close"), true, false, {},
-                                     panel);
+    auto *close =
+        new CallCtrlButton(QStringLiteral("room-people-close"), orv::tr("btn.close"), true, false, {}, panel);
     close->setFixedSize(44, 44);
     connect(close, &QAbstractButton::clicked, this, &MeetingRoomView::peoplePressed);
     head->addWidget(close);
@@ -750,16 +779,18 @@ QWidget *MeetingRoomView::peoplePanel(const CallViewState &s)
         avatar->setFixedSize(32, 32);
         avatar->setAlignment(Qt::AlignCenter);
         const QColor dot = t.speaking ? kSpeaking : callAvatarColor(t.name);
-        avatar->setStyleSheet(QStringLiteral("background:%1;border-radius:16px;%2")
-                                  .arg(callAvatarColor(t.name).name(),
-                                       t.speaking ? QStringLiteral("border:2px solid %1;").arg(dot.name()) : QString()));
+        avatar->setStyleSheet(
+            QStringLiteral("background:%1;border-radius:16px;%2")
+                .arg(callAvatarColor(t.name).name(),
+                     t.speaking ? QStringLiteral("border:2px solid %1;").arg(dot.name()) : QString()));
         row->addWidget(avatar);
         auto *name = roomText(t.isLocal ? orv::tr("meet.room.me", {{"name", t.name}}) : t.name, Qt::white, 13,
                               QFont::Normal, line);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         row->addWidget(name, 1);
         row->addWidget(new RoomSignView(RoomSign::Mic, t.micOn ? kNeutral : kDangerSmall, !t.micOn, line));
-        row->addWidget(new RoomSignView(RoomSign::Cam, t.hasVideo ? kNeutral : kDangerSmall, !t.hasVideo, line));
+        row->addWidget(
+            new RoomSignView(RoomSign::Cam, t.hasVideo ? kNeutral : kDangerSmall, !t.hasVideo, line));
         col->addWidget(line);
     }
     col->addStretch(1);
@@ -784,17 +815,20 @@ QWidget *MeetingRoomView::controls(const CallViewState &s)
         row->addWidget(b);
         row->addSpacing(12);
     };
-    add(new CallCtrlButton(QStringLiteral("ctl-mic"), orv::tr(s.micOn ? "meet.ctl.mic" : "meet.ctl.muted"), s.micOn,
-                           false, {}, bar),
+    add(new CallCtrlButton(QStringLiteral("ctl-mic"), orv::tr(s.micOn ? "meet.ctl.mic" : "meet.ctl.muted"),
+                           s.micOn, false, {}, bar),
         &MeetingRoomView::micPressed);
-    add(new CallCtrlButton(QStringLiteral("ctl-cam"), orv::tr(s.cameraOn ? "meet.ctl.cam" : "meet.ctl.camOff"),
-                           s.cameraOn, false, s.cameraRequired && !s.cameraOn ? QStringLiteral("!") : QString(), bar),
+    add(new CallCtrlButton(QStringLiteral("ctl-cam"),
+                           orv::tr(s.cameraOn ? "meet.ctl.cam" : "meet.ctl.camOff"), s.cameraOn, false,
+                           s.cameraRequired && !s.cameraOn ? QStringLiteral("!") : QString(), bar),
         &MeetingRoomView::cameraPressed);
     if (s.desktop)
-        add(new CallCtrlButton(QStringLiteral("ctl-share"), orv::tr(s.sharing ? "meet.ctl.stop" : "meet.ctl.screen"),
-                               true, s.sharing, {}, bar),
+        add(new CallCtrlButton(QStringLiteral("ctl-share"),
+                               orv::tr(s.sharing ? "meet.ctl.stop" : "meet.ctl.screen"), true, s.sharing, {},
+                               bar),
             &MeetingRoomView::sharePressed);
-    add(new CallCtrlButton(QStringLiteral("ctl-people"), orv::tr("meet.room.people"), true, s.peopleOpen, {}, bar),
+    add(new CallCtrlButton(QStringLiteral("ctl-people"), orv::tr("meet.room.people"), true, s.peopleOpen, {},
+                           bar),
         &MeetingRoomView::peoplePressed);
     row->addStretch(1);
     auto *right = new QWidget(bar);
@@ -802,8 +836,8 @@ QWidget *MeetingRoomView::controls(const CallViewState &s)
     auto *rightRow = new QHBoxLayout(right);
     rightRow->setContentsMargins(0, 0, 0, 0);
     rightRow->addStretch(1);
-    auto *leave = new RoomPlainButton(QStringLiteral("ctl-leave"), orv::tr("meet.room.leave"), kDanger, RoomSign::HangUp,
-                                      right);
+    auto *leave = new RoomPlainButton(QStringLiteral("ctl-leave"), orv::tr("meet.room.leave"), kDanger,
+                                      RoomSign::HangUp, right);
     connect(leave, &QAbstractButton::clicked, this, &MeetingRoomView::leavePressed);
     rightRow->addWidget(leave);
     row->addWidget(right);
@@ -852,7 +886,8 @@ QWidget *MeetingRoomView::endView(const CallViewState &s)
     auto *col = new QVBoxLayout(card);
     col->setContentsMargins(28, 28, 28, 24);
     col->setSpacing(10);
-    auto *badge = new RoomChip(QStringLiteral("room-end-badge"), QString(), look.color, look.color.darker(250), card);
+    auto *badge =
+        new RoomChip(QStringLiteral("room-end-badge"), QString(), look.color, look.color.darker(250), card);
     badge->setFixedSize(28, 28);
     col->addWidget(badge, 0, Qt::AlignHCenter);
     auto *title = roomText(orv::tr(look.title), Qt::white, 18, QFont::DemiBold, card);
@@ -872,8 +907,8 @@ QWidget *MeetingRoomView::endView(const CallViewState &s)
     connect(close, &QAbstractButton::clicked, this, &MeetingRoomView::closePressed);
     buttons->addWidget(close);
     if (look.rejoin) {
-        auto *rejoin = new RoomPlainButton(QStringLiteral("room-end-rejoin"), orv::tr("meet.end.rejoin"), kEndedGreen,
-                                           RoomSign::Refresh, card);
+        auto *rejoin = new RoomPlainButton(QStringLiteral("room-end-rejoin"), orv::tr("meet.end.rejoin"),
+                                           kEndedGreen, RoomSign::Refresh, card);
         connect(rejoin, &QAbstractButton::clicked, this, &MeetingRoomView::rejoinPressed);
         buttons->addWidget(rejoin);
     }

@@ -15,7 +15,8 @@ class QVBoxLayout;
 namespace orv {
 
 // Makes the view of one video track (cover or contain, mirrored or not); null when none can be made.
-using VideoViewFactory = std::function<QWidget *(const QString &track, bool cover, bool mirror, QWidget *parent)>;
+using VideoViewFactory =
+    std::function<QWidget *(const QString &track, bool cover, bool mirror, QWidget *parent)>;
 
 // Three bottom-aligned bars; those below `lit` take the colour.
 class SignalBars final : public QWidget
@@ -50,7 +51,8 @@ class CallTile final : public QWidget
 {
     Q_OBJECT
 public:
-    CallTile(const CallTileData &tile, bool compact, bool floating, QWidget *video, QWidget *parent = nullptr);
+    CallTile(const CallTileData &tile, bool compact, bool floating, QWidget *video,
+             QWidget *parent = nullptr);
     const CallTileData &data() const { return m_tile; }
     QWidget *video() const { return m_video; }
 

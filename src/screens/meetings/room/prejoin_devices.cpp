@@ -28,7 +28,9 @@ QList<DeviceOption> deviceOptions(const QList<MediaDeviceInfo> &devices, const Q
         if (d.kind != kind)
             continue;
         const QString label = d.label.trimmed();
-        options.append({d.id, label.isEmpty() ? orv::tr(numbered, {{"n", QString::number(options.size() + 1)}}) : label});
+        options.append({d.id, label.isEmpty()
+                                  ? orv::tr(numbered, {{"n", QString::number(options.size() + 1)}})
+                                  : label});
     }
     return options;
 }
@@ -37,7 +39,8 @@ std::optional<QString> pickDevice(const QList<DeviceOption> &options, const std:
 {
     if (options.isEmpty())
         return std::nullopt;
-    if (wanted && std::any_of(options.begin(), options.end(), [&](const DeviceOption &o) { return o.id == *wanted; }))
+    if (wanted &&
+        std::any_of(options.begin(), options.end(), [&](const DeviceOption &o) { return o.id == *wanted; }))
         return wanted;
     return options.first().id;
 }
@@ -55,7 +58,9 @@ std::vector<MeterBar> micMeterBars(const QList<double> &levels)
         if (n > 0)
             bar.value = levels[std::clamp<qsizetype>(qsizetype(i) * n / kBars, 0, n - 1)];
         bar.lit = n > 0 && peak >= double(i) / kBars;
-        bar.color = !bar.lit ? QColor(0xE2, 0xE8, 0xF0) : peak > 0.85 ? QColor(0xD9, 0x80, 0x14) : QColor(0x1F, 0x9D, 0x64);
+        bar.color = !bar.lit      ? QColor(0xE2, 0xE8, 0xF0)
+                    : peak > 0.85 ? QColor(0xD9, 0x80, 0x14)
+                                  : QColor(0x1F, 0x9D, 0x64);
     }
     return bars;
 }

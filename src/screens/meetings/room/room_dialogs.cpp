@@ -29,7 +29,8 @@ public:
         message->setMinimumWidth(360);
         message->setMaximumWidth(420);
         content()->addWidget(message);
-        addAction(Btn::secondary(noLabel, {.key = QStringLiteral("dialog-no"), .onPressed = [this] { reject(); }}));
+        addAction(
+            Btn::secondary(noLabel, {.key = QStringLiteral("dialog-no"), .onPressed = [this] { reject(); }}));
         // The amber answer (a required camera switched off) is a warning, not a destruction: the
         // primary button; leaving the call is the red one.
         addAction(new Btn(yesLabel, tone == RoomAnswerTone::Red ? BtnKind::Danger : BtnKind::Primary,

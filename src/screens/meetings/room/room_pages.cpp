@@ -126,7 +126,8 @@ QWidget *makePrejoinPage(OrvMeetingsApi &api, const MeetingInfo &meeting, std::o
     PrejoinEnv env;
     env.userName = std::move(userName);
     OrvMeetingsApi *apiRef = &api;
-    env.openRoom = [apiRef, roomEnv](QWidget *prejoin, const MeetingInfo &m, const CallStartOptions &options) {
+    env.openRoom = [apiRef, roomEnv](QWidget *prejoin, const MeetingInfo &m,
+                                     const CallStartOptions &options) {
         ModalPlace *place = ModalPlace::of(prejoin);
         if (!place)
             return;

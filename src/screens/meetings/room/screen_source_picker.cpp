@@ -27,7 +27,9 @@ class SourceCard final : public QWidget
 {
 public:
     SourceCard(const CaptureSource &source, bool selected, std::function<void()> onTap, QWidget *parent)
-        : QWidget(parent), m_selected(selected), m_onTap(std::move(onTap))
+        : QWidget(parent)
+        , m_selected(selected)
+        , m_onTap(std::move(onTap))
     {
         setObjectName(QStringLiteral("share-source"));
         setCursor(Qt::PointingHandCursor);
@@ -62,7 +64,8 @@ protected:
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(sign, 3, 3);
             if (m_isScreen)
-                p.drawLine(QPointF(sign.center().x(), sign.bottom()), QPointF(sign.center().x(), sign.bottom() + 6));
+                p.drawLine(QPointF(sign.center().x(), sign.bottom()),
+                           QPointF(sign.center().x(), sign.bottom() + 6));
             else
                 p.drawLine(QPointF(sign.left(), sign.top() + 7), QPointF(sign.right(), sign.top() + 7));
         }
@@ -98,7 +101,8 @@ ScreenSourcePicker::ScreenSourcePicker(QWidget *context, std::shared_ptr<MediaRo
     content()->addWidget(m_body);
     addAction(Btn::secondary(orv::tr("btn.cancel"),
                              {.key = QStringLiteral("share-cancel"), .onPressed = [this] { reject(); }}));
-    m_go = Btn::primary(orv::tr("meet.share.go"), {.key = QStringLiteral("share-go"), .onPressed = [this] { choose(); }});
+    m_go = Btn::primary(orv::tr("meet.share.go"),
+                        {.key = QStringLiteral("share-go"), .onPressed = [this] { choose(); }});
     addAction(m_go);
     m_client = std::move(client);
     render();
@@ -181,7 +185,8 @@ void ScreenSourcePicker::render()
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(12);
         for (int i = 0; i < m_sources->size(); ++i)
-            layout->addWidget(new SourceCard(m_sources->at(i), i == m_selected, [this, i] { select(i); }, grid),
+            layout->addWidget(new SourceCard(
+                                  m_sources->at(i), i == m_selected, [this, i] { select(i); }, grid),
                               i / 3, i % 3);
         for (int c = 0; c < 3; ++c)
             layout->setColumnStretch(c, 1);
