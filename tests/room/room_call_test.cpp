@@ -403,4 +403,69 @@ TEST(RoomCall, TheFaceStatusOfTheRulesReachesTheView)
     delete r.page;
 }
 
+template<typename T>
+std::optional<T> awaitValue(QCoro::Task<T> task)
+{
+    std::optional<T> out;
+    bool done = false;
+    auto wrap = [](QCoro::Task<T> t, std::optional<T> *o, bool *d) -> QCoro::Task<void> {
+        *o = co_await std::move(t);
+        *d = true;
+    };
+    auto running = wrap(std::move(task), &out, &done);
+    settle([&] { return done; }, 5000);
+    return out;
+}
+
+TEST(RoomCall, TheFaceProbeDecidesOnlyOnTheShownOwnPicture)
+{
+    Room r({.cameraOn = true, .micOn = true});
+    r.open();
+    ASSERT_TRUE(r.waitPhase(CallPhase::Connected));
+    ASSERT_TRUE(r.rulesInputs);
+    const auto hidden = awaitValue(r.rulesInputs->probeFace());
+    ASSERT_TRUE(hidden);
+    EXPECT_FALSE(hidden->has_value()) << "no decision while the own picture is not laid out";
+    r.page->show();
+    ASSERT_TRUE(settle([&] {
+        QWidget *own = r.page->view()->ownVideo();
+        return own && own->isVisible() && own->width() > 0;
+    }));
+    // The scripted picture is a caption on black: a picture without a face.
+    const auto shown = awaitValue(r.rulesInputs->probeFace());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(*shown, std::optional<bool>(false));
+    delete r.page;
+}
+
+TEST(RoomCall, ScreenShareStartsOnTheChosenSourceAndStopsWithoutAsking)
+{
+    Room r;
+    r.client->sources = {[] {
+        CaptureSource s;
+        s.id = QStringLiteral("screen:1");
+        s.isScreen = true;
+        return s;
+    }()};
+    r.open();
+    ASSERT_TRUE(r.waitPhase(CallPhase::Connected));
+    r.page->show();
+    r.page->toggleShare();
+    QDialog *picker = nullptr;
+    ASSERT_TRUE(settle([&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == u"share-picker" && w->isVisible())
+                picker = static_cast<QDialog *>(w);
+        return picker && picker->findChild<QWidget *>(QStringLiteral("share-go"))->isEnabled();
+    }));
+    static_cast<QAbstractButton *>(picker->findChild<QWidget *>(QStringLiteral("share-go")))->click();
+    ASSERT_TRUE(settle([&] { return r.page->viewState().sharing; }));
+    EXPECT_EQ(r.client->log->calls.last(), QStringLiteral("share 1 screen:1"));
+    r.page->toggleShare();
+    ASSERT_TRUE(settle([&] { return !r.page->viewState().sharing; }));
+    EXPECT_EQ(r.client->log->calls.last(), QStringLiteral("share 0 "));
+    EXPECT_EQ(r.heartbeats, 0) << "screen-share changes send no heartbeat";
+    delete r.page;
+}
+
 } // namespace room_call_test

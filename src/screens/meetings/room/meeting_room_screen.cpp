@@ -559,7 +559,11 @@ QCoro::Task<std::optional<bool>> MeetingRoomScreen::probeFace()
     frame.height = image.height();
     for (int y = 0; y < image.height(); ++y)
         frame.rgba.append(reinterpret_cast<const char *>(image.constScanLine(y)), image.width() * 4);
-    co_return co_await QtConcurrent::run([frame] { return detectFaceInRgba(frame); });
+    // The call and its future are built apart from the co_await: GCC 12 may destroy a temporary written
+    // inside the co_await expression twice.
+    QFuture<std::optional<bool>> detection = QtConcurrent::run(&detectFaceInRgba, frame);
+    const std::optional<bool> answer = co_await detection;
+    co_return answer;
 }
 
 } // namespace orv
