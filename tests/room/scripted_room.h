@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -55,8 +56,12 @@ public:
     QCoro::Task<void> connectTo(QString url, QString token) override
     {
         m_log->calls << QStringLiteral("connect %1 %2").arg(url, token);
+        QPointer<ScriptedMediaRoom> self(this);
         if (m_gate)
             co_await m_gate->wait();
+        // A room disposed while it connected answers nothing more, as the real one does.
+        if (!self)
+            throw std::runtime_error("room disposed");
         if (m_fault)
             m_fault();
         local = MediaParticipant{QStringLiteral("me"), QStringLiteral("Me"), QStringLiteral("PA_me")};

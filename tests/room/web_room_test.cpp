@@ -17,6 +17,16 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The web engine (not instrumented) frees some of its objects with a sized delete of another size than
+// the one it allocated them with; ASan reports that as a type mismatch deep inside the engine when a
+// page closes. The check stays on everywhere else; only this program turns it off.
+extern "C" const char *__asan_default_options()
+{
+    return "new_delete_type_mismatch=0";
+}
+#endif
+
 namespace web_room_test {
 
 using namespace orv;

@@ -7,6 +7,7 @@
 #include "platform/spawn.h"
 #include "screens/meetings/room/meeting_room_view.h"
 #include "screens/meetings/room/room_dialogs.h"
+#include "screens/meetings/room/room_signal.h"
 #include "screens/meetings/room/screen_source_picker.h"
 #include "security/haar_face_detector.h"
 #include "widgets/modal_place.h"
@@ -26,9 +27,9 @@ namespace orv {
 
 namespace {
 
-// The end of a server leave is carried by a single-shot timer started at 0 ms, so a teardown that
-// stopped waiting (the time limit) leaves the late answer nothing to reach.
-QCoro::Task<void> sendLeave(OrvMeetingsApi *api, qint64 meetingId, QPointer<QTimer> finished)
+// The end of a server leave reaches the teardown only while it still waits: after the time limit the
+// signal object is gone and the late answer has nothing to reach.
+QCoro::Task<void> sendLeave(OrvMeetingsApi *api, qint64 meetingId, QPointer<RoomDoneSignal> finished)
 {
     try {
         co_await api->meetingLeave(meetingId);
@@ -36,7 +37,7 @@ QCoro::Task<void> sendLeave(OrvMeetingsApi *api, qint64 meetingId, QPointer<QTim
         // A failed leave is ignored: the media connection is closed anyway.
     }
     if (finished)
-        finished->start(0);
+        finished->finish();
 }
 
 // Leaves on the server (capped), then closes the media room it owns: nothing here reaches back into
@@ -45,10 +46,14 @@ QCoro::Task<void> closeCall(OrvMeetingsApi *api, qint64 meetingId, bool leaveOnS
                             std::unique_ptr<MediaRoom> room, std::chrono::milliseconds leaveLimit)
 {
     if (leaveOnServer) {
-        auto finished = std::make_unique<QTimer>();
-        finished->setSingleShot(true);
-        spawn(sendLeave(api, meetingId, QPointer<QTimer>(finished.get())), "meeting leave");
-        co_await qCoro(finished.get(), &QTimer::timeout, leaveLimit);
+        auto finished = std::make_unique<RoomDoneSignal>();
+        QPointer<RoomDoneSignal> target(finished.get());
+        bool answered = false;
+        QObject::connect(finished.get(), &RoomDoneSignal::done, finished.get(), [&answered] { answered = true; });
+        spawn(sendLeave(api, meetingId, target), "meeting leave");
+        // A leave answered at once has already signalled: only a pending one is awaited.
+        if (!answered)
+            co_await qCoro(finished.get(), &RoomDoneSignal::done, leaveLimit);
     }
     if (!room)
         co_return;
