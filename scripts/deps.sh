@@ -7,6 +7,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev
   qcoro-qt6-dev nlohmann-json3-dev libboost-dev qtkeychain-qt6-dev
   qt6-multimedia-dev qt6-httpserver-dev
+  # The media room runs the media server's JavaScript client in a web engine page (a plugin), and
+  # npm fetches that client.
+  qt6-webengine-dev qt6-webchannel-dev npm
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   g++-mingw-w64-x86-64
   fonts-inter xvfb xauth
@@ -32,3 +35,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 echo "deps: all ${#packages[@]} packages present"
+
+# The media server's JavaScript client, pinned; CMake checks its checksum and bundles it into the
+# media room plugin.
+livekit_version="2.15.8"
+cache="${ORV_DEPS_CACHE:-$HOME/.cache/orvanta}"
+mkdir -p "$cache"
+if [ ! -f "$cache/livekit-client-$livekit_version.tgz" ]; then
+  (cd "$cache" && npm pack "livekit-client@$livekit_version" --silent >/dev/null)
+fi
+echo "deps: livekit-client $livekit_version in $cache"

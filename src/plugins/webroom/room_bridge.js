@@ -1,0 +1,160 @@
+// Runs the media server's client for the C++ room: every call arrives as bridge.call(id, method, args)
+// and is answered by bridge.reply; every room change goes back as bridge.event with a snapshot.
+(function () {
+  'use strict';
+  const LK = window.LivekitClient || {};
+  let bridge = null;
+  let room = null;
+  const watched = new Map(); // track sid -> {video, timer}
+
+  function sourceOf(pub) {
+    return pub.source === 'screen_share' ? 'screen' : pub.source === 'camera' ? 'camera' : String(pub.source || '');
+  }
+  function publication(p, source) {
+    if (!p || typeof p.getTrackPublication !== 'function') return null;
+    return p.getTrackPublication(source) || null;
+  }
+  function participant(p) {
+    const video = [];
+    const pubs = p.trackPublications ? Array.from(p.trackPublications.values()) : [];
+    for (const pub of pubs) {
+      if (pub.kind !== 'video') continue;
+      video.push({ trackSid: String(pub.trackSid || ''), source: sourceOf(pub), subscribed: !!pub.track, muted: !!pub.isMuted });
+    }
+    const on = (source) => { const pub = publication(p, source); return !!(pub && !pub.isMuted); };
+    return {
+      identity: String(p.identity || ''), name: String(p.name || ''), sid: String(p.sid || ''),
+      speaking: !!p.isSpeaking, quality: String(p.connectionQuality || 'unknown'),
+      micOn: on('microphone'), cameraOn: on('camera'), sharing: on('screen_share'), video: video
+    };
+  }
+  function snapshot() {
+    if (!room) return { local: null, remotes: [] };
+    const lp = room.localParticipant;
+    const remotes = room.remoteParticipants ? Array.from(room.remoteParticipants.values()) : [];
+    return { local: lp && lp.identity ? participant(lp) : null, remotes: remotes.map(participant) };
+  }
+  function push(kind, reason) {
+    if (bridge) bridge.event(kind, reason || '', JSON.stringify(snapshot()));
+  }
+  function reasonName(reason) {
+    if (reason === undefined || reason === null) return '';
+    if (typeof reason === 'number' && LK.DisconnectReason && LK.DisconnectReason[reason] !== undefined)
+      return String(LK.DisconnectReason[reason]);
+    return String(reason);
+  }
+  function findTrack(sid) {
+    if (!room) return null;
+    const all = [room.localParticipant].concat(room.remoteParticipants ? Array.from(room.remoteParticipants.values()) : []);
+    for (const p of all) {
+      if (!p || !p.trackPublications) continue;
+      for (const pub of p.trackPublications.values())
+        if (pub.trackSid === sid && pub.track) return pub.track;
+    }
+    return null;
+  }
+  function unwatch(sid) {
+    const w = watched.get(sid);
+    if (!w) return;
+    clearInterval(w.timer);
+    if (w.track && typeof w.track.detach === 'function') w.track.detach(w.video);
+    w.video.remove();
+    watched.delete(sid);
+  }
+  // Frames of one track, drawn on a canvas and sent as JPEG at a few frames a second.
+  function watch(sid, width, fps) {
+    unwatch(sid);
+    const track = findTrack(sid);
+    if (!track) return false;
+    const video = document.createElement('video');
+    video.muted = true; video.autoplay = true; video.playsInline = true;
+    document.body.appendChild(video);
+    track.attach(video);
+    const canvas = document.createElement('canvas');
+    const timer = setInterval(() => {
+      if (!video.videoWidth) return;
+      canvas.width = Math.min(width, video.videoWidth);
+      canvas.height = Math.round(canvas.width * video.videoHeight / video.videoWidth);
+      canvas.getContext('2d').drawImage(video, 0, 0, canvas.width, canvas.height);
+      bridge.frame(sid, canvas.toDataURL('image/jpeg', 0.75));
+    }, Math.max(40, Math.round(1000 / fps)));
+    watched.set(sid, { video: video, timer: timer, track: track });
+    return true;
+  }
+
+  function create(o) {
+    const RoomClass = window.OrvScriptedRoom || LK.Room;
+    room = new RoomClass({
+      adaptiveStream: true,
+      dynacast: true,
+      disconnectOnPageLeave: true,
+      videoCaptureDefaults: {
+        deviceId: o.cameraId || undefined, facingMode: 'user',
+        resolution: { width: o.cameraWidth, height: o.cameraHeight, frameRate: o.cameraFps }
+      },
+      audioCaptureDefaults: {
+        deviceId: o.micId || undefined, echoCancellation: true, noiseSuppression: true, autoGainControl: true
+      },
+      audioOutput: { deviceId: o.speakerId || undefined },
+      publishDefaults: {
+        videoCodec: 'vp8', simulcast: true, backupCodec: { codec: 'vp8' }, dtx: true, red: true,
+        videoEncoding: { maxBitrate: o.cameraMaxBitrate, maxFramerate: o.cameraFps },
+        screenShareEncoding: { maxBitrate: o.shareMaxBitrate, maxFramerate: o.shareFps }
+      }
+    });
+    const ev = LK.RoomEvent || {};
+    const typed = { reconnecting: 'reconnecting', signalReconnecting: 'attemptingReconnect', reconnected: 'reconnected' };
+    const names = new Set(Object.values(ev).concat(Object.keys(typed), ['disconnected']));
+    names.forEach((name) => {
+      if (name === 'disconnected')
+        room.on(name, (reason) => push('disconnected', reasonName(reason)));
+      else if (typed[name])
+        room.on(name, () => push(typed[name]));
+      else
+        room.on(name, () => push('event'));
+    });
+    return true;
+  }
+
+  const methods = {
+    create: (o) => create(o),
+    connect: (url, token) => room.connect(url, token),
+    microphone: (on) => room.localParticipant.setMicrophoneEnabled(on),
+    camera: (on) => room.localParticipant.setCameraEnabled(on),
+    share: (on, o) => room.localParticipant.setScreenShareEnabled(on, on ? {
+      resolution: { width: o.width, height: o.height, frameRate: o.fps }, video: { frameRate: { max: o.maxFps } }
+    } : undefined),
+    disconnect: () => room ? room.disconnect() : null,
+    dispose: async () => {
+      for (const sid of Array.from(watched.keys())) unwatch(sid);
+      if (room) { if (typeof room.removeAllListeners === 'function') room.removeAllListeners(); await room.disconnect(); }
+      room = null;
+    },
+    watch: (sid, width, fps) => watch(sid, width, fps),
+    unwatch: (sid) => unwatch(sid),
+    snapshot: () => snapshot()
+  };
+
+  function errorText(e) {
+    if (!e) return 'failed';
+    return String(e.message || e.name || e);
+  }
+
+  new QWebChannel(qt.webChannelTransport, (channel) => {
+    bridge = channel.objects.bridge;
+    bridge.call.connect(async (id, method, argsJson) => {
+      try {
+        const fn = methods[method];
+        if (!fn) throw new Error('unknown method ' + method);
+        const result = await fn.apply(null, JSON.parse(argsJson || '[]'));
+        // The client's own answers (publications, tracks) are circular: only plain answers go back.
+        const plain = method === 'snapshot' || method === 'watch' ? result : null;
+        bridge.reply(id, true, '', JSON.stringify(plain));
+        push('event');
+      } catch (e) {
+        bridge.reply(id, false, errorText(e), 'null');
+      }
+    });
+    bridge.ready(typeof (window.OrvScriptedRoom || LK.Room) === 'function');
+  });
+})();

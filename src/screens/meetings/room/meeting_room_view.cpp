@@ -1,0 +1,922 @@
+#include "screens/meetings/room/meeting_room_view.h"
+
+#include "l10n/tr.h"
+#include "theme/glyphs.h"
+#include "theme/text_style.h"
+
+#include <QBoxLayout>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+#include <QScrollArea>
+
+#include <cmath>
+
+namespace orv {
+
+namespace {
+
+const QColor kRoomBg(0x0B, 0x0F, 0x17);
+const QColor kTileBg(0x1E, 0x24, 0x30);
+const QColor kDanger(0xD6, 0x39, 0x4B);
+const QColor kDangerSmall(0xF8, 0x71, 0x71);
+const QColor kAttention(0xD9, 0x80, 0x14);
+const QColor kAttentionSmall(0xFB, 0xBF, 0x24);
+const QColor kGood(0x4A, 0xDE, 0x80);
+const QColor kSpeaking(0x22, 0xC5, 0x5E);
+const QColor kEndedGreen(0x1F, 0x9D, 0x64);
+const QColor kNeutral(0x94, 0xA3, 0xB8);
+const QColor kActive(0x1F, 0x5F, 0xE0);
+
+// The plural form of the key's text for n: forms split at "|" (three: the Russian rule; two: one and
+// other), each with {n} filled.
+QString roomCount(const char *key, qint64 n)
+{
+    const QStringList forms = orv::tr(key, {{"n", QString::number(n)}}).split(u'|');
+    if (forms.size() == 3) {
+        const qint64 m10 = n % 10;
+        const qint64 m100 = n % 100;
+        if (m10 == 1 && m100 != 11)
+            return forms[0];
+        if (m10 >= 2 && m10 <= 4 && (m100 < 12 || m100 > 14))
+            return forms[1];
+        return forms[2];
+    }
+    if (forms.size() == 2)
+        return n == 1 ? forms[0] : forms[1];
+    return forms.join(u'|');
+}
+
+QString roomClock(std::chrono::seconds elapsed)
+{
+    const qint64 s = std::max<qint64>(0, elapsed.count());
+    const QString mmss = QStringLiteral("%1:%2")
+                             .arg((s / 60) % 60, 2, 10, QLatin1Char('0'))
+                             .arg(s % 60, 2, 10, QLatin1Char('0'));
+    return s >= 3600 ? QStringLiteral("%1:%2").arg(s / 3600).arg(mmss) : mmss;
+}
+
+QLabel *roomText(const QString &text, const QColor &color, qreal size, int weight, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = Tx::body().font();
+    font.setPixelSize(int(size));
+    font.setWeight(QFont::Weight(weight));
+    label->setFont(font);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+    label->setText(text);
+    return label;
+}
+
+// A rounded chip on a translucent band: an optional dot of colour and a text.
+class RoomChip final : public QWidget
+{
+public:
+    RoomChip(const QString &key, const QString &text, const QColor &color, const QColor &fill,
+             QWidget *parent)
+        : QWidget(parent)
+        , m_text(text)
+        , m_color(color)
+        , m_fill(fill)
+    {
+        setObjectName(key);
+        setToolTip(text);
+        m_font = Tx::caption().font();
+        m_font.setWeight(QFont::DemiBold);
+        const int w = QFontMetrics(m_font).horizontalAdvance(text) + 34;
+        setFixedSize(std::min(w, 260), 28);
+    }
+    const QString &text() const { return m_text; }
+    QColor color() const { return m_color; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_fill);
+        p.drawRoundedRect(rect(), 14, 14);
+        p.setBrush(m_color);
+        p.drawEllipse(QRectF(10, 10, 8, 8));
+        p.setPen(Qt::white);
+        p.setFont(m_font);
+        const QRect text = rect().adjusted(24, 0, -8, 0);
+        p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetrics(m_font).elidedText(m_text, Qt::ElideRight, text.width()));
+    }
+
+private:
+    QString m_text;
+    QColor m_color;
+    QColor m_fill;
+    QFont m_font;
+};
+
+// The tiles of the stage placed by the layout rules of the room.
+class RoomStageBox final : public QWidget
+{
+public:
+    RoomStageBox(QList<CallTile *> tiles, CallTile *floating, bool speaker, QWidget *parent)
+        : QWidget(parent)
+        , m_tiles(std::move(tiles))
+        , m_floating(floating)
+        , m_speaker(speaker)
+    {
+        setObjectName(QStringLiteral("room-stage-box"));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        const double W = width();
+        const double H = height();
+        if (m_speaker) {
+            if (m_tiles.isEmpty())
+                return;
+            const bool strip = m_tiles.size() > 1;
+            const double mainH = strip ? H - 130 : H;
+            double w = W;
+            double h = w * 9 / 16;
+            if (h > mainH) {
+                h = mainH;
+                w = h * 16 / 9;
+            }
+            m_tiles[0]->setGeometry(QRectF((W - w) / 2, (mainH - h) / 2, w, h).toRect());
+            for (int i = 1; i < m_tiles.size(); ++i)
+                m_tiles[i]->setGeometry(int((i - 1) * 202), int(H - 120), 192, 120);
+            if (m_floating) {
+                const int bottom = strip ? 144 : 14;
+                m_floating->setGeometry(int(W - 14 - 256), int(H - bottom - 160), 256, 160);
+                m_floating->raise();
+            }
+            return;
+        }
+        const CallGrid grid = callGrid(int(m_tiles.size()), W, H);
+        const int rows = int((m_tiles.size() + grid.columns - 1) / grid.columns);
+        const double boxH = rows * grid.tileH + (rows - 1) * 12;
+        const double top = grid.scrolls ? 0 : std::max(0.0, (H - boxH) / 2);
+        for (int i = 0; i < m_tiles.size(); ++i) {
+            const int row = i / grid.columns;
+            const int inRow = std::min<int>(grid.columns, int(m_tiles.size()) - row * grid.columns);
+            const double rowW = inRow * grid.tileW + (inRow - 1) * 12;
+            const double x = (W - rowW) / 2 + (i % grid.columns) * (grid.tileW + 12);
+            m_tiles[i]->setGeometry(
+                QRectF(x, top + row * (grid.tileH + 12), grid.tileW, grid.tileH).toRect());
+        }
+        if (grid.scrolls)
+            setMinimumHeight(int(std::ceil(boxH)));
+    }
+
+private:
+    QList<CallTile *> m_tiles;
+    CallTile *m_floating;
+    bool m_speaker;
+};
+
+// A small painted sign for the controls: microphone, camera, screen, people, hang-up.
+enum class RoomSign { Mic, Cam, Screen, People, HangUp, Grid, Sidebar, Close, Refresh };
+
+void paintRoomSign(QPainter &p, RoomSign sign, const QRectF &box, const QColor &color, bool crossed)
+{
+    p.save();
+    p.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    const QPointF c = box.center();
+    switch (sign) {
+    case RoomSign::Mic:
+        p.drawRoundedRect(QRectF(c.x() - 3.5, box.top() + 1, 7, 11), 3.5, 3.5);
+        p.drawArc(QRectF(c.x() - 6.5, box.top() + 4, 13, 12), 180 * 16, 180 * 16);
+        p.drawLine(QPointF(c.x(), box.top() + 16), QPointF(c.x(), box.bottom() - 1));
+        break;
+    case RoomSign::Cam:
+        p.drawRoundedRect(QRectF(box.left() + 1, c.y() - 5, 12, 10), 2, 2);
+        p.drawPolygon(QPolygonF({QPointF(box.left() + 14, c.y() - 1), QPointF(box.right() - 1, c.y() - 5),
+                                 QPointF(box.right() - 1, c.y() + 5), QPointF(box.left() + 14, c.y() + 1)}));
+        break;
+    case RoomSign::Screen:
+        p.drawRoundedRect(QRectF(box.left() + 1, box.top() + 3, box.width() - 2, 12), 2, 2);
+        p.drawLine(QPointF(c.x(), box.top() + 15), QPointF(c.x(), box.bottom() - 2));
+        p.drawLine(QPointF(c.x() - 4, box.bottom() - 2), QPointF(c.x() + 4, box.bottom() - 2));
+        break;
+    case RoomSign::People:
+        p.drawEllipse(QRectF(c.x() - 3.5, box.top() + 2, 7, 7));
+        p.drawArc(QRectF(c.x() - 7, box.top() + 11, 14, 14), 0, 180 * 16);
+        break;
+    case RoomSign::HangUp:
+        p.drawArc(QRectF(box.left() + 1, c.y() - 4, box.width() - 2, 12), 20 * 16, 140 * 16);
+        break;
+    case RoomSign::Grid:
+        for (int i = 0; i < 4; ++i)
+            p.drawRoundedRect(QRectF(box.left() + 2 + (i % 2) * 9, box.top() + 2 + (i / 2) * 9, 7, 7), 1.5,
+                              1.5);
+        break;
+    case RoomSign::Sidebar:
+        p.drawRoundedRect(box.adjusted(2, 3, -2, -3), 2, 2);
+        p.drawLine(QPointF(box.right() - 7, box.top() + 3), QPointF(box.right() - 7, box.bottom() - 3));
+        break;
+    case RoomSign::Close:
+        paintGlyph(p, Glyph::Close, box, color);
+        break;
+    case RoomSign::Refresh:
+        paintGlyph(p, Glyph::Refresh, box, color);
+        break;
+    }
+    if (crossed)
+        p.drawLine(box.topLeft() + QPointF(2, 2), box.bottomRight() - QPointF(2, 2));
+    p.restore();
+}
+
+// One sign on its own, 20 across.
+class RoomSignView final : public QWidget
+{
+public:
+    RoomSignView(RoomSign sign, const QColor &color, bool crossed, QWidget *parent)
+        : QWidget(parent)
+        , m_sign(sign)
+        , m_color(color)
+        , m_crossed(crossed)
+    {
+        setFixedSize(22, 22);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintRoomSign(p, m_sign, QRectF(1, 1, 20, 20), m_color, m_crossed);
+    }
+
+private:
+    RoomSign m_sign;
+    QColor m_color;
+    bool m_crossed;
+};
+
+// The sign and label of the room's lower-left corner; the leave button; the small button of the top bar.
+class RoomPlainButton final : public QAbstractButton
+{
+public:
+    RoomPlainButton(const QString &key, const QString &label, const QColor &fill,
+                    std::optional<RoomSign> sign, QWidget *parent)
+        : QAbstractButton(parent)
+        , m_fill(fill)
+        , m_sign(sign)
+    {
+        setObjectName(key);
+        setText(label);
+        setToolTip(label);
+        setCursor(Qt::PointingHandCursor);
+        QFont font = Tx::body().font();
+        font.setWeight(QFont::DemiBold);
+        setFont(font);
+        setFixedHeight(44);
+        setMinimumWidth(QFontMetrics(font).horizontalAdvance(label) + (sign ? 66 : 36));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        // No fill: the outlined button.
+        if (m_fill.alpha() == 0) {
+            p.setPen(QPen(QColor(255, 255, 255, 90), 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        } else {
+            p.setPen(Qt::NoPen);
+            p.setBrush(m_fill);
+            p.drawRoundedRect(rect(), 12, 12);
+        }
+        if (m_sign)
+            paintRoomSign(p, *m_sign, QRectF(14, 12, 20, 20), Qt::white, false);
+        p.setPen(Qt::white);
+        p.drawText(rect().adjusted(m_sign ? 42 : 16, 0, -16, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+
+private:
+    QColor m_fill;
+    std::optional<RoomSign> m_sign;
+};
+
+} // namespace
+
+QualityLook qualityLook(CallQuality quality)
+{
+    switch (quality) {
+    case CallQuality::Excellent:
+        return {3, kGood, "meet.q.excellent", true};
+    case CallQuality::Good:
+        return {2, kGood, "meet.q.good", true};
+    case CallQuality::Poor:
+        return {1, kAttentionSmall, "meet.q.poor", true};
+    case CallQuality::Lost:
+        return {0, kDangerSmall, "meet.q.lost", true};
+    case CallQuality::Unknown:
+        break;
+    }
+    return {2, kNeutral, "meet.q.unknown", false};
+}
+
+SignalBars::SignalBars(int lit, const QColor &color, int size, QWidget *parent)
+    : QWidget(parent)
+    , m_lit(lit)
+    , m_color(color)
+    , m_size(size)
+{
+    setObjectName(QStringLiteral("signal-bars"));
+    setFixedSize(int(std::ceil(3 * 3.5 + 2 * 2)), size);
+}
+
+void SignalBars::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 3; ++i) {
+        const double h = (0.45 + 0.275 * i) * m_size;
+        QColor c = i < m_lit ? m_color : QColor(255, 255, 255, int(0.22 * 255));
+        p.setBrush(c);
+        p.drawRoundedRect(QRectF(i * 5.5, m_size - h, 3.5, h), 1.75, 1.75);
+    }
+}
+
+CallTile::CallTile(const CallTileData &tile, bool compact, bool floating, QWidget *video, QWidget *parent)
+    : QWidget(parent)
+    , m_tile(tile)
+    , m_compact(compact)
+    , m_floating(floating)
+    , m_video(video)
+{
+    setObjectName(tile.isLocal ? QStringLiteral("room-own-tile") : QStringLiteral("room-tile"));
+    if (m_video) {
+        m_video->setParent(this);
+        m_video->setObjectName(tile.isLocal ? QStringLiteral("self-video") : QStringLiteral("tile-video"));
+    }
+    const QualityLook look = qualityLook(tile.quality);
+    if (look.badge)
+        m_badge = new SignalBars(look.lit, look.color, 11, this);
+    if (floating) {
+        auto *shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setBlurRadius(18);
+        shadow->setOffset(0, 4);
+        shadow->setColor(QColor(0, 0, 0, 140));
+        setGraphicsEffect(shadow);
+    }
+}
+
+void CallTile::resizeEvent(QResizeEvent *)
+{
+    if (m_video)
+        m_video->setGeometry(rect().adjusted(3, 3, -3, -3));
+    if (m_badge)
+        m_badge->move(width() - m_badge->width() - 12, height() - m_badge->height() - 12);
+}
+
+void CallTile::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double radius = m_compact ? 12 : 16;
+    const QRectF frame = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+    if (m_tile.speaking)
+        p.setPen(QPen(kSpeaking, 2.5));
+    else if (m_floating)
+        p.setPen(QPen(QColor(255, 255, 255, 60), 1));
+    else
+        p.setPen(Qt::NoPen);
+    p.setBrush(kTileBg);
+    p.drawRoundedRect(frame, radius, radius);
+    if (!m_video) {
+        const double a = m_compact ? 26 : 44;
+        const QPointF c(width() / 2.0, height() / 2.0 - (m_compact ? 6 : 14));
+        p.setPen(Qt::NoPen);
+        p.setBrush(callAvatarColor(m_tile.name));
+        p.drawEllipse(c, a, a);
+        QFont font = Tx::body().font();
+        font.setPixelSize(int(0.72 * a));
+        font.setWeight(QFont::DemiBold);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(c.x() - a, c.y() - a, 2 * a, 2 * a), Qt::AlignCenter, callInitials(m_tile.name));
+        if (!m_compact) {
+            QFont small = Tx::caption().font();
+            p.setFont(small);
+            p.setPen(kNeutral);
+            p.drawText(QRectF(0, c.y() + a + 8, width(), 20), Qt::AlignHCenter | Qt::AlignTop,
+                       orv::tr("meet.room.camClosed"));
+        }
+    }
+    const QString label = m_tile.isLocal ? orv::tr("meet.room.me", {{"name", m_tile.name}}) : m_tile.name;
+    QFont font = Tx::caption().font();
+    font.setWeight(QFont::DemiBold);
+    p.setFont(font);
+    const int maxText = std::max(40, width() - 90);
+    const QString shown = QFontMetrics(font).elidedText(label, Qt::ElideRight, maxText);
+    const int chipW = QFontMetrics(font).horizontalAdvance(shown) + 36;
+    const QRectF chip(10, height() - 36, chipW, 26);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 150));
+    p.drawRoundedRect(chip, 8, 8);
+    const QColor micColor = m_tile.micOn ? (m_tile.speaking ? kGood : Qt::white) : kDangerSmall;
+    paintRoomSign(p, RoomSign::Mic, QRectF(chip.left() + 6, chip.top() + 4, 18, 18), micColor, !m_tile.micOn);
+    p.setPen(Qt::white);
+    p.drawText(chip.adjusted(28, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, shown);
+}
+
+CallCtrlButton::CallCtrlButton(const QString &key, const QString &label, bool on, bool active, QString badge,
+                               QWidget *parent)
+    : QAbstractButton(parent)
+    , m_on(on)
+    , m_active(active)
+    , m_badge(std::move(badge))
+{
+    setObjectName(key);
+    setText(label);
+    setToolTip(label);
+    setCursor(Qt::PointingHandCursor);
+    QFont font = Tx::caption().font();
+    setFont(font);
+}
+
+QSize CallCtrlButton::sizeHint() const
+{
+    const int textW = QFontMetrics(font()).horizontalAdvance(text());
+    return {std::max(64, std::min(textW + 8, 120)), 66};
+}
+
+void CallCtrlButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF button((width() - 52) / 2.0, 0, 52, 44);
+    const QColor fill = !m_on ? kDanger : m_active ? kActive : QColor(255, 255, 255, 26);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(button, 14, 14);
+    RoomSign sign = RoomSign::People;
+    if (objectName() == u"ctl-mic")
+        sign = RoomSign::Mic;
+    else if (objectName() == u"ctl-cam")
+        sign = RoomSign::Cam;
+    else if (objectName() == u"ctl-share")
+        sign = RoomSign::Screen;
+    else if (objectName() == u"room-layout")
+        sign = m_badge.isEmpty() && text() == orv::tr("meet.room.grid") ? RoomSign::Grid : RoomSign::Sidebar;
+    else if (objectName() == u"room-people-close")
+        sign = RoomSign::Close;
+    paintRoomSign(p, sign, QRectF(button.center() - QPointF(10, 10), QSizeF(20, 20)), Qt::white,
+                  !m_on && (sign == RoomSign::Mic || sign == RoomSign::Cam));
+    if (!m_badge.isEmpty()) {
+        const QRectF dot(button.right() - 12, button.top() - 4, 16, 16);
+        p.setBrush(kAttentionSmall);
+        p.drawEllipse(dot);
+        p.setPen(Qt::black);
+        p.drawText(dot, Qt::AlignCenter, m_badge);
+    }
+    p.setPen(QColor(0xE2, 0xE8, 0xF0));
+    p.drawText(QRectF(0, 48, width(), 18), Qt::AlignHCenter | Qt::AlignTop,
+               QFontMetrics(font()).elidedText(text(), Qt::ElideRight, width()));
+}
+
+MeetingRoomView::MeetingRoomView(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("meeting-room-view"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+}
+
+void MeetingRoomView::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), kRoomBg);
+}
+
+void MeetingRoomView::setElapsed(std::chrono::seconds elapsed)
+{
+    if (m_clock)
+        m_clock->setText(roomClock(elapsed));
+}
+
+void MeetingRoomView::show(const CallViewState &s, std::chrono::seconds elapsed, qint64 allowedAbsence,
+                           VideoViewFactory video)
+{
+    if (m_content) {
+        m_layout->removeWidget(m_content);
+        delete m_content;
+    }
+    m_clock = nullptr;
+    m_ownVideo = nullptr;
+    m_content = new QWidget(this);
+    auto *column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(topBar(s));
+    if (s.phase == CallPhase::Reconnecting)
+        column->addWidget(notice(QStringLiteral("room-notice-reconnecting"),
+                                 orv::tr("meet.room.reconnecting"), kAttention));
+    if (s.faceStatus == CallFaceStatus::Warning)
+        column->addWidget(
+            notice(QStringLiteral("room-notice-face-warn"), orv::tr("meet.room.faceWarn"), kAttention));
+    if (s.faceStatus == CallFaceStatus::Alerted)
+        column->addWidget(notice(QStringLiteral("room-notice-face-alert"),
+                                 orv::tr("meet.room.faceAlert", {{"n", QString::number(allowedAbsence)}}),
+                                 kDanger));
+    if (s.phase == CallPhase::Ended) {
+        column->addWidget(endView(s), 1);
+    } else if (s.phase == CallPhase::Connecting) {
+        column->addWidget(connecting(), 1);
+    } else {
+        auto *row = new QWidget(m_content);
+        auto *rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(16, 16, 16, 8);
+        rowLayout->setSpacing(12);
+        rowLayout->addWidget(stage(s, video), 1);
+        if (s.peopleOpen)
+            rowLayout->addWidget(peoplePanel(s));
+        column->addWidget(row, 1);
+    }
+    if (s.phase != CallPhase::Ended)
+        column->addWidget(controls(s));
+    m_layout->addWidget(m_content);
+    setElapsed(elapsed);
+}
+
+QWidget *MeetingRoomView::topBar(const CallViewState &s)
+{
+    auto *bar = new QWidget(m_content);
+    bar->setObjectName(QStringLiteral("room-top-bar"));
+    bar->setFixedHeight(60);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(18, 8, 18, 8);
+    row->setSpacing(10);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    auto *title = roomText(s.title, Qt::white, 15, QFont::DemiBold, bar);
+    title->setObjectName(QStringLiteral("room-title"));
+    title->setMinimumWidth(80);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    titles->addWidget(title);
+    QStringList sub;
+    if (!s.hostName.isEmpty())
+        sub << orv::tr("meet.host", {{"name", s.hostName}});
+    sub << roomCount("meet.participants", s.remoteTiles.size() + (s.ownTile ? 1 : 0));
+    auto *subtitle = roomText(sub.join(QStringLiteral(" · ")), kNeutral, 12, QFont::Normal, bar);
+    subtitle->setObjectName(QStringLiteral("room-subtitle"));
+    subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    titles->addWidget(subtitle);
+    row->addLayout(titles, 1);
+    if (s.recording)
+        row->addWidget(new RoomChip(QStringLiteral("room-rec-badge"), orv::tr("meet.room.recBadge"),
+                                    Qt::white, kDanger, bar));
+    if (s.phase != CallPhase::Ended) {
+        if (s.faceStatus != CallFaceStatus::Disabled) {
+            const bool ok = s.faceStatus == CallFaceStatus::Ok;
+            row->addWidget(new RoomChip(QStringLiteral("room-face-chip"),
+                                        orv::tr(ok ? "meet.room.faceOk" : "meet.room.faceMissing"),
+                                        ok ? kGood : kAttentionSmall, QColor(255, 255, 255, 20), bar));
+        }
+        const QualityLook look = qualityLook(s.quality);
+        auto *quality = new QWidget(bar);
+        quality->setObjectName(QStringLiteral("room-quality-chip"));
+        quality->setToolTip(orv::tr(look.labelKey));
+        auto *qRow = new QHBoxLayout(quality);
+        qRow->setContentsMargins(10, 0, 10, 0);
+        qRow->addWidget(new SignalBars(look.lit, look.color, 12, quality));
+        row->addWidget(quality);
+        m_clock = roomText(QString(), Qt::white, 13, QFont::DemiBold, bar);
+        m_clock->setObjectName(QStringLiteral("room-clock"));
+        QFont figures = m_clock->font();
+        figures.setFamily(QStringLiteral("Orvanta Figures"));
+        m_clock->setFont(figures);
+        row->addWidget(m_clock);
+        auto *layoutBtn = new CallCtrlButton(
+            QStringLiteral("room-layout"), orv::tr(s.speakerLayout ? "meet.room.grid" : "meet.room.speaker"),
+            true, false, {}, bar);
+        layoutBtn->setFixedSize(44, 44);
+        connect(layoutBtn, &QAbstractButton::clicked, this, &MeetingRoomView::layoutPressed);
+        row->addWidget(layoutBtn);
+        auto *people = new CallCtrlButton(QStringLiteral("room-people"), orv::tr("meet.room.people"), true,
+                                          s.peopleOpen, {}, bar);
+        people->setFixedSize(44, 44);
+        connect(people, &QAbstractButton::clicked, this, &MeetingRoomView::peoplePressed);
+        row->addWidget(people);
+    }
+    return bar;
+}
+
+QWidget *MeetingRoomView::notice(const QString &key, const QString &text, const QColor &color)
+{
+    auto *band = new QWidget(m_content);
+    band->setObjectName(key);
+    band->setAutoFillBackground(true);
+    QPalette pal = band->palette();
+    pal.setColor(QPalette::Window, color);
+    band->setPalette(pal);
+    auto *row = new QHBoxLayout(band);
+    row->setContentsMargins(18, 8, 18, 8);
+    auto *label = roomText(text, Qt::white, 13, QFont::DemiBold, band);
+    label->setWordWrap(true);
+    row->addWidget(label, 1);
+    return band;
+}
+
+QWidget *MeetingRoomView::connecting()
+{
+    auto *box = new QWidget(m_content);
+    box->setObjectName(QStringLiteral("room-connecting"));
+    auto *col = new QVBoxLayout(box);
+    col->addStretch(1);
+    auto *title = roomText(orv::tr("meet.room.connecting"), Qt::white, 17, QFont::DemiBold, box);
+    title->setAlignment(Qt::AlignCenter);
+    col->addWidget(title);
+    auto *sub = roomText(orv::tr("meet.room.preparing"), kNeutral, 13, QFont::Normal, box);
+    sub->setAlignment(Qt::AlignCenter);
+    col->addWidget(sub);
+    col->addStretch(1);
+    return box;
+}
+
+QWidget *MeetingRoomView::stage(const CallViewState &s, const VideoViewFactory &video)
+{
+    auto makeTile = [&](const CallTileData &t, bool compact, bool floating, QWidget *parent) {
+        QWidget *view = nullptr;
+        if (t.videoTrack && video)
+            view = video(*t.videoTrack, true, t.isLocal, nullptr);
+        auto *tile = new CallTile(t, compact, floating, view, parent);
+        if (t.isLocal && view)
+            m_ownVideo = view;
+        return tile;
+    };
+    auto *stageBox = new QWidget(m_content);
+    stageBox->setObjectName(QStringLiteral("room-stage"));
+    auto *stageLayout = new QVBoxLayout(stageBox);
+    stageLayout->setContentsMargins(0, 0, 0, 0);
+
+    if (s.shareTrack) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(12);
+        auto *shareFrame = new QWidget(stageBox);
+        shareFrame->setObjectName(QStringLiteral("room-share"));
+        auto *shareCol = new QVBoxLayout(shareFrame);
+        shareCol->setContentsMargins(0, 0, 0, 0);
+        shareCol->addWidget(new RoomChip(QStringLiteral("room-share-chip"),
+                                         orv::tr("meet.room.screenOf", {{"name", s.shareOwner}}), kActive,
+                                         QColor(0, 0, 0, 160), shareFrame),
+                            0, Qt::AlignLeft | Qt::AlignTop);
+        if (QWidget *view = video ? video(*s.shareTrack, false, false, shareFrame) : nullptr)
+            shareCol->addWidget(view, 1);
+        else
+            shareCol->addStretch(1);
+        row->addWidget(shareFrame, 1);
+        auto *list = new QWidget(stageBox);
+        list->setFixedWidth(260);
+        auto *listCol = new QVBoxLayout(list);
+        listCol->setContentsMargins(0, 0, 0, 0);
+        listCol->setSpacing(10);
+        QList<CallTileData> order = s.remoteTiles;
+        if (s.ownTile)
+            order.append(*s.ownTile);
+        for (const CallTileData &t : order) {
+            CallTile *tile = makeTile(t, true, false, list);
+            tile->setFixedSize(260, int(260 / 1.6));
+            listCol->addWidget(tile);
+        }
+        listCol->addStretch(1);
+        auto *scroll = new QScrollArea(stageBox);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(list);
+        scroll->setFixedWidth(270);
+        scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+        row->addWidget(scroll);
+        stageLayout->addLayout(row);
+        return stageBox;
+    }
+
+    if (s.remoteTiles.isEmpty()) {
+        auto *alone = new QWidget(stageBox);
+        auto *grid = new QGridLayout(alone);
+        grid->setContentsMargins(0, 0, 0, 0);
+        if (s.ownTile)
+            grid->addWidget(makeTile(*s.ownTile, false, false, alone), 0, 0);
+        auto *pill = new RoomChip(QStringLiteral("room-waiting"), orv::tr("meet.room.waiting"), kNeutral,
+                                  QColor(0, 0, 0, 170), alone);
+        grid->addWidget(pill, 0, 0, Qt::AlignHCenter | Qt::AlignTop);
+        pill->setContentsMargins(0, 18, 0, 0);
+        grid->setAlignment(pill, Qt::AlignHCenter | Qt::AlignTop);
+        stageLayout->addWidget(alone);
+        pill->raise();
+        return stageBox;
+    }
+
+    QList<CallTile *> tiles;
+    CallTile *floating = nullptr;
+    for (const CallTileData &t : s.remoteTiles)
+        tiles.append(makeTile(t, s.speakerLayout && !tiles.isEmpty(), false, nullptr));
+    if (s.ownTile) {
+        if (s.speakerLayout)
+            floating = makeTile(*s.ownTile, true, true, nullptr);
+        else
+            tiles.append(makeTile(*s.ownTile, false, false, nullptr));
+    }
+    auto *box = new RoomStageBox(tiles, floating, s.speakerLayout, stageBox);
+    for (CallTile *t : tiles)
+        t->setParent(box);
+    if (floating)
+        floating->setParent(box);
+    auto *scroll = new QScrollArea(stageBox);
+    scroll->setObjectName(QStringLiteral("room-grid"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(box);
+    scroll->viewport()->setAutoFillBackground(false);
+    box->setAutoFillBackground(false);
+    stageLayout->addWidget(scroll);
+    return stageBox;
+}
+
+QWidget *MeetingRoomView::peoplePanel(const CallViewState &s)
+{
+    auto *panel = new QWidget(m_content);
+    panel->setObjectName(QStringLiteral("room-people-panel"));
+    panel->setFixedWidth(320);
+    panel->setAutoFillBackground(true);
+    QPalette pal = panel->palette();
+    pal.setColor(QPalette::Window, QColor(0x13, 0x18, 0x22));
+    panel->setPalette(pal);
+    auto *col = new QVBoxLayout(panel);
+    col->setContentsMargins(14, 12, 14, 12);
+    col->setSpacing(8);
+    QList<CallTileData> rows;
+    if (s.ownTile)
+        rows.append(*s.ownTile);
+    rows.append(s.remoteTiles);
+    auto *head = new QHBoxLayout;
+    head->addWidget(roomText(orv::tr("meet.room.peopleN", {{"n", QString::number(rows.size())}}), Qt::white,
+                             14, QFont::DemiBold, panel),
+                    1);
+    auto *close =
+        new CallCtrlButton(QStringLiteral("room-people-close"), orv::tr("btn.close"), true, false, {}, panel);
+    close->setFixedSize(44, 44);
+    connect(close, &QAbstractButton::clicked, this, &MeetingRoomView::peoplePressed);
+    head->addWidget(close);
+    col->addLayout(head);
+    for (const CallTileData &t : rows) {
+        auto *line = new QWidget(panel);
+        line->setObjectName(QStringLiteral("room-person"));
+        auto *row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto *avatar = roomText(callInitials(t.name), Qt::white, 12, QFont::DemiBold, line);
+        avatar->setFixedSize(32, 32);
+        avatar->setAlignment(Qt::AlignCenter);
+        const QColor dot = t.speaking ? kSpeaking : callAvatarColor(t.name);
+        avatar->setStyleSheet(
+            QStringLiteral("background:%1;border-radius:16px;%2")
+                .arg(callAvatarColor(t.name).name(),
+                     t.speaking ? QStringLiteral("border:2px solid %1;").arg(dot.name()) : QString()));
+        row->addWidget(avatar);
+        auto *name = roomText(t.isLocal ? orv::tr("meet.room.me", {{"name", t.name}}) : t.name, Qt::white, 13,
+                              QFont::Normal, line);
+        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        row->addWidget(name, 1);
+        row->addWidget(new RoomSignView(RoomSign::Mic, t.micOn ? kNeutral : kDangerSmall, !t.micOn, line));
+        row->addWidget(
+            new RoomSignView(RoomSign::Cam, t.hasVideo ? kNeutral : kDangerSmall, !t.hasVideo, line));
+        col->addWidget(line);
+    }
+    col->addStretch(1);
+    return panel;
+}
+
+QWidget *MeetingRoomView::controls(const CallViewState &s)
+{
+    auto *bar = new QWidget(m_content);
+    bar->setObjectName(QStringLiteral("room-controls"));
+    bar->setFixedHeight(88);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(18, 10, 18, 10);
+    auto *left = roomText(orv::tr(s.isHost ? "meet.room.hostYou" : "meet.room.secure"), kNeutral, 13,
+                          QFont::Normal, bar);
+    left->setObjectName(QStringLiteral("room-secure"));
+    left->setFixedWidth(260);
+    row->addWidget(left);
+    row->addStretch(1);
+    auto add = [&](CallCtrlButton *b, void (MeetingRoomView::*signal)()) {
+        connect(b, &QAbstractButton::clicked, this, signal);
+        row->addWidget(b);
+        row->addSpacing(12);
+    };
+    add(new CallCtrlButton(QStringLiteral("ctl-mic"), orv::tr(s.micOn ? "meet.ctl.mic" : "meet.ctl.muted"),
+                           s.micOn, false, {}, bar),
+        &MeetingRoomView::micPressed);
+    add(new CallCtrlButton(QStringLiteral("ctl-cam"),
+                           orv::tr(s.cameraOn ? "meet.ctl.cam" : "meet.ctl.camOff"), s.cameraOn, false,
+                           s.cameraRequired && !s.cameraOn ? QStringLiteral("!") : QString(), bar),
+        &MeetingRoomView::cameraPressed);
+    if (s.desktop)
+        add(new CallCtrlButton(QStringLiteral("ctl-share"),
+                               orv::tr(s.sharing ? "meet.ctl.stop" : "meet.ctl.screen"), true, s.sharing, {},
+                               bar),
+            &MeetingRoomView::sharePressed);
+    add(new CallCtrlButton(QStringLiteral("ctl-people"), orv::tr("meet.room.people"), true, s.peopleOpen, {},
+                           bar),
+        &MeetingRoomView::peoplePressed);
+    row->addStretch(1);
+    auto *right = new QWidget(bar);
+    right->setFixedWidth(260);
+    auto *rightRow = new QHBoxLayout(right);
+    rightRow->setContentsMargins(0, 0, 0, 0);
+    rightRow->addStretch(1);
+    auto *leave = new RoomPlainButton(QStringLiteral("ctl-leave"), orv::tr("meet.room.leave"), kDanger,
+                                      RoomSign::HangUp, right);
+    connect(leave, &QAbstractButton::clicked, this, &MeetingRoomView::leavePressed);
+    rightRow->addWidget(leave);
+    row->addWidget(right);
+    return bar;
+}
+
+QWidget *MeetingRoomView::endView(const CallViewState &s)
+{
+    struct EndLook
+    {
+        QColor color;
+        const char *title;
+        const char *text;
+        bool rejoin;
+    };
+    EndLook look{kDanger, "meet.end.failed", "meet.end.failed.text", true};
+    switch (s.endReason.value_or(CallEndReason::JoinFailed)) {
+    case CallEndReason::Kicked:
+        look = {kDanger, "meet.end.kicked", "meet.end.kicked.text", false};
+        break;
+    case CallEndReason::MeetingEnded:
+        look = {kEndedGreen, "meet.end.ended", "meet.end.ended.text", false};
+        break;
+    case CallEndReason::OtherDevice:
+        look = {kAttention, "meet.end.other", "meet.end.other.text", true};
+        break;
+    case CallEndReason::ConnectionLost:
+        look = {kAttention, "meet.end.lost", "meet.end.lost.text", true};
+        break;
+    case CallEndReason::JoinFailed:
+        break;
+    }
+    const bool failed = !s.endReason || *s.endReason == CallEndReason::JoinFailed;
+    const QString text = failed && s.errorText && !s.errorText->isEmpty() ? *s.errorText : orv::tr(look.text);
+
+    auto *box = new QWidget(m_content);
+    box->setObjectName(QStringLiteral("room-end"));
+    auto *outer = new QVBoxLayout(box);
+    outer->addStretch(1);
+    auto *card = new QWidget(box);
+    card->setFixedWidth(440);
+    card->setAutoFillBackground(true);
+    QPalette pal = card->palette();
+    pal.setColor(QPalette::Window, QColor(0x16, 0x1C, 0x27));
+    card->setPalette(pal);
+    auto *col = new QVBoxLayout(card);
+    col->setContentsMargins(28, 28, 28, 24);
+    col->setSpacing(10);
+    auto *badge =
+        new RoomChip(QStringLiteral("room-end-badge"), QString(), look.color, look.color.darker(250), card);
+    badge->setFixedSize(28, 28);
+    col->addWidget(badge, 0, Qt::AlignHCenter);
+    auto *title = roomText(orv::tr(look.title), Qt::white, 18, QFont::DemiBold, card);
+    title->setObjectName(QStringLiteral("room-end-title"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setWordWrap(true);
+    col->addWidget(title);
+    auto *body = roomText(text, kNeutral, 13, QFont::Normal, card);
+    body->setObjectName(QStringLiteral("room-end-text"));
+    body->setAlignment(Qt::AlignCenter);
+    body->setWordWrap(true);
+    col->addWidget(body);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *close = new RoomPlainButton(QStringLiteral("room-end-close"), orv::tr("btn.close"), Qt::transparent,
+                                      std::nullopt, card);
+    connect(close, &QAbstractButton::clicked, this, &MeetingRoomView::closePressed);
+    buttons->addWidget(close);
+    if (look.rejoin) {
+        auto *rejoin = new RoomPlainButton(QStringLiteral("room-end-rejoin"), orv::tr("meet.end.rejoin"),
+                                           kEndedGreen, RoomSign::Refresh, card);
+        connect(rejoin, &QAbstractButton::clicked, this, &MeetingRoomView::rejoinPressed);
+        buttons->addWidget(rejoin);
+    }
+    buttons->addStretch(1);
+    col->addLayout(buttons);
+    outer->addWidget(card, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+    return box;
+}
+
+} // namespace orv

@@ -1,0 +1,243 @@
+#include "api/models/meetings.h"
+#include "l10n/l10n.h"
+#include "l10n/tr.h"
+#include "room/scripted_room.h"
+#include "screens/meetings/room/media_room_client.h"
+#include "screens/meetings/room/meeting_room_screen.h"
+#include "screens/meetings/room/room_pages.h"
+#include "support/lang_guard.h"
+
+#include <QFile>
+#include <QPluginLoader>
+#include <QTcpServer>
+#include <QWidget>
+#include <cstdio>
+
+#include <QCoro/QCoroTask>
+
+#include <gtest/gtest.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The web engine (not instrumented) frees some of its objects with a sized delete of another size than
+// the one it allocated them with; ASan reports that as a type mismatch deep inside the engine when a
+// page closes. The check stays on everywhere else; only this program turns it off.
+extern "C" const char *__asan_default_options()
+{
+    return "new_delete_type_mismatch=0";
+}
+#endif
+
+namespace web_room_test {
+
+using namespace orv;
+using namespace orv::test;
+
+// The real client: the plugin, its page, the bundled media client and the bridge.
+// What the process has mapped and its resident memory in KiB.
+bool webEngineMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
+}
+
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+class WebRoom : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString path = webRoomPluginPath();
+        if (path.isEmpty())
+            GTEST_SKIP() << "the media room plugin is not built here (no Qt WebEngine)";
+        static QPluginLoader *loader = new QPluginLoader(path);
+        plugin = qobject_cast<MediaRoomClientPlugin *>(loader->instance());
+        ASSERT_TRUE(plugin) << loader->errorString().toStdString();
+    }
+    static QString scriptedRoom()
+    {
+        QFile file(qEnvironmentVariable("ORV_SOURCE_DIR") +
+                   QStringLiteral("/tests/room/data/scripted_room.js"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    template<typename T> static std::optional<T> run(QCoro::Task<T> task, int limitMs = 20000)
+    {
+        std::optional<T> result;
+        std::optional<std::string> error;
+        auto wrap = [](QCoro::Task<T> t, std::optional<T> *out,
+                       std::optional<std::string> *err) -> QCoro::Task<void> {
+            try {
+                *out = co_await std::move(t);
+            } catch (const std::exception &e) {
+                *err = e.what();
+            }
+        };
+        auto w = wrap(std::move(task), &result, &error);
+        settle([&] { return result || error; }, limitMs);
+        if (error)
+            throw std::runtime_error(*error);
+        return result;
+    }
+    static bool runVoid(QCoro::Task<void> task, std::string *error, int limitMs = 20000)
+    {
+        auto asBool = [](QCoro::Task<void> t) -> QCoro::Task<bool> {
+            co_await std::move(t);
+            co_return true;
+        };
+        try {
+            return run(asBool(std::move(task)), limitMs).value_or(false);
+        } catch (const std::exception &e) {
+            *error = e.what();
+            return false;
+        }
+    }
+
+    MediaRoomClientPlugin *plugin = nullptr;
+};
+
+TEST_F(WebRoom, TheBridgeCarriesEveryCallAndEventOfAScriptedRoom)
+{
+    const QString script = scriptedRoom();
+    ASSERT_FALSE(script.isEmpty()) << "ORV_SOURCE_DIR must point at the sources";
+    auto client = plugin->makeClient(script);
+    MediaRoomOptions options;
+    options.cameraId = QStringLiteral("cam-7");
+    options.micId = QStringLiteral("mic-3");
+    std::unique_ptr<MediaRoom> room = client->createRoom(options);
+    QStringList events;
+    QObject::connect(room.get(), &MediaRoom::reconnecting, [&] { events << QStringLiteral("reconnecting"); });
+    QObject::connect(room.get(), &MediaRoom::attemptingReconnect,
+                     [&] { events << QStringLiteral("attempting"); });
+    QObject::connect(room.get(), &MediaRoom::reconnected, [&] { events << QStringLiteral("reconnected"); });
+    QObject::connect(room.get(), &MediaRoom::disconnected,
+                     [&](const QString &reason) { events << QStringLiteral("disconnected ") + reason; });
+
+    std::string error;
+    ASSERT_TRUE(
+        runVoid(room->connectTo(QStringLiteral("wss://media.example.uz"), QStringLiteral("tok")), &error))
+        << error;
+    ASSERT_TRUE(settle([&] { return events.size() >= 3 && room->remoteParticipants().size() == 1; }, 10000))
+        << events.join(u',').toStdString();
+    EXPECT_EQ(events, (QStringList{QStringLiteral("reconnecting"), QStringLiteral("attempting"),
+                                   QStringLiteral("reconnected")}));
+    auto local = room->localParticipant();
+    ASSERT_TRUE(local);
+    EXPECT_EQ(local->name, QStringLiteral("lk 2.15.8")) << "the bundled client is loaded in the page";
+    EXPECT_EQ(local->sid, QStringLiteral("cam-7|mic-3|vp8|true|true")) << "the room options reach the client";
+    EXPECT_EQ(local->quality, MediaQuality::Excellent);
+    const MediaParticipant ann = room->remoteParticipants().first();
+    EXPECT_EQ(ann.name, QStringLiteral("Ann"));
+    EXPECT_TRUE(ann.speaking);
+    EXPECT_EQ(ann.quality, MediaQuality::Poor);
+    ASSERT_EQ(ann.video.size(), 1);
+    EXPECT_EQ(ann.video[0].source, VideoSource::Camera);
+    EXPECT_TRUE(ann.video[0].subscribed);
+
+    ASSERT_TRUE(runVoid(room->setMicrophoneEnabled(true), &error)) << error;
+    ASSERT_TRUE(runVoid(room->setCameraEnabled(true), &error)) << error;
+    ScreenShareOptions share;
+    share.sourceId = QStringLiteral("screen:0");
+    ASSERT_TRUE(runVoid(room->setScreenShareEnabled(true, share), &error)) << error;
+    ASSERT_TRUE(settle([&] {
+        local = room->localParticipant();
+        return local && local->micOn && local->cameraOn && local->sharing;
+    }));
+    ASSERT_TRUE(runVoid(room->setMicrophoneEnabled(false), &error)) << error;
+    ASSERT_TRUE(settle([&] { return !room->localParticipant()->micOn; }));
+
+    // A video view shows the frames of its track: Ann's camera is painted green.
+    auto *view = room->createVideoView(ann.video[0].trackSid, true, false, nullptr);
+    ASSERT_TRUE(view);
+    view->resize(160, 90);
+    QImage seen;
+    ASSERT_TRUE(settle(
+        [&] {
+            seen = view->grab().toImage();
+            const QColor c = seen.pixelColor(80, 45);
+            return c.green() > 180 && c.red() < 80;
+        },
+        15000))
+        << "no frame of the remote camera arrived: " << seen.pixelColor(80, 45).name().toStdString();
+    delete view;
+
+    ASSERT_TRUE(runVoid(room->disconnectRoom(), &error)) << error;
+    ASSERT_TRUE(settle([&] { return events.size() == 4; }));
+    EXPECT_EQ(events.last(), QStringLiteral("disconnected CLIENT_INITIATED"));
+    ASSERT_TRUE(runVoid(room->dispose(), &error)) << error;
+    ASSERT_TRUE(runVoid(room->dispose(), &error)) << "a second dispose is harmless: " << error;
+}
+
+TEST_F(WebRoom, AFailingCallCarriesTheClientsErrorBack)
+{
+    auto client = plugin->makeClient(scriptedRoom());
+    std::unique_ptr<MediaRoom> room = client->createRoom({});
+    std::string error;
+    EXPECT_FALSE(
+        runVoid(room->connectTo(QStringLiteral("wss://media.example.uz"), QStringLiteral("other")), &error));
+    EXPECT_NE(error.find("bad token"), std::string::npos) << error;
+    std::string disposeError;
+    EXPECT_TRUE(runVoid(room->dispose(), &disposeError)) << disposeError;
+}
+
+TEST_F(WebRoom, JoiningAPortWhereNoServerListensEndsInConnectFailed)
+{
+    LangGuard lang(AppLang::En);
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+
+    FakeMeetingsApi api;
+    api.join.url = QStringLiteral("wss://127.0.0.1:%1").arg(port);
+    MeetingInfo meeting;
+    meeting.id = 7;
+    meeting.rawTitle = QStringLiteral("Close");
+    RoomEnv env;
+    MediaRoomClientPlugin *p = plugin;
+    env.client = [p] { return p->makeClient(QString()); };
+    auto *page = new MeetingRoomScreen(api, meeting, CallStartOptions{}, env);
+    ASSERT_TRUE(settle([&] { return page->viewState().phase == CallPhase::Ended; }, 60000));
+    EXPECT_EQ(page->viewState().endReason, CallEndReason::JoinFailed);
+    EXPECT_EQ(page->viewState().errorText, orv::tr("meet.room.connectFailed"));
+    EXPECT_EQ(api.leaves, QList<qint64>{7});
+    delete page;
+}
+
+// The web engine is mapped only once a room is joined; the figures are written to the test's record.
+TEST(WebRoomMemory, TheEngineIsMappedOnlyWhenARoomOpens)
+{
+    const QString path = webRoomPluginPath();
+    if (path.isEmpty())
+        GTEST_SKIP() << "the media room plugin is not built here (no Qt WebEngine)";
+    if (webEngineMapped())
+        GTEST_SKIP() << "another test of this process already opened a room";
+    const qint64 before = residentKiB();
+    FakeMeetingsApi api;
+    // No server answers at this address: the room opens its page, fails to connect and closes.
+    api.join.url = QStringLiteral("wss://127.0.0.1:9");
+    MeetingInfo meeting;
+    meeting.id = 3;
+    auto *page = new MeetingRoomScreen(api, meeting, CallStartOptions{}, defaultRoomEnv());
+    ASSERT_TRUE(settle([&] { return page->viewState().phase == CallPhase::Ended; }, 60000));
+    EXPECT_TRUE(webEngineMapped());
+    const qint64 opened = residentKiB();
+    delete page;
+    settle([] { return false; }, 500);
+    const qint64 closed = residentKiB();
+    ::testing::Test::RecordProperty("rss_before_kib", QString::number(before).toStdString());
+    ::testing::Test::RecordProperty("rss_room_kib", QString::number(opened).toStdString());
+    ::testing::Test::RecordProperty("rss_closed_kib", QString::number(closed).toStdString());
+    std::printf("memory: before %lld KiB, room opened %lld KiB, room closed %lld KiB\n", before, opened,
+                closed);
+}
+
+} // namespace web_room_test
