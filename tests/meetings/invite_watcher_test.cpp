@@ -1,6 +1,6 @@
 #include "fake_meetings_api.h"
-#include "screens/meetings/meeting_banners.h"
-#include "screens/meetings/meeting_pages.h"
+#include "services/meetings/meeting_banners.h"
+#include "services/meetings/meeting_pages.h"
 #include "services/meetings/meeting_invite_watcher.h"
 #include "services/meetings/meeting_routes.h"
 #include "services/meetings/meetings_hub.h"

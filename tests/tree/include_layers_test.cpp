@@ -46,6 +46,10 @@ const Layers &layers()
         {"screens",
          {"security", "shell", "services", "widgets", "theme", "session", "update", "api", "money", "l10n",
           "platform"}},
+        // A plugin loaded at run time (the meeting room's web client): it implements a screen's seam.
+        {"plugins",
+         {"security", "screens", "shell", "services", "widgets", "theme", "session", "update", "api", "money", "l10n",
+          "platform"}},
         {"app",
          {"security", "screens", "shell", "services", "widgets", "theme", "session", "update", "api", "money", "l10n",
           "platform"}},

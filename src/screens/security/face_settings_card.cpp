@@ -97,8 +97,15 @@ void FaceSettingsCard::rebuild()
         setFixedHeight(0);
         return;
     }
-    delete m_header;
-    delete m_body;
+    // The retry button that started this load lives in the old body and is still inside its click:
+    // the old parts leave the tree now and are deleted once the event loop is back.
+    for (QWidget *old : {static_cast<QWidget *>(m_header), m_body}) {
+        if (!old)
+            continue;
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
     QWidget *pill = nullptr;
     if (m_status) {
         auto *p = new StatusPill(orv::tr(m_status->enrolled ? "face.card.enrolled" : "face.card.notEnrolled"),

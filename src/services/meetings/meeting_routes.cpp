@@ -1,7 +1,7 @@
 #include "services/meetings/meeting_routes.h"
 
 #include "api/models/meetings.h"
-#include "screens/meetings/meeting_pages.h"
+#include "services/meetings/meeting_pages.h"
 #include "services/meetings/meeting_invite_watcher.h"
 #include "widgets/modal_place.h"
 

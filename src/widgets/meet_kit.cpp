@@ -1,4 +1,4 @@
-#include "screens/meetings/meet_kit.h"
+#include "widgets/meet_kit.h"
 
 #include "api/models/meetings.h"
 #include "l10n/l10n.h"
