@@ -1,4 +1,5 @@
 #include "app/app_entry.h"
+#include "app/meeting_room_binding.h"
 
 #include "api/models/face.h"
 #include "api/orv_api.h"
@@ -113,6 +114,7 @@ AppEntry::AppEntry(Parts parts)
     s.meetings.setFactory([apiPtr, prefs] {
         return std::make_shared<MeetingsHub>(std::make_unique<OrvMeetingsAdapter>(*apiPtr), prefs);
     });
+    bindMeetingRoom(s);
 
     // What the kit's list pages, toolbars and export buttons read of the services.
     m_kitEnv = std::make_unique<KitEnv>(kitEnvFromServices(s));
@@ -127,6 +129,7 @@ AppEntry::~AppEntry()
     KitEnv::install(nullptr);
     TotpScreen::setRecoveryLogin({});
     TotpSetupStageScreen::setEnrolment({});
+    unbindMeetingRoom();
 }
 
 OrvApp *AppEntry::root() const

@@ -1,6 +1,8 @@
 #include "app_rig.h"
 
+#include "api/models/meetings.h"
 #include "services/meetings/meeting_invite_watcher.h"
+#include "services/meetings/meeting_pages.h"
 #include "services/meetings/meeting_routes.h"
 #include "services/meetings/meetings_hub.h"
 #include "session/idle_watcher.h"
@@ -42,6 +44,26 @@ TEST(MeetingsSession, ACallKeepsTheUserActiveAndTheLockClosesTheMeetingPages)
     EXPECT_FALSE(hub.watcher().running());
     EXPECT_EQ(rig.root().modalPlace()->pageCount(), 0);
     EXPECT_EQ(MeetingRoutes::livePages(), 0);
+}
+
+// The program fills the routes' two meeting pages with the room while it lives, and empties them when it
+// goes, so no route reaches services that no longer exist.
+TEST(MeetingsSession, TheProgramGivesTheRoutesTheRoomPagesWhileItLives)
+{
+    {
+        AppRig rig;
+        rig.unlock();
+        ASSERT_TRUE(bool(MeetingPages::makePreJoinPage()));
+        ASSERT_TRUE(bool(MeetingPages::makeMeetingRoomPage()));
+        MeetingsHub &hub = rig.entry->services().meetings.get();
+        MeetingInfo meeting;
+        meeting.id = 7;
+        meeting.rawTitle = QStringLiteral("Haftalik yigʻilish");
+        std::unique_ptr<QWidget> page(MeetingPages::makePreJoinPage()(hub.api(), meeting, &hub.watcher()));
+        EXPECT_NE(page, nullptr);
+    }
+    EXPECT_FALSE(bool(MeetingPages::makePreJoinPage()));
+    EXPECT_FALSE(bool(MeetingPages::makeMeetingRoomPage()));
 }
 
 } // namespace meetings_session_test
