@@ -7,6 +7,7 @@
 #include "app/app_entry.h"
 #include "app/orv_app.h"
 #include "platform/spawn.h"
+#include "screens/meetings/room/room_pages.h"
 #include "platform/win32/command_line.h"
 #include "platform/win32/console.h"
 #include "session/app_prefs.h"
@@ -21,6 +22,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+
+#include <QCoro/QCoroTask>
 
 #include <cstdio>
 #ifdef Q_OS_LINUX
@@ -137,5 +140,11 @@ int main(int argc, char **argv)
     orv::HostWindow window(entry.root());
     window.showWhenReady();
     orv::spawn(entry.start(), "start-up");
-    return app.exec();
+    const int code = app.exec();
+    // A call still open when the window closed leaves the meeting first (the server's leave is capped
+    // at a few seconds), so the others do not see a participant who is gone. The main loop has ended:
+    // this is the program's last turn of events, not one nested in another.
+    if (orv::roomPageOpen())
+        QCoro::waitFor(orv::leaveOpenRoomsForExit());
+    return code;
 }
