@@ -4,12 +4,12 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ ccache python3 pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev
   qcoro-qt6-dev nlohmann-json3-dev libboost-dev qtkeychain-qt6-dev
   qt6-multimedia-dev qt6-httpserver-dev
-  # The media room runs the media server's JavaScript client in a web engine page (a plugin), and
-  # npm fetches that client.
-  qt6-webengine-dev qt6-webchannel-dev npm
+  # The media room runs the media server's JavaScript client in a web engine page (a plugin); npm
+  # fetches that client (Debian's npm only where no Node.js brings its own, see below).
+  qt6-webengine-dev qt6-webchannel-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   g++-mingw-w64-x86-64
   fonts-inter xvfb xauth
@@ -26,6 +26,8 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+# A Node.js from elsewhere (NodeSource) brings npm and conflicts with Debian's npm package.
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 
 if [ ${#missing[@]} -gt 0 ]; then
   sudo_cmd=""
