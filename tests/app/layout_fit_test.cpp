@@ -9,6 +9,8 @@
 #include "api/demo/demo_frame.h"
 #include "api/demo/fake_orv_api.h"
 #include "l10n/lang_picker.h"
+#include "services/meetings/meeting_banners.h"
+#include "services/meetings/meetings_hub.h"
 #include "shell/nav.h"
 #include "shell/page_stack.h"
 #include "shell/section_host.h"
@@ -290,6 +292,11 @@ TEST_P(LayoutFit, EverySectionAndItsDialogsFitAt1366x800)
     ASSERT_TRUE(rig.signIn(QStringLiteral("zevardor")));
     auto *shell = qobject_cast<ShellScreen *>(rig.screen());
     ASSERT_NE(shell, nullptr);
+    // The demo's meetings are new invitations at the first sign-in: their banners close by themselves
+    // after a while and would stand over every picture of this quick walk.
+    settle();
+    if (MeetingBannerHost *banners = rig.entry->services().meetings.get().watcher().banners())
+        banners->clear();
     int opened = 0;
     for (const NavSection &row : Nav::all()) {
         const QString id = row.idText();

@@ -146,7 +146,7 @@ struct ClientColumnWidths
 {
     int type, orders, ordersTotal, paid, opening, debt, advance, balance, overdue, nextDue, lastOrder;
 };
-constexpr ClientColumnWidths kClientNarrow{136, 112, 0, 112, 104, 108, 96, 120, 104, 100, 100};
+constexpr ClientColumnWidths kClientNarrow{136, 112, 0, 112, 88, 124, 80, 120, 104, 108, 108};
 constexpr ClientColumnWidths kClientWide{136, 80, 124, 116, 112, 112, 104, 128, 112, 100, 100};
 
 Capabilities clientCaps(const Services &services)
