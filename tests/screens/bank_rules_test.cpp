@@ -6,6 +6,7 @@
 #include "l10n/l10n.h"
 #include "lang_guard.h"
 #include "screens/bank/bank_rules.h"
+#include "money/format.h"
 
 #include <gtest/gtest.h>
 
@@ -149,7 +150,7 @@ TEST(ReconRules, SignedSumUsesTheUnmatchedPartAndTheDirection)
     EXPECT_EQ(reconOutstandingSum(r.outstanding), Money::som(-15));
 }
 
-TEST(FirmSummaryText, AmountsAreWholeSomGroupedInEveryLanguage)
+TEST(FirmSummaryText, AmountsAreWholeSomGroupedWithTheCurrencyOfTheLanguage)
 {
     const QString nb(QChar(0x00A0));
     struct Case
@@ -159,21 +160,21 @@ TEST(FirmSummaryText, AmountsAreWholeSomGroupedInEveryLanguage)
         QString want;
     };
     const Case cases[] = {
-        {"negative fractional text", "-999.99", "-999 so'm"},
-        {"negative real", -999.99, "-999 so'm"},
-        {"large text grouped", "12345678.50", "12" + nb + "345" + nb + "678 so'm"},
-        {"integer", 1500000, "1" + nb + "500" + nb + "000 so'm"},
-        {"zero", "0.00", "0 so'm"},
-        {"absent", Json(), "0 so'm"},
-        {"not a number", "abc", "0 so'm"},
-        {"a negative below one soʻm is no negative zero", "-0.40", "0 so'm"},
+        {"negative fractional text", "-999.99", "-999"},
+        {"negative real", -999.99, "-999"},
+        {"large text grouped", "12345678.50", "12" + nb + "345" + nb + "678"},
+        {"integer", 1500000, "1" + nb + "500" + nb + "000"},
+        {"zero", "0.00", "0"},
+        {"absent", Json(), "0"},
+        {"not a number", "abc", "0"},
+        {"a negative below one soʻm is no negative zero", "-0.40", "0"},
         {"beyond 64 bits", "123456789012345678901234", "123" + nb + "456" + nb + "789" + nb + "012" + nb + "345" +
-                                                           nb + "678" + nb + "901" + nb + "234 so'm"},
+                                                           nb + "678" + nb + "901" + nb + "234"},
     };
     for (AppLang lang : {AppLang::Uz, AppLang::Ru, AppLang::En}) {
         LangGuard guard(lang);
         for (const Case &c : cases)
-            EXPECT_EQ(firmAmountText(c.value), c.want) << c.name;
+            EXPECT_EQ(firmAmountText(c.value), c.want + u' ' + Fmt::currency()) << c.name;
     }
 }
 

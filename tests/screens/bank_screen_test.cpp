@@ -382,7 +382,7 @@ TEST_F(BankTest, FirmsSummaryShowsOnlyTheNewestAnswer)
     EXPECT_EQ(view->firms()[0]["firm_name"], "New");
     auto *in = named<StatTile>(view, QStringLiteral("bank-firm-in_total"));
     ASSERT_TRUE(in);
-    EXPECT_EQ(textOf(in->valueLine()), QStringLiteral("-999 so'm"));
+    EXPECT_EQ(textOf(in->valueLine()), QStringLiteral("-999 ") + Fmt::currency());
     auto *go = named<Btn>(view, QStringLiteral("bank-firm-go"));
     ASSERT_TRUE(go);
     go->click();

@@ -1,6 +1,7 @@
 #include "api/api_error.h"
 #include "api/json_rules.h"
 #include "l10n/l10n.h"
+#include "money/format.h"
 #include "screens/stock/stock_overview_panel.h"
 #include "screens/stock/stock_rules.h"
 #include "screens/stock/stock_screen.h"
@@ -14,6 +15,12 @@ namespace stock_value_test {
 
 using namespace orv;
 using namespace orv::test;
+
+// The currency word of the language on screen, after a space.
+QString cur()
+{
+    return u' ' + Fmt::currency();
+}
 
 QString nbsp(const char *text)
 {
@@ -29,11 +36,11 @@ TEST(StockRules, QuantitiesAmountsAndCostingRead)
     EXPECT_EQ(stockQty(-0.25), QStringLiteral("-0,25"));
     EXPECT_EQ(stockQty(-1234), nbsp("-1 234"));
 
-    EXPECT_EQ(overviewAmount(Json(12345.67)), nbsp("12 345") + QStringLiteral(" so'm"));
-    EXPECT_EQ(overviewAmount(Json(-5)), QStringLiteral("-5 so'm"));
-    EXPECT_EQ(overviewAmount(Json()), QStringLiteral("0 so'm"));
-    EXPECT_EQ(overviewAmount(Json("abc")), QStringLiteral("0 so'm"));
-    EXPECT_EQ(overviewAmount(Json("123456789012345678901234")), nbsp("123 456 789 012 345 678 901 234") + QStringLiteral(" so'm"));
+    EXPECT_EQ(overviewAmount(Json(12345.67)), nbsp("12 345") + cur());
+    EXPECT_EQ(overviewAmount(Json(-5)), QStringLiteral("-5") + cur());
+    EXPECT_EQ(overviewAmount(Json()), QStringLiteral("0") + cur());
+    EXPECT_EQ(overviewAmount(Json("abc")), QStringLiteral("0") + cur());
+    EXPECT_EQ(overviewAmount(Json("123456789012345678901234")), nbsp("123 456 789 012 345 678 901 234") + cur());
 
     const struct
     {

@@ -229,7 +229,7 @@ QString firmAmountText(const Json &value)
     QString out = Fmt::group(whole);
     if (negative && whole != 0)
         out.prepend(u'-');
-    return out + QStringLiteral(" so'm");
+    return out + u' ' + Fmt::currency();
 }
 
 QString firmCountText(const Json &value)

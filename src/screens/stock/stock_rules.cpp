@@ -106,7 +106,7 @@ QString overviewAmount(const Json &value)
         digits = digits && c >= u'0' && c <= u'9';
     if (digits)
         n = BigInt(text.toStdString());
-    return (negative && n != 0 ? QStringLiteral("-") : QString()) + Fmt::group(n) + QStringLiteral(" so'm");
+    return (negative && n != 0 ? QStringLiteral("-") : QString()) + Fmt::group(n) + u' ' + Fmt::currency();
 }
 
 std::pair<QDate, QDate> overviewPreset(const QString &preset, const QDate &today)

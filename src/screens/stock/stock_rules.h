@@ -38,7 +38,7 @@ bool usageStandsOut(const MaterialUsage &usage);
 QString stockQty(double x);
 
 // An amount of the overview panel: the value's text cut at its point, grouped, "-" for a negative,
-// then " so'm". Decimals are cut off; no value or no number is 0.
+// then the currency word of the language on screen. Decimals are cut off; no value or no number is 0.
 QString overviewAmount(const Json &value);
 
 // The first and last day of a preset of the overview panel ("today", "month", "year") on `today`.
