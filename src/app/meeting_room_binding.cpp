@@ -59,7 +59,7 @@ private:
     MeetingRules m_rules;
 };
 
-RoomEnv roomEnv(Services &services)
+RoomEnv webRoomEnv(Services &services)
 {
     RoomEnv env = defaultRoomEnv();
     OrvApi *api = services.api;
@@ -82,11 +82,11 @@ void bindMeetingRoom(Services &services)
         std::optional<QString> name;
         if (services.session && services.session->user())
             name = services.session->user()->fullName;
-        return makePrejoinPage(*services.api, meeting, std::move(name), roomEnv(services));
+        return makePrejoinPage(*services.api, meeting, std::move(name), webRoomEnv(services));
     };
     MeetingPages::makeMeetingRoomPage() = [&services](MeetingsApi &, const MeetingInfo &meeting,
                                                       const JoinInfo &) -> QWidget * {
-        return makeMeetingRoomPage(*services.api, meeting, CallStartOptions{}, roomEnv(services));
+        return makeMeetingRoomPage(*services.api, meeting, CallStartOptions{}, webRoomEnv(services));
     };
 }
 
