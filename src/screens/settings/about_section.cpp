@@ -151,7 +151,7 @@ void AboutSection::rebuild()
     auto *card = new SettingsCard(orv::tr("set.about"), QString(), body);
     auto *column = static_cast<QVBoxLayout *>(layout());
     if (m_card) {
-        column->replaceWidget(m_card, card);
+        delete column->replaceWidget(m_card, card);
         m_card->hide();
         m_card->deleteLater();
     } else {

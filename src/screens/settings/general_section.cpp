@@ -96,7 +96,7 @@ void GeneralSection::rebuild()
     auto *card = new SettingsCard(orv::tr("set.general"), QString(), body);
     card->setObjectName(QStringLiteral("settings-general-card"));
     if (m_generalCard) {
-        column->replaceWidget(m_generalCard, card);
+        delete column->replaceWidget(m_generalCard, card);
         m_generalCard->hide();
         m_generalCard->deleteLater();
     } else {
