@@ -1,5 +1,7 @@
 #include "screens/operations/accountable_detail.h"
 
+#include "screens/keyed_write.h"
+
 #include "api/api_error.h"
 #include "api/models/capabilities.h"
 #include "api/orv_api.h"
@@ -358,19 +360,24 @@ QCoro::Task<> AccountableDetailScreen::runVoid(AccountableItem item)
         Toast::show(this, *tooLong, Tone::Danger);
         co_return;
     }
-    std::exception_ptr refused;
-    try {
-        auto voiding = m_services.api->voidAccountableItem(m_id, *item.id, uuidV4(), *reason);
-        co_await std::move(voiding);
-    } catch (const ApiError &) {
-        refused = std::current_exception();
-    }
+    if (!m_voids)
+        m_voids = new KeyedWrite(m_services, this);
+    OrvApi *api = m_services.api;
+    const qint64 id = m_id;
+    const qint64 itemId = *item.id;
+    const QString why = *reason;
+    auto voiding = m_voids->send(QString::number(itemId) + u'\n' + why, [api, id, itemId, why](QString key) {
+        return api->voidAccountableItem(id, itemId, std::move(key), why);
+    });
+    const WriteAnswer<AccountableAdvance> answer = co_await std::move(voiding);
     if (!self)
         co_return;
-    if (refused)
-        f2gFail(this, refused);
-    else
+    if (answer.end == WriteEnd::Done)
         Toast::show(this, orv::tr("f2g.acc.voided"));
+    else if (answer.failure && !answer.showApproval(this))
+        f2gFail(this, answer.failure);
+    else if (!answer.failure)
+        answer.report(this);
     co_await reload();
 }
 

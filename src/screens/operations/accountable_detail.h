@@ -12,6 +12,8 @@
 
 namespace orv {
 
+class KeyedWrite;
+
 struct Services;
 
 // The page of one accountable advance: what was given, reported, returned and reimbursed, the balance
@@ -47,6 +49,8 @@ private:
 
     Services &m_services;
     qint64 m_id;
+    // The voids of this page: one key per receipt and reason until a definite answer.
+    KeyedWrite *m_voids = nullptr;
     AsyncView<AccountableAdvance> *m_view;
 };
 

@@ -1,5 +1,7 @@
 #include "screens/operations/handover_screen.h"
 
+#include "screens/keyed_write.h"
+
 #include "api/api_error.h"
 #include "api/models/capabilities.h"
 #include "api/orv_api.h"
@@ -337,19 +339,22 @@ QCoro::Task<> CashHandoversScreen::runReject(CashHandover handover)
         Toast::show(this, *tooLong, Tone::Danger);
         co_return;
     }
-    std::exception_ptr refused;
-    try {
-        auto rejecting = m_services.api->rejectHandover(handover.id, uuidV4(), *reason);
-        co_await std::move(rejecting);
-    } catch (const ApiError &) {
-        refused = std::current_exception();
-    }
+    if (!m_rejects)
+        m_rejects = new KeyedWrite(m_services, this);
+    OrvApi *api = m_services.api;
+    const qint64 id = handover.id;
+    const QString why = *reason;
+    auto rejecting = m_rejects->send(QString::number(id) + u'\n' + why,
+                                     [api, id, why](QString key) { return api->rejectHandover(id, std::move(key), why); });
+    const WriteAnswer<CashHandover> answer = co_await std::move(rejecting);
     if (!self)
         co_return;
-    if (refused)
-        f2gFail(this, refused);
-    else
+    if (answer.end == WriteEnd::Done)
         Toast::show(this, orv::tr("f2g.ho.rejectedToast"));
+    else if (answer.failure && !answer.showApproval(this))
+        f2gFail(this, answer.failure);
+    else if (!answer.failure)
+        answer.report(this);
     co_await m_controller.refresh();
 }
 

@@ -13,6 +13,8 @@
 
 namespace orv {
 
+class KeyedWrite;
+
 class Btn;
 class F2gPage;
 class InfoBanner;
@@ -50,6 +52,8 @@ private:
     void takeMeta(const Json &meta);
 
     Services &m_services;
+    // The rejections of this page: one key per handover and reason until a definite answer.
+    KeyedWrite *m_rejects = nullptr;
     DataListController m_controller;
     std::optional<QString> m_policyOverride;
     std::optional<bool> m_canAcceptOverride;

@@ -233,20 +233,33 @@ QCoro::Task<> SalaryApprovalScreen::approve(SalaryApprovalRow row)
     showError();
     refreshButtons();
     OrvApi *api = m_api;
-    // Every confirmed approval has its own key; the request layer reuses it for its own retries.
-    const QString key = uuidV4();
+    IdempotencyKey &keys = m_keys[row.salaryId];
+    const std::optional<QString> held = keys.keyFor(QString::number(row.salaryId) + u'@' + QString::number(row.revision));
+    if (!held) {
+        // A lost answer for another revision of this salary still holds its key.
+        m_inFlight.erase(row.salaryId);
+        m_errorText = orv::tr("f2g.sal.revisionChanged");
+        showError();
+        refreshButtons();
+        co_return;
+    }
+    const QString key = *held;
+    const qint64 salaryId = row.salaryId;
     bool reload = false;
     try {
         QCoro::Task<SalaryApprovalRow> task = api->approveSalary(row.salaryId, row.revision, key);
         co_await std::move(task);
         if (!self)
             co_return;
+        m_keys[salaryId].settle(WriteOutcome::Done);
         const QString done = orv::tr("f2g.sal.approved", {{QStringLiteral("name"), name}});
         Toast::show(this, done);
         reload = true;
     } catch (const ApiError &e) {
         if (!self)
             co_return;
+        // A refusal frees the key; a lost answer keeps it for this revision alone.
+        m_keys[salaryId].settle(writeOutcome(std::current_exception()));
         m_errorCode = e.code;
         if (e.code == u"SELF_APPROVAL_FORBIDDEN")
             m_errorText = selfForbiddenText(name);

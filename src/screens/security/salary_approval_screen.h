@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/write_outcome.h"
+
 #include "api/models/security_records.h"
 
 #include <QCoro/QCoroTask>
@@ -8,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -54,6 +57,9 @@ private:
     int m_year;
     int m_month;
     std::set<qint64> m_inFlight;
+    // One key per salary until a definite answer: a lost answer is asked again under the same key, and
+    // only for the revision it was sent for.
+    std::map<qint64, IdempotencyKey> m_keys;
     std::optional<QString> m_errorText;
     std::optional<QString> m_errorCode;
     Confirm m_confirm;
