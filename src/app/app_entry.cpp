@@ -103,12 +103,19 @@ AppEntry::AppEntry(Parts parts)
     s.clock = [] { return Clock::current().now(); };
     s.demo = m_parts.demo;
     // Made on first use (the first unlock); the demo server's inbox never holds a call.
-    s.alerts.setFactory([apiPtr] {
+    // In demo mode no message audio is ever fetched: the demo never reaches a network server.
+    const bool demo = m_parts.demo;
+    s.alerts.setFactory([apiPtr, demo] {
         AlertClock &clock = AlertClock::system();
         const QString folder = alertAudioFolder();
         auto sound = std::make_shared<SystemAlertSound>(std::make_unique<QtAlertSoundDevice>(), folder, clock);
-        return std::make_shared<AlertCallWatcher>(std::make_shared<OrvAlertsApi>(*apiPtr, folder), std::move(sound),
-                                                  clock);
+        std::unique_ptr<AudioFetch> fetch;
+        if (demo)
+            fetch = std::make_unique<OfflineAudioFetch>();
+        else
+            fetch = std::make_unique<QtAudioFetch>();
+        return std::make_shared<AlertCallWatcher>(std::make_shared<OrvAlertsApi>(*apiPtr, folder, std::move(fetch)),
+                                                  std::move(sound), clock);
     });
     // The meetings services are made on their first read, over whichever client the session uses.
     s.meetings.setFactory([apiPtr, prefs] {

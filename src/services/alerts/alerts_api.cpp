@@ -22,6 +22,11 @@ constexpr int kAudioReceiveMs = 30000;
 
 } // namespace
 
+QCoro::Task<std::optional<QByteArray>> OfflineAudioFetch::get(QUrl, qint64)
+{
+    co_return std::nullopt;
+}
+
 QCoro::Task<std::optional<QByteArray>> QtAudioFetch::get(QUrl url, qint64 cap)
 {
     QNetworkAccessManager manager;

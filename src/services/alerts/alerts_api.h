@@ -45,6 +45,14 @@ public:
     QCoro::Task<std::optional<QByteArray>> get(QUrl url, qint64 cap) override;
 };
 
+// The demo server's fetch: a demo never reaches a network server, so its messages have no audio and are
+// read instead.
+class OfflineAudioFetch final : public AudioFetch
+{
+public:
+    QCoro::Task<std::optional<QByteArray>> get(QUrl url, qint64 cap) override;
+};
+
 // The alerts over the API object; the audio comes from the call's own address, downloaded apart.
 class OrvAlertsApi final : public AlertsApi
 {
