@@ -99,10 +99,16 @@ public:
         return c;
     }
 
+    // A card of an ended test may still be reading when the fake goes: its answer then touches nothing.
+    ~ScriptedFaceApi() override { *m_alive = false; }
+
     QCoro::Task<FaceStatus> faceStatus() override
     {
         calls << QStringLiteral("status");
+        const std::shared_ptr<bool> alive = m_alive;
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (!*alive)
+            co_return FaceStatus();
         co_return onStatus ? onStatus() : FaceStatus();
     }
     std::optional<FaceTicket> heldFaceTicket() const override { return issued; }
@@ -110,7 +116,10 @@ public:
     QCoro::Task<FaceChallenge> faceChallenge(FacePurpose purpose) override
     {
         calls << QStringLiteral("challenge ") + QString::fromUtf8(codeView(purpose).data(), qsizetype(codeView(purpose).size()));
+        const std::shared_ptr<bool> alive = m_alive;
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (!*alive)
+            co_return quickChallenge();
         co_return onChallenge ? onChallenge(purpose) : quickChallenge();
     }
     QCoro::Task<FaceTicket> faceVerify(QString challengeId, FaceFrames frames) override
@@ -127,6 +136,8 @@ public:
     }
 
 private:
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+
     QCoro::Task<FaceTicket> answer()
     {
         const std::shared_ptr<bool> hold = holdSend;
