@@ -9,11 +9,11 @@
 #include "l10n/tr.h"
 #include "platform/clock.h"
 #include "platform/spawn.h"
+#include "platform/system_info.h"
 #include "session/pin_service.h"
 #include "session/secure_store.h"
 #include "session/write_outcome.h"
 
-#include <QHostInfo>
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -209,8 +209,9 @@ bool SessionController::securityMissing() const
 
 QString SessionController::deviceName()
 {
-    const QString host = QHostInfo::localHostName().trimmed();
-    return (host.isEmpty() ? QStringLiteral("ORV-PC") : host) + QStringLiteral(" (Windows)");
+    const QString host = SystemInfo::hostName();
+    return (host.isEmpty() ? QStringLiteral("ORV-PC") : host) + QStringLiteral(" (") + SystemInfo::systemFamily() +
+           QStringLiteral(")");
 }
 
 void SessionController::storageFailed(const std::exception &e)
@@ -298,7 +299,7 @@ QCoro::Task<void> SessionController::refreshDevice()
         bool hasPin = m_caps.pinSet;
         if (!m_caps.deviceRegistered) {
             const Device device = co_await m_api.registerDevice(key(kAppVersion), deviceUidOrEmpty(), deviceName(),
-                                                                key(kPlatform));
+                                                                SystemInfo::platformCode());
             if (!self || epoch != m_epoch)
                 co_return;
             hasPin = device.pinSet;
@@ -433,7 +434,7 @@ QCoro::Task<void> SessionController::afterAuth(LoginResult result)
     bool unavailable = false;
     try {
         const Device device = co_await m_api.registerDevice(key(kAppVersion), deviceUidOrEmpty(), deviceName(),
-                                                            key(kPlatform));
+                                                            SystemInfo::platformCode());
         if (!self)
             co_return;
         hasPin = device.pinSet;

@@ -60,7 +60,6 @@ class SessionController final : public QObject
 public:
     using FaceHook = std::function<QCoro::Task<std::optional<FaceTicket>>(FaceRequirement)>;
 
-    static constexpr const char *kPlatform = "windows";
     // Stored money commands and the secrets of the session live under these keys.
     static constexpr const char *kDeviceUidKey = "orv.device_uid";
     static constexpr const char *kTokenKey = "orv.token";
@@ -109,7 +108,8 @@ public:
     bool zarviPinMode() const;
     bool zarviFaceMissing() const;
     bool securityMissing() const;
-    // The computer's host name and " (Windows)"; "ORV-PC (Windows)" when the name cannot be read.
+    // The computer's name and its system family, "ACCOUNTS-1 (Windows)"; "ORV-PC (…)" when the name
+    // cannot be read.
     static QString deviceName();
 
     // --- Start-up, sign-in, PIN set-up, end of a session.

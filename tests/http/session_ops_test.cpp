@@ -4,6 +4,7 @@
 #include "api/models/capabilities.h"
 #include "api/models/session.h"
 #include "fake_transport.h"
+#include "platform/system_info.h"
 #include "frame_harness.h"
 #include "support/fake_clock.h"
 
@@ -112,11 +113,12 @@ TEST_F(SessionOpsTest, EveryOperationSendsItsRequest)
          "/v1/auth/sessions/a%2Fb%20c%3Fd", "", ""},
         {"revokeOtherSessions", [](SessionOps &o) { awaitTask(o.revokeOtherSessions()); }, "POST",
          "/v1/auth/sessions/revoke-others", "", ""},
-        // Platform and version are always the client's own, whatever the caller passes.
+        // Platform and version are always the client's own, whatever the caller passes: the platform
+        // is the system this test runs on ("{platform}" below).
         {"registerDevice",
          [](SessionOps &o) { awaitTask(o.registerDevice("9.9.9", "uid-1", "Kassa PC", "linux")); }, "POST",
          "/v1/accounting/devices", "",
-         R"({"device_uid":"uid-1","name":"Kassa PC","platform":"windows","app_version":"1.4.32+45"})"},
+         R"({"device_uid":"uid-1","name":"Kassa PC","platform":"{platform}","app_version":"1.4.32+45"})"},
         {"devices", [](SessionOps &o) { awaitTask(o.devices()); }, "GET", "/v1/accounting/devices",
          "firm_id=7", ""},
         {"revokeDevice", [](SessionOps &o) { awaitTask(o.revokeDevice(42, "lost")); }, "POST",
@@ -148,7 +150,8 @@ TEST_F(SessionOpsTest, EveryOperationSendsItsRequest)
         EXPECT_EQ(r.method, c.method);
         EXPECT_EQ(r.url.path(QUrl::FullyEncoded), c.path);
         EXPECT_EQ(r.url.query(QUrl::FullyEncoded), c.query);
-        EXPECT_EQ(QString::fromUtf8(r.body), c.body);
+        EXPECT_EQ(QString::fromUtf8(r.body),
+                  QString::fromUtf8(c.body).replace(QStringLiteral("{platform}"), SystemInfo::platformCode()));
         EXPECT_FALSE(r.headers.contains("Idempotency-Key"));
         EXPECT_FALSE(r.headers.contains("X-Face-Ticket"));
     }

@@ -2,6 +2,7 @@
 
 #include "api/models/face.h"
 #include "l10n/tr.h"
+#include "platform/system_info.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -109,7 +110,7 @@ TEST(SessionStart, AnUnregisteredDeviceIsRegisteredAndItsPinStateTaken)
     };
     rig.api.onRegisterDevice = [] { return Device(); };
     rig.run(rig.session.start());
-    EXPECT_EQ(count(rig.api.calls, "registerDevice windows"), 1);
+    EXPECT_EQ(count(rig.api.calls, "registerDevice " + SystemInfo::platformCode()), 1);
     ASSERT_NE(rig.session.pin(), nullptr);
     EXPECT_FALSE(rig.session.pin()->hasPin());
 }

@@ -1,6 +1,8 @@
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_ledger.h"
 #include "l10n/tr.h"
+#include "api/models/session.h"
+#include "platform/system_info.h"
 #include "screens/settings/about_section.h"
 #include "screens/settings/categories_section.h"
 #include "screens/settings/paydays_section.h"
@@ -158,6 +160,25 @@ TEST_F(SettingsForms, AboutShowsTheUpdateCheck)
     EXPECT_EQ(update.phase(), UpdatePhase::UpToDate);
     EXPECT_EQ(about->bannerText(), orv::tr("update.upToDate"));
     services.update = nullptr;
+}
+
+// The about card and the demo's current session name the system this program runs on, never an
+// assumed Windows.
+TEST_F(SettingsForms, AboutAndSessionsNameThisComputer)
+{
+    signIn(QStringLiteral("direktor"));
+    auto *about = openSection(new AboutSection(services));
+    auto *platform = about->findChild<PlainLabel *>(QStringLiteral("about-platform"));
+    ASSERT_TRUE(platform);
+    EXPECT_EQ(platform->text(), SystemInfo::systemName() + QStringLiteral(" · ") + SystemInfo::architecture());
+    if (SystemInfo::platformCode() != u"windows") {
+        for (const PlainLabel *label : about->findChildren<PlainLabel *>())
+            EXPECT_FALSE(label->text().contains(QStringLiteral("windows"), Qt::CaseInsensitive)) << label->text().toStdString();
+    }
+    const std::vector<SessionInfo> sessions = QCoro::waitFor(api.sessions());
+    ASSERT_FALSE(sessions.empty());
+    EXPECT_TRUE(sessions.front().current);
+    EXPECT_EQ(sessions.front().device, SystemInfo::computerLabel());
 }
 
 // The editor offers the role list's codes only; a code it does not offer goes back unchanged, and a

@@ -6,6 +6,7 @@
 #include "api/models/capabilities.h"
 #include "api/models/session.h"
 #include "money/format.h"
+#include "platform/system_info.h"
 
 namespace orv {
 
@@ -149,11 +150,13 @@ QCoro::Task<std::vector<SessionInfo>> DemoSessionApi::sessions()
         s.current = current;
         return s;
     };
-    const std::vector<SessionInfo> all{
-        session("s1", "Orvanta (desktop)", "ORV-PC-1 · Windows 11", "192.168.1.24", 0, true),
+    std::vector<SessionInfo> all{
+        session("s1", "Orvanta (desktop)", "", "192.168.1.24", 0, true),
         session("s2", "Veb CRM", "Chrome · Windows", "192.168.1.24", 10800, false),
         session("s3", "Veb CRM", "Safari · iPhone", "10.12.4.8", 172800, false),
     };
+    // The current session is this computer: the demo runs on it.
+    all.front().device = SystemInfo::computerLabel();
     std::vector<SessionInfo> out;
     for (const SessionInfo &s : all)
         if (!d.revokedSessions.count(s.id))
@@ -201,7 +204,7 @@ QCoro::Task<Device> DemoSessionApi::registerDevice(QString appVersion, QString d
         created.userId = d.currentUserId;
         created.deviceUid = deviceUid;
         created.name = deviceName;
-        created.platform = QStringLiteral("windows");
+        created.platform = platform;
         created.appVersion = QString::fromLatin1(kAppVersion);
         created.created = now;
         created.lastSeen = now;

@@ -10,6 +10,7 @@
 #include "api/models/session.h"
 #include "money/format.h"
 #include "platform/clock.h"
+#include "platform/system_info.h"
 
 namespace orv {
 
@@ -170,7 +171,8 @@ QCoro::Task<Device> HttpSessionApi::registerDevice(QString /*appVersion*/, QStri
     Json body = Json::object();
     body["device_uid"] = text(deviceUid);
     body["name"] = text(deviceName);
-    body["platform"] = "windows";
+    // The client names its own system, whatever the caller passes.
+    body["platform"] = text(SystemInfo::platformCode());
     body["app_version"] = kAppVersion;
     const Json o = co_await http().obj(kPost, QStringLiteral("/v1/accounting/devices"),
                                        ApiCall().withBody(std::move(body)));

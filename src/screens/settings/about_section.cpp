@@ -7,6 +7,7 @@
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
+#include "platform/system_info.h"
 #include "screens/settings/settings_card.h"
 #include "session/services.h"
 #include "session/session_controller.h"
@@ -142,8 +143,13 @@ void AboutSection::rebuild()
     flow->addWidget(aboutCell(orv::tr("set.about.build"), QStringLiteral("45")));
     flow->addWidget(aboutCell(orv::tr("set.about.server"), server.join(QStringLiteral(" · ")), QStringLiteral("about-server")));
     flow->addWidget(aboutCell(orv::tr("b.set.about.appContract"), QStringLiteral("v0.12"), QStringLiteral("about-contract")));
-    flow->addWidget(aboutCell(orv::tr("set.about.platform"), QStringLiteral("windows · x64")));
-    flow->addWidget(aboutCell(orv::tr("set.about.slot"), QStringLiteral("orvanta-desktop")));
+    flow->addWidget(aboutCell(orv::tr("set.about.platform"),
+                              SystemInfo::systemName() + QStringLiteral(" · ") + SystemInfo::architecture(),
+                              QStringLiteral("about-platform")));
+    // The installer slot the update service asks for: one per system family.
+    flow->addWidget(aboutCell(orv::tr("set.about.slot"), SystemInfo::platformCode() == u"windows"
+                                                             ? QStringLiteral("orvanta-desktop")
+                                                             : QStringLiteral("orvanta-") + SystemInfo::platformCode()));
     flow->addWidget(aboutCell(orv::tr("set.about.lastCheck"), checked ? Fmt::dateTime(*checked) : orv::tr("set.about.never")));
     flow->addWidget(aboutCell(orv::tr("b.set.about.serverUrl"), apiBaseUrl().toString(), QStringLiteral("about-server-url")));
     col->addWidget(grid);

@@ -6,6 +6,7 @@
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
+#include "platform/system_info.h"
 #include "screens/settings/settings_card.h"
 #include "screens/settings/settings_rules.h"
 #include "session/pin_service.h"
@@ -190,7 +191,7 @@ PinSection::PinSection(Services &services, QWidget *parent)
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(6);
     rows->addWidget(new SettingsRow(orv::tr("set.pin.device"),
-                                    SessionController::deviceName() + QStringLiteral(" · windows"),
+                                    SystemInfo::computerLabel(),
                                     new ShellGlyphView(ShellGlyph::Dashboard, Pal::muted(), 22)));
     rows->addWidget(settingsDivider());
     auto *uidRow = new SettingsRow(orv::tr("set.pin.deviceId"), shortDeviceUid(uid),
