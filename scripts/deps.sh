@@ -7,6 +7,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev
   qcoro-qt6-dev nlohmann-json3-dev libboost-dev qtkeychain-qt6-dev
   qt6-multimedia-dev qt6-httpserver-dev
+  # Qt's own dialogs in Russian and English (Qt has no Uzbek table).
+  qt6-translations-l10n
   # The media room runs the media server's JavaScript client in a web engine page (a plugin); npm
   # fetches that client (Debian's npm only where no Node.js brings its own, see below).
   qt6-webengine-dev qt6-webchannel-dev

@@ -6,6 +6,7 @@
 #include "api/session_callbacks.h"
 #include "app/kit_env_binding.h"
 #include "app/orv_app.h"
+#include "app/qt_translations.h"
 #include "l10n/l10n.h"
 #include "platform/clock.h"
 #include "platform/file_saving.h"
@@ -57,6 +58,7 @@ AppEntry::AppEntry(Parts parts)
     m_langWriter = std::make_unique<QObject>();
     QObject::connect(&L10n::notifier(), &L10n::changed, m_langWriter.get(),
                      [prefs](AppLang lang) { prefs->setLang(code(lang)); });
+    m_qtTranslations = std::make_unique<QtTranslations>();
 
     OrvApi &api = *m_parts.api;
     m_session = std::make_unique<SessionController>(api, *m_parts.store);

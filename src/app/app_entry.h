@@ -15,6 +15,7 @@ class AppPrefs;
 struct KitEnv;
 class OrvApi;
 class OrvApp;
+class QtTranslations;
 class SecureStore;
 class SessionController;
 struct Services;
@@ -65,6 +66,7 @@ private:
     std::unique_ptr<UpdateService> m_update;
     QPointer<OrvApp> m_root;
     std::unique_ptr<QObject> m_langWriter;
+    std::unique_ptr<QtTranslations> m_qtTranslations;
     std::unique_ptr<KitEnv> m_kitEnv;
 };
 
