@@ -239,4 +239,38 @@ TEST_F(ManagementOnTheDemo, TheReportsSectionOffersTheTabUnderItsCapability)
     delete without;
 }
 
+// The tab stands after the aging and before the managers, and follows the capability while the
+// screen stays open: removed (falling back to the monthly report) and offered again.
+TEST_F(ManagementOnTheDemo, TheTabFollowsTheCapabilityInItsPlace)
+{
+    auto *screen = new ReportsScreen(services, &shell);
+    showRoot(screen);
+    ASSERT_TRUE(F2gCaps::managementReportOn(session.caps()));
+    const auto labels = [screen] {
+        QStringList out;
+        for (int i = 0; i < screen->tabs()->count(); ++i)
+            out << screen->tabs()->segment(i)->text();
+        return out;
+    };
+    const QStringList withIt = labels();
+    ASSERT_EQ(withIt.size(), 8);
+    EXPECT_EQ(withIt.indexOf(orv::tr("f2g.mgr.tab")), withIt.indexOf(orv::tr("rep.tab.aging")) + 1);
+    EXPECT_EQ(withIt.indexOf(orv::tr("rep.tab.managers")), withIt.indexOf(orv::tr("f2g.mgr.tab")) + 1);
+    screen->setTab(ReportTab::Management);
+    settle();
+    ASSERT_NE(screen->managementView(), nullptr);
+
+    switchUser(QStringLiteral("kassir"));
+    if (F2gCaps::managementReportOn(session.caps()))
+        GTEST_SKIP() << "the demo's cashier sees the management report";
+    settle();
+    EXPECT_FALSE(labels().contains(orv::tr("f2g.mgr.tab")));
+    EXPECT_EQ(screen->tab(), ReportTab::Monthly);
+    EXPECT_EQ(screen->managementView(), nullptr);
+
+    switchUser(QStringLiteral("direktor"));
+    settle();
+    EXPECT_EQ(labels(), withIt);
+}
+
 } // namespace management_report_test

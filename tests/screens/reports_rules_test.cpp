@@ -43,8 +43,8 @@ TEST(ExtrasReaders, DayMapsAndTextNeverThrow)
 {
     EXPECT_EQ(extras::day(js("\"2024-03-05T10:15:00Z\"")), QStringLiteral("05.03.2024"));
     EXPECT_EQ(extras::day(js("null")), QStringLiteral("\u2014"));
-    EXPECT_EQ(extras::day(js("\"2024\"")), QStringLiteral("2024"));
-    EXPECT_EQ(extras::day(js("{}")), QString());
+    for (const char *notADate : {"\"2024\"", "\"\"", "{}", "[]", "{\"at\":\"2024-03-05\"}", "5", "true"})
+        EXPECT_EQ(extras::day(js(notADate)), QStringLiteral("\u2014")) << notADate;
     EXPECT_EQ(extras::maps(js("[{\"a\":1}, 2, \"x\", {\"b\":2}]"))->size(), 2u);
     EXPECT_EQ(extras::maps(js("null"))->size(), 0u);
     EXPECT_FALSE(extras::maps(js("{}")).has_value());

@@ -267,32 +267,62 @@ TEST_F(ReportsOnTheDemo, DebtorsTotalIsWhatTheCustomersOwe)
     ASSERT_TRUE(waitUntil([&] { return screen->view()->hasData(); }));
 }
 
+// The bonuses are driven through their icon buttons, as a user does: a button made without its action
+// is disabled by the kit and a click on it does nothing.
+void pressIcon(QWidget *root, const QString &key)
+{
+    PeriodDemoTest::settle();
+    auto *b = root->findChild<QAbstractButton *>(key);
+    ASSERT_NE(b, nullptr) << key.toStdString();
+    ASSERT_TRUE(b->isVisible() && b->isEnabled()) << key.toStdString();
+    QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+}
+
+TEST_F(ReportsOnTheDemo, BonusYearButtonsLoadAnotherYear)
+{
+    auto *screen = new BonusesScreen(&api);
+    showRoot(screen);
+    ASSERT_TRUE(waitUntil([&] { return screen->body() != nullptr; }));
+    const int thisYear = screen->year();
+    pressIcon(screen, QStringLiteral("ex-bonus-prev"));
+    EXPECT_EQ(screen->year(), thisYear - 1);
+    EXPECT_NE(screen->findChild<QWidget *>(QStringLiteral("ex-bonus-") + QString::number(thisYear - 1)), nullptr);
+    auto *label = screen->findChild<TextLine *>(QStringLiteral("ex-bonus-year"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QString::number(thisYear - 1));
+    pressIcon(screen, QStringLiteral("ex-bonus-next"));
+    pressIcon(screen, QStringLiteral("ex-bonus-next"));
+    EXPECT_EQ(screen->year(), thisYear + 1);
+    EXPECT_EQ(label->text(), QString::number(thisYear + 1));
+}
+
 TEST_F(ReportsOnTheDemo, BonusMonthOpensItsOrdersAndShowsAFailedRead)
 {
     auto *screen = new BonusesScreen(&api);
     showRoot(screen);
     ASSERT_TRUE(waitUntil([&] { return screen->body() != nullptr; }));
     settle();
-    BonusesBody *body = screen->body();
     const std::vector<Json> rows =
         extras::maps(jr::at(jr::at(awaitTask(api.extrasGet(QStringLiteral("/v1/bonuses/monthly"),
-                                                             QueryMap{{QStringLiteral("year"), QStringLiteral("2026")}})),
+                                                             QueryMap{{QStringLiteral("year"),
+                                                                       QString::number(screen->year())}})),
                                     "data"),
                             "rows"))
             .value();
     ASSERT_FALSE(rows.empty());
     const Json &row = rows.front();
     const QString month = extras::text(jr::at(row, "month"));
-    const qint64 user = jr::i(jr::at(row, "user_id"));
-    body->toggle(extras::bonusIdentity(row), month, user);
+    const QString open = QStringLiteral("ex-bonus-open-") + extras::text(jr::at(row, "user_id")) + u'-' + month;
+    BonusesBody *body = screen->body();
+    pressIcon(screen, open);
     EXPECT_EQ(body->expanded(), extras::bonusIdentity(row));
     ASSERT_TRUE(waitUntil([&] { return !body->detailLoading(); }));
     EXPECT_EQ(qint64(body->items().size()), jr::i(jr::at(row, "orders")));
-    // Tapping the open line closes it; a failed read shows its error instead of waiting for ever.
-    body->toggle(extras::bonusIdentity(row), month, user);
+    // Pressing the open line's button closes it; a failed read shows its error instead of waiting for ever.
+    pressIcon(screen, open);
     EXPECT_FALSE(body->expanded().has_value());
     frame().inject(QStringLiteral("bonuses"), ApiError(QStringLiteral("BOOM"), QStringLiteral("Server xatosi"), 500));
-    body->toggle(extras::bonusIdentity(row), month, user);
+    pressIcon(screen, open);
     ASSERT_TRUE(waitUntil([&] { return !body->detailLoading(); }));
     EXPECT_FALSE(body->detailError().isEmpty());
     settle();

@@ -468,8 +468,9 @@ BonusesScreen::BonusesScreen(OrvApi *api, QWidget *parent)
     yearRow->addWidget(prev);
     yearRow->addWidget(label);
     yearRow->addWidget(next);
-    connect(prev, &QAbstractButton::clicked, this, [this] { setYear(m_year - 1); });
-    connect(next, &QAbstractButton::clicked, this, [this] { setYear(m_year + 1); });
+    // The kit's icon button is enabled by its action: given here, not through clicked().
+    prev->setOnPressed([this] { setYear(m_year - 1); });
+    next->setOnPressed([this] { setYear(m_year + 1); });
     auto *slot = new QWidget;
     m_slot = new QVBoxLayout(slot);
     m_slot->setContentsMargins(0, 0, 0, 0);
@@ -695,8 +696,7 @@ void BonusesBody::rebuild()
             auto *tap = new IconBtn(m_expanded == identity ? Glyph::ExpandMore : Glyph::ChevronRight,
                                     orv::tr("ex.bonus.orders"));
             tap->setObjectName(QStringLiteral("ex-bonus-open-") + exText(r, "user_id") + u'-' + month);
-            connect(tap, &QAbstractButton::clicked, this,
-                    [this, identity, month, userId] { toggle(identity, month, userId); });
+            tap->setOnPressed([this, identity, month, userId] { toggle(identity, month, userId); });
             row->layout()->addWidget(tap);
             ++index;
             if (m_expanded != identity)

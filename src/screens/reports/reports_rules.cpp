@@ -24,7 +24,7 @@ struct TabRow
 constexpr TabRow kReportTabs[] = {
     {ReportTab::Daily, "daily"},   {ReportTab::Monthly, "monthly"},   {ReportTab::Yearly, "yearly"},
     {ReportTab::Fund, "fund"},     {ReportTab::Expenses, "expenses"}, {ReportTab::Aging, "aging"},
-    {ReportTab::Managers, "managers"}, {ReportTab::Management, "management"},
+    {ReportTab::Management, "management"}, {ReportTab::Managers, "managers"},
 };
 
 // Digits of a whole number in groups of three from the right, joined by `sep`.
@@ -266,12 +266,12 @@ QString amountOrDash(const Json &value)
 
 QString day(const Json &value)
 {
-    if (value.is_null())
+    // Dates read DD.MM.YYYY everywhere; anything that is not a date text (null, a number, an object, a
+    // list, a text that holds no date) is a dash, never an empty cell.
+    if (!value.is_string())
         return QStringLiteral("\u2014");
-    // Dates read DD.MM.YYYY everywhere; a text that is no date is shown as it came.
-    const QString head = text(value).left(10);
-    const QDate date = QDate::fromString(head, Qt::ISODate);
-    return date.isValid() ? Fmt::date(date) : head;
+    const QDate date = QDate::fromString(text(value).left(10), Qt::ISODate);
+    return date.isValid() ? Fmt::date(date) : QStringLiteral("\u2014");
 }
 
 double number(const Json &value)

@@ -18,7 +18,7 @@
 namespace orv {
 
 // The report tabs of the reports section, in the order of the strip and of the body stack.
-enum class ReportTab { Daily, Monthly, Yearly, Fund, Expenses, Aging, Managers, Management };
+enum class ReportTab { Daily, Monthly, Yearly, Fund, Expenses, Aging, Management, Managers };
 
 QString reportTabId(ReportTab tab);
 std::optional<ReportTab> reportTabOf(const QString &id);

@@ -44,9 +44,9 @@ QScrollArea *reportsScroll(QWidget *view)
     return scroll;
 }
 
-constexpr ReportTab kReportOrder[] = {ReportTab::Daily,    ReportTab::Monthly, ReportTab::Yearly,
-                                      ReportTab::Fund,     ReportTab::Expenses, ReportTab::Aging,
-                                      ReportTab::Managers, ReportTab::Management};
+constexpr ReportTab kReportOrder[] = {ReportTab::Daily,      ReportTab::Monthly,  ReportTab::Yearly,
+                                      ReportTab::Fund,       ReportTab::Expenses, ReportTab::Aging,
+                                      ReportTab::Management, ReportTab::Managers};
 
 int reportIndex(ReportTab tab)
 {
@@ -70,6 +70,7 @@ ReportsScreen::ReportsScreen(Services &services, ShellController *shell, QWidget
     , m_api(services.api)
     , m_shell(shell)
     , m_today(KitEnv::current().todayDate())
+    , m_session(services.session)
     , m_managementOn(services.session && F2gCaps::managementReportOn(services.session->caps()))
 {
     setObjectName(QStringLiteral("reports"));
@@ -138,26 +139,14 @@ ReportsScreen::ReportsScreen(Services &services, ShellController *shell, QWidget
     m_row = new QHBoxLayout(rowBox);
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(10);
-    SegmentTabs<QString>::Items items{
-        {QStringLiteral("daily"), orv::tr("rep.tab.daily")},     {QStringLiteral("monthly"), orv::tr("rep.tab.monthly")},
-        {QStringLiteral("yearly"), orv::tr("rep.tab.yearly")},   {QStringLiteral("fund"), orv::tr("rep.tab.payrollFund")},
-        {QStringLiteral("expenses"), orv::tr("rep.tab.expenses")}, {QStringLiteral("aging"), orv::tr("rep.tab.aging")},
-        {QStringLiteral("managers"), orv::tr("rep.tab.managers")}};
-    if (m_managementOn)
-        items.push_back({QStringLiteral("management"), orv::tr("f2g.mgr.tab")});
-    auto *tabs = new SegmentTabs<QString>(items, reportTabId(m_tab), [this](const QString &id) {
-        if (const auto tab = reportTabOf(id))
-            setTab(*tab);
-    });
-    tabs->setObjectName(QStringLiteral("rep-tabs"));
-    m_tabs = tabs;
-    auto *tabScroll = new QScrollArea;
+    m_tabScroll = new QScrollArea;
+    auto *tabScroll = m_tabScroll;
     tabScroll->setFrameShape(QFrame::NoFrame);
     tabScroll->setWidgetResizable(true);
     tabScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tabScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    tabScroll->setWidget(tabs);
-    tabScroll->setFixedHeight(tabs->sizeHint().height() + 2);
+    buildTabs();
+    tabScroll->setFixedHeight(m_tabs->sizeHint().height() + 2);
     tabScroll->setMinimumWidth(120);
     // The tabs stand on a line of their own: beside the period and the exports they did not fit a
     // 1366-pixel window in any language and scrolled under their own scroll bar.
@@ -176,14 +165,14 @@ ReportsScreen::ReportsScreen(Services &services, ShellController *shell, QWidget
     m_stack->addWidget(m_expenses);
     m_aging = new AgingView(services.api, m_today, &m_agingList);
     m_stack->addWidget(m_aging);
-    m_managersSlot = new QWidget;
-    auto *managersColumn = new QVBoxLayout(m_managersSlot);
-    managersColumn->setContentsMargins(0, 0, 0, 0);
-    m_stack->addWidget(m_managersSlot);
     m_managementSlot = new QWidget;
     auto *managementColumn = new QVBoxLayout(m_managementSlot);
     managementColumn->setContentsMargins(0, 0, 0, 0);
     m_stack->addWidget(m_managementSlot);
+    m_managersSlot = new QWidget;
+    auto *managersColumn = new QVBoxLayout(m_managersSlot);
+    managersColumn->setContentsMargins(0, 0, 0, 0);
+    m_stack->addWidget(m_managersSlot);
     column->addWidget(m_stack, 1);
 
     auto *outer = new QVBoxLayout(this);
@@ -191,9 +180,41 @@ ReportsScreen::ReportsScreen(Services &services, ShellController *shell, QWidget
     outer->addWidget(new PageBody(content, false));
     setTab(m_tab);
     registerActions();
+    if (m_session)
+        connect(m_session, &SessionController::changed, this, [this] { capsChanged(); });
 }
 
 ReportsScreen::~ReportsScreen() = default;
+
+void ReportsScreen::buildTabs()
+{
+    SegmentTabs<QString>::Items items{
+        {QStringLiteral("daily"), orv::tr("rep.tab.daily")},     {QStringLiteral("monthly"), orv::tr("rep.tab.monthly")},
+        {QStringLiteral("yearly"), orv::tr("rep.tab.yearly")},   {QStringLiteral("fund"), orv::tr("rep.tab.payrollFund")},
+        {QStringLiteral("expenses"), orv::tr("rep.tab.expenses")}, {QStringLiteral("aging"), orv::tr("rep.tab.aging")}};
+    if (m_managementOn)
+        items.push_back({QStringLiteral("management"), orv::tr("f2g.mgr.tab")});
+    items.push_back({QStringLiteral("managers"), orv::tr("rep.tab.managers")});
+    auto *tabs = new SegmentTabs<QString>(items, reportTabId(m_tab), [this](const QString &id) {
+        if (const auto tab = reportTabOf(id))
+            setTab(*tab);
+    });
+    tabs->setObjectName(QStringLiteral("rep-tabs"));
+    m_tabs = tabs;
+    // The scroll area deletes the strip it held before.
+    m_tabScroll->setWidget(tabs);
+}
+
+void ReportsScreen::capsChanged()
+{
+    const bool on = m_session && F2gCaps::managementReportOn(m_session->caps());
+    if (on == m_managementOn)
+        return;
+    m_managementOn = on;
+    buildTabs();
+    // A management tab that is no longer offered falls back to the monthly report.
+    setTab(m_tab);
+}
 
 ManagementReportView *ReportsScreen::managementView() const
 {

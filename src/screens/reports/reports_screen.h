@@ -12,6 +12,7 @@
 #include <optional>
 
 class QHBoxLayout;
+class QScrollArea;
 class QStackedWidget;
 
 namespace orv {
@@ -22,6 +23,7 @@ class ManagerIncomeView;
 class ManagementReportView;
 class OrvApi;
 class SegmentTabsBase;
+class SessionController;
 class ShellController;
 struct DailyReport;
 struct MonthlyReport;
@@ -72,6 +74,10 @@ protected:
 
 private:
     void rebuildRow();
+    // The tab strip for the tabs offered now: the management tab only under its capability.
+    void buildTabs();
+    // Reads the capability again: a change adds or removes the management tab.
+    void capsChanged();
     void syncKeys();
     void registerActions();
     void drill(const Drill &drill, const QDate &from, const QDate &to);
@@ -85,7 +91,9 @@ private:
     std::optional<int> m_month;
     DataListController m_agingList;
 
-    SegmentTabsBase *m_tabs;
+    QPointer<SessionController> m_session;
+    SegmentTabsBase *m_tabs = nullptr;
+    QScrollArea *m_tabScroll;
     QHBoxLayout *m_row;
     QWidget *m_period = nullptr;
     QWidget *m_exports = nullptr;
