@@ -31,6 +31,25 @@ TEST(ReleaseRules, AnExceptionNeedsFiveVisibleCharacters)
     EXPECT_FALSE(finance::validateRelease(true, QStringLiteral(" abcde ")));
 }
 
+// The exception takes effect at once when the policy says so, and otherwise when the user may: a
+// policy's false never hides the capability.
+TEST(ReleaseRules, ReleaseNowIsThePolicysYesElseTheCapability)
+{
+    const struct
+    {
+        const char *policy;
+        bool capability;
+        bool now;
+    } cases[] = {
+        {R"({"can_exception": true})", false, true},   {R"({"can_exception": true})", true, true},
+        {R"({"can_exception": false})", true, true},   {R"({"can_exception": false})", false, false},
+        {R"({})", true, true},                         {R"({})", false, false},
+        {R"({"can_exception": "yes"})", false, false}, {R"({"can_exception": 1})", true, true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(finance::mayReleaseNow(Json::parse(c.policy), c.capability), c.now) << c.policy << " " << c.capability;
+}
+
 // A row that may not be released normally asks for a written exception; a normal one releases at once,
 // and a blocked order only offers the question and the unblock.
 TEST_F(ReleaseOnTheDemo, TheQueueReleasesBlocksAndUnblocks)

@@ -46,6 +46,12 @@ std::optional<QString> validateRelease(bool exception, const QString &reason)
     return std::nullopt;
 }
 
+bool mayReleaseNow(const Json &policy, bool capability)
+{
+    const Json &canException = jr::at(policy, "can_exception");
+    return (canException.is_boolean() && canException.get<bool>()) || capability;
+}
+
 } // namespace finance
 
 namespace {
@@ -271,9 +277,7 @@ QCoro::Task<> FinanceReleaseScreen::release(FinanceApprovalRow row)
 {
     QPointer<FinanceReleaseScreen> self(this);
     const bool exception = !row.canRelease;
-    const Json &canException = jr::at(m_policy, "can_exception");
-    const bool releaseNow = canException.is_boolean() ? canException.get<bool>()
-                                                      : F2gCaps::releaseException(ops::capsOf(m_services));
+    const bool releaseNow = finance::mayReleaseNow(m_policy, F2gCaps::releaseException(ops::capsOf(m_services)));
     const Json &daysJson = jr::at(m_policy, "exception_days");
     const QString days = daysJson.is_number() || daysJson.is_string() ? jr::textForm(daysJson) : QStringLiteral("7");
     struct State

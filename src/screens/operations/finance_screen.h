@@ -40,6 +40,9 @@ private:
 namespace finance {
 // The release form's check: an exception needs a reason of at least 5 characters after trimming.
 std::optional<QString> validateRelease(bool exception, const QString &reason);
+// Whether a release by exception takes effect at once: the policy's "can_exception" when it is true,
+// else the user's capability. A policy that says false (or nothing) leaves the capability in force.
+bool mayReleaseNow(const Json &policy, bool capability);
 } // namespace finance
 
 } // namespace orv
