@@ -11,9 +11,13 @@
 #include "support/fake_clock.h"
 #include "support/fake_platform.h"
 #include "widgets/btn.h"
+#include "widgets/period/range_dialog.h"
 #include "widgets/text_line.h"
 
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QCoreApplication>
+#include <QTest>
 #include <QTimeZone>
 #include <QUrl>
 
@@ -211,6 +215,37 @@ TEST(MeetingsHistoryTab, EmptyFailedAndStaleStates)
     // The rows of the last good page stay under the refresh-failed strip.
     EXPECT_NE(tab.findChild<QWidget *>(QStringLiteral("history-refresh-failed")), nullptr);
     EXPECT_NE(tab.findChild<QWidget *>(QStringLiteral("history-row-102")), nullptr);
+}
+
+// The custom range of the history offers the days from 1 January 2024 on, under the history's own
+// texts; cancelling changes nothing.
+TEST(MeetingsHistoryTab, TheCustomRangeStartsIn2024)
+{
+    FakeMeetingsApi api;
+    HistoryController history(api);
+    MeetingsHistoryTab tab(history, api);
+    tab.resize(1200, 800);
+    tab.show();
+    api.onHistory = [](const MeetingHistoryQuery &q) { return pageOf(q.page, q.perPage, 3, 3); };
+    QCoro::waitFor(history.load());
+    drain();
+    auto *chip = tab.findChild<QWidget *>(QStringLiteral("period-custom"));
+    ASSERT_NE(chip, nullptr);
+    QTest::mouseClick(chip, Qt::LeftButton, {}, chip->rect().center());
+    drain();
+    auto *dialog = qobject_cast<RangeDialog *>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->earliest(), QDate(2024, 1, 1));
+    EXPECT_EQ(dialog->fromCalendar()->minimumDate(), QDate(2024, 1, 1));
+    EXPECT_EQ(dialog->windowTitle(), tr("meet.period.pick"));
+    auto *confirm = dialog->findChild<Btn *>(QStringLiteral("dialog-confirm"));
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->label(), tr("meet.period.select"));
+    dialog->pickFrom(QDate(2023, 12, 31));
+    EXPECT_GE(dialog->from(), QDate(2024, 1, 1));
+    QTest::mouseClick(dialog->findChild<Btn *>(QStringLiteral("dialog-cancel")), Qt::LeftButton);
+    drain();
+    EXPECT_NE(history.period(), HistoryPeriod::Custom);
 }
 
 TEST(MeetingHistoryDetail, TheRecordingOpensOnlyWhenItsAddressIsHttps)

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,7 @@ struct Check
             openedMeeting = m;
         };
         env.userName = QStringLiteral("  Aziz Karimov ");
+        env.back = [this](QWidget *) { ++backs; };
         env.pollInterval = std::chrono::milliseconds(20);
         screen = new MeetingPrejoinScreen(api, meeting, env);
         screen->resize(1366, 800);
@@ -179,6 +181,7 @@ struct Check
     FakeDevices *fake = nullptr;
     MeetingPrejoinScreen *screen = nullptr;
     int roomsOpened = 0;
+    int backs = 0;
     std::optional<CallStartOptions> opened;
     std::optional<MeetingInfo> openedMeeting;
 };
@@ -257,6 +260,37 @@ TEST(Prejoin, JoinHandsTheChoicesToTheRoomOnceAndFreesTheDevices)
         EXPECT_EQ(c.log.running, 0) << "the room finds the devices free";
         delete c.screen;
     }
+}
+
+// The page stands over the dimmed window: it paints all of itself (nothing of the screen below shows
+// through), and Esc leaves it as the back link does.
+TEST(Prejoin, ThePageIsOpaqueAndEscGoesBack)
+{
+    LangGuard lang(AppLang::En);
+    Check c;
+    c.open();
+    QWidget host;
+    host.resize(1366, 800);
+    QPalette red = host.palette();
+    red.setColor(QPalette::Window, Qt::red);
+    host.setPalette(red);
+    host.setAutoFillBackground(true);
+    c.screen->setParent(&host);
+    c.screen->setGeometry(host.rect());
+    host.show();
+    settle([&] { return c.screen->isVisible(); });
+    const QImage picture = host.grab().toImage();
+    int reddish = 0;
+    for (int y = 0; y < picture.height(); y += 20)
+        for (int x = 0; x < picture.width(); x += 20)
+            if (picture.pixelColor(x, y) == QColor(Qt::red))
+                ++reddish;
+    EXPECT_EQ(reddish, 0) << "the screen under the page shows through";
+    c.screen->setFocus();
+    QTest::keyClick(c.screen, Qt::Key_Escape);
+    EXPECT_EQ(c.backs, 1);
+    c.screen->setParent(nullptr);
+    delete c.screen;
 }
 
 TEST(Prejoin, ABusyCameraAndALateTrackAreHandled)

@@ -165,6 +165,9 @@ TEST(RoomCall, AFailedJoinEndsWithItsTextAndLeavesOnlyWhenJoined)
     for (const JoinFailureCase &c : cases) {
         SCOPED_TRACE(c.name);
         Room r;
+        // A recorded meeting: the badge still stays away from a room the user never entered.
+        r.meeting.recording = true;
+        r.api.join.recording = true;
         c.arrange(r);
         r.open();
         ASSERT_TRUE(r.waitPhase(CallPhase::Ended));
@@ -172,6 +175,7 @@ TEST(RoomCall, AFailedJoinEndsWithItsTextAndLeavesOnlyWhenJoined)
         const CallViewState &s = r.page->viewState();
         EXPECT_EQ(s.endReason, CallEndReason::JoinFailed);
         EXPECT_EQ(s.errorText, c.text());
+        EXPECT_FALSE(s.recording);
         EXPECT_EQ(r.client->log->created, c.roomsCreated);
         EXPECT_EQ(r.api.leaves.size(), c.leavesSent);
         EXPECT_EQ(r.client->log->alive, 0) << "the media room is disposed";

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QScrollArea>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,30 @@ TEST(SharePicker, PreselectsAScreenAndReturnsTheChosenSource)
     ASSERT_TRUE(settle([&] { return finished; }));
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->id, QStringLiteral("w3"));
+}
+
+// Nine sources make three rows, taller than the picker's box: the rows scroll, and every card keeps
+// its whole height and its label.
+TEST(SharePicker, ManySourcesScrollInsteadOfBeingCut)
+{
+    LangGuard lang(AppLang::En);
+    auto client = std::make_shared<ScriptedMediaClient>();
+    const char *ids[] = {"s1", "w1", "w2", "w3", "w4", "w5", "w6", "w7", "w8"};
+    for (const char *id : ids)
+        client->sources << source(id, id[0] == 's');
+    ScreenSourcePicker picker(nullptr, client);
+    picker.open();
+    ASSERT_TRUE(settle([&] { return picker.sources().has_value(); }));
+    auto *scroll = picker.findChild<QScrollArea *>(QStringLiteral("share-scroll"));
+    ASSERT_NE(scroll, nullptr);
+    const QList<QWidget *> cards = picker.findChildren<QWidget *>(QStringLiteral("share-source"));
+    ASSERT_EQ(cards.size(), 9);
+    QWidget *last = cards.back();
+    ASSERT_TRUE(settle([&] { return last->height() == 150 && scroll->widget()->height() > scroll->viewport()->height(); }));
+    scroll->ensureWidgetVisible(last, 0, 0);
+    const QRect inViewport(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(inViewport)) << "the last row can be scrolled into view";
+    picker.reject();
 }
 
 TEST(SharePicker, AFailedListLeavesOnlyCancelAndALateAnswerChangesNothing)

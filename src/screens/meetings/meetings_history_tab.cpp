@@ -447,7 +447,10 @@ QCoro::Task<> MeetingsHistoryTab::pickCustom()
     const MeetingHistoryQuery q = m_controller.query();
     const QDate today = Services::today();
     Period current = q.from ? Period::custom(*q.from, q.to.value_or(*q.from)) : Period::of(PeriodPreset::Custom, today);
-    auto pick = pickRange(this, current, today);
+    // Meetings history goes back to the start of 2024, no further.
+    auto pick = pickRange(this, current, today,
+                          {.earliest = QDate(2024, 1, 1), .title = orv::tr("meet.period.pick"),
+                           .confirm = orv::tr("meet.period.select")});
     const std::optional<Period> chosen = co_await std::move(pick);
     if (!self || !chosen || !chosen->from)
         co_return;

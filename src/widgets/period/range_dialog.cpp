@@ -33,8 +33,9 @@ QCalendarWidget *calendar(QWidget *parent)
 
 } // namespace
 
-RangeDialog::RangeDialog(QWidget *context, const Period &current, const QDate &reference)
-    : OrvDialog(context, orv::tr("period.pick"))
+RangeDialog::RangeDialog(QWidget *context, const Period &current, const QDate &reference, RangeDialogArgs args)
+    : OrvDialog(context, args.title.isEmpty() ? orv::tr("period.pick") : args.title)
+    , m_earliest(args.earliest)
     , m_reference(reference)
 {
     setObjectName(QStringLiteral("range-dialog"));
@@ -67,7 +68,7 @@ RangeDialog::RangeDialog(QWidget *context, const Period &current, const QDate &r
             [this] { pickTo(m_toCalendar->selectedDate()); });
     addAction(Btn::secondary(orv::tr("btn.cancel"),
                              {.key = QStringLiteral("dialog-cancel"), .onPressed = [this] { reject(); }}));
-    addAction(Btn::primary(orv::tr("btn.confirm"),
+    addAction(Btn::primary(args.confirm.isEmpty() ? orv::tr("btn.confirm") : args.confirm,
                            {.key = QStringLiteral("dialog-confirm"), .onPressed = [this] { accept(); }}));
     sync();
 }
@@ -104,9 +105,10 @@ void RangeDialog::sync()
     m_toCalendar->setCurrentPage(m_to.year(), m_to.month());
 }
 
-QCoro::Task<std::optional<Period>> pickRange(QWidget *context, Period current, QDate reference)
+QCoro::Task<std::optional<Period>> pickRange(QWidget *context, Period current, QDate reference,
+                                             RangeDialogArgs args)
 {
-    const auto dialog = std::make_unique<RangeDialog>(context, current, reference);
+    const auto dialog = std::make_unique<RangeDialog>(context, current, reference, std::move(args));
     dialog->open();
     const int result = co_await qCoro(dialog.get(), &QDialog::finished);
     if (result != QDialog::Accepted)

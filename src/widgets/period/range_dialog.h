@@ -13,15 +13,25 @@ namespace orv {
 
 class TextLine;
 
+// What a screen may change of the range dialog: the first day it offers, its title and its confirm
+// button. Empty texts keep the kit's own.
+struct RangeDialogArgs
+{
+    QDate earliest{2020, 1, 1};
+    QString title{};
+    QString confirm{};
+};
+
 // The free range: two month calendars side by side, "from" on the left and "to" on the right. No day
-// before 1 January 2020 or after the reference day can be chosen, and "to" never lies before "from".
+// before the first day offered (1 January 2020 unless a screen says otherwise) or after the reference day
+// can be chosen, and "to" never lies before "from".
 class RangeDialog final : public OrvDialog
 {
     Q_OBJECT
 public:
-    RangeDialog(QWidget *context, const Period &current, const QDate &reference);
+    RangeDialog(QWidget *context, const Period &current, const QDate &reference, RangeDialogArgs args = {});
 
-    static QDate earliest() { return {2020, 1, 1}; }
+    const QDate &earliest() const { return m_earliest; }
 
     const QDate &from() const { return m_from; }
     const QDate &to() const { return m_to; }
@@ -37,6 +47,7 @@ public:
 private:
     void sync();
 
+    QDate m_earliest;
     QDate m_reference;
     QDate m_from;
     QDate m_to;
@@ -47,6 +58,7 @@ private:
 };
 
 // Asks for a free range; a Custom period, or none when the user cancelled.
-QCoro::Task<std::optional<Period>> pickRange(QWidget *context, Period current, QDate reference);
+QCoro::Task<std::optional<Period>> pickRange(QWidget *context, Period current, QDate reference,
+                                             RangeDialogArgs args = {});
 
 } // namespace orv

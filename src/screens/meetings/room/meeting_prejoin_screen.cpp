@@ -4,6 +4,7 @@
 #include "l10n/tr.h"
 #include "platform/clock.h"
 #include "platform/spawn.h"
+#include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
 #include "widgets/plain_label.h"
@@ -11,6 +12,7 @@
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -196,6 +198,7 @@ MeetingPrejoinScreen::MeetingPrejoinScreen(OrvMeetingsApi &api, MeetingInfo meet
     , m_env(std::move(env))
 {
     setObjectName(QStringLiteral("meeting-prejoin"));
+    setFocusPolicy(Qt::StrongFocus);
     m_devices = m_env.devices ? m_env.devices() : makeQtPrejoinDevices();
     connect(m_devices.get(), &PrejoinDevices::devicesChanged, this,
             [this] { spawn(refreshDevices(), "prejoin devices"); });
@@ -215,6 +218,22 @@ MeetingPrejoinScreen::MeetingPrejoinScreen(OrvMeetingsApi &api, MeetingInfo meet
     m_tick->start();
     render();
     spawn(initDevices(), "prejoin devices");
+}
+
+void MeetingPrejoinScreen::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), Pal::page());
+}
+
+void MeetingPrejoinScreen::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        if (m_env.back)
+            m_env.back(this);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 MeetingPrejoinScreen::~MeetingPrejoinScreen()

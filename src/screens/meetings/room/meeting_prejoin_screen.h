@@ -68,6 +68,11 @@ public:
 Q_SIGNALS:
     void rebuilt();
 
+protected:
+    // The page covers the window over the modal veil: it paints its own background, and Esc goes back.
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     QCoro::Task<void> initDevices();
     QCoro::Task<void> refreshDevices();

@@ -309,7 +309,9 @@ CallViewState MeetingRoomScreen::state() const
     CallViewState s;
     s.title = m_meeting.title();
     s.phase = m_phase;
-    s.recording = m_rules ? m_rules->recording() : m_join ? m_join->recording : m_meeting.recording;
+    // Only a room the user was in can have recorded them: a room that never connected shows no badge.
+    s.recording = m_connectedAt.has_value() &&
+                  (m_rules ? m_rules->recording() : m_join ? m_join->recording : m_meeting.recording);
     s.faceStatus = m_rules ? m_rules->faceStatus() : CallFaceStatus::Disabled;
     if (m_room) {
         const auto local = m_room->localParticipant();

@@ -10,6 +10,7 @@
 
 #include <QBoxLayout>
 #include <QGridLayout>
+#include <QScrollArea>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -191,7 +192,14 @@ void ScreenSourcePicker::render()
         for (int c = 0; c < 3; ++c)
             layout->setColumnStretch(c, 1);
         layout->setRowStretch(int((m_sources->size() + 2) / 3), 1);
-        m_stack->addWidget(grid);
+        // Two rows of cards fill the box; a third and further rows scroll rather than being cut.
+        auto *scroll = new QScrollArea(m_body);
+        scroll->setObjectName(QStringLiteral("share-scroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(grid);
+        m_stack->addWidget(scroll);
     }
     m_go->setEnabled(selected().has_value());
 }
