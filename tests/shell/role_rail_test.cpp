@@ -3,6 +3,7 @@
 // and a section the rail does not list, opened anyway, shows its no-access state.
 #if __has_include("api/demo/fake_orv_api.h")
 
+#include "api/demo/demo_frame.h"
 #include "api/demo/fake_orv_api.h"
 #include "app/section_table.h"
 #include "frame_harness.h"
