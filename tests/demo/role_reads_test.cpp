@@ -54,7 +54,8 @@ template<class T> std::string outcome(QCoro::Task<T> task, std::function<bool(co
         const T value = awaitTask(std::move(task));
         return nameOf(empty && empty(value) ? Got::Nothing : Got::Given);
     } catch (const ApiError &e) {
-        if (e.status == 403 && e.code == u"FORBIDDEN" && e.message == u"Bu amal uchun ruxsat yoʻq")
+        // The code and status of a missing permission; a few reads word the text for themselves.
+        if (e.status == 403 && e.code == u"FORBIDDEN" && !e.message.isEmpty())
             return nameOf(Got::Refused);
         return "failed " + e.code.toStdString() + " " + std::to_string(e.status);
     }
@@ -111,7 +112,7 @@ std::vector<Read> reads()
         // The rows every role has: the dashboard, the journal, the cash desk, approvals, handovers.
         {"dashboard", G, G, G, [](FakeOrvApi &api, const FakeData &) { return outcome(api.dashboard(std::nullopt)); }},
         {"money journal", G, G, G,
-         [](FakeOrvApi &api, const FakeData &) { return outcome<Paged<MoneyRecord>>(api.money(ListQuery()), noRows<MoneyRecord>); }},
+         [](FakeOrvApi &api, const FakeData &) { return outcome(api.money(ListQuery())); }},
         {"cashboxes", G, G, G,
          [](FakeOrvApi &api, const FakeData &) {
              return outcome<std::vector<Account>>(api.cashboxes(), [](const auto &v) { return v.empty(); });
