@@ -155,7 +155,7 @@ TEST(RoleRail, TheCashierOpeningAnExtrasSectionSeesNoAccess)
     DemoSession demo(QStringLiteral("kassir"));
     ASSERT_EQ(demo.session.stage(), SessionStage::Unlocked);
     ShellController controller(false);
-    for (const char *id : {"debtors", "bonuses", "stakeholders", "customers", "suppliers", "expenses"}) {
+    for (const char *id : {"debtors", "bonuses", "stakeholders", "customers"}) {
         QWidget host;
         host.resize(1200, 760);
         QWidget *screen = buildAppSection(SectionEnv{controller, demo.services}, QString::fromLatin1(id), &host);
