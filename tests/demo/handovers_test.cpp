@@ -213,17 +213,36 @@ TEST_F(DemoHandovers, RejectKeepsBothCashboxes)
               u"HANDOVER_NOT_PENDING");
 }
 
-TEST_F(DemoHandovers, CreationIsRefusedToEveryDemoUser)
+TEST_F(DemoHandovers, TheCashierRecordsAndTheAccountantAccepts)
 {
     HandoverDraft draft;
     draft.customerId = 100;
     draft.amount = Money::som(1000);
     draft.receivedAt = clock.now();
-    for (const qint64 user : {1, 501, 508, 502}) {
+    // Only a cashier records one: the director, the accountant and a user without roles may not.
+    for (const qint64 user : {1, 501, 502}) {
         frame().currentUserId = user;
-        EXPECT_EQ(refusal(api.createHandover(draft, QStringLiteral("c"))).code, u"FORBIDDEN") << user;
+        EXPECT_EQ(refusal(api.createHandover(draft, QStringLiteral("c") + QString::number(user))).code,
+                  u"FORBIDDEN")
+            << user;
     }
     EXPECT_EQ(frame().pack.handovers.size(), 4u);
+
+    frame().currentUserId = 508;
+    const CashHandover h = awaitTask(api.createHandover(draft, QStringLiteral("c508")));
+    EXPECT_EQ(h.number, u"NT-00105");
+    EXPECT_EQ(h.status, u"pending");
+    ASSERT_TRUE(h.holder);
+    EXPECT_EQ(h.holder->id, 508);
+    EXPECT_EQ(refusal(api.acceptHandover(h.id, 1, draft.amount, QStringLiteral("self"))).code,
+              u"SELF_ACCEPT_FORBIDDEN");
+
+    frame().currentUserId = 501;
+    const Money before = box1();
+    const CashHandover accepted = accept(h.id, draft.amount, QStringLiteral("a501"));
+    EXPECT_EQ(accepted.status, u"accepted");
+    EXPECT_EQ(box1(), before + draft.amount);
+    EXPECT_TRUE(booksBalance(ledger()));
 }
 
 TEST(DemoHandoversUnseeded, DecisionsBeforeAnySeedFindNothing)

@@ -58,13 +58,7 @@ TEST_F(DemoMoney, AccountLists)
     const std::vector<Account> mine = awaitTask(api.cashboxes());
     ASSERT_EQ(mine.size(), 1u);
     EXPECT_EQ(mine[0].ref.id, 1);
-    for (const Account &bank : awaitTask(api.bankAccounts())) {
-        EXPECT_TRUE(bank.balance.isZero());
-        EXPECT_TRUE(bank.balanceHidden);
-        EXPECT_FALSE(bank.canUse) << "a cashier has no bank";
-        EXPECT_FALSE(bank.canReceive);
-        EXPECT_FALSE(bank.canPay);
-    }
+    EXPECT_TRUE(awaitTask(api.bankAccounts()).empty()) << "a cashier has no bank: not even its names";
     // What a cashier's money-in form offers: the own cashbox only.
     const Capabilities caps = awaitTask(api.capabilities(std::nullopt));
     const std::vector<Account> offered =
@@ -200,7 +194,8 @@ TEST_F(DemoMoney, ACashierOpensOnlyTheirCashbook)
     EXPECT_EQ(e.status, 403);
     EXPECT_EQ(e.message, u"Bu kassa sizga biriktirilmagan");
     book(FakeData::cashbox1());
-    book(FakeData::bank3());
+    // A bank account's book is the bank section's, which a cashier has not.
+    EXPECT_EQ(refusal(api.cashbook(FakeData::bank3(), ListQuery())).code, u"FORBIDDEN");
 }
 
 TEST(DemoMatch, AmountsAndTexts)

@@ -63,8 +63,8 @@ TEST_F(PackFrame, PermissionsByRole)
         {501, "accountant", kAccountantAdds, audit + QStringList{"accounting.handover.create"}},
         {508,
          "cashier",
-         {"accounting.handover.accept"},
-         kAccountantAdds.mid(0, 4) + audit + QStringList{"accounting.handover.create"}},
+         {"accounting.handover.accept", "accounting.handover.create"},
+         kAccountantAdds.mid(0, 4) + audit},
     };
     for (const Case &c : cases) {
         QStringList p = permissionsOf(c.user);

@@ -40,9 +40,9 @@
 
 namespace orv::test {
 
-// The demo server where the signed-in user may also record cash handovers. No demo role holds that
-// right, so this server grants it and keeps the new handover as the demo keeps its own: the same
-// checks, numbering and table, without the permission check.
+// The demo server where the signed-in user may also record cash handovers. The demo gives that right
+// to cashiers only, so this server grants it to every user and keeps the new handover as the demo
+// keeps its own: the same checks, numbering and table, without the permission check.
 class RecordingDemo final : public FakeOrvApi
 {
 public:

@@ -1,5 +1,6 @@
 #include "api/demo/demo_bank_lines.h"
 
+#include "api/demo/demo_access.h"
 #include "api/demo/demo_bank_api.h"
 #include "api/demo/demo_close_state.h"
 #include "api/demo/demo_frame.h"
@@ -258,6 +259,7 @@ QCoro::Task<Paged<BankLine>> DemoBankApi::bankLines(ListQuery query)
 {
     DemoFrame &d = demo();
     co_await demoLineEnter(d, QStringLiteral("bank.lines"));
+    demoRequireFirmBooks(d);
     demoCloseSeed(d);
     const std::optional<QString> account = query.f(QStringLiteral("account"));
     const std::vector<QString> statuses = DemoFrame::csv(query.f(QStringLiteral("status")));

@@ -1,6 +1,7 @@
 // The demo's receivables aging report and its daily and monthly cash reports, computed from the
 // ledger at each call.
 
+#include "api/demo/demo_access.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_payroll_rules.h"
 #include "api/demo/demo_reports_api.h"
@@ -164,6 +165,7 @@ QCoro::Task<DailyReport> DemoReportsApi::dailyReport(QDate date)
 {
     co_await demo().waitFor(QStringLiteral("daily_report"));
     const DemoFrame &d = demo();
+    demoRequireReports(d);
     if (!date.isValid())
         throw badReportPeriod(QStringLiteral("date"));
     const FakeData &ledger = d.ledger;
@@ -214,6 +216,7 @@ QCoro::Task<MonthlyReport> DemoReportsApi::monthlyReport(int year, int month)
 {
     co_await demo().waitFor(QStringLiteral("monthly_report"));
     const DemoFrame &d = demo();
+    demoRequireReports(d);
     if (year < 1 || year > 9999)
         throw badReportPeriod(QStringLiteral("year"));
     if (month < 1 || month > 12)

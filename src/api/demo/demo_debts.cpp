@@ -2,6 +2,7 @@
 // payment state, and the history and change of an order's payment due date. Every figure comes from
 // the shared debt row builders, classified against the demo's today.
 
+#include "api/demo/demo_access.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_payroll_api.h"
 #include "api/demo/demo_totals.h"
@@ -98,6 +99,7 @@ ApiError orderNotFound()
 QCoro::Task<Paged<CustomerDebt>> DemoPayrollApi::customerDebts(ListQuery query)
 {
     co_await demo().waitFor(QStringLiteral("customer_debts"));
+    demoRequireCustomerFinance(demo());
     const DemoFrame &d = demo();
     const std::vector<QString> states = DemoFrame::csv(debtsListValue(query, QStringLiteral("due_state")));
     const bool advanceOnly = debtsListValue(query, QStringLiteral("has_advance")) == QStringLiteral("1");
@@ -137,6 +139,7 @@ QCoro::Task<Paged<CustomerDebt>> DemoPayrollApi::customerDebts(ListQuery query)
 QCoro::Task<CustomerDebtDetail> DemoPayrollApi::customerDebt(qint64 customerId)
 {
     co_await demo().wait();
+    demoRequireCustomerFinance(demo());
     const DemoFrame &d = demo();
     const Counterparty *customer = d.ledger.customer(customerId);
     if (!customer)
@@ -175,6 +178,7 @@ QCoro::Task<CustomerDebtDetail> DemoPayrollApi::customerDebt(qint64 customerId)
 QCoro::Task<Paged<SupplierDebt>> DemoPayrollApi::supplierDebts(ListQuery query)
 {
     co_await demo().wait();
+    demoRequireFirmBooks(demo());
     const DemoFrame &d = demo();
     const std::vector<QString> states = DemoFrame::csv(debtsListValue(query, QStringLiteral("due_state")));
     std::vector<SupplierDebt> rows;
@@ -196,6 +200,7 @@ QCoro::Task<Paged<SupplierDebt>> DemoPayrollApi::supplierDebts(ListQuery query)
 QCoro::Task<SupplierDebtDetail> DemoPayrollApi::supplierDebt(qint64 supplierId)
 {
     co_await demo().wait();
+    demoRequireFirmBooks(demo());
     const DemoFrame &d = demo();
     const Counterparty *supplier = d.ledger.supplier(supplierId);
     if (!supplier)
@@ -251,6 +256,10 @@ QCoro::Task<Paged<DebtOrder>> DemoPayrollApi::debtOrders(ListQuery query)
     const DemoFrame &d = demo();
     const QDate today = d.today();
     const std::optional<QString> customer = debtsListValue(query, QStringLiteral("customer_id"));
+    // Whoever takes a customer's payment sees that customer's orders to settle; the list across
+    // customers is the debts section's.
+    if (!customer || !d.can(QStringLiteral("payments.payment.create")))
+        demoRequireCustomerFinance(d);
     const std::vector<QString> statuses = DemoFrame::csv(debtsListValue(query, QStringLiteral("payment_status")));
     const std::vector<QString> states = DemoFrame::csv(debtsListValue(query, QStringLiteral("due_state")));
     std::vector<DebtOrder> rows;
@@ -277,6 +286,7 @@ QCoro::Task<Paged<DebtOrder>> DemoPayrollApi::debtOrders(ListQuery query)
 QCoro::Task<std::vector<DueChange>> DemoPayrollApi::paymentDueHistory(qint64 orderId)
 {
     co_await demo().wait();
+    demoRequireCustomerFinance(demo());
     FakeOrder *order = orderById(demo().ledger, orderId);
     if (!order)
         throw orderNotFound();
@@ -287,6 +297,7 @@ QCoro::Task<DebtOrder> DemoPayrollApi::changePaymentDue(qint64 orderId, QDate ne
                                                         QString reason)
 {
     co_await demo().wait();
+    demoRequireCustomerFinance(demo());
     DemoFrame &d = demo();
     co_return d.idempotent<DebtOrder>(idempotencyKey, [&d, orderId, &newDueDate, &reason] {
         if (reason.trimmed().size() < 5)

@@ -129,6 +129,7 @@ QCoro::Task<Paged<Expense>> DemoMoneyApi::expenses(ListQuery query)
 {
     co_await demo().waitFor(QStringLiteral("expenses"));
     const DemoFrame &d = demo();
+    d.require(QStringLiteral("expenses.expense.view"));
     const std::vector<QString> statuses = DemoFrame::csv(registerFilter(query, "payment_status"));
     const std::optional<QString> category = registerFilter(query, "expense_category_id");
     std::vector<Expense> rows;

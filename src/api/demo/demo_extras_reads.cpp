@@ -3,6 +3,7 @@
 #include "api/demo/demo_extras_api.h"
 
 #include "api/api_error.h"
+#include "api/demo/demo_access.h"
 #include "api/demo/demo_frame.h"
 #include "api/json_rules.h"
 #include "api/models/money_record.h"
@@ -411,6 +412,12 @@ QCoro::Task<Json> DemoExtrasApi::extrasGet(QString path, std::optional<QueryMap>
         throw ApiError(QStringLiteral("INVALID_PATH"), QString());
     co_await demo().waitFor(family);
     DemoFrame &d = demo();
+    if (family == u"debtors")
+        demoRequireCustomerFinance(d);
+    else if (family == u"bonuses")
+        demoRequirePayAmounts(d);
+    else
+        demoRequireReports(d);
     const QDate today = d.today();
     if (path == u"/v1/debtors")
         co_return debtorsPage(d.ledger, today, query);

@@ -1,5 +1,6 @@
 #include "api/demo/demo_money_api.h"
 
+#include "api/demo/demo_access.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/accounts.h"
@@ -227,31 +228,14 @@ QCoro::Task<std::vector<Account>> DemoMoneyApi::bankAccounts()
 {
     co_await demo().wait();
     DemoFrame &d = demo();
+    // A cashier has no bank: the firm's accounts (names, bank codes, last digits) are the bank
+    // section's, so the list is narrowed to none, as the cashboxes are narrowed to their own.
+    if (d.restricted())
+        co_return std::vector<Account>{};
     d.ledger.refreshAccounts();
-    const bool restricted = d.restricted();
     std::vector<Account> out;
-    for (const auto &[id, account] : d.ledger.banks) {
-        if (!restricted) {
-            out.push_back(account);
-            continue;
-        }
-        // A cashier has no bank: the accounts are listed (by name only, no balance) but offered for
-        // neither money in nor money out.
-        Account masked;
-        masked.ref = account.ref;
-        masked.currency = account.currency;
-        masked.isActive = account.isActive;
-        masked.bankName = account.bankName;
-        masked.accountMasked = account.accountMasked;
-        masked.mfo = account.mfo;
-        masked.balance = Money();
-        masked.balanceHidden = true;
-        masked.canUse = false;
-        masked.canReceive = false;
-        masked.canPay = false;
-        masked.kind = QStringLiteral("bank");
-        out.push_back(std::move(masked));
-    }
+    for (const auto &[id, account] : d.ledger.banks)
+        out.push_back(account);
     co_return out;
 }
 
@@ -358,6 +342,9 @@ QCoro::Task<Paged<CashbookRow>> DemoMoneyApi::cashbook(AccountRef account, ListQ
     const DemoFrame &d = demo();
     d.requireAccount(account);
     d.requireCashbox(account);
+    // A bank account's book is the bank section's.
+    if (account.type == AccountType::Bank)
+        demoRequireFirmBooks(d);
     const QDate from = query.from.value_or(d.today());
     const QDate to = query.to ? *query.to : query.from ? *query.from : d.today();
     const Money opening = d.ledger.accountOpeningAt(account, from);

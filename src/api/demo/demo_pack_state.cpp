@@ -432,8 +432,10 @@ QStringList demoPackPermissions(const DemoFrame &d)
     if (roles.contains(u"accountant"))
         add({"accounting.receivables.view", "accounting.receivables.manage", "accounting.release.decide",
              "accounting.accountable.manage", "accounting.handover.accept"});
+    // The cashier records the cash they took outside the till and hands it over; the accountant
+    // (or another cashier) accepts it.
     if (roles.contains(u"cashier"))
-        add({"accounting.handover.accept"});
+        add({"accounting.handover.accept", "accounting.handover.create"});
     return out;
 }
 

@@ -178,6 +178,7 @@ QCoro::Task<std::vector<PayrollMonth>> DemoPayrollApi::payrollMonths(int year)
 {
     co_await demo().wait();
     const DemoFrame &d = demo();
+    d.require(QStringLiteral("salaries.salary.view"));
     std::vector<PayrollMonth> out;
     for (int month = 1; month <= 12; ++month) {
         const std::vector<PayrollRow> rows = payrollRowsOf(d, year, month);
@@ -191,6 +192,7 @@ QCoro::Task<Paged<PayrollRow>> DemoPayrollApi::payrollMonth(int year, int month,
 {
     co_await demo().wait();
     const DemoFrame &d = demo();
+    d.require(QStringLiteral("salaries.salary.view"));
     const std::vector<QString> statuses = DemoFrame::csv(payrollListValue(query, QStringLiteral("payment_status")));
     const std::optional<QString> department = payrollListValue(query, QStringLiteral("department_id"));
     std::vector<PayrollRow> rows;

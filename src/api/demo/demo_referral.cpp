@@ -386,6 +386,7 @@ QCoro::Task<Paged<ReferralRow>> DemoReferralApi::referrals(ListQuery query)
 {
     ensureDemoReferral(demo());
     co_await demo().wait();
+    demo().require(QStringLiteral("customers.customer.finance"));
     const std::vector<QString> statuses = refCommaParts(query, QStringLiteral("status"));
     std::vector<const Json *> rows;
     for (const Json &r : demo().features->referral.referrals)

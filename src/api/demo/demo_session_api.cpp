@@ -303,6 +303,10 @@ QCoro::Task<Capabilities> DemoSessionApi::capabilities(std::optional<QString> de
                                                    {"review", has("customers.customer.finance")}}));
     f.insert(QStringLiteral("customer_notifications"),
              feature(has("customers.customer.finance"), {{"manage", has("accounting.settings.manage")}}));
+    // The extras sections follow the reads behind them, so a role the server refuses gets no row.
+    f.insert(QStringLiteral("debtors"), feature(u && has("customers.customer.finance")));
+    f.insert(QStringLiteral("bonuses"), feature(has("salaries.salary.finance")));
+    f.insert(QStringLiteral("stakeholders"), feature(has("reports.report.view")));
 
     caps.permissions = p;
     caps.minClientBuild = 1;
