@@ -675,10 +675,15 @@ TEST_F(WireFaultTest, DeepErrorBodyOnADownload)
 // too large or cut short leaves what was there before.
 TEST_F(WireFaultTest, DownloadsStreamToDiskUnderTheirOwnLimit)
 {
+    // Only the limits under test may end these downloads: the whole-answer deadline is minutes away,
+    // however slowly a loaded machine streams 32 MiB, or the 48 MiB before the size limit.
+    ApiTimings roomy = wireTimings();
+    roomy.downloadReceive = 60s;
+    FrameHarness client(transport, server.baseUrl(), roomy);
     ApiLimits limits;
     limits.answerBytes = kMiB;
     limits.fileBytes = 48 * kMiB;
-    api.setLimits(limits);
+    client.setLimits(limits);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("export.json"));
@@ -691,7 +696,7 @@ TEST_F(WireFaultTest, DownloadsStreamToDiskUnderTheirOwnLimit)
         return a;
     };
     expectPeakGrowthBelow(24 * 1024, "32 MiB file to disk", [&] {
-        EXPECT_EQ(awaitTask(api.download("/v1/accounting/exports/1/download", path)), size);
+        EXPECT_EQ(awaitTask(client.download("/v1/accounting/exports/1/download", path)), size);
     });
     {
         QFile file(path);
@@ -708,12 +713,12 @@ TEST_F(WireFaultTest, DownloadsStreamToDiskUnderTheirOwnLimit)
         a.stream = generated(64 * kMiB, true);
         return a;
     };
-    EXPECT_EQ(errorOf(api.download("/v1/accounting/exports/1/download", path))->code, "ANSWER_TOO_LARGE");
+    EXPECT_EQ(errorOf(client.download("/v1/accounting/exports/1/download", path))->code, "ANSWER_TOO_LARGE");
     server.handler = [](const RawRequest &) {
         return RawAction::raw("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n%PDF-1.7",
                               RawAction::Then::Close);
     };
-    EXPECT_EQ(errorOf(api.download("/v1/accounting/exports/1/download", path))->code, "NETWORK");
+    EXPECT_EQ(errorOf(client.download("/v1/accounting/exports/1/download", path))->code, "NETWORK");
     EXPECT_EQ(QFileInfo(path).size(), size) << "the earlier file is still whole";
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
     EXPECT_EQ(server.requests().size(), 3u);
