@@ -60,7 +60,7 @@ TEST(SafeFileName, LongNamesFitInBytesAndKeepWholeCharacters)
         const QByteArray bytes = name.toUtf8();
         EXPECT_LE(bytes.size() + 8, 255) << c.name;
         EXPECT_EQ(QString::fromUtf8(bytes), name) << c.name;
-        EXPECT_TRUE(name.endsWith(u'.' + c.ext)) << c.name;
+        EXPECT_TRUE(name.endsWith(QString(QStringLiteral(".") + c.ext))) << c.name;
         EXPECT_EQ(name.size() - c.ext.size() - 1, c.wantChars) << c.name;
         EXPECT_TRUE(c.given.startsWith(name.left(c.wantChars))) << c.name;
         EXPECT_EQ(safeFileName(name, c.ext, QStringLiteral("x")), name) << c.name << ": cleaning again changes it";

@@ -121,7 +121,7 @@ TEST(StatementFileRead, APipeSwappedInUnderTheNameNeverHangsThePick)
         cv.notify_all();
     });
     std::unique_lock lock(m);
-    const bool finished = cv.wait_for(lock, std::chrono::seconds(60), [&] { return done; });
+    const bool finished = cv.wait_for(lock, std::chrono::seconds(60), [&] { return done.load(); });
     lock.unlock();
     stop = true;
     swapper.join();

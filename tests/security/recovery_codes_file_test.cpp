@@ -65,7 +65,7 @@ void saveThroughTheDialog(RecoveryCodesView &view, const QString &path)
     ASSERT_TRUE(waitUntil([&] { return (dialog = openSaveDialog()) != nullptr; }));
     dialog->selectFile(path);
     ASSERT_EQ(dialog->selectedFiles().value(0), path);
-    dialog->done(QDialog::Accepted);
+    static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
     ASSERT_TRUE(waitUntil([&] { return openSaveDialog() == nullptr; }));
 }
 
