@@ -6,31 +6,31 @@ namespace orv {
 
 namespace {
 
-bool isSpace(char c)
+bool isPdfSpace(char c)
 {
     // PDF white space: NUL, tab, line feed, form feed, carriage return, space.
     return c == '\0' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
 }
 
-bool isDigit(char c)
+bool isPdfDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
 
-qsizetype skipSpace(QByteArrayView b, qsizetype at)
+qsizetype skipPdfSpace(QByteArrayView b, qsizetype at)
 {
-    while (at < b.size() && isSpace(b[at]))
+    while (at < b.size() && isPdfSpace(b[at]))
         ++at;
     return at;
 }
 
 // Reads a run of digits at `at` into `value`; returns the position after it, or -1 when there is none
 // or it is too long to be an offset.
-qsizetype readNumber(QByteArrayView b, qsizetype at, qint64 &value)
+qsizetype readPdfNumber(QByteArrayView b, qsizetype at, qint64 &value)
 {
     const qsizetype start = at;
     value = 0;
-    while (at < b.size() && isDigit(b[at])) {
+    while (at < b.size() && isPdfDigit(b[at])) {
         if (at - start >= 15)
             return -1;
         value = value * 10 + (b[at] - '0');
@@ -40,20 +40,20 @@ qsizetype readNumber(QByteArrayView b, qsizetype at, qint64 &value)
 }
 
 // At `at`: "xref" (a classic table) or "n g obj" (a cross-reference stream).
-bool crossReferenceAt(QByteArrayView b, qsizetype at)
+bool pdfCrossReferenceAt(QByteArrayView b, qsizetype at)
 {
-    at = skipSpace(b, at);
+    at = skipPdfSpace(b, at);
     if (b.sliced(at).startsWith(QByteArrayView("xref")))
         return true;
     qint64 number = 0;
     qint64 generation = 0;
-    qsizetype next = readNumber(b, at, number);
-    if (next < 0 || next >= b.size() || !isSpace(b[next]))
+    qsizetype next = readPdfNumber(b, at, number);
+    if (next < 0 || next >= b.size() || !isPdfSpace(b[next]))
         return false;
-    next = readNumber(b, skipSpace(b, next), generation);
-    if (next < 0 || next >= b.size() || !isSpace(b[next]))
+    next = readPdfNumber(b, skipPdfSpace(b, next), generation);
+    if (next < 0 || next >= b.size() || !isPdfSpace(b[next]))
         return false;
-    return b.sliced(skipSpace(b, next)).startsWith(QByteArrayView("obj"));
+    return b.sliced(skipPdfSpace(b, next)).startsWith(QByteArrayView("obj"));
 }
 
 } // namespace
@@ -63,11 +63,11 @@ bool isPdfDocument(QByteArrayView b)
     constexpr QByteArrayView kHeader("%PDF-");
     constexpr QByteArrayView kEof("%%EOF");
     constexpr QByteArrayView kStartXref("startxref");
-    if (b.size() < 32 || !b.startsWith(kHeader) || !isDigit(b[5]) || b[6] != '.' || !isDigit(b[7]))
+    if (b.size() < 32 || !b.startsWith(kHeader) || !isPdfDigit(b[5]) || b[6] != '.' || !isPdfDigit(b[7]))
         return false;
     // The end-of-file marker closes the document; only white space may follow it.
     qsizetype end = b.size();
-    while (end > 0 && isSpace(b[end - 1]))
+    while (end > 0 && isPdfSpace(b[end - 1]))
         --end;
     if (end < kEof.size() || b.sliced(end - kEof.size(), kEof.size()) != kEof)
         return false;
@@ -79,12 +79,12 @@ bool isPdfDocument(QByteArrayView b)
         return false;
     const qsizetype startxref = from + mark;
     qint64 offset = 0;
-    const qsizetype afterNumber = readNumber(b, skipSpace(b, startxref + kStartXref.size()), offset);
-    if (afterNumber < 0 || skipSpace(b, afterNumber) != eof)
+    const qsizetype afterNumber = readPdfNumber(b, skipPdfSpace(b, startxref + kStartXref.size()), offset);
+    if (afterNumber < 0 || skipPdfSpace(b, afterNumber) != eof)
         return false;
     if (offset < kHeader.size() || offset >= startxref)
         return false;
-    return crossReferenceAt(b, qsizetype(offset));
+    return pdfCrossReferenceAt(b, qsizetype(offset));
 }
 
 } // namespace orv
