@@ -42,6 +42,16 @@ ApiTimings wireTimings()
     return t;
 }
 
+// For answers far larger than a limit under test: the whole-answer deadline is minutes away, so on a
+// loaded machine only the size limit can end them, never the clock.
+ApiTimings roomyTimings()
+{
+    ApiTimings t = wireTimings();
+    t.defaults.receive = 60s;
+    t.downloadReceive = 60s;
+    return t;
+}
+
 RawAction probeAnswer(const QByteArray &json)
 {
     return RawAction::answer(200, json);
@@ -636,7 +646,7 @@ TEST_F(WireFaultTest, OversizedAnswersStopAtTheirLimit)
     const qint64 total = 64 * kMiB;
     for (const Case &c : cases) {
         RawHttpServer fresh;
-        FrameHarness client(transport, fresh.baseUrl(), wireTimings());
+        FrameHarness client(transport, fresh.baseUrl(), roomyTimings());
         fresh.handler = [&c, total](const RawRequest &) {
             RawAction a;
             a.bytes = "HTTP/1.1 " + QByteArray::number(c.status) + " X\r\nContent-Type: application/json\r\n";
@@ -675,11 +685,9 @@ TEST_F(WireFaultTest, DeepErrorBodyOnADownload)
 // too large or cut short leaves what was there before.
 TEST_F(WireFaultTest, DownloadsStreamToDiskUnderTheirOwnLimit)
 {
-    // Only the limits under test may end these downloads: the whole-answer deadline is minutes away,
-    // however slowly a loaded machine streams 32 MiB, or the 48 MiB before the size limit.
-    ApiTimings roomy = wireTimings();
-    roomy.downloadReceive = 60s;
-    FrameHarness client(transport, server.baseUrl(), roomy);
+    // Only the limits under test may end these downloads, however slowly a loaded machine streams
+    // 32 MiB, or the 48 MiB before the size limit.
+    FrameHarness client(transport, server.baseUrl(), roomyTimings());
     ApiLimits limits;
     limits.answerBytes = kMiB;
     limits.fileBytes = 48 * kMiB;
