@@ -67,9 +67,31 @@ QString safeFileName(const QString &serverName, const QString &expectedExtension
         base = QStringLiteral("file");
     if (isReservedDeviceName(base))
         base.prepend(u'_');
+    // A name holds at most 255 bytes on the usual file systems, counted in UTF-8 where letters of the
+    // Uzbek and Russian alphabets take two bytes or three; room is kept for the extension and for the
+    // " (10000)" a save may add to tell copies apart. The cut falls between characters.
     constexpr qsizetype kMaxBase = 120;
-    if (base.size() > kMaxBase)
-        base.truncate(kMaxBase);
+    constexpr qsizetype kMaxNameBytes = 255;
+    constexpr qsizetype kNumberBytes = 8;
+    const qsizetype baseBytes = kMaxNameBytes - kNumberBytes - dotExt.toUtf8().size();
+    qsizetype keep = 0;
+    qsizetype bytes = 0;
+    while (keep < base.size() && keep < kMaxBase) {
+        // clean() replaced every surrogate, so each unit here is a whole character.
+        const char16_t u = base.at(keep).unicode();
+        const qsizetype width = u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+        if (bytes + width > baseBytes)
+            break;
+        bytes += width;
+        ++keep;
+    }
+    if (keep < base.size()) {
+        base.truncate(keep);
+        while (!base.isEmpty() && (base.back() == u'.' || base.back().isSpace()))
+            base.chop(1);
+        if (base.isEmpty())
+            base = QStringLiteral("file");
+    }
     return base + dotExt;
 }
 

@@ -38,6 +38,14 @@ QString numbered(const QString &fileName, int n)
 
 constexpr int kMaxTries = 10000;
 
+// A name is taken by anything there, a link whose target is gone included: exists() follows links
+// and calls such a name free, while the exclusive create refuses it.
+bool nameTaken(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
 } // namespace
 
 namespace {
@@ -72,7 +80,7 @@ QString freePathFor(const QString &folder, const QString &fileName)
     const QDir dir(folder);
     for (int n = 1; n <= kMaxTries; ++n) {
         const QString path = dir.filePath(numbered(fileName, n));
-        if (!QFileInfo::exists(path))
+        if (!nameTaken(path))
             return path;
     }
     return {};
@@ -92,13 +100,13 @@ QString saveToDownloads(const Platform &platform, const QString &fileName, const
     QString path;
     for (int n = 1; n <= kMaxTries && path.isEmpty(); ++n) {
         const QString candidate = dir.filePath(numbered(fileName, n));
-        if (QFileInfo::exists(candidate))
+        if (nameTaken(candidate))
             continue;
         QFile claim(candidate);
         if (claim.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             claim.close();
             path = candidate;
-        } else if (!QFileInfo::exists(candidate)) {
+        } else if (!nameTaken(candidate)) {
             throw failure(candidate);
         }
     }

@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 
+#include "platform/view_copy.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
@@ -35,6 +37,11 @@ QString Platform::documentsFolder() const
 QString Platform::tempFolder() const
 {
     return QDir::tempPath();
+}
+
+QString Platform::viewCopyFolder() const
+{
+    return view_copy::defaultRoot();
 }
 
 bool Platform::openPath(const QString &path)

@@ -16,6 +16,9 @@ public:
     virtual QString downloadsFolder() const;
     virtual QString documentsFolder() const;
     virtual QString tempFolder() const;
+    // Where copies made only for the system's viewer go: a folder of this user's own, never one that
+    // other users share (see view_copy.h).
+    virtual QString viewCopyFolder() const;
 
     // Hands a path to the system's file opener (the file explorer on Windows), started directly, never
     // through a command shell. False when the opener could not be started.

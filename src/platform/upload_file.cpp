@@ -9,11 +9,15 @@ namespace orv {
 
 UploadFile readUploadFile(const QString &path, qint64 limit)
 {
-    limit = std::max<qint64>(limit, 0);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(file.errorString().toStdString());
+    return readUploadFile(file, limit);
+}
 
+UploadFile readUploadFile(QFile &file, qint64 limit)
+{
+    limit = std::max<qint64>(limit, 0);
     UploadFile out;
     const qint64 reported = file.isSequential() ? 0 : file.size();
     if (reported > limit) {

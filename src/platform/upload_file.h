@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QFile;
+
 namespace orv {
 
 // The largest attachment the server takes: 10 MiB, exactly that many bytes included.
@@ -23,5 +25,7 @@ struct UploadFile
 // grows meanwhile) is cut off one byte past the limit and reported too large. Throws
 // std::runtime_error with the system's message when the file cannot be opened or read.
 UploadFile readUploadFile(const QString &path, qint64 limit = kMaxAttachmentBytes);
+// The same for a file the caller has opened for reading.
+UploadFile readUploadFile(QFile &file, qint64 limit = kMaxAttachmentBytes);
 
 } // namespace orv

@@ -72,6 +72,12 @@ QString write(const QString &root, const QString &name, const QByteArray &bytes,
         QDir().rmdir(folder.path());
         throw std::runtime_error(why);
     }
+    // A new file gets the process's default rights (often readable by all): the copy is the user's own.
+    if (!QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        QFile::remove(path);
+        QDir().rmdir(folder.path());
+        throw std::runtime_error("cannot make the view copy private");
+    }
     return QDir::toNativeSeparators(path);
 }
 

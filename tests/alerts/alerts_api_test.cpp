@@ -1,5 +1,6 @@
 #include "alert_fakes.h"
 #include "loopback_server.h"
+#include "raw_http_server.h"
 #include "scripted_orv_api.h"
 #include "services/alerts/alerts_api.h"
 
@@ -126,6 +127,39 @@ TEST(AlertAudioDownload, PlainGetWithoutOurHeadersAndWithinTheCap)
         EXPECT_FALSE(r.headers.contains("Authorization"));
         EXPECT_FALSE(r.headers.contains("X-Unlock-Ticket"));
         EXPECT_FALSE(r.headers.contains("X-Client-Version"));
+    }
+}
+
+// An answer that never ends, at loopback speed, with and without a declared length: the download stops
+// reading at the cap, so the server never gets to send much more than the cap, whatever it has.
+TEST(AlertAudioDownload, AnEndlessAnswerStopsAtTheCap)
+{
+    constexpr qint64 kCap = 4 * 1024 * 1024;
+    // Socket buffers on both sides and the reply's own buffer are all that may lie beyond the cap.
+    constexpr qint64 kSlack = 24 * 1024 * 1024;
+    for (const bool chunked : {true, false}) {
+        RawHttpServer server;
+        auto sent = std::make_shared<qint64>(0);
+        server.handler = [sent, chunked](const RawRequest &) {
+            RawAction a;
+            a.bytes = chunked ? QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n")
+                              : QByteArray("HTTP/1.1 200 OK\r\n\r\n");
+            const QByteArray piece(64 * 1024, '\x01');
+            a.stream = [sent, chunked, piece]() -> QByteArray {
+                // A bound far past anything the client may read, so a runaway read still ends.
+                if (*sent > qint64(2) * 1024 * 1024 * 1024)
+                    return {};
+                *sent += piece.size();
+                return chunked ? QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n" : piece;
+            };
+            a.then = RawAction::Then::Close;
+            return a;
+        };
+        QtAudioFetch fetch;
+        const auto got = QCoro::waitFor(fetch.get(server.baseUrl().resolved(QUrl(QStringLiteral("/a.wav"))), kCap));
+        EXPECT_EQ(got, std::nullopt) << (chunked ? "chunked" : "until the close");
+        EXPECT_LT(*sent, kCap + kSlack) << (chunked ? "chunked" : "until the close");
+        EXPECT_EQ(server.requests().size(), 1u);
     }
 }
 

@@ -35,4 +35,36 @@ TEST(SafeFileName, TurnsServerTextIntoABaseName)
     EXPECT_EQ(safeFileName(QString(300, u'a'), QStringLiteral("pdf"), QStringLiteral("x")).size(), 124);
 }
 
+// A long name is cut to what a file system takes (255 bytes, in UTF-8), with room left for the
+// " (n)" of a second copy, and never inside a character.
+TEST(SafeFileName, LongNamesFitInBytesAndKeepWholeCharacters)
+{
+    const struct
+    {
+        const char *name;
+        QString given;
+        QString ext;
+        qsizetype wantChars; // of the base, before the extension
+    } cases[] = {
+        {"ASCII", QString(300, u'a'), QStringLiteral("pdf"), 120},
+        {"two-byte Cyrillic", QString(300, QChar(0x0436)), QStringLiteral("pdf"), 120},
+        {"three-byte signs", QString(300, QChar(0x20AC)), QStringLiteral("pdf"), 81},
+        {"three-byte signs, longer extension", QString(300, QChar(0x20AC)), QStringLiteral("xlsx"), 80},
+        {"mixed, cut right after a one-byte letter", QString(242, QChar(0x20AC)).prepend(u'a'),
+         QStringLiteral("pdf"), 81},
+        {"a cut that would end on a dot", QString(80, QChar(0x20AC)) + QStringLiteral(".") + QString(50, QChar(0x20AC)),
+         QStringLiteral("pdf"), 80},
+    };
+    for (const auto &c : cases) {
+        const QString name = safeFileName(c.given, c.ext, QStringLiteral("x"));
+        const QByteArray bytes = name.toUtf8();
+        EXPECT_LE(bytes.size() + 8, 255) << c.name;
+        EXPECT_EQ(QString::fromUtf8(bytes), name) << c.name;
+        EXPECT_TRUE(name.endsWith(QString(QStringLiteral(".") + c.ext))) << c.name;
+        EXPECT_EQ(name.size() - c.ext.size() - 1, c.wantChars) << c.name;
+        EXPECT_TRUE(c.given.startsWith(name.left(c.wantChars))) << c.name;
+        EXPECT_EQ(safeFileName(name, c.ext, QStringLiteral("x")), name) << c.name << ": cleaning again changes it";
+    }
+}
+
 } // namespace safe_file_name_test

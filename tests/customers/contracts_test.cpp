@@ -1,6 +1,7 @@
 #include "customers_fixture.h"
 #include "l10n/l10n.h"
 #include "lang_guard.h"
+#include "tiny_pdf.h"
 #include "screens/customers/contract_payments.h"
 #include "screens/customers/contracts_screen.h"
 #include "widgets/icon_btn.h"
@@ -105,7 +106,7 @@ protected:
                        R"({"allocations": [{"order_id": 55, "order_number": "BT-55", "amount": "1000000.00"},
                                                                   {"order_id": 56, "order_number": "BT-56", "amount": "500000.00"}]})")),
          moneyJson(32, "customer_refund", "out", "100000.00")});
-    FakeReply pdfReply = FakeReply::text(200, QByteArray("%PDF-1.4\n%contract\n"));
+    FakeReply pdfReply = FakeReply::text(200, test::tinyPdf("contract"));
     std::vector<SavedFile> saved;
     QStringList opened;
     std::vector<std::map<QString, QString>> queries;
@@ -183,7 +184,7 @@ TEST_F(ContractsTest, APdfIsFetchedOnceCheckedSavedUnderItsOwnNameAndOpened)
 {
     LangGuard lang(AppLang::En);
     pdfReply =
-        FakeReply::text(200, QByteArray("%PDF-1.4\n%contract\n")).after(std::chrono::milliseconds(120));
+        FakeReply::text(200, test::tinyPdf("contract")).after(std::chrono::milliseconds(120));
     auto *screen = open();
     screen->openPdf(row(1));
     screen->openPdf(row(1));
@@ -201,19 +202,25 @@ TEST_F(ContractsTest, APdfIsFetchedOnceCheckedSavedUnderItsOwnNameAndOpened)
 TEST_F(ContractsTest, WhatIsNotAPdfIsNeverWritten)
 {
     LangGuard lang(AppLang::En);
-    pdfReply = FakeReply::text(200, QByteArray("<html>login</html>"));
-    auto *screen = open();
-    screen->openPdf(row(1));
-    ASSERT_TRUE(waitUntil([&] { return !screen->isFetchingPdf(1); }));
-    settle();
-    EXPECT_TRUE(saved.empty());
-    EXPECT_TRUE(opened.isEmpty());
-    EXPECT_EQ(toastText(), orv::tr("contracts.pdf.invalid"));
+    const QByteArray whole = test::tinyPdf("contract");
+    for (const QByteArray &body : {QByteArray("<html>login</html>"), QByteArray(), QByteArray("%PDF-1.7 <html>login</html>"),
+                                   whole.left(whole.size() - 12)}) {
+        pdfReply = FakeReply::text(200, body);
+        auto *screen = open();
+        screen->openPdf(row(1));
+        ASSERT_TRUE(waitUntil([&] { return !screen->isFetchingPdf(1); }));
+        settle();
+        EXPECT_TRUE(saved.empty()) << body.toStdString();
+        EXPECT_TRUE(opened.isEmpty()) << body.toStdString();
+        EXPECT_EQ(toastText(), orv::tr("contracts.pdf.invalid")) << body.toStdString();
+        Toast::hide();
+        clearStack();
+    }
 }
 
 TEST_F(ContractsTest, LeavingDuringTheDownloadStillSavesWithoutAToast)
 {
-    pdfReply = FakeReply::text(200, QByteArray("%PDF-1.7\n")).after(std::chrono::milliseconds(120));
+    pdfReply = FakeReply::text(200, test::tinyPdf()).after(std::chrono::milliseconds(120));
     auto *screen = open();
     screen->openPdf(row(1));
     Toast::hide();

@@ -42,6 +42,16 @@ ApiTimings wireTimings()
     return t;
 }
 
+// For answers far larger than a limit under test: the whole-answer deadline is minutes away, so on a
+// loaded machine only the size limit can end them, never the clock.
+ApiTimings roomyTimings()
+{
+    ApiTimings t = wireTimings();
+    t.defaults.receive = 60s;
+    t.downloadReceive = 60s;
+    return t;
+}
+
 RawAction probeAnswer(const QByteArray &json)
 {
     return RawAction::answer(200, json);
@@ -636,7 +646,7 @@ TEST_F(WireFaultTest, OversizedAnswersStopAtTheirLimit)
     const qint64 total = 64 * kMiB;
     for (const Case &c : cases) {
         RawHttpServer fresh;
-        FrameHarness client(transport, fresh.baseUrl(), wireTimings());
+        FrameHarness client(transport, fresh.baseUrl(), roomyTimings());
         fresh.handler = [&c, total](const RawRequest &) {
             RawAction a;
             a.bytes = "HTTP/1.1 " + QByteArray::number(c.status) + " X\r\nContent-Type: application/json\r\n";
@@ -675,10 +685,13 @@ TEST_F(WireFaultTest, DeepErrorBodyOnADownload)
 // too large or cut short leaves what was there before.
 TEST_F(WireFaultTest, DownloadsStreamToDiskUnderTheirOwnLimit)
 {
+    // Only the limits under test may end these downloads, however slowly a loaded machine streams
+    // 32 MiB, or the 48 MiB before the size limit.
+    FrameHarness client(transport, server.baseUrl(), roomyTimings());
     ApiLimits limits;
     limits.answerBytes = kMiB;
     limits.fileBytes = 48 * kMiB;
-    api.setLimits(limits);
+    client.setLimits(limits);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("export.json"));
@@ -691,7 +704,7 @@ TEST_F(WireFaultTest, DownloadsStreamToDiskUnderTheirOwnLimit)
         return a;
     };
     expectPeakGrowthBelow(24 * 1024, "32 MiB file to disk", [&] {
-        EXPECT_EQ(awaitTask(api.download("/v1/accounting/exports/1/download", path)), size);
+        EXPECT_EQ(awaitTask(client.download("/v1/accounting/exports/1/download", path)), size);
     });
     {
         QFile file(path);
@@ -708,12 +721,12 @@ TEST_F(WireFaultTest, DownloadsStreamToDiskUnderTheirOwnLimit)
         a.stream = generated(64 * kMiB, true);
         return a;
     };
-    EXPECT_EQ(errorOf(api.download("/v1/accounting/exports/1/download", path))->code, "ANSWER_TOO_LARGE");
+    EXPECT_EQ(errorOf(client.download("/v1/accounting/exports/1/download", path))->code, "ANSWER_TOO_LARGE");
     server.handler = [](const RawRequest &) {
         return RawAction::raw("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n%PDF-1.7",
                               RawAction::Then::Close);
     };
-    EXPECT_EQ(errorOf(api.download("/v1/accounting/exports/1/download", path))->code, "NETWORK");
+    EXPECT_EQ(errorOf(client.download("/v1/accounting/exports/1/download", path))->code, "NETWORK");
     EXPECT_EQ(QFileInfo(path).size(), size) << "the earlier file is still whole";
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
     EXPECT_EQ(server.requests().size(), 3u);

@@ -19,10 +19,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <sys/stat.h>
+#include <utime.h>
 #include <memory>
 #include <vector>
 
@@ -325,6 +328,63 @@ TEST_F(AttachmentsOnTheDemo, ReadOnlyPanelsKeepViewAndSaveOnly)
     ASSERT_TRUE(waitUntil([&] { return viewing.isReady(); }));
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened.front().endsWith(QStringLiteral(".pdf")));
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st{};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : mode_t(07777);
+}
+
+// The view button writes a copy only for the system's viewer: in a folder of the user's own that no
+// one else may enter, one folder per view (two views never share or replace a copy), and a later view
+// removes the copies that are more than an hour old.
+TEST_F(AttachmentsOnTheDemo, ViewCopiesArePrivateUniqueAndCleanedUp)
+{
+    auto *panel = showPanel({QStringLiteral("money"), someMoneyRecord()});
+    pick->files.push_back(picked(QStringLiteral("Akt mart.PDF"), pdfOf(2000)));
+    uploadThroughForm(panel);
+    const Attachment a = live(panel).back();
+    const auto pressView = [&] {
+        const qsizetype before = opened.size();
+        auto *view = panel->findChild<IconBtn *>(QStringLiteral("att-view-") + QString::number(a.id));
+        if (!view)
+            return QString();
+        QTest::mouseClick(view, Qt::LeftButton);
+        if (!waitUntil([&] { return opened.size() > before; }))
+            return QString();
+        return opened.back();
+    };
+
+    const QString first = pressView();
+    ASSERT_FALSE(first.isEmpty());
+    const QString root = machine.viewCopyFolder();
+    EXPECT_TRUE(first.startsWith(QDir::toNativeSeparators(root) + QDir::separator())) << first.toStdString();
+    EXPECT_EQ(QFileInfo(first).fileName(), QStringLiteral("ilova.pdf"));
+    EXPECT_EQ(modeOf(root), mode_t(0700));
+    EXPECT_EQ(modeOf(QFileInfo(first).absolutePath()), mode_t(0700));
+    EXPECT_EQ(modeOf(first), mode_t(0600));
+    QFile copy(first);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), pdfOf(2000));
+    EXPECT_FALSE(QFileInfo::exists(QDir(machine.tempFolder()).filePath(QStringLiteral("orvanta-view"))))
+        << "nothing goes to the shared temporary folder";
+
+    const QString second = pressView();
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_NE(QFileInfo(second).absolutePath(), QFileInfo(first).absolutePath());
+    EXPECT_TRUE(QFileInfo::exists(first)) << "a copy the viewer may still show is left alone";
+
+    // The first copy is now two hours old: the next view removes it and keeps the recent one.
+    utimbuf times{};
+    times.actime = times.modtime = QDateTime::currentDateTimeUtc().addSecs(-7200).toSecsSinceEpoch();
+    ASSERT_EQ(::utime(QFile::encodeName(QFileInfo(first).absolutePath()).constData(), &times), 0);
+    const QString third = pressView();
+    ASSERT_FALSE(third.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(first).absolutePath()));
+    EXPECT_TRUE(QFileInfo::exists(second));
+    EXPECT_TRUE(QFileInfo::exists(third));
+    EXPECT_EQ(QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
 }
 
 TEST_F(AttachmentsOnTheDemo, EntryPointsFollowTheAttachmentsGate)

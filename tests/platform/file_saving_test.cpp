@@ -63,6 +63,28 @@ TEST(FileSaving, NeverReplacesAFileButNumbersTheName)
     EXPECT_EQ(readAll(bare), QByteArray("a"));
 }
 
+// Links in the folder are names that are taken: one whose target is gone, and one that points at a
+// file elsewhere. The save takes the next free name and never writes through a link.
+TEST(FileSaving, LinksTakeTheirNamesAndAreNeverWrittenThrough)
+{
+    test::FakePlatform platform;
+    const QDir dir(platform.downloadsFolder());
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone-target")), dir.filePath(QStringLiteral("c.pdf"))));
+    const QString path = saveToDownloads(platform, QStringLiteral("c.pdf"), "new");
+    EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("c (2).pdf"));
+    EXPECT_EQ(readAll(path), QByteArray("new"));
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("c.pdf"))).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("gone-target"))));
+    EXPECT_EQ(QFileInfo(freePathFor(dir.path(), QStringLiteral("c.pdf"))).fileName(), QStringLiteral("c (3).pdf"));
+
+    const QString outside = QDir(platform.documentsFolder()).filePath(QStringLiteral("keep.txt"));
+    writeFile(outside, "mine");
+    ASSERT_TRUE(QFile::link(outside, dir.filePath(QStringLiteral("d.pdf"))));
+    EXPECT_EQ(QFileInfo(saveToDownloads(platform, QStringLiteral("d.pdf"), "new")).fileName(),
+              QStringLiteral("d (2).pdf"));
+    EXPECT_EQ(readAll(outside), QByteArray("mine"));
+}
+
 TEST(FileSaving, FallsBackToDocumentsAndFailsWithoutEither)
 {
     test::FakePlatform platform;

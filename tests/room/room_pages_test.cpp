@@ -5,6 +5,9 @@
 #include "widgets/modal_place.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -53,6 +56,30 @@ TEST(RoomPages, JoiningReplacesTheCheckByTheRoomAndExitLeavesTheCall)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(roomPageOpen());
     EXPECT_EQ(api.leaves.size(), 1) << "closing after the exit leave sends no second leave";
+}
+
+// The media plugin is native code: it is looked for only where the user says (the environment) or
+// where the program is installed, never in a folder fixed when the program was built.
+TEST(RoomPages, ThePluginComesOnlyFromTheUsersChoiceOrBesideTheProgram)
+{
+    const QByteArray saved = qgetenv("ORV_WEBROOM_PLUGIN");
+    QTemporaryDir dir;
+    const QString named = dir.filePath(QStringLiteral("liborv_webroom.so"));
+    qputenv("ORV_WEBROOM_PLUGIN", named.toLocal8Bit());
+    EXPECT_EQ(webRoomPluginPath(), named);
+
+    qunsetenv("ORV_WEBROOM_PLUGIN");
+    const QString found = webRoomPluginPath();
+    if (!found.isEmpty()) {
+        const QDir program(QCoreApplication::applicationDirPath());
+        const QStringList allowed{QFileInfo(program.path()).canonicalFilePath(),
+                                  QFileInfo(program.filePath(QStringLiteral("plugins"))).canonicalFilePath(),
+                                  QFileInfo(program.filePath(QStringLiteral("../plugins"))).canonicalFilePath()};
+        EXPECT_TRUE(allowed.contains(QFileInfo(QFileInfo(found).absolutePath()).canonicalFilePath()))
+            << found.toStdString();
+    }
+    if (!saved.isNull())
+        qputenv("ORV_WEBROOM_PLUGIN", saved);
 }
 
 } // namespace room_pages_test

@@ -13,8 +13,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <fcntl.h>
+#include <mutex>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace bank_import_file_test {
 
@@ -71,6 +79,65 @@ TEST(StatementFileRead, RefusesWhatIsNotARegularFile)
                              QStringLiteral("   ")};
     for (const QString &p : paths)
         EXPECT_THROW(FilePick::fromPath(p, kLimit), std::runtime_error) << p.toStdString();
+}
+
+// The name is swapped between a file and a pipe while it is picked again and again: each pick either
+// reads the file or refuses the pipe, and none waits on the pipe (which has no writer).
+TEST(StatementFileRead, APipeSwappedInUnderTheNameNeverHangsThePick)
+{
+    QTemporaryDir dir;
+    const QByteArray target = QFile::encodeName(dir.filePath(QStringLiteral("swap.csv")));
+    const QByteArray file = QFile::encodeName(dir.filePath(QStringLiteral("next-file")));
+    const QByteArray pipe = QFile::encodeName(dir.filePath(QStringLiteral("next-pipe")));
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop) {
+            if (FILE *f = std::fopen(file.constData(), "wb")) {
+                std::fputs("a;b\n", f);
+                std::fclose(f);
+                std::rename(file.constData(), target.constData());
+            }
+            if (::mkfifo(pipe.constData(), 0600) == 0)
+                std::rename(pipe.constData(), target.constData());
+        }
+    });
+    std::mutex m;
+    std::condition_variable cv;
+    std::atomic<bool> done{false};
+    int read = 0;
+    int refused = 0;
+    std::thread picker([&] {
+        for (int i = 0; i < 400; ++i) {
+            try {
+                const PickedFile f = FilePick::fromPath(QString::fromLocal8Bit(target), kLimit);
+                EXPECT_EQ(f.bytes, QByteArray("a;b\n"));
+                ++read;
+            } catch (const std::runtime_error &) {
+                ++refused;
+            }
+        }
+        const std::lock_guard lock(m);
+        done = true;
+        cv.notify_all();
+    });
+    std::unique_lock lock(m);
+    const bool finished = cv.wait_for(lock, std::chrono::seconds(60), [&] { return done.load(); });
+    lock.unlock();
+    stop = true;
+    swapper.join();
+    if (!finished) {
+        ADD_FAILURE() << "a pick hung on the pipe";
+        // Give the stuck reader a writer, so the test can end.
+        while (!done) {
+            const int w = ::open(target.constData(), O_WRONLY | O_NONBLOCK);
+            if (w >= 0)
+                ::close(w);
+            std::this_thread::yield();
+        }
+    }
+    picker.join();
+    EXPECT_EQ(read + refused, 400);
+    EXPECT_GT(read, 0);
 }
 
 // Qt's file dialog speaks the user's language: every label it shows comes from the text tables.

@@ -1,6 +1,7 @@
 #include "api/models/capabilities.h"
 #include "api/models/money_record.h"
 #include "cashbook_fixture.h"
+#include "tiny_pdf.h"
 #include "l10n/l10n.h"
 #include "screens/money/entry_detail.h"
 #include "screens/money/entry_detail_refund.h"
@@ -263,7 +264,7 @@ TEST_F(DetailTest, RefundRetriesWithItsKeyAndANewOpeningMakesANewOne)
 
 TEST_F(DetailTest, TheCashOrderIsSavedAsAFileInDownloads)
 {
-    const QByteArray pdf("%PDF-1.4 kassa orderi");
+    const QByteArray pdf = test::tinyPdf("kassa orderi");
     s.server.on(QStringLiteral("GET /v1/accounting/money/5/receipt.pdf"), [&](const HttpRequest &) {
         FakeReply r;
         r.status = 200;

@@ -23,6 +23,7 @@ public:
     QString downloadsFolder() const override { return m_downloads; }
     QString documentsFolder() const override { return m_documents; }
     QString tempFolder() const override { return m_root.path(); }
+    QString viewCopyFolder() const override { return m_root.filePath(QStringLiteral("view-copies")); }
     bool openPath(const QString &path) override;
     bool openUrl(const QUrl &url) override;
 

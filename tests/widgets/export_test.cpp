@@ -1,6 +1,7 @@
 #include "fake_clock.h"
 #include "fake_platform.h"
 #include "fake_reports_api.h"
+#include "tiny_pdf.h"
 #include "l10n/tr.h"
 #include "widgets/btn.h"
 #include "widgets/error_text.h"
@@ -334,7 +335,7 @@ TEST_F(ExportTest, ButtonsFollowTheCsvFlagAndTheirTooltips)
 
 TEST_F(ExportTest, DownloadPdfSavesOrShowsTheErrorToast)
 {
-    const auto fetchOk = []() -> QCoro::Task<QByteArray> { co_return QByteArray("%PDF-1.4"); };
+    const auto fetchOk = []() -> QCoro::Task<QByteArray> { co_return test::tinyPdf(); };
     const std::optional<QString> path =
         QCoro::waitFor(downloadPdf(&window, env(), QStringLiteral("K-100045.pdf"), fetchOk, timing));
     ASSERT_TRUE(path);
@@ -350,6 +351,37 @@ TEST_F(ExportTest, DownloadPdfSavesOrShowsTheErrorToast)
     EXPECT_FALSE(none);
     EXPECT_EQ(toastText(), u"No such receipt");
     EXPECT_EQ(savedFiles(), QStringList{QStringLiteral("K-100045.pdf")});
+}
+
+// What the server sends in place of a document (a receipt, a payslip, a reconciliation act) is neither
+// saved nor offered to a viewer: the user hears that it was not a PDF.
+TEST_F(ExportTest, DownloadPdfKeepsOnlyWholePdfDocuments)
+{
+    const QByteArray whole = test::tinyPdf("akt");
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"nothing", QByteArray()},
+        {"an HTML page", QByteArray("<html><body>Service unavailable</body></html>")},
+        {"only a PDF header", QByteArray("%PDF-1.7 and then nothing")},
+        {"a document cut short", whole.left(whole.size() / 2)},
+        {"random bytes", QByteArray(3000, '\xA7')},
+    };
+    for (const auto &c : cases) {
+        const QByteArray bytes = c.bytes;
+        const auto fetch = [bytes]() -> QCoro::Task<QByteArray> { co_return bytes; };
+        const std::optional<QString> none =
+            QCoro::waitFor(downloadPdf(&window, env(), QStringLiteral("AKT-7.pdf"), fetch, timing));
+        EXPECT_FALSE(none) << c.name;
+        EXPECT_EQ(toastText(), orv::tr("export.notPdf")) << c.name;
+        EXPECT_TRUE(savedFiles().isEmpty()) << c.name;
+        EXPECT_TRUE(opened.isEmpty()) << c.name;
+    }
+    const auto fetchWhole = [whole]() -> QCoro::Task<QByteArray> { co_return whole; };
+    EXPECT_TRUE(QCoro::waitFor(downloadPdf(&window, env(), QStringLiteral("AKT-7.pdf"), fetchWhole, timing)));
+    EXPECT_EQ(savedFiles(), QStringList{QStringLiteral("AKT-7.pdf")});
 }
 
 } // namespace export_test

@@ -4,6 +4,7 @@
 #include "api/labels.h"
 #include "api/models/capabilities.h"
 #include "api/orv_api.h"
+#include "api/pdf_check.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
@@ -398,7 +399,7 @@ QCoro::Task<> ContractsScreen::runPdf(ContractRow row)
         auto fetching = api->contractPdf(row.id);
         const QByteArray bytes = co_await std::move(fetching);
         // Whatever the server sent in place of a contract is not written as one.
-        if (!bytes.startsWith("%PDF-"))
+        if (!isPdfDocument(bytes))
             throw ApiError(QStringLiteral("NOT_A_PDF"), orv::tr("contracts.pdf.invalid"));
         if (!env.saveToDownloads)
             throw ApiError(QStringLiteral("FILE_WRITE_FAILED"), QString());

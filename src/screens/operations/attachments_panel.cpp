@@ -6,11 +6,12 @@
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/file_pick.h"
+#include "platform/file_pick_widget.h"
 #include "platform/file_saving.h"
 #include "platform/platform.h"
 #include "platform/spawn.h"
 #include "platform/upload_file.h"
-#include "screens/bank/import/system_file_pick.h"
+#include "platform/view_copy.h"
 #include "screens/pack/f2g_errors.h"
 #include "screens/pack/f2g_form.h"
 #include "screens/pack/f2g_parts.h"
@@ -111,12 +112,18 @@ QString joinParts(const QStringList &parts)
     return kept.join(QStringLiteral(" · "));
 }
 
-void writeWhole(const QString &path, const QByteArray &bytes)
+// A copy only for the system's viewer: private to the user (an owner-only folder of its own per copy),
+// named by the kind of its content, whatever the attachment's name says, and removed by a later view
+// once it is an hour old.
+QString writeViewCopy(const Attachment &attachment, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    const QString root = Platform::current().viewCopyFolder();
+    try {
+        return view_copy::write(root, QStringLiteral("ilova.") + attachmentExtension(attachment, bytes), bytes);
+    } catch (const std::runtime_error &) {
         throw FileSaveError(
-            orv::tr("export.writeFailed", {{"path", QDir::toNativeSeparators(path)}}).toStdString());
+            orv::tr("export.writeFailed", {{"path", QDir::toNativeSeparators(root)}}).toStdString());
+    }
 }
 
 } // namespace
@@ -469,16 +476,7 @@ QCoro::Task<> AttachmentsPanel::view(Attachment attachment)
         const QByteArray bytes = co_await std::move(fetching);
         if (!self)
             co_return;
-        // The copy is named after its content, whatever the name says.
-        const QString folder =
-            QDir(Platform::current().tempFolder()).filePath(QStringLiteral("orvanta-view"));
-        if (!QDir().mkpath(folder))
-            throw FileSaveError(
-                orv::tr("export.writeFailed", {{"path", QDir::toNativeSeparators(folder)}}).toStdString());
-        const QString name = safeFileName(attachment.fileName, attachmentExtension(attachment, bytes),
-                                          QStringLiteral("attachment"));
-        const QString path = freePathFor(folder, name);
-        writeWhole(path, bytes);
+        const QString path = writeViewCopy(attachment, bytes);
         if (open)
             open(path);
     } catch (...) {

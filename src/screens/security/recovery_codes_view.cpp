@@ -1,6 +1,7 @@
 #include "screens/security/recovery_codes_view.h"
 
 #include "l10n/tr.h"
+#include "platform/secret_file.h"
 #include "platform/spawn.h"
 #include "screens/security/secret_clipboard.h"
 #include "theme/palette.h"
@@ -18,7 +19,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
@@ -50,9 +50,9 @@ QCoro::Task<std::optional<QString>> saveCodesWithDialog(QWidget *context, QByteA
     if (result != QDialog::Accepted || chosen.isEmpty())
         co_return std::nullopt;
     const QString path = chosen.first();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(file.errorString().toStdString());
+    // The codes open the account: owner-only, and a link at the chosen name is replaced, never
+    // written through.
+    writeSecretFile(path, bytes);
     co_return path;
 }
 

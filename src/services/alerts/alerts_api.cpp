@@ -19,6 +19,9 @@ namespace {
 
 constexpr int kAudioConnectMs = 10000;
 constexpr int kAudioReceiveMs = 30000;
+// What Qt's network thread may hold ahead of us: without a bound it reads a fast answer into memory
+// whatever its length, long before the cap below is looked at.
+constexpr qint64 kAudioReadBuffer = 256 * 1024;
 
 } // namespace
 
@@ -34,6 +37,7 @@ QCoro::Task<std::optional<QByteArray>> QtAudioFetch::get(QUrl url, qint64 cap)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(kAudioReceiveMs);
     QNetworkReply *reply = manager.get(request);
+    reply->setReadBufferSize(kAudioReadBuffer);
     QByteArray body;
     bool tooLarge = false;
     bool answered = false;
@@ -51,18 +55,21 @@ QCoro::Task<std::optional<QByteArray>> QtAudioFetch::get(QUrl url, qint64 cap)
             reply->abort();
         }
     });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, cap, &body, &tooLarge] {
-        body += reply->readAll();
+    // Never more than one byte past the cap is kept: that byte tells an answer that is too large.
+    const auto take = [reply, cap, &body, &tooLarge] {
+        if (tooLarge)
+            return;
+        body += reply->read(cap + 1 - body.size());
         if (body.size() > cap) {
             tooLarge = true;
             reply->abort();
         }
-    });
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
     connectLimit.start(kAudioConnectMs);
     co_await qCoro(reply).waitForFinished();
     connectLimit.stop();
-    if (!tooLarge)
-        body += reply->readAll();
+    take();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool ok = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
     QObject::disconnect(reply, nullptr, nullptr, nullptr);

@@ -3,6 +3,7 @@
 #include "api/api_error.h"
 #include "api/models/search_export.h"
 #include "api/orv_reports_api.h"
+#include "api/pdf_check.h"
 #include "api/safe_file_name.h"
 #include "api/uuid.h"
 #include "l10n/tr.h"
@@ -189,6 +190,10 @@ QCoro::Task<std::optional<QString>> downloadPdf(QWidget *context, ExportEnv env,
     std::exception_ptr failure;
     try {
         const QByteArray bytes = co_await fetch();
+        // Whatever the server sent in place of a document (nothing, an error page, a cut file) is
+        // neither saved nor offered to a viewer.
+        if (!isPdfDocument(bytes))
+            throw ApiError(QStringLiteral("NOT_A_PDF"), orv::tr("export.notPdf"));
         const QString name = safeFileName(fileName, QStringLiteral("pdf"), QStringLiteral("document"));
         const QString path = co_await env.saveToDownloads(name, bytes);
         if (screen)

@@ -69,11 +69,11 @@ QString webRoomPluginPath()
     const QString fromEnv = qEnvironmentVariable("ORV_WEBROOM_PLUGIN");
     if (!fromEnv.isEmpty())
         return fromEnv;
+    // Native code is loaded only from where the program is installed (beside it, or in the plugins
+    // folder of its installation) or from where the user says. A folder named at build time is never
+    // searched: on another machine anyone may be able to create it.
     const QString base = QCoreApplication::applicationDirPath();
-    QStringList places{base + QStringLiteral("/plugins"), base + QStringLiteral("/../plugins"), base};
-#ifdef ORV_PLUGIN_BUILD_DIR
-    places << QStringLiteral(ORV_PLUGIN_BUILD_DIR);
-#endif
+    const QStringList places{base + QStringLiteral("/plugins"), base + QStringLiteral("/../plugins"), base};
     for (const QString &dir : places) {
         for (const QString &name : {QStringLiteral("liborv_webroom.so"), QStringLiteral("orv_webroom.dll")}) {
             const QFileInfo file(QDir(dir).filePath(name));

@@ -38,8 +38,8 @@ RoomEnv defaultRoomEnv();
 // (not built, or its engine missing) a client that fails every connect is returned, so the room ends
 // with its "connect failed" text instead of crashing.
 std::shared_ptr<MediaRoomClient> loadMediaRoomClient();
-// Where the plugin is: ORV_WEBROOM_PLUGIN, else beside the program, else the build's plugin folder;
-// empty when it is nowhere.
+// Where the plugin is: the file ORV_WEBROOM_PLUGIN names, else beside the program (its folder, its
+// "plugins" folder, or the "plugins" folder of its installation); empty when it is nowhere.
 QString webRoomPluginPath();
 
 } // namespace orv
