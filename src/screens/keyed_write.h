@@ -185,10 +185,10 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::sendKeyed(QString payload,
     if (!scope.isEmpty()) {
         QPointer<KeyedWrite> self(this);
         auto meeting = meetHeld(scope, payload);
-        const bool free = co_await std::move(meeting);
+        const bool mayGo = co_await std::move(meeting);
         if (!self || m_busy)
             co_return WriteAnswer<T>{};
-        if (!free) {
+        if (!mayGo) {
             WriteAnswer<T> held;
             held.end = WriteEnd::Held;
             co_return held;
