@@ -4,6 +4,7 @@
 #include "session/session_rig.h"
 
 #include "api/http/qt_transport.h"
+#include "api/models/outflow.h"
 #include "api/models/session.h"
 #include "app/pending_dialog.h"
 #include "l10n/tr.h"
@@ -12,6 +13,8 @@
 #include "screens/pack/f2g_form.h"
 #include "widgets/btn.h"
 #include "widgets/status_pill.h"
+
+#include <QCoro/QCoroTimer>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -395,6 +398,7 @@ TEST(HeldWrite, ASlowServerBooksOnceOverRealSockets)
             EXPECT_EQ(sent, key) << "no send under another key";
         EXPECT_FALSE(rig.session.heldWrites().holdsKey(key));
         EXPECT_EQ(storedKeys(rig), QStringList{});
+        rig.api.commandStatusVia = nullptr;
     }
 }
 
