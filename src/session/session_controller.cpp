@@ -649,6 +649,8 @@ void SessionController::purge(bool serverLogout)
     m_user.reset();
     m_password.reset();
     m_drafts.clear();
+    // Held keys belong to the user who sent them; their stored commands stay for that user.
+    m_held = HeldWrites();
     ++m_epoch;
 }
 
