@@ -6,6 +6,7 @@
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "session/session_controller.h"
+#include "session/write_outcome.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
@@ -15,6 +16,7 @@
 #include "widgets/status_pill.h"
 
 #include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -24,6 +26,8 @@
 namespace orv {
 
 namespace {
+
+std::chrono::milliseconds s_recheckInterval{3000};
 
 struct RowLook
 {
@@ -41,6 +45,7 @@ RowLook lookOf(PendingState state, bool discarded)
     case PendingState::NotDone: return {glyphPainter(Glyph::WarningTriangle), Tone::Warning, orv::tr("pending.notDone")};
     case PendingState::Unknown: return {glyphPainter(Glyph::CloudOff), Tone::Neutral, orv::tr("pending.unknown")};
     case PendingState::Approval: return {glyphPainter(AuthGlyph::Checklist), Tone::Info, orv::tr("pending.approval")};
+    case PendingState::Processing: return {glyphPainter(Glyph::Hourglass), Tone::Info, orv::tr("pending.processing")};
     }
     return {glyphPainter(Glyph::CloudOff), Tone::Neutral, orv::tr("pending.unknown")};
 }
@@ -80,9 +85,47 @@ PendingDialog::PendingDialog(QWidget *context, SessionController &session, std::
     });
     addAction(m_close);
     rebuild();
+    spawn(followProcessing(), "check the commands the server still works on");
 }
 
 PendingDialog::~PendingDialog() = default;
+
+void PendingDialog::setRecheckInterval(std::chrono::milliseconds interval)
+{
+    s_recheckInterval = interval;
+}
+
+QCoro::Task<> PendingDialog::followProcessing()
+{
+    if (m_following)
+        co_return;
+    QPointer<PendingDialog> self(this);
+    SessionController *session = &m_session;
+    m_following = true;
+    for (;;) {
+        std::vector<QString> running;
+        for (const auto &[key, st] : m_state)
+            if (st == PendingState::Processing && !isDiscarded(key))
+                running.push_back(key);
+        if (running.empty())
+            break;
+        co_await QCoro::sleepFor(s_recheckInterval);
+        if (!self)
+            co_return;
+        // A command the server still works on is asked about again until it says how it ended; it is
+        // never offered for a resend meanwhile.
+        for (const QString &key : running) {
+            auto asking = session->checkCommand(key);
+            const PendingState next = co_await std::move(asking);
+            if (!self)
+                co_return;
+            if (next != PendingState::Unknown && state(key) == PendingState::Processing)
+                m_state[key] = next;
+        }
+        rebuild();
+    }
+    m_following = false;
+}
 
 void PendingDialog::reject() {}
 
@@ -188,7 +231,11 @@ QCoro::Task<> PendingDialog::resend(PendingCommand command)
     } catch (const PendingApproval &) {
         next = PendingState::Approval;
     } catch (const ApiError &e) {
-        error = e.userMessage();
+        // The server took the resend and is still working on the first send: follow it, offer nothing.
+        if (isUndecided(e))
+            next = PendingState::Processing;
+        else
+            error = e.userMessage();
     } catch (const PendingCommandError &e) {
         error = e.message();
     } catch (const std::exception &e) {
@@ -202,6 +249,8 @@ QCoro::Task<> PendingDialog::resend(PendingCommand command)
         m_errors[key] = *error;
     m_sending.erase(key);
     rebuild();
+    if (next == PendingState::Processing)
+        spawn(followProcessing(), "check the commands the server still works on");
 }
 
 QCoro::Task<> PendingDialog::discard(PendingCommand command)

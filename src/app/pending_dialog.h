@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <map>
 #include <set>
 #include <vector>
@@ -18,7 +19,7 @@ class SessionController;
 
 // Lists the money commands whose answer was lost with what the server now says about each; a command
 // that was not carried out can be discarded or, when its operation allows, sent again with its
-// idempotency key. It closes only by its button (or from outside: a lock, a change of language).
+// idempotency key. One the server still works on is asked about again until it ends, and offers nothing. It closes only by its button (or from outside: a lock, a change of language).
 class PendingDialog final : public OrvDialog
 {
     Q_OBJECT
@@ -38,9 +39,12 @@ public:
 
     // Tapping beside the dialog, Escape and the window's close button do nothing.
     void reject() override;
+    // The wait before a command the server still works on is asked about again.
+    static void setRecheckInterval(std::chrono::milliseconds interval);
 
 private:
     void rebuild();
+    QCoro::Task<> followProcessing();
 
     SessionController &m_session;
     std::vector<PendingOutcome> m_outcomes;
@@ -48,6 +52,7 @@ private:
     std::set<QString> m_sending;
     std::map<QString, QString> m_errors;
     std::set<QString> m_discarded;
+    bool m_following = false;
     QWidget *m_rows;
     QVBoxLayout *m_rowsLayout;
     Btn *m_close;

@@ -11,6 +11,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -49,6 +50,8 @@ struct WriteReport
     // What was thrown (every end but Done); the API error of a Refused or Unclear end when it was one.
     std::exception_ptr failure;
     std::optional<ApiError> error;
+    // Unclear because the server said it still works on the write: the status check follows it.
+    bool inProgress = false;
 
     bool sent() const { return end != WriteEnd::Skipped && end != WriteEnd::Held; }
     bool failed() const { return end == WriteEnd::Refused || end == WriteEnd::Unclear; }
@@ -82,6 +85,15 @@ public:
     KeyedWrite(const Services &services, QObject *parent, QString presetKey = QString());
 
     bool isBusy() const { return m_busy; }
+    // What this write is beyond the object that sends it (an operation, with its record where it has
+    // one). An unclear end is held in the session under it, so a form opened later takes the held key
+    // for the same payload, and another payload waits until the held write is settled. A send with a
+    // stored command is scoped by the command's operation when no scope is set.
+    void setScope(QString scope) { m_scope = std::move(scope); }
+    // The command-status check follows a write the server still works on.
+    bool isChecking() const { return m_checking; }
+    // The wait between two questions of that check.
+    static void setCheckInterval(std::chrono::milliseconds interval);
     // An unclear send holds the key: only the same payload may go again.
     bool isLocked() const { return m_key.isLocked(); }
     // The inputs that make the payload are read-only now.
@@ -89,8 +101,9 @@ public:
     const std::optional<QString> &key() const { return m_key.current(); }
     // The key the next send will carry (see IdempotencyKey::reserve).
     QString reserveKey() { return m_key.reserve(); }
-    // The payload an unclear send holds the key for: the only one that may go now.
-    std::optional<QString> heldPayload() const { return m_key.heldPayload(); }
+    // The payload an unclear send holds the key for: the only one that may go now. With a scope, also
+    // one held in the session by a form closed since.
+    std::optional<QString> heldPayload() const;
     // A press with this payload would send now (nothing in flight, and no unclear send of another
     // payload holds the key).
     bool accepts(const QString &payload) const { return !m_busy && m_key.accepts(payload); }
@@ -115,9 +128,14 @@ public:
     // The command-status check of an unclear send: true when the server carried it out (the key is
     // retired), false when it did not (the inputs are free again), none while that is still unknown.
     QCoro::Task<std::optional<bool>> checkStatus(OrvApi &api);
+    // Asks the server about an unclear send until it says done or not done (none when a question fails
+    // or this write goes away first; the write then stays held in the session).
+    QCoro::Task<std::optional<bool>> settle();
 
 Q_SIGNALS:
     void changed();
+    // The status check settled an unclear send: carried out or not.
+    void settled(bool carriedOut);
 
 private:
     template<class T>
@@ -126,15 +144,25 @@ private:
     template<class T> QCoro::Task<WriteAnswer<T>> sendKeyless(std::function<QCoro::Task<T>()> call);
     template<class T>
     QCoro::Task<WriteAnswer<T>> run(std::function<QCoro::Task<T>()> call,
-                                    std::optional<PendingCommand> command, bool keyed);
+                                    std::optional<PendingCommand> command, std::optional<HeldWrite> held);
 
+    // Before a send under `scope`: takes the session's held key for the same payload; for another
+    // payload asks once whether the held write is settled. False while it is still held.
+    QCoro::Task<bool> meetHeld(QString scope, QString payload);
     void setBusy(bool busy);
-    void finish(const WriteReport &report, bool keyed);
+    void finish(const WriteReport &report, const std::optional<HeldWrite> &held);
+    // The status check answered for `key`: the key and the session's hold go.
+    void resolved(const QString &key, bool carriedOut);
     static void sort(WriteReport &report, std::exception_ptr failure);
+    // An unclear end stays held in the session (also when its owner is gone); a definite one lets go.
+    static void keepHeld(SessionController &session, const WriteReport &report,
+                         const std::optional<HeldWrite> &held);
 
     SessionController *m_session;
     IdempotencyKey m_key;
+    QString m_scope;
     bool m_busy = false;
+    bool m_checking = false;
 };
 
 // The payload of an action on one record (`subject`, e.g. "storno:42") that carries a written reason.
@@ -153,6 +181,19 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::sendKeyed(QString payload,
 {
     if (m_busy)
         co_return WriteAnswer<T>{};
+    const QString scope = m_scope.isEmpty() && command ? command->op : m_scope;
+    if (!scope.isEmpty()) {
+        QPointer<KeyedWrite> self(this);
+        auto meeting = meetHeld(scope, payload);
+        const bool mayGo = co_await std::move(meeting);
+        if (!self || m_busy)
+            co_return WriteAnswer<T>{};
+        if (!mayGo) {
+            WriteAnswer<T> held;
+            held.end = WriteEnd::Held;
+            co_return held;
+        }
+    }
     const std::optional<QString> key = m_key.keyFor(payload);
     if (!key) {
         WriteAnswer<T> held;
@@ -162,7 +203,7 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::sendKeyed(QString payload,
     if (command)
         command->key = *key;
     std::function<QCoro::Task<T>()> bound = [call = std::move(call), k = *key] { return call(k); };
-    auto task = run<T>(std::move(bound), std::move(command), true);
+    auto task = run<T>(std::move(bound), std::move(command), HeldWrite{scope, payload, *key});
     WriteAnswer<T> answer = co_await std::move(task);
     co_return answer;
 }
@@ -171,16 +212,17 @@ template<class T> QCoro::Task<WriteAnswer<T>> KeyedWrite::sendKeyless(std::funct
 {
     if (m_busy)
         co_return WriteAnswer<T>{};
-    auto task = run<T>(std::move(call), std::nullopt, false);
+    auto task = run<T>(std::move(call), std::nullopt, std::nullopt);
     WriteAnswer<T> answer = co_await std::move(task);
     co_return answer;
 }
 
 template<class T>
 QCoro::Task<WriteAnswer<T>> KeyedWrite::run(std::function<QCoro::Task<T>()> call,
-                                            std::optional<PendingCommand> command, bool keyed)
+                                            std::optional<PendingCommand> command, std::optional<HeldWrite> held)
 {
     QPointer<KeyedWrite> self(this);
+    SessionController *session = m_session;
     setBusy(true);
     WriteAnswer<T> answer;
     std::exception_ptr failure;
@@ -197,7 +239,9 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::run(std::function<QCoro::Task<T>()> call
     sort(answer, failure);
     // The owner went away with its screen: the answer is still the caller's to drop.
     if (self)
-        finish(answer, keyed);
+        finish(answer, held);
+    else
+        keepHeld(*session, answer, held);
     co_return answer;
 }
 

@@ -110,6 +110,8 @@ const char *pendingStateKey(PendingState state)
         return "pending.unknown";
     case PendingState::Approval:
         return "pending.approval";
+    case PendingState::Processing:
+        return "pending.processing";
     }
     return "pending.unknown";
 }

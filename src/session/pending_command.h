@@ -44,6 +44,8 @@ enum class PendingState {
     NotDone,  // no successful record of it
     Unknown,  // asking the server failed
     Approval, // carried out by being queued for a second person's approval
+    // The server has it and is still working on it: neither done nor failed yet, never to be resent.
+    Processing,
 };
 
 // "pending.done", "pending.notDone", "pending.unknown", "pending.approval".

@@ -650,6 +650,8 @@ void SessionController::purge(bool serverLogout)
     m_user.reset();
     m_password.reset();
     m_drafts.clear();
+    // Held keys belong to the user who sent them; their stored commands stay for that user.
+    m_held = HeldWrites();
     ++m_epoch;
 }
 
@@ -980,6 +982,7 @@ QCoro::Task<void> SessionController::endMoney(std::optional<QString> storedKey, 
     // Kept while the server may still hold the write: resent or checked after the next unlock.
     const bool keep = !isDefiniteAnswer(failure);
     if (storedKey && !keep) {
+        m_held.release(*storedKey);
         try {
             co_await m_pending.remove(*storedKey);
         } catch (const std::exception &e) {
@@ -1009,37 +1012,61 @@ QCoro::Task<std::vector<PendingOutcome>> SessionController::checkPending()
         // this user's token.
         if (!owns(command))
             continue;
-        PendingState state = PendingState::Unknown;
-        bool succeeded = false;
-        try {
-            const CommandStatus status = co_await m_api.commandStatus(command.key);
-            succeeded = status.succeeded;
-            if (!status.succeeded) {
-                state = PendingState::NotDone;
-            } else {
-                state = PendingState::Done;
-                if (status.responseStatus == 202 && status.data) {
-                    Json wrapped = Json::object();
-                    wrapped["data"] = *status.data;
-                    if (PendingApproval::tryParse(wrapped))
-                        state = PendingState::Approval;
-                }
-            }
-        } catch (const ApiError &e) {
-            state = e.status == 404 ? PendingState::NotDone : PendingState::Unknown;
-        } catch (...) {
-            state = PendingState::Unknown;
-        }
-        if (succeeded) {
-            try {
-                co_await m_pending.remove(command.key);
-            } catch (const std::exception &e) {
-                qCWarning(lcSession) << "checked money command not removed:" << e.what();
-            }
-        }
+        auto checking = checkCommand(command.key);
+        const PendingState state = co_await std::move(checking);
+        if (!self)
+            break;
         outcomes.push_back(PendingOutcome{command, state});
     }
     co_return outcomes;
+}
+
+QCoro::Task<PendingState> SessionController::checkCommand(QString key)
+{
+    QPointer<SessionController> self(this);
+    PendingState state = PendingState::Unknown;
+    bool succeeded = false;
+    try {
+        const CommandStatus status = co_await m_api.commandStatus(key);
+        succeeded = status.succeeded;
+        if (status.inProgress) {
+            // Not an answer yet: the write may still be booked, so it is neither offered again nor dropped.
+            state = PendingState::Processing;
+        } else if (!status.succeeded) {
+            state = PendingState::NotDone;
+        } else {
+            state = PendingState::Done;
+            if (status.responseStatus == 202 && status.data) {
+                Json wrapped = Json::object();
+                wrapped["data"] = *status.data;
+                if (PendingApproval::tryParse(wrapped))
+                    state = PendingState::Approval;
+            }
+        }
+    } catch (const ApiError &e) {
+        state = e.status == 404 ? PendingState::NotDone : PendingState::Unknown;
+    } catch (...) {
+        state = PendingState::Unknown;
+    }
+    if (succeeded && self) {
+        m_held.release(key);
+        try {
+            co_await m_pending.remove(key);
+        } catch (const std::exception &e) {
+            qCWarning(lcSession) << "checked money command not removed:" << e.what();
+        }
+    }
+    co_return state;
+}
+
+QCoro::Task<void> SessionController::forgetCommand(QString key)
+{
+    m_held.release(key);
+    try {
+        co_await m_pending.remove(key);
+    } catch (const std::exception &e) {
+        qCWarning(lcSession) << "money command not removed:" << e.what();
+    }
 }
 
 QCoro::Task<void> SessionController::resendPending(PendingCommand command)

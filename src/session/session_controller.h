@@ -4,6 +4,7 @@
 #include "api/models/capabilities.h"
 #include "api/models/session.h"
 #include "session/draft_store.h"
+#include "session/held_writes.h"
 #include "session/pending_command.h"
 #include "session/pending_commands.h"
 
@@ -180,6 +181,13 @@ public:
     QCoro::Task<void> resendPending(PendingCommand command);
     // Removes an own stored command; others throw PendingCommandError (State).
     QCoro::Task<void> discardPending(PendingCommand command);
+    // Asks the server about one write by its key: Done or Approval (its stored command is removed),
+    // NotDone (no record, or it failed), Processing (still running) or Unknown (the question failed).
+    QCoro::Task<PendingState> checkCommand(QString key);
+    // The stored command of a write that the server did not carry out and that its form let go.
+    QCoro::Task<void> forgetCommand(QString key);
+    // Writes with an unclear end, held until a definite answer beyond the form that sent them.
+    HeldWrites &heldWrites() { return m_held; }
 
 Q_SIGNALS:
     // The controller's own notification: the stage and what stage screens read.
@@ -218,6 +226,7 @@ private:
     OrvApi &m_api;
     SecureStore &m_store;
     PendingCommands m_pending;
+    HeldWrites m_held;
     DraftStore m_drafts;
 
     SessionStage m_stage = SessionStage::Starting;

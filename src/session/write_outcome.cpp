@@ -5,6 +5,13 @@
 
 namespace orv {
 
+bool isUndecided(const ApiError &error)
+{
+    // "Still in progress" answers a repeat while the first send runs: the write may yet be booked.
+    // 408: the server gave up waiting; whether it acted on what it read is not said.
+    return error.code == QLatin1String("IDEMPOTENCY_IN_PROGRESS") || error.status == 408;
+}
+
 WriteOutcome writeOutcome(const std::exception_ptr &failure)
 {
     if (!failure)
@@ -17,7 +24,7 @@ WriteOutcome writeOutcome(const std::exception_ptr &failure)
         return WriteOutcome::Done;
     } catch (const ApiError &e) {
         // A status of 0 is no answer at all, whatever the code says.
-        if (e.isNetwork() || e.status <= 0 || e.status >= 500)
+        if (e.isNetwork() || e.status <= 0 || e.status >= 500 || isUndecided(e))
             return WriteOutcome::Unclear;
         return WriteOutcome::Refused;
     } catch (...) {
@@ -61,6 +68,13 @@ void IdempotencyKey::settle(WriteOutcome outcome)
     m_key.reset();
     m_payload.reset();
     m_locked = false;
+}
+
+void IdempotencyKey::adopt(QString key, QString payload)
+{
+    m_key = std::move(key);
+    m_payload = std::move(payload);
+    m_locked = true;
 }
 
 void IdempotencyKey::resolve(bool carriedOut)

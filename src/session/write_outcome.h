@@ -7,17 +7,22 @@
 
 namespace orv {
 
+class ApiError;
+
 // How a write ended, as far as the server's books go.
 enum class WriteOutcome {
     // The server took it: a result, or a 202 that queued it for approval or phone confirmation.
     Done,
-    // The server answered and refused (a status below 500): nothing was booked.
+    // The server answered and refused (a status below 500 that is a decision): nothing was booked.
     Refused,
-    // No answer the client can trust (network failure, time-out, 500 and above, any other failure):
-    // the write may or may not have been booked.
+    // No answer the client can trust (network failure, time-out, 500 and above, "still in progress",
+    // any other failure): the write may or may not have been booked.
     Unclear,
 };
 
+// An answer that is no decision: the server has the write but has not finished it (or does not say
+// whether it did). It settles through the command-status check, never as a refusal.
+bool isUndecided(const ApiError &error);
 // The one rule for a definite answer; a null failure is a success.
 WriteOutcome writeOutcome(const std::exception_ptr &failure);
 inline bool isDefiniteAnswer(const std::exception_ptr &failure)
@@ -46,6 +51,8 @@ public:
     void settle(WriteOutcome outcome);
     // The command-status check answered: carried out (Done) or not (the key is free again).
     void resolve(bool carriedOut);
+    // Takes over a key that an unclear send of this payload holds elsewhere (a form closed since).
+    void adopt(QString key, QString payload);
     // An unclear send holds the key: the inputs stay as they were sent.
     bool isLocked() const { return m_locked; }
     // The payload an unclear send holds the key for.

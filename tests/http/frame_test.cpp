@@ -366,21 +366,34 @@ TEST_F(FrameTest, IdempotencyInProgressWaitsAndSendsAgain)
     EXPECT_GE(fake->sent()[1].atMs - fake->sent()[0].atMs, 27);
     EXPECT_EQ(log.online, (std::vector<bool>{true, true}));
 
-    // Four times in progress: the fourth is thrown.
-    fake->handler = [](const HttpRequest &) {
+    // Four times in progress: the command status is asked once more, and while the server has not
+    // decided the fourth answer is thrown (an undecided one: the caller keeps the key).
+    fake->handler = [](const HttpRequest &r) {
+        if (r.url.path().startsWith(QLatin1String("/v1/accounting/commands/")))
+            return FakeReply::json(200, parse(R"({"data":{"status":"in_progress"}})"));
         return FakeReply::json(409, errorBody("IDEMPOTENCY_IN_PROGRESS"));
     };
     auto e = errorOf(api.envelope("POST", "/v1/x", ApiCall().withKey("k3")));
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, "IDEMPOTENCY_IN_PROGRESS");
     EXPECT_EQ(e->status, 409);
-    EXPECT_EQ(fake->count(), 6u);
+    ASSERT_EQ(fake->count(), 7u);
+    EXPECT_EQ(fake->request(6).url.path(), "/v1/accounting/commands/k3");
+
+    // Out of attempts but booked meanwhile: the status answer settles the call.
+    fake->handler = [](const HttpRequest &r) {
+        if (r.url.path().startsWith(QLatin1String("/v1/accounting/commands/")))
+            return FakeReply::json(200, parse(R"({"data":{"status":"succeeded","data":{"id":4}}})"));
+        return FakeReply::json(409, errorBody("IDEMPOTENCY_IN_PROGRESS"));
+    };
+    EXPECT_EQ(awaitTask(api.envelope("POST", "/v1/x", ApiCall().withKey("k4"))).dump(), R"({"data":{"id":4}})");
+    EXPECT_EQ(fake->count(), 12u);
 
     // Without a key: thrown at once.
     e = errorOf(api.envelope("POST", "/v1/x"));
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, "IDEMPOTENCY_IN_PROGRESS");
-    EXPECT_EQ(fake->count(), 7u);
+    EXPECT_EQ(fake->count(), 13u);
 }
 
 TEST_F(FrameTest, AcceptedAnswersThatWait)

@@ -382,4 +382,35 @@ TEST_F(HandoverFlow, ALateOrderLookupDoesNotAnswerForAnotherCustomer)
     EXPECT_EQ(recorded.order->id, otherChoices.front().first);
 }
 
+// A rejection whose send ended unclear goes again under its key with the reason that went: the user
+// is not asked for the reason a second time, and the handover is rejected once, with that reason.
+TEST_F(HandoverFlow, ARejectionAfterAnUnclearEndReusesItsHeldReason)
+{
+    signIn(QStringLiteral("direktor"));
+    CashHandoversScreen *screen = open();
+    const CashHandover *target = handover(QStringLiteral("NT-00102"));
+    ASSERT_NE(target, nullptr);
+    const QString id = QString::number(target->id);
+    api.loseRejects = 1;
+
+    click(screen, QStringLiteral("ho-reject-") + id);
+    giveReason(QStringLiteral("Pul kassaga kelmadi"));
+    ASSERT_TRUE(waitUntil([this] { return api.rejects.size() == 1; }));
+    ASSERT_TRUE(waitUntil([] { return !toastText().isEmpty(); })) << "the unclear end is reported";
+    settle();
+    EXPECT_EQ(handover(QStringLiteral("NT-00102"))->status, u"pending");
+    Toast::hide();
+
+    ASSERT_TRUE(waitUntil([screen, &id] {
+        return screen->findChild<QAbstractButton *>(QStringLiteral("ho-reject-") + id) != nullptr;
+    }));
+    click(screen, QStringLiteral("ho-reject-") + id);
+    ASSERT_TRUE(waitUntil([this] { return api.rejects.size() == 2; }));
+    EXPECT_EQ(visibleDialog<ReasonDialog>(), nullptr) << "the held reason goes again without asking";
+    EXPECT_EQ(api.rejects[1], api.rejects[0]) << "the same key and the same reason";
+    ASSERT_TRUE(waitUntil([this] { return handover(QStringLiteral("NT-00102"))->status == u"rejected"; }));
+    EXPECT_EQ(handover(QStringLiteral("NT-00102"))->rejectReason, u"Pul kassaga kelmadi");
+    EXPECT_TRUE(waitUntil([] { return toastText() == orv::tr("f2g.ho.rejectedToast"); }));
+}
+
 } // namespace handover_flow_test

@@ -120,6 +120,23 @@ public:
 
     // Every call that reached the server, refused ones too.
     int creates = 0;
+
+    // Rejections as they were sent (key, reason); the first `loseRejects` of them are lost on the way
+    // (the server never sees them) and end as a time-out.
+    std::vector<std::pair<QString, QString>> rejects;
+    int loseRejects = 0;
+
+    QCoro::Task<CashHandover> rejectHandover(qint64 id, QString key, QString reason) override
+    {
+        rejects.emplace_back(key, reason);
+        if (loseRejects > 0) {
+            --loseRejects;
+            throw ApiError(QStringLiteral("TIMEOUT"), QString(), 0);
+        }
+        auto doing = FakeOrvApi::rejectHandover(id, key, reason);
+        CashHandover done = co_await std::move(doing);
+        co_return done;
+    }
 };
 
 // A signed-in user of the demo server on 18 March 2026 at 10:30 and a window with a page stack the

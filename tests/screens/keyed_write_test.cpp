@@ -167,12 +167,12 @@ TEST(KeyedWrite, TheStatusCheckSettlesAnUnclearEnd)
     const Case cases[] = {
         {"carried out",
          [] {
-             return CommandStatus{true, 200, Json::object()};
+             return CommandStatus{true, 200, Json::object(), false};
          },
          true},
         {"not carried out",
          [] {
-             return CommandStatus{false, std::nullopt, std::nullopt};
+             return CommandStatus{false, std::nullopt, std::nullopt, false};
          },
          false},
         {"no record of the key", []() -> CommandStatus { throw apiError("NOT_FOUND", 404); }, false},

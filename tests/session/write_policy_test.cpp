@@ -47,7 +47,13 @@ TEST(WriteOutcomeRule, EveryEndIsDoneRefusedOrUnclear)
         {"403", [] { throw answer("FORBIDDEN", 403); }, WriteOutcome::Refused},
         {"404", [] { throw answer("NOT_FOUND", 404); }, WriteOutcome::Refused},
         {"409 conflict", [] { throw answer("CONFLICT", 409); }, WriteOutcome::Refused},
+        // The server has the write and has not decided: never a refusal, whatever the status.
         {"409 still in progress", [] { throw answer("IDEMPOTENCY_IN_PROGRESS", 409); },
+         WriteOutcome::Unclear},
+        {"still in progress under another status", [] { throw answer("IDEMPOTENCY_IN_PROGRESS", 425); },
+         WriteOutcome::Unclear},
+        {"408 the server stopped waiting", [] { throw answer("REQUEST_TIMEOUT", 408); }, WriteOutcome::Unclear},
+        {"409 the key went with another payload", [] { throw answer("IDEMPOTENCY_PAYLOAD_MISMATCH", 409); },
          WriteOutcome::Refused},
         {"422", [] { throw answer("VALIDATION_FAILED", 422); }, WriteOutcome::Refused},
         {"499", [] { throw answer("X", 499); }, WriteOutcome::Refused},

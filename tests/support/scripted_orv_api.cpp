@@ -140,6 +140,11 @@ QCoro::Task<void> ScriptedOrvApi::lock()
 QCoro::Task<CommandStatus> ScriptedOrvApi::commandStatus(QString idempotencyKey)
 {
     co_await enter(QStringLiteral("commandStatus ") + idempotencyKey);
+    if (commandStatusVia) {
+        auto asking = commandStatusVia(idempotencyKey);
+        const CommandStatus status = co_await std::move(asking);
+        co_return status;
+    }
     co_return onCommandStatus(idempotencyKey);
 }
 

@@ -46,6 +46,8 @@ public:
     std::function<std::optional<QDateTime>()> onExtendUnlock;
     std::function<void()> onLock;
     std::function<CommandStatus(const QString &key)> onCommandStatus;
+    // When set, the status question goes there instead (a real server over a socket).
+    std::function<QCoro::Task<CommandStatus>(QString key)> commandStatusVia;
     std::function<SupplyConfig()> onSupplyConfig;
     // Every money write of the stored-commands table: operation name, idempotency key, request JSON.
     std::function<void(const QString &op, const QString &key, const Json &request)> onMoneyWrite;

@@ -116,11 +116,27 @@ QCoro::Task<AttemptOutcome> HttpOrvApi::attempts(FrameCall c)
 
         Json body = rules.rawAnswer ? decodeFileError(response->body) : decodeBody(response->body);
         if (!isSuccessStatus(status)) {
-            if (status == 409 && !last && data409Code(body) == QLatin1String("IDEMPOTENCY_IN_PROGRESS")) {
-                co_await QCoro::sleepFor(m_timings.inProgressWait);
-                if (!self)
-                    throw clientClosed();
-                continue;
+            if (status == 409 && data409Code(body) == QLatin1String("IDEMPOTENCY_IN_PROGRESS")) {
+                if (!last) {
+                    co_await QCoro::sleepFor(m_timings.inProgressWait);
+                    if (!self)
+                        throw clientClosed();
+                    continue;
+                }
+                // Out of attempts while the server still works on the write: it is no refusal. Ask once
+                // more how it ended; when that is not known yet the failure below is an undecided one,
+                // and the caller keeps the key and settles it through the command-status check.
+                if (key) {
+                    std::optional<Json> settled =
+                        co_await probe(*key, rules.probe == AttemptRules::Probe::SettleWithObject);
+                    if (!self)
+                        throw clientClosed();
+                    if (settled) {
+                        AttemptOutcome outcome;
+                        outcome.settled = std::move(settled);
+                        co_return outcome;
+                    }
+                }
             }
             if (rules.refusal == AttemptRules::Refusal::Face)
                 failFace(status, body);

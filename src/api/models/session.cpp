@@ -174,7 +174,11 @@ CommandStatus CommandStatus::fromJson(const Json &json)
 {
     CommandStatus c;
     const Json &status = jr::at(json, "status");
-    c.succeeded = status.is_string() && status.get_ref<const std::string &>() == "succeeded";
+    const std::string text = status.is_string() ? status.get_ref<const std::string &>() : std::string();
+    c.succeeded = text == "succeeded";
+    // Every name a server gives a command it has started and not finished.
+    c.inProgress = text == "in_progress" || text == "processing" || text == "running" || text == "started" ||
+                   text == "pending";
     c.responseStatus = jr::in(jr::at(json, "response_status"));
     c.data = mapOrNone(jr::at(json, "data"));
     return c;

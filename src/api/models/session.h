@@ -142,6 +142,8 @@ struct CommandStatus
     bool succeeded = false;
     std::optional<qint64> responseStatus;
     std::optional<Json> data;
+    // The server has the write and is still working on it: it has not decided yet.
+    bool inProgress = false;
 
     static CommandStatus fromJson(const Json &json);
 };

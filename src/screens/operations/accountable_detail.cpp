@@ -350,23 +350,26 @@ QCoro::Task<> AccountableDetailScreen::runVoid(AccountableItem item)
     QPointer<AccountableDetailScreen> self(this);
     if (!item.id)
         co_return;
-    auto asking = reasonDialog(this, orv::tr("f2g.acc.voidTitle"),
-                               orv::tr("f2g.acc.voidText", {{"sum", Fmt::som(item.amount)}}),
-                               orv::tr("f2g.acc.void"), true);
+    if (!m_voids)
+        m_voids = new KeyedWrite(m_services, this);
+    // After an unclear end the void goes again with the reason that went, without asking.
+    QPointer<KeyedWrite> write(m_voids);
+    const QString subject = QStringLiteral("acc-void:") + QString::number(*item.id);
+    auto asking = reasonFor(write, this, subject, orv::tr("f2g.acc.voidTitle"),
+                            orv::tr("f2g.acc.voidText", {{"sum", Fmt::som(item.amount)}}), orv::tr("f2g.acc.void"),
+                            true);
     const std::optional<QString> reason = co_await std::move(asking);
-    if (!self || !reason)
+    if (!self || !reason || !write)
         co_return;
     if (const std::optional<QString> tooLong = opsTextTooLong(*reason)) {
         Toast::show(this, *tooLong, Tone::Danger);
         co_return;
     }
-    if (!m_voids)
-        m_voids = new KeyedWrite(m_services, this);
     OrvApi *api = m_services.api;
     const qint64 id = m_id;
     const qint64 itemId = *item.id;
     const QString why = *reason;
-    auto voiding = m_voids->send(QString::number(itemId) + u'\n' + why, [api, id, itemId, why](QString key) {
+    auto voiding = m_voids->send(reasonPayload(subject, why), [api, id, itemId, why](QString key) {
         return api->voidAccountableItem(id, itemId, std::move(key), why);
     });
     const WriteAnswer<AccountableAdvance> answer = co_await std::move(voiding);

@@ -228,7 +228,8 @@ void handoverAcceptBody(F2gForm &form, std::shared_ptr<HandoverAcceptState> stat
 
 } // namespace
 
-QCoro::Task<std::optional<CashHandover>> showHandoverRecordDialog(QWidget *context, Services &services)
+QCoro::Task<std::optional<CashHandover>> showHandoverRecordDialog(QWidget *context, Services &services,
+                                                                  std::function<void()> afterHeld)
 {
     OrvApi *api = services.api;
     auto state = std::make_shared<HandoverRecordState>();
@@ -261,6 +262,7 @@ QCoro::Task<std::optional<CashHandover>> showHandoverRecordDialog(QWidget *conte
         return command;
     };
     args.submitKey = QStringLiteral("ho-record-submit");
+    args.afterHeld = std::move(afterHeld);
     args.width = 560;
     args.dialogName = QStringLiteral("handover.record");
     auto showing = showF2gForm<CashHandover>(context, std::move(args));
@@ -271,7 +273,8 @@ QCoro::Task<std::optional<CashHandover>> showHandoverRecordDialog(QWidget *conte
 }
 
 QCoro::Task<std::optional<CashHandover>> showHandoverAcceptDialog(QWidget *context, Services &services,
-                                                                  CashHandover handover)
+                                                                  CashHandover handover,
+                                                                  std::function<void()> afterHeld)
 {
     QPointer<QWidget> ctx(context);
     OrvApi *api = services.api;
@@ -330,6 +333,7 @@ QCoro::Task<std::optional<CashHandover>> showHandoverAcceptDialog(QWidget *conte
         return command;
     };
     args.submitKey = QStringLiteral("ho-accept-submit");
+    args.afterHeld = std::move(afterHeld);
     args.dialogName = QStringLiteral("handover.accept");
     auto showing = showF2gForm<CashHandover>(ctx, std::move(args));
     const std::optional<F2gResult<CashHandover>> result = co_await std::move(showing);

@@ -307,7 +307,10 @@ void CashHandoversScreen::reject(const CashHandover &handover)
 QCoro::Task<> CashHandoversScreen::runRecord()
 {
     QPointer<CashHandoversScreen> self(this);
-    auto recording = showHandoverRecordDialog(this, m_services);
+    auto recording = showHandoverRecordDialog(this, m_services, [self] {
+        if (self)
+            spawn(self->m_controller.refresh(), "reload the handovers after a held write");
+    });
     const std::optional<CashHandover> created = co_await std::move(recording);
     if (!self || !created)
         co_return;
@@ -318,7 +321,10 @@ QCoro::Task<> CashHandoversScreen::runRecord()
 QCoro::Task<> CashHandoversScreen::runAccept(CashHandover handover)
 {
     QPointer<CashHandoversScreen> self(this);
-    auto accepting = showHandoverAcceptDialog(this, m_services, std::move(handover));
+    auto accepting = showHandoverAcceptDialog(this, m_services, std::move(handover), [self] {
+        if (self)
+            spawn(self->m_controller.refresh(), "reload the handovers after a held write");
+    });
     const std::optional<CashHandover> accepted = co_await std::move(accepting);
     if (!self || !accepted)
         co_return;
@@ -329,22 +335,25 @@ QCoro::Task<> CashHandoversScreen::runAccept(CashHandover handover)
 QCoro::Task<> CashHandoversScreen::runReject(CashHandover handover)
 {
     QPointer<CashHandoversScreen> self(this);
-    auto asking = reasonDialog(this, orv::tr("f2g.ho.rejectTitle", {{"number", handover.number}}),
-                               orv::tr("f2g.ho.rejectText"), orv::tr("f2g.ho.reject"), true);
+    if (!m_rejects)
+        m_rejects = new KeyedWrite(m_services, this);
+    // After an unclear end the rejection goes again with the reason that went, without asking.
+    QPointer<KeyedWrite> write(m_rejects);
+    const QString subject = QStringLiteral("ho-reject:") + QString::number(handover.id);
+    auto asking = reasonFor(write, this, subject, orv::tr("f2g.ho.rejectTitle", {{"number", handover.number}}),
+                            orv::tr("f2g.ho.rejectText"), orv::tr("f2g.ho.reject"), true);
     const std::optional<QString> reason = co_await std::move(asking);
-    if (!self || !reason)
+    if (!self || !reason || !write)
         co_return;
     // The server keeps no longer reason: say so here instead of sending what it must refuse.
     if (const std::optional<QString> tooLong = opsTextTooLong(*reason)) {
         Toast::show(this, *tooLong, Tone::Danger);
         co_return;
     }
-    if (!m_rejects)
-        m_rejects = new KeyedWrite(m_services, this);
     OrvApi *api = m_services.api;
     const qint64 id = handover.id;
     const QString why = *reason;
-    auto rejecting = m_rejects->send(QString::number(id) + u'\n' + why,
+    auto rejecting = m_rejects->send(reasonPayload(subject, why),
                                      [api, id, why](QString key) { return api->rejectHandover(id, std::move(key), why); });
     const WriteAnswer<CashHandover> answer = co_await std::move(rejecting);
     if (!self)

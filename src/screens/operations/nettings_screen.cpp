@@ -214,7 +214,11 @@ NettingsScreen::~NettingsScreen() = default;
 QCoro::Task<> NettingsScreen::create()
 {
     QPointer<NettingsScreen> self(this);
-    auto showing = showNettingDialog(this, m_services, m_counterparty);
+    QPointer<NettingsScreen> screen(this);
+    auto showing = showNettingDialog(this, m_services, m_counterparty, [screen] {
+        if (screen)
+            spawn(screen->m_controller.refresh(), "reload the nettings after a held write");
+    });
     const std::optional<F2gResult<Netting>> result = co_await std::move(showing);
     if (!self || !result)
         co_return;
@@ -248,7 +252,8 @@ QCoro::Task<> NettingsScreen::reverse(Netting row)
 }
 
 QCoro::Task<std::optional<F2gResult<Netting>>> showNettingDialog(QWidget *context, Services &services,
-                                                                 std::optional<Counterparty> counterparty)
+                                                                 std::optional<Counterparty> counterparty,
+                                                                 std::function<void()> afterHeld)
 {
     auto state = std::make_shared<NettingFormState>();
     state->date = Services::today();
@@ -260,6 +265,7 @@ QCoro::Task<std::optional<F2gResult<Netting>>> showNettingDialog(QWidget *contex
 
     F2gFormArgs<Netting> args;
     args.title = orv::tr("f2g.net.new");
+    args.afterHeld = std::move(afterHeld);
     args.hint = orv::tr("f2g.net.formHint");
     args.submitLabel = orv::tr("f2g.net.submit");
     args.submitKey = QStringLiteral("net-submit");

@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 namespace orv {
@@ -37,8 +38,10 @@ private:
     KeyedWrite *m_reverse;
 };
 
-// The create form; the created netting or the pending approval, none when cancelled.
+// The create form; the created netting or the pending approval, none when cancelled. `afterHeld` runs
+// when the form was closed while its write is held (the list may have changed).
 QCoro::Task<std::optional<F2gResult<Netting>>> showNettingDialog(QWidget *context, Services &services,
-                                                                 std::optional<Counterparty> counterparty);
+                                                                 std::optional<Counterparty> counterparty,
+                                                                 std::function<void()> afterHeld = {});
 
 } // namespace orv

@@ -82,6 +82,13 @@ F2gForm::F2gForm(QWidget *context, F2gFormSetup setup, SessionController &sessio
                        {.key = submitKey, .onPressed = [this] { submit(); }});
     addAction(m_submit);
     connect(m_write, &KeyedWrite::changed, this, &F2gForm::rebuild);
+    connect(m_write, &KeyedWrite::settled, this, [this](bool carriedOut) {
+        // The status check ended a write the server worked on: done, the form has nothing left to send;
+        // not done, the fields are free and the next press is a new write.
+        m_error = carriedOut ? orv::tr("pending.done") : orv::tr("pending.notDone");
+        m_carriedOut = carriedOut;
+        rebuild();
+    });
 }
 
 F2gForm::~F2gForm() = default;
@@ -143,7 +150,7 @@ void F2gForm::rebuild()
         box->setError(it == m_fieldErrors.constEnd() ? std::nullopt : std::optional<QString>(*it));
     }
     m_submit->setBusy(busy);
-    m_submit->setEnabled(!busy && !m_phoneSent);
+    m_submit->setEnabled(!busy && !m_phoneSent && !m_carriedOut);
     m_cancel->setEnabled(!busy);
     // After an unclear end only the same write may go again: the fields stay as they were sent.
     m_fieldsBox->setEnabled(!m_write->inputsLocked());
@@ -186,7 +193,7 @@ void F2gForm::reject()
 
 void F2gForm::submit()
 {
-    if (m_write->isBusy() || m_phoneSent || !m_sender)
+    if (m_write->isBusy() || m_phoneSent || m_carriedOut || !m_sender)
         return;
     if (m_setup.validate) {
         if (const std::optional<QString> message = m_setup.validate(); message && !message->isEmpty()) {
@@ -227,7 +234,8 @@ QCoro::Task<> F2gForm::run()
         m_error = end.text();
         break;
     default:
-        m_error = f2gError(end.failure);
+        // The server still works on it: it is no failure, and the form says that it follows it.
+        m_error = end.inProgress ? orv::tr("c.write.checking") : f2gError(end.failure);
         if (end.error && end.error->fields) {
             for (const auto &[name, messages] : *end.error->fields)
                 if (!messages.isEmpty())
@@ -251,6 +259,12 @@ SessionController *sessionFor(QWidget *context)
 {
     Services *services = context ? ServicesScope::find(context) : nullptr;
     return services ? services->session : nullptr;
+}
+
+void reportHeld(QWidget *context, bool stored)
+{
+    if (context && stored)
+        Toast::show(context, orv::tr("c.write.keptUnsent"), Tone::Info);
 }
 
 void reportEnd(QWidget *context, const WriteReport &end, bool closedWhileBusy)

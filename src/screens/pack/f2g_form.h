@@ -66,9 +66,11 @@ struct F2gFormSetup
 };
 
 // The dialog of one opening of a pack form. Its idempotency key lives from the first submit until a
-// definite answer: every retry after an unclear end (a network failure, a server error) goes under the
-// same key and the fields stay as they were sent; a new opening makes a new key. While a submit runs,
-// Escape, the window's close button and Cancel do nothing, so a running write is never left behind.
+// definite answer: every retry after an unclear end (a network failure, a server error, "still in
+// progress") goes under the same key and the fields stay as they were sent. The key does not die with
+// the form: a write with a stored command stays held in the session, and a new opening that sends the
+// same write takes the held key (another write waits until the held one is settled). While a submit
+// runs, Escape, the window's close button and Cancel do nothing, so a running write is never left behind.
 class F2gForm final : public GuardedDialog
 {
     Q_OBJECT
@@ -105,6 +107,8 @@ public:
     const std::optional<WriteReport> &lastEnd() const { return m_lastEnd; }
     // The submit that took the write: Done or Approval.
     bool tookWrite() const;
+    // The status check found a write the server had been slow with carried out.
+    bool carriedOut() const { return m_carriedOut; }
 
     void submit();
     // Blocked while a submit runs.
@@ -129,6 +133,8 @@ private:
     std::optional<WriteReport> m_lastEnd;
     // The write went to a phone for confirmation: a second press would send a second write.
     bool m_phoneSent = false;
+    // The status check found the write carried out after the server had been slow with it.
+    bool m_carriedOut = false;
     std::vector<std::function<void(const F2gFieldErrors &)>> m_hooks;
     std::vector<std::pair<QPointer<FieldBox>, QString>> m_fieldBoxes;
 
@@ -159,6 +165,9 @@ template<class T> struct F2gFormArgs
     int width = 520;
     QString dialogName = QStringLiteral("f2g.form");
     bool danger = false;
+    // Runs when the form was closed while its write is held (its answer was lost, or the server was
+    // still at work on it): the write may have been booked, so the calling screen reloads its list.
+    std::function<void()> afterHeld{};
 };
 
 namespace f2gdetail {
@@ -175,6 +184,8 @@ SessionController *sessionFor(QWidget *context);
 // After the dialog closed: the approval notice on the calling screen, and the report of a submit that
 // ended after the dialog was closed from outside.
 void reportEnd(QWidget *context, const WriteReport &end, bool closedWhileBusy);
+// After a form closed with its write held: where the write is kept (when it stores a command).
+void reportHeld(QWidget *context, bool stored);
 
 template<class T>
 QCoro::Task<WriteReport> sendAs(QPointer<KeyedWrite> write, std::function<QCoro::Task<T>(QString)> submit,
@@ -182,8 +193,16 @@ QCoro::Task<WriteReport> sendAs(QPointer<KeyedWrite> write, std::function<QCoro:
 {
     if (!write)
         co_return WriteReport{};
-    // One payload per opening: after an unclear end the fields are locked, so the same write goes again.
-    auto sending = write->send(QStringLiteral("f2g.form"), std::move(submit), std::move(command));
+    // After an unclear end the fields are locked, so one opening sends one payload. A write with a
+    // stored command is held beyond the form: its operation and what it is on name it, its amount and
+    // arguments are its payload.
+    QString payload = QStringLiteral("f2g.form");
+    if (command) {
+        write->setScope(command->op + QChar(0x1F) + command->title);
+        payload = (command->amount ? command->amount->toDecimalString() : QString()) + QChar(0x1F) +
+                  QString::fromStdString(command->args.dump());
+    }
+    auto sending = write->send(std::move(payload), std::move(submit), std::move(command));
     WriteAnswer<T> answer = co_await std::move(sending);
     if constexpr (!std::is_void_v<T>) {
         if (answer.value && out)
@@ -236,6 +255,12 @@ QCoro::Task<std::optional<F2gResult<T>>> showF2gForm(QWidget *context, F2gFormAr
     if (closedWhileBusy)
         co_await qCoro(form.get(), &F2gForm::settled);
     const std::optional<WriteReport> end = form->lastEnd();
+    if (end && end->end == WriteEnd::Unclear) {
+        if (!form->carriedOut())
+            f2gdetail::reportHeld(ctx, money && pendingOf);
+        if (ctx && args.afterHeld)
+            args.afterHeld();
+    }
     if (!end || !form->tookWrite()) {
         if (end && closedWhileBusy)
             f2gdetail::reportEnd(ctx, *end, true);

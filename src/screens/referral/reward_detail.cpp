@@ -280,8 +280,10 @@ QCoro::Task<> SettleRewardDialog::send(SettleArgs args)
         m_held = args;
     else if (answer.end == WriteEnd::Refused)
         m_held.reset();
-    m_error->setText(answer.text());
-    m_error->setVisible(!answer.text().isEmpty());
+    // The server still works on the payout: no failure, and the page follows it.
+    const QString text = answer.inProgress ? orv::tr("c.write.checking") : answer.text();
+    m_error->setText(text);
+    m_error->setVisible(!text.isEmpty());
     sync();
 }
 
@@ -290,7 +292,16 @@ RewardDetailScreen::RewardDetailScreen(Services &services, qint64 id, QWidget *p
     , m_services(services)
     , m_id(id)
     , m_settleWrite(new KeyedWrite(services, this))
+    , m_decideWrite(new KeyedWrite(services, this))
 {
+    // The payout of this reward is held beyond the page: a page opened after a lost answer sends the
+    // same payout under the key it first went with.
+    m_settleWrite->setScope(QStringLiteral("referral.settle:") + QString::number(id));
+    connect(m_settleWrite, &KeyedWrite::settled, this, [this](bool) {
+        // The status check ended a payout the server had been slow with: show what it did.
+        m_held.reset();
+        reloadReward();
+    });
     setObjectName(QStringLiteral("reward-detail"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -527,37 +538,24 @@ QCoro::Task<> RewardDetailScreen::run(std::function<QCoro::Task<ReferralRewardRo
 {
     QPointer<RewardDetailScreen> self(this);
     setBusy(true);
-    std::exception_ptr failure;
-    std::optional<PendingPhoneConfirm> phone;
-    try {
-        auto task = operation();
-        co_await std::move(task);
-    } catch (const PendingPhoneConfirm &e) {
-        phone = e;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto sending = m_decideWrite->sendOnce(std::move(operation));
+    const WriteAnswer<ReferralRewardRow> answer = co_await std::move(sending);
     if (!self)
         co_return;
     setBusy(false);
-    if (phone) {
+    if (answer.end == WriteEnd::Skipped)
+        co_return;
+    if (answer.end == WriteEnd::PhoneConfirm && answer.phone) {
         // The decision went through and waits for the owner's phone: follow it, then show what it did.
-        auto waiting = awaitPhoneConfirm(this, *phone);
+        auto waiting = awaitPhoneConfirm(this, *answer.phone);
         co_await std::move(waiting);
         if (self)
             reloadReward();
         co_return;
     }
-    if (failure) {
-        showRewardFailure(this, failure);
-        bool queued = false;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const PendingApproval &) {
-            queued = true;
-        } catch (...) {
-        }
-        if (queued)
+    if (answer.end != WriteEnd::Done) {
+        showRewardFailure(this, answer.failure);
+        if (answer.end == WriteEnd::Approval)
             reloadReward();
         co_return;
     }
@@ -662,6 +660,14 @@ QCoro::Task<> RewardDetailScreen::runSettle(ReferralRewardRow reward)
         // Without the accounts there is nothing to pay from: say why no dialog opens.
         Toast::error(this, failure);
         co_return;
+    }
+    if (!m_held) {
+        // A payout of this reward whose answer was lost on an earlier page: offer it as it went.
+        if (const std::optional<QString> held = m_settleWrite->heldPayload()) {
+            const QStringList parts = held->split(QChar(0x1F));
+            if (parts.size() == 4 && parts[0] == QStringLiteral("settle:%1").arg(reward.id))
+                m_held = SettleArgs{parts[1], parts[2], parts[3]};
+        }
     }
     auto dialog = std::make_unique<SettleRewardDialog>(this, m_services, m_settleWrite, reward,
                                                        std::move(accounts), m_held);

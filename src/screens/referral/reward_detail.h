@@ -123,6 +123,8 @@ private:
     int m_reload = 0;
     bool m_busy = false;
     KeyedWrite *m_settleWrite;
+    // The decisions (recalculate, approve, reject, reverse): keyless, one at a time.
+    KeyedWrite *m_decideWrite;
     std::optional<SettleArgs> m_held;
     std::vector<QPointer<Btn>> m_buttons;
     AsyncView<ReferralRewardRow> *m_view;

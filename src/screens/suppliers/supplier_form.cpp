@@ -125,6 +125,12 @@ SupplierFormScreen::SupplierFormScreen(Services &services, QWidget *parent)
     , m_write(new KeyedWrite(services, this))
 {
     setObjectName(QStringLiteral("sup-form"));
+    connect(m_write, &KeyedWrite::settled, this, [this](bool carriedOut) {
+        // The server was slow with the create and the status check has its outcome now.
+        m_created = carriedOut;
+        m_error = orv::tr(carriedOut ? "pending.done" : "pending.notDone");
+        render();
+    });
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 12, 24, 20);
     column->setSpacing(12);
@@ -252,7 +258,14 @@ QCoro::Task<> SupplierFormScreen::save()
     const SupplierDraft draft = m_model.draft();
     const QString payload = QString::fromStdString(draft.toJson().dump());
     OrvApi *api = m_services.api;
-    auto task = m_write->send(payload, [api, draft](QString key) { return api->createSupplierKeyed(draft, key); });
+    // Stored like a money write: a create whose answer is lost is listed among the unsent operations
+    // and held beyond this page, so a second page with the same supplier sends it under the same key.
+    PendingCommand command;
+    command.op = QStringLiteral("supplier.create");
+    command.title = orv::tr("acc.sup.add") + QStringLiteral(" · ") + draft.name;
+    command.args = draft.toJson();
+    auto task = m_write->send(
+        payload, [api, draft](QString key) { return api->createSupplierKeyed(draft, key); }, std::move(command));
     const WriteAnswer<Counterparty> answer = co_await std::move(task);
     if (!self)
         co_return;
@@ -265,7 +278,7 @@ QCoro::Task<> SupplierFormScreen::save()
     }
     if (!answer.sent() && answer.end != WriteEnd::Held)
         co_return;
-    m_error = answer.text();
+    m_error = answer.inProgress ? orv::tr("c.write.checking") : answer.text();
     if (answer.error && answer.error->fields)
         for (const auto &[field, messages] : *answer.error->fields)
             m_fieldErrors.insert(field, messages.isEmpty() ? QString() : messages.first());

@@ -1,0 +1,466 @@
+// A write that may have reached the server stays held until a definite answer: "still in progress" is
+// no answer, the key outlives the form that sent it, and after a restart the unsent operations show a
+// command the server still works on as such and offer nothing for it.
+#include "session/session_rig.h"
+
+#include "api/http/qt_transport.h"
+#include "api/models/outflow.h"
+#include "api/models/session.h"
+#include "app/pending_dialog.h"
+#include "l10n/tr.h"
+#include "raw_http_server.h"
+#include "screens/keyed_write.h"
+#include "screens/pack/f2g_form.h"
+#include "widgets/btn.h"
+#include "widgets/status_pill.h"
+
+#include <QCoro/QCoroTimer>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+
+namespace held_write_test {
+
+using namespace orv;
+using namespace orv::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+bool waitUntil(const std::function<bool()> &done, int ms = 8000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// The status check of a followed write asks again at once in these tests.
+struct QuickChecks
+{
+    QuickChecks()
+    {
+        KeyedWrite::setCheckInterval(5ms);
+        PendingDialog::setRecheckInterval(5ms);
+    }
+    ~QuickChecks()
+    {
+        KeyedWrite::setCheckInterval(2000ms);
+        PendingDialog::setRecheckInterval(3000ms);
+    }
+};
+
+struct Rig : SessionRig
+{
+    Rig() { unlockNow(); }
+    QuickChecks quick;
+};
+
+QStringList storedKeys(const SessionRig &rig)
+{
+    QStringList keys;
+    if (const std::optional<QString> text = rig.stored("orv.pending_commands"))
+        for (const PendingCommand &c : PendingCommands::decode(*text, rig.clock.now()))
+            keys << c.key;
+    return keys;
+}
+
+MoneyDraft draftOf(int som)
+{
+    MoneyDraft d;
+    d.operationType = OperationType::CustomerIn;
+    d.account = *AccountRef::parseKey(QStringLiteral("cashbox:3"));
+    d.amount = Money::som(som);
+    d.date = QDate(2025, 3, 10);
+    d.method = PayMethod::Cash;
+    return d;
+}
+
+QCoro::Task<WriteAnswer<MoneyRecord>> pressMoney(KeyedWrite &write, OrvApi &api, int som)
+{
+    const MoneyDraft draft = draftOf(som);
+    PendingCommand c;
+    c.op = QStringLiteral("money.create");
+    c.title = QStringLiteral("Kirim");
+    c.amount = draft.amount;
+    c.args = draft.toJson();
+    return write.send(
+        QString::fromStdString(draft.toJson().dump()),
+        [&api, draft](QString key) { return api.createMoney(draft, key); }, c);
+}
+
+} // namespace
+
+TEST(HeldWrite, StillInProgressIsNoAnswerAndIsFollowedUntilTheServerDecides)
+{
+    struct Case
+    {
+        const char *name;
+        // The status answers after the "in progress" ones.
+        bool carriedOut;
+    };
+    for (const Case c : {Case{"carried out", true}, Case{"failed", false}}) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.api.onMoneyWrite = [](const QString &, const QString &, const Json &) {
+            throw apiError("IDEMPOTENCY_IN_PROGRESS", 409);
+        };
+        int asked = 0;
+        rig.api.onCommandStatus = [&](const QString &) {
+            CommandStatus s;
+            s.inProgress = ++asked < 3;
+            s.succeeded = !s.inProgress && c.carriedOut;
+            return s;
+        };
+        KeyedWrite write(rig.session, nullptr);
+        QSignalSpy settled(&write, &KeyedWrite::settled);
+        const WriteAnswer<MoneyRecord> end = rig.run(pressMoney(write, rig.api, 100));
+        EXPECT_EQ(end.end, WriteEnd::Unclear) << "the server's \"in progress\" is never a refusal";
+        EXPECT_TRUE(end.inProgress);
+        ASSERT_TRUE(write.key().has_value());
+        const QString key = *write.key();
+        EXPECT_TRUE(write.isLocked());
+
+        ASSERT_TRUE(waitUntil([&] { return settled.count() == 1; }));
+        EXPECT_EQ(settled.at(0).at(0).toBool(), c.carriedOut);
+        EXPECT_EQ(asked, 3) << "asked until the server decided";
+        EXPECT_FALSE(write.isChecking());
+        EXPECT_FALSE(write.isLocked());
+        EXPECT_FALSE(rig.session.heldWrites().holdsKey(key));
+        rig.drain();
+        EXPECT_EQ(storedKeys(rig), QStringList{}) << "settled either way, the write is offered nowhere";
+        EXPECT_EQ(rig.api.writes.size(), 1u);
+    }
+}
+
+// One kind of write as its screen sends it through the keyed-write piece, for an input.
+struct Kind
+{
+    const char *name;
+    bool storesCommand;
+    std::function<QCoro::Task<WriteReport>(KeyedWrite *, std::function<QCoro::Task<int>(QString)>, int)> press;
+};
+
+// A server that books each key once and answers a repeat with what it booked; it can lose the answer
+// of a booking, and say that it still works on a key.
+struct Books
+{
+    std::map<QString, int> byKey;
+    QStringList keysSeen;
+    int applied = 0;
+    int loseAnswers = 0;
+    bool working = false;
+
+    QCoro::Task<int> book(QString key)
+    {
+        co_await QCoro::sleepFor(0ms);
+        keysSeen << key;
+        if (const auto it = byKey.find(key); it != byKey.end())
+            co_return it->second;
+        byKey[key] = ++applied;
+        if (loseAnswers > 0) {
+            --loseAnswers;
+            throw apiError("TIMEOUT", 0);
+        }
+        co_return applied;
+    }
+    CommandStatus status(const QString &key) const
+    {
+        CommandStatus s;
+        s.inProgress = working;
+        s.succeeded = !working && byKey.count(key) > 0;
+        return s;
+    }
+};
+
+QCoro::Task<WriteReport> asReport(QCoro::Task<WriteAnswer<int>> task)
+{
+    const WriteAnswer<int> answer = co_await std::move(task);
+    co_return static_cast<const WriteReport &>(answer);
+}
+
+const Kind kKinds[] = {
+    {"pack form (a netting)", true,
+     [](KeyedWrite *w, std::function<QCoro::Task<int>(QString)> call, int som) {
+         PendingCommand c;
+         c.op = QStringLiteral("netting.create");
+         c.title = QStringLiteral("Netting · Mijoz A · Taʼminotchi B");
+         c.amount = Money::som(som);
+         return f2gdetail::sendAs<int>(w, std::move(call), c, std::make_shared<std::optional<int>>());
+     }},
+    {"pack form (a handover)", true,
+     [](KeyedWrite *w, std::function<QCoro::Task<int>(QString)> call, int som) {
+         PendingCommand c;
+         c.op = QStringLiteral("handover.record");
+         c.title = QStringLiteral("Handover · Mijoz A");
+         c.amount = Money::som(som);
+         return f2gdetail::sendAs<int>(w, std::move(call), c, std::make_shared<std::optional<int>>());
+     }},
+    {"supplier create", true,
+     [](KeyedWrite *w, std::function<QCoro::Task<int>(QString)> call, int som) {
+         SupplierDraft d;
+         d.name = QStringLiteral("Taʼminotchi %1").arg(som);
+         PendingCommand c;
+         c.op = QStringLiteral("supplier.create");
+         c.title = d.name;
+         c.args = d.toJson();
+         return asReport(w->send(QString::fromStdString(d.toJson().dump()), std::move(call), c));
+     }},
+    {"payout page", true,
+     [](KeyedWrite *w, std::function<QCoro::Task<int>(QString)> call, int som) {
+         w->setScope(QStringLiteral("referral.settle:5"));
+         PendingCommand c;
+         c.op = QStringLiteral("referral.settle");
+         c.title = QStringLiteral("Payout · 5");
+         c.amount = Money::som(som);
+         return asReport(w->send(QStringLiteral("settle:5") + QChar(0x1F) + QString::number(som), std::move(call), c));
+     }},
+    {"money form", true,
+     [](KeyedWrite *w, std::function<QCoro::Task<int>(QString)> call, int som) {
+         PendingCommand c;
+         c.op = QStringLiteral("money.create");
+         c.title = QStringLiteral("Kirim");
+         c.amount = Money::som(som);
+         return asReport(w->send(QString::number(som), std::move(call), c));
+     }},
+    {"a scoped action without a stored command", false,
+     [](KeyedWrite *w, std::function<QCoro::Task<int>(QString)> call, int som) {
+         w->setScope(QStringLiteral("storno:42"));
+         return asReport(w->send(reasonPayload(QStringLiteral("storno:42"), QString::number(som)), std::move(call)));
+     }},
+};
+
+// Close the form after a lost answer and open it again: the same input goes under the held key and is
+// booked once; another input waits until the held write is settled, then goes as a new write.
+TEST(HeldWrite, AFormClosedAfterALostAnswerLeavesItsWriteHeld)
+{
+    for (const Kind &kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        Rig rig;
+        Books books;
+        rig.api.onCommandStatus = [&books](const QString &key) { return books.status(key); };
+        auto call = [&books](QString key) { return books.book(std::move(key)); };
+
+        books.loseAnswers = 1;
+        auto first = std::make_unique<KeyedWrite>(rig.session, nullptr);
+        EXPECT_EQ(rig.run(kind.press(first.get(), call, 100)).end, WriteEnd::Unclear);
+        ASSERT_TRUE(first->key().has_value());
+        const QString held = *first->key();
+        first.reset(); // the form is closed
+        EXPECT_TRUE(rig.session.heldWrites().holdsKey(held));
+        EXPECT_EQ(storedKeys(rig), kind.storesCommand ? QStringList{held} : QStringList{})
+            << "kept among the unsent operations";
+
+        // Another input while the server still works on the held one: nothing goes.
+        books.working = true;
+        KeyedWrite other(rig.session, nullptr);
+        EXPECT_EQ(rig.run(kind.press(&other, call, 150)).end, WriteEnd::Held);
+        EXPECT_EQ(books.keysSeen.size(), 1);
+
+        // The same input in a new form takes the held key: the server answers the first send.
+        books.working = false;
+        KeyedWrite again(rig.session, nullptr);
+        EXPECT_EQ(rig.run(kind.press(&again, call, 100)).end, WriteEnd::Done);
+        EXPECT_EQ(books.keysSeen.last(), held);
+        EXPECT_EQ(books.applied, 1) << "booked exactly once";
+        EXPECT_FALSE(rig.session.heldWrites().holdsKey(held));
+        EXPECT_EQ(storedKeys(rig), QStringList{});
+
+        // Settled now, the other input is a new write under a new key.
+        EXPECT_EQ(rig.run(kind.press(&other, call, 150)).end, WriteEnd::Done);
+        EXPECT_NE(books.keysSeen.last(), held);
+        EXPECT_EQ(books.applied, 2);
+    }
+}
+
+// A server that works on a keyed write for 40 s of its own time. Every request moves its clock on by
+// 5 s; the first send of a key is never answered (the client's receive limit ends it), repeats are
+// answered "in progress", and so is the status question, until the 40 s are over and the write is
+// booked. A repeat after that gets the booked answer.
+struct SlowServer
+{
+    static constexpr int kWindowSeconds = 40;
+    static constexpr int kStepSeconds = 5;
+    static inline const QString kCommands = QStringLiteral("/v1/accounting/commands/");
+
+    RawHttpServer raw;
+    int now = 0;
+    int applied = 0;
+    std::map<QString, int> startedAt;
+    std::map<QString, int> booked;
+    QStringList postKeys;
+
+    SlowServer()
+    {
+        raw.handler = [this](const RawRequest &r) { return answer(r); };
+    }
+
+    void tick(const QString &key)
+    {
+        const auto started = startedAt.find(key);
+        if (started != startedAt.end() && !booked.count(key) && now - started->second >= kWindowSeconds)
+            booked[key] = ++applied;
+    }
+
+    RawAction answer(const RawRequest &r)
+    {
+        now += kStepSeconds;
+        if (r.path().startsWith(kCommands)) {
+            const QString key = r.path().mid(kCommands.size());
+            tick(key);
+            if (const auto it = booked.find(key); it != booked.end())
+                return RawAction::answer(200, QStringLiteral(R"({"data":{"status":"succeeded","response_status":201,"data":{"id":%1}}})")
+                                                  .arg(it->second)
+                                                  .toUtf8());
+            if (startedAt.count(key))
+                return RawAction::answer(200, R"({"data":{"status":"in_progress"}})");
+            return RawAction::answer(404, R"({"error":{"code":"NOT_FOUND"}})");
+        }
+        const QString key = r.header("Idempotency-Key");
+        postKeys << key;
+        tick(key);
+        if (const auto it = booked.find(key); it != booked.end())
+            return RawAction::answer(201, QStringLiteral(R"({"data":{"id":%1}})").arg(it->second).toUtf8());
+        if (!startedAt.count(key)) {
+            startedAt[key] = now;
+            return RawAction::hold();
+        }
+        return RawAction::answer(409, R"({"error":{"code":"IDEMPOTENCY_IN_PROGRESS"}})");
+    }
+};
+
+ApiTimings slowServerTimings()
+{
+    ApiTimings t = fastTimings();
+    t.defaults = TransportTimeouts{3000ms, 3000ms, 250ms};
+    return t;
+}
+
+TEST(HeldWrite, ASlowServerBooksOnceOverRealSockets)
+{
+    struct Case
+    {
+        const char *name;
+        // The form is closed after the "in progress" end and a new one sends the same write.
+        bool reopen;
+    };
+    for (const Case c : {Case{"the form follows it", false}, Case{"closed and opened again", true}}) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        SlowServer server;
+        FrameHarness wire(std::make_shared<QtTransport>(), server.raw.baseUrl(), slowServerTimings());
+        rig.api.commandStatusVia = [&wire](QString key) { return wire.commandStatus(std::move(key)); };
+        auto post = [&wire](QString key) -> QCoro::Task<Json> {
+            return wire.envelope("POST", "/v1/accounting/nettings", ApiCall().withKey(std::move(key)));
+        };
+        PendingCommand command;
+        command.op = QStringLiteral("netting.create");
+        command.title = QStringLiteral("Netting");
+        command.amount = Money::som(20000);
+
+        auto form = std::make_unique<KeyedWrite>(rig.session, nullptr);
+        QSignalSpy settled(form.get(), &KeyedWrite::settled);
+        // Not drained: a form closed at once must not see its status check run meanwhile.
+        const WriteAnswer<Json> end = awaitTask(form->send(QStringLiteral("20000"), post, command));
+        EXPECT_EQ(end.end, WriteEnd::Unclear);
+        EXPECT_TRUE(end.inProgress);
+        ASSERT_TRUE(form->key().has_value());
+        const QString key = *form->key();
+        EXPECT_EQ(storedKeys(rig), QStringList{key});
+        EXPECT_EQ(server.applied, 0) << "the server was still at work when the attempts ran out";
+
+        if (c.reopen) {
+            form.reset();
+            KeyedWrite again(rig.session, nullptr);
+            WriteAnswer<Json> done;
+            // Pressed until the server has an answer; every press goes under the held key.
+            for (int i = 0; i < 10 && done.end != WriteEnd::Done; ++i)
+                done = rig.run(again.send(QStringLiteral("20000"), post, command));
+            EXPECT_EQ(done.end, WriteEnd::Done);
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return settled.count() == 1; }));
+            EXPECT_TRUE(settled.at(0).at(0).toBool());
+        }
+        rig.drain();
+        EXPECT_EQ(server.applied, 1) << "booked exactly once";
+        for (const QString &sent : server.postKeys)
+            EXPECT_EQ(sent, key) << "no send under another key";
+        EXPECT_FALSE(rig.session.heldWrites().holdsKey(key));
+        EXPECT_EQ(storedKeys(rig), QStringList{});
+        rig.api.commandStatusVia = nullptr;
+    }
+}
+
+// After a crash the next session lists every held write, creates included; one the server still
+// works on is shown as such, offers no resend or discard, and is asked about again until it ends.
+TEST(HeldWrite, AfterARestartTheUnsentOperationsFollowWhatTheServerStillWorksOn)
+{
+    Rig rig;
+    rig.api.onMoneyWrite = [](const QString &, const QString &, const Json &) { throw apiError("TIMEOUT", 0); };
+    KeyedWrite money(rig.session, nullptr);
+    rig.run(pressMoney(money, rig.api, 100));
+    const QString moneyKey = *money.key();
+    KeyedWrite supplier(rig.session, nullptr);
+    PendingCommand create;
+    create.op = QStringLiteral("supplier.create");
+    create.title = QStringLiteral("Taʼminotchi");
+    auto lost = [](QString) -> QCoro::Task<int> {
+        co_await QCoro::sleepFor(0ms);
+        throw apiError("NETWORK", 0);
+        co_return 0;
+    };
+    EXPECT_EQ(rig.run(supplier.send(QStringLiteral("{}"), lost, create)).end, WriteEnd::Unclear);
+    const QString supplierKey = *supplier.key();
+
+    // kill -9: a new session over the same store.
+    SessionController restarted(rig.api, rig.store);
+    rig.run(restarted.start());
+    rig.run(restarted.unlock(QStringLiteral("258013")));
+    ASSERT_EQ(restarted.stage(), SessionStage::Unlocked);
+    int asked = 0;
+    rig.api.onCommandStatus = [&](const QString &key) {
+        CommandStatus s;
+        if (key == supplierKey) {
+            s.succeeded = true;
+        } else {
+            s.inProgress = ++asked < 3;
+            s.succeeded = !s.inProgress;
+        }
+        return s;
+    };
+    const std::vector<PendingOutcome> outcomes = rig.run(restarted.checkPending());
+    ASSERT_EQ(outcomes.size(), 2u) << "every held write is listed, the create too";
+    EXPECT_EQ(outcomes[0].command.key, moneyKey);
+    EXPECT_EQ(outcomes[0].state, PendingState::Processing);
+    EXPECT_EQ(outcomes[1].command.key, supplierKey);
+    EXPECT_EQ(outcomes[1].state, PendingState::Done);
+    EXPECT_EQ(storedKeys(rig), QStringList{moneyKey}) << "still worked on: kept, never dropped";
+
+    PendingDialog dialog(nullptr, restarted, outcomes);
+    EXPECT_EQ(dialog.findChild<Btn *>(QStringLiteral("pending-resend-") + moneyKey), nullptr);
+    EXPECT_EQ(dialog.findChild<Btn *>(QStringLiteral("pending-discard-") + moneyKey), nullptr);
+    auto pillText = [&] {
+        auto *pill = dialog.findChild<StatusPill *>(QStringLiteral("pending-state-") + moneyKey);
+        return pill ? pill->label() : QString();
+    };
+    EXPECT_EQ(pillText(), tr("pending.processing"));
+    ASSERT_TRUE(waitUntil([&] { return dialog.state(moneyKey) == PendingState::Done; }))
+        << "asked again until the server ended it";
+    EXPECT_TRUE(waitUntil([&] { return pillText() == tr("pending.done"); }));
+    EXPECT_EQ(dialog.findChild<Btn *>(QStringLiteral("pending-resend-") + moneyKey), nullptr);
+    rig.drain();
+    EXPECT_EQ(storedKeys(rig), QStringList{});
+}
+
+} // namespace held_write_test
