@@ -54,6 +54,12 @@ void WriteDialog::settle(const WriteReport &end)
     QMetaObject::invokeMethod(this, [this] { Q_EMIT settled(); }, Qt::QueuedConnection);
 }
 
+void WriteDialogDeleter::operator()(WriteDialog *dialog) const
+{
+    if (dialog)
+        dialog->deleteLater();
+}
+
 bool WriteDialogEnd::took() const
 {
     return last && (last->end == WriteEnd::Done || last->end == WriteEnd::Approval);

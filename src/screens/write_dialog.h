@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 namespace orv {
@@ -63,6 +64,14 @@ struct WriteDialogEnd
     // The server carried the write out.
     bool done() const { return last && last->end == WriteEnd::Done; }
 };
+
+// The opener's hold on a write dialog. The dialog goes with the event loop: the opener may resume inside
+// the dialog's own signal (a send that ended after the dialog was closed).
+struct WriteDialogDeleter
+{
+    void operator()(WriteDialog *dialog) const;
+};
+template<class D> using WriteDialogPtr = std::unique_ptr<D, WriteDialogDeleter>;
 
 // Opens the dialog and waits until it has closed and no send of it runs any more.
 QCoro::Task<WriteDialogEnd> showWriteDialog(WriteDialog *dialog);

@@ -77,7 +77,6 @@ const Allowed kAllowed[] = {
     {"screens/money/money_drafts.cpp", "createDraft"},
     {"screens/money/money_form.cpp", "deleteDraft"},
     {"screens/operations/recon_act_screen.cpp", "createReconAct"},
-    {"screens/referral/referrals_tab.cpp", "reviewReferral"},
     {"screens/referral/reward_detail.cpp", "recalculateReferralReward"},
     {"screens/referral/reward_detail.cpp", "approveReferralReward"},
     {"screens/referral/reward_detail.cpp", "reverseReferralReward"},

@@ -424,7 +424,7 @@ QCoro::Task<> PolicyTabView::runCreate()
 {
     QPointer<PolicyTabView> self(this);
     m_busy = true;
-    auto dialog = std::make_unique<PolicyDialog>(this, m_services);
+    const WriteDialogPtr<PolicyDialog> dialog(new PolicyDialog(this, m_services));
     auto showing = showWriteDialog(dialog.get());
     const WriteDialogEnd end = co_await std::move(showing);
     if (!self) {

@@ -20,6 +20,19 @@
 
 namespace orv {
 
+namespace {
+
+struct RecoveryDialogDelete
+{
+    void operator()(RecoveryLoginDialog *dialog) const
+    {
+        if (dialog)
+            dialog->deleteLater();
+    }
+};
+
+} // namespace
+
 RecoveryLoginDialog::RecoveryLoginDialog(QWidget *context, OrvApi &api, QString challenge)
     : OrvDialog(context, orv::tr("f2g.totp.recoveryTitle"))
     , m_api(api)
@@ -105,7 +118,9 @@ void RecoveryLoginDialog::reject()
 
 QCoro::Task<std::optional<LoginResult>> showRecoveryLoginDialog(QWidget *context, OrvApi &api, QString challenge)
 {
-    const auto dialog = std::make_unique<RecoveryLoginDialog>(context, api, std::move(challenge));
+    // The dialog goes with the event loop: this may resume inside the dialog's own signal.
+    const std::unique_ptr<RecoveryLoginDialog, RecoveryDialogDelete> dialog(
+        new RecoveryLoginDialog(context, api, std::move(challenge)));
     dialog->open();
     co_await qCoro(dialog.get(), &QDialog::finished);
     // Closed from outside while the code was checked: the sign-in it gives is still this caller's.

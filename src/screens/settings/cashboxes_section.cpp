@@ -570,7 +570,7 @@ QCoro::Task<> CashboxesSection::runCashiers(Account cashbox)
         co_return;
     }
     const QString saved = orv::tr("b.adm.cb.cashiers.saved");
-    const auto dialog = std::make_unique<CashiersDialog>(this, m_services, cashbox, page->rows);
+    const WriteDialogPtr<CashiersDialog> dialog(new CashiersDialog(this, m_services, cashbox, page->rows));
     auto showing = showWriteDialog(dialog.get());
     const WriteDialogEnd end = co_await std::move(showing);
     if (!self) {

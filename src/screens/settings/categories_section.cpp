@@ -259,7 +259,7 @@ QWidget *CategoriesSection::build(const std::vector<Category> &rows)
 QCoro::Task<> CategoriesSection::edit(std::optional<Category> category)
 {
     QPointer<CategoriesSection> self(this);
-    const auto dialog = std::make_unique<CategoryEditor>(this, m_services, std::move(category));
+    const WriteDialogPtr<CategoryEditor> dialog(new CategoryEditor(this, m_services, std::move(category)));
     auto showing = showWriteDialog(dialog.get());
     const WriteDialogEnd end = co_await std::move(showing);
     if (!self) {

@@ -290,7 +290,7 @@ QWidget *PinSection::buildDevices(const std::vector<Device> &rows)
 QCoro::Task<> PinSection::changePin()
 {
     QPointer<PinSection> self(this);
-    const auto dialog = std::make_unique<PinChangeDialog>(this, m_services);
+    const WriteDialogPtr<PinChangeDialog> dialog(new PinChangeDialog(this, m_services));
     auto showing = showWriteDialog(dialog.get());
     const WriteDialogEnd shown = co_await std::move(showing);
     if (!self) {

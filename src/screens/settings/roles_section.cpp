@@ -301,7 +301,7 @@ QCoro::Task<> RolesSection::edit(AccountingUser user)
 {
     QPointer<RolesSection> self(this);
     const QString saved = orv::tr("b.adm.roles.saved", {{"name", user.name}});
-    const auto dialog = std::make_unique<RoleEditor>(this, m_services, std::move(user), m_roles);
+    const WriteDialogPtr<RoleEditor> dialog(new RoleEditor(this, m_services, std::move(user), m_roles));
     auto showing = showWriteDialog(dialog.get());
     const WriteDialogEnd end = co_await std::move(showing);
     if (!self) {
