@@ -51,7 +51,8 @@ void WriteDialog::settle(const WriteReport &end)
         return;
     m_lastEnd = end;
     // Queued: a waiter that resumes on it may delete the dialog, which must not happen inside the send.
-    QMetaObject::invokeMethod(this, [this] { Q_EMIT settled(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Q_EMIT settled(); }, Qt::QueuedConnection);
 }
 
 void WriteDialogDeleter::operator()(WriteDialog *dialog) const

@@ -10,7 +10,8 @@ using namespace orv;
 using namespace orv::test;
 
 class NotifyBusy : public ReferralDemoTest
-{};
+{
+};
 
 // One change of the policy at a time: while a patch runs, every switch rests, an event's switches
 // included, and a second change sends nothing; the first change's end frees them all again.
@@ -35,7 +36,8 @@ TEST_F(NotifyBusy, AnEventSwitchRestsWhileAChangeRuns)
     EXPECT_FALSE(other->isEnabled());
     view->setEventFlag(event, QStringLiteral("inapp"), !other->value());
     view->setChannel(QStringLiteral("sms"), true);
-    ASSERT_TRUE(waitUntil([&] { return !view->isBusy() && view->reloadCounter() == 1 && !view->view()->isLoading(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !view->isBusy() && view->reloadCounter() == 1 && !view->view()->isLoading(); }));
     frame().options.latency = std::chrono::milliseconds(0);
     EXPECT_EQ(api.patches.size(), 1u);
     settle();

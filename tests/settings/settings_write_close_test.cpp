@@ -21,7 +21,8 @@ using namespace orv::test;
 class SettingsWriteClose : public SettingsDemoTest
 {
 protected:
-    static QCoro::Task<std::optional<FaceTicket>> heldFace(QTimer *release, const Clock *clock, const bool *pass)
+    static QCoro::Task<std::optional<FaceTicket>> heldFace(QTimer *release, const Clock *clock,
+                                                           const bool *pass)
     {
         co_await qCoro(release, &QTimer::timeout);
         if (!*pass)

@@ -41,10 +41,18 @@ QString readAll(const QString &path)
 const QSet<QString> &notScreenWrites()
 {
     static const QSet<QString> names{
-        QStringLiteral("login"),        QStringLiteral("logout"),       QStringLiteral("lock"),
-        QStringLiteral("unlock"),       QStringLiteral("extendUnlock"), QStringLiteral("registerDevice"),
-        QStringLiteral("verifyTwoFactor"), QStringLiteral("setPin"),    QStringLiteral("meetingJoin"),
-        QStringLiteral("meetingLeave"), QStringLiteral("meetingHeartbeat"), QStringLiteral("meetingFace"),
+        QStringLiteral("login"),
+        QStringLiteral("logout"),
+        QStringLiteral("lock"),
+        QStringLiteral("unlock"),
+        QStringLiteral("extendUnlock"),
+        QStringLiteral("registerDevice"),
+        QStringLiteral("verifyTwoFactor"),
+        QStringLiteral("setPin"),
+        QStringLiteral("meetingJoin"),
+        QStringLiteral("meetingLeave"),
+        QStringLiteral("meetingHeartbeat"),
+        QStringLiteral("meetingFace"),
         QStringLiteral("alertAck"),
     };
     return names;
@@ -113,7 +121,8 @@ QString codeOnly(const QString &text)
             j = j < 0 ? n : j + 2;
             blank(i, j);
             i = j;
-        } else if (c == QLatin1Char('"') || (c == QLatin1Char('\'') && !(i > 0 && text[i - 1].isLetterOrNumber()))) {
+        } else if (c == QLatin1Char('"') ||
+                   (c == QLatin1Char('\'') && !(i > 0 && text[i - 1].isLetterOrNumber()))) {
             qsizetype j = i + 1;
             while (j < n && text[j] != c && text[j] != QLatin1Char('\n'))
                 j += text[j] == QLatin1Char('\\') ? 2 : 1;
@@ -194,7 +203,8 @@ bool onTheWritePath(const QString &t, qsizetype pos, const QStringList &sends)
             const QString name = assigned.captured(1);
             if (name == QLatin1String("submit"))
                 return true;
-            const QRegularExpression named(QStringLiteral("\\b") + QRegularExpression::escape(name) + QStringLiteral("\\b"));
+            const QRegularExpression named(QStringLiteral("\\b") + QRegularExpression::escape(name) +
+                                           QStringLiteral("\\b"));
             for (const QString &args : sends)
                 if (named.match(args).hasMatch())
                     return true;
@@ -258,7 +268,8 @@ QStringList offWritePath(const QString &file, const QString &text, const QSet<QS
         const auto m = it.next();
         if (!onTheWritePath(t, m.capturedStart(), sends))
             out << file + QStringLiteral(": ") + m.captured(1) + QStringLiteral(" (line ") +
-                       QString::number(t.left(m.capturedStart()).count(QLatin1Char('\n')) + 1) + QLatin1Char(')');
+                       QString::number(t.left(m.capturedStart()).count(QLatin1Char('\n')) + 1) +
+                       QLatin1Char(')');
     }
     return out;
 }
@@ -276,23 +287,29 @@ TEST(WritePath, TheCheckerTellsTheWritePathFromABypass)
     };
     const Case cases[] = {
         {"awaited straight", "QCoro::Task<> f() { co_await api->setUserRoles(id, roles); }", true},
-        {"a task made outside", "void f() { auto t = m_api.updateCategory(id, c); run(std::move(t)); }", true},
-        {"inline in sendOnce", "void f() { auto s = w->sendOnce([api] { return api->setUserRoles(1, {}); }); }", false},
+        {"a task made outside", "void f() { auto t = m_api.updateCategory(id, c); run(std::move(t)); }",
+         true},
+        {"inline in sendOnce",
+         "void f() { auto s = w->sendOnce([api] { return api->setUserRoles(1, {}); }); }", false},
         {"inline in send, with a key",
-         "void f() { w->send(p, [api](QString key) { if (x) { return api->updateCategory(1, c); } }); }", false},
+         "void f() { w->send(p, [api](QString key) { if (x) { return api->updateCategory(1, c); } }); }",
+         false},
         {"a named lambda handed to send",
          "void f() { auto call = [api](QString key) { return api->updateCategory(1, c); };\n"
          " auto s = m_write->send(payload, std::move(call)); }",
          false},
         {"a named lambda nobody sends",
          "void f() { auto call = [api] { return api->updateCategory(1, c); }; spawn(call()); }", true},
-        {"a form's submit", "void f() { args.submit = [api](QString key) { return api->setUserRoles(1, {}); }; }", false},
+        {"a form's submit",
+         "void f() { args.submit = [api](QString key) { return api->setUserRoles(1, {}); }; }", false},
         {"a wrapper of its own", "void f() { run([api] { return api->setUserRoles(1, {}); }); }", true},
-        {"in a comment or a string", "void f() { // api->setUserRoles(1)\n auto s = \"->updateCategory(\"; }", false},
+        {"in a comment or a string", "void f() { // api->setUserRoles(1)\n auto s = \"->updateCategory(\"; }",
+         false},
         {"another operation", "void f() { co_await api->categories(); }", false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(!offWritePath(QStringLiteral("x.cpp"), QString::fromUtf8(c.code), writes).isEmpty(), c.flagged)
+        EXPECT_EQ(!offWritePath(QStringLiteral("x.cpp"), QString::fromUtf8(c.code), writes).isEmpty(),
+                  c.flagged)
             << c.name;
 }
 
@@ -303,7 +320,8 @@ TEST(WritePath, EveryScreenWriteGoesThroughTheKeyedWritePiece)
     const QSet<QString> writes = contractWrites(src);
     // The contract has well over a hundred writes; far fewer means the reading went wrong.
     EXPECT_GT(writes.size(), 80);
-    for (const char *known : {"createCategory", "setUserRoles", "saveOpening", "createMoney", "rejectHandover"})
+    for (const char *known :
+         {"createCategory", "setUserRoles", "saveOpening", "createMoney", "rejectHandover"})
         EXPECT_TRUE(writes.contains(QString::fromLatin1(known))) << known;
     EXPECT_FALSE(writes.contains(QStringLiteral("categories")));
 
@@ -314,13 +332,15 @@ TEST(WritePath, EveryScreenWriteGoesThroughTheKeyedWritePiece)
     int files = 0;
     for (const char *folder : {"screens", "widgets", "shell"}) {
         const QString root = src + QLatin1Char('/') + QString::fromLatin1(folder);
-        QDirIterator it(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                        QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
             const QString file = path.mid(src.size() + 1);
             ++files;
             for (const QString &hit : offWritePath(file, readAll(path), writes)) {
-                const QString operation = hit.section(QStringLiteral(": "), 1).section(QLatin1Char(' '), 0, 0);
+                const QString operation =
+                    hit.section(QStringLiteral(": "), 1).section(QLatin1Char(' '), 0, 0);
                 const auto known = allowed.find({file.toStdString(), operation.toStdString()});
                 if (known != allowed.end())
                     ++known->second;

@@ -2,8 +2,8 @@
 
 #include "api/models/referral.h"
 #include "screens/referral/referral_rules.h"
-#include "widgets/async_view.h"
 #include "screens/write_dialog.h"
+#include "widgets/async_view.h"
 
 #include <QString>
 #include <QWidget>

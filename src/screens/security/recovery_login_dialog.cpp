@@ -4,9 +4,9 @@
 #include "api/orv_api.h"
 #include "l10n/tr.h"
 #include "platform/spawn.h"
-#include "widgets/error_text.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
+#include "widgets/error_text.h"
 #include "widgets/info_banner.h"
 #include "widgets/plain_label.h"
 
