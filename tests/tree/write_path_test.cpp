@@ -172,20 +172,60 @@ QStringList sendArguments(const QString &t)
     return out;
 }
 
+// The `[` of the lambda whose body opens at `brace`, or -1 when the brace opens no lambda (a function,
+// a block): read backwards over a trailing return type, `mutable`, the parameters and the capture.
+qsizetype lambdaAt(const QString &t, qsizetype brace)
+{
+    qsizetype i = brace;
+    const auto skipSpace = [&t, &i] {
+        while (i > 0 && t[i - 1].isSpace())
+            --i;
+    };
+    skipSpace();
+    static const QString typeChars = QStringLiteral("_:<>,*& \n\t");
+    const qsizetype arrow = i >= 2 ? t.lastIndexOf(QStringLiteral("->"), i - 2) : -1;
+    if (arrow >= 0 && i - arrow < 160) {
+        bool type = true;
+        for (qsizetype k = arrow + 2; k < i && type; ++k)
+            type = t[k].isLetterOrNumber() || typeChars.contains(t[k]);
+        if (type) {
+            i = arrow;
+            skipSpace();
+        }
+    }
+    if (i >= 7 && t.mid(i - 7, 7) == QLatin1String("mutable")) {
+        i -= 7;
+        skipSpace();
+    }
+    if (i > 0 && t[i - 1] == QLatin1Char(')')) {
+        const qsizetype open = enclosing(t, i - 1, QLatin1Char('('), QLatin1Char(')'));
+        if (open < 0)
+            return -1;
+        i = open;
+        skipSpace();
+    }
+    if (i == 0 || t[i - 1] != QLatin1Char(']'))
+        return -1;
+    for (qsizetype k = i - 2; k >= 0; --k) {
+        const QChar c = t[k];
+        if (c == QLatin1Char('['))
+            return k;
+        if (c == QLatin1Char(']') || c == QLatin1Char('{') || c == QLatin1Char('}') || c == QLatin1Char(';'))
+            return -1;
+    }
+    return -1;
+}
+
 // Whether the call at `pos` stands in a lambda that reaches the keyed-write piece.
 bool onTheWritePath(const QString &t, qsizetype pos, const QStringList &sends)
 {
-    static const QRegularExpression lambdaHead(QStringLiteral(
-        R"(\[[^\[\]{};]*\]\s*(?:\((?:[^()]|\([^()]*\))*\))?\s*(?:mutable\s*)?(?:->\s*[\w:<>,\s*&]+)?\s*$)"));
     static const QRegularExpression wordBefore(QStringLiteral(R"((\w+)\s*$)"));
     static const QRegularExpression assignedTo(QStringLiteral(R"((?<![=!<>])(\w+)\s*=\s*$)"));
     for (qsizetype brace = enclosing(t, pos, QLatin1Char('{'), QLatin1Char('}')); brace >= 0;
          brace = enclosing(t, brace, QLatin1Char('{'), QLatin1Char('}'))) {
-        const qsizetype from = std::max<qsizetype>(0, brace - 600);
-        const auto head = lambdaHead.match(t.mid(from, brace - from));
-        if (!head.hasMatch())
+        const qsizetype lambda = lambdaAt(t, brace);
+        if (lambda < 0)
             continue;
-        const qsizetype lambda = from + head.capturedStart();
         // Written in the call: send(payload, [..](QString key) { ... }).
         const qsizetype paren = enclosing(t, lambda, QLatin1Char('('), QLatin1Char(')'));
         if (paren >= 0) {
@@ -228,7 +268,8 @@ QSet<QString> contractWrites(const QString &src)
     QSet<QString> writes;
     static const QRegularExpression definition(QStringLiteral(R"(^\S[^\n]*?\bHttp\w*::(\w+)\()"),
                                                QRegularExpression::MultilineOption);
-    static const QRegularExpression verb(QStringLiteral(R"(\bk(?:Post|Put|Patch|Delete)\b|"(?:POST|PUT|PATCH|DELETE)")"));
+    static const QRegularExpression verb(
+        QStringLiteral(R"re(\bk(?:Post|Put|Patch|Delete)\b|"(?:POST|PUT|PATCH|DELETE)")re"));
     QDirIterator parts(src + QStringLiteral("/api/http"), {QStringLiteral("*.cpp")}, QDir::Files);
     while (parts.hasNext()) {
         const QString text = readAll(parts.next());
@@ -253,20 +294,14 @@ QSet<QString> contractWrites(const QString &src)
 // "file: operation (line)" for every contract write of `text` off the write path.
 QStringList offWritePath(const QString &file, const QString &text, const QSet<QString> &writes)
 {
-    if (writes.isEmpty())
-        return {};
-    QStringList names(writes.begin(), writes.end());
-    for (QString &n : names)
-        n = QRegularExpression::escape(n);
-    const QRegularExpression call(QStringLiteral(R"((?:\.|->)\s*()") + names.join(QLatin1Char('|')) +
-                                  QStringLiteral(R"()\s*\()"));
+    static const QRegularExpression call(QStringLiteral(R"((?:\.|->)\s*(\w+)\s*\()"));
     const QString t = codeOnly(text);
     const QStringList sends = sendArguments(t);
     QStringList out;
     auto it = call.globalMatch(t);
     while (it.hasNext()) {
         const auto m = it.next();
-        if (!onTheWritePath(t, m.capturedStart(), sends))
+        if (writes.contains(m.captured(1)) && !onTheWritePath(t, m.capturedStart(), sends))
             out << file + QStringLiteral(": ") + m.captured(1) + QStringLiteral(" (line ") +
                        QString::number(t.left(m.capturedStart()).count(QLatin1Char('\n')) + 1) +
                        QLatin1Char(')');
