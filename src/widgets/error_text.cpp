@@ -5,6 +5,9 @@
 #include "l10n/l10n.h"
 #include "money/money.h"
 
+#include <optional>
+#include <string>
+
 namespace orv {
 
 ErrorKind errorKind(const std::exception &error)
@@ -43,10 +46,27 @@ QString knownErrorText(const QString &code)
     return L10n::t(("c.err." + code).toStdString());
 }
 
+namespace {
+
+// The receivables and operations codes have texts of their own ("f2g.err." + code). They stand in for a
+// refusal the server sent without a message; a network failure and a server fault keep their general
+// texts.
+std::optional<QString> packCodeText(const ApiError &error)
+{
+    if (!error.message.isEmpty() || error.isNetwork() || error.status >= 500)
+        return std::nullopt;
+    const std::string key = "f2g.err." + error.code.toStdString();
+    if (!L10n::hasIn(AppLang::Uz, key))
+        return std::nullopt;
+    return L10n::t(key);
+}
+
+} // namespace
+
 QString errorDisplayText(const std::exception &error)
 {
     if (const auto *api = dynamic_cast<const ApiError *>(&error))
-        return api->userMessage();
+        return packCodeText(*api).value_or(api->userMessage());
     if (const auto *amount = dynamic_cast<const BadAmountException *>(&error))
         return amount->userMessage();
     const QString text = QString::fromUtf8(error.what());

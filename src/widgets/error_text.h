@@ -22,8 +22,10 @@ ErrorKind errorKind(const std::exception &error);
 // A value that is not a std::exception counts as Other; a null pointer too.
 ErrorKind errorKind(const std::exception_ptr &error);
 
-// The text to show for a failure: a server refusal's display text, the unreadable amount's message, or
-// the failure's own text (a generic text when it has none).
+// The text to show for a failure, the one every screen, banner and toast uses: a server refusal's
+// display text (its own message; else, for a code of the receivables and operations pack, the pack's
+// text of it; else the general text of the code), the unreadable amount's message, or the failure's
+// own text (a generic text when it has none).
 QString errorDisplayText(const std::exception &error);
 QString errorDisplayText(const std::exception_ptr &error);
 

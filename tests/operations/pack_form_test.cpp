@@ -13,6 +13,7 @@
 #include "shell/page_stack.h"
 #include "shell/shell_controller.h"
 #include "widgets/btn.h"
+#include "widgets/error_text.h"
 #include "widgets/fields/field_box.h"
 #include "widgets/info_banner.h"
 
@@ -289,6 +290,7 @@ TEST(PackForm, ErrorTextsFollowTheirOrder)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
+        EXPECT_EQ(errorDisplayText(row.error), row.expected);
         EXPECT_EQ(f2gError(row.error), row.expected);
     }
     EXPECT_NE(tr("f2g.err.HANDOVER_COUNT_MISMATCH"), QStringLiteral("f2g.err.HANDOVER_COUNT_MISMATCH"));

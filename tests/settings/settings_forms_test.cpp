@@ -111,7 +111,8 @@ TEST_F(SettingsForms, CategoriesAreCreatedEditedAndArchived)
 }
 
 // Saving stops at the first line without a readable amount, then at the first difference without a
-// reason; a refused save keeps its key so a retry goes under the same one.
+// reason. A refusal is a definite answer (the server did nothing): the next save is a new write under a
+// new key; only an unclear end keeps the key.
 TEST_F(SettingsForms, OpeningSaveChecksLinesAndKeepsTheKeyAfterARefusal)
 {
     signIn(QStringLiteral("zevardor"));
@@ -140,7 +141,7 @@ TEST_F(SettingsForms, OpeningSaveChecksLinesAndKeepsTheKeyAfterARefusal)
     press(card, QStringLiteral("opening-save"));
     ASSERT_TRUE(waitUntil([&] { return !card->isBusy(); }));
     EXPECT_FALSE(card->banner().isEmpty());
-    EXPECT_EQ(card->saveKey(), key);
+    EXPECT_NE(card->saveKey(), key);
     EXPECT_TRUE(frame().openingDocs.empty());
 }
 

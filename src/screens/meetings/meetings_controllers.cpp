@@ -6,6 +6,7 @@
 #include "services/meetings/meeting_invite_watcher.h"
 #include "services/meetings/meetings_api.h"
 #include "session/services.h"
+#include "widgets/error_text.h"
 
 #include <QTimer>
 
@@ -27,17 +28,6 @@ std::vector<MeetingInfo> withStatusByStart(const std::vector<MeetingInfo> &all, 
 }
 
 } // namespace
-
-QString meetingsErrorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiError &e) {
-        return e.userMessage();
-    } catch (...) {
-    }
-    return ApiError(QStringLiteral("NETWORK"), QString()).userMessage();
-}
 
 UpcomingController::UpcomingController(MeetingsApi &api, MeetingInviteWatcher *feed, QObject *parent)
     : QObject(parent)
@@ -121,7 +111,7 @@ QCoro::Task<> UpcomingController::load(bool silent)
             }
         } catch (...) {
         }
-        m_error = meetingsErrorText(failure);
+        m_error = errorDisplayText(failure);
     }
     m_loading = false;
     notify();
@@ -221,7 +211,7 @@ QCoro::Task<> HistoryController::load()
             m_forbidden = e.status == 403;
         } catch (...) {
         }
-        m_error = meetingsErrorText(failure);
+        m_error = errorDisplayText(failure);
     }
     m_loading = false;
     notify();

@@ -20,10 +20,6 @@ namespace orv {
 class MeetingInviteWatcher;
 class MeetingsApi;
 
-// The display text of a failure of the meeting lists: the server's text of an ApiError, else the
-// network text.
-QString meetingsErrorText(const std::exception_ptr &error);
-
 // The user's meetings and this month's attendance summary for the upcoming tab. With a running
 // watcher it follows the watcher's polls; without one it polls every 15 s on its own.
 class UpcomingController final : public QObject

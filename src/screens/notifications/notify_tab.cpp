@@ -5,6 +5,7 @@
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
+#include "screens/keyed_write.h"
 #include "screens/notifications/notify_rules.h"
 #include "screens/pack/f2g_parts.h"
 #include "screens/referral/referral_parts.h"
@@ -226,8 +227,10 @@ NotifyPolicyView::NotifyPolicyView(Services &services, QWidget *parent)
     : QWidget(parent)
     , m_services(services)
     , m_manage(notifyManageOf(services))
+    , m_write(new KeyedWrite(services, this))
 {
     setObjectName(QStringLiteral("notify-policy"));
+    connect(m_write, &KeyedWrite::changed, this, [this] { setBusy(m_write->isBusy()); });
     OrvApi *api = services.api;
     m_view = new AsyncView<CustomerNotificationPolicyModel>(
         [api] { return loadNotifyPolicy(api); },
@@ -241,9 +244,13 @@ NotifyPolicyView::NotifyPolicyView(Services &services, QWidget *parent)
 
 NotifyPolicyView::~NotifyPolicyView() = default;
 
+bool NotifyPolicyView::isBusy() const
+{
+    return m_write->isBusy();
+}
+
 void NotifyPolicyView::setBusy(bool busy)
 {
-    m_busy = busy;
     // The general and channel switches follow the busy flag: they are drawn again from the policy.
     const bool usable = m_manage && !busy;
     for (RefSwitch *s : findChildren<RefSwitch *>())
@@ -254,7 +261,7 @@ void NotifyPolicyView::setBusy(bool busy)
 
 QWidget *NotifyPolicyView::build(const CustomerNotificationPolicyModel &p)
 {
-    const bool usable = m_manage && !m_busy;
+    const bool usable = m_manage && !isBusy();
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -340,7 +347,9 @@ QWidget *NotifyPolicyView::build(const CustomerNotificationPolicyModel &p)
                         .cell = [this, p, f](const QString &e) -> QWidget * {
                             auto *sw = new RefSwitch(
                                 QString(), eventFlagOn(p, e, f),
-                                [this, e, f](bool on) { setEventFlag(e, f, on); }, m_manage);
+                                [this, e, f](bool on) { setEventFlag(e, f, on); }, m_manage && !isBusy());
+                            // Like the general switches, an event's switches rest while a change runs.
+                            sw->setProperty("generalSwitch", true);
                             sw->setObjectName(QStringLiteral("notify-ev-") + e + u'-' + f);
                             return sw;
                         },
@@ -378,13 +387,13 @@ QWidget *NotifyPolicyView::build(const CustomerNotificationPolicyModel &p)
 
 void NotifyPolicyView::switchSending(bool on)
 {
-    if (m_manage && !m_busy)
+    if (m_manage && !isBusy())
         spawn(patch(enabledChange(on)), "switch customer notifications");
 }
 
 void NotifyPolicyView::setPaused(bool on)
 {
-    if (!m_manage || m_busy)
+    if (!m_manage || isBusy())
         return;
     if (on)
         spawn(runPause(), "pause customer notifications");
@@ -398,7 +407,7 @@ QCoro::Task<> NotifyPolicyView::runPause()
     auto asking = reasonDialog(this, orv::tr("ref.n.pause"), orv::tr("ref.n.pause.reason"),
                                orv::tr("ref.n.pause"), false);
     const std::optional<QString> reason = co_await std::move(asking);
-    if (!self || !reason || m_busy)
+    if (!self || !reason || isBusy())
         co_return;
     auto sending = patch(pauseChange(reason));
     co_await std::move(sending);
@@ -418,37 +427,29 @@ void NotifyPolicyView::chooseLimit(qint64 limit)
 
 void NotifyPolicyView::setChannel(const QString &channel, bool on)
 {
-    if (m_manage && !m_busy)
+    if (m_manage && !isBusy())
         spawn(patch(channelChange(channel, on)), "switch a notification channel");
 }
 
 void NotifyPolicyView::setEventFlag(const QString &event, const QString &flag, bool on)
 {
-    if (m_manage)
+    if (m_manage && !isBusy())
         spawn(patch(eventFlagChange(event, flag, on)), "switch a notification event");
 }
 
 QCoro::Task<bool> NotifyPolicyView::patch(Json change)
 {
     QPointer<NotifyPolicyView> self(this);
-    setBusy(true);
-    std::exception_ptr failure;
-    qint64 version = 0;
-    try {
-        auto task = m_services.api->updateCustomerNotificationPolicy(std::move(change));
-        const CustomerNotificationPolicyModel saved = co_await std::move(task);
-        version = saved.version;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return !failure;
-    setBusy(false);
-    if (failure) {
-        Toast::error(this, failure);
+    OrvApi *api = m_services.api;
+    auto sending = m_write->sendOnce([api, change] { return api->updateCustomerNotificationPolicy(change); });
+    const WriteAnswer<CustomerNotificationPolicyModel> answer = co_await std::move(sending);
+    if (!self || answer.end == WriteEnd::Skipped)
+        co_return answer.end == WriteEnd::Done;
+    if (answer.end != WriteEnd::Done) {
+        answer.report(this);
         co_return false;
     }
-    Toast::show(this, orv::tr("ref.n.saved", {{"v", QString::number(version)}}));
+    Toast::show(this, orv::tr("ref.n.saved", {{"v", QString::number(answer.value->version)}}));
     ++m_reload;
     m_view->setReloadKey(m_reload);
     co_return true;
@@ -478,6 +479,7 @@ NotifyJournalView::NotifyJournalView(Services &services, QWidget *parent)
     : QWidget(parent)
     , m_services(services)
     , m_manage(notifyManageOf(services))
+    , m_retryWrite(new KeyedWrite(services, this))
 {
     setObjectName(QStringLiteral("notify-journal"));
     std::vector<std::pair<QString, QString>> statuses;
@@ -620,22 +622,17 @@ QCoro::Task<> NotifyJournalView::runRetry(qint64 id)
         m_retrying = false;
         co_return;
     }
-    std::exception_ptr failure;
-    std::optional<CustomerNotificationRow> after;
-    try {
-        auto task = m_services.api->retryCustomerNotification(id);
-        after = co_await std::move(task);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    OrvApi *api = m_services.api;
+    auto sending = m_retryWrite->sendOnce([api, id] { return api->retryCustomerNotification(id); });
+    const WriteAnswer<CustomerNotificationRow> answer = co_await std::move(sending);
     if (!self)
         co_return;
     m_retrying = false;
-    if (failure) {
-        Toast::error(this, failure);
+    if (answer.end != WriteEnd::Done) {
+        answer.report(this);
         co_return;
     }
-    Toast::show(this, orv::tr("ref.n.retry.done", {{"status", notifStatusText(*after)}}));
+    Toast::show(this, orv::tr("ref.n.retry.done", {{"status", notifStatusText(*answer.value)}}));
     co_await m_controller.refresh();
 }
 

@@ -79,7 +79,7 @@ public:
     ~NotifyPolicyView() override;
 
     AsyncView<CustomerNotificationPolicyModel> *view() const { return m_view; }
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const;
     bool mayManage() const { return m_manage; }
     int reloadCounter() const { return m_reload; }
 
@@ -101,7 +101,8 @@ private:
 
     Services &m_services;
     bool m_manage;
-    bool m_busy = false;
+    // One change at a time: a second one while it runs is not sent.
+    KeyedWrite *m_write;
     int m_reload = 0;
     AsyncView<CustomerNotificationPolicyModel> *m_view;
 };
@@ -127,6 +128,7 @@ private:
 
     Services &m_services;
     bool m_manage;
+    KeyedWrite *m_retryWrite;
     bool m_retrying = false;
     DataListController m_controller;
     DataListPage<CustomerNotificationRow> *m_list;

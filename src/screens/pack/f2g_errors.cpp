@@ -4,6 +4,7 @@
 #include "api/json_rules.h"
 #include "l10n/tr.h"
 #include "shell/shell_scope.h"
+#include "widgets/error_text.h"
 #include "widgets/toast.h"
 
 #include <string>
@@ -78,29 +79,12 @@ std::optional<QString> f2gErrorText(const QString &code)
 
 QString f2gError(const std::exception &error)
 {
-    if (const auto *api = dynamic_cast<const ApiError *>(&error)) {
-        const bool network = api->code == QLatin1String("NETWORK") || api->code == QLatin1String("TIMEOUT");
-        if (api->message.isEmpty() && !network && api->status < 500)
-            if (const std::optional<QString> own = f2gErrorText(api->code))
-                return *own;
-        return api->userMessage();
-    }
-    if (const auto *amount = dynamic_cast<const BadAmountException *>(&error))
-        return amount->userMessage();
-    return QString::fromUtf8(error.what());
+    return errorDisplayText(error);
 }
 
 QString f2gError(const std::exception_ptr &error)
 {
-    if (!error)
-        return QString();
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return f2gError(e);
-    } catch (...) {
-        return orv::tr("c.api.generic", {{"code", QStringLiteral("?")}});
-    }
+    return error ? errorDisplayText(error) : QString();
 }
 
 void f2gFail(QWidget *context, const std::exception_ptr &error)

@@ -17,9 +17,7 @@ const QStringList &f2gKnownCodes();
 // The pack's own text of a code, or none when the code is not one of the pack's.
 std::optional<QString> f2gErrorText(const QString &code);
 
-// The text to show for anything a pack operation threw. A message sent by the server always wins;
-// the pack's own text of a code comes before the general table, except for network failures and server
-// errors (status 500 and above), which keep their general texts.
+// The text to show for anything a pack operation threw: errorDisplayText, which knows the pack's codes.
 QString f2gError(const std::exception_ptr &error);
 QString f2gError(const std::exception &error);
 

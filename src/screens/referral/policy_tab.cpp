@@ -83,9 +83,8 @@ QWidget *policyRowActions(PolicyTabView *tab, const ReferralPolicyModel &p)
 } // namespace
 
 PolicyDialog::PolicyDialog(QWidget *context, Services &services)
-    : OrvDialog(context, orv::tr("ref.p.new"))
+    : WriteDialog(context, orv::tr("ref.p.new"), services)
     , m_services(services)
-    , m_write(new KeyedWrite(services, this))
 {
     setObjectName(QStringLiteral("policy-dialog"));
     setFixedWidth(620);
@@ -194,22 +193,24 @@ PolicyDialog::PolicyDialog(QWidget *context, Services &services)
     m_error->hide();
     content()->addWidget(m_error);
 
-    addAction(
+    auto *cancel =
         Btn::secondary(orv::tr("btn.cancel"), {.key = QStringLiteral("policy-cancel"), .onPressed = [this] {
                                                    if (!isSending())
                                                        reject();
-                                               }}));
+                                               }});
+    addAction(cancel);
+    guardCancel(cancel);
     m_save = Btn::primary(orv::tr("ref.p.save"),
                           {.key = QStringLiteral("policy-save"), .onPressed = [this] { save(); }});
     addAction(m_save);
-    connect(m_write, &KeyedWrite::changed, this, [this] { m_save->setBusy(m_write->isBusy()); });
+    connect(keyedWrite(), &KeyedWrite::changed, this, [this] { m_save->setBusy(isBusy()); });
     showMode();
     m_name->setFocus();
 }
 
 bool PolicyDialog::isSending() const
 {
-    return m_write->isBusy();
+    return isBusy();
 }
 
 PolicyForm PolicyDialog::form() const
@@ -280,7 +281,7 @@ void PolicyDialog::showErrors()
 
 void PolicyDialog::save()
 {
-    if (m_write->isBusy())
+    if (isBusy())
         return;
     PolicyFormCheck check = checkPolicyForm(form());
     m_nameError = check.nameError;
@@ -295,12 +296,16 @@ QCoro::Task<> PolicyDialog::send(ReferralPolicyDraft draft)
 {
     QPointer<PolicyDialog> self(this);
     OrvApi *api = m_services.api;
-    auto sending = m_write->sendOnce([api, draft] { return api->createReferralPolicy(draft); });
+    auto sending = keyedWrite()->sendOnce([api, draft] { return api->createReferralPolicy(draft); });
     const WriteAnswer<ReferralPolicyModel> answer = co_await std::move(sending);
     if (!self || answer.end == WriteEnd::Skipped)
         co_return;
-    if (answer.end == WriteEnd::Done) {
+    if (answer.end == WriteEnd::Done)
         m_created = answer.value;
+    settle(answer);
+    if (!isVisible())
+        co_return;
+    if (answer.end == WriteEnd::Done) {
         accept();
         co_return;
     }
@@ -315,6 +320,7 @@ QCoro::Task<> PolicyDialog::send(ReferralPolicyDraft draft)
 PolicyTabView::PolicyTabView(Services &services, QWidget *parent)
     : QWidget(parent)
     , m_services(services)
+    , m_write(new KeyedWrite(services, this))
 {
     setObjectName(QStringLiteral("ref-policies"));
     OrvApi *api = services.api;
@@ -418,13 +424,16 @@ QCoro::Task<> PolicyTabView::runCreate()
 {
     QPointer<PolicyTabView> self(this);
     m_busy = true;
-    auto dialog = std::make_unique<PolicyDialog>(this, m_services);
-    dialog->open();
-    const int result = co_await qCoro(dialog.get(), &QDialog::finished);
-    if (!self)
+    const WriteDialogPtr<PolicyDialog> dialog(new PolicyDialog(this, m_services));
+    auto showing = showWriteDialog(dialog.get());
+    const WriteDialogEnd end = co_await std::move(showing);
+    if (!self) {
+        reportUnseenEnd(dialog->host(), end, orv::tr("ref.p.saved"));
         co_return;
+    }
     m_busy = false;
-    if (result != QDialog::Accepted || !dialog->created())
+    reportUnseenEnd(this, end);
+    if (!end.done() || !dialog->created())
         co_return;
     Toast::show(this, orv::tr("ref.p.saved"), Tone::Success, Toast::kErrorDuration);
     reloadList();
@@ -451,18 +460,15 @@ QCoro::Task<> PolicyTabView::runActivate(ReferralPolicyModel policy)
         m_busy = false;
         co_return;
     }
-    std::exception_ptr failure;
-    try {
-        auto task = m_services.api->activateReferralPolicy(*policy.id);
-        co_await std::move(task);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    OrvApi *api = m_services.api;
+    const qint64 id = *policy.id;
+    auto sending = m_write->sendOnce([api, id] { return api->activateReferralPolicy(id); });
+    const auto answer = co_await std::move(sending);
     if (!self)
         co_return;
     m_busy = false;
-    if (failure) {
-        showRewardFailure(this, failure);
+    if (answer.end != WriteEnd::Done) {
+        answer.report(this);
         co_return;
     }
     Toast::show(this, orv::tr("ref.p.activate.done"));
@@ -479,18 +485,15 @@ QCoro::Task<> PolicyTabView::runArchive(ReferralPolicyModel policy)
 {
     QPointer<PolicyTabView> self(this);
     m_busy = true;
-    std::exception_ptr failure;
-    try {
-        auto task = m_services.api->archiveReferralPolicy(*policy.id);
-        co_await std::move(task);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    OrvApi *api = m_services.api;
+    const qint64 id = *policy.id;
+    auto sending = m_write->sendOnce([api, id] { return api->archiveReferralPolicy(id); });
+    const auto answer = co_await std::move(sending);
     if (!self)
         co_return;
     m_busy = false;
-    if (failure) {
-        Toast::error(this, failure);
+    if (answer.end != WriteEnd::Done) {
+        answer.report(this);
         co_return;
     }
     Toast::show(this, orv::tr("ref.p.archive.done"));

@@ -2,8 +2,8 @@
 
 #include "api/models/referral.h"
 #include "screens/referral/referral_rules.h"
+#include "screens/write_dialog.h"
 #include "widgets/async_view.h"
-#include "widgets/orv_dialog.h"
 
 #include <QString>
 #include <QWidget>
@@ -29,8 +29,9 @@ template<class T> class SelectField;
 struct Services;
 
 // The new-policy dialog. It sends the policy itself, once at a time, and closes only when the server
-// took it: a refusal or a lost answer keeps the dialog and everything typed in it.
-class PolicyDialog final : public OrvDialog
+// took it: a refusal or a lost answer keeps the dialog and everything typed in it. Nothing closes it
+// while the policy is being sent.
+class PolicyDialog final : public WriteDialog
 {
     Q_OBJECT
 public:
@@ -61,7 +62,6 @@ private:
     void showErrors();
 
     Services &m_services;
-    KeyedWrite *m_write;
     ReferralMode m_mode = ReferralMode::FixedAmount;
     QString m_eligibility = QStringLiteral("first_paid_delivered_order");
     QString m_existing = QStringLiteral("new_only");
@@ -116,6 +116,8 @@ private:
     Services &m_services;
     int m_reload = 0;
     bool m_busy = false;
+    // Activate and archive, one at a time.
+    KeyedWrite *m_write;
     AsyncView<std::vector<ReferralPolicyModel>> *m_view;
 };
 

@@ -5,6 +5,7 @@
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
+#include "screens/keyed_write.h"
 #include "screens/referral/referral_rules.h"
 #include "session/services.h"
 #include "session/session_controller.h"
@@ -105,6 +106,7 @@ ReferralsTabView::ReferralsTabView(Services &services, QWidget *parent)
     , m_review(ReferralGates::of(services.session ? services.session->caps() : Capabilities()).review)
 {
     setObjectName(QStringLiteral("ref-referrals"));
+    m_write = new KeyedWrite(services, this);
     std::vector<std::pair<QString, QString>> statuses;
     for (const char *s : kReferralFilterStatuses)
         statuses.emplace_back(QString::fromLatin1(s), referralStatusText(QString::fromLatin1(s)));
@@ -237,17 +239,15 @@ QCoro::Task<> ReferralsTabView::runReview(ReferralRow row, QString action)
             co_return;
         done = orv::tr(reject ? "ref.r.reject.done" : "ref.r.changes.done");
     }
-    std::exception_ptr failure;
-    try {
-        auto task = m_services.api->reviewReferral(row.id, action, customerId, note);
-        co_await std::move(task);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    OrvApi *api = m_services.api;
+    const qint64 id = row.id;
+    auto sending = m_write->sendOnce(
+        [api, id, action, customerId, note] { return api->reviewReferral(id, action, customerId, note); });
+    const auto answer = co_await std::move(sending);
     if (!self)
         co_return;
-    if (failure) {
-        Toast::error(this, failure);
+    if (answer.end != WriteEnd::Done) {
+        answer.report(this);
         co_return;
     }
     Toast::show(this, done);

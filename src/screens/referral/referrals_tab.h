@@ -13,6 +13,8 @@ class QLineEdit;
 
 namespace orv {
 
+class KeyedWrite;
+
 class FieldBox;
 struct Services;
 
@@ -54,6 +56,8 @@ private:
     QCoro::Task<> runReview(ReferralRow row, QString action);
 
     Services &m_services;
+    // One review at a time.
+    KeyedWrite *m_write = nullptr;
     bool m_review;
     DataListController m_controller;
     DataListPage<ReferralRow> *m_list;

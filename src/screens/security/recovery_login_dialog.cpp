@@ -4,20 +4,34 @@
 #include "api/orv_api.h"
 #include "l10n/tr.h"
 #include "platform/spawn.h"
-#include "screens/security/security_texts.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
+#include "widgets/error_text.h"
 #include "widgets/info_banner.h"
 #include "widgets/plain_label.h"
 
 #include <QCoroSignal>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QPointer>
 #include <QVBoxLayout>
 
 #include <memory>
 
 namespace orv {
+
+namespace {
+
+struct RecoveryDialogDelete
+{
+    void operator()(RecoveryLoginDialog *dialog) const
+    {
+        if (dialog)
+            dialog->deleteLater();
+    }
+};
+
+} // namespace
 
 RecoveryLoginDialog::RecoveryLoginDialog(QWidget *context, OrvApi &api, QString challenge)
     : OrvDialog(context, orv::tr("f2g.totp.recoveryTitle"))
@@ -72,27 +86,46 @@ QCoro::Task<> RecoveryLoginDialog::submit()
     m_busy = true;
     m_error.reset();
     refresh();
+    std::optional<LoginResult> login;
+    std::exception_ptr failure;
     try {
         QCoro::Task<LoginResult> task = m_api.verifyRecoveryCode(m_challenge, code);
-        LoginResult login = co_await std::move(task);
-        if (!self || !isVisible())
-            co_return;
-        m_login = login;
-        accept();
-    } catch (const ApiError &e) {
-        if (!self)
-            co_return;
-        m_busy = false;
-        m_error = securityErrorText(e);
-        refresh();
+        login = co_await std::move(task);
+    } catch (...) {
+        failure = std::current_exception();
     }
+    if (!self)
+        co_return;
+    m_busy = false;
+    m_login = login;
+    // Queued: a waiter that resumes on it may end the dialog's life.
+    QMetaObject::invokeMethod(this, [this] { Q_EMIT settled(); }, Qt::QueuedConnection);
+    if (!isVisible())
+        co_return;
+    if (login) {
+        accept();
+        co_return;
+    }
+    m_error = errorDisplayText(failure);
+    refresh();
+}
+
+void RecoveryLoginDialog::reject()
+{
+    if (!m_busy)
+        OrvDialog::reject();
 }
 
 QCoro::Task<std::optional<LoginResult>> showRecoveryLoginDialog(QWidget *context, OrvApi &api, QString challenge)
 {
-    const auto dialog = std::make_unique<RecoveryLoginDialog>(context, api, std::move(challenge));
+    // The dialog goes with the event loop: this may resume inside the dialog's own signal.
+    const std::unique_ptr<RecoveryLoginDialog, RecoveryDialogDelete> dialog(
+        new RecoveryLoginDialog(context, api, std::move(challenge)));
     dialog->open();
     co_await qCoro(dialog.get(), &QDialog::finished);
+    // Closed from outside while the code was checked: the sign-in it gives is still this caller's.
+    if (dialog->isBusy())
+        co_await qCoro(dialog.get(), &RecoveryLoginDialog::settled);
     const std::optional<LoginResult> login = dialog->login();
     co_return login;
 }

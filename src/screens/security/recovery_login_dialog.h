@@ -15,7 +15,9 @@ class Btn;
 class InfoBanner;
 class OrvApi;
 
-// Signs in with a one-time recovery code instead of an authenticator code.
+// Signs in with a one-time recovery code instead of an authenticator code. While the code is being
+// checked, Cancel, Escape and the close button do nothing; a close from outside leaves the check
+// running, and showRecoveryLoginDialog still hands on the sign-in it gave (the code is spent by then).
 class RecoveryLoginDialog final : public OrvDialog
 {
     Q_OBJECT
@@ -28,6 +30,12 @@ public:
     const std::optional<LoginResult> &login() const { return m_login; }
 
     QCoro::Task<> submit();
+    // Blocked while the code is being checked.
+    void reject() override;
+
+Q_SIGNALS:
+    // A check ended, whether the dialog is still shown or not.
+    void settled();
 
 private:
     void refresh();

@@ -4,7 +4,7 @@
 #include "api/json_rules.h"
 #include "api/models/security_records.h"
 #include "l10n/tr.h"
-#include "screens/pack/f2g_errors.h"
+#include "widgets/error_text.h"
 
 #include <QStringList>
 
@@ -12,7 +12,7 @@ namespace orv {
 
 QString securityErrorText(const ApiError &error)
 {
-    return f2gError(error);
+    return errorDisplayText(error);
 }
 
 namespace {

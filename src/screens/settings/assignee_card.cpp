@@ -3,6 +3,7 @@
 #include "api/orv_api.h"
 #include "l10n/tr.h"
 #include "platform/spawn.h"
+#include "screens/keyed_write.h"
 #include "screens/settings/settings_card.h"
 #include "session/services.h"
 #include "theme/text_style.h"
@@ -24,6 +25,8 @@ AssigneeCard::AssigneeCard(Services &services, QWidget *parent)
     , m_services(services)
 {
     setObjectName(QStringLiteral("qv-card"));
+    m_write = new KeyedWrite(services, this);
+    connect(m_write, &KeyedWrite::changed, this, [this] { m_busy = m_write->isBusy(); });
     m_body = new QWidget;
     auto *bodyColumn = new QVBoxLayout(m_body);
     bodyColumn->setContentsMargins(0, 0, 0, 0);
@@ -101,20 +104,14 @@ void AssigneeCard::save()
 QCoro::Task<> AssigneeCard::runSave(MaterialConfigChange change)
 {
     QPointer<AssigneeCard> self(this);
-    m_busy = true;
     m_message.clear();
-    render();
     OrvApi *api = m_services.api;
-    bool saved = false;
-    try {
-        co_await api->saveMaterialRequestConfig(change);
-        saved = true;
-    } catch (...) {
-    }
-    if (!self)
+    auto sending = m_write->sendOnce([api, change] { return api->saveMaterialRequestConfig(change); });
+    render();
+    const auto answer = co_await std::move(sending);
+    if (!self || answer.end == WriteEnd::Skipped)
         co_return;
-    m_busy = false;
-    m_message = orv::tr(saved ? "qv.saved" : "qv.loadFailed");
+    m_message = orv::tr(answer.end == WriteEnd::Done ? "qv.saved" : "qv.loadFailed");
     render();
 }
 

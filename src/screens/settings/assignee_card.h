@@ -15,6 +15,8 @@ class QVBoxLayout;
 
 namespace orv {
 
+class KeyedWrite;
+
 struct Services;
 
 // Who is responsible for material requests, and the markup. Loaded once after the card is first
@@ -45,6 +47,8 @@ private:
     void render();
 
     Services &m_services;
+    // The section's writes, one at a time.
+    KeyedWrite *m_write = nullptr;
     MaterialRequestConfig m_config;
     std::optional<qint64> m_assignee;
     QString m_markupText = QStringLiteral("10");

@@ -128,7 +128,7 @@ std::optional<QString> CashboxNameDialog::result() const
 }
 
 CashiersDialog::CashiersDialog(QWidget *context, Services &services, Account cashbox, std::vector<AccountingUser> candidates)
-    : OrvDialog(context, orv::tr("b.adm.cb.cashiers.title", {{"name", cashbox.ref.name}}))
+    : WriteDialog(context, orv::tr("b.adm.cb.cashiers.title", {{"name", cashbox.ref.name}}), services)
     , m_services(services)
     , m_cashbox(std::move(cashbox))
     , m_candidates(withStandBy(std::move(candidates), m_cashbox))
@@ -161,10 +161,12 @@ CashiersDialog::CashiersDialog(QWidget *context, Services &services, Account cas
     m_banner->hide();
     content()->addWidget(m_banner);
     QPointer<CashiersDialog> self(this);
-    addAction(Btn::secondary(orv::tr("btn.cancel"), {.onPressed = [self] {
-                                                         if (self)
-                                                             self->reject();
-                                                     }}));
+    auto *cancel = Btn::secondary(orv::tr("btn.cancel"), {.onPressed = [self] {
+                                                              if (self)
+                                                                  self->reject();
+                                                          }});
+    addAction(cancel);
+    guardCancel(cancel);
     m_save = Btn::primary(orv::tr("btn.save"), {.key = QStringLiteral("cashiers-save"), .onPressed = [self] {
                                                     if (self)
                                                         self->save();
@@ -190,7 +192,7 @@ std::vector<AccountingUser> CashiersDialog::withStandBy(std::vector<AccountingUs
 
 void CashiersDialog::setChosen(qint64 id, bool on)
 {
-    if (m_busy)
+    if (isBusy())
         return;
     if (on && !m_chosen.contains(id))
         m_chosen.append(id);
@@ -242,7 +244,7 @@ void CashiersDialog::renderList()
 
 void CashiersDialog::save()
 {
-    if (m_busy)
+    if (isBusy())
         return;
     spawn(runSave(m_chosen), "save the cashiers");
 }
@@ -250,28 +252,28 @@ void CashiersDialog::save()
 QCoro::Task<> CashiersDialog::runSave(QList<qint64> ids)
 {
     QPointer<CashiersDialog> self(this);
-    m_busy = true;
-    m_save->setBusy(true);
     OrvApi *api = m_services.api;
-    std::optional<QString> failure;
-    try {
-        co_await api->setCashiers(m_cashbox.ref.id, ids);
-    } catch (const ApiError &e) {
-        failure = e.userMessage();
-    } catch (...) {
-        failure = errorDisplayText(std::current_exception());
-    }
-    if (!self)
+    const qint64 id = m_cashbox.ref.id;
+    auto sending = keyedWrite()->sendOnce([api, id, ids] { return api->setCashiers(id, ids); });
+    m_save->setBusy(isBusy());
+    const WriteAnswer<Account> answer = co_await std::move(sending);
+    if (!self || answer.end == WriteEnd::Skipped)
         co_return;
-    m_busy = false;
     m_save->setBusy(false);
-    if (failure) {
-        m_error = *failure;
-        m_banner->setText(m_error);
-        m_banner->show();
+    settle(answer);
+    if (!isVisible())
+        co_return;
+    if (answer.end == WriteEnd::Done) {
+        done(QDialog::Accepted);
         co_return;
     }
-    done(QDialog::Accepted);
+    if (answer.showApproval(host())) {
+        done(QDialog::Rejected);
+        co_return;
+    }
+    m_error = answer.text();
+    m_banner->setText(m_error);
+    m_banner->setVisible(!m_error.isEmpty());
 }
 
 CashboxesSection::CashboxesSection(Services &services, QWidget *parent)
@@ -289,6 +291,7 @@ CashboxesSection::CashboxesSection(Services &services, QWidget *parent)
             return self ? self->build(data) : new QWidget;
         },
         AsyncViewArgs{.compact = true});
+    m_write = new KeyedWrite(services, this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_view);
@@ -462,18 +465,14 @@ void CashboxesSection::cashiers(Account cashbox)
     spawn(runCashiers(std::move(cashbox)), "choose the cashiers");
 }
 
-QCoro::Task<bool> CashboxesSection::run(QCoro::Task<Account> action, QString success)
+QCoro::Task<bool> CashboxesSection::run(QCoro::Task<WriteAnswer<Account>> sending, QString success)
 {
     QPointer<CashboxesSection> self(this);
-    bool ok = false;
-    try {
-        co_await std::move(action);
-        ok = true;
-    } catch (...) {
-        if (self)
-            Toast::error(self, std::current_exception());
-    }
-    if (!self || !ok)
+    const WriteAnswer<Account> answer = co_await std::move(sending);
+    if (!self)
+        co_return false;
+    answer.report(this);
+    if (answer.end != WriteEnd::Done)
         co_return false;
     Toast::show(this, success);
     co_await m_view->reload();
@@ -494,7 +493,9 @@ QCoro::Task<> CashboxesSection::runCreate()
         co_return;
     if (name) {
         const QString success = orv::tr("b.adm.cb.created", {{"name", *name}});
-        QCoro::Task<bool> task = run(m_services.api->createCashbox(*name), success);
+        OrvApi *api = m_services.api;
+        const QString given = *name;
+        QCoro::Task<bool> task = run(m_write->sendOnce([api, given] { return api->createCashbox(given); }), success);
         co_await std::move(task);
     }
     if (self)
@@ -515,7 +516,11 @@ QCoro::Task<> CashboxesSection::runRename(Account cashbox)
         co_return;
     if (name && *name != cashbox.ref.name) {
         const QString success = orv::tr("b.adm.cb.renamed");
-        QCoro::Task<bool> task = run(m_services.api->updateCashbox(cashbox.ref.id, std::nullopt, *name), success);
+        OrvApi *api = m_services.api;
+        const qint64 id = cashbox.ref.id;
+        const QString given = *name;
+        QCoro::Task<bool> task =
+            run(m_write->sendOnce([api, id, given] { return api->updateCashbox(id, std::nullopt, given); }), success);
         co_await std::move(task);
     }
     if (self)
@@ -535,7 +540,11 @@ QCoro::Task<> CashboxesSection::runToggle(Account cashbox)
         co_return;
     if (go) {
         const QString success = orv::tr(cashbox.isActive ? "b.adm.cb.archived" : "b.adm.cb.restored");
-        QCoro::Task<bool> task = run(m_services.api->updateCashbox(cashbox.ref.id, !cashbox.isActive), success);
+        OrvApi *api = m_services.api;
+        const qint64 id = cashbox.ref.id;
+        const bool active = !cashbox.isActive;
+        QCoro::Task<bool> task =
+            run(m_write->sendOnce([api, id, active] { return api->updateCashbox(id, active); }), success);
         co_await std::move(task);
     }
     if (self)
@@ -560,16 +569,17 @@ QCoro::Task<> CashboxesSection::runCashiers(Account cashbox)
         m_running = false;
         co_return;
     }
-    int result = QDialog::Rejected;
-    {
-        const auto dialog = std::make_unique<CashiersDialog>(this, m_services, cashbox, page->rows);
-        dialog->open();
-        result = co_await qCoro(dialog.get(), &QDialog::finished);
-    }
-    if (!self)
+    const QString saved = orv::tr("b.adm.cb.cashiers.saved");
+    const WriteDialogPtr<CashiersDialog> dialog(new CashiersDialog(this, m_services, cashbox, page->rows));
+    auto showing = showWriteDialog(dialog.get());
+    const WriteDialogEnd end = co_await std::move(showing);
+    if (!self) {
+        reportUnseenEnd(dialog->host(), end, saved);
         co_return;
-    if (result == QDialog::Accepted) {
-        Toast::show(this, orv::tr("b.adm.cb.cashiers.saved"));
+    }
+    reportUnseenEnd(this, end);
+    if (end.done()) {
+        Toast::show(this, saved);
         co_await m_view->reload();
     }
     if (self)

@@ -3,6 +3,7 @@
 #include "api/models/accounts.h"
 #include "api/models/settings_admin.h"
 #include "widgets/async_view.h"
+#include "screens/write_dialog.h"
 #include "widgets/orv_dialog.h"
 
 #include <QList>
@@ -41,8 +42,9 @@ private:
 };
 
 // Who works at a cashbox: the cashiers and accountants, plus anyone already assigned whom the list
-// no longer returns (so they can be removed).
-class CashiersDialog final : public OrvDialog
+// no longer returns (so they can be removed). The save is the dialog's write: nothing closes the
+// dialog while it runs.
+class CashiersDialog final : public WriteDialog
 {
     Q_OBJECT
 
@@ -69,7 +71,6 @@ private:
     QList<qint64> m_chosen;
     QString m_search;
     QString m_error;
-    bool m_busy = false;
     QVBoxLayout *m_list;
     InfoBanner *m_banner;
     Btn *m_save;
@@ -97,14 +98,16 @@ private:
     QCoro::Task<> runRename(Account cashbox);
     QCoro::Task<> runToggle(Account cashbox);
     QCoro::Task<> runCashiers(Account cashbox);
-    // Runs a change and reloads; every failure is a toast. The caller holds the running flag.
-    QCoro::Task<bool> run(QCoro::Task<Account> action, QString success);
+    // Awaits a change sent through m_write and reloads; every failure is a toast. The caller holds the
+    // running flag.
+    QCoro::Task<bool> run(QCoro::Task<WriteAnswer<Account>> sending, QString success);
     QWidget *build(const CashboxesData &data);
 
     Services &m_services;
     bool m_admin;
     bool m_running = false;
     AsyncView<CashboxesData> *m_view;
+    KeyedWrite *m_write;
 };
 
 } // namespace orv

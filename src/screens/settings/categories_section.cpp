@@ -1,6 +1,5 @@
 #include "screens/settings/categories_section.h"
 
-#include "api/api_error.h"
 #include "api/orv_api.h"
 #include "l10n/tr.h"
 #include "platform/spawn.h"
@@ -10,7 +9,6 @@
 #include "theme/text_style.h"
 #include "widgets/btn.h"
 #include "widgets/empty_state.h"
-#include "widgets/error_text.h"
 #include "widgets/fields/field_box.h"
 #include "widgets/fields/select_field.h"
 #include "widgets/info_banner.h"
@@ -22,7 +20,6 @@
 #include "widgets/toast.h"
 
 #include <QCheckBox>
-#include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -54,7 +51,7 @@ QWidget *categoryCell(QWidget *w, Qt::Alignment align = Qt::AlignLeft | Qt::Alig
 } // namespace
 
 CategoryEditor::CategoryEditor(QWidget *context, Services &services, std::optional<Category> category)
-    : OrvDialog(context, orv::tr(category ? "b.set.cat.edit" : "set.cat.add"))
+    : WriteDialog(context, orv::tr(category ? "b.set.cat.edit" : "set.cat.add"), services)
     , m_services(services)
     , m_category(std::move(category))
 {
@@ -102,10 +99,12 @@ CategoryEditor::CategoryEditor(QWidget *context, Services &services, std::option
     m_banner->setObjectName(QStringLiteral("category-error"));
     m_banner->hide();
     content()->addWidget(m_banner);
-    addAction(Btn::secondary(orv::tr("btn.cancel"), {.onPressed = [self] {
-                                                         if (self)
-                                                             self->reject();
-                                                     }}));
+    auto *cancel = Btn::secondary(orv::tr("btn.cancel"), {.onPressed = [self] {
+                                                              if (self)
+                                                                  self->reject();
+                                                          }});
+    addAction(cancel);
+    guardCancel(cancel);
     m_save = Btn::primary(orv::tr("btn.save"), {.key = QStringLiteral("category-save"), .onPressed = [self] {
                                                     if (self)
                                                         self->save();
@@ -128,7 +127,7 @@ void CategoryEditor::showError(const QString &text)
 
 void CategoryEditor::save()
 {
-    if (m_busy)
+    if (isBusy())
         return;
     const QString name = m_name->text().trimmed();
     if (name.isEmpty()) {
@@ -141,39 +140,43 @@ void CategoryEditor::save()
 QCoro::Task<> CategoryEditor::runSave(QString name)
 {
     QPointer<CategoryEditor> self(this);
-    m_busy = true;
-    m_save->setBusy(true);
     showError(QString());
     OrvApi *api = m_services.api;
     const std::optional<Category> category = m_category;
-    std::optional<QString> failure;
-    try {
+    const Direction direction = m_direction;
+    const QString group = m_group;
+    const bool requiresComment = m_requiresComment;
+    auto sending = keyedWrite()->sendOnce([api, category, direction, group, name, requiresComment] {
         if (category) {
             CategoryUpdate changes;
-            changes.setName(name).setGroup(m_group).setRequiresComment(m_requiresComment);
-            co_await api->updateCategory(category->id, changes);
-        } else {
-            co_await api->createCategory(m_direction, m_group, name, m_requiresComment);
+            changes.setName(name).setGroup(group).setRequiresComment(requiresComment);
+            return api->updateCategory(category->id, changes);
         }
-    } catch (const ApiError &e) {
-        failure = e.userMessage();
-    } catch (...) {
-        failure = errorDisplayText(std::current_exception());
-    }
-    if (!self)
+        return api->createCategory(direction, group, name, requiresComment);
+    });
+    m_save->setBusy(isBusy());
+    const WriteAnswer<Category> answer = co_await std::move(sending);
+    if (!self || answer.end == WriteEnd::Skipped)
         co_return;
-    m_busy = false;
     m_save->setBusy(false);
-    if (failure) {
-        showError(*failure);
+    settle(answer);
+    if (!isVisible())
+        co_return;
+    if (answer.end == WriteEnd::Done) {
+        done(QDialog::Accepted);
         co_return;
     }
-    done(QDialog::Accepted);
+    if (answer.showApproval(host())) {
+        done(QDialog::Rejected);
+        co_return;
+    }
+    showError(answer.text());
 }
 
 CategoriesSection::CategoriesSection(Services &services, QWidget *parent)
     : QWidget(parent)
     , m_services(services)
+    , m_toggle(new KeyedWrite(services, this))
 {
     setObjectName(QStringLiteral("settings-categories"));
     OrvApi *api = services.api;
@@ -256,12 +259,16 @@ QWidget *CategoriesSection::build(const std::vector<Category> &rows)
 QCoro::Task<> CategoriesSection::edit(std::optional<Category> category)
 {
     QPointer<CategoriesSection> self(this);
-    const auto dialog = std::make_unique<CategoryEditor>(this, m_services, std::move(category));
-    dialog->open();
-    const int result = co_await qCoro(dialog.get(), &QDialog::finished);
-    if (!self || result != QDialog::Accepted)
+    const WriteDialogPtr<CategoryEditor> dialog(new CategoryEditor(this, m_services, std::move(category)));
+    auto showing = showWriteDialog(dialog.get());
+    const WriteDialogEnd end = co_await std::move(showing);
+    if (!self) {
+        reportUnseenEnd(dialog->host(), end);
         co_return;
-    co_await m_view->reload();
+    }
+    reportUnseenEnd(this, end);
+    if (end.done())
+        co_await m_view->reload();
 }
 
 QCoro::Task<> CategoriesSection::toggle(Category category)
@@ -270,15 +277,13 @@ QCoro::Task<> CategoriesSection::toggle(Category category)
     OrvApi *api = m_services.api;
     CategoryUpdate changes;
     changes.setIsActive(!category.isActive);
-    bool done = false;
-    try {
-        co_await api->updateCategory(category.id, changes);
-        done = true;
-    } catch (...) {
-        if (self)
-            Toast::error(self, std::current_exception());
-    }
-    if (self && done)
+    const qint64 id = category.id;
+    auto sending = m_toggle->sendOnce([api, id, changes] { return api->updateCategory(id, changes); });
+    const WriteAnswer<Category> answer = co_await std::move(sending);
+    if (!self || answer.end == WriteEnd::Skipped)
+        co_return;
+    answer.report(this);
+    if (answer.end == WriteEnd::Done)
         co_await m_view->reload();
 }
 

@@ -2,7 +2,7 @@
 
 #include "api/models/expenses.h"
 #include "widgets/async_view.h"
-#include "widgets/orv_dialog.h"
+#include "screens/write_dialog.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -22,8 +22,9 @@ class InfoBanner;
 struct Services;
 
 // The editor of one category (or a new one): name, direction for a new one, group, comment rule.
-// A refused save stays open with the server's message; only an accepted save closes it.
-class CategoryEditor final : public OrvDialog
+// A refused save stays open with the server's message; only an accepted save closes it, and nothing
+// closes it while the save runs.
+class CategoryEditor final : public WriteDialog
 {
     Q_OBJECT
 
@@ -35,7 +36,6 @@ public:
     void setGroup(const QString &group) { m_group = group; }
     void setDirection(Direction d) { m_direction = d; }
     void setRequiresComment(bool on);
-    bool isBusy() const { return m_busy; }
     void save();
 
 private:
@@ -47,7 +47,6 @@ private:
     Direction m_direction = Direction::Outflow;
     QString m_group = QStringLiteral("other");
     bool m_requiresComment = false;
-    bool m_busy = false;
     QString m_error;
     QLineEdit *m_name;
     QCheckBox *m_comment;
@@ -72,6 +71,8 @@ private:
 
     Services &m_services;
     AsyncView<std::vector<Category>> *m_view;
+    // Archive and restore: one at a time.
+    KeyedWrite *m_toggle;
 };
 
 } // namespace orv

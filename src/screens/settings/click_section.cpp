@@ -3,6 +3,7 @@
 #include "api/orv_api.h"
 #include "l10n/tr.h"
 #include "platform/spawn.h"
+#include "screens/keyed_write.h"
 #include "screens/settings/settings_card.h"
 #include "session/services.h"
 #include "theme/text_style.h"
@@ -49,6 +50,8 @@ ClickSection::ClickSection(Services &services, QWidget *parent)
     , m_services(services)
 {
     setObjectName(QStringLiteral("settings-click"));
+    m_write = new KeyedWrite(services, this);
+    connect(m_write, &KeyedWrite::changed, this, [this] { m_busy = m_write->isBusy(); });
     OrvApi *api = services.api;
     QPointer<ClickSection> self(this);
     m_view = new AsyncView<AccountingSettings>(
@@ -110,26 +113,15 @@ void ClickSection::save(bool clearSecret)
 QCoro::Task<> ClickSection::runSave(SettingsPatch patch, bool clearSecret)
 {
     QPointer<ClickSection> self(this);
-    m_busy = true;
     m_errors = FieldErrors();
-    render();
     OrvApi *api = m_services.api;
-    bool saved = false;
-    std::exception_ptr failure;
-    std::optional<FieldErrors> fields;
-    try {
-        co_await api->updateSettings(patch);
-        saved = true;
-    } catch (const ApiError &e) {
-        failure = std::current_exception();
-        fields = e.fields;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    auto sending = m_write->sendOnce([api, patch] { return api->updateSettings(patch); });
+    render();
+    const WriteAnswer<AccountingSettings> answer = co_await std::move(sending);
+    if (!self || answer.end == WriteEnd::Skipped)
         co_return;
-    m_busy = false;
-    if (saved) {
+    const std::optional<FieldErrors> fields = answer.error ? answer.error->fields : std::nullopt;
+    if (answer.end == WriteEnd::Done) {
         m_secret.clear();
         if (QLineEdit *secret = field(QStringLiteral("click-secret")))
             secret->clear();
@@ -146,7 +138,7 @@ QCoro::Task<> ClickSection::runSave(SettingsPatch patch, bool clearSecret)
                 key = key.mid(6);
             m_errors.insert(key, {messages.isEmpty() ? QString() : messages.first()});
         }
-    Toast::error(this, failure);
+    answer.report(this);
     render();
 }
 

@@ -15,6 +15,8 @@ class QLineEdit;
 
 namespace orv {
 
+class KeyedWrite;
+
 struct Services;
 
 // The firm's connection to the Click payment service. The secret key is write-only: the field starts
@@ -43,6 +45,8 @@ private:
     void render();
 
     Services &m_services;
+    // The section's writes, one at a time.
+    KeyedWrite *m_write = nullptr;
     AsyncView<AccountingSettings> *m_view;
     std::optional<AccountingSettings> m_stored;
     QString m_merchant;

@@ -4,6 +4,7 @@
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
+#include "screens/keyed_write.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "theme/text_style.h"
@@ -47,6 +48,7 @@ DevicesSection::DevicesSection(Services &services, QWidget *parent)
     , m_services(services)
 {
     setObjectName(QStringLiteral("settings-devices"));
+    m_write = new KeyedWrite(services, this);
     OrvApi *api = services.api;
     QPointer<DevicesSection> self(this);
     DataListArgs<Device> args;
@@ -151,15 +153,14 @@ QCoro::Task<> DevicesSection::revoke(Device device)
     if (!self || !reason)
         co_return;
     OrvApi *api = m_services.api;
-    bool done = false;
-    try {
-        co_await api->adminRevokeDevice(device.id, *reason);
-        done = true;
-    } catch (...) {
-        if (self)
-            Toast::error(self, std::current_exception());
-    }
-    if (!self || !done)
+    const qint64 id = device.id;
+    const QString why = *reason;
+    auto sending = m_write->sendOnce([api, id, why] { return api->adminRevokeDevice(id, why); });
+    const auto answer = co_await std::move(sending);
+    if (!self)
+        co_return;
+    answer.report(this);
+    if (answer.end != WriteEnd::Done)
         co_return;
     Toast::show(this, orv::tr("b.adm.dev.revoked.done"));
     co_await m_controller.refresh();

@@ -9,6 +9,8 @@
 
 namespace orv {
 
+class KeyedWrite;
+
 struct Services;
 
 // Every registered device of every user of the firm, with its PIN and block state; an administrator
@@ -27,6 +29,8 @@ public:
 
 private:
     Services &m_services;
+    // The section's writes, one at a time.
+    KeyedWrite *m_write = nullptr;
     DataListController m_controller;
     DataListPage<Device> *m_list;
 };

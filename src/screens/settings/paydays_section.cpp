@@ -3,6 +3,7 @@
 #include "api/orv_api.h"
 #include "l10n/tr.h"
 #include "platform/spawn.h"
+#include "screens/keyed_write.h"
 #include "screens/settings/settings_card.h"
 #include "screens/settings/settings_rules.h"
 #include "session/services.h"
@@ -44,6 +45,8 @@ PayDaysSection::PayDaysSection(Services &services, QWidget *parent)
     , m_services(services)
 {
     setObjectName(QStringLiteral("settings-paydays"));
+    m_write = new KeyedWrite(services, this);
+    connect(m_write, &KeyedWrite::changed, this, [this] { m_busy = m_write->isBusy(); });
     OrvApi *api = services.api;
     QPointer<PayDaysSection> self(this);
     m_view = new AsyncView<AccountingSettings>(
@@ -126,21 +129,14 @@ void PayDaysSection::save()
 QCoro::Task<> PayDaysSection::runSave(SettingsPatch patch)
 {
     QPointer<PayDaysSection> self(this);
-    m_busy = true;
-    render();
     OrvApi *api = m_services.api;
-    bool saved = false;
-    try {
-        co_await api->updateSettings(patch);
-        saved = true;
-    } catch (...) {
-        if (self)
-            Toast::error(self, std::current_exception());
-    }
-    if (!self)
+    auto sending = m_write->sendOnce([api, patch] { return api->updateSettings(patch); });
+    render();
+    const WriteAnswer<AccountingSettings> answer = co_await std::move(sending);
+    if (!self || answer.end == WriteEnd::Skipped)
         co_return;
-    m_busy = false;
-    if (!saved) {
+    if (answer.end != WriteEnd::Done) {
+        answer.report(this);
         render();
         co_return;
     }

@@ -12,6 +12,8 @@
 
 namespace orv {
 
+class KeyedWrite;
+
 struct Services;
 
 // The firm's salary pay window and optional advance window; administrators edit them.
@@ -42,6 +44,8 @@ private:
     void render();
 
     Services &m_services;
+    // The section's writes, one at a time.
+    KeyedWrite *m_write = nullptr;
     AsyncView<AccountingSettings> *m_view;
     std::optional<AccountingSettings> m_stored;
     std::optional<PayWindow> m_salary;

@@ -75,7 +75,7 @@ QWidget *pinCell(QWidget *w, bool right = false)
 } // namespace
 
 PinChangeDialog::PinChangeDialog(QWidget *context, Services &services)
-    : OrvDialog(context, orv::tr("set.pin.change"))
+    : WriteDialog(context, orv::tr("set.pin.change"), services)
     , m_services(services)
 {
     setObjectName(QStringLiteral("pin-change"));
@@ -94,10 +94,12 @@ PinChangeDialog::PinChangeDialog(QWidget *context, Services &services)
     m_banner->hide();
     content()->addWidget(m_banner);
     QPointer<PinChangeDialog> self(this);
-    addAction(Btn::secondary(orv::tr("btn.cancel"), {.onPressed = [self] {
-                                                         if (self)
-                                                             self->reject();
-                                                     }}));
+    auto *cancel = Btn::secondary(orv::tr("btn.cancel"), {.onPressed = [self] {
+                                                              if (self)
+                                                                  self->reject();
+                                                          }});
+    addAction(cancel);
+    guardCancel(cancel);
     m_submit = Btn::primary(orv::tr("pin.setup.submit"), {.key = QStringLiteral("pin-submit"), .onPressed = [self] {
                                                               if (self)
                                                                   self->submit();
@@ -126,7 +128,7 @@ void PinChangeDialog::showError(const QString &text)
 
 void PinChangeDialog::submit()
 {
-    if (m_busy)
+    if (isBusy())
         return;
     const QString check = localCheck(m_pin->text(), m_repeat->text());
     if (!check.isEmpty()) {
@@ -147,33 +149,29 @@ QCoro::Task<> PinChangeDialog::runSubmit(QString pin, QString repeat, QString pa
     }
     // The service may be replaced while the call runs: keep it alive.
     const std::shared_ptr<ServerPinService> keep = service->shared_from_this();
-    m_busy = true;
-    m_submit->setBusy(true);
-    std::optional<QString> failure;
-    bool reauth = false;
-    try {
-        co_await keep->setPin(pin, repeat, password);
-    } catch (const ApiError &e) {
-        reauth = e.code == u"REAUTH_REQUIRED";
-        failure = e.userMessage();
-    } catch (...) {
-        failure = errorDisplayText(std::current_exception());
-    }
-    if (!self)
+    showError(QString());
+    auto sending = keyedWrite()->sendOnce([keep, pin, repeat, password] { return keep->setPin(pin, repeat, password); });
+    m_submit->setBusy(isBusy());
+    const WriteAnswer<void> answer = co_await std::move(sending);
+    if (!self || answer.end == WriteEnd::Skipped)
         co_return;
-    m_busy = false;
     m_submit->setBusy(false);
-    if (reauth) {
+    if (answer.end == WriteEnd::Done)
+        m_end = PinChangeEnd::Changed;
+    else if (answer.error && answer.error->code == u"REAUTH_REQUIRED")
         m_end = PinChangeEnd::Reauth;
+    settle(answer);
+    if (!isVisible())
+        co_return;
+    if (m_end == PinChangeEnd::Reauth) {
         done(QDialog::Rejected);
         co_return;
     }
-    if (failure) {
-        showError(*failure);
+    if (m_end == PinChangeEnd::Changed) {
+        done(QDialog::Accepted);
         co_return;
     }
-    m_end = PinChangeEnd::Changed;
-    done(QDialog::Accepted);
+    showError(answer.text());
 }
 
 PinSection::PinSection(Services &services, QWidget *parent)
@@ -181,6 +179,7 @@ PinSection::PinSection(Services &services, QWidget *parent)
     , m_services(services)
 {
     setObjectName(QStringLiteral("settings-pin"));
+    m_revoke = new KeyedWrite(services, this);
     SessionController *session = services.session;
     const LockPolicy policy = session ? session->caps().policy : LockPolicy();
     const QString uid = session ? session->deviceUid().value_or(QString()) : QString();
@@ -292,13 +291,18 @@ QWidget *PinSection::buildDevices(const std::vector<Device> &rows)
 QCoro::Task<> PinSection::changePin()
 {
     QPointer<PinSection> self(this);
-    const auto dialog = std::make_unique<PinChangeDialog>(this, m_services);
-    dialog->open();
-    co_await qCoro(dialog.get(), &QDialog::finished);
-    if (!self)
+    const WriteDialogPtr<PinChangeDialog> dialog(new PinChangeDialog(this, m_services));
+    auto showing = showWriteDialog(dialog.get());
+    const WriteDialogEnd shown = co_await std::move(showing);
+    if (!self) {
+        reportUnseenEnd(dialog->host(), shown, orv::tr("pin.setup.done"));
         co_return;
+    }
     SessionController *session = m_services.session;
     const PinChangeEnd end = dialog->end();
+    // A change that ended after the dialog was closed still locks; a refusal nobody saw is told here.
+    if (end == PinChangeEnd::Cancelled)
+        reportUnseenEnd(this, shown);
     if (end == PinChangeEnd::Changed) {
         Toast::show(this, orv::tr("pin.setup.done"));
         if (session)
@@ -321,15 +325,14 @@ QCoro::Task<> PinSection::revoke(Device device)
     if (!self || !reason)
         co_return;
     OrvApi *api = m_services.api;
-    bool done = false;
-    try {
-        co_await api->revokeDevice(device.id, *reason);
-        done = true;
-    } catch (...) {
-        if (self)
-            Toast::error(self, std::current_exception());
-    }
-    if (self && done)
+    const qint64 id = device.id;
+    const QString why = *reason;
+    auto sending = m_revoke->sendOnce([api, id, why] { return api->revokeDevice(id, why); });
+    const auto answer = co_await std::move(sending);
+    if (!self || answer.end == WriteEnd::Skipped)
+        co_return;
+    answer.report(this);
+    if (answer.end == WriteEnd::Done)
         co_await m_devices->reload();
 }
 

@@ -2,7 +2,7 @@
 
 #include "api/models/session.h"
 #include "widgets/async_view.h"
-#include "widgets/orv_dialog.h"
+#include "screens/write_dialog.h"
 
 #include <QWidget>
 
@@ -22,8 +22,9 @@ struct Services;
 enum class PinChangeEnd { Cancelled, Changed, Reauth };
 
 // The PIN change: new PIN, repeat, current password. Local checks (six ASCII digits, not weak, the
-// repeat equal) never reach the server; a refusal stays in the dialog for another try.
-class PinChangeDialog final : public OrvDialog
+// repeat equal) never reach the server; a refusal stays in the dialog for another try. Nothing closes
+// the dialog while the change runs.
+class PinChangeDialog final : public WriteDialog
 {
     Q_OBJECT
 
@@ -34,7 +35,6 @@ public:
     QLineEdit *repeatField() const { return m_repeat; }
     QLineEdit *passwordField() const { return m_password; }
     const QString &error() const { return m_error; }
-    bool isBusy() const { return m_busy; }
     PinChangeEnd end() const { return m_end; }
     void submit();
 
@@ -52,7 +52,6 @@ private:
     InfoBanner *m_banner;
     Btn *m_submit;
     QString m_error;
-    bool m_busy = false;
     PinChangeEnd m_end = PinChangeEnd::Cancelled;
 };
 
@@ -73,6 +72,7 @@ private:
 
     Services &m_services;
     AsyncView<std::vector<Device>> *m_devices;
+    KeyedWrite *m_revoke;
 };
 
 } // namespace orv

@@ -1,6 +1,5 @@
 #include "screens/settings/roles_section.h"
 
-#include "api/api_error.h"
 #include "api/orv_api.h"
 #include "l10n/tr.h"
 #include "platform/spawn.h"
@@ -9,7 +8,6 @@
 #include "session/services.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
-#include "widgets/error_text.h"
 #include "widgets/info_banner.h"
 #include "widgets/list/two_line.h"
 #include "widgets/plain_label.h"
@@ -19,7 +17,6 @@
 #include "widgets/toast.h"
 
 #include <QCheckBox>
-#include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -48,7 +45,7 @@ Tone rolePillTone(const QString &code)
 } // namespace
 
 RoleEditor::RoleEditor(QWidget *context, Services &services, AccountingUser user, std::vector<AccountingRole> roles)
-    : OrvDialog(context, orv::tr("b.adm.roles.edit.title", {{"name", user.name}}))
+    : WriteDialog(context, orv::tr("b.adm.roles.edit.title", {{"name", user.name}}), services)
     , m_services(services)
     , m_user(std::move(user))
     , m_working(m_user.accountingRoles)
@@ -70,7 +67,7 @@ RoleEditor::RoleEditor(QWidget *context, Services &services, AccountingUser user
         box->setChecked(m_working.contains(r.code));
         const QString code = r.code;
         connect(box, &QCheckBox::toggled, this, [this, code, box](bool on) {
-            if (m_busy) {
+            if (isBusy()) {
                 const QSignalBlocker block(box);
                 box->setChecked(!on);
                 return;
@@ -94,10 +91,12 @@ RoleEditor::RoleEditor(QWidget *context, Services &services, AccountingUser user
     m_banner->hide();
     content()->addWidget(m_banner);
     QPointer<RoleEditor> self(this);
-    addAction(Btn::secondary(orv::tr("btn.cancel"), {.onPressed = [self] {
-                                                         if (self)
-                                                             self->reject();
-                                                     }}));
+    auto *cancel = Btn::secondary(orv::tr("btn.cancel"), {.onPressed = [self] {
+                                                              if (self)
+                                                                  self->reject();
+                                                          }});
+    addAction(cancel);
+    guardCancel(cancel);
     m_save = Btn::primary(orv::tr("btn.save"), {.key = QStringLiteral("roles-save"), .onPressed = [self] {
                                                     if (self)
                                                         self->save();
@@ -115,7 +114,7 @@ void RoleEditor::setChecked(const QString &code, bool on)
 
 void RoleEditor::save()
 {
-    if (m_busy)
+    if (isBusy())
         return;
     spawn(runSave(m_working), "save a user's roles");
 }
@@ -123,30 +122,30 @@ void RoleEditor::save()
 QCoro::Task<> RoleEditor::runSave(QStringList roles)
 {
     QPointer<RoleEditor> self(this);
-    m_busy = true;
-    m_save->setBusy(true);
     m_error.clear();
     m_banner->hide();
     OrvApi *api = m_services.api;
-    std::optional<QString> failure;
-    try {
-        co_await api->setUserRoles(m_user.id, roles);
-    } catch (const ApiError &e) {
-        failure = e.userMessage();
-    } catch (...) {
-        failure = errorDisplayText(std::current_exception());
-    }
-    if (!self)
+    const qint64 id = m_user.id;
+    auto sending = keyedWrite()->sendOnce([api, id, roles] { return api->setUserRoles(id, roles); });
+    m_save->setBusy(isBusy());
+    const WriteAnswer<RoleChange> answer = co_await std::move(sending);
+    if (!self || answer.end == WriteEnd::Skipped)
         co_return;
-    m_busy = false;
     m_save->setBusy(false);
-    if (failure) {
-        m_error = *failure;
-        m_banner->setText(m_error);
-        m_banner->show();
+    settle(answer);
+    if (!isVisible())
+        co_return;
+    if (answer.end == WriteEnd::Done) {
+        done(QDialog::Accepted);
         co_return;
     }
-    done(QDialog::Accepted);
+    if (answer.showApproval(host())) {
+        done(QDialog::Rejected);
+        co_return;
+    }
+    m_error = answer.text();
+    m_banner->setText(m_error);
+    m_banner->setVisible(!m_error.isEmpty());
 }
 
 RolesSection::RolesSection(Services &services, QWidget *parent)
@@ -301,13 +300,18 @@ QCoro::Task<> RolesSection::loadRoles()
 QCoro::Task<> RolesSection::edit(AccountingUser user)
 {
     QPointer<RolesSection> self(this);
-    const QString name = user.name;
-    const auto dialog = std::make_unique<RoleEditor>(this, m_services, std::move(user), m_roles);
-    dialog->open();
-    const int result = co_await qCoro(dialog.get(), &QDialog::finished);
-    if (!self || result != QDialog::Accepted)
+    const QString saved = orv::tr("b.adm.roles.saved", {{"name", user.name}});
+    const WriteDialogPtr<RoleEditor> dialog(new RoleEditor(this, m_services, std::move(user), m_roles));
+    auto showing = showWriteDialog(dialog.get());
+    const WriteDialogEnd end = co_await std::move(showing);
+    if (!self) {
+        reportUnseenEnd(dialog->host(), end, saved);
         co_return;
-    Toast::show(this, orv::tr("b.adm.roles.saved", {{"name", name}}));
+    }
+    reportUnseenEnd(this, end);
+    if (!end.done())
+        co_return;
+    Toast::show(this, saved);
     spawn(m_controller.refresh(), "refresh the users");
     co_await loadRoles();
 }

@@ -2,7 +2,7 @@
 
 #include "api/models/settings_admin.h"
 #include "widgets/list/data_list_page.h"
-#include "widgets/orv_dialog.h"
+#include "screens/write_dialog.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -20,8 +20,8 @@ class InfoBanner;
 struct Services;
 
 // The roles of one user: a check box per offered role; codes the editor does not offer stay in the
-// set and go back unchanged.
-class RoleEditor final : public OrvDialog
+// set and go back unchanged. The save is the dialog's write: it cannot be cancelled while it runs.
+class RoleEditor final : public WriteDialog
 {
     Q_OBJECT
 
@@ -31,7 +31,6 @@ public:
     const QStringList &working() const { return m_working; }
     void setChecked(const QString &code, bool on);
     const QString &error() const { return m_error; }
-    bool isBusy() const { return m_busy; }
     void save();
 
 private:
@@ -41,7 +40,6 @@ private:
     AccountingUser m_user;
     QStringList m_working;
     QString m_error;
-    bool m_busy = false;
     InfoBanner *m_banner;
     Btn *m_save;
 };

@@ -4,6 +4,7 @@
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
+#include "screens/keyed_write.h"
 #include "screens/settings/settings_card.h"
 #include "session/services.h"
 #include "theme/text_style.h"
@@ -48,6 +49,7 @@ SessionsSection::SessionsSection(Services &services, QWidget *parent)
     , m_services(services)
 {
     setObjectName(QStringLiteral("settings-sessions"));
+    m_write = new KeyedWrite(services, this);
     OrvApi *api = services.api;
     QPointer<SessionsSection> self(this);
     m_view = new AsyncView<std::vector<SessionInfo>>(
@@ -116,15 +118,12 @@ QCoro::Task<> SessionsSection::revoke(QString id)
 {
     QPointer<SessionsSection> self(this);
     OrvApi *api = m_services.api;
-    bool done = false;
-    try {
-        co_await api->revokeSession(id);
-        done = true;
-    } catch (...) {
-        if (self)
-            Toast::error(self, std::current_exception());
-    }
-    if (self && done)
+    auto sending = m_write->sendOnce([api, id] { return api->revokeSession(id); });
+    const auto answer = co_await std::move(sending);
+    if (!self)
+        co_return;
+    answer.report(this);
+    if (answer.end == WriteEnd::Done)
         co_await m_view->reload();
 }
 
@@ -138,15 +137,14 @@ QCoro::Task<> SessionsSection::revokeOthers()
     if (!self || !go)
         co_return;
     OrvApi *api = m_services.api;
-    std::optional<qint64> ended;
-    try {
-        ended = co_await api->revokeOtherSessions();
-    } catch (...) {
-        if (self)
-            Toast::error(self, std::current_exception());
-    }
-    if (!self || !ended)
+    auto sending = m_write->sendOnce([api] { return api->revokeOtherSessions(); });
+    const auto answer = co_await std::move(sending);
+    if (!self)
         co_return;
+    answer.report(this);
+    if (answer.end != WriteEnd::Done)
+        co_return;
+    const std::optional<qint64> ended = answer.value;
     const QString done = *ended != 0 ? orv::tr("b.set.sessions.revokeOthers.done", {{"n", QString::number(*ended)}})
                                      : orv::tr("b.set.sessions.revokeOthers.none");
     Toast::show(this, done);

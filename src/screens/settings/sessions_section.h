@@ -11,6 +11,8 @@
 
 namespace orv {
 
+class KeyedWrite;
+
 struct Services;
 
 // The user's signed-in sessions on every computer: end one, or every other one.
@@ -29,6 +31,8 @@ private:
     QWidget *build(const std::vector<SessionInfo> &rows);
 
     Services &m_services;
+    // The section's writes, one at a time.
+    KeyedWrite *m_write = nullptr;
     AsyncView<std::vector<SessionInfo>> *m_view;
 };
 

@@ -3,10 +3,10 @@
 #include "api/api_error.h"
 #include "api/models/capabilities.h"
 #include "api/orv_api.h"
-#include "api/uuid.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
+#include "screens/keyed_write.h"
 #include "screens/settings/settings_card.h"
 #include "session/services.h"
 #include "session/session_controller.h"
@@ -82,17 +82,39 @@ bool openingManage(const Services &s)
     return s.session && settingsManage(s.session->caps());
 }
 
+// The text form of one save: a second press with the same lines, note and date is the same write.
+QString openingPayload(const QDate &asOf, const QList<OpeningLineInput> &lines, const QString &note)
+{
+    Json list = Json::array();
+    for (const OpeningLineInput &line : lines)
+        list.push_back(line.toJson());
+    return asOf.toString(Qt::ISODate) + QChar(0x1F) + note + QChar(0x1F) + QString::fromStdString(list.dump());
+}
+
 } // namespace
+
+QString OpeningCard::saveKey() const
+{
+    return m_saveWrite->reserveKey();
+}
+
+QString OpeningCard::approveKey() const
+{
+    return m_approveWrite->reserveKey();
+}
 
 OpeningCard::OpeningCard(Services &services, QDate startDate, std::function<void()> reloadStart, QWidget *parent)
     : QWidget(parent)
     , m_services(services)
     , m_startDate(startDate)
     , m_reloadStart(std::move(reloadStart))
-    , m_saveKey(uuidV4())
-    , m_approveKey(uuidV4())
+    , m_saveWrite(new KeyedWrite(services, this))
+    , m_approveWrite(new KeyedWrite(services, this))
 {
     setObjectName(QStringLiteral("opening-card"));
+    for (KeyedWrite *write : {m_saveWrite, m_approveWrite})
+        connect(write, &KeyedWrite::changed, this,
+                [this] { m_busy = m_saveWrite->isBusy() || m_approveWrite->isBusy(); });
     auto *body = new QWidget;
     m_body = new QVBoxLayout(body);
     m_body->setContentsMargins(0, 0, 0, 0);
@@ -166,8 +188,6 @@ QCoro::Task<> OpeningCard::load()
         co_return;
     }
     fill(*doc);
-    if (!m_doc || m_doc->id != doc->id)
-        m_approveKey = uuidV4();
     m_doc = std::move(doc);
     render();
 }
@@ -215,33 +235,23 @@ QCoro::Task<> OpeningCard::save()
         co_return;
     }
     const QList<OpeningLineInput> lines = std::get<QList<OpeningLineInput>>(checked);
-    m_busy = true;
     m_banner.clear();
-    render();
     OrvApi *api = m_services.api;
     const QDate asOf = m_doc->asOf.date();
-    const QString key = m_saveKey;
-    std::optional<OpeningDoc> saved;
-    QString failure;
-    try {
-        saved = co_await api->saveOpening(asOf, key, lines, m_note.trimmed());
-    } catch (const ApiError &e) {
-        failure = e.userMessage();
-    } catch (...) {
-        failure = errorDisplayText(std::current_exception());
-    }
+    const QString note = m_note.trimmed();
+    auto sending = m_saveWrite->send(openingPayload(asOf, lines, note), [api, asOf, lines, note](QString key) {
+        return api->saveOpening(asOf, key, lines, note);
+    });
+    render();
+    const WriteAnswer<OpeningDoc> answer = co_await std::move(sending);
     if (!self)
         co_return;
-    m_busy = false;
-    if (saved) {
-        m_saveKey = uuidV4();
-        fill(*saved);
-        if (!m_doc || m_doc->id != saved->id)
-            m_approveKey = uuidV4();
-        m_doc = std::move(saved);
+    if (answer.end == WriteEnd::Done) {
+        fill(*answer.value);
+        m_doc = *answer.value;
         Toast::show(this, orv::tr("b.adm.op.saved"));
-    } else {
-        m_banner = failure;
+    } else if (answer.end != WriteEnd::Skipped && !answer.showApproval(this)) {
+        m_banner = answer.text();
     }
     render();
 }
@@ -256,40 +266,25 @@ QCoro::Task<> OpeningCard::approve()
     const bool go = co_await std::move(ask);
     if (!self || !go || m_busy || !m_doc || !m_doc->id)
         co_return;
-    m_busy = true;
     m_banner.clear();
-    render();
     OrvApi *api = m_services.api;
     const qint64 id = *m_doc->id;
-    const QString key = m_approveKey;
-    std::optional<OpeningDoc> approved;
-    std::optional<PendingApproval> pending;
-    QString failure;
-    try {
-        approved = co_await api->approveOpening(id, key);
-    } catch (const PendingApproval &p) {
-        pending = p;
-    } catch (const ApiError &e) {
-        failure = e.userMessage();
-    } catch (...) {
-        failure = errorDisplayText(std::current_exception());
-    }
+    auto sending = m_approveWrite->send(QStringLiteral("approve:") + QString::number(id),
+                                        [api, id](QString key) { return api->approveOpening(id, key); });
+    render();
+    const WriteAnswer<OpeningDoc> answer = co_await std::move(sending);
     if (!self)
         co_return;
-    m_busy = false;
-    if (approved) {
-        m_approveKey = uuidV4();
-        m_doc = std::move(approved);
+    if (answer.end == WriteEnd::Done) {
+        m_doc = *answer.value;
         render();
         Toast::show(this, orv::tr("b.adm.op.approved"));
         if (m_reloadStart)
             m_reloadStart();
         co_return;
     }
-    if (pending)
-        showApprovalSent(this, *pending);
-    else
-        m_banner = failure;
+    if (answer.end != WriteEnd::Skipped && !answer.showApproval(this))
+        m_banner = answer.text();
     render();
 }
 
@@ -513,8 +508,10 @@ void OpeningCard::render()
 StartSection::StartSection(Services &services, QWidget *parent)
     : QWidget(parent)
     , m_services(services)
+    , m_dateWrite(new KeyedWrite(services, this))
 {
     setObjectName(QStringLiteral("settings-start"));
+    connect(m_dateWrite, &KeyedWrite::changed, this, [this] { m_busy = m_dateWrite->isBusy(); });
     OrvApi *api = services.api;
     QPointer<StartSection> self(this);
     m_view = new AsyncView<AccountingSettings>(
@@ -571,23 +568,16 @@ void StartSection::saveDate()
 QCoro::Task<> StartSection::runSaveDate(QDate date)
 {
     QPointer<StartSection> self(this);
-    m_busy = true;
-    render();
     SettingsPatch patch;
     patch.startDate = date;
     OrvApi *api = m_services.api;
-    bool saved = false;
-    try {
-        co_await api->updateSettings(patch);
-        saved = true;
-    } catch (...) {
-        if (self)
-            Toast::error(self, std::current_exception());
-    }
+    auto sending = m_dateWrite->sendOnce([api, patch] { return api->updateSettings(patch); });
+    render();
+    const WriteAnswer<AccountingSettings> answer = co_await std::move(sending);
     if (!self)
         co_return;
-    m_busy = false;
-    if (!saved) {
+    if (answer.end != WriteEnd::Done) {
+        answer.report(this);
         render();
         co_return;
     }

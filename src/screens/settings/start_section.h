@@ -21,6 +21,8 @@ class QVBoxLayout;
 
 namespace orv {
 
+class KeyedWrite;
+
 class MoneyText;
 class TextLine;
 struct Services;
@@ -45,8 +47,9 @@ public:
     bool isLoading() const { return m_loading; }
     bool isBusy() const { return m_busy; }
     const QString &banner() const { return m_banner; }
-    const QString &saveKey() const { return m_saveKey; }
-    const QString &approveKey() const { return m_approveKey; }
+    // The keys the next save and approval go under (after an unclear end: the held key).
+    QString saveKey() const;
+    QString approveKey() const;
     OpeningEntry entry(const QString &key) const { return m_entries.value(key); }
     void setEntry(const QString &key, OpeningEntry entry);
     void setReason(const QString &key, const QString &reason);
@@ -75,8 +78,8 @@ private:
     QHash<QString, QString> m_reasons;
     QString m_note;
     QString m_banner;
-    QString m_saveKey;
-    QString m_approveKey;
+    KeyedWrite *m_saveWrite;
+    KeyedWrite *m_approveWrite;
     quint64 m_generation = 0;
     QVBoxLayout *m_body;
     QHash<QString, QPointer<QWidget>> m_diffCells;
@@ -108,6 +111,7 @@ private:
     std::optional<AccountingSettings> m_stored;
     std::optional<QDate> m_picked;
     bool m_busy = false;
+    KeyedWrite *m_dateWrite;
     QPointer<QWidget> m_holder;
     OpeningCard *m_opening = nullptr;
     QVBoxLayout *m_column;

@@ -3,6 +3,7 @@
 #include "api/orv_api.h"
 #include "l10n/tr.h"
 #include "platform/spawn.h"
+#include "screens/keyed_write.h"
 #include "screens/settings/settings_card.h"
 #include "screens/settings/settings_rules.h"
 #include "session/services.h"
@@ -32,6 +33,8 @@ WebEntryCard::WebEntryCard(Services &services, QWidget *parent)
     , m_services(services)
 {
     setObjectName(QStringLiteral("web-entry-card"));
+    m_write = new KeyedWrite(services, this);
+    connect(m_write, &KeyedWrite::changed, this, [this] { m_busy = m_write->isBusy(); });
     OrvApi *api = services.api;
     QPointer<WebEntryCard> self(this);
     m_view = new AsyncView<AccountingSettings>(
@@ -88,24 +91,17 @@ void WebEntryCard::save()
 QCoro::Task<> WebEntryCard::runSave(QStringList set)
 {
     QPointer<WebEntryCard> self(this);
-    m_busy = true;
-    render();
     std::sort(set.begin(), set.end());
     SettingsPatch patch;
     patch.webEntryBlockedRoles = set;
     OrvApi *api = m_services.api;
-    bool saved = false;
-    try {
-        co_await api->updateSettings(patch);
-        saved = true;
-    } catch (...) {
-        if (self)
-            Toast::error(self, std::current_exception());
-    }
-    if (!self)
+    auto sending = m_write->sendOnce([api, patch] { return api->updateSettings(patch); });
+    render();
+    const WriteAnswer<AccountingSettings> answer = co_await std::move(sending);
+    if (!self || answer.end == WriteEnd::Skipped)
         co_return;
-    m_busy = false;
-    if (saved) {
+    answer.report(this);
+    if (answer.end == WriteEnd::Done) {
         Toast::show(this, orv::tr("toast.saved"));
         m_edit.reset();
         render();

@@ -15,6 +15,8 @@ class QVBoxLayout;
 
 namespace orv {
 
+class KeyedWrite;
+
 struct Services;
 
 // Which accounting roles may not sign in through the web: a chip per offered role, the summary, the
@@ -41,6 +43,8 @@ private:
     void render();
 
     Services &m_services;
+    // The section's writes, one at a time.
+    KeyedWrite *m_write = nullptr;
     AsyncView<AccountingSettings> *m_view;
     std::optional<AccountingSettings> m_stored;
     std::optional<QStringList> m_edit;

@@ -1,0 +1,95 @@
+#include "screens/write_dialog.h"
+
+#include "widgets/btn.h"
+#include "widgets/toast.h"
+
+#include <QCoroSignal>
+#include <QMetaObject>
+
+namespace orv {
+
+WriteDialog::WriteDialog(QWidget *context, const QString &title, SessionController &session)
+    : OrvDialog(context, title)
+    , m_write(new KeyedWrite(session, this))
+{
+    connect(m_write, &KeyedWrite::changed, this, [this] {
+        if (m_cancel)
+            m_cancel->setEnabled(!m_write->isBusy());
+    });
+}
+
+WriteDialog::WriteDialog(QWidget *context, const QString &title, const Services &services)
+    : OrvDialog(context, title)
+    , m_write(new KeyedWrite(services, this))
+{
+    connect(m_write, &KeyedWrite::changed, this, [this] {
+        if (m_cancel)
+            m_cancel->setEnabled(!m_write->isBusy());
+    });
+}
+
+WriteDialog::~WriteDialog() = default;
+
+void WriteDialog::reject()
+{
+    // A running send keeps the dialog: its end must reach the user.
+    if (m_write->isBusy())
+        return;
+    OrvDialog::reject();
+}
+
+void WriteDialog::guardCancel(Btn *cancel)
+{
+    m_cancel = cancel;
+    if (m_cancel)
+        m_cancel->setEnabled(!m_write->isBusy());
+}
+
+void WriteDialog::settle(const WriteReport &end)
+{
+    if (end.end == WriteEnd::Skipped)
+        return;
+    m_lastEnd = end;
+    // Queued: a waiter that resumes on it may delete the dialog, which must not happen inside the send.
+    QMetaObject::invokeMethod(
+        this, [this] { Q_EMIT settled(); }, Qt::QueuedConnection);
+}
+
+void WriteDialogDeleter::operator()(WriteDialog *dialog) const
+{
+    if (dialog)
+        dialog->deleteLater();
+}
+
+bool WriteDialogEnd::took() const
+{
+    return last && (last->end == WriteEnd::Done || last->end == WriteEnd::Approval);
+}
+
+QCoro::Task<WriteDialogEnd> showWriteDialog(WriteDialog *dialog)
+{
+    WriteDialogEnd end;
+    dialog->open();
+    end.result = co_await qCoro(dialog, &QDialog::finished);
+    // The caller owns the dialog, so it lives while this waits for the send it still runs.
+    if (dialog->isBusy()) {
+        end.closedWhileBusy = true;
+        co_await qCoro(dialog, &WriteDialog::settled);
+    }
+    end.last = dialog->lastEnd();
+    co_return end;
+}
+
+void reportUnseenEnd(QWidget *context, const WriteDialogEnd &end, const QString &doneText)
+{
+    if (!context || !end.last || !end.closedWhileBusy)
+        return;
+    if (end.done()) {
+        if (!doneText.isEmpty())
+            Toast::show(context, doneText);
+        return;
+    }
+    end.last->report(context);
+}
+
+} // namespace orv
