@@ -274,6 +274,14 @@ QCoro::Task<> FinanceReleaseScreen::release(FinanceApprovalRow row)
     const Json &canException = jr::at(m_policy, "can_exception");
     const bool releaseNow = canException.is_boolean() ? canException.get<bool>()
                                                       : F2gCaps::releaseException(ops::capsOf(m_services));
+    // Who may neither release by exception now nor ask for one is told so before filling in a form
+    // that the server would refuse.
+    const bool mayException =
+        (canException.is_boolean() && canException.get<bool>()) || F2gCaps::releaseException(ops::capsOf(m_services));
+    if (exception && !mayException) {
+        Toast::show(this, orv::tr("f2g.err.EXCEPTION_FORBIDDEN"), Tone::Danger);
+        co_return;
+    }
     const Json &daysJson = jr::at(m_policy, "exception_days");
     const QString days = daysJson.is_number() || daysJson.is_string() ? jr::textForm(daysJson) : QStringLiteral("7");
     struct State
