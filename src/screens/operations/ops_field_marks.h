@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <utility>

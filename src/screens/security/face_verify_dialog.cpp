@@ -794,7 +794,11 @@ void FaceVerifyDialog::refresh()
         if (*m_cameraFailure == FaceCameraFailure::NotFound && faceSampleCameraOffered())
             m_actionsRow->addWidget(Btn::secondary(orv::tr("face.camera.sample"),
                                                    {.icon = Glyph::Person, .key = QStringLiteral("face-camera-sample"),
-                                                    .onPressed = [this] { useSampleCamera(); }}));
+                                                    .onPressed = [this] {
+                                                        // The switch rebuilds the actions, this button too:
+                                                        // it runs once the press has ended.
+                                                        QTimer::singleShot(0, this, [this] { useSampleCamera(); });
+                                                    }}));
         m_actionsRow->addWidget(Btn::primary(orv::tr("btn.retry"), {.key = QStringLiteral("face-camera-retry"),
                                                                    .onPressed = [this] { spawn(startCamera(), "face camera"); }}));
     } else if (m_phase == Phase::Error) {

@@ -35,7 +35,8 @@ void onUserEdit(QWidget *field, QObject *context, std::function<void()> edited)
         } else if (auto *spin = qobject_cast<QSpinBox *>(w)) {
             QObject::connect(spin, &QSpinBox::valueChanged, context, edited);
         } else if (auto *button = qobject_cast<QAbstractButton *>(w); button && button->isCheckable()) {
-            QObject::connect(button, &QAbstractButton::toggled, context, edited);
+            // Clicked, not toggled: a form that sets its choices again on a rebuild changes nothing.
+            QObject::connect(button, &QAbstractButton::clicked, context, edited);
         }
     }
 }
