@@ -57,8 +57,16 @@ struct DemoModeGuard
     ~DemoModeGuard() { setFaceSampleCameraOffered(false); }
 };
 
+// Buttons of an earlier state go with the next deferred delete: the lookups see only the shown ones.
+void flush()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 void click(QWidget *root, const QString &key)
 {
+    flush();
     auto *b = root->findChild<Btn *>(key);
     ASSERT_NE(b, nullptr) << key.toStdString();
     ASSERT_TRUE(b->isEnabled()) << key.toStdString();
@@ -75,7 +83,7 @@ protected:
         auto dialog = std::make_unique<FaceVerifyDialog>(nullptr, api, std::move(camera), mode, std::nullopt, quick());
         dialog->open();
         EXPECT_TRUE(waitFor([&] { return dialog->cameraFailure().has_value(); }));
-        QCoreApplication::processEvents();
+        flush();
         return dialog;
     }
 };
