@@ -151,6 +151,11 @@ TEST_F(CustomerFormTest, ChangingTheNumberAfterALookupEmptiesTheLockedFields)
     settle();
     EXPECT_EQ(lookups, 1);
 
+    // Ten digits are no tax number: the form keeps them; without one the save goes, unverified.
+    form->save();
+    settle();
+    EXPECT_TRUE(bodies.empty());
+    inn->clear();
     form->save();
     ASSERT_TRUE(waitUntil([&] { return !bodies.empty(); }));
     EXPECT_FALSE(bodies[0].contains("inn_verified"));

@@ -68,8 +68,9 @@ TEST_F(SettingsChecks, TheMarkupTakesOnlyAPercentageAndSaysARangeFaultWhileTypin
         settle();
         EXPECT_EQ(card->markupField()->text(), QString::fromLatin1(c.kept));
         EXPECT_EQ(box->showsError(), c.error);
-        if (c.error)
+        if (c.error) {
             EXPECT_EQ(box->shownLine(), orv::tr("qv.markupBad"));
+        }
     }
     type(card, QStringLiteral("qv-markup"), QStringLiteral("1500"));
     press(card, QStringLiteral("qv-save"));
