@@ -17,6 +17,7 @@
 #include "api/models/session.h"
 #include "screens/security/face_gate.h"
 #include "screens/security/recovery_login_dialog.h"
+#include "screens/security/sample_face_camera.h"
 #include "screens/security/totp_setup_required.h"
 #include "services/alerts/alert_call_watcher.h"
 #include "services/alerts/alert_clock.h"
@@ -104,6 +105,8 @@ AppEntry::AppEntry(Parts parts)
     s.update = update;
     s.clock = [] { return Clock::current().now(); };
     s.demo = m_parts.demo;
+    // Only the demo, which analyses no image, may film a drawn picture in place of a missing camera.
+    setFaceSampleCameraOffered(m_parts.demo);
     // Made on first use (the first unlock); the demo server's inbox never holds a call.
     // In demo mode no message audio is ever fetched: the demo never reaches a network server.
     const bool demo = m_parts.demo;

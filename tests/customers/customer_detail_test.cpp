@@ -171,6 +171,7 @@ TEST_F(CustomerDetailTest, ReasonsShorterThanFiveCharactersStayHere)
     EXPECT_EQ(d->errorText(), ApiError::known(QStringLiteral("REASON_REQUIRED")).value());
     EXPECT_TRUE(bodies.empty());
     typeReason(d, QStringLiteral(" abcde "));
+    EXPECT_EQ(d->errorText(), QString()) << "the message spoke of the old reason";
     d->save();
     ASSERT_TRUE(waitUntil([&] { return !bodies.empty(); }));
     EXPECT_EQ(bodies.front()["reason"], "abcde");

@@ -120,7 +120,7 @@ TEST_F(CustomerFormTest, TheNinthDigitLooksUpAndAChangedNumberTakesTheFillBack)
     form->save();
     ASSERT_TRUE(waitUntil([&] { return !bodies.empty(); }));
     EXPECT_EQ(bodies[0]["inn_verified"], true);
-    EXPECT_EQ(bodies[0]["inn"], "301 234 567");
+    EXPECT_EQ(bodies[0]["inn"], "301234567") << "a tax number goes as its nine digits";
     EXPECT_FALSE(bodies[0].contains("tax_office"));
     EXPECT_EQ(bodies[0].begin().key(), "type");
     EXPECT_EQ((--bodies[0].end()).key(), "inn_verified");
@@ -151,6 +151,11 @@ TEST_F(CustomerFormTest, ChangingTheNumberAfterALookupEmptiesTheLockedFields)
     settle();
     EXPECT_EQ(lookups, 1);
 
+    // Ten digits are no tax number: the form keeps them; without one the save goes, unverified.
+    form->save();
+    settle();
+    EXPECT_TRUE(bodies.empty());
+    inn->clear();
     form->save();
     ASSERT_TRUE(waitUntil([&] { return !bodies.empty(); }));
     EXPECT_FALSE(bodies[0].contains("inn_verified"));
@@ -230,6 +235,44 @@ TEST_F(CustomerFormTest, ARefusalShowsTheBannerAndFieldErrorsAndKeepsTheTyping)
     form->setType(QStringLiteral("individual"));
     EXPECT_FALSE(form->fieldError(QStringLiteral("phone")));
     EXPECT_FALSE(form->bannerText().isEmpty());
+}
+
+TEST_F(CustomerFormTest, ATaxNumberThatIsNotNineDigitsStaysHereUntilCorrected)
+{
+    open();
+    form->setType(QStringLiteral("company"));
+    settle();
+    QLineEdit *inn = form->field(QStringLiteral("inn"));
+    for (const char *typed : {"30A12B456", "3012345", "3012345678"}) {
+        SCOPED_TRACE(typed);
+        typeInto(inn, QString::fromLatin1(typed));
+        form->save();
+        settle();
+        EXPECT_TRUE(bodies.empty()) << "nothing is sent";
+        EXPECT_EQ(form->innField()->shownLine(), orv::tr("acc.inn.nine"));
+    }
+    // Correcting the number takes the error away at once, before any save.
+    typeInto(inn, QStringLiteral("401234567"));
+    EXPECT_FALSE(form->fieldError(QStringLiteral("inn")));
+    EXPECT_NE(form->innField()->shownLine(), orv::tr("acc.inn.nine"));
+}
+
+TEST_F(CustomerFormTest, AFieldErrorGoesWhenThatFieldIsChangedAndOnlyThen)
+{
+    Json refusal = errorBody("VALIDATION_FAILED");
+    refusal["error"]["fields"] = Json::parse(R"({"last_name": ["Majburiy"], "phone": ["Telefon xato"]})");
+    createReply = FakeReply::json(422, refusal);
+    open();
+    form->save();
+    ASSERT_TRUE(waitUntil([&] { return !form->isBusy() && form->fieldError(QStringLiteral("phone")).has_value(); }));
+    auto *phoneBox = form->findChild<FieldBox *>(QStringLiteral("cf-box-phone"));
+    ASSERT_NE(phoneBox, nullptr);
+    EXPECT_TRUE(phoneBox->showsError());
+    typeInto(form->field(QStringLiteral("phone")), QStringLiteral("+998 90 111 22 33"));
+    EXPECT_FALSE(form->fieldError(QStringLiteral("phone")));
+    EXPECT_FALSE(phoneBox->showsError());
+    EXPECT_TRUE(form->fieldError(QStringLiteral("last_name"))) << "an untouched field keeps its error";
+    EXPECT_TRUE(form->findChild<FieldBox *>(QStringLiteral("cf-box-last_name"))->showsError());
 }
 
 TEST_F(CustomerFormTest, OneCreateInFlightAndTheCreatedCustomerGoesBack)

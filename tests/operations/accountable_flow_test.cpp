@@ -313,4 +313,26 @@ TEST_F(AccountableFlow, BadInputStaysInTheGiveForm)
     EXPECT_TRUE(frame().pack.events.empty());
 }
 
+TEST_F(AccountableFlow, EveryProblemShowsAtOnceAndGoesWhenItsFieldChanges)
+{
+    click(screen, QStringLiteral("acc-give"));
+    F2gForm *f = form();
+    ASSERT_NE(f, nullptr);
+    type(f, QStringLiteral("acc-purpose"), QStringLiteral("ab"));
+    click(f, QStringLiteral("acc-give-submit"));
+    EXPECT_EQ(fieldError(f, QStringLiteral("acc-employee")), orv::tr("f2g.acc.employeeRequired"));
+    EXPECT_EQ(fieldError(f, QStringLiteral("acc-amount")), orv::tr("form.amount.positive"));
+    EXPECT_EQ(fieldError(f, QStringLiteral("acc-purpose")), orv::tr("f2g.acc.purposeRequired"));
+    EXPECT_EQ(f->errorText(), orv::tr("f2g.acc.employeeRequired")) << "the banner leads with the first";
+    EXPECT_FALSE(f->idempotencyKey()) << "nothing was sent";
+
+    // A corrected field loses its message at once; the others keep theirs until they change.
+    type(f, QStringLiteral("acc-amount"), QStringLiteral("100"));
+    EXPECT_EQ(fieldError(f, QStringLiteral("acc-amount")), QString());
+    EXPECT_EQ(fieldError(f, QStringLiteral("acc-purpose")), orv::tr("f2g.acc.purposeRequired"));
+    EXPECT_EQ(fieldError(f, QStringLiteral("acc-employee")), orv::tr("f2g.acc.employeeRequired"));
+    type(f, QStringLiteral("acc-purpose"), QStringLiteral("Safar"));
+    EXPECT_EQ(fieldError(f, QStringLiteral("acc-purpose")), QString());
+}
+
 } // namespace accountable_flow_test

@@ -11,6 +11,7 @@
 #include "screens/operations/entry_points.h"
 #include "screens/pack/f2g_form.h"
 #include "session/f2g_caps.h"
+#include "widgets/fields/field_box.h"
 #include "widgets/icon_btn.h"
 #include "widgets/info_banner.h"
 #include "widgets/plain_label.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -275,6 +277,33 @@ TEST_F(AttachmentsOnTheDemo, UploadVersionDownloadAndDelete)
     EXPECT_TRUE(deletedRow->findChildren<IconBtn *>(QString(), Qt::FindChildrenRecursively).size() <= 1)
         << "a deleted file keeps only its icon";
     EXPECT_EQ(panel->findChild<IconBtn *>(QStringLiteral("att-view-") + v1Id), nullptr);
+}
+
+// The comment keeps at most 500 characters: the count under it says so while typing, and a longer
+// paste is cut with the limit in view, never without a word.
+TEST_F(AttachmentsOnTheDemo, TheCommentShowsItsLimitWhileTyping)
+{
+    auto *panel = showPanel({QStringLiteral("money"), someMoneyRecord()});
+    pick->files.push_back(picked(QStringLiteral("izoh.pdf"), pdfOf(1000)));
+    auto task = panel->upload(std::nullopt);
+    F2gForm *form = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (form = visibleDialog<F2gForm>()) != nullptr; }));
+    settle();
+    auto *box = form->findChild<FieldBox *>(QStringLiteral("att-comment-box"));
+    ASSERT_NE(box, nullptr);
+    auto *edit = form->findChild<QPlainTextEdit *>(QStringLiteral("att-comment"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(box->shownLine(), orv::tr("f2g.att.commentCount", {{"n", QStringLiteral("0")}}));
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("Chek"));
+    settle();
+    EXPECT_EQ(box->shownLine(), orv::tr("f2g.att.commentCount", {{"n", QStringLiteral("4")}}));
+    edit->setPlainText(QString(520, u'x'));
+    settle();
+    EXPECT_EQ(edit->toPlainText().size(), 500);
+    EXPECT_EQ(box->shownLine(), orv::tr("f2g.att.commentFull", {{"n", QStringLiteral("500")}}));
+    form->done(QDialog::Rejected);
+    ASSERT_TRUE(waitUntil([&] { return task.isReady(); }));
 }
 
 TEST_F(AttachmentsOnTheDemo, RefusedFilesNeverReachTheServer)

@@ -5,6 +5,8 @@
 #include "screens/operations/finance_screen.h"
 #include "screens/operations/installments_screen.h"
 #include "widgets/async_view.h"
+#include "widgets/plain_label.h"
+#include "widgets/toast.h"
 
 namespace finance_installments_test {
 
@@ -94,6 +96,33 @@ TEST_F(ReleaseOnTheDemo, TheQueueReleasesBlocksAndUnblocks)
     }
     submit(f, QStringLiteral("fin-release-submit"));
     ASSERT_TRUE(waitUntil([&] { return form() == nullptr; })) << (form() ? form()->errorText().toStdString() : "");
+}
+
+// Who may not release by exception hears so before any form opens; who may gets the form.
+TEST_F(ReleaseOnTheDemo, NoPermissionForAnExceptionIsSaidBeforeTheForm)
+{
+    FinanceReleaseScreen *screen = open();
+    std::optional<FinanceApprovalRow> held;
+    for (const FinanceApprovalRow &r : screen->list()->page()->rows)
+        if (!r.canRelease && !held)
+            held = r;
+    ASSERT_TRUE(held) << "the demo queue holds an order short of its advance";
+    const QString id = QString::number(held->order.id);
+    click(screen, QStringLiteral("fin-release-") + id);
+    settle();
+    EXPECT_EQ(form(), nullptr) << "the accountant fills in nothing the server would refuse";
+    auto *toast = Toast::current();
+    ASSERT_NE(toast, nullptr);
+    auto *message = toast->findChild<PlainLabel *>(QStringLiteral("toast-message"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), orv::tr("f2g.err.EXCEPTION_FORBIDDEN"));
+
+    switchUser(QStringLiteral("direktor"));
+    screen = open();
+    click(screen, QStringLiteral("fin-release-") + id);
+    F2gForm *f = waitForm();
+    ASSERT_NE(f, nullptr) << "the director may release by exception";
+    EXPECT_NE(f->findChild<QWidget *>(QStringLiteral("fin-exception")), nullptr);
 }
 
 class PlanOnTheDemo : public PackDemoTest

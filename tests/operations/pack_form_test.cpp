@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTest>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 
@@ -260,6 +261,34 @@ TEST(PackForm, FieldMessagesStayUntilTheNextSubmit)
     EXPECT_FALSE(fieldBox(form, "amount")->showsError()) << "the next submit clears them";
     form->reject();
     EXPECT_FALSE(rig.run(std::move(task)).has_value()) << "cancel gives no result";
+}
+
+TEST(PackForm, AServerFieldMessageGoesOnceTheUserChangesThatField)
+{
+    Rig rig;
+    auto sent = std::make_shared<Sent>();
+    FieldErrors fields;
+    fields.insert(QStringLiteral("amount"), {QStringLiteral("Too much")});
+    fields.insert(QStringLiteral("comment"), {QStringLiteral("Too long")});
+    sent->script = {failure(ApiError(QStringLiteral("VALIDATION"), QStringLiteral("Check"), 422, Json(), fields))};
+    auto task = rig.open(sent, [] { return std::optional<QString>(); });
+    F2gForm *form = rig.form();
+    ASSERT_NE(form, nullptr);
+    form->submit();
+    rig.drain();
+    ASSERT_TRUE(fieldBox(form, "amount")->showsError());
+    ASSERT_TRUE(fieldBox(form, "comment")->showsError());
+
+    auto *amount = qobject_cast<QLineEdit *>(fieldBox(form, "amount")->child());
+    ASSERT_NE(amount, nullptr);
+    amount->setFocus();
+    QTest::keyClicks(amount, QStringLiteral("5"));
+    EXPECT_FALSE(form->fieldErrors().contains(QStringLiteral("amount")));
+    EXPECT_FALSE(fieldBox(form, "amount")->showsError()) << "the message spoke of the value that was sent";
+    EXPECT_TRUE(fieldBox(form, "comment")->showsError()) << "an untouched field keeps its message";
+    EXPECT_EQ(form->errorText(), QStringLiteral("Check")) << "the banner stays until the next answer";
+    form->done(QDialog::Rejected);
+    EXPECT_FALSE(rig.run(std::move(task)).has_value());
 }
 
 TEST(PackForm, ErrorTextsFollowTheirOrder)

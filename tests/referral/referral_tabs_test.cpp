@@ -1,6 +1,7 @@
 // The referral screen's tabs on the demo server: the frame and its tabs, the queue tiles, a review
 // decision with its customer id, the policy dialog that keeps its typing, the notification policy's
 // changes and the journal's retry.
+#include "api/notification_placeholders.h"
 #include "api/demo/demo_feature_state.h"
 #include "api/models/capabilities.h"
 #include "l10n/tr.h"
@@ -302,6 +303,49 @@ TEST_F(ReferralTabs, AFailedTemplateSaveKeepsTheEditorAndItsText)
     Json expected = Json::object();
     expected["templates"][event.toStdString()]["uz"] = "{name}, your order is ready";
     EXPECT_EQ(api.patches[1], expected);
+}
+
+TEST(NotificationPlaceholders, OnlyTheServersPlaceholdersPass)
+{
+    const struct
+    {
+        const char *text;
+        QStringList unknown;
+    } cases[] = {
+        {"{company}: {name} {number} {amount} {debt} {due} {as_of} {payment} {details} {advance} {reason} {schedule}", {}},
+        {"{foo}", {QStringLiteral("{foo}")}},
+        {"{Name} and {foo} and {foo}", {QStringLiteral("{Name}"), QStringLiteral("{foo}")}},
+        {"a lone { brace, {} and { name }", {}},
+        {"{{name}}", {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(unknownNotificationPlaceholders(QString::fromUtf8(c.text)), c.unknown) << c.text;
+}
+
+TEST_F(ReferralTabs, ATemplateWithAnUnknownPlaceholderIsRefusedBeforeItGoes)
+{
+    auto *view = new NotifyPolicyView(services);
+    showRoot(view);
+    ASSERT_TRUE(waitUntil([&] { return view->view()->hasData() && !view->view()->isLoading(); }));
+    const QString event = view->view()->data()->eventCodes.front();
+    view->editTemplate(event);
+    auto *editor = waitDialog<TemplateEditorDialog>();
+    ASSERT_TRUE(editor);
+    auto *problem = editor->findChild<QWidget *>(QStringLiteral("notify-template-error"));
+    ASSERT_TRUE(problem);
+    for (const char *text : {"{foo}, your order is ready", "{name} owes {debt} {Debt}"}) {
+        editor->field()->setPlainText(QString::fromUtf8(text));
+        editor->save();
+        settle();
+        EXPECT_TRUE(editor->isVisible()) << text;
+        EXPECT_TRUE(problem->isVisible()) << text;
+        EXPECT_TRUE(api.patches.empty()) << "nothing is sent";
+    }
+    editor->field()->setPlainText(QStringLiteral("{company}: {name}, {amount} received. {"));
+    EXPECT_FALSE(problem->isVisible()) << "the message goes once the text changes";
+    editor->save();
+    ASSERT_TRUE(waitUntil([&] { return !editor->isVisible(); }));
+    EXPECT_EQ(api.patches.size(), 1u);
 }
 
 TEST_F(ReferralTabs, TheJournalRetriesARetryableMessageOnce)

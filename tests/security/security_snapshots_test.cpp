@@ -10,6 +10,7 @@
 #include "screens/security/face_verify_dialog.h"
 #include "screens/security/recovery_codes_view.h"
 #include "screens/security/salary_approval_screen.h"
+#include "screens/security/sample_face_camera.h"
 #include "screens/security/security_section.h"
 #include "screens/security/totp_enroll_flow.h"
 #include "screens/security/totp_setup_required.h"
@@ -155,6 +156,33 @@ TEST_P(SecuritySnapshots, FaceDialogAndCard)
     showRoot(frame);
     ASSERT_TRUE(waitUntil([&] { return card->status().has_value(); }));
     shoot(frame, QStringLiteral("face-card"));
+}
+
+// The face dialog on a machine without a camera, as the demo shows it: the failure in light text, the
+// sample camera offered, the note of a retry, then the sample camera's picture.
+TEST_P(SecuritySnapshots, FaceDialogWithoutACamera)
+{
+    ScriptedFaceApi faceApi{DemoOptions()};
+    setFaceSampleCameraOffered(true);
+    auto camera = std::make_unique<FakeFaceCamera>();
+    camera->failStart = FaceCameraFailure::NotFound;
+    auto dialog = std::make_unique<FaceVerifyDialog>(&window, faceApi, std::move(camera), FaceDialogMode::Verify,
+                                                     std::nullopt);
+    dialog->open();
+    ASSERT_TRUE(waitUntil([&] { return dialog->cameraFailure().has_value(); }));
+    shoot(dialog.get(), QStringLiteral("face-no-camera"), dialog.get());
+    auto *retry = dialog->findChild<Btn *>(QStringLiteral("face-camera-retry"));
+    ASSERT_NE(retry, nullptr);
+    QTest::mouseClick(retry, Qt::LeftButton, {}, retry->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return dialog->message().has_value(); }));
+    shoot(dialog.get(), QStringLiteral("face-no-camera-retried"), dialog.get());
+    auto *sample = dialog->findChild<Btn *>(QStringLiteral("face-camera-sample"));
+    ASSERT_NE(sample, nullptr);
+    QTest::mouseClick(sample, Qt::LeftButton, {}, sample->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return dialog->canStart(); }));
+    shoot(dialog.get(), QStringLiteral("face-sample-camera"), dialog.get());
+    dialog.reset();
+    setFaceSampleCameraOffered(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Langs, SecuritySnapshots, ::testing::Values(AppLang::Uz, AppLang::Ru, AppLang::En));

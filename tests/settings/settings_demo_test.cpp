@@ -78,7 +78,7 @@ TEST_F(SettingsDemo, MaterialRequestCardSavesOnlyWhatTheServerAccepts)
 
     type(card, QStringLiteral("qv-markup"), QStringLiteral("abc"));
     press(card, QStringLiteral("qv-save"));
-    EXPECT_EQ(card->message(), orv::tr("qv.markupBad"));
+    EXPECT_EQ(card->markupError(), std::optional<QString>(orv::tr("qv.markupBad")));
     EXPECT_FALSE(card->isBusy());
 
     type(card, QStringLiteral("qv-markup"), QStringLiteral("12,5"));

@@ -69,6 +69,9 @@ QCoro::Task<Counterparty> DemoExtrasApi::createCustomer(CustomerDraft draft)
     for (const QString &key : nameKeys)
         if (!errors.contains(key) && field(key).trimmed().size() > DemoFrame::kMaxName)
             errors.insert(key, {QStringLiteral("Koʻpi bilan 120 belgi")});
+    // A tax number is nine ASCII digits; anything else would be stored and printed on documents.
+    if (company && !errors.contains(QStringLiteral("inn")) && !nineAsciiDigits(field(QStringLiteral("inn"))))
+        errors.insert(QStringLiteral("inn"), {QStringLiteral("INN 9 ta raqam")});
     for (const auto &[key, value] : draft.fields)
         if (!errors.contains(key) && value.size() > DemoFrame::kMaxText)
             errors.insert(key, {QStringLiteral("Koʻpi bilan 500 belgi")});
@@ -98,6 +101,8 @@ Counterparty demoAddSupplier(DemoFrame &d, const SupplierDraft &draft)
     const QString phone = draft.phone.value_or(QString());
     DemoFrame::checkTextLength(inn, QStringLiteral("inn"));
     DemoFrame::checkTextLength(phone, QStringLiteral("phone"));
+    if (!inn.isEmpty() && !nineAsciiDigits(inn))
+        throw counterpartyValidation(FieldErrors{{QStringLiteral("inn"), {QStringLiteral("INN 9 ta raqam")}}});
     if (!inn.isEmpty())
         for (const Counterparty &s : d.ledger.suppliers)
             if (s.inn == inn)

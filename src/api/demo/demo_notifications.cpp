@@ -5,6 +5,7 @@
 #include "api/demo/demo_referral_api.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/notifications.h"
+#include "api/notification_placeholders.h"
 #include "money/format.h"
 
 namespace orv {
@@ -155,6 +156,15 @@ QCoro::Task<CustomerNotificationPolicyModel> DemoReferralApi::updateCustomerNoti
     };
     if (!changes.is_null() && !changes.is_object())
         throw refused();
+    // A template with a placeholder the server never fills would send it to customers as it stands.
+    if (changes.is_object())
+        if (const auto templates = changes.find("templates"); templates != changes.end() && templates->is_object())
+            for (const auto &[event, langs] : templates->items())
+                if (langs.is_object())
+                    for (const auto &[lang, text] : langs.items())
+                        if (text.is_string() &&
+                            !unknownNotificationPlaceholders(QString::fromStdString(text.get<std::string>())).isEmpty())
+                            throw refused();
     Json &stored = demo().features->referral.notificationPolicy;
     Json policy = stored;
     if (changes.is_object())

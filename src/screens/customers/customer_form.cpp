@@ -199,6 +199,11 @@ QLineEdit *CustomerFormScreen::field(const QString &name)
     if (name != QLatin1String("inn"))
         edit->setObjectName(QStringLiteral("cf-") + name);
     m_edits.emplace(name, edit);
+    // An error under a field spoke of the value that was there: it goes once the user changes it.
+    connect(edit, &QLineEdit::textEdited, this, [this, name] {
+        if (m_errors.erase(name) > 0)
+            rebuild();
+    });
     return edit;
 }
 
@@ -318,7 +323,8 @@ CustomerDraft CustomerFormScreen::draft()
     d.type = m_type;
     for (const QString &name : customerSaveOrder(m_type)) {
         const auto it = m_edits.find(name);
-        d.fields.insert(name, it == m_edits.end() ? QString() : it->second->text());
+        const QString text = it == m_edits.end() ? QString() : it->second->text();
+        d.fields.insert(name, name == QLatin1String("inn") ? taxNumberOf(text) : text);
     }
     d.innVerified = m_type == QLatin1String("company") && m_verified;
     return d;
@@ -330,6 +336,13 @@ void CustomerFormScreen::save()
         return;
     m_banner.reset();
     m_errors.clear();
+    // A tax number is nine digits: a wrong one is said under the field, never sent.
+    if (m_type == QLatin1String("company"))
+        if (const std::optional<QString> problem = taxNumberProblem(field(QStringLiteral("inn"))->text())) {
+            m_errors[QStringLiteral("inn")] = *problem;
+            rebuild();
+            return;
+        }
     rebuild();
     spawn(run(draft()), "create a customer");
 }

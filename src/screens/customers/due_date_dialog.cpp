@@ -10,6 +10,7 @@
 #include "session/session_controller.h"
 #include "widgets/btn.h"
 #include "widgets/fields/date_field.h"
+#include "widgets/fields/edit_watch.h"
 #include "widgets/fields/field_box.h"
 #include "widgets/info_banner.h"
 #include "widgets/kit_env.h"
@@ -75,6 +76,14 @@ DueDateDialog::DueDateDialog(QWidget *context, Services &services, DebtOrder ord
     m_reason->setMaximumHeight(lineHeight * 3 + 18);
     connect(m_reason, &QPlainTextEdit::textChanged, this, [this] { dirt().mark(); });
     content()->addWidget(new FieldBox(orv::tr("cust.due.reason"), m_reason, true));
+    // The message about a too short reason spoke of the text that was there: it goes once the text
+    // changes. A server's message stays until the next answer replaces it.
+    onUserEdit(m_reason, this, [this] {
+        if (m_reasonError) {
+            m_reasonError = false;
+            showError(QString());
+        }
+    });
 
     if (!history.empty()) {
         auto *heading = new TextLine(orv::tr("money.detail.history"), Tx::captionStrong());
@@ -158,6 +167,7 @@ void DueDateDialog::save()
     if (reason.size() < kMinReason) {
         showError(
             ApiError::known(QStringLiteral("REASON_REQUIRED")).value_or(QStringLiteral("REASON_REQUIRED")));
+        m_reasonError = true;
         return;
     }
     spawn(run(m_date, reason), "change an order's due date");
@@ -190,6 +200,7 @@ QCoro::Task<> DueDateDialog::run(QDate date, QString reason)
         co_return;
     }
     showError(answer.text());
+    m_reasonError = false;
     sync();
 }
 

@@ -55,6 +55,8 @@ private:
     KeyedWrite *m_write;
     DateField *m_dateField;
     QPlainTextEdit *m_reason;
+    // The banner holds the local "reason too short" message.
+    bool m_reasonError = false;
     InfoBanner *m_error;
     Btn *m_save;
     bool m_saved = false;

@@ -15,7 +15,31 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace orv {
+
+QString taxNumberOf(const QString &typed)
+{
+    QString out;
+    out.reserve(typed.size());
+    for (const QChar c : typed)
+        if (!c.isSpace())
+            out.append(c);
+    return out;
+}
+
+std::optional<QString> taxNumberProblem(const QString &typed)
+{
+    const QString number = taxNumberOf(typed);
+    if (number.isEmpty())
+        return std::nullopt;
+    const bool nineDigits =
+        number.size() == 9 && std::all_of(number.begin(), number.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (nineDigits)
+        return std::nullopt;
+    return orv::tr("acc.inn.nine");
+}
 
 InnAutofill::InnAutofill(Services &services, QLineEdit *edit, OnResult onResult, std::optional<QString> error,
                          QWidget *parent)

@@ -17,6 +17,13 @@ class FieldBox;
 class Spinner;
 struct Services;
 
+// A tax number as a form sends it: the typed text without its blanks, so "301 234 567" goes as
+// "301234567".
+QString taxNumberOf(const QString &typed);
+// A form's own check of the tax number before a save: none for an empty field or nine ASCII digits
+// (blanks aside), else the message shown under the field.
+std::optional<QString> taxNumberProblem(const QString &typed);
+
 // The tax-number field: as soon as it holds exactly nine ASCII digits it asks the registry for the
 // firm's requisites and hands them to the owning form; when the number changes afterwards it tells
 // the form to take them back (none). The outcome shows under the field.

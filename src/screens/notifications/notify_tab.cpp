@@ -1,6 +1,7 @@
 #include "screens/notifications/notify_tab.h"
 
 #include "api/models/capabilities.h"
+#include "api/notification_placeholders.h"
 #include "api/orv_api.h"
 #include "l10n/tr.h"
 #include "money/format.h"
@@ -18,6 +19,7 @@
 #include "widgets/fields/select_field.h"
 #include "widgets/flow_layout.h"
 #include "widgets/icon_btn.h"
+#include "widgets/info_banner.h"
 #include "widgets/key_value.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/orv_table.h"
@@ -107,6 +109,12 @@ TemplateEditorDialog::TemplateEditorDialog(QWidget *context, Services &services,
     m_field = box->textBox();
     m_field->setTabChangesFocus(true);
     content()->addWidget(box);
+    m_problem = new InfoBanner(QString(), Tone::Danger, Glyph::ErrorCircle);
+    m_problem->setObjectName(QStringLiteral("notify-template-error"));
+    m_problem->hide();
+    content()->addWidget(m_problem);
+    // The problem spoke of the text that was there: it goes once the text changes.
+    connect(m_field, &QPlainTextEdit::textChanged, m_problem, &QWidget::hide);
     content()->addSpacing(8);
     auto *previews = new QWidget;
     previews->setObjectName(QStringLiteral("notify-template-previews"));
@@ -180,6 +188,13 @@ void TemplateEditorDialog::save()
 {
     if (!m_send || m_save->isBusy())
         return;
+    // A placeholder the server does not fill would reach customers as it stands: it is refused here.
+    const QStringList unknown = unknownNotificationPlaceholders(m_field->toPlainText());
+    if (!unknown.isEmpty()) {
+        m_problem->setText(orv::tr("ref.n.tpl.unknown", {{"names", unknown.join(u' ')}}));
+        m_problem->show();
+        return;
+    }
     spawn(runSave(m_field->toPlainText()), "save a notification template");
 }
 

@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace orv {
 
 class Btn;
+class InfoBanner;
 class KeyedWrite;
 class SegmentTabsBase;
 struct Services;
@@ -51,6 +52,7 @@ private:
     Services &m_services;
     QString m_event;
     QPlainTextEdit *m_field;
+    InfoBanner *m_problem;
     QVBoxLayout *m_previewColumn;
     Btn *m_preview;
     Btn *m_save;

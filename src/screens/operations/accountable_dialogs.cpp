@@ -362,8 +362,8 @@ QCoro::Task<std::optional<F2gResult<AccountableAdvance>>> showGiveAccountableDia
     args.submitLabel = orv::tr("f2g.acc.giveSubmit");
     args.body = [state, api](F2gForm &form) { accountableGiveBody(form, state, api); };
     args.validate = [state] {
-        return state->marks.take(accountableGiveProblem(state->employee.has_value(), state->amount, state->purpose,
-                                                        state->account.has_value(), state->comment));
+        return state->marks.take(accountableGiveProblems(state->employee.has_value(), state->amount, state->purpose,
+                                                         state->account.has_value(), state->comment));
     };
     args.submit = [state, api](QString key) {
         AccountableDraft draft;

@@ -77,21 +77,32 @@ std::optional<std::pair<QString, QString>> accountableGiveProblem(bool hasEmploy
                                                                   const QString &purpose, bool hasAccount,
                                                                   const QString &comment)
 {
+    const auto all = accountableGiveProblems(hasEmployee, amountText, purpose, hasAccount, comment);
+    if (all.empty())
+        return std::nullopt;
+    return all.front();
+}
+
+std::vector<std::pair<QString, QString>> accountableGiveProblems(bool hasEmployee, const QString &amountText,
+                                                                 const QString &purpose, bool hasAccount,
+                                                                 const QString &comment)
+{
+    std::vector<std::pair<QString, QString>> out;
     if (!hasEmployee)
-        return std::make_pair(QStringLiteral("employee_id"), orv::tr("f2g.acc.employeeRequired"));
+        out.emplace_back(QStringLiteral("employee_id"), orv::tr("f2g.acc.employeeRequired"));
     const std::optional<Money> amount = MoneyInputFormatter::parse(amountText);
     if (!amount || !amount->isPositive())
-        return std::make_pair(QStringLiteral("amount"), orv::tr("form.amount.positive"));
+        out.emplace_back(QStringLiteral("amount"), orv::tr("form.amount.positive"));
     if (purpose.trimmed().size() < 3)
-        return std::make_pair(QStringLiteral("purpose"), orv::tr("f2g.acc.purposeRequired"));
-    if (const std::optional<QString> tooLong = opsTextTooLong(purpose))
-        return std::make_pair(QStringLiteral("purpose"), *tooLong);
+        out.emplace_back(QStringLiteral("purpose"), orv::tr("f2g.acc.purposeRequired"));
+    else if (const std::optional<QString> tooLong = opsTextTooLong(purpose))
+        out.emplace_back(QStringLiteral("purpose"), *tooLong);
     if (!hasAccount)
-        return std::make_pair(QStringLiteral("account"),
-                              ApiError::known(QStringLiteral("ACCOUNT_REQUIRED")).value_or(QStringLiteral("ACCOUNT_REQUIRED")));
+        out.emplace_back(QStringLiteral("account"),
+                         ApiError::known(QStringLiteral("ACCOUNT_REQUIRED")).value_or(QStringLiteral("ACCOUNT_REQUIRED")));
     if (const std::optional<QString> tooLong = opsTextTooLong(comment))
-        return std::make_pair(QStringLiteral("comment"), *tooLong);
-    return std::nullopt;
+        out.emplace_back(QStringLiteral("comment"), *tooLong);
+    return out;
 }
 
 std::optional<Account> accountableGiveAccount(const std::vector<Account> &accounts)

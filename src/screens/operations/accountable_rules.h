@@ -49,6 +49,10 @@ AccountableSummary accountableSummary(const Json &meta, const std::optional<Mone
 std::optional<std::pair<QString, QString>> accountableGiveProblem(bool hasEmployee, const QString &amountText,
                                                                   const QString &purpose, bool hasAccount,
                                                                   const QString &comment);
+// Every problem of an advance to give, in the form's order, so that the form marks them all at once.
+std::vector<std::pair<QString, QString>> accountableGiveProblems(bool hasEmployee, const QString &amountText,
+                                                                 const QString &purpose, bool hasAccount,
+                                                                 const QString &comment);
 
 // The account the give form starts with: the first cashbox with an open shift, else the first account.
 std::optional<Account> accountableGiveAccount(const std::vector<Account> &accounts);

@@ -20,6 +20,7 @@
 #include "session/session_controller.h"
 #include "shell/shell_scope.h"
 #include "theme/palette.h"
+#include "widgets/fields/field_box.h"
 #include "widgets/btn.h"
 #include "widgets/error_state.h"
 #include "widgets/fields/select_field.h"
@@ -384,8 +385,18 @@ QCoro::Task<> AttachmentsPanel::upload(std::optional<Attachment> replaced)
                                  .lines = 2,
                                  .maxLength = 500});
         state->comment = comment;
-        form.field(orv::tr("f2g.comment"), comment, QStringLiteral("comment"));
-        form.onRebuild([state, kind](const F2gFieldErrors &) {
+        // The field keeps at most 500 characters; the count under it says so while typing, so a longer
+        // text is never cut without a word.
+        const auto count = [](qsizetype n) {
+            return orv::tr(n >= 500 ? "f2g.att.commentFull" : "f2g.att.commentCount", {{"n", QString::number(n)}});
+        };
+        FieldBox *commentBox = form.field(orv::tr("f2g.comment"), comment, QStringLiteral("comment"), false, count(0));
+        commentBox->setObjectName(QStringLiteral("att-comment-box"));
+        QObject::connect(comment, &F2gTextField::edited, commentBox,
+                         [commentBox, count](const QString &text) { commentBox->setHint(count(text.size())); });
+        form.onRebuild([state, kind, commentBox, count](const F2gFieldErrors &) {
+            if (state->comment)
+                commentBox->setHint(count(state->comment->text().size()));
             kind->setValue(state->kind);
             if (state->customerNote)
                 state->customerNote->setVisible(state->kind == QLatin1String("customer_message"));

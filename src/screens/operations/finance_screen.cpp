@@ -278,6 +278,11 @@ QCoro::Task<> FinanceReleaseScreen::release(FinanceApprovalRow row)
     QPointer<FinanceReleaseScreen> self(this);
     const bool exception = !row.canRelease;
     const bool releaseNow = finance::mayReleaseNow(m_policy, F2gCaps::releaseException(ops::capsOf(m_services)));
+    // Who may not release by exception is told so before filling in a form that the server would refuse.
+    if (exception && !releaseNow) {
+        Toast::show(this, orv::tr("f2g.err.EXCEPTION_FORBIDDEN"), Tone::Danger);
+        co_return;
+    }
     const Json &daysJson = jr::at(m_policy, "exception_days");
     const QString days = daysJson.is_number() || daysJson.is_string() ? jr::textForm(daysJson) : QStringLiteral("7");
     struct State

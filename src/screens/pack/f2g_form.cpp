@@ -8,6 +8,7 @@
 #include "shell/shell_scope.h"
 #include "theme/palette.h"
 #include "widgets/btn.h"
+#include "widgets/fields/edit_watch.h"
 #include "widgets/fields/field_box.h"
 #include "widgets/info_banner.h"
 #include "widgets/plain_label.h"
@@ -100,6 +101,11 @@ FieldBox *F2gForm::field(const QString &label, QWidget *child, const QString &se
     if (!serverName.isEmpty()) {
         box->setObjectName(QStringLiteral("f2g-field-") + serverName);
         m_fieldBoxes.emplace_back(box, serverName);
+        // The server's message spoke of the value that was sent: it goes once the user changes it.
+        onUserEdit(child, box, [this, serverName] {
+            if (m_fieldErrors.remove(serverName) > 0)
+                rebuild();
+        });
     }
     m_fields->addWidget(box);
     return box;

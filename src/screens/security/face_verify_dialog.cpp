@@ -9,6 +9,7 @@
 #include "platform/spawn.h"
 #include "screens/security/face_camera.h"
 #include "screens/security/qt_face_camera.h"
+#include "screens/security/sample_face_camera.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
@@ -262,6 +263,7 @@ QCoro::Task<> FaceVerifyDialog::startCamera()
 {
     QPointer<FaceVerifyDialog> self(this);
     m_cameraTimer->stop();
+    const bool retry = m_cameraFailure.has_value();
     m_cameraFailure.reset();
     m_cameraStarting = true;
     refresh();
@@ -277,9 +279,39 @@ QCoro::Task<> FaceVerifyDialog::startCamera()
         co_return;
     m_cameraStarting = false;
     m_cameraFailure = failure;
+    // A retry that finds the same trouble would otherwise look as if the button did nothing.
+    if (retry && failure) {
+        m_message = orv::tr("face.camera.retried", {{QStringLiteral("time"), Fmt::time(Clock::current().now())}});
+        m_tone = Tone::Warning;
+        m_cameraNote = true;
+    } else if (!failure && m_cameraNote) {
+        m_message.reset();
+        m_cameraNote = false;
+    }
     if (!failure && !m_camera->isReady())
         m_cameraTimer->start(int(m_timings.cameraTimeout.count()));
     refresh();
+}
+
+void FaceVerifyDialog::useSampleCamera()
+{
+    if (m_disposed || !faceSampleCameraOffered())
+        return;
+    disconnect(m_camera.get(), nullptr, this, nullptr);
+    m_camera->stop();
+    delete m_cameraView;
+    m_cameraView = nullptr;
+    m_camera = std::make_unique<SampleFaceCamera>();
+    connect(m_camera.get(), &FaceCamera::readyChanged, this, [this] {
+        if (alive())
+            refresh();
+    });
+    if (m_cameraNote) {
+        m_message.reset();
+        m_cameraNote = false;
+    }
+    rebuildBody();
+    spawn(startCamera(), "face camera");
 }
 
 QCoro::Task<> FaceVerifyDialog::run()
@@ -296,6 +328,7 @@ QCoro::Task<> FaceVerifyDialog::run()
     const QString password = m_password->text();
     m_phase = Phase::Working;
     m_message.reset();
+    m_cameraNote = false;
     m_passwordError.reset();
     m_passwordBox->setError(std::nullopt);
     m_steps.clear();
@@ -630,6 +663,9 @@ void FaceVerifyDialog::refresh()
             auto *box = new StateBox(Glyph::CloudOff, orv::tr((QStringLiteral("face.camera.") + name).toStdString()), QString(), nullptr,
                                      Tone::Warning, true, m_layers);
             box->setObjectName(QStringLiteral("face-camera-") + name);
+            // The box stands on the dark preview: its texts are light, never the page's dark ink.
+            for (auto *label : box->findChildren<PlainLabel *>())
+                label->setStyleSheet(QStringLiteral("color: white;"));
             stack->addWidget(box, 0, Qt::AlignCenter);
         } else if (m_cameraStarting || !m_camera->isReady()) {
             if (m_phase != Phase::Success)
@@ -674,10 +710,14 @@ void FaceVerifyDialog::refresh()
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
         if (m_steps.isEmpty()) {
-            auto *intro = new PlainLabel(orv::tr("face.intro"), Tx::bodyMuted(), m_stepsRow);
-            intro->setAlignment(Qt::AlignHCenter);
-            intro->setWordWrap(true);
-            row->addWidget(intro, 1);
+            // The intro names the start button: it is shown only while that button is.
+            if (!m_cameraFailure && m_phase == Phase::Ready) {
+                auto *intro = new PlainLabel(orv::tr("face.intro"), Tx::bodyMuted(), m_stepsRow);
+                intro->setObjectName(QStringLiteral("face-intro"));
+                intro->setAlignment(Qt::AlignHCenter);
+                intro->setWordWrap(true);
+                row->addWidget(intro, 1);
+            }
         } else {
             row->addStretch(1);
             for (int k = 0; k < m_steps.size(); ++k) {
@@ -751,6 +791,14 @@ void FaceVerifyDialog::refresh()
     m_actionsRow->addWidget(cancel);
     const auto runIt = [this] { spawn(run(), "face check"); };
     if (m_cameraFailure) {
+        if (*m_cameraFailure == FaceCameraFailure::NotFound && faceSampleCameraOffered())
+            m_actionsRow->addWidget(Btn::secondary(orv::tr("face.camera.sample"),
+                                                   {.icon = Glyph::Person, .key = QStringLiteral("face-camera-sample"),
+                                                    .onPressed = [this] {
+                                                        // The switch rebuilds the actions, this button too:
+                                                        // it runs once the press has ended.
+                                                        QTimer::singleShot(0, this, [this] { useSampleCamera(); });
+                                                    }}));
         m_actionsRow->addWidget(Btn::primary(orv::tr("btn.retry"), {.key = QStringLiteral("face-camera-retry"),
                                                                    .onPressed = [this] { spawn(startCamera(), "face camera"); }}));
     } else if (m_phase == Phase::Error) {

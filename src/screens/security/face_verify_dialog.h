@@ -84,6 +84,8 @@ public:
     // The start and retry buttons and Enter in the password field.
     QCoro::Task<> run();
     QCoro::Task<> startCamera();
+    // Demo mode without a camera: films a picture drawn on this machine instead.
+    void useSampleCamera();
 
     void done(int result) override;
 
@@ -113,6 +115,8 @@ private:
     std::optional<QDateTime> m_lockedUntil;
     std::optional<FaceCameraFailure> m_cameraFailure;
     bool m_cameraStarting = false;
+    // The banner holds the note of a camera retry (cleared once a camera starts).
+    bool m_cameraNote = false;
     bool m_disposed = false;
     std::optional<FaceTicket> m_result;
 

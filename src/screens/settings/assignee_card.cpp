@@ -15,6 +15,7 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -91,7 +92,7 @@ void AssigneeCard::save()
         m_markupText = m_markup->text();
     const std::optional<double> markup = parseMarkupPercent(m_markupText);
     if (!markup) {
-        m_message = orv::tr("qv.markupBad");
+        m_markupError = orv::tr("qv.markupBad");
         render();
         return;
     }
@@ -148,13 +149,28 @@ void AssigneeCard::render()
     markup->setObjectName(QStringLiteral("qv-markup"));
     markup->setFixedWidth(160);
     markup->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    // Only what can become a percentage is typed at all ("-" and letters are refused as they come);
+    // a number out of range is said under the field while typing.
+    static const QRegularExpression typing(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{0,4}([.,][0-9]{0,4})?")));
+    markup->setValidator(new QRegularExpressionValidator(typing, markup));
     decorateSettingsField(markup);
     m_markup = markup;
 
     auto *row = new QHBoxLayout;
     row->setSpacing(16);
     row->addWidget(new FieldBox(orv::tr("qv.who"), who));
-    row->addWidget(new FieldBox(orv::tr("qv.markup"), markup));
+    auto *markupBox = new FieldBox(orv::tr("qv.markup"), markup);
+    markupBox->setObjectName(QStringLiteral("qv-markup-box"));
+    markupBox->setError(m_markupError);
+    row->addWidget(markupBox);
+    connect(markup, &QLineEdit::textEdited, markupBox, [self, markupBox](const QString &text) {
+        if (!self)
+            return;
+        self->m_markupError = text.isEmpty() || parseMarkupPercent(text) ? std::nullopt
+                                                                         : std::optional<QString>(orv::tr("qv.markupBad"));
+        markupBox->setError(self->m_markupError);
+    });
     row->addStretch(1);
     column->addLayout(row);
 

@@ -32,6 +32,7 @@ public:
     bool isLoaded() const { return m_loaded; }
     bool isBusy() const { return m_busy; }
     const QString &message() const { return m_message; }
+    const std::optional<QString> &markupError() const { return m_markupError; }
     const std::optional<qint64> &assignee() const { return m_assignee; }
     void setAssignee(std::optional<qint64> id);
     QLineEdit *markupField() const { return m_markup; }
@@ -56,6 +57,8 @@ private:
     bool m_loaded = false;
     bool m_busy = false;
     QString m_message;
+    // The markup field's error, said under it.
+    std::optional<QString> m_markupError;
     QWidget *m_body;
     QPointer<QLineEdit> m_markup;
 };

@@ -105,7 +105,8 @@ CashboxNameDialog::CashboxNameDialog(QWidget *context, const QString &title, con
     m_field->setObjectName(QStringLiteral("cashbox-name"));
     m_field->setPlaceholderText(orv::tr("b.adm.cb.name.hint"));
     decorateSettingsField(m_field);
-    content()->addWidget(new FieldBox(orv::tr("b.adm.cb.name"), m_field, true));
+    m_box = new FieldBox(orv::tr("b.adm.cb.name"), m_field, true);
+    content()->addWidget(m_box);
     QPointer<CashboxNameDialog> self(this);
     addAction(Btn::secondary(orv::tr("btn.cancel"), {.onPressed = [self] {
                                                          if (self)
@@ -113,10 +114,22 @@ CashboxNameDialog::CashboxNameDialog(QWidget *context, const QString &title, con
                                                      }}));
     addAction(Btn::primary(orv::tr("btn.save"), {.key = QStringLiteral("cashbox-name-save"), .onPressed = [self] {
                                                      if (self)
-                                                         self->accept();
+                                                         self->submit();
                                                  }}));
-    connect(m_field, &QLineEdit::returnPressed, this, &QDialog::accept);
+    connect(m_field, &QLineEdit::returnPressed, this, &CashboxNameDialog::submit);
+    connect(m_field, &QLineEdit::textEdited, this, [this] { m_box->setError(std::nullopt); });
     m_field->setFocus();
+}
+
+void CashboxNameDialog::submit()
+{
+    // An empty name is said under the field; the dialog stays open for it.
+    if (m_field->text().trimmed().isEmpty()) {
+        m_box->setError(orv::tr("b.adm.cb.nameRequired"));
+        m_field->setFocus();
+        return;
+    }
+    accept();
 }
 
 std::optional<QString> CashboxNameDialog::result() const

@@ -21,6 +21,7 @@ class QVBoxLayout;
 namespace orv {
 
 class Btn;
+class FieldBox;
 class InfoBanner;
 struct Services;
 
@@ -36,9 +37,12 @@ public:
 
     QLineEdit *field() const { return m_field; }
     std::optional<QString> result() const;
+    // Save and Enter: closes only with a name.
+    void submit();
 
 private:
     QLineEdit *m_field;
+    FieldBox *m_box;
 };
 
 // Who works at a cashbox: the cashiers and accountants, plus anyone already assigned whom the list

@@ -24,6 +24,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace orv {
 
 namespace {
@@ -105,6 +107,31 @@ void ClickSection::save(bool clearSecret)
     if (m_busy)
         return;
     collect();
+    // The form's own required fields are checked before anything is sent: a save asks for a face
+    // check, and nobody should pass one for a form that cannot be stored.
+    if (!clearSecret) {
+        FieldErrors missing;
+        const auto digits = [](const QString &text) {
+            return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        };
+        for (const auto &[key, value] : {std::pair{QStringLiteral("service_id"), m_service.trimmed()},
+                                         std::pair{QStringLiteral("merchant_id"), m_merchant.trimmed()}}) {
+            if (value.isEmpty())
+                missing.insert(key, {orv::tr("b.set.cat.required")});
+            else if (!digits(value))
+                missing.insert(key, {orv::tr("b.adm.click.digits")});
+        }
+        const bool secretStored = m_stored && m_stored->click.secretKeySet;
+        if (!secretStored && m_secret.trimmed().isEmpty())
+            missing.insert(QStringLiteral("secret_key"), {orv::tr("b.set.cat.required")});
+        if (!patch(false).bankAccountId)
+            missing.insert(QStringLiteral("bank_account_id"), {orv::tr("b.set.cat.required")});
+        if (!missing.isEmpty()) {
+            m_errors = std::move(missing);
+            render();
+            return;
+        }
+    }
     SettingsPatch patchAll;
     patchAll.click = patch(clearSecret);
     spawn(runSave(patchAll, clearSecret), "save the Click settings");

@@ -29,7 +29,10 @@
 #include "widgets/text_line.h"
 #include "widgets/toast.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -38,6 +41,48 @@
 #include <array>
 
 namespace orv {
+
+namespace {
+
+// Takes "-" and "+" typed into a magnitude field as the sign, and the sign in front of pasted text.
+class SignKeys final : public QObject
+{
+public:
+    SignKeys(std::function<void(bool negative)> setSign, QObject *parent)
+        : QObject(parent)
+        , m_setSign(std::move(setSign))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Paste)) {
+            const QString pasted = QGuiApplication::clipboard()->text().trimmed();
+            if (pasted.startsWith(u'-') || pasted.startsWith(QChar(0x2212)))
+                m_setSign(true);
+            return false;
+        }
+        const QString text = key->text();
+        if (text == QLatin1String("-") || text == QString(QChar(0x2212))) {
+            m_setSign(true);
+            return true;
+        }
+        if (text == QLatin1String("+")) {
+            m_setSign(false);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<void(bool)> m_setSign;
+};
+
+} // namespace
 
 namespace {
 
@@ -332,14 +377,19 @@ QWidget *OpeningCard::lineRow(const OpeningLine &line, bool editable)
                                                                                             .tooltip = orv::tr("set.op.sign")});
         sign->setFixedWidth(32);
         QPointer<Btn> signRef(sign);
-        sign->setOnPressed([self, key, signRef] {
+        // The button paints its label, so the new sign shows at once with the new difference.
+        const auto setSign = [self, key, signRef](bool negative) {
             if (!self || self->m_busy)
                 return;
             OpeningEntry e = self->m_entries.value(key);
-            e.negative = !e.negative;
+            e.negative = negative;
             self->setEntry(key, e);
             if (signRef)
-                signRef->setText(e.negative ? QStringLiteral("−") : QStringLiteral("+"));
+                signRef->setLabel(e.negative ? QStringLiteral("−") : QStringLiteral("+"));
+        };
+        sign->setOnPressed([self, key, setSign] {
+            if (self)
+                setSign(!self->m_entries.value(key).negative);
         });
         ah->addWidget(sign);
         auto *field = new MoneyField({.onChanged = [self, key](const QString &text) {
@@ -351,6 +401,9 @@ QWidget *OpeningCard::lineRow(const OpeningLine &line, bool editable)
         }});
         field->setText(entry.text);
         field->edit()->setObjectName(QStringLiteral("opening-actual-") + key);
+        // The amount field holds a magnitude: a minus or plus typed (or pasted in front) sets the sign
+        // instead of being dropped.
+        field->edit()->installEventFilter(new SignKeys(setSign, field->edit()));
         ah->addWidget(field, 1);
     } else {
         ah->addWidget(new MoneyText(line.actualAmount.value_or(line.systemAmount), {.style = Tx::tnum(Tx::cell())}), 1);
