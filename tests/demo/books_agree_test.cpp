@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 
 namespace books_agree_test {
 
@@ -98,7 +99,7 @@ const std::vector<Tie> &ties()
          [](const Reads &r) { return money(r.dashboard.customersDebt); }},
         {"customer debts: total debt", "debtors: total debt", "equal",
          [](const Reads &r) { return money(r.customerDebts.totals.value(QStringLiteral("debt"))); },
-         [](const Reads &r) { return money(jsonMoney(r.debtors["meta"]["totals"]["debt"])); }},
+         [](const Reads &r) { return money(jsonMoney(jr::at(jr::at(jr::at(r.debtors, "meta"), "totals"), "debt"))); }},
         {"dashboard: ageing buckets summed", "dashboard: customers' debt", "equal",
          [](const Reads &r) {
              Money sum;
@@ -252,8 +253,8 @@ const std::vector<Tie> &ties()
          },
          [](const Reads &r) {
              std::map<QString, Money> sums;
-             for (const Json &row : r.bonuses["data"]["rows"])
-                 sums[QString::fromStdString(row["user_name"].get<std::string>())] += jsonMoney(row["total"]);
+             for (const Json &row : jr::at(jr::at(r.bonuses, "data"), "rows"))
+                 sums[jr::textForm(jr::at(row, "user_name"))] += jsonMoney(jr::at(row, "total"));
              QStringList out;
              for (const auto &[name, sum] : sums)
                  if (sum.isPositive())
@@ -266,7 +267,7 @@ const std::vector<Tie> &ties()
          [](const Reads &r) {
              QStringList out;
              for (const ManagerFinanceRow &m : r.management.byManager)
-                 if (m.manager)
+                 if (m.manager && m.commission.value_or(Money()).isPositive())
                      out << m.manager->name + u'=' + money(m.commission);
              out.sort();
              return out.join(u' ');
@@ -274,7 +275,7 @@ const std::vector<Tie> &ties()
          [](const Reads &r) {
              QStringList out;
              for (const ManagerIncomeRow &m : r.managers.rows)
-                 if (m.manager != u"Menejersiz")
+                 if (m.bonusSum.isPositive())
                      out << m.manager + u'=' + money(m.bonusSum);
              out.sort();
              return out.join(u' ');
@@ -282,10 +283,10 @@ const std::vector<Tie> &ties()
         {"debtors: each customer's last call", "collections: that customer's latest call", "equal",
          [](const Reads &r) {
              QStringList out;
-             for (const Json &row : r.debtors["data"]) {
+             for (const Json &row : jr::at(r.debtors, "data")) {
                  const Json &call = jr::at(row, "last_call");
                  if (call.is_object())
-                     out << QString::number(row["id"].get<qint64>()) + u'=' + jr::textForm(call["at"]).left(10);
+                     out << jr::textForm(jr::at(row, "id")) + u'=' + jr::textForm(jr::at(call, "at")).left(10);
              }
              out.sort();
              return out.join(u' ');
