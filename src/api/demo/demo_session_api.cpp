@@ -377,9 +377,11 @@ QCoro::Task<void> DemoSessionApi::setPin(QString currentPassword, QString device
     device->failedPins = 0;
     device->blockedUntil.reset();
     d.request.setUnlockTicket(std::nullopt);
-    // The PIN itself never reaches the log.
-    d.log(changed ? QStringLiteral("auth.pin.changed") : QStringLiteral("auth.pin.set"), QStringLiteral("devices"),
-          device->id, Json{{"device", device->name.toStdString()}});
+    // A changed PIN is logged (the PIN itself never reaches the log); the first one is part of the
+    // computer's set-up.
+    if (changed)
+        d.log(QStringLiteral("auth.pin.changed"), QStringLiteral("devices"), device->id,
+              Json{{"device", device->name.toStdString()}});
 }
 
 QCoro::Task<UnlockResult> DemoSessionApi::unlock(QString deviceUid, QString pin,
