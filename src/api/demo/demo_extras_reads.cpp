@@ -462,6 +462,9 @@ QCoro::Task<Json> DemoExtrasApi::extrasGet(QString path, std::optional<QueryMap>
     co_await demo().waitFor(family);
     DemoFrame &d = demo();
     const QDate today = d.today();
+    // The debtors read the collection cases, which are seeded on first use.
+    if (path.startsWith(u"/v1/debtors"))
+        demoPackSeed(d);
     if (path == u"/v1/debtors")
         co_return debtorsPage(d.ledger, d.pack, today, query);
     if (const QRegularExpressionMatch m = debtorPath.match(path); m.hasMatch())
