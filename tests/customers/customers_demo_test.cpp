@@ -2,6 +2,7 @@
 // the client register, the contracts and their payments. With ORV_SNAP_DIR set, pictures of every
 // screen in Uzbek, Russian and English at 1366 × 800 go to that folder as well.
 #include "api/models/capabilities.h"
+#include "api/models/nettings.h"
 #include "api/orv_api.h"
 #include "api/uuid.h"
 #include "screens/customers/clients_screen.h"
@@ -155,6 +156,78 @@ TEST_F(CustomersOnTheDemo, PicturesOfTheDebtsAndTheCard)
         stack->popToRoot();
         settle();
     }
+}
+
+// A due date moved while the card is open shows in the list's ageing once the card is closed: the
+// ageing is read again, not kept from before.
+TEST_F(CustomersOnTheDemo, TheAgeingIsReadAgainWhenTheCardCloses)
+{
+    auto *screen = new CustomersScreen(services, &shell);
+    showRoot(screen);
+    ASSERT_TRUE(waitUntil([&] { return screen->list()->page() && screen->agingTotals(); }));
+    const OrderedMap<Money> before = *screen->agingTotals();
+    ListQuery overdue(1, 5);
+    overdue.filters.insert(QStringLiteral("due_state"), QStringLiteral("overdue"));
+    const Paged<DebtOrder> late = awaitTask(api.debtOrders(overdue));
+    ASSERT_FALSE(late.rows.empty());
+    const DebtOrder order = late.rows.front();
+
+    screen->openCustomer(order.customer.id, order.customer.name);
+    ASSERT_TRUE(waitUntil([&] { return stack->depth() == 2; }));
+    awaitTask(api.changePaymentDue(order.orderId, clock.now().date().addDays(40), uuidV4(),
+                                   QStringLiteral("Mijoz bilan kelishildi")));
+    stack->popToRoot();
+    EXPECT_TRUE(waitUntil([&] { return screen->agingTotals() && *screen->agingTotals() != before; }))
+        << "the ageing still shows the split from before the change";
+}
+
+// A posted netting lowers the customer's debt on the debts screen by its amount, and its reversal
+// restores it; with ORV_SNAP_DIR set, pictures of the list before and after.
+TEST_F(CustomersOnTheDemo, ANettingLowersTheDebtsListAndItsReversalRestoresIt)
+{
+    const std::vector<NettingCandidate> candidates = awaitTask(api.nettingCandidates());
+    ASSERT_FALSE(candidates.empty());
+    const auto debtShown = [&](CustomersScreen *screen, qint64 customerId) -> std::optional<Money> {
+        for (const CustomerDebt &r : screen->list()->page()->rows)
+            if (r.customer.id == customerId)
+                return r.debt;
+        return std::nullopt;
+    };
+    const auto open = [&](const char *picture) {
+        auto *screen = new CustomersScreen(services, &shell);
+        showRoot(screen);
+        EXPECT_TRUE(waitUntil([&] { return screen->list()->page() && screen->agingTotals(); }));
+        snap(QString::fromLatin1(picture));
+        return screen;
+    };
+    // A pair whose customer the first page shows.
+    std::optional<NettingCandidate> pair;
+    std::optional<Money> before;
+    {
+        LangGuard guard(AppLang::Ru);
+        CustomersScreen *screen = open("netting-before");
+        for (const NettingCandidate &c : candidates)
+            if (!pair && (before = debtShown(screen, c.customer.id)))
+                pair = c;
+    }
+    ASSERT_TRUE(pair && before);
+    const NettingCandidate c = *pair;
+    EXPECT_EQ(*before, c.customerDebt);
+
+    NettingDraft draft;
+    draft.customerId = c.customer.id;
+    draft.supplierId = c.supplier.id;
+    draft.amount = c.maxAmount;
+    draft.date = QDateTime(clock.now().date(), QTime(0, 0));
+    draft.reason = QStringLiteral("Oʻzaro kelishuv");
+    const Netting n = awaitTask(api.createNetting(draft, uuidV4()));
+    {
+        LangGuard guard(AppLang::Ru);
+        const std::optional<Money> after = debtShown(open("netting-after"), c.customer.id);
+        EXPECT_EQ(after.value_or(Money()), *before - c.maxAmount);
+    }
+    awaitTask(api.reverseNetting(n.id, uuidV4(), QStringLiteral("Xato kiritilgan")));
+    EXPECT_EQ(debtShown(open("netting-reversed"), c.customer.id), before);
 }
 
 TEST_F(CustomersOnTheDemo, TaxNumberLookupFillsTheCompanyForm)

@@ -113,10 +113,11 @@ TEST_F(DemoDashboard, SalaryRunOfThePreviousMonth)
     feb->paid = Money();
     feb->deducted = Money();
     feb->status = QStringLiteral("approved");
+    // What is left to pay by the payroll rows' own rule (advances netted as the payroll screen nets them).
     Money left;
     for (const FakePayroll &p : ledger().payroll)
         if (p.month == 2)
-            left += p.remaining();
+            left += payrollModel(frame(), p).remaining.value_or(Money());
 
     const Dashboard due = awaitTask(api.dashboard(QDate(2026, 3, 15)));
     EXPECT_EQ(due.payrollDueState, DueState::DueToday);

@@ -6,6 +6,7 @@
 #include "demo_fixture.h"
 
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace extras_reads_test {
@@ -99,6 +100,34 @@ TEST_F(DemoExtras, DebtorCardListsTheDebtOrdersOfItsTotal)
     EXPECT_EQ(jr::s(jr::at(jr::at(data, "customer"), "name")), jr::s(jr::at(row, "name")));
     EXPECT_EQ(refusal(api.extrasGet(QStringLiteral("/v1/debtors/999999"))).status, 404);
     EXPECT_EQ(refusal(api.extrasGet(QStringLiteral("/v1/other"))).code, QStringLiteral("INVALID_PATH"));
+}
+
+// The debtors read their calls from the collection cases: a customer called there has that call as
+// its last one, the card lists it, and a customer never called has none.
+TEST_F(DemoExtras, DebtorsShowTheCallsOfTheCollections)
+{
+    const Json all = get("/v1/debtors", {{"per_page", QStringLiteral("100")}});
+    std::map<qint64, QDate> called;
+    for (const DemoCollection &c : frame().pack.collections)
+        for (const CollectionLog &log : c.log)
+            if (log.channel == u"call" && log.at)
+                called[c.customer.id] = std::max(called[c.customer.id], DemoFrame::day(*log.at).date());
+    ASSERT_FALSE(called.empty()) << "the seed has a collection call";
+    int seen = 0;
+    for (const Json &row : jr::list(jr::at(all, "data"))) {
+        const qint64 id = jr::i(jr::at(row, "id"));
+        const Json &call = jr::at(row, "last_call");
+        if (!called.count(id)) {
+            EXPECT_TRUE(call.is_null()) << id;
+            continue;
+        }
+        ++seen;
+        ASSERT_TRUE(call.is_object()) << id;
+        EXPECT_EQ(jr::textForm(jr::at(call, "at")).left(10), called[id].toString(Qt::ISODate));
+        const Json card = get(("/v1/debtors/" + QString::number(id)).toUtf8().constData());
+        EXPECT_FALSE(jr::list(jr::at(jr::at(card, "data"), "calls")).empty()) << id;
+    }
+    EXPECT_GT(seen, 0);
 }
 
 TEST_F(DemoExtras, BonusesFollowThePayrollMonthsAndTheirOrders)

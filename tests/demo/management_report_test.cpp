@@ -72,7 +72,8 @@ TEST_F(DemoManagementReport, DebtsReceiptsCommissionAndDso)
     ASSERT_TRUE(r.byManager[0].manager);
     EXPECT_EQ(r.byManager[0].manager->name, manager);
     EXPECT_EQ(r.byManager[0].orders, 1);
-    EXPECT_EQ(r.byManager[0].commission, Money::som(20000));
+    // The manager's bonus on the period's orders: 3 % of 3 000 000, the bonuses page's rate and base.
+    EXPECT_EQ(r.byManager[0].commission, Money::som(90000));
     EXPECT_FALSE(r.byManager[0].commissionHidden);
 
     // Average debt 3 050 000 over sales of 3 000 000 for 10 days: 10.17 → 10.2.

@@ -83,7 +83,14 @@ TEST_F(DemoMeetings, HistoryFilters)
     // Row 31 began a day and an hour before 10:30 Tashkent: 17 March.
     EXPECT_EQ(ids(history(1, 20, std::nullopt, QDate(2026, 3, 17), QDate(2026, 3, 17))),
               std::vector<qint64>{31});
-    EXPECT_EQ(history(1, 20, MeetingResult::Missed).summary.meetings, 23) << "the summary ignores filters";
+    // The summary counts the filtered rows, as the list under it does.
+    const MeetingHistoryPage missed = history(1, 20, MeetingResult::Missed);
+    EXPECT_EQ(missed.summary.meetings, missed.total);
+    EXPECT_EQ(missed.summary.missed, missed.total);
+    EXPECT_EQ(missed.summary.late + missed.summary.leftEarly + missed.summary.attended, 0);
+    const MeetingHistoryPage all = history(1, 100);
+    EXPECT_EQ(all.summary.meetings, all.total);
+    EXPECT_EQ(all.summary.missed + all.summary.late + all.summary.leftEarly + all.summary.attended, all.total);
 
     const MeetingHistoryPage rows = history(1, 20);
     EXPECT_EQ(rows.rows[1].faceChecksPassed, 1);

@@ -3,6 +3,9 @@
 // changes nothing.
 #include "api/demo/demo_pack_state.h"
 #include "api/models/nettings.h"
+#include "api/models/debts.h"
+#include "api/models/dashboard.h"
+#include "api/models/calendar.h"
 #include "demo_fixture.h"
 
 namespace nettings_test {
@@ -119,6 +122,59 @@ TEST_F(DemoNettings, ReversalFreesTheDebtAndCannotBeRepeated)
 
     // The reversed amount is open to netting again.
     awaitTask(api.createNetting(draft(Money::som(3000000)), QStringLiteral("n-3")));
+}
+
+// A posted netting lowers both debts by its amount wherever they are read (the debt lists, the
+// customer's card and ageing, the dashboard, the calendar); its reversal restores every figure.
+TEST_F(DemoNettings, APostedNettingLowersBothDebtsEverywhereAndItsReversalRestoresThem)
+{
+    struct Figures
+    {
+        Money customerRow, supplierRow, card, cardAgeing, dashCustomers, dashSuppliers, calendarIn, calendarOut;
+        bool operator==(const Figures &) const = default;
+    };
+    const auto read = [&] {
+        Figures f;
+        for (const CustomerDebt &r : awaitTask(api.customerDebts(ListQuery(1, 100))).rows)
+            if (r.customer.id == kCustomer)
+                f.customerRow = r.debt;
+        for (const SupplierDebt &r : awaitTask(api.supplierDebts(ListQuery(1, 100))).rows)
+            if (r.supplier.id == kSupplier)
+                f.supplierRow = r.debt;
+        const CustomerDebtDetail card = awaitTask(api.customerDebt(kCustomer));
+        f.card = card.summary.debt;
+        for (const auto &[key, amount] : card.aging)
+            f.cardAgeing += amount;
+        const Dashboard dash = awaitTask(api.dashboard(std::nullopt));
+        f.dashCustomers = dash.customersDebt.value_or(Money());
+        f.dashSuppliers = dash.suppliersDebt.value_or(Money());
+        for (const CalendarItem &i : awaitTask(api.calendar(today, today.addDays(60))).items) {
+            if (i.title.startsWith(u"T-96001"))
+                f.calendarIn += i.amount;
+            if (i.title.startsWith(u"PO-36001"))
+                f.calendarOut += i.amount;
+        }
+        return f;
+    };
+    const Figures before = read();
+    EXPECT_EQ(before.customerRow, Money::som(5000000));
+    EXPECT_EQ(before.supplierRow, Money::som(3000000));
+
+    const Money amount = Money::som(1200000);
+    const Netting n = awaitTask(api.createNetting(draft(amount), QStringLiteral("n-all")));
+    const Figures after = read();
+    EXPECT_EQ(after.customerRow, before.customerRow - amount);
+    EXPECT_EQ(after.supplierRow, before.supplierRow - amount);
+    EXPECT_EQ(after.card, before.card - amount);
+    EXPECT_EQ(after.cardAgeing, before.cardAgeing - amount);
+    EXPECT_EQ(after.dashCustomers, before.dashCustomers - amount);
+    EXPECT_EQ(after.dashSuppliers, before.dashSuppliers - amount);
+    EXPECT_EQ(after.calendarIn, before.calendarIn - amount);
+    EXPECT_EQ(after.calendarOut, before.calendarOut - amount);
+
+    awaitTask(api.reverseNetting(n.id, QStringLiteral("r-all"), QStringLiteral("Xato kiritilgan")));
+    EXPECT_TRUE(read() == before) << "the reversal restores every figure";
+    EXPECT_TRUE(booksBalance(ledger())) << "a netting moves no money";
 }
 
 TEST_F(DemoNettings, BadInputIsRefusedAndChangesNothing)

@@ -178,15 +178,42 @@ TEST_F(DemoSalarySettings, ABonusForAnEmployeeMissingFromTheSeedNamesTheId)
     EXPECT_EQ(c.month, u"2026-03");
 }
 
-TEST_F(DemoSalarySettings, TheReportsAreFixedAndSearchable)
+TEST_F(DemoSalarySettings, TheManagersRowsAreTheOrdersOfThePeriodAndSearchable)
 {
-    const Paged<ManagerIncomeRow> managers = awaitTask(api.managerIncome(ListQuery()));
-    ASSERT_EQ(managers.rows.size(), 2u);
-    EXPECT_EQ(managers.rows[1].manager, u"Menejersiz");
-    EXPECT_EQ(managers.rows[0].ordersSum, Money::som(48000000));
+    // Each manager's row sums the orders of the filtered year (and month) of their customers.
+    const auto expected = [&](const QString &manager, int year, std::optional<int> month) {
+        std::pair<qint64, Money> out;
+        for (const FakeOrder &o : ledger().orders) {
+            const auto m = ledger().customerManager.find(o.custId);
+            const QString name = m != ledger().customerManager.end() ? m->second : QStringLiteral("Menejersiz");
+            if (name == manager && o.date.year() == year && (!month || o.date.month() == *month)) {
+                ++out.first;
+                out.second += o.total;
+            }
+        }
+        return out;
+    };
+    for (const std::optional<int> month : {std::optional<int>(), std::optional<int>(2)}) {
+        ListQuery year;
+        year.filters.insert(QStringLiteral("year"), QStringLiteral("2026"));
+        if (month)
+            year.filters.insert(QStringLiteral("month"), QString::number(*month));
+        const Paged<ManagerIncomeRow> managers = awaitTask(api.managerIncome(year));
+        ASSERT_GE(managers.rows.size(), 2u) << "every manager with orders, not one fixed row";
+        double shares = 0;
+        for (const ManagerIncomeRow &r : managers.rows) {
+            const auto [count, sum] = expected(r.manager, 2026, month);
+            EXPECT_EQ(r.ordersCount, count) << r.manager.toStdString();
+            EXPECT_EQ(r.ordersSum, sum) << r.manager.toStdString();
+            EXPECT_EQ(r.paidSum + r.debtSum, sum) << r.manager.toStdString();
+            shares += r.sharePct;
+        }
+        EXPECT_NEAR(shares, 100.0, 0.1 * double(managers.rows.size()));
+    }
     ListQuery q;
     q.search = QStringLiteral(" menejersiz ");
-    EXPECT_EQ(awaitTask(api.managerIncome(q)).rows.size(), 1u);
+    for (const ManagerIncomeRow &r : awaitTask(api.managerIncome(q)).rows)
+        EXPECT_EQ(r.manager, u"Menejersiz");
     const Paged<EmployeePayRow> pay = awaitTask(api.employeePay(ListQuery()));
     ASSERT_EQ(pay.rows.size(), 1u);
     EXPECT_EQ(pay.rows[0].total, Money::som(4500000));

@@ -5,6 +5,8 @@
 #include "cashbook_fixture.h"
 #include "period_demo_fixture.h"
 #include "api/demo/demo_feature_state.h"
+#include "api/demo/demo_ledger.h"
+#include "api/models/money_drafts.h"
 #include "api/models/accountant.h"
 #include "screens/bank/bank_alert_banner.h"
 #include "screens/dashboard/dash_loader.h"
@@ -87,6 +89,32 @@ TEST_F(DashboardOnTheDemo, AccountantSeesTheFirmsMoneyDebtsTasksAndADayToClose)
     for (const DashTask &t : d.dashboard.tasks)
         kinds << QStringLiteral("dash-task-") + t.kind;
     EXPECT_EQ(rows, kinds);
+}
+
+// The dashboard shown again after another screen reads the books again: a payment made meanwhile
+// shows without pressing refresh.
+TEST_F(DashboardOnTheDemo, ShownAgainItReadsTheBooksAgain)
+{
+    signIn(QStringLiteral("zevardor"));
+    DashboardScreen *screen = openDashboard();
+    const Money before = screen->view()->data()->dashboard.todayIn.value_or(Money());
+    MoneyDraft d;
+    d.operationType = OperationType::OtherIn;
+    d.account = FakeData::cashbox1();
+    d.amount = Money::som(12345);
+    d.date = clock.now().date();
+    d.comment = QStringLiteral("Qaytishda koʻrinadi");
+    for (const Category &c : awaitTask(api.categories(Direction::Inflow)))
+        if (c.isActive && !c.requiresComment) {
+            d.expenseCategoryId = c.id;
+            break;
+        }
+    screen->hide();
+    awaitTask(api.createMoney(d, QStringLiteral("dash-return")));
+    screen->show();
+    EXPECT_TRUE(waitUntil([&] {
+        return !screen->view()->isLoading() && screen->view()->data()->dashboard.todayIn == before + Money::som(12345);
+    })) << "the dashboard still shows the figures from before";
 }
 
 TEST_F(DashboardOnTheDemo, CashierSeesOnlyTheirCashboxes)

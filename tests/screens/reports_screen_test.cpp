@@ -185,7 +185,11 @@ TEST_F(ReportsOnTheDemo, PayrollFundTotalsAreTheSumsOfItsMonths)
     auto *months = child<OrvTableBase>(body, QStringLiteral("fund-months"));
     ASSERT_NE(months, nullptr);
     EXPECT_EQ(months->rowCount(), int(fund.months.size()) + 1);
-    EXPECT_EQ(body->findChild<QWidget *>(QStringLiteral("fund-gross")) != nullptr, fund.hasBreakdown());
+    // The gross equals the accrued sum here: no second "accrued" card repeats it.
+    ASSERT_TRUE(fund.hasBreakdown());
+    EXPECT_EQ(fund.totals.value(QStringLiteral("gross")), fund.totals.value(QStringLiteral("accrued")));
+    EXPECT_EQ(body->findChild<QWidget *>(QStringLiteral("fund-gross")), nullptr);
+    EXPECT_NE(body->findChild<QWidget *>(QStringLiteral("fund-deductions")), nullptr);
 }
 
 TEST_F(ReportsOnTheDemo, ExpenseAnalysisAndAgingShowTheDemosTotals)

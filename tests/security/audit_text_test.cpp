@@ -1,6 +1,8 @@
 // The audit log's two text rules: the details line and the action label.
 #include "api/models/security_records.h"
 #include "l10n/tr.h"
+#include "money/format.h"
+#include "money/money.h"
 #include "screens/security/security_texts.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +20,9 @@ TEST(AuditDetails, SkipsEmptyValuesAndJoinsNestedMapsAndLists)
         const char *expected;
     };
     const std::vector<Case> cases{
-        {"empty note and an amount", Json::parse(R"({"note":"","amount":150000})"), "amount: 150000"},
-        {"nested map", Json::parse(R"({"changes":{"name":"Kassa","old":"","limit":5},"by":"ana"})"),
-         "changes: name: Kassa, limit: 5 \u00B7 by: ana"},
+        {"empty note and an unknown key", Json::parse(R"({"note":"","weight":150000})"), "weight: 150000"},
+        {"nested map", Json::parse(R"({"changes":{"title":"Kassa","old":"","limit":5},"by":"ana"})"),
+         "changes: title: Kassa, limit: 5 \u00B7 by: ana"},
         {"list", Json::parse(R"({"ids":[3,4,5]})"), "ids: 3, 4, 5"},
         {"every kind of empty", Json::parse(R"({"a":null,"b":"","c":{},"d":[]})"), ""},
         {"order kept", Json::parse(R"({"z":1,"a":true})"), "z: 1 \u00B7 a: true"},
@@ -28,6 +30,42 @@ TEST(AuditDetails, SkipsEmptyValuesAndJoinsNestedMapsAndLists)
     };
     for (const Case &c : cases)
         EXPECT_EQ(auditDetails(c.details), QString::fromUtf8(c.expected)) << c.what;
+}
+
+// The log's own words read as words: named keys, amounts written as amounts, named codes; a masked
+// amount and an unnamed code stay as they came.
+TEST(AuditDetails, NamesKeysAmountsAndCodes)
+{
+    const QString sep = QStringLiteral(" \u00B7 ");
+    const auto key = [](const char *k) { return orv::tr(std::string("f2g.audit.key.") + k) + QStringLiteral(": "); };
+    struct Case
+    {
+        const char *json;
+        QString expected;
+    };
+    const std::vector<Case> cases{
+        {R"({"number":"KR-1041","amount":"1250000.00"})",
+         key("number") + QStringLiteral("KR-1041") + sep + key("amount") + Fmt::amount(Money::som(1250000))},
+        {R"({"amount":150000})", key("amount") + Fmt::amount(Money::som(150000))},
+        {R"({"amount":"\u2022\u2022\u2022"})", key("amount") + QStringLiteral("\u2022\u2022\u2022")},
+        {R"({"channel":"call"})", key("channel") + orv::tr("f2g.audit.value.channel.call")},
+        {R"({"channel":"pigeon"})", key("channel") + QStringLiteral("pigeon")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(auditDetails(Json::parse(c.json)), c.expected) << c.json;
+    EXPECT_NE(orv::tr("f2g.audit.key.amount"), QStringLiteral("f2g.audit.key.amount"));
+}
+
+TEST(AuditObject, NamesTheTypeAndItsId)
+{
+    AuditLogRow row;
+    EXPECT_EQ(auditObject(row), QStringLiteral("\u2014"));
+    row.entityType = QStringLiteral("cashboxes");
+    EXPECT_EQ(auditObject(row), orv::tr("f2g.audit.entity.cashboxes"));
+    row.entityId = 3;
+    EXPECT_EQ(auditObject(row), orv::tr("f2g.audit.entity.cashboxes") + QStringLiteral(" #3"));
+    row.entityType = QStringLiteral("spaceships");
+    EXPECT_EQ(auditObject(row), QStringLiteral("spaceships #3"));
 }
 
 TEST(AuditActionLabel, ServerLabelThenTextTableThenTheCode)

@@ -455,6 +455,36 @@ TEST_F(ListPageTest, ApplySetsDatesPeriodAndFiltersAtOnce)
     EXPECT_EQ(server.queries.back().to, QDate(2025, 3, 3));
 }
 
+// Two drills in a row: the second replaces the first's filters and search instead of adding to them,
+// while the page's initial filters stay.
+TEST_F(ListPageTest, ADrillReplacesTheFiltersOfAnEarlierOne)
+{
+    DataListController controller;
+    ListQuery initial(1, 25);
+    initial.filters.insert(QStringLiteral("status"), QStringLiteral("posted"));
+    auto page = make({.initial = initial,
+                      .filters = {{.key = QStringLiteral("account"), .label = QStringLiteral("Account"), .param = true}},
+                      .controller = &controller});
+    start(*page);
+    OrderedMap<QString> first;
+    first.insert(QStringLiteral("operation_type"), QStringLiteral("customer_in"));
+    first.insert(QStringLiteral("account"), QStringLiteral("cashbox:3"));
+    controller.apply({.filters = first, .search = QStringLiteral("Baraka"), .replace = true});
+    OrderedMap<QString> second;
+    second.insert(QStringLiteral("category_id"), QStringLiteral("7"));
+    controller.apply({.filters = second, .replace = true});
+    const ListQuery &q = server.queries.back();
+    EXPECT_EQ(q.filters.value(QStringLiteral("category_id")), u"7");
+    EXPECT_FALSE(q.filters.contains(QStringLiteral("operation_type"))) << "the first drill's filter stayed";
+    EXPECT_FALSE(q.params.contains(QStringLiteral("account")));
+    EXPECT_EQ(q.search, QString());
+    EXPECT_EQ(q.filters.value(QStringLiteral("status")), u"posted") << "the page's own filter stays";
+
+    // Without a drill the filters still add up, as the toolbar's do.
+    controller.apply({.filters = first});
+    EXPECT_EQ(server.queries.back().filters.value(QStringLiteral("category_id")), u"7");
+}
+
 TEST_F(ListPageTest, TheSameKeyKeepsTheQueryANewOneStartsOver)
 {
     auto page = make({.key = QStringLiteral("bank-all")});

@@ -3,6 +3,7 @@
 #include "api/api_error.h"
 #include "api/demo/demo_feature_state.h"
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_manager_rules.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/accountant.h"
 
@@ -66,27 +67,6 @@ const SalaryChange &addSalaryChange(DemoFrame &d, const QString &kind, qint64 em
 void ensureAccountantReports(DemoFrame &d)
 {
     DemoAccountantState &a = d.features->accountant;
-    if (a.managerIncome.empty()) {
-        ManagerIncomeRow first;
-        first.manager = d.ledger.managers.isEmpty() ? QStringLiteral("Menejer") : d.ledger.managers.front();
-        first.ordersCount = 12;
-        first.customersCount = 7;
-        first.newCustomers = 2;
-        first.ordersSum = Money::som(48000000);
-        first.profitSum = Money::som(9000000);
-        first.paidSum = Money::som(40000000);
-        first.debtSum = Money::som(8000000);
-        first.sharePct = 80;
-        ManagerIncomeRow second;
-        second.manager = QStringLiteral("Menejersiz");
-        second.ordersCount = 3;
-        second.customersCount = 2;
-        second.ordersSum = Money::som(12000000);
-        second.profitSum = Money::som(2000000);
-        second.paidSum = Money::som(12000000);
-        second.sharePct = 20;
-        a.managerIncome = {first, second};
-    }
     if (a.employeePay.empty()) {
         EmployeePayRow row;
         const EmployeeRef *e = d.ledger.employee(504);
@@ -213,8 +193,19 @@ QCoro::Task<Paged<ManagerIncomeRow>> DemoExtrasApi::managerIncome(ListQuery quer
     co_await demo().wait();
     ensureAccountantReports(demo());
     const QString search = salarySearchText(query.search);
+    // Derived from the orders of the filtered year (and month), as the bonuses page and the
+    // management report are: the three screens show one set of figures.
+    const QDate today = DemoFrame::day(demo().bootTime).date();
+    bool yearOk = false;
+    int year = query.filters.value(QStringLiteral("year")).value_or(QString()).toInt(&yearOk);
+    if (!yearOk || year < 2000 || year > 2100)
+        year = today.year();
+    bool monthOk = false;
+    const int month = query.filters.value(QStringLiteral("month")).value_or(QString()).toInt(&monthOk);
     std::vector<ManagerIncomeRow> rows;
-    for (const ManagerIncomeRow &r : demo().features->accountant.managerIncome)
+    for (const ManagerIncomeRow &r :
+         demoManagerIncome(demo().ledger, year, monthOk && month >= 1 && month <= 12 ? std::optional<int>(month)
+                                                                                      : std::nullopt))
         if (r.manager.toLower().contains(search))
             rows.push_back(r);
     co_return pageLocally(rows, query);

@@ -705,6 +705,8 @@ QCoro::Task<OpeningDoc> DemoAdminApi::approveOpening(qint64 documentId, QString 
         *doc = approved;
         d.settings.startDate = DemoFrame::midnight(approved.asOf.date());
         d.settings.startDateLocked = true;
+        d.log(QStringLiteral("accounting.opening.approve"), QStringLiteral("opening_balances"), approved.id,
+              Json{{"as_of", Fmt::iso(approved.asOf.date()).toStdString()}});
         return approved;
     });
 }

@@ -1,5 +1,5 @@
 // The demo's audit trail: the administration log, newest first, then three example rows; scoped to
-// the reader, masked for non-directors, filtered and paged.
+// the reader, masked for non-directors, filtered by period, action and text, and paged.
 
 #include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_frame.h"
@@ -93,18 +93,38 @@ QCoro::Task<Paged<AuditLogRow>> DemoSecurityApi::auditLog(ListQuery query)
     const QString accountant = d.ledger.accountantName();
     const EmployeeRef *collector = d.ledger.employee(502);
     const QDateTime now = d.now();
+    // The example rows name their object too, so the Object column is never blank for them.
     rows.push_back(auditRow(90003, QStringLiteral("auth.2fa.enabled"), accountant, now.addSecs(-3 * 3600),
-                            Json{{"user", "zevardor"}}, director));
+                            Json{{"user", "zevardor"}}, director, FakeData::kAccountantId, QStringLiteral("users")));
     rows.push_back(auditRow(90002, QStringLiteral("money.storno"), accountant, now.addSecs(-24 * 3600),
-                            Json{{"number", "KR-1041"}, {"amount", "1250000.00"}}, director));
+                            Json{{"number", "KR-1041"}, {"amount", "1250000.00"}}, director, 1041,
+                            QStringLiteral("money_records")));
+    const std::optional<qint64> collection =
+        d.pack.collections.empty() ? std::nullopt : std::optional<qint64>(d.pack.collections.front().id);
     rows.push_back(auditRow(90001, QStringLiteral("collection.log"), collector ? collector->name : QString(),
                             now.addSecs(-48 * 3600),
-                            Json{{"channel", "call"}, {"phone", "+998 90 123 45 67"}}, director));
+                            Json{{"channel", "call"}, {"phone", "+998 90 123 45 67"}}, director, collection,
+                            QStringLiteral("collections")));
 
     const QString action = query.p(QStringLiteral("action")).value_or(QString());
+    // The period comes as the query's dates, or as the plain "from" and "to" parameters the live
+    // client sends; a row's day is its Tashkent day.
+    const auto dateParam = [&query](const char *name, const std::optional<QDate> &date) -> std::optional<QDate> {
+        if (date)
+            return date;
+        const QDate parsed =
+            QDate::fromString(query.p(QString::fromLatin1(name)).value_or(QString()), Qt::ISODate);
+        return parsed.isValid() ? std::optional<QDate>(parsed) : std::nullopt;
+    };
+    const std::optional<QDate> from = dateParam("from", query.from);
+    const std::optional<QDate> to = dateParam("to", query.to);
     std::vector<AuditLogRow> kept;
     for (AuditLogRow &row : rows) {
         if (!all && row.actor != me.name)
+            continue;
+        if ((from || to) && !DemoFrame::inRange(row.at ? std::optional<QDate>(DemoFrame::day(*row.at).date())
+                                                       : std::nullopt,
+                                                from, to))
             continue;
         if (!action.isEmpty()) {
             if (action.endsWith(QStringLiteral(".*"))) {

@@ -84,14 +84,13 @@ QCoro::Task<CalendarData> DemoReportsApi::calendar(QDate from, QDate to)
                                          e.text));
     }
 
-    // Each salary month once, with what is still to pay: a draft month its accrual less the advances
-    // given for it.
+    // Each salary month once, with what is still to pay by the payroll rows' own rule (advances
+    // netted as the payroll screen and the fund net them).
     std::map<std::pair<int, int>, std::pair<Money, qint64>> months;
     for (const FakePayroll &p : ledger.payroll) {
         auto &[sum, rows] = months[{p.year, p.month}];
         ++rows;
-        const Money part = p.status == u"draft" ? p.accrued - ledger.advancesFor(p.empId, p.year, p.month)
-                                                 : p.remaining();
+        const Money part = payrollModel(d, p).remaining.value_or(Money());
         if (part.isPositive())
             sum += part;
     }

@@ -275,7 +275,7 @@ QCoro::Task<MonthlyReport> DemoReportsApi::monthlyReport(int year, int month)
     for (const SupplierDebt &r : d.supplierRows(end))
         suppliers += r.debt;
     for (const FakePayroll &p : ledger.payroll)
-        payrollLeft += p.remaining();
+        payrollLeft += payrollModel(d, p).remaining.value_or(Money());
     report.debtsEnd.insert(QStringLiteral("customers"), customers);
     report.debtsEnd.insert(QStringLiteral("customer_advances"), advances);
     report.debtsEnd.insert(QStringLiteral("suppliers"), suppliers);

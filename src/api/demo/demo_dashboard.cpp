@@ -154,8 +154,10 @@ QCoro::Task<Dashboard> DemoReportsApi::dashboard(std::optional<QDate> date)
     qint64 payrollUnpaid = 0;
     for (const FakePayroll &p : ledger.payroll)
         if (p.year == payYear && p.month == payMonth) {
-            payrollLeft += p.remaining();
-            if (p.remaining().isPositive())
+            // The payroll rows' own rule, as the payroll screen and the fund read it.
+            const Money left = payrollModel(d, p).remaining.value_or(Money());
+            payrollLeft += left;
+            if (left.isPositive())
                 ++payrollUnpaid;
         }
     const bool finance = d.can(QStringLiteral("salaries.salary.finance"));

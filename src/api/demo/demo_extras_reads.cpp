@@ -5,6 +5,7 @@
 #include "api/api_error.h"
 #include "api/demo/demo_access.h"
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_manager_rules.h"
 #include "api/json_rules.h"
 #include "api/models/money_record.h"
 
@@ -18,8 +19,9 @@ namespace orv {
 
 namespace {
 
-// The bonus rate the demo's managers earn on their customers' orders, in percent.
-constexpr int kExtrasBonusPercent = 3;
+// The bonus rate the demo's managers earn on their customers' orders, in percent: the one rate of
+// the managers' income and the management report.
+constexpr int kExtrasBonusPercent = kDemoBonusPercent;
 // An open order due within this many days counts as due soon.
 constexpr int kExtrasSoonDays = 7;
 constexpr qint64 kExtrasMaxPerPage = 100;
@@ -74,6 +76,42 @@ std::vector<const FakeOrder *> openOrdersOf(const FakeData &books, qint64 custom
     return out;
 }
 
+// The collection calls made to a customer, oldest first, and the next planned contact: the debtors
+// page and card read the same collection cases as the collections screen.
+struct DebtorCalls
+{
+    std::vector<const CollectionLog *> calls;
+    std::optional<QDateTime> nextContact;
+};
+
+DebtorCalls debtorCallsOf(const DemoPackState &pack, qint64 customerId)
+{
+    DebtorCalls out;
+    for (const DemoCollection &c : pack.collections) {
+        if (c.customer.id != customerId)
+            continue;
+        for (const CollectionLog &entry : c.log)
+            if (entry.channel == u"call")
+                out.calls.push_back(&entry);
+        if (c.status == u"open" && c.nextActionAt && (!out.nextContact || *c.nextActionAt < *out.nextContact))
+            out.nextContact = c.nextActionAt;
+    }
+    std::stable_sort(out.calls.begin(), out.calls.end(), [](const CollectionLog *a, const CollectionLog *b) {
+        return a->at.value_or(QDateTime()) < b->at.value_or(QDateTime());
+    });
+    return out;
+}
+
+Json extrasMoment(const std::optional<QDateTime> &at)
+{
+    return at ? extrasText(at->toString(Qt::ISODate)) : Json();
+}
+
+Json callNote(const CollectionLog &call)
+{
+    return call.comment.isEmpty() ? extrasText(call.result) : extrasText(call.comment);
+}
+
 struct DebtorLine
 {
     const Counterparty *customer = nullptr;
@@ -105,7 +143,7 @@ DebtorLine debtorLineOf(const FakeData &books, const Counterparty &c, const QDat
     return line;
 }
 
-Json debtorRow(const DebtorLine &line)
+Json debtorRow(const DebtorLine &line, const DemoPackState &pack)
 {
     Json row = Json::object();
     row["id"] = line.customer->id;
@@ -115,14 +153,17 @@ Json debtorRow(const DebtorLine &line)
     row["state"] = extrasText(line.state);
     row["days_overdue"] = line.daysOverdue;
     row["next_due"] = line.nextDue ? extrasText(line.nextDue->toString(Qt::ISODate)) : Json();
-    // The demo keeps no collection calls, so no debtor has a last call or a planned contact.
-    row["last_call"] = Json();
-    row["next_contact_at"] = Json();
+    const DebtorCalls calls = debtorCallsOf(pack, line.customer->id);
+    row["last_call"] = calls.calls.empty()
+                           ? Json()
+                           : Json{{"at", extrasMoment(calls.calls.back()->at)}, {"note", callNote(*calls.calls.back())}};
+    row["next_contact_at"] = extrasMoment(calls.nextContact);
     row["debt"] = extrasNumber(line.debt);
     return row;
 }
 
-Json debtorsPage(const FakeData &books, const QDate &today, const std::optional<QueryMap> &query)
+Json debtorsPage(const FakeData &books, const DemoPackState &pack, const QDate &today,
+                 const std::optional<QueryMap> &query)
 {
     const QString filter = extrasQuery(query, "filter");
     if (!filter.isEmpty() && filter != u"all" && filter != u"overdue" && filter != u"soon")
@@ -152,7 +193,7 @@ Json debtorsPage(const FakeData &books, const QDate &today, const std::optional<
     const qint64 pages = std::max<qint64>(1, (count + perPage - 1) / perPage);
     Json data = Json::array();
     for (qint64 i = (page - 1) * perPage; i < std::min(count, page * perPage); ++i)
-        data.push_back(debtorRow(lines[std::size_t(i)]));
+        data.push_back(debtorRow(lines[std::size_t(i)], pack));
     Json meta = Json::object();
     meta["page"] = page;
     meta["per_page"] = perPage;
@@ -162,7 +203,7 @@ Json debtorsPage(const FakeData &books, const QDate &today, const std::optional<
     return Json{{"data", std::move(data)}, {"meta", std::move(meta)}};
 }
 
-Json debtorCard(const FakeData &books, const QDate &today, qint64 id)
+Json debtorCard(const FakeData &books, const DemoPackState &pack, const QDate &today, qint64 id)
 {
     const auto it = std::find_if(books.customers.begin(), books.customers.end(),
                                  [id](const Counterparty &c) { return c.id == id; });
@@ -189,6 +230,16 @@ Json debtorCard(const FakeData &books, const QDate &today, qint64 id)
                                   {"due", o->due ? extrasText(o->due->toString(Qt::ISODate)) : Json()},
                                   {"debt", extrasNumber(o->open())}});
     }
+    const DebtorCalls found = debtorCallsOf(pack, id);
+    Json calls = Json::array();
+    for (auto it = found.calls.rbegin(); it != found.calls.rend(); ++it) {
+        const CollectionLog &call = **it;
+        calls.push_back(Json{{"at", extrasMoment(call.at)},
+                             {"by", extrasText(call.by)},
+                             {"outcome", call.result.isEmpty() ? Json() : extrasText(call.result)},
+                             {"note", extrasText(call.comment)},
+                             {"next_contact_at", it == found.calls.rbegin() ? extrasMoment(found.nextContact) : Json()}});
+    }
     const bool company = c.kind != u"individual";
     Json customer = {{"company_name", extrasText(company ? c.name : QString())},
                      {"name", extrasText(c.name)},
@@ -204,14 +255,13 @@ Json debtorCard(const FakeData &books, const QDate &today, qint64 id)
                  {{"customer", std::move(customer)},
                   {"summary", std::move(summary)},
                   {"debt_orders", std::move(debtOrders)},
-                  {"calls", Json::array()}}}};
+                  {"calls", std::move(calls)}}}};
 }
 
 // A manager's bonus on one order: the rate's share of the order's sum, in whole soʻm.
 Money bonusOn(const FakeOrder &o)
 {
-    const double som = o.total.toDouble() * kExtrasBonusPercent / 100.0;
-    return Money::som(qint64(std::llround(som)));
+    return demoOrderBonus(o);
 }
 
 // A month's bonus counts as received once that month's payroll is paid out in full: the demo pays
@@ -419,10 +469,13 @@ QCoro::Task<Json> DemoExtrasApi::extrasGet(QString path, std::optional<QueryMap>
     else
         demoRequireReports(d);
     const QDate today = d.today();
+    // The debtors read the collection cases, which are seeded on first use.
+    if (path.startsWith(u"/v1/debtors"))
+        demoPackSeed(d);
     if (path == u"/v1/debtors")
-        co_return debtorsPage(d.ledger, today, query);
+        co_return debtorsPage(d.ledger, d.pack, today, query);
     if (const QRegularExpressionMatch m = debtorPath.match(path); m.hasMatch())
-        co_return debtorCard(d.ledger, today, m.captured(1).toLongLong());
+        co_return debtorCard(d.ledger, d.pack, today, m.captured(1).toLongLong());
     if (path == u"/v1/bonuses/monthly")
         co_return bonusesOfYear(d.ledger, query, today);
     if (path == u"/v1/bonuses/month")

@@ -1,6 +1,6 @@
 // The demo's finance release: the queue of open orders waiting to go into production, rebuilt on
 // every call from the orders and the customers' debt rows, with release (by exception when the
-// advance or the customer's overdue debt fails the checks), blocking and questions to the manager.
+// advance, the customer's overdue debt or the credit limit fails the checks), blocking and questions to the manager.
 
 #include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_frame.h"
@@ -65,6 +65,12 @@ std::vector<FinanceApprovalRow> releaseQueueRows(const DemoFrame &d)
         if (overdue.isPositive())
             row.checks.push_back(ReleaseCheck{QStringLiteral("OVERDUE_DEBT"),
                                               QStringLiteral("Mijozda muddati oʻtgan qarz bor: ") + Fmt::som(overdue)});
+        // The limit shown beside the debt is also a check: a debt above it is an obstacle.
+        if (row.creditLimit && row.customerDebt > *row.creditLimit)
+            row.checks.push_back(ReleaseCheck{QStringLiteral("CREDIT_LIMIT_EXCEEDED"),
+                                              QStringLiteral("Mijoz qarzi (") + Fmt::som(row.customerDebt) +
+                                                  QStringLiteral(") kredit limitidan (") + Fmt::som(*row.creditLimit) +
+                                                  QStringLiteral(") oshgan")});
         row.canRelease = !row.blocked() && row.checks.empty();
         const auto manager = d.ledger.customerManager.find(o->custId);
         row.manager = manager != d.ledger.customerManager.end() ? manager->second : QString();

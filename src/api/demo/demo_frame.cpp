@@ -114,6 +114,8 @@ DemoFrame::DemoFrame(OrvApi &request_, DemoOptions options_)
     meetingSummary = FakeMeetings::summary();
     features = std::make_unique<DemoFeatureState>();
     ledger.setClock([this] { return now(); });
+    // The seeded netting settles documents: every read, whichever comes first, sees the same books.
+    demoPackSeedBooks(*this);
 }
 
 DemoFrame::~DemoFrame() = default;

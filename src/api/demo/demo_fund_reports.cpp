@@ -54,8 +54,16 @@ QCoro::Task<PayrollFund> DemoReportsApi::payrollFund(int year)
     fund.year = year;
     for (int month = 1; month <= 12; ++month) {
         const std::vector<PayrollRow> rows = payrollRowsOf(d, year, month);
-        if (!rows.empty())
-            fund.months.push_back(payrollMonthOf(d, year, month, rows));
+        if (rows.empty())
+            continue;
+        PayrollMonth m = payrollMonthOf(d, year, month, rows);
+        // The month's deductions are its rows' deductions, the parts of the year's total.
+        Money monthDeductions;
+        for (const FakePayroll &row : ledger.payroll)
+            if (row.year == year && row.month == month)
+                monthDeductions += fundDeduction(row);
+        m.deductions = monthDeductions;
+        fund.months.push_back(std::move(m));
     }
     Money accrued, advances, paid, remaining;
     for (const PayrollMonth &m : fund.months) {
@@ -78,11 +86,14 @@ QCoro::Task<PayrollFund> DemoReportsApi::payrollFund(int year)
             group = groups.end() - 1;
         }
         const Money ded = fundDeduction(row);
+        // The payroll rows' own model nets the advances, as the months do: "to pay" is one figure
+        // whether it is read by month or by department.
+        const PayrollRow model = payrollModel(d, row);
         group->gross += row.accrued;
         group->deductions += ded;
         group->net += row.accrued - ded;
-        group->paid += row.paid + row.deducted;
-        group->remaining += row.remaining();
+        group->paid += model.paid.value_or(Money()) + model.advanceApplied.value_or(Money());
+        group->remaining += model.remaining.value_or(Money());
         gross += row.accrued;
         deductions += ded;
     }

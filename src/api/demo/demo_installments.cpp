@@ -130,6 +130,19 @@ InstallmentPlan applyInstallments(DemoFrame &d, qint64 orderId, const std::vecto
     v.status = QStringLiteral("active");
     v.serverTotal = total;
     versions.push_back(v);
+    // The order is due when its plan's first instalment is: every debt screen reads the order's date.
+    for (FakeOrder &o : d.ledger.orders)
+        if (o.id == orderId && !sorted.empty() && o.due != sorted.front().dueDate) {
+            DueChange change;
+            if (o.due)
+                change.oldDate = DemoFrame::midnight(*o.due);
+            change.newDate = DemoFrame::midnight(sorted.front().dueDate);
+            change.reason = v.reason;
+            change.changedBy = v.createdBy;
+            o.dueChanges.push_back(std::move(change));
+            o.due = sorted.front().dueDate;
+            o.dueSource = QStringLiteral("manual");
+        }
     d.pack.event(QStringLiteral("inst.save:%1:v%2").arg(orderId).arg(versions.size()));
     return installmentPlan(d, order);
 }

@@ -3,6 +3,7 @@
 
 #include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_manager_rules.h"
 #include "api/demo/demo_receivables_api.h"
 #include "api/demo/demo_receivables_rules.h"
 #include "api/models/finance_release.h"
@@ -20,6 +21,7 @@ struct ReportManagerSums
     qint64 orders = 0;
     Money receipts;
     Money debt;
+    Money bonus;
 };
 
 bool customerRecordOf(const MoneyRecord &r, qint64 customerId)
@@ -71,10 +73,12 @@ QCoro::Task<ManagementReport> DemoReceivablesApi::managementReport(QDate from, Q
             if (r->counterparty && r->counterparty->id == c.id && r->counterparty->type == CounterpartyType::Customer)
                 received += r->amount;
         Money sales;
+        Money bonus;
         qint64 orders = 0;
         for (const FakeOrder &o : d.ledger.orders)
             if (o.custId == c.id && inPeriod(o.date)) {
                 sales += o.total;
+                bonus += demoOrderBonus(o);
                 ++orders;
             }
         totalStart += debtStart;
@@ -86,13 +90,14 @@ QCoro::Task<ManagementReport> DemoReceivablesApi::managementReport(QDate from, Q
         const QString manager = found != d.ledger.customerManager.end() ? found->second : QString();
         auto m = std::find_if(managers.begin(), managers.end(), [&](const ReportManagerSums &s) { return s.name == manager; });
         if (m == managers.end()) {
-            managers.push_back(ReportManagerSums{manager, {}, 0, {}, {}});
+            managers.push_back(ReportManagerSums{manager, {}, 0, {}, {}, {}});
             m = managers.end() - 1;
         }
         m->sales += sales;
         m->receipts += received;
         m->debt += debtEnd;
         m->orders += orders;
+        m->bonus += bonus;
 
         if (received.isPositive() || debtStart.isPositive() || debtEnd.isPositive()) {
             CustomerDynamicsRow row;
@@ -121,7 +126,8 @@ QCoro::Task<ManagementReport> DemoReceivablesApi::managementReport(QDate from, Q
         row.receipts = m.receipts;
         row.debt = m.debt;
         if (finance && !m.name.isEmpty())
-            row.commission = Money::fromMinor(m.receipts.minor() * 2 / 100);
+            // The manager's bonus on the period's orders: the rate and base of the bonuses page.
+            row.commission = m.bonus;
         row.commissionHidden = !finance && !m.name.isEmpty();
         report.byManager.push_back(row);
     }

@@ -51,7 +51,27 @@ QCoro::Task<MeetingHistoryPage> DemoMeetingsApi::meetingsHistory(MeetingHistoryQ
     page.perPage = perPage;
     page.total = n;
     page.totalPages = n > 0 ? (n - 1) / perPage + 1 : 1;
-    page.summary = demo().meetingSummary;
+    // The summary counts the filtered set, the same rows the list pages through.
+    MeetingHistorySummary summary;
+    for (const MeetingHistoryRow &row : kept) {
+        ++summary.meetings;
+        summary.attendedSeconds += row.attendedSeconds;
+        switch (row.result) {
+        case MeetingResult::Attended:
+            ++summary.attended;
+            break;
+        case MeetingResult::Late:
+            ++summary.late;
+            break;
+        case MeetingResult::LeftEarly:
+            ++summary.leftEarly;
+            break;
+        case MeetingResult::Missed:
+            ++summary.missed;
+            break;
+        }
+    }
+    page.summary = summary;
     co_return page;
 }
 

@@ -422,6 +422,8 @@ QCoro::Task<Category> DemoMoneyApi::createCategory(Direction direction, QString 
     c.isActive = true;
     c.usedCount = 0;
     list.push_back(c);
+    demo().log(QStringLiteral("accounting.category.create"), QStringLiteral("categories"), c.id,
+               Json{{"name", c.name.toStdString()}});
     co_return c;
 }
 

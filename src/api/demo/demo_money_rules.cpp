@@ -230,6 +230,11 @@ std::vector<const MoneyRecord *> DemoFrame::moneyMatching(const ListQuery &query
         if (limited) {
             if (r.account.type == AccountType::Cashbox ? !mine.count(r.account.id) : r.createdBy != myName)
                 continue;
+            // The bank half of the cashier's own transfer is not their money: the cashbox half shows
+            // the move, so the view's net is what their cashboxes gained.
+            if (r.account.type != AccountType::Cashbox &&
+                (r.operationType == OperationType::TransferIn || r.operationType == OperationType::TransferOut))
+                continue;
         }
         if (!inRange(ledger.dayAt(position), query.from, query.to))
             continue;

@@ -1,9 +1,9 @@
 // The demo's nettings: documents that offset a customer's debt to the firm against the firm's debt
 // to a supplier, their candidates, and their reversal.
 //
-// A netting books nothing in the demo's journal, so the debt rows do not fall when one is posted.
-// The amount still open to netting is therefore the row's debt less what posted nettings already
-// offset on that customer or supplier: the same debt can never be netted twice.
+// A posted netting settles the documents behind both debts (the customer's orders, the supplier's
+// purchase orders and bills), so every screen that reads them sees both debts fall by its amount;
+// a reversal gives the same shares back. The amount open to netting is the debt rows' own figure.
 
 #include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_frame.h"
@@ -19,34 +19,52 @@ namespace orv {
 
 namespace {
 
-Money nettedOn(const DemoPackState &pack, qint64 customerId, qint64 supplierId)
+Money nettableCustomerDebt(const std::vector<CustomerDebt> &rows, qint64 customerId)
 {
-    Money sum;
-    for (const Netting &n : pack.nettings)
-        if (n.kind == u"netting" && n.status == u"posted" &&
-            ((customerId && n.customer.id == customerId) || (supplierId && n.supplier.id == supplierId)))
-            sum += n.amount;
-    return sum;
-}
-
-Money nettableCustomerDebt(const DemoFrame &d, const std::vector<CustomerDebt> &rows, qint64 customerId)
-{
-    Money debt;
     for (const CustomerDebt &r : rows)
         if (r.customer.id == customerId)
-            debt = r.debt;
-    debt -= nettedOn(d.pack, customerId, 0);
-    return debt.isNegative() ? Money() : debt;
+            return r.debt;
+    return Money();
 }
 
-Money nettableSupplierDebt(const DemoFrame &d, const std::vector<SupplierDebt> &rows, qint64 supplierId)
+Money nettableSupplierDebt(const std::vector<SupplierDebt> &rows, qint64 supplierId)
 {
-    Money debt;
     for (const SupplierDebt &r : rows)
         if (r.supplier.id == supplierId)
-            debt = r.debt;
-    debt -= nettedOn(d.pack, 0, supplierId);
-    return debt.isNegative() ? Money() : debt;
+            return r.debt;
+    return Money();
+}
+
+// Open documents are settled in due order (no due date last), then by date and id.
+struct OpenDoc
+{
+    QString doc;
+    qint64 id = 0;
+    std::optional<QDate> due;
+    QDate date;
+    Money *paid = nullptr;
+    Money open;
+};
+
+void settleInOrder(std::vector<OpenDoc> docs, Money left, std::vector<DemoNettingShare> &shares)
+{
+    std::stable_sort(docs.begin(), docs.end(), [](const OpenDoc &a, const OpenDoc &b) {
+        if (a.due.has_value() != b.due.has_value())
+            return a.due.has_value();
+        if (a.due && *a.due != *b.due)
+            return *a.due < *b.due;
+        if (a.date != b.date)
+            return a.date < b.date;
+        return a.id < b.id;
+    });
+    for (OpenDoc &doc : docs) {
+        if (!left.isPositive())
+            break;
+        const Money part = std::min(left, doc.open);
+        *doc.paid += part;
+        left -= part;
+        shares.push_back(DemoNettingShare{doc.doc, doc.id, part});
+    }
 }
 
 QString nettingNumber(const DemoFrame &d)
@@ -79,12 +97,56 @@ Netting applyNetting(DemoFrame &d, const NettingDraft &draft, const QString &key
     n.createdAt = d.now();
     n.serverCanReverse = true;
     d.pack.nettings.push_back(n);
+    demoSettleNetting(d, n);
     d.pack.event(QStringLiteral("netting.posted:%1").arg(n.id));
     Q_UNUSED(key);
     return n;
 }
 
 } // namespace
+
+void demoSettleNetting(DemoFrame &d, const Netting &netting)
+{
+    std::vector<DemoNettingShare> &shares = d.pack.nettingShares[netting.id];
+    std::vector<OpenDoc> orders;
+    for (FakeOrder &o : d.ledger.orders)
+        if (o.custId == netting.customer.id && o.total > o.paid)
+            orders.push_back(OpenDoc{QStringLiteral("order"), o.id, o.due, o.date, &o.paid, o.open()});
+    settleInOrder(std::move(orders), netting.amount, shares);
+    std::vector<OpenDoc> bills;
+    for (FakePo &p : d.ledger.pos)
+        if (p.suppId == netting.supplier.id && p.total > p.paid)
+            bills.push_back(OpenDoc{QStringLiteral("po"), p.id, p.due, p.date, &p.paid, p.debt()});
+    for (FakeExpense &e : d.ledger.expenses)
+        if (e.suppId == netting.supplier.id && e.total > e.paid)
+            bills.push_back(OpenDoc{QStringLiteral("expense"), e.id,
+                                    e.due.isValid() ? std::optional<QDate>(e.due) : std::nullopt, e.date, &e.paid,
+                                    e.remaining()});
+    settleInOrder(std::move(bills), netting.amount, shares);
+}
+
+void demoUnsettleNetting(DemoFrame &d, qint64 nettingId)
+{
+    const auto found = d.pack.nettingShares.find(nettingId);
+    if (found == d.pack.nettingShares.end())
+        return;
+    for (const DemoNettingShare &share : found->second) {
+        if (share.doc == u"order") {
+            for (FakeOrder &o : d.ledger.orders)
+                if (o.id == share.id)
+                    o.paid -= share.amount;
+        } else if (share.doc == u"po") {
+            for (FakePo &p : d.ledger.pos)
+                if (p.id == share.id)
+                    p.paid -= share.amount;
+        } else {
+            for (FakeExpense &e : d.ledger.expenses)
+                if (e.id == share.id)
+                    e.paid -= share.amount;
+        }
+    }
+    d.pack.nettingShares.erase(found);
+}
 
 QCoro::Task<Paged<Netting>> DemoReceivablesApi::nettings(ListQuery query)
 {
@@ -113,7 +175,7 @@ QCoro::Task<std::vector<NettingCandidate>> DemoReceivablesApi::nettingCandidates
     for (const CustomerDebt &r : customerRows) {
         if (customers.size() >= 3)
             break;
-        const Money open = nettableCustomerDebt(d, customerRows, r.customer.id);
+        const Money open = nettableCustomerDebt(customerRows, r.customer.id);
         if (open.isPositive())
             customers.emplace_back(r.customer.id, open);
     }
@@ -121,7 +183,7 @@ QCoro::Task<std::vector<NettingCandidate>> DemoReceivablesApi::nettingCandidates
     for (const SupplierDebt &r : supplierRows) {
         if (suppliers.size() >= 3)
             break;
-        const Money open = nettableSupplierDebt(d, supplierRows, r.supplier.id);
+        const Money open = nettableSupplierDebt(supplierRows, r.supplier.id);
         if (open.isPositive())
             suppliers.emplace_back(r.supplier.id, open);
     }
@@ -168,8 +230,8 @@ QCoro::Task<Netting> DemoReceivablesApi::createNetting(NettingDraft draft, QStri
         if (!supplier)
             throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Taʼminotchi topilmadi"), 404);
 
-        const Money customerDebt = nettableCustomerDebt(d, d.customerRows(today), draft.customerId);
-        const Money supplierDebt = nettableSupplierDebt(d, d.supplierRows(today), draft.supplierId);
+        const Money customerDebt = nettableCustomerDebt(d.customerRows(today), draft.customerId);
+        const Money supplierDebt = nettableSupplierDebt(d.supplierRows(today), draft.supplierId);
         const Money max = std::min(customerDebt, supplierDebt);
         if (draft.amount > max) {
             Json details = Json::object();
@@ -228,6 +290,7 @@ QCoro::Task<Netting> DemoReceivablesApi::reverseNetting(qint64 id, QString key, 
         target->status = QStringLiteral("reversed");
         target->reversedBy = Ref{reversal.id, reversal.number};
         target->serverCanReverse = false;
+        demoUnsettleNetting(d, target->id);
         d.pack.nettings.push_back(reversal);
         d.pack.event(QStringLiteral("netting.reverse:%1").arg(id));
         return reversal;

@@ -173,7 +173,8 @@ void packSeedNetting(DemoFrame &d, const QDate &today, const QDateTime &midnight
     n.createdBy = d.ledger.accountantName();
     n.createdAt = midnight.addDays(-12);
     n.serverCanReverse = true;
-    d.pack.nettings.push_back(std::move(n));
+    d.pack.nettings.push_back(n);
+    demoSettleNetting(d, n);
 }
 
 // The first outflow category whose lower-cased name holds the word, else the first outflow one.
@@ -400,6 +401,14 @@ QDateTime demoPackMidnight(const DemoFrame &d)
     return DemoFrame::midnight(demoPackToday(d));
 }
 
+void demoPackSeedBooks(DemoFrame &d)
+{
+    if (d.pack.nettingSeeded)
+        return;
+    d.pack.nettingSeeded = true;
+    packSeedNetting(d, demoPackToday(d), demoPackMidnight(d));
+}
+
 void demoPackSeed(DemoFrame &d)
 {
     if (d.pack.seeded)
@@ -409,7 +418,7 @@ void demoPackSeed(DemoFrame &d)
     const QDate today = demoPackToday(d);
     const QDateTime midnight = demoPackMidnight(d);
     packSeedCollections(d, today, midnight);
-    packSeedNetting(d, today, midnight);
+    demoPackSeedBooks(d);
     packSeedTemplates(d, today);
     packSeedAdvances(d, today, midnight);
     packSeedHandovers(d, today, midnight);

@@ -49,6 +49,15 @@ struct DemoSalaryApproval
     QString status = QStringLiteral("draft");
 };
 
+// What one posted netting settled on one document: a customer order (`order`), a supplier's
+// purchase order (`po`) or a supplier's bill (`expense`). A reversal gives each share back.
+struct DemoNettingShare
+{
+    QString doc;
+    qint64 id = 0;
+    Money amount;
+};
+
 // One collection case of the dunning queue.
 struct DemoCollection
 {
@@ -119,6 +128,8 @@ struct DemoAttachmentOwner
 struct DemoPackState
 {
     bool seeded = false;
+    // The seeded netting moves the books, so it is laid down with the frame, before any read.
+    bool nettingSeeded = false;
     // The last id handed out; every record of these feature sets takes the next one.
     qint64 idSeq = 7000;
     // One entry per write; never read back, and never holding a secret.
@@ -145,6 +156,8 @@ struct DemoPackState
     std::map<qint64, std::vector<InstallmentVersion>> installments;
     std::map<qint64, Money> planBaselines;
     std::vector<Netting> nettings;
+    // The documents each posted netting settled, by netting id.
+    std::map<qint64, std::vector<DemoNettingShare>> nettingShares;
     std::set<qint64> releasedOrders;
     std::map<qint64, QString> blockedOrders;
     std::map<qint64, int> managerQuestions;
@@ -175,6 +188,9 @@ QStringList demoRecoveryCodes(qint64 generation, const QStringList &avoid = {});
 
 // Fills the tables with the demo data once per process; later calls return at once.
 void demoPackSeed(DemoFrame &d);
+// Lays down the seed's netting and settles the documents it nets, once: every debt read, whichever
+// comes first, sees the same books. The frame calls it when it is built; demoPackSeed too.
+void demoPackSeedBooks(DemoFrame &d);
 // Today of these feature sets: the day the demo server was built; it does not move.
 QDate demoPackToday(const DemoFrame &d);
 // Local midnight of demoPackToday, the origin of the seed's offsets.
@@ -188,6 +204,12 @@ void demoPackRequire(const DemoFrame &d, const QString &permission);
 // The "receivables", "ops" and "security" features the capabilities publish, read from the
 // permission set `p` (demoPackPermissions).
 OrderedMap<Feature> demoPackFeatures(const DemoFrame &d, const QStringList &p);
+
+// A posted netting lowers both debts by its amount: it settles the customer's open orders and the
+// supplier's open purchase orders and bills, the earliest due first, and keeps the shares so that
+// demoUnsettleNetting gives them back exactly (demo_nettings.cpp).
+void demoSettleNetting(DemoFrame &d, const Netting &netting);
+void demoUnsettleNetting(DemoFrame &d, qint64 nettingId);
 
 // The first seeded employee with exactly this name; none: id 0 with the name.
 Ref demoEmployeeByName(const DemoFrame &d, const QString &name);

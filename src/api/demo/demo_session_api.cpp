@@ -172,7 +172,9 @@ QCoro::Task<void> DemoSessionApi::revokeSession(QString sessionId)
                        QStringLiteral("Joriy sessiyani bu yerdan tugatib boʻlmaydi — tizimdan chiqish uchun "
                                       "«Chiqish» tugmasini bosing"),
                        422);
-    demo().revokedSessions.insert(sessionId);
+    if (demo().revokedSessions.insert(sessionId).second)
+        demo().log(QStringLiteral("auth.session.revoke"), QStringLiteral("sessions"), std::nullopt,
+                   Json{{"session", sessionId.toStdString()}});
 }
 
 QCoro::Task<qint64> DemoSessionApi::revokeOtherSessions()
@@ -182,6 +184,9 @@ QCoro::Task<qint64> DemoSessionApi::revokeOtherSessions()
     for (const char *id : {"s2", "s3"})
         if (demo().revokedSessions.insert(QString::fromLatin1(id)).second)
             ++ended;
+    if (ended > 0)
+        demo().log(QStringLiteral("auth.session.revoke_others"), QStringLiteral("sessions"), std::nullopt,
+                   Json{{"count", ended}});
     co_return ended;
 }
 
@@ -374,10 +379,16 @@ QCoro::Task<void> DemoSessionApi::setPin(QString currentPassword, QString device
     if (weakPin(pin))
         throw demoError(QStringLiteral("PIN_TOO_WEAK"), QStringLiteral("Juda oddiy PIN — boshqasini tanlang"),
                        422, Json(), FieldErrors{{QStringLiteral("pin"), {QStringLiteral("Juda oddiy PIN")}}});
+    const bool changed = device->pin.has_value();
     device->pin = pin;
     device->failedPins = 0;
     device->blockedUntil.reset();
     d.request.setUnlockTicket(std::nullopt);
+    // A changed PIN is logged (the PIN itself never reaches the log); the first one is part of the
+    // computer's set-up.
+    if (changed)
+        d.log(QStringLiteral("auth.pin.changed"), QStringLiteral("devices"), device->id,
+              Json{{"device", device->name.toStdString()}});
 }
 
 QCoro::Task<UnlockResult> DemoSessionApi::unlock(QString deviceUid, QString pin,

@@ -74,20 +74,28 @@ void ensureDemoSupplies(DemoFrame &d)
         s.note = note;
         return s;
     };
-    const QString melovka = QStringLiteral("Melovka 115 g 62×88");
+    // The supplied materials are the stock list's own rows: one code names one material everywhere.
+    const auto material = [&d](const QString &code) {
+        for (const StockValueRow &row : d.ledger.stock)
+            if (row.code == code)
+                return row;
+        StockValueRow none;
+        none.code = code;
+        return none;
+    };
+    const StockValueRow paper = material(QStringLiteral("MP001"));
+    const StockValueRow board = material(QStringLiteral("KR002"));
+    const StockValueRow cyan = material(QStringLiteral("BY001"));
     Supply first = supply(3001, QStringLiteral("NK-2026-0031"), 1, paperFirm(), QStringLiteral("SP-118"),
                           QStringLiteral("ofset"), QStringLiteral("Melovka 2 pallet"));
-    first.items = {supplyItem(1, 11, QStringLiteral("MP004"), melovka, QStringLiteral("list"), 1250, 7500),
-                   supplyItem(2, 12, QStringLiteral("MP011"), QStringLiteral("Karton 300 g 70×100"),
-                              QStringLiteral("list"), 840, 4000)};
+    first.items = {supplyItem(1, paper.materialId, paper.code, paper.name, QStringLiteral("list"), 1250, 7500),
+                   supplyItem(2, board.materialId, board.code, board.name, QStringLiteral("list"), 840, 4000)};
     Supply second = supply(3002, QStringLiteral("NK-2026-0030"), 3, flexoFirm(), QString(),
                            QStringLiteral("fleksa"), QString());
-    second.items = {supplyItem(3, 21, QStringLiteral("MP031"), QStringLiteral("Boʻyoq Cyan (fleksa)"),
-                               QStringLiteral("kg"), 20, 20)};
+    second.items = {supplyItem(3, cyan.materialId, cyan.code, cyan.name, QStringLiteral("kg"), 20, 20)};
     Supply third = supply(3003, QStringLiteral("NK-2026-0028"), 9, paperFirm(), QStringLiteral("SP-112"),
                           QStringLiteral("ofset"), QString());
-    SupplyItem priced =
-        supplyItem(4, 11, QStringLiteral("MP004"), melovka, QStringLiteral("list"), 1000, 6000);
+    SupplyItem priced = supplyItem(4, paper.materialId, paper.code, paper.name, QStringLiteral("list"), 1000, 6000);
     priced.price = 15000;
     priced.freight = 150000;
     priced.vatAmount = 1800000;

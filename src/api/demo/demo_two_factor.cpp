@@ -151,6 +151,8 @@ QCoro::Task<TotpConfirmResult> DemoSecurityApi::totpConfirm(QString code)
     TotpConfirmResult result;
     result.recoveryCodes = issueRecoveryCodes(f);
     f.event(QStringLiteral("totp.confirm"));
+    d.log(QStringLiteral("auth.2fa.enabled"), QStringLiteral("users"), d.currentUserId,
+          Json{{"user", d.me().username.toStdString()}});
     const bool forced = f.forcedSetup;
     f.forcedSetup = false;
     if (forced) {

@@ -341,6 +341,8 @@ QCoro::Task<> CustomersScreen::runOpen(qint64 id, QString title)
     co_await std::move(opening);
     if (!self)
         co_return;
+    // The card may have moved a due date or taken a payment: the ageing is read again with the list.
+    spawn(loadAging(), "reload the customers' aging");
     co_await m_controller.refresh();
 }
 

@@ -14,6 +14,7 @@
 #include "widgets/kit_env.h"
 #include "widgets/page_body.h"
 
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -73,6 +74,9 @@ void DashboardScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     registerActions();
+    // Shown again after another screen: what was written there shows at once, not after "refresh".
+    if (!event->spontaneous() && m_view->hasData() && !m_view->isLoading())
+        spawn(reload(), "reload the dashboard on return");
 }
 
 void DashboardScreen::registerActions()

@@ -489,7 +489,9 @@ void MoneyScreen::applyShellFilter(ShellFilter filter)
         if (key != kOpen && key != kQ && key != kPeriod && key != kFrom && key != kTo)
             rest.insert(key, value);
 
+    // A link from another section is a drill: it replaces the journal's filters, it does not add to them.
     ListApply change;
+    change.replace = true;
     if (!rest.isEmpty())
         change.filters = rest;
     if (q)

@@ -735,11 +735,16 @@ QWidget *fundBody(const PayrollFund &f, const ReportBodyEnv &env)
                                       {.text = Fmt::compact(t("paid_cash")) + QStringLiteral(" / ") + Fmt::compact(t("paid_bank"))});
         cashBank->setObjectName(QStringLiteral("fund-cash-bank"));
         column->addSpacing(-2);
-        column->addWidget(reportTiles({repTile(orv::tr("rep.fund.gross"), Tone::Info, opt("gross"), {}, QStringLiteral("fund-gross")),
-                                       repTile(orv::tr("rep.fund.deductions"), Tone::Danger, opt("deductions"), {},
-                                               QStringLiteral("fund-deductions")),
-                                       repTile(orv::tr("rep.fund.net"), Tone::Success, opt("net"), {}, QStringLiteral("fund-net")),
-                                       cashBank}));
+        // The gross is the sum of the accruals: when it equals the accrued tile above, a second
+        // "accrued" card would only repeat it.
+        std::vector<StatTile *> breakdown;
+        if (opt("gross") != f.totals.value(QStringLiteral("accrued")))
+            breakdown.push_back(repTile(orv::tr("rep.fund.gross"), Tone::Info, opt("gross"), {}, QStringLiteral("fund-gross")));
+        breakdown.push_back(repTile(orv::tr("rep.fund.deductions"), Tone::Danger, opt("deductions"), {},
+                                    QStringLiteral("fund-deductions")));
+        breakdown.push_back(repTile(orv::tr("rep.fund.net"), Tone::Success, opt("net"), {}, QStringLiteral("fund-net")));
+        breakdown.push_back(cashBank);
+        column->addWidget(reportTiles(breakdown));
     }
     std::vector<FundLine> lines;
     for (const PayrollMonth &m : f.months)

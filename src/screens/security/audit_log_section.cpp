@@ -137,12 +137,7 @@ AuditLogSection::AuditLogSection(OrvApi &api, AuditAccess access, QWidget *paren
                             },
                             .flex = 2});
             cols.push_back({.title = orv::tr("f2g.audit.object"),
-                            .cell = [](const AuditLogRow &r) {
-                                if (r.entityType.isEmpty())
-                                    return cellText(QStringLiteral("—"));
-                                const QString id = r.entityId ? QString::number(*r.entityId) : QString();
-                                return cellText((r.entityType + u' ' + id).trimmed());
-                            },
+                            .cell = [](const AuditLogRow &r) { return cellText(auditObject(r)); },
                             .flex = 2});
             cols.push_back({.title = orv::tr("f2g.audit.details"), .cell = auditDetailsCell, .flex = 6});
             return cols;

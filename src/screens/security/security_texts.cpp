@@ -4,6 +4,9 @@
 #include "api/json_rules.h"
 #include "api/models/security_records.h"
 #include "l10n/tr.h"
+#include "money/format.h"
+#include "money/money.h"
+#include "screens/pack/f2g_errors.h"
 #include "widgets/error_text.h"
 
 #include <QStringList>
@@ -25,13 +28,41 @@ bool auditEmpty(const Json &v)
 
 QString auditValue(const Json &v);
 
+// The text of a table key when it has one, else the fallback.
+QString auditText(const std::string &key, const QString &fallback)
+{
+    const QString text = orv::tr(key);
+    return text == QString::fromStdString(key) ? fallback : text;
+}
+
+// A key's name as the user reads it ("amount" → "Сумма"); an unknown key stays as it came.
+QString auditKey(const std::string &key)
+{
+    return auditText("f2g.audit.key." + key, QString::fromStdString(key));
+}
+
+// An amount under a money key is written as an amount ("1250000.00" → "1 250 000,00"); a masked or
+// other value stays as it came.
+QString auditEntryValue(const std::string &key, const Json &v)
+{
+    const QString k = QString::fromStdString(key).toLower();
+    if ((k.contains(u"amount") || k.contains(u"sum")) && (v.is_string() || v.is_number())) {
+        if (const std::optional<Money> m = Money::tryParse(jr::textForm(v)))
+            return Fmt::amount(*m);
+    }
+    // A code the tables name ("channel": "call") reads as its name.
+    if (v.is_string())
+        return auditText("f2g.audit.value." + key + "." + v.get<std::string>(), auditValue(v));
+    return auditValue(v);
+}
+
 QString auditEntries(const Json &map, const QString &separator)
 {
     QStringList parts;
     for (auto it = map.begin(); it != map.end(); ++it) {
         if (auditEmpty(it.value()))
             continue;
-        parts << QString::fromStdString(it.key()) + QStringLiteral(": ") + auditValue(it.value());
+        parts << auditKey(it.key()) + QStringLiteral(": ") + auditEntryValue(it.key(), it.value());
     }
     return parts.join(separator);
 }
@@ -62,11 +93,15 @@ QString auditActionLabel(const AuditLogRow &row)
 {
     if (!row.actionLabel.isEmpty())
         return row.actionLabel;
-    const std::string key = "f2g.audit.action." + row.action.toStdString();
-    const QString text = orv::tr(key);
-    if (text != QString::fromStdString(key))
-        return text;
-    return row.action;
+    return auditText("f2g.audit.action." + row.action.toStdString(), row.action);
+}
+
+QString auditObject(const AuditLogRow &row)
+{
+    if (row.entityType.isEmpty())
+        return QStringLiteral("\u2014");
+    const QString type = auditText("f2g.audit.entity." + row.entityType.toStdString(), row.entityType);
+    return row.entityId ? type + QStringLiteral(" #") + QString::number(*row.entityId) : type;
 }
 
 } // namespace orv

@@ -261,6 +261,15 @@ void DataListPageBase::apply(const ListApply &changes)
 {
     ListQuery q = m_q;
     q.page = 1;
+    if (changes.replace) {
+        q.filters = m_opts.initial.filters;
+        q.params = m_opts.initial.params;
+        if (!changes.search) {
+            cancelPendingSearch();
+            m_toolbar->setSearchText(m_opts.initial.search);
+            q.search = m_opts.initial.search;
+        }
+    }
     if (changes.filters) {
         for (const auto &[key, value] : *changes.filters) {
             bool param = false;

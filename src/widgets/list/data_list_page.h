@@ -42,6 +42,9 @@ struct ListApply
     std::optional<PeriodPreset> period{};
     std::optional<QString> search{};
     std::optional<QDate> to{};
+    // A drill from another section: the filters, parameters and search start again from the page's
+    // initial query before these apply, so an earlier drill's filter does not stay.
+    bool replace = false;
 };
 
 // The handle through which a screen acts on its list page: reload it after a change, set one filter, or
