@@ -3,6 +3,7 @@
 // the receipts and moves on every read; the money moves are booked on their account.
 
 #include "api/demo/demo_pack_state.h"
+#include "l10n/tr.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_ops_api.h"
 #include "api/demo/demo_totals.h"
@@ -88,7 +89,7 @@ void postAccountableMove(DemoFrame &d, DemoAccountable &a, const AccountRef &acc
             extras.cashShiftId = shift->id;
     extras.links["accountable_advance_id"] = a.id;
     const QString comment =
-        QStringLiteral("Hisobdor avans ") + accountableNumber(a.id) + QStringLiteral(" · ") + number;
+        orv::tr("demo.acc.comment", {{"number", accountableNumber(a.id)}, {"entry", number}});
     const MoneyRecord posted =
         d.ledger.addRecord(account, amount, comment, d.today(), type, std::move(extras));
     d.ledger.refreshAccounts();

@@ -1,4 +1,5 @@
 #include "api/demo/demo_extras_api.h"
+#include "l10n/tr.h"
 
 #include "api/api_error.h"
 #include "api/demo/demo_feature_state.h"
@@ -51,7 +52,7 @@ const SalaryChange &addSalaryChange(DemoFrame &d, const QString &kind, qint64 em
         c.employee = e->name;
         c.position = e->position;
     } else {
-        c.employee = QStringLiteral("Xodim #") + QString::number(employeeId);
+        c.employee = orv::tr("demo.employeeNo", {{"id", QString::number(employeeId)}});
     }
     c.month = month;
     c.oldValues = std::move(oldValues);
@@ -214,9 +215,13 @@ QCoro::Task<Paged<ManagerIncomeRow>> DemoExtrasApi::managerIncome(ListQuery quer
     ensureAccountantReports(demo());
     const QString search = salarySearchText(query.search);
     std::vector<ManagerIncomeRow> rows;
-    for (const ManagerIncomeRow &r : demo().features->accountant.managerIncome)
-        if (r.manager.toLower().contains(search))
-            rows.push_back(r);
+    for (const ManagerIncomeRow &r : demo().features->accountant.managerIncome) {
+        if (!r.manager.toLower().contains(search))
+            continue;
+        rows.push_back(r);
+        // The demo's stand-in names ("Menejersiz") in the request's language; a real name stays.
+        rows.back().manager = demoSays(r.manager);
+    }
     co_return pageLocally(rows, query);
 }
 

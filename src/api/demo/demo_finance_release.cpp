@@ -3,6 +3,7 @@
 // advance or the customer's overdue debt fails the checks), blocking and questions to the manager.
 
 #include "api/demo/demo_pack_state.h"
+#include "l10n/tr.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_receivables_api.h"
 #include "api/demo/demo_receivables_rules.h"
@@ -60,11 +61,10 @@ std::vector<FinanceApprovalRow> releaseQueueRows(const DemoFrame &d)
         row.blockReason = block != d.pack.blockedOrders.end() ? block->second : QString();
         if (row.shortfall.isPositive())
             row.checks.push_back(ReleaseCheck{QStringLiteral("ADVANCE_REQUIRED"),
-                                              QStringLiteral("Kelishilgan avans toʻliq tushmagan: ") +
-                                                  Fmt::som(row.shortfall) + QStringLiteral(" yetishmaydi")});
+                                              orv::tr("demo.fin.advanceShort", {{"sum", Fmt::som(row.shortfall)}})});
         if (overdue.isPositive())
             row.checks.push_back(ReleaseCheck{QStringLiteral("OVERDUE_DEBT"),
-                                              QStringLiteral("Mijozda muddati oʻtgan qarz bor: ") + Fmt::som(overdue)});
+                                              orv::tr("demo.fin.overdue", {{"sum", Fmt::som(overdue)}})});
         row.canRelease = !row.blocked() && row.checks.empty();
         const auto manager = d.ledger.customerManager.find(o->custId);
         row.manager = manager != d.ledger.customerManager.end() ? manager->second : QString();
@@ -110,7 +110,7 @@ QCoro::Task<Paged<FinanceApprovalRow>> DemoReceivablesApi::financeApprovals(List
     counts["blocked"] = blocked;
     Json policy = Json::object();
     policy["debt_basis"] = "order_open_debt";
-    policy["note"] = "Qarz — buyurtmalar boʻyicha ochiq qarz (DebtService); shu buyurtma ikki marta qoʻshilmaydi";
+    policy["note"] = orv::tr("demo.fin.policyNote").toStdString();
     policy["can_exception"] = demoPackCan(d, QStringLiteral("accounting.release.exception"));
     policy["exception_days"] = 7;
     Json meta = Json::object();

@@ -2,6 +2,7 @@
 // customer, by manager and by payment method, with days sales outstanding. It reads the books only.
 
 #include "api/demo/demo_pack_state.h"
+#include "l10n/tr.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_receivables_api.h"
 #include "api/demo/demo_receivables_rules.h"
@@ -111,7 +112,7 @@ QCoro::Task<ManagementReport> DemoReceivablesApi::managementReport(QDate from, Q
     ManagementReport report;
     report.from = DemoFrame::midnight(from);
     report.to = DemoFrame::midnight(to);
-    report.label = QStringLiteral("Boshqaruv hisoboti (pul va qarz boʻyicha — foyda emas)");
+    report.label = orv::tr("demo.mgr.label");
     for (const ReportManagerSums &m : managers) {
         ManagerFinanceRow row;
         if (!m.name.isEmpty())
@@ -147,8 +148,8 @@ QCoro::Task<ManagementReport> DemoReceivablesApi::managementReport(QDate from, Q
     report.receipts = totalReceipts;
     report.dso = demoDso(totalStart, totalEnd, totalSales, from.daysTo(to) + 1);
     report.notes.insert(QStringLiteral("receipts"),
-                        QStringLiteral("Tushum — mijoz pullari (barcha usullar), qaytarishlar ayirilgan"));
-    report.notes.insert(QStringLiteral("debt"), QStringLiteral("Qarz — davr oxiriga"));
+                        orv::tr("demo.mgr.noteReceipts"));
+    report.notes.insert(QStringLiteral("debt"), orv::tr("demo.mgr.noteDebt"));
     co_return report;
 }
 

@@ -1,4 +1,5 @@
 #include "api/demo/demo_warehouse_api.h"
+#include "l10n/tr.h"
 
 #include "api/api_error.h"
 #include "api/demo/demo_feature_state.h"
@@ -334,7 +335,7 @@ QString whSupplyRequestNumber(const Supply &s)
 
 QString whSupplyStatusLabel(const Supply &s)
 {
-    return s.status == QLatin1String("priced") ? QStringLiteral("Yopildi") : QStringLiteral("Keldi");
+    return s.status == QLatin1String("priced") ? orv::tr("demo.wh.closed") : orv::tr("demo.wh.arrived");
 }
 
 } // namespace

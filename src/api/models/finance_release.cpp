@@ -1,6 +1,9 @@
 #include "api/models/finance_release.h"
 
 #include "api/json_rules.h"
+#include "l10n/tr.h"
+#include "money/format.h"
+#include "money/number_text.h"
 
 namespace orv {
 
@@ -123,9 +126,10 @@ std::optional<QString> DsoInfo::display() const
 {
     if (!value || value->isEmpty())
         return std::nullopt;
-    QString text = *value;
-    text.replace(u'.', u',');
-    return text + QStringLiteral(" kun");
+    // The server writes the figure with a decimal point; the screen writes it as every number.
+    bool ok = false;
+    const double days = value->toDouble(&ok);
+    return orv::tr("lang.dso.days", {{"n", ok ? decimalText(days, 1) : *value}});
 }
 
 ManagementReport ManagementReport::fromJson(const Json &json, const QDateTime &from, const QDateTime &to)

@@ -301,7 +301,7 @@ QWidget *StockOverviewPanel::requestRow(const Json &request)
     auto *status = new PlainLabel(ovText(jr::at(request, "status_label")), Tx::cellMuted());
     status->setMinimumWidth(40);
     h->addWidget(status, 1);
-    h->addWidget(new PlainLabel(ovText(jr::at(request, "items_count")) + u' ' + orv::tr("sov.items"), Tx::cellMuted()));
+    h->addWidget(new PlainLabel(countText("lang.sov.items", jr::i(jr::at(request, "items_count")), ovText(jr::at(request, "items_count"))), Tx::cellMuted()));
     h->addWidget(new PlainLabel(orv::tr("sov.detail"), Tx::cell().withColor(Pal::accent())));
     return row;
 }
