@@ -1,7 +1,7 @@
 #include "money/format.h"
-#include "money/number_text.h"
 
 #include "l10n/l10n.h"
+#include "money/number_text.h"
 
 #include <algorithm>
 #include <array>

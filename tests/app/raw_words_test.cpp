@@ -81,7 +81,9 @@ struct RawTheme
 
 struct RawRig : RawTheme, RawDemoFirst, test::AppRig
 {
-    RawRig() : test::AppRig(true, std::move(owned), true) {}
+    RawRig()
+        : test::AppRig(true, std::move(owned), true)
+    {}
 
     bool signIn(const QString &login)
     {
@@ -131,7 +133,8 @@ QString rawWord(const QString &text, AppLang lang)
     static const QRegularExpression isoDate(QStringLiteral("(?<![\\d-])\\d{4}-\\d{2}(-\\d{2})?(?![\\d-])"));
     static const QRegularExpression dottedKey(QStringLiteral("\\b[a-z][a-z0-9]*(\\.[a-z0-9_]+)+\\b"));
     static const QRegularExpression snake(QStringLiteral("\\b[a-z]+_[a-z_]+\\b"));
-    static const QRegularExpression code(QStringLiteral("\\b[A-Z]{2,}_[A-Z_]+\\b|\\bUCS-2\\b|\\bGSM-7\\b|YYYY"));
+    static const QRegularExpression code(
+        QStringLiteral("\\b[A-Z]{2,}_[A-Z_]+\\b|\\bUCS-2\\b|\\bGSM-7\\b|YYYY"));
     static const QRegularExpression uzbekOnly(QStringLiteral("\\bINN\\b|\\bSTIR\\b|\\(PO\\)"));
     if (text.contains(isoDate))
         return QStringLiteral("ISO date");
@@ -175,15 +178,15 @@ void snapTo(QWidget *widget, const QString &name)
     int n = 0;
     for (QWidget *top : QApplication::topLevelWidgets())
         if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible())
-            dialog->grab().save(
-                QDir(folder).filePath(name + QStringLiteral("-dialog") + QString::number(++n) + QStringLiteral(".png")));
+            dialog->grab().save(QDir(folder).filePath(name + QStringLiteral("-dialog") +
+                                                      QString::number(++n) + QStringLiteral(".png")));
 }
 
 // The walk sees each kind of raw word and lets words, DD.MM.YYYY dates and order numbers pass.
 TEST(RawWords, SeesKeysCodesAndIsoDatesButNotWords)
 {
-    for (const char *raw : {"fixed_amount = 200 000", "customer.payment_received", "С: 2026-12-01", "2026-01 (10)",
-                            "FACE_CANCELLED", "YYYY-MM-DD", "70 · UCS-2"})
+    for (const char *raw : {"fixed_amount = 200 000", "customer.payment_received", "С: 2026-12-01",
+                            "2026-01 (10)", "FACE_CANCELLED", "YYYY-MM-DD", "70 · UCS-2"})
         EXPECT_FALSE(rawWord(QString::fromUtf8(raw), AppLang::Ru).isEmpty()) << raw;
     EXPECT_FALSE(rawWord(QStringLiteral("INN"), AppLang::En).isEmpty());
     EXPECT_TRUE(rawWord(QStringLiteral("INN"), AppLang::Uz).isEmpty());
@@ -195,14 +198,17 @@ TEST(RawWords, SeesKeysCodesAndIsoDatesButNotWords)
 // The buttons of a section that open a dialog or a tab worth reading, by element key.
 const std::map<QString, QStringList> kOpeners{
     {QStringLiteral("settings"),
-     {QStringLiteral("settings-start"), QStringLiteral("settings-accounts"), QStringLiteral("settings-categories"),
-      QStringLiteral("settings-paydays"), QStringLiteral("settings-pin"), QStringLiteral("settings-sessions"),
-      QStringLiteral("settings-about"), QStringLiteral("settings-general")}},
-    {QStringLiteral("referral"), {QStringLiteral("ref-tab-1"), QStringLiteral("ref-tab-2"), QStringLiteral("ref-tab-3")}},
+     {QStringLiteral("settings-start"), QStringLiteral("settings-accounts"),
+      QStringLiteral("settings-categories"), QStringLiteral("settings-paydays"),
+      QStringLiteral("settings-pin"), QStringLiteral("settings-sessions"), QStringLiteral("settings-about"),
+      QStringLiteral("settings-general")}},
+    {QStringLiteral("referral"),
+     {QStringLiteral("ref-tab-1"), QStringLiteral("ref-tab-2"), QStringLiteral("ref-tab-3")}},
 };
 
 class RawWordsOnScreens : public ::testing::TestWithParam<AppLang>
-{};
+{
+};
 
 TEST_P(RawWordsOnScreens, NoScreenShowsAKeyACodeOrAnIsoDate)
 {
@@ -238,7 +244,8 @@ TEST_P(RawWordsOnScreens, NoScreenShowsAKeyACodeOrAnIsoDate)
         ++opened;
         look(shell, id);
         // Every tab of the reports, the management report among them.
-        if (auto *tabs = shell->findChild<SegmentTabsBase *>(QStringLiteral("rep-tabs")); tabs && id == u"reports") {
+        if (auto *tabs = shell->findChild<SegmentTabsBase *>(QStringLiteral("rep-tabs"));
+            tabs && id == u"reports") {
             for (int i = 0; i < tabs->count(); ++i) {
                 if (QAbstractButton *segment = tabs->segment(i))
                     segment->click();
@@ -284,7 +291,9 @@ TEST_P(RawWordsOnScreens, NoScreenShowsAKeyACodeOrAnIsoDate)
 }
 
 INSTANTIATE_TEST_SUITE_P(App, RawWordsOnScreens, ::testing::Values(AppLang::Uz, AppLang::Ru, AppLang::En),
-                         [](const ::testing::TestParamInfo<AppLang> &info) { return code(info.param).toStdString(); });
+                         [](const ::testing::TestParamInfo<AppLang> &info) {
+                             return code(info.param).toStdString();
+                         });
 
 } // namespace
 } // namespace raw_words_test

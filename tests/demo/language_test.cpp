@@ -1,19 +1,19 @@
 // The demo answers as a server that honours the request's language: its refusals, field messages,
 // labels and task titles reach a Russian or English screen in that language, never in Uzbek, and an
 // Uzbek screen keeps the demo's own wording.
+#include "api/models/dashboard.h"
 #include "api/models/accountant.h"
 #include "api/models/approvals.h"
 #include "api/models/capabilities.h"
 #include "api/models/cash_reports.h"
 #include "api/models/collections.h"
-#include "api/models/dashboard.h"
 #include "api/models/finance_release.h"
+#include "api/models/money_drafts.h"
 #include "api/models/nettings.h"
 #include "api/models/notifications.h"
+#include "api/models/outflow.h"
 #include "api/models/referral.h"
 #include "api/models/session.h"
-#include "api/models/money_drafts.h"
-#include "api/models/outflow.h"
 #include "demo_fixture.h"
 #include "l10n/l10n.h"
 #include "lang_guard.h"
@@ -117,9 +117,10 @@ TEST_P(DemoLanguage, RefusalsLabelsAndTasksComeInTheRequestsLanguage)
 bool hasUzbekWord(const QString &text)
 {
     static const QRegularExpression words(
-        QStringLiteral("\\b(kun|naqd|keldi|yopildi|chek|egasi|xodim|siyosat|veb|turi|namuna|menejer|menejersiz|"
-                       "sotuv|qaytarish|hisobga|olindi|mijozlardan|tushum|pul|oqimi|chiqim|chiqimlar|izoh|oy|"
-                       "qatorlar|belgilangan|summa|foiz|berdi|qoʻshildi|karta|bank oʻtkazma|storno)\\b"),
+        QStringLiteral(
+            "\\b(kun|naqd|keldi|yopildi|chek|egasi|xodim|siyosat|veb|turi|namuna|menejer|menejersiz|"
+            "sotuv|qaytarish|hisobga|olindi|mijozlardan|tushum|pul|oqimi|chiqim|chiqimlar|izoh|oy|"
+            "qatorlar|belgilangan|summa|foiz|berdi|qoʻshildi|karta|bank oʻtkazma|storno)\\b"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     return looksUzbek(text) || text.contains(words);
 }
@@ -197,8 +198,8 @@ protected:
         for (const MoneyRecord &r : journal.rows) {
             if (r.operationType != OperationType::CustomerIn || !r.counterparty || !r.counterparty->id)
                 continue;
-            const ReconAct act = awaitTask(api.reconActPreview(r.date.date().addDays(-60), *r.counterparty->id,
-                                                               today, QStringLiteral("customer")));
+            const ReconAct act = awaitTask(api.reconActPreview(
+                r.date.date().addDays(-60), *r.counterparty->id, today, QStringLiteral("customer")));
             out << act.signNote;
             for (const ReconLine &line : act.lines)
                 out << line.description;
@@ -214,8 +215,8 @@ protected:
 
         jsonTexts(awaitTask(api.materialRequests(30)), out);
 
-        for (const NotificationPreview &p :
-             awaitTask(api.previewCustomerNotification(QStringLiteral("customer.payment_received"), QString())))
+        for (const NotificationPreview &p : awaitTask(
+                 api.previewCustomerNotification(QStringLiteral("customer.payment_received"), QString())))
             if (p.lang == code(L10n::lang()))
                 out << p.text;
         for (const ReferralRewardRow &r : awaitTask(api.referralRewards(ListQuery(1, 100))).rows)

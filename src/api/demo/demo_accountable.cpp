@@ -3,13 +3,13 @@
 // the receipts and moves on every read; the money moves are booked on their account.
 
 #include "api/demo/demo_pack_state.h"
-#include "l10n/tr.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_ops_api.h"
 #include "api/demo/demo_totals.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/expenses.h"
 #include "api/models/accountable_advances.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 
 #include <algorithm>

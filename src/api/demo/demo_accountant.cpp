@@ -1,11 +1,11 @@
 #include "api/demo/demo_extras_api.h"
-#include "l10n/tr.h"
 
 #include "api/api_error.h"
 #include "api/demo/demo_feature_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/accountant.h"
+#include "l10n/tr.h"
 
 #include <cmath>
 

@@ -104,9 +104,11 @@ void approvalsSeed(DemoFrame &d)
     DemoFrame *frame = &d;
 
     {
-        DemoApproval a = approvalsSeedRow(d, QStringLiteral("money.large_out"), QStringLiteral("money.create"),
-                                          orv::tr("demo.appr.expenseTitle", {{"category", QStringLiteral("Ijara")}, {"month", Fmt::monthsNom().value(9)}}), FakeData::kAccountantId,
-                                          -7200, 79200);
+        DemoApproval a =
+            approvalsSeedRow(d, QStringLiteral("money.large_out"), QStringLiteral("money.create"),
+                             orv::tr("demo.appr.expenseTitle", {{"category", QStringLiteral("Ijara")},
+                                                                {"month", Fmt::monthsNom().value(9)}}),
+                             FakeData::kAccountantId, -7200, 79200);
         a.amount = Money::som(12000000);
         a.account = bank3;
         CounterpartyRef landlord;
@@ -141,13 +143,14 @@ void approvalsSeed(DemoFrame &d)
     if (candidate) {
         const qint64 entryId = candidate->id;
         DemoApproval a = approvalsSeedRow(d, QStringLiteral("money.storno"), QStringLiteral("money.storno"),
-                                          orv::tr("demo.appr.storno", {{"number", candidate->number}}), FakeData::kAccountantId,
-                                          -2400, 82800);
+                                          orv::tr("demo.appr.storno", {{"number", candidate->number}}),
+                                          FakeData::kAccountantId, -2400, 82800);
         a.amount = candidate->amount;
         a.account = candidate->account;
         a.reason = QStringLiteral("Summa ikki marta kiritilgan");
-        a.details = {orv::tr("demo.appr.kindLine", {{"kind", FakeData::operationLabel(candidate->operationType)}}),
-                     orv::tr("demo.line.date", {{"date", Fmt::date(candidate->date.date())}})};
+        a.details = {
+            orv::tr("demo.appr.kindLine", {{"kind", FakeData::operationLabel(candidate->operationType)}}),
+            orv::tr("demo.line.date", {{"date", Fmt::date(candidate->date.date())}})};
         a.entityType = QStringLiteral("payments");
         a.entityKey = QString::number(entryId);
         a.command = [frame, entryId] {
@@ -169,7 +172,8 @@ void approvalsSeed(DemoFrame &d)
         a.account = bank3;
         a.counterparty = d.ledger.ownerRef();
         a.reason = QStringLiteral("Taʼsischi ulushi (sentabr)");
-        a.details = {orv::tr("demo.appr.kindLine", {{"kind", orv::tr("demo.appr.ownerTook")}}), orv::tr("demo.line.date", {{"date", Fmt::date(today)}})};
+        a.details = {orv::tr("demo.appr.kindLine", {{"kind", orv::tr("demo.appr.ownerTook")}}),
+                     orv::tr("demo.line.date", {{"date", Fmt::date(today)}})};
         a.command = [frame] {
             FakeData &books = frame->ledger;
             PostingExtras extras;
@@ -185,9 +189,10 @@ void approvalsSeed(DemoFrame &d)
     }
 
     {
-        DemoApproval a = approvalsSeedRow(d, QStringLiteral("payroll.pay_batch"), QStringLiteral("payroll.pay_batch"),
-                                          orv::tr("demo.appr.batchTitle", {{"month", Fmt::monthYear(2026, 8)}, {"n", 12}}),
-                                          FakeData::kAccountantId, -1220400, -1134000);
+        DemoApproval a =
+            approvalsSeedRow(d, QStringLiteral("payroll.pay_batch"), QStringLiteral("payroll.pay_batch"),
+                             orv::tr("demo.appr.batchTitle", {{"month", Fmt::monthYear(2026, 8)}, {"n", 12}}),
+                             FakeData::kAccountantId, -1220400, -1134000);
         a.amount = Money::som(46800000);
         a.salary = true;
         a.account = bank3;
@@ -202,9 +207,10 @@ void approvalsSeed(DemoFrame &d)
     }
 
     {
-        DemoApproval a = approvalsSeedRow(d, QStringLiteral("money.large_out"), QStringLiteral("money.create"),
-                                          orv::tr("demo.appr.otherOutTitle", {{"what", QStringLiteral("Reklama banneri")}}),
-                                          FakeData::kAccountantId, -277200, -190800);
+        DemoApproval a = approvalsSeedRow(
+            d, QStringLiteral("money.large_out"), QStringLiteral("money.create"),
+            orv::tr("demo.appr.otherOutTitle", {{"what", QStringLiteral("Reklama banneri")}}),
+            FakeData::kAccountantId, -277200, -190800);
         a.amount = Money::som(15500000);
         a.account = bank4;
         a.reason = QStringLiteral("Yangi banner");
@@ -222,8 +228,8 @@ void approvalsSeed(DemoFrame &d)
 std::vector<std::pair<QString, QString>> demoApprovalKinds()
 {
     // Built at each call: the labels are in the language of the request that asks.
-    static const char *const kinds[] = {"money.large_out",   "money.storno",  "period.unlock",
-                                        "bank.requisites",   "payroll.pay_batch", "money.netting",
+    static const char *const kinds[] = {"money.large_out",   "money.storno",           "period.unlock",
+                                        "bank.requisites",   "payroll.pay_batch",      "money.netting",
                                         "debt.installments", "order.finance_exception"};
     std::vector<std::pair<QString, QString>> out;
     for (const char *kind : kinds)

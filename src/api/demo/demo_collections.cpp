@@ -2,12 +2,12 @@
 // responsible person and the log of contacts with the customer.
 
 #include "api/demo/demo_pack_state.h"
-#include "l10n/tr.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_receivables_api.h"
 #include "api/demo/demo_receivables_rules.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/collections.h"
+#include "l10n/tr.h"
 
 #include <algorithm>
 

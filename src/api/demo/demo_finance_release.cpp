@@ -3,12 +3,12 @@
 // advance or the customer's overdue debt fails the checks), blocking and questions to the manager.
 
 #include "api/demo/demo_pack_state.h"
-#include "l10n/tr.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_receivables_api.h"
 #include "api/demo/demo_receivables_rules.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/finance_release.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 
 #include <algorithm>
@@ -60,8 +60,9 @@ std::vector<FinanceApprovalRow> releaseQueueRows(const DemoFrame &d)
         row.financeStatus = block != d.pack.blockedOrders.end() ? QStringLiteral("blocked") : QStringLiteral("pending");
         row.blockReason = block != d.pack.blockedOrders.end() ? block->second : QString();
         if (row.shortfall.isPositive())
-            row.checks.push_back(ReleaseCheck{QStringLiteral("ADVANCE_REQUIRED"),
-                                              orv::tr("demo.fin.advanceShort", {{"sum", Fmt::som(row.shortfall)}})});
+            row.checks.push_back(
+                ReleaseCheck{QStringLiteral("ADVANCE_REQUIRED"),
+                             orv::tr("demo.fin.advanceShort", {{"sum", Fmt::som(row.shortfall)}})});
         if (overdue.isPositive())
             row.checks.push_back(ReleaseCheck{QStringLiteral("OVERDUE_DEBT"),
                                               orv::tr("demo.fin.overdue", {{"sum", Fmt::som(overdue)}})});

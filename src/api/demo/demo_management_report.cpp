@@ -2,11 +2,11 @@
 // customer, by manager and by payment method, with days sales outstanding. It reads the books only.
 
 #include "api/demo/demo_pack_state.h"
-#include "l10n/tr.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_receivables_api.h"
 #include "api/demo/demo_receivables_rules.h"
 #include "api/models/finance_release.h"
+#include "l10n/tr.h"
 
 #include <algorithm>
 
@@ -147,8 +147,7 @@ QCoro::Task<ManagementReport> DemoReceivablesApi::managementReport(QDate from, Q
     report.sales = totalSales;
     report.receipts = totalReceipts;
     report.dso = demoDso(totalStart, totalEnd, totalSales, from.daysTo(to) + 1);
-    report.notes.insert(QStringLiteral("receipts"),
-                        orv::tr("demo.mgr.noteReceipts"));
+    report.notes.insert(QStringLiteral("receipts"), orv::tr("demo.mgr.noteReceipts"));
     report.notes.insert(QStringLiteral("debt"), orv::tr("demo.mgr.noteDebt"));
     co_return report;
 }

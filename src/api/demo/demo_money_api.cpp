@@ -214,8 +214,8 @@ MoneyRecord moneyShown(const MoneyRecord &r)
     static const QString cancelled = QStringLiteral("Bekor qilindi (teskari yozuv ");
     for (AuditEvent &event : shown.audit) {
         if (event.action.startsWith(cancelled) && event.action.endsWith(u')'))
-            event.action = orv::tr("demo.audit.cancelled",
-                                   {{"number", event.action.mid(cancelled.size()).chopped(1)}});
+            event.action =
+                orv::tr("demo.audit.cancelled", {{"number", event.action.mid(cancelled.size()).chopped(1)}});
         else
             event.action = demoSays(event.action);
     }

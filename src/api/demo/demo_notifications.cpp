@@ -129,9 +129,9 @@ DemoReferralApi::previewCustomerNotification(QString event, QString templateText
         // The sample message is written in the language of each preview, as the customer gets it.
         p.text = !text.isEmpty() ? text
                                  : L10n::fill(L10n::textIn(lang == u"ru"   ? AppLang::Ru
-                                                          : lang == u"en" ? AppLang::En
-                                                                          : AppLang::Uz,
-                                                          "demo.sms.sample"),
+                                                           : lang == u"en" ? AppLang::En
+                                                                           : AppLang::Uz,
+                                                           "demo.sms.sample"),
                                               {{QStringLiteral("company"), QStringLiteral("Q-SOLMI")}});
         p.chars = p.text.size();
         p.segments = (p.chars + 69) / 70;

@@ -1,7 +1,7 @@
 #include "api/demo/demo_receivables_rules.h"
-#include "l10n/tr.h"
 
 #include "api/enum_codes.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 
 #include <QDateTime>

@@ -6,13 +6,13 @@
 // it; it is never counted as the firm's payment.
 
 #include "api/demo/demo_pack_state.h"
-#include "l10n/tr.h"
 #include "api/demo/demo_pdf.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_receivables_api.h"
 #include "api/demo/demo_receivables_rules.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/nettings.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 
 #include <algorithm>
@@ -79,7 +79,8 @@ ReconAct buildReconAct(const DemoFrame &d, const QString &type, qint64 partnerId
         for (const FakeOrder &o : d.ledger.orders)
             if (o.custId == partnerId)
                 place(o.date, o.total,
-                      ReconActEvent{{}, o.number, orv::tr("demo.act.sale", {{"item", o.item}}), o.total, Money()});
+                      ReconActEvent{
+                          {}, o.number, orv::tr("demo.act.sale", {{"item", o.item}}), o.total, Money()});
         for (const MoneyRecord &r : d.ledger.records()) {
             if (r.status != MoneyStatus::Posted || !r.counterparty ||
                 r.counterparty->type != CounterpartyType::Customer || r.counterparty->id != partnerId)
@@ -102,7 +103,8 @@ ReconAct buildReconAct(const DemoFrame &d, const QString &type, qint64 partnerId
         for (const FakePo &p : d.ledger.pos)
             if (p.suppId == partnerId)
                 place(p.date, -p.total,
-                      ReconActEvent{{}, p.number, orv::tr("demo.act.goods", {{"item", p.item}}), Money(), p.total});
+                      ReconActEvent{
+                          {}, p.number, orv::tr("demo.act.goods", {{"item", p.item}}), Money(), p.total});
         for (const MoneyRecord &r : d.ledger.records()) {
             if (r.status != MoneyStatus::Posted || !r.counterparty ||
                 r.counterparty->type != CounterpartyType::Supplier || r.counterparty->id != partnerId)

@@ -202,7 +202,10 @@ void seedReferral(DemoReferralState &r, const QDateTime &t)
             {"customer_match", "new"},
             {"has_orders", i != 3},
             {"policy",
-             Json{{"mode", row.mode}, {"version", 1}, {"name", orv::tr("demo.ref.policy", {{"mode", QString::fromStdString(refModeLabel(row))}}).toStdString()}}},
+             Json{{"mode", row.mode},
+                  {"version", 1},
+                  {"name", orv::tr("demo.ref.policy", {{"mode", QString::fromStdString(refModeLabel(row))}})
+                               .toStdString()}}},
             {"submitted_at", dayBefore(20 - i)},
             {"reviewed_at", dayBefore(18 - i)},
         });
@@ -237,10 +240,12 @@ void seedReferral(DemoReferralState &r, const QDateTime &t)
             {"mode", row.mode},
             {"mode_label", refModeLabel(row)},
             {"policy_version", 1},
-            {"policy", Json{{"name", orv::tr("demo.ref.policy", {{"mode", QString::fromStdString(refModeLabel(row))}}).toStdString()},
-                            {"rate", refTextOrNull(row.rate)},
-                            {"fixed_amount", i == 0 ? Json(refSom(200000)) : Json(nullptr)},
-                            {"bonus_amount", i == 4 ? Json(refSom(250000)) : Json(nullptr)}}},
+            {"policy",
+             Json{{"name", orv::tr("demo.ref.policy", {{"mode", QString::fromStdString(refModeLabel(row))}})
+                               .toStdString()},
+                  {"rate", refTextOrNull(row.rate)},
+                  {"fixed_amount", i == 0 ? Json(refSom(200000)) : Json(nullptr)},
+                  {"bonus_amount", i == 4 ? Json(refSom(250000)) : Json(nullptr)}}},
             {"rate", refTextOrNull(row.rate)},
             {"target_amount", target},
             {"entitlement_amount", i == 2 ? refSom(0) : target},

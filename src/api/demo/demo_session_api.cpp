@@ -1,12 +1,12 @@
 #include "api/demo/demo_session_api.h"
-#include "api/demo/demo_receivables_rules.h"
-#include "l10n/tr.h"
 
 #include "api/app_version.h"
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_receivables_rules.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/capabilities.h"
 #include "api/models/session.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 
 namespace orv {

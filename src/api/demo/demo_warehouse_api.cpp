@@ -1,5 +1,4 @@
 #include "api/demo/demo_warehouse_api.h"
-#include "l10n/tr.h"
 
 #include "api/api_error.h"
 #include "api/demo/demo_feature_state.h"
@@ -12,6 +11,7 @@
 #include "api/models/outflow.h"
 #include "api/models/supplies.h"
 #include "l10n/text_rules.h"
+#include "l10n/tr.h"
 
 #include <QStringList>
 #include <QTimeZone>

@@ -3,13 +3,13 @@
 // each month's end, the largest customers and suppliers, and the months before the accounting start.
 
 #include "api/demo/demo_frame.h"
-#include "l10n/tr.h"
 #include "api/demo/demo_payroll_rules.h"
 #include "api/demo/demo_reports_api.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/cash_reports.h"
 #include "api/models/debts.h"
 #include "api/models/drill.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 
 #include <algorithm>

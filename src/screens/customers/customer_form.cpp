@@ -269,8 +269,8 @@ void CustomerFormScreen::rebuild()
         const std::optional<QString> error = fieldError(name);
         const CustomerFieldLook *look = customerFieldLook(name);
         const QString hint = name == kCustomerBirthDate ? orv::tr("lang.date.hint")
-                             : look                 ? QString::fromUtf8(look->hint)
-                                                    : QString();
+                             : look                     ? QString::fromUtf8(look->hint)
+                                                        : QString();
         decorateField(edit, {.hint = hint,
                              .error = error.has_value(),
                              .prefix = look ? std::optional<Glyph>(look->icon) : std::nullopt});

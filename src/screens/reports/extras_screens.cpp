@@ -684,9 +684,9 @@ void BonusesBody::rebuild()
             // The month by name, as every screen writes months, with the count of its orders.
             const QDate first = QDate::fromString(month + QStringLiteral("-01"), Qt::ISODate);
             const QString monthShown = first.isValid() ? Fmt::monthYear(first.year(), first.month()) : month;
-            std::vector<QWidget *> cells{exCell(orv::tr("lang.bonus.month", {{"month", monthShown},
-                                                                             {"n", exText(r, "orders")}}),
-                                                Pal::ink(), 600, false)};
+            std::vector<QWidget *> cells{
+                exCell(orv::tr("lang.bonus.month", {{"month", monthShown}, {"n", exText(r, "orders")}}),
+                       Pal::ink(), 600, false)};
             if (managers)
                 cells.push_back(exCell(oneLine(exText(r, "user_name")), Pal::ink(), 400, false));
             cells.push_back(exCell(extras::amountOrDash(jr::at(r, "total")), Pal::ink(), 800));

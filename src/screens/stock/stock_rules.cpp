@@ -1,10 +1,11 @@
 #include "screens/stock/stock_rules.h"
 
 #include "api/json_rules.h"
+#include "l10n/l10n.h"
 #include "money/format.h"
-#include "money/number_text.h"
 #include "l10n/tr.h"
 #include "money/money.h"
+#include "money/number_text.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -126,6 +127,12 @@ namespace orv {
 QString pluralForm(const QString &forms, qint64 n)
 {
     return pluralOf(n, forms);
+}
+
+QString unitWord(const QString &unit)
+{
+    const std::string key = "lang.unit." + unit.trimmed().toLower().toStdString();
+    return L10n::hasIn(AppLang::Uz, key) ? orv::tr(key) : unit;
 }
 
 QString countText(std::string_view key, qint64 n, const QString &shown)
