@@ -319,7 +319,7 @@ Json demoApprovalJson(const DemoFrame &d, const DemoApproval &a, qint64 viewerId
         Json party = Json::object();
         party["type"] = approvalsText(code(a.counterparty->type));
         party["id"] = a.counterparty->id ? Json(*a.counterparty->id) : Json();
-        party["name"] = approvalsText(a.counterparty->name);
+        party["name"] = approvalsText(demoNameShown(a.counterparty->name));
         j["counterparty"] = std::move(party);
     } else {
         j["counterparty"] = Json();

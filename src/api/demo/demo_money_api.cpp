@@ -219,10 +219,8 @@ MoneyRecord moneyShown(const MoneyRecord &r)
         else
             event.action = demoSays(event.action);
     }
-    static const QString ownerMark = QStringLiteral(" (egasi)");
-    if (shown.counterparty && shown.counterparty->name.endsWith(ownerMark))
-        shown.counterparty->name =
-            orv::tr("demo.owner", {{"name", shown.counterparty->name.chopped(ownerMark.size())}});
+    if (shown.counterparty)
+        shown.counterparty->name = demoNameShown(shown.counterparty->name);
     return shown;
 }
 
