@@ -31,6 +31,10 @@
 #include <QRegularExpression>
 #include <QStyleFactory>
 
+#include <functional>
+#include <map>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 namespace raw_words_test {

@@ -5,6 +5,8 @@
 #include "money/format.h"
 #include "money/number_text.h"
 
+#include <algorithm>
+
 namespace orv {
 
 namespace {
@@ -126,10 +128,13 @@ std::optional<QString> DsoInfo::display() const
 {
     if (!value || value->isEmpty())
         return std::nullopt;
-    // The server writes the figure with a decimal point; the screen writes it as every number.
+    // The server writes the figure with a decimal point; the screen writes it as every number, with as
+    // many decimals as the server sent.
     bool ok = false;
     const double days = value->toDouble(&ok);
-    return orv::tr("lang.dso.days", {{"n", ok ? decimalText(days, 1) : *value}});
+    const qsizetype point = value->indexOf(u'.');
+    const int places = point < 0 ? 0 : int(std::min<qsizetype>(value->size() - point - 1, 3));
+    return orv::tr("lang.dso.days", {{"n", ok ? decimalText(days, places) : *value}});
 }
 
 ManagementReport ManagementReport::fromJson(const Json &json, const QDateTime &from, const QDateTime &to)
