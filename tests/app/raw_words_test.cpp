@@ -135,7 +135,10 @@ QString rawWord(const QString &text, AppLang lang)
     if (text.isEmpty() || text.contains(QStringLiteral("://")) || text.contains(u'@'))
         return {};
     static const QRegularExpression isoDate(QStringLiteral("(?<![\\d-])\\d{4}-\\d{2}(-\\d{2})?(?![\\d-])"));
-    static const QRegularExpression dottedKey(QStringLiteral("\\b[a-z][a-z0-9]*(\\.[a-z0-9_]+)+\\b"));
+    // A file's or a site's name is the firm's data, not a key.
+    static const QRegularExpression dottedKey(
+        QStringLiteral("\\b[a-z][a-z0-9]+(\\.[a-z_][a-z0-9_]*)+\\b"
+                       "(?<!\\.pdf|\\.png|\\.jpg|\\.csv|\\.txt|\\.uz|\\.com)"));
     static const QRegularExpression snake(QStringLiteral("\\b[a-z]+_[a-z_]+\\b"));
     static const QRegularExpression code(
         QStringLiteral("\\b[A-Z]{2,}_[A-Z_]+\\b|\\bUCS-2\\b|\\bGSM-7\\b|YYYY"));
@@ -195,7 +198,8 @@ TEST(RawWords, SeesKeysCodesAndIsoDatesButNotWords)
     EXPECT_FALSE(rawWord(QStringLiteral("INN"), AppLang::En).isEmpty());
     EXPECT_TRUE(rawWord(QStringLiteral("INN"), AppLang::Uz).isEmpty());
     for (const char *fine : {"30.12.2026", "SH-2026-00124", "QSM-2610-010", "Январь 2026 · заказов: 10",
-                             "52,9%", "https://demo.orvanta.uz/v1", "+998 90 123 45 67", "v0.12"})
+                             "52,9%", "https://demo.orvanta.uz/v1", "+998 90 123 45 67", "v0.12",
+                             "chek.pdf", "orvanta.uz"})
         EXPECT_TRUE(rawWord(QString::fromUtf8(fine), AppLang::Ru).isEmpty()) << fine;
 }
 
@@ -208,6 +212,7 @@ const std::map<QString, QStringList> kOpeners{
       QStringLiteral("settings-general")}},
     {QStringLiteral("referral"),
      {QStringLiteral("ref-tab-1"), QStringLiteral("ref-tab-2"), QStringLiteral("ref-tab-3")}},
+    {QStringLiteral("clients"), {QStringLiteral("cl-add")}},
 };
 
 class RawWordsOnScreens : public ::testing::TestWithParam<AppLang>

@@ -2,7 +2,6 @@
 
 #include "api/json_rules.h"
 #include "l10n/tr.h"
-#include "money/format.h"
 #include "money/number_text.h"
 
 #include <algorithm>
