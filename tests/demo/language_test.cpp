@@ -175,8 +175,13 @@ protected:
             out << m.label;
         for (const auto &[key, note] : mgr.notes)
             out << note;
+        // A manager's row names the person (the firm's data) or stands in for "no manager" (the demo's).
+        QSet<QString> people;
+        for (const EmployeeRef &e : ledger().employees)
+            people.insert(e.name);
         for (const ManagerIncomeRow &m : awaitTask(api.managerIncome(ListQuery())).rows)
-            out << m.manager;
+            if (!people.contains(m.manager))
+                out << m.manager;
 
         const Paged<FinanceApprovalRow> release = awaitTask(api.financeApprovals(ListQuery(1, 100)));
         jsonTexts(release.meta, out);
