@@ -24,6 +24,7 @@
 #include "widgets/text_line.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
