@@ -6,6 +6,7 @@
 
 #include "app_rig.h"
 
+#include "api/demo/demo_frame.h"
 #include "api/demo/fake_orv_api.h"
 #include "l10n/l10n.h"
 #include "lang_guard.h"
@@ -30,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QStyleFactory>
 
 #include <functional>
