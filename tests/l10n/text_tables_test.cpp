@@ -338,7 +338,7 @@ TEST(TextTables, PresentFamiliesAreComplete)
 TEST(TextTables, AllFamiliesPresent)
 {
     const QStringList catalogue = catalogueKeys();
-    ASSERT_EQ(catalogue.size(), 3751);
+    ASSERT_EQ(catalogue.size(), 3848);
     const QStringList keys = tableKeys();
     const QSet<QString> have(keys.begin(), keys.end());
     QStringList problems;
