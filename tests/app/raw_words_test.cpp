@@ -225,9 +225,10 @@ class RawWordsOnScreens : public ::testing::TestWithParam<AppLang>
 TEST_P(RawWordsOnScreens, NoScreenShowsAKeyACodeOrAnIsoDate)
 {
     const AppLang lang = GetParam();
-    // The language is chosen before the demo starts, as a user's saved choice is.
+    // Restored afterwards; set again once the program has read its (empty) preferences.
     test::LangGuard guard(lang);
     RawRig rig;
+    L10n::setLang(lang);
     drain();
     rig.window->resize(1366, 800);
     ASSERT_TRUE(rig.signIn(QStringLiteral("zevardor")));
