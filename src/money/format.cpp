@@ -1,7 +1,9 @@
 #include "money/format.h"
 
 #include "l10n/l10n.h"
+#include "money/number_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -312,6 +314,40 @@ QString Fmt::ruPlural(qint64 n, const QString &one, const QString &few, const QS
     default:
         return many;
     }
+}
+
+QString pluralOf(qint64 n, const QString &forms)
+{
+    const QStringList parts = forms.split(u'|');
+    if (parts.size() >= 3)
+        return Fmt::ruPlural(n, parts[0], parts[1], parts[2]);
+    if (parts.size() == 2)
+        return (n == 1 || n == -1) ? parts[0] : parts[1];
+    return forms;
+}
+
+QString decimalText(double value, int places)
+{
+    if (!std::isfinite(value))
+        return QStringLiteral("\u2014");
+    places = std::clamp(places, 0, 6);
+    const double scale = std::pow(10.0, places);
+    const double magnitude = std::round(std::fabs(value) * scale);
+    if (magnitude >= 9e15)
+        return QString::number(value, 'g', 6);
+    const quint64 scaled = quint64(magnitude);
+    const quint64 unit = quint64(scale);
+    QString out = groupDigits(scaled / unit);
+    if (places > 0)
+        out += u',' + QString::number(scaled % unit).rightJustified(places, u'0');
+    if (scaled != 0 && value < 0)
+        out.prepend(QChar(Fmt::kMinus));
+    return out;
+}
+
+QString percentText(double value, int places)
+{
+    return decimalText(value, places) + u'%';
 }
 
 QString Fmt::daysWord(qint64 n)

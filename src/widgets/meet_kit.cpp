@@ -4,6 +4,7 @@
 #include "l10n/l10n.h"
 #include "l10n/tr.h"
 #include "money/format.h"
+#include "money/number_text.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
@@ -144,13 +145,7 @@ qint64 meetMinutes(qint64 seconds)
 
 QString meetCount(std::string_view key, qint64 n)
 {
-    const QString text = orv::tr(key, {{QStringLiteral("n"), n}});
-    const QStringList forms = text.split(u'|');
-    if (forms.size() == 3)
-        return Fmt::ruPlural(n, forms[0], forms[1], forms[2]);
-    if (forms.size() == 2)
-        return (n == 1 || n == -1) ? forms[0] : forms[1];
-    return forms.isEmpty() ? text : forms[0];
+    return pluralOf(n, orv::tr(key, {{QStringLiteral("n"), n}}));
 }
 
 MeetCard::MeetCard(QWidget *child, int padding, QColor border, QWidget *parent)

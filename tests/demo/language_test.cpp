@@ -2,8 +2,18 @@
 // labels and task titles reach a Russian or English screen in that language, never in Uzbek, and an
 // Uzbek screen keeps the demo's own wording.
 #include "api/models/dashboard.h"
+#include "api/models/accountant.h"
+#include "api/models/approvals.h"
+#include "api/models/capabilities.h"
+#include "api/models/cash_reports.h"
+#include "api/models/collections.h"
+#include "api/models/finance_release.h"
 #include "api/models/money_drafts.h"
+#include "api/models/nettings.h"
+#include "api/models/notifications.h"
 #include "api/models/outflow.h"
+#include "api/models/referral.h"
+#include "api/models/session.h"
 #include "demo_fixture.h"
 #include "l10n/l10n.h"
 #include "lang_guard.h"
@@ -102,6 +112,161 @@ TEST_P(DemoLanguage, RefusalsLabelsAndTasksComeInTheRequestsLanguage)
     }
 }
 
+// The words of the demo's own texts that no Russian or English sentence has (the marks above catch
+// the rest): "kun", "Naqd", "Keldi" …
+bool hasUzbekWord(const QString &text)
+{
+    static const QRegularExpression words(
+        QStringLiteral(
+            "\\b(kun|naqd|keldi|yopildi|chek|egasi|xodim|siyosat|veb|turi|namuna|menejer|menejersiz|"
+            "sotuv|qaytarish|hisobga|olindi|mijozlardan|tushum|pul|oqimi|chiqim|chiqimlar|izoh|oy|"
+            "qatorlar|belgilangan|summa|foiz|berdi|qoʻshildi|karta|bank oʻtkazma|storno)\\b"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    return looksUzbek(text) || text.contains(words);
+}
+
+// A wire word where a sentence belongs: an identifier with an underscore or a dotted event code
+// ("fixed_amount", "customer.payment_received") or an internal service's name.
+bool hasWireWord(const QString &text)
+{
+    static const QRegularExpression wire(
+        QStringLiteral("\\b[a-z]+_[a-z_]+\\b|\\b[a-z]+\\.[a-z_]+\\b|[A-Z][a-z]+Service\\b"));
+    return text.contains(wire);
+}
+
+// Every text of the strings of a JSON answer under the keys a screen shows as words.
+void jsonTexts(const Json &json, QStringList &out)
+{
+    if (json.is_object()) {
+        for (auto it = json.begin(); it != json.end(); ++it) {
+            const std::string &key = it.key();
+            const bool shown = key.ends_with("label") || key == "note" || key == "formula";
+            if (shown && it->is_string())
+                out << QString::fromStdString(it->get<std::string>());
+            else
+                jsonTexts(*it, out);
+        }
+    } else if (json.is_array()) {
+        for (const Json &item : json)
+            jsonTexts(item, out);
+    }
+}
+
+class DemoGeneratedTexts : public DemoTest, public ::testing::WithParamInterface<AppLang>
+{
+protected:
+    // The texts the demo writes itself on the screens the issue walked: reports, management, finance
+    // release, collections, acts, history, warehouse, notifications, referrals, sessions, approvals,
+    // two-step set-up and About. Names of people, firms, goods and categories are the firm's data and
+    // are left out.
+    QStringList generated()
+    {
+        QStringList out;
+        const QDate today = frame().today();
+
+        const YearlyReport year = awaitTask(api.yearlyReport(today.year()));
+        out << year.label;
+        for (const YearLine &l : year.lines)
+            out << l.label;
+
+        const ManagementReport mgr = awaitTask(api.managementReport(today.addDays(-90), today));
+        out << mgr.label << mgr.dso.note << mgr.dso.display().value_or(QString());
+        for (const MethodReceiptRow &m : mgr.byMethod)
+            out << m.label;
+        for (const auto &[key, note] : mgr.notes)
+            out << note;
+        // A manager's row names the person (the firm's data) or stands in for "no manager" (the demo's).
+        QSet<QString> people;
+        for (const EmployeeRef &e : ledger().employees)
+            people.insert(e.name);
+        for (const ManagerIncomeRow &m : awaitTask(api.managerIncome(ListQuery())).rows)
+            if (!people.contains(m.manager))
+                out << m.manager;
+
+        const Paged<FinanceApprovalRow> release = awaitTask(api.financeApprovals(ListQuery(1, 100)));
+        jsonTexts(release.meta, out);
+        for (const FinanceApprovalRow &r : release.rows)
+            for (const ReleaseCheck &c : r.checks)
+                out << c.message;
+
+        for (const CollectionItem &item : awaitTask(api.collections(ListQuery(1, 100))).rows) {
+            out << item.lastResult;
+            const CollectionItem detail = awaitTask(api.collection(item.id));
+            for (const CollectionLog &l : detail.logs)
+                out << l.result;
+            for (const CollectionReminder &r : detail.reminders)
+                out << r.error;
+        }
+
+        // The act of a customer who paid: its lines and its note on the sign of the balance.
+        const Paged<MoneyRecord> journal = awaitTask(api.money(ListQuery(1, 100)));
+        for (const MoneyRecord &r : journal.rows) {
+            if (r.operationType != OperationType::CustomerIn || !r.counterparty || !r.counterparty->id)
+                continue;
+            const ReconAct act = awaitTask(api.reconActPreview(
+                r.date.date().addDays(-60), *r.counterparty->id, today, QStringLiteral("customer")));
+            out << act.signNote;
+            for (const ReconLine &line : act.lines)
+                out << line.description;
+            break;
+        }
+        for (const MoneyRecord &r : journal.rows) {
+            const MoneyRecord detail = awaitTask(api.moneyDetail(r.id));
+            for (const AuditEvent &e : detail.audit)
+                out << e.action;
+            if (detail.counterparty && detail.counterparty->type == CounterpartyType::Owner)
+                out << detail.counterparty->name;
+        }
+
+        jsonTexts(awaitTask(api.materialRequests(30)), out);
+
+        for (const NotificationPreview &p : awaitTask(
+                 api.previewCustomerNotification(QStringLiteral("customer.payment_received"), QString())))
+            if (p.lang == code(L10n::lang()))
+                out << p.text;
+        for (const ReferralRewardRow &r : awaitTask(api.referralRewards(ListQuery(1, 100))).rows)
+            out << r.referrerPosition << r.policyName.value_or(QString()) << r.formula.value_or(QString());
+
+        for (const SessionInfo &s : awaitTask(api.sessions()))
+            out << s.client;
+        const Capabilities caps = awaitTask(api.capabilities(std::nullopt));
+        out << caps.serverVersion;
+        for (const auto &[key, label] : caps.methods)
+            out << label;
+
+        for (const Approval &a : awaitTask(api.approvals(ListQuery(1, 100))).rows)
+            out << a.kindLabel << a.details;
+
+        const ApiError wrong = refusal(api.totpSetup(std::nullopt, QStringLiteral("Lark"), std::nullopt));
+        out << textsOf(wrong);
+        out.removeAll(QString());
+        return out;
+    }
+};
+
+TEST_P(DemoGeneratedTexts, EveryTextTheDemoWritesIsInTheRequestsLanguage)
+{
+    const AppLang lang = GetParam();
+    LangGuard guard(lang);
+    signIn(QStringLiteral("zevardor"));
+    const QStringList shown = generated();
+    ASSERT_GE(shown.size(), 40);
+    for (const QString &text : shown) {
+        EXPECT_FALSE(hasWireWord(text)) << text.toStdString();
+        if (lang == AppLang::Uz) {
+            EXPECT_FALSE(hasCyrillic(text)) << text.toStdString();
+            continue;
+        }
+        EXPECT_FALSE(hasUzbekWord(text)) << text.toStdString();
+        if (lang == AppLang::En) {
+            EXPECT_FALSE(hasCyrillic(text)) << text.toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreeLanguages, DemoGeneratedTexts,
+                         ::testing::Values(AppLang::Uz, AppLang::Ru, AppLang::En));
+
 INSTANTIATE_TEST_SUITE_P(ThreeLanguages, DemoLanguage, ::testing::Values(AppLang::Uz, AppLang::Ru, AppLang::En));
 
 class DemoWording : public DemoTest
@@ -124,6 +289,33 @@ TEST_F(DemoWording, AnUzbekRequestKeepsTheDemosOwnWording)
     LangGuard english(AppLang::En);
     const ApiError en = refusal(api.createMoney(cash, QUuid::createUuid().toString()));
     EXPECT_EQ(en.fieldError(QStringLiteral("date")), QStringLiteral("A cash entry can only be dated today"));
+}
+
+// Texts the demo keeps in its own words (seeded before anyone chose a language, or stored with a
+// record) reach a screen in the language of the request that reads them.
+TEST_F(DemoWording, StoredWordsAreShownInTheLanguageOfTheReader)
+{
+    signIn(QStringLiteral("zevardor"));
+    std::optional<qint64> recorded;
+    {
+        LangGuard uz(AppLang::Uz);
+        for (const MoneyRecord &r : awaitTask(api.money(ListQuery(1, 50))).rows) {
+            const MoneyRecord detail = awaitTask(api.moneyDetail(r.id));
+            if (!detail.audit.empty() && detail.audit.front().action == QStringLiteral("Hisobga olindi")) {
+                recorded = r.id;
+                break;
+            }
+        }
+    }
+    ASSERT_TRUE(recorded.has_value());
+    LangGuard ru(AppLang::Ru);
+    EXPECT_EQ(awaitTask(api.moneyDetail(*recorded)).audit.front().action, QStringLiteral("Проведено"));
+    QStringList results;
+    for (const CollectionItem &item : awaitTask(api.collections(ListQuery(1, 100))).rows)
+        for (const CollectionLog &l : awaitTask(api.collection(item.id)).logs)
+            results << l.result;
+    EXPECT_TRUE(results.contains(QStringLiteral("Добавлен в очередь: просроченный долг")))
+        << results.join(u'|').toStdString();
 }
 
 } // namespace language_test

@@ -141,7 +141,10 @@ TEST_F(DemoNotifications, PreviewCountsSeventyCharactersAPart)
     const std::vector<NotificationPreview> fixed =
         awaitTask(api.previewCustomerNotification(QStringLiteral("customer.order_ready"), QString()));
     EXPECT_TRUE(fixed[0].text.startsWith(u"Q-SOLMI: T-0042"));
-    EXPECT_EQ(fixed[0].text, fixed[2].text);
+    // Each sample is written in the language of its preview, as the customer gets it.
+    EXPECT_TRUE(fixed[1].text.contains(u"сум")) << fixed[1].text.toStdString();
+    EXPECT_TRUE(fixed[2].text.contains(u"UZS")) << fixed[2].text.toStdString();
+    EXPECT_FALSE(fixed[2].text.contains(u"soʻm")) << fixed[2].text.toStdString();
     EXPECT_EQ(fixed[0].segments, (fixed[0].chars + 69) / 70);
 }
 

@@ -52,7 +52,7 @@ TEST(ExtrasReaders, DayMapsAndTextNeverThrow)
     EXPECT_TRUE(extras::map(js("[1]")).is_object());
     EXPECT_EQ(extras::text(js("12.5")), QStringLiteral("12.5"));
     EXPECT_EQ(extras::text(js("40")), QStringLiteral("40"));
-    EXPECT_EQ(extras::percentText(js("12.5")), QStringLiteral("12.5%"));
+    EXPECT_EQ(extras::percentText(js("12.5")), QStringLiteral("12,5%"));
     EXPECT_EQ(extras::percentText(js("40")), QStringLiteral("40%"));
     EXPECT_EQ(extras::percentText(js("[1]")), QStringLiteral("0%"));
 }
@@ -259,8 +259,8 @@ TEST(StaffRules, YearsShareAndMonthCells)
 {
     EXPECT_EQ(staffYears(QDate(2026, 5, 1)),
               QStringList({QStringLiteral("2026"), QStringLiteral("2025"), QStringLiteral("2024"), QStringLiteral("2023")}));
-    EXPECT_EQ(shareText(12.34), QStringLiteral("12.3%"));
-    EXPECT_EQ(shareText(0), QStringLiteral("0.0%"));
+    EXPECT_EQ(shareText(12.34), QStringLiteral("12,3%"));
+    EXPECT_EQ(shareText(0), QStringLiteral("0,0%"));
     OrderedMap<Money> months;
     months.insert(QStringLiteral("3"), Money::som(7));
     months.insert(QStringLiteral("2025-03"), Money::som(9));

@@ -16,15 +16,15 @@ const QString kMinus(QChar(0x2212));
 
 TEST(WarehouseFormats, NumbersReadAndPrintAsTheTabsShowThem)
 {
-    EXPECT_EQ(wh::n(Json(-1234567.891), 2), kMinus + QStringLiteral("1 234 567.89"));
+    EXPECT_EQ(wh::n(Json(-1234567.891), 2), kMinus + QStringLiteral("1 234 567,89"));
     EXPECT_EQ(wh::n(Json(-0.0)), QStringLiteral("0"));
     EXPECT_EQ(wh::n(Json("abc")), QStringLiteral("0"));
     EXPECT_EQ(wh::n(Json(" 1500 ")), QStringLiteral("1 500"));
     EXPECT_EQ(wh::n(Json(1234)), QStringLiteral("1 234"));
     EXPECT_EQ(wh::q(Json(2.0)), QStringLiteral("2"));
-    EXPECT_EQ(wh::q(Json("0.50")), QStringLiteral("0.5"));
-    EXPECT_EQ(wh::q(Json(12.346)), QStringLiteral("12.35"));
-    EXPECT_EQ(wh::q(Json(1234.5)), QStringLiteral("1 234.5"));
+    EXPECT_EQ(wh::q(Json("0.50")), QStringLiteral("0,5"));
+    EXPECT_EQ(wh::q(Json(12.346)), QStringLiteral("12,35"));
+    EXPECT_EQ(wh::q(Json(1234.5)), QStringLiteral("1 234,5"));
     EXPECT_EQ(wh::d(Json("inf")), 0.0);
     EXPECT_EQ(wh::d(Json()), 0.0);
 }
@@ -37,13 +37,13 @@ TEST(WarehouseFormats, ReportCellsAndColumns)
         Json value;
         QString want;
     } cells[] = {
-        {"amount", Json(0.5), QStringLiteral("0.50")},
+        {"amount", Json(0.5), QStringLiteral("0,50")},
         {"amount", Json(12), QStringLiteral("12")},
-        {"waste_g", Json(1500), QStringLiteral("1.50")},
-        {"used_g", Json(2500), QStringLiteral("2.50")},
+        {"waste_g", Json(1500), QStringLiteral("1,50")},
+        {"used_g", Json(2500), QStringLiteral("2,50")},
         {"amount", Json(1234567), QStringLiteral("1 234 567")},
-        {"amount", Json(-1500.5), kMinus + QStringLiteral("1 500.50")},
-        {"reason", Json("2026-03-05T10:15:00+05:00"), QStringLiteral("2026-03-05 10:15")},
+        {"amount", Json(-1500.5), kMinus + QStringLiteral("1 500,50")},
+        {"reason", Json("2026-03-05T10:15:00+05:00"), QStringLiteral("05.03.2026 10:15")},
         {"reason", Json("2026-03-05T10:15:00"), QStringLiteral("2026-03-05T10:15:00")},
         {"reason", Json(), QStringLiteral("—")},
     };

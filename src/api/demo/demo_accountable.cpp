@@ -9,6 +9,7 @@
 #include "api/demo/demo_texts.h"
 #include "api/models/expenses.h"
 #include "api/models/accountable_advances.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 
 #include <algorithm>
@@ -88,7 +89,7 @@ void postAccountableMove(DemoFrame &d, DemoAccountable &a, const AccountRef &acc
             extras.cashShiftId = shift->id;
     extras.links["accountable_advance_id"] = a.id;
     const QString comment =
-        QStringLiteral("Hisobdor avans ") + accountableNumber(a.id) + QStringLiteral(" · ") + number;
+        orv::tr("demo.acc.comment", {{"number", accountableNumber(a.id)}, {"entry", number}});
     const MoneyRecord posted =
         d.ledger.addRecord(account, amount, comment, d.today(), type, std::move(extras));
     d.ledger.refreshAccounts();

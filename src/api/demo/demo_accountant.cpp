@@ -6,6 +6,7 @@
 #include "api/demo/demo_manager_rules.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/accountant.h"
+#include "l10n/tr.h"
 
 #include <cmath>
 
@@ -52,7 +53,7 @@ const SalaryChange &addSalaryChange(DemoFrame &d, const QString &kind, qint64 em
         c.employee = e->name;
         c.position = e->position;
     } else {
-        c.employee = QStringLiteral("Xodim #") + QString::number(employeeId);
+        c.employee = orv::tr("demo.employeeNo", {{"id", QString::number(employeeId)}});
     }
     c.month = month;
     c.oldValues = std::move(oldValues);
@@ -205,9 +206,13 @@ QCoro::Task<Paged<ManagerIncomeRow>> DemoExtrasApi::managerIncome(ListQuery quer
     std::vector<ManagerIncomeRow> rows;
     for (const ManagerIncomeRow &r :
          demoManagerIncome(demo().ledger, year, monthOk && month >= 1 && month <= 12 ? std::optional<int>(month)
-                                                                                      : std::nullopt))
-        if (r.manager.toLower().contains(search))
-            rows.push_back(r);
+                                                                                      : std::nullopt)) {
+        if (!r.manager.toLower().contains(search))
+            continue;
+        rows.push_back(r);
+        // The demo's stand-in names ("Menejersiz") in the request's language; a real name stays.
+        rows.back().manager = demoSays(r.manager);
+    }
     co_return pageLocally(rows, query);
 }
 

@@ -104,9 +104,11 @@ void approvalsSeed(DemoFrame &d)
     DemoFrame *frame = &d;
 
     {
-        DemoApproval a = approvalsSeedRow(d, QStringLiteral("money.large_out"), QStringLiteral("money.create"),
-                                          QStringLiteral("Xarajat — Ijara (oktabr)"), FakeData::kAccountantId,
-                                          -7200, 79200);
+        DemoApproval a =
+            approvalsSeedRow(d, QStringLiteral("money.large_out"), QStringLiteral("money.create"),
+                             orv::tr("demo.appr.expenseTitle", {{"category", QStringLiteral("Ijara")},
+                                                                {"month", Fmt::monthsNom().value(9)}}),
+                             FakeData::kAccountantId, -7200, 79200);
         a.amount = Money::som(12000000);
         a.account = bank3;
         CounterpartyRef landlord;
@@ -115,8 +117,9 @@ void approvalsSeed(DemoFrame &d)
         landlord.name = firm ? firm->name : QStringLiteral("Ijara beruvchi");
         a.counterparty = landlord;
         a.reason = QStringLiteral("Oktabr oyi ijara haqi (shartnoma № 14)");
-        a.details = {QStringLiteral("Turi: Xarajat"), orv::tr("demo.line.date", {{"date", Fmt::date(today)}}),
-                     QStringLiteral("Izoh: Oktabr ijarasi")};
+        a.details = {orv::tr("demo.appr.kindLine", {{"kind", orv::tr("demo.appr.expense")}}),
+                     orv::tr("demo.line.date", {{"date", Fmt::date(today)}}),
+                     orv::tr("demo.appr.note", {{"text", QStringLiteral("Oktabr ijarasi")}})};
         a.command = [frame] {
             FakeData &books = frame->ledger;
             PostingExtras extras;
@@ -140,13 +143,14 @@ void approvalsSeed(DemoFrame &d)
     if (candidate) {
         const qint64 entryId = candidate->id;
         DemoApproval a = approvalsSeedRow(d, QStringLiteral("money.storno"), QStringLiteral("money.storno"),
-                                          QStringLiteral("Storno: ") + candidate->number, FakeData::kAccountantId,
-                                          -2400, 82800);
+                                          orv::tr("demo.appr.storno", {{"number", candidate->number}}),
+                                          FakeData::kAccountantId, -2400, 82800);
         a.amount = candidate->amount;
         a.account = candidate->account;
         a.reason = QStringLiteral("Summa ikki marta kiritilgan");
-        a.details = {QStringLiteral("Turi: ") + FakeData::operationLabel(candidate->operationType),
-                     orv::tr("demo.line.date", {{"date", Fmt::date(candidate->date.date())}})};
+        a.details = {
+            orv::tr("demo.appr.kindLine", {{"kind", FakeData::operationLabel(candidate->operationType)}}),
+            orv::tr("demo.line.date", {{"date", Fmt::date(candidate->date.date())}})};
         a.entityType = QStringLiteral("payments");
         a.entityKey = QString::number(entryId);
         a.command = [frame, entryId] {
@@ -163,12 +167,13 @@ void approvalsSeed(DemoFrame &d)
 
     {
         DemoApproval a = approvalsSeedRow(d, QStringLiteral("money.large_out"), QStringLiteral("money.owner"),
-                                          QStringLiteral("Egasi pul oldi"), kApprovalDirectorId, -3600, 82800);
+                                          orv::tr("demo.appr.ownerTook"), kApprovalDirectorId, -3600, 82800);
         a.amount = Money::som(15000000);
         a.account = bank3;
         a.counterparty = d.ledger.ownerRef();
         a.reason = QStringLiteral("Taʼsischi ulushi (sentabr)");
-        a.details = {QStringLiteral("Turi: Egasi pul oldi"), orv::tr("demo.line.date", {{"date", Fmt::date(today)}})};
+        a.details = {orv::tr("demo.appr.kindLine", {{"kind", orv::tr("demo.appr.ownerTook")}}),
+                     orv::tr("demo.line.date", {{"date", Fmt::date(today)}})};
         a.command = [frame] {
             FakeData &books = frame->ledger;
             PostingExtras extras;
@@ -184,13 +189,15 @@ void approvalsSeed(DemoFrame &d)
     }
 
     {
-        DemoApproval a = approvalsSeedRow(d, QStringLiteral("payroll.pay_batch"), QStringLiteral("payroll.pay_batch"),
-                                          QStringLiteral("Ommaviy oylik — Avgust 2026 (12 ta)"),
-                                          FakeData::kAccountantId, -1220400, -1134000);
+        DemoApproval a =
+            approvalsSeedRow(d, QStringLiteral("payroll.pay_batch"), QStringLiteral("payroll.pay_batch"),
+                             orv::tr("demo.appr.batchTitle", {{"month", Fmt::monthYear(2026, 8)}, {"n", 12}}),
+                             FakeData::kAccountantId, -1220400, -1134000);
         a.amount = Money::som(46800000);
         a.salary = true;
         a.account = bank3;
-        a.details = {QStringLiteral("Oy: 2026-08"), QStringLiteral("Qatorlar: 12 ta")};
+        a.details = {orv::tr("demo.appr.monthLine", {{"month", Fmt::monthYear(2026, 8)}}),
+                     orv::tr("demo.appr.rowsLine", {{"n", 12}})};
         a.status = QStringLiteral("approved");
         a.decidedBy = kApprovalDirectorId;
         a.decidedAt = now.addSecs(-1213200);
@@ -200,13 +207,14 @@ void approvalsSeed(DemoFrame &d)
     }
 
     {
-        DemoApproval a = approvalsSeedRow(d, QStringLiteral("money.large_out"), QStringLiteral("money.create"),
-                                          QStringLiteral("Boshqa chiqim — Reklama banneri"),
-                                          FakeData::kAccountantId, -277200, -190800);
+        DemoApproval a = approvalsSeedRow(
+            d, QStringLiteral("money.large_out"), QStringLiteral("money.create"),
+            orv::tr("demo.appr.otherOutTitle", {{"what", QStringLiteral("Reklama banneri")}}),
+            FakeData::kAccountantId, -277200, -190800);
         a.amount = Money::som(15500000);
         a.account = bank4;
         a.reason = QStringLiteral("Yangi banner");
-        a.details = {QStringLiteral("Turi: Boshqa chiqim")};
+        a.details = {orv::tr("demo.appr.kindLine", {{"kind", orv::tr("demo.appr.otherOut")}})};
         a.status = QStringLiteral("rejected");
         a.decidedBy = kApprovalDirectorId;
         a.decidedAt = now.addSecs(-266400);
@@ -217,19 +225,16 @@ void approvalsSeed(DemoFrame &d)
 
 } // namespace
 
-const std::vector<std::pair<QString, QString>> &demoApprovalKinds()
+std::vector<std::pair<QString, QString>> demoApprovalKinds()
 {
-    static const std::vector<std::pair<QString, QString>> kinds{
-        {QStringLiteral("money.large_out"), QStringLiteral("Chegaradan katta chiqim")},
-        {QStringLiteral("money.storno"), QStringLiteral("Storno (bekor qilish)")},
-        {QStringLiteral("period.unlock"), QStringLiteral("Oy qulfini ochish")},
-        {QStringLiteral("bank.requisites"), QStringLiteral("Bank rekviziti oʻzgarishi")},
-        {QStringLiteral("payroll.pay_batch"), QStringLiteral("Ommaviy oylik toʻlovi")},
-        {QStringLiteral("money.netting"), QStringLiteral("Oʻzaro hisob")},
-        {QStringLiteral("debt.installments"), QStringLiteral("Boʻlib toʻlash jadvali")},
-        {QStringLiteral("order.finance_exception"), QStringLiteral("Sexga ruxsat (istisno)")},
-    };
-    return kinds;
+    // Built at each call: the labels are in the language of the request that asks.
+    static const char *const kinds[] = {"money.large_out",   "money.storno",           "period.unlock",
+                                        "bank.requisites",   "payroll.pay_batch",      "money.netting",
+                                        "debt.installments", "order.finance_exception"};
+    std::vector<std::pair<QString, QString>> out;
+    for (const char *kind : kinds)
+        out.emplace_back(QString::fromLatin1(kind), orv::tr(std::string("demo.appr.kind.") + kind));
+    return out;
 }
 
 QString demoIsoLocal(const QDateTime &time)
@@ -314,7 +319,7 @@ Json demoApprovalJson(const DemoFrame &d, const DemoApproval &a, qint64 viewerId
         Json party = Json::object();
         party["type"] = approvalsText(code(a.counterparty->type));
         party["id"] = a.counterparty->id ? Json(*a.counterparty->id) : Json();
-        party["name"] = approvalsText(a.counterparty->name);
+        party["name"] = approvalsText(demoNameShown(a.counterparty->name));
         j["counterparty"] = std::move(party);
     } else {
         j["counterparty"] = Json();

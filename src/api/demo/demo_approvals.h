@@ -52,7 +52,7 @@ void demoAddApprovalFeatures(const DemoFrame &d, OrderedMap<Feature> &features, 
 // demo latency and throws an error injected under the key.
 QCoro::Task<void> demoCloseCall(DemoFrame &d, QString key);
 // The approval kinds with their labels, in the order the approvals list sends them.
-const std::vector<std::pair<QString, QString>> &demoApprovalKinds();
+std::vector<std::pair<QString, QString>> demoApprovalKinds();
 // The local time text of the server's JSON: ISO 8601 without a zone.
 QString demoIsoLocal(const QDateTime &time);
 

@@ -7,6 +7,7 @@
 #include "api/demo/demo_receivables_rules.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/collections.h"
+#include "l10n/tr.h"
 
 #include <algorithm>
 
@@ -34,7 +35,8 @@ CollectionItem collectionOut(const DemoCollection &c, const QDate &today, bool d
     item.stage = c.stage;
     item.lastContactAt = c.lastContactAt;
     item.lastChannel = c.lastChannel;
-    item.lastResult = c.lastResult;
+    // The demo's own words in the case (seeded in its language) come in the request's language.
+    item.lastResult = demoSays(c.lastResult);
     item.promisedDate = c.promisedDate;
     item.promisedAmount = c.promisedAmount;
     item.promiseBroken = c.promisedDate && c.promisedDate->date() < today;
@@ -43,7 +45,11 @@ CollectionItem collectionOut(const DemoCollection &c, const QDate &today, bool d
     item.status = QStringLiteral("open");
     if (detail) {
         item.reminders = c.reminders;
+        for (CollectionReminder &r : item.reminders)
+            r.error = demoSays(r.error);
         item.logs.assign(c.log.rbegin(), c.log.rend());
+        for (CollectionLog &l : item.logs)
+            l.result = demoSays(l.result);
     }
     return item;
 }
@@ -151,7 +157,7 @@ QCoro::Task<CollectionItem> DemoReceivablesApi::assignCollection(qint64 id, QStr
         CollectionLog entry;
         entry.at = d.now();
         entry.channel = QStringLiteral("system");
-        entry.result = QStringLiteral("Masʼul: ") + person.name;
+        entry.result = orv::tr("demo.coll.responsible", {{"name", person.name}});
         entry.by = d.me().name;
         c.log.push_back(entry);
         d.pack.event(QStringLiteral("coll.assign:%1:%2").arg(id).arg(userId));

@@ -190,8 +190,9 @@ QCoro::Task<Dashboard> DemoReportsApi::dashboard(std::optional<QDate> date)
         const std::optional<Money> payAmount = finance ? std::optional<Money>(payrollLeft) : std::nullopt;
         const QString monthKey = Fmt::isoMonth(payYear, payMonth);
         // The month as the title's language writes it inside a sentence ("за ноябрь").
-        const QString taskMonth = L10n::lang() == AppLang::Ru ? FakeData::monthName(payMonth).toLower()
-                                                               : FakeData::monthName(payMonth);
+        const QString taskMonth = L10n::lang() == AppLang::Ru
+                                      ? Fmt::monthsNom().value(((payMonth - 1) % 12 + 12) % 12)
+                                      : FakeData::monthName(payMonth);
         if (out.payrollDueState == DueState::Overdue)
             out.tasks.push_back(dashTask(QStringLiteral("payroll_overdue"), payrollUnpaid,
                                          orv::tr("demo.task.payrollOverdue", {{"month", taskMonth}}),

@@ -8,6 +8,7 @@
 #include "api/demo/demo_receivables_rules.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/finance_release.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 
 #include <algorithm>
@@ -59,18 +60,17 @@ std::vector<FinanceApprovalRow> releaseQueueRows(const DemoFrame &d)
         row.financeStatus = block != d.pack.blockedOrders.end() ? QStringLiteral("blocked") : QStringLiteral("pending");
         row.blockReason = block != d.pack.blockedOrders.end() ? block->second : QString();
         if (row.shortfall.isPositive())
-            row.checks.push_back(ReleaseCheck{QStringLiteral("ADVANCE_REQUIRED"),
-                                              QStringLiteral("Kelishilgan avans toʻliq tushmagan: ") +
-                                                  Fmt::som(row.shortfall) + QStringLiteral(" yetishmaydi")});
+            row.checks.push_back(
+                ReleaseCheck{QStringLiteral("ADVANCE_REQUIRED"),
+                             orv::tr("demo.fin.advanceShort", {{"sum", Fmt::som(row.shortfall)}})});
         if (overdue.isPositive())
             row.checks.push_back(ReleaseCheck{QStringLiteral("OVERDUE_DEBT"),
-                                              QStringLiteral("Mijozda muddati oʻtgan qarz bor: ") + Fmt::som(overdue)});
+                                              orv::tr("demo.fin.overdue", {{"sum", Fmt::som(overdue)}})});
         // The limit shown beside the debt is also a check: a debt above it is an obstacle.
         if (row.creditLimit && row.customerDebt > *row.creditLimit)
             row.checks.push_back(ReleaseCheck{QStringLiteral("CREDIT_LIMIT_EXCEEDED"),
-                                              QStringLiteral("Mijoz qarzi (") + Fmt::som(row.customerDebt) +
-                                                  QStringLiteral(") kredit limitidan (") + Fmt::som(*row.creditLimit) +
-                                                  QStringLiteral(") oshgan")});
+                                              orv::tr("demo.fin.overLimit", {{"debt", Fmt::som(row.customerDebt)},
+                                                                             {"limit", Fmt::som(*row.creditLimit)}})});
         row.canRelease = !row.blocked() && row.checks.empty();
         const auto manager = d.ledger.customerManager.find(o->custId);
         row.manager = manager != d.ledger.customerManager.end() ? manager->second : QString();
@@ -116,7 +116,7 @@ QCoro::Task<Paged<FinanceApprovalRow>> DemoReceivablesApi::financeApprovals(List
     counts["blocked"] = blocked;
     Json policy = Json::object();
     policy["debt_basis"] = "order_open_debt";
-    policy["note"] = "Qarz — buyurtmalar boʻyicha ochiq qarz (DebtService); shu buyurtma ikki marta qoʻshilmaydi";
+    policy["note"] = orv::tr("demo.fin.policyNote").toStdString();
     policy["can_exception"] = demoPackCan(d, QStringLiteral("accounting.release.exception"));
     policy["exception_days"] = 7;
     Json meta = Json::object();

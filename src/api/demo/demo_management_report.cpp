@@ -7,6 +7,7 @@
 #include "api/demo/demo_receivables_api.h"
 #include "api/demo/demo_receivables_rules.h"
 #include "api/models/finance_release.h"
+#include "l10n/tr.h"
 
 #include <algorithm>
 
@@ -116,7 +117,7 @@ QCoro::Task<ManagementReport> DemoReceivablesApi::managementReport(QDate from, Q
     ManagementReport report;
     report.from = DemoFrame::midnight(from);
     report.to = DemoFrame::midnight(to);
-    report.label = QStringLiteral("Boshqaruv hisoboti (pul va qarz boʻyicha — foyda emas)");
+    report.label = orv::tr("demo.mgr.label");
     for (const ReportManagerSums &m : managers) {
         ManagerFinanceRow row;
         if (!m.name.isEmpty())
@@ -152,9 +153,8 @@ QCoro::Task<ManagementReport> DemoReceivablesApi::managementReport(QDate from, Q
     report.sales = totalSales;
     report.receipts = totalReceipts;
     report.dso = demoDso(totalStart, totalEnd, totalSales, from.daysTo(to) + 1);
-    report.notes.insert(QStringLiteral("receipts"),
-                        QStringLiteral("Tushum — mijoz pullari (barcha usullar), qaytarishlar ayirilgan"));
-    report.notes.insert(QStringLiteral("debt"), QStringLiteral("Qarz — davr oxiriga"));
+    report.notes.insert(QStringLiteral("receipts"), orv::tr("demo.mgr.noteReceipts"));
+    report.notes.insert(QStringLiteral("debt"), orv::tr("demo.mgr.noteDebt"));
     co_return report;
 }
 

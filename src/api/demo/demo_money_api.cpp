@@ -206,6 +206,25 @@ MoneyRecord createMoneyNow(DemoFrame &d, const MoneyDraft &draft)
     return posted;
 }
 
+// An entry as the request's language shows it, whenever and in whichever language it was made: its
+// type, the steps of its history and the owner's "(egasi)" mark are kept in the demo's own words.
+MoneyRecord moneyShown(const MoneyRecord &r)
+{
+    MoneyRecord shown = r;
+    shown.operationLabel = FakeData::operationLabel(r.operationType);
+    static const QString cancelled = QStringLiteral("Bekor qilindi (teskari yozuv ");
+    for (AuditEvent &event : shown.audit) {
+        if (event.action.startsWith(cancelled) && event.action.endsWith(u')'))
+            event.action =
+                orv::tr("demo.audit.cancelled", {{"number", event.action.mid(cancelled.size()).chopped(1)}});
+        else
+            event.action = demoSays(event.action);
+    }
+    if (shown.counterparty)
+        shown.counterparty->name = demoNameShown(shown.counterparty->name);
+    return shown;
+}
+
 } // namespace
 
 QCoro::Task<std::vector<Account>> DemoMoneyApi::cashboxes()
@@ -463,9 +482,7 @@ QCoro::Task<Paged<MoneyRecord>> DemoMoneyApi::money(ListQuery query)
     Paged<MoneyRecord> out(std::vector<MoneyRecord>(), page.page, page.perPage, page.total);
     out.rows.reserve(page.rows.size());
     for (const MoneyRecord *r : page.rows) {
-        out.rows.push_back(*r);
-        // The type's label in the request's language, whenever the entry was made.
-        out.rows.back().operationLabel = FakeData::operationLabel(r->operationType);
+        out.rows.push_back(moneyShown(*r));
     }
     out.pageTotals = std::move(page.pageTotals);
     out.totals = std::move(page.totals);
@@ -479,9 +496,7 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::moneyDetail(qint64 id)
 {
     co_await demo().wait();
     if (const MoneyRecord *r = demo().record(id)) {
-        MoneyRecord shown = *r;
-        shown.operationLabel = FakeData::operationLabel(r->operationType);
-        co_return shown;
+        co_return moneyShown(*r);
     }
     throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Yozuv topilmadi"), 404);
 }

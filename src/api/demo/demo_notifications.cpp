@@ -6,6 +6,7 @@
 #include "api/demo/demo_texts.h"
 #include "api/models/notifications.h"
 #include "api/notification_placeholders.h"
+#include "l10n/l10n.h"
 #include "money/format.h"
 
 namespace orv {
@@ -115,11 +116,7 @@ DemoReferralApi::previewCustomerNotification(QString event, QString templateText
     co_await demo().wait();
     DemoFrame::checkTextLength(templateText, QStringLiteral("template"), 1000);
     QString text;
-    if (templateText.isEmpty()) {
-        text = QStringLiteral(
-            "Q-SOLMI: T-0042 to‘lovi bo‘yicha 2 000 000 so‘m qabul qilindi. SH-2026-00124 uchun "
-            "1 500 000 so‘m ajratildi, avansda 500 000 so‘m qoldi.");
-    } else {
+    if (!templateText.isEmpty()) {
         text = templateText;
         text.replace(QStringLiteral("{company}"), QStringLiteral("Q-SOLMI"))
             .replace(QStringLiteral("{number}"), QStringLiteral("SH-2026-00124"))
@@ -130,8 +127,14 @@ DemoReferralApi::previewCustomerNotification(QString event, QString templateText
     for (const QString &lang : {QStringLiteral("uz"), QStringLiteral("ru"), QStringLiteral("en")}) {
         NotificationPreview p;
         p.lang = lang;
-        p.text = text;
-        p.chars = text.size();
+        // The sample message is written in the language of each preview, as the customer gets it.
+        p.text = !text.isEmpty() ? text
+                                 : L10n::fill(L10n::textIn(lang == u"ru"   ? AppLang::Ru
+                                                           : lang == u"en" ? AppLang::En
+                                                                           : AppLang::Uz,
+                                                           "demo.sms.sample"),
+                                              {{QStringLiteral("company"), QStringLiteral("Q-SOLMI")}});
+        p.chars = p.text.size();
         p.segments = (p.chars + 69) / 70;
         p.encoding = QStringLiteral("UCS-2");
         out.push_back(std::move(p));

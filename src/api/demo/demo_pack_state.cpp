@@ -103,7 +103,7 @@ void packSeedCollections(DemoFrame &d, const QDate &today, const QDateTime &midn
 
         CollectionReminder sent;
         sent.order = first;
-        sent.stage = QStringLiteral("d3");
+        sent.stage = QStringLiteral("+3");
         sent.channel = QStringLiteral("sms");
         sent.status = QStringLiteral("sent");
         sent.delivered = true;
@@ -112,7 +112,7 @@ void packSeedCollections(DemoFrame &d, const QDate &today, const QDateTime &midn
         c.reminders.push_back(sent);
         CollectionReminder next;
         next.order = first;
-        next.stage = QStringLiteral("d7");
+        next.stage = QStringLiteral("+7");
         next.channel = QStringLiteral("sms");
         if (i % 2 == 1) {
             next.status = QStringLiteral("pending");

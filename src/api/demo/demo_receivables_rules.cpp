@@ -1,6 +1,7 @@
 #include "api/demo/demo_receivables_rules.h"
 
 #include "api/enum_codes.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 
 #include <QDateTime>
@@ -129,15 +130,15 @@ bool demoExtensionFits(const QString &fileName, const QString &mime)
 QString demoAttachmentKindLabel(const QString &kind)
 {
     if (kind == u"receipt")
-        return QStringLiteral("Chek");
+        return orv::tr("demo.att.receipt");
     if (kind == u"payment_order")
-        return QStringLiteral("Toʻlov topshiriqnomasi");
+        return orv::tr("demo.att.paymentOrder");
     if (kind == u"supporting")
-        return QStringLiteral("Asoslovchi hujjat");
+        return orv::tr("demo.att.supporting");
     if (kind == u"customer_message")
-        return QStringLiteral("Mijoz xabari (tasdiqlanmagan)");
+        return orv::tr("demo.att.customerMessage");
     if (kind == u"other")
-        return QStringLiteral("Boshqa");
+        return orv::tr("demo.att.other");
     return kind;
 }
 
@@ -152,9 +153,9 @@ DsoInfo demoDso(const Money &debtStart, const Money &debtEnd, const Money &sales
         const BigInt whole = r / 10;
         const BigInt tenth = r % 10;
         dso.value = QString::fromStdString(whole.str()) + u'.' + QString::fromStdString(tenth.str());
-        dso.note = QStringLiteral("Oʻrtacha mijozlar qarzi / nasiya sotuv × davr kunlari (tushum maxrajga qoʻshilmaydi)");
+        dso.note = orv::tr("demo.dso.note");
     } else {
-        dso.note = QStringLiteral("Davrda nasiya sotuv yoʻq — hisoblanmaydi");
+        dso.note = orv::tr("demo.dso.none");
     }
     return dso;
 }
@@ -204,15 +205,15 @@ QString demoMethodLabel(PayMethod method)
 {
     switch (method) {
     case PayMethod::Cash:
-        return QStringLiteral("Naqd");
+        return orv::tr("demo.method.cash");
     case PayMethod::Card:
-        return QStringLiteral("Karta");
+        return orv::tr("demo.method.card");
     case PayMethod::Bank:
-        return QStringLiteral("Bank oʻtkazma");
+        return orv::tr("demo.method.bank");
     case PayMethod::Click:
         return QStringLiteral("Click");
     case PayMethod::Offset:
-        return QStringLiteral("Oʻzaro hisob");
+        return orv::tr("demo.method.offset");
     case PayMethod::Unset:
         break;
     }

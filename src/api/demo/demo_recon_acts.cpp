@@ -12,6 +12,7 @@
 #include "api/demo/demo_receivables_rules.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/nettings.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 
 #include <algorithm>
@@ -78,7 +79,8 @@ ReconAct buildReconAct(const DemoFrame &d, const QString &type, qint64 partnerId
         for (const FakeOrder &o : d.ledger.orders)
             if (o.custId == partnerId)
                 place(o.date, o.total,
-                      ReconActEvent{{}, o.number, QStringLiteral("Buyurtma (sotuv): ") + o.item, o.total, Money()});
+                      ReconActEvent{
+                          {}, o.number, orv::tr("demo.act.sale", {{"item", o.item}}), o.total, Money()});
         for (const MoneyRecord &r : d.ledger.records()) {
             if (r.status != MoneyStatus::Posted || !r.counterparty ||
                 r.counterparty->type != CounterpartyType::Customer || r.counterparty->id != partnerId)
@@ -86,10 +88,10 @@ ReconAct buildReconAct(const DemoFrame &d, const QString &type, qint64 partnerId
             const bool refund = r.direction == Direction::Outflow;
             ReconActEvent e{{}, r.number, {}, Money(), Money()};
             if (refund) {
-                e.description = QStringLiteral("Qaytarish");
+                e.description = orv::tr("demo.act.refund");
                 e.debit = r.amount;
             } else {
-                e.description = QStringLiteral("Toʻlov (") + demoMethodLabel(r.method) + u')';
+                e.description = orv::tr("demo.act.payment", {{"method", demoMethodLabel(r.method)}});
                 e.credit = r.amount;
             }
             place(r.date.date(), refund ? r.amount : -r.amount, std::move(e));
@@ -101,7 +103,8 @@ ReconAct buildReconAct(const DemoFrame &d, const QString &type, qint64 partnerId
         for (const FakePo &p : d.ledger.pos)
             if (p.suppId == partnerId)
                 place(p.date, -p.total,
-                      ReconActEvent{{}, p.number, QStringLiteral("Tovar qabul qilindi: ") + p.item, Money(), p.total});
+                      ReconActEvent{
+                          {}, p.number, orv::tr("demo.act.goods", {{"item", p.item}}), Money(), p.total});
         for (const MoneyRecord &r : d.ledger.records()) {
             if (r.status != MoneyStatus::Posted || !r.counterparty ||
                 r.counterparty->type != CounterpartyType::Supplier || r.counterparty->id != partnerId)
@@ -109,10 +112,10 @@ ReconAct buildReconAct(const DemoFrame &d, const QString &type, qint64 partnerId
             const bool refund = r.direction == Direction::Inflow;
             ReconActEvent e{{}, r.number, {}, Money(), Money()};
             if (refund) {
-                e.description = QStringLiteral("Qaytarish (") + r.account.name + u')';
+                e.description = orv::tr("demo.act.refundVia", {{"account", r.account.name}});
                 e.credit = r.amount;
             } else {
-                e.description = QStringLiteral("Toʻlov (") + r.account.name + u')';
+                e.description = orv::tr("demo.act.payment", {{"method", r.account.name}});
                 e.debit = r.amount;
             }
             place(r.date.date(), refund ? -r.amount : r.amount, std::move(e));
@@ -145,7 +148,7 @@ ReconAct buildReconAct(const DemoFrame &d, const QString &type, qint64 partnerId
     act.closing = balance;
     act.closingSide = demoClosingSide(balance);
     act.status = ReconStatus::Preview;
-    act.signNote = QStringLiteral("Musbat qoldiq — kontragent bizga qarz; manfiy — biz kontragentga qarzmiz");
+    act.signNote = orv::tr("demo.act.signNote");
     return act;
 }
 

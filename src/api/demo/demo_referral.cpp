@@ -7,8 +7,10 @@
 #include "api/json_rules.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/referral.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 #include "money/money.h"
+#include "money/number_text.h"
 
 #include <array>
 
@@ -43,6 +45,25 @@ const std::array<ReferralSeedRow, 5> kReferralSeed{{
 const std::array<const char *, 5> kNotificationEvents{{"customer.payment_received", "customer.debt_due_soon",
                                                        "customer.order_ready", "customer.advance_received",
                                                        "customer.debt_overdue"}};
+
+// The mode's name and the reward's formula in the request's language, figures as screens write them.
+std::string refModeLabel(const ReferralSeedRow &row)
+{
+    return orv::tr(std::string("demo.ref.mode.") + row.mode).toStdString();
+}
+
+std::string refFormula(const ReferralSeedRow &row)
+{
+    const std::string mode = row.mode;
+    const QString rate = row.rate ? percentText(QString::fromLatin1(row.rate).toDouble(), 2) : QString();
+    const auto som = [](qint64 n) { return Fmt::amount(Money::som(n)); };
+    TrParams params{{"amount", som(row.target)}, {"rate", rate}};
+    if (mode == "order_total_percent")
+        params = {{"total", som(10000000)}, {"rate", rate}};
+    else if (mode == "profit_percent")
+        params = {{"revenue", som(10000000)}, {"cost", som(7000000)}, {"rate", rate}};
+    return orv::tr(std::string("demo.ref.formula.") + mode, params).toStdString();
+}
 
 std::string refSom(qint64 n)
 {
@@ -164,7 +185,7 @@ void seedReferral(DemoReferralState &r, const QDateTime &t)
         const std::string target = refSom(row.target);
         const Json referrer = {{"id", 100 + i},
                                {"full_name", QString::fromUtf16(row.referrer).toStdString()},
-                               {"position", "Xodim"}};
+                               {"position", orv::tr("demo.ref.position").toStdString()}};
         const std::string customer = "Mijoz " + std::to_string(n);
         r.referrals.push_back(Json{
             {"id", n},
@@ -181,7 +202,10 @@ void seedReferral(DemoReferralState &r, const QDateTime &t)
             {"customer_match", "new"},
             {"has_orders", i != 3},
             {"policy",
-             Json{{"mode", row.mode}, {"version", 1}, {"name", std::string("Siyosat ") + row.modeLabel}}},
+             Json{{"mode", row.mode},
+                  {"version", 1},
+                  {"name", orv::tr("demo.ref.policy", {{"mode", QString::fromStdString(refModeLabel(row))}})
+                               .toStdString()}}},
             {"submitted_at", dayBefore(20 - i)},
             {"reviewed_at", dayBefore(18 - i)},
         });
@@ -214,12 +238,14 @@ void seedReferral(DemoReferralState &r, const QDateTime &t)
             {"order_id", noOrder ? Json(nullptr) : Json(900 + i)},
             {"order_number", noOrder ? Json(nullptr) : Json("QSM-2610-0" + std::to_string(10 + i))},
             {"mode", row.mode},
-            {"mode_label", row.modeLabel},
+            {"mode_label", refModeLabel(row)},
             {"policy_version", 1},
-            {"policy", Json{{"name", std::string("Siyosat ") + row.modeLabel},
-                            {"rate", refTextOrNull(row.rate)},
-                            {"fixed_amount", i == 0 ? Json(refSom(200000)) : Json(nullptr)},
-                            {"bonus_amount", i == 4 ? Json(refSom(250000)) : Json(nullptr)}}},
+            {"policy",
+             Json{{"name", orv::tr("demo.ref.policy", {{"mode", QString::fromStdString(refModeLabel(row))}})
+                               .toStdString()},
+                  {"rate", refTextOrNull(row.rate)},
+                  {"fixed_amount", i == 0 ? Json(refSom(200000)) : Json(nullptr)},
+                  {"bonus_amount", i == 4 ? Json(refSom(250000)) : Json(nullptr)}}},
             {"rate", refTextOrNull(row.rate)},
             {"target_amount", target},
             {"entitlement_amount", i == 2 ? refSom(0) : target},
@@ -242,7 +268,7 @@ void seedReferral(DemoReferralState &r, const QDateTime &t)
             {"delivered", !noOrder},
             {"profit_checked", i == 2 ? Json(false) : Json(nullptr)},
             {"basis_amount", i == 2 ? refSom(3000000) : refSom(10000000)},
-            {"formula", row.formula},
+            {"formula", refFormula(row)},
             {"basis", Json{{"order_total", refSom(10000000)},
                            {"collected", refSom(10000000)},
                            {"revenue", refSom(10000000)},

@@ -2,9 +2,11 @@
 
 #include "api/app_version.h"
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_receivables_rules.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/capabilities.h"
 #include "api/models/session.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/system_info.h"
 
@@ -150,10 +152,11 @@ QCoro::Task<std::vector<SessionInfo>> DemoSessionApi::sessions()
         s.current = current;
         return s;
     };
+    const QByteArray web = orv::tr("demo.session.web").toUtf8();
     std::vector<SessionInfo> all{
         session("s1", "Orvanta (desktop)", "", "192.168.1.24", 0, true),
-        session("s2", "Veb CRM", "Chrome · Windows", "192.168.1.24", 10800, false),
-        session("s3", "Veb CRM", "Safari · iPhone", "10.12.4.8", 172800, false),
+        session("s2", web.constData(), "Chrome · Windows", "192.168.1.24", 10800, false),
+        session("s3", web.constData(), "Safari · iPhone", "10.12.4.8", 172800, false),
     };
     // The current session is this computer: the demo runs on it.
     all.front().device = SystemInfo::computerLabel();
@@ -318,7 +321,7 @@ QCoro::Task<Capabilities> DemoSessionApi::capabilities(std::optional<QString> de
     caps.schemaVersion = 1;
     caps.contractVersion = d.apiVersion;
     caps.permissionsVersion = DemoFrame::permVersion(p);
-    caps.serverVersion = QStringLiteral("2026.10.01 (namuna)");
+    caps.serverVersion = orv::tr("demo.about.version", {{"version", QStringLiteral("2026.10.01")}});
     caps.businessDate = DemoFrame::midnight(d.today());
     caps.user = DemoFrame::userInfo(d.me());
     const FakeDevice *device = deviceUid ? d.device(*deviceUid) : nullptr;
@@ -334,11 +337,11 @@ QCoro::Task<Capabilities> DemoSessionApi::capabilities(std::optional<QString> de
             caps.cashboxes.append(Ref{box.id, box.name});
     for (OperationType type : enumValues<OperationType>())
         caps.operationTypes.insert(code(type), FakeData::operationLabel(type));
-    caps.methods = {{QStringLiteral("cash"), QStringLiteral("Naqd")},
-                    {QStringLiteral("card"), QStringLiteral("Karta")},
-                    {QStringLiteral("bank"), QStringLiteral("Bank oʻtkazma")},
-                    {QStringLiteral("click"), QStringLiteral("Click")},
-                    {QStringLiteral("offset"), QStringLiteral("Oʻzaro hisob")}};
+    caps.methods = {{QStringLiteral("cash"), demoMethodLabel(PayMethod::Cash)},
+                    {QStringLiteral("card"), demoMethodLabel(PayMethod::Card)},
+                    {QStringLiteral("bank"), demoMethodLabel(PayMethod::Bank)},
+                    {QStringLiteral("click"), demoMethodLabel(PayMethod::Click)},
+                    {QStringLiteral("offset"), demoMethodLabel(PayMethod::Offset)}};
     caps.security.pinMode = QStringLiteral("device");
     caps.security.faceRequired = false;
     caps.security.faceEnrolled = d.faceEnrolled.count(d.currentUserId) > 0;

@@ -76,6 +76,14 @@ QString demoSays(const QString &uzbek, const QString &code)
     return codeText(code).value_or(QString());
 }
 
+QString demoNameShown(const QString &name)
+{
+    static const QString ownerMark = QStringLiteral(" (egasi)");
+    if (!name.endsWith(ownerMark))
+        return name;
+    return L10n::t("demo.owner", {{QStringLiteral("name"), name.chopped(ownerMark.size())}});
+}
+
 ApiError demoError(QString code, QString message, int status, Json details, std::optional<FieldErrors> fields,
                    std::optional<QString> requestId)
 {

@@ -24,4 +24,8 @@ ApiError demoError(QString code, QString message, int status = 0, Json details =
 // code a message belongs to (empty for a field message, which is kept when it has no translation).
 QString demoSays(const QString &uzbek, const QString &code = QString());
 
+// A name the demo made up in its own words, in the request's language: the owner's "Rahimov A. (egasi)"
+// keeps the name and says "(owner)"; any other name is the firm's data and stays as written.
+QString demoNameShown(const QString &name);
+
 } // namespace orv

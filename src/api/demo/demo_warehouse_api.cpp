@@ -11,6 +11,7 @@
 #include "api/models/outflow.h"
 #include "api/models/supplies.h"
 #include "l10n/text_rules.h"
+#include "l10n/tr.h"
 
 #include <QStringList>
 #include <QTimeZone>
@@ -334,7 +335,7 @@ QString whSupplyRequestNumber(const Supply &s)
 
 QString whSupplyStatusLabel(const Supply &s)
 {
-    return s.status == QLatin1String("priced") ? QStringLiteral("Yopildi") : QStringLiteral("Keldi");
+    return s.status == QLatin1String("priced") ? orv::tr("demo.wh.closed") : orv::tr("demo.wh.arrived");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "api/models/cash_reports.h"
 #include "api/models/debts.h"
 #include "api/models/drill.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 
 #include <algorithm>
@@ -129,7 +130,7 @@ QCoro::Task<YearlyReport> DemoReportsApi::yearlyReport(int year)
     report.year = year;
     for (int m = 1; m <= 12; ++m)
         report.months.append(Fmt::isoMonth(year, m));
-    report.label = QStringLiteral("Pul boʻyicha — orvanta foydasi emas");
+    report.label = orv::tr("demo.year.label");
     const bool currentYear = year == today.year();
     const auto line = [&](const char *key, const QString &label, const Twelve &months, qint64 percent) {
         YearLine l;
@@ -148,17 +149,17 @@ QCoro::Task<YearlyReport> DemoReportsApi::yearlyReport(int year)
         l.masked = false;
         report.lines.push_back(std::move(l));
     };
-    line("opening_cash", QStringLiteral("Oy boshidagi pul — kassa"), openingCash, 80);
-    line("opening_bank", QStringLiteral("Oy boshidagi pul — bank"), openingBank, 80);
-    line("customer_in", QStringLiteral("Mijozlardan tushum"), customerIn, 84);
-    line("other_in", QStringLiteral("Boshqa kirimlar"), otherIn, 84);
-    line("owner_in", QStringLiteral("Egasi kiritgan pul"), ownerIn, 84);
-    line("expense_out", QStringLiteral("Chiqimlar (moddalar boʻyicha)"), expenseOut, 90);
-    line("salary_out", QStringLiteral("Oylik va avanslar"), salaryOut, 90);
-    line("supplier_out", QStringLiteral("Taʼminotchilarga toʻlov"), supplierOut, 90);
-    line("owner_out", QStringLiteral("Egasi olgan pul"), ownerOut, 90);
-    line("net", QStringLiteral("Sof pul oqimi"), net, 90);
-    line("closing", QStringLiteral("Oy oxiridagi pul"), closing, 80);
+    line("opening_cash", orv::tr("demo.year.opening_cash"), openingCash, 80);
+    line("opening_bank", orv::tr("demo.year.opening_bank"), openingBank, 80);
+    line("customer_in", orv::tr("demo.year.customer_in"), customerIn, 84);
+    line("other_in", orv::tr("demo.year.other_in"), otherIn, 84);
+    line("owner_in", orv::tr("demo.year.owner_in"), ownerIn, 84);
+    line("expense_out", orv::tr("demo.year.expense_out"), expenseOut, 90);
+    line("salary_out", orv::tr("demo.year.salary_out"), salaryOut, 90);
+    line("supplier_out", orv::tr("demo.year.supplier_out"), supplierOut, 90);
+    line("owner_out", orv::tr("demo.year.owner_out"), ownerOut, 90);
+    line("net", orv::tr("demo.year.net"), net, 90);
+    line("closing", orv::tr("demo.year.closing"), closing, 80);
 
     for (const Category &c : ledger.categories) {
         if (c.direction != Direction::Outflow)

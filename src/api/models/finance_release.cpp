@@ -1,6 +1,10 @@
 #include "api/models/finance_release.h"
 
 #include "api/json_rules.h"
+#include "l10n/tr.h"
+#include "money/number_text.h"
+
+#include <algorithm>
 
 namespace orv {
 
@@ -123,9 +127,13 @@ std::optional<QString> DsoInfo::display() const
 {
     if (!value || value->isEmpty())
         return std::nullopt;
-    QString text = *value;
-    text.replace(u'.', u',');
-    return text + QStringLiteral(" kun");
+    // The server writes the figure with a decimal point; the screen writes it as every number, with as
+    // many decimals as the server sent.
+    bool ok = false;
+    const double days = value->toDouble(&ok);
+    const qsizetype point = value->indexOf(u'.');
+    const int places = point < 0 ? 0 : int(std::min<qsizetype>(value->size() - point - 1, 3));
+    return orv::tr("lang.dso.days", {{"n", ok ? decimalText(days, places) : *value}});
 }
 
 ManagementReport ManagementReport::fromJson(const Json &json, const QDateTime &from, const QDateTime &to)

@@ -191,10 +191,10 @@ void BankFirmsView::rebuild()
     }
     const QDate shownFrom = m_from.value_or(QDate(today.year(), today.month(), 1));
     const QDate shownTo = m_to.value_or(today);
-    row->addWidget(Btn::secondary(firmsT("from") + QStringLiteral(": ") + Fmt::iso(shownFrom),
+    row->addWidget(Btn::secondary(firmsT("from") + QStringLiteral(": ") + Fmt::date(shownFrom),
                                   {.dense = true, .icon = Glyph::Calendar, .key = QStringLiteral("bank-firms-from"),
                                    .onPressed = [this] { pick(true); }}));
-    row->addWidget(Btn::secondary(firmsT("to") + QStringLiteral(": ") + Fmt::iso(shownTo),
+    row->addWidget(Btn::secondary(firmsT("to") + QStringLiteral(": ") + Fmt::date(shownTo),
                                   {.dense = true, .icon = Glyph::Calendar, .key = QStringLiteral("bank-firms-to"),
                                    .onPressed = [this] { pick(false); }}));
     if (m_loading) {

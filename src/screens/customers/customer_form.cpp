@@ -3,6 +3,7 @@
 #include "api/api_error.h"
 #include "api/orv_api.h"
 #include "l10n/tr.h"
+#include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/customers/inn_autofill.h"
 #include "screens/keyed_write.h"
@@ -37,12 +38,23 @@ struct CustomerFieldLook
     Glyph icon;
 };
 
+const QString kCustomerBirthDate = QStringLiteral("director_birth_date");
+
+// A value the server sends as it shows: an ISO date as DD.MM.YYYY.
+QString customerShownValue(const QString &name, const QString &value)
+{
+    if (name != kCustomerBirthDate)
+        return value;
+    const std::optional<QDateTime> date = Fmt::parseDate(value);
+    return date ? Fmt::date(date->date()) : value;
+}
+
 // The hint and the leading icon of every field.
 constexpr CustomerFieldLook kCustomerFieldLooks[] = {
     {"company_name", "", Glyph::Bank},
     {"director_last_name", "", Glyph::Person},
     {"director_first_name", "", Glyph::Person},
-    {"director_birth_date", "YYYY-MM-DD", Glyph::Calendar},
+    {"director_birth_date", "", Glyph::Calendar},
     {"director_position", "", Glyph::Wallet},
     {"address", "", Glyph::Dashboard},
     {"phone", "+998 90 123 45 67", Glyph::PointOfSale},
@@ -261,7 +273,10 @@ void CustomerFormScreen::rebuild()
         const bool locked = m_locked.contains(name);
         const std::optional<QString> error = fieldError(name);
         const CustomerFieldLook *look = customerFieldLook(name);
-        decorateField(edit, {.hint = look ? QString::fromUtf8(look->hint) : QString(),
+        const QString hint = name == kCustomerBirthDate ? orv::tr("lang.date.hint")
+                             : look                     ? QString::fromUtf8(look->hint)
+                                                        : QString();
+        decorateField(edit, {.hint = hint,
                              .error = error.has_value(),
                              .prefix = look ? std::optional<Glyph>(look->icon) : std::nullopt});
         edit->setReadOnly(locked);
@@ -323,7 +338,11 @@ CustomerDraft CustomerFormScreen::draft()
     d.type = m_type;
     for (const QString &name : customerSaveOrder(m_type)) {
         const auto it = m_edits.find(name);
-        const QString text = it == m_edits.end() ? QString() : it->second->text();
+        QString text = it == m_edits.end() ? QString() : it->second->text();
+        // The date is typed as every date is shown (DD.MM.YYYY) and travels as ISO.
+        if (name == kCustomerBirthDate)
+            if (const std::optional<QDateTime> typed = Fmt::parseDate(text.trimmed()))
+                text = Fmt::iso(typed->date());
         d.fields.insert(name, name == QLatin1String("inn") ? taxNumberOf(text) : text);
     }
     d.innVerified = m_type == QLatin1String("company") && m_verified;
@@ -377,7 +396,7 @@ void CustomerFormScreen::onInn(const std::optional<InnInfo> &info)
     if (info) {
         for (const QString &name : info->locked)
             if (const std::optional<QString> value = info->values.value(name)) {
-                field(name)->setText(*value);
+                field(name)->setText(customerShownValue(name, *value));
                 // A long value shows from its start.
                 field(name)->setCursorPosition(0);
             }

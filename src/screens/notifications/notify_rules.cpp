@@ -1,6 +1,7 @@
 #include "screens/notifications/notify_rules.h"
 
 #include "api/json_rules.h"
+#include "l10n/l10n.h"
 #include "l10n/text_rules.h"
 #include "l10n/tr.h"
 
@@ -13,6 +14,19 @@ QString notifyTextOr(const QString &key, const QString &fallback)
 {
     const QString text = orv::tr(key.toStdString());
     return text == key ? fallback : text;
+}
+
+// The code of the UI language: a customer message template is edited in the language of the screen.
+QString templateLang()
+{
+    switch (L10n::lang()) {
+    case AppLang::Ru:
+        return QStringLiteral("ru");
+    case AppLang::En:
+        return QStringLiteral("en");
+    default:
+        return QStringLiteral("uz");
+    }
 }
 
 } // namespace
@@ -73,20 +87,20 @@ bool channelConfigured(const CustomerNotificationPolicyModel &policy, const QStr
 QString storedTemplate(const CustomerNotificationPolicyModel &policy, const QString &event)
 {
     const OrderedMap<QString> *langs = policy.templates.find(event);
-    return langs ? langs->valueOr(QStringLiteral("uz"), QString()) : QString();
+    return langs ? langs->valueOr(templateLang(), QString()) : QString();
 }
 
 QString defaultTemplate(const CustomerNotificationPolicyModel &policy, const QString &event)
 {
     const OrderedMap<QString> *langs = policy.defaultTemplates.find(event);
-    return langs ? langs->valueOr(QStringLiteral("uz"), QString()) : QString();
+    return langs ? langs->valueOr(templateLang(), QString()) : QString();
 }
 
 QString shownTemplate(const CustomerNotificationPolicyModel &policy, const QString &event)
 {
     const OrderedMap<QString> *own = policy.templates.find(event);
-    if (own && own->contains(QStringLiteral("uz")))
-        return own->valueOr(QStringLiteral("uz"), QString());
+    if (own && own->contains(templateLang()))
+        return own->valueOr(templateLang(), QString());
     return defaultTemplate(policy, event);
 }
 
@@ -128,7 +142,7 @@ Json eventFlagChange(const QString &event, const QString &flag, bool on)
 Json templateChange(const QString &event, const QString &text)
 {
     Json langs = Json::object();
-    langs["uz"] = utf8(ecmaTrimmed(text).toString());
+    langs[utf8(templateLang())] = utf8(ecmaTrimmed(text).toString());
     Json templates = Json::object();
     templates[utf8(event)] = langs;
     return Json{{"templates", templates}};
@@ -139,7 +153,8 @@ QString previewHeading(const NotificationPreview &preview)
     return preview.lang.toUpper() + QStringLiteral(" · ") +
            orv::tr("ref.n.tpl.len", {{"chars", QString::number(preview.chars)},
                                      {"segments", QString::number(preview.segments)},
-                                     {"enc", preview.encoding}});
+                                     {"enc", notifyTextOr(QStringLiteral("lang.sms.enc.") + preview.encoding,
+                                                          preview.encoding)}});
 }
 
 } // namespace orv

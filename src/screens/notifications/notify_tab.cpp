@@ -353,7 +353,7 @@ QWidget *NotifyPolicyView::build(const CustomerNotificationPolicyModel &p)
     std::vector<Col<QString>> cols;
     cols.push_back(
         {.title = orv::tr("ref.n.j.col.event"),
-         .cell = [](const QString &e) { return new TwoLine(oneLine(notifEventText(e)), oneLine(e)); },
+         .cell = [](const QString &e) { return cellText(oneLine(notifEventText(e))); },
          .flex = 3});
     const std::pair<const char *, int> flagCols[] = {{"enabled", 110}, {"sms", 90}, {"inapp", 90}};
     for (const auto &[flag, width] : flagCols) {

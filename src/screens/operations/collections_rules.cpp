@@ -40,6 +40,13 @@ QString stageLabel(const QString &stage)
     return labelOr(QStringLiteral("aging.") + stage, stage);
 }
 
+QString reminderStageLabel(const QString &stage)
+{
+    if (stage.isEmpty())
+        return QStringLiteral("—");
+    return labelOr(QStringLiteral("f2g.coll.stage.") + stage, stage);
+}
+
 QString channelLabel(const QString &channel)
 {
     return labelOr(QStringLiteral("f2g.coll.channel.") + channel, channel);

@@ -24,6 +24,8 @@ const QStringList &results();
 
 // Labels from the text tables, the code itself when the tables have no text for it.
 QString stageLabel(const QString &stage);
+// A reminder's step of the schedule ("-3", "0", "+3" …) in words.
+QString reminderStageLabel(const QString &stage);
 QString channelLabel(const QString &channel);
 QString resultLabel(const QString &result);
 std::pair<QString, Tone> reminderStatus(const CollectionReminder &reminder);

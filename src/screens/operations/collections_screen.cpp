@@ -355,7 +355,9 @@ QWidget *CollectionDetailScreen::build(const CollectionItem &c)
                      // An order number whole (QSM-2602-00131).
                      .width = 150});
     rcols.push_back({.title = orv::tr("f2g.coll.stage"),
-                     .cell = [](const CollectionReminder &r) -> QWidget * { return cellText(r.stage); },
+                     .cell = [](const CollectionReminder &r) -> QWidget * {
+                         return cellText(collections::reminderStageLabel(r.stage));
+                     },
                      .width = 90});
     rcols.push_back({.title = orv::tr("f2g.coll.channel"),
                      .cell = [](const CollectionReminder &r) -> QWidget * {

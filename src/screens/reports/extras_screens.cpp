@@ -4,6 +4,7 @@
 #include "api/json_rules.h"
 #include "api/orv_api.h"
 #include "l10n/tr.h"
+#include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/reports/report_cell.h"
 #include "theme/palette.h"
@@ -391,7 +392,7 @@ private:
         column->addWidget(head);
         section(column, orv::tr("ex.card.info"));
         kv(column, orv::tr("ex.card.phone"), jr::at(customer, "phone"));
-        kv(column, QStringLiteral("INN"), jr::at(customer, "inn"));
+        kv(column, orv::tr("acc.cust.f.inn"), jr::at(customer, "inn"));
         kv(column, orv::tr("ex.card.address"), jr::at(customer, "address"));
         kv(column, QStringLiteral("Email"), jr::at(customer, "email"));
         section(column, orv::tr("ex.card.summary"));
@@ -681,8 +682,12 @@ void BonusesBody::rebuild()
         int index = 0;
         for (const Json &r : shown) {
             const QString month = exText(r, "month");
-            std::vector<QWidget *> cells{exCell(month + QStringLiteral(" (") + exText(r, "orders") + u')', Pal::ink(),
-                                                600, false)};
+            // The month by name, as every screen writes months, with the count of its orders.
+            const QDate first = QDate::fromString(month + QStringLiteral("-01"), Qt::ISODate);
+            const QString monthShown = first.isValid() ? Fmt::monthYear(first.year(), first.month()) : month;
+            std::vector<QWidget *> cells{
+                exCell(orv::tr("lang.bonus.month", {{"month", monthShown}, {"n", exText(r, "orders")}}),
+                       Pal::ink(), 600, false)};
             if (managers)
                 cells.push_back(exCell(oneLine(exText(r, "user_name")), Pal::ink(), 400, false));
             cells.push_back(exCell(extras::amountOrDash(jr::at(r, "total")), Pal::ink(), 800));

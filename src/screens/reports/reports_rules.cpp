@@ -5,6 +5,7 @@
 #include "l10n/l10n.h"
 #include "l10n/tr.h"
 #include "money/format.h"
+#include "money/number_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -209,7 +210,7 @@ QString shareText(double percent)
 {
     if (!std::isfinite(percent))
         percent = 0;
-    return QString::number(percent, 'f', 1) + u'%';
+    return percentText(percent, 1);
 }
 
 std::optional<Money> employeeMonth(const OrderedMap<Money> &months, int month)
@@ -461,7 +462,11 @@ QString bonusIdentity(const Json &row)
 QString percentText(const Json &value)
 {
     const QString t = text(value);
-    return (t.isEmpty() ? QStringLiteral("0") : t) + u'%';
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok)
+        return (t.isEmpty() ? QStringLiteral("0") : t) + u'%';
+    return orv::percentText(v, v == std::round(v) ? 0 : 1);
 }
 
 } // namespace extras

@@ -65,7 +65,7 @@ CodesSaver defaultCodesSaver()
 
 QString recoveryCodesFileName()
 {
-    return QStringLiteral("orventa-zaxira-kodlari.txt");
+    return orv::tr("lang.file.recoveryCodes");
 }
 
 QString recoveryCodesText(const QStringList &codes)

@@ -45,13 +45,13 @@ const Json &ovSection(const std::optional<Json> &overview, std::string_view key)
     return v.is_object() ? v : empty;
 }
 
-// A day of the request detail: the moment in local time as yyyy-MM-dd, "—" when it does not read.
+// A day of the request detail: the moment in local time as DD.MM.YYYY, "—" when it does not read.
 QString ovDay(const Json &v)
 {
     QDateTime t = QDateTime::fromString(ovText(v), Qt::ISODateWithMs);
     if (!t.isValid())
         t = QDateTime::fromString(ovText(v), Qt::ISODate);
-    return t.isValid() ? t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("—");
+    return t.isValid() ? Fmt::date(t.toLocalTime().date()) : QStringLiteral("—");
 }
 
 StatTile *ovTile(const char *label, const QString &amount, Tone tone, const QString &key, const QString &caption = {})
@@ -111,7 +111,7 @@ public:
                     ovText(jr::at(item, "name")),
                     ovDay(jr::at(item, "requested_at")),
                     received.is_null() ? QStringLiteral("—") : ovDay(received),
-                    ovText(jr::at(item, "quantity")) + u' ' + ovText(jr::at(item, "unit")),
+                    ovText(jr::at(item, "quantity")) + u' ' + unitWord(ovText(jr::at(item, "unit"))),
                     ovText(jr::at(item, "received_qty")),
                 };
                 for (int c = 0; c < 7; ++c)
@@ -301,7 +301,9 @@ QWidget *StockOverviewPanel::requestRow(const Json &request)
     auto *status = new PlainLabel(ovText(jr::at(request, "status_label")), Tx::cellMuted());
     status->setMinimumWidth(40);
     h->addWidget(status, 1);
-    h->addWidget(new PlainLabel(ovText(jr::at(request, "items_count")) + u' ' + orv::tr("sov.items"), Tx::cellMuted()));
+    h->addWidget(new PlainLabel(countText("lang.sov.items", jr::i(jr::at(request, "items_count")),
+                                          ovText(jr::at(request, "items_count"))),
+                                Tx::cellMuted()));
     h->addWidget(new PlainLabel(orv::tr("sov.detail"), Tx::cell().withColor(Pal::accent())));
     return row;
 }
@@ -335,12 +337,13 @@ void StockOverviewPanel::rebuild()
         }
         const QDate shownFrom = m_from.value_or(QDate(today.year(), today.month(), 1));
         const QDate shownTo = m_to.value_or(today);
-        hrow->addWidget(Btn::secondary(orv::tr("sov.from") + QStringLiteral(": ") + shownFrom.toString(QStringLiteral("yyyy-MM-dd")),
-                                       {.dense = true, .key = QStringLiteral("sov-pick-from"),
+        hrow->addWidget(Btn::secondary(orv::tr("sov.from") + QStringLiteral(": ") + Fmt::date(shownFrom),
+                                       {.dense = true,
+                                        .key = QStringLiteral("sov-pick-from"),
                                         .onPressed = [this] { pickDate(true); }}));
-        hrow->addWidget(Btn::secondary(orv::tr("sov.to") + QStringLiteral(": ") + shownTo.toString(QStringLiteral("yyyy-MM-dd")),
-                                       {.dense = true, .key = QStringLiteral("sov-pick-to"),
-                                        .onPressed = [this] { pickDate(false); }}));
+        hrow->addWidget(Btn::secondary(
+            orv::tr("sov.to") + QStringLiteral(": ") + Fmt::date(shownTo),
+            {.dense = true, .key = QStringLiteral("sov-pick-to"), .onPressed = [this] { pickDate(false); }}));
     }
     if (m_loading)
         hrow->addWidget(new Spinner(16));
@@ -371,8 +374,14 @@ void StockOverviewPanel::rebuild()
     column->addLayout(tiles);
 
     if (m_expanded) {
-        const QString from = m_overview ? ovText(jr::at(*m_overview, "from")) : QString();
-        const QString to = m_overview ? ovText(jr::at(*m_overview, "to")) : QString();
+        // The server's ISO days as every screen writes dates.
+        const auto day = [this](const char *key) {
+            const QString text = m_overview ? ovText(jr::at(*m_overview, key)) : QString();
+            const std::optional<QDateTime> date = Fmt::parseDate(text);
+            return date ? Fmt::date(date->date()) : text;
+        };
+        const QString from = day("from");
+        const QString to = day("to");
         column->addWidget(new PlainLabel(orv::tr("sov.range") + QStringLiteral(": ") + from + QStringLiteral(" — ") + to,
                                          Tx::bodyMuted()));
         const Json &range = ovSection(m_overview, "range");

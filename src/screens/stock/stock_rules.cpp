@@ -1,9 +1,11 @@
 #include "screens/stock/stock_rules.h"
 
 #include "api/json_rules.h"
+#include "l10n/l10n.h"
 #include "money/format.h"
 #include "l10n/tr.h"
 #include "money/money.h"
+#include "money/number_text.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -124,23 +126,13 @@ namespace orv {
 
 QString pluralForm(const QString &forms, qint64 n)
 {
-    const QStringList parts = forms.split(u'|');
-    if (parts.size() == 1)
-        return forms;
-    const qint64 a = n < 0 ? -n : n;
-    int index = 0;
-    if (parts.size() >= 3) {
-        // Russian: 1, 21 …; 2–4, 22–24 …; the rest.
-        if (a % 10 == 1 && a % 100 != 11)
-            index = 0;
-        else if (a % 10 >= 2 && a % 10 <= 4 && (a % 100 < 12 || a % 100 > 14))
-            index = 1;
-        else
-            index = 2;
-    } else {
-        index = a == 1 ? 0 : 1;
-    }
-    return parts.at(std::min<qsizetype>(index, parts.size() - 1));
+    return pluralOf(n, forms);
+}
+
+QString unitWord(const QString &unit)
+{
+    const std::string key = "lang.unit." + unit.trimmed().toLower().toStdString();
+    return L10n::hasIn(AppLang::Uz, key) ? orv::tr(key) : unit;
 }
 
 QString countText(std::string_view key, qint64 n, const QString &shown)

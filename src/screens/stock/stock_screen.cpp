@@ -5,6 +5,7 @@
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/stock/stock_overview_panel.h"
+#include "screens/stock/stock_rules.h"
 #include "session/services.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
@@ -265,7 +266,7 @@ std::vector<Col<StockValueRow>> StockScreen::columns(const DataListPage<StockVal
     cols.push_back({.title = orv::tr("stock.col.price"),
                     .cell =
                         [](const StockValueRow &r) {
-                            return stockTwoRight(stockAmount(r.price), r.unit, false);
+                            return stockTwoRight(stockAmount(r.price), unitWord(r.unit), false);
                         },
                     .width = 100,
                     .align = kAlignNumeric});

@@ -5,6 +5,7 @@
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
+#include "screens/stock/stock_rules.h"
 #include "session/services.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
@@ -246,7 +247,7 @@ QWidget *SupplyPricePanel::lineCard(std::size_t index, bool editable)
     if (!item.code.isEmpty())
         names->addWidget(new PlainLabel(item.code, Tx::caption()));
     top->addLayout(names, 1);
-    const QString unit = item.unit.isEmpty() ? item.stockUnit : item.unit;
+    const QString unit = unitWord(item.unit.isEmpty() ? item.stockUnit : item.unit);
     top->addWidget(new PlainLabel(orv::tr("sup.f.qty") + QStringLiteral(": ") + fmtNum(item.quantity, 3) + u' ' + unit,
                                   Tx::tnum(Tx::bodyMuted())),
                    0, Qt::AlignTop);

@@ -4,6 +4,7 @@
 #include "l10n/l10n.h"
 #include "l10n/text_rules.h"
 #include "l10n/tr.h"
+#include "screens/stock/stock_rules.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -35,7 +36,7 @@ QString n(double v, int dec)
     const double scale = std::pow(10.0, dec);
     const double rounded = std::round(std::fabs(v) * scale) / scale;
     if (rounded == 0)
-        return dec > 0 ? QStringLiteral("0.") + QString(dec, u'0') : QStringLiteral("0");
+        return dec > 0 ? QStringLiteral("0,") + QString(dec, u'0') : QStringLiteral("0");
     QString digits = QString::number(rounded, 'f', dec);
     QString whole = digits.section(u'.', 0, 0);
     const QString frac = dec > 0 ? digits.section(u'.', 1, 1) : QString();
@@ -45,7 +46,8 @@ QString n(double v, int dec)
             grouped += u' ';
         grouped += whole.at(i);
     }
-    return (v < 0 ? QString(QChar(0x2212)) : QString()) + grouped + (dec > 0 ? u'.' + frac : QString());
+    // A decimal comma, as every number on the screens is written.
+    return (v < 0 ? QString(QChar(0x2212)) : QString()) + grouped + (dec > 0 ? u',' + frac : QString());
 }
 
 QString n(const Json &v, int dec)
@@ -173,7 +175,7 @@ std::vector<Json> movementRows(const Json &data)
         const double quantity = d(jr::at(e, "quantity"));
         const double price = d(jr::at(e, "unit_price"));
         row["quantity"] = quantity;
-        row["unit"] = utf8(text(jr::at(e, "material_unit")));
+        row["unit"] = utf8(unitWord(text(jr::at(e, "material_unit"))));
         row["unit_price"] = price;
         row["amount"] = quantity * price;
         if (!jr::at(e, "weight_kg").is_null())
@@ -252,6 +254,10 @@ QString cell(const QString &key, const Json &value)
             return t.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
     }
     if (s.size() > 19 && s.contains(u'T')) {
+        // The wall time the server wrote, as every screen writes a date and time.
+        const QDateTime wall = QDateTime::fromString(s.left(16), QStringLiteral("yyyy-MM-ddTHH:mm"));
+        if (wall.isValid())
+            return wall.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
         QString cut = s.left(16);
         const int t = int(cut.indexOf(u'T'));
         if (t >= 0)

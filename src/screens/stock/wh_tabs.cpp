@@ -255,7 +255,9 @@ QWidget *WhDashboardTab::page()
             out.push_back({wh::text(jr::at(r, "name")), wh::d(jr::at(r, valueKey)), second(r)});
         return out;
     };
-    const auto qtyUnit = [](const Json &r) { return wh::q(jr::at(r, "qty")) + u' ' + wh::text(jr::at(r, "unit")); };
+    const auto qtyUnit = [](const Json &r) {
+        return wh::q(jr::at(r, "qty")) + u' ' + unitWord(wh::text(jr::at(r, "unit")));
+    };
     QWidget *cards[] = {
         wh::card(whT("topOut"), wh::bars(items(wh::list(m_data, "top_out"), "value", qtyUnit), Tone::Warning, {}, whT("empty")),
                  QStringLiteral("whd-top-out")),
@@ -429,9 +431,12 @@ QWidget *WhProductsTab::page()
                         },
                         .width = 280});
         cols.push_back({.title = whT("unit"),
-                        .cell = [isTotal](const Json &r) {
-                            return whCellText(isTotal(r) ? QString() : wh::text(jr::at(r, "unit")), Tx::cellMuted(), Qt::AlignCenter);
-                        },
+                        .cell =
+                            [isTotal](const Json &r) {
+                                return whCellText(isTotal(r) ? QString()
+                                                             : unitWord(wh::text(jr::at(r, "unit"))),
+                                                  Tx::cellMuted(), Qt::AlignCenter);
+                            },
                         .width = 70});
         cols.push_back({.title = whT("price"),
                         .cell = [isTotal](const Json &r) {

@@ -1,6 +1,7 @@
 #include "screens/meetings/room/meeting_room_view.h"
 
 #include "l10n/tr.h"
+#include "money/number_text.h"
 #include "theme/glyphs.h"
 #include "theme/text_style.h"
 
@@ -34,19 +35,7 @@ const QColor kActive(0x1F, 0x5F, 0xE0);
 // other), each with {n} filled.
 QString roomCount(const char *key, qint64 n)
 {
-    const QStringList forms = orv::tr(key, {{"n", QString::number(n)}}).split(u'|');
-    if (forms.size() == 3) {
-        const qint64 m10 = n % 10;
-        const qint64 m100 = n % 100;
-        if (m10 == 1 && m100 != 11)
-            return forms[0];
-        if (m10 >= 2 && m10 <= 4 && (m100 < 12 || m100 > 14))
-            return forms[1];
-        return forms[2];
-    }
-    if (forms.size() == 2)
-        return n == 1 ? forms[0] : forms[1];
-    return forms.join(u'|');
+    return pluralOf(n, orv::tr(key, {{"n", QString::number(n)}}));
 }
 
 QString roomClock(std::chrono::seconds elapsed)
