@@ -11,6 +11,7 @@
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/shell_scope.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
@@ -27,6 +28,7 @@
 #include "widgets/plain_label.h"
 #include "widgets/status_pill.h"
 #include "widgets/text_line.h"
+#include "widgets/text_runs.h"
 #include "widgets/toast.h"
 
 #include <QHBoxLayout>
@@ -36,6 +38,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace orv {
 
@@ -61,6 +64,8 @@ const std::array<OpeningGroup, 5> kOpeningGroups{{{OpeningKind::Cashbox, "b.adm.
 constexpr int kSystemWidth = 130;
 constexpr int kActualWidth = 200;
 constexpr int kDiffWidth = 120;
+constexpr int kSignWidth = 32;
+constexpr int kSignGap = 4;
 
 QWidget *diffView(const Money &diff)
 {
@@ -70,6 +75,33 @@ QWidget *diffView(const Money &diff)
         return t;
     }
     return new MoneyText(diff, {.style = Tx::tnum(Tx::cell()), .isSigned = true, .colorize = true});
+}
+
+// The figure columns are as wide as their widest figure, and at least the widths above: a cut
+// amount is a wrong amount (the actual field scrolled "145 161 831,55" to "45 161 831,55").
+struct OpeningWidths
+{
+    int system = kSystemWidth;
+    int actual = kActualWidth;
+    int diff = kDiffWidth;
+};
+
+OpeningWidths openingWidths(const OpeningDoc &doc)
+{
+    OpeningWidths w;
+    Money widest;
+    for (const OpeningLine &line : doc.lines) {
+        widest = std::max({widest, line.systemAmount.abs(), line.actualAmount.value_or(Money()).abs()});
+        const MoneyText system(line.systemAmount, {.style = Tx::tnum(Tx::cell()), .muted = true});
+        w.system = std::max(w.system, system.sizeHint().width());
+    }
+    // The field leaves room for one digit more than the widest figure; a difference can be as large
+    // as both figures together, with its sign.
+    const MoneyField probe;
+    w.actual = std::max(w.actual, kSignWidth + kSignGap + probe.widthFor(Fmt::amount(widest) + u'0'));
+    const MoneyText diff(-(widest + widest), {.style = Tx::tnum(Tx::cell()), .isSigned = true});
+    w.diff = std::max(w.diff, diff.sizeHint().width());
+    return w;
 }
 
 QDate startDateOf(const AccountingSettings &s)
@@ -322,14 +354,15 @@ QWidget *OpeningCard::lineRow(const OpeningLine &line, bool editable)
     auto *name = new TextLine(line.name, Tx::cell());
     name->setMinimumWidth(80);
     h->addWidget(name, 1);
+    const OpeningWidths widths = openingWidths(*m_doc);
     auto *system = new MoneyText(line.systemAmount, {.style = Tx::tnum(Tx::cell()), .muted = true});
-    system->setFixedWidth(kSystemWidth);
+    system->setFixedWidth(widths.system);
     h->addWidget(system);
     auto *actual = new QWidget;
-    actual->setFixedWidth(kActualWidth);
+    actual->setFixedWidth(widths.actual);
     auto *ah = new QHBoxLayout(actual);
     ah->setContentsMargins(0, 0, 0, 0);
-    ah->setSpacing(4);
+    ah->setSpacing(kSignGap);
     const OpeningEntry entry = m_entries.value(key);
     if (editable) {
         auto *sign = Btn::ghost(entry.negative ? QStringLiteral("−") : QStringLiteral("+"), {.dense = true,
@@ -362,7 +395,7 @@ QWidget *OpeningCard::lineRow(const OpeningLine &line, bool editable)
     }
     h->addWidget(actual);
     auto *diffCell = new QWidget;
-    diffCell->setFixedWidth(kDiffWidth);
+    diffCell->setFixedWidth(widths.diff);
     auto *dh = new QHBoxLayout(diffCell);
     dh->setContentsMargins(0, 0, 0, 0);
     const Money diff = entry.diff(line.systemAmount);
@@ -374,6 +407,9 @@ QWidget *OpeningCard::lineRow(const OpeningLine &line, bool editable)
         reason->setObjectName(QStringLiteral("opening-reason-") + key);
         reason->setPlaceholderText(diff.isZero() ? QString() : orv::tr("b.adm.op.reasonRequired"));
         decorateSettingsField(reason);
+        // The hint "reason required" shows whole; the name beside it gives way first.
+        reason->setMinimumWidth(int(std::ceil(textAdvance(reason->font(), orv::tr("b.adm.op.reasonRequired")))) +
+                                2 * kFieldPadding + 8);
         connect(reason, &QLineEdit::textChanged, this, [self, key](const QString &t) {
             if (self)
                 self->setReason(key, t);
@@ -417,6 +453,7 @@ void OpeningCard::render()
     head->addWidget(pill);
     m_body->addLayout(head);
 
+    const OpeningWidths widths = openingWidths(doc);
     for (const OpeningGroup &g : kOpeningGroups) {
         const bool any = std::any_of(doc.lines.begin(), doc.lines.end(), [&](const OpeningLine &l) { return l.kind == g.kind; });
         if (!any)
@@ -433,13 +470,13 @@ void OpeningCard::render()
         };
         header->addWidget(headText("b.adm.op.col.name"), 1);
         QWidget *sys = headText("b.adm.op.col.system", Qt::AlignRight | Qt::AlignVCenter);
-        sys->setFixedWidth(kSystemWidth);
+        sys->setFixedWidth(widths.system);
         header->addWidget(sys);
         QWidget *act = headText("b.adm.op.col.actual");
-        act->setFixedWidth(kActualWidth);
+        act->setFixedWidth(widths.actual);
         header->addWidget(act);
         QWidget *dif = headText("day.col.diff", Qt::AlignRight | Qt::AlignVCenter);
-        dif->setFixedWidth(kDiffWidth);
+        dif->setFixedWidth(widths.diff);
         header->addWidget(dif);
         header->addWidget(headText("b.adm.op.col.reason"), 1);
         m_body->addLayout(header);
