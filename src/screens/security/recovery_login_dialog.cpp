@@ -19,6 +19,12 @@
 
 namespace orv {
 
+namespace {
+
+constexpr int kRecoveryWidth = 420;
+
+} // namespace
+
 RecoveryLoginDialog::RecoveryLoginDialog(QWidget *context, OrvApi &api, QString challenge)
     : OrvDialog(context, orv::tr("f2g.totp.recoveryTitle"))
     , m_api(api)
@@ -27,7 +33,8 @@ RecoveryLoginDialog::RecoveryLoginDialog(QWidget *context, OrvApi &api, QString 
     setObjectName(QStringLiteral("recovery-login-dialog"));
     auto *text = new PlainLabel(orv::tr("f2g.totp.recoveryText"), Tx::bodyMuted(), this);
     text->setWordWrap(true);
-    text->setMaximumWidth(420);
+    // A fixed content width: the title and a long error wrap at it instead of being squeezed.
+    text->setFixedWidth(kRecoveryWidth);
     content()->addWidget(text);
     content()->addSpacing(12);
     m_code = new QLineEdit(this);
@@ -39,6 +46,7 @@ RecoveryLoginDialog::RecoveryLoginDialog(QWidget *context, OrvApi &api, QString 
     content()->addSpacing(10);
     m_banner = new InfoBanner(QString(), Tone::Danger, Glyph::ErrorCircle, nullptr, this);
     m_banner->setObjectName(QStringLiteral("recovery-error"));
+    m_banner->setFixedWidth(kRecoveryWidth);
     content()->addWidget(m_banner);
     m_cancel = Btn::secondary(orv::tr("btn.cancel"), {.key = QStringLiteral("recovery-cancel")});
     addAction(m_cancel);
