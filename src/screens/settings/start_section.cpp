@@ -31,6 +31,7 @@
 #include "widgets/text_runs.h"
 #include "widgets/toast.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QTimer>
@@ -84,6 +85,8 @@ struct OpeningWidths
     int system = kSystemWidth;
     int actual = kActualWidth;
     int diff = kDiffWidth;
+    // The reason column shows its title and the field's hint whole; the account name gives way.
+    int reason = 0;
 };
 
 OpeningWidths openingWidths(const OpeningDoc &doc)
@@ -101,6 +104,9 @@ OpeningWidths openingWidths(const OpeningDoc &doc)
     w.actual = std::max(w.actual, kSignWidth + kSignGap + probe.widthFor(Fmt::amount(widest) + u'0'));
     const MoneyText diff(-(widest + widest), {.style = Tx::tnum(Tx::cell()), .isSigned = true});
     w.diff = std::max(w.diff, diff.sizeHint().width());
+    const qreal hint = textAdvance(QApplication::font(), orv::tr("b.adm.op.reasonRequired")) + 2 * kFieldPadding + 8;
+    const qreal title = textAdvance(Tx::columnHead().font(), orv::tr("b.adm.op.col.reason"));
+    w.reason = int(std::ceil(std::max(hint, title)));
     return w;
 }
 
@@ -408,8 +414,7 @@ QWidget *OpeningCard::lineRow(const OpeningLine &line, bool editable)
         reason->setPlaceholderText(diff.isZero() ? QString() : orv::tr("b.adm.op.reasonRequired"));
         decorateSettingsField(reason);
         // The hint "reason required" shows whole; the name beside it gives way first.
-        reason->setMinimumWidth(int(std::ceil(textAdvance(reason->font(), orv::tr("b.adm.op.reasonRequired")))) +
-                                2 * kFieldPadding + 8);
+        reason->setMinimumWidth(widths.reason);
         connect(reason, &QLineEdit::textChanged, this, [self, key](const QString &t) {
             if (self)
                 self->setReason(key, t);
@@ -418,7 +423,9 @@ QWidget *OpeningCard::lineRow(const OpeningLine &line, bool editable)
         h->addWidget(reason, 1);
     } else {
         const QString reason = m_reasons.value(key);
-        h->addWidget(new TextLine(reason.isEmpty() ? QStringLiteral("—") : reason, Tx::cellMuted()), 1);
+        auto *shown = new TextLine(reason.isEmpty() ? QStringLiteral("—") : reason, Tx::cellMuted());
+        shown->setMinimumWidth(widths.reason);
+        h->addWidget(shown, 1);
     }
     return row;
 }
@@ -478,7 +485,9 @@ void OpeningCard::render()
         QWidget *dif = headText("day.col.diff", Qt::AlignRight | Qt::AlignVCenter);
         dif->setFixedWidth(widths.diff);
         header->addWidget(dif);
-        header->addWidget(headText("b.adm.op.col.reason"), 1);
+        QWidget *why = headText("b.adm.op.col.reason");
+        why->setMinimumWidth(widths.reason);
+        header->addWidget(why, 1);
         m_body->addLayout(header);
         for (const OpeningLine &line : doc.lines)
             if (line.kind == g.kind)
