@@ -562,7 +562,7 @@ const std::vector<Route> kRoutes{
     {"meetings", {"meetings-tab-1"}},
     // Approvals with the PIN confirmation, a wrong PIN given.
     {"approvals", {"appr-row-*", "appr-approve"}},
-    {"approvals", {"appr-row-*", "appr-approve", "pin-confirm-field=0000", "pin-confirm-ok"}},
+    {"approvals", {"appr-row-*", "appr-approve", "pin-confirm-field=111111", "pin-confirm-ok"}},
     // Settings and administration: the start date and opening balances, cashboxes, categories,
     // devices, sessions, users, the security part.
     {"settings", {"settings-start"}},
@@ -575,7 +575,9 @@ const std::vector<Route> kRoutes{
     {"settings", {"settings-security"}},
     {"settings", {"settings-audit"}},
     {"settings", {"settings-devices"}},
-    {"settings", {"settings-users"}},
+    {"settings", {"settings-roles"}},
+    {"settings", {"settings-click"}},
+    {"settings", {"settings-paydays"}},
 };
 
 TEST_P(LayoutFit, EveryPageAndDialogOfTheNewSectionsFits)
