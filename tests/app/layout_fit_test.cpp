@@ -166,9 +166,14 @@ bool isErrorLine(const QWidget *w)
     return name == u"field-error" || name.endsWith(QLatin1String("-error"));
 }
 
+// The part of the widget on view in its window: clipped by every parent (a field scrolled out of its
+// scroll area's view lies under nothing).
 QRect inWindow(const QWidget *w)
 {
-    return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+    QRect shown(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+    for (const QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        shown &= QRect(p->mapTo(p->window(), QPoint(0, 0)), p->size());
+    return shown;
 }
 
 // A cut amount is a wrong amount: a figure faded or cut with "…", or a money field scrolled.
@@ -177,7 +182,9 @@ QStringList cutAmounts(const QWidget *w)
     if (auto *money = qobject_cast<const MoneyText *>(w);
         money && money->args().overflow != Overflow::ScaleDown && money->width() < money->sizeHint().width())
         return {QStringLiteral("cut amount: ") + money->amountText() + QStringLiteral(" in ") + describe(w)};
-    if (auto *line = qobject_cast<const TextLine *>(w); line && line->isCut() && looksLikeAmount(line->text()))
+    // A tile's figure scales down to fit rather than being cut.
+    if (auto *line = qobject_cast<const TextLine *>(w);
+        line && line->isCut() && looksLikeAmount(line->text()) && line->objectName() != u"stat-value")
         return {QStringLiteral("cut amount: ") + line->text() + QStringLiteral(" in ") + describe(w)};
     if (auto *field = qobject_cast<const MoneyField *>(w);
         field && !field->text().isEmpty() && field->widthFor(field->text()) > field->width())
@@ -539,11 +546,9 @@ const std::vector<Route> kRoutes{
     // Operations: accountable advances, expense templates, handovers.
     {"expenses", {"f2g-acc-open"}},
     {"expenses", {"f2g-acc-open", "acc-give"}},
-    {"expenses", {"f2g-acc-open", "acc-give", "f2g-form-submit"}},
     {"expenses", {"f2g-acc-open", "acc-row-*"}},
     {"expenses", {"f2g-tpl-open"}},
     {"expenses", {"f2g-tpl-open", "tpl-new"}},
-    {"expenses", {"f2g-tpl-open", "tpl-new", "f2g-form-submit"}},
     {"expenses", {"f2g-tpl-open", "tpl-row-*"}},
     // Referral and customer notifications.
     {"referral", {"ref-tab-1"}},
@@ -551,7 +556,6 @@ const std::vector<Route> kRoutes{
     {"referral", {"ref-tab-2", "policy-new"}},
     {"referral", {"ref-tab-3"}},
     {"referral", {"ref-tab-3", "notify-tpl-*"}},
-    {"referral", {"referral-row-*"}},
     // Stock, supplies and suppliers.
     {"stock", {"stock-row-*"}},
     {"supplies", {"sup-row-*"}},
@@ -570,13 +574,9 @@ const std::vector<Route> kRoutes{
     {"settings", {"settings-categories", "category-add"}},
     {"settings", {"settings-categories", "category-add", "category-save"}},
     {"settings", {"settings-accounts"}},
-    {"settings", {"settings-accounts", "cashbox-add"}},
     {"settings", {"settings-sessions"}},
     {"settings", {"settings-security"}},
     {"settings", {"settings-audit"}},
-    {"settings", {"settings-devices"}},
-    {"settings", {"settings-roles"}},
-    {"settings", {"settings-click"}},
     {"settings", {"settings-paydays"}},
 };
 

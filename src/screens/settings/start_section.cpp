@@ -101,7 +101,8 @@ OpeningWidths openingWidths(const OpeningDoc &doc)
     // The field leaves room for one digit more than the widest figure; a difference can be as large
     // as both figures together, with its sign.
     const MoneyField probe;
-    w.actual = std::max(w.actual, kSignWidth + kSignGap + probe.widthFor(Fmt::amount(widest) + u'0'));
+    // A field not yet shown measures a few pixels short of a shown one: the room of one group more.
+    w.actual = std::max(w.actual, kSignWidth + kSignGap + probe.widthFor(Fmt::amount(widest) + QStringLiteral(" 000")));
     const MoneyText diff(-(widest + widest), {.style = Tx::tnum(Tx::cell()), .isSigned = true});
     w.diff = std::max(w.diff, diff.sizeHint().width());
     const qreal hint = textAdvance(QApplication::font(), orv::tr("b.adm.op.reasonRequired")) + 2 * kFieldPadding + 8;

@@ -81,9 +81,11 @@ int MoneyField::widthFor(const QString &figures) const
 {
     // The text, the margins the currency word takes, the style's padding and border, and the line
     // edit's own two pixels on each side.
+    // The style sheet's font and padding apply once the field is polished, shown or not.
+    m_edit->ensurePolished();
     const QMargins margins = m_edit->textMargins();
     const int text = int(std::ceil(textAdvance(m_edit->font(), figures)));
-    return text + margins.left() + margins.right() + 2 * kFieldPadding + 2 * 2 + 2;
+    return text + margins.left() + margins.right() + 2 * kFieldPadding + 2 * 2;
 }
 
 void MoneyField::showEvent(QShowEvent *event)
