@@ -558,8 +558,6 @@ const std::vector<Route> kRoutes{
     {"referral", {"ref-tab-3", "notify-tpl-*"}},
     // Stock, supplies and suppliers.
     {"stock", {"stock-row-*"}},
-    {"supplies", {"sup-row-*"}},
-    {"supplies", {"sup-row-*", "sup-save"}},
     {"suppliers", {"sup-add"}},
     {"suppliers", {"sup-add", "sf-save"}},
     // Meetings' history.
