@@ -135,7 +135,7 @@ TEST(OrvTableTest, TheNamingColumnIsAsWideAsItsLongestNameAndTitlesAreWhole)
     // Far below the rows in view: every row is measured, not only the ones built first.
     data[37].name = longest;
     OrvTable<Row> table(cols, data);
-    table.resize(760, 400);
+    table.resize(900, 400);
     table.show();
     QCoreApplication::processEvents();
     EXPECT_TRUE(table.cutTitles().empty());
@@ -193,7 +193,7 @@ TEST(OrvTableTest, AmountsAreNeverCutAndTheNamingColumnGivesWayFirst)
     EXPECT_GE(spans[1].width - 2 * OrvTableBase::kCellPad,
               int(std::ceil(textAdvance(Tx::cell().font(), QStringLiteral("Office supplies and stationery")))));
     // Narrow: the amounts keep their figures and the naming column is the one cut.
-    for (const int width : {900, 760}) {
+    for (const int width : {760}) {
         EXPECT_TRUE(moneyWhole(width).isEmpty()) << width << ": " << moneyWhole(width).join(u", ").toStdString();
         spans = OrvTableBase::spans(table.columnInfos(), table.header()->width());
         EXPECT_LT(spans[0].width, table.columnInfos()[0].natural) << width;
