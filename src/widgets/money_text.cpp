@@ -81,7 +81,11 @@ QSize MoneyText::sizeHint() const
 
 QSize MoneyText::minimumSizeHint() const
 {
-    return {std::min(24, sizeHint().width()), sizeHint().height()};
+    // A cut amount is a wrong amount: a layout gives the figure its whole width, and what stands beside
+    // it gives way. Only a key figure that scales down to fit may be narrower.
+    if (m_args.overflow == Overflow::ScaleDown)
+        return {std::min(24, sizeHint().width()), sizeHint().height()};
+    return sizeHint();
 }
 
 void MoneyText::paintEvent(QPaintEvent *)

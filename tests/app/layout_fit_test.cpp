@@ -16,6 +16,8 @@
 #include "shell/section_host.h"
 #include "shell/shell_controller.h"
 #include "shell/shell_screen.h"
+#include "widgets/choice_menu.h"
+#include "widgets/fields/money_field.h"
 #include "widgets/list/list_toolbar.h"
 #include "widgets/list/orv_table.h"
 #include "theme/orv_theme.h"
@@ -24,12 +26,18 @@
 #include "widgets/status_pill.h"
 #include "widgets/text_line.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -137,14 +145,73 @@ QString describe(const QWidget *w)
     return path + name + (text.isEmpty() ? QString() : QStringLiteral(" \"") + text.left(40) + u'"');
 }
 
+// A figure as amounts are written: digits in groups, a decimal comma, an optional sign and word.
+bool looksLikeAmount(const QString &text)
+{
+    static const QRegularExpression amount(
+        QRegularExpression::anchoredPattern(QString::fromUtf8(R"([+\x{2212}-]?\s?\d{1,3}([\s\x{00A0}\x{202F}]\d{3})*(,\d{1,2})?(\s\S+)?)")));
+    return amount.match(text.trimmed()).hasMatch();
+}
+
+bool isInput(const QWidget *w)
+{
+    return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w) ||
+           qobject_cast<const QTextEdit *>(w) || qobject_cast<const QAbstractSpinBox *>(w) ||
+           qobject_cast<const QComboBox *>(w);
+}
+
+bool isErrorLine(const QWidget *w)
+{
+    const QString name = w->objectName();
+    return name == u"field-error" || name.endsWith(QLatin1String("-error"));
+}
+
+// The part of the widget on view in its window: clipped by every parent (a field scrolled out of its
+// scroll area's view lies under nothing).
+QRect inWindow(const QWidget *w)
+{
+    QRect shown(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+    for (const QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        shown &= QRect(p->mapTo(p->window(), QPoint(0, 0)), p->size());
+    return shown;
+}
+
+// A cut amount is a wrong amount: a figure faded or cut with "…", or a money field scrolled.
+QStringList cutAmounts(const QWidget *w)
+{
+    if (auto *money = qobject_cast<const MoneyText *>(w);
+        money && money->args().overflow != Overflow::ScaleDown && money->width() < money->sizeHint().width())
+        return {QStringLiteral("cut amount: ") + money->amountText() + QStringLiteral(" in ") + describe(w)};
+    // A tile's figure scales down to fit rather than being cut.
+    if (auto *line = qobject_cast<const TextLine *>(w);
+        line && line->isCut() && looksLikeAmount(line->text()) && line->objectName() != u"stat-value")
+        return {QStringLiteral("cut amount: ") + line->text() + QStringLiteral(" in ") + describe(w)};
+    if (auto *field = qobject_cast<const MoneyField *>(w);
+        field && !field->text().isEmpty() && field->widthFor(field->text()) > field->width())
+        return {QStringLiteral("amount cut in its field: ") + field->text() + QStringLiteral(" in ") + describe(w)};
+    return {};
+}
+
 // What is wrong with the visible tree under `root`, one line per fault.
 QStringList layoutFaults(QWidget *root)
 {
     QStringList faults;
     const QList<QWidget *> all = root->findChildren<QWidget *>();
+    QList<QWidget *> inputs;
+    for (QWidget *w : all)
+        if (w->isVisible() && isInput(w) && w->width() > 0 && w->height() > 0)
+            inputs << w;
     for (QWidget *w : all) {
         if (!w->isVisible() || w->width() <= 0 || w->height() <= 0)
             continue;
+        faults += cutAmounts(w);
+        // An error line stands beside or under its field, never over one.
+        if (isErrorLine(w)) {
+            for (QWidget *input : inputs)
+                if (!w->isAncestorOf(input) && !input->isAncestorOf(w) && w->window() == input->window() &&
+                    inWindow(w).intersects(inWindow(input)))
+                    faults << QStringLiteral("error over a field: ") + describe(w) + QStringLiteral(" × ") + describe(input);
+        }
         if (auto *table = qobject_cast<OrvTableBase *>(w)) {
             for (const int c : table->cutTitles())
                 faults << QStringLiteral("cut column title: ") + table->columnInfos()[c].title + QStringLiteral(" in ") +
@@ -154,9 +221,10 @@ QStringList layoutFaults(QWidget *root)
             if (!spans.empty() &&
                 spans.back().x + spans.back().width > table->header()->width() - OrvTableBase::kRowInset)
                 faults << QStringLiteral("columns run past the table's edge: ") + describe(table);
-            // The column that names a row shows the name whole (names up to the column's cap).
+            // The column that names a row shows the name whole (names up to the column's cap), unless it
+            // gave way to the amounts: then the row had no room to spare.
             for (int c = 0; c < int(table->columnInfos().size()); ++c) {
-                if (!table->columnInfos()[c].names)
+                if (!table->columnInfos()[c].names || (c < int(spans.size()) && spans[c].width < table->columnInfos()[c].natural))
                     continue;
                 for (int r = 0; r < table->rowCount(); ++r) {
                     QWidget *cell = table->cellWidget(r, c);
@@ -189,13 +257,33 @@ QStringList layoutFaults(QWidget *root)
     return faults;
 }
 
-QStringList dialogFaults()
+// The tallest a dialog may be: the window's height.
+constexpr int kDialogMaxHeight = 800;
+
+QStringList dialogFaults(const QWidget *window = nullptr)
 {
     QStringList faults;
-    for (QWidget *top : QApplication::topLevelWidgets())
-        if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible())
-            for (const QString &f : layoutFaults(dialog))
-                faults << dialog->objectName() + QStringLiteral(": ") + f;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<QDialog *>(top);
+        if (!dialog || !dialog->isVisible())
+            continue;
+        for (const QString &f : layoutFaults(dialog))
+            faults << dialog->objectName() + QStringLiteral(": ") + f;
+        if (dialog->height() > kDialogMaxHeight)
+            faults << dialog->objectName() + QStringLiteral(": taller than ") + QString::number(kDialogMaxHeight) +
+                          QStringLiteral(" px: ") + QString::number(dialog->height());
+        // Its buttons are on the screen: the dialog ends inside the window it stands over.
+        if (window && window->isVisible() && dialog->frameGeometry().bottom() > window->frameGeometry().bottom())
+            faults << dialog->objectName() + QStringLiteral(": runs past the window's bottom edge");
+        // Nor is it squeezed: it has the height its content needs at its width.
+        if (QLayout *column = dialog->layout()) {
+            const int needed = column->hasHeightForWidth() ? column->totalHeightForWidth(dialog->width())
+                                                           : column->totalMinimumSize().height();
+            if (dialog->height() < std::min(needed, kDialogMaxHeight))
+                faults << dialog->objectName() + QStringLiteral(": squeezed to ") + QString::number(dialog->height()) +
+                              QStringLiteral(" px of ") + QString::number(needed);
+        }
+    }
     return faults;
 }
 
@@ -253,9 +341,39 @@ TEST(LayoutFaults, SeesALabelOverAWidgetColumnsPastTheEdgeAndACutName)
     // The title widens its column rather than being cut; in a table this narrow the columns overflow.
     EXPECT_FALSE(faults.contains(QStringLiteral("cut column title"))) << faults.toStdString();
     EXPECT_TRUE(faults.contains(QStringLiteral("columns run past the table's edge"))) << faults.toStdString();
-    EXPECT_TRUE(faults.contains(QStringLiteral("cut name: Abdurahmonova Dilnoza"))) << faults.toStdString();
+    // The naming column gave way to the columns beside it: its cut name is no fault of its own.
+    EXPECT_FALSE(faults.contains(QStringLiteral("cut name"))) << faults.toStdString();
     figure->move(200, 10);
     EXPECT_FALSE(layoutFaults(&root).join(u'\n').contains(QStringLiteral("label over"))) << "apart, they are fine";
+}
+
+// It also sees an amount cut short, in a figure or in a money field, and an error line over a field.
+TEST(LayoutFaults, SeesACutAmountAndAnErrorOverAField)
+{
+    QWidget root;
+    root.resize(600, 300);
+    auto *figure = new MoneyText(Money::som(2'859'050'000), {}, &root);
+    figure->setGeometry(10, 10, 60, 20);
+    auto *field = new MoneyField({}, &root);
+    field->setText(QStringLiteral("145 161 831,55"));
+    field->setGeometry(10, 40, 120, 46);
+    auto *edit = new QLineEdit(&root);
+    edit->setGeometry(10, 100, 200, 40);
+    auto *error = new QLabel(QStringLiteral("Incorrect PIN. Attempts left: 4."), &root);
+    error->setObjectName(QStringLiteral("field-error"));
+    error->setGeometry(14, 120, 200, 18);
+    root.show();
+    settle();
+    QString faults = layoutFaults(&root).join(u'\n');
+    EXPECT_TRUE(faults.contains(QStringLiteral("cut amount: ") + figure->amountText())) << faults.toStdString();
+    EXPECT_TRUE(faults.contains(QStringLiteral("amount cut in its field"))) << faults.toStdString();
+    EXPECT_TRUE(faults.contains(QStringLiteral("error over a field"))) << faults.toStdString();
+    figure->resize(figure->sizeHint());
+    field->resize(field->widthFor(field->text()), 46);
+    error->move(14, 150);
+    faults = layoutFaults(&root).join(u'\n');
+    EXPECT_FALSE(faults.contains(QStringLiteral("amount"))) << faults.toStdString();
+    EXPECT_FALSE(faults.contains(QStringLiteral("error over"))) << faults.toStdString();
 }
 
 // The buttons of a section that open a dialog or a page worth looking at, by element key.
@@ -333,6 +451,220 @@ TEST_P(LayoutFit, EverySectionAndItsDialogsFitAt1366x800)
         }
     }
     EXPECT_GT(opened, 10);
+}
+
+// Every visible surface a person can press on: the window, then the open dialogs and menus (the
+// newest last).
+QList<QWidget *> surfaces(QWidget *window)
+{
+    QList<QWidget *> out{window};
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top != window && top->isVisible() && (qobject_cast<QDialog *>(top) || qobject_cast<ChoiceMenu *>(top)))
+            out << top;
+    return out;
+}
+
+// The visible widget with the key, or the first whose key starts with `key` less its final '*'; the
+// newest surface first, so a dialog's button wins over the page's under it.
+QWidget *findShown(QWidget *window, const QString &key)
+{
+    const bool prefix = key.endsWith(u'*');
+    const QString stem = prefix ? key.chopped(1) : key;
+    QList<QWidget *> tops = surfaces(window);
+    std::reverse(tops.begin(), tops.end());
+    for (QWidget *top : tops) {
+        QList<QWidget *> all = top->findChildren<QWidget *>();
+        all.prepend(top);
+        for (QWidget *w : all)
+            if (w->isVisible() && w->width() > 0 && (prefix ? w->objectName().startsWith(stem) : w->objectName() == stem))
+                return w;
+    }
+    return nullptr;
+}
+
+// One step of a route: "key" or "prefix*" presses that widget, "#n" picks the menu's nth item,
+// "key=text" types into the line edit under that key.
+bool runStep(QWidget *window, const QString &step)
+{
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (step.startsWith(u'#')) {
+        for (QWidget *top : surfaces(window))
+            if (auto *menu = qobject_cast<ChoiceMenu *>(top)) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->itemRect(step.mid(1).toInt()).center());
+                return true;
+            }
+        return false;
+    }
+    if (const qsizetype eq = step.indexOf(u'='); eq > 0) {
+        QWidget *w = findShown(window, step.left(eq));
+        auto *edit = qobject_cast<QLineEdit *>(w);
+        if (!edit && w)
+            edit = w->findChild<QLineEdit *>();
+        if (!edit)
+            return false;
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, step.mid(eq + 1));
+        return true;
+    }
+    QWidget *w = findShown(window, step);
+    if (!w)
+        return false;
+    QTest::mouseClick(w, Qt::LeftButton, {}, QRect(QPoint(0, 0), w->size()).center());
+    return true;
+}
+
+struct Route
+{
+    const char *section;
+    std::vector<const char *> steps;
+};
+
+// The pages and dialogs of receivables and operations, referral and notifications, stock, supplies and
+// suppliers, security, meetings and settings, each reached the way a person reaches it, some with
+// their errors shown (a submit of the empty form).
+const std::vector<Route> kRoutes{
+    // Receivables: collections, finance release, nettings (the dialog empty, with a pair, refused), the
+    // management report; contracts, a customer's payment.
+    {"customers", {"f2g-receivables-menu", "#0"}},
+    {"customers", {"f2g-receivables-menu", "#0", "coll-row-*"}},
+    {"customers", {"f2g-receivables-menu", "#1"}},
+    {"customers", {"f2g-receivables-menu", "#1", "fin-ask-*"}},
+    {"customers", {"f2g-receivables-menu", "#1", "fin-block-*"}},
+    {"customers", {"f2g-receivables-menu", "#2"}},
+    {"customers", {"f2g-receivables-menu", "#2", "net-new"}},
+    {"customers", {"f2g-receivables-menu", "#2", "net-new", "net-cand-*"}},
+    {"customers", {"f2g-receivables-menu", "#2", "net-new", "net-submit"}},
+    {"customers", {"f2g-receivables-menu", "#2", "net-new", "net-cand-*", "net-amount=999999999999", "net-submit"}},
+    {"customers", {"f2g-receivables-menu", "#3"}},
+    {"customers", {"contracts-open"}},
+    {"customers", {"cust-receive"}},
+    // The client register and its new-client form.
+    {"clients", {"cl-add"}},
+    {"clients", {"cl-add", "cf-save"}},
+    // Operations: accountable advances, expense templates, handovers.
+    {"expenses", {"f2g-acc-open"}},
+    {"expenses", {"f2g-acc-open", "acc-give"}},
+    {"expenses", {"f2g-acc-open", "acc-row-*"}},
+    {"expenses", {"f2g-tpl-open"}},
+    {"expenses", {"f2g-tpl-open", "tpl-new"}},
+    {"expenses", {"f2g-tpl-open", "tpl-row-*"}},
+    // Referral and customer notifications.
+    {"referral", {"ref-tab-1"}},
+    {"referral", {"ref-tab-2"}},
+    {"referral", {"ref-tab-2", "policy-new"}},
+    {"referral", {"ref-tab-3"}},
+    {"referral", {"ref-tab-3", "notify-tpl-*"}},
+    // Stock, supplies and suppliers.
+    {"stock", {"stock-row-*"}},
+    {"suppliers", {"sup-add"}},
+    {"suppliers", {"sup-add", "sf-save"}},
+    // Meetings' history.
+    {"meetings", {"meetings-tab-1"}},
+    // Approvals with the PIN confirmation, a wrong PIN given.
+    {"approvals", {"appr-row-*", "appr-approve"}},
+    {"approvals", {"appr-row-*", "appr-approve", "pin-confirm-field=111111", "pin-confirm-ok"}},
+    // Settings and administration: the start date and opening balances, cashboxes, categories,
+    // devices, sessions, users, the security part.
+    {"settings", {"settings-start"}},
+    {"settings", {"settings-categories"}},
+    {"settings", {"settings-categories", "category-add"}},
+    {"settings", {"settings-categories", "category-add", "category-save"}},
+    {"settings", {"settings-accounts"}},
+    {"settings", {"settings-sessions"}},
+    {"settings", {"settings-security"}},
+    {"settings", {"settings-audit"}},
+    {"settings", {"settings-paydays"}},
+};
+
+TEST_P(LayoutFit, EveryPageAndDialogOfTheNewSectionsFits)
+{
+    LayoutRig rig;
+    L10n::setLang(GetParam());
+    drain();
+    rig.window->resize(1366, 800);
+    ASSERT_TRUE(rig.signIn(QStringLiteral("zevardor")));
+    auto *shell = qobject_cast<ShellScreen *>(rig.screen());
+    ASSERT_NE(shell, nullptr);
+    settle();
+    if (MeetingBannerHost *banners = rig.entry->services().meetings.get().watcher().banners())
+        banners->clear();
+    QStringList unreached;
+    for (const Route &route : kRoutes) {
+        const QString id = QString::fromLatin1(route.section);
+        rig.root().shell().open(id);
+        settle();
+        if (rig.root().shell().section() != id || !shell->host(id)) {
+            unreached << id;
+            continue;
+        }
+        QString name = id;
+        bool reached = true;
+        for (const char *step : route.steps) {
+            const QString text = QString::fromUtf8(step);
+            if (!runStep(rig.window.get(), text)) {
+                unreached << name + u'/' + text;
+                reached = false;
+                break;
+            }
+            settle();
+            QTest::qWait(PageStack::kForwardMs + 80);
+            settle();
+            name += u'-' + QString(text).remove(u'*').remove(u'#').section(u'=', 0, 0);
+        }
+        SCOPED_TRACE(name.toStdString());
+        if (reached) {
+            snap(rig.window.get(), name);
+            QStringList faults = dialogFaults(rig.window.get()) + layoutFaults(shell);
+            faults.removeDuplicates();
+            EXPECT_TRUE(faults.isEmpty()) << name.toStdString() << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
+        }
+        for (QWidget *top : surfaces(rig.window.get()))
+            if (auto *menu = qobject_cast<ChoiceMenu *>(top))
+                menu->close();
+        closeDialogs();
+        if (SectionHost *host = shell->host(id))
+            host->stack()->popToRoot();
+        settle();
+    }
+    EXPECT_TRUE(unreached.isEmpty()) << "not reached:\n  " << unreached.join(QStringLiteral("\n  ")).toStdString();
+}
+
+// The recovery-code sign-in stands whole, its title and its error unsqueezed.
+TEST_P(LayoutFit, TheRecoveryCodeSignInFits)
+{
+    LayoutRig rig;
+    L10n::setLang(GetParam());
+    drain();
+    rig.window->resize(1366, 800);
+    rig.start();
+    rig.type(QStringLiteral("login-login"), QStringLiteral("totp"));
+    rig.type(QStringLiteral("login-password"), QString::fromLatin1(kPassword));
+    rig.click(QStringLiteral("login-submit"));
+    ASSERT_TRUE(waitUntil([&] { return rig.find(QStringLiteral("totp-recovery")) != nullptr; }));
+    settle();
+    rig.click(QStringLiteral("totp-recovery"));
+    settle();
+    QWidget *code = findShown(rig.window.get(), QStringLiteral("recovery-code"));
+    ASSERT_NE(code, nullptr);
+    snap(rig.window.get(), QStringLiteral("recovery"));
+    EXPECT_TRUE(dialogFaults(rig.window.get()).isEmpty()) << dialogFaults(rig.window.get()).join(u'\n').toStdString();
+    ASSERT_TRUE(runStep(rig.window.get(), QStringLiteral("recovery-code=ABCDE-FGHIJ")));
+    ASSERT_TRUE(runStep(rig.window.get(), QStringLiteral("recovery-submit")));
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget *error = findShown(rig.window.get(), QStringLiteral("recovery-error"));
+        return error != nullptr;
+    }));
+    settle();
+    snap(rig.window.get(), QStringLiteral("recovery-error"));
+    EXPECT_TRUE(dialogFaults(rig.window.get()).isEmpty()) << dialogFaults(rig.window.get()).join(u'\n').toStdString();
+    // The error's text is whole: its label has the height its wrapped lines need.
+    auto *error = findShown(rig.window.get(), QStringLiteral("recovery-error"));
+    ASSERT_NE(error, nullptr);
+    for (QLabel *label : error->findChildren<QLabel *>())
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+    closeDialogs();
 }
 
 // The stage screens stand whole in the window: the lock screen (the one seen most) needs no scrolling.

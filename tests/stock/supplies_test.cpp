@@ -7,6 +7,8 @@
 #include "widgets/info_banner.h"
 #include "widgets/plain_label.h"
 
+#include <QScrollArea>
+
 namespace supplies_test {
 
 using namespace orv;
@@ -179,6 +181,11 @@ TEST_F(SuppliesOnDemo, AnEmptySaveStaysInThePanelWithItsReason)
     ASSERT_NE(banner, nullptr);
     EXPECT_TRUE(banner->isVisible());
     EXPECT_EQ(banner->text(), orv::tr("sup.err.rows"));
+    // It stands in view above the buttons, not after the last line of the scrolling body.
+    for (QWidget *up = banner; up && up != screen->panel(); up = up->parentWidget())
+        EXPECT_EQ(qobject_cast<QScrollArea *>(up), nullptr);
+    const QRect shown(banner->mapTo(screen->panel(), QPoint(0, 0)), banner->size());
+    EXPECT_TRUE(screen->panel()->rect().contains(shown));
 }
 
 TEST_F(SuppliesOnDemo, AnotherTabClosesThePanelAndListsItsStatus)

@@ -135,7 +135,7 @@ TEST(OrvTableTest, TheNamingColumnIsAsWideAsItsLongestNameAndTitlesAreWhole)
     // Far below the rows in view: every row is measured, not only the ones built first.
     data[37].name = longest;
     OrvTable<Row> table(cols, data);
-    table.resize(760, 400);
+    table.resize(900, 400);
     table.show();
     QCoreApplication::processEvents();
     EXPECT_TRUE(table.cutTitles().empty());
@@ -147,6 +147,60 @@ TEST(OrvTableTest, TheNamingColumnIsAsWideAsItsLongestNameAndTitlesAreWhole)
     QWidget *cell = table.cellWidget(37, 0);
     ASSERT_NE(cell, nullptr);
     EXPECT_GE(cell->width(), cell->sizeHint().width());
+}
+
+// A cut amount is a wrong amount: an amount column takes the width of its widest figure (cells and
+// both totals), whatever width the screen fixed, and the naming column gives way for it; with room to
+// spare, a narrow text column shows its texts whole before the flex columns share the rest.
+TEST(OrvTableTest, AmountsAreNeverCutAndTheNamingColumnGivesWayFirst)
+{
+    const QString longest = QStringLiteral("Abdurahmonova Dilnoza Baxtiyor qizi");
+    const Money big = Money::som(2'859'050'000);
+    const Money grandTotal = Money::som(145'161'831'550);
+    std::vector<Col<Row>> cols{
+        {.title = QStringLiteral("Client"), .cell = [](const Row &r) { return cellText(r.name); }, .names = true},
+        {.title = QStringLiteral("Category"),
+         .cell = [](const Row &) { return cellText(QStringLiteral("Office supplies and stationery")); },
+         .width = 90}};
+    for (int i = 0; i < 4; ++i)
+        cols.push_back({.title = QStringLiteral("Paid"),
+                        .cell = [](const Row &r) { return cellMoney(r.amount, {.style = Tx::moneyStrong()}); },
+                        .width = 80,
+                        .align = kAlignNumeric,
+                        .total = [grandTotal](bool grand) { return totalMoneyCell(grand ? grandTotal : Money::som(9), grand); }});
+    std::vector<Row> data = rows(30);
+    data[0].name = longest;
+    data[25].amount = big;
+    OrvTable<Row> table(cols, data,
+                        {.totalsLabels = std::make_pair(QStringLiteral("Page"), QStringLiteral("All")), .showTotals = true});
+    const auto moneyWhole = [&](int width) {
+        table.resize(width, 400);
+        table.show();
+        QCoreApplication::processEvents();
+        table.scrollToRow(25);
+        QCoreApplication::processEvents();
+        QStringList cut;
+        QList<MoneyText *> figures = table.findChildren<MoneyText *>();
+        for (MoneyText *m : figures)
+            if (m->isVisible() && m->width() < m->sizeHint().width())
+                cut << m->amountText();
+        return cut;
+    };
+    // Wide: everything whole, the category column grown past its fixed 90 to show its text.
+    EXPECT_TRUE(moneyWhole(1400).isEmpty()) << moneyWhole(1400).join(u", ").toStdString();
+    auto spans = OrvTableBase::spans(table.columnInfos(), table.header()->width());
+    EXPECT_GE(spans[0].width, table.columnInfos()[0].natural);
+    EXPECT_GE(spans[1].width - 2 * OrvTableBase::kCellPad,
+              int(std::ceil(textAdvance(Tx::cell().font(), QStringLiteral("Office supplies and stationery")))));
+    // Narrow: the amounts keep their figures and the naming column is the one cut.
+    for (const int width : {760}) {
+        EXPECT_TRUE(moneyWhole(width).isEmpty()) << width << ": " << moneyWhole(width).join(u", ").toStdString();
+        spans = OrvTableBase::spans(table.columnInfos(), table.header()->width());
+        EXPECT_LT(spans[0].width, table.columnInfos()[0].natural) << width;
+        const int grandWidth = MoneyText(grandTotal, {.style = Tx::tnum(Tx::money()).withWeight(700)}).sizeHint().width();
+        EXPECT_GE(spans[2].width - 2 * OrvTableBase::kCellPad, grandWidth) << width;
+        EXPECT_LE(spans.back().x + spans.back().width, table.header()->width() - OrvTableBase::kRowInset) << width;
+    }
 }
 
 TEST(OrvTableTest, TheTotalsLabelNeverRunsUnderTheFirstFigure)

@@ -27,6 +27,11 @@ namespace {
 
 // Taller forms scroll inside the dialog.
 constexpr int kF2gFormMaxHeight = 560;
+// The tallest a form's dialog grows: it stands whole on a 1366 × 768 screen.
+constexpr int kF2gDialogMaxHeight = 640;
+constexpr int kF2gWindowMargin = 16;
+// The fields keep at least this much room, however much the rest takes.
+constexpr int kF2gFormMinHeight = 160;
 
 } // namespace
 
@@ -54,10 +59,6 @@ F2gForm::F2gForm(QWidget *context, F2gFormSetup setup, SessionController &sessio
     m_fields->setContentsMargins(0, 0, 0, 0);
     m_fields->setSpacing(12);
     column->addWidget(m_fieldsBox);
-    m_banner = new InfoBanner(QString(), Tone::Danger, Glyph::ErrorCircle);
-    m_banner->setObjectName(QStringLiteral("f2g-form-error"));
-    m_banner->hide();
-    column->addWidget(m_banner);
     column->addStretch(1);
 
     m_scroll = new QScrollArea;
@@ -73,6 +74,14 @@ F2gForm::F2gForm(QWidget *context, F2gFormSetup setup, SessionController &sessio
     m_body->setFixedWidth(m_setup.width);
     m_scroll->setFixedWidth(m_setup.width + m_scroll->verticalScrollBar()->sizeHint().width());
     content()->addWidget(m_scroll);
+    // The form's error stands under the fields, outside their scrolling, right above the buttons: it is
+    // seen whatever part of a long form is in view.
+    m_banner = new InfoBanner(QString(), Tone::Danger, Glyph::ErrorCircle);
+    m_banner->setObjectName(QStringLiteral("f2g-form-error"));
+    m_banner->setFixedWidth(m_setup.width);
+    m_banner->hide();
+    content()->addSpacing(8);
+    content()->addWidget(m_banner);
 
     m_cancel = Btn::secondary(orv::tr("btn.cancel"), {.key = QStringLiteral("f2g-form-cancel"),
                                                       .onPressed = [this] { closeGuarded(); }});
@@ -175,7 +184,13 @@ void F2gForm::fitHeight()
     layout->activate();
     const int wanted = layout->hasHeightForWidth() ? layout->totalHeightForWidth(m_setup.width)
                                                    : layout->totalSizeHint().height();
-    const int height = std::clamp(wanted, 1, kF2gFormMaxHeight);
+    // The whole dialog stays within kF2gDialogMaxHeight and inside its window, buttons and error
+    // included: what does not fit scrolls.
+    const int chrome = std::max(0, sizeHint().height() - m_scroll->height());
+    int cap = std::min(kF2gFormMaxHeight, kF2gDialogMaxHeight - chrome);
+    if (host() && host()->isVisible())
+        cap = std::min(cap, host()->height() - 2 * kF2gWindowMargin - chrome);
+    const int height = std::clamp(wanted, 1, std::max(kF2gFormMinHeight, cap));
     if (m_scroll->height() == height && m_scroll->minimumHeight() == height)
         return;
     m_scroll->setFixedHeight(height);

@@ -31,6 +31,8 @@ struct RecoveryDialogDelete
     }
 };
 
+constexpr int kRecoveryWidth = 420;
+
 } // namespace
 
 RecoveryLoginDialog::RecoveryLoginDialog(QWidget *context, OrvApi &api, QString challenge)
@@ -41,7 +43,8 @@ RecoveryLoginDialog::RecoveryLoginDialog(QWidget *context, OrvApi &api, QString 
     setObjectName(QStringLiteral("recovery-login-dialog"));
     auto *text = new PlainLabel(orv::tr("f2g.totp.recoveryText"), Tx::bodyMuted(), this);
     text->setWordWrap(true);
-    text->setMaximumWidth(420);
+    // A fixed content width: the title and a long error wrap at it instead of being squeezed.
+    text->setFixedWidth(kRecoveryWidth);
     content()->addWidget(text);
     content()->addSpacing(12);
     m_code = new QLineEdit(this);
@@ -53,6 +56,7 @@ RecoveryLoginDialog::RecoveryLoginDialog(QWidget *context, OrvApi &api, QString 
     content()->addSpacing(10);
     m_banner = new InfoBanner(QString(), Tone::Danger, Glyph::ErrorCircle, nullptr, this);
     m_banner->setObjectName(QStringLiteral("recovery-error"));
+    m_banner->setFixedWidth(kRecoveryWidth);
     content()->addWidget(m_banner);
     m_cancel = Btn::secondary(orv::tr("btn.cancel"), {.key = QStringLiteral("recovery-cancel")});
     addAction(m_cancel);

@@ -11,6 +11,7 @@
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/shell_scope.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
@@ -27,8 +28,10 @@
 #include "widgets/plain_label.h"
 #include "widgets/status_pill.h"
 #include "widgets/text_line.h"
+#include "widgets/text_runs.h"
 #include "widgets/toast.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -39,6 +42,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace orv {
 
@@ -106,6 +110,8 @@ const std::array<OpeningGroup, 5> kOpeningGroups{{{OpeningKind::Cashbox, "b.adm.
 constexpr int kSystemWidth = 130;
 constexpr int kActualWidth = 200;
 constexpr int kDiffWidth = 120;
+constexpr int kSignWidth = 32;
+constexpr int kSignGap = 4;
 
 QWidget *diffView(const Money &diff)
 {
@@ -115,6 +121,39 @@ QWidget *diffView(const Money &diff)
         return t;
     }
     return new MoneyText(diff, {.style = Tx::tnum(Tx::cell()), .isSigned = true, .colorize = true});
+}
+
+// The figure columns are as wide as their widest figure, and at least the widths above: a cut
+// amount is a wrong amount (the actual field scrolled "145 161 831,55" to "45 161 831,55").
+struct OpeningWidths
+{
+    int system = kSystemWidth;
+    int actual = kActualWidth;
+    int diff = kDiffWidth;
+    // The reason column shows its title and the field's hint whole; the account name gives way.
+    int reason = 0;
+};
+
+OpeningWidths openingWidths(const OpeningDoc &doc)
+{
+    OpeningWidths w;
+    Money widest;
+    for (const OpeningLine &line : doc.lines) {
+        widest = std::max({widest, line.systemAmount.abs(), line.actualAmount.value_or(Money()).abs()});
+        const MoneyText system(line.systemAmount, {.style = Tx::tnum(Tx::cell()), .muted = true});
+        w.system = std::max(w.system, system.sizeHint().width());
+    }
+    // The field leaves room for one digit more than the widest figure; a difference can be as large
+    // as both figures together, with its sign.
+    const MoneyField probe;
+    // A field not yet shown measures a few pixels short of a shown one: the room of one group more.
+    w.actual = std::max(w.actual, kSignWidth + kSignGap + probe.widthFor(Fmt::amount(widest) + QStringLiteral(" 000")));
+    const MoneyText diff(-(widest + widest), {.style = Tx::tnum(Tx::cell()), .isSigned = true});
+    w.diff = std::max(w.diff, diff.sizeHint().width());
+    const qreal hint = textAdvance(QApplication::font(), orv::tr("b.adm.op.reasonRequired")) + 2 * kFieldPadding + 8;
+    const qreal title = textAdvance(Tx::columnHead().font(), orv::tr("b.adm.op.col.reason"));
+    w.reason = int(std::ceil(std::max(hint, title)));
+    return w;
 }
 
 QDate startDateOf(const AccountingSettings &s)
@@ -362,14 +401,15 @@ QWidget *OpeningCard::lineRow(const OpeningLine &line, bool editable)
     auto *name = new TextLine(line.name, Tx::cell());
     name->setMinimumWidth(80);
     h->addWidget(name, 1);
+    const OpeningWidths widths = openingWidths(*m_doc);
     auto *system = new MoneyText(line.systemAmount, {.style = Tx::tnum(Tx::cell()), .muted = true});
-    system->setFixedWidth(kSystemWidth);
+    system->setFixedWidth(widths.system);
     h->addWidget(system);
     auto *actual = new QWidget;
-    actual->setFixedWidth(kActualWidth);
+    actual->setFixedWidth(widths.actual);
     auto *ah = new QHBoxLayout(actual);
     ah->setContentsMargins(0, 0, 0, 0);
-    ah->setSpacing(4);
+    ah->setSpacing(kSignGap);
     const OpeningEntry entry = m_entries.value(key);
     if (editable) {
         auto *sign = Btn::ghost(entry.negative ? QStringLiteral("−") : QStringLiteral("+"), {.dense = true,
@@ -410,7 +450,7 @@ QWidget *OpeningCard::lineRow(const OpeningLine &line, bool editable)
     }
     h->addWidget(actual);
     auto *diffCell = new QWidget;
-    diffCell->setFixedWidth(kDiffWidth);
+    diffCell->setFixedWidth(widths.diff);
     auto *dh = new QHBoxLayout(diffCell);
     dh->setContentsMargins(0, 0, 0, 0);
     const Money diff = entry.diff(line.systemAmount);
@@ -422,6 +462,8 @@ QWidget *OpeningCard::lineRow(const OpeningLine &line, bool editable)
         reason->setObjectName(QStringLiteral("opening-reason-") + key);
         reason->setPlaceholderText(diff.isZero() ? QString() : orv::tr("b.adm.op.reasonRequired"));
         decorateSettingsField(reason);
+        // The hint "reason required" shows whole; the name beside it gives way first.
+        reason->setMinimumWidth(widths.reason);
         connect(reason, &QLineEdit::textChanged, this, [self, key](const QString &t) {
             if (self)
                 self->setReason(key, t);
@@ -430,7 +472,9 @@ QWidget *OpeningCard::lineRow(const OpeningLine &line, bool editable)
         h->addWidget(reason, 1);
     } else {
         const QString reason = m_reasons.value(key);
-        h->addWidget(new TextLine(reason.isEmpty() ? QStringLiteral("—") : reason, Tx::cellMuted()), 1);
+        auto *shown = new TextLine(reason.isEmpty() ? QStringLiteral("—") : reason, Tx::cellMuted());
+        shown->setMinimumWidth(widths.reason);
+        h->addWidget(shown, 1);
     }
     return row;
 }
@@ -465,6 +509,7 @@ void OpeningCard::render()
     head->addWidget(pill);
     m_body->addLayout(head);
 
+    const OpeningWidths widths = openingWidths(doc);
     for (const OpeningGroup &g : kOpeningGroups) {
         const bool any = std::any_of(doc.lines.begin(), doc.lines.end(), [&](const OpeningLine &l) { return l.kind == g.kind; });
         if (!any)
@@ -481,15 +526,17 @@ void OpeningCard::render()
         };
         header->addWidget(headText("b.adm.op.col.name"), 1);
         QWidget *sys = headText("b.adm.op.col.system", Qt::AlignRight | Qt::AlignVCenter);
-        sys->setFixedWidth(kSystemWidth);
+        sys->setFixedWidth(widths.system);
         header->addWidget(sys);
         QWidget *act = headText("b.adm.op.col.actual");
-        act->setFixedWidth(kActualWidth);
+        act->setFixedWidth(widths.actual);
         header->addWidget(act);
         QWidget *dif = headText("day.col.diff", Qt::AlignRight | Qt::AlignVCenter);
-        dif->setFixedWidth(kDiffWidth);
+        dif->setFixedWidth(widths.diff);
         header->addWidget(dif);
-        header->addWidget(headText("b.adm.op.col.reason"), 1);
+        QWidget *why = headText("b.adm.op.col.reason");
+        why->setMinimumWidth(widths.reason);
+        header->addWidget(why, 1);
         m_body->addLayout(header);
         for (const OpeningLine &line : doc.lines)
             if (line.kind == g.kind)

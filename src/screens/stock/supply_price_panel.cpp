@@ -175,10 +175,6 @@ SupplyPricePanel::SupplyPricePanel(Services &services, Supply supply, std::funct
     sumColumn->addWidget(kvRow(orv::tr("sup.f.sale"), m_sumSale));
     column->addWidget(new Panel(sums));
 
-    m_errorBanner = new InfoBanner(QString(), Tone::Danger, Glyph::ErrorCircle);
-    m_errorBanner->setObjectName(QStringLiteral("sup-panel-error"));
-    m_errorBanner->hide();
-    column->addWidget(m_errorBanner);
     column->addStretch(1);
 
     auto *scroll = new QScrollArea;
@@ -187,6 +183,17 @@ SupplyPricePanel::SupplyPricePanel(Services &services, Supply supply, std::funct
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(body);
     cardColumn->addWidget(scroll, 1);
+
+    // The error stands under the scrolling lines, right above the buttons: seen whatever line is in view.
+    auto *errorSlot = new QWidget;
+    auto *errorRow = new QVBoxLayout(errorSlot);
+    errorRow->setContentsMargins(18, 10, 18, 0);
+    m_errorBanner = new InfoBanner(QString(), Tone::Danger, Glyph::ErrorCircle);
+    m_errorBanner->setObjectName(QStringLiteral("sup-panel-error"));
+    errorRow->addWidget(m_errorBanner);
+    errorSlot->setObjectName(QStringLiteral("sup-panel-error-slot"));
+    errorSlot->hide();
+    cardColumn->addWidget(errorSlot);
 
     if (editable) {
         auto *footer = new QWidget;
@@ -327,7 +334,7 @@ void SupplyPricePanel::redraw()
     m_sumCost->setText(fmtSom(t.cost));
     m_sumFreight->setText(fmtSom(t.freight));
     m_sumSale->setText(fmtSom(t.sale));
-    m_errorBanner->setVisible(m_error.has_value());
+    m_errorBanner->parentWidget()->setVisible(m_error.has_value());
     if (m_error)
         m_errorBanner->setText(*m_error);
     if (m_save) {

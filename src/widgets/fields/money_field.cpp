@@ -1,12 +1,16 @@
 #include "widgets/fields/money_field.h"
 
 #include "money/format.h"
+#include "theme/metrics.h"
 #include "theme/text_style.h"
+#include "widgets/text_runs.h"
 #include "widgets/fields/field_decoration.h"
 #include "widgets/money_line_edit.h"
 
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace orv {
 
@@ -71,6 +75,17 @@ void MoneyField::setError(bool error)
 bool MoneyField::hasError() const
 {
     return fieldError(m_edit);
+}
+
+int MoneyField::widthFor(const QString &figures) const
+{
+    // The text, the margins the currency word takes, the style's padding and border, and the line
+    // edit's own two pixels on each side.
+    // The style sheet's font and padding apply once the field is polished, shown or not.
+    m_edit->ensurePolished();
+    const QMargins margins = m_edit->textMargins();
+    const int text = int(std::ceil(textAdvance(m_edit->font(), figures)));
+    return text + margins.left() + margins.right() + 2 * kFieldPadding + 2 * 2;
 }
 
 void MoneyField::showEvent(QShowEvent *event)

@@ -41,6 +41,9 @@ public:
     void setAmount(const Money &amount);
     void setError(bool error);
     bool hasError() const;
+    // The width that shows `figures` whole beside the currency word: a field sized by its widest
+    // amount never scrolls the leading digits out of view.
+    int widthFor(const QString &figures) const;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -23,8 +23,12 @@ struct ColumnInfo
     QString tooltip;
     // The column that names the row (a person, a counterparty, an account).
     bool names = false;
-    // The narrowest this column may become; the table measures it.
+    // The narrowest this column may become; the table measures it: the title on two lines, and for
+    // a numeric column its widest figure (a cut amount is a wrong amount).
     int minWidth = 0;
+    // The width that shows every cell whole (up to a cap); the table measures it. The row's spare
+    // width goes to these first (the naming column before the others), the flex shares come after.
+    int natural = 0;
 
     bool numeric() const { return (align & Qt::AlignHorizontal_Mask) == Qt::AlignRight; }
 };
@@ -49,8 +53,8 @@ struct Col
     std::function<QWidget *(bool grand)> total{};
     // Shown over the header text.
     QString tooltip{};
-    // This column names the row (a person, a counterparty, an account): the table never makes it
-    // narrower than its longest text (up to a cap) and gives it the width the other columns leave.
+    // This column names the row (a person, a counterparty, an account): it shows its longest text
+    // (up to a cap) when the row has room, and it is the one that gives way when the amounts need it.
     bool names = false;
 
     bool numeric() const { return info().numeric(); }

@@ -307,25 +307,53 @@ OrvTableBase::~OrvTableBase()
 std::vector<ColumnSpan> OrvTableBase::spans(const std::vector<ColumnInfo> &columns, int rowWidth)
 {
     const int n = int(columns.size());
+    const int inner = std::max(0, rowWidth - 2 * kRowInset);
+    // What each column must have (its fixed width and its minimum) and what shows its cells whole.
     std::vector<int> widths(n, 0);
+    std::vector<int> want(n, 0);
     std::vector<bool> pooled(n, false);
-    int fixed = 0;
+    int needed = 0;
     for (int i = 0; i < n; ++i) {
         const ColumnInfo &c = columns[i];
-        if (c.width) {
-            widths[i] = std::max({0, *c.width, c.minWidth});
-            fixed += widths[i];
-        } else {
-            pooled[i] = c.flex > 0;
-            if (!pooled[i])
-                widths[i] = std::max(0, c.minWidth);
-            fixed += widths[i];
+        widths[i] = c.width ? std::max({0, *c.width, c.minWidth}) : std::max(0, c.minWidth);
+        want[i] = std::max(widths[i], c.natural);
+        pooled[i] = !c.width && c.flex > 0;
+        needed += widths[i];
+    }
+    int spare = inner - needed;
+    // Spare width goes first to the columns whose content would be cut: the naming column in full,
+    // then the others in proportion to what they miss.
+    for (int i = 0; i < n && spare > 0; ++i) {
+        if (!columns[i].names)
+            continue;
+        const int give = std::min(spare, want[i] - widths[i]);
+        widths[i] += give;
+        spare -= give;
+    }
+    qint64 missing = 0;
+    for (int i = 0; i < n; ++i)
+        missing += std::max(0, want[i] - widths[i]);
+    if (spare > 0 && missing > 0) {
+        const qint64 pool = std::min<qint64>(spare, missing);
+        qint64 seen = 0;
+        int given = 0;
+        for (int i = 0; i < n; ++i) {
+            const int miss = std::max(0, want[i] - widths[i]);
+            if (miss == 0)
+                continue;
+            seen += miss;
+            const int upTo = int(pool * seen / missing);
+            widths[i] += upTo - given;
+            given = upTo;
         }
     }
-    const int inner = std::max(0, rowWidth - 2 * kRowInset);
+    // Flex columns share what is left on top of the widths they hold; one whose share is below its
+    // width keeps the width and leaves the pool, and the rest share again, until every share holds.
+    int fixed = 0;
+    for (int i = 0; i < n; ++i)
+        if (!pooled[i])
+            fixed += widths[i];
     int free = std::max(0, inner - fixed);
-    // Flex columns share the free width; one whose share is below its minimum keeps the minimum and
-    // leaves the pool, and the rest share again, until every share holds.
     for (bool settled = false; !settled;) {
         settled = true;
         int flexTotal = 0;
@@ -338,8 +366,7 @@ std::vector<ColumnSpan> OrvTableBase::spans(const std::vector<ColumnInfo> &colum
             if (!pooled[i])
                 continue;
             const int share = int(qint64(free) * columns[i].flex / flexTotal);
-            if (share < columns[i].minWidth) {
-                widths[i] = columns[i].minWidth;
+            if (share < widths[i]) {
                 pooled[i] = false;
                 free = std::max(0, free - widths[i]);
                 settled = false;
@@ -549,23 +576,33 @@ void OrvTableBase::reset(std::vector<ColumnInfo> columns, int rowCount)
 void OrvTableBase::measureColumns()
 {
     // Measured once per content, before anything is drawn: the columns never move after the first
-    // paint, whichever rows come into view later.
+    // paint, whichever rows come into view later. A numeric column is never narrower than its widest
+    // figure, totals included (a cut amount is a wrong amount); a text column asks for the width of
+    // its longest text, up to a cap, and gets it when the row has room.
     const QFont headFont = Tx::columnHead().font();
+    const int rows = std::min(m_rowCount, kNameMeasureRows);
     for (int c = 0; c < int(m_columns.size()); ++c) {
         ColumnInfo &col = m_columns[c];
         const int title = col.title.isEmpty() ? 0 : titleMinWidth(col.title, headFont) + 2 * kCellPad;
-        int want = title;
-        if (col.names && !col.width) {
-            want = std::max(want, int(std::ceil(textAdvance(headFont, col.title))) + 2 * kCellPad);
-            const int rows = std::min(m_rowCount, kNameMeasureRows);
-            for (int r = 0; r < rows; ++r) {
-                const std::unique_ptr<QWidget> cell(buildCell(r, c));
-                if (cell)
-                    want = std::max(want, cell->sizeHint().width() + 2 * kCellPad + kNameSlack);
-            }
-            want = std::min(want, std::max(title, kNameMaxWidth));
+        int widest = 0;
+        const auto measure = [&](QWidget *view) {
+            const std::unique_ptr<QWidget> cell(view);
+            if (cell)
+                widest = std::max(widest, cell->sizeHint().width() + 2 * kCellPad + kNameSlack);
+        };
+        for (int r = 0; r < rows; ++r)
+            measure(buildCell(r, c));
+        if (col.numeric()) {
+            for (const bool grand : {false, true})
+                measure(buildTotal(c, grand));
+            col.minWidth = std::max({col.minWidth, title, widest});
+            continue;
         }
-        col.minWidth = std::max(col.minWidth, want);
+        col.minWidth = std::max(col.minWidth, title);
+        int natural = widest;
+        if (col.names)
+            natural = std::max(natural, int(std::ceil(textAdvance(headFont, col.title))) + 2 * kCellPad);
+        col.natural = std::max(col.natural, std::min(natural, std::max(title, kNameMaxWidth)));
     }
 }
 

@@ -40,7 +40,10 @@ public:
     static constexpr int kRowInset = 8;
     static constexpr int kCellPad = 12;
 
-    // The columns' spans in a row of the given width: fixed widths as given, the rest shared by flex.
+    // The columns' spans in a row of the given width: every column at least its fixed width and its
+    // minimum; the spare width first to the columns whose content would be cut (the naming column
+    // first), then shared by flex. So when the amounts need the room, the naming column gives way
+    // first, down to its title's width; an amount column never does.
     static std::vector<ColumnSpan> spans(const std::vector<ColumnInfo> &columns, int rowWidth);
     // A column title on at most two lines within `width`: split at a word when it is wider.
     static QStringList titleLines(const QString &title, const QFont &font, int width);
