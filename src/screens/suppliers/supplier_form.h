@@ -17,7 +17,6 @@ namespace orv {
 
 class Btn;
 class FieldBox;
-class InnAutofill;
 class KeyedWrite;
 class InfoBanner;
 struct Services;
@@ -58,6 +57,7 @@ public:
 
 private:
     void render();
+    QCoro::Task<> lookup(QString inn);
 
     Services &m_services;
     SupplierFormModel m_model;
@@ -69,7 +69,9 @@ private:
     InfoBanner *m_banner = nullptr;
     QWidget *m_bannerSlot;
     Btn *m_save;
-    InnAutofill *m_inn = nullptr;
+    // The newest registry lookup; older answers are dropped.
+    quint64 m_lookupGeneration = 0;
+    QString m_lookedUp;
     bool m_created = false;
 };
 
