@@ -171,8 +171,9 @@ TEST_F(CustomersOnTheDemo, TheAgeingIsReadAgainWhenTheCardCloses)
     const Paged<DebtOrder> late = awaitTask(api.debtOrders(overdue));
     ASSERT_FALSE(late.rows.empty());
     const DebtOrder order = late.rows.front();
+    ASSERT_TRUE(order.customer.has_value());
 
-    screen->openCustomer(order.customer.id, order.customer.name);
+    screen->openCustomer(order.customer->id, order.customer->name);
     ASSERT_TRUE(waitUntil([&] { return stack->depth() == 2; }));
     awaitTask(api.changePaymentDue(order.orderId, clock.now().date().addDays(40), uuidV4(),
                                    QStringLiteral("Mijoz bilan kelishildi")));

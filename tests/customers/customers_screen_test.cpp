@@ -179,7 +179,8 @@ TEST_F(CustomersScreenTest, DeepLinksFilterOrOpenAsTheyAsk)
     }
 }
 
-TEST_F(CustomersScreenTest, ClosingTheCardRefreshesTheListButNotTheAging)
+// A card may have changed a due date: the list and the ageing are both read again.
+TEST_F(CustomersScreenTest, ClosingTheCardRefreshesTheListAndTheAging)
 {
     auto *screen = open();
     const int lists = s.server.count(QStringLiteral("GET /v1/accounting/debts/customers"));
@@ -190,8 +191,7 @@ TEST_F(CustomersScreenTest, ClosingTheCardRefreshesTheListButNotTheAging)
     stack->pop();
     ASSERT_TRUE(waitUntil(
         [&] { return s.server.count(QStringLiteral("GET /v1/accounting/debts/customers")) > lists; }));
-    settle();
-    EXPECT_EQ(s.server.count(QStringLiteral("GET /v1/accounting/reports/aging")), agings);
+    EXPECT_TRUE(waitUntil([&] { return s.server.count(QStringLiteral("GET /v1/accounting/reports/aging")) > agings; }));
 }
 
 } // namespace customers_screen_test

@@ -20,6 +20,8 @@ protected:
         for (const char *key : {"company_name", "inn", "director_last_name", "director_first_name",
                                 "bank_name", "bank_account", "mfo", "address", "phone"})
             d.fields.insert(QString::fromLatin1(key), QStringLiteral("x-") + QString::fromLatin1(key));
+        // A tax number is nine ASCII digits.
+        d.fields.insert(QStringLiteral("inn"), QStringLiteral("301234567"));
         return d;
     }
     SupplierDraft supplier(const QString &name, std::optional<QString> inn = std::nullopt)
@@ -78,7 +80,7 @@ TEST_F(DemoCounterparties, ACompanyNeedsItsRequisitesAndOverlongNamesAreRefused)
     d.fields.insert(QStringLiteral("company_name"), QStringLiteral("  Yangi Firma MChJ "));
     const Counterparty c = awaitTask(api.createCustomer(d));
     EXPECT_EQ(c.name, u"Yangi Firma MChJ");
-    EXPECT_EQ(c.inn, u"x-inn");
+    EXPECT_EQ(c.inn, u"301234567");
     EXPECT_TRUE(c.kind.isEmpty());
 }
 

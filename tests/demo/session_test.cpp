@@ -206,7 +206,7 @@ TEST_F(DemoSession, RegisterDeviceKeepsTheClientsOwnVersion)
     const Device first = awaitTask(
         api.registerDevice(QStringLiteral("0.1"), uid, QStringLiteral("A"), QStringLiteral("linux")));
     EXPECT_EQ(first.id, 15);
-    EXPECT_EQ(first.platform, u"windows");
+    EXPECT_EQ(first.platform, u"linux") << "the platform the client reported";
     EXPECT_EQ(first.appVersion, u"1.4.32+45");
     EXPECT_FALSE(first.pinSet);
     const Device again =

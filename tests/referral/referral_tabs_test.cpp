@@ -4,6 +4,7 @@
 #include "api/notification_placeholders.h"
 #include "api/demo/demo_feature_state.h"
 #include "api/models/capabilities.h"
+#include "l10n/l10n.h"
 #include "l10n/tr.h"
 #include "referral_fixture.h"
 #include "screens/notifications/notify_tab.h"
@@ -301,7 +302,8 @@ TEST_F(ReferralTabs, AFailedTemplateSaveKeepsTheEditorAndItsText)
     ASSERT_TRUE(waitUntil([&] { return !editor->isVisible(); }));
     ASSERT_EQ(api.patches.size(), 2u);
     Json expected = Json::object();
-    expected["templates"][event.toStdString()]["uz"] = "{name}, your order is ready";
+    // The editor works on the template of the UI language.
+    expected["templates"][event.toStdString()][code(L10n::lang()).toStdString()] = "{name}, your order is ready";
     EXPECT_EQ(api.patches[1], expected);
 }
 

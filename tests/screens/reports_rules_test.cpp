@@ -115,7 +115,8 @@ TEST(DebtorTexts, DueStateLastCallAndOrderState)
               orv::tr("ex.overdue", {{"n", QStringLiteral("4")}}));
     EXPECT_EQ(extras::debtorDueText(js(R"({"state":"soon","next_due":"2026-03-20T00:00:00"})")),
               QStringLiteral("20.03.2026"));
-    EXPECT_EQ(extras::debtorDueText(js(R"({"state":"soon","next_due":"soon"})")), QStringLiteral("soon"));
+    EXPECT_EQ(extras::debtorDueText(js(R"({"state":"soon","next_due":"soon"})")), QStringLiteral("\u2014"))
+        << "a text that is no date is a dash";
     EXPECT_EQ(extras::debtorDueText(js(R"({"state":"ok"})")), QStringLiteral("\u2014"));
     EXPECT_EQ(extras::debtorTone(js(R"({"state":"overdue"})")), Tone::Danger);
     EXPECT_EQ(extras::debtorTone(js(R"({"state":"soon"})")), Tone::Warning);

@@ -275,7 +275,9 @@ TEST_F(ReportsOnTheDemo, DebtorsTotalIsWhatTheCustomersOwe)
 // is disabled by the kit and a click on it does nothing.
 void pressIcon(QWidget *root, const QString &key)
 {
-    PeriodDemoTest::settle();
+    // A button made in the same pass has no size until its layout runs.
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
     auto *b = root->findChild<QAbstractButton *>(key);
     ASSERT_NE(b, nullptr) << key.toStdString();
     ASSERT_TRUE(b->isVisible() && b->isEnabled()) << key.toStdString();

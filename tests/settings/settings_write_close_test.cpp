@@ -3,12 +3,14 @@
 #include "platform/spawn.h"
 #include "screens/settings/roles_section.h"
 #include "settings_fixture.h"
+#include "support/gate.h"
 #include "widgets/btn.h"
 #include "widgets/plain_label.h"
 #include "widgets/toast.h"
 
 #include <QCheckBox>
 #include <QCoroSignal>
+
 #include <QTimer>
 
 namespace settings_write_close_test {
@@ -21,10 +23,10 @@ using namespace orv::test;
 class SettingsWriteClose : public SettingsDemoTest
 {
 protected:
-    static QCoro::Task<std::optional<FaceTicket>> heldFace(QTimer *release, const Clock *clock,
-                                                           const bool *pass)
+    static QCoro::Task<std::optional<FaceTicket>> heldFace(Gate *release, const Clock *clock, const bool *pass)
     {
-        co_await qCoro(release, &QTimer::timeout);
+        if (!release->isOpen())
+            co_await qCoro(release, &Gate::opened);
         if (!*pass)
             co_return std::nullopt;
         co_return FaceTicket{QStringLiteral("held-face-ticket"), clock->now().addSecs(300)};
@@ -33,8 +35,7 @@ protected:
     void SetUp() override
     {
         SettingsDemoTest::SetUp();
-        release.setSingleShot(true);
-        QTimer *r = &release;
+        Gate *r = &release;
         const Clock *c = &clock;
         const bool *p = &pass;
         api.setOnFaceRequired([r, c, p](FaceRequirement) { return heldFace(r, c, p); });
@@ -47,7 +48,7 @@ protected:
         return l ? l->text() : QString();
     }
 
-    QTimer release;
+    Gate release;
     bool pass = true;
 };
 
@@ -74,6 +75,7 @@ TEST_F(SettingsWriteClose, ARoleEditorClosedDuringItsSaveStillReportsTheEnd)
     for (const Case &c : {Case{"refused", false}, Case{"done", true}}) {
         SCOPED_TRACE(c.name);
         pass = c.pass;
+        release.close();
         Toast::hide();
         spawn(section->edit(user), "edit a user's roles");
         auto *editor = waitDialog<RoleEditor>();
@@ -91,7 +93,7 @@ TEST_F(SettingsWriteClose, ARoleEditorClosedDuringItsSaveStillReportsTheEnd)
         settle();
         EXPECT_FALSE(editor->isVisible());
 
-        release.start(0);
+        release.open();
         ASSERT_TRUE(waitUntil([&] { return !toastText().isEmpty(); }));
         if (c.pass) {
             EXPECT_EQ(toastText(), saved);

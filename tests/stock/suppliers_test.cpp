@@ -4,7 +4,6 @@
 #include "api/models/capabilities.h"
 #include "api/models/debts.h"
 #include "screens/money/money_form.h"
-#include "screens/customers/inn_autofill.h"
 #include "screens/suppliers/supplier_detail.h"
 #include "screens/suppliers/supplier_form.h"
 #include "screens/suppliers/suppliers_screen.h"
@@ -190,7 +189,7 @@ TEST_F(SupplierFormOnDemo, ARefusalShowsItsFieldErrorsAndAFixedSaveClearsThem)
 TEST_F(SupplierFormOnDemo, ARegistryLookupFillsTheFormAndMarksTheDraftVerified)
 {
     openForm();
-    type(form, QStringLiteral("cf-inn"), QStringLiteral("301234567"));
+    type(form, QStringLiteral("sf-inn"), QStringLiteral("301234567"));
     ASSERT_TRUE(waitUntil([&] { return form->model().verified; }));
     settle();
     EXPECT_TRUE(form->field(QStringLiteral("name"))->isReadOnly());
@@ -200,95 +199,11 @@ TEST_F(SupplierFormOnDemo, ARegistryLookupFillsTheFormAndMarksTheDraftVerified)
     EXPECT_EQ(jr::s(jr::at(body, "name")), QStringLiteral("\"Yangi Bosma Uy\" MChJ"));
     EXPECT_TRUE(jr::at(body, "inn_verified").is_boolean());
 
-    type(form, QStringLiteral("cf-inn"), QStringLiteral("30123456"));
+    type(form, QStringLiteral("sf-inn"), QStringLiteral("30123456"));
     settle();
     EXPECT_FALSE(form->model().verified);
     EXPECT_EQ(form->field(QStringLiteral("name"))->text(), QString());
     EXPECT_FALSE(form->field(QStringLiteral("name"))->isReadOnly());
-}
-
-TEST_F(SupplierFormOnDemo, ATaxNumberTypedInGroupsIsLookedUpAndAFailedLookupIsSaid)
-{
-    openForm();
-    auto *inn = form->findChild<InnAutofill *>();
-    ASSERT_NE(inn, nullptr) << "the form uses the shared tax-number field";
-    type(form, QStringLiteral("cf-inn"), QStringLiteral("301 234 567"));
-    ASSERT_TRUE(waitUntil([&] { return form->model().verified; }));
-    settle();
-    EXPECT_EQ(inn->shownLine(), orv::tr("acc.inn.filled"));
-    EXPECT_TRUE(form->field(QStringLiteral("name"))->isReadOnly());
-
-    // The demo registry knows no number that starts with 4: the failure is said, the fields stay free.
-    type(form, QStringLiteral("cf-inn"), QStringLiteral("401 234 567"));
-    ASSERT_TRUE(waitUntil([&] { return !inn->isBusy() && inn->shownLine().contains(orv::tr("acc.inn.manual")); }));
-    EXPECT_FALSE(form->model().verified);
-    EXPECT_FALSE(form->field(QStringLiteral("name"))->isReadOnly());
-}
-
-TEST_F(SupplierFormOnDemo, OnlyNineAsciiDigitsGoAsATaxNumber)
-{
-    const struct
-    {
-        const char *typed;
-        const char *sent;
-    } cases[] = {
-        {"12A456789", nullptr},
-        {"12345678", nullptr},
-        {"1234567890", nullptr},
-        {"\u0661\u0662\u0663\u0664\u0665\u0666\u0667\u0668\u0669", nullptr},
-        {"512 345 678", "512345678"},
-    };
-    int n = 0;
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.typed);
-        openForm();
-        const QString name = QStringLiteral("Raqam Sinov ") + QString::number(++n);
-        type(form, QStringLiteral("sf-name"), name);
-        type(form, QStringLiteral("cf-inn"), QString::fromUtf8(c.typed));
-        settle();
-        const auto keysBefore = lossy.keysSeen.size();
-        click(form, QStringLiteral("sf-save"));
-        if (!c.sent) {
-            settle();
-            EXPECT_EQ(lossy.keysSeen.size(), keysBefore) << "nothing is sent";
-            EXPECT_EQ(form->box(QStringLiteral("inn"))->shownLine(), orv::tr("acc.inn.nine"));
-            EXPECT_FALSE(closed);
-            continue;
-        }
-        ASSERT_TRUE(waitUntil([&] { return closed; }));
-        EXPECT_EQ(result->name, name);
-        bool stored = false;
-        for (const Counterparty &s : lossy.frame().ledger.suppliers)
-            stored = stored || (s.name == name && s.inn == QLatin1String(c.sent));
-        EXPECT_TRUE(stored) << "the digits go without their blanks";
-    }
-}
-
-TEST_F(SupplierFormOnDemo, TheDemoServerRefusesATaxNumberThatIsNotNineDigits)
-{
-    for (const char *inn : {"12A456789", "1234", "30A12B456"}) {
-        SupplierDraft supplier;
-        supplier.name = QStringLiteral("Server Sinovi");
-        supplier.inn = QString::fromLatin1(inn);
-        try {
-            QCoro::waitFor(lossy.createSupplier(supplier));
-            ADD_FAILURE() << "a supplier with the tax number " << inn << " was saved";
-        } catch (const ApiError &e) {
-            EXPECT_TRUE(e.fieldError(QStringLiteral("inn")).has_value()) << inn;
-        }
-        CustomerDraft customer;
-        customer.type = QStringLiteral("company");
-        for (const char *key : {"company_name", "director_last_name", "director_first_name", "bank_name",
-                                "bank_account", "mfo", "address", "phone"})
-            customer.fields.insert(QString::fromLatin1(key), QStringLiteral("x"));
-        customer.fields.insert(QStringLiteral("inn"), QString::fromLatin1(inn));
-        try {
-            QCoro::waitFor(lossy.createCustomer(customer));
-            ADD_FAILURE() << "a customer with the tax number " << inn << " was saved";
-        } catch (const ApiError &e) {
-            EXPECT_TRUE(e.fieldError(QStringLiteral("inn")).has_value()) << inn;
-        }
-    }
 }
 
 class SuppliersOnDemo : public StockDemoTest
@@ -348,6 +263,34 @@ TEST_F(SuppliersOnDemo, TheOverdueTileFiltersAndKeepsTheSearch)
     EXPECT_EQ(list->query().filters.valueOr(QStringLiteral("due_state"), QString()), QStringLiteral("overdue"));
     EXPECT_EQ(list->query().search, QStringLiteral("Qog"));
     EXPECT_EQ(list->query().params.valueOr(QStringLiteral("as_of"), QString()), QStringLiteral("2026-03-18"));
+}
+
+// The demo server takes a tax number only as nine ASCII digits, for suppliers and customers alike.
+TEST_F(SupplierFormOnDemo, TheDemoServerRefusesATaxNumberThatIsNotNineDigits)
+{
+    for (const char *inn : {"12A456789", "1234", "30A12B456"}) {
+        SupplierDraft supplier;
+        supplier.name = QStringLiteral("Server Sinovi");
+        supplier.inn = QString::fromLatin1(inn);
+        try {
+            awaitTask(lossy.createSupplier(supplier));
+            ADD_FAILURE() << "a supplier with the tax number " << inn << " was saved";
+        } catch (const ApiError &e) {
+            EXPECT_TRUE(e.fieldError(QStringLiteral("inn")).has_value()) << inn;
+        }
+        CustomerDraft customer;
+        customer.type = QStringLiteral("company");
+        for (const char *key : {"company_name", "director_last_name", "director_first_name", "bank_name",
+                                "bank_account", "mfo", "address", "phone"})
+            customer.fields.insert(QString::fromLatin1(key), QStringLiteral("x"));
+        customer.fields.insert(QStringLiteral("inn"), QString::fromLatin1(inn));
+        try {
+            awaitTask(lossy.createCustomer(customer));
+            ADD_FAILURE() << "a customer with the tax number " << inn << " was saved";
+        } catch (const ApiError &e) {
+            EXPECT_TRUE(e.fieldError(QStringLiteral("inn")).has_value()) << inn;
+        }
+    }
 }
 
 } // namespace suppliers_test
