@@ -3,6 +3,7 @@
 #include "api/json_rules.h"
 #include "api/models/capabilities.h"
 #include "api/models/debts.h"
+#include "screens/customers/inn_autofill.h"
 #include "screens/money/money_form.h"
 #include "screens/suppliers/supplier_detail.h"
 #include "screens/suppliers/supplier_form.h"
@@ -189,7 +190,7 @@ TEST_F(SupplierFormOnDemo, ARefusalShowsItsFieldErrorsAndAFixedSaveClearsThem)
 TEST_F(SupplierFormOnDemo, ARegistryLookupFillsTheFormAndMarksTheDraftVerified)
 {
     openForm();
-    type(form, QStringLiteral("sf-inn"), QStringLiteral("301234567"));
+    type(form, QStringLiteral("cf-inn"), QStringLiteral("301234567"));
     ASSERT_TRUE(waitUntil([&] { return form->model().verified; }));
     settle();
     EXPECT_TRUE(form->field(QStringLiteral("name"))->isReadOnly());
@@ -199,11 +200,56 @@ TEST_F(SupplierFormOnDemo, ARegistryLookupFillsTheFormAndMarksTheDraftVerified)
     EXPECT_EQ(jr::s(jr::at(body, "name")), QStringLiteral("\"Yangi Bosma Uy\" MChJ"));
     EXPECT_TRUE(jr::at(body, "inn_verified").is_boolean());
 
-    type(form, QStringLiteral("sf-inn"), QStringLiteral("30123456"));
+    type(form, QStringLiteral("cf-inn"), QStringLiteral("30123456"));
     settle();
     EXPECT_FALSE(form->model().verified);
     EXPECT_EQ(form->field(QStringLiteral("name"))->text(), QString());
     EXPECT_FALSE(form->field(QStringLiteral("name"))->isReadOnly());
+}
+
+// The tax number is the shared lookup field: digits in groups are looked up as nine digits, a failed
+// lookup says so under the field, and a number with letters never leaves the form.
+TEST_F(SupplierFormOnDemo, TheTaxNumberIsLookedUpAndCheckedAsNineDigits)
+{
+    const struct
+    {
+        const char *typed;
+        bool verified;      // the registry filled the form
+        bool failedLine;    // the line under the field tells to type by hand
+        const char *sentInn; // what a save sends, or nullptr when the form stops it
+    } cases[] = {
+        {"301 234 567", true, false, "301234567"},
+        {"501234567", false, true, "501234567"},
+        {"12A456789", false, false, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        openForm();
+        type(form, QStringLiteral("cf-inn"), QString::fromLatin1(c.typed));
+        auto *field = form->findChild<InnAutofill *>();
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return !field->isBusy(); }));
+        settle();
+        EXPECT_EQ(form->model().verified, c.verified);
+        EXPECT_EQ(field->shownLine().contains(orv::tr("acc.inn.manual")), c.failedLine) << field->shownLine().toStdString();
+        if (!c.verified)
+            type(form, QStringLiteral("sf-name"), QStringLiteral("Soliq Sinovi ") + QString::fromLatin1(c.typed));
+        const auto sentBefore = lossy.keysSeen.size();
+        click(form, QStringLiteral("sf-save"));
+        if (c.sentInn) {
+            ASSERT_TRUE(waitUntil([&] { return closed; }));
+            ASSERT_TRUE(result.has_value());
+            EXPECT_EQ(result->inn, QString::fromLatin1(c.sentInn));
+        } else {
+            settle();
+            EXPECT_FALSE(closed);
+            EXPECT_EQ(lossy.keysSeen.size(), sentBefore) << "nothing was sent";
+            EXPECT_TRUE(field->box()->showsError());
+            EXPECT_EQ(field->shownLine(), orv::tr("acc.inn.nine"));
+        }
+        closed = false;
+        result.reset();
+    }
 }
 
 class SuppliersOnDemo : public StockDemoTest

@@ -5,6 +5,7 @@
 #include "api/orv_api.h"
 #include "l10n/tr.h"
 #include "platform/spawn.h"
+#include "screens/customers/inn_autofill.h"
 #include "screens/keyed_write.h"
 #include "session/services.h"
 #include "shell/page_stack.h"
@@ -44,16 +45,6 @@ std::optional<QString> supplierOptional(const QMap<QString, QString> &texts, con
 {
     const QString t = texts.value(key).trimmed();
     return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
-}
-
-bool nineDigitInn(const QString &text)
-{
-    if (text.size() != 9)
-        return false;
-    for (const QChar c : text)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
 }
 
 } // namespace
@@ -106,7 +97,9 @@ SupplierDraft SupplierFormModel::draft() const
 {
     SupplierDraft d;
     d.name = texts.value(QStringLiteral("name")).trimmed();
-    d.inn = supplierOptional(texts, QStringLiteral("inn"));
+    // Digits typed in groups ("301 234 567") go as the nine digits alone.
+    const QString inn = taxNumberOf(texts.value(QStringLiteral("inn")));
+    d.inn = inn.isEmpty() ? std::nullopt : std::optional<QString>(inn);
     d.innVerified = verified;
     d.director = supplierOptional(texts, QStringLiteral("director"));
     d.phone = supplierOptional(texts, QStringLiteral("phone"));
@@ -157,19 +150,19 @@ SupplierFormScreen::SupplierFormScreen(Services &services, QWidget *parent)
         m_edits.insert(key, edit);
         m_boxes.insert(key, box);
         flow->addWidget(box);
-        connect(edit, &QLineEdit::textEdited, this, [this, key](const QString &text) {
-            m_model.texts[key] = text;
-            if (key == QLatin1String("inn")) {
-                // A changed tax number takes back what the last registry answer filled.
-                if (m_model.verified || !m_model.locked.isEmpty())
-                    onInn(std::nullopt);
-                ++m_lookupGeneration;
-                if (nineDigitInn(text.trimmed()))
-                    spawn(lookup(text.trimmed()), "look up a tax number");
-            }
-        });
+        connect(edit, &QLineEdit::textEdited, this, [this, key](const QString &text) { m_model.texts[key] = text; });
     };
-    addField(QStringLiteral("inn"), QStringLiteral("acc.cust.f.inn"), 320, false);
+    // The tax number is the shared lookup field: it looks the firm up as soon as nine digits stand in
+    // it (typed in groups or not), shows the lookup under the field, and tells the form to take the
+    // filled values back when the number changes.
+    auto *innEdit = new QLineEdit;
+    m_edits.insert(QStringLiteral("inn"), innEdit);
+    connect(innEdit, &QLineEdit::textChanged, this,
+            [this](const QString &text) { m_model.texts[QStringLiteral("inn")] = text; });
+    m_inn = new InnAutofill(services, innEdit, [this](const std::optional<InnInfo> &info) { onInn(info); });
+    m_inn->setFixedWidth(320);
+    m_boxes.insert(QStringLiteral("inn"), m_inn->box());
+    flow->addWidget(m_inn);
     for (const SupplierFieldSpec &f : kSupplierFields)
         addField(QString::fromLatin1(f.key), QString::fromLatin1(f.label), f.width,
                  QLatin1String(f.key) == QLatin1String("name"));
@@ -200,23 +193,6 @@ void SupplierFormScreen::onInn(std::optional<InnInfo> info)
     render();
 }
 
-QCoro::Task<> SupplierFormScreen::lookup(QString inn)
-{
-    QPointer<SupplierFormScreen> self(this);
-    const quint64 generation = m_lookupGeneration;
-    OrvApi *api = m_services.api;
-    std::optional<InnInfo> info;
-    try {
-        auto task = api->lookupInn(inn);
-        info = co_await std::move(task);
-    } catch (const std::exception &) {
-        co_return;
-    }
-    if (!self || generation != m_lookupGeneration)
-        co_return;
-    onInn(std::move(info));
-}
-
 void SupplierFormScreen::render()
 {
     const bool locked = m_write->inputsLocked();
@@ -227,6 +203,8 @@ void SupplierFormScreen::render()
             edit->setText(text);
         const bool fromRegistry = m_model.locked.contains(it.key());
         edit->setReadOnly(fromRegistry || locked);
+        if (it.key() == QLatin1String("inn"))
+            continue;
         FieldBox *box = m_boxes.value(it.key());
         box->setError(m_fieldErrors.contains(it.key()) ? std::optional<QString>(m_fieldErrors.value(it.key()))
                                                        : std::nullopt);
@@ -243,6 +221,9 @@ void SupplierFormScreen::render()
         delete m_banner;
         m_banner = nullptr;
     }
+    m_inn->setError(m_fieldErrors.contains(QStringLiteral("inn"))
+                        ? std::optional<QString>(m_fieldErrors.value(QStringLiteral("inn")))
+                        : std::nullopt);
     m_save->setBusy(m_write->isBusy());
 }
 
@@ -254,6 +235,12 @@ QCoro::Task<> SupplierFormScreen::save()
     QPointer<SupplierFormScreen> self(this);
     m_error.reset();
     m_fieldErrors.clear();
+    // A tax number is nine digits or nothing: a number with letters never reaches the server.
+    if (const std::optional<QString> problem = taxNumberProblem(m_model.texts.value(QStringLiteral("inn")))) {
+        m_fieldErrors.insert(QStringLiteral("inn"), *problem);
+        render();
+        co_return;
+    }
     render();
     const SupplierDraft draft = m_model.draft();
     const QString payload = QString::fromStdString(draft.toJson().dump());

@@ -17,6 +17,7 @@ namespace orv {
 
 class Btn;
 class FieldBox;
+class InnAutofill;
 class KeyedWrite;
 class InfoBanner;
 struct Services;
@@ -57,7 +58,6 @@ public:
 
 private:
     void render();
-    QCoro::Task<> lookup(QString inn);
 
     Services &m_services;
     SupplierFormModel m_model;
@@ -69,9 +69,7 @@ private:
     InfoBanner *m_banner = nullptr;
     QWidget *m_bannerSlot;
     Btn *m_save;
-    // The newest registry lookup; older answers are dropped.
-    quint64 m_lookupGeneration = 0;
-    QString m_lookedUp;
+    InnAutofill *m_inn = nullptr;
     bool m_created = false;
 };
 
