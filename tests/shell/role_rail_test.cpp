@@ -189,6 +189,11 @@ TEST_P(RoleRailSnapshots, TheCashiersRailAndSettings)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
     const auto shoot = [&](const QString &name) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return settled(&shell); }, 5000)) << name.toStdString();
+        // The loaded view's layout is laid out on the next pass of the loop, not at once.
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
         EXPECT_TRUE(shell.grab().save(dir.filePath(name + QStringLiteral(".png"))));
     };
     shoot(QStringLiteral("rail-dashboard"));
