@@ -98,6 +98,32 @@ TEST_F(ReconActOnTheDemo, EachOpeningSavesUnderItsOwnKeyAndAPeriodChangeRenewsIt
     ASSERT_TRUE(waitUntil([&] { return first->act().has_value() && !first->isPreviewing(); }));
 }
 
+// An act is made only by the save button on an unsaved act: a new period and its preview after a save
+// make none, and a period chosen while a save runs keeps its own unsaved preview on display.
+TEST_F(ReconActOnTheDemo, OnlyTheSaveButtonMakesAnAct)
+{
+    ReconActScreen *screen = open();
+    click(screen, QStringLiteral("act-save-pdf"));
+    ASSERT_TRUE(waitUntil([&] { return !screen->isSaving() && screen->act() && screen->act()->id; }));
+    ASSERT_EQ(frame().pack.reconActs.size(), 1u);
+
+    screen->setPeriod(Period::of(PeriodPreset::Month, QDate(2026, 3, 18)));
+    ASSERT_TRUE(waitUntil([&] { return screen->act().has_value() && !screen->isPreviewing(); }));
+    click(screen, QStringLiteral("act-preview"));
+    ASSERT_TRUE(waitUntil([&] { return screen->act().has_value() && !screen->isPreviewing(); }));
+    settle();
+    EXPECT_FALSE(screen->act()->id) << "a preview is not saved";
+    EXPECT_EQ(frame().pack.reconActs.size(), 1u) << "choosing a period and previewing made an act";
+
+    click(screen, QStringLiteral("act-save-pdf"));
+    screen->setPeriod(Period::of(PeriodPreset::PrevMonth, QDate(2026, 3, 18)));
+    ASSERT_TRUE(waitUntil([&] { return !screen->isSaving() && !screen->isPreviewing() && screen->act(); }));
+    settle();
+    EXPECT_EQ(frame().pack.reconActs.size(), 2u) << "the press made the month's act";
+    EXPECT_FALSE(screen->act()->id) << "the previous month's preview stays unsaved on display";
+    EXPECT_EQ(screen->act()->from.date(), QDate(2026, 2, 1));
+}
+
 TEST_F(ReconActOnTheDemo, WithoutManagementAPreviewOffersNoSave)
 {
     Capabilities caps = session.caps();

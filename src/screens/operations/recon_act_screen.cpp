@@ -174,6 +174,7 @@ QCoro::Task<> ReconActScreen::saveAndPdf()
     render();
     OrvApi *api = m_services.api;
     std::optional<ReconAct> act = m_act;
+    const quint64 shown = m_sequence;
     try {
         if (!act->id) {
             // The key follows the period asked for, so a second save of the same period on this page replays
@@ -182,7 +183,11 @@ QCoro::Task<> ReconActScreen::saveAndPdf()
             ReconAct saved = co_await std::move(creating);
             if (!self)
                 co_return;
-            m_act = saved;
+            // A period chosen while the save ran has its own preview on display by now: the saved act
+            // goes to the history and its PDF is fetched, but it never takes the new period's place,
+            // where a later press would otherwise act on it.
+            if (shown == m_sequence)
+                m_act = saved;
             act = std::move(saved);
             render();
             spawn(loadHistory());
