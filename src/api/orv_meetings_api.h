@@ -9,6 +9,7 @@
 namespace orv {
 
 struct AlertInbox;
+struct FacePresence;
 struct HeartbeatResult;
 struct JoinInfo;
 struct MeetingHistoryPage;
@@ -27,7 +28,7 @@ public:
     virtual QCoro::Task<JoinInfo> meetingJoin(qint64 meetingId) = 0;
     virtual QCoro::Task<void> meetingLeave(qint64 meetingId) = 0;
     virtual QCoro::Task<HeartbeatResult> meetingHeartbeat(qint64 meetingId, bool cameraOn, bool micOn) = 0;
-    virtual QCoro::Task<void> meetingFace(qint64 meetingId, qint64 missingSeconds, bool visible) = 0;
+    virtual QCoro::Task<void> meetingFace(qint64 meetingId, FacePresence presence) = 0;
     // The recording's address; throws NO_RECORDING (404) when the server gives none.
     virtual QCoro::Task<QString> meetingRecordingUrl(qint64 meetingId) = 0;
 

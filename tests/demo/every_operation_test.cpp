@@ -378,7 +378,7 @@ std::vector<Operation> operations()
         ORV_OP("meetingsHistory", co_await a.meetingsHistory(MeetingHistoryQuery());),
         ORV_OP("meetingJoin", co_await a.meetingJoin(1);),
         ORV_OP("meetingHeartbeat", co_await a.meetingHeartbeat(1, true, true);),
-        ORV_OP("meetingFace", co_await a.meetingFace(1, 0, true);),
+        ORV_OP("meetingFace", co_await a.meetingFace(1, FacePresence{});),
         ORV_OP("meetingLeave", co_await a.meetingLeave(1);),
         ORV_OP("meetingRecordingUrl", co_await a.meetingRecordingUrl(1);),
         ORV_OP("alertsInbox", co_await a.alertsInbox();),

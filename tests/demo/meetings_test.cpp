@@ -117,7 +117,7 @@ TEST_F(DemoMeetings, TheDemoRefusesMediaAndRecordings)
     EXPECT_FALSE(unknown.recording);
     EXPECT_FALSE(unknown.status);
     awaitTask(finished(api.meetingLeave(7)));
-    awaitTask(finished(api.meetingFace(7, 30, false)));
+    awaitTask(finished(api.meetingFace(7, FacePresence{.visible = false, .missingSeconds = 30})));
 }
 
 TEST_F(DemoMeetings, AlertsNeverRing)

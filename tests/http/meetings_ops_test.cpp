@@ -102,7 +102,7 @@ const std::vector<Operation> &operations()
          "/v1/meetings/12/leave", "", "{}"},
         {"meetingHeartbeat", [](MeetingsOps &o) { awaitTask(o.meetingHeartbeat(12, true, false)); }, "POST",
          "/v1/meetings/12/heartbeat", "", R"({"camera_on":true,"mic_on":false})"},
-        {"meetingFace", [](MeetingsOps &o) { awaitTask(finished(o.meetingFace(-3, 45, false))); }, "POST",
+        {"meetingFace", [](MeetingsOps &o) { awaitTask(finished(o.meetingFace(-3, FacePresence{.visible = false, .missingSeconds = 45}))); }, "POST",
          "/v1/meetings/-3/face", "", R"({"visible":false,"missing_seconds":45})"},
         {"meetingRecordingUrl", [](MeetingsOps &o) { awaitTask(o.meetingRecordingUrl(12)); }, "GET",
          "/v1/meetings/12/recording", "", ""},

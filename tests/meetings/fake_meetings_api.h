@@ -81,10 +81,12 @@ public:
             co_await heartbeatGate->wait();
         co_return onHeartbeat();
     }
-    using MeetingsApi::face;
-    QCoro::Task<void> face(qint64 id, bool visible, qint64 missingSeconds) override
+    QCoro::Task<void> face(qint64 id, FacePresence presence) override
     {
-        calls << QStringLiteral("face %1 %2 %3").arg(id).arg(visible ? "true" : "false").arg(missingSeconds);
+        calls << QStringLiteral("face %1 %2 %3")
+                     .arg(id)
+                     .arg(presence.visible ? "true" : "false")
+                     .arg(presence.missingSeconds);
         co_await later();
         onFace();
     }

@@ -176,7 +176,7 @@ public:
             co_await leaveGate->wait();
     }
     QCoro::Task<HeartbeatResult> meetingHeartbeat(qint64, bool, bool) override { co_return {}; }
-    QCoro::Task<void> meetingFace(qint64, qint64, bool) override { co_return; }
+    QCoro::Task<void> meetingFace(qint64, FacePresence) override { co_return; }
     QCoro::Task<QString> meetingRecordingUrl(qint64) override { co_return QString(); }
     QCoro::Task<AlertInbox> alertsInbox() override { co_return {}; }
     QCoro::Task<void> alertAck(qint64, QString) override { co_return; }

@@ -101,7 +101,7 @@ QCoro::Task<HeartbeatResult> DemoMeetingsApi::meetingHeartbeat(qint64 meetingId,
     co_return result;
 }
 
-QCoro::Task<void> DemoMeetingsApi::meetingFace(qint64 meetingId, qint64 missingSeconds, bool visible)
+QCoro::Task<void> DemoMeetingsApi::meetingFace(qint64 meetingId, FacePresence presence)
 {
     co_await demo().wait();
 }

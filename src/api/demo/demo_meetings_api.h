@@ -15,7 +15,7 @@ public:
     QCoro::Task<JoinInfo> meetingJoin(qint64 meetingId) override;
     QCoro::Task<void> meetingLeave(qint64 meetingId) override;
     QCoro::Task<HeartbeatResult> meetingHeartbeat(qint64 meetingId, bool cameraOn, bool micOn) override;
-    QCoro::Task<void> meetingFace(qint64 meetingId, qint64 missingSeconds, bool visible) override;
+    QCoro::Task<void> meetingFace(qint64 meetingId, FacePresence presence) override;
     QCoro::Task<QString> meetingRecordingUrl(qint64 meetingId) override;
     QCoro::Task<AlertInbox> alertsInbox() override;
     QCoro::Task<void> alertAck(qint64 deliveryId, QString action) override;

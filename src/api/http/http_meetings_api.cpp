@@ -74,11 +74,11 @@ QCoro::Task<HeartbeatResult> HttpMeetingsApi::meetingHeartbeat(qint64 meetingId,
     co_return HeartbeatResult::fromJson(o);
 }
 
-QCoro::Task<void> HttpMeetingsApi::meetingFace(qint64 meetingId, qint64 missingSeconds, bool visible)
+QCoro::Task<void> HttpMeetingsApi::meetingFace(qint64 meetingId, FacePresence presence)
 {
     Json body = Json::object();
-    body["visible"] = visible;
-    body["missing_seconds"] = missingSeconds;
+    body["visible"] = presence.visible;
+    body["missing_seconds"] = presence.missingSeconds;
     co_await http().envelope(kPost, meetingPath(meetingId, "face"), quiet().withBody(std::move(body)));
 }
 

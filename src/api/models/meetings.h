@@ -16,6 +16,14 @@ namespace orv {
 // Meeting times are instants kept in UTC; screens show them on Tashkent's wall clock (UTC+5, no
 // daylight saving) whatever the machine's zone, through toTashkent.
 
+// What the meeting's face check saw: whether a face is in the picture and, while it is not, for how
+// long it has been missing. One record from the room to the wire, so the two cannot change places.
+struct FacePresence
+{
+    bool visible = true;
+    qint64 missingSeconds = 0;
+};
+
 enum class MeetingStatus { Scheduled, Live, Ended, Cancelled };
 template<>
 struct EnumCodes<MeetingStatus>

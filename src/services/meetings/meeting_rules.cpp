@@ -145,7 +145,7 @@ QCoro::Task<> MeetingRules::report(bool visible, qint64 missingSeconds)
     if (m_disposed)
         co_return;
     try {
-        auto call = m_api.face(m_meetingId, visible, missingSeconds);
+        auto call = m_api.face(m_meetingId, FacePresence{.visible = visible, .missingSeconds = missingSeconds});
         co_await std::move(call);
     } catch (const std::exception &) {
         // The state shown stays as it is; the next absence or return reports again.

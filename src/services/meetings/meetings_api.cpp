@@ -30,9 +30,9 @@ QCoro::Task<HeartbeatResult> OrvMeetingsAdapter::heartbeat(qint64 meetingId, boo
     return m_api.meetingHeartbeat(meetingId, cameraOn, micOn);
 }
 
-QCoro::Task<void> OrvMeetingsAdapter::face(qint64 meetingId, bool visible, qint64 missingSeconds)
+QCoro::Task<void> OrvMeetingsAdapter::face(qint64 meetingId, FacePresence presence)
 {
-    return m_api.meetingFace(meetingId, missingSeconds, visible);
+    return m_api.meetingFace(meetingId, presence);
 }
 
 QCoro::Task<QString> OrvMeetingsAdapter::recordingUrl(qint64 meetingId)

@@ -27,9 +27,7 @@ public:
     virtual QCoro::Task<JoinInfo> join(qint64 meetingId) = 0;
     virtual QCoro::Task<void> leave(qint64 meetingId) = 0;
     virtual QCoro::Task<HeartbeatResult> heartbeat(qint64 meetingId, bool cameraOn, bool micOn) = 0;
-    virtual QCoro::Task<void> face(qint64 meetingId, bool visible, qint64 missingSeconds) = 0;
-    // The face's return carries no absence.
-    QCoro::Task<void> face(qint64 meetingId, bool visible) { return face(meetingId, visible, 0); }
+    virtual QCoro::Task<void> face(qint64 meetingId, FacePresence presence) = 0;
     virtual QCoro::Task<QString> recordingUrl(qint64 meetingId) = 0;
 };
 
@@ -46,7 +44,7 @@ public:
     QCoro::Task<void> leave(qint64 meetingId) override;
     QCoro::Task<HeartbeatResult> heartbeat(qint64 meetingId, bool cameraOn, bool micOn) override;
     using MeetingsApi::face;
-    QCoro::Task<void> face(qint64 meetingId, bool visible, qint64 missingSeconds) override;
+    QCoro::Task<void> face(qint64 meetingId, FacePresence presence) override;
     QCoro::Task<QString> recordingUrl(qint64 meetingId) override;
 
 private:
