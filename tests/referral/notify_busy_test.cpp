@@ -1,6 +1,6 @@
 #include "referral_fixture.h"
 #include "screens/notifications/notify_tab.h"
-#include "screens/referral/referral_parts.h"
+#include "widgets/titled_card.h"
 
 #include <chrono>
 
@@ -31,7 +31,7 @@ TEST_F(NotifyBusy, AnEventSwitchRestsWhileAChangeRuns)
     frame().options.latency = std::chrono::milliseconds(40);
     click(view, key("sms"));
     ASSERT_TRUE(view->isBusy());
-    auto *other = view->findChild<RefSwitch *>(key("inapp"));
+    auto *other = view->findChild<LabelledSwitch *>(key("inapp"));
     ASSERT_TRUE(other);
     EXPECT_FALSE(other->isEnabled());
     view->setEventFlag(event, QStringLiteral("inapp"), !other->value());
@@ -41,7 +41,7 @@ TEST_F(NotifyBusy, AnEventSwitchRestsWhileAChangeRuns)
     frame().options.latency = std::chrono::milliseconds(0);
     EXPECT_EQ(api.patches.size(), 1u);
     settle();
-    auto *again = view->findChild<RefSwitch *>(key("inapp"));
+    auto *again = view->findChild<LabelledSwitch *>(key("inapp"));
     ASSERT_TRUE(again);
     EXPECT_TRUE(again->isEnabled());
 }

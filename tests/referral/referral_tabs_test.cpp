@@ -9,7 +9,7 @@
 #include "referral_fixture.h"
 #include "screens/notifications/notify_tab.h"
 #include "screens/referral/policy_tab.h"
-#include "screens/referral/referral_parts.h"
+#include "widgets/titled_card.h"
 #include "screens/referral/referral_screen.h"
 #include "screens/referral/referrals_tab.h"
 #include "screens/referral/rewards_tab.h"
@@ -262,7 +262,7 @@ TEST_F(ReferralTabs, SwitchingSendingOffSendsOnlyThatAndAFailureShowsTheStoredVa
     ASSERT_TRUE(waitUntil([&] { return view->view()->hasData() && !view->view()->isLoading(); }));
     settle();
     ASSERT_TRUE(view->mayManage());
-    auto *sending = view->findChild<RefSwitch *>(QStringLiteral("notify-enabled"));
+    auto *sending = view->findChild<LabelledSwitch *>(QStringLiteral("notify-enabled"));
     ASSERT_TRUE(sending);
     const bool stored = sending->value();
 
@@ -271,13 +271,13 @@ TEST_F(ReferralTabs, SwitchingSendingOffSendsOnlyThatAndAFailureShowsTheStoredVa
     ASSERT_TRUE(waitUntil([&] { return !api.patches.empty() && !view->isBusy(); }));
     settle();
     EXPECT_EQ(api.patches[0].dump(), stored ? R"({"enabled":false})" : R"({"enabled":true})");
-    EXPECT_EQ(view->findChild<RefSwitch *>(QStringLiteral("notify-enabled"))->value(), stored);
+    EXPECT_EQ(view->findChild<LabelledSwitch *>(QStringLiteral("notify-enabled"))->value(), stored);
     EXPECT_EQ(view->reloadCounter(), 0);
 
     click(view, QStringLiteral("notify-enabled"));
     ASSERT_TRUE(waitUntil([&] { return view->reloadCounter() == 1 && !view->view()->isLoading(); }));
     settle();
-    EXPECT_EQ(view->findChild<RefSwitch *>(QStringLiteral("notify-enabled"))->value(), !stored);
+    EXPECT_EQ(view->findChild<LabelledSwitch *>(QStringLiteral("notify-enabled"))->value(), !stored);
 }
 
 TEST_F(ReferralTabs, AFailedTemplateSaveKeepsTheEditorAndItsText)

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace include_layers_test {
 
@@ -55,6 +57,65 @@ const Layers &layers()
           "platform"}},
     };
     return table;
+}
+
+// The sections of screens/, bottom to top, each with the sections it may use; every row names only
+// rows above it, so the sections have an order and no two use each other. The files straight in
+// screens/ are the home of what several sections share: every section may use them, and they use no
+// section. A new section gets a row before it gets code.
+const std::vector<std::pair<std::string, std::set<std::string>>> &sectionOrder()
+{
+    static const std::vector<std::pair<std::string, std::set<std::string>>> table = {
+        {"pack", {}},
+        {"security", {"pack"}},
+        {"operations", {"pack"}},
+        {"reports", {"operations"}},
+        {"money", {"operations"}},
+        {"bank", {"money"}},
+        {"approvals", {"money"}},
+        {"customers", {"money", "pack"}},
+        {"suppliers", {"customers", "money"}},
+        {"expenses", {}},
+        {"payroll", {"expenses", "reports", "security"}},
+        {"calendar", {}},
+        {"dashboard", {"bank", "calendar", "money", "operations"}},
+        {"notifications", {"pack"}},
+        {"referral", {"notifications", "pack"}},
+        {"attendance", {}},
+        {"cashier", {}},
+        {"close", {}},
+        {"meetings", {}},
+        {"settings", {}},
+        {"stock", {}},
+    };
+    return table;
+}
+
+// The section of a path relative to src/: "screens/<section>/…" gives the section, a file straight in
+// screens/ gives "" (the shared home), anything else none.
+std::optional<std::string> sectionOf(const std::string &path)
+{
+    const std::string prefix = "screens/";
+    if (path.compare(0, prefix.size(), prefix) != 0)
+        return std::nullopt;
+    const std::string rest = path.substr(prefix.size());
+    const auto slash = rest.find('/');
+    return slash == std::string::npos ? std::string() : rest.substr(0, slash);
+}
+
+// Why a file of screens/ may not include another of screens/, or "" when the edge keeps the order.
+std::string sectionRefusal(const std::string &from, const std::string &to)
+{
+    const std::optional<std::string> a = sectionOf(from);
+    const std::optional<std::string> b = sectionOf(to);
+    if (!a || !b || *a == *b || b->empty())
+        return {};
+    if (a->empty())
+        return "the shared files of screens/ may not include the section " + *b;
+    for (const auto &[section, uses] : sectionOrder())
+        if (section == *a)
+            return uses.count(*b) ? std::string() : "the section " + *a + " may not include the section " + *b;
+    return "the section " + *a + " has no row in the section order";
 }
 
 // The layer of a path relative to src/: the longest row that is a folder prefix of it ("" for none).
@@ -123,6 +184,33 @@ TEST(IncludeLayers, TheCheckerRefusesEdgesAgainstTheOrder)
         EXPECT_EQ(refusal(c.from, c.to).empty(), c.allowed) << c.from << " -> " << c.to;
 }
 
+TEST(IncludeLayers, TheSectionsHaveAnOrder)
+{
+    std::set<std::string> below;
+    for (const auto &[section, uses] : sectionOrder()) {
+        for (const std::string &used : uses)
+            EXPECT_TRUE(below.count(used)) << section << " uses " << used << ", which is not below it";
+        EXPECT_TRUE(below.insert(section).second) << section << " has two rows";
+    }
+    const struct
+    {
+        const char *from;
+        const char *to;
+        bool allowed;
+    } cases[] = {
+        {"screens/bank/bank_screen.cpp", "screens/money/money_form.h", true},
+        {"screens/money/entry_detail.cpp", "screens/bank/bank_screen.h", false},
+        {"screens/notifications/notify_tab.cpp", "screens/referral/referral_rules.h", false},
+        {"screens/referral/referral_screen.cpp", "screens/notifications/notify_tab.h", true},
+        {"screens/keyed_write.cpp", "screens/money/money_form.h", false},
+        {"screens/money/money_form.cpp", "screens/keyed_write.h", true},
+        {"screens/newsection/x.cpp", "screens/money/money_form.h", false},
+        {"screens/newsection/x.cpp", "screens/newsection/y.h", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(sectionRefusal(c.from, c.to).empty(), c.allowed) << c.from << " -> " << c.to;
+}
+
 TEST(IncludeLayers, EveryIncludeOfTheSourceTreeKeepsTheOrder)
 {
     const QString src = sourceDir() + QStringLiteral("/src");
@@ -144,7 +232,9 @@ TEST(IncludeLayers, EveryIncludeOfTheSourceTreeKeepsTheOrder)
             // (no folder in the name) do not.
             if (!target.contains(QLatin1Char('/')) || !QFile::exists(src + QLatin1Char('/') + target))
                 continue;
-            const std::string why = refusal(from, target.toStdString());
+            std::string why = refusal(from, target.toStdString());
+            if (why.empty())
+                why = sectionRefusal(from, target.toStdString());
             if (!why.empty())
                 offenders << QString::fromStdString(from) + QStringLiteral(" -> ") + target + QStringLiteral(": ")
                                  + QString::fromStdString(why);

@@ -1,6 +1,7 @@
 #include "screens/notifications/notify_rules.h"
 
 #include "api/json_rules.h"
+#include "api/models/capabilities.h"
 #include "l10n/l10n.h"
 #include "l10n/text_rules.h"
 #include "l10n/tr.h"
@@ -30,6 +31,11 @@ QString templateLang()
 }
 
 } // namespace
+
+bool notifyManageOf(const Capabilities &caps)
+{
+    return caps.features.isEmpty() || caps.notifyManage();
+}
 
 QString notifEventText(const QString &event)
 {

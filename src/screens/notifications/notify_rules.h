@@ -11,6 +11,12 @@
 
 namespace orv {
 
+struct Capabilities;
+
+// May the user change the customer notifications? Open when the flag is set, or when the server sent
+// no feature at all (an empty feature map opens every gate of the referral screen, this one included).
+bool notifyManageOf(const Capabilities &caps);
+
 // The text of an event code, or the code itself when the text table has none.
 QString notifEventText(const QString &event);
 // The delivery status of a journal row with its reason: "Failed · provider error".

@@ -9,8 +9,7 @@
 #include "screens/keyed_write.h"
 #include "screens/notifications/notify_rules.h"
 #include "screens/pack/f2g_parts.h"
-#include "screens/referral/referral_parts.h"
-#include "screens/referral/referral_rules.h"
+#include "widgets/titled_card.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "theme/palette.h"
@@ -44,7 +43,7 @@ namespace {
 
 bool notifyManageOf(const Services &services)
 {
-    return ReferralGates::of(services.session ? services.session->caps() : Capabilities()).notify;
+    return notifyManageOf(services.session ? services.session->caps() : Capabilities());
 }
 
 QCoro::Task<CustomerNotificationPolicyModel> loadNotifyPolicy(OrvApi *api)
@@ -268,7 +267,7 @@ void NotifyPolicyView::setBusy(bool busy)
 {
     // The general and channel switches follow the busy flag: they are drawn again from the policy.
     const bool usable = m_manage && !busy;
-    for (RefSwitch *s : findChildren<RefSwitch *>())
+    for (LabelledSwitch *s : findChildren<LabelledSwitch *>())
         if (s->property("generalSwitch").toBool()) {
             s->setEnabled(usable);
         }
@@ -286,13 +285,13 @@ QWidget *NotifyPolicyView::build(const CustomerNotificationPolicyModel &p)
     auto *general = new QWidget;
     auto *flow = new FlowLayout(general, 24, 12);
     flow->setContentsMargins(0, 0, 0, 0);
-    auto *enabled = new RefSwitch(
+    auto *enabled = new LabelledSwitch(
         orv::tr("ref.n.enabled"), p.enabled, [this](bool on) { switchSending(on); }, m_manage);
     enabled->setObjectName(QStringLiteral("notify-enabled"));
     enabled->setProperty("generalSwitch", true);
     enabled->setEnabled(usable);
     flow->addWidget(enabled);
-    auto *pause = new RefSwitch(
+    auto *pause = new LabelledSwitch(
         orv::tr("ref.n.pause"), p.paused, [this](bool on) { setPaused(on); }, m_manage);
     pause->setObjectName(QStringLiteral("notify-pause"));
     pause->setProperty("generalSwitch", true);
@@ -319,7 +318,7 @@ QWidget *NotifyPolicyView::build(const CustomerNotificationPolicyModel &p)
     limitColumn->addWidget(limit);
     limitBox->setFixedWidth(220);
     flow->addWidget(limitBox);
-    auto *generalCard = new RefCard(orv::tr("ref.n.version", {{"v", QString::number(p.version)}}), general);
+    auto *generalCard = new TitledCard(orv::tr("ref.n.version", {{"v", QString::number(p.version)}}), general);
     generalCard->setObjectName(QStringLiteral("notify-general"));
     column->addWidget(generalCard);
 
@@ -333,7 +332,7 @@ QWidget *NotifyPolicyView::build(const CustomerNotificationPolicyModel &p)
         row->setFixedWidth(300);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        auto *sw = new RefSwitch(
+        auto *sw = new LabelledSwitch(
             orv::tr(std::string("ref.n.ch.") + c), channelOn(p, channel),
             [this, channel](bool on) { setChannel(channel, on); }, m_manage);
         sw->setObjectName(QStringLiteral("notify-channel-") + channel);
@@ -347,7 +346,7 @@ QWidget *NotifyPolicyView::build(const CustomerNotificationPolicyModel &p)
         line->addWidget(pill);
         channelFlow->addWidget(row);
     }
-    column->addWidget(new RefCard(orv::tr("ref.n.channels"), channels));
+    column->addWidget(new TitledCard(orv::tr("ref.n.channels"), channels));
 
     // Events.
     std::vector<Col<QString>> cols;
@@ -360,7 +359,7 @@ QWidget *NotifyPolicyView::build(const CustomerNotificationPolicyModel &p)
         const QString f = QString::fromLatin1(flag);
         cols.push_back({.title = orv::tr(std::string("ref.n.ev.") + flag),
                         .cell = [this, p, f](const QString &e) -> QWidget * {
-                            auto *sw = new RefSwitch(
+                            auto *sw = new LabelledSwitch(
                                 QString(), eventFlagOn(p, e, f),
                                 [this, e, f](bool on) { setEventFlag(e, f, on); }, m_manage && !isBusy());
                             // Like the general switches, an event's switches rest while a change runs.
@@ -390,7 +389,7 @@ QWidget *NotifyPolicyView::build(const CustomerNotificationPolicyModel &p)
     auto *events =
         new OrvTable<QString>(std::move(cols), std::move(codes), {.rowHeight = 40, .shrinkWrap = true});
     events->setObjectName(QStringLiteral("notify-events"));
-    column->addWidget(new RefCard(orv::tr("ref.n.events"), events));
+    column->addWidget(new TitledCard(orv::tr("ref.n.events"), events));
     column->addStretch(1);
 
     auto *scroll = new QScrollArea;

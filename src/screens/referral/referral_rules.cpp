@@ -7,6 +7,7 @@
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "money/money_input.h"
+#include "screens/notifications/notify_rules.h"
 
 #include <QDateTime>
 
@@ -39,7 +40,7 @@ ReferralGates ReferralGates::of(const Capabilities &caps)
     g.approve = open || caps.referralApprove();
     g.settle = open || caps.referralSettle();
     g.review = open || caps.referralReview();
-    g.notify = open || caps.notifyManage();
+    g.notify = notifyManageOf(caps);
     return g;
 }
 

@@ -9,7 +9,7 @@
 #include "platform/spawn.h"
 #include "screens/pack/f2g_page.h"
 #include "screens/pack/f2g_parts.h"
-#include "screens/referral/referral_parts.h"
+#include "widgets/titled_card.h"
 #include "screens/referral/referral_rules.h"
 #include "session/pending_command.h"
 #include "session/services.h"
@@ -415,7 +415,7 @@ QWidget *RewardDetailScreen::cards(const ReferralRewardRow &r)
         note->setObjectName(QStringLiteral("reward-via-payroll"));
         formulaColumn->addWidget(note);
     }
-    column->addWidget(new RefCard(orv::tr("ref.card.formula"), formulaBox));
+    column->addWidget(new TitledCard(orv::tr("ref.card.formula"), formulaBox));
 
     // The basis and the policy, side by side.
     std::vector<KeyValue *> basis;
@@ -433,7 +433,7 @@ QWidget *RewardDetailScreen::cards(const ReferralRewardRow &r)
         basis.push_back(rewardPair(orv::tr("ref.card.basis"), Fmt::som(*r.basisAmount)));
     if (r.rate)
         basis.push_back(rewardPair(orv::tr("ref.card.rate"), *r.rate + u'%'));
-    auto *basisCard = new RefCard(orv::tr("ref.card.basis"), pairGroup(basis));
+    auto *basisCard = new TitledCard(orv::tr("ref.card.basis"), pairGroup(basis));
     basisCard->setObjectName(QStringLiteral("reward-basis"));
 
     const Json &snap = r.policySnapshot;
@@ -450,7 +450,7 @@ QWidget *RewardDetailScreen::cards(const ReferralRewardRow &r)
         } catch (const std::exception &) {
         }
     }
-    auto *policyCard = new RefCard(orv::tr("ref.card.policy"), pairGroup(policy));
+    auto *policyCard = new TitledCard(orv::tr("ref.card.policy"), pairGroup(policy));
     auto *pairRow = new QHBoxLayout;
     pairRow->setSpacing(12);
     pairRow->addWidget(basisCard, 1);
@@ -492,7 +492,7 @@ QWidget *RewardDetailScreen::cards(const ReferralRewardRow &r)
     auto *events =
         new OrvTable<ReferralRewardEvent>(std::move(cols), r.events, {.rowHeight = 40, .shrinkWrap = true});
     events->setObjectName(QStringLiteral("reward-events"));
-    column->addWidget(new RefCard(orv::tr("ref.card.events"), events));
+    column->addWidget(new TitledCard(orv::tr("ref.card.events"), events));
 
     if (!r.allocations.empty()) {
         auto *list = new QWidget;
@@ -505,7 +505,7 @@ QWidget *RewardDetailScreen::cards(const ReferralRewardRow &r)
                                       number.is_null() ? QStringLiteral("—") : jr::textForm(number),
                                       jsonAmount(a, "amount"), false));
         }
-        auto *card = new RefCard(orv::tr("ref.card.allocations"), list);
+        auto *card = new TitledCard(orv::tr("ref.card.allocations"), list);
         card->setObjectName(QStringLiteral("reward-allocations"));
         column->addWidget(card);
     }
@@ -520,7 +520,7 @@ QWidget *RewardDetailScreen::cards(const ReferralRewardRow &r)
                                      .join(QStringLiteral(" · "));
             lines->addWidget(cardLine(ShellGlyph::Badge, text, jsonAmount(c, "amount"), true));
         }
-        auto *card = new RefCard(orv::tr("ref.card.components"), list);
+        auto *card = new TitledCard(orv::tr("ref.card.components"), list);
         card->setObjectName(QStringLiteral("reward-components"));
         column->addWidget(card);
     }

@@ -9,11 +9,11 @@
 namespace orv {
 
 // A titled white card with a thin light border: the title in bold, the content below at full width.
-class RefCard final : public QFrame
+class TitledCard final : public QFrame
 {
     Q_OBJECT
 public:
-    RefCard(const QString &title, QWidget *child, QWidget *parent = nullptr);
+    TitledCard(const QString &title, QWidget *child, QWidget *parent = nullptr);
 
     QWidget *child() const { return m_child; }
 
@@ -27,11 +27,11 @@ private:
 // A labelled switch in a compact row. Without the enabled flag the change callback is not attached,
 // so the switch shows disabled and ignores presses; it never changes its shown value by itself: the
 // owner shows the stored value again once the server answered.
-class RefSwitch final : public QAbstractButton
+class LabelledSwitch final : public QAbstractButton
 {
     Q_OBJECT
 public:
-    RefSwitch(const QString &label, bool value, std::function<void(bool)> onChanged, bool enabled,
+    LabelledSwitch(const QString &label, bool value, std::function<void(bool)> onChanged, bool enabled,
               QWidget *parent = nullptr);
 
     bool value() const { return m_value; }

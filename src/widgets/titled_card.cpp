@@ -1,4 +1,4 @@
-#include "screens/referral/referral_parts.h"
+#include "widgets/titled_card.h"
 
 #include "theme/metrics.h"
 #include "theme/palette.h"
@@ -20,7 +20,7 @@ constexpr int kSwitchGap = 8;
 
 } // namespace
 
-RefCard::RefCard(const QString &title, QWidget *child, QWidget *parent)
+TitledCard::TitledCard(const QString &title, QWidget *child, QWidget *parent)
     : QFrame(parent)
     , m_child(child)
 {
@@ -36,7 +36,7 @@ RefCard::RefCard(const QString &title, QWidget *child, QWidget *parent)
     column->addStretch(1);
 }
 
-void RefCard::paintEvent(QPaintEvent *)
+void TitledCard::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -45,7 +45,7 @@ void RefCard::paintEvent(QPaintEvent *)
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radius::kCard, Radius::kCard);
 }
 
-RefSwitch::RefSwitch(const QString &label, bool value, std::function<void(bool)> onChanged, bool enabled,
+LabelledSwitch::LabelledSwitch(const QString &label, bool value, std::function<void(bool)> onChanged, bool enabled,
                      QWidget *parent)
     : QAbstractButton(parent)
     , m_label(label)
@@ -66,19 +66,19 @@ RefSwitch::RefSwitch(const QString &label, bool value, std::function<void(bool)>
     });
 }
 
-QSize RefSwitch::sizeHint() const
+QSize LabelledSwitch::sizeHint() const
 {
     const QFontMetrics fm(font());
     const int text = m_label.isEmpty() ? 0 : kSwitchGap + fm.horizontalAdvance(m_label) + 2;
     return {kTrackW + text, std::max(kTrackH, fm.height()) + 8};
 }
 
-QSize RefSwitch::minimumSizeHint() const
+QSize LabelledSwitch::minimumSizeHint() const
 {
     return {kTrackW, sizeHint().height()};
 }
 
-void RefSwitch::paintEvent(QPaintEvent *)
+void LabelledSwitch::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
