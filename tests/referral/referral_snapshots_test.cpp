@@ -79,7 +79,7 @@ protected:
         auto *page = new RewardDetailScreen(services, 2);
         stack->push(page, QStringLiteral("reward"));
         ASSERT_TRUE(waitLoaded(page->view()));
-        QTest::qWait(PageStack::kForwardMs + 80);
+        settle();
         saveReferralSnap(&window, tag + QStringLiteral("-reward"));
         page->settle();
         auto *dialog = waitDialog<SettleRewardDialog>();
@@ -91,7 +91,7 @@ protected:
         dialog->reject();
         settle();
         stack->popToRoot();
-        QTest::qWait(PageStack::kBackMs + 80);
+        settle();
 
         for (int tab : {1, 2, 3}) {
             screen->chooseTab(tab);

@@ -2,6 +2,7 @@
 #include "api/api_error.h"
 #include "lang_guard.h"
 #include "shell/global_search.h"
+#include "wait.h"
 #include "widgets/money_text.h"
 #include "widgets/text_line.h"
 
@@ -84,7 +85,7 @@ protected:
 
     void type(const QString &text) { QTest::keyClicks(search->field(), text); }
     void key(Qt::Key k) { QTest::keyClick(search->field(), k); }
-    bool waitFor(std::function<bool()> cond) { return QTest::qWaitFor(std::move(cond), 2000); }
+    bool waitFor(std::function<bool()> cond) { return orv::test::waitUntil(cond, 2000); }
     QString shownTitle(int row) const
     {
         QWidget *r = search->popup()->row(row);

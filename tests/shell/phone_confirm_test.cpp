@@ -6,6 +6,7 @@
 #include "scripted_api.h"
 #include "shell/page_stack.h"
 #include "shell/phone_confirm_screen.h"
+#include "wait.h"
 #include "widgets/btn.h"
 #include "widgets/info_banner.h"
 #include "widgets/plain_label.h"
@@ -79,7 +80,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return page() != nullptr; }, 1000));
     }
     PhoneConfirmScreen *page() const { return qobject_cast<PhoneConfirmScreen *>(stack->top()); }
-    bool waitFor(std::function<bool()> cond, int ms = 2000) { return QTest::qWaitFor(std::move(cond), ms); }
+    bool waitFor(std::function<bool()> cond, int ms = 2000) { return waitUntil(cond, ms); }
     QString status() const { return page()->findChild<PlainLabel *>(QStringLiteral("pc-status"))->text(); }
     template<class T> T *find(const char *key) const
     {
