@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace global_search_test {
 
 using namespace orv;
@@ -49,6 +51,9 @@ struct Script
     std::map<QString, std::chrono::milliseconds> delays;
     std::map<QString, SearchResult> answers;
     bool fail = false;
+    // Answers (and failures) that have come back, late ones too; shared with the searches still
+    // waiting, which may outlive the test.
+    std::shared_ptr<int> answered = std::make_shared<int>(0);
 };
 
 QCoro::Task<SearchResult> scripted(Script *script, QString text)
@@ -57,7 +62,9 @@ QCoro::Task<SearchResult> scripted(Script *script, QString text)
     const auto delay = script->delays.count(text) ? script->delays.at(text) : 0ms;
     const bool fail = script->fail;
     SearchResult answer = script->answers.count(text) ? script->answers.at(text) : SearchResult{};
+    const std::shared_ptr<int> answered = script->answered;
     co_await QCoro::sleepFor(delay);
+    ++*answered;
     if (fail)
         throw ApiError(QStringLiteral("NOT_FOUND"), {}, 404);
     co_return answer;
@@ -146,7 +153,8 @@ TEST_F(GlobalSearchTest, ALateAnswerIsDropped)
     type(QStringLiteral("c"));
     ASSERT_TRUE(waitFor([&] { return !search->orderedHits().empty(); }));
     EXPECT_EQ(search->orderedHits().front().title, "new");
-    QTest::qWait(300);
+    ASSERT_TRUE(waitFor([&] { return *script.answered == 2; })) << "the older search answers late";
+    orv::test::settle();
     ASSERT_EQ(search->orderedHits().size(), 1u);
     EXPECT_EQ(search->orderedHits().front().title, "new") << "the older search's answer must not replace it";
     EXPECT_EQ(shownTitle(0), "new");
@@ -161,7 +169,8 @@ TEST_F(GlobalSearchTest, ShorteningToOneCharacterHidesTheListAndDropsTheAnswer)
     EXPECT_TRUE(search->isListShown()) << "the list shows the progress ring while loading";
     key(Qt::Key_Backspace);
     EXPECT_FALSE(search->isListShown());
-    QTest::qWait(250);
+    ASSERT_TRUE(waitFor([&] { return *script.answered == 1; })) << "the dropped search answers late";
+    orv::test::settle();
     EXPECT_TRUE(search->orderedHits().empty());
     EXPECT_FALSE(search->isListShown());
 }

@@ -191,7 +191,9 @@ TEST_F(PhoneConfirmTest, ALatePendingAnswerNeverOverwritesApproved)
     });
     open(30ms);
     ASSERT_TRUE(waitFor([&] { return page()->confirmation() && page()->confirmation()->isApproved(); }));
-    QTest::qWait(350); // the slow answer arrives meanwhile
+    // The slow answer lands after the approval.
+    ASSERT_TRUE(waitFor([&] { return server.api.transport->inFlight() == 0; }));
+    settle();
     ASSERT_TRUE(page()->confirmation());
     EXPECT_TRUE(page()->confirmation()->isApproved());
     EXPECT_NE(find<Btn>("pc-close"), nullptr);
@@ -210,7 +212,9 @@ TEST_F(PhoneConfirmTest, AnOlderPendingAnswerDoesNotReplaceANewerOne)
     });
     open(30ms);
     ASSERT_TRUE(waitFor([&] { return page()->confirmation().has_value(); }));
-    QTest::qWait(300);
+    // The first poll holds its send in flight until its stale answer lands.
+    ASSERT_TRUE(waitFor([&] { return polls >= 2 && server.api.transport->inFlight() == 0; }));
+    settle();
     EXPECT_NE(page()->confirmation()->secondsLeft, 300) << "the first poll's stale answer was shown";
 }
 
@@ -231,7 +235,9 @@ TEST_F(PhoneConfirmTest, CancelShowsTheAnswerAndStopsPolling)
     ASSERT_TRUE(waitFor([&] { return page()->confirmation()->status == "cancelled"; }));
     EXPECT_FALSE(page()->isBusy());
     EXPECT_FALSE(page()->isPolling());
-    QTest::qWait(300);
+    // The poll sent before the cancel lands late.
+    ASSERT_TRUE(waitFor([&] { return server.api.transport->inFlight() == 0; }));
+    settle();
     EXPECT_EQ(page()->confirmation()->status, "cancelled");
     EXPECT_EQ(status(), "Request cancelled");
     find<Btn>("pc-close")->click();

@@ -1,5 +1,6 @@
 #include "l10n/tr.h"
 #include "money/format.h"
+#include "wait.h"
 #include "widgets/fields/counterparty_field.h"
 #include "widgets/icon_btn.h"
 
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QPromise>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -103,8 +105,17 @@ protected:
             QCoreApplication::processEvents();
     }
 
-    // Far past the 5 ms debounce, so a loaded machine (sanitizers, parallel tests) still fires it.
-    static void waitDebounce() { QTest::qWait(150); }
+    // Until the field's typing pause has run out, and what it started has run.
+    void waitDebounce()
+    {
+        ASSERT_TRUE(orv::test::waitUntil([this] {
+            for (const QTimer *t : field->findChildren<QTimer *>(Qt::FindDirectChildrenOnly))
+                if (t->isActive())
+                    return false;
+            return true;
+        }));
+        settle();
+    }
 
     QWidget window;
     QVBoxLayout *layout = nullptr;

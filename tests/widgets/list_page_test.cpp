@@ -5,6 +5,7 @@
 #include "money/format.h"
 #include "session/app_prefs.h"
 #include "session/services.h"
+#include "wait.h"
 #include "widgets/choice_menu.h"
 #include "widgets/empty_state.h"
 #include "widgets/error_state.h"
@@ -399,8 +400,7 @@ TEST_F(ListPageTest, SearchIsDebouncedAndCancellable)
     EXPECT_EQ(box->placeholderText(), orv::tr("list.search"));
     QTest::keyClicks(box, QStringLiteral("abc"));
     EXPECT_EQ(server.calls(), 1);
-    QTest::qWait(30);
-    ASSERT_EQ(server.calls(), 2);
+    ASSERT_TRUE(orv::test::waitUntil([&] { return server.calls() == 2; })) << "sent after the typing pause";
     EXPECT_EQ(server.queries[1].search, u"abc");
 
     // Enter searches at once.
