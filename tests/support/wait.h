@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QAbstractAnimation>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTest>
+#include <QWidget>
 
 #include <functional>
 
@@ -32,6 +35,24 @@ inline void drain(int rounds = 100)
 {
     for (int i = 0; i < rounds; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// Until no animation of any window runs (a tab's sliding selection, a fade), then settles: a picture
+// taken after it shows the resting state. Animations that loop for ever (progress rings) are not
+// waited for. Whether they all ended in time.
+inline bool waitForAnimations(int ms = 5000)
+{
+    const bool ended = waitUntil(
+        [] {
+            for (const QWidget *top : QApplication::topLevelWidgets())
+                for (const QAbstractAnimation *a : top->findChildren<QAbstractAnimation *>())
+                    if (a->state() == QAbstractAnimation::Running && a->loopCount() >= 0)
+                        return false;
+            return true;
+        },
+        ms);
+    settle();
+    return ended;
 }
 
 } // namespace orv::test
