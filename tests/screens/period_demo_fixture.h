@@ -8,9 +8,15 @@
 
 namespace orv::test {
 
+// The shell controller the screens report to; a base of its own so that it outlives the window.
+struct WithShellController
+{
+    ShellController shell{true};
+};
+
 // The demo server on 18 March 2026 at 10:30 (or another "now"), signed in as one of its users, and a
 // window with a page stack the screens stand in; texts in Uzbek.
-class PeriodDemoTest : public SignedInDemoTest<>
+class PeriodDemoTest : protected WithShellController, public SignedInDemoTest<>
 {
 protected:
     explicit PeriodDemoTest(QDateTime now = QDateTime(QDate(2026, 3, 18), QTime(10, 30)))
@@ -29,8 +35,6 @@ protected:
         ASSERT_TRUE(b->isVisible() && b->isEnabled() && b->hasAction()) << key.toStdString();
         QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
     }
-
-    ShellController shell{true};
 };
 
 } // namespace orv::test
