@@ -125,7 +125,7 @@ TEST_F(GlobalSearchTest, ATypingBurstSendsOneRequestForTheLastText)
     script.answers[QStringLiteral("rent")] = result({hit("money", 1, "Rent")});
     type(QStringLiteral("rent"));
     ASSERT_TRUE(waitFor([&] { return !search->orderedHits().empty(); }));
-    QTest::qWait(60);
+    ASSERT_TRUE(orv::test::waitForTimers(search)) << "the typing pause has run out";
     EXPECT_EQ(script.asked, QStringList({"rent"}));
     EXPECT_TRUE(search->isListShown());
     EXPECT_EQ(search->highlighted(), 0);
@@ -134,12 +134,12 @@ TEST_F(GlobalSearchTest, ATypingBurstSendsOneRequestForTheLastText)
 TEST_F(GlobalSearchTest, OneCharacterSendsNothing)
 {
     type(QStringLiteral("r"));
-    QTest::qWait(80);
+    ASSERT_TRUE(orv::test::waitForTimers(search));
     EXPECT_TRUE(script.asked.isEmpty());
     EXPECT_FALSE(search->isListShown());
     // Blank space does not count either.
     type(QStringLiteral("  "));
-    QTest::qWait(80);
+    ASSERT_TRUE(orv::test::waitForTimers(search));
     EXPECT_TRUE(script.asked.isEmpty());
 }
 

@@ -13,6 +13,7 @@
 #include "widgets/spinner.h"
 #include "widgets/status_pill.h"
 
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -159,7 +160,8 @@ TEST_F(PhoneConfirmTest, PendingShowsTheDetailsAndPollsOnUntilFinal)
     EXPECT_EQ(find<StatusPill>("pc-pill")->label(), "pending");
     ASSERT_TRUE(waitFor([&] { return page()->confirmation()->isApproved(); }));
     EXPECT_FALSE(page()->isPolling());
-    QTest::qWait(150);
+    ASSERT_TRUE(waitFor([&] { return server.api.transport->inFlight() == 0; }));
+    settle();
     EXPECT_EQ(polls, 3) << "polling stops at the final state";
     EXPECT_EQ(find<StatusPill>("pc-pill")->tone(), Tone::Success);
     find<Btn>("pc-close")->click();
@@ -295,12 +297,14 @@ TEST_F(PhoneConfirmTest, LeavingByTheBackRowReportsFalseAndStopsPolling)
     ASSERT_TRUE(waitFor([&] { return page()->confirmation().has_value(); }));
     auto *back = page()->findChild<QAbstractButton *>(QStringLiteral("back-row"));
     ASSERT_NE(back, nullptr);
+    const QPointer<PhoneConfirmScreen> leaving(page());
     back->click();
     ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
     EXPECT_FALSE(*result);
-    QTest::qWait(100);
+    // The page goes with its poll timer, and the last poll it sent lands.
+    ASSERT_TRUE(waitFor([&] { return leaving.isNull() && server.api.transport->inFlight() == 0; }));
     const int polls = server.count(kPoll);
-    QTest::qWait(150);
+    settle();
     EXPECT_EQ(server.count(kPoll), polls) << "no polls after the page is gone";
 }
 

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -35,6 +36,24 @@ inline void drain(int rounds = 100)
 {
     for (int i = 0; i < rounds; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// Until none of `owner`'s own timers runs (a typing pause, a delayed step), then settles: what they
+// were to start has started. Whether they all ran out in time.
+inline bool waitForTimers(const QObject *owner, int ms = 5000)
+{
+    const bool ended = waitUntil(
+        [owner] {
+            if (!owner)
+                return true;
+            for (const QTimer *t : owner->findChildren<QTimer *>(Qt::FindDirectChildrenOnly))
+                if (t->isActive())
+                    return false;
+            return true;
+        },
+        ms);
+    settle();
+    return ended;
 }
 
 // Until no animation of any window runs (a tab's sliding selection, a fade), then settles: a picture

@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPromise>
 #include <QTest>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -108,12 +107,7 @@ protected:
     // Until the field's typing pause has run out, and what it started has run.
     void waitDebounce()
     {
-        ASSERT_TRUE(orv::test::waitUntil([this] {
-            for (const QTimer *t : field->findChildren<QTimer *>(Qt::FindDirectChildrenOnly))
-                if (t->isActive())
-                    return false;
-            return true;
-        }));
+        ASSERT_TRUE(orv::test::waitForTimers(field.get()));
         settle();
     }
 

@@ -408,13 +408,13 @@ TEST_F(ListPageTest, SearchIsDebouncedAndCancellable)
     QTest::keyClick(box, Qt::Key_Return);
     ASSERT_EQ(server.calls(), 3);
     EXPECT_EQ(server.queries[2].search, u"abcd");
-    QTest::qWait(30);
+    ASSERT_TRUE(orv::test::waitForTimers(page.get())) << "no typing pause is left to run out";
     EXPECT_EQ(server.calls(), 3);
 
     // A letter, then the clear button: the typed search is never sent.
     QTest::keyClicks(box, QStringLiteral("e"));
     page->toolbar()->searchBox()->actions().last()->trigger();
-    QTest::qWait(30);
+    ASSERT_TRUE(orv::test::waitForTimers(page.get()));
     ASSERT_EQ(server.calls(), 4);
     EXPECT_EQ(server.queries[3].search, QString());
     EXPECT_EQ(box->text(), QString());
