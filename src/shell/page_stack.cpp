@@ -9,6 +9,13 @@ namespace orv {
 
 namespace {
 
+qreal g_transitionScale = 1.0;
+
+int scaled(int ms)
+{
+    return qRound(ms * g_transitionScale);
+}
+
 // Hands the result over on a later turn of the event loop: the waiting frame then never runs inside a
 // pop (or inside the stack's destructor).
 void deliver(PageResult *result, const QVariant &value)
@@ -19,7 +26,8 @@ void deliver(PageResult *result, const QVariant &value)
         result, [result, value] { Q_EMIT result->done(value); }, Qt::QueuedConnection);
 }
 
-// Runs `step` with t going 0 → 1 over `ms`, then `done`; the animation belongs to `page`.
+// Runs `step` with t going 0 → 1 over `ms`, then `done`; the animation belongs to `page`. At 0 ms both
+// run before this returns.
 QVariantAnimation *animate(QWidget *page, int ms, QEasingCurve curve, std::function<void(qreal)> step,
                            std::function<void()> done)
 {
@@ -51,6 +59,16 @@ PageStack::~PageStack()
         deliver(route.result, QVariant());
     }
     m_routes.clear();
+}
+
+void PageStack::setTransitionScale(qreal scale)
+{
+    g_transitionScale = qMax<qreal>(0, scale);
+}
+
+qreal PageStack::transitionScale()
+{
+    return g_transitionScale;
 }
 
 PageStack *PageStack::of(const QWidget *context)
@@ -104,7 +122,7 @@ void PageStack::push(QWidget *page, const QString &title, PageResult *result)
     const QPointer<QWidget> self(page);
     const QPointer<QGraphicsOpacityEffect> fade(effect);
     animate(
-        page, kForwardMs, QEasingCurve::Linear,
+        page, scaled(kForwardMs), QEasingCurve::Linear,
         [this, self, fade](qreal t) {
             if (!self || !fade)
                 return;
@@ -208,7 +226,7 @@ void PageStack::finish(Route route, const QVariant &result, bool animate_)
     const QPointer<QGraphicsOpacityEffect> fade(effect);
     const QPointer<QWidget> self(page);
     animate(
-        page, kBackMs, QEasingCurve::Linear,
+        page, scaled(kBackMs), QEasingCurve::Linear,
         [this, self, fade](qreal t) {
             if (!self || !fade)
                 return;

@@ -40,6 +40,12 @@ public:
     static constexpr int kForwardMs = 180;
     static constexpr int kBackMs = 140;
 
+    // The share of those times a transition takes, 1 by default. At 0 a page is in place (and the page
+    // it left gone) as soon as the push or pop returns: the tests set it so they need not wait out the
+    // animations. The transitions run the same way at every scale.
+    static void setTransitionScale(qreal scale);
+    static qreal transitionScale();
+
     explicit PageStack(QWidget *parent = nullptr);
     ~PageStack() override;
 

@@ -5,6 +5,7 @@
 #include "l10n/l10n.h"
 #include "lang_guard.h"
 #include "services/alerts/alert_call_dialog.h"
+#include "wait.h"
 #include "widgets/btn.h"
 #include "widgets/modal_place.h"
 
@@ -108,7 +109,7 @@ TEST_P(AlertSnapshots, RingingPlayingAndReading)
             clock.advance(2500);
         }
         dialog->freezePulse(0.35);
-        QTest::qWait(50);
+        orv::test::waitForAnimations();
 
         QWidget *card = dialog->findChild<QWidget *>(QStringLiteral("alert_call"));
         ASSERT_TRUE(card) << scene.name;

@@ -12,6 +12,7 @@
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "update/update_service.h"
+#include "wait.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -35,25 +36,6 @@ inline void PrintTo(const QString &s, std::ostream *os)
 }
 
 namespace orv::test {
-
-// Runs the event loop until the condition holds or `ms` pass; whether it holds.
-inline bool waitUntil(const std::function<bool()> &condition, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-inline void drain()
-{
-    for (int i = 0; i < 100; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
 
 template<class W = QWidget>
 W *find(QWidget *root, const QString &key)

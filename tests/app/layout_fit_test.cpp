@@ -8,6 +8,7 @@
 
 #include "api/demo/demo_frame.h"
 #include "api/demo/fake_orv_api.h"
+#include "instant_pages.h"
 #include "l10n/lang_picker.h"
 #include "services/meetings/meeting_banners.h"
 #include "services/meetings/meetings_hub.h"
@@ -96,6 +97,9 @@ struct ThemeApplied
 struct LayoutRig : ThemeApplied, DemoBuiltFirst, test::AppRig
 {
     LayoutRig() : test::AppRig(true, std::move(owned), true) {}
+
+    // Pushed pages stand at once, so each picture shows the page and no transition is waited out.
+    test::InstantPages instantPages;
 
     bool signIn(const QString &login)
     {
@@ -435,10 +439,8 @@ TEST_P(LayoutFit, EverySectionAndItsDialogsFitAt1366x800)
             if (!rig.find(key))
                 continue;
             rig.click(key);
+            // A pushed page stands at once (the rig's transitions take no time): the picture shows it.
             settle();
-            // A pushed page fades in: the picture is taken once it stands.
-            if (host->stack()->depth() > 1)
-                QTest::qWait(PageStack::kForwardMs + 80);
             snap(rig.window.get(), id + u'-' + key);
             QStringList more = dialogFaults();
             if (host->stack()->depth() > 1)
@@ -608,8 +610,6 @@ TEST_P(LayoutFit, EveryPageAndDialogOfTheNewSectionsFits)
                 reached = false;
                 break;
             }
-            settle();
-            QTest::qWait(PageStack::kForwardMs + 80);
             settle();
             name += u'-' + QString(text).remove(u'*').remove(u'#').section(u'=', 0, 0);
         }

@@ -153,7 +153,6 @@ TEST_F(ClientsScreenTest, OneShotOpenWithoutNameUsesTheSectionTitleAndReloadsAft
     open();
     ASSERT_TRUE(waitUntil([&] { return stack->depth() == 2; }));
     EXPECT_EQ(stack->trail(), QStringList{orv::tr("nav.clients")});
-    QTest::qWait(PageStack::kForwardMs + 50);
     const std::size_t n = queries.size();
     stack->pop();
     nextQuery(n);

@@ -53,8 +53,6 @@ protected:
             return;
         QDir().mkpath(customersSnapDir());
         settle();
-        QTest::qWait(PageStack::kForwardMs + 60);
-        settle();
         window.grab().save(
             QDir(customersSnapDir())
                 .filePath(QStringLiteral("customers-") + name + u'-' + langCode() + QStringLiteral(".png")));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/models/capabilities.h"
+#include "instant_pages.h"
 #include "screens/cashbook_fixture.h"
 #include "shell/shell_controller.h"
 #include "widgets/plain_label.h"
@@ -128,6 +129,8 @@ protected:
     }
 
     ShellController *shell = nullptr;
+    // Pushed pages are in place at once: no test waits out a transition.
+    InstantPages instantPages;
 };
 
 } // namespace orv::test

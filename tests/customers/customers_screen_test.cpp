@@ -163,8 +163,6 @@ TEST_F(CustomersScreenTest, DeepLinksFilterOrOpenAsTheyAsk)
         shell->open(QStringLiteral("customers"), c.filter);
         auto *screen = open();
         settle();
-        QTest::qWait(PageStack::kForwardMs + 50);
-        settle();
         EXPECT_FALSE(shell->hasFilter(QStringLiteral("customers")));
         EXPECT_EQ(stack->depth() > 1, c.opens);
         if (c.opens) {
@@ -187,7 +185,6 @@ TEST_F(CustomersScreenTest, ClosingTheCardRefreshesTheListAndTheAging)
     const int agings = s.server.count(QStringLiteral("GET /v1/accounting/reports/aging"));
     screen->openCustomer(42, QStringLiteral("Anvar"));
     ASSERT_TRUE(waitUntil([&] { return stack->depth() == 2; }));
-    QTest::qWait(PageStack::kForwardMs + 50);
     stack->pop();
     ASSERT_TRUE(waitUntil(
         [&] { return s.server.count(QStringLiteral("GET /v1/accounting/debts/customers")) > lists; }));

@@ -6,6 +6,7 @@
 #include "screens/operations/accountable_detail.h"
 #include "screens/operations/accountable_screen.h"
 #include "theme/orv_theme.h"
+#include "wait.h"
 
 #include <QDir>
 
@@ -34,7 +35,7 @@ protected:
     static void save(QWidget *w, const QString &name)
     {
         settle();
-        QTest::qWait(60);
+        orv::test::waitForAnimations();
         w->grab().save(QDir(accountableSnapDir()).filePath(name + QStringLiteral(".png")));
     }
 

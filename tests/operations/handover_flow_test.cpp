@@ -367,8 +367,7 @@ TEST_F(HandoverFlow, ALateOrderLookupDoesNotAnswerForAnotherCustomer)
         }
 
     firstAnswer.open();
-    settle();
-    QTest::qWait(20);
+    ASSERT_TRUE(waitUntil([&firstAnswer] { return firstAnswer.waiting() == 0; }));
     settle();
     EXPECT_EQ(orders->options(), otherChoices) << "the first customer's late answer was dropped";
 

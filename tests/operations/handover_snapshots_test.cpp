@@ -5,6 +5,7 @@
 
 #include "screens/operations/handover_screen.h"
 #include "theme/orv_theme.h"
+#include "wait.h"
 
 #include <QDir>
 
@@ -33,7 +34,7 @@ protected:
     static void save(QWidget *w, const QString &name)
     {
         settle();
-        QTest::qWait(60);
+        orv::test::waitForAnimations();
         w->grab().save(QDir(handoverSnapDir()).filePath(name + QStringLiteral(".png")));
     }
 

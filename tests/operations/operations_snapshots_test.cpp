@@ -10,6 +10,7 @@
 #include "screens/operations/nettings_screen.h"
 #include "screens/operations/recon_act_screen.h"
 #include "screens/operations/templates_screen.h"
+#include "wait.h"
 #include "widgets/async_view.h"
 #include "widgets/list/orv_table.h"
 
@@ -66,7 +67,7 @@ protected:
         showRoot(page);
         ASSERT_TRUE(waitUntil(ready)) << name.toStdString();
         settle();
-        QTest::qWait(50);
+        orv::test::waitForAnimations();
         EXPECT_TRUE(tableFaults(page).isEmpty()) << name.toStdString() << ": " << tableFaults(page).join(u'\n').toStdString();
         snapOps(&window, name);
         if (formKey.isEmpty())
@@ -74,7 +75,7 @@ protected:
         click(page, formKey);
         F2gForm *f = waitForm();
         ASSERT_NE(f, nullptr) << name.toStdString();
-        QTest::qWait(150);
+        orv::test::waitForAnimations();
         settle();
         // The form shows its fields, not a collapsed body.
         auto *scroll = f->findChild<QScrollArea *>(QStringLiteral("f2g-form-scroll"));

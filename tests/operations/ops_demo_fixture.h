@@ -6,21 +6,13 @@
 #include "api/models/accountable_advances.h"
 #include "api/models/capabilities.h"
 #include "api/models/debts.h"
-#include "fake_clock.h"
 #include "gate.h"
-#include "frame_harness.h"
-#include "lang_guard.h"
 #include "screens/pack/f2g_form.h"
-#include "session/app_prefs.h"
-#include "session/memory_secure_store.h"
-#include "session/services.h"
-#include "session/session_controller.h"
-#include "shell/page_stack.h"
+#include "signed_in_demo.h"
 #include "widgets/btn.h"
 #include "widgets/fields/counterparty_field.h"
 #include "widgets/fields/field_box.h"
 #include "widgets/info_banner.h"
-#include "widgets/kit_env.h"
 #include "widgets/plain_label.h"
 #include "widgets/reason_dialog.h"
 #include "widgets/toast.h"
@@ -141,111 +133,16 @@ public:
 
 // A signed-in user of the demo server on 18 March 2026 at 10:30 and a window with a page stack the
 // operations screens stand in.
-class OpsDemoTest : public ::testing::Test
+class OpsDemoTest : public SignedInDemoTest<RecordingDemo>
 {
 protected:
-    OpsDemoTest()
-        : clock(QDateTime(QDate(2026, 3, 18), QTime(10, 30)))
-        , api(options(&clock))
-        , session(api, store)
-    {
-        services.api = &api;
-        services.session = &session;
-        services.prefs = &prefs;
-        services.clock = [this] { return clock.now(); };
-        services.demo = true;
-    }
+    OpsDemoTest() { windowSize = QSize(1366, 800); }
 
-    static DemoOptions options(const Clock *c)
-    {
-        DemoOptions o;
-        o.clock = c;
-        o.latency = std::chrono::milliseconds(0);
-        return o;
-    }
-
-    void SetUp() override
-    {
-        env.today = [this] { return clock.now().date(); };
-        KitEnv::install(&env);
-        Toast::hide();
-        window.resize(1366, 800);
-        auto *column = new QVBoxLayout(&window);
-        column->setContentsMargins(0, 0, 0, 0);
-        stack = new PageStack(&window);
-        column->addWidget(stack);
-        ServicesScope::attach(&window, &services);
-    }
-
-    void TearDown() override
-    {
-        Toast::hide();
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible())
-                d->done(QDialog::Rejected);
-        settle();
-        delete stack.data();
-        settle();
-        KitEnv::install(nullptr);
-    }
-
-    void signIn(const QString &login)
-    {
-        if (session.stage() == SessionStage::Unlocked)
-            session.logout();
-        awaitTask(finished(session.start()));
-        awaitTask(finished(session.login(login, DemoOptions().password)));
-        if (session.stage() == SessionStage::PinSetup)
-            awaitTask(finished(session.setPin(QStringLiteral("284719"), QStringLiteral("284719"))));
-        if (session.stage() == SessionStage::Locked)
-            awaitTask(session.unlock(QStringLiteral("284719")));
-        ASSERT_EQ(session.stage(), SessionStage::Unlocked) << login.toStdString();
-    }
-
-    void showRoot(QWidget *root)
-    {
-        stack->setRoot(root);
-        window.show();
-        settle();
-    }
-
-    static void settle()
-    {
-        for (int i = 0; i < 10; ++i) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
-
-    static bool waitUntil(const std::function<bool()> &pred, int ms = 5000) { return QTest::qWaitFor(pred, ms); }
-
-    // Presses a button of the kit or a plain one, by its key, under `root`.
+    // Presses a button of the kit or a plain one, by its key, under `root`, and lets what it posted run.
     static void click(QWidget *root, const QString &key)
     {
+        SignedInDemoTest::click(root, key);
         settle();
-        auto *b = root ? root->findChild<QAbstractButton *>(key) : nullptr;
-        ASSERT_NE(b, nullptr) << key.toStdString();
-        ASSERT_TRUE(b->isVisible() && b->isEnabled()) << key.toStdString();
-        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
-        settle();
-    }
-
-    template<class D> static D *visibleDialog()
-    {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<D *>(w); d && d->isVisible())
-                return d;
-        return nullptr;
-    }
-
-    template<class D> static D *waitDialog()
-    {
-        D *found = nullptr;
-        if (!waitUntil([&] { return (found = visibleDialog<D>()) != nullptr; }))
-            return nullptr;
-        settle();
-        return found;
     }
 
     static F2gForm *form() { return waitDialog<F2gForm>(); }
@@ -299,13 +196,6 @@ protected:
         return QString();
     }
 
-    static QString toastText()
-    {
-        QWidget *t = Toast::current();
-        auto *l = t ? t->findChild<PlainLabel *>(QStringLiteral("toast-message")) : nullptr;
-        return l ? l->text() : QString();
-    }
-
     // Answers an open reason dialog with `reason`.
     static void giveReason(const QString &reason)
     {
@@ -315,19 +205,7 @@ protected:
         click(dialog, QStringLiteral("dialog-confirm"));
     }
 
-    DemoFrame &frame() { return api.frame(); }
     FakeData &ledger() { return api.frame().ledger; }
-
-    LangGuard lang{AppLang::En};
-    FakeClock clock;
-    RecordingDemo api;
-    MemorySecureStore store;
-    SessionController session;
-    AppPrefs prefs;
-    Services services;
-    KitEnv env;
-    QWidget window;
-    QPointer<PageStack> stack;
 };
 
 } // namespace orv::test

@@ -13,6 +13,7 @@
 #include "screens/pack/f2g_form.h"
 #include "screens/reports/reports_screen.h"
 #include "theme/orv_theme.h"
+#include "wait.h"
 #include "widgets/async_view.h"
 #include "widgets/stat_tile.h"
 #include "widgets/text_line.h"
@@ -142,7 +143,7 @@ TEST_P(OpsSnapshots, ReportsManagementTab)
     ASSERT_NE(screen->managementView(), nullptr);
     ASSERT_TRUE(waitUntil([screen] { return screen->managementView()->view()->data().has_value(); }));
     // The tabs' marker slides to its place first.
-    QTest::qWait(400);
+    orv::test::waitForAnimations();
     settle();
     snap(&window, QStringLiteral("reports-management"));
 }
@@ -195,7 +196,7 @@ TEST_P(OpsSnapshots, AttachmentsOfAnExpenseAndTheUploadForm)
     ASSERT_TRUE(waitUntil([&] { return removing.isReady(); }));
     page->panel()->toggleDeleted();
     ASSERT_TRUE(waitUntil([page] { return page->panel()->showsDeleted() && page->panel()->list().has_value(); }));
-    QTest::qWait(50);
+    orv::test::waitForAnimations();
     settle();
     snap(&window, QStringLiteral("expense-attachments"));
     EXPECT_GE(page->panel()->list()->items.size(), 3u);

@@ -324,10 +324,10 @@ TEST(PackForm, ErrorTextsFollowTheirOrder)
     }
     EXPECT_NE(tr("f2g.err.HANDOVER_COUNT_MISMATCH"), QStringLiteral("f2g.err.HANDOVER_COUNT_MISMATCH"));
     EXPECT_EQ(ApiError(QStringLiteral("HANDOVER_COUNT_MISMATCH"), {}, 503).userMessage(), tr("c.api.server"));
-    EXPECT_EQ(f2gKnownCodes().size(), 51);
     for (const QString &code : f2gKnownCodes()) {
         const std::string key = "f2g.err." + code.toStdString();
         EXPECT_NE(tr(key), QString::fromStdString(key)) << "every pack code has its text";
+        EXPECT_EQ(f2gError(failure(ApiError(code, {}, 409))), tr(key)) << "and the form shows it: " << key;
     }
     EXPECT_FALSE(f2gErrorText(QStringLiteral("NETWORK")).has_value());
 }

@@ -9,6 +9,7 @@
 #include "screens/referral/reward_detail.h"
 #include "screens/referral/rewards_tab.h"
 #include "theme/orv_theme.h"
+#include "wait.h"
 #include "widgets/fields/money_field.h"
 
 #include <QDir>
@@ -25,7 +26,7 @@ QString referralSnapDir()
 
 void saveReferralSnap(QWidget *w, const QString &name)
 {
-    QTest::qWait(300);
+    orv::test::waitForAnimations();
     for (int i = 0; i < 6; ++i)
         QCoreApplication::processEvents();
     w->grab().save(
@@ -79,7 +80,7 @@ protected:
         auto *page = new RewardDetailScreen(services, 2);
         stack->push(page, QStringLiteral("reward"));
         ASSERT_TRUE(waitLoaded(page->view()));
-        QTest::qWait(PageStack::kForwardMs + 80);
+        settle();
         saveReferralSnap(&window, tag + QStringLiteral("-reward"));
         page->settle();
         auto *dialog = waitDialog<SettleRewardDialog>();
@@ -91,11 +92,11 @@ protected:
         dialog->reject();
         settle();
         stack->popToRoot();
-        QTest::qWait(PageStack::kBackMs + 80);
+        settle();
 
         for (int tab : {1, 2, 3}) {
             screen->chooseTab(tab);
-            QTest::qWait(200);
+            orv::test::waitForAnimations();
             settle();
             if (auto *policies = qobject_cast<PolicyTabView *>(screen->tabView())) {
                 ASSERT_TRUE(waitLoaded(policies->view()));
@@ -119,7 +120,7 @@ protected:
                     auto *editor = waitDialog<TemplateEditorDialog>();
                     ASSERT_TRUE(editor);
                     editor->preview();
-                    QTest::qWait(200);
+                    orv::test::waitForAnimations();
                     saveReferralSnap(editor, tag + QStringLiteral("-template"));
                     editor->reject();
                     settle();
@@ -140,7 +141,7 @@ protected:
                 }
                 continue;
             }
-            QTest::qWait(300);
+            orv::test::waitForAnimations();
             saveReferralSnap(&window, tag + QStringLiteral("-referrals"));
         }
     }

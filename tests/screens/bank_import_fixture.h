@@ -8,21 +8,14 @@
 #include "api/models/bank_lines.h"
 #include "api/models/capabilities.h"
 #include "api/paged.h"
-#include "fake_clock.h"
 #include "fake_platform.h"
-#include "frame_harness.h"
 #include "platform/file_pick.h"
 #include "platform/file_saving.h"
 #include "platform/spawn.h"
 #include "screens/bank/import/bank_import_screen.h"
-#include "session/app_prefs.h"
-#include "session/memory_secure_store.h"
-#include "session/services.h"
-#include "session/session_controller.h"
-#include "shell/page_stack.h"
+#include "signed_in_demo.h"
 #include "widgets/btn.h"
 #include "widgets/fields/select_field.h"
-#include "widgets/kit_env.h"
 #include "widgets/toast.h"
 
 #include <QApplication>
@@ -177,81 +170,25 @@ private:
 };
 
 // A signed-in director on the demo server, a window with a page stack and a scripted file dialog.
-class ImportOnTheDemo : public ::testing::Test
+class ImportOnTheDemo : public SignedInDemoTest<BankDemoApi>
 {
 protected:
     ImportOnTheDemo()
-        : clock(QDateTime(QDate(2026, 3, 18), QTime(10, 30)))
-        , api(optionsOn(&clock))
-        , session(api, store)
+        : SignedInDemoTest(L10n::lang())
     {
-        services.api = &api;
-        services.session = &session;
-        services.prefs = &prefs;
-        services.clock = [this] { return clock.now(); };
         services.saveToDownloads = platformSaver();
-        services.demo = true;
-    }
-
-    static DemoOptions optionsOn(const Clock *c)
-    {
-        DemoOptions o;
-        o.clock = c;
-        o.latency = std::chrono::milliseconds(0);
-        return o;
     }
 
     void SetUp() override
     {
-        env.today = [this] { return clock.now().date(); };
-        KitEnv::install(&env);
-        Toast::hide();
-        awaitTask(finished(session.start()));
-        awaitTask(finished(session.login(login, DemoOptions().password)));
-        if (session.stage() == SessionStage::PinSetup)
-            awaitTask(finished(session.setPin(QStringLiteral("284719"), QStringLiteral("284719"))));
-        if (session.stage() == SessionStage::Locked)
-            awaitTask(session.unlock(QStringLiteral("284719")));
-        ASSERT_EQ(session.stage(), SessionStage::Unlocked);
+        SignedInDemoTest::SetUp();
+        signIn(login);
         // The seeded statement comes with the first bank read; take it now so counts start after it.
         if (seedStatements)
             awaitTask(api.bankLines(ListQuery()));
         else
             api.frame().closing.seeded = true;
-        window.resize(1440, 940);
-        auto *column = new QVBoxLayout(&window);
-        column->setContentsMargins(0, 0, 0, 0);
-        stack = new PageStack(&window);
-        column->addWidget(stack);
-        stack->setRoot(new QWidget);
-        ServicesScope::attach(&window, &services);
-        window.show();
-        settle();
-    }
-
-    void TearDown() override
-    {
-        Toast::hide();
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible())
-                d->done(QDialog::Rejected);
-        settle();
-        delete stack.data();
-        settle();
-        KitEnv::install(nullptr);
-    }
-
-    static void settle()
-    {
-        for (int i = 0; i < 10; ++i) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            QCoreApplication::processEvents();
-        }
-    }
-
-    static bool waitUntil(const std::function<bool()> &pred, int ms = 5000)
-    {
-        return QTest::qWaitFor(pred, ms);
+        showRoot(new QWidget);
     }
 
     // Opens the wizard as a page; `result` gets its page result when it closes.
@@ -316,16 +253,7 @@ protected:
 
     int lineCount() { return int(api.frame().closing.lines.size()); }
 
-    FakeClock clock;
-    BankDemoApi api;
-    MemorySecureStore store;
-    AppPrefs prefs;
-    SessionController session;
-    Services services;
     FakePlatform platform;
-    KitEnv env;
-    QWidget window;
-    QPointer<PageStack> stack;
     std::shared_ptr<ScriptedFilePick> pick = std::make_shared<ScriptedFilePick>();
     std::optional<bool> result;
     bool seedStatements = true;

@@ -8,6 +8,7 @@
 #include "l10n/l10n.h"
 #include "lang_guard.h"
 #include "theme/orv_theme.h"
+#include "wait.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/fields/select_field.h"
 #include "widgets/info_banner.h"
@@ -41,7 +42,7 @@ protected:
     void snap(const QString &name)
     {
         settle();
-        QTest::qWait(250);
+        orv::test::waitForAnimations();
         settle();
         window.grab().save(QDir(importSnapDir()).filePath(name + QStringLiteral(".png")));
     }

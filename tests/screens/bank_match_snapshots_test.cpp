@@ -7,6 +7,7 @@
 #include "l10n/l10n.h"
 #include "lang_guard.h"
 #include "theme/orv_theme.h"
+#include "wait.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/orv_dialog.h"
 
@@ -37,7 +38,7 @@ protected:
     void snap(QWidget *w, const QString &name)
     {
         settle();
-        QTest::qWait(250);
+        orv::test::waitForAnimations();
         settle();
         w->grab().save(QDir(matchSnapDir()).filePath(name + QStringLiteral(".png")));
     }

@@ -376,7 +376,8 @@ TEST_F(BankTest, FirmsSummaryShowsOnlyTheNewestAnswer)
     EXPECT_EQ(queries[1][QStringLiteral("to")], QStringLiteral("2025-03-14"));
     EXPECT_EQ(queries[2][QStringLiteral("from")], QStringLiteral("2025-03-14"));
     EXPECT_EQ(queries[2][QStringLiteral("to")], QStringLiteral("2025-03-14"));
-    QTest::qWait(500); // the older answer arrives now and must be dropped
+    // The older answer arrives now and must be dropped.
+    ASSERT_TRUE(waitUntil([&] { return s.server.api.transport->inFlight() == 0; }));
     settle();
     ASSERT_EQ(view->firms().size(), 1u);
     EXPECT_EQ(view->firms()[0]["firm_name"], "New");

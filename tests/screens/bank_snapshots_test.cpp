@@ -13,6 +13,7 @@
 #include "screens/bank/bank_screen.h"
 #include "shell/shell_controller.h"
 #include "theme/orv_theme.h"
+#include "wait.h"
 #include "widgets/async_view.h"
 
 #include <QDir>
@@ -30,7 +31,7 @@ QString bankSnapDir()
 void saveBankSnap(QWidget *w, const QString &name)
 {
     // The tab row slides its selection over 140 ms.
-    QTest::qWait(200);
+    orv::test::waitForAnimations();
     QCoreApplication::processEvents();
     w->grab().save(QDir(bankSnapDir()).filePath(name + QStringLiteral(".png")));
 }

@@ -4,21 +4,13 @@
 // they started and every account's balance is its opening plus its signed records.
 #include "api/demo/demo_frame.h"
 #include "api/demo/fake_orv_api.h"
-#include "fake_clock.h"
-#include "frame_harness.h"
-#include "lang_guard.h"
 #include "screens/money/amount_input.h"
 #include "screens/money/entry_detail.h"
 #include "screens/money/entry_detail_refund.h"
 #include "screens/money/journal.h"
 #include "screens/money/money_form.h"
-#include "session/app_prefs.h"
-#include "session/memory_secure_store.h"
-#include "session/services.h"
-#include "session/session_controller.h"
-#include "shell/page_stack.h"
+#include "signed_in_demo.h"
 #include "widgets/btn.h"
-#include "widgets/kit_env.h"
 #include "widgets/fields/money_field.h"
 #include "widgets/list/data_list_page.h"
 #include "widgets/reason_dialog.h"
@@ -44,37 +36,6 @@ using namespace orv;
 using namespace orv::test;
 using namespace std::chrono_literals;
 
-bool waitUntilHolds(const std::function<bool()> &condition, int ms = 5000)
-{
-    return QTest::qWaitFor(condition, ms);
-}
-
-// Lets pending layouts and posted events run, so widgets shown in this pass have their sizes before a
-// click reaches them.
-void settleLayouts()
-{
-    for (int i = 0; i < 10; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::processEvents();
-    }
-}
-
-template<class D> D *visibleDialog()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<D *>(w); d && d->isVisible())
-            return d;
-    return nullptr;
-}
-
-template<class D> D *waitForDialog()
-{
-    D *found = nullptr;
-    waitUntilHolds([&] { return (found = visibleDialog<D>()) != nullptr; });
-    settleLayouts();
-    return found;
-}
-
 // Every account's balance is its opening plus the signed amounts of its records.
 ::testing::AssertionResult demoBooksBalance(const FakeData &ledger)
 {
@@ -99,81 +60,38 @@ std::map<qint64, Money> paidByOrder(const FakeData &ledger)
     return out;
 }
 
-void clickButton(QWidget *root, const char *key)
-{
-    settleLayouts();
-    auto *b = root ? root->findChild<Btn *>(QString::fromLatin1(key)) : nullptr;
-    ASSERT_NE(b, nullptr) << key;
-    ASSERT_TRUE(b->isVisible() && b->isEnabled()) << key;
-    ASSERT_FALSE(b->size().isEmpty()) << key;
-    QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
-}
-
-// Answers the open reason dialog with `text` and confirms it.
-void answerReasonDialog(const QString &text)
-{
-    QPointer<ReasonDialog> d = waitForDialog<ReasonDialog>();
-    ASSERT_TRUE(d);
-    d->field()->setPlainText(text);
-    clickButton(d, "dialog-confirm");
-    ASSERT_TRUE(waitUntilHolds([&] { return !d || !d->isVisible(); }));
-}
-
-class CashbookOnTheDemo : public ::testing::Test
+// The director signed in on the demo server, texts in Uzbek.
+class CashbookOnTheDemo : public SignedInDemoTest<>
 {
 protected:
     CashbookOnTheDemo()
-        : clock(QDateTime(QDate(2026, 3, 18), QTime(10, 30)))
-        , api(optionsOn(&clock))
-        , session(api, store)
-    {
-        services.api = &api;
-        services.session = &session;
-        services.prefs = &prefs;
-        services.clock = [this] { return clock.now(); };
-        services.demo = true;
-    }
-
-    static DemoOptions optionsOn(const Clock *c)
-    {
-        DemoOptions o;
-        o.clock = c;
-        o.latency = 0ms;
-        return o;
-    }
+        : SignedInDemoTest(AppLang::Uz)
+    {}
 
     void SetUp() override
     {
-        // The lists' periods count from the same day the demo lives in.
-        env.today = [this] { return clock.now().date(); };
-        KitEnv::install(&env);
-        Toast::hide();
-        awaitTask(finished(session.start()));
-        awaitTask(finished(session.login(QStringLiteral("direktor"), DemoOptions().password)));
-        if (session.stage() == SessionStage::PinSetup)
-            awaitTask(finished(session.setPin(QStringLiteral("284719"), QStringLiteral("284719"))));
-        if (session.stage() == SessionStage::Locked)
-            awaitTask(session.unlock(QStringLiteral("284719")));
-        ASSERT_EQ(session.stage(), SessionStage::Unlocked);
-
-        window.resize(1440, 940);
-        auto *column = new QVBoxLayout(&window);
-        column->setContentsMargins(0, 0, 0, 0);
-        stack = new PageStack(&window);
-        column->addWidget(stack);
-        ServicesScope::attach(&window, &services);
+        SignedInDemoTest::SetUp();
+        signIn(QStringLiteral("direktor"));
     }
 
-    void TearDown() override
+    static void clickButton(QWidget *root, const char *key)
     {
-        Toast::hide();
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible())
-                d->done(QDialog::Rejected);
-        settleLayouts();
-        delete stack.data();
-        settleLayouts();
-        KitEnv::install(nullptr);
+        settle();
+        auto *b = root ? root->findChild<Btn *>(QString::fromLatin1(key)) : nullptr;
+        ASSERT_NE(b, nullptr) << key;
+        ASSERT_TRUE(b->isVisible() && b->isEnabled()) << key;
+        ASSERT_FALSE(b->size().isEmpty()) << key;
+        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+    }
+
+    // Answers the open reason dialog with `text` and confirms it.
+    static void answerReasonDialog(const QString &text)
+    {
+        QPointer<ReasonDialog> d = waitDialog<ReasonDialog>();
+        ASSERT_TRUE(d);
+        d->field()->setPlainText(text);
+        clickButton(d, "dialog-confirm");
+        ASSERT_TRUE(waitUntil([&] { return !d || !d->isVisible(); }));
     }
 
     MoneyScreenHooks hooks()
@@ -200,12 +118,12 @@ protected:
         field->setFocus();
         field->selectAll();
         QTest::keyClicks(field, text);
-        ASSERT_TRUE(waitUntilHolds([&] {
+        ASSERT_TRUE(waitUntil([&] {
             // The search waits out its typing pause before it loads: wait for rows of the new query.
             return journal->list()->query().search == text && !journal->list()->isLoading() &&
                    !shownRows(journal).empty();
         })) << "no rows for " << text.toStdString();
-        settleLayouts();
+        settle();
     }
 
     // The rows the journal shows now.
@@ -239,11 +157,11 @@ protected:
             return nullptr;
         QTest::mouseClick(rowWidgets[std::size_t(index)], Qt::LeftButton, {}, rowWidgets[std::size_t(index)]->rect().center());
         MoneyDetailScreen *detail = nullptr;
-        EXPECT_TRUE(waitUntilHolds([&] {
+        EXPECT_TRUE(waitUntil([&] {
             detail = top<MoneyDetailScreen>();
             return detail && detail->record() && detail->record()->id == id;
         }));
-        settleLayouts();
+        settle();
         return detail;
     }
 
@@ -253,20 +171,10 @@ protected:
         auto *detail = top<MoneyDetailScreen>();
         ASSERT_NE(detail, nullptr);
         detail->leave();
-        ASSERT_TRUE(waitUntilHolds([&] { return stack->top() == journal && !journal->list()->isLoading(); }));
-        settleLayouts();
+        ASSERT_TRUE(waitUntil([&] { return stack->top() == journal && !journal->list()->isLoading(); }));
+        settle();
     }
 
-    LangGuard lang{AppLang::Uz};
-    FakeClock clock;
-    FakeOrvApi api;
-    MemorySecureStore store;
-    SessionController session;
-    AppPrefs prefs;
-    Services services;
-    KitEnv env;
-    QWidget window;
-    QPointer<PageStack> stack;
 };
 
 TEST_F(CashbookOnTheDemo, PaymentRefundAndBothReversalsLeaveAccountAndOrderAsTheyWere)
@@ -297,17 +205,17 @@ TEST_F(CashbookOnTheDemo, PaymentRefundAndBothReversalsLeaveAccountAndOrderAsThe
     stack->setRoot(journal);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(waitUntilHolds([&] { return !journal->list()->isLoading() && journal->list()->page(); }));
+    ASSERT_TRUE(waitUntil([&] { return !journal->list()->isLoading() && journal->list()->page(); }));
 
     // The payment, through the form the journal's "in" button opens.
     clickButton(journal, "money-new-in");
     MoneyFormScreen *form = nullptr;
-    ASSERT_TRUE(waitUntilHolds([&] { return (form = top<MoneyFormScreen>()) && !form->isLoading(); }));
-    settleLayouts();
+    ASSERT_TRUE(waitUntil([&] { return (form = top<MoneyFormScreen>()) && !form->isLoading(); }));
+    settle();
     ASSERT_EQ(form->type(), OperationType::CustomerIn);
     // The counterparty field's pick (its own search popup is covered by the field's tests).
     form->chooseCounterparty(*customer);
-    ASSERT_TRUE(waitUntilHolds([&] { return !form->isLoadingItems() && form->allocationRowCount() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return !form->isLoadingItems() && form->allocationRowCount() == 1; }));
     ASSERT_TRUE(form->account().has_value());
     const AccountRef account = form->account()->ref;
     const Money balanceAtStart = ledger().balanceOf(account);
@@ -315,12 +223,12 @@ TEST_F(CashbookOnTheDemo, PaymentRefundAndBothReversalsLeaveAccountAndOrderAsThe
     amountField->setFocus();
     amountField->selectAll();
     QTest::keyClicks(amountField, QStringLiteral("137913"));
-    settleLayouts();
+    settle();
     EXPECT_EQ(form->allocationPay(0), amount);
     EXPECT_TRUE(form->unallocated().isZero());
     const std::size_t recordsBefore = ledger().records().size();
     clickButton(form, "post-button");
-    ASSERT_TRUE(waitUntilHolds([&] { return stack->top() == journal && !journal->list()->isLoading(); }))
+    ASSERT_TRUE(waitUntil([&] { return stack->top() == journal && !journal->list()->isLoading(); }))
         << (form && form->formError() ? form->formError()->toStdString() : std::string());
     ASSERT_EQ(ledger().records().size(), recordsBefore + 1);
     const MoneyRecord payment = ledger().records().back();
@@ -340,14 +248,14 @@ TEST_F(CashbookOnTheDemo, PaymentRefundAndBothReversalsLeaveAccountAndOrderAsThe
     MoneyDetailScreen *detail = openRow(journal, payment.id);
     ASSERT_NE(detail, nullptr);
     clickButton(detail, "money-refund");
-    QPointer<RefundDialog> refund = waitForDialog<RefundDialog>();
+    QPointer<RefundDialog> refund = waitDialog<RefundDialog>();
     ASSERT_TRUE(refund);
     refund->amountField()->setText(QStringLiteral("37913"));
     refund->reasonField()->setPlainText(QStringLiteral("mijoz qisman qaytardi"));
     clickButton(refund, "refund-go");
-    ASSERT_TRUE(waitUntilHolds([&] { return !refund || !refund->isVisible(); }))
+    ASSERT_TRUE(waitUntil([&] { return !refund || !refund->isVisible(); }))
         << (refund ? refund->errorText().toStdString() : std::string());
-    ASSERT_TRUE(waitUntilHolds([&] { return detail->changed() && !detail->isBusy(); }));
+    ASSERT_TRUE(waitUntil([&] { return detail->changed() && !detail->isBusy(); }));
     const MoneyRecord refundRecord = ledger().records().back();
     EXPECT_EQ(refundRecord.operationType, OperationType::CustomerRefund);
     EXPECT_EQ(refundRecord.amount, refundPart);
@@ -362,7 +270,7 @@ TEST_F(CashbookOnTheDemo, PaymentRefundAndBothReversalsLeaveAccountAndOrderAsThe
     ASSERT_NE(detail, nullptr);
     clickButton(detail, "money-storno");
     answerReasonDialog(QStringLiteral("qaytarish xato kiritildi"));
-    ASSERT_TRUE(waitUntilHolds([&] { return detail->changed() && !detail->isBusy(); }));
+    ASSERT_TRUE(waitUntil([&] { return detail->changed() && !detail->isBusy(); }));
     EXPECT_EQ(ledger().balanceOf(account), balanceAtStart + amount);
     EXPECT_TRUE(demoBooksBalance(ledger()));
     leaveDetail(journal);
@@ -373,7 +281,7 @@ TEST_F(CashbookOnTheDemo, PaymentRefundAndBothReversalsLeaveAccountAndOrderAsThe
     ASSERT_NE(detail, nullptr);
     clickButton(detail, "money-storno");
     answerReasonDialog(QStringLiteral("toʻlov xato kiritildi"));
-    ASSERT_TRUE(waitUntilHolds([&] { return detail->changed() && !detail->isBusy(); }));
+    ASSERT_TRUE(waitUntil([&] { return detail->changed() && !detail->isBusy(); }));
     ASSERT_NE(detail->record(), nullptr);
     EXPECT_EQ(detail->record()->status, MoneyStatus::Reversed);
     leaveDetail(journal);

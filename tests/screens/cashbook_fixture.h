@@ -4,6 +4,7 @@
 #include "frame_harness.h"
 #include "shell/page_stack.h"
 #include "shell/scripted_api.h"
+#include "wait.h"
 #include "widgets/btn.h"
 #include "widgets/kit_env.h"
 #include "widgets/plain_label.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace orv::test {
@@ -148,7 +150,7 @@ protected:
             QCoreApplication::processEvents();
     }
 
-    template<class Pred> static bool waitUntil(Pred pred, int ms = 3000) { return QTest::qWaitFor(pred, ms); }
+    static bool waitUntil(const std::function<bool()> &pred, int ms = 3000) { return test::waitUntil(pred, ms); }
 
     template<class D> static D *openDialog()
     {

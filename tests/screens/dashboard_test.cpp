@@ -393,7 +393,9 @@ TEST_F(DashboardScripted, AnOlderLoadArrivingLastDoesNotReplaceTheNewer)
     ASSERT_TRUE(waitUntil([&] { return calls == 1; }));
     auto second = screen->reload();
     ASSERT_TRUE(waitUntil([&] { return screen->view()->hasData() && !screen->view()->isLoading(); }));
-    QTest::qWait(400);
+    // The first, slow answer lands after the second and must not replace it.
+    ASSERT_TRUE(waitUntil([&] { return s.server.api.transport->inFlight() == 0; }));
+    settle();
     EXPECT_EQ(screen->view()->data()->dashboard.cash, Money::som(2));
     awaitTask(finished(std::move(second)));
 }

@@ -11,6 +11,7 @@
 #include "raw_http_server.h"
 #include "screens/keyed_write.h"
 #include "screens/pack/f2g_form.h"
+#include "wait.h"
 #include "widgets/btn.h"
 #include "widgets/status_pill.h"
 
@@ -33,18 +34,6 @@ using namespace orv::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-bool waitUntil(const std::function<bool()> &done, int ms = 8000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // The status check of a followed write asks again at once in these tests.
 struct QuickChecks
@@ -132,7 +121,7 @@ TEST(HeldWrite, StillInProgressIsNoAnswerAndIsFollowedUntilTheServerDecides)
         const QString key = *write.key();
         EXPECT_TRUE(write.isLocked());
 
-        ASSERT_TRUE(waitUntil([&] { return settled.count() == 1; }));
+        ASSERT_TRUE(waitUntil([&] { return settled.count() == 1; }, 8000));
         EXPECT_EQ(settled.at(0).at(0).toBool(), c.carriedOut);
         EXPECT_EQ(asked, 3) << "asked until the server decided";
         EXPECT_FALSE(write.isChecking());
@@ -389,7 +378,7 @@ TEST(HeldWrite, ASlowServerBooksOnceOverRealSockets)
                 done = rig.run(again.send(QStringLiteral("20000"), post, command));
             EXPECT_EQ(done.end, WriteEnd::Done);
         } else {
-            ASSERT_TRUE(waitUntil([&] { return settled.count() == 1; }));
+            ASSERT_TRUE(waitUntil([&] { return settled.count() == 1; }, 8000));
             EXPECT_TRUE(settled.at(0).at(0).toBool());
         }
         rig.drain();
@@ -455,9 +444,9 @@ TEST(HeldWrite, AfterARestartTheUnsentOperationsFollowWhatTheServerStillWorksOn)
         return pill ? pill->label() : QString();
     };
     EXPECT_EQ(pillText(), tr("pending.processing"));
-    ASSERT_TRUE(waitUntil([&] { return dialog.state(moneyKey) == PendingState::Done; }))
+    ASSERT_TRUE(waitUntil([&] { return dialog.state(moneyKey) == PendingState::Done; }, 8000))
         << "asked again until the server ended it";
-    EXPECT_TRUE(waitUntil([&] { return pillText() == tr("pending.done"); }));
+    EXPECT_TRUE(waitUntil([&] { return pillText() == tr("pending.done"); }, 8000));
     EXPECT_EQ(dialog.findChild<Btn *>(QStringLiteral("pending-resend-") + moneyKey), nullptr);
     rig.drain();
     EXPECT_EQ(storedKeys(rig), QStringList{});

@@ -17,6 +17,7 @@
 #include "screens/payroll/salary_changes.h"
 #include "screens/payroll/salary_settings.h"
 #include "theme/orv_theme.h"
+#include "wait.h"
 #include "widgets/async_view.h"
 
 #include <QDir>
@@ -35,7 +36,7 @@ QString payrollSnapDir()
 void savePayrollSnap(QWidget *w, const QString &name)
 {
     // Lets the tab and button animations finish.
-    QTest::qWait(300);
+    orv::test::waitForAnimations();
     for (int i = 0; i < 6; ++i)
         QCoreApplication::processEvents();
     w->grab().save(QDir(payrollSnapDir()).filePath(name + QStringLiteral(".png")));
@@ -97,7 +98,7 @@ void PayrollSnapshotsIn::shoot(AppLang lang)
         auto *view = screen->findChild<EmployeeHistoryView *>();
         ASSERT_TRUE(view);
         ASSERT_TRUE(waitUntil([&] { return view->view()->hasData(); }));
-        QTest::qWait(50);
+        orv::test::waitForAnimations();
         settle();
         savePayrollSnap(&window, QStringLiteral("payroll-history") + suffix);
 
@@ -257,7 +258,7 @@ TEST_F(ApprovalSnapshots, ListDetailPinAndSalaryRequests)
         showRoot(requests);
         ASSERT_TRUE(waitUntil([&] { return panel->settings().has_value(); }));
         panel->startEdit();
-        QTest::qWait(50);
+        orv::test::waitForAnimations();
         settle();
         savePayrollSnap(&window, QStringLiteral("salary-requests") + suffix);
 

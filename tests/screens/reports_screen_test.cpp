@@ -371,7 +371,7 @@ public:
 class ExtrasOnOddAnswers : public PeriodDemoTest
 {
 protected:
-    OddExtrasApi odd{optionsOn(&clock, 0ms)};
+    OddExtrasApi odd{demoOptions(&clock)};
 };
 
 TEST_F(ExtrasOnOddAnswers, ADebtorsListCutAtItsPageLimitSaysSo)

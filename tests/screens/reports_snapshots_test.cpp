@@ -13,6 +13,7 @@
 #include "screens/reports/report_views.h"
 #include "screens/reports/reports_screen.h"
 #include "theme/orv_theme.h"
+#include "wait.h"
 #include "widgets/async_view.h"
 #include "widgets/list/data_list_page.h"
 #include "widgets/stat_tile.h"
@@ -52,7 +53,7 @@ protected:
         // Only the picture is optional: the calling test checks the tiles' labels either way.
         if (reportsSnapDir().isEmpty())
             return;
-        QTest::qWait(250);
+        orv::test::waitForAnimations();
         settle();
         window.grab().save(QDir(reportsSnapDir()).filePath(name + QStringLiteral(".png")));
     }
@@ -123,7 +124,7 @@ TEST_F(ReportsPictures, EveryTabAndSectionInThreeLanguages)
         ASSERT_FALSE(rows.empty());
         spawn(showDebtorCard(debtors, &api, jr::i(jr::at(rows.front(), "id"))), "card");
         EXPECT_TRUE(waitUntil([&] { return visibleDialog<QDialog>() != nullptr; }));
-        QTest::qWait(100);
+        orv::test::waitForAnimations();
         settle();
         if (QDialog *card = visibleDialog<QDialog>()) {
             if (!reportsSnapDir().isEmpty())

@@ -4,6 +4,7 @@
 #include "face_fakes.h"
 #include "l10n/tr.h"
 #include "screens/security/face_verify_dialog.h"
+#include "wait.h"
 #include "widgets/btn.h"
 
 #include <QApplication>
@@ -19,18 +20,6 @@ using namespace orv;
 using namespace orv::test;
 
 namespace {
-
-bool waitFor(const std::function<bool()> &condition, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 FaceDialogTimings quick()
 {
@@ -60,7 +49,7 @@ protected:
         cam->readyOnStart = readyOnStart;
         auto dialog = std::make_unique<FaceVerifyDialog>(nullptr, api, std::move(camera), mode, requirement, timings);
         dialog->open();
-        EXPECT_TRUE(waitFor([&] {
+        EXPECT_TRUE(waitUntil([&] {
             return dialog->mode() == FaceVerifyDialog::Mode::HrOnly || !readyOnStart || dialog->canStart();
         }));
         return dialog;
@@ -70,7 +59,7 @@ protected:
     {
         bool ended = false;
         QCoro::connect(dialog.run(), &dialog, [&ended] { ended = true; });
-        ASSERT_TRUE(waitFor([&] { return ended || !dialog.isVisible(); }));
+        ASSERT_TRUE(waitUntil([&] { return ended || !dialog.isVisible(); }));
         // Parts built by the last change show on the next turn of the event loop.
         QCoreApplication::processEvents();
     }
@@ -305,10 +294,10 @@ TEST_F(FaceDialog, ALockAlreadyPastReleasesTheStartAtOnce)
     auto dialog = make(FaceDialogMode::Verify);
     runToEnd(*dialog);
     ASSERT_TRUE(dialog->lockedUntil());
-    EXPECT_TRUE(waitFor([&] { return dialog->canStart(); }, 1000));
+    EXPECT_TRUE(waitUntil([&] { return dialog->canStart(); }, 1000));
     auto *retry = dialog->findChild<Btn *>(QStringLiteral("face-retry"));
     ASSERT_NE(retry, nullptr);
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(waitUntil([&] {
         auto *b = dialog->findChild<Btn *>(QStringLiteral("face-retry"));
         return b && b->hasAction();
     }, 1000)) << "the retry button comes back without any other event";
@@ -320,13 +309,14 @@ TEST_F(FaceDialog, ClosingWhileTheVerificationRunsReturnsNothingAndDropsTheReply
     auto dialog = make(FaceDialogMode::Verify);
     bool ended = false;
     QCoro::connect(dialog->run(), dialog.get(), [&ended] { ended = true; });
-    ASSERT_TRUE(waitFor([&] { return dialog->phase() == FaceVerifyDialog::Phase::Sending; }));
+    ASSERT_TRUE(waitUntil([&] { return dialog->phase() == FaceVerifyDialog::Phase::Sending; }));
     auto *cancel = dialog->findChild<Btn *>(QStringLiteral("face-cancel"));
     ASSERT_NE(cancel, nullptr);
     QTest::mouseClick(cancel, Qt::LeftButton);
     EXPECT_FALSE(dialog->isVisible());
     *api.holdSend = false;
-    QTest::qWait(30);
+    ASSERT_TRUE(waitUntil([&] { return api.issued.has_value(); })) << "the server answered";
+    settle();
     EXPECT_FALSE(dialog->result());
     EXPECT_EQ(dialog->phase(), FaceVerifyDialog::Phase::Sending) << "the late reply changed nothing";
     EXPECT_GE(log->stops, 1) << "the camera was released";
@@ -336,16 +326,16 @@ TEST_F(FaceDialog, ACameraThatNeverGetsReadyReportsBusyWithARetry)
 {
     readyOnStart = false;
     auto dialog = make(FaceDialogMode::Verify);
-    ASSERT_TRUE(waitFor([&] { return dialog->cameraFailure().has_value(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return dialog->cameraFailure().has_value(); }, 2000));
     EXPECT_EQ(*dialog->cameraFailure(), FaceCameraFailure::Busy);
     EXPECT_NE(dialog->findChild<QWidget *>(QStringLiteral("face-camera-busy")), nullptr);
     auto *retry = dialog->findChild<Btn *>(QStringLiteral("face-camera-retry"));
     ASSERT_NE(retry, nullptr);
     const int starts = log->starts;
     QTest::mouseClick(retry, Qt::LeftButton);
-    EXPECT_TRUE(waitFor([&] { return log->starts == starts + 1; }));
+    EXPECT_TRUE(waitUntil([&] { return log->starts == starts + 1; }));
     cam->makeReady(true);
-    EXPECT_TRUE(waitFor([&] { return dialog->canStart(); }));
+    EXPECT_TRUE(waitUntil([&] { return dialog->canStart(); }));
 }
 
 TEST_F(FaceDialog, CameraStartFailuresShowTheirBox)
@@ -356,7 +346,7 @@ TEST_F(FaceDialog, CameraStartFailuresShowTheirBox)
         camera->failStart = failure;
         FaceVerifyDialog dialog(nullptr, api, std::move(camera), FaceDialogMode::Verify, std::nullopt, quick());
         dialog.open();
-        ASSERT_TRUE(waitFor([&] { return dialog.cameraFailure().has_value(); }));
+        ASSERT_TRUE(waitUntil([&] { return dialog.cameraFailure().has_value(); }));
         EXPECT_EQ(*dialog.cameraFailure(), failure);
         EXPECT_NE(dialog.findChild<QWidget *>(QStringLiteral("face-camera-") + faceCameraFailureName(failure)), nullptr);
         EXPECT_FALSE(dialog.canStart());

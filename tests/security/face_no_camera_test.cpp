@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "screens/security/face_verify_dialog.h"
 #include "screens/security/sample_face_camera.h"
+#include "wait.h"
 #include "widgets/btn.h"
 #include "widgets/error_text.h"
 #include "widgets/info_banner.h"
@@ -26,18 +27,6 @@ using namespace orv;
 using namespace orv::test;
 
 namespace {
-
-bool waitFor(const std::function<bool()> &condition, int ms = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 FaceDialogTimings quick()
 {
@@ -82,7 +71,7 @@ protected:
         camera->failStart = FaceCameraFailure::NotFound;
         auto dialog = std::make_unique<FaceVerifyDialog>(nullptr, api, std::move(camera), mode, std::nullopt, quick());
         dialog->open();
-        EXPECT_TRUE(waitFor([&] { return dialog->cameraFailure().has_value(); }));
+        EXPECT_TRUE(waitUntil([&] { return dialog->cameraFailure().has_value(); }, 10000));
         flush();
         return dialog;
     }
@@ -111,7 +100,7 @@ TEST_F(NoCamera, ARetryThatStillFindsNoCameraSaysSo)
     auto dialog = open();
     EXPECT_FALSE(dialog->message().has_value());
     click(dialog.get(), QStringLiteral("face-camera-retry"));
-    ASSERT_TRUE(waitFor([&] { return dialog->message().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return dialog->message().has_value(); }, 10000));
     QCoreApplication::processEvents();
     auto *banner = dialog->findChild<InfoBanner *>(QStringLiteral("face-error"));
     ASSERT_NE(banner, nullptr);
@@ -127,13 +116,13 @@ TEST_F(NoCamera, InTheDemoTheSampleCameraEnrolsAndVerifiesAgainstTheDemoServer)
     for (const FaceDialogMode mode : {FaceDialogMode::Enroll, FaceDialogMode::Verify}) {
         auto dialog = open(mode);
         click(dialog.get(), QStringLiteral("face-camera-sample"));
-        ASSERT_TRUE(waitFor([&] { return dialog->canStart(); }));
+        ASSERT_TRUE(waitUntil([&] { return dialog->canStart(); }, 10000));
         EXPECT_NE(qobject_cast<SampleFaceCamera *>(dialog->camera()), nullptr);
         EXPECT_FALSE(dialog->cameraFailure().has_value());
         if (mode == FaceDialogMode::Enroll)
             dialog->passwordField()->setText(QStringLiteral("lark"));
         click(dialog.get(), QStringLiteral("face-start"));
-        ASSERT_TRUE(waitFor([&] { return !dialog->isVisible(); }, 20000)) << "phase " << int(dialog->phase());
+        ASSERT_TRUE(waitUntil([&] { return !dialog->isVisible(); }, 20000)) << "phase " << int(dialog->phase());
         ASSERT_TRUE(dialog->result().has_value()) << (dialog->message() ? dialog->message()->toStdString() : "");
         EXPECT_TRUE(dialog->result()->isValid(clock.now()));
     }

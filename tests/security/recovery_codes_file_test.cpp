@@ -2,6 +2,7 @@
 // owner's eyes only, and a link at the chosen name is replaced by the file, never written through.
 #include "l10n/tr.h"
 #include "screens/security/recovery_codes_view.h"
+#include "wait.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,20 +20,9 @@
 namespace recovery_codes_file_test {
 
 using namespace orv;
+using namespace orv::test;
 
 namespace {
-
-bool waitUntil(const std::function<bool()> &condition, int ms = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 QFileDialog *openSaveDialog()
 {
@@ -62,11 +52,11 @@ void saveThroughTheDialog(RecoveryCodesView &view, const QString &path)
     ASSERT_NE(save, nullptr);
     QTest::mouseClick(save, Qt::LeftButton);
     QFileDialog *dialog = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (dialog = openSaveDialog()) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return (dialog = openSaveDialog()) != nullptr; }, 10000));
     dialog->selectFile(path);
     ASSERT_EQ(dialog->selectedFiles().value(0), path);
     static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
-    ASSERT_TRUE(waitUntil([&] { return openSaveDialog() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return openSaveDialog() == nullptr; }, 10000));
 }
 
 } // namespace
@@ -111,7 +101,7 @@ TEST(RecoveryCodesFile, IsOwnerOnlyAndReplacesALinkInsteadOfWritingThroughIt)
         RecoveryCodesView view(codes, false, nullptr, nullptr, {});
         view.show();
         saveThroughTheDialog(view, c.path);
-        ASSERT_TRUE(waitUntil([&] { return readAll(c.path) == want; })) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return readAll(c.path) == want; }, 10000)) << c.name;
         const QFileInfo info(c.path);
         EXPECT_FALSE(info.isSymLink()) << c.name;
         EXPECT_TRUE(info.isFile()) << c.name;

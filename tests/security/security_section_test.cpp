@@ -2,6 +2,7 @@
 // face settings card over a scripted face server.
 #include "api/models/capabilities.h"
 #include "face_fakes.h"
+#include "fake_clock.h"
 #include "l10n/tr.h"
 #include "platform/spawn.h"
 #include "money/format.h"
@@ -251,12 +252,13 @@ TEST_F(FaceCard, TheButtonFollowsTheStatus)
 
 TEST_F(FaceCard, ALockDisablesTheButtonUntilItHasPassed)
 {
-    const QDateTime until = QDateTime::currentDateTime().addMSecs(400);
+    FakeClock clock(QDateTime(QDate(2026, 3, 18), QTime(10, 30)));
+    const QDateTime until = clock.now().addSecs(90);
     api.onStatus = [until] { return statusOf(true, false, until); };
     auto card = shown();
     ASSERT_NE(card->findChild<QWidget *>(QStringLiteral("face-card-locked")), nullptr);
     EXPECT_FALSE(button(card.get(), "face-test")->hasAction());
-    QTest::qWait(450);
+    clock.set(until.addSecs(1));
     card->rebuild();
     EXPECT_EQ(card->findChild<QWidget *>(QStringLiteral("face-card-locked")), nullptr);
     EXPECT_TRUE(button(card.get(), "face-test")->hasAction());

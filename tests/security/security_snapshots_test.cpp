@@ -14,6 +14,7 @@
 #include "screens/security/security_section.h"
 #include "screens/security/totp_enroll_flow.h"
 #include "screens/security/totp_setup_required.h"
+#include "wait.h"
 #include "widgets/async_view.h"
 #include "widgets/btn.h"
 
@@ -67,7 +68,7 @@ protected:
     void shoot(QWidget *root, const QString &name, QWidget *picture = nullptr)
     {
         // A new step cross-fades in: the picture is taken once it stands.
-        QTest::qWait(200);
+        orv::test::waitForAnimations();
         settle();
         QWidget *w = picture ? picture : &window;
         snapWidget(w, name);
@@ -88,7 +89,7 @@ TEST_P(SecuritySnapshots, SalaryApprovalSecurityAndAudit)
 
     auto *audit = makeAuditLogSection(services);
     showRoot(audit);
-    QTest::qWait(50);
+    orv::test::waitForAnimations();
     settle();
     shoot(audit, QStringLiteral("audit"));
 
@@ -119,7 +120,7 @@ TEST_P(SecuritySnapshots, EnrolmentSteps)
     fcol->addWidget(new TotpSetupRequiredScreen(api, [](TotpConfirmResult) {}, [] {}, QStringLiteral("Zevar Dor"), saveNowhere));
     fcol->addStretch(1);
     showRoot(forced);
-    QTest::qWait(30);
+    orv::test::waitForAnimations();
     shoot(forced, QStringLiteral("enrol-forced"));
 }
 
@@ -139,7 +140,7 @@ TEST_P(SecuritySnapshots, FaceDialogAndCard)
         auto dialog = std::make_unique<FaceVerifyDialog>(&window, faceApi, std::make_unique<FakeFaceCamera>(), s.mode,
                                                          s.requirement);
         dialog->open();
-        QTest::qWait(30);
+        orv::test::waitForAnimations();
         shoot(dialog.get(), QString::fromLatin1(s.name), dialog.get());
     }
     faceApi.onStatus = [] {

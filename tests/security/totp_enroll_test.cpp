@@ -9,6 +9,7 @@
 #include "screens/security/secret_clipboard.h"
 #include "screens/security/totp_enroll_flow.h"
 #include "screens/security/totp_setup_required.h"
+#include "wait.h"
 #include "widgets/btn.h"
 #include "widgets/plain_label.h"
 
@@ -23,8 +24,11 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace totp_enroll_test {
 
@@ -32,18 +36,6 @@ using namespace orv;
 using namespace orv::test;
 
 namespace {
-
-bool waitUntilTrue(const std::function<bool()> &condition, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 class Enrolment : public DemoTest
 {
@@ -203,7 +195,7 @@ TEST_F(Enrolment, TheForcedScreenAsksForThePasswordWhenTheServerWantsItWithoutCa
                                    QStringLiteral("Zevar Dor"), nullptr);
     screen.resize(760, 700);
     screen.show();
-    ASSERT_TRUE(waitUntilTrue([&] { return screen.flow()->step() == TotpEnrollFlow::Step::Reauth && !screen.flow()->isBusy(); }));
+    ASSERT_TRUE(waitUntil([&] { return screen.flow()->step() == TotpEnrollFlow::Step::Reauth && !screen.flow()->isBusy(); }));
     EXPECT_EQ(screen.flow()->fieldError(QStringLiteral("password")).has_value(), true);
     EXPECT_EQ(screen.findChild<QWidget *>(QStringLiteral("totp-cancel")), nullptr);
     field(&screen, "totp-password")->setText(QStringLiteral("lark"));
@@ -228,12 +220,14 @@ TEST_F(Enrolment, RecoveryCodesAreSavedWhereTheUserChoseAndCopiedOnlyForAWhile)
     const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(mime, nullptr);
     EXPECT_EQ(mime->data(QStringLiteral("x-kde-passwordManagerHint")), "secret");
-    QTest::qWait(60);
-    EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
-    // Something the user copied meanwhile is left alone.
+    EXPECT_TRUE(waitUntil([] { return QGuiApplication::clipboard()->text().isEmpty(); }));
+    // Something the user copied meanwhile is left alone. Timers of one length fire in the order they
+    // were started, so once `passed` is set the clearing has had its turn.
     copySecretToClipboard(QStringLiteral("secret-2"), std::chrono::milliseconds(20));
+    const auto passed = std::make_shared<bool>(false);
+    QTimer::singleShot(std::chrono::milliseconds(20), qApp, [passed] { *passed = true; });
     QGuiApplication::clipboard()->setText(QStringLiteral("the user's own text"));
-    QTest::qWait(60);
+    ASSERT_TRUE(waitUntil([passed] { return *passed; }));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), u"the user's own text");
 }
 

@@ -1,5 +1,6 @@
 #include "l10n/l10n.h"
 #include "settings_fixture.h"
+#include "wait.h"
 
 #include <QDir>
 
@@ -28,7 +29,7 @@ TEST_P(SettingsSnapshots, EverySectionOfTheDirectorShows)
         screen->choose(item.id);
         EXPECT_EQ(screen->current(), item.id);
         settle();
-        QTest::qWait(30);
+        orv::test::waitForAnimations();
         settle();
         ASSERT_TRUE(screen->section());
         EXPECT_TRUE(screen->section()->isVisible());

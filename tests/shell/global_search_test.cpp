@@ -2,6 +2,7 @@
 #include "api/api_error.h"
 #include "lang_guard.h"
 #include "shell/global_search.h"
+#include "wait.h"
 #include "widgets/money_text.h"
 #include "widgets/text_line.h"
 
@@ -12,6 +13,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace global_search_test {
 
@@ -48,6 +51,9 @@ struct Script
     std::map<QString, std::chrono::milliseconds> delays;
     std::map<QString, SearchResult> answers;
     bool fail = false;
+    // Answers (and failures) that have come back, late ones too; shared with the searches still
+    // waiting, which may outlive the test.
+    std::shared_ptr<int> answered = std::make_shared<int>(0);
 };
 
 QCoro::Task<SearchResult> scripted(Script *script, QString text)
@@ -56,7 +62,9 @@ QCoro::Task<SearchResult> scripted(Script *script, QString text)
     const auto delay = script->delays.count(text) ? script->delays.at(text) : 0ms;
     const bool fail = script->fail;
     SearchResult answer = script->answers.count(text) ? script->answers.at(text) : SearchResult{};
+    const std::shared_ptr<int> answered = script->answered;
     co_await QCoro::sleepFor(delay);
+    ++*answered;
     if (fail)
         throw ApiError(QStringLiteral("NOT_FOUND"), {}, 404);
     co_return answer;
@@ -84,7 +92,7 @@ protected:
 
     void type(const QString &text) { QTest::keyClicks(search->field(), text); }
     void key(Qt::Key k) { QTest::keyClick(search->field(), k); }
-    bool waitFor(std::function<bool()> cond) { return QTest::qWaitFor(std::move(cond), 2000); }
+    bool waitFor(std::function<bool()> cond) { return orv::test::waitUntil(cond, 2000); }
     QString shownTitle(int row) const
     {
         QWidget *r = search->popup()->row(row);
@@ -117,7 +125,7 @@ TEST_F(GlobalSearchTest, ATypingBurstSendsOneRequestForTheLastText)
     script.answers[QStringLiteral("rent")] = result({hit("money", 1, "Rent")});
     type(QStringLiteral("rent"));
     ASSERT_TRUE(waitFor([&] { return !search->orderedHits().empty(); }));
-    QTest::qWait(60);
+    ASSERT_TRUE(orv::test::waitForTimers(search)) << "the typing pause has run out";
     EXPECT_EQ(script.asked, QStringList({"rent"}));
     EXPECT_TRUE(search->isListShown());
     EXPECT_EQ(search->highlighted(), 0);
@@ -126,12 +134,12 @@ TEST_F(GlobalSearchTest, ATypingBurstSendsOneRequestForTheLastText)
 TEST_F(GlobalSearchTest, OneCharacterSendsNothing)
 {
     type(QStringLiteral("r"));
-    QTest::qWait(80);
+    ASSERT_TRUE(orv::test::waitForTimers(search));
     EXPECT_TRUE(script.asked.isEmpty());
     EXPECT_FALSE(search->isListShown());
     // Blank space does not count either.
     type(QStringLiteral("  "));
-    QTest::qWait(80);
+    ASSERT_TRUE(orv::test::waitForTimers(search));
     EXPECT_TRUE(script.asked.isEmpty());
 }
 
@@ -145,7 +153,8 @@ TEST_F(GlobalSearchTest, ALateAnswerIsDropped)
     type(QStringLiteral("c"));
     ASSERT_TRUE(waitFor([&] { return !search->orderedHits().empty(); }));
     EXPECT_EQ(search->orderedHits().front().title, "new");
-    QTest::qWait(300);
+    ASSERT_TRUE(waitFor([&] { return *script.answered == 2; })) << "the older search answers late";
+    orv::test::settle();
     ASSERT_EQ(search->orderedHits().size(), 1u);
     EXPECT_EQ(search->orderedHits().front().title, "new") << "the older search's answer must not replace it";
     EXPECT_EQ(shownTitle(0), "new");
@@ -160,7 +169,8 @@ TEST_F(GlobalSearchTest, ShorteningToOneCharacterHidesTheListAndDropsTheAnswer)
     EXPECT_TRUE(search->isListShown()) << "the list shows the progress ring while loading";
     key(Qt::Key_Backspace);
     EXPECT_FALSE(search->isListShown());
-    QTest::qWait(250);
+    ASSERT_TRUE(waitFor([&] { return *script.answered == 1; })) << "the dropped search answers late";
+    orv::test::settle();
     EXPECT_TRUE(search->orderedHits().empty());
     EXPECT_FALSE(search->isListShown());
 }

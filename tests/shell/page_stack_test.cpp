@@ -1,4 +1,5 @@
 // A section's page stack: push, pop, the trail, page results and pages that refuse to close.
+#include "instant_pages.h"
 #include "platform/spawn.h"
 #include "shell/page_stack.h"
 
@@ -76,6 +77,27 @@ TEST_F(PageStackTest, OnlyTheTopPageIsShownAndTheOthersKeepTheirState)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !root->isVisible(); }, 1000)) << "covered after the transition";
     stack->pop();
     EXPECT_TRUE(root->isVisible());
+}
+
+TEST_F(PageStackTest, TheTransitionTimeScalesAndAtZeroThePageStandsAtOnce)
+{
+    auto *slow = new QLabel(QStringLiteral("slow"));
+    stack->push(slow, QStringLiteral("Slow"));
+    EXPECT_TRUE(root->isVisible()) << "at the design time the page below shows through the fade";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !root->isVisible(); }, 1000));
+    stack->pop();
+
+    const test::InstantPages instant;
+    auto *page = new QLabel(QStringLiteral("page"));
+    stack->push(page, QStringLiteral("Page"));
+    EXPECT_FALSE(root->isVisible()) << "covered as soon as the push returns";
+    EXPECT_EQ(page->pos(), QPoint(0, 0));
+    EXPECT_EQ(page->graphicsEffect(), nullptr) << "the fade has ended";
+    const QPointer<QWidget> closed(page);
+    stack->pop();
+    EXPECT_TRUE(root->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closed.isNull()) << "the closed page went without waiting";
 }
 
 TEST_F(PageStackTest, PushPageGivesThePageResult)

@@ -6,12 +6,14 @@
 #include "scripted_api.h"
 #include "shell/page_stack.h"
 #include "shell/phone_confirm_screen.h"
+#include "wait.h"
 #include "widgets/btn.h"
 #include "widgets/info_banner.h"
 #include "widgets/plain_label.h"
 #include "widgets/spinner.h"
 #include "widgets/status_pill.h"
 
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -79,7 +81,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return page() != nullptr; }, 1000));
     }
     PhoneConfirmScreen *page() const { return qobject_cast<PhoneConfirmScreen *>(stack->top()); }
-    bool waitFor(std::function<bool()> cond, int ms = 2000) { return QTest::qWaitFor(std::move(cond), ms); }
+    bool waitFor(std::function<bool()> cond, int ms = 2000) { return waitUntil(cond, ms); }
     QString status() const { return page()->findChild<PlainLabel *>(QStringLiteral("pc-status"))->text(); }
     template<class T> T *find(const char *key) const
     {
@@ -158,7 +160,8 @@ TEST_F(PhoneConfirmTest, PendingShowsTheDetailsAndPollsOnUntilFinal)
     EXPECT_EQ(find<StatusPill>("pc-pill")->label(), "pending");
     ASSERT_TRUE(waitFor([&] { return page()->confirmation()->isApproved(); }));
     EXPECT_FALSE(page()->isPolling());
-    QTest::qWait(150);
+    ASSERT_TRUE(waitFor([&] { return server.api.transport->inFlight() == 0; }));
+    settle();
     EXPECT_EQ(polls, 3) << "polling stops at the final state";
     EXPECT_EQ(find<StatusPill>("pc-pill")->tone(), Tone::Success);
     find<Btn>("pc-close")->click();
@@ -190,7 +193,9 @@ TEST_F(PhoneConfirmTest, ALatePendingAnswerNeverOverwritesApproved)
     });
     open(30ms);
     ASSERT_TRUE(waitFor([&] { return page()->confirmation() && page()->confirmation()->isApproved(); }));
-    QTest::qWait(350); // the slow answer arrives meanwhile
+    // The slow answer lands after the approval.
+    ASSERT_TRUE(waitFor([&] { return server.api.transport->inFlight() == 0; }));
+    settle();
     ASSERT_TRUE(page()->confirmation());
     EXPECT_TRUE(page()->confirmation()->isApproved());
     EXPECT_NE(find<Btn>("pc-close"), nullptr);
@@ -209,7 +214,9 @@ TEST_F(PhoneConfirmTest, AnOlderPendingAnswerDoesNotReplaceANewerOne)
     });
     open(30ms);
     ASSERT_TRUE(waitFor([&] { return page()->confirmation().has_value(); }));
-    QTest::qWait(300);
+    // The first poll holds its send in flight until its stale answer lands.
+    ASSERT_TRUE(waitFor([&] { return polls >= 2 && server.api.transport->inFlight() == 0; }));
+    settle();
     EXPECT_NE(page()->confirmation()->secondsLeft, 300) << "the first poll's stale answer was shown";
 }
 
@@ -230,7 +237,9 @@ TEST_F(PhoneConfirmTest, CancelShowsTheAnswerAndStopsPolling)
     ASSERT_TRUE(waitFor([&] { return page()->confirmation()->status == "cancelled"; }));
     EXPECT_FALSE(page()->isBusy());
     EXPECT_FALSE(page()->isPolling());
-    QTest::qWait(300);
+    // The poll sent before the cancel lands late.
+    ASSERT_TRUE(waitFor([&] { return server.api.transport->inFlight() == 0; }));
+    settle();
     EXPECT_EQ(page()->confirmation()->status, "cancelled");
     EXPECT_EQ(status(), "Request cancelled");
     find<Btn>("pc-close")->click();
@@ -288,12 +297,14 @@ TEST_F(PhoneConfirmTest, LeavingByTheBackRowReportsFalseAndStopsPolling)
     ASSERT_TRUE(waitFor([&] { return page()->confirmation().has_value(); }));
     auto *back = page()->findChild<QAbstractButton *>(QStringLiteral("back-row"));
     ASSERT_NE(back, nullptr);
+    const QPointer<PhoneConfirmScreen> leaving(page());
     back->click();
     ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
     EXPECT_FALSE(*result);
-    QTest::qWait(100);
+    // The page goes with its poll timer, and the last poll it sent lands.
+    ASSERT_TRUE(waitFor([&] { return leaving.isNull() && server.api.transport->inFlight() == 0; }));
     const int polls = server.count(kPoll);
-    QTest::qWait(150);
+    settle();
     EXPECT_EQ(server.count(kPoll), polls) << "no polls after the page is gone";
 }
 

@@ -10,6 +10,7 @@
 #include "shell/shell_banners.h"
 #include "shell/shell_screen.h"
 #include "shell/top_bar.h"
+#include "wait.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/text_line.h"
 
@@ -478,7 +479,8 @@ TEST_F(ShellTest, ExitAndLogoutAskFirst)
     shell->topBar()->exitAsked();
     ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 1000));
     static_cast<QDialog *>(QApplication::activeModalWidget())->reject();
-    QTest::qWait(20);
+    ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 1000));
+    settle();
     EXPECT_EQ(exits, 0) << "cancelling changes nothing";
 
     shell->topBar()->exitAsked();

@@ -13,6 +13,7 @@
 #include "shell/shell_screen.h"
 #include "shell/top_bar.h"
 #include "theme/orv_theme.h"
+#include "wait.h"
 #include "widgets/page_body.h"
 #include "widgets/toast.h"
 
@@ -153,7 +154,7 @@ protected:
             shell->setMeetingsLive(true);
             (void)QTest::qWaitFor(
                 [this] { return !shell->tasks().empty() && controller.approvals().has_value(); }, 1000);
-            QTest::qWait(250);
+            orv::test::waitForAnimations();
         }
         UnlockedSession session;
         ShellController controller{false};
@@ -182,7 +183,7 @@ TEST_F(ShellSnapshots, WideAndNarrowRailWithTheBanners)
             f.shell->host(QStringLiteral("money"))
                 ->stack()
                 ->push(new PageBody(new NextPhaseCard, true), QStringLiteral("Hujjat №118"));
-            QTest::qWait(250);
+            orv::test::waitForAnimations();
             save(f.shell.get(), QStringLiteral("shell_wide") + suffix);
         }
         {
@@ -196,7 +197,7 @@ TEST_F(ShellSnapshots, WideAndNarrowRailWithTheBanners)
         }
         {
             Frame f(false, true, 1000);
-            QTest::qWait(250);
+            orv::test::waitForAnimations();
             save(f.shell.get(), QStringLiteral("shell_overlay") + suffix);
         }
     }
@@ -216,26 +217,26 @@ TEST_F(ShellSnapshots, SearchPopupAndMenus)
         QTest::keyClicks(search->field(), QStringLiteral("ij"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return search->orderedHits().size() == 4; }, 1000));
         QTest::keyClick(search->field(), Qt::Key_Down);
-        QTest::qWait(50);
+        orv::test::waitForAnimations();
         save(f.shell.get(), QStringLiteral("search_popup") + suffix);
         search->field()->clearFocus();
 
         QMenu *profile = f.shell->topBar()->openProfileMenu();
-        QTest::qWait(50);
+        orv::test::waitForAnimations();
         save(profile, QStringLiteral("profile_menu") + suffix);
         auto *langs = profile->findChild<QMenu *>(QStringLiteral("profile-lang"));
         langs->popup(QPoint(0, 0));
-        QTest::qWait(50);
+        orv::test::waitForAnimations();
         save(langs, QStringLiteral("profile_lang_menu") + suffix);
         langs->close();
         profile->close();
 
         QMenu *bell = f.shell->topBar()->openBell();
-        QTest::qWait(50);
+        orv::test::waitForAnimations();
         save(bell, QStringLiteral("bell_menu") + suffix);
         bell->close();
         QMenu *firms = f.shell->topBar()->openFirmMenu();
-        QTest::qWait(50);
+        orv::test::waitForAnimations();
         save(firms, QStringLiteral("firm_menu") + suffix);
         firms->close();
         QCoreApplication::processEvents();
@@ -259,11 +260,11 @@ TEST_F(ShellSnapshots, PhoneConfirmationAndPlaceholder)
                                      {"seconds_left", 125}});
                             });
         f.shell->switchSection(QStringLiteral("approvals"));
-        QTest::qWait(50);
+        orv::test::waitForAnimations();
         save(f.shell.get(), QStringLiteral("next_phase") + suffix);
         QWidget *root = f.shell->host(QStringLiteral("approvals"))->stack()->root();
         spawn(awaitPhoneConfirm(root, f.session.server.api, PendingPhoneConfirm(5), 10s), "snapshot");
-        QTest::qWait(300);
+        orv::test::waitForAnimations();
         save(f.shell.get(), QStringLiteral("phone_confirm") + suffix);
     }
 }

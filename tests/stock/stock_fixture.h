@@ -76,7 +76,7 @@ protected:
         return l ? l->text() : QString();
     }
 
-    LossyDemoApi lossy{optionsOn(&clock, std::chrono::milliseconds(0))};
+    LossyDemoApi lossy{demoOptions(&clock)};
     MemorySecureStore lossyStore;
     SessionController lossySession{lossy, lossyStore};
 };

@@ -55,7 +55,7 @@ TEST_P(StockSnapshots, SuppliersAndTheirCard)
         auto *card = qobject_cast<SupplierDetailScreen *>(stack->top());
         return card && card->view()->hasData();
     }));
-    QTest::qWait(PageStack::kForwardMs + 60);
+    settle();
     snap(QStringLiteral("supplier-card"));
 }
 

@@ -1,5 +1,6 @@
 #include "l10n/tr.h"
 #include "money/format.h"
+#include "wait.h"
 #include "widgets/fields/counterparty_field.h"
 #include "widgets/icon_btn.h"
 
@@ -103,8 +104,12 @@ protected:
             QCoreApplication::processEvents();
     }
 
-    // Far past the 5 ms debounce, so a loaded machine (sanitizers, parallel tests) still fires it.
-    static void waitDebounce() { QTest::qWait(150); }
+    // Until the field's typing pause has run out, and what it started has run.
+    void waitDebounce()
+    {
+        ASSERT_TRUE(orv::test::waitForTimers(field.get()));
+        settle();
+    }
 
     QWidget window;
     QVBoxLayout *layout = nullptr;

@@ -5,6 +5,7 @@
 #include "money/format.h"
 #include "session/app_prefs.h"
 #include "session/services.h"
+#include "wait.h"
 #include "widgets/choice_menu.h"
 #include "widgets/empty_state.h"
 #include "widgets/error_state.h"
@@ -399,8 +400,7 @@ TEST_F(ListPageTest, SearchIsDebouncedAndCancellable)
     EXPECT_EQ(box->placeholderText(), orv::tr("list.search"));
     QTest::keyClicks(box, QStringLiteral("abc"));
     EXPECT_EQ(server.calls(), 1);
-    QTest::qWait(30);
-    ASSERT_EQ(server.calls(), 2);
+    ASSERT_TRUE(orv::test::waitUntil([&] { return server.calls() == 2; })) << "sent after the typing pause";
     EXPECT_EQ(server.queries[1].search, u"abc");
 
     // Enter searches at once.
@@ -408,13 +408,13 @@ TEST_F(ListPageTest, SearchIsDebouncedAndCancellable)
     QTest::keyClick(box, Qt::Key_Return);
     ASSERT_EQ(server.calls(), 3);
     EXPECT_EQ(server.queries[2].search, u"abcd");
-    QTest::qWait(30);
+    ASSERT_TRUE(orv::test::waitForTimers(page.get())) << "no typing pause is left to run out";
     EXPECT_EQ(server.calls(), 3);
 
     // A letter, then the clear button: the typed search is never sent.
     QTest::keyClicks(box, QStringLiteral("e"));
     page->toolbar()->searchBox()->actions().last()->trigger();
-    QTest::qWait(30);
+    ASSERT_TRUE(orv::test::waitForTimers(page.get()));
     ASSERT_EQ(server.calls(), 4);
     EXPECT_EQ(server.queries[3].search, QString());
     EXPECT_EQ(box->text(), QString());

@@ -7,6 +7,7 @@
 #include "session/services.h"
 #include "shell/page_stack.h"
 #include "shell/scripted_api.h"
+#include "wait.h"
 #include "widgets/plain_label.h"
 #include "widgets/toast.h"
 
@@ -106,14 +107,14 @@ protected:
         }
         Toast::hide();
         delete stack.data();
-        QTest::qWait(5);
+        settle();
     }
 
     void on(const QString &route, ShellApi::Route handler) { session.server.on(route, std::move(handler)); }
     int count(const QString &route) const { return session.server.count(route); }
     ScriptedOrvApi &api() { return session.server.api; }
     Services &services() { return session.services; }
-    static bool waitFor(const std::function<bool()> &cond, int ms = 3000) { return QTest::qWaitFor(cond, ms); }
+    static bool waitFor(const std::function<bool()> &cond, int ms = 3000) { return waitUntil(cond, ms); }
 
     // The money commands kept in the secure store.
     std::size_t storedCommands() { return awaitTask(session.session.pending().all()).size(); }

@@ -318,7 +318,9 @@ TEST_F(MoneyForm, AnAnswerForAnEarlierCustomerIsDropped)
     f->chooseCounterparty(customer(5, "Avval"));
     f->chooseCounterparty(customer(6, "Keyin"));
     ASSERT_TRUE(waitFor([&] { return !f->isLoadingItems() && f->allocationRowCount() == 1; }));
-    QTest::qWait(250);
+    // The first customer's orders answer late.
+    ASSERT_TRUE(waitFor([&] { return api().transport->inFlight() == 0; }));
+    orv::test::settle();
     ASSERT_EQ(f->allocationRowCount(), 1);
     typeAmount(f->amountField(), QStringLiteral("30"));
     EXPECT_EQ(f->allocationPay(0), Money::som(30));

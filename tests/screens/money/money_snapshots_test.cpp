@@ -6,6 +6,7 @@
 #include "screens/money/money_form.h"
 #include "screens/money/transfer_dialog.h"
 #include "theme/orv_theme.h"
+#include "wait.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -28,7 +29,7 @@ QString snapDir()
 void saveShot(QWidget *w, const QString &name)
 {
     QCoreApplication::processEvents();
-    QTest::qWait(250);
+    orv::test::waitForAnimations();
     w->grab().save(QDir(snapDir()).filePath(name + QStringLiteral(".png")));
 }
 

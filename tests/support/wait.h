@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QAbstractAnimation>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+namespace orv::test {
+
+// Runs the event loop until `condition` holds or `ms` pass; whether it holds. Tests wait on what they
+// need to see, never for a fixed time.
+inline bool waitUntil(const std::function<bool()> &condition, int ms = 5000)
+{
+    return QTest::qWaitFor(condition, ms);
+}
+
+// Lets the work already posted run out without waiting for any time to pass: layout requests, queued
+// calls and the deletions a running event loop would do.
+inline void settle(int rounds = 10)
+{
+    for (int i = 0; i < rounds; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Spins the event loop many times without deleting what was deferred (as a busy application would
+// between two of its own steps).
+inline void drain(int rounds = 100)
+{
+    for (int i = 0; i < rounds; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// Until none of `owner`'s own timers runs (a typing pause, a delayed step), then settles: what they
+// were to start has started. Whether they all ran out in time.
+inline bool waitForTimers(const QObject *owner, int ms = 5000)
+{
+    const bool ended = waitUntil(
+        [owner] {
+            if (!owner)
+                return true;
+            for (const QTimer *t : owner->findChildren<QTimer *>(Qt::FindDirectChildrenOnly))
+                if (t->isActive())
+                    return false;
+            return true;
+        },
+        ms);
+    settle();
+    return ended;
+}
+
+// Until no animation of any window runs (a tab's sliding selection, a fade), then settles: a picture
+// taken after it shows the resting state. Animations that loop for ever (progress rings) are not
+// waited for. Whether they all ended in time.
+inline bool waitForAnimations(int ms = 5000)
+{
+    const bool ended = waitUntil(
+        [] {
+            for (const QWidget *top : QApplication::topLevelWidgets())
+                for (const QAbstractAnimation *a : top->findChildren<QAbstractAnimation *>())
+                    if (a->state() == QAbstractAnimation::Running && a->loopCount() >= 0)
+                        return false;
+            return true;
+        },
+        ms);
+    settle();
+    return ended;
+}
+
+} // namespace orv::test
