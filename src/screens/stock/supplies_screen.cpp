@@ -33,9 +33,9 @@ QWidget *supplyPillCell(const QString &status)
     return box;
 }
 
-QWidget *supplyAmountCell(double v)
+QWidget *supplyAmountCell(const Money &v)
 {
-    return cellText(v > 0 ? fmtNum(v) : QStringLiteral("—"), Tx::tnum(Tx::cell().withWeight(600)));
+    return cellText(v.isPositive() ? fmtNum(v) : QStringLiteral("—"), Tx::tnum(Tx::cell().withWeight(600)));
 }
 
 } // namespace
