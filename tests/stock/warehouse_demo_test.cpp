@@ -110,16 +110,43 @@ TEST_F(WarehouseOnDemo, EveryReadAddsUpToTheBooksStockRows)
     EXPECT_EQ(amountOf(balance, "totals", "value_estimated"), estimated.toStdString());
 }
 
-TEST_F(WarehouseOnDemo, AnEarlierMonthEndsWhereThisOneStarts)
+TEST_F(WarehouseOnDemo, AnEarlierMonthHoldsItsOwnBalancedMovements)
 {
     WhLedgerQuery feb;
     feb.month = QStringLiteral("2026-02");
     feb.perPage = 100;
     const Json ledger = data(lossy.warehouseStockLedger(feb));
-    EXPECT_EQ(amountOf(ledger, "totals", "close_s"), ledgerSum(&StockValueRow::openSum).toStdString());
-    EXPECT_DOUBLE_EQ(jr::d(jr::at(jr::at(ledger, "totals"), "in_s")), 0);
+    const std::string open = ledgerSum(&StockValueRow::openSum).toStdString();
+    EXPECT_EQ(amountOf(ledger, "totals", "open_s"), open) << "it starts where this month starts";
+    EXPECT_EQ(amountOf(ledger, "totals", "close_s"), open) << "and ends there";
+    const std::string in = amountOf(ledger, "totals", "in_s");
+    EXPECT_NE(in, "0.00") << "February has receipts of its own";
+    EXPECT_EQ(amountOf(ledger, "totals", "out_s"), in) << "what came in went out";
     const Json dash = data(lossy.warehouseDashboard(QDate(2026, 2, 1), QDate(2026, 2, 28), std::nullopt));
-    EXPECT_DOUBLE_EQ(jr::d(jr::at(jr::at(dash, "flow"), "out")), 0);
+    EXPECT_EQ(amountOf(dash, "flow", "in"), in);
+    EXPECT_EQ(amountOf(dash, "flow", "out"), in);
+}
+
+TEST_F(WarehouseOnDemo, TheYearsFiguresAreTheYearsMovements)
+{
+    // Today is 18 March: the year holds January, February and this month.
+    const Json overview = data(lossy.stockOverview(std::nullopt, std::nullopt));
+    const Json year = data(lossy.warehouseDashboard(QDate(2026, 1, 1), QDate(2026, 3, 18), std::nullopt));
+    const Json march = data(lossy.warehouseDashboard(QDate(2026, 3, 1), QDate(2026, 3, 18), std::nullopt));
+    EXPECT_EQ(amountOf(overview, "year", "net_out"), amountOf(year, "flow", "out"));
+    EXPECT_EQ(amountOf(overview, "year", "in"), amountOf(year, "flow", "in"));
+    EXPECT_EQ(amountOf(overview, "month", "net_out"), amountOf(march, "flow", "out"));
+    EXPECT_NE(amountOf(overview, "year", "net_out"), amountOf(overview, "month", "net_out"));
+    EXPECT_NE(amountOf(year, "flow", "in"), amountOf(march, "flow", "in"));
+    // The stock-balance report of the year ends where the month's ends.
+    WhReportQuery whole;
+    whole.period = QStringLiteral("2026");
+    whole.perPage = 500;
+    WhReportQuery month;
+    month.period = QStringLiteral("2026-03");
+    month.perPage = 500;
+    EXPECT_EQ(amountOf(data(lossy.warehouseReport(QStringLiteral("stock-balance"), whole)), "totals", "value_estimated"),
+              amountOf(data(lossy.warehouseReport(QStringLiteral("stock-balance"), month)), "totals", "value_estimated"));
 }
 
 TEST_F(WarehouseOnDemo, MaterialRequestsAndTheirDetailComeFromTheSupplies)

@@ -25,9 +25,11 @@ namespace orv {
 
 namespace {
 
-// One warehouse movement of the demo. The books hold one month of stock flow (the stock rows'
-// in and out); it is laid out on the days of the current month up to today, so every period,
-// ledger month and report adds up to the same figures.
+// One warehouse movement of the demo. The stock rows' in and out are this month's flow, laid out
+// on the days of the current month up to today. The earlier months of the year hold movements of
+// their own, each material's receipts and usage equal within its month, so the stock at the start
+// of every earlier month is this month's opening. Every period, ledger month and report sums these
+// records, and the year's figures differ from the month's by what the earlier months hold.
 struct WhEvent
 {
     QDate day;
@@ -138,6 +140,44 @@ std::vector<WhEvent> whEvents(const DemoFrame &d)
             push(toOrder, 2, orderCount ? std::optional<std::size_t>(i % std::min<std::size_t>(orderCount, 12))
                                         : std::nullopt);
             push(rest, 4, std::nullopt);
+        }
+    }
+    // The earlier months of this year: what came in went out again within the month, a share of
+    // this month's turnover that changes with the month and the material.
+    for (int month = 1; month < today.month(); ++month) {
+        const QDate start(today.year(), month, 1);
+        const int length = start.daysInMonth();
+        for (std::size_t i = 0; i < d.ledger.stock.size(); ++i) {
+            const StockValueRow &r = d.ledger.stock[i];
+            const double turnover = std::max(r.inQty, r.outQty);
+            const double qty = std::round(turnover * double(40 + (std::size_t(month) * 37 + i * 23) % 61) / 100);
+            if (qty <= 0)
+                continue;
+            const auto push = [&](const QString &direction, std::size_t shift, std::optional<std::size_t> order) {
+                WhEvent e;
+                e.day = start.addDays(qint64((i * 7 + std::size_t(month) * 3 + shift) % std::size_t(length)));
+                e.minute = int((i * 13 + shift * 31 + std::size_t(month)) % 480);
+                e.material = i;
+                e.direction = direction;
+                e.qty = qty;
+                e.value = whValue(qty, r.price);
+                e.order = order;
+                e.user = users.at(int((i + shift + std::size_t(month)) % std::size_t(users.size())));
+                e.reason = direction == QLatin1String("in") ? QStringLiteral("Naqladnoy")
+                           : order                          ? QStringLiteral("Zakaz")
+                                                            : QStringLiteral("Ichki ehtiyoj");
+                out.push_back(e);
+            };
+            push(QStringLiteral("in"), 0, std::nullopt);
+            // Usage follows receipts within the month: the later day of the two goes out.
+            const std::optional<std::size_t> order =
+                orderCount && (i + std::size_t(month)) % 3 != 0
+                    ? std::optional<std::size_t>((i + std::size_t(month)) % std::min<std::size_t>(orderCount, 12))
+                    : std::nullopt;
+            push(QStringLiteral("out"), 0, order);
+            WhEvent &in = out[out.size() - 2];
+            WhEvent &use = out.back();
+            use.minute = std::min(479, in.minute + 45);
         }
     }
     std::stable_sort(out.begin(), out.end(), [](const WhEvent &a, const WhEvent &b) {
@@ -615,6 +655,10 @@ QCoro::Task<Json> DemoWarehouseApi::warehouseStockLedger(WhLedgerQuery query)
     // The books hold this month's flow: an earlier month ends where this one starts, a later one
     // starts where this one ends.
     const int when = *month < current ? -1 : (*month > current ? 1 : 0);
+    // An earlier month of this year shows its own movements; its receipts and usage balance.
+    const std::map<std::size_t, WhMaterialFlow> past =
+        when < 0 ? whFlows(whEvents(d), *month, month->addMonths(1).addDays(-1))
+                 : std::map<std::size_t, WhMaterialFlow>();
     std::vector<Json> rows;
     Money openS, inS, outS, closeS;
     int active = 0;
@@ -622,12 +666,14 @@ QCoro::Task<Json> DemoWarehouseApi::warehouseStockLedger(WhLedgerQuery query)
         if (!whInCategory(d, r, query.categoryId) || !whMatches(query.search, {r.code, r.name}))
             continue;
         const double open = when > 0 ? whCloseQty(r) : r.openQty;
-        const double in = when == 0 ? r.inQty : 0;
-        const double out = when == 0 ? r.outQty : 0;
+        const auto earlier = past.find(std::size_t(&r - d.ledger.stock.data()));
+        const WhMaterialFlow pastFlow = earlier == past.end() ? WhMaterialFlow() : earlier->second;
+        const double in = when == 0 ? r.inQty : pastFlow.inQty;
+        const double out = when == 0 ? r.outQty : pastFlow.outQty;
         const double close = when < 0 ? r.openQty : open + in - out;
         const Money os = when > 0 ? r.closeSum() : r.openSum;
-        const Money is = when == 0 ? r.inSum : Money();
-        const Money ous = when == 0 ? r.outSum : Money();
+        const Money is = when == 0 ? r.inSum : pastFlow.inValue;
+        const Money ous = when == 0 ? r.outSum : pastFlow.outValue;
         const Money cs = when < 0 ? r.openSum : os + is - ous;
         if (in > 0 || out > 0)
             ++active;
