@@ -3,10 +3,12 @@
 #include "screens/stock/supplies_screen.h"
 #include "screens/stock/supply_price_panel.h"
 #include "screens/stock/supply_rules.h"
+#include "l10n/l10n.h"
 #include "money/format.h"
 #include "stock_fixture.h"
 #include "widgets/info_banner.h"
 #include "widgets/plain_label.h"
+#include "widgets/text_line.h"
 
 #include <QScrollArea>
 
@@ -215,6 +217,35 @@ TEST_F(SuppliesOnDemo, ThePanelRoundsHalvesAsTyped)
         EXPECT_EQ(shown("sup-sale-3"), c.wantSale);
         EXPECT_EQ(shown("sup-sum-cost"), c.wantSumCost + u' ' + Fmt::currency());
     }
+}
+
+TEST_F(SuppliesOnDemo, BesideThePanelTheListFitsAtTheNarrowestPage)
+{
+    // 1366 px less the expanded rail, in Russian (the longest titles), with a priced supply open.
+    L10n::setLang(AppLang::Ru);
+    window.resize(1366 - 240, 800);
+    SuppliesScreen *screen = open();
+    screen->setStatus(QStringLiteral("priced"));
+    ASSERT_TRUE(waitUntil([&] { return screen->findChild<QWidget *>(QStringLiteral("sup-row-3003")) != nullptr; }));
+    clickRow(screen, QStringLiteral("sup-row-3003"));
+    ASSERT_NE(screen->panel(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return screen->findChild<QWidget *>(QStringLiteral("sup-row-3003")) != nullptr; }));
+    settle();
+    QWidget *row = screen->findChild<QWidget *>(QStringLiteral("sup-row-3003"));
+    ASSERT_NE(row, nullptr);
+    const int listRight = screen->panel()->mapTo(screen, QPoint(0, 0)).x();
+    QStringList amounts;
+    for (auto *cell : row->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        const QRect at(cell->mapTo(screen, QPoint(0, 0)), cell->size());
+        EXPECT_LE(at.right(), listRight) << cell->metaObject()->className() << " runs under the panel";
+    }
+    for (auto *cell : row->findChildren<TextLine *>()) {
+        if (cell->text().contains(QChar(0x00A0))) {
+            amounts << cell->text();
+            EXPECT_GE(cell->width(), cell->sizeHint().width()) << cell->text().toStdString() << " is cut";
+        }
+    }
+    EXPECT_EQ(amounts, (QStringList{nb("16 800 000"), nb("18 630 000")}));
 }
 
 TEST_F(SuppliesOnDemo, AnEmptySaveStaysInThePanelWithItsReason)
