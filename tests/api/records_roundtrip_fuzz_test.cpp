@@ -438,8 +438,9 @@ TEST(RoundTripFuzz, OperationsAndSettingsBodies)
                      requireDay(body, "start_date", *patch.startDate);
                  require(PayWindow::fromJson(jr::at(body, "pay_window")) == patch.payWindow,
                          "the pay window does not read back");
-                 (void)overTheWire(SupplyPriceLine{v.id("id"), jr::d(jr::at(j, "price")),
-                                                   jr::d(jr::at(j, "total")), jr::d(jr::at(j, "fee"))}
+                 (void)overTheWire(SupplyPriceLine{v.id("id"), DecimalNumber::of(jr::d(jr::at(j, "price"))),
+                                                   roundSupplyCents(DecimalNumber::of(jr::d(jr::at(j, "total")))),
+                                                   roundSupplyCents(DecimalNumber::of(jr::d(jr::at(j, "fee"))))}
                                        .toJson());
                  (void)overTheWire(faceChallengeRequest(parse<FacePurpose>(jr::at(j, "kind"))));
              },

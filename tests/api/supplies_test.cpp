@@ -17,32 +17,83 @@ Json parse(const char *text)
 
 } // namespace
 
+Money amount(const char *text)
+{
+    return roundSupplyCents(*DecimalNumber::parse(QString::fromLatin1(text)));
+}
+
 TEST(SupplyLineCalc, ComputesOneLine)
 {
-    const double nan = std::nan("");
+    // Amounts and prices as typed; every figure is exact tiyin.
     const struct
     {
-        double freight, markup, price, quantity, total, vatPercent;
-        double wantVat, wantTotal, wantSale;
+        const char *freight;
+        double markup;
+        const char *price;
+        double quantity;
+        const char *total;
+        double vatPercent;
+        const char *wantVat, *wantTotal, *wantSale;
         bool valid;
     } cases[] = {
-        {5, 10, 0, 1, 112.00, 12, 12.00, 112.00, 128.20, true},
-        {0, 0, 10.005, 3, 0, 12, 3.60, 33.62, 33.62, true}, // cost 30.015 rounds to 30.02
-        {0, 0, 10, 2, 500, 12, 2.40, 22.40, 22.40, true},   // the price wins over the entered total
-        {7.5, 25, 0, 4, 0, 12, 0, 0, 7.50, false},
-        {0.005, 0, 0, 0, 0, 12, 0, 0, 0.01, false},
-        {0, 10, nan, 1, 112, 12, 0, 0, 0, false}, // a price that is not a number blocks the gross path
-        {0, 10, -5, 1, 112, 12, 12.00, 112.00, 123.20, true},
-        {0, 10, 0, 1, nan, 12, 0, 0, 0, false},
+        {"5", 10, "0", 1, "112.00", 12, "12.00", "112.00", "128.20", true},
+        {"0", 0, "10.005", 3, "0", 12, "3.60", "33.62", "33.62", true}, // cost 30.015 rounds to 30.02
+        {"0", 0, "10", 2, "500", 12, "2.40", "22.40", "22.40", true},   // the price wins over the entered total
+        {"7.5", 25, "0", 4, "0", 12, "0.00", "0.00", "7.50", false},
+        {"0", 10, "-5", 1, "112", 12, "12.00", "112.00", "123.20", true},
+        // Total mode: 0.70 × 12 ÷ 112 is 0.075 exactly, a half that rounds up (through a double it
+        // is 0.07499… and gave 0.07).
+        {"0", 0, "0", 1, "0.70", 12, "0.08", "0.70", "0.70", true},
+        // 1.005 and 2.675 as net costs: halves of the number as written.
+        {"0", 0, "1.005", 1, "0", 0, "0.00", "1.01", "1.01", true},
+        {"0", 0, "2.675", 1, "0", 0, "0.00", "2.68", "2.68", true},
+        {"0", 0, "0.10025", 20, "0", 0, "0.00", "2.01", "2.01", true},
+        // A fractional quantity times a price, and a sale of 1.1 × 0.05 = 0.055.
+        {"0", 10, "0.1", 0.5, "0", 0, "0.00", "0.05", "0.06", true},
+        {"0", 12.5, "0", 1, "1000", 12.5, "111.11", "1000.00", "1125.00", true},
     };
     for (const auto &c : cases) {
-        const SupplyLineCalc r =
-            SupplyLineCalc::of(c.freight, c.markup, c.price, c.quantity, c.total, c.vatPercent);
-        EXPECT_DOUBLE_EQ(r.vat, c.wantVat) << c.price << " " << c.total;
-        EXPECT_DOUBLE_EQ(r.total, c.wantTotal) << c.price << " " << c.total;
-        EXPECT_DOUBLE_EQ(r.sale, c.wantSale) << c.price << " " << c.total;
+        const SupplyLineCalc r = SupplyLineCalc::of(amount(c.freight), c.markup, *DecimalNumber::parse(QString::fromLatin1(c.price)),
+                                                    c.quantity, amount(c.total), c.vatPercent);
+        EXPECT_EQ(r.vat.toStdString(), c.wantVat) << c.price << " " << c.total;
+        EXPECT_EQ(r.total.toStdString(), c.wantTotal) << c.price << " " << c.total;
+        EXPECT_EQ(r.sale.toStdString(), c.wantSale) << c.price << " " << c.total;
         EXPECT_EQ(r.valid, c.valid) << c.price << " " << c.total;
     }
+}
+
+TEST(SupplyRounding, HalvesAwayFromZeroOnTheNumberAsWritten)
+{
+    const struct
+    {
+        double real;
+        const char *want;
+    } cases[] = {
+        {1.005, "1.01"},     {2.675, "2.68"},   {-2.675, "-2.68"}, {0.075, "0.08"},  {0.0749, "0.07"},
+        {1.0049999, "1.00"}, {0.004, "0.00"},   {-0.005, "-0.01"}, {30.015, "30.02"}, {1e-7, "0.00"},
+        {123456789012.345, "123456789012.35"}, {1e21, "1000000000000000000000.00"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(roundSupplyCents(DecimalNumber::of(c.real)).toStdString(), c.want) << c.real;
+    EXPECT_EQ(roundSupplyCents(7, 3).toStdString(), "2.33");
+    EXPECT_EQ(roundSupplyCents(-1, 200).toStdString(), "-0.01") << "-0.005 is a half";
+    EXPECT_EQ(roundSupplyCents(1, 0).toStdString(), "0.00");
+}
+
+TEST(Supply, AmountsDecodeAsWritten)
+{
+    const Supply s = Supply::fromJson(parse(R"({"cost_total": 1.005, "vat_total": "2,675", "sale_total": 10,
+        "freight_total": "x", "items": [{"price": 10.005, "cost_total": "0.075", "freight": 2.675}]})"));
+    EXPECT_EQ(s.costTotal.toStdString(), "1.01");
+    EXPECT_EQ(s.vatTotal.toStdString(), "2.68");
+    EXPECT_EQ(s.saleTotal.toStdString(), "10.00");
+    EXPECT_TRUE(s.freightTotal.isZero()) << "decoding never fails";
+    ASSERT_EQ(s.items.size(), 1);
+    EXPECT_EQ(s.items[0].price, DecimalNumber(10005, 3)) << "a unit price keeps its third decimal";
+    EXPECT_EQ(s.items[0].costTotal.toStdString(), "0.08");
+    EXPECT_EQ(s.items[0].freight.toStdString(), "2.68");
+    EXPECT_EQ(s.items[0].toJson()["price"].dump(), "10.005");
+    EXPECT_EQ(s.items[0].toJson()["cost_total"].dump(), "0.08");
 }
 
 TEST(Supply, DefaultsAndEditable)
@@ -108,7 +159,7 @@ TEST(Supply, ItemsAndTheirWireForm)
 
 TEST(SupplyPriceLine, WireForm)
 {
-    EXPECT_EQ((SupplyPriceLine{7, 10.5, 0, 3}).toJson().dump(),
+    EXPECT_EQ((SupplyPriceLine{7, DecimalNumber(105, 1), Money(), Money::som(3)}).toJson().dump(),
               R"({"id":7,"price":10.5,"total":0.0,"freight":3.0})");
 }
 

@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace books_agree_test {
 
@@ -52,6 +53,9 @@ struct Reads
     MeetingHistoryPage meetingsMissed;
     Paged<Supply> supplies;
     Paged<StockValueRow> stock;
+    // The stock overview, and the value of every warehouse movement since 1 January, with its day.
+    Json stockOverview;
+    std::vector<std::tuple<QDate, QString, Money>> movements;
     MonthlyReport month;
     // The cashier's own view: the journal of this month and what their cashboxes gained in it.
     std::optional<Money> cashierMonthNet;
@@ -75,6 +79,16 @@ QString money(const std::optional<Money> &m)
 Money jsonMoney(const Json &v)
 {
     return Money::tryParse(jr::textForm(v)).value_or(Money::som(-1));
+}
+
+// The movements' values in one direction from a day on, summed.
+Money movementsFrom(const Reads &r, const QDate &from, const char *direction)
+{
+    Money sum;
+    for (const auto &[day, dir, value] : r.movements)
+        if (day >= from && dir == QLatin1String(direction))
+            sum += value;
+    return sum;
 }
 
 // A customer's whole debt as the debt list's row gives it.
@@ -378,6 +392,15 @@ const std::vector<Tie> &ties()
                  }
              return out.join(u' ');
          }},
+        {"stock overview: the year's usage", "warehouse movements since 1 January: outgoing values summed", "equal",
+         [](const Reads &r) { return money(jsonMoney(jr::at(jr::at(r.stockOverview, "year"), "net_out"))); },
+         [](const Reads &r) { return money(movementsFrom(r, QDate(r.today.year(), 1, 1), "out")); }},
+        {"stock overview: the year's receipts", "warehouse movements since 1 January: incoming values summed", "equal",
+         [](const Reads &r) { return money(jsonMoney(jr::at(jr::at(r.stockOverview, "year"), "in"))); },
+         [](const Reads &r) { return money(movementsFrom(r, QDate(r.today.year(), 1, 1), "in")); }},
+        {"stock overview: the month's usage", "warehouse movements this month: outgoing values summed", "equal",
+         [](const Reads &r) { return money(jsonMoney(jr::at(jr::at(r.stockOverview, "month"), "net_out"))); },
+         [](const Reads &r) { return money(movementsFrom(r, QDate(r.today.year(), r.today.month(), 1), "out")); }},
     };
     return table;
 }
@@ -425,6 +448,22 @@ protected:
         ListQuery stock(1, 100);
         stock.filters.insert(QStringLiteral("all"), QStringLiteral("1"));
         r.stock = awaitTask(api.stockValue(stock));
+        r.stockOverview = jr::at(awaitTask(api.stockOverview(std::nullopt, std::nullopt)), "data");
+        WhMovementsQuery moves;
+        moves.from = QDateTime(QDate(year, 1, 1), QTime(0, 0));
+        moves.to = QDateTime(r.today, QTime(23, 59, 59));
+        for (moves.page = 1;; ++moves.page) {
+            const Json page = jr::at(awaitTask(api.warehouseMovements(moves)), "data");
+            if (!page.is_array() || page.empty())
+                break;
+            for (const Json &m : page) {
+                const QDateTime at = QDateTime::fromString(jr::s(jr::at(m, "created_at")), Qt::ISODateWithMs);
+                const Money price = jsonMoney(jr::at(m, "unit_price"));
+                r.movements.emplace_back(at.toLocalTime().date(), jr::s(jr::at(m, "direction")),
+                                         roundSupplyCents(DecimalNumber::of(jr::d(jr::at(m, "quantity"))) *
+                                                          DecimalNumber::of(price)));
+            }
+        }
         r.month = awaitTask(api.monthlyReport(year, r.today.month()));
         const qint64 me = frame().currentUserId;
         frame().currentUserId = FakeData::kCashierId;
@@ -533,7 +572,9 @@ protected:
             if (s.status == u"received") {
                 QList<SupplyPriceLine> lines;
                 for (const SupplyItem &i : s.items)
-                    lines.append(SupplyPriceLine{i.id, 1000, 1000 * i.quantity * 1.12, 0});
+                    lines.append(SupplyPriceLine{i.id, 1000,
+                                                 roundSupplyCents(DecimalNumber::of(1000 * i.quantity * 1.12)),
+                                                 Money()});
                 awaitTask(api.priceSupply(s.id, lines, 12));
                 break;
             }

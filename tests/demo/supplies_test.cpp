@@ -15,9 +15,9 @@ SupplyPriceLine priceLine(qint64 id, double price, double total = 0, double frei
 {
     SupplyPriceLine l;
     l.id = id;
-    l.price = price;
-    l.total = total;
-    l.freight = freight;
+    l.price = DecimalNumber::of(price);
+    l.total = roundSupplyCents(DecimalNumber::of(total));
+    l.freight = roundSupplyCents(DecimalNumber::of(freight));
     return l;
 }
 
@@ -44,7 +44,7 @@ TEST_F(DemoSupplies, TheSeedIsListedNewestFirstAndFiltered)
     EXPECT_EQ(all.rows[0].id, 3001);
     EXPECT_EQ(all.rows[2].id, 3003);
     EXPECT_TRUE(all.rows[0].canPrice) << "the accountant may price";
-    EXPECT_EQ(all.rows[2].saleTotal, 18630000.0);
+    EXPECT_EQ(all.rows[2].saleTotal.toStdString(), "18630000.00");
 
     ListQuery priced;
     priced.filters.insert(QStringLiteral("status"), QStringLiteral("priced"));
@@ -88,21 +88,21 @@ TEST_F(DemoSupplies, PricingComputesLinesAndTotals)
     EXPECT_EQ(s.pricedAt, clock.now());
     ASSERT_EQ(s.items.size(), 2);
     // 1250 kg × 12 000 = 15 000 000 net, VAT 1 800 000, cost 16 800 000, sale 1.1 × cost + freight.
-    EXPECT_EQ(s.items[0].vatAmount, 1800000.0);
-    EXPECT_EQ(s.items[0].costTotal, 16800000.0);
-    EXPECT_EQ(s.items[0].saleTotal, 18530000.0);
+    EXPECT_EQ(s.items[0].vatAmount.toStdString(), "1800000.00");
+    EXPECT_EQ(s.items[0].costTotal.toStdString(), "16800000.00");
+    EXPECT_EQ(s.items[0].saleTotal.toStdString(), "18530000.00");
     // A gross total of 11 200 at 12 % holds 1 200 of VAT.
-    EXPECT_EQ(s.items[1].vatAmount, 1200.0);
-    EXPECT_EQ(s.items[1].costTotal, 11200.0);
-    EXPECT_EQ(s.items[1].saleTotal, 12320.0);
-    EXPECT_EQ(s.costTotal, 16811200.0);
-    EXPECT_EQ(s.vatTotal, 1801200.0);
-    EXPECT_EQ(s.saleTotal, 18542320.0);
-    EXPECT_EQ(s.freightTotal, 50000.0);
+    EXPECT_EQ(s.items[1].vatAmount.toStdString(), "1200.00");
+    EXPECT_EQ(s.items[1].costTotal.toStdString(), "11200.00");
+    EXPECT_EQ(s.items[1].saleTotal.toStdString(), "12320.00");
+    EXPECT_EQ(s.costTotal.toStdString(), "16811200.00");
+    EXPECT_EQ(s.vatTotal.toStdString(), "1801200.00");
+    EXPECT_EQ(s.saleTotal.toStdString(), "18542320.00");
+    EXPECT_EQ(s.freightTotal.toStdString(), "50000.00");
     EXPECT_EQ(s.items[0].stockQty, 7500.0) << "the item keeps its own fields";
 
     EXPECT_EQ(price(3002, {priceLine(3, 1000, 999999)}), u"priced");
-    EXPECT_EQ(supply(3002).items[0].costTotal, 22400.0) << "a price wins over a total";
+    EXPECT_EQ(supply(3002).items[0].costTotal.toStdString(), "22400.00") << "a price wins over a total";
     EXPECT_EQ(supply(3002).status, u"priced") << "the answer leaves the stored status in place";
 }
 
@@ -123,9 +123,9 @@ TEST_F(DemoSupplies, HalfACentRoundsAwayFromZero)
     // 20 kg × 0.10025 is 2.005 as written, but its binary value lies just below, where rounding
     // the product × 100 would give 2.00.
     EXPECT_EQ(price(3002, {priceLine(3, 0.10025)}, 0), u"priced");
-    EXPECT_EQ(supply(3002).items[0].costTotal, 2.01);
+    EXPECT_EQ(supply(3002).items[0].costTotal.toStdString(), "2.01");
     EXPECT_EQ(price(3002, {priceLine(3, 0.05125)}, 0), u"priced");
-    EXPECT_EQ(supply(3002).items[0].costTotal, 1.03);
+    EXPECT_EQ(supply(3002).items[0].costTotal.toStdString(), "1.03");
 }
 
 TEST_F(DemoSupplies, RefusalsChangeNothing)
@@ -140,10 +140,10 @@ TEST_F(DemoSupplies, RefusalsChangeNothing)
     const ApiError missing = refusal(api.priceSupply(4242, {}, 12));
     EXPECT_EQ(missing.code, u"NOT_FOUND");
     EXPECT_EQ(missing.message, u"Naqladnoy topilmadi");
-    const double nan = std::numeric_limits<double>::quiet_NaN();
     for (const auto &[lines, vat] :
-         {std::pair{QList<SupplyPriceLine>{priceLine(1, nan)}, 12.0},
+         {std::pair{QList<SupplyPriceLine>{priceLine(1, 0, -1)}, 12.0},
           std::pair{QList<SupplyPriceLine>{priceLine(1, -5)}, 12.0},
+          std::pair{QList<SupplyPriceLine>{priceLine(1, 5, 0, -0.01)}, 12.0},
           std::pair{QList<SupplyPriceLine>{}, std::numeric_limits<double>::infinity()},
           std::pair{QList<SupplyPriceLine>{}, -100.0}})
         EXPECT_EQ(refusal(api.priceSupply(3001, lines, vat)).code, u"VALIDATION_FAILED");

@@ -73,9 +73,24 @@ SupplyPriceLine priceLine(qint64 id, double price, double total, double freight)
 {
     SupplyPriceLine l;
     l.id = id;
-    l.price = price;
-    l.total = total;
-    l.freight = freight;
+    l.price = DecimalNumber::of(price);
+    l.total = roundSupplyCents(DecimalNumber::of(total));
+    l.freight = roundSupplyCents(DecimalNumber::of(freight));
+    return l;
+}
+
+// A line with one figure beyond every real: 10^400.
+SupplyPriceLine hugeLine(qint64 id, int which)
+{
+    SupplyPriceLine l;
+    l.id = id;
+    const DecimalNumber huge(1, -400);
+    if (which == 0)
+        l.price = huge;
+    else if (which == 1)
+        l.total = Money::fromMinor(huge.digits());
+    else
+        l.freight = Money::fromMinor(-huge.digits());
     return l;
 }
 
@@ -541,11 +556,9 @@ TEST_F(ExtrasOpsTest, NumbersThatAreNotFiniteAreRefusedUnsent)
         [&] { return errorOf(api.requestSalarySettings(5, SalaryType::Monthly, nan)); },
         [&] { return errorOf(api.requestSalarySettings(5, SalaryType::Percent, -inf)); },
         [&] { return errorOf(api.priceSupply(3, {priceLine(1, 1000, 0, 0)}, nan)); },
-        [&] {
-            return errorOf(api.priceSupply(3, {priceLine(1, 1000, 0, 0), priceLine(2, nan, 0, 0)}, 12));
-        },
-        [&] { return errorOf(api.priceSupply(3, {priceLine(1, 0, inf, 0)}, 12)); },
-        [&] { return errorOf(api.priceSupply(3, {priceLine(1, 0, 0, nan)}, 12)); },
+        [&] { return errorOf(api.priceSupply(3, {priceLine(1, 1000, 0, 0), hugeLine(2, 0)}, 12)); },
+        [&] { return errorOf(api.priceSupply(3, {hugeLine(1, 1)}, 12)); },
+        [&] { return errorOf(api.priceSupply(3, {hugeLine(1, 2)}, 12)); },
     };
     for (std::size_t i = 0; i < std::size(calls); ++i) {
         SCOPED_TRACE(i);

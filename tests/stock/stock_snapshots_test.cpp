@@ -77,6 +77,11 @@ TEST_P(StockSnapshots, SuppliesWithThePricingPanel)
     row = screen->findChild<QWidget *>(QStringLiteral("sup-row-3003"));
     QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
     snap(QStringLiteral("supplies-priced"));
+    // Beside the shell's rail the page has 1366 − 68 px, or 1366 − 240 px with the rail expanded.
+    window.resize(1366 - 68, 800);
+    snap(QStringLiteral("supplies-priced-beside-rail"));
+    window.resize(1366 - 240, 800);
+    snap(QStringLiteral("supplies-priced-beside-wide-rail"));
 }
 
 TEST_P(StockSnapshots, StockValuationWithTheOverviewOpen)
@@ -109,6 +114,22 @@ TEST_P(StockSnapshots, EveryWarehouseTab)
         }
         snap(QStringLiteral("wh-") + tab);
     }
+    // The products table beside the rail, and beside the expanded rail (where it may scroll).
+    window.resize(1366 - 68, 800);
+    screen->setTab(QStringLiteral("dashboard"));
+    screen->setTab(QStringLiteral("products"));
+    ASSERT_TRUE(waitUntil([&] {
+        auto *t = qobject_cast<WhTabBase *>(screen->hosted());
+        return t && !t->isBusy();
+    }));
+    snap(QStringLiteral("wh-products-beside-rail"));
+    window.resize(1366 - 240, 800);
+    screen->setTab(QStringLiteral("products"));
+    ASSERT_TRUE(waitUntil([&] {
+        auto *t = qobject_cast<WhTabBase *>(screen->hosted());
+        return t && !t->isBusy();
+    }));
+    snap(QStringLiteral("wh-products-beside-wide-rail"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stock, StockSnapshots, ::testing::Values(AppLang::Uz, AppLang::Ru, AppLang::En),

@@ -11,6 +11,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 namespace stock_value_test {
 
 using namespace orv;
@@ -101,6 +103,19 @@ TEST(StockRules, CountsTakeTheirLanguagesForm)
     EXPECT_EQ(overviewPreset(QStringLiteral("year"), QDate(2026, 3, 15)).first, QDate(2026, 1, 1));
 }
 
+// A usage map as comparable text: each material's figures in id order.
+QString usageText(const MaterialUsageMap &usage)
+{
+    QList<qint64> ids = usage.keys();
+    std::sort(ids.begin(), ids.end());
+    QStringList out;
+    for (const qint64 id : ids) {
+        const MaterialUsage &u = usage.value(id);
+        out << QStringLiteral("%1:%2/%3/%4/%5").arg(id).arg(u.assumedGrams).arg(u.unresolvedGrams).arg(u.openCount).arg(u.allocations);
+    }
+    return out.join(u' ');
+}
+
 // The demo whose consumption reports can be held, so an answer can arrive after the month changed.
 class StockOnDemo : public StockDemoTest
 {
@@ -120,6 +135,7 @@ TEST_F(StockOnDemo, TheUsageColumnsShowTheShownMonthOnly)
     StockScreen *screen = open();
     EXPECT_EQ(*screen->usageMonth(), QStringLiteral("2026-03"));
     EXPECT_FALSE(screen->usage().isEmpty());
+    const QString march = usageText(screen->usage());
     EXPECT_NE(screen->findChild<QWidget *>(QStringLiteral("stk-costing")), nullptr);
 
     // A month step blanks the usage at once; its own usage comes with the new list.
@@ -127,12 +143,14 @@ TEST_F(StockOnDemo, TheUsageColumnsShowTheShownMonthOnly)
     EXPECT_TRUE(screen->usage().isEmpty());
     EXPECT_FALSE(screen->usageMonth().has_value());
     ASSERT_TRUE(waitUntil([&] { return screen->usageMonth() == QStringLiteral("2026-02"); }));
-    EXPECT_TRUE(screen->usage().isEmpty()) << "February moved nothing in the demo's books";
+    EXPECT_NE(usageText(screen->usage()), march) << "February shows its own movements, not March's";
 }
 
 TEST_F(StockOnDemo, ALateUsageAnswerOfAnotherMonthIsDropped)
 {
     StockScreen *screen = open();
+    const QString march = usageText(screen->usage());
+    ASSERT_FALSE(march.isEmpty());
     screen->setMonth(2026, 2);
     // March's load starts, then the month changes before its answer is applied.
     auto late = [](StockScreen *s) -> QCoro::Task<> {
@@ -144,7 +162,7 @@ TEST_F(StockOnDemo, ALateUsageAnswerOfAnotherMonthIsDropped)
     awaitTask(finished(std::move(first)));
     settle();
     EXPECT_NE(screen->usageMonth(), std::optional<QString>(QStringLiteral("2026-03")));
-    EXPECT_TRUE(screen->usage().isEmpty()) << "March's usage never stands under January";
+    EXPECT_NE(usageText(screen->usage()), march) << "March's usage never stands under January";
 }
 
 TEST_F(StockOnDemo, TheOverviewPanelShowsTheBooksAndAnErrorAsAnError)

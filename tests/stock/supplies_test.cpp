@@ -3,9 +3,12 @@
 #include "screens/stock/supplies_screen.h"
 #include "screens/stock/supply_price_panel.h"
 #include "screens/stock/supply_rules.h"
+#include "l10n/l10n.h"
+#include "money/format.h"
 #include "stock_fixture.h"
 #include "widgets/info_banner.h"
 #include "widgets/plain_label.h"
+#include "widgets/text_line.h"
 
 #include <QScrollArea>
 
@@ -32,6 +35,10 @@ TEST(SupplyNumbers, FormatAndParseAsTyped)
         {1234567, 2, nb("1 234 567")}, {-3, 2, QStringLiteral("−3")},
         {0.1234, 3, QStringLiteral("0,123")},    {15709.04, 2, nb("15 709,04")},
         {1481.4, 2, nb("1 481,4")},      {-0.001, 2, QStringLiteral("0")},
+        // Halves of the number as written, not of its binary value (1.00499…, 2.67499…).
+        {1.005, 2, QStringLiteral("1,01")},      {2.675, 2, QStringLiteral("2,68")},
+        {-2.675, 2, QStringLiteral("−2,68")},    {0.0005, 3, QStringLiteral("0,001")},
+        {999.995, 2, QStringLiteral("1 000").replace(u' ', QChar(0x00A0))},
     };
     for (const auto &f : formats)
         EXPECT_EQ(fmtNum(f.x, f.maxFrac), f.want) << f.x;
@@ -49,6 +56,11 @@ TEST(SupplyNumbers, FormatAndParseAsTyped)
     };
     for (const auto &p : parses)
         EXPECT_EQ(parseNum(p.text), p.want) << p.text.toStdString();
+    // Typed amounts round to whole tiyin as written.
+    EXPECT_EQ(parseAmount(QStringLiteral("1,005"))->toStdString(), "1.01");
+    EXPECT_EQ(parseAmount(nb("2 675,125"))->toStdString(), "2675.13");
+    EXPECT_FALSE(parseAmount(QStringLiteral("1..2")));
+    EXPECT_EQ(fmtSom(Money::parse(u"2675.5")), nb("2 675,5") + u' ' + Fmt::currency());
     EXPECT_EQ(numInputFilter(QStringLiteral("1a2-3,4 .5e")), QStringLiteral("123,4 .5"));
 }
 
@@ -84,21 +96,21 @@ TEST(SupplyPricing, LinesAndTotalsFollowTheTyping)
     p.lines[0].freight = QStringLiteral("500");
     p.lines[1].freight = QStringLiteral("500");
     const SupplyLineCalc first = p.calc(0);
-    EXPECT_DOUBLE_EQ(first.vat, 1481.40);
-    EXPECT_DOUBLE_EQ(first.total, 13826.40);
-    EXPECT_DOUBLE_EQ(first.sale, 15709.04);
+    EXPECT_EQ(first.vat.toStdString(), "1481.40");
+    EXPECT_EQ(first.total.toStdString(), "13826.40");
+    EXPECT_EQ(first.sale.toStdString(), "15709.04");
     const SupplyLineCalc freightOnly = p.calc(1);
     EXPECT_FALSE(freightOnly.valid);
-    EXPECT_DOUBLE_EQ(freightOnly.sale, 500) << "a line without price or total sells at its freight";
+    EXPECT_EQ(freightOnly.sale.toStdString(), "500.00") << "a line without price or total sells at its freight";
     const SupplyPricing::Totals t = p.totals();
-    EXPECT_DOUBLE_EQ(t.freight, 1000);
-    EXPECT_DOUBLE_EQ(t.sale, 16209.04);
+    EXPECT_EQ(t.freight.toStdString(), "1000.00");
+    EXPECT_EQ(t.sale.toStdString(), "16209.04");
 
     p.lines[0].price.clear();
     p.lines[0].total = QStringLiteral("11 200");
     p.lines[0].freight.clear();
-    EXPECT_DOUBLE_EQ(p.calc(0).vat, 1200);
-    EXPECT_DOUBLE_EQ(p.calc(0).sale, 12320);
+    EXPECT_EQ(p.calc(0).vat.toStdString(), "1200.00");
+    EXPECT_EQ(p.calc(0).sale.toStdString(), "12320.00");
 
     p.vat = QStringLiteral("1..2");
     EXPECT_DOUBLE_EQ(p.vatValue(), 12) << "an unreadable VAT computes with the supply's own";
@@ -167,7 +179,73 @@ TEST_F(SuppliesOnDemo, PricingASupplyClosesThePanelWithTheToastAndReloads)
     EXPECT_EQ(toastText(), orv::tr("sup.saved.priced"));
     const Supply &priced = lossy.frame().features->supplies.at(1);
     EXPECT_EQ(priced.status, QStringLiteral("priced"));
-    EXPECT_DOUBLE_EQ(priced.saleTotal, 1108800);
+    EXPECT_EQ(priced.saleTotal.toStdString(), "1108800.00");
+}
+
+TEST_F(SuppliesOnDemo, ThePanelRoundsHalvesAsTyped)
+{
+    SuppliesScreen *screen = open();
+    clickRow(screen, QStringLiteral("sup-row-3002"));
+    ASSERT_NE(screen->panel(), nullptr);
+    const auto shown = [&](const char *key) {
+        auto *label = screen->panel()->findChild<PlainLabel *>(QString::fromLatin1(key));
+        return label ? label->text() : QStringLiteral("(none)");
+    };
+    // The line holds 20 kg. Each row: VAT %, price, total as typed; the line's VAT, cost and sale.
+    const struct
+    {
+        const char *vat, *price, *total;
+        QString wantVat, wantCost, wantSale, wantSumCost;
+    } cases[] = {
+        // 0.70 × 12 ÷ 112 is 0.075 exactly: a half, so 0.08 (a double gives 0.0749… and 0.07).
+        {"12", "", "0,70", QStringLiteral("0,08"), QStringLiteral("0,7"), QStringLiteral("0,77"), QStringLiteral("0,7")},
+        // 20 × 0.05025 = 1.005 and 20 × 0.13375 = 2.675 net, without VAT; sale 1.1 × cost.
+        {"0", "0,05025", "", QStringLiteral("—"), QStringLiteral("1,01"), QStringLiteral("1,11"), QStringLiteral("1,01")},
+        {"0", "0,13375", "", QStringLiteral("—"), QStringLiteral("2,68"), QStringLiteral("2,95"), QStringLiteral("2,68")},
+        {"12", "0,13375", "", QStringLiteral("0,32"), QStringLiteral("3"), QStringLiteral("3,3"), QStringLiteral("3")},
+    };
+    for (const auto &c : cases) {
+        type(screen->panel(), QStringLiteral("sup-vat"), QString::fromUtf8(c.vat));
+        if (*c.price)
+            type(screen->panel(), QStringLiteral("sup-price-3"), QString::fromUtf8(c.price));
+        if (*c.total)
+            type(screen->panel(), QStringLiteral("sup-total-3"), QString::fromUtf8(c.total));
+        settle();
+        SCOPED_TRACE(std::string(c.price) + "|" + c.total);
+        EXPECT_EQ(shown("sup-vat-3"), c.wantVat);
+        EXPECT_EQ(shown("sup-cost-3"), c.wantCost);
+        EXPECT_EQ(shown("sup-sale-3"), c.wantSale);
+        EXPECT_EQ(shown("sup-sum-cost"), c.wantSumCost + u' ' + Fmt::currency());
+    }
+}
+
+TEST_F(SuppliesOnDemo, BesideThePanelTheListFitsAtTheNarrowestPage)
+{
+    // 1366 px less the expanded rail, in Russian (the longest titles), with a priced supply open.
+    L10n::setLang(AppLang::Ru);
+    window.resize(1366 - 240, 800);
+    SuppliesScreen *screen = open();
+    screen->setStatus(QStringLiteral("priced"));
+    ASSERT_TRUE(waitUntil([&] { return screen->findChild<QWidget *>(QStringLiteral("sup-row-3003")) != nullptr; }));
+    clickRow(screen, QStringLiteral("sup-row-3003"));
+    ASSERT_NE(screen->panel(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return screen->findChild<QWidget *>(QStringLiteral("sup-row-3003")) != nullptr; }));
+    settle();
+    QWidget *row = screen->findChild<QWidget *>(QStringLiteral("sup-row-3003"));
+    ASSERT_NE(row, nullptr);
+    const int listRight = screen->panel()->mapTo(screen, QPoint(0, 0)).x();
+    QStringList amounts;
+    for (auto *cell : row->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        const QRect at(cell->mapTo(screen, QPoint(0, 0)), cell->size());
+        EXPECT_LE(at.right(), listRight) << cell->metaObject()->className() << " runs under the panel";
+    }
+    for (auto *cell : row->findChildren<TextLine *>()) {
+        if (cell->text().contains(QChar(0x00A0))) {
+            amounts << cell->text();
+            EXPECT_GE(cell->width(), cell->sizeHint().width()) << cell->text().toStdString() << " is cut";
+        }
+    }
+    EXPECT_EQ(amounts, (QStringList{nb("16 800 000"), nb("18 630 000")}));
 }
 
 TEST_F(SuppliesOnDemo, AnEmptySaveStaysInThePanelWithItsReason)

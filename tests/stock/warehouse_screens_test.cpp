@@ -7,6 +7,11 @@
 #include "screens/stock/wh_widgets.h"
 #include "stock_fixture.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
+#include "widgets/plain_label.h"
+#include "widgets/list/orv_table.h"
+
 namespace warehouse_screens_test {
 
 using namespace orv;
@@ -231,6 +236,45 @@ TEST_F(WarehouseOnScreen, AFailedTabShowsItsRetryAndANewSearchStartsAtPageOne)
     EXPECT_EQ(tab.pageNumber(), 1);
     for (const Json &r : wh::list(tab.data(), "rows"))
         EXPECT_TRUE(jr::s(jr::at(r, "name")).contains(QStringLiteral("Mel"), Qt::CaseInsensitive));
+}
+
+TEST_F(WarehouseOnScreen, TheProductsTableFitsBesideTheRailWithItsGroupTitles)
+{
+    // 1366 px less the rail, in Russian: the table shares the width, nothing scrolls
+    // sideways, no figure is cut, and each group title stands over its quantity and amount.
+    L10n::setLang(AppLang::Ru);
+    window.resize(1366 - 68, 800);
+    auto *screen = new WarehouseReportsScreen(services);
+    showRoot(screen);
+    screen->setTab(QStringLiteral("products"));
+    ASSERT_TRUE(waitUntil([&] {
+        auto *t = qobject_cast<WhTabBase *>(screen->hosted());
+        return t && !t->isBusy() && screen->findChild<QWidget *>(QStringLiteral("whp-row-1")) != nullptr;
+    }));
+    settle();
+    auto *scroll = screen->findChild<QScrollArea *>(QStringLiteral("wh-ledger-scroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << "the table scrolls sideways";
+    auto *table = screen->findChild<OrvTableBase *>(QStringLiteral("wh-ledger"));
+    ASSERT_NE(table, nullptr);
+    const std::vector<ColumnSpan> spans = OrvTableBase::spans(table->columnInfos(), table->width());
+    ASSERT_EQ(spans.size(), 13u);
+    for (const int first : {5, 7, 9, 11}) {
+        auto *title = screen->findChild<QWidget *>(QStringLiteral("wh-ledger-group-") + QString::number(first));
+        ASSERT_NE(title, nullptr) << first;
+        const int left = title->mapTo(screen, QPoint(0, 0)).x() - table->mapTo(screen, QPoint(0, 0)).x();
+        EXPECT_EQ(left, spans[std::size_t(first)].x) << first;
+        EXPECT_EQ(left + title->width(), spans[std::size_t(first) + 1].x + spans[std::size_t(first) + 1].width) << first;
+    }
+    for (const QString &key : {QStringLiteral("whp-row-1"), QStringLiteral("whp-row-11")}) {
+        QWidget *row = screen->findChild<QWidget *>(key);
+        ASSERT_NE(row, nullptr) << key.toStdString();
+        for (auto *cell : row->findChildren<PlainLabel *>()) {
+            if (!cell->text().isEmpty() && cell->text().at(0).isDigit()) {
+                EXPECT_GE(cell->width(), cell->sizeHint().width()) << cell->text().toStdString() << " is cut";
+            }
+        }
+    }
 }
 
 } // namespace warehouse_screens_test

@@ -26,8 +26,8 @@ const QString &flexoFirm()
     return name;
 }
 
-SupplyLineCalc supplyLine(double quantity, double price, double total, double freight, double vat,
-                          double markup)
+SupplyLineCalc supplyLine(double quantity, const DecimalNumber &price, const Money &total, const Money &freight,
+                          double vat, double markup)
 {
     return SupplyLineCalc::of(freight, markup, price, quantity, total, vat);
 }
@@ -97,17 +97,17 @@ void ensureDemoSupplies(DemoFrame &d)
                           QStringLiteral("ofset"), QString());
     SupplyItem priced = supplyItem(4, paper.materialId, paper.code, paper.name, QStringLiteral("list"), 1000, 6000);
     priced.price = 15000;
-    priced.freight = 150000;
-    priced.vatAmount = 1800000;
-    priced.costTotal = 16800000;
-    priced.saleTotal = 18630000;
+    priced.freight = Money::som(150000);
+    priced.vatAmount = Money::som(1800000);
+    priced.costTotal = Money::som(16800000);
+    priced.saleTotal = Money::som(18630000);
     third.items = {priced};
     third.status = QStringLiteral("priced");
     third.pricedAt = DemoFrame::midnight(today.addDays(-8));
-    third.costTotal = 16800000;
-    third.vatTotal = 1800000;
-    third.saleTotal = 18630000;
-    third.freightTotal = 150000;
+    third.costTotal = Money::som(16800000);
+    third.vatTotal = Money::som(1800000);
+    third.saleTotal = Money::som(18630000);
+    third.freightTotal = Money::som(150000);
     f.supplies = {first, second, third};
 }
 
@@ -119,9 +119,9 @@ bool canPriceNow(const DemoFrame &d)
     return roles.contains(QStringLiteral("accountant")) || roles.contains(QStringLiteral("director"));
 }
 
-void checkPricingNumber(double value, const QString &field)
+void checkPricingNumber(bool valid, const QString &field)
 {
-    if (!std::isfinite(value) || value < 0)
+    if (!valid)
         throw demoError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kiritilgan maʼlumot notoʻgʻri"),
                        422, Json(), FieldErrors{{field, {QStringLiteral("Notoʻgʻri qiymat")}}});
 }
@@ -182,21 +182,21 @@ QCoro::Task<QString> DemoExtrasApi::priceSupply(qint64 supplyId, QList<SupplyPri
     if (it == d.features->supplies.end())
         throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Naqladnoy topilmadi"), 404);
     // Numbers that are not finite or below zero would be stored into every total of the document.
-    checkPricingNumber(vatPercent, QStringLiteral("vat_percent"));
+    checkPricingNumber(std::isfinite(vatPercent) && vatPercent >= 0, QStringLiteral("vat_percent"));
     for (const SupplyPriceLine &line : std::as_const(lines)) {
-        checkPricingNumber(line.price, QStringLiteral("price"));
-        checkPricingNumber(line.total, QStringLiteral("total"));
-        checkPricingNumber(line.freight, QStringLiteral("freight"));
+        checkPricingNumber(!line.price.isNegative(), QStringLiteral("price"));
+        checkPricingNumber(!line.total.isNegative(), QStringLiteral("total"));
+        checkPricingNumber(!line.freight.isNegative(), QStringLiteral("freight"));
     }
     Supply next = *it;
     bool allValid = true;
-    double cost = 0, vat = 0, sale = 0, freight = 0;
+    Money cost, vat, sale, freight;
     for (SupplyItem &item : next.items) {
         const auto line = std::find_if(lines.cbegin(), lines.cend(),
                                        [&item](const SupplyPriceLine &l) { return l.id == item.id; });
-        double price = item.price;
-        double total = item.price > 0 ? 0 : item.costTotal;
-        double itemFreight = item.freight;
+        DecimalNumber price = item.price;
+        Money total = item.price.isPositive() ? Money() : item.costTotal;
+        Money itemFreight = item.freight;
         if (line != lines.cend()) {
             price = line->price;
             total = line->total;
@@ -216,10 +216,11 @@ QCoro::Task<QString> DemoExtrasApi::priceSupply(qint64 supplyId, QList<SupplyPri
         freight += itemFreight;
     }
     next.vatPercent = vatPercent;
-    next.costTotal = roundSupplyCents(cost);
-    next.vatTotal = roundSupplyCents(vat);
-    next.saleTotal = roundSupplyCents(sale);
-    next.freightTotal = roundSupplyCents(freight);
+    // Sums of whole tiyin: exact, nothing left to round.
+    next.costTotal = cost;
+    next.vatTotal = vat;
+    next.saleTotal = sale;
+    next.freightTotal = freight;
     next.status = allValid ? QStringLiteral("priced") : QStringLiteral("received");
     next.pricedAt = allValid ? std::optional<QDateTime>(d.now()) : std::nullopt;
     *it = std::move(next);

@@ -25,9 +25,11 @@ namespace orv {
 
 namespace {
 
-// One warehouse movement of the demo. The books hold one month of stock flow (the stock rows'
-// in and out); it is laid out on the days of the current month up to today, so every period,
-// ledger month and report adds up to the same figures.
+// One warehouse movement of the demo. The stock rows' in and out are this month's flow, laid out
+// on the days of the current month up to today. The earlier months of the year hold movements of
+// their own, each material's receipts and usage equal within its month, so the stock at the start
+// of every earlier month is this month's opening. Every period, ledger month and report sums these
+// records, and the year's figures differ from the month's by what the earlier months hold.
 struct WhEvent
 {
     QDate day;
@@ -35,7 +37,7 @@ struct WhEvent
     std::size_t material = 0;
     QString direction; // "in" or "out"
     double qty = 0;
-    double value = 0; // soʻm
+    Money value;
     std::optional<std::size_t> order; // index into the books' orders
     QString user;
     QString reason;
@@ -48,9 +50,18 @@ Json whNumber(double v)
     return Json(v);
 }
 
-double whSom(const Money &m)
+// Whole soʻm go out as integers, the rest as reals, as the warehouse answers.
+Json whNumber(const Money &m)
 {
-    return m.toDouble();
+    if (m.minor() % 100 == 0 && m.wholeSomAbs() < BigInt(9'000'000'000'000'000LL))
+        return Json(m.minor().convert_to<qint64>() / 100);
+    return Json(m.toDouble());
+}
+
+// The value of a quantity at a unit price: exact, then to whole tiyin by the supply rule.
+Money whValue(double qty, const Money &price)
+{
+    return roundSupplyCents(DecimalNumber::of(qty) * DecimalNumber::of(price));
 }
 
 QString whCategoryId(const DemoFrame &d, const QString &category)
@@ -95,7 +106,6 @@ std::vector<WhEvent> whEvents(const DemoFrame &d)
     std::vector<WhEvent> out;
     for (std::size_t i = 0; i < d.ledger.stock.size(); ++i) {
         const StockValueRow &r = d.ledger.stock[i];
-        const double price = whSom(r.price);
         if (r.inQty > 0) {
             WhEvent e;
             e.day = first.addDays(qint64((i * 7) % std::size_t(days)));
@@ -103,7 +113,7 @@ std::vector<WhEvent> whEvents(const DemoFrame &d)
             e.material = i;
             e.direction = QStringLiteral("in");
             e.qty = r.inQty;
-            e.value = whSom(r.inSum);
+            e.value = r.inSum;
             e.user = users.at(int(i % std::size_t(users.size())));
             e.reason = QStringLiteral("Naqladnoy");
             out.push_back(e);
@@ -121,7 +131,7 @@ std::vector<WhEvent> whEvents(const DemoFrame &d)
                 e.material = i;
                 e.direction = QStringLiteral("out");
                 e.qty = qty;
-                e.value = qty * price;
+                e.value = whValue(qty, r.price);
                 e.order = order;
                 e.user = users.at(int((i + shift) % std::size_t(users.size())));
                 e.reason = order ? QStringLiteral("Zakaz") : QStringLiteral("Ichki ehtiyoj");
@@ -130,6 +140,44 @@ std::vector<WhEvent> whEvents(const DemoFrame &d)
             push(toOrder, 2, orderCount ? std::optional<std::size_t>(i % std::min<std::size_t>(orderCount, 12))
                                         : std::nullopt);
             push(rest, 4, std::nullopt);
+        }
+    }
+    // The earlier months of this year: what came in went out again within the month, a share of
+    // this month's turnover that changes with the month and the material.
+    for (int month = 1; month < today.month(); ++month) {
+        const QDate start(today.year(), month, 1);
+        const int length = start.daysInMonth();
+        for (std::size_t i = 0; i < d.ledger.stock.size(); ++i) {
+            const StockValueRow &r = d.ledger.stock[i];
+            const double turnover = std::max(r.inQty, r.outQty);
+            const double qty = std::round(turnover * double(40 + (std::size_t(month) * 37 + i * 23) % 61) / 100);
+            if (qty <= 0)
+                continue;
+            const auto push = [&](const QString &direction, std::size_t shift, std::optional<std::size_t> order) {
+                WhEvent e;
+                e.day = start.addDays(qint64((i * 7 + std::size_t(month) * 3 + shift) % std::size_t(length)));
+                e.minute = int((i * 13 + shift * 31 + std::size_t(month)) % 480);
+                e.material = i;
+                e.direction = direction;
+                e.qty = qty;
+                e.value = whValue(qty, r.price);
+                e.order = order;
+                e.user = users.at(int((i + shift + std::size_t(month)) % std::size_t(users.size())));
+                e.reason = direction == QLatin1String("in") ? QStringLiteral("Naqladnoy")
+                           : order                          ? QStringLiteral("Zakaz")
+                                                            : QStringLiteral("Ichki ehtiyoj");
+                out.push_back(e);
+            };
+            push(QStringLiteral("in"), 0, std::nullopt);
+            // Usage follows receipts within the month: the later day of the two goes out.
+            const std::optional<std::size_t> order =
+                orderCount && (i + std::size_t(month)) % 3 != 0
+                    ? std::optional<std::size_t>((i + std::size_t(month)) % std::min<std::size_t>(orderCount, 12))
+                    : std::nullopt;
+            push(QStringLiteral("out"), 0, order);
+            WhEvent &in = out[out.size() - 2];
+            WhEvent &use = out.back();
+            use.minute = std::min(479, in.minute + 45);
         }
     }
     std::stable_sort(out.begin(), out.end(), [](const WhEvent &a, const WhEvent &b) {
@@ -228,7 +276,8 @@ bool whMatches(const QString &search, const QStringList &texts)
 
 struct WhMaterialFlow
 {
-    double inQty = 0, inValue = 0, outQty = 0, outValue = 0;
+    double inQty = 0, outQty = 0;
+    Money inValue, outValue;
     int moves = 0, orderMoves = 0;
 };
 
@@ -257,7 +306,8 @@ std::map<std::size_t, WhMaterialFlow> whFlows(const std::vector<WhEvent> &events
 struct WhOrderUse
 {
     std::size_t order = 0;
-    double qty = 0, value = 0;
+    double qty = 0;
+    Money value;
     int moves = 0;
     QString material;
 };
@@ -271,7 +321,7 @@ std::vector<WhOrderUse> whOrderUses(const DemoFrame &d, const std::vector<WhEven
             continue;
         auto it = std::find_if(uses.begin(), uses.end(), [&](const WhOrderUse &u) { return u.order == *e.order; });
         if (it == uses.end()) {
-            uses.push_back(WhOrderUse{*e.order, 0, 0, 0, d.ledger.stock[e.material].name});
+            uses.push_back(WhOrderUse{*e.order, 0, Money(), 0, d.ledger.stock[e.material].name});
             it = uses.end() - 1;
         }
         it->qty += e.qty;
@@ -293,7 +343,8 @@ Json whOrderRow(const DemoFrame &d, const WhOrderUse &u)
     plan["waste_percent"] = 5;
     plan["total_sheets"] = whNumber(needed + waste);
     plan["per_sheet"] = 4;
-    plan["cost"] = whNumber(std::round(u.value * (needed + waste) / std::max(u.qty, 1.0)));
+    plan["cost"] = whNumber(roundSupplyCents(DecimalNumber::of(u.value) * DecimalNumber::of(needed + waste),
+                                             DecimalNumber::of(std::max(u.qty, 1.0))));
     Json fact = Json::object();
     fact["movements"] = u.moves;
     fact["net_qty"] = whNumber(u.qty);
@@ -321,7 +372,7 @@ Json whMovementJson(const DemoFrame &d, const WhEvent &e, qint64 id)
     row["material_unit"] = utf8(r.unit);
     row["direction"] = utf8(e.direction);
     row["quantity"] = whNumber(e.qty);
-    row["unit_price"] = whNumber(whSom(r.price));
+    row["unit_price"] = whNumber(r.price);
     row["weight_kg"] = nullptr;
     row["reason"] = utf8(e.order ? e.reason + QStringLiteral(" ") + whOrderLabel(d, *e.order) : e.reason);
     row["created_by_name"] = utf8(e.user);
@@ -366,13 +417,13 @@ QCoro::Task<Json> DemoWarehouseApi::warehouseDashboard(QDate from, QDate to, std
     d.require(QStringLiteral("warehouse.stock.view"));
     const std::vector<WhEvent> events = whEvents(d);
 
-    double value = 0;
+    Money value;
     int materials = 0, inStock = 0, low = 0, zero = 0;
     for (const StockValueRow &r : d.ledger.stock) {
         if (!whInCategory(d, r, categoryId))
             continue;
         ++materials;
-        value += whSom(r.closeSum());
+        value += r.closeSum();
         const double close = whCloseQty(r);
         if (close > 0)
             ++inStock;
@@ -381,12 +432,12 @@ QCoro::Task<Json> DemoWarehouseApi::warehouseDashboard(QDate from, QDate to, std
         if (close > 0 && close <= whMinStock(r))
             ++low;
     }
-    double in = 0, out = 0, toOrders = 0;
+    Money in, out, toOrders;
     int inCount = 0, outCount = 0;
-    std::map<QDate, std::pair<double, double>> daily;
+    std::map<QDate, std::pair<Money, Money>> daily;
     std::map<std::size_t, WhMaterialFlow> byMaterial;
-    std::vector<std::pair<QString, std::pair<double, double>>> byCategory;
-    std::vector<std::pair<QString, std::tuple<int, double, double>>> byUser;
+    std::vector<std::pair<QString, std::pair<Money, Money>>> byCategory;
+    std::vector<std::pair<QString, std::tuple<int, Money, Money>>> byUser;
     const std::vector<WhOrderUse> uses = whOrderUses(d, events, from, to);
     int planOrders = 0;
     double planNeeded = 0, planWaste = 0;
@@ -405,12 +456,12 @@ QCoro::Task<Json> DemoWarehouseApi::warehouseDashboard(QDate from, QDate to, std
         WhMaterialFlow &m = byMaterial[e.material];
         auto cat = std::find_if(byCategory.begin(), byCategory.end(), [&](const auto &p) { return p.first == r.category; });
         if (cat == byCategory.end()) {
-            byCategory.push_back({r.category, {0.0, 0.0}});
+            byCategory.push_back({r.category, {Money(), Money()}});
             cat = byCategory.end() - 1;
         }
         auto user = std::find_if(byUser.begin(), byUser.end(), [&](const auto &p) { return p.first == e.user; });
         if (user == byUser.end()) {
-            byUser.push_back({e.user, {0, 0.0, 0.0}});
+            byUser.push_back({e.user, {0, Money(), Money()}});
             user = byUser.end() - 1;
         }
         ++std::get<0>(user->second);
@@ -465,8 +516,8 @@ QCoro::Task<Json> DemoWarehouseApi::warehouseDashboard(QDate from, QDate to, std
         const auto it = daily.find(day);
         Json row = Json::object();
         row["date"] = utf8(day.toString(QStringLiteral("yyyy-MM-dd")));
-        row["in"] = whNumber(it == daily.end() ? 0.0 : it->second.first);
-        row["out"] = whNumber(it == daily.end() ? 0.0 : it->second.second);
+        row["in"] = whNumber(it == daily.end() ? Money() : it->second.first);
+        row["out"] = whNumber(it == daily.end() ? Money() : it->second.second);
         dailyRows.push_back(std::move(row));
     }
     const auto top = [&](bool inbound) {
@@ -476,8 +527,8 @@ QCoro::Task<Json> DemoWarehouseApi::warehouseDashboard(QDate from, QDate to, std
         });
         Json rows = Json::array();
         for (const auto &[index, f] : list) {
-            const double v = inbound ? f.inValue : f.outValue;
-            if (v <= 0 || rows.size() == 8)
+            const Money v = inbound ? f.inValue : f.outValue;
+            if (!v.isPositive() || rows.size() == 8)
                 continue;
             const StockValueRow &r = d.ledger.stock[index];
             Json row = Json::object();
@@ -526,7 +577,8 @@ QCoro::Task<Json> DemoWarehouseApi::warehouseOrdersUsage(QDate from, QDate to, Q
     const std::vector<WhEvent> events = whEvents(d);
     std::vector<Json> rows;
     Json totals = Json::object();
-    double needed = 0, waste = 0, outValue = 0;
+    double needed = 0, waste = 0;
+    Money outValue;
     for (const WhOrderUse &u : whOrderUses(d, events, from, to)) {
         if (!whMatches(search, {whOrderLabel(d, u.order), whOrderCustomer(d, u.order), u.material}))
             continue;
@@ -536,7 +588,7 @@ QCoro::Task<Json> DemoWarehouseApi::warehouseOrdersUsage(QDate from, QDate to, Q
         outValue += u.value;
         rows.push_back(std::move(row));
     }
-    double unlinked = 0;
+    Money unlinked;
     int unlinkedCount = 0;
     for (const WhEvent &e : events)
         if (!e.order && e.direction == QLatin1String("out") && whInRange(e, from, to)) {
@@ -603,21 +655,26 @@ QCoro::Task<Json> DemoWarehouseApi::warehouseStockLedger(WhLedgerQuery query)
     // The books hold this month's flow: an earlier month ends where this one starts, a later one
     // starts where this one ends.
     const int when = *month < current ? -1 : (*month > current ? 1 : 0);
+    // An earlier month of this year shows its own movements; its receipts and usage balance.
+    const std::map<std::size_t, WhMaterialFlow> past =
+        when < 0 ? whFlows(whEvents(d), *month, month->addMonths(1).addDays(-1))
+                 : std::map<std::size_t, WhMaterialFlow>();
     std::vector<Json> rows;
-    double openS = 0, inS = 0, outS = 0, closeS = 0;
+    Money openS, inS, outS, closeS;
     int active = 0;
     for (const StockValueRow &r : d.ledger.stock) {
         if (!whInCategory(d, r, query.categoryId) || !whMatches(query.search, {r.code, r.name}))
             continue;
-        const double price = whSom(r.price);
         const double open = when > 0 ? whCloseQty(r) : r.openQty;
-        const double in = when == 0 ? r.inQty : 0;
-        const double out = when == 0 ? r.outQty : 0;
+        const auto earlier = past.find(std::size_t(&r - d.ledger.stock.data()));
+        const WhMaterialFlow pastFlow = earlier == past.end() ? WhMaterialFlow() : earlier->second;
+        const double in = when == 0 ? r.inQty : pastFlow.inQty;
+        const double out = when == 0 ? r.outQty : pastFlow.outQty;
         const double close = when < 0 ? r.openQty : open + in - out;
-        const double os = when > 0 ? whSom(r.closeSum()) : whSom(r.openSum);
-        const double is = when == 0 ? whSom(r.inSum) : 0;
-        const double ous = when == 0 ? whSom(r.outSum) : 0;
-        const double cs = when < 0 ? whSom(r.openSum) : os + is - ous;
+        const Money os = when > 0 ? r.closeSum() : r.openSum;
+        const Money is = when == 0 ? r.inSum : pastFlow.inValue;
+        const Money ous = when == 0 ? r.outSum : pastFlow.outValue;
+        const Money cs = when < 0 ? r.openSum : os + is - ous;
         if (in > 0 || out > 0)
             ++active;
         openS += os;
@@ -629,7 +686,7 @@ QCoro::Task<Json> DemoWarehouseApi::warehouseStockLedger(WhLedgerQuery query)
         row["code"] = utf8(r.code);
         row["name"] = utf8(r.name);
         row["unit"] = utf8(r.unit);
-        row["price"] = whNumber(price);
+        row["price"] = whNumber(r.price);
         row["open_q"] = whNumber(open);
         row["open_s"] = whNumber(os);
         row["in_q"] = whNumber(in);
@@ -695,7 +752,7 @@ QCoro::Task<Json> DemoWarehouseApi::warehouseReport(QString report, WhReportQuer
     Json totals = Json::object();
     Json meta;
     if (report == QLatin1String("stock-balance") || report == QLatin1String("consumption")) {
-        double amount = 0;
+        Money amount;
         for (std::size_t i = 0; i < d.ledger.stock.size(); ++i) {
             const StockValueRow &r = d.ledger.stock[i];
             const auto it = flows.find(i);
@@ -712,8 +769,9 @@ QCoro::Task<Json> DemoWarehouseApi::warehouseReport(QString report, WhReportQuer
                 row["in_qty"] = whNumber(f.inQty);
                 row["consumption_qty"] = whNumber(f.outQty);
                 row["close_qty"] = whNumber(r.openQty + f.inQty - f.outQty);
-                row["value_estimated"] = whNumber(whSom(r.price) * (r.openQty + f.inQty - f.outQty));
-                amount += jr::d(row["value_estimated"]);
+                const Money estimated = whValue(r.openQty + f.inQty - f.outQty, r.price);
+                row["value_estimated"] = whNumber(estimated);
+                amount += estimated;
             } else {
                 if (f.outQty <= 0)
                     continue;
@@ -732,8 +790,8 @@ QCoro::Task<Json> DemoWarehouseApi::warehouseReport(QString report, WhReportQuer
         }
         totals[report == QLatin1String("stock-balance") ? "value_estimated" : "amount"] = whNumber(amount);
     } else if (report == QLatin1String("orders") || report == QLatin1String("customers")) {
-        std::vector<std::pair<QString, std::pair<int, double>>> byCustomer;
-        double amount = 0;
+        std::vector<std::pair<QString, std::pair<int, Money>>> byCustomer;
+        Money amount;
         for (const WhOrderUse &u : whOrderUses(d, events, from, to)) {
             amount += u.value;
             if (report == QLatin1String("orders")) {
@@ -751,7 +809,7 @@ QCoro::Task<Json> DemoWarehouseApi::warehouseReport(QString report, WhReportQuer
             const QString name = whOrderCustomer(d, u.order);
             auto it = std::find_if(byCustomer.begin(), byCustomer.end(), [&](const auto &p) { return p.first == name; });
             if (it == byCustomer.end()) {
-                byCustomer.push_back({name, {0, 0.0}});
+                byCustomer.push_back({name, {0, Money()}});
                 it = byCustomer.end() - 1;
             }
             ++it->second.first;
@@ -793,7 +851,7 @@ QCoro::Task<Json> DemoWarehouseApi::stockOverview(std::optional<QDate> from, std
     const QDate rangeTo = to.value_or(today);
     const std::vector<WhEvent> events = whEvents(d);
     const auto sums = [&](const QDate &a, const QDate &b) {
-        double in = 0, out = 0, toOrders = 0;
+        Money in, out, toOrders;
         for (const WhEvent &e : events) {
             if (!whInRange(e, a, b))
                 continue;
@@ -807,14 +865,14 @@ QCoro::Task<Json> DemoWarehouseApi::stockOverview(std::optional<QDate> from, std
         }
         return std::make_tuple(in, out, toOrders);
     };
-    double value = 0;
+    Money value;
     int inStock = 0;
     for (const StockValueRow &r : d.ledger.stock) {
-        value += whSom(r.closeSum());
+        value += r.closeSum();
         if (whCloseQty(r) > 0)
             ++inStock;
     }
-    const auto section = [](double netOut) {
+    const auto section = [](const Money &netOut) {
         Json o = Json::object();
         o["net_out"] = whNumber(netOut);
         return o;

@@ -264,9 +264,9 @@ QCoro::Task<QString> HttpExtrasApi::priceSupply(qint64 supplyId, QList<SupplyPri
     requireFinite(vatPercent);
     Json items = Json::array();
     for (const SupplyPriceLine &line : lines) {
-        requireFinite(line.price);
-        requireFinite(line.total);
-        requireFinite(line.freight);
+        requireFinite(line.price.toDouble());
+        requireFinite(line.total.toDouble());
+        requireFinite(line.freight.toDouble());
         items.push_back(line.toJson());
     }
     Json body = Json::object();

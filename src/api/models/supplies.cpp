@@ -3,8 +3,11 @@
 #include "api/json_rules.h"
 #include "l10n/text_rules.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <string>
 #include <string_view>
 
 namespace orv {
@@ -21,6 +24,44 @@ double real(const Json &v, double fallback = 0.0)
     QString t = jr::textForm(v);
     t.replace(u',', u'.');
     return parseReal(t).value_or(fallback);
+}
+
+// The exact value of a real member: a number as written, or a text read by the decimal grammar
+// ("," or "." as the point); anything else is zero.
+DecimalNumber exact(const Json &v)
+{
+    if (v.is_number_integer())
+        return v.is_number_unsigned() ? DecimalNumber(BigInt(v.get<quint64>()), 0)
+                                      : DecimalNumber(BigInt(v.get<qint64>()), 0);
+    if (v.is_number())
+        return DecimalNumber::of(v.get<double>());
+    if (v.is_null())
+        return {};
+    QString t = removeEcmaSpaces(jr::textForm(v));
+    t.replace(u',', u'.');
+    if (std::optional<DecimalNumber> d = DecimalNumber::parse(t))
+        return *d;
+    // Exponent forms and the like: the real rule, then the number as written.
+    return DecimalNumber::of(parseReal(t).value_or(0.0));
+}
+
+Money amount(const Json &v)
+{
+    return roundSupplyCents(exact(v));
+}
+
+BigInt pow10(int n)
+{
+    BigInt p = 1;
+    for (int i = 0; i < n; ++i)
+        p *= 10;
+    return p;
+}
+
+// a × 10^(target − scale) for target ≥ scale.
+BigInt rescaled(const DecimalNumber &x, int target)
+{
+    return x.digits() * pow10(target - x.scale());
 }
 
 
@@ -56,11 +97,11 @@ SupplyItem SupplyItem::fromJson(const Json &json)
     it.unit = jr::s(jr::at(json, "unit"));
     it.stockUnit = jr::s(jr::at(json, "stock_unit"));
     it.quantity = real(jr::at(json, "quantity"));
-    it.price = real(jr::at(json, "price"));
-    it.freight = real(jr::at(json, "freight"));
-    it.vatAmount = real(jr::at(json, "vat_amount"));
-    it.costTotal = real(jr::at(json, "cost_total"));
-    it.saleTotal = real(jr::at(json, "sale_total"));
+    it.price = exact(jr::at(json, "price"));
+    it.freight = amount(jr::at(json, "freight"));
+    it.vatAmount = amount(jr::at(json, "vat_amount"));
+    it.costTotal = amount(jr::at(json, "cost_total"));
+    it.saleTotal = amount(jr::at(json, "sale_total"));
     it.stockQty = real(jr::at(json, "stock_qty"));
     return it;
 }
@@ -75,11 +116,11 @@ Json SupplyItem::toJson() const
     j["unit"] = unit.toStdString();
     j["stock_unit"] = stockUnit.toStdString();
     j["quantity"] = quantity;
-    j["price"] = price;
-    j["freight"] = freight;
-    j["vat_amount"] = vatAmount;
-    j["cost_total"] = costTotal;
-    j["sale_total"] = saleTotal;
+    j["price"] = supplyRealToJson(price);
+    j["freight"] = supplyRealToJson(freight);
+    j["vat_amount"] = supplyRealToJson(vatAmount);
+    j["cost_total"] = supplyRealToJson(costTotal);
+    j["sale_total"] = supplyRealToJson(saleTotal);
     j["stock_qty"] = stockQty;
     return j;
 }
@@ -94,10 +135,10 @@ Supply Supply::fromJson(const Json &json)
     s.specNumber = jr::s(jr::at(json, "spec_number"));
     s.vatPercent = real(jr::at(json, "vat_percent"), 12.0);
     s.markupPercent = real(jr::at(json, "markup_percent"), 10.0);
-    s.costTotal = real(jr::at(json, "cost_total"));
-    s.vatTotal = real(jr::at(json, "vat_total"));
-    s.saleTotal = real(jr::at(json, "sale_total"));
-    s.freightTotal = real(jr::at(json, "freight_total"));
+    s.costTotal = amount(jr::at(json, "cost_total"));
+    s.vatTotal = amount(jr::at(json, "vat_total"));
+    s.saleTotal = amount(jr::at(json, "sale_total"));
+    s.freightTotal = amount(jr::at(json, "freight_total"));
     s.status = jr::s(jr::at(json, "status"), QStringLiteral("received"));
     s.department = jr::s(jr::at(json, "department"), QStringLiteral("ofset"));
     s.source = jr::s(jr::at(json, "source"));
@@ -124,53 +165,178 @@ Json SupplyPriceLine::toJson() const
 {
     Json j = Json::object();
     j["id"] = id;
-    j["price"] = price;
-    j["total"] = total;
-    j["freight"] = freight;
+    j["price"] = supplyRealToJson(price);
+    j["total"] = supplyRealToJson(total);
+    j["freight"] = supplyRealToJson(freight);
     return j;
 }
 
-SupplyLineCalc SupplyLineCalc::of(double freight, double markupPercent, double price, double quantity,
-                                  double total, double vatPercent)
+SupplyLineCalc SupplyLineCalc::of(const Money &freight, double markupPercent, const DecimalNumber &price,
+                                  double quantity, const Money &total, double vatPercent)
 {
+    const DecimalNumber vatRate = DecimalNumber::of(vatPercent);
     SupplyLineCalc c;
-    if (total > 0 && !std::isnan(price) && !(price > 0)) {
-        c.vat = roundSupplyCents(total * vatPercent / (vatPercent + 100));
+    if (total.isPositive() && !price.isPositive()) {
+        c.vat = roundSupplyCents(DecimalNumber::of(total) * vatRate, vatRate + 100);
         c.total = total;
         c.valid = true;
-    } else if (price > 0) {
-        const double cost = roundSupplyCents(quantity * price);
-        c.vat = roundSupplyCents(vatPercent * cost / 100);
-        c.total = roundSupplyCents(cost + c.vat);
+    } else if (price.isPositive()) {
+        const Money cost = roundSupplyCents(DecimalNumber::of(quantity) * price);
+        c.vat = roundSupplyCents(vatRate * DecimalNumber::of(cost), 100);
+        c.total = cost + c.vat;
         c.valid = true;
     }
-    c.sale = roundSupplyCents((1 + markupPercent / 100) * c.total + freight);
+    // (1 + markup ÷ 100) × total + freight, as one fraction over 100.
+    c.sale = roundSupplyCents((DecimalNumber::of(markupPercent) + 100) * DecimalNumber::of(c.total) +
+                                  DecimalNumber::of(freight) * 100,
+                              100);
     return c;
 }
 
-double roundSupplyCents(double x)
+DecimalNumber::DecimalNumber(BigInt digits, int scale)
+    : m_digits(std::move(digits))
+    , m_scale(scale)
+{
+    if (m_scale < 0) {
+        m_digits *= pow10(-m_scale);
+        m_scale = 0;
+    }
+}
+
+DecimalNumber::DecimalNumber(qint64 whole)
+    : m_digits(whole)
+{
+}
+
+DecimalNumber DecimalNumber::of(double x)
 {
     if (!std::isfinite(x))
-        return x;
-    // The shortest text that reads back as x is the number as written: 1.005 stays "1.005" where
-    // x * 100 is the binary 100.49999…, so the cents come from the digits, not from a product.
-    char buffer[48];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x), std::chars_format::fixed);
+        return {};
+    // The shortest digits that read back as x, in the form d.ddde±n.
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific);
+    if (error != std::errc())
+        return {};
     const std::string_view text(buffer, std::size_t(end - buffer));
-    const std::size_t point = text.find('.');
-    const std::string_view whole = text.substr(0, point);
-    if (error != std::errc() || whole.size() > 15)
-        return std::round(x * 100) / 100;
-    qint64 cents = 0;
-    for (const char c : whole)
-        cents = cents * 10 + (c - '0');
-    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
-    for (std::size_t i = 0; i < 2; ++i)
-        cents = cents * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
-    if (fraction.size() > 2 && fraction[2] >= '5')
-        ++cents;
-    const double value = double(cents) / 100;
-    return x < 0 ? -value : value;
+    const std::size_t e = text.find('e');
+    BigInt digits = 0;
+    int fraction = 0;
+    bool afterPoint = false;
+    for (const char c : text.substr(0, e)) {
+        if (c == '.') {
+            afterPoint = true;
+        } else if (c >= '0' && c <= '9') {
+            digits = digits * 10 + (c - '0');
+            fraction += afterPoint ? 1 : 0;
+        }
+    }
+    int exponent = 0;
+    if (e != std::string_view::npos)
+        std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
+    if (x < 0)
+        digits = -digits;
+    return DecimalNumber(std::move(digits), fraction - exponent);
+}
+
+DecimalNumber DecimalNumber::of(const Money &m)
+{
+    return DecimalNumber(m.minor(), 2);
+}
+
+std::optional<DecimalNumber> DecimalNumber::parse(QStringView text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    bool negative = false;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    BigInt digits = 0;
+    int scale = 0, count = 0;
+    bool point = false;
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'.' && !point) {
+            point = true;
+        } else if (isAsciiDigit(c)) {
+            digits = digits * 10 + int(c - u'0');
+            scale += point ? 1 : 0;
+            ++count;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (count == 0)
+        return std::nullopt;
+    return DecimalNumber(negative ? BigInt(-digits) : digits, scale);
+}
+
+double DecimalNumber::toDouble() const
+{
+    // The nearest real to the exact value: the decimal text read by the library.
+    const std::string text = m_digits.str() + "e-" + std::to_string(m_scale);
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        // Beyond every real, or below the smallest one.
+        const bool large = qsizetype(m_digits.str().size()) - (m_digits < 0 ? 1 : 0) > m_scale;
+        const double magnitude = large ? std::numeric_limits<double>::infinity() : 0.0;
+        return m_digits < 0 ? -magnitude : magnitude;
+    }
+    return value;
+}
+
+DecimalNumber DecimalNumber::operator+(const DecimalNumber &o) const
+{
+    const int s = std::max(m_scale, o.m_scale);
+    return DecimalNumber(rescaled(*this, s) + rescaled(o, s), s);
+}
+
+DecimalNumber DecimalNumber::operator-(const DecimalNumber &o) const
+{
+    const int s = std::max(m_scale, o.m_scale);
+    return DecimalNumber(rescaled(*this, s) - rescaled(o, s), s);
+}
+
+DecimalNumber DecimalNumber::operator*(const DecimalNumber &o) const
+{
+    return DecimalNumber(m_digits * o.m_digits, m_scale + o.m_scale);
+}
+
+Json supplyRealToJson(const DecimalNumber &x)
+{
+    return Json(x.toDouble());
+}
+
+Json supplyRealToJson(const Money &m)
+{
+    return Json(m.toDouble());
+}
+
+Money roundSupplyCents(const DecimalNumber &x)
+{
+    return roundSupplyCents(x, 1);
+}
+
+Money roundSupplyCents(const DecimalNumber &numerator, const DecimalNumber &denominator)
+{
+    if (denominator.sign() == 0)
+        return {};
+    // numerator ÷ denominator × 100 as a fraction of whole numbers over one scale.
+    const int s = std::max(numerator.scale(), denominator.scale());
+    BigInt num = rescaled(numerator, s) * 100;
+    BigInt den = rescaled(denominator, s);
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    const bool negative = num < 0;
+    if (negative)
+        num = -num;
+    // Half away from zero: add half the divisor to the magnitude, then cut.
+    BigInt tiyin = (num * 2 + den) / (den * 2);
+    return Money::fromMinor(negative ? BigInt(-tiyin) : tiyin);
 }
 
 } // namespace orv

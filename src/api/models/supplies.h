@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "money/money.h"
 
 #include <QDateTime>
 #include <QList>
@@ -11,8 +12,44 @@
 
 namespace orv {
 
-// Amounts in the supply records are plain reals in soʻm, not Money: the warehouse prices them with
-// fractional quantities and rounds each result to 0.01 itself.
+// Amounts in the supply records are Money; quantities and percentages are reals. A unit price may
+// carry more decimals than a tiyin (10.005 soʻm a sheet), so it is an exact DecimalNumber. Every
+// figure of a line is computed exactly and rounded once, to whole tiyin. The wire keeps plain reals.
+
+// An exact decimal number: digits × 10^−scale. A real enters through the shortest text that reads
+// back as it, which is the number as written: 1.005 is 1005 × 10^−3, not the binary 1.00499…
+class DecimalNumber
+{
+public:
+    DecimalNumber() = default;
+    DecimalNumber(BigInt digits, int scale);
+    DecimalNumber(qint64 whole); // NOLINT(google-explicit-constructor): 12 is the number 12
+    // Not finite → zero.
+    static DecimalNumber of(double x);
+    static DecimalNumber of(const Money &m);
+    // [+-]? (digits [. digits*] | . digits), nothing else; none for any other text.
+    static std::optional<DecimalNumber> parse(QStringView text);
+
+    const BigInt &digits() const { return m_digits; }
+    int scale() const { return m_scale; }
+    int sign() const { return m_digits.sign(); }
+    bool isPositive() const { return sign() > 0; }
+    bool isNegative() const { return sign() < 0; }
+    double toDouble() const;
+
+    DecimalNumber operator+(const DecimalNumber &o) const;
+    DecimalNumber operator-(const DecimalNumber &o) const;
+    DecimalNumber operator*(const DecimalNumber &o) const;
+    friend bool operator==(const DecimalNumber &a, const DecimalNumber &b) { return (a - b).sign() == 0; }
+
+private:
+    BigInt m_digits;
+    int m_scale = 0;
+};
+
+// The wire form of a price or an amount in these records: a real number.
+Json supplyRealToJson(const DecimalNumber &x);
+Json supplyRealToJson(const Money &m);
 
 // One material the user may price; the client keeps nothing of it but its presence.
 struct SupplyMaterial
@@ -41,11 +78,11 @@ struct SupplyItem
     QString unit;
     QString stockUnit;
     double quantity = 0;
-    double price = 0; // per unit, without VAT
-    double freight = 0;
-    double vatAmount = 0;
-    double costTotal = 0; // with VAT
-    double saleTotal = 0;
+    DecimalNumber price; // per unit, without VAT
+    Money freight;
+    Money vatAmount;
+    Money costTotal; // with VAT
+    Money saleTotal;
     double stockQty = 0; // the quantity in the stock unit
 
     static SupplyItem fromJson(const Json &json);
@@ -62,10 +99,10 @@ struct Supply
     QString specNumber;
     double vatPercent = 12.0;
     double markupPercent = 10.0;
-    double costTotal = 0;
-    double vatTotal = 0;
-    double saleTotal = 0;
-    double freightTotal = 0;
+    Money costTotal;
+    Money vatTotal;
+    Money saleTotal;
+    Money freightTotal;
     QString status = QStringLiteral("received");
     QString department = QStringLiteral("ofset");
     QString source;
@@ -82,17 +119,20 @@ struct Supply
     bool editable() const;
 };
 
-// Rounds to 0.01, halves away from zero, on the number as written: 1.005 gives 1.01 (where
-// std::round(x * 100) / 100 sees the binary 1.00499… and gives 1.00), 2.675 gives 2.68.
-double roundSupplyCents(double x);
+// The one rounding rule of supply figures, in the client and in the demo's books: the exact
+// value to whole tiyin, halves away from zero. 1.005 gives 1.01 and 2.675 gives 2.68 (where
+// std::round(x * 100) / 100 sees the binary 1.00499… and 2.67499… and rounds them down).
+Money roundSupplyCents(const DecimalNumber &x);
+// numerator ÷ denominator, rounded the same way; a zero denominator gives zero.
+Money roundSupplyCents(const DecimalNumber &numerator, const DecimalNumber &denominator);
 
 // One line of a pricing request, built from what the user typed.
 struct SupplyPriceLine
 {
     qint64 id = 0;
-    double price = 0; // per unit, without VAT
-    double total = 0; // gross, with VAT
-    double freight = 0;
+    DecimalNumber price; // per unit, without VAT
+    Money total;         // gross, with VAT
+    Money freight;
 
     Json toJson() const;
 };
@@ -100,16 +140,16 @@ struct SupplyPriceLine
 // The computed values of one pricing line.
 struct SupplyLineCalc
 {
-    double vat = 0;
-    double total = 0; // gross cost with VAT
-    double sale = 0;
+    Money vat;
+    Money total; // gross cost with VAT
+    Money sale;
     bool valid = false;
 
-    // A price above 0 wins over an entered gross total; NaN stands for a value not entered and
-    // compares false. Every result is rounded by roundSupplyCents, the one rule of the preview and
-    // of the demo's books.
-    static SupplyLineCalc of(double freight, double markupPercent, double price, double quantity,
-                             double total, double vatPercent);
+    // A price above 0 wins over an entered gross total. Every result is computed exactly from the
+    // numbers as written and rounded once by roundSupplyCents, the one rule of the preview and of
+    // the demo's books.
+    static SupplyLineCalc of(const Money &freight, double markupPercent, const DecimalNumber &price,
+                             double quantity, const Money &total, double vatPercent);
 };
 
 } // namespace orv

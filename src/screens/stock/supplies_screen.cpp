@@ -33,9 +33,9 @@ QWidget *supplyPillCell(const QString &status)
     return box;
 }
 
-QWidget *supplyAmountCell(double v)
+QWidget *supplyAmountCell(const Money &v)
 {
-    return cellText(v > 0 ? fmtNum(v) : QStringLiteral("—"), Tx::tnum(Tx::cell().withWeight(600)));
+    return cellText(v.isPositive() ? fmtNum(v) : QStringLiteral("—"), Tx::tnum(Tx::cell().withWeight(600)));
 }
 
 } // namespace
@@ -100,7 +100,7 @@ std::vector<Col<Supply>> SuppliesScreen::columns() const
                         [](const Supply &s) {
                             return cellText(s.docDate ? Fmt::date(*s.docDate) : QStringLiteral("—"), Tx::tnum(Tx::cell()));
                         },
-                    .width = 100});
+                    .width = 96});
     cols.push_back({.title = orv::tr("sup.col.number"),
                     .cell = [](const Supply &s) { return new TwoLine(s.number, s.specNumber, Tx::cell().withWeight(600)); },
                     .width = 124});
@@ -135,9 +135,12 @@ std::vector<Col<Supply>> SuppliesScreen::columns() const
                             return cellMuted(s.createdBy.isEmpty() ? QStringLiteral("—") : s.createdBy);
                         },
                         .flex = 2});
-    cols.push_back({.title = orv::tr("list.status"),
-                    .cell = [](const Supply &s) { return supplyPillCell(s.status); },
-                    .width = 128});
+    // Every row of a tab has the tab's status, and an open panel shows it again: beside the panel
+    // the list keeps its room for the amounts.
+    if (!m_panel)
+        cols.push_back({.title = orv::tr("list.status"),
+                        .cell = [](const Supply &s) { return supplyPillCell(s.status); },
+                        .width = 128});
     return cols;
 }
 

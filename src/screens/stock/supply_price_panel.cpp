@@ -29,9 +29,9 @@ namespace orv {
 
 namespace {
 
-QString miniFigure(double v)
+QString miniFigure(const Money &v)
 {
-    return v > 0 ? fmtNum(v) : QStringLiteral("—");
+    return v.isPositive() ? fmtNum(v) : QStringLiteral("—");
 }
 
 PlainLabel *panelText(const QString &text, const TextStyle &style = Tx::body())

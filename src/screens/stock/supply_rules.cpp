@@ -11,24 +11,23 @@
 
 namespace orv {
 
-QString fmtNum(double x, int maxFrac)
+QString fmtNum(const DecimalNumber &x, int maxFrac)
 {
-    if (!std::isfinite(x))
-        return QStringLiteral("—");
-    const double a = std::fabs(x);
-    double whole = std::floor(a);
-    const qint64 scale = maxFrac == 3 ? 1000 : 100;
-    qint64 frac = qint64(std::round((a - whole) * double(scale)));
-    if (frac >= scale) {
-        whole += 1;
-        frac = 0;
-    }
+    maxFrac = std::clamp(maxFrac, 0, 12);
+    BigInt scale = 1;
+    for (int i = 0; i < maxFrac; ++i)
+        scale *= 10;
+    // x rounded to maxFrac decimals, halves away from zero, as a whole number of 10^−maxFrac.
+    const BigInt units = roundSupplyCents(x * DecimalNumber(scale, 0), 100).minor();
+    const BigInt magnitude = units < 0 ? BigInt(-units) : units;
+    const BigInt whole = magnitude / scale;
+    const BigInt frac = magnitude % scale;
     QString out;
-    if (x < 0 && (whole > 0 || frac > 0))
+    if (units < 0)
         out += QChar(0x2212);
-    out += Fmt::group(BigInt(qint64(std::min(whole, 9e15))));
+    out += Fmt::group(whole);
     if (frac > 0) {
-        QString digits = QString::number(frac).rightJustified(maxFrac == 3 ? 3 : 2, u'0');
+        QString digits = QString::fromStdString(frac.str()).rightJustified(maxFrac, u'0');
         while (digits.endsWith(u'0'))
             digits.chop(1);
         out += u',' + digits;
@@ -36,12 +35,24 @@ QString fmtNum(double x, int maxFrac)
     return out;
 }
 
-QString fmtSom(double x)
+QString fmtNum(double x, int maxFrac)
 {
-    return fmtNum(x) + u' ' + Fmt::currency();
+    if (!std::isfinite(x))
+        return QStringLiteral("—");
+    return fmtNum(DecimalNumber::of(x), maxFrac);
 }
 
-std::optional<double> parseNum(const QString &text)
+QString fmtNum(const Money &m)
+{
+    return fmtNum(DecimalNumber::of(m));
+}
+
+QString fmtSom(const Money &m)
+{
+    return fmtNum(m) + u' ' + Fmt::currency();
+}
+
+std::optional<DecimalNumber> parseDecimal(const QString &text)
 {
     QString t;
     for (const QChar c : text)
@@ -49,14 +60,23 @@ std::optional<double> parseNum(const QString &text)
             t += c;
     t.replace(u',', u'.');
     if (t.isEmpty())
-        return 0.0;
-    static const QRegularExpression grammar(
-        QRegularExpression::anchoredPattern(QStringLiteral("[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)")));
-    if (!grammar.match(t).hasMatch())
+        return DecimalNumber();
+    return DecimalNumber::parse(t);
+}
+
+std::optional<double> parseNum(const QString &text)
+{
+    const std::optional<DecimalNumber> d = parseDecimal(text);
+    if (!d)
         return std::nullopt;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+    const double v = d->toDouble();
+    return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+}
+
+std::optional<Money> parseAmount(const QString &text)
+{
+    const std::optional<DecimalNumber> d = parseDecimal(text);
+    return d ? std::optional<Money>(roundSupplyCents(*d)) : std::nullopt;
 }
 
 QString numInputFilter(const QString &text)
@@ -89,20 +109,21 @@ SupplyPriceLine SupplyPricing::Line::toLine() const
 {
     SupplyPriceLine l;
     l.id = item.id;
-    l.price = parseNum(price).value_or(0);
-    l.total = parseNum(total).value_or(0);
-    l.freight = parseNum(freight).value_or(0);
+    l.price = parseDecimal(price).value_or(DecimalNumber());
+    l.total = parseAmount(total).value_or(Money());
+    l.freight = parseAmount(freight).value_or(Money());
     return l;
 }
 
 bool SupplyPricing::Line::invalid() const
 {
-    return !parseNum(price) || !parseNum(total) || !parseNum(freight);
+    return !parseDecimal(price) || !parseDecimal(total) || !parseDecimal(freight);
 }
 
 bool SupplyPricing::Line::negative() const
 {
-    return parseNum(price).value_or(0) < 0 || parseNum(total).value_or(0) < 0 || parseNum(freight).value_or(0) < 0;
+    const auto below = [](const QString &text) { return parseDecimal(text).value_or(DecimalNumber()).isNegative(); };
+    return below(price) || below(total) || below(freight);
 }
 
 SupplyPricing::SupplyPricing(Supply s)
@@ -112,11 +133,12 @@ SupplyPricing::SupplyPricing(Supply s)
     for (const SupplyItem &i : supply.items) {
         Line l;
         l.item = i;
-        if (i.price > 0)
-            l.price = fmtNum(i.price);
-        else if (i.costTotal > 0)
+        // A stored price keeps all its decimals: cut to two, a save would change it.
+        if (i.price.isPositive())
+            l.price = fmtNum(i.price, std::max(2, i.price.scale()));
+        else if (i.costTotal.isPositive())
             l.total = fmtNum(i.costTotal);
-        if (i.freight > 0)
+        if (i.freight.isPositive())
             l.freight = fmtNum(i.freight);
         lines.push_back(std::move(l));
     }
@@ -157,7 +179,7 @@ std::optional<QString> SupplyPricing::saveError() const
             return QStringLiteral("sup.err.negative");
     for (const Line &l : lines) {
         const SupplyPriceLine p = l.toLine();
-        if (p.price > 0 || p.total > 0)
+        if (p.price.isPositive() || p.total.isPositive())
             return std::nullopt;
     }
     return QStringLiteral("sup.err.rows");

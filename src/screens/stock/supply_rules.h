@@ -13,12 +13,18 @@ namespace orv {
 // The display text of a number: at most maxFrac decimals (2, or 3 for quantities), halves away
 // from zero, trailing zeros dropped, "," as the decimal mark, the whole part grouped with no-break
 // spaces and "−" (U+2212) before a negative.
+// The rounding is done on the number as written (1.005 → "1,01"), never on its binary value.
 QString fmtNum(double x, int maxFrac = 2);
+QString fmtNum(const DecimalNumber &x, int maxFrac = 2);
+QString fmtNum(const Money &m);
 // fmtNum and the currency word of the language.
-QString fmtSom(double x);
+QString fmtSom(const Money &m);
 // A typed number: spaces of any kind dropped, "," read as "."; empty is 0; none when it is not a
 // decimal number (two separators, letters).
+std::optional<DecimalNumber> parseDecimal(const QString &text);
 std::optional<double> parseNum(const QString &text);
+// A typed amount: parseDecimal rounded to whole tiyin by the supply rule.
+std::optional<Money> parseAmount(const QString &text);
 // Keeps only what a number input takes: ASCII digits, ".", "," and white space.
 QString numInputFilter(const QString &text);
 QString supplyStatusLabel(const QString &status);
@@ -43,10 +49,10 @@ struct SupplyPricing
 
     struct Totals
     {
-        double vat = 0;
-        double cost = 0;
-        double freight = 0;
-        double sale = 0;
+        Money vat;
+        Money cost;
+        Money freight;
+        Money sale;
     };
 
     Supply supply;

@@ -63,11 +63,10 @@ const QStringList &WarehouseReportsScreen::tabs()
 WarehouseReportsScreen::WarehouseReportsScreen(Services &services, QWidget *parent)
     : QWidget(parent)
     , m_services(services)
+    , m_period(Services::today().year(), Services::today().month())
 {
     setObjectName(QStringLiteral("whreports"));
     const QDate today = Services::today();
-    m_period.year = today.year();
-    m_period.month = today.month();
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);

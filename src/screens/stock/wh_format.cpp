@@ -114,6 +114,12 @@ std::vector<std::pair<QString, QString>> categories(const Json &answer)
     return out;
 }
 
+Period::Period(int year, std::optional<int> month)
+    : year(year)
+    , month(month)
+{
+}
+
 QDate Period::from() const
 {
     return QDate(year, month.value_or(1), 1);

@@ -36,10 +36,13 @@ QString text(const Json &v);
 // skipped, a name object gives its Uzbek member.
 std::vector<std::pair<QString, QString>> categories(const Json &answer);
 
-// The chosen period of the reports screen: a year and a month, or the whole year.
+// The chosen period of the reports screen: a year and a month, or the whole year. There is no
+// default year: the screen starts from the clock's day.
 struct Period
 {
-    int year = 2026;
+    Period(int year, std::optional<int> month);
+
+    int year;
     std::optional<int> month;
 
     QDate from() const;

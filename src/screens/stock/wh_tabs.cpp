@@ -403,18 +403,21 @@ QWidget *WhProductsTab::page()
         };
         const QString open = whT("open"), kirim = whT("kirim"), chiqim = whT("chiqim"), close = whT("close");
         const QString qty = whT("qty"), sum = whT("sum");
+        // The columns share the width in the proportions of their base widths (120, 280, 96, then 86
+        // and 118 for each quantity and amount; the row number and the unit keep theirs), so at any
+        // width the table fits its place; a figure is never cut, and the name gives way first.
         std::vector<Col<Json>> cols;
         cols.push_back({.title = whT("num"),
                         .cell = [isTotal](const Json &r) {
                             return isTotal(r) ? whCellText(whT("total"), Tx::cell().withWeight(700))
                                               : whCellText(wh::text(jr::at(r, "__no")), Tx::tnum(Tx::cellMuted()), Qt::AlignCenter);
                         },
-                        .width = 64});
+                        .width = 52});
         cols.push_back({.title = whT("code"),
                         .cell = [isTotal](const Json &r) {
                             return whCellText(isTotal(r) ? QString() : wh::text(jr::at(r, "code")), Tx::cellMuted());
                         },
-                        .width = 110});
+                        .flex = 120});
         cols.push_back({.title = whT("name"),
                         .cell = [isTotal](const Json &r) -> QWidget * {
                             if (isTotal(r))
@@ -429,7 +432,8 @@ QWidget *WhProductsTab::page()
                                 w->setObjectName(QStringLiteral("whp-low"));
                             return w;
                         },
-                        .width = 280});
+                        .flex = 280,
+                        .names = true});
         cols.push_back({.title = whT("unit"),
                         .cell =
                             [isTotal](const Json &r) {
@@ -437,12 +441,12 @@ QWidget *WhProductsTab::page()
                                                              : unitWord(wh::text(jr::at(r, "unit"))),
                                                   Tx::cellMuted(), Qt::AlignCenter);
                             },
-                        .width = 70});
+                        .width = 64});
         cols.push_back({.title = whT("price"),
                         .cell = [isTotal](const Json &r) {
                             return whCellText(isTotal(r) ? QString() : wh::n(jr::at(r, "price")), Tx::tnum(Tx::cell()), Qt::AlignRight);
                         },
-                        .width = 100,
+                        .flex = 96,
                         .align = kAlignNumeric});
         const struct
         {
@@ -454,21 +458,18 @@ QWidget *WhProductsTab::page()
                       {kirim, "in_q", "in_s", Tone::Success, false},
                       {chiqim, "out_q", "out_s", Tone::Danger, false},
                       {close, "close_q", "close_s", std::nullopt, true}};
+        std::vector<wh::ColumnGroup> titles;
         for (const auto &g : groups) {
-            cols.push_back({.title = g.group + QStringLiteral(": ") + qty,
-                            .cell = numCell(g.q, true, g.tone, g.bold),
-                            .width = 120,
-                            .align = kAlignNumeric});
-            cols.push_back({.title = g.group + QStringLiteral(": ") + sum,
-                            .cell = numCell(g.s, false, g.tone, g.bold),
-                            .width = 150,
-                            .align = kAlignNumeric});
+            titles.push_back({g.group, int(cols.size()), g.tone});
+            cols.push_back({.title = qty, .cell = numCell(g.q, true, g.tone, g.bold), .flex = 86, .align = kAlignNumeric});
+            cols.push_back({.title = sum, .cell = numCell(g.s, false, g.tone, g.bold), .flex = 118, .align = kAlignNumeric});
         }
-        column->addWidget(wh::table(std::move(cols), std::move(shown), QStringLiteral("wh-ledger"), 36, {},
-                                    [isTotal](const Json &r) {
-                                        return isTotal(r) ? QStringLiteral("wh-ledger-total")
-                                                          : QStringLiteral("whp-row-") + wh::text(jr::at(r, "__no"));
-                                    }),
+        column->addWidget(wh::groupedTable(std::move(cols), std::move(shown), QStringLiteral("wh-ledger"), 36,
+                                           std::move(titles),
+                                           [isTotal](const Json &r) {
+                                               return isTotal(r) ? QStringLiteral("wh-ledger-total")
+                                                                 : QStringLiteral("whp-row-") + wh::text(jr::at(r, "__no"));
+                                           }),
                           1);
     }
     auto *footer = new QHBoxLayout;

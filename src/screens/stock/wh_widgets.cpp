@@ -208,6 +208,100 @@ QWidget *table(std::vector<Col<Json>> cols, std::vector<Json> rows, const QStrin
     return new Panel(scroll);
 }
 
+namespace {
+
+// The group titles over a table's column pairs: each label is placed over the spans the table gives
+// its two columns, again whenever the table is laid out anew.
+class GroupBand final : public QWidget
+{
+public:
+    GroupBand(OrvTableBase *table, std::vector<ColumnGroup> groups, const QString &key)
+        : m_table(table)
+        , m_groups(std::move(groups))
+    {
+        setFixedHeight(30);
+        for (const ColumnGroup &g : m_groups) {
+            auto *label = new PlainLabel(g.title.toUpper(), Tx::caption().withWeight(800).withColor(
+                                                                g.tone ? toneColor(g.tone) : Pal::muted()));
+            label->setObjectName(key + QStringLiteral("-group-") + QString::number(g.first));
+            label->setAlignment(Qt::AlignCenter);
+            label->setToolTip(g.title);
+            label->setParent(this);
+            m_labels.push_back(label);
+        }
+        table->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_table && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+            place();
+        return QWidget::eventFilter(watched, event);
+    }
+    void resizeEvent(QResizeEvent *) override { place(); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(Pal::line());
+        p.drawLine(0, height() - 1, width(), height() - 1);
+        for (const PlainLabel *l : m_labels) {
+            const QRect r = l->geometry();
+            p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+            p.drawLine(r.left(), 6, r.left(), height() - 1);
+            p.drawLine(r.right(), 6, r.right(), height() - 1);
+        }
+    }
+
+private:
+    void place()
+    {
+        const std::vector<ColumnSpan> spans = OrvTableBase::spans(m_table->columnInfos(), m_table->width());
+        for (std::size_t i = 0; i < m_groups.size(); ++i) {
+            const int first = m_groups[i].first;
+            if (first < 0 || first + 1 >= int(spans.size()))
+                continue;
+            const int x = spans[std::size_t(first)].x;
+            const int right = spans[std::size_t(first) + 1].x + spans[std::size_t(first) + 1].width;
+            m_labels[i]->setGeometry(x, 0, right - x, height());
+        }
+        update();
+    }
+
+    OrvTableBase *m_table;
+    std::vector<ColumnGroup> m_groups;
+    std::vector<PlainLabel *> m_labels;
+};
+
+} // namespace
+
+QWidget *groupedTable(std::vector<Col<Json>> cols, std::vector<Json> rows, const QString &key, int rowHeight,
+                      std::vector<ColumnGroup> groups, std::function<QString(const Json &)> rowKey)
+{
+    auto *t = new OrvTable<Json>(std::move(cols), std::move(rows), {.rowHeight = rowHeight, .rowKey = std::move(rowKey)});
+    t->setObjectName(key);
+    // The narrowest the columns may be, as the table measured them: below it the table scrolls.
+    int minimum = 2 * OrvTableBase::kRowInset;
+    for (const ColumnInfo &c : t->columnInfos())
+        minimum += c.width ? std::max(*c.width, c.minWidth) : c.minWidth;
+    auto *content = new QWidget;
+    content->setObjectName(key + QStringLiteral("-content"));
+    content->setMinimumWidth(minimum);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new GroupBand(t, std::move(groups), key));
+    column->addWidget(t, 1);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(key + QStringLiteral("-scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setWidget(content);
+    return new Panel(scroll);
+}
+
 } // namespace wh
 
 WhDailyChart::WhDailyChart(std::vector<Day> days, QString inLabel, QString outLabel, QWidget *parent)

@@ -45,6 +45,20 @@ QWidget *bars(const std::vector<BarItem> &items, Tone tone, const QString &unit,
 QWidget *table(std::vector<Col<Json>> cols, std::vector<Json> rows, const QString &key, int rowHeight = 40,
                std::function<void(const Json &)> onTap = {}, std::function<QString(const Json &)> rowKey = {});
 
+// A title over two neighbouring columns of a grouped table, from column `first`.
+struct ColumnGroup
+{
+    QString title;
+    int first = 0;
+    std::optional<Tone> tone;
+};
+// A table with a band of group titles over its column pairs, each title kept over its two columns
+// as the table lays them out. The columns share the width by their flex; a numeric column never
+// gets narrower than its widest figure, and the table scrolls sideways only when the columns'
+// minimums are wider than its place.
+QWidget *groupedTable(std::vector<Col<Json>> cols, std::vector<Json> rows, const QString &key, int rowHeight,
+                      std::vector<ColumnGroup> groups, std::function<QString(const Json &)> rowKey = {});
+
 } // namespace wh
 
 // The daily in/out chart with the hovered day's readout.
