@@ -1,5 +1,6 @@
 #include "api/json_rules.h"
 #include "api/models/accountable_advances.h"
+#include "api/models/cash_handovers.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // installments, netting, reconciliation acts, audit and two-factor, expense templates) meet
 // generated and mutated JSON: only an unreadable amount may stop them.
 #include "api/models/accountable_advances.h"
+#include "api/models/cash_handovers.h"
 #include "api/models/attachments.h"
 #include "api/models/collections.h"
 #include "api/models/finance_release.h"

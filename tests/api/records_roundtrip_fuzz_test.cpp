@@ -8,6 +8,7 @@
 #include "api/models/clients.h"
 #include "api/models/contracts.h"
 #include "api/models/accountable_advances.h"
+#include "api/models/cash_handovers.h"
 #include "api/models/collections.h"
 #include "api/models/nettings.h"
 #include "api/models/expense_templates.h"

@@ -1,7 +1,7 @@
 // Cash handovers: the list with its scope, filters and summary; acceptance into a cashbox (booked as
 // the customer's payment) and rejection, with the balances of both cashboxes.
 #include "api/demo/demo_pack_state.h"
-#include "api/models/accountable_advances.h"
+#include "api/models/cash_handovers.h"
 #include "demo_fixture.h"
 #include "money/format.h"
 

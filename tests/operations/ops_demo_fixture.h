@@ -3,7 +3,7 @@
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_pack_state.h"
 #include "api/demo/fake_orv_api.h"
-#include "api/models/accountable_advances.h"
+#include "api/models/cash_handovers.h"
 #include "api/models/capabilities.h"
 #include "api/models/debts.h"
 #include "gate.h"

@@ -8,7 +8,7 @@
 #include "api/demo/demo_totals.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/expenses.h"
-#include "api/models/accountable_advances.h"
+#include "api/models/cash_handovers.h"
 #include "money/format.h"
 
 #include <algorithm>

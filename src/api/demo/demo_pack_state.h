@@ -4,6 +4,7 @@
 #include "api/json.h"
 #include "api/models/capabilities.h"
 #include "api/models/accountable_advances.h"
+#include "api/models/cash_handovers.h"
 #include "api/models/attachments.h"
 #include "api/models/collections.h"
 #include "api/models/installments.h"

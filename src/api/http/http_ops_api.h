@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/models/accountable_advances.h"
+#include "api/models/cash_handovers.h"
 #include "api/models/attachments.h"
 #include "api/models/expense_templates.h"
 #include "api/orv_ops_api.h"

@@ -71,31 +71,6 @@ struct AccountableAdvance
     bool overdueAt(const QDateTime &time) const;
 };
 
-// Customer cash that an employee received for an order and hands over at a cashbox.
-struct CashHandover
-{
-    qint64 id = 0;
-    QString number;
-    std::optional<Ref> holder;
-    std::optional<Ref> customer;
-    std::optional<Ref> order;
-    Money amount;
-    std::optional<QDateTime> receivedAt;
-    qint64 ageDays = 0;
-    QString comment;
-    QString status = QStringLiteral("pending");
-    QString debtPolicy;
-    QString debtPolicyLabel;
-    bool debtReduced = false;
-    std::optional<Ref> cashbox;
-    std::optional<Money> counted;
-    QString rejectReason;
-
-    static CashHandover fromJson(const Json &json);
-
-    bool pending() const { return status == u"pending"; }
-};
-
 // The body that gives an advance.
 struct AccountableDraft
 {
@@ -116,18 +91,6 @@ struct AccountableReportItem
     Money amount;
     QString description;
     QString kind = QStringLiteral("expense");
-
-    Json toJson() const;
-};
-
-// The body that records a handover.
-struct HandoverDraft
-{
-    qint64 customerId = 0;
-    std::optional<qint64> orderId;
-    Money amount;
-    QDateTime receivedAt;
-    QString comment;
 
     Json toJson() const;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/json.h"
-#include "api/models/accountable_advances.h"
+#include "api/models/cash_handovers.h"
 #include "api/models/accounts.h"
 #include "api/models/debts.h"
 #include "money/money.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/models/accountable_advances.h"
+#include "api/models/cash_handovers.h"
 #include "screens/operations/handover_rules.h"
 #include "widgets/list/data_list_page.h"
 
