@@ -69,6 +69,9 @@ public:
     virtual QCoro::Task<OutflowConfirmation> cancelOutflowConfirmation(qint64 id) = 0;
     virtual QCoro::Task<Counterparty> createCustomer(CustomerDraft draft) = 0;
     virtual QCoro::Task<Counterparty> createSupplier(SupplierDraft draft) = 0;
+    // A new supplier under an idempotency key the form keeps until a definite answer, so a send
+    // again after a lost answer cannot register the supplier twice.
+    virtual QCoro::Task<Counterparty> createSupplierKeyed(SupplierDraft draft, QString idempotencyKey) = 0;
     // Only a text of ASCII digits is looked up; anything else fails with INVALID_INN unsent.
     virtual QCoro::Task<InnInfo> lookupInn(QString inn) = 0;
 

@@ -72,10 +72,6 @@ public:
     virtual QCoro::Task<Json> stockOverview(std::optional<QDate> from, std::optional<QDate> to) = 0;
     virtual QCoro::Task<Json> materialRequests(int perPage) = 0;
     virtual QCoro::Task<Json> materialRequest(qint64 id) = 0;
-
-    // A new supplier under an idempotency key the form keeps until a definite answer, so a send
-    // again after a lost answer cannot register the supplier twice.
-    virtual QCoro::Task<Counterparty> createSupplierKeyed(SupplierDraft draft, QString idempotencyKey) = 0;
 };
 
 } // namespace orv

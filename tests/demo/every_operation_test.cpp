@@ -18,6 +18,7 @@
 #include "api/models/expense_analysis.h"
 #include "api/models/expenses.h"
 #include "api/models/accountable_advances.h"
+#include "api/models/cash_handovers.h"
 #include "api/models/attachments.h"
 #include "api/models/collections.h"
 #include "api/models/finance_release.h"

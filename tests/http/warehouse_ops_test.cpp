@@ -1,6 +1,7 @@
 // The warehouse reads and the keyed supplier create over real HTTP on the loopback server.
 #include "api/api_error.h"
 #include "api/app_version.h"
+#include "api/http/http_extras_api.h"
 #include "api/http/http_warehouse_api.h"
 #include "api/http/qt_transport.h"
 #include "api/json_rules.h"
@@ -45,6 +46,7 @@ protected:
     std::shared_ptr<QtTransport> transport = std::make_shared<QtTransport>();
     FrameHarness frame{transport, server.baseUrl(), timings()};
     WarehouseOps wh{frame};
+    PartClient<HttpExtrasApi> extras{frame};
 
     static ApiTimings timings()
     {
@@ -202,7 +204,7 @@ TEST_F(WarehouseLoopbackTest, ALostAnswerOfANewSupplierGoesAgainUnderTheSameKey)
     SupplierDraft draft;
     draft.name = QStringLiteral("  Qogʻoz MChJ ");
     draft.inn = QStringLiteral("301234567");
-    const Counterparty c = awaitTask(wh.createSupplierKeyed(draft, QStringLiteral("sup-key-1")));
+    const Counterparty c = awaitTask(extras.createSupplierKeyed(draft, QStringLiteral("sup-key-1")));
     EXPECT_EQ(c.id, 77);
     EXPECT_EQ(c.type, CounterpartyType::Supplier);
     EXPECT_EQ(c.name, QStringLiteral("Qogʻoz MChJ"));

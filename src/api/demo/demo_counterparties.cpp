@@ -90,6 +90,19 @@ QCoro::Task<Counterparty> DemoExtrasApi::createSupplier(SupplierDraft draft)
     co_return demoAddSupplier(demo(), draft);
 }
 
+QCoro::Task<Counterparty> DemoExtrasApi::createSupplierKeyed(SupplierDraft draft, QString idempotencyKey)
+{
+    co_await demo().wait();
+    DemoFrame &d = demo();
+    if (idempotencyKey.isEmpty()) {
+        const Counterparty created = demoAddSupplier(d, draft);
+        co_return created;
+    }
+    const auto add = [&d, &draft] { return demoAddSupplier(d, draft); };
+    const Counterparty created = d.idempotent<Counterparty>(idempotencyKey, add);
+    co_return created;
+}
+
 Counterparty demoAddSupplier(DemoFrame &d, const SupplierDraft &draft)
 {
     const QString name = draft.name.trimmed();

@@ -976,17 +976,4 @@ QCoro::Task<Json> DemoWarehouseApi::materialRequest(qint64 id)
     throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Talabnoma topilmadi"), 404);
 }
 
-QCoro::Task<Counterparty> DemoWarehouseApi::createSupplierKeyed(SupplierDraft draft, QString idempotencyKey)
-{
-    co_await demo().wait();
-    DemoFrame &d = demo();
-    if (idempotencyKey.isEmpty()) {
-        const Counterparty created = demoAddSupplier(d, draft);
-        co_return created;
-    }
-    const auto add = [&d, &draft] { return demoAddSupplier(d, draft); };
-    const Counterparty created = d.idempotent<Counterparty>(idempotencyKey, add);
-    co_return created;
-}
-
 } // namespace orv

@@ -22,7 +22,6 @@ public:
     QCoro::Task<Json> stockOverview(std::optional<QDate> from, std::optional<QDate> to) override;
     QCoro::Task<Json> materialRequests(int perPage) override;
     QCoro::Task<Json> materialRequest(qint64 id) override;
-    QCoro::Task<Counterparty> createSupplierKeyed(SupplierDraft draft, QString idempotencyKey) override;
 
 protected:
     virtual DemoFrame &demo() = 0;

@@ -34,6 +34,7 @@ public:
     QCoro::Task<OutflowConfirmation> cancelOutflowConfirmation(qint64 id) override;
     QCoro::Task<Counterparty> createCustomer(CustomerDraft draft) override;
     QCoro::Task<Counterparty> createSupplier(SupplierDraft draft) override;
+    QCoro::Task<Counterparty> createSupplierKeyed(SupplierDraft draft, QString idempotencyKey) override;
     QCoro::Task<InnInfo> lookupInn(QString inn) override;
 
     // The default repeats the contract's, so a call through this type reads the same.
