@@ -121,13 +121,15 @@ public:
     {
         setObjectName(QStringLiteral("room-stage-box"));
     }
-    void setTiles(QList<CallTile *> tiles, CallTile *floating, bool speaker)
+    void setTiles(const QList<CallTile *> &tiles, CallTile *floating, bool speaker)
     {
-        m_tiles = std::move(tiles);
+        m_tiles.clear();
+        for (CallTile *t : tiles) {
+            adopt(t);
+            m_tiles.append(t);
+        }
         m_floating = floating;
         m_speaker = speaker;
-        for (CallTile *t : m_tiles)
-            adopt(t);
         if (m_floating)
             adopt(m_floating);
         place();
@@ -147,6 +149,8 @@ private:
     }
     void place()
     {
+        // A participant who left takes his tile before the next hand-over.
+        m_tiles.removeIf([](const QPointer<CallTile> &t) { return t.isNull(); });
         const double W = width();
         const double H = height();
         if (m_speaker) {
@@ -186,8 +190,8 @@ private:
         setMinimumHeight(grid.scrolls ? int(std::ceil(boxH)) : 0);
     }
 
-    QList<CallTile *> m_tiles;
-    CallTile *m_floating = nullptr;
+    QList<QPointer<CallTile>> m_tiles;
+    QPointer<CallTile> m_floating;
     bool m_speaker = false;
 };
 
