@@ -24,6 +24,7 @@ struct DeviceLog
 {
     QStringList opened;
     int running = 0;
+    int cameras = 0; // camera tracks made
 };
 
 class FakePreview final : public PreviewTrack
@@ -33,6 +34,7 @@ public:
         : m_log(log)
     {
         ++m_log->running;
+        ++m_log->cameras;
     }
     ~FakePreview() override { stop(); }
     void stop() override
@@ -310,8 +312,8 @@ TEST(Prejoin, ABusyCameraAndALateTrackAreHandled)
     c.open(false);
     c.screen->join();
     gate.open();
-    settle([] { return false; }, 20);
-    EXPECT_EQ(c.log.running, 0) << "a camera that opens after the join is stopped at once";
+    ASSERT_TRUE(settle([&] { return c.log.cameras == 1; })) << "the late camera arrives";
+    EXPECT_TRUE(settle([&] { return c.log.running == 0; })) << "a camera that opens after the join is stopped at once";
     delete c.screen;
 }
 
@@ -367,7 +369,7 @@ TEST(Prejoin, Pictures)
         c.open();
         c.mic->say({0.1, 0.4, 0.6, 0.3});
         c.screen->show();
-        settle([] { return false; }, 60);
+        settleRounds();
         const QString code = lang == AppLang::Uz   ? QStringLiteral("uz")
                              : lang == AppLang::Ru ? QStringLiteral("ru")
                                                    : QStringLiteral("en");

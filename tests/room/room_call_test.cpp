@@ -203,7 +203,7 @@ TEST(RoomCall, DisconnectReasonsEndTheCallOnce)
         ASSERT_TRUE(r.waitPhase(CallPhase::Connected));
         Q_EMIT r.room()->disconnected(reason);
         if (!expected) {
-            settle([] { return false; }, 30);
+            ASSERT_TRUE(settleRounds());
             EXPECT_EQ(r.page->viewState().phase, CallPhase::Connected);
             EXPECT_TRUE(r.api.leaves.isEmpty());
             delete r.page;
@@ -231,7 +231,8 @@ TEST(RoomCall, TheMeetingEndedByTheRulesThenARoomDeletedLeavesOnce)
     if (media)
         Q_EMIT media->disconnected(QStringLiteral("ROOM_DELETED"));
     ASSERT_TRUE(r.waitPhase(CallPhase::Ended));
-    settle([] { return false; }, 30);
+    ASSERT_TRUE(settle([&] { return r.client->log->alive == 0; })) << "the teardown ran to its end";
+    ASSERT_TRUE(settleRounds());
     EXPECT_EQ(r.page->viewState().endReason, CallEndReason::MeetingEnded);
     EXPECT_EQ(r.api.leaves.size(), 1);
     delete r.page;
@@ -268,8 +269,8 @@ TEST(RoomCall, ABurstOfRoomEventsGivesOneRebuild)
                          person(QStringLiteral("c"), true)};
     for (int i = 0; i < 5; ++i)
         Q_EMIT r.room()->roomEvent();
-    settle([&] { return r.page->rebuilds() > before; });
-    settle([] { return false; }, 30);
+    ASSERT_TRUE(settle([&] { return r.page->rebuilds() > before; }));
+    ASSERT_TRUE(settleRounds());
     EXPECT_EQ(r.page->rebuilds(), before + 1);
     QStringList names;
     for (const CallTileData &t : r.page->viewState().remoteTiles)
@@ -299,7 +300,8 @@ TEST(RoomCall, ClosingThePageWhileConnectingNeverTouchesTheDestroyedRoom)
     delete r.page;
     ASSERT_TRUE(settle([&] { return r.client->log->alive == 0; }));
     gate.open();
-    settle([] { return false; }, 30);
+    ASSERT_TRUE(settle([&] { return gate.waiting() == 0; }));
+    ASSERT_TRUE(settleRounds());
     EXPECT_EQ(r.api.leaves, QList<qint64>{42}) << "the join went through, so the server hears the leave";
     EXPECT_FALSE(r.client->log->calls.contains(QStringLiteral("mic 1")));
 }
@@ -323,7 +325,7 @@ TEST(RoomCall, AServerLeaveThatHangsIsCappedAndTheRoomStillCloses)
     EXPECT_FALSE(r.active.has_value());
     delete r.page;
     leaveGate.open();
-    settle([] { return false; }, 20);
+    ASSERT_TRUE(settle([&] { return leaveGate.waiting() == 0; }));
 }
 
 TEST(RoomCall, SwitchingARequiredCameraOffAsksAndNoKeepsItOn)
@@ -338,8 +340,10 @@ TEST(RoomCall, SwitchingARequiredCameraOffAsksAndNoKeepsItOn)
     r.page->toggleCam();
     QDialog *ask = openQuestion();
     ASSERT_TRUE(ask);
+    QPointer<QDialog> asked(ask);
     ask->findChild<QAbstractButton *>(QStringLiteral("dialog-no"))->click();
-    settle([] { return false; }, 30);
+    ASSERT_TRUE(settle([&] { return !asked || !asked->isVisible(); }));
+    ASSERT_TRUE(settleRounds());
     EXPECT_EQ(r.client->log->calls.size(), callsBefore);
     EXPECT_TRUE(r.page->viewState().cameraOn);
     EXPECT_EQ(r.heartbeats, 0);
@@ -362,12 +366,12 @@ TEST(RoomCall, TheMicrophoneSwitchSendsAHeartbeatAndAFailureIsIgnored)
     r.room()->micFails = true;
     r.page->toggleMic();
     ASSERT_TRUE(settle([&] { return r.heartbeats == 1; }));
-    settle([] { return false; }, 20);
-    EXPECT_TRUE(r.page->viewState().micOn) << "the switch shows the real state after the next sync";
+    EXPECT_TRUE(settle([&] { return r.page->viewState().micOn; }))
+        << "the switch shows the real state after the next sync";
     r.room()->micFails = false;
     r.page->toggleMic();
     ASSERT_TRUE(settle([&] { return r.heartbeats == 2; }));
-    settle([] { return false; }, 20);
+    ASSERT_TRUE(settleRounds());
     EXPECT_FALSE(r.page->viewState().micOn);
     delete r.page;
 }
@@ -470,6 +474,77 @@ TEST(RoomCall, ScreenShareStartsOnTheChosenSourceAndStopsWithoutAsking)
     EXPECT_EQ(r.client->log->calls.last(), QStringLiteral("share 0 "));
     EXPECT_EQ(r.heartbeats, 0) << "screen-share changes send no heartbeat";
     delete r.page;
+}
+
+MediaParticipant withCamera(MediaParticipant p, const QString &track)
+{
+    p.video = {{track, VideoSource::Camera, true, false}};
+    return p;
+}
+
+// A change of speaker redraws the tiles in place: every picture keeps watching its track through a run
+// of speaker changes and layout switches; only a new track or a participant leaving touches a picture.
+TEST(RoomCall, SpeakerChangesKeepEveryPictureWatchingItsTrack)
+{
+    Room r;
+    r.open();
+    r.page->show();
+    ASSERT_TRUE(r.waitPhase(CallPhase::Connected));
+    ScriptedMediaRoom *media = r.room();
+    media->remotes = {withCamera(person(QStringLiteral("Aziz")), QStringLiteral("TR_a")),
+                      withCamera(person(QStringLiteral("Olga")), QStringLiteral("TR_o")),
+                      withCamera(person(QStringLiteral("Jasur")), QStringLiteral("TR_j"))};
+    auto event = [&] {
+        const int before = r.page->rebuilds();
+        Q_EMIT media->roomEvent();
+        return settle([&] { return r.page->rebuilds() > before; });
+    };
+    ASSERT_TRUE(event());
+    const RoomLog &log = *r.client->log;
+    EXPECT_EQ(log.views.size(), 4) << log.views.join(u' ').toStdString();
+    QList<QPointer<QWidget>> pictures;
+    for (QWidget *w : r.page->findChildren<QWidget *>(QStringLiteral("tile-video")))
+        pictures << w;
+    pictures << r.page->view()->ownVideo();
+    ASSERT_EQ(pictures.size(), 4);
+    QPointer<QWidget> controls;
+
+    for (int turn = 0; turn < 12; ++turn) {
+        SCOPED_TRACE(turn);
+        for (int i = 0; i < media->remotes.size(); ++i)
+            media->remotes[i].speaking = i == turn % 3;
+        if (turn == 5)
+            r.page->toggleLayout();
+        if (turn == 2)
+            r.page->togglePeople();
+        ASSERT_TRUE(event());
+        if (turn == 2)
+            controls = r.page->findChild<QWidget *>(QStringLiteral("room-controls"));
+        const QList<CallTileData> &tiles = r.page->viewState().remoteTiles;
+        ASSERT_EQ(tiles.size(), 3);
+        EXPECT_EQ(tiles.first().name, media->remotes[turn % 3].name) << "the speaker comes first";
+    }
+    EXPECT_EQ(log.views.size(), 4) << "no picture was made again: " << log.views.join(u' ').toStdString();
+    EXPECT_EQ(log.viewsAlive, 4);
+    for (const QPointer<QWidget> &p : pictures)
+        EXPECT_TRUE(p) << "every picture is the one made first";
+    EXPECT_TRUE(controls) << "the controls were not made again for a change of speaker";
+    EXPECT_TRUE(r.page->viewState().speakerLayout);
+    EXPECT_TRUE(r.page->viewState().peopleOpen);
+
+    // Olga switches cameras: her picture alone is made again, for the new track.
+    media->remotes[1].video = {{QStringLiteral("TR_o2"), VideoSource::Camera, true, false}};
+    ASSERT_TRUE(event());
+    EXPECT_EQ(log.views.mid(4), QStringList{QStringLiteral("TR_o2")});
+    EXPECT_EQ(log.viewsAlive, 4);
+    // Jasur leaves: his picture goes and nothing new is made.
+    media->remotes.removeLast();
+    ASSERT_TRUE(event());
+    EXPECT_EQ(log.views.size(), 5);
+    EXPECT_EQ(log.viewsAlive, 3);
+    EXPECT_EQ(r.page->findChildren<CallTile *>().size(), 3);
+    delete r.page;
+    EXPECT_EQ(log.viewsAlive, 0);
 }
 
 } // namespace room_call_test

@@ -52,9 +52,10 @@ TEST(RoomPages, JoiningReplacesTheCheckByTheRoomAndExitLeavesTheCall)
     EXPECT_EQ(api.leaves, QList<qint64>{5});
     EXPECT_EQ(client->log->alive, 0);
     place->closeAll();
-    settle([] { return false; }, 20);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(roomPageOpen());
+    EXPECT_TRUE(settle([] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !roomPageOpen();
+    }));
     EXPECT_EQ(api.leaves.size(), 1) << "closing after the exit leave sends no second leave";
 }
 

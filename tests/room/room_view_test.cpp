@@ -139,7 +139,8 @@ TEST(SharePicker, AFailedListLeavesOnlyCancelAndALateAnswerChangesNothing)
     picker.open();
     picker.reject();
     gate.open();
-    settle([] { return false; }, 20);
+    ASSERT_TRUE(settle([&] { return gate.waiting() == 0; }));
+    ASSERT_TRUE(settleRounds());
     EXPECT_FALSE(picker.sources().has_value());
     EXPECT_FALSE(picker.selected().has_value());
 }
@@ -261,19 +262,19 @@ TEST(RoomView, Pictures)
         view.resize(1366, 800);
         view.show(s, std::chrono::seconds(754), 30, {});
         view.QWidget::show();
-        settle([] { return false; }, 50);
+        settleRounds();
         view.grab().save(dir + QStringLiteral("/room-grid-%1.png").arg(code));
         s.phase = CallPhase::Ended;
         s.endReason = CallEndReason::ConnectionLost;
         view.show(s, std::chrono::seconds(0), 30, {});
-        settle([] { return false; }, 50);
+        settleRounds();
         view.grab().save(dir + QStringLiteral("/room-end-%1.png").arg(code));
         s.phase = CallPhase::Connected;
         s.speakerLayout = true;
         s.peopleOpen = false;
         s.faceStatus = CallFaceStatus::Ok;
         view.show(s, std::chrono::seconds(61), 30, {});
-        settle([] { return false; }, 50);
+        settleRounds();
         view.grab().save(dir + QStringLiteral("/room-speaker-%1.png").arg(code));
 
         auto client = std::make_shared<ScriptedMediaClient>();
@@ -282,7 +283,7 @@ TEST(RoomView, Pictures)
         ScreenSourcePicker picker(nullptr, client);
         picker.open();
         settle([&] { return picker.sources().has_value(); });
-        settle([] { return false; }, 50);
+        settleRounds();
         picker.grab().save(dir + QStringLiteral("/room-share-%1.png").arg(code));
         picker.reject();
     }

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -30,6 +31,20 @@ inline bool settle(const std::function<bool()> &done, int limitMs = 2000)
     return done();
 }
 
+// Lets the work already queued run out: the event loop goes round until `rounds` markers, each posted
+// once the one before it has arrived, have all been handled. For checks that something did not happen;
+// it waits on the loop, never on the clock.
+inline bool settleRounds(int rounds = 10)
+{
+    for (int i = 0; i < rounds; ++i) {
+        auto reached = std::make_shared<bool>(false);
+        QTimer::singleShot(0, QCoreApplication::instance(), [reached] { *reached = true; });
+        if (!settle([&] { return *reached; }))
+            return false;
+    }
+    return true;
+}
+
 // What every scripted room did, kept by the client so it outlives the rooms the page deletes.
 struct RoomLog
 {
@@ -37,6 +52,9 @@ struct RoomLog
     int created = 0;
     int alive = 0;
     MediaRoomOptions lastOptions;
+    // Every video view made, by track (a view watches its track while it lives), and those still alive.
+    QStringList views;
+    int viewsAlive = 0;
 };
 
 // A media room run by the test: connect succeeds, fails or waits on a gate; participants are set.
@@ -113,6 +131,9 @@ public:
     {
         auto *view = new QLabel(QStringLiteral("%1 %2 %3").arg(track).arg(cover).arg(mirror), parent);
         view->setObjectName(QStringLiteral("video-") + track);
+        m_log->views << track;
+        ++m_log->viewsAlive;
+        QObject::connect(view, &QObject::destroyed, [log = m_log] { --log->viewsAlive; });
         return view;
     }
 

@@ -231,7 +231,7 @@ TEST(WebRoomMemory, TheEngineIsMappedOnlyWhenARoomOpens)
     EXPECT_TRUE(webEngineMapped());
     const qint64 opened = residentKiB();
     delete page;
-    settle([] { return false; }, 500);
+    settleRounds(50);
     const qint64 closed = residentKiB();
     ::testing::Test::RecordProperty("rss_before_kib", QString::number(before).toStdString());
     ::testing::Test::RecordProperty("rss_room_kib", QString::number(opened).toStdString());

@@ -39,6 +39,7 @@ std::optional<CallEndReason> endReasonForDisconnect(const QString &reason)
 CallTileData callTile(const MediaParticipant &p, bool isLocal)
 {
     CallTileData t;
+    t.identity = p.identity;
     const QString trimmed = p.name.trimmed();
     t.name = trimmed.isEmpty() ? p.identity : trimmed;
     t.isLocal = isLocal;

@@ -30,6 +30,7 @@ struct CallStartOptions
 // One participant's tile.
 struct CallTileData
 {
+    QString identity; // the participant's identity on the media server; keeps its tile across changes
     QString name;
     bool isLocal = false;
     bool micOn = false;

@@ -1,5 +1,6 @@
 #include "screens/meetings/room/meeting_room_view.h"
 
+#include "l10n/l10n.h"
 #include "l10n/tr.h"
 #include "money/number_text.h"
 #include "theme/glyphs.h"
@@ -14,6 +15,7 @@
 #include <QScrollArea>
 
 #include <cmath>
+#include <set>
 
 namespace orv {
 
@@ -107,25 +109,52 @@ private:
     QFont m_font;
 };
 
-// The tiles of the stage placed by the layout rules of the room.
+} // namespace
+
+// The tiles of the stage placed by the layout rules of the room. The tiles are handed over again on
+// every change; the box only moves them.
 class RoomStageBox final : public QWidget
 {
 public:
-    RoomStageBox(QList<CallTile *> tiles, CallTile *floating, bool speaker, QWidget *parent)
+    explicit RoomStageBox(QWidget *parent)
         : QWidget(parent)
-        , m_tiles(std::move(tiles))
-        , m_floating(floating)
-        , m_speaker(speaker)
     {
         setObjectName(QStringLiteral("room-stage-box"));
     }
+    void setTiles(const QList<CallTile *> &tiles, CallTile *floating, bool speaker)
+    {
+        m_tiles.clear();
+        for (CallTile *t : tiles) {
+            adopt(t);
+            m_tiles.append(t);
+        }
+        m_floating = floating;
+        m_speaker = speaker;
+        if (m_floating)
+            adopt(m_floating);
+        place();
+    }
 
 protected:
-    void resizeEvent(QResizeEvent *) override
+    void resizeEvent(QResizeEvent *) override { place(); }
+
+private:
+    void adopt(CallTile *tile)
     {
+        if (tile->parentWidget() != this)
+            tile->setParent(this);
+        tile->setMinimumSize(0, 0);
+        tile->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        tile->show();
+    }
+    void place()
+    {
+        // A participant who left takes his tile before the next hand-over.
+        m_tiles.removeIf([](const QPointer<CallTile> &t) { return t.isNull(); });
         const double W = width();
         const double H = height();
         if (m_speaker) {
+            setMinimumHeight(0);
             if (m_tiles.isEmpty())
                 return;
             const bool strip = m_tiles.size() > 1;
@@ -158,15 +187,15 @@ protected:
             m_tiles[i]->setGeometry(
                 QRectF(x, top + row * (grid.tileH + 12), grid.tileW, grid.tileH).toRect());
         }
-        if (grid.scrolls)
-            setMinimumHeight(int(std::ceil(boxH)));
+        setMinimumHeight(grid.scrolls ? int(std::ceil(boxH)) : 0);
     }
 
-private:
-    QList<CallTile *> m_tiles;
-    CallTile *m_floating;
-    bool m_speaker;
+    QList<QPointer<CallTile>> m_tiles;
+    QPointer<CallTile> m_floating;
+    bool m_speaker = false;
 };
+
+namespace {
 
 // A small painted sign for the controls: microphone, camera, screen, people, hang-up.
 enum class RoomSign { Mic, Cam, Screen, People, HangUp, Grid, Sidebar, Close, Refresh };
@@ -337,27 +366,74 @@ void SignalBars::paintEvent(QPaintEvent *)
     }
 }
 
+void SignalBars::setLook(int lit, const QColor &color)
+{
+    if (lit == m_lit && color == m_color)
+        return;
+    m_lit = lit;
+    m_color = color;
+    update();
+}
+
 CallTile::CallTile(const CallTileData &tile, bool compact, bool floating, QWidget *video, QWidget *parent)
     : QWidget(parent)
     , m_tile(tile)
-    , m_compact(compact)
-    , m_floating(floating)
-    , m_video(video)
 {
     setObjectName(tile.isLocal ? QStringLiteral("room-own-tile") : QStringLiteral("room-tile"));
+    setVideo(video);
+    setData(tile, compact, floating);
+}
+
+void CallTile::setVideo(QWidget *video)
+{
+    if (video == m_video)
+        return;
+    delete m_video;
+    m_video = video;
     if (m_video) {
         m_video->setParent(this);
-        m_video->setObjectName(tile.isLocal ? QStringLiteral("self-video") : QStringLiteral("tile-video"));
+        m_video->setObjectName(m_tile.isLocal ? QStringLiteral("self-video") : QStringLiteral("tile-video"));
+        m_video->setGeometry(rect().adjusted(3, 3, -3, -3));
+        m_video->lower();
+        m_video->show();
     }
+    update();
+}
+
+void CallTile::setData(const CallTileData &tile, bool compact, bool floating)
+{
+    m_tile = tile;
+    setLook(compact, floating);
     const QualityLook look = qualityLook(tile.quality);
-    if (look.badge)
+    if (look.badge && !m_badge) {
         m_badge = new SignalBars(look.lit, look.color, 11, this);
+        m_badge->move(width() - m_badge->width() - 12, height() - m_badge->height() - 12);
+        m_badge->show();
+    } else if (!look.badge && m_badge) {
+        delete m_badge;
+        m_badge = nullptr;
+    }
+    if (m_badge) {
+        m_badge->setLook(look.lit, look.color);
+        m_badge->raise();
+    }
+    update();
+}
+
+void CallTile::setLook(bool compact, bool floating)
+{
+    m_compact = compact;
+    if (floating == m_floating && (!floating || graphicsEffect()))
+        return;
+    m_floating = floating;
     if (floating) {
         auto *shadow = new QGraphicsDropShadowEffect(this);
         shadow->setBlurRadius(18);
         shadow->setOffset(0, 4);
         shadow->setColor(QColor(0, 0, 0, 140));
         setGraphicsEffect(shadow);
+    } else {
+        setGraphicsEffect(nullptr);
     }
 }
 
@@ -495,53 +571,350 @@ void MeetingRoomView::setElapsed(std::chrono::seconds elapsed)
         m_clock->setText(roomClock(elapsed));
 }
 
+void MeetingRoomView::setPart(QWidget *&slot, QWidget *fresh, int stretch)
+{
+    QWidget *const parts[] = {m_top, m_notices, m_body, m_controls};
+    QWidget **const slots[] = {&m_top, &m_notices, &m_body, &m_controls};
+    int index = 0;
+    for (int i = 0; i < 4 && slots[i] != &slot; ++i)
+        index += parts[i] ? 1 : 0;
+    if (slot) {
+        m_layout->removeWidget(slot);
+        delete slot;
+    }
+    slot = fresh;
+    if (fresh)
+        m_layout->insertWidget(index, fresh, stretch);
+}
+
 void MeetingRoomView::show(const CallViewState &s, std::chrono::seconds elapsed, qint64 allowedAbsence,
                            VideoViewFactory video)
 {
-    if (m_content) {
-        m_layout->removeWidget(m_content);
-        delete m_content;
+    m_video = std::move(video);
+    const QString lang = QString::number(int(L10n::lang()));
+    const QChar sep(0x1F);
+    const bool ended = s.phase == CallPhase::Ended;
+
+    const QString topKey =
+        QStringList{lang, s.title, s.hostName, QString::number(s.remoteTiles.size() + (s.ownTile ? 1 : 0)),
+                    QString::number(s.recording), QString::number(ended), QString::number(int(s.faceStatus)),
+                    QString::number(int(s.quality)), QString::number(s.speakerLayout),
+                    QString::number(s.peopleOpen)}
+            .join(sep);
+    if (!m_top || topKey != m_topKey) {
+        m_clock = nullptr;
+        setPart(m_top, topBar(s));
+        m_topKey = topKey;
     }
-    m_clock = nullptr;
-    m_ownVideo = nullptr;
-    m_content = new QWidget(this);
-    auto *column = new QVBoxLayout(m_content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(topBar(s));
-    if (s.phase == CallPhase::Reconnecting)
-        column->addWidget(notice(QStringLiteral("room-notice-reconnecting"),
-                                 orv::tr("meet.room.reconnecting"), kAttention));
-    if (s.faceStatus == CallFaceStatus::Warning)
-        column->addWidget(
-            notice(QStringLiteral("room-notice-face-warn"), orv::tr("meet.room.faceWarn"), kAttention));
-    if (s.faceStatus == CallFaceStatus::Alerted)
-        column->addWidget(notice(QStringLiteral("room-notice-face-alert"),
-                                 orv::tr("meet.room.faceAlert", {{"n", QString::number(allowedAbsence)}}),
-                                 kDanger));
-    if (s.phase == CallPhase::Ended) {
-        column->addWidget(endView(s), 1);
+
+    const QString noticesKey = QStringList{lang, QString::number(s.phase == CallPhase::Reconnecting),
+                                           QString::number(int(s.faceStatus)), QString::number(allowedAbsence)}
+                                   .join(sep);
+    if (noticesKey != m_noticesKey) {
+        setPart(m_notices, notices(s, allowedAbsence));
+        m_noticesKey = noticesKey;
+    }
+
+    if (ended) {
+        const QString key = QStringList{lang, QString::number(int(s.endReason.value_or(CallEndReason::JoinFailed))),
+                                        QString::number(s.endReason.has_value()), s.errorText.value_or(QString()),
+                                        QString::number(s.errorText.has_value())}
+                                .join(sep);
+        if (m_bodyMode != Body::Ended || key != m_bodyKey) {
+            clearStage();
+            setPart(m_body, endView(s), 1);
+            m_bodyMode = Body::Ended;
+            m_bodyKey = key;
+        }
     } else if (s.phase == CallPhase::Connecting) {
-        column->addWidget(connecting(), 1);
+        if (m_bodyMode != Body::Connecting || lang != m_bodyKey) {
+            clearStage();
+            setPart(m_body, connecting(), 1);
+            m_bodyMode = Body::Connecting;
+            m_bodyKey = lang;
+        }
     } else {
-        auto *row = new QWidget(m_content);
-        auto *rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(16, 16, 16, 8);
-        rowLayout->setSpacing(12);
-        rowLayout->addWidget(stage(s, video), 1);
-        if (s.peopleOpen)
-            rowLayout->addWidget(peoplePanel(s));
-        column->addWidget(row, 1);
+        if (m_bodyMode != Body::Stage) {
+            clearStage();
+            auto *row = new QWidget(this);
+            m_stageRow = new QHBoxLayout(row);
+            m_stageRow->setContentsMargins(16, 16, 16, 8);
+            m_stageRow->setSpacing(12);
+            m_stage = new QWidget(row);
+            m_stage->setObjectName(QStringLiteral("room-stage"));
+            auto *stageLayout = new QVBoxLayout(m_stage);
+            stageLayout->setContentsMargins(0, 0, 0, 0);
+            m_stageRow->addWidget(m_stage, 1);
+            setPart(m_body, row, 1);
+            m_bodyMode = Body::Stage;
+            m_bodyKey.clear();
+        }
+        updateStage(s);
+        updatePanel(s);
     }
-    if (s.phase != CallPhase::Ended)
-        column->addWidget(controls(s));
-    m_layout->addWidget(m_content);
+
+    if (ended) {
+        setPart(m_controls, nullptr);
+        m_controlsKey.clear();
+    } else {
+        const QString key = QStringList{lang, QString::number(s.micOn), QString::number(s.cameraOn),
+                                        QString::number(s.cameraRequired), QString::number(s.desktop),
+                                        QString::number(s.sharing), QString::number(s.peopleOpen),
+                                        QString::number(s.isHost)}
+                                .join(sep);
+        if (!m_controls || key != m_controlsKey) {
+            setPart(m_controls, controls(s));
+            m_controlsKey = key;
+        }
+    }
     setElapsed(elapsed);
+}
+
+void MeetingRoomView::clearStage()
+{
+    // The tiles go with the stage's widgets; a new stage (after a rejoin: a new media room) makes its own.
+    for (auto &[key, tile] : m_tiles)
+        if (tile->parentWidget() == m_park)
+            delete tile;
+    m_tiles.clear();
+    m_ownVideo = nullptr;
+    m_stageRow = nullptr;
+    m_stage = nullptr;
+    m_panel = nullptr;
+    m_panelKey.clear();
+    m_stageInner = nullptr;
+    m_stageMode = StageMode::None;
+    m_stageKey.clear();
+    m_tilesBox = nullptr;
+    m_shareList = nullptr;
+    m_aloneGrid = nullptr;
+    m_alonePill = nullptr;
+}
+
+CallTile *MeetingRoomView::tileFor(const QString &key, const CallTileData &data, bool compact, bool floating)
+{
+    auto makeVideo = [&]() -> QWidget * {
+        return data.videoTrack && m_video ? m_video(*data.videoTrack, true, data.isLocal, nullptr) : nullptr;
+    };
+    auto found = m_tiles.find(key);
+    if (found == m_tiles.end()) {
+        if (!m_park) {
+            m_park = new QWidget(this);
+            m_park->hide();
+        }
+        auto *tile = new CallTile(data, compact, floating, makeVideo(), m_park);
+        m_tiles.emplace(key, tile);
+        return tile;
+    }
+    CallTile *tile = found->second;
+    // The picture is made again only for another track; speaking, quality and layout changes keep it.
+    if (tile->data().videoTrack != data.videoTrack)
+        tile->setVideo(makeVideo());
+    tile->setData(data, compact, floating);
+    return tile;
+}
+
+void MeetingRoomView::updateStage(const CallViewState &s)
+{
+    const StageMode mode = s.shareTrack            ? StageMode::Share
+                           : s.remoteTiles.isEmpty() ? StageMode::Alone
+                                                     : StageMode::Tiles;
+    const QString key =
+        QStringList{QString::number(int(mode)), QString::number(int(L10n::lang())),
+                    s.shareTrack.value_or(QString()), s.shareOwner, QString::number(s.ownTile.has_value())}
+            .join(QChar(0x1F));
+    if (mode != m_stageMode || key != m_stageKey) {
+        buildStage(mode, s);
+        m_stageKey = key;
+    }
+
+    // Every tile of this snapshot, by participant: the own tile under its own key, the others under their
+    // identity (the name when there is none; a repeated key is told apart by its place).
+    struct Wanted
+    {
+        QString key;
+        const CallTileData *data;
+        bool compact;
+        bool floating;
+    };
+    std::vector<Wanted> wanted;
+    std::set<QString> used;
+    auto keyOf = [&](const CallTileData &t) {
+        QString k = t.isLocal ? QStringLiteral("self")
+                              : (t.identity.isEmpty() ? QStringLiteral("n:") + t.name : QStringLiteral("i:") + t.identity);
+        const QString base = k;
+        for (int n = 2; used.contains(k); ++n)
+            k = base + QLatin1Char('#') + QString::number(n);
+        used.insert(k);
+        return k;
+    };
+    const bool speaker = mode == StageMode::Tiles && s.speakerLayout;
+    for (int i = 0; i < s.remoteTiles.size(); ++i) {
+        const CallTileData &t = s.remoteTiles[i];
+        const bool compact = mode == StageMode::Share || (speaker && i > 0);
+        wanted.push_back({keyOf(t), &t, compact, false});
+    }
+    if (s.ownTile)
+        wanted.push_back({keyOf(*s.ownTile), &*s.ownTile, mode == StageMode::Share || speaker, speaker});
+
+    // Participants who left take their tiles (and pictures) with them.
+    for (auto it = m_tiles.begin(); it != m_tiles.end();) {
+        if (!used.contains(it->first)) {
+            delete it->second;
+            it = m_tiles.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    QList<CallTile *> order;
+    CallTile *own = nullptr;
+    for (const Wanted &w : wanted) {
+        CallTile *tile = tileFor(w.key, *w.data, w.compact, w.floating);
+        if (w.data->isLocal)
+            own = tile;
+        else
+            order.append(tile);
+    }
+    m_ownVideo = own ? own->video() : nullptr;
+
+    switch (mode) {
+    case StageMode::Share: {
+        if (own)
+            order.append(own);
+        for (CallTile *t : order)
+            m_shareList->removeWidget(t);
+        for (int i = 0; i < order.size(); ++i) {
+            CallTile *t = order[i];
+            t->setFixedSize(260, int(260 / 1.6));
+            m_shareList->insertWidget(i, t);
+            t->show();
+        }
+        break;
+    }
+    case StageMode::Alone:
+        if (own && own->parentWidget() != m_aloneGrid->parentWidget()) {
+            own->setMinimumSize(0, 0);
+            own->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            m_aloneGrid->addWidget(own, 0, 0);
+            own->show();
+        }
+        m_alonePill->raise();
+        break;
+    case StageMode::Tiles:
+        if (own && !speaker)
+            order.append(own);
+        m_tilesBox->setTiles(order, speaker ? own : nullptr, speaker);
+        break;
+    case StageMode::None:
+        break;
+    }
+}
+
+void MeetingRoomView::buildStage(StageMode mode, const CallViewState &s)
+{
+    // The tiles wait aside while the container of the new mode is made; their pictures stay.
+    if (!m_park) {
+        m_park = new QWidget(this);
+        m_park->hide();
+    }
+    for (auto &[key, tile] : m_tiles)
+        tile->setParent(m_park);
+    delete m_stageInner;
+    m_stageInner = nullptr;
+    m_tilesBox = nullptr;
+    m_shareList = nullptr;
+    m_aloneGrid = nullptr;
+    m_alonePill = nullptr;
+    m_stageMode = mode;
+
+    auto *inner = new QWidget(m_stage);
+    auto *innerLayout = new QVBoxLayout(inner);
+    innerLayout->setContentsMargins(0, 0, 0, 0);
+    if (mode == StageMode::Share) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(12);
+        auto *shareFrame = new QWidget(inner);
+        shareFrame->setObjectName(QStringLiteral("room-share"));
+        auto *shareCol = new QVBoxLayout(shareFrame);
+        shareCol->setContentsMargins(0, 0, 0, 0);
+        shareCol->addWidget(new RoomChip(QStringLiteral("room-share-chip"),
+                                         orv::tr("meet.room.screenOf", {{"name", s.shareOwner}}), kActive,
+                                         QColor(0, 0, 0, 160), shareFrame),
+                            0, Qt::AlignLeft | Qt::AlignTop);
+        if (QWidget *view = m_video ? m_video(*s.shareTrack, false, false, shareFrame) : nullptr)
+            shareCol->addWidget(view, 1);
+        else
+            shareCol->addStretch(1);
+        row->addWidget(shareFrame, 1);
+        auto *list = new QWidget(inner);
+        list->setFixedWidth(260);
+        m_shareList = new QVBoxLayout(list);
+        m_shareList->setContentsMargins(0, 0, 0, 0);
+        m_shareList->setSpacing(10);
+        m_shareList->addStretch(1);
+        auto *scroll = new QScrollArea(inner);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(list);
+        scroll->setWidgetResizable(true);
+        scroll->setFixedWidth(270);
+        scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+        row->addWidget(scroll);
+        innerLayout->addLayout(row);
+    } else if (mode == StageMode::Alone) {
+        auto *alone = new QWidget(inner);
+        m_aloneGrid = new QGridLayout(alone);
+        m_aloneGrid->setContentsMargins(0, 0, 0, 0);
+        auto *pill = new RoomChip(QStringLiteral("room-waiting"), orv::tr("meet.room.waiting"), kNeutral,
+                                  QColor(0, 0, 0, 170), alone);
+        m_aloneGrid->addWidget(pill, 0, 0, Qt::AlignHCenter | Qt::AlignTop);
+        pill->setContentsMargins(0, 18, 0, 0);
+        m_alonePill = pill;
+        innerLayout->addWidget(alone);
+    } else {
+        m_tilesBox = new RoomStageBox(inner);
+        auto *scroll = new QScrollArea(inner);
+        scroll->setObjectName(QStringLiteral("room-grid"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(m_tilesBox);
+        scroll->viewport()->setAutoFillBackground(false);
+        m_tilesBox->setAutoFillBackground(false);
+        innerLayout->addWidget(scroll);
+    }
+    m_stageInner = inner;
+    m_stage->layout()->addWidget(inner);
+}
+
+void MeetingRoomView::updatePanel(const CallViewState &s)
+{
+    if (!s.peopleOpen) {
+        delete m_panel;
+        m_panel = nullptr;
+        m_panelKey.clear();
+        return;
+    }
+    QStringList parts{QString::number(int(L10n::lang()))};
+    auto add = [&](const CallTileData &t) {
+        parts << t.name << QString::number(t.isLocal) << QString::number(t.speaking) << QString::number(t.micOn)
+              << QString::number(t.hasVideo);
+    };
+    if (s.ownTile)
+        add(*s.ownTile);
+    for (const CallTileData &t : s.remoteTiles)
+        add(t);
+    const QString key = parts.join(QChar(0x1F));
+    if (m_panel && key == m_panelKey)
+        return;
+    delete m_panel;
+    m_panel = peoplePanel(s);
+    m_stageRow->addWidget(m_panel);
+    m_panelKey = key;
 }
 
 QWidget *MeetingRoomView::topBar(const CallViewState &s)
 {
-    auto *bar = new QWidget(m_content);
+    auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("room-top-bar"));
     bar->setFixedHeight(60);
     auto *row = new QHBoxLayout(bar);
@@ -602,9 +975,33 @@ QWidget *MeetingRoomView::topBar(const CallViewState &s)
     return bar;
 }
 
-QWidget *MeetingRoomView::notice(const QString &key, const QString &text, const QColor &color)
+QWidget *MeetingRoomView::notices(const CallViewState &s, qint64 allowedAbsence)
 {
-    auto *band = new QWidget(m_content);
+    auto *box = new QWidget(this);
+    box->setObjectName(QStringLiteral("room-notices"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (s.phase == CallPhase::Reconnecting)
+        column->addWidget(notice(QStringLiteral("room-notice-reconnecting"), orv::tr("meet.room.reconnecting"),
+                                 kAttention, box));
+    if (s.faceStatus == CallFaceStatus::Warning)
+        column->addWidget(
+            notice(QStringLiteral("room-notice-face-warn"), orv::tr("meet.room.faceWarn"), kAttention, box));
+    if (s.faceStatus == CallFaceStatus::Alerted)
+        column->addWidget(notice(QStringLiteral("room-notice-face-alert"),
+                                 orv::tr("meet.room.faceAlert", {{"n", QString::number(allowedAbsence)}}),
+                                 kDanger, box));
+    if (column->count() == 0) {
+        delete box;
+        return nullptr;
+    }
+    return box;
+}
+
+QWidget *MeetingRoomView::notice(const QString &key, const QString &text, const QColor &color, QWidget *parent)
+{
+    auto *band = new QWidget(parent);
     band->setObjectName(key);
     band->setAutoFillBackground(true);
     QPalette pal = band->palette();
@@ -620,7 +1017,7 @@ QWidget *MeetingRoomView::notice(const QString &key, const QString &text, const 
 
 QWidget *MeetingRoomView::connecting()
 {
-    auto *box = new QWidget(m_content);
+    auto *box = new QWidget(this);
     box->setObjectName(QStringLiteral("room-connecting"));
     auto *col = new QVBoxLayout(box);
     col->addStretch(1);
@@ -634,108 +1031,9 @@ QWidget *MeetingRoomView::connecting()
     return box;
 }
 
-QWidget *MeetingRoomView::stage(const CallViewState &s, const VideoViewFactory &video)
-{
-    auto makeTile = [&](const CallTileData &t, bool compact, bool floating, QWidget *parent) {
-        QWidget *view = nullptr;
-        if (t.videoTrack && video)
-            view = video(*t.videoTrack, true, t.isLocal, nullptr);
-        auto *tile = new CallTile(t, compact, floating, view, parent);
-        if (t.isLocal && view)
-            m_ownVideo = view;
-        return tile;
-    };
-    auto *stageBox = new QWidget(m_content);
-    stageBox->setObjectName(QStringLiteral("room-stage"));
-    auto *stageLayout = new QVBoxLayout(stageBox);
-    stageLayout->setContentsMargins(0, 0, 0, 0);
-
-    if (s.shareTrack) {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(12);
-        auto *shareFrame = new QWidget(stageBox);
-        shareFrame->setObjectName(QStringLiteral("room-share"));
-        auto *shareCol = new QVBoxLayout(shareFrame);
-        shareCol->setContentsMargins(0, 0, 0, 0);
-        shareCol->addWidget(new RoomChip(QStringLiteral("room-share-chip"),
-                                         orv::tr("meet.room.screenOf", {{"name", s.shareOwner}}), kActive,
-                                         QColor(0, 0, 0, 160), shareFrame),
-                            0, Qt::AlignLeft | Qt::AlignTop);
-        if (QWidget *view = video ? video(*s.shareTrack, false, false, shareFrame) : nullptr)
-            shareCol->addWidget(view, 1);
-        else
-            shareCol->addStretch(1);
-        row->addWidget(shareFrame, 1);
-        auto *list = new QWidget(stageBox);
-        list->setFixedWidth(260);
-        auto *listCol = new QVBoxLayout(list);
-        listCol->setContentsMargins(0, 0, 0, 0);
-        listCol->setSpacing(10);
-        QList<CallTileData> order = s.remoteTiles;
-        if (s.ownTile)
-            order.append(*s.ownTile);
-        for (const CallTileData &t : order) {
-            CallTile *tile = makeTile(t, true, false, list);
-            tile->setFixedSize(260, int(260 / 1.6));
-            listCol->addWidget(tile);
-        }
-        listCol->addStretch(1);
-        auto *scroll = new QScrollArea(stageBox);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidget(list);
-        scroll->setFixedWidth(270);
-        scroll->setStyleSheet(QStringLiteral("background: transparent;"));
-        row->addWidget(scroll);
-        stageLayout->addLayout(row);
-        return stageBox;
-    }
-
-    if (s.remoteTiles.isEmpty()) {
-        auto *alone = new QWidget(stageBox);
-        auto *grid = new QGridLayout(alone);
-        grid->setContentsMargins(0, 0, 0, 0);
-        if (s.ownTile)
-            grid->addWidget(makeTile(*s.ownTile, false, false, alone), 0, 0);
-        auto *pill = new RoomChip(QStringLiteral("room-waiting"), orv::tr("meet.room.waiting"), kNeutral,
-                                  QColor(0, 0, 0, 170), alone);
-        grid->addWidget(pill, 0, 0, Qt::AlignHCenter | Qt::AlignTop);
-        pill->setContentsMargins(0, 18, 0, 0);
-        grid->setAlignment(pill, Qt::AlignHCenter | Qt::AlignTop);
-        stageLayout->addWidget(alone);
-        pill->raise();
-        return stageBox;
-    }
-
-    QList<CallTile *> tiles;
-    CallTile *floating = nullptr;
-    for (const CallTileData &t : s.remoteTiles)
-        tiles.append(makeTile(t, s.speakerLayout && !tiles.isEmpty(), false, nullptr));
-    if (s.ownTile) {
-        if (s.speakerLayout)
-            floating = makeTile(*s.ownTile, true, true, nullptr);
-        else
-            tiles.append(makeTile(*s.ownTile, false, false, nullptr));
-    }
-    auto *box = new RoomStageBox(tiles, floating, s.speakerLayout, stageBox);
-    for (CallTile *t : tiles)
-        t->setParent(box);
-    if (floating)
-        floating->setParent(box);
-    auto *scroll = new QScrollArea(stageBox);
-    scroll->setObjectName(QStringLiteral("room-grid"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(box);
-    scroll->viewport()->setAutoFillBackground(false);
-    box->setAutoFillBackground(false);
-    stageLayout->addWidget(scroll);
-    return stageBox;
-}
-
 QWidget *MeetingRoomView::peoplePanel(const CallViewState &s)
 {
-    auto *panel = new QWidget(m_content);
+    auto *panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("room-people-panel"));
     panel->setFixedWidth(320);
     panel->setAutoFillBackground(true);
@@ -788,7 +1086,7 @@ QWidget *MeetingRoomView::peoplePanel(const CallViewState &s)
 
 QWidget *MeetingRoomView::controls(const CallViewState &s)
 {
-    auto *bar = new QWidget(m_content);
+    auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("room-controls"));
     bar->setFixedHeight(88);
     auto *row = new QHBoxLayout(bar);
@@ -862,7 +1160,7 @@ QWidget *MeetingRoomView::endView(const CallViewState &s)
     const bool failed = !s.endReason || *s.endReason == CallEndReason::JoinFailed;
     const QString text = failed && s.errorText && !s.errorText->isEmpty() ? *s.errorText : orv::tr(look.text);
 
-    auto *box = new QWidget(m_content);
+    auto *box = new QWidget(this);
     box->setObjectName(QStringLiteral("room-end"));
     auto *outer = new QVBoxLayout(box);
     outer->addStretch(1);

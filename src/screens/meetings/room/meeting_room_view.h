@@ -8,11 +8,16 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
 namespace orv {
+
+class RoomStageBox;
 
 // Makes the view of one video track (cover or contain, mirrored or not); null when none can be made.
 using VideoViewFactory =
@@ -26,6 +31,7 @@ public:
     SignalBars(int lit, const QColor &color, int size, QWidget *parent = nullptr);
     int lit() const { return m_lit; }
     QColor color() const { return m_color; }
+    void setLook(int lit, const QColor &color);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -55,15 +61,23 @@ public:
              QWidget *parent = nullptr);
     const CallTileData &data() const { return m_tile; }
     QWidget *video() const { return m_video; }
+    bool compact() const { return m_compact; }
+    bool floating() const { return m_floating; }
+    // Redraws the tile for new data in place; the picture stays (see setVideo).
+    void setData(const CallTileData &tile, bool compact, bool floating);
+    // Takes a new picture (null: the avatar) and drops the old one, which stops watching its track.
+    void setVideo(QWidget *video);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void setLook(bool compact, bool floating);
+
     CallTileData m_tile;
-    bool m_compact;
-    bool m_floating;
+    bool m_compact = false;
+    bool m_floating = false;
     QWidget *m_video = nullptr;
     SignalBars *m_badge = nullptr;
 };
@@ -117,18 +131,59 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    enum class Body { None, Ended, Connecting, Stage };
+    enum class StageMode { None, Share, Alone, Tiles };
+
+    // Puts `fresh` in the place of `slot` in the column (top bar, notices, body, controls), deleting the
+    // old part; null leaves the place empty.
+    void setPart(QWidget *&slot, QWidget *fresh, int stretch = 0);
+    void clearStage();
+    void updateStage(const CallViewState &s);
+    void buildStage(StageMode mode, const CallViewState &s);
+    void updatePanel(const CallViewState &s);
+    CallTile *tileFor(const QString &key, const CallTileData &data, bool compact, bool floating);
+
     QWidget *topBar(const CallViewState &s);
-    QWidget *notice(const QString &key, const QString &text, const QColor &color);
+    QWidget *notices(const CallViewState &s, qint64 allowedAbsence);
+    QWidget *notice(const QString &key, const QString &text, const QColor &color, QWidget *parent);
     QWidget *connecting();
-    QWidget *stage(const CallViewState &s, const VideoViewFactory &video);
     QWidget *peoplePanel(const CallViewState &s);
     QWidget *controls(const CallViewState &s);
     QWidget *endView(const CallViewState &s);
 
     QVBoxLayout *m_layout;
-    QWidget *m_content = nullptr;
     QLabel *m_clock = nullptr;
     QPointer<QWidget> m_ownVideo;
+    VideoViewFactory m_video;
+
+    // The parts of the column and what each was last drawn from: a part is made again only when that
+    // changes, so a change of speaker touches the tiles alone.
+    QWidget *m_top = nullptr;
+    QWidget *m_notices = nullptr;
+    QWidget *m_body = nullptr;
+    QWidget *m_controls = nullptr;
+    QString m_topKey;
+    QString m_noticesKey;
+    QString m_bodyKey;
+    QString m_controlsKey;
+    QString m_panelKey;
+    Body m_bodyMode = Body::None;
+
+    // The stage (body while connected): its row, the panel beside it, and the container of its mode.
+    QHBoxLayout *m_stageRow = nullptr;
+    QWidget *m_stage = nullptr;
+    QWidget *m_panel = nullptr;
+    QWidget *m_stageInner = nullptr;
+    StageMode m_stageMode = StageMode::None;
+    QString m_stageKey;
+    RoomStageBox *m_tilesBox = nullptr;
+    QVBoxLayout *m_shareList = nullptr;
+    QGridLayout *m_aloneGrid = nullptr;
+    QWidget *m_alonePill = nullptr;
+    // One tile per participant, kept while the participant stays; it holds its picture while the track
+    // stays, so a view that watches a track is made once per track.
+    std::map<QString, CallTile *> m_tiles;
+    QWidget *m_park = nullptr;
 };
 
 } // namespace orv
