@@ -78,8 +78,6 @@ const Allowed kAllowed[] = {
     {"widgets/export/export_runner.cpp", "createExport"},
     // Not yet on the keyed-write piece.
     {"screens/cashier/cashier_transfers_screen.cpp", "sendCashierTransfer"},
-    {"screens/money/entry_detail.cpp", "setMethod"},
-    {"screens/money/entry_detail.cpp", "requestEntryChange"},
     {"screens/money/journal.cpp", "deleteDraft"},
     {"screens/money/money_drafts.cpp", "updateDraft"},
     {"screens/money/money_drafts.cpp", "createDraft"},
