@@ -74,6 +74,10 @@ const Allowed kAllowed[] = {
     {"screens/security/face_verify_dialog.cpp", "faceChallenge"},
     {"screens/security/face_verify_dialog.cpp", "faceEnroll"},
     {"screens/security/face_verify_dialog.cpp", "faceVerify"},
+    // The authenticator enrolment: a secret asked for, then the code that proves it, each step
+    // answered on the spot and also run at sign-in before the session has a user.
+    {"screens/security/totp_enroll_flow.cpp", "totpSetup"},
+    {"screens/security/totp_enroll_flow.cpp", "totpConfirm"},
     // The export runner starts a job under its own key and polls it with its own progress.
     {"widgets/export/export_runner.cpp", "createExport"},
     // Not yet on the keyed-write piece.
@@ -84,9 +88,6 @@ const Allowed kAllowed[] = {
     {"screens/money/money_form.cpp", "deleteDraft"},
     {"screens/operations/recon_act_screen.cpp", "createReconAct"},
     {"screens/security/salary_approval_screen.cpp", "approveSalary"},
-    {"screens/security/security_section.cpp", "totpRecoveryCodes"},
-    {"screens/security/totp_enroll_flow.cpp", "totpSetup"},
-    {"screens/security/totp_enroll_flow.cpp", "totpConfirm"},
     {"screens/stock/supply_price_panel.cpp", "priceSupply"},
     {"shell/phone_confirm_screen.cpp", "cancelOutflowConfirmation"},
 };
