@@ -87,7 +87,6 @@ const Allowed kAllowed[] = {
     {"screens/money/money_drafts.cpp", "createDraft"},
     {"screens/money/money_form.cpp", "deleteDraft"},
     {"screens/operations/recon_act_screen.cpp", "createReconAct"},
-    {"screens/security/salary_approval_screen.cpp", "approveSalary"},
     {"screens/stock/supply_price_panel.cpp", "priceSupply"},
     {"shell/phone_confirm_screen.cpp", "cancelOutflowConfirmation"},
 };
