@@ -81,13 +81,15 @@ const Allowed kAllowed[] = {
     // The export runner starts a job under its own key and polls it with its own progress.
     {"widgets/export/export_runner.cpp", "createExport"},
     // Not yet on the keyed-write piece.
+    // Its key outlives a refusal and a phone wait (the screen's own rule); KeyedWrite renews it on both.
     {"screens/cashier/cashier_transfers_screen.cpp", "sendCashierTransfer"},
+    // The drafts dialog has the API only, not the session a KeyedWrite runs through.
     {"screens/money/journal.cpp", "deleteDraft"},
-    {"screens/money/money_drafts.cpp", "updateDraft"},
-    {"screens/money/money_drafts.cpp", "createDraft"},
+    // A clean-up after the post that nobody waits for; on the form's write it would block a second post.
     {"screens/money/money_form.cpp", "deleteDraft"},
     {"screens/operations/recon_act_screen.cpp", "createReconAct"},
     {"screens/stock/supply_price_panel.cpp", "priceSupply"},
+    // The page runs on the API alone, without the session a KeyedWrite runs through.
     {"shell/phone_confirm_screen.cpp", "cancelOutflowConfirmation"},
 };
 
