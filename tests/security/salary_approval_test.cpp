@@ -145,9 +145,11 @@ TEST_F(SalaryApproval, WithoutAKnownUserEveryDraftHasAButtonAndTheServerKeepsThe
 {
     Services anonymous = services;
     anonymous.session = nullptr;
-    SalaryApprovalScreen *screen = open(anonymous);
-    Btn *own = approveButton(screen, kPreparedByDirector);
+    SalaryApprovalScreen *unknown = open(anonymous);
+    Btn *own = approveButton(unknown, kPreparedByDirector);
     ASSERT_NE(own, nullptr);
+    // A write runs through the session, so the signed-in page sends the approval of one's own row.
+    SalaryApprovalScreen *screen = open(services);
     const std::vector<SalaryApprovalRow> rows = awaitTask(api.salaryApprovalRows(2026, 3));
     awaitTask(finished(screen->approve(rows.at(2))));
     EXPECT_EQ(screen->errorCode(), u"SELF_APPROVAL_FORBIDDEN");

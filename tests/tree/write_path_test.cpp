@@ -74,26 +74,22 @@ const Allowed kAllowed[] = {
     {"screens/security/face_verify_dialog.cpp", "faceChallenge"},
     {"screens/security/face_verify_dialog.cpp", "faceEnroll"},
     {"screens/security/face_verify_dialog.cpp", "faceVerify"},
+    // The authenticator enrolment: a secret asked for, then the code that proves it, each step
+    // answered on the spot and also run at sign-in before the session has a user.
+    {"screens/security/totp_enroll_flow.cpp", "totpSetup"},
+    {"screens/security/totp_enroll_flow.cpp", "totpConfirm"},
     // The export runner starts a job under its own key and polls it with its own progress.
     {"widgets/export/export_runner.cpp", "createExport"},
     // Not yet on the keyed-write piece.
+    // Its key outlives a refusal and a phone wait (the screen's own rule); KeyedWrite renews it on both.
     {"screens/cashier/cashier_transfers_screen.cpp", "sendCashierTransfer"},
-    {"screens/money/entry_detail.cpp", "setMethod"},
-    {"screens/money/entry_detail.cpp", "requestEntryChange"},
+    // The drafts dialog has the API only, not the session a KeyedWrite runs through.
     {"screens/money/journal.cpp", "deleteDraft"},
-    {"screens/money/money_drafts.cpp", "updateDraft"},
-    {"screens/money/money_drafts.cpp", "createDraft"},
+    // A clean-up after the post that nobody waits for; on the form's write it would block a second post.
     {"screens/money/money_form.cpp", "deleteDraft"},
     {"screens/operations/recon_act_screen.cpp", "createReconAct"},
-    {"screens/referral/reward_detail.cpp", "recalculateReferralReward"},
-    {"screens/referral/reward_detail.cpp", "approveReferralReward"},
-    {"screens/referral/reward_detail.cpp", "reverseReferralReward"},
-    {"screens/referral/reward_detail.cpp", "rejectReferralReward"},
-    {"screens/security/salary_approval_screen.cpp", "approveSalary"},
-    {"screens/security/security_section.cpp", "totpRecoveryCodes"},
-    {"screens/security/totp_enroll_flow.cpp", "totpSetup"},
-    {"screens/security/totp_enroll_flow.cpp", "totpConfirm"},
     {"screens/stock/supply_price_panel.cpp", "priceSupply"},
+    // The page runs on the API alone, without the session a KeyedWrite runs through.
     {"shell/phone_confirm_screen.cpp", "cancelOutflowConfirmation"},
 };
 

@@ -628,20 +628,18 @@ void MoneyDetailScreen::setMethod(PayMethod method)
 QCoro::Task<> MoneyDetailScreen::runSetMethod(PayMethod method)
 {
     QPointer<MoneyDetailScreen> self(this);
-    setBusy(true);
     OrvApi *api = m_services.api;
-    try {
-        co_await api->setMethod(m_id, method);
-        if (self) {
-            m_changed = true;
-            Toast::show(this, orv::tr("a.detail.setMethodDone", {{"method", label(method)}}));
-        }
-    } catch (const ApiError &error) {
-        if (self)
-            Toast::error(this, error);
-    }
+    const qint64 id = m_id;
+    auto sending = m_write->sendOnce([api, id, method] { return api->setMethod(id, method); });
+    setBusy(true);
+    const WriteAnswer<MoneyRecord> answer = co_await std::move(sending);
     if (!self)
         co_return;
+    if (answer.end == WriteEnd::Done) {
+        m_changed = true;
+        Toast::show(this, orv::tr("a.detail.setMethodDone", {{"method", label(method)}}));
+    }
+    answer.report(this);
     setBusy(false);
     co_await reload();
     if (self)
@@ -736,19 +734,20 @@ void MoneyDetailScreen::sendRequest()
 QCoro::Task<> MoneyDetailScreen::runRequest(QString action, qint64 id, std::optional<Json> payload, QString reason)
 {
     QPointer<MoneyDetailScreen> self(this);
-    setBusy(true);
     OrvApi *api = m_services.api;
-    bool sent = false;
-    try {
-        co_await api->requestEntryChange(action, id, QStringLiteral("payments"), std::move(payload), reason);
-        sent = true;
-    } catch (const ApiError &error) {
-        if (self)
-            m_requestError = errorDisplayText(error);
-    }
+    auto sending = m_write->sendOnce([api, action, id, payload, reason] {
+        return api->requestEntryChange(action, id, QStringLiteral("payments"), payload, reason);
+    });
+    setBusy(true);
+    const WriteAnswer<Json> answer = co_await std::move(sending);
     if (!self)
         co_return;
     m_busy = false;
+    const bool sent = answer.end == WriteEnd::Done;
+    if (answer.failed())
+        m_requestError = answer.text();
+    else
+        answer.report(this);
     if (sent) {
         m_changed = true;
         Toast::show(this, orv::tr("ec.sent"));

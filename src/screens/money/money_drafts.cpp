@@ -172,21 +172,26 @@ QCoro::Task<> MoneyFormScreen::runSaveDraft()
     const std::optional<DraftInfo> current = m_serverDraft;
     refresh();
 
-    bool stored = false;
-    std::optional<DraftInfo> answer;
-    try {
-        if (current)
-            answer = co_await api.updateDraft(current->id, draftAmount, key, payload, title, current->version);
-        else
-            answer = co_await api.createDraft(draftAmount, key, QStringLiteral("money"), payload, title);
-        stored = true;
-    } catch (...) {
-        // The snapshot is still in the local store; the toast says so.
-    }
+    // The draft carries the key the entry will be posted under, in its body: it is sent once, and the
+    // key stays reserved for the post.
+    OrvApi *drafts = &api;
+    std::function<QCoro::Task<DraftInfo>()> store;
+    if (current)
+        store = [drafts, draft = *current, draftAmount, key, payload, title] {
+            return drafts->updateDraft(draft.id, draftAmount, key, payload, title, draft.version);
+        };
+    else
+        store = [drafts, draftAmount, key, payload, title] {
+            return drafts->createDraft(draftAmount, key, QStringLiteral("money"), payload, title);
+        };
+    auto sending = m_write->sendOnce(std::move(store));
+    // A failure leaves the snapshot in the local store; the toast says so.
+    const WriteAnswer<DraftInfo> answer = co_await std::move(sending);
     if (!self)
         co_return;
-    if (answer)
-        m_serverDraft = answer;
+    const bool stored = answer.end == WriteEnd::Done;
+    if (answer.value)
+        m_serverDraft = answer.value;
     m_savingDraft = false;
     Toast::show(this, orv::tr(stored ? "form.drafted" : "a.form.draftLocal"), Tone::Info);
     closePage(this, false);

@@ -533,12 +533,10 @@ QWidget *RewardDetailScreen::cards(const ReferralRewardRow &r)
     return scroll;
 }
 
-QCoro::Task<> RewardDetailScreen::run(std::function<QCoro::Task<ReferralRewardRow>()> operation,
-                                      QString doneText)
+QCoro::Task<> RewardDetailScreen::run(QCoro::Task<WriteAnswer<ReferralRewardRow>> sending, QString doneText)
 {
     QPointer<RewardDetailScreen> self(this);
     setBusy(true);
-    auto sending = m_decideWrite->sendOnce(std::move(operation));
     const WriteAnswer<ReferralRewardRow> answer = co_await std::move(sending);
     if (!self)
         co_return;
@@ -569,8 +567,8 @@ void RewardDetailScreen::recalculate()
         return;
     OrvApi *api = m_services.api;
     const qint64 id = m_id;
-    spawn(run([api, id] { return api->recalculateReferralReward(id); }, orv::tr("ref.act.recalc.done")),
-          "recalculate a referral reward");
+    auto sending = m_decideWrite->sendOnce([api, id] { return api->recalculateReferralReward(id); });
+    spawn(run(std::move(sending), orv::tr("ref.act.recalc.done")), "recalculate a referral reward");
 }
 
 void RewardDetailScreen::approve()
@@ -592,8 +590,9 @@ QCoro::Task<> RewardDetailScreen::runApprove(ReferralRewardRow reward)
     OrvApi *api = m_services.api;
     const qint64 id = reward.id;
     const qint64 revision = reward.calcRevision;
-    auto running = run([api, id, revision] { return api->approveReferralReward(id, revision); },
-                       orv::tr("ref.act.approve.done"));
+    auto sending =
+        m_decideWrite->sendOnce([api, id, revision] { return api->approveReferralReward(id, revision); });
+    auto running = run(std::move(sending), orv::tr("ref.act.approve.done"));
     co_await std::move(running);
 }
 
@@ -626,7 +625,8 @@ QCoro::Task<> RewardDetailScreen::runReason(bool reverse)
         op = [api, id, why] { return api->reverseReferralReward(id, why); };
     else
         op = [api, id, why] { return api->rejectReferralReward(id, why); };
-    auto running = run(std::move(op), orv::tr(reverse ? "ref.act.reverse.done" : "ref.act.reject.done"));
+    auto sending = m_decideWrite->sendOnce(std::move(op));
+    auto running = run(std::move(sending), orv::tr(reverse ? "ref.act.reverse.done" : "ref.act.reject.done"));
     co_await std::move(running);
 }
 

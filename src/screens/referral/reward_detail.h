@@ -111,8 +111,9 @@ private:
     QWidget *cards(const ReferralRewardRow &reward);
     void setBusy(bool busy);
     void reloadReward();
-    // Runs one decision: busy while it runs, the done toast and a fresh load after a success.
-    QCoro::Task<> run(std::function<QCoro::Task<ReferralRewardRow>()> operation, QString doneText);
+    // Follows one decision sent on m_decideWrite: busy while it runs, the done toast and a fresh load
+    // after a success.
+    QCoro::Task<> run(QCoro::Task<WriteAnswer<ReferralRewardRow>> sending, QString doneText);
     QCoro::Task<> runApprove(ReferralRewardRow reward);
     QCoro::Task<> runReason(bool reverse);
     QCoro::Task<> runSettle(ReferralRewardRow reward);

@@ -8,6 +8,7 @@
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
+#include "screens/keyed_write.h"
 #include "screens/pack/f2g_page.h"
 #include "screens/security/security_texts.h"
 #include "session/f2g_caps.h"
@@ -74,6 +75,7 @@ QString rowPreparer(const SalaryApprovalRow &row)
 SalaryApprovalScreen::SalaryApprovalScreen(Services &services, int year, int month, QWidget *parent)
     : QWidget(parent)
     , m_api(services.api)
+    , m_session(services.session)
     , m_year(year)
     , m_month(month)
     , m_confirm([](QWidget *context, QString title, QString text, QString confirm) {
@@ -227,47 +229,49 @@ QCoro::Task<> SalaryApprovalScreen::approve(SalaryApprovalRow row)
     const bool confirmed = co_await std::move(asking);
     if (!confirmed || !self)
         co_return;
+    KeyedWrite *write = writeFor(row.salaryId);
+    if (!write || write->isBusy())
+        co_return;
     m_inFlight.insert(row.salaryId);
     m_errorText.reset();
     m_errorCode.reset();
     showError();
     refreshButtons();
     OrvApi *api = m_api;
-    IdempotencyKey &keys = m_keys[row.salaryId];
-    const std::optional<QString> held = keys.keyFor(QString::number(row.salaryId) + u'@' + QString::number(row.revision));
-    if (!held) {
-        // A lost answer for another revision of this salary still holds its key.
-        m_inFlight.erase(row.salaryId);
-        m_errorText = orv::tr("f2g.sal.revisionChanged");
-        showError();
-        refreshButtons();
-        co_return;
-    }
-    const QString key = *held;
     const qint64 salaryId = row.salaryId;
+    const qint64 revision = row.revision;
+    const QString payload = QString::number(salaryId) + u'@' + QString::number(revision);
+    auto call = [api, salaryId, revision](QString key) {
+        return api->approveSalary(salaryId, revision, key);
+    };
+    auto sending = write->send(payload, std::move(call));
+    const WriteAnswer<SalaryApprovalRow> answer = co_await std::move(sending);
+    if (!self)
+        co_return;
     bool reload = false;
-    try {
-        QCoro::Task<SalaryApprovalRow> task = api->approveSalary(row.salaryId, row.revision, key);
-        co_await std::move(task);
-        if (!self)
-            co_return;
-        m_keys[salaryId].settle(WriteOutcome::Done);
+    if (answer.end == WriteEnd::Done) {
         const QString done = orv::tr("f2g.sal.approved", {{QStringLiteral("name"), name}});
         Toast::show(this, done);
         reload = true;
-    } catch (const ApiError &e) {
-        if (!self)
-            co_return;
+    } else if (answer.end == WriteEnd::Held) {
+        // A lost answer for another revision of this salary still holds its key.
+        m_errorText = orv::tr("f2g.sal.revisionChanged");
+        showError();
+    } else if (answer.end != WriteEnd::Skipped) {
         // A refusal frees the key; a lost answer keeps it for this revision alone.
-        m_keys[salaryId].settle(writeOutcome(std::current_exception()));
-        m_errorCode = e.code;
-        if (e.code == u"SELF_APPROVAL_FORBIDDEN")
-            m_errorText = selfForbiddenText(name);
-        else if (e.code == u"SALARY_REVISION_CHANGED")
-            m_errorText = orv::tr("f2g.sal.revisionChanged");
-        else
-            m_errorText = securityErrorText(e);
-        reload = e.code == u"SALARY_REVISION_CHANGED";
+        if (answer.error) {
+            const ApiError &e = *answer.error;
+            m_errorCode = e.code;
+            if (e.code == u"SELF_APPROVAL_FORBIDDEN")
+                m_errorText = selfForbiddenText(name);
+            else if (e.code == u"SALARY_REVISION_CHANGED")
+                m_errorText = orv::tr("f2g.sal.revisionChanged");
+            else
+                m_errorText = securityErrorText(e);
+            reload = e.code == u"SALARY_REVISION_CHANGED";
+        } else {
+            m_errorText = answer.text();
+        }
         showError();
     }
     if (reload) {
@@ -277,6 +281,19 @@ QCoro::Task<> SalaryApprovalScreen::approve(SalaryApprovalRow row)
     }
     m_inFlight.erase(row.salaryId);
     refreshButtons();
+}
+
+KeyedWrite *SalaryApprovalScreen::writeFor(qint64 salaryId)
+{
+    // Every write runs through the session; a screen without one only shows the rows.
+    if (!m_session)
+        return nullptr;
+    KeyedWrite *&write = m_writes[salaryId];
+    if (!write) {
+        write = new KeyedWrite(*m_session, this);
+        write->setScope(QStringLiteral("salary.approve:") + QString::number(salaryId));
+    }
+    return write;
 }
 
 QCoro::Task<> openSalaryApproval(QWidget *context, Services *services, int year, int month)

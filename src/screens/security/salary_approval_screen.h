@@ -1,7 +1,5 @@
 #pragma once
 
-#include "session/write_outcome.h"
-
 #include "api/models/security_records.h"
 
 #include <QCoro/QCoroTask>
@@ -19,8 +17,10 @@ class QVBoxLayout;
 namespace orv {
 
 class InfoBanner;
+class KeyedWrite;
 class MonthStepper;
 class OrvApi;
+class SessionController;
 struct Services;
 template<class T> class AsyncView;
 
@@ -51,15 +51,18 @@ private:
     QWidget *buildRows(const std::vector<SalaryApprovalRow> &rows);
     void showError();
     void refreshButtons();
+    // The salary's write; none without a session.
+    KeyedWrite *writeFor(qint64 salaryId);
 
     OrvApi *m_api = nullptr;
+    SessionController *m_session = nullptr;
     std::optional<qint64> m_userId;
     int m_year;
     int m_month;
     std::set<qint64> m_inFlight;
-    // One key per salary until a definite answer: a lost answer is asked again under the same key, and
-    // only for the revision it was sent for.
-    std::map<qint64, IdempotencyKey> m_keys;
+    // One write per salary, holding its key until a definite answer: a lost answer is asked again under
+    // the same key, and only for the revision it was sent for (also from a page opened later).
+    std::map<qint64, KeyedWrite *> m_writes;
     std::optional<QString> m_errorText;
     std::optional<QString> m_errorCode;
     Confirm m_confirm;

@@ -53,12 +53,6 @@ protected:
     void reject() override {}
 };
 
-QCoro::Task<QStringList> newRecoveryCodes(OrvApi *api, QString code, QString password)
-{
-    QStringList codes = co_await api->totpRecoveryCodes(std::move(code), std::move(password));
-    co_return codes;
-}
-
 QCoro::Task<> showNewCodes(QWidget *context, QStringList codes, CodesSaver saver)
 {
     const auto dialog = std::make_unique<NewCodesDialog>(context, codes, std::move(saver));
@@ -206,7 +200,7 @@ QCoro::Task<> SecuritySection::regenerate()
     args.submit = [api, password, code](QString) {
         const QString typedCode = *code ? totpCodeOf((*code)->text()).value_or(QString()) : QString();
         const QString typedPassword = *password ? (*password)->text() : QString();
-        return newRecoveryCodes(api, typedCode, typedPassword);
+        return api->totpRecoveryCodes(typedCode, typedPassword);
     };
     QCoro::Task<std::optional<F2gResult<QStringList>>> form = showF2gForm<QStringList>(this, std::move(args), m_services.session);
     const std::optional<F2gResult<QStringList>> result = co_await std::move(form);
