@@ -10,6 +10,7 @@
 #include "api/orv_extras_api.h"
 #include "api/orv_face_api.h"
 #include "api/orv_material_config_api.h"
+#include "api/orv_alerts_api.h"
 #include "api/orv_meetings_api.h"
 #include "api/orv_money_api.h"
 #include "api/orv_ops_api.h"
@@ -46,6 +47,7 @@ class OrvApi : public virtual OrvSessionApi,
                public virtual OrvReferralApi,
                public virtual OrvExtrasApi,
                public virtual OrvMeetingsApi,
+               public virtual OrvAlertsApi,
                public virtual OrvFaceApi,
                public virtual OrvCashierApi,
                public virtual OrvMaterialConfigApi,

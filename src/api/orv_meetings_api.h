@@ -8,7 +8,6 @@
 
 namespace orv {
 
-struct AlertInbox;
 struct FacePresence;
 struct HeartbeatResult;
 struct JoinInfo;
@@ -16,7 +15,7 @@ struct MeetingHistoryPage;
 struct MeetingHistoryQuery;
 struct MeetingInfo;
 
-// Meetings and alert calls. Their callers are background timers and the meeting room: none of these
+// Meetings. Their callers are background timers and the meeting room: none of these
 // locks the session when the unlock has expired, the caller just gets the error.
 class OrvMeetingsApi
 {
@@ -31,9 +30,6 @@ public:
     virtual QCoro::Task<void> meetingFace(qint64 meetingId, FacePresence presence) = 0;
     // The recording's address; throws NO_RECORDING (404) when the server gives none.
     virtual QCoro::Task<QString> meetingRecordingUrl(qint64 meetingId) = 0;
-
-    virtual QCoro::Task<AlertInbox> alertsInbox() = 0;
-    virtual QCoro::Task<void> alertAck(qint64 deliveryId, QString action) = 0;
 };
 
 } // namespace orv

@@ -1,3 +1,4 @@
+#include "api/http/http_alerts_api.h"
 #include "api/http/http_meetings_api.h"
 
 #include "api/http/http_orv_api.h"
@@ -17,7 +18,8 @@ using namespace orv::test;
 
 namespace {
 
-class MeetingsOps final : public HttpMeetingsApi
+// The meeting and the alert-call operations, both over one frame.
+class MeetingsOps final : public HttpMeetingsApi, public HttpAlertsApi
 {
 public:
     explicit MeetingsOps(std::shared_ptr<FakeTransport> transport)

@@ -199,8 +199,6 @@ public:
     QCoro::Task<HeartbeatResult> meetingHeartbeat(qint64, bool, bool) override { co_return {}; }
     QCoro::Task<void> meetingFace(qint64, FacePresence) override { co_return; }
     QCoro::Task<QString> meetingRecordingUrl(qint64) override { co_return QString(); }
-    QCoro::Task<AlertInbox> alertsInbox() override { co_return {}; }
-    QCoro::Task<void> alertAck(qint64, QString) override { co_return; }
 
     JoinInfo join = [] {
         JoinInfo j;

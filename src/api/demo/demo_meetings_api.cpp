@@ -112,21 +112,4 @@ QCoro::Task<QString> DemoMeetingsApi::meetingRecordingUrl(qint64 meetingId)
     throw demoError(QStringLiteral("NO_RECORDING"), QString(), 404);
 }
 
-QCoro::Task<AlertInbox> DemoMeetingsApi::alertsInbox()
-{
-    co_await demo().wait();
-    AlertInbox inbox;
-    inbox.calls = demo().alerts;
-    inbox.ringSeconds = 45;
-    inbox.pollSeconds = 8;
-    co_return inbox;
-}
-
-QCoro::Task<void> DemoMeetingsApi::alertAck(qint64 deliveryId, QString action)
-{
-    co_await demo().wait();
-    QList<AlertCall> &alerts = demo().alerts;
-    alerts.removeIf([deliveryId](const AlertCall &call) { return call.deliveryId == deliveryId; });
-}
-
 } // namespace orv

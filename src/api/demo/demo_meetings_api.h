@@ -6,7 +6,7 @@ namespace orv {
 
 class DemoFrame;
 
-// Meetings and alert calls of the demo server: a fixed sample to show, no media server.
+// Meetings of the demo server: a fixed sample to show, no media server.
 class DemoMeetingsApi : public virtual OrvMeetingsApi
 {
 public:
@@ -17,8 +17,6 @@ public:
     QCoro::Task<HeartbeatResult> meetingHeartbeat(qint64 meetingId, bool cameraOn, bool micOn) override;
     QCoro::Task<void> meetingFace(qint64 meetingId, FacePresence presence) override;
     QCoro::Task<QString> meetingRecordingUrl(qint64 meetingId) override;
-    QCoro::Task<AlertInbox> alertsInbox() override;
-    QCoro::Task<void> alertAck(qint64 deliveryId, QString action) override;
 
 protected:
     virtual DemoFrame &demo() = 0;

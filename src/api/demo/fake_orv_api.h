@@ -7,6 +7,7 @@
 #include "api/demo/demo_extras_api.h"
 #include "api/demo/demo_face_api.h"
 #include "api/demo/demo_material_config_api.h"
+#include "api/demo/demo_alerts_api.h"
 #include "api/demo/demo_meetings_api.h"
 #include "api/demo/demo_money_api.h"
 #include "api/demo/demo_ops_api.h"
@@ -44,6 +45,7 @@ class FakeOrvApi : public OrvApi,
                          public DemoReferralApi,
                          public DemoExtrasApi,
                          public DemoMeetingsApi,
+                         public DemoAlertsApi,
                          public DemoFaceApi,
                          public DemoCashierApi,
                          public DemoMaterialConfigApi,

@@ -5,7 +5,6 @@
 #include "api/http/http_frame.h"
 #include "api/http/op_paths.h"
 #include "api/json_rules.h"
-#include "api/models/alerts.h"
 #include "api/models/meetings.h"
 
 namespace orv {
@@ -89,21 +88,6 @@ QCoro::Task<QString> HttpMeetingsApi::meetingRecordingUrl(qint64 meetingId)
     if (url.isEmpty())
         throw ApiError(QStringLiteral("NO_RECORDING"), QString(), 404);
     co_return url;
-}
-
-QCoro::Task<AlertInbox> HttpMeetingsApi::alertsInbox()
-{
-    const Json o = co_await http().obj(kGet, QStringLiteral("/v1/alerts/inbox"), quiet());
-    co_return AlertInbox::fromJson(o);
-}
-
-QCoro::Task<void> HttpMeetingsApi::alertAck(qint64 deliveryId, QString action)
-{
-    Json body = Json::object();
-    body["action"] = action.toStdString();
-    co_await http().envelope(
-        kPost, QStringLiteral("/v1/alerts/deliveries/") + pathSegment(deliveryId) + QStringLiteral("/ack"),
-        quiet().withBody(std::move(body)));
 }
 
 } // namespace orv

@@ -6,7 +6,7 @@ namespace orv {
 
 class HttpFrame;
 
-// The meeting and alert-call operations over the request frame, all with the quiet-lock flag.
+// The meeting operations over the request frame, all with the quiet-lock flag.
 class HttpMeetingsApi : public virtual OrvMeetingsApi
 {
 public:
@@ -17,9 +17,6 @@ public:
     QCoro::Task<HeartbeatResult> meetingHeartbeat(qint64 meetingId, bool cameraOn, bool micOn) override;
     QCoro::Task<void> meetingFace(qint64 meetingId, FacePresence presence) override;
     QCoro::Task<QString> meetingRecordingUrl(qint64 meetingId) override;
-
-    QCoro::Task<AlertInbox> alertsInbox() override;
-    QCoro::Task<void> alertAck(qint64 deliveryId, QString action) override;
 
 protected:
     virtual HttpFrame &http() = 0;

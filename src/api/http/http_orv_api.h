@@ -8,6 +8,7 @@
 #include "api/http/http_extras_api.h"
 #include "api/http/http_frame.h"
 #include "api/http/http_material_config_api.h"
+#include "api/http/http_alerts_api.h"
 #include "api/http/http_meetings_api.h"
 #include "api/http/http_money_api.h"
 #include "api/http/http_ops_api.h"
@@ -90,6 +91,7 @@ class HttpOrvApi : public QObject,
                    public HttpReferralApi,
                    public HttpExtrasApi,
                    public HttpMeetingsApi,
+                   public HttpAlertsApi,
                    public HttpCashierApi,
                    public HttpMaterialConfigApi,
                    public HttpWarehouseApi

@@ -1,0 +1,25 @@
+#include "api/demo/demo_alerts_api.h"
+
+#include "api/demo/demo_frame.h"
+#include "api/models/alerts.h"
+
+namespace orv {
+
+QCoro::Task<AlertInbox> DemoAlertsApi::alertsInbox()
+{
+    co_await demo().wait();
+    AlertInbox inbox;
+    inbox.calls = demo().alerts;
+    inbox.ringSeconds = 45;
+    inbox.pollSeconds = 8;
+    co_return inbox;
+}
+
+QCoro::Task<void> DemoAlertsApi::alertAck(qint64 deliveryId, QString action)
+{
+    co_await demo().wait();
+    QList<AlertCall> &alerts = demo().alerts;
+    alerts.removeIf([deliveryId](const AlertCall &call) { return call.deliveryId == deliveryId; });
+}
+
+} // namespace orv
