@@ -14,7 +14,7 @@ namespace {
 
 // The glyph a character is printed with: its own, a hyphen for a minus sign the face might lack, a
 // space for anything the face has no glyph for.
-quint16 glyphOf(const PdfFont &font, char32_t c)
+quint16 pdfGlyphOf(const PdfFont &font, char32_t c)
 {
     if (c < 0x20)
         c = u' ';
@@ -25,7 +25,7 @@ quint16 glyphOf(const PdfFont &font, char32_t c)
     return font.glyph(u' ');
 }
 
-const PdfFont &pageFont()
+const PdfFont &pdfPageFont()
 {
     const PdfFont &font = PdfFont::document();
     if (!font.ok())
@@ -33,13 +33,13 @@ const PdfFont &pageFont()
     return font;
 }
 
-QByteArray hex16(quint32 v)
+QByteArray pdfHex16(quint32 v)
 {
     return QByteArray::number(v, 16).toUpper().rightJustified(4, '0');
 }
 
 // "ABCDEF+": the subset's tag, from the glyphs it holds, so the same page gives the same bytes.
-QByteArray subsetTag(const std::set<quint16> &glyphs)
+QByteArray pdfSubsetTag(const std::set<quint16> &glyphs)
 {
     quint32 h = 2166136261u;
     for (const quint16 g : glyphs) {
@@ -56,7 +56,7 @@ QByteArray subsetTag(const std::set<quint16> &glyphs)
 
 // The character each glyph reads back as: of several characters drawn alike (a space and a no-break
 // space), the lowest.
-QByteArray toUnicode(const std::map<quint16, char32_t> &chars)
+QByteArray pdfToUnicode(const std::map<quint16, char32_t> &chars)
 {
     QByteArray cmap("/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
                     "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
@@ -70,8 +70,8 @@ QByteArray toUnicode(const std::map<quint16, char32_t> &chars)
             const QString text = QString::fromUcs4(&it->second, 1);
             QByteArray utf16;
             for (const QChar unit : text)
-                utf16 += hex16(unit.unicode());
-            block += '<' + hex16(it->first) + "> <" + utf16 + ">\n";
+                utf16 += pdfHex16(unit.unicode());
+            block += '<' + pdfHex16(it->first) + "> <" + utf16 + ">\n";
         }
         cmap += QByteArray::number(n) + " beginbfchar\n" + block + "endbfchar\n";
     }
@@ -79,7 +79,7 @@ QByteArray toUnicode(const std::map<quint16, char32_t> &chars)
     return cmap;
 }
 
-QByteArray hexLines(const QByteArray &bytes)
+QByteArray pdfHexLines(const QByteArray &bytes)
 {
     const QByteArray hex = bytes.toHex().toUpper();
     QByteArray out;
@@ -88,7 +88,7 @@ QByteArray hexLines(const QByteArray &bytes)
     return out + '>';
 }
 
-QByteArray streamObject(const QByteArray &dict, const QByteArray &data)
+QByteArray pdfStreamObject(const QByteArray &dict, const QByteArray &data)
 {
     return "<< /Length " + QByteArray::number(data.size()) + dict + " >>\nstream\n" + data + "endstream";
 }
@@ -97,16 +97,16 @@ QByteArray streamObject(const QByteArray &dict, const QByteArray &data)
 
 QByteArray pdfText(const QString &text)
 {
-    const PdfFont &font = pageFont();
+    const PdfFont &font = pdfPageFont();
     QByteArray out("<");
     for (const char32_t c : text.toUcs4())
-        out += hex16(glyphOf(font, c));
+        out += pdfHex16(pdfGlyphOf(font, c));
     return out + '>';
 }
 
 QByteArray fakePdf(const QString &title, const QStringList &lines)
 {
-    const PdfFont &font = pageFont();
+    const PdfFont &font = pdfPageFont();
     const QString footer = orv::tr("demo.doc.footer");
 
     QByteArray stream;
@@ -120,7 +120,7 @@ QByteArray fakePdf(const QString &title, const QStringList &lines)
     std::map<quint16, char32_t> chars;
     for (const QString &text : QStringList{title, footer} + lines) {
         for (const char32_t c : text.toUcs4()) {
-            const quint16 g = glyphOf(font, c);
+            const quint16 g = pdfGlyphOf(font, c);
             glyphs.insert(g);
             const char32_t shown = font.glyph(c) == g ? c : char32_t(u' ');
             const auto [it, added] = chars.emplace(g, shown);
@@ -135,7 +135,7 @@ QByteArray fakePdf(const QString &title, const QStringList &lines)
         widths += ' ' + QByteArray::number(g) + " [" + QByteArray::number(font.width(g)) + ']';
     widths += " ]";
     const QList<int> box = font.bbox();
-    const QByteArray name = subsetTag(glyphs) + font.postScriptName().toLatin1();
+    const QByteArray name = pdfSubsetTag(glyphs) + font.postScriptName().toLatin1();
     const QByteArray program = qCompress(font.cffSubset(glyphs), 9).mid(4); // the zlib stream, without Qt's length
 
     const QByteArray objects[] = {
@@ -143,7 +143,7 @@ QByteArray fakePdf(const QString &title, const QStringList &lines)
         QByteArray("<< /Type /Pages /Kids [3 0 R] /Count 1 >>"),
         QByteArray("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> "
                    ">> /Contents 4 0 R >>"),
-        streamObject(QByteArray(), stream),
+        pdfStreamObject(QByteArray(), stream),
         "<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
             " /Encoding /Identity-H /DescendantFonts [6 0 R] /ToUnicode 9 0 R >>",
         "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /" + name +
@@ -154,8 +154,8 @@ QByteArray fakePdf(const QString &title, const QStringList &lines)
             QByteArray::number(box.value(3)) + "] /ItalicAngle 0 /Ascent " + QByteArray::number(font.ascent()) +
             " /Descent " + QByteArray::number(font.descent()) + " /CapHeight " +
             QByteArray::number(font.capHeight()) + " /StemV 80 /FontFile3 8 0 R >>",
-        streamObject(" /Subtype /CIDFontType0C /Filter [/ASCIIHexDecode /FlateDecode]", hexLines(program) + '\n'),
-        streamObject(QByteArray(), toUnicode(chars)),
+        pdfStreamObject(" /Subtype /CIDFontType0C /Filter [/ASCIIHexDecode /FlateDecode]", pdfHexLines(program) + '\n'),
+        pdfStreamObject(QByteArray(), pdfToUnicode(chars)),
     };
     constexpr int kObjects = int(std::size(objects));
 
