@@ -10,6 +10,9 @@
 #include "money/format.h"
 #include "pdf_tools.h"
 
+#include <QDir>
+#include <QFile>
+
 namespace recon_acts_test {
 
 using namespace orv;
@@ -231,4 +234,23 @@ TEST_F(DemoReconActs, ARussianActReadsBackInRussian)
         EXPECT_FALSE(text->contains(QLatin1String(uzbek))) << uzbek;
 }
 
+// The act in each language as a file to look at, only when ORV_SNAP_DIR is set.
+TEST_F(DemoReconActs, ActFilesToLookAt)
+{
+    const QString dir = qEnvironmentVariable("ORV_SNAP_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "set ORV_SNAP_DIR to write the documents";
+    QDir().mkpath(dir);
+    const ReconAct act =
+        awaitTask(api.createReconAct(from, kCustomer, QStringLiteral("look-1"), to, QStringLiteral("customer")));
+    ASSERT_TRUE(act.id);
+    for (const auto &[lang, name] : {std::pair{AppLang::Uz, "uz"}, std::pair{AppLang::Ru, "ru"}, std::pair{AppLang::En, "en"}}) {
+        LangGuard guard(lang);
+        QFile file(QDir(dir).filePath(QStringLiteral("act-%1.pdf").arg(QLatin1String(name))));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(awaitTask(api.reconActPdf(*act.id)));
+    }
+}
+
 } // namespace recon_acts_test
+

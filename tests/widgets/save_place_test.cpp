@@ -112,7 +112,7 @@ TEST_F(SavePlaceTest, WithAFolderNoDialogIsShown)
 TEST_F(SavePlaceTest, WithoutAFolderTheDialogAsksInTheProgramsWords)
 {
     noFolders();
-    for (const AppLang lang : {AppLang::Ru, AppLang::En}) {
+    for (const AppLang lang : {AppLang::Uz, AppLang::Ru, AppLang::En}) {
         test::LangGuard guard(lang);
         QCoro::Task<QString> task = askingSaver()(QStringLiteral("akt.pdf"), "%PDF-act");
         QFileDialog *dialog = waitForSaveDialog();
@@ -123,6 +123,11 @@ TEST_F(SavePlaceTest, WithoutAFolderTheDialogAsksInTheProgramsWords)
         EXPECT_EQ(dialog->labelText(QFileDialog::Reject), orv::tr("file.dialog.cancel"));
         EXPECT_EQ(dialog->labelText(QFileDialog::FileName), orv::tr("file.dialog.fileName"));
         EXPECT_TRUE(dialog->testOption(QFileDialog::DontConfirmOverwrite)) << "Qt's own question is English and modal";
+        // A picture to look at, only when ORV_SNAP_DIR is set.
+        if (const QString dir = qEnvironmentVariable("ORV_SNAP_DIR"); !dir.isEmpty()) {
+            QDir().mkpath(dir);
+            dialog->grab().save(QDir(dir).filePath(QStringLiteral("save-dialog-%1.png").arg(int(lang))));
+        }
         const QString name = lang == AppLang::Ru ? QStringLiteral("акт.pdf") : QStringLiteral("act.pdf");
         choose(dialog, target(name));
         const QString path = QCoro::waitFor(std::move(task));
