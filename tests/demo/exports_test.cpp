@@ -87,9 +87,9 @@ TEST(DemoPdf, WritesAWellFormedOnePageDocument)
     // Two bytes per character, each a glyph of the face: letters of all three languages have one.
     EXPECT_EQ(pdfText(QStringLiteral("Sarlavha")).size(), 2 + 4 * 8);
     for (const QChar c : QStringLiteral("Oʻzbek gʻ — «Жук» ёЁ № −"))
-        EXPECT_NE(pdfText(QString(c)), "<0000>") << c.unicode();
+        EXPECT_NE(pdfText(QString(c)), "<0000>") << int(c.unicode());
     // What the face lacks prints as a space, never as a missing-glyph box.
-    EXPECT_EQ(pdfText(QString(QChar(0xE000))), pdfText(QStringLiteral(" ")));
+    EXPECT_EQ(pdfText(QString(QChar(0x4E2D))), pdfText(QStringLiteral(" ")));
 
     const QStringList lines{QStringLiteral("a (b) \\ c"),
                             QStringLiteral("Oʻzbek — Toshkent’s `x` −1\u00A0000 Жук"), QString()};

@@ -202,7 +202,7 @@ TEST_F(DemoReconActs, SavedActsMoveThroughTheirStatuses)
     EXPECT_EQ(awaitTask(api.reconAct(id)).number, first.number);
     const QByteArray pdf = awaitTask(api.reconActPdf(id));
     EXPECT_TRUE(pdf.startsWith("%PDF-1.4"));
-    EXPECT_TRUE(pdf.contains(pdfText(QStringLiteral("AS-2026-0001"))));
+    EXPECT_TRUE(pdf.contains(pdfText(QStringLiteral("AS-2026-0001")).mid(1).chopped(1))); // within the title
     EXPECT_EQ(awaitTask(api.reconActPdf(id)), pdf);
     EXPECT_TRUE(booksBalance(ledger()));
 }

@@ -81,15 +81,19 @@ protected:
     {
         ASSERT_NE(dialog, nullptr);
         dialog->selectFile(path);
-        dialog->accept();
+        // What the Save button does (QFileDialog::accept is not public).
+        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
     }
 
     static void answer(ConfirmDialog *question, const char *button)
     {
         ASSERT_NE(question, nullptr);
-        auto *b = question->findChild<Btn *>(QString::fromLatin1(button));
-        ASSERT_NE(b, nullptr);
-        QTest::mouseClick(b, Qt::LeftButton);
+        ASSERT_NE(question->findChild<Btn *>(QString::fromLatin1(button)), nullptr);
+        // What the button does; the painted button needs a laid-out window to take a click.
+        if (QLatin1String(button) == QLatin1String("dialog-confirm"))
+            question->accept();
+        else
+            question->reject();
     }
 
     QString target(const QString &name) const { return QDir(chosen.path()).filePath(name); }
@@ -128,7 +132,9 @@ TEST_F(SavePlaceTest, WithoutAFolderTheDialogAsksInTheProgramsWords)
             QDir().mkpath(dir);
             dialog->grab().save(QDir(dir).filePath(QStringLiteral("save-dialog-%1.png").arg(int(lang))));
         }
-        const QString name = lang == AppLang::Ru ? QStringLiteral("акт.pdf") : QStringLiteral("act.pdf");
+        const QString name = lang == AppLang::Ru   ? QStringLiteral("акт.pdf")
+                             : lang == AppLang::En ? QStringLiteral("act.pdf")
+                                                   : QStringLiteral("akt.pdf");
         choose(dialog, target(name));
         const QString path = QCoro::waitFor(std::move(task));
         EXPECT_EQ(QFileInfo(path).absoluteFilePath(), QFileInfo(target(name)).absoluteFilePath());

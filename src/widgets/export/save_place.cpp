@@ -27,6 +27,11 @@ std::optional<QString> saveInUsualFolder(const QString &fileName, const QByteArr
     }
 }
 
+QString replaceQuestion(const QString &name)
+{
+    return orv::tr("export.replace.text", {{"name", name}});
+}
+
 QCoro::Task<QString> saveAsking(QString fileName, QByteArray bytes)
 {
     if (std::optional<QString> saved = saveInUsualFolder(fileName, bytes))
@@ -37,10 +42,11 @@ QCoro::Task<QString> saveAsking(QString fileName, QByteArray bytes)
             throw FileSaveError(orv::tr("export.saveCancelled").toStdString());
         if (!pathTaken(*path))
             co_return saveToPath(*path, bytes, false);
-        const bool replace =
-            co_await confirmDialog(QApplication::activeWindow(), orv::tr("export.replace.title"),
-                                   orv::tr("export.replace.text", {{"name", QFileInfo(*path).fileName()}}),
-                                   orv::tr("export.replace.confirm"), true);
+        // The texts are made before the wait: a braced list inside an awaited expression trips GCC.
+        const QString title = orv::tr("export.replace.title");
+        const QString text = replaceQuestion(QFileInfo(*path).fileName());
+        const QString confirm = orv::tr("export.replace.confirm");
+        const bool replace = co_await confirmDialog(QApplication::activeWindow(), title, text, confirm, true);
         if (replace)
             co_return saveToPath(*path, bytes, true);
     }
