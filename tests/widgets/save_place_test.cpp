@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -81,6 +82,9 @@ protected:
     {
         ASSERT_NE(dialog, nullptr);
         dialog->selectFile(path);
+        // selectFile leaves a focused name field as it is: type the name as the user would.
+        if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            edit->setText(QFileInfo(path).fileName());
         // What the Save button does (QFileDialog::accept is not public).
         QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
     }
