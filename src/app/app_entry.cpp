@@ -27,6 +27,7 @@
 #include "services/meetings/meeting_routes.h"
 #include "services/meetings/meetings_api.h"
 #include "services/meetings/meetings_hub.h"
+#include "widgets/export/save_place.h"
 #include "session/app_prefs.h"
 #include "session/callback_binding.h"
 #include "session/secure_store.h"
@@ -97,7 +98,8 @@ AppEntry::AppEntry(Parts parts)
         });
 
     Services &s = *m_services;
-    s.saveToDownloads = platformSaver();
+    // Downloads, else Documents, else wherever the user chooses in the save dialog.
+    s.saveToDownloads = askingSaver();
     s.openPath = platformOpener();
     s.api = &api;
     s.session = session;

@@ -90,7 +90,7 @@ QString saveToDownloads(const Platform &platform, const QString &fileName, const
 {
     const QString folder = downloadsFolderOf(platform);
     if (folder.isEmpty())
-        throw FileSaveError(orv::tr("export.noFolder").toStdString());
+        throw NoSaveFolderError(orv::tr("export.noFolder").toStdString());
     if (fileName.isEmpty() || fileName.contains(u'/') || fileName.contains(u'\\'))
         throw FileSaveError(orv::tr("export.badName", {{"name", fileName}}).toStdString());
 
@@ -125,6 +125,34 @@ QString saveToDownloads(const Platform &platform, const QString &fileName, const
         throw failure(path);
     }
     return QDir::toNativeSeparators(path);
+}
+
+QString saveToPath(const QString &path, const QByteArray &bytes, bool replace)
+{
+    if (path.isEmpty() || QFileInfo(path).isDir())
+        throw failure(path);
+    // Without leave to replace, the name is claimed with an exclusive create, as in Downloads.
+    bool claimed = false;
+    if (!replace) {
+        QFile claim(path);
+        if (!claim.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw failure(path);
+        claim.close();
+        claimed = true;
+    }
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        out.cancelWriting();
+        if (claimed)
+            QFile::remove(path);
+        throw failure(path);
+    }
+    return QDir::toNativeSeparators(path);
+}
+
+bool pathTaken(const QString &path)
+{
+    return nameTaken(path);
 }
 
 const QStringList &openableExtensions()

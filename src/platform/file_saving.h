@@ -20,6 +20,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The machine has neither a Downloads nor a Documents folder: the caller may ask the user for a place.
+class NoSaveFolderError : public FileSaveError
+{
+public:
+    using FileSaveError::FileSaveError;
+};
+
 // The two file functions screens reach through the application's services (Services::saveToDownloads
 // and Services::openPath): write a file into the user's Downloads folder and give back its full path
 // (failing with FileSaveError), and open a saved file.
@@ -39,8 +46,15 @@ QString freePathFor(const QString &folder, const QString &fileName);
 // Writes `bytes` into the Downloads folder (Documents when there is none) under `fileName`, which must
 // already be a safe base name (safeFileName). An existing file is never replaced: the name gets " (2)",
 // " (3)"… instead. The content is written completely and flushed, or not at all. Returns the full
-// path; throws FileSaveError when no folder exists or the file cannot be written.
+// path; throws NoSaveFolderError when no folder exists, FileSaveError when the file cannot be written.
 QString saveToDownloads(const Platform &platform, const QString &fileName, const QByteArray &bytes);
+
+// Writes `bytes` at a path the user chose. Without `replace` an existing file is left alone (the write
+// fails); with it the file is replaced whole. Returns the native path; throws FileSaveError.
+QString saveToPath(const QString &path, const QByteArray &bytes, bool replace);
+
+// A name is taken by anything there, a dangling link included.
+bool pathTaken(const QString &path);
 
 // The kinds of saved files the application offers to open.
 const QStringList &openableExtensions();

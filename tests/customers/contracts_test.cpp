@@ -199,6 +199,44 @@ TEST_F(ContractsTest, APdfIsFetchedOnceCheckedSavedUnderItsOwnNameAndOpened)
     EXPECT_TRUE(toastText().startsWith(QStringLiteral("Contract saved: ")));
 }
 
+// A row opens the contract's own page; fetching and saving its PDF is only ever the PDF button.
+TEST_F(ContractsTest, ARowOpensTheContractAndThePdfButtonDownloads)
+{
+    LangGuard lang(AppLang::En);
+    open();
+    QWidget *rowWidget = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        rowWidget = find<QWidget>(QStringLiteral("contract-row-1"));
+        return rowWidget && rowWidget->width() > 0;
+    }));
+    QTest::mouseClick(rowWidget, Qt::LeftButton, {}, QPoint(40, rowWidget->height() / 2));
+    ContractPaymentsScreen *payments = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        payments = qobject_cast<ContractPaymentsScreen *>(top());
+        return payments && !moneyQueries.empty();
+    }));
+    settle();
+    EXPECT_EQ(moneyQueries.back().at(QStringLiteral("filter[order_id]")), QStringLiteral("55"));
+    EXPECT_EQ(s.server.count(QStringLiteral("GET /v1/contracts/1/pdf")), 0);
+    EXPECT_TRUE(saved.empty());
+    EXPECT_TRUE(opened.isEmpty());
+
+    stack->pop();
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<ContractsScreen *>(top()) != nullptr; }));
+    settle();
+    auto *pdf = find<IconBtn>(QStringLiteral("contract-pdf-1"));
+    ASSERT_NE(pdf, nullptr);
+    EXPECT_EQ(pdf->toolTip(), QStringLiteral("Download the contract PDF"));
+    ASSERT_TRUE(clickKey(QStringLiteral("contract-pdf-1")));
+    ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); }));
+    settle();
+    EXPECT_EQ(s.server.count(QStringLiteral("GET /v1/contracts/1/pdf")), 1);
+    ASSERT_EQ(saved.size(), 1u);
+    // The file is named in the interface language.
+    EXPECT_EQ(saved[0].name, QStringLiteral("contract-SH_2025-1-v3.pdf"));
+    EXPECT_NE(qobject_cast<ContractsScreen *>(top()), nullptr) << "the download leaves the list where it was";
+}
+
 TEST_F(ContractsTest, WhatIsNotAPdfIsNeverWritten)
 {
     LangGuard lang(AppLang::En);

@@ -1,9 +1,13 @@
 // The demo's contracts: derivation from the seed's orders, the list and its PDF, and contract
 // references found in bank payment purposes.
 #include "api/demo/demo_contracts.h"
+#include "api/demo/demo_pdf.h"
 #include "api/models/bank_lines.h"
 #include "api/models/contracts.h"
 #include "demo_fixture.h"
+#include "lang_guard.h"
+#include "money/format.h"
+#include "pdf_tools.h"
 
 namespace contracts_test {
 
@@ -226,7 +230,17 @@ TEST_F(Contracts, Pdf)
     const DemoContract *ready = contractOf(7001);
     const QByteArray pdf = awaitTask(api.contractPdf(ready->id));
     EXPECT_TRUE(pdf.startsWith("%PDF"));
-    EXPECT_TRUE(pdf.contains(("SHARTNOMA " + ready->number).toLatin1()));
+    EXPECT_TRUE(pdf.contains(pdfText(QStringLiteral("SHARTNOMA ") + ready->number)));
+    EXPECT_TRUE(qpdfAccepts(pdf));
+
+    // In English the contract reads in English, its date as the screens write it.
+    LangGuard lang(AppLang::En);
+    const ContractRow row = demoContractRow(frame(), *ready);
+    ASSERT_TRUE(row.date);
+    const QByteArray english = awaitTask(api.contractPdf(ready->id));
+    EXPECT_TRUE(english.contains(pdfText(QStringLiteral("CONTRACT ") + ready->number)));
+    EXPECT_TRUE(english.contains(pdfText(QStringLiteral("Date: ") + Fmt::date(*row.date))));
+    EXPECT_TRUE(english.contains(pdfText(QStringLiteral("Amount: ") + Fmt::som(row.amount))));
 }
 
 TEST_F(Contracts, SuggestionsScoreTheEvidence)

@@ -3,7 +3,10 @@
 #include "api/models/money_drafts.h"
 #include "api/models/search_export.h"
 #include "demo_fixture.h"
+#include "l10n/tr.h"
+#include "lang_guard.h"
 #include "money/format.h"
+#include "pdf_tools.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -30,12 +33,16 @@ using namespace orv::test;
     const qsizetype startxref = pdf.lastIndexOf("startxref\n");
     const qsizetype tableAt =
         pdf.mid(startxref + 10, pdf.indexOf('\n', startxref + 10) - startxref - 10).toLongLong();
-    if (pdf.mid(tableAt, 13) != "xref\n0 6\n0000")
+    if (pdf.mid(tableAt, 7) != "xref\n0 ")
         return ::testing::AssertionFailure() << "startxref " << tableAt << " does not point at the table";
-    const qsizetype entries = tableAt + 9;
+    const qsizetype countEnd = pdf.indexOf('\n', tableAt + 7);
+    const int size = pdf.mid(tableAt + 7, countEnd - tableAt - 7).toInt();
+    if (size < 6)
+        return ::testing::AssertionFailure() << "only " << size << " objects";
+    const qsizetype entries = countEnd + 1;
     if (pdf.mid(entries, 20) != "0000000000 65535 f \n")
         return ::testing::AssertionFailure() << "free entry";
-    for (int n = 1; n <= 5; ++n) {
+    for (int n = 1; n < size; ++n) {
         const QByteArray entry = pdf.mid(entries + 20 * n, 20);
         if (!entry.endsWith(" 00000 n \n"))
             return ::testing::AssertionFailure()
@@ -45,16 +52,18 @@ using namespace orv::test;
         if (pdf.mid(offset, head.size()) != head)
             return ::testing::AssertionFailure() << "object " << n << " is not at " << offset;
     }
-    if (!pdf.contains("trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n"))
+    if (!pdf.contains("trailer\n<< /Size " + QByteArray::number(size) + " /Root 1 0 R >>\nstartxref\n"))
         return ::testing::AssertionFailure() << "trailer";
-    const qsizetype length = pdf.indexOf("<< /Length ");
-    const qsizetype streamLength =
-        pdf.mid(length + 11, pdf.indexOf(' ', length + 11) - length - 11).toLongLong();
-    const qsizetype begin = pdf.indexOf("stream\n", length) + 7;
-    const qsizetype end = pdf.indexOf("endstream", begin);
-    if (end - begin != streamLength)
-        return ::testing::AssertionFailure()
-               << "/Length " << streamLength << " but the stream has " << end - begin;
+    // Every stream (the page, the font program, the font's character map) is as long as it says.
+    for (qsizetype length = pdf.indexOf("<< /Length "); length >= 0; length = pdf.indexOf("<< /Length ", length + 1)) {
+        const qsizetype streamLength =
+            pdf.mid(length + 11, pdf.indexOf(' ', length + 11) - length - 11).toLongLong();
+        const qsizetype begin = pdf.indexOf("stream\n", length) + 7;
+        const qsizetype end = pdf.indexOf("endstream", begin);
+        if (end - begin != streamLength)
+            return ::testing::AssertionFailure()
+                   << "/Length " << streamLength << " but the stream has " << end - begin;
+    }
     return ::testing::AssertionSuccess();
 }
 
@@ -73,8 +82,14 @@ TEST(DemoPdf, WritesAWellFormedOnePageDocument)
     const QByteArray empty = fakePdf(QStringLiteral("Sarlavha"), {});
     EXPECT_TRUE(wellFormedPdf(empty));
     EXPECT_EQ(streamLines(empty),
-              (QList<QByteArray>{"BT /F1 16 Tf 56 780 Td (Sarlavha) Tj ET",
-                                 "BT /F1 8 Tf 56 40 Td (Orvanta - namuna rejimi) Tj ET"}));
+              (QList<QByteArray>{"BT /F1 16 Tf 56 780 Td " + pdfText(QStringLiteral("Sarlavha")) + " Tj ET",
+                                 "BT /F1 8 Tf 56 40 Td " + pdfText(orv::tr("demo.doc.footer")) + " Tj ET"}));
+    // Two bytes per character, each a glyph of the face: letters of all three languages have one.
+    EXPECT_EQ(pdfText(QStringLiteral("Sarlavha")).size(), 2 + 4 * 8);
+    for (const QChar c : QStringLiteral("Oʻzbek gʻ — «Жук» ёЁ № −"))
+        EXPECT_NE(pdfText(QString(c)), "<0000>") << int(c.unicode());
+    // What the face lacks prints as a space, never as a missing-glyph box.
+    EXPECT_EQ(pdfText(QString(QChar(0x4E2D))), pdfText(QStringLiteral(" ")));
 
     const QStringList lines{QStringLiteral("a (b) \\ c"),
                             QStringLiteral("Oʻzbek — Toshkent’s `x` −1\u00A0000 Жук"), QString()};
@@ -82,18 +97,27 @@ TEST(DemoPdf, WritesAWellFormedOnePageDocument)
     EXPECT_TRUE(wellFormedPdf(pdf));
     const QList<QByteArray> content = streamLines(pdf);
     ASSERT_EQ(content.size(), 5);
-    EXPECT_EQ(content[1], "BT /F1 11 Tf 56 748 Td (a \\(b\\) \\\\ c) Tj ET");
-    EXPECT_EQ(content[2], "BT /F1 11 Tf 56 730 Td (O\\221zbek \\227 Toshkent\\222s 'x' -1 000    ) Tj ET");
-    EXPECT_EQ(content[3], "BT /F1 11 Tf 56 712 Td () Tj ET");
+    EXPECT_EQ(content[1], "BT /F1 11 Tf 56 748 Td " + pdfText(lines[0]) + " Tj ET");
+    EXPECT_EQ(content[2], "BT /F1 11 Tf 56 730 Td " + pdfText(lines[1]) + " Tj ET");
+    EXPECT_EQ(content[3], "BT /F1 11 Tf 56 712 Td <> Tj ET");
     EXPECT_TRUE(pdf.contains("/MediaBox [0 0 595 842]"));
-    EXPECT_TRUE(pdf.contains("/BaseFont /Helvetica /Encoding /WinAnsiEncoding"));
+    // The face is embedded (a subset, its name tagged) as a CID font with a map back to the text.
+    EXPECT_TRUE(pdf.contains("/Subtype /Type0"));
+    EXPECT_TRUE(pdf.contains("/Encoding /Identity-H"));
+    EXPECT_TRUE(pdf.contains("/Subtype /CIDFontType0C"));
+    EXPECT_TRUE(pdf.contains("/ToUnicode 9 0 R"));
+    EXPECT_TRUE(QString::fromLatin1(pdf).contains(QRegularExpression(QStringLiteral("/BaseFont /[A-Z]{6}\\+Inter-Regular "))));
+    EXPECT_FALSE(pdf.contains("Helvetica"));
+    // The same page gives the same bytes; a subset holds only what the page uses.
+    EXPECT_EQ(fakePdf(QStringLiteral("T"), lines), pdf);
+    EXPECT_LT(empty.size(), 200 * 1024);
 
     QStringList many;
     for (int i = 0; i < 60; ++i)
         many.append(QStringLiteral("qator ") + QString::number(i));
     const QByteArray long_ = fakePdf(QStringLiteral("Uzun"), many);
     EXPECT_TRUE(wellFormedPdf(long_));
-    EXPECT_TRUE(long_.contains("56 -314 Td (qator 59)")) << "one page: nothing wraps";
+    EXPECT_TRUE(long_.contains("56 -314 Td " + pdfText(QStringLiteral("qator 59")))) << "one page: nothing wraps";
 }
 
 // A reader of the machine, when one is installed, must open the documents too.
@@ -141,7 +165,7 @@ TEST(DemoPdf, OpensInAnInstalledReader)
         p.start(pdftotext, {path, QStringLiteral("-")});
         p.waitForFinished(20000);
         const QString text = QString::fromUtf8(p.readAllStandardOutput());
-        EXPECT_TRUE(text.contains(QStringLiteral("Summa: -1 000 so\u2018m \u2014 G\u2018ofur"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Summa: \u22121 000 so\u02BBm \u2014 G\u02BBofur"))) << text.toStdString();
     }
 }
 
@@ -203,21 +227,38 @@ TEST_F(DemoExports, ReceiptOfACashEntry)
     EXPECT_TRUE(wellFormedPdf(pdf));
     const QList<QByteArray> lines = streamLines(pdf);
     ASSERT_EQ(lines.size(), 10);
-    EXPECT_EQ(lines[0], "BT /F1 16 Tf 56 780 Td (KASSA KIRIM ORDERI \\(PKO\\)) Tj ET");
-    EXPECT_EQ(lines[1], "BT /F1 11 Tf 56 748 Td (Hujjat: " + r.number.toLatin1() + ") Tj ET");
-    EXPECT_EQ(lines[2], "BT /F1 11 Tf 56 730 Td (Sana: 18.03.2026) Tj ET");
-    EXPECT_EQ(lines[3], "BT /F1 11 Tf 56 712 Td (Kontragent: G\\221ofur \\(aka\\)) Tj ET");
-    EXPECT_EQ(lines[4], "BT /F1 11 Tf 56 694 Td (Asos: Boshqa kirim - Ijara \\227 mart) Tj ET");
-    // The currency keeps its letter: soʻm with the turned comma of the page's encoding.
-    EXPECT_EQ(lines[6], "BT /F1 11 Tf 56 658 Td (Summa: " + pdfText(Fmt::amount(r.amount)) + " so\\221m) Tj ET");
-    EXPECT_FALSE(pdfText(Fmt::amount(r.amount)).contains('\xA0'));
-    EXPECT_EQ(lines[8], "BT /F1 11 Tf 56 622 Td (Kassir: ____________      Qabul qildi: ____________) Tj ET");
+    const auto line = [](int y, int size, const QString &text) {
+        return "BT /F1 " + QByteArray::number(size) + " Tf 56 " + QByteArray::number(y) + " Td " + pdfText(text) +
+               " Tj ET";
+    };
+    EXPECT_EQ(lines[0], line(780, 16, QStringLiteral("KASSA KIRIM ORDERI (PKO)")));
+    EXPECT_EQ(lines[1], line(748, 11, QStringLiteral("Hujjat: ") + r.number));
+    EXPECT_EQ(lines[2], line(730, 11, QStringLiteral("Sana: 18.03.2026")));
+    EXPECT_EQ(lines[3], line(712, 11, QStringLiteral("Kontragent: Gʻofur (aka)")));
+    EXPECT_EQ(lines[4], line(694, 11, QStringLiteral("Asos: Boshqa kirim — Ijara — mart")));
+    EXPECT_EQ(lines[6], line(658, 11, QStringLiteral("Summa: ") + Fmt::som(r.amount)));
+    EXPECT_EQ(lines[8], line(622, 11, QStringLiteral("Kassir: ____________      Qabul qildi: ____________")));
 
     MoneyDraft out = otherIn(FakeData::bank3(), Money::som(10));
     out.operationType = OperationType::OtherOut;
     out.expenseCategoryId = ledger().cat(QStringLiteral("Ijara"))->id;
-    EXPECT_TRUE(awaitTask(api.receiptPdf(post(out).id)).contains("(KASSA CHIQIM ORDERI \\(RKO\\))"));
+    EXPECT_TRUE(awaitTask(api.receiptPdf(post(out).id)).contains(pdfText(QStringLiteral("KASSA CHIQIM ORDERI (RKO)"))));
     EXPECT_EQ(refusal(api.receiptPdf(777777)).message, u"Yozuv topilmadi");
+
+    // Asked in Russian, the order reads in Russian; the names the firm typed stay as typed.
+    {
+        LangGuard ru(AppLang::Ru);
+        const QByteArray russian = awaitTask(api.receiptPdf(r.id));
+        EXPECT_TRUE(wellFormedPdf(russian));
+        EXPECT_TRUE(qpdfAccepts(russian));
+        if (const std::optional<QString> text = pdfToText(russian)) {
+            for (const QString &want :
+                 {QStringLiteral("ПРИХОДНЫЙ КАССОВЫЙ ОРДЕР (ПКО)"), QStringLiteral("Документ: ") + r.number,
+                  QStringLiteral("Контрагент: Gʻofur (aka)"), QStringLiteral("Сумма: ") + plainSpaces(Fmt::som(r.amount)),
+                  QStringLiteral("Кассир: "), QStringLiteral("Получил: ")})
+                EXPECT_TRUE(text->contains(want)) << want.toStdString() << "\n in: " << text->toStdString();
+        }
+    }
 
     const qint64 foreign = frame()
                                .ledger

@@ -3,7 +3,15 @@
 // right side, saved acts with their numbers and status changes, and the document bytes.
 #include "api/demo/demo_pack_state.h"
 #include "api/models/nettings.h"
+#include "api/demo/demo_pdf.h"
 #include "demo_fixture.h"
+#include "l10n/tr.h"
+#include "lang_guard.h"
+#include "money/format.h"
+#include "pdf_tools.h"
+
+#include <QDir>
+#include <QFile>
 
 namespace recon_acts_test {
 
@@ -194,9 +202,55 @@ TEST_F(DemoReconActs, SavedActsMoveThroughTheirStatuses)
     EXPECT_EQ(awaitTask(api.reconAct(id)).number, first.number);
     const QByteArray pdf = awaitTask(api.reconActPdf(id));
     EXPECT_TRUE(pdf.startsWith("%PDF-1.4"));
-    EXPECT_TRUE(pdf.contains("AS-2026-0001"));
+    EXPECT_TRUE(pdf.contains(pdfText(QStringLiteral("AS-2026-0001")).mid(1).chopped(1))); // within the title
     EXPECT_EQ(awaitTask(api.reconActPdf(id)), pdf);
     EXPECT_TRUE(booksBalance(ledger()));
 }
 
+// Asked in Russian, the act is written in Russian, in a face that has the letters, and a reader gets
+// the words back.
+TEST_F(DemoReconActs, ARussianActReadsBackInRussian)
+{
+    LangGuard lang(AppLang::Ru);
+    const ReconAct act =
+        awaitTask(api.createReconAct(from, kCustomer, QStringLiteral("ru-1"), to, QStringLiteral("customer")));
+    ASSERT_TRUE(act.id);
+    const QByteArray pdf = awaitTask(api.reconActPdf(*act.id));
+    EXPECT_TRUE(pdf.contains("/Encoding /Identity-H"));
+    EXPECT_TRUE(pdf.contains("/FontFile3"));
+    EXPECT_FALSE(pdf.contains("Helvetica"));
+    EXPECT_TRUE(qpdfAccepts(pdf));
+    const std::optional<QString> text = pdfToText(pdf);
+    if (!text)
+        GTEST_SKIP() << "pdftotext is not installed";
+    for (const QString &line : {QStringLiteral("Акт сверки AS-2026-0001"), QStringLiteral("Контрагент: Akt Mijoz"),
+                                QStringLiteral("Период: 01.03.2026 – 10.03.2026"),
+                                QStringLiteral("Сальдо на начало: ") + plainSpaces(Fmt::som(act.opening)),
+                                QStringLiteral("Сальдо на конец: ") + plainSpaces(Fmt::som(act.closing)),
+                                QStringLiteral("Дебет / Кредит"),
+                                QStringLiteral("Orvanta — демонстрационный режим")})
+        EXPECT_TRUE(text->contains(line)) << line.toStdString() << "\n in: " << text->toStdString();
+    for (const char *uzbek : {"qoldiq", "Davr", "Kontragent", "namuna"})
+        EXPECT_FALSE(text->contains(QLatin1String(uzbek))) << uzbek;
+}
+
+// The act in each language as a file to look at, only when ORV_SNAP_DIR is set.
+TEST_F(DemoReconActs, ActFilesToLookAt)
+{
+    const QString dir = qEnvironmentVariable("ORV_SNAP_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "set ORV_SNAP_DIR to write the documents";
+    QDir().mkpath(dir);
+    const ReconAct act =
+        awaitTask(api.createReconAct(from, kCustomer, QStringLiteral("look-1"), to, QStringLiteral("customer")));
+    ASSERT_TRUE(act.id);
+    for (const auto &[lang, name] : {std::pair{AppLang::Uz, "uz"}, std::pair{AppLang::Ru, "ru"}, std::pair{AppLang::En, "en"}}) {
+        LangGuard guard(lang);
+        QFile file(QDir(dir).filePath(QStringLiteral("act-%1.pdf").arg(QLatin1String(name))));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(awaitTask(api.reconActPdf(*act.id)));
+    }
+}
+
 } // namespace recon_acts_test
+

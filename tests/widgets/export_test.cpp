@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QTest>
 
@@ -55,6 +56,10 @@ protected:
     {
         QCoro::Task<> task = runExport(&window, env(demo), format, Json::object(), report, timing);
         EXPECT_TRUE(QTest::qWaitFor([&] {
+            // A machine without Downloads or Documents asks where to save: the test answers for the user.
+            auto *save = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (save && save->isVisible() && onSaveDialog)
+                std::exchange(onSaveDialog, {})(save);
             auto *d = qobject_cast<ExportDialog *>(QApplication::activeModalWidget());
             return task.isReady() || (d && d->showsError());
         }));
@@ -85,6 +90,7 @@ protected:
     QWidget window;
     QStringList opened;
     QStringList failures;
+    std::function<void(QFileDialog *)> onSaveDialog;
 };
 
 } // namespace
@@ -249,10 +255,12 @@ TEST_F(ExportTest, EachFailureShowsItsUserTextAndSavesNothing)
     api.downloadError = ApiError(QStringLiteral("EXPORT_EXPIRED"), QString(), 410);
     run(QStringLiteral("xlsx"), QStringLiteral("money"));
     api.downloadError.reset();
-    // The file cannot be written: no Downloads or Documents folder.
+    // No Downloads or Documents folder: the save dialog asks, and the user cancels it.
     platform.removeDownloads();
     platform.removeDocuments();
+    onSaveDialog = [](QFileDialog *dialog) { dialog->reject(); };
     run(QStringLiteral("xlsx"), QStringLiteral("money"));
+    EXPECT_FALSE(onSaveDialog) << "the save dialog was offered";
 
     ASSERT_EQ(failures.size(), 6);
     EXPECT_EQ(failures[0], failedWith(QStringLiteral("Too many rows")));
@@ -260,7 +268,7 @@ TEST_F(ExportTest, EachFailureShowsItsUserTextAndSavesNothing)
     EXPECT_EQ(failures[2], failedWith(knownErrorText(QStringLiteral("NETWORK"))));
     EXPECT_EQ(failures[3], failedWith(QStringLiteral("No export rights")));
     EXPECT_EQ(failures[4], failedWith(knownErrorText(QStringLiteral("EXPORT_EXPIRED"))));
-    EXPECT_TRUE(failures[5].startsWith(failedWith(QString())));
+    EXPECT_EQ(failures[5], failedWith(orv::tr("export.saveCancelled")));
     EXPECT_EQ(Toast::current(), nullptr);
 }
 

@@ -12,6 +12,7 @@
 #include "api/models/bank_lines.h"
 #include "api/models/contracts.h"
 #include "l10n/text_rules.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 
 #include <QRegularExpression>
@@ -413,15 +414,17 @@ QCoro::Task<QByteArray> DemoReferralApi::contractPdf(qint64 id)
     if (it->pdfStatus != u"ready")
         throw demoError(QStringLiteral("CONTRACT_NOT_READY"), QStringLiteral("Shartnoma hali tayyor emas"), 409);
     const ContractRow row = demoContractRow(d, *it);
-    QString customerLine = QStringLiteral("Mijoz: ") + row.customerName;
-    if (!row.customerInn.isEmpty())
-        customerLine += QStringLiteral(" (STIR ") + row.customerInn + u')';
-    co_return fakePdf(QStringLiteral("SHARTNOMA ") + row.number,
-                      {QStringLiteral("Versiya: ") + QString::number(row.version),
-                       QStringLiteral("Sana: ") + Fmt::iso(row.date.value_or(QDateTime())),
+    // In the request's language, like every text the demo writes.
+    const QString customerLine =
+        row.customerInn.isEmpty()
+            ? orv::tr("demo.doc.contract.customer", {{"name", row.customerName}})
+            : orv::tr("demo.doc.contract.customerInn", {{"name", row.customerName}, {"inn", row.customerInn}});
+    co_return fakePdf(orv::tr("demo.doc.contract.title", {{"number", row.number}}),
+                      {orv::tr("demo.doc.contract.version", {{"v", QString::number(row.version)}}),
+                       orv::tr("demo.doc.date", {{"date", row.date ? Fmt::date(*row.date) : QStringLiteral("—")}}),
                        customerLine,
-                       QStringLiteral("Buyurtma: ") + row.orderNumber,
-                       QStringLiteral("Summa: ") + Fmt::som(row.amount)});
+                       orv::tr("demo.doc.contract.order", {{"number", row.orderNumber}}),
+                       orv::tr("demo.doc.amount", {{"amount", Fmt::som(row.amount)}})});
 }
 
 } // namespace orv

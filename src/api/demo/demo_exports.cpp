@@ -10,6 +10,7 @@
 #include "api/models/money_record.h"
 #include "api/models/search_export.h"
 #include "l10n/text_rules.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 
 #include <algorithm>
@@ -221,20 +222,20 @@ QCoro::Task<QByteArray> DemoMoneyApi::receiptPdf(qint64 id)
     if (!r)
         throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Yozuv topilmadi"), 404);
     d.requireCashbox(r->account);
-    const QString title = r->direction == Direction::Inflow ? QStringLiteral("KASSA KIRIM ORDERI (PKO)")
-                                                            : QStringLiteral("KASSA CHIQIM ORDERI (RKO)");
-    QString basis = QStringLiteral("Asos: ") + FakeData::operationLabel(r->operationType);
+    // The document speaks the request's language; names the firm typed stay as typed.
+    const QString title = orv::tr(r->direction == Direction::Inflow ? "demo.doc.receipt.in" : "demo.doc.receipt.out");
+    QString basis = FakeData::operationLabel(r->operationType);
     if (!r->comment.isEmpty())
-        basis += QStringLiteral(" - ") + r->comment;
+        basis += QStringLiteral(" — ") + r->comment;
     const QStringList lines{
-        QStringLiteral("Hujjat: ") + r->number,
-        QStringLiteral("Sana: ") + Fmt::date(r->date),
-        QStringLiteral("Kontragent: ") + (r->counterparty ? r->counterparty->name : QStringLiteral("-")),
-        basis,
-        QStringLiteral("Hisob: ") + r->account.name,
-        QStringLiteral("Summa: ") + Fmt::amount(r->amount) + QStringLiteral(" soʻm"),
+        orv::tr("demo.doc.document", {{"number", r->number}}),
+        orv::tr("demo.doc.date", {{"date", Fmt::date(r->date)}}),
+        orv::tr("demo.doc.counterparty", {{"name", r->counterparty ? r->counterparty->name : QStringLiteral("—")}}),
+        orv::tr("demo.doc.basis", {{"basis", basis}}),
+        orv::tr("demo.doc.account", {{"account", r->account.name}}),
+        orv::tr("demo.doc.amount", {{"amount", Fmt::som(r->amount)}}),
         QString(),
-        QStringLiteral("Kassir: ____________      Qabul qildi: ____________"),
+        orv::tr("demo.doc.receipt.signatures"),
     };
     co_return fakePdf(title, lines);
 }

@@ -284,14 +284,16 @@ QCoro::Task<QByteArray> DemoReceivablesApi::reconActPdf(qint64 id)
     const ReconAct &act = savedReconAct(d, id);
     d.pack.event(QStringLiteral("act.pdf:%1").arg(id));
     // A real one-page document, so a PDF reader opens what the user saved.
-    QStringList lines{QStringLiteral("Kontragent: ") + act.counterparty.name,
-                      QStringLiteral("Davr: ") + Fmt::date(act.from) + QStringLiteral(" - ") + Fmt::date(act.to),
-                      QStringLiteral("Boshlang'ich qoldiq: ") + Fmt::amount(act.opening)};
+    // In the request's language, like every text the demo writes.
+    QStringList lines{orv::tr("demo.doc.counterparty", {{"name", act.counterparty.name}}),
+                      orv::tr("demo.doc.act.period", {{"from", Fmt::date(act.from)}, {"to", Fmt::date(act.to)}}),
+                      orv::tr("demo.doc.act.opening", {{"amount", Fmt::som(act.opening)}}),
+                      orv::tr("demo.doc.act.columns")};
     for (const ReconLine &line : act.lines)
-        lines << (line.date ? Fmt::date(*line.date) : QStringLiteral("-")) + QStringLiteral("  ") + line.doc +
+        lines << (line.date ? Fmt::date(*line.date) : QStringLiteral("—")) + QStringLiteral("  ") + line.doc +
                      QStringLiteral("  ") + Fmt::amount(line.debit) + QStringLiteral(" / ") + Fmt::amount(line.credit);
-    lines << QStringLiteral("Yakuniy qoldiq: ") + Fmt::amount(act.closing);
-    co_return fakePdf(QStringLiteral("Akt-sverka ") + act.number, lines);
+    lines << orv::tr("demo.doc.act.closing", {{"amount", Fmt::som(act.closing)}});
+    co_return fakePdf(orv::tr("demo.doc.act.title", {{"number", act.number}}), lines);
 }
 
 } // namespace orv

@@ -2,6 +2,7 @@
 
 #include "api/json_rules.h"
 #include "api/safe_file_name.h"
+#include "l10n/tr.h"
 
 namespace orv {
 
@@ -114,9 +115,11 @@ QString ContractRow::pdfFileName() const
     for (QChar &c : safeNumber)
         if (c == u'/' || c == u'\\' || c == u':')
             c = u'_';
-    const QString name = QStringLiteral("shartnoma-") + safeNumber + QStringLiteral("-v") +
-                         QString::number(version) + QStringLiteral(".pdf");
-    return safeFileName(name, QStringLiteral("pdf"), QStringLiteral("shartnoma"));
+    // The word for "contract" is the interface language's, like every name a saved file gets.
+    const QString stem = orv::tr("contracts.pdf.fileStem");
+    const QString name = stem + u'-' + safeNumber + QStringLiteral("-v") + QString::number(version) +
+                         QStringLiteral(".pdf");
+    return safeFileName(name, QStringLiteral("pdf"), stem);
 }
 
 bool ContractRow::pdfReady() const

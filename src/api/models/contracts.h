@@ -66,7 +66,8 @@ struct ContractRow
     static ContractRow fromJson(const Json &json);
     Json toJson() const;
 
-    // The name the downloaded PDF is saved under: "shartnoma-<number>-v<version>.pdf", the server's
+    // The name the downloaded PDF is saved under: "<contract>-<number>-v<version>.pdf" with the word for
+    // a contract in the interface language ("shartnoma", "договор", "contract"), the server's
     // number made safe as a file name (no separators, no reserved characters).
     QString pdfFileName() const;
     bool pdfReady() const;

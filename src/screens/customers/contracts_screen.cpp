@@ -171,7 +171,9 @@ ContractsScreen::ContractsScreen(Services &services, ShellController *shell, std
          .initial = initial,
          .period = PeriodPreset::All,
          .filters = std::move(filters),
-         .onTap = [this](const ContractRow &row) { openPdf(row); },
+         // A tap opens the contract (its amounts, state and payments); a download never happens unasked,
+         // it is the row's PDF button.
+         .onTap = [this](const ContractRow &row) { openPayments(row); },
          .controller = &m_controller,
          .searchHint = orv::tr("contracts.search"),
          .showTotals = true,

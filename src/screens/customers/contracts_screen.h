@@ -56,8 +56,9 @@ public:
     bool isFetchingPdf(qint64 contractId) const { return m_pdfInFlight.contains(contractId); }
 
     // Fetches the contract's PDF, saves it in the Downloads folder under a new name and opens it; a
-    // second tap while the same contract is on its way does nothing.
+    // second tap while the same contract is on its way does nothing. The row's PDF button.
     void openPdf(const ContractRow &row);
+    // Opens the contract's own page (amounts, state, payments): the row tap and the payments button.
     void openPayments(const ContractRow &row);
 
 private:

@@ -90,7 +90,7 @@ QString saveKey(const QString &type, qint64 id, const QDate &from, const QDate &
 
 QString pdfFileName(const ReconAct &act)
 {
-    const QString fallback = QStringLiteral("akt-sverka-") + QString::number(act.id.value_or(0));
+    const QString fallback = orv::tr("recon.act.pdf.fileStem") + u'-' + QString::number(act.id.value_or(0));
     // Act numbers such as "AS-2026/0012" are not paths: their slashes stay in the name as "_" instead of
     // cutting it down to its last part. Everything else is the shared file-name rule.
     QString number = act.number.trimmed();

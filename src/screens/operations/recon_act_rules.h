@@ -35,8 +35,8 @@ QString requisiteLabel(const QString &key);
 // again replays the act already made; a missing date counts as 1 January 2000.
 QString saveKey(const QString &type, qint64 id, const QDate &from, const QDate &to, qint64 nonce);
 
-// The PDF's file name: the server's act number made safe as a file name, "akt-sverka-<id>" when the
-// number is empty or nothing of it is left.
+// The PDF's file name: the server's act number made safe as a file name; "<act>-<id>" in the interface
+// language ("akt-sverka-<id>" in Uzbek) when the number is empty or nothing of it is left.
 QString pdfFileName(const ReconAct &act);
 
 } // namespace recon_act

@@ -2,6 +2,7 @@
 
 #include "api/json.h"
 #include "platform/file_saving.h"
+#include "widgets/export/save_place.h"
 #include "widgets/orv_dialog.h"
 
 #include <QCoroTask>
@@ -24,7 +25,7 @@ struct ExportJob;
 struct ExportEnv
 {
     OrvReportsApi *api = nullptr;
-    SaveToDownloads saveToDownloads = platformSaver();
+    SaveToDownloads saveToDownloads = askingSaver();
     OpenPath openPath = platformOpener();
     bool demo = false;
     std::function<bool()> csvAllowed{};

@@ -1,0 +1,89 @@
+#include "widgets/export/save_place.h"
+
+#include "l10n/tr.h"
+#include "platform/file_pick_widget.h"
+#include "platform/platform.h"
+#include "widgets/confirm_dialog.h"
+
+#include <QApplication>
+#include <QCoroSignal>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include <memory>
+
+namespace orv {
+
+namespace {
+
+// Downloads or Documents when there is one; nothing when the machine has neither.
+std::optional<QString> saveInUsualFolder(const QString &fileName, const QByteArray &bytes)
+{
+    try {
+        return saveToDownloads(Platform::current(), fileName, bytes);
+    } catch (const NoSaveFolderError &) {
+        return std::nullopt;
+    }
+}
+
+QString replaceQuestion(const QString &name)
+{
+    return orv::tr("export.replace.text", {{"name", name}});
+}
+
+QCoro::Task<QString> saveAsking(QString fileName, QByteArray bytes)
+{
+    if (std::optional<QString> saved = saveInUsualFolder(fileName, bytes))
+        co_return *saved;
+    for (;;) {
+        const std::optional<QString> path = co_await askSavePath(fileName);
+        if (!path)
+            throw FileSaveError(orv::tr("export.saveCancelled").toStdString());
+        if (!pathTaken(*path))
+            co_return saveToPath(*path, bytes, false);
+        // The texts are made before the wait: a braced list inside an awaited expression trips GCC.
+        const QString title = orv::tr("export.replace.title");
+        const QString text = replaceQuestion(QFileInfo(*path).fileName());
+        const QString confirm = orv::tr("export.replace.confirm");
+        const bool replace = co_await confirmDialog(QApplication::activeWindow(), title, text, confirm, true);
+        if (replace)
+            co_return saveToPath(*path, bytes, true);
+    }
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> askSavePath(QString fileName)
+{
+    // Over whatever modal window is up (an export's progress), so that one does not block it. The
+    // dialog belongs to this frame, so the awaited signal cannot outlive its sender.
+    QWidget *over = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    auto dialog = std::make_unique<QFileDialog>(over, orv::tr("export.saveWhere"));
+    dialog->setObjectName(QStringLiteral("save-file-dialog"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    applyFileDialogTexts(*dialog);
+    dialog->setLabelText(QFileDialog::Accept, orv::tr("file.dialog.save"));
+    const QString suffix = QFileInfo(fileName).suffix();
+    if (!suffix.isEmpty()) {
+        dialog->setNameFilter(QStringLiteral("*.") + suffix);
+        dialog->setDefaultSuffix(suffix);
+    }
+    dialog->setDirectory(QDir::homePath());
+    dialog->selectFile(fileName);
+    dialog->open();
+    const int result = co_await qCoro(dialog.get(), &QDialog::finished);
+    const QStringList files = dialog->selectedFiles();
+    if (result != QDialog::Accepted || files.size() != 1 || files.front().isEmpty())
+        co_return std::nullopt;
+    co_return files.front();
+}
+
+SaveToDownloads askingSaver()
+{
+    return [](QString fileName, QByteArray bytes) { return saveAsking(std::move(fileName), std::move(bytes)); };
+}
+
+} // namespace orv
