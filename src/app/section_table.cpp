@@ -36,7 +36,7 @@
 #include "screens/reports/extras_screens.h"
 #include "screens/reports/reports_screen.h"
 #include "platform/spawn.h"
-#include "session/f2g_caps.h"
+#include "session/pack_caps.h"
 #include "screens/security/audit_log_section.h"
 #include "screens/security/face_settings_card.h"
 #include "screens/security/security_section.h"
@@ -113,7 +113,7 @@ ExpensesScreenHooks expensesHooks(Services &services)
         return MoneyFormScreen::open(context, services, Direction::Outflow, std::move(preset));
     };
     // The row action exists only while attachments are on; the opener checks the gate again itself.
-    if (services.session && F2gCaps::attachmentsOn(services.session->caps()))
+    if (services.session && PackCaps::attachmentsOn(services.session->caps()))
         hooks.openAttachments = [](QWidget *context, const Expense &expense) {
             spawn(openExpenseAttachments(context, expense), "open the attachments of an expense");
         };

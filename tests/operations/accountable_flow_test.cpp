@@ -45,7 +45,7 @@ protected:
     {
         const std::size_t before = frame().pack.advances.size();
         click(screen, QStringLiteral("acc-give"));
-        F2gForm *f = form();
+        PackForm *f = form();
         EXPECT_NE(f, nullptr);
         if (!f)
             return nullptr;
@@ -53,7 +53,7 @@ protected:
         type(f, QStringLiteral("acc-amount"), amount);
         type(f, QStringLiteral("acc-purpose"), purpose);
         click(f, QStringLiteral("acc-give-submit"));
-        EXPECT_TRUE(waitUntil([] { return visibleDialog<F2gForm>() == nullptr; })) << f->errorText().toStdString();
+        EXPECT_TRUE(waitUntil([] { return visibleDialog<PackForm>() == nullptr; })) << f->errorText().toStdString();
         EXPECT_EQ(frame().pack.advances.size(), before + 1);
         return frame().pack.advances.size() == before + 1 ? &frame().pack.advances.back() : nullptr;
     }
@@ -148,7 +148,7 @@ TEST_F(AccountableFlow, GivenReportedBeyondItsAmountAndReimbursed)
 
     // Two receipts of 600 000 against a debt of 1 000 000: the form warns, and sends them unchanged.
     click(detail, QStringLiteral("acc-report"));
-    F2gForm *f = form();
+    PackForm *f = form();
     ASSERT_NE(f, nullptr);
     EXPECT_FALSE(f->findChild<QAbstractButton *>(QStringLiteral("acc-remove-0"))->isEnabled()) << "one row stays";
     chooseFirst(f, QStringLiteral("acc-cat-0"));
@@ -165,7 +165,7 @@ TEST_F(AccountableFlow, GivenReportedBeyondItsAmountAndReimbursed)
     EXPECT_TRUE(after->text().contains(Fmt::som(Money::som(-200000)))) << after->text().toStdString();
     EXPECT_TRUE(after->text().endsWith(orv::tr("f2g.acc.owesEmployeeHint")));
     click(f, QStringLiteral("acc-report-submit"));
-    ASSERT_TRUE(waitUntil([] { return visibleDialog<F2gForm>() == nullptr; })) << f->errorText().toStdString();
+    ASSERT_TRUE(waitUntil([] { return visibleDialog<PackForm>() == nullptr; })) << f->errorText().toStdString();
     EXPECT_EQ(toastText(), orv::tr("f2g.acc.reportedToast"));
     EXPECT_TRUE(showsBalance(detail, orv::tr("f2g.acc.owesEmployee"), Money::som(200000)));
     EXPECT_EQ(detail->findChild<StatTile *>(QStringLiteral("acc-balance"))->tone(), Tone::Violet);
@@ -188,7 +188,7 @@ TEST_F(AccountableFlow, GivenReportedBeyondItsAmountAndReimbursed)
     EXPECT_EQ(ledger().balanceOf(account), boxAfterGive);
     type(f, QStringLiteral("acc-money-amount"), QStringLiteral("200 000"));
     click(f, QStringLiteral("acc-reimburse-submit"));
-    ASSERT_TRUE(waitUntil([] { return visibleDialog<F2gForm>() == nullptr; })) << f->errorText().toStdString();
+    ASSERT_TRUE(waitUntil([] { return visibleDialog<PackForm>() == nullptr; })) << f->errorText().toStdString();
     EXPECT_EQ(toastText(), orv::tr("f2g.acc.reimbursedToast"));
     EXPECT_TRUE(showsBalance(detail, orv::tr("f2g.acc.debt"), Money()));
     EXPECT_EQ(detail->findChild<StatTile *>(QStringLiteral("acc-balance"))->tone(), Tone::Success);
@@ -209,14 +209,14 @@ TEST_F(AccountableFlow, GivenAndReturnedWhole)
     AccountableDetailScreen *detail = openRow(id);
     ASSERT_NE(detail, nullptr);
     click(detail, QStringLiteral("acc-return"));
-    F2gForm *f = form();
+    PackForm *f = form();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(MoneyInputFormatter::parse(f->findChild<MoneyField *>(QStringLiteral("acc-money-amount"))->text()),
               Money::som(500000));
     auto *picker = f->findChild<AccountPicker *>(QStringLiteral("acc-money-account"));
     ASSERT_NE(picker, nullptr);
     click(f, QStringLiteral("acc-return-submit"));
-    ASSERT_TRUE(waitUntil([] { return visibleDialog<F2gForm>() == nullptr; })) << f->errorText().toStdString();
+    ASSERT_TRUE(waitUntil([] { return visibleDialog<PackForm>() == nullptr; })) << f->errorText().toStdString();
     EXPECT_EQ(toastText(), orv::tr("f2g.acc.returnedToast"));
     EXPECT_TRUE(showsBalance(detail, orv::tr("f2g.acc.debt"), Money()));
     EXPECT_EQ(formula(detail), expectedFormula(500000, 0, 500000, 0));
@@ -275,7 +275,7 @@ TEST_F(AccountableFlow, BadInputStaysInTheGiveForm)
     const std::size_t advances = frame().pack.advances.size();
     const std::size_t records = ledger().records().size();
     click(screen, QStringLiteral("acc-give"));
-    F2gForm *f = form();
+    PackForm *f = form();
     ASSERT_NE(f, nullptr);
     click(f, QStringLiteral("acc-give-submit"));
     EXPECT_EQ(fieldError(f, QStringLiteral("acc-employee")), orv::tr("f2g.acc.employeeRequired"));
@@ -316,7 +316,7 @@ TEST_F(AccountableFlow, BadInputStaysInTheGiveForm)
 TEST_F(AccountableFlow, EveryProblemShowsAtOnceAndGoesWhenItsFieldChanges)
 {
     click(screen, QStringLiteral("acc-give"));
-    F2gForm *f = form();
+    PackForm *f = form();
     ASSERT_NE(f, nullptr);
     type(f, QStringLiteral("acc-purpose"), QStringLiteral("ab"));
     click(f, QStringLiteral("acc-give-submit"));

@@ -41,7 +41,7 @@ protected:
 
     static void closeForm()
     {
-        if (F2gForm *f = visibleDialog<F2gForm>())
+        if (PackForm *f = visibleDialog<PackForm>())
             f->done(QDialog::Rejected);
         settle();
     }
@@ -61,7 +61,7 @@ TEST_F(AccountableSnapshots, AccountableAdvances)
         save(&window, QStringLiteral("accountable") + suffix);
 
         click(screen, QStringLiteral("acc-give"));
-        F2gForm *f = form();
+        PackForm *f = form();
         ASSERT_NE(f, nullptr);
         type(f, QStringLiteral("acc-purpose"), QStringLiteral("ab"));
         click(f, QStringLiteral("acc-give-submit"));

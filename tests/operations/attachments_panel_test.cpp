@@ -9,8 +9,8 @@
 #include "platform/upload_file.h"
 #include "screens/operations/attachments_panel.h"
 #include "screens/operations/entry_points.h"
-#include "screens/pack/f2g_form.h"
-#include "session/f2g_caps.h"
+#include "screens/pack/pack_form.h"
+#include "session/pack_caps.h"
 #include "widgets/fields/field_box.h"
 #include "widgets/icon_btn.h"
 #include "widgets/info_banner.h"
@@ -196,8 +196,8 @@ protected:
     void uploadThroughForm(AttachmentsPanel *panel, std::optional<Attachment> replaced = std::nullopt)
     {
         auto task = panel->upload(std::move(replaced));
-        F2gForm *form = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (form = visibleDialog<F2gForm>()) != nullptr; }));
+        PackForm *form = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (form = visibleDialog<PackForm>()) != nullptr; }));
         form->submit();
         ASSERT_TRUE(waitUntil([&] { return task.isReady(); }));
         settle();
@@ -262,8 +262,8 @@ TEST_F(AttachmentsOnTheDemo, UploadVersionDownloadAndDelete)
     EXPECT_EQ(QDir(machine.downloadsFolder()).entryList(QDir::Files).size(), 1);
 
     auto removing = panel->remove(v1);
-    F2gForm *form = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (form = visibleDialog<F2gForm>()) != nullptr; }));
+    PackForm *form = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (form = visibleDialog<PackForm>()) != nullptr; }));
     form->submit();
     ASSERT_TRUE(waitUntil([&] { return removing.isReady(); }));
     settle();
@@ -286,8 +286,8 @@ TEST_F(AttachmentsOnTheDemo, TheCommentShowsItsLimitWhileTyping)
     auto *panel = showPanel({QStringLiteral("money"), someMoneyRecord()});
     pick->files.push_back(picked(QStringLiteral("izoh.pdf"), pdfOf(1000)));
     auto task = panel->upload(std::nullopt);
-    F2gForm *form = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (form = visibleDialog<F2gForm>()) != nullptr; }));
+    PackForm *form = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (form = visibleDialog<PackForm>()) != nullptr; }));
     settle();
     auto *box = form->findChild<FieldBox *>(QStringLiteral("att-comment-box"));
     ASSERT_NE(box, nullptr);
@@ -327,7 +327,7 @@ TEST_F(AttachmentsOnTheDemo, RefusedFilesNeverReachTheServer)
         ASSERT_TRUE(waitUntil([&] { return task.isReady(); }));
         settle();
         EXPECT_EQ(panel->errorText(), row.error);
-        EXPECT_EQ(visibleDialog<F2gForm>(), nullptr);
+        EXPECT_EQ(visibleDialog<PackForm>(), nullptr);
         auto *banner = panel->findChild<InfoBanner *>(QStringLiteral("att-error"));
         ASSERT_NE(banner, nullptr);
         EXPECT_EQ(banner->text(), row.error);
@@ -443,7 +443,7 @@ TEST_F(AttachmentsOnTheDemo, EntryPointsFollowTheAttachmentsGate)
     ASSERT_TRUE(waitUntil([&] { return opening.isReady(); }));
 
     switchUser(QStringLiteral("user502"));
-    if (F2gCaps::attachmentsOn(session.caps()))
+    if (PackCaps::attachmentsOn(session.caps()))
         GTEST_SKIP() << "every demo user sees attachments";
     MoneyAttachments off(services, someMoneyRecord());
     EXPECT_EQ(off.panel(), nullptr);

@@ -41,7 +41,7 @@ TEST_F(CollectionsOnTheDemo, AContactLoggedOnTheCasePageReloadsTheList)
     const std::size_t logsBefore = detail->view()->data()->logs.size();
 
     click(detail, QStringLiteral("coll-log"));
-    F2gForm *f = waitForm();
+    PackForm *f = waitForm();
     ASSERT_NE(f, nullptr);
     // "Other" with only blanks is refused before anything is sent.
     auto *result = child<SelectField<QString>>(f, QStringLiteral("coll-result"));

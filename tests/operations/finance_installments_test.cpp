@@ -86,7 +86,7 @@ TEST_F(ReleaseOnTheDemo, TheQueueReleasesBlocksAndUnblocks)
     ASSERT_TRUE(waitUntil([&] { return screen->list()->hasPage() && !screen->list()->isLoading(); }));
     settle();
     click(screen, QStringLiteral("fin-release-") + id);
-    F2gForm *f = waitForm();
+    PackForm *f = waitForm();
     ASSERT_NE(f, nullptr);
     if (!row.canRelease) {
         writeText(f, QStringLiteral("fin-exception"), QStringLiteral("abcd"));
@@ -120,7 +120,7 @@ TEST_F(ReleaseOnTheDemo, NoPermissionForAnExceptionIsSaidBeforeTheForm)
     switchUser(QStringLiteral("direktor"));
     screen = open();
     click(screen, QStringLiteral("fin-release-") + id);
-    F2gForm *f = waitForm();
+    PackForm *f = waitForm();
     ASSERT_NE(f, nullptr) << "the director may release by exception";
     EXPECT_NE(f->findChild<QWidget *>(QStringLiteral("fin-exception")), nullptr);
 }

@@ -8,7 +8,7 @@
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "screens/operations/handover_screen.h"
-#include "screens/pack/f2g_page.h"
+#include "screens/pack/pack_page.h"
 #include "widgets/fields/counterparty_field.h"
 #include "widgets/fields/select_field.h"
 #include "widgets/icon_btn.h"
@@ -63,7 +63,7 @@ protected:
     }
 
     // Fills the record form for customer 100 with its first open order; gives the order's id.
-    qint64 fillRecord(F2gForm *f, const QString &amount, const QString &comment = {})
+    qint64 fillRecord(PackForm *f, const QString &amount, const QString &comment = {})
     {
         const Counterparty *customer = ledger().customer(100);
         EXPECT_NE(customer, nullptr);
@@ -95,11 +95,11 @@ TEST_F(HandoverFlow, RecordedThenAcceptedByAnotherUserMovesTheCashboxAndTheDebt)
     const Money debtBefore = customerDebt(100);
 
     click(screen, QStringLiteral("ho-record"));
-    F2gForm *f = form();
+    PackForm *f = form();
     ASSERT_NE(f, nullptr);
     const qint64 orderId = fillRecord(f, QStringLiteral("300 000"), QStringLiteral("Ofisda oldi"));
     click(f, QStringLiteral("ho-record-submit"));
-    ASSERT_TRUE(waitUntil([] { return visibleDialog<F2gForm>() == nullptr; })) << f->errorText().toStdString();
+    ASSERT_TRUE(waitUntil([] { return visibleDialog<PackForm>() == nullptr; })) << f->errorText().toStdString();
     EXPECT_EQ(toastText(), orv::tr("f2g.ho.recorded", {{"sum", Fmt::som(Money::som(300000))}}));
 
     const CashHandover recorded = frame().pack.handovers.back();
@@ -127,7 +127,7 @@ TEST_F(HandoverFlow, RecordedThenAcceptedByAnotherUserMovesTheCashboxAndTheDebt)
     ASSERT_NE(f, nullptr);
     EXPECT_NE(f->findChild<InfoBanner *>(QStringLiteral("ho-no-diff")), nullptr) << "prefilled with the amount";
     click(f, QStringLiteral("ho-accept-submit"));
-    ASSERT_TRUE(waitUntil([] { return visibleDialog<F2gForm>() == nullptr; })) << f->errorText().toStdString();
+    ASSERT_TRUE(waitUntil([] { return visibleDialog<PackForm>() == nullptr; })) << f->errorText().toStdString();
     EXPECT_EQ(toastText(), orv::tr("f2g.ho.acceptedToast", {{"sum", Fmt::som(Money::som(300000))}}));
 
     const CashHandover *accepted = handover(recorded.number);
@@ -185,7 +185,7 @@ TEST_F(HandoverFlow, OnlyTheRecordedAmountIsEverSentForAcceptance)
     const Money recorded = target->amount;
 
     click(screen, QStringLiteral("ho-accept-") + QString::number(target->id));
-    F2gForm *f = form();
+    PackForm *f = form();
     ASSERT_NE(f, nullptr);
     struct Case
     {
@@ -217,7 +217,7 @@ TEST_F(HandoverFlow, OnlyTheRecordedAmountIsEverSentForAcceptance)
 
     type(f, QStringLiteral("ho-counted"), QStringLiteral("2 500 000"));
     click(f, QStringLiteral("ho-accept-submit"));
-    ASSERT_TRUE(waitUntil([] { return visibleDialog<F2gForm>() == nullptr; })) << f->errorText().toStdString();
+    ASSERT_TRUE(waitUntil([] { return visibleDialog<PackForm>() == nullptr; })) << f->errorText().toStdString();
     EXPECT_EQ(frame().pack.events.back(), QStringLiteral("handover.accept:") + QString::number(target->id) + QStringLiteral(":2500000.00"));
     EXPECT_EQ(handover(QStringLiteral("NT-00101"))->counted, recorded);
 }
@@ -231,7 +231,7 @@ TEST_F(HandoverFlow, BadInputStaysInTheRecordForm)
     const std::size_t handovers = frame().pack.handovers.size();
     const std::map<qint64, Money> boxes = cashboxBalances();
     click(screen, QStringLiteral("ho-record"));
-    F2gForm *f = form();
+    PackForm *f = form();
     ASSERT_NE(f, nullptr);
 
     click(f, QStringLiteral("ho-record-submit"));
@@ -269,7 +269,7 @@ TEST_F(HandoverFlow, BadInputStaysInTheRecordForm)
     // Once corrected, the same form records it.
     type(f, QStringLiteral("ho-comment"), QStringLiteral("Ofisda"));
     click(f, QStringLiteral("ho-record-submit"));
-    ASSERT_TRUE(waitUntil([] { return visibleDialog<F2gForm>() == nullptr; })) << f->errorText().toStdString();
+    ASSERT_TRUE(waitUntil([] { return visibleDialog<PackForm>() == nullptr; })) << f->errorText().toStdString();
     EXPECT_EQ(frame().pack.handovers.size(), handovers + 1);
 }
 
@@ -348,7 +348,7 @@ TEST_F(HandoverFlow, ALateOrderLookupDoesNotAnswerForAnotherCustomer)
     api.debtGates[100] = &firstAnswer;
 
     click(screen, QStringLiteral("ho-record"));
-    F2gForm *f = form();
+    PackForm *f = form();
     ASSERT_NE(f, nullptr);
     pickCounterparty(f, QStringLiteral("ho-customer"), ledger().customer(100)->name, 100);
     ASSERT_TRUE(waitUntil([&firstAnswer] { return firstAnswer.waiting() == 1; }));
@@ -374,7 +374,7 @@ TEST_F(HandoverFlow, ALateOrderLookupDoesNotAnswerForAnotherCustomer)
     Q_EMIT orders->activated(0);
     type(f, QStringLiteral("ho-amount"), QStringLiteral("1000"));
     click(f, QStringLiteral("ho-record-submit"));
-    ASSERT_TRUE(waitUntil([] { return visibleDialog<F2gForm>() == nullptr; })) << f->errorText().toStdString();
+    ASSERT_TRUE(waitUntil([] { return visibleDialog<PackForm>() == nullptr; })) << f->errorText().toStdString();
     const CashHandover &recorded = frame().pack.handovers.back();
     EXPECT_EQ(recorded.customer->id, other);
     ASSERT_TRUE(recorded.order);

@@ -40,7 +40,7 @@ protected:
 
     static void closeForm()
     {
-        if (F2gForm *f = visibleDialog<F2gForm>())
+        if (PackForm *f = visibleDialog<PackForm>())
             f->done(QDialog::Rejected);
         settle();
     }
@@ -60,7 +60,7 @@ TEST_F(HandoverSnapshots, CashHandovers)
         save(&window, QStringLiteral("handovers") + suffix);
 
         click(screen, QStringLiteral("ho-record"));
-        F2gForm *f = form();
+        PackForm *f = form();
         ASSERT_NE(f, nullptr);
         pickCounterparty(f, QStringLiteral("ho-customer"), ledger().customer(100)->name, 100);
         ASSERT_TRUE(waitUntil([f] { return f->findChild<QWidget *>(QStringLiteral("ho-order"))->isEnabled(); }));

@@ -6,7 +6,7 @@
 #include "money/format.h"
 #include "screens/operations/management_report.h"
 #include "screens/reports/reports_screen.h"
-#include "session/f2g_caps.h"
+#include "session/pack_caps.h"
 #include "widgets/async_view.h"
 #include "widgets/export/export_buttons.h"
 #include "widgets/icon_btn.h"
@@ -218,7 +218,7 @@ TEST_F(ManagementOnTheDemo, TheReportsSectionOffersTheTabUnderItsCapability)
 {
     auto *screen = new ReportsScreen(services, &shell);
     showRoot(screen);
-    const bool on = F2gCaps::managementReportOn(session.caps());
+    const bool on = PackCaps::managementReportOn(session.caps());
     ASSERT_TRUE(on) << "the demo's director may see the management report";
     screen->setTab(ReportTab::Management);
     settle();
@@ -230,7 +230,7 @@ TEST_F(ManagementOnTheDemo, TheReportsSectionOffersTheTabUnderItsCapability)
     EXPECT_EQ(screen->managementView(), nullptr) << "the view lives only while its tab is shown";
 
     switchUser(QStringLiteral("kassir"));
-    if (F2gCaps::managementReportOn(session.caps()))
+    if (PackCaps::managementReportOn(session.caps()))
         GTEST_SKIP() << "the demo's cashier sees the management report";
     auto *without = new ReportsScreen(services, &shell);
     without->setTab(ReportTab::Management);
@@ -245,7 +245,7 @@ TEST_F(ManagementOnTheDemo, TheTabFollowsTheCapabilityInItsPlace)
 {
     auto *screen = new ReportsScreen(services, &shell);
     showRoot(screen);
-    ASSERT_TRUE(F2gCaps::managementReportOn(session.caps()));
+    ASSERT_TRUE(PackCaps::managementReportOn(session.caps()));
     const auto labels = [screen] {
         QStringList out;
         for (int i = 0; i < screen->tabs()->count(); ++i)
@@ -261,7 +261,7 @@ TEST_F(ManagementOnTheDemo, TheTabFollowsTheCapabilityInItsPlace)
     ASSERT_NE(screen->managementView(), nullptr);
 
     switchUser(QStringLiteral("kassir"));
-    if (F2gCaps::managementReportOn(session.caps()))
+    if (PackCaps::managementReportOn(session.caps()))
         GTEST_SKIP() << "the demo's cashier sees the management report";
     settle();
     EXPECT_FALSE(labels().contains(orv::tr("f2g.mgr.tab")));

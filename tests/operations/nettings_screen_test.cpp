@@ -23,7 +23,7 @@ protected:
         return screen;
     }
 
-    QLineEdit *amountEdit(F2gForm *f) { return child<MoneyField>(f, QStringLiteral("net-amount"))->edit(); }
+    QLineEdit *amountEdit(PackForm *f) { return child<MoneyField>(f, QStringLiteral("net-amount"))->edit(); }
 };
 
 // The maximum is the smaller debt of the chosen pair; more is refused before anything is sent, the
@@ -35,7 +35,7 @@ TEST_F(NettingsOnTheDemo, ASuggestedPairCapsTheAmountAndThePostedNettingIsRevers
     const NettingCandidate pair = pairs.front();
     NettingsScreen *screen = open();
     click(screen, QStringLiteral("net-new"));
-    F2gForm *f = waitForm();
+    PackForm *f = waitForm();
     ASSERT_NE(f, nullptr);
     const QString chipKey = QStringLiteral("net-cand-%1-%2").arg(pair.customer.id).arg(pair.supplier.id);
     ASSERT_TRUE(waitUntil([&] { return f->findChild<Btn *>(chipKey) != nullptr; }));
@@ -88,7 +88,7 @@ TEST_F(NettingsOnTheDemo, ForACustomerTheFormStartsWithItAndOnlyItsPairs)
     c.name = pairs.front().customer.name;
     NettingsScreen *screen = open(c);
     click(screen, QStringLiteral("net-new"));
-    F2gForm *f = waitForm();
+    PackForm *f = waitForm();
     ASSERT_NE(f, nullptr);
     auto *customer = child<CounterpartyField>(f, QStringLiteral("net-customer"));
     ASSERT_TRUE(customer->value());

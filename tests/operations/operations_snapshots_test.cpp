@@ -46,7 +46,7 @@ void snapOps(QWidget *window, const QString &name)
     QDir().mkpath(folder);
     window->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
     for (QWidget *top : QApplication::topLevelWidgets())
-        if (auto *f = qobject_cast<F2gForm *>(top); f && f->isVisible())
+        if (auto *f = qobject_cast<PackForm *>(top); f && f->isVisible())
             f->grab().save(QDir(folder).filePath(name + QStringLiteral("-form.png")));
 }
 
@@ -73,7 +73,7 @@ protected:
         if (formKey.isEmpty())
             return;
         click(page, formKey);
-        F2gForm *f = waitForm();
+        PackForm *f = waitForm();
         ASSERT_NE(f, nullptr) << name.toStdString();
         orv::test::waitForAnimations();
         settle();

@@ -7,7 +7,7 @@
 #include "api/models/capabilities.h"
 #include "api/models/debts.h"
 #include "gate.h"
-#include "screens/pack/f2g_form.h"
+#include "screens/pack/pack_form.h"
 #include "signed_in_demo.h"
 #include "widgets/btn.h"
 #include "widgets/fields/counterparty_field.h"
@@ -145,7 +145,7 @@ protected:
         settle();
     }
 
-    static F2gForm *form() { return waitDialog<F2gForm>(); }
+    static PackForm *form() { return waitDialog<PackForm>(); }
 
     // Types into a line edit as a user does (each key an edit).
     static void type(QWidget *root, const QString &key, const QString &text)

@@ -10,7 +10,7 @@
 #include "screens/operations/attachments_panel.h"
 #include "screens/operations/entry_points.h"
 #include "screens/operations/management_report.h"
-#include "screens/pack/f2g_form.h"
+#include "screens/pack/pack_form.h"
 #include "screens/reports/reports_screen.h"
 #include "theme/orv_theme.h"
 #include "wait.h"
@@ -171,8 +171,8 @@ TEST_P(OpsSnapshots, AttachmentsOfAnExpenseAndTheUploadForm)
     for (const char *name : {"ijara-shartnoma.pdf", "tolov-kvitansiya.pdf"}) {
         pick->files.push_back(PickedFile{QString::fromLatin1(name), pdfBytes(int(qstrlen(name)) * 900), 0, false});
         auto task = page->panel()->upload();
-        F2gForm *form = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (form = visibleDialog<F2gForm>()) != nullptr; }));
+        PackForm *form = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (form = visibleDialog<PackForm>()) != nullptr; }));
         settle();
         if (QLatin1String(name) == QLatin1String("tolov-kvitansiya.pdf"))
             snap(form, QStringLiteral("attachment-upload-form"));
@@ -183,13 +183,13 @@ TEST_P(OpsSnapshots, AttachmentsOfAnExpenseAndTheUploadForm)
     const Attachment first = page->panel()->list()->items.front();
     pick->files.push_back(PickedFile{QStringLiteral("ijara-shartnoma-v2.pdf"), pdfBytes(40000), 0, false});
     auto again = page->panel()->upload(first);
-    F2gForm *form = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (form = visibleDialog<F2gForm>()) != nullptr; }));
+    PackForm *form = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (form = visibleDialog<PackForm>()) != nullptr; }));
     form->submit();
     ASSERT_TRUE(waitUntil([&] { return again.isReady(); }));
     const Attachment second = attachmentDisplayOrder(page->panel()->list()->items).back();
     auto removing = page->panel()->remove(second);
-    ASSERT_TRUE(waitUntil([&] { return (form = visibleDialog<F2gForm>()) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return (form = visibleDialog<PackForm>()) != nullptr; }));
     settle();
     snap(form, QStringLiteral("attachment-delete-form"));
     form->submit();

@@ -7,8 +7,8 @@
 #include "money/money_input.h"
 #include "platform/file_saving.h"
 #include "platform/spawn.h"
-#include "screens/pack/f2g_form.h"
-#include "screens/pack/f2g_parts.h"
+#include "screens/pack/pack_form.h"
+#include "screens/pack/pack_parts.h"
 #include "widgets/reason_dialog.h"
 #include "widgets/fields/money_field.h"
 #include "widgets/plain_label.h"
@@ -49,11 +49,11 @@ protected:
         signIn(QStringLiteral("zevardor"));
     }
 
-    static F2gForm *form() { return visibleDialog<F2gForm>(); }
+    static PackForm *form() { return visibleDialog<PackForm>(); }
 
-    static F2gForm *waitForm()
+    static PackForm *waitForm()
     {
-        F2gForm *found = nullptr;
+        PackForm *found = nullptr;
         if (!QTest::qWaitFor([&] { return (found = form()) != nullptr; }, 5000))
             return nullptr;
         settle();
@@ -97,10 +97,10 @@ protected:
     }
 
     // Submits the open form and waits until it is closed or shows an error.
-    static void submit(F2gForm *f, const QString &key = QStringLiteral("f2g-form-submit"))
+    static void submit(PackForm *f, const QString &key = QStringLiteral("f2g-form-submit"))
     {
         ASSERT_NE(f, nullptr);
-        QPointer<F2gForm> guard(f);
+        QPointer<PackForm> guard(f);
         click(f, key);
         waitUntil([&] { return !guard || !guard->isVisible() || (!guard->isBusy() && !guard->errorText().isEmpty()); });
         settle();

@@ -6,10 +6,10 @@
 #include "api/models/capabilities.h"
 #include "gate.h"
 #include "l10n/tr.h"
-#include "screens/pack/f2g_errors.h"
-#include "screens/pack/f2g_form.h"
-#include "screens/pack/f2g_page.h"
-#include "screens/pack/f2g_parts.h"
+#include "screens/pack/pack_errors.h"
+#include "screens/pack/pack_form.h"
+#include "screens/pack/pack_page.h"
+#include "screens/pack/pack_parts.h"
 #include "shell/page_stack.h"
 #include "shell/shell_controller.h"
 #include "widgets/btn.h"
@@ -73,33 +73,33 @@ struct Rig : SessionRig
     }
     ~Rig()
     {
-        for (F2gForm *f : forms())
+        for (PackForm *f : forms())
             f->done(QDialog::Rejected);
         drain();
     }
 
-    static std::vector<F2gForm *> forms()
+    static std::vector<PackForm *> forms()
     {
-        std::vector<F2gForm *> out;
+        std::vector<PackForm *> out;
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *f = qobject_cast<F2gForm *>(w); f && f->isVisible())
+            if (auto *f = qobject_cast<PackForm *>(w); f && f->isVisible())
                 out.push_back(f);
         return out;
     }
-    F2gForm *form() const
+    PackForm *form() const
     {
         const auto all = forms();
         return all.empty() ? nullptr : all.front();
     }
 
-    QCoro::Task<std::optional<F2gResult<int>>> open(std::shared_ptr<Sent> sent,
+    QCoro::Task<std::optional<PackResult<int>>> open(std::shared_ptr<Sent> sent,
                                                     std::function<std::optional<QString>()> validate = {})
     {
-        F2gFormArgs<int> args;
+        PackFormArgs<int> args;
         args.title = QStringLiteral("Form");
         args.submitLabel = QStringLiteral("Send");
         args.validate = std::move(validate);
-        args.body = [](F2gForm &form) {
+        args.body = [](PackForm &form) {
             auto *amount = new QLineEdit;
             amount->setObjectName(QStringLiteral("amount-edit"));
             form.field(QStringLiteral("Amount"), amount, QStringLiteral("amount"), true);
@@ -107,7 +107,7 @@ struct Rig : SessionRig
         };
         args.submit = [sent](QString key) { return scriptedSubmit(sent, key); };
         args.money = false;
-        auto task = showF2gForm<int>(&context, std::move(args), &session);
+        auto task = showPackForm<int>(&context, std::move(args), &session);
         drain();
         return task;
     }
@@ -115,7 +115,7 @@ struct Rig : SessionRig
     QWidget context;
 };
 
-FieldBox *fieldBox(F2gForm *form, const char *name)
+FieldBox *fieldBox(PackForm *form, const char *name)
 {
     return form->findChild<FieldBox *>(QStringLiteral("f2g-field-") + QString::fromLatin1(name));
 }
@@ -126,7 +126,7 @@ TEST(PackForm, RetriesOfOneOpeningCarryOneKeyAndAReopeningANewOne)
     auto sent = std::make_shared<Sent>();
     sent->script = {failure(test::apiError("NETWORK", 0)), failure(ApiError(QStringLiteral("X"), {}, 503)), nullptr};
     auto first = rig.open(sent);
-    F2gForm *form = rig.form();
+    PackForm *form = rig.form();
     ASSERT_NE(form, nullptr);
     form->submit();
     rig.drain();
@@ -136,7 +136,7 @@ TEST(PackForm, RetriesOfOneOpeningCarryOneKeyAndAReopeningANewOne)
     rig.drain();
     form->submit();
     rig.drain();
-    const std::optional<F2gResult<int>> result = rig.run(std::move(first));
+    const std::optional<PackResult<int>> result = rig.run(std::move(first));
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->value, std::optional<int>(7));
     ASSERT_EQ(sent->keys.size(), 3u);
@@ -160,7 +160,7 @@ TEST(PackForm, EscapeAndCloseAreBlockedWhileTheSubmitRuns)
     auto sent = std::make_shared<Sent>();
     sent->gate = &gate;
     auto task = rig.open(sent);
-    F2gForm *form = rig.form();
+    PackForm *form = rig.form();
     ASSERT_NE(form, nullptr);
     form->findChild<QLineEdit *>(QStringLiteral("amount-edit"))->setText(QStringLiteral("100"));
     form->submit();
@@ -179,7 +179,7 @@ TEST(PackForm, EscapeAndCloseAreBlockedWhileTheSubmitRuns)
     EXPECT_EQ(sent->keys.size(), 1u) << "one submit in flight per form";
 
     gate.open();
-    const std::optional<F2gResult<int>> result = rig.run(std::move(task));
+    const std::optional<PackResult<int>> result = rig.run(std::move(task));
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->value, std::optional<int>(7));
 }
@@ -193,7 +193,7 @@ TEST(PackForm, AFormClosedFromOutsideStillReportsTheOutcome)
     auto sent = std::make_shared<Sent>();
     sent->gate = &gate;
     auto task = rig.open(sent);
-    F2gForm *form = rig.form();
+    PackForm *form = rig.form();
     ASSERT_NE(form, nullptr);
     form->submit();
     rig.drain();
@@ -201,7 +201,7 @@ TEST(PackForm, AFormClosedFromOutsideStillReportsTheOutcome)
     rig.drain();
     EXPECT_FALSE(form->isVisible());
     gate.open();
-    const std::optional<F2gResult<int>> result = rig.run(std::move(task));
+    const std::optional<PackResult<int>> result = rig.run(std::move(task));
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->value, std::optional<int>(7));
 }
@@ -214,7 +214,7 @@ TEST(PackForm, APendingApprovalClosesTheFormWithIt)
     auto task = rig.open(sent);
     ASSERT_NE(rig.form(), nullptr);
     rig.form()->submit();
-    const std::optional<F2gResult<int>> result = rig.run(std::move(task));
+    const std::optional<PackResult<int>> result = rig.run(std::move(task));
     ASSERT_TRUE(result.has_value());
     ASSERT_TRUE(result->isPending());
     EXPECT_EQ(result->pending->id, 41);
@@ -237,7 +237,7 @@ TEST(PackForm, FieldMessagesStayUntilTheNextSubmit)
             return QStringLiteral("Fill it in");
         return std::nullopt;
     });
-    F2gForm *form = rig.form();
+    PackForm *form = rig.form();
     ASSERT_NE(form, nullptr);
     form->submit();
     rig.drain();
@@ -272,7 +272,7 @@ TEST(PackForm, AServerFieldMessageGoesOnceTheUserChangesThatField)
     fields.insert(QStringLiteral("comment"), {QStringLiteral("Too long")});
     sent->script = {failure(ApiError(QStringLiteral("VALIDATION"), QStringLiteral("Check"), 422, Json(), fields))};
     auto task = rig.open(sent, [] { return std::optional<QString>(); });
-    F2gForm *form = rig.form();
+    PackForm *form = rig.form();
     ASSERT_NE(form, nullptr);
     form->submit();
     rig.drain();
@@ -320,16 +320,16 @@ TEST(PackForm, ErrorTextsFollowTheirOrder)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(errorDisplayText(row.error), row.expected);
-        EXPECT_EQ(f2gError(row.error), row.expected);
+        EXPECT_EQ(packError(row.error), row.expected);
     }
     EXPECT_NE(tr("f2g.err.HANDOVER_COUNT_MISMATCH"), QStringLiteral("f2g.err.HANDOVER_COUNT_MISMATCH"));
     EXPECT_EQ(ApiError(QStringLiteral("HANDOVER_COUNT_MISMATCH"), {}, 503).userMessage(), tr("c.api.server"));
-    for (const QString &code : f2gKnownCodes()) {
+    for (const QString &code : packKnownCodes()) {
         const std::string key = "f2g.err." + code.toStdString();
         EXPECT_NE(tr(key), QString::fromStdString(key)) << "every pack code has its text";
-        EXPECT_EQ(f2gError(failure(ApiError(code, {}, 409))), tr(key)) << "and the form shows it: " << key;
+        EXPECT_EQ(packError(failure(ApiError(code, {}, 409))), tr(key)) << "and the form shows it: " << key;
     }
-    EXPECT_FALSE(f2gErrorText(QStringLiteral("NETWORK")).has_value());
+    EXPECT_FALSE(packErrorText(QStringLiteral("NETWORK")).has_value());
 }
 
 TEST(PackParts, ApprovalKindLabels)
@@ -372,12 +372,12 @@ TEST(PackParts, PendingBannerOpensApprovalsOnlyWhenTheyExist)
 
 TEST(PackParts, TextFieldRowsAndDates)
 {
-    F2gTextField single({.lines = 1, .maxLength = 5});
+    PackTextField single({.lines = 1, .maxLength = 5});
     EXPECT_FALSE(single.isMultiLine());
     single.lineEdit()->insert(QStringLiteral("abcdefgh"));
     EXPECT_EQ(single.text(), QStringLiteral("abcde"));
 
-    F2gTextField many({.lines = 3, .maxLength = 300});
+    PackTextField many({.lines = 3, .maxLength = 300});
     ASSERT_TRUE(many.isMultiLine());
     EXPECT_EQ(many.visibleRows(), 3);
     const int threeRows = many.textBox()->height();
@@ -389,19 +389,19 @@ TEST(PackParts, TextFieldRowsAndDates)
     many.textBox()->setPlainText(QString(400, u'x'));
     EXPECT_EQ(many.text().size(), 300) << "pasted text is cut to the limit";
 
-    F2gTextField secret({.lines = 3, .obscure = true});
+    PackTextField secret({.lines = 3, .obscure = true});
     EXPECT_FALSE(secret.isMultiLine());
     EXPECT_EQ(secret.lineEdit()->echoMode(), QLineEdit::Password);
 
-    EXPECT_EQ(f2gDate(std::optional<QDate>()), QStringLiteral("—"));
-    EXPECT_EQ(f2gDate(std::optional<QDate>(QDate(2026, 3, 7))), QStringLiteral("07.03.2026"));
+    EXPECT_EQ(packDate(std::optional<QDate>()), QStringLiteral("—"));
+    EXPECT_EQ(packDate(std::optional<QDate>(QDate(2026, 3, 7))), QStringLiteral("07.03.2026"));
 }
 
 TEST(PackPage, TheFirstPageOfASectionHasNoBackRow)
 {
     PageStack stack;
     stack.resize(900, 600);
-    auto *root = new F2gPage({.title = QStringLiteral("Root"), .body = new QWidget, .back = true});
+    auto *root = new PackPage({.title = QStringLiteral("Root"), .body = new QWidget, .back = true});
     stack.setRoot(root);
     stack.show();
     QApplication::processEvents();
@@ -409,14 +409,14 @@ TEST(PackPage, TheFirstPageOfASectionHasNoBackRow)
 
     auto *top = new QWidget;
     auto *label = new InfoBanner(QStringLiteral("strip"), Tone::Info, Glyph::InfoCircle);
-    auto *pushed = new F2gPage({.title = QStringLiteral("Detail"), .top = label, .body = top, .back = true});
+    auto *pushed = new PackPage({.title = QStringLiteral("Detail"), .top = label, .body = top, .back = true});
     stack.push(pushed, QStringLiteral("Detail"));
     for (int i = 0; i < 20; ++i)
         QApplication::processEvents();
     EXPECT_TRUE(pushed->showsBackRow());
     EXPECT_EQ(pushed->top(), label);
 
-    auto *noBack = new F2gPage({.title = QStringLiteral("Extras"), .body = new QWidget, .back = false});
+    auto *noBack = new PackPage({.title = QStringLiteral("Extras"), .body = new QWidget, .back = false});
     stack.push(noBack, QStringLiteral("Extras"));
     for (int i = 0; i < 20; ++i)
         QApplication::processEvents();
@@ -433,7 +433,7 @@ TEST(PackForm, TheFieldsGetTheirHeight)
     Rig rig;
     auto sent = std::make_shared<Sent>();
     auto task = rig.open(sent);
-    F2gForm *form = rig.form();
+    PackForm *form = rig.form();
     ASSERT_NE(form, nullptr);
     rig.drain();
     auto *scroll = form->findChild<QWidget *>(QStringLiteral("f2g-form-scroll"));

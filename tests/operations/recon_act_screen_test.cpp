@@ -61,7 +61,7 @@ TEST_F(ReconActOnTheDemo, SavesItsPdfAndWalksThroughTheStatuses)
 
     // A dispute needs the counterparty's closing and a comment of three characters.
     click(screen, QStringLiteral("act-disputed"));
-    F2gForm *f = waitForm();
+    PackForm *f = waitForm();
     ASSERT_NE(f, nullptr);
     submit(f);
     EXPECT_EQ(f->errorText(), orv::tr("f2g.act.cpClosing.required"));

@@ -43,7 +43,7 @@ TEST_F(TemplatesOnTheDemo, APrepaidTemplateIsCreatedFromItsPreviewAndEditedWitho
     ExpenseTemplatesScreen *screen = open();
     const std::size_t before = frame().pack.templates.size();
     click(screen, QStringLiteral("tpl-new"));
-    F2gForm *f = waitForm();
+    PackForm *f = waitForm();
     ASSERT_NE(f, nullptr);
     // Nothing is sent without a category.
     submit(f, QStringLiteral("tpl-submit"));

@@ -9,7 +9,7 @@
 #include "money/format.h"
 #include "money/money_input.h"
 #include "referral_fixture.h"
-#include "screens/pack/f2g_parts.h"
+#include "screens/pack/pack_parts.h"
 #include "screens/referral/reward_detail.h"
 #include "session/pending_commands.h"
 #include "widgets/btn.h"

@@ -10,7 +10,7 @@
 #include "l10n/tr.h"
 #include "raw_http_server.h"
 #include "screens/keyed_write.h"
-#include "screens/pack/f2g_form.h"
+#include "screens/pack/pack_form.h"
 #include "wait.h"
 #include "widgets/btn.h"
 #include "widgets/status_pill.h"
@@ -186,7 +186,7 @@ const Kind kKinds[] = {
          c.op = QStringLiteral("netting.create");
          c.title = QStringLiteral("Netting · Mijoz A · Taʼminotchi B");
          c.amount = Money::som(som);
-         return f2gdetail::sendAs<int>(w, std::move(call), c, std::make_shared<std::optional<int>>());
+         return packdetail::sendAs<int>(w, std::move(call), c, std::make_shared<std::optional<int>>());
      }},
     {"pack form (a handover)", true,
      [](KeyedWrite *w, std::function<QCoro::Task<int>(QString)> call, int som) {
@@ -194,7 +194,7 @@ const Kind kKinds[] = {
          c.op = QStringLiteral("handover.record");
          c.title = QStringLiteral("Handover · Mijoz A");
          c.amount = Money::som(som);
-         return f2gdetail::sendAs<int>(w, std::move(call), c, std::make_shared<std::optional<int>>());
+         return packdetail::sendAs<int>(w, std::move(call), c, std::make_shared<std::optional<int>>());
      }},
     {"supplier create", true,
      [](KeyedWrite *w, std::function<QCoro::Task<int>(QString)> call, int som) {

@@ -15,7 +15,7 @@
 #include "screens/reports/report_cell.h"
 #include "screens/reports/report_views.h"
 #include "screens/reports/reports_screen.h"
-#include "session/f2g_caps.h"
+#include "session/pack_caps.h"
 #include "widgets/async_view.h"
 #include "widgets/export/export_buttons.h"
 #include "widgets/info_banner.h"
@@ -85,7 +85,7 @@ TEST_F(ReportsOnTheDemo, FirstOpeningShowsTheMonthAndLoadsTheFourReportsAtOnce)
     ReportsScreen *screen = openReports();
     EXPECT_EQ(screen->tab(), ReportTab::Monthly);
     // The management tab comes with its capability.
-    EXPECT_EQ(screen->tabs()->count(), F2gCaps::managementReportOn(session.caps()) ? 8 : 7);
+    EXPECT_EQ(screen->tabs()->count(), PackCaps::managementReportOn(session.caps()) ? 8 : 7);
     EXPECT_EQ(screen->date(), QDate(2026, 3, 18));
     EXPECT_EQ(screen->monthlyView()->reloadKey(), QVariant(QStringLiteral("2026-03")));
     EXPECT_EQ(screen->yearlyView()->reloadKey(), QVariant(2026));

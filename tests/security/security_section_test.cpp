@@ -6,8 +6,8 @@
 #include "l10n/tr.h"
 #include "platform/spawn.h"
 #include "money/format.h"
-#include "screens/pack/f2g_form.h"
-#include "screens/pack/f2g_parts.h"
+#include "screens/pack/pack_form.h"
+#include "screens/pack/pack_parts.h"
 #include "screens/period_demo_fixture.h"
 #include "screens/security/face_settings_card.h"
 #include "screens/security/face_verify_dialog.h"
@@ -159,7 +159,7 @@ TEST_F(SecurityScreen, NewCodesAskForThePasswordAndTheCurrentCodeFirst)
     ASSERT_TRUE(waitUntil([&] { return s->status() && s->status()->enabled; }));
     settle();
     click(s, QStringLiteral("security-regen"));
-    F2gForm *form = waitUntil([] { return visibleDialog<F2gForm>() != nullptr; }) ? visibleDialog<F2gForm>() : nullptr;
+    PackForm *form = waitUntil([] { return visibleDialog<PackForm>() != nullptr; }) ? visibleDialog<PackForm>() : nullptr;
     ASSERT_NE(form, nullptr);
     form->submit();
     settle();

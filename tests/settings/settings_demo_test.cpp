@@ -9,7 +9,7 @@
 #include "screens/settings/paydays_section.h"
 #include "screens/settings/pin_section.h"
 #include "screens/settings/start_section.h"
-#include "session/f2g_caps.h"
+#include "session/pack_caps.h"
 #include "settings_fixture.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/reason_dialog.h"
@@ -61,8 +61,8 @@ TEST_F(SettingsDemo, MenuFollowsTheUserAndHiddenFiltersFallBack)
     hooks.securitySection = [](QWidget *p) { return new QWidget(p); };
     hooks.auditSection = [](QWidget *p) { return new QWidget(p); };
     SettingsScreen *withHooks = openSettings(hooks);
-    EXPECT_EQ(menuIds(withHooks).contains(QStringLiteral("audit")), F2gCaps::auditView(session.caps()));
-    EXPECT_EQ(menuIds(withHooks).contains(QStringLiteral("security")), F2gCaps::securityOn(session.caps()));
+    EXPECT_EQ(menuIds(withHooks).contains(QStringLiteral("audit")), PackCaps::auditView(session.caps()));
+    EXPECT_EQ(menuIds(withHooks).contains(QStringLiteral("security")), PackCaps::securityOn(session.caps()));
 }
 
 // Only an accepted save says "Saved"; a refused one says it failed, and a markup that does not read

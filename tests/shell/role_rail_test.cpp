@@ -12,7 +12,7 @@
 #include "screens/settings/settings_rules.h"
 #include "screens/settings/settings_screen.h"
 #include "session/app_prefs.h"
-#include "session/f2g_caps.h"
+#include "session/pack_caps.h"
 #include "session/memory_secure_store.h"
 #include "session/services.h"
 #include "session/session_controller.h"
@@ -90,7 +90,7 @@ QStringList railIds(ShellScreen &shell, const QStringList &candidates)
 QStringList settingsIds(const Capabilities &caps)
 {
     QStringList out;
-    for (const SettingsItem &item : visibleSettingsItems(caps, {F2gCaps::securityOn(caps), F2gCaps::auditView(caps)}))
+    for (const SettingsItem &item : visibleSettingsItems(caps, {PackCaps::securityOn(caps), PackCaps::auditView(caps)}))
         out.append(item.id);
     return out;
 }

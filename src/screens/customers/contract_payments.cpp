@@ -7,7 +7,7 @@
 #include "platform/spawn.h"
 #include "screens/customers/customers_rules.h"
 #include "screens/money/entry_detail.h"
-#include "screens/pack/f2g_page.h"
+#include "screens/pack/pack_page.h"
 #include "session/services.h"
 #include "shell/page_stack.h"
 #include "theme/palette.h"
@@ -59,7 +59,7 @@ ContractPaymentsScreen::ContractPaymentsScreen(Services &services, ContractRow c
     m_column->setContentsMargins(0, 0, 0, 0);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new F2gPage(
+    outer->addWidget(new PackPage(
         {.title = orv::tr("contracts.payments"),
          .subtitle = orv::tr("contracts.payments.subtitle", {{"order", m_contract.orderNumber},
                                                              {"customer", m_contract.customerName},

@@ -10,7 +10,7 @@
 #include "platform/spawn.h"
 #include "screens/customers/contract_payments.h"
 #include "screens/customers/customers_rules.h"
-#include "screens/pack/f2g_page.h"
+#include "screens/pack/pack_page.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/page_stack.h"
@@ -188,7 +188,7 @@ ContractsScreen::ContractsScreen(Services &services, ShellController *shell, std
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(
-        new F2gPage({.title = orv::tr("contracts.title"), .subtitle = subtitle, .body = m_list}));
+        new PackPage({.title = orv::tr("contracts.title"), .subtitle = subtitle, .body = m_list}));
 }
 
 ContractsScreen::~ContractsScreen() = default;

@@ -1,6 +1,6 @@
 #include "screens/dashboard/dash_loader.h"
 
-#include "session/f2g_caps.h"
+#include "session/pack_caps.h"
 
 #include "api/list_query.h"
 #include "api/models/capabilities.h"
@@ -43,7 +43,7 @@ QCoro::Task<DashData> loadDashData(OrvApi *api, Capabilities caps, QDate today, 
 {
     const bool withApprovals = caps.enabled(QStringLiteral("approvals"));
     const bool decidesByCaps = caps.flag(QStringLiteral("approvals"), QStringLiteral("can_decide"));
-    const bool withHandovers = F2gCaps::handoversOn(caps);
+    const bool withHandovers = PackCaps::handoversOn(caps);
     const bool withClose = caps.enabled(QStringLiteral("period_close"));
     const bool withCalendar = caps.enabled(QStringLiteral("calendar"));
     const bool withReports = caps.enabled(QStringLiteral("reports"));

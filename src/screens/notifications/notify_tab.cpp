@@ -8,7 +8,7 @@
 #include "platform/spawn.h"
 #include "screens/keyed_write.h"
 #include "screens/notifications/notify_rules.h"
-#include "screens/pack/f2g_parts.h"
+#include "screens/pack/pack_parts.h"
 #include "widgets/titled_card.h"
 #include "session/services.h"
 #include "session/session_controller.h"
@@ -102,8 +102,8 @@ TemplateEditorDialog::TemplateEditorDialog(QWidget *context, Services &services,
     content()->addWidget(def);
     content()->addSpacing(8);
     // Three rows and one more as the text grows.
-    F2gTextField *box =
-        f2gText({.hint = fallback, .key = QStringLiteral("notify-template-text"), .lines = 3});
+    PackTextField *box =
+        packText({.hint = fallback, .key = QStringLiteral("notify-template-text"), .lines = 3});
     box->setText(storedTemplate(policy, m_event));
     m_field = box->textBox();
     m_field->setTabChangesFocus(true);

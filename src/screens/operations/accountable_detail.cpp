@@ -13,10 +13,10 @@
 #include "screens/operations/accountable_rules.h"
 #include "screens/operations/attachments_panel.h"
 #include "screens/operations/handover_rules.h"
-#include "screens/pack/f2g_errors.h"
-#include "screens/pack/f2g_page.h"
-#include "screens/pack/f2g_parts.h"
-#include "session/f2g_caps.h"
+#include "screens/pack/pack_errors.h"
+#include "screens/pack/pack_page.h"
+#include "screens/pack/pack_parts.h"
+#include "session/pack_caps.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "theme/palette.h"
@@ -152,7 +152,7 @@ QWidget *AccountableDetailScreen::build(const AccountableAdvance &a)
     column->addWidget(receipts(a));
     if (!a.moves.empty())
         column->addWidget(moves(a));
-    if (F2gCaps::attachmentsOn(m_services.session ? m_services.session->caps() : Capabilities())) {
+    if (PackCaps::attachmentsOn(m_services.session ? m_services.session->caps() : Capabilities())) {
         // A cancelled advance keeps its files for reading only.
         auto *files = new AttachmentsPanel(m_services, {QStringLiteral("accountable"), a.id}, a.cancelled());
         files->setObjectName(QStringLiteral("acc-attachments"));
@@ -165,7 +165,7 @@ QWidget *AccountableDetailScreen::build(const AccountableAdvance &a)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(content);
 
-    return new F2gPage({.title = a.employee.name + QStringLiteral(" · ") + a.number,
+    return new PackPage({.title = a.employee.name + QStringLiteral(" · ") + a.number,
                         .subtitle = subtitle.join(QStringLiteral(" · ")),
                         .actions = std::move(actions),
                         .pill = pill,
@@ -201,7 +201,7 @@ QWidget *AccountableDetailScreen::receipts(const AccountableAdvance &a)
     const bool open = !a.cancelled();
     std::vector<Col<AccountableItem>> cols;
     cols.push_back({.title = orv::tr("f2g.col.date"),
-                    .cell = [](const AccountableItem &i) { return cellText(f2gDate(i.date), Tx::tnum(Tx::cell())); },
+                    .cell = [](const AccountableItem &i) { return cellText(packDate(i.date), Tx::tnum(Tx::cell())); },
                     .width = 110});
     cols.push_back({.title = orv::tr("form.category"),
                     .cell = [](const AccountableItem &i) {
@@ -269,7 +269,7 @@ QWidget *AccountableDetailScreen::moves(const AccountableAdvance &a) const
 {
     std::vector<Col<AccountableMove>> cols;
     cols.push_back({.title = orv::tr("f2g.col.date"),
-                    .cell = [](const AccountableMove &m) { return cellText(f2gDate(m.date), Tx::tnum(Tx::cell())); },
+                    .cell = [](const AccountableMove &m) { return cellText(packDate(m.date), Tx::tnum(Tx::cell())); },
                     .width = 110});
     cols.push_back({.title = orv::tr("f2g.col.doc"),
                     .cell = [](const AccountableMove &m) { return cellMuted(oneLine(m.number)); },
@@ -378,7 +378,7 @@ QCoro::Task<> AccountableDetailScreen::runVoid(AccountableItem item)
     if (answer.end == WriteEnd::Done)
         Toast::show(this, orv::tr("f2g.acc.voided"));
     else if (answer.failure && !answer.showApproval(this))
-        f2gFail(this, answer.failure);
+        packFail(this, answer.failure);
     else if (!answer.failure)
         answer.report(this);
     co_await reload();

@@ -10,7 +10,7 @@
 #include "screens/operations/accountable_rules.h"
 #include "screens/operations/ops_field_marks.h"
 #include "screens/own_accounts.h"
-#include "screens/pack/f2g_parts.h"
+#include "screens/pack/pack_parts.h"
 #include "session/pending_command.h"
 #include "session/services.h"
 #include "session/session_controller.h"
@@ -79,7 +79,7 @@ struct AccountableGiveState
     QPointer<AccountPicker> picker;
 };
 
-void accountableGiveBody(F2gForm &form, std::shared_ptr<AccountableGiveState> state, OrvApi *api)
+void accountableGiveBody(PackForm &form, std::shared_ptr<AccountableGiveState> state, OrvApi *api)
 {
     auto *employee = new CounterpartyField(CounterpartyType::Employee, CounterpartyField::searchWith(*api),
                                            {.onChanged =
@@ -121,8 +121,8 @@ void accountableGiveBody(F2gForm &form, std::shared_ptr<AccountableGiveState> st
     line->addWidget(dueBox, 1);
     form.fields()->addWidget(row);
 
-    auto *purpose = f2gText({.hint = orv::tr("f2g.acc.purposeHint"), .key = QStringLiteral("acc-purpose")});
-    QObject::connect(purpose, &F2gTextField::edited, purpose, [state](const QString &text) { state->purpose = text; });
+    auto *purpose = packText({.hint = orv::tr("f2g.acc.purposeHint"), .key = QStringLiteral("acc-purpose")});
+    QObject::connect(purpose, &PackTextField::edited, purpose, [state](const QString &text) { state->purpose = text; });
     auto *purposeBox = new FieldBox(orv::tr("f2g.acc.purpose"), purpose, true);
     state->marks.add(QStringLiteral("purpose"), purposeBox);
     form.fields()->addWidget(purposeBox);
@@ -141,8 +141,8 @@ void accountableGiveBody(F2gForm &form, std::shared_ptr<AccountableGiveState> st
     state->marks.add(QStringLiteral("account"), accountBox);
     form.fields()->addWidget(accountBox);
 
-    auto *comment = f2gText({.key = QStringLiteral("acc-comment")});
-    QObject::connect(comment, &F2gTextField::edited, comment, [state](const QString &text) { state->comment = text; });
+    auto *comment = packText({.key = QStringLiteral("acc-comment")});
+    QObject::connect(comment, &PackTextField::edited, comment, [state](const QString &text) { state->comment = text; });
     auto *commentBox = new FieldBox(orv::tr("f2g.comment"), comment);
     state->marks.add(QStringLiteral("comment"), commentBox);
     form.fields()->addWidget(commentBox);
@@ -151,7 +151,7 @@ void accountableGiveBody(F2gForm &form, std::shared_ptr<AccountableGiveState> st
     note->setObjectName(QStringLiteral("acc-note"));
     form.fields()->addWidget(note);
 
-    form.onRebuild([state](const F2gFieldErrors &errors) { state->marks.apply(errors); });
+    form.onRebuild([state](const PackFieldErrors &errors) { state->marks.apply(errors); });
 }
 
 // What the report form holds while it is open.
@@ -162,7 +162,7 @@ struct AccountableReportState
     Money balance;
     QPointer<QWidget> rowsSlot;
     QPointer<QWidget> sumSlot;
-    QPointer<F2gForm> form;
+    QPointer<PackForm> form;
 };
 
 void accountableFillRows(std::shared_ptr<AccountableReportState> state);
@@ -216,9 +216,9 @@ QWidget *accountableReportRow(std::shared_ptr<AccountableReportState> state, int
     amount->setText(values.amountText);
     line->addWidget(amount, 2);
 
-    auto *description = f2gText({.hint = orv::tr("f2g.acc.receiptHint"), .key = QStringLiteral("acc-desc-") + n});
+    auto *description = packText({.hint = orv::tr("f2g.acc.receiptHint"), .key = QStringLiteral("acc-desc-") + n});
     description->setText(values.description);
-    QObject::connect(description, &F2gTextField::edited, description, [state, index](const QString &text) {
+    QObject::connect(description, &PackTextField::edited, description, [state, index](const QString &text) {
         if (std::size_t(index) < state->rows.size())
             state->rows[std::size_t(index)].description = text;
     });
@@ -259,7 +259,7 @@ void accountableFillRows(std::shared_ptr<AccountableReportState> state)
         state->form->rebuild();
 }
 
-void accountableReportBody(F2gForm &form, std::shared_ptr<AccountableReportState> state)
+void accountableReportBody(PackForm &form, std::shared_ptr<AccountableReportState> state)
 {
     state->form = &form;
     state->rowsSlot = accountableSlot();
@@ -276,7 +276,7 @@ void accountableReportBody(F2gForm &form, std::shared_ptr<AccountableReportState
                              0, Qt::AlignLeft);
     state->sumSlot = accountableSlot();
     form.fields()->addWidget(state->sumSlot);
-    form.onRebuild([state](const F2gFieldErrors &) {
+    form.onRebuild([state](const PackFieldErrors &) {
         const AccountableReportSum sum = accountableReportSum(state->rows, state->balance);
         const auto shown = [](const std::optional<Money> &m) { return m ? Fmt::som(*m) : QStringLiteral("—"); };
         QString text = orv::tr("f2g.acc.reportSum", {{"sum", shown(sum.total)}, {"after", shown(sum.after)}});
@@ -297,7 +297,7 @@ struct AccountableMoneyState
     QPointer<AccountPicker> picker;
 };
 
-void accountableMoneyBody(F2gForm &form, std::shared_ptr<AccountableMoneyState> state, bool reimburse)
+void accountableMoneyBody(PackForm &form, std::shared_ptr<AccountableMoneyState> state, bool reimburse)
 {
     auto *amount = new MoneyField({.onChanged = [state](const QString &text) { state->amount = text; },
                                    .autofocus = true});
@@ -320,7 +320,7 @@ void accountableMoneyBody(F2gForm &form, std::shared_ptr<AccountableMoneyState> 
     auto *accountBox = new FieldBox(orv::tr(reimburse ? "f2g.acc.from" : "f2g.acc.to"), picker, true);
     state->marks.add(QStringLiteral("account"), accountBox);
     form.fields()->addWidget(accountBox);
-    form.onRebuild([state](const F2gFieldErrors &errors) { state->marks.apply(errors); });
+    form.onRebuild([state](const PackFieldErrors &errors) { state->marks.apply(errors); });
 }
 
 } // namespace
@@ -332,7 +332,7 @@ QCoro::Task<std::vector<Account>> accountableAccounts(OrvApi *api, Capabilities 
     co_return selectableAccounts(caps, own.cashboxes, own.banks, incoming);
 }
 
-QCoro::Task<std::optional<F2gResult<AccountableAdvance>>> showGiveAccountableDialog(QWidget *context,
+QCoro::Task<std::optional<PackResult<AccountableAdvance>>> showGiveAccountableDialog(QWidget *context,
                                                                                     Services &services)
 {
     QPointer<QWidget> ctx(context);
@@ -356,11 +356,11 @@ QCoro::Task<std::optional<F2gResult<AccountableAdvance>>> showGiveAccountableDia
     state->account = accountableGiveAccount(accounts);
     state->accounts = std::move(accounts);
 
-    F2gFormArgs<AccountableAdvance> args;
+    PackFormArgs<AccountableAdvance> args;
     args.title = orv::tr("f2g.acc.give");
     args.hint = orv::tr("f2g.acc.giveHint");
     args.submitLabel = orv::tr("f2g.acc.giveSubmit");
-    args.body = [state, api](F2gForm &form) { accountableGiveBody(form, state, api); };
+    args.body = [state, api](PackForm &form) { accountableGiveBody(form, state, api); };
     args.validate = [state] {
         return state->marks.take(accountableGiveProblems(state->employee.has_value(), state->amount, state->purpose,
                                                          state->account.has_value(), state->comment));
@@ -388,8 +388,8 @@ QCoro::Task<std::optional<F2gResult<AccountableAdvance>>> showGiveAccountableDia
     args.submitKey = QStringLiteral("acc-give-submit");
     args.width = 600;
     args.dialogName = QStringLiteral("accountable.give");
-    auto showing = showF2gForm<AccountableAdvance>(ctx, std::move(args));
-    std::optional<F2gResult<AccountableAdvance>> result = co_await std::move(showing);
+    auto showing = showPackForm<AccountableAdvance>(ctx, std::move(args));
+    std::optional<PackResult<AccountableAdvance>> result = co_await std::move(showing);
     co_return result;
 }
 
@@ -419,12 +419,12 @@ QCoro::Task<std::optional<AccountableAdvance>> showAccountableReportDialog(QWidg
     state->balance = advance.balance;
 
     const qint64 id = advance.id;
-    F2gFormArgs<AccountableAdvance> args;
+    PackFormArgs<AccountableAdvance> args;
     args.title = orv::tr("f2g.acc.reportTitle");
     args.hint = advance.employee.name + QStringLiteral(" · ") + advance.number + QStringLiteral(" · ") +
                 orv::tr("f2g.acc.debt") + QStringLiteral(": ") + Fmt::som(advance.debt());
     args.submitLabel = orv::tr("f2g.acc.reportSubmit");
-    args.body = [state](F2gForm &form) { accountableReportBody(form, state); };
+    args.body = [state](PackForm &form) { accountableReportBody(form, state); };
     args.validate = [state] {
         const auto problem = accountableReportProblem(state->rows);
         return problem ? std::optional<QString>(problem->second) : std::nullopt;
@@ -435,8 +435,8 @@ QCoro::Task<std::optional<AccountableAdvance>> showAccountableReportDialog(QWidg
     args.submitKey = QStringLiteral("acc-report-submit");
     args.width = 760;
     args.dialogName = QStringLiteral("accountable.report");
-    auto showing = showF2gForm<AccountableAdvance>(ctx, std::move(args));
-    const std::optional<F2gResult<AccountableAdvance>> result = co_await std::move(showing);
+    auto showing = showPackForm<AccountableAdvance>(ctx, std::move(args));
+    const std::optional<PackResult<AccountableAdvance>> result = co_await std::move(showing);
     if (!result || !result->value)
         co_return std::nullopt;
     co_return *result->value;
@@ -470,12 +470,12 @@ QCoro::Task<std::optional<AccountableAdvance>> showAccountableMoneyDialog(QWidge
 
     const qint64 id = advance.id;
     const QString name = advance.employee.name;
-    F2gFormArgs<AccountableAdvance> args;
+    PackFormArgs<AccountableAdvance> args;
     args.title = orv::tr(reimburse ? "f2g.acc.reimburseTitle" : "f2g.acc.returnTitle");
     args.hint = name + QStringLiteral(" · ") + orv::tr(reimburse ? "f2g.acc.owesEmployee" : "f2g.acc.debt") +
                 QStringLiteral(": ") + Fmt::som(limit);
     args.submitLabel = orv::tr(reimburse ? "f2g.acc.reimburseSubmit" : "f2g.acc.returnSubmit");
-    args.body = [state, reimburse](F2gForm &form) { accountableMoneyBody(form, state, reimburse); };
+    args.body = [state, reimburse](PackForm &form) { accountableMoneyBody(form, state, reimburse); };
     args.validate = [state, limit] {
         return state->marks.take(accountableMoneyProblem(state->amount, limit, state->account.has_value()));
     };
@@ -495,8 +495,8 @@ QCoro::Task<std::optional<AccountableAdvance>> showAccountableMoneyDialog(QWidge
     };
     args.submitKey = reimburse ? QStringLiteral("acc-reimburse-submit") : QStringLiteral("acc-return-submit");
     args.dialogName = reimburse ? QStringLiteral("accountable.reimburse") : QStringLiteral("accountable.return");
-    auto showing = showF2gForm<AccountableAdvance>(ctx, std::move(args));
-    const std::optional<F2gResult<AccountableAdvance>> result = co_await std::move(showing);
+    auto showing = showPackForm<AccountableAdvance>(ctx, std::move(args));
+    const std::optional<PackResult<AccountableAdvance>> result = co_await std::move(showing);
     if (!result || !result->value)
         co_return std::nullopt;
     co_return *result->value;

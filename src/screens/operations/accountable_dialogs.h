@@ -3,7 +3,7 @@
 #include "api/models/accountable_advances.h"
 #include "api/models/accounts.h"
 #include "api/models/capabilities.h"
-#include "screens/pack/f2g_form.h"
+#include "screens/pack/pack_form.h"
 
 #include <QCoro/QCoroTask>
 
@@ -23,7 +23,7 @@ QCoro::Task<std::vector<Account>> accountableAccounts(OrvApi *api, Capabilities 
 
 // Gives an advance to an employee. The form's result (the new advance, or the pending approval), or
 // nothing when the accounts could not be loaded (an error toast says why) or the form was cancelled.
-QCoro::Task<std::optional<F2gResult<AccountableAdvance>>> showGiveAccountableDialog(QWidget *context,
+QCoro::Task<std::optional<PackResult<AccountableAdvance>>> showGiveAccountableDialog(QWidget *context,
                                                                                     Services &services);
 
 // Reports receipts against an advance. The updated advance, or nothing (cancelled, held for

@@ -7,8 +7,8 @@
 #include "screens/operations/accountable_detail.h"
 #include "screens/operations/accountable_dialogs.h"
 #include "screens/operations/accountable_rules.h"
-#include "screens/pack/f2g_page.h"
-#include "screens/pack/f2g_parts.h"
+#include "screens/pack/pack_page.h"
+#include "screens/pack/pack_parts.h"
 #include "session/services.h"
 #include "shell/page_stack.h"
 #include "theme/palette.h"
@@ -77,7 +77,7 @@ AccountableScreen::AccountableScreen(Services &services, QWidget *parent) : QWid
          .rowKey = [](const AccountableAdvance &a) { return QStringLiteral("acc-row-") + QString::number(a.id); }});
     m_list->setObjectName(QStringLiteral("acc-list"));
 
-    m_page = new F2gPage({.title = orv::tr("f2g.acc.title"),
+    m_page = new PackPage({.title = orv::tr("f2g.acc.title"),
                           .subtitle = orv::tr("f2g.acc.subtitle"),
                           .actions = {Btn::primary(orv::tr("f2g.acc.give"), {.icon = Glyph::ArrowForward,
                                                                              .key = QStringLiteral("acc-give"),
@@ -127,7 +127,7 @@ AccountableScreen::columns(const DataListPage<AccountableAdvance>::PageRef &page
     const QDate today = Services::today();
     std::vector<Col<AccountableAdvance>> cols;
     cols.push_back({.title = orv::tr("f2g.col.date"),
-                    .cell = [](const AccountableAdvance &a) { return cellText(f2gDate(a.date), Tx::tnum(Tx::cell())); },
+                    .cell = [](const AccountableAdvance &a) { return cellText(packDate(a.date), Tx::tnum(Tx::cell())); },
                     .width = 100});
     cols.push_back({.title = orv::tr("f2g.acc.employee"),
                     .cell = [](const AccountableAdvance &a) {
@@ -161,7 +161,7 @@ AccountableScreen::columns(const DataListPage<AccountableAdvance>::PageRef &page
                         const TextStyle style = accountableOverdue(a, today)
                                                     ? Tx::tnum(Tx::cell()).withColor(Pal::negativeText())
                                                     : Tx::tnum(Tx::cell());
-                        QWidget *cell = cellText(f2gDate(a.dueDate), style);
+                        QWidget *cell = cellText(packDate(a.dueDate), style);
                         cell->setObjectName(QStringLiteral("acc-due-") + QString::number(a.id));
                         return cell;
                     },
@@ -196,7 +196,7 @@ QCoro::Task<> AccountableScreen::runGive()
 {
     QPointer<AccountableScreen> self(this);
     auto giving = showGiveAccountableDialog(this, m_services);
-    const std::optional<F2gResult<AccountableAdvance>> result = co_await std::move(giving);
+    const std::optional<PackResult<AccountableAdvance>> result = co_await std::move(giving);
     if (!self || !result)
         co_return;
     if (result->value)

@@ -9,7 +9,7 @@
 
 namespace orv {
 
-class F2gPage;
+class PackPage;
 class ShellController;
 class StatTile;
 struct Services;
@@ -25,7 +25,7 @@ public:
     ~AccountableScreen() override;
 
     DataListPage<AccountableAdvance> *list() const { return m_list; }
-    F2gPage *page() const { return m_page; }
+    PackPage *page() const { return m_page; }
     // The three tiles now shown: balance, overdue, owed to staff.
     std::vector<StatTile *> tiles() const;
 
@@ -40,7 +40,7 @@ private:
 
     Services &m_services;
     DataListController m_controller;
-    F2gPage *m_page = nullptr;
+    PackPage *m_page = nullptr;
     QWidget *m_tiles = nullptr;
     DataListPage<AccountableAdvance> *m_list = nullptr;
 };

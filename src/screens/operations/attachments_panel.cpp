@@ -12,10 +12,10 @@
 #include "platform/spawn.h"
 #include "platform/upload_file.h"
 #include "platform/view_copy.h"
-#include "screens/pack/f2g_errors.h"
-#include "screens/pack/f2g_form.h"
-#include "screens/pack/f2g_parts.h"
-#include "session/f2g_caps.h"
+#include "screens/pack/pack_errors.h"
+#include "screens/pack/pack_form.h"
+#include "screens/pack/pack_parts.h"
+#include "session/pack_caps.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/shell_scope.h"
@@ -134,7 +134,7 @@ QString writeViewCopy(const Attachment &attachment, const QByteArray &bytes)
 struct AttachmentUploadState
 {
     QString kind;
-    QPointer<F2gTextField> comment;
+    QPointer<PackTextField> comment;
     QPointer<InfoBanner> customerNote;
 };
 
@@ -274,7 +274,7 @@ void AttachmentsPanel::setPicker(std::shared_ptr<FilePick> picker)
 
 bool AttachmentsPanel::changesAllowed() const
 {
-    return !m_readOnly && m_services.session && F2gCaps::attachmentsUpload(m_services.session->caps());
+    return !m_readOnly && m_services.session && PackCaps::attachmentsUpload(m_services.session->caps());
 }
 
 void AttachmentsPanel::showEvent(QShowEvent *event)
@@ -355,7 +355,7 @@ QCoro::Task<> AttachmentsPanel::upload(std::optional<Attachment> replaced)
 
     auto state = std::make_shared<AttachmentUploadState>();
     state->kind = attachmentDefaultKind(m_owner, replaced);
-    F2gFormArgs<Attachment> args;
+    PackFormArgs<Attachment> args;
     args.title =
         replaced ? orv::tr("f2g.att.newVersionOf", {{"name", replaced->fileName}}) : orv::tr("f2g.att.add");
     args.hint = joinParts({picked->name, Attachment::sizeLabel(bytes.size()), shortDigest(digest)});
@@ -363,11 +363,11 @@ QCoro::Task<> AttachmentsPanel::upload(std::optional<Attachment> replaced)
     args.submitKey = QStringLiteral("att-upload-submit");
     args.width = 460;
     args.dialogName = QStringLiteral("attachment.upload");
-    args.body = [state](F2gForm &form) {
+    args.body = [state](PackForm &form) {
         SelectField<QString>::Options options;
         for (const QString &k : attachmentKinds())
             options.emplace_back(k, attachmentKindLabel(k));
-        QPointer<F2gForm> formRef(&form);
+        QPointer<PackForm> formRef(&form);
         auto *kind =
             new SelectField<QString>(state->kind, std::move(options), [state, formRef](const QString &k) {
                 if (formRef)
@@ -380,7 +380,7 @@ QCoro::Task<> AttachmentsPanel::upload(std::optional<Attachment> replaced)
         note->setObjectName(QStringLiteral("att-customer-note"));
         state->customerNote = note;
         form.fields()->addWidget(note);
-        auto *comment = f2gText({.hint = orv::tr("f2g.att.commentHint"),
+        auto *comment = packText({.hint = orv::tr("f2g.att.commentHint"),
                                  .key = QStringLiteral("att-comment"),
                                  .lines = 2,
                                  .maxLength = 500});
@@ -392,9 +392,9 @@ QCoro::Task<> AttachmentsPanel::upload(std::optional<Attachment> replaced)
         };
         FieldBox *commentBox = form.field(orv::tr("f2g.comment"), comment, QStringLiteral("comment"), false, count(0));
         commentBox->setObjectName(QStringLiteral("att-comment-box"));
-        QObject::connect(comment, &F2gTextField::edited, commentBox,
+        QObject::connect(comment, &PackTextField::edited, commentBox,
                          [commentBox, count](const QString &text) { commentBox->setHint(count(text.size())); });
-        form.onRebuild([state, kind, commentBox, count](const F2gFieldErrors &) {
+        form.onRebuild([state, kind, commentBox, count](const PackFieldErrors &) {
             if (state->comment)
                 commentBox->setHint(count(state->comment->text().size()));
             kind->setValue(state->kind);
@@ -411,9 +411,9 @@ QCoro::Task<> AttachmentsPanel::upload(std::optional<Attachment> replaced)
     m_error.clear();
     m_uploading = true;
     rebuild();
-    std::optional<F2gResult<Attachment>> result;
+    std::optional<PackResult<Attachment>> result;
     try {
-        auto showing = showF2gForm<Attachment>(this, std::move(args), m_services.session);
+        auto showing = showPackForm<Attachment>(this, std::move(args), m_services.session);
         result = co_await std::move(showing);
     } catch (...) {
     }
@@ -442,8 +442,8 @@ QCoro::Task<> AttachmentsPanel::remove(Attachment attachment)
     if (!changesAllowed())
         co_return;
     QPointer<AttachmentsPanel> self(this);
-    auto reason = std::make_shared<QPointer<F2gTextField>>();
-    F2gFormArgs<void> args;
+    auto reason = std::make_shared<QPointer<PackTextField>>();
+    PackFormArgs<void> args;
     args.title = orv::tr("f2g.att.deleteTitle", {{"name", attachment.fileName}});
     args.hint = orv::tr("f2g.att.deleteText");
     args.submitLabel = orv::tr("f2g.att.delete");
@@ -451,8 +451,8 @@ QCoro::Task<> AttachmentsPanel::remove(Attachment attachment)
     args.width = 440;
     args.danger = true;
     args.dialogName = QStringLiteral("attachment.delete");
-    args.body = [reason](F2gForm &form) {
-        auto *field = f2gText({.hint = orv::tr("f2g.att.deleteReasonHint"),
+    args.body = [reason](PackForm &form) {
+        auto *field = packText({.hint = orv::tr("f2g.att.deleteReasonHint"),
                                .key = QStringLiteral("att-delete-reason"),
                                .maxLength = 500});
         *reason = field;
@@ -464,9 +464,9 @@ QCoro::Task<> AttachmentsPanel::remove(Attachment attachment)
         const QString text = *reason ? (*reason)->text() : QString();
         return api->deleteAttachment(id, key, text);
     };
-    std::optional<F2gResult<void>> result;
+    std::optional<PackResult<void>> result;
     try {
-        auto showing = showF2gForm<void>(this, std::move(args), m_services.session);
+        auto showing = showPackForm<void>(this, std::move(args), m_services.session);
         result = co_await std::move(showing);
     } catch (...) {
     }
@@ -492,7 +492,7 @@ QCoro::Task<> AttachmentsPanel::view(Attachment attachment)
             open(path);
     } catch (...) {
         if (self)
-            f2gFail(this, std::current_exception());
+            packFail(this, std::current_exception());
     }
 }
 
@@ -533,7 +533,7 @@ QCoro::Task<std::optional<QString>> AttachmentsPanel::download(Attachment attach
         }
     } catch (...) {
         if (self)
-            f2gFail(this, std::current_exception());
+            packFail(this, std::current_exception());
     }
     co_return saved;
 }
@@ -584,7 +584,7 @@ void AttachmentsPanel::rebuild()
         if (*m_list->bankConfirmed) {
             QStringList lines;
             for (const AttachmentBankLine &l : m_list->bankLines)
-                lines << joinParts({l.doc, f2gDate(l.date), Fmt::som(l.amount)});
+                lines << joinParts({l.doc, packDate(l.date), Fmt::som(l.amount)});
             auto *b = new InfoBanner(
                 orv::tr("f2g.att.bankConfirmed", {{"lines", lines.join(QStringLiteral("; "))}}),
                 Tone::Success, Glyph::CheckCircle);

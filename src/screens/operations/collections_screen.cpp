@@ -10,10 +10,10 @@
 #include "platform/spawn.h"
 #include "screens/operations/collections_rules.h"
 #include "screens/operations/operations_common.h"
-#include "screens/pack/f2g_form.h"
-#include "screens/pack/f2g_page.h"
-#include "screens/pack/f2g_parts.h"
-#include "session/f2g_caps.h"
+#include "screens/pack/pack_form.h"
+#include "screens/pack/pack_page.h"
+#include "screens/pack/pack_parts.h"
+#include "session/pack_caps.h"
 #include "session/services.h"
 #include "shell/page_stack.h"
 #include "widgets/async_view.h"
@@ -189,7 +189,7 @@ CollectionsScreen::CollectionsScreen(Services &services, QWidget *parent)
 {
     setObjectName(QStringLiteral("coll-screen"));
     OrvApi *api = services.api;
-    const bool manage = F2gCaps::receivablesManage(ops::capsOf(services));
+    const bool manage = PackCaps::receivablesManage(ops::capsOf(services));
     ListQuery first(1, 25);
     first.filters.insert(QStringLiteral("status"), QStringLiteral("open"));
     QPointer<CollectionsScreen> self(this);
@@ -226,7 +226,7 @@ CollectionsScreen::CollectionsScreen(Services &services, QWidget *parent)
          .rowKey = [](const CollectionItem &c) { return QStringLiteral("coll-row-") + QString::number(c.id); }});
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new F2gPage({.title = orv::tr("f2g.coll.title"), .subtitle = orv::tr("f2g.coll.subtitle"), .body = m_list}));
+    column->addWidget(new PackPage({.title = orv::tr("f2g.coll.title"), .subtitle = orv::tr("f2g.coll.subtitle"), .body = m_list}));
 }
 
 CollectionsScreen::~CollectionsScreen() = default;
@@ -284,7 +284,7 @@ void CollectionDetailScreen::leave()
 QWidget *CollectionDetailScreen::build(const CollectionItem &c)
 {
     std::vector<QWidget *> actions;
-    if (!c.done() && F2gCaps::receivablesManage(ops::capsOf(m_services))) {
+    if (!c.done() && PackCaps::receivablesManage(ops::capsOf(m_services))) {
         actions.push_back(Btn::secondary(orv::tr("f2g.coll.assign"), {.icon = Glyph::Person,
                                                                      .key = QStringLiteral("coll-assign"),
                                                                      .onPressed = [this, c] { spawn(assign(c)); }}));
@@ -316,11 +316,11 @@ QWidget *CollectionDetailScreen::build(const CollectionItem &c)
                                                     : QString()}),
         1);
     tileLine->addWidget(new StatTile(orv::tr("f2g.coll.next"), Tone::Neutral,
-                                     {.text = f2gDate(c.nextActionAt),
+                                     {.text = packDate(c.nextActionAt),
                                       .caption = !c.nextAction.isEmpty()
                                                      ? c.nextAction
                                                      : orv::tr("f2g.coll.lastContact") + QStringLiteral(": ") +
-                                                           f2gDate(c.lastContactAt)}),
+                                                           packDate(c.lastContactAt)}),
                         1);
     column->addWidget(tiles);
 
@@ -330,7 +330,7 @@ QWidget *CollectionDetailScreen::build(const CollectionItem &c)
                         .cell = [](const CollectionOrder &o) -> QWidget * { return cellText(o.number, Tx::bodyStrong()); },
                         .flex = 2});
         cols.push_back({.title = orv::tr("f2g.inst.due"),
-                        .cell = [](const CollectionOrder &o) -> QWidget * { return cellText(f2gDate(o.paymentDueDate)); },
+                        .cell = [](const CollectionOrder &o) -> QWidget * { return cellText(packDate(o.paymentDueDate)); },
                         .width = 120});
         cols.push_back({.title = orv::tr("f2g.coll.days"),
                         .cell = [](const CollectionOrder &o) -> QWidget * {
@@ -365,7 +365,7 @@ QWidget *CollectionDetailScreen::build(const CollectionItem &c)
                      },
                      .width = 100});
     rcols.push_back({.title = orv::tr("f2g.col.date"),
-                     .cell = [](const CollectionReminder &r) -> QWidget * { return cellText(f2gDate(r.at)); },
+                     .cell = [](const CollectionReminder &r) -> QWidget * { return cellText(packDate(r.at)); },
                      .width = 120});
     rcols.push_back({.title = orv::tr("list.status"),
                      .cell = [](const CollectionReminder &r) -> QWidget * {
@@ -443,7 +443,7 @@ QWidget *CollectionDetailScreen::build(const CollectionItem &c)
     QStringList subtitle{c.customer.phone, orv::tr("f2g.coll.orders", {{"n", QString::number(c.orders.size())}})};
     if (c.debt)
         subtitle << orv::tr("f2g.coll.debt") + QStringLiteral(": ") + Fmt::som(*c.debt);
-    auto *page = new F2gPage({.title = c.customer.name,
+    auto *page = new PackPage({.title = c.customer.name,
                               .subtitle = ops::joinDot(subtitle),
                               .actions = std::move(actions),
                               .pill = c.done() ? new StatusPill(orv::tr("f2g.coll.done"), Tone::Success)
@@ -481,7 +481,7 @@ QCoro::Task<std::optional<CollectionItem>> showCollectionLogDialog(QWidget *cont
     auto form = std::make_shared<collections::LogForm>(collections::LogForm::fresh(item, Services::today()));
     OrvApi *api = services.api;
     const qint64 id = item.id;
-    F2gFormArgs<CollectionItem> args;
+    PackFormArgs<CollectionItem> args;
     args.title = orv::tr("f2g.coll.logTitle");
     args.hint = item.customer.name + QStringLiteral(" · ") + orv::tr("f2g.coll.overdue") + QStringLiteral(": ") +
                 Fmt::som(item.overdueAmount);
@@ -489,9 +489,9 @@ QCoro::Task<std::optional<CollectionItem>> showCollectionLogDialog(QWidget *cont
     args.money = false;
     args.validate = [form] { return form->validate(); };
     args.submit = [api, id, form](QString key) { return api->logCollection(id, form->draft(), key); };
-    args.body = [form](F2gForm &f) {
+    args.body = [form](PackForm &f) {
         ops::refitWhenShown(f);
-        QPointer<F2gForm> fp(&f);
+        QPointer<PackForm> fp(&f);
         SegmentTabs<QString>::Items channelItems;
         for (const QString &code : collections::channels())
             channelItems.push_back({code, collections::channelLabel(code)});
@@ -540,12 +540,12 @@ QCoro::Task<std::optional<CollectionItem>> showCollectionLogDialog(QWidget *cont
         QObject::connect(nextWhat, &QLineEdit::textEdited, &f, [form](const QString &t) { form->nextAction = t; });
         FieldBox *nextBox = f.field(orv::tr("f2g.coll.nextAction"), nextDate, QStringLiteral("next_action_at"));
         ops::pairRow(f, nextBox, f.field(orv::tr("f2g.coll.nextWhat"), nextWhat, QStringLiteral("next_action")));
-        auto *comment = f2gText({.hint = orv::tr("f2g.coll.commentHint"), .key = QStringLiteral("coll-comment"), .lines = 2});
-        QObject::connect(comment, &F2gTextField::edited, &f, [form](const QString &t) { form->comment = t; });
+        auto *comment = packText({.hint = orv::tr("f2g.coll.commentHint"), .key = QStringLiteral("coll-comment"), .lines = 2});
+        QObject::connect(comment, &PackTextField::edited, &f, [form](const QString &t) { form->comment = t; });
         f.field(orv::tr("f2g.comment"), comment, QStringLiteral("comment"));
 
         QPointer<QWidget> deliveryPtr(delivery), otherPtr(other), promisePtr(promiseRow);
-        f.onRebuild([form, deliveryPtr, otherPtr, promisePtr](const F2gFieldErrors &) {
+        f.onRebuild([form, deliveryPtr, otherPtr, promisePtr](const PackFieldErrors &) {
             if (deliveryPtr)
                 deliveryPtr->setVisible(form->channel == u"sms" || form->channel == u"email");
             if (otherPtr)
@@ -554,8 +554,8 @@ QCoro::Task<std::optional<CollectionItem>> showCollectionLogDialog(QWidget *cont
                 promisePtr->setVisible(form->result == u"promised");
         });
     };
-    auto showing = showF2gForm<CollectionItem>(context, std::move(args), services.session);
-    const std::optional<F2gResult<CollectionItem>> result = co_await std::move(showing);
+    auto showing = showPackForm<CollectionItem>(context, std::move(args), services.session);
+    const std::optional<PackResult<CollectionItem>> result = co_await std::move(showing);
     if (!result || !result->value)
         co_return std::nullopt;
     if (ctx)
@@ -569,7 +569,7 @@ QCoro::Task<std::optional<CollectionItem>> showCollectionAssignDialog(QWidget *c
     auto chosen = std::make_shared<std::optional<Counterparty>>();
     OrvApi *api = services.api;
     const qint64 id = item.id;
-    F2gFormArgs<CollectionItem> args;
+    PackFormArgs<CollectionItem> args;
     args.title = orv::tr("f2g.coll.assignTitle");
     args.hint = item.customer.name + QStringLiteral(" · ") + orv::tr("f2g.coll.responsible") + QStringLiteral(": ") +
                 (item.responsible ? item.responsible->name : QStringLiteral("—"));
@@ -581,9 +581,9 @@ QCoro::Task<std::optional<CollectionItem>> showCollectionAssignDialog(QWidget *c
         return std::nullopt;
     };
     args.submit = [api, id, chosen](QString key) { return api->assignCollection(id, key, (*chosen)->id); };
-    args.body = [chosen, api](F2gForm &f) {
+    args.body = [chosen, api](PackForm &f) {
         ops::refitWhenShown(f);
-        QPointer<F2gForm> fp(&f);
+        QPointer<PackForm> fp(&f);
         auto *employee = new CounterpartyField(CounterpartyType::Employee, CounterpartyField::searchWith(*api),
                                                {.onChanged = [chosen, fp](const std::optional<Counterparty> &c) {
                                                     *chosen = c;
@@ -593,8 +593,8 @@ QCoro::Task<std::optional<CollectionItem>> showCollectionAssignDialog(QWidget *c
         employee->setObjectName(QStringLiteral("coll-assignee"));
         f.field(orv::tr("f2g.coll.responsible"), employee, QStringLiteral("user_id"), true);
     };
-    auto showing = showF2gForm<CollectionItem>(context, std::move(args), services.session);
-    const std::optional<F2gResult<CollectionItem>> result = co_await std::move(showing);
+    auto showing = showPackForm<CollectionItem>(context, std::move(args), services.session);
+    const std::optional<PackResult<CollectionItem>> result = co_await std::move(showing);
     if (!result || !result->value)
         co_return std::nullopt;
     co_return *result->value;

@@ -6,8 +6,8 @@
 #include "platform/spawn.h"
 #include "screens/operations/attachments_panel.h"
 #include "screens/operations/pack_openers.h"
-#include "screens/pack/f2g_page.h"
-#include "session/f2g_caps.h"
+#include "screens/pack/pack_page.h"
+#include "session/pack_caps.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/page_stack.h"
@@ -81,7 +81,7 @@ std::vector<QWidget *> expenseOpsButtons(const Capabilities &caps, ShellControll
 {
     std::vector<QWidget *> out;
     const PackOpeners &openers = packOpeners();
-    if (F2gCaps::expenseTemplatesOn(caps) && openers.templates) {
+    if (PackCaps::expenseTemplatesOn(caps) && openers.templates) {
         const auto open = openers.templates;
         Btn *b = Btn::secondary(orv::tr("f2g.tpl.button"),
                                 {.icon = Glyph::History, .key = QStringLiteral("f2g-tpl-open")});
@@ -92,7 +92,7 @@ std::vector<QWidget *> expenseOpsButtons(const Capabilities &caps, ShellControll
         });
         out.push_back(b);
     }
-    if (F2gCaps::accountableOn(caps) && openers.accountable) {
+    if (PackCaps::accountableOn(caps) && openers.accountable) {
         const auto open = openers.accountable;
         Btn *b = Btn::secondary(orv::tr("f2g.acc.button"),
                                 {.icon = Glyph::Wallet, .key = QStringLiteral("f2g-acc-open")});
@@ -128,7 +128,7 @@ QCoro::Task<> openExpenseAttachments(QWidget *context, Expense expense)
 {
     QPointer<QWidget> ctx(context);
     Services *services = context ? ServicesScope::find(context) : nullptr;
-    if (!services || !services->session || !F2gCaps::attachmentsOn(services->session->caps()))
+    if (!services || !services->session || !PackCaps::attachmentsOn(services->session->caps()))
         co_return;
     auto *page = new ExpenseAttachmentsScreen(*services, expense);
     auto pushing = pushPageRaw(ctx, expense.number(), page);
@@ -173,14 +173,14 @@ ExpenseAttachmentsScreen::ExpenseAttachmentsScreen(Services &services, const Exp
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(
-        new F2gPage({.title = titleOf(expense), .subtitle = subtitleOf(expense), .body = scroll}));
+        new PackPage({.title = titleOf(expense), .subtitle = subtitleOf(expense), .body = scroll}));
 }
 
 MoneyAttachments::MoneyAttachments(Services &services, qint64 entryId, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("f2g-money-attachments"));
-    if (!services.session || !F2gCaps::attachmentsOn(services.session->caps())) {
+    if (!services.session || !PackCaps::attachmentsOn(services.session->caps())) {
         showNothing(this);
         return;
     }
@@ -209,13 +209,13 @@ ReceivablesMenuButton::ReceivablesMenuButton(const Capabilities &caps, ShellCont
 {
     setObjectName(QStringLiteral("f2g-receivables"));
     const PackOpeners &openers = packOpeners();
-    if (F2gCaps::collectionsOn(caps) && openers.collections)
+    if (PackCaps::collectionsOn(caps) && openers.collections)
         m_entries << QStringLiteral("collections");
-    if (F2gCaps::financeReleaseOn(caps) && openers.financeRelease)
+    if (PackCaps::financeReleaseOn(caps) && openers.financeRelease)
         m_entries << QStringLiteral("finance");
-    if (F2gCaps::nettingOn(caps) && openers.nettings)
+    if (PackCaps::nettingOn(caps) && openers.nettings)
         m_entries << QStringLiteral("netting");
-    if (F2gCaps::managementReportOn(caps) && openers.managementReport)
+    if (PackCaps::managementReportOn(caps) && openers.managementReport)
         m_entries << QStringLiteral("management");
     if (m_entries.isEmpty()) {
         showNothing(this);
@@ -287,7 +287,7 @@ ReconActButton::ReconActButton(const Capabilities &caps, QString type, qint64 id
 {
     setObjectName(QStringLiteral("f2g-act"));
     const auto open = packOpeners().reconAct;
-    if (!F2gCaps::actsOn(caps) || !open) {
+    if (!PackCaps::actsOn(caps) || !open) {
         showNothing(this);
         return;
     }
@@ -306,7 +306,7 @@ CustomerNettingButton::CustomerNettingButton(const Capabilities &caps, Counterpa
 {
     setObjectName(QStringLiteral("f2g-net"));
     const auto open = packOpeners().nettings;
-    if (!F2gCaps::nettingOn(caps) || !open) {
+    if (!PackCaps::nettingOn(caps) || !open) {
         showNothing(this);
         return;
     }
@@ -325,7 +325,7 @@ InstallmentsButton::InstallmentsButton(const Capabilities &caps, qint64 orderId,
 {
     setObjectName(QStringLiteral("f2g-inst"));
     const auto open = packOpeners().installments;
-    if (!F2gCaps::installmentsOn(caps) || !open) {
+    if (!PackCaps::installmentsOn(caps) || !open) {
         showNothing(this);
         return;
     }

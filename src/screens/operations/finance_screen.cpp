@@ -9,10 +9,10 @@
 #include "platform/spawn.h"
 #include "screens/keyed_write.h"
 #include "screens/operations/operations_common.h"
-#include "screens/pack/f2g_form.h"
-#include "screens/pack/f2g_page.h"
-#include "screens/pack/f2g_parts.h"
-#include "session/f2g_caps.h"
+#include "screens/pack/pack_form.h"
+#include "screens/pack/pack_page.h"
+#include "screens/pack/pack_parts.h"
+#include "session/pack_caps.h"
 #include "session/services.h"
 #include "widgets/btn.h"
 #include "widgets/confirm_dialog.h"
@@ -268,7 +268,7 @@ FinanceReleaseScreen::FinanceReleaseScreen(Services &services, QWidget *parent)
          .rowKey = [](const FinanceApprovalRow &r) { return QStringLiteral("fin-row-") + QString::number(r.order.id); }});
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new F2gPage({.title = orv::tr("f2g.fin.title"), .subtitle = orv::tr("f2g.fin.subtitle"), .body = m_list}));
+    column->addWidget(new PackPage({.title = orv::tr("f2g.fin.title"), .subtitle = orv::tr("f2g.fin.subtitle"), .body = m_list}));
 }
 
 FinanceReleaseScreen::~FinanceReleaseScreen() = default;
@@ -277,7 +277,7 @@ QCoro::Task<> FinanceReleaseScreen::release(FinanceApprovalRow row)
 {
     QPointer<FinanceReleaseScreen> self(this);
     const bool exception = !row.canRelease;
-    const bool releaseNow = finance::mayReleaseNow(m_policy, F2gCaps::releaseException(ops::capsOf(m_services)));
+    const bool releaseNow = finance::mayReleaseNow(m_policy, PackCaps::releaseException(ops::capsOf(m_services)));
     // Who may not release by exception is told so before filling in a form that the server would refuse.
     if (exception && !releaseNow) {
         Toast::show(this, orv::tr("f2g.err.EXCEPTION_FORBIDDEN"), Tone::Danger);
@@ -294,7 +294,7 @@ QCoro::Task<> FinanceReleaseScreen::release(FinanceApprovalRow row)
     OrvApi *api = m_services.api;
     const qint64 id = row.order.id;
 
-    F2gFormArgs<bool> args;
+    PackFormArgs<bool> args;
     args.title = orv::tr("f2g.fin.releaseTitle", {{"order", row.order.name}});
     args.hint = row.customer.name;
     args.submitLabel = orv::tr(exception ? "f2g.fin.releaseException" : "f2g.fin.release");
@@ -314,7 +314,7 @@ QCoro::Task<> FinanceReleaseScreen::release(FinanceApprovalRow row)
             co_return true;
         }(api, id, reason, until, key);
     };
-    args.body = [row, exception, releaseNow, days, state](F2gForm &f) {
+    args.body = [row, exception, releaseNow, days, state](PackForm &f) {
         ops::refitWhenShown(f);
         f.fields()->addWidget(finFacts(row));
         if (!exception) {
@@ -325,8 +325,8 @@ QCoro::Task<> FinanceReleaseScreen::release(FinanceApprovalRow row)
             f.fields()->addWidget(new InfoBanner(c.message, Tone::Danger, Glyph::ErrorCircle));
         f.fields()->addWidget(new InfoBanner(orv::tr(releaseNow ? "f2g.fin.exceptionNow" : "f2g.fin.exceptionApproval"),
                                              Tone::Info, Glyph::InfoCircle));
-        auto *reason = f2gText({.hint = orv::tr("f2g.fin.exceptionHint"), .key = QStringLiteral("fin-exception"), .lines = 2});
-        QObject::connect(reason, &F2gTextField::edited, &f, [state](const QString &t) { state->reason = t; });
+        auto *reason = packText({.hint = orv::tr("f2g.fin.exceptionHint"), .key = QStringLiteral("fin-exception"), .lines = 2});
+        QObject::connect(reason, &PackTextField::edited, &f, [state](const QString &t) { state->reason = t; });
         f.field(orv::tr("f2g.fin.exceptionReason"), reason, QStringLiteral("exception_reason"), true);
         const QDate today = Services::today();
         auto *until = new DateField({.onChanged = [state](const QDate &d) { state->until = d; },
@@ -337,8 +337,8 @@ QCoro::Task<> FinanceReleaseScreen::release(FinanceApprovalRow row)
         f.field(orv::tr("f2g.fin.exceptionUntil"), until, QStringLiteral("exception_until"), false,
                 orv::tr("f2g.fin.exceptionUntilHint", {{"days", days}}));
     };
-    auto showing = showF2gForm<bool>(this, std::move(args), m_services.session);
-    const std::optional<F2gResult<bool>> result = co_await std::move(showing);
+    auto showing = showPackForm<bool>(this, std::move(args), m_services.session);
+    const std::optional<PackResult<bool>> result = co_await std::move(showing);
     if (!self || !result)
         co_return;
     if (!result->isPending())
@@ -400,7 +400,7 @@ QCoro::Task<> FinanceReleaseScreen::ask(FinanceApprovalRow row)
     auto text = std::make_shared<QString>();
     OrvApi *api = m_services.api;
     const qint64 id = row.order.id;
-    F2gFormArgs<bool> args;
+    PackFormArgs<bool> args;
     args.title = orv::tr("f2g.fin.askTitle", {{"order", row.order.name}});
     if (!row.manager.isEmpty())
         args.hint = orv::tr("f2g.fin.manager", {{"name", row.manager}});
@@ -418,15 +418,15 @@ QCoro::Task<> FinanceReleaseScreen::ask(FinanceApprovalRow row)
             co_return true;
         }(api, id, key, text->trimmed());
     };
-    args.body = [text](F2gForm &f) {
+    args.body = [text](PackForm &f) {
         ops::refitWhenShown(f);
-        auto *question = f2gText({.autofocus = true, .hint = orv::tr("f2g.fin.questionHint"),
+        auto *question = packText({.autofocus = true, .hint = orv::tr("f2g.fin.questionHint"),
                                   .key = QStringLiteral("fin-question"), .lines = 3});
-        QObject::connect(question, &F2gTextField::edited, &f, [text](const QString &t) { *text = t; });
+        QObject::connect(question, &PackTextField::edited, &f, [text](const QString &t) { *text = t; });
         f.field(orv::tr("f2g.fin.question"), question, QStringLiteral("text"), true);
     };
-    auto showing = showF2gForm<bool>(this, std::move(args), m_services.session);
-    const std::optional<F2gResult<bool>> result = co_await std::move(showing);
+    auto showing = showPackForm<bool>(this, std::move(args), m_services.session);
+    const std::optional<PackResult<bool>> result = co_await std::move(showing);
     if (!self || !result)
         co_return;
     if (!result->isPending())

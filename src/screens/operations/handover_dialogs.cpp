@@ -12,8 +12,8 @@
 #include "platform/spawn.h"
 #include "screens/operations/handover_rules.h"
 #include "screens/operations/ops_field_marks.h"
-#include "screens/pack/f2g_form.h"
-#include "screens/pack/f2g_parts.h"
+#include "screens/pack/pack_form.h"
+#include "screens/pack/pack_parts.h"
 #include "session/pending_command.h"
 #include "session/services.h"
 #include "widgets/fields/account_picker.h"
@@ -56,7 +56,7 @@ struct HandoverRecordState
 };
 
 // Asks for the customer's open orders; the answer counts only while that customer is still chosen.
-QCoro::Task<> handoverLookupOrders(QPointer<F2gForm> form, std::shared_ptr<HandoverRecordState> state, OrvApi *api,
+QCoro::Task<> handoverLookupOrders(QPointer<PackForm> form, std::shared_ptr<HandoverRecordState> state, OrvApi *api,
                                    qint64 customerId)
 {
     std::optional<CustomerDebtDetail> debt;
@@ -77,9 +77,9 @@ QCoro::Task<> handoverLookupOrders(QPointer<F2gForm> form, std::shared_ptr<Hando
     form->rebuild();
 }
 
-void handoverRecordBody(F2gForm &form, std::shared_ptr<HandoverRecordState> state, OrvApi *api)
+void handoverRecordBody(PackForm &form, std::shared_ptr<HandoverRecordState> state, OrvApi *api)
 {
-    QPointer<F2gForm> formRef(&form);
+    QPointer<PackForm> formRef(&form);
     auto *customer = new CounterpartyField(
         CounterpartyType::Customer, CounterpartyField::searchWith(*api),
         {.onChanged =
@@ -138,8 +138,8 @@ void handoverRecordBody(F2gForm &form, std::shared_ptr<HandoverRecordState> stat
     line->addWidget(dayBox, 1);
     form.fields()->addWidget(row);
 
-    auto *comment = f2gText({.hint = orv::tr("f2g.ho.commentHint"), .key = QStringLiteral("ho-comment")});
-    QObject::connect(comment, &F2gTextField::edited, comment, [state](const QString &text) { state->comment = text; });
+    auto *comment = packText({.hint = orv::tr("f2g.ho.commentHint"), .key = QStringLiteral("ho-comment")});
+    QObject::connect(comment, &PackTextField::edited, comment, [state](const QString &text) { state->comment = text; });
     auto *commentBox = new FieldBox(orv::tr("f2g.comment"), comment);
     state->marks.add(QStringLiteral("comment"), commentBox);
     form.fields()->addWidget(commentBox);
@@ -148,7 +148,7 @@ void handoverRecordBody(F2gForm &form, std::shared_ptr<HandoverRecordState> stat
     note->setObjectName(QStringLiteral("ho-record-note"));
     form.fields()->addWidget(note);
 
-    form.onRebuild([state](const F2gFieldErrors &errors) {
+    form.onRebuild([state](const PackFieldErrors &errors) {
         if (SelectField<qint64> *o = state->orderField) {
             o->setOptions(state->lookup.choices());
             o->setValue(state->lookup.order());
@@ -168,9 +168,9 @@ struct HandoverAcceptState
     QPointer<QWidget> diffSlot;
 };
 
-void handoverAcceptBody(F2gForm &form, std::shared_ptr<HandoverAcceptState> state, Money recorded)
+void handoverAcceptBody(PackForm &form, std::shared_ptr<HandoverAcceptState> state, Money recorded)
 {
-    QPointer<F2gForm> formRef(&form);
+    QPointer<PackForm> formRef(&form);
     std::optional<AccountRef> selected;
     if (state->cashbox)
         selected = state->cashbox->ref;
@@ -206,7 +206,7 @@ void handoverAcceptBody(F2gForm &form, std::shared_ptr<HandoverAcceptState> stat
     state->diffSlot = slot;
     form.fields()->addWidget(slot);
 
-    form.onRebuild([state, recorded](const F2gFieldErrors &errors) {
+    form.onRebuild([state, recorded](const PackFieldErrors &errors) {
         state->marks.apply(errors);
         QWidget *slotWidget = state->diffSlot;
         if (!slotWidget)
@@ -235,11 +235,11 @@ QCoro::Task<std::optional<CashHandover>> showHandoverRecordDialog(QWidget *conte
     auto state = std::make_shared<HandoverRecordState>();
     state->day = Services::today();
     const Services *clockSource = &services;
-    F2gFormArgs<CashHandover> args;
+    PackFormArgs<CashHandover> args;
     args.title = orv::tr("f2g.ho.record");
     args.hint = orv::tr("f2g.ho.recordHint");
     args.submitLabel = orv::tr("f2g.ho.recordSubmit");
-    args.body = [state, api](F2gForm &form) { handoverRecordBody(form, state, api); };
+    args.body = [state, api](PackForm &form) { handoverRecordBody(form, state, api); };
     args.validate = [state] {
         return state->marks.take(handoverRecordProblem(state->customer.has_value(), state->amount, state->comment));
     };
@@ -265,8 +265,8 @@ QCoro::Task<std::optional<CashHandover>> showHandoverRecordDialog(QWidget *conte
     args.afterHeld = std::move(afterHeld);
     args.width = 560;
     args.dialogName = QStringLiteral("handover.record");
-    auto showing = showF2gForm<CashHandover>(context, std::move(args));
-    const std::optional<F2gResult<CashHandover>> result = co_await std::move(showing);
+    auto showing = showPackForm<CashHandover>(context, std::move(args));
+    const std::optional<PackResult<CashHandover>> result = co_await std::move(showing);
     if (!result || !result->value)
         co_return std::nullopt;
     co_return *result->value;
@@ -302,13 +302,13 @@ QCoro::Task<std::optional<CashHandover>> showHandoverAcceptDialog(QWidget *conte
     const QString number = handover.number;
     const qint64 id = handover.id;
     const Money recorded = handover.amount;
-    F2gFormArgs<CashHandover> args;
+    PackFormArgs<CashHandover> args;
     args.title = orv::tr("f2g.ho.acceptTitle", {{"number", number}});
     args.hint = (handover.holder ? handover.holder->name : QString()) + QStringLiteral(" · ") +
                 (handover.customer ? handover.customer->name : QString()) + QStringLiteral(" · ") +
                 Fmt::som(handover.amount);
     args.submitLabel = orv::tr("f2g.ho.acceptSubmit");
-    args.body = [state, recorded](F2gForm &form) { handoverAcceptBody(form, state, recorded); };
+    args.body = [state, recorded](PackForm &form) { handoverAcceptBody(form, state, recorded); };
     args.validate = [state, recorded]() -> std::optional<QString> {
         const auto problem = handoverAcceptProblem(state->cashbox, state->counted, recorded);
         const std::optional<Money> counted = MoneyInputFormatter::parse(state->counted);
@@ -335,8 +335,8 @@ QCoro::Task<std::optional<CashHandover>> showHandoverAcceptDialog(QWidget *conte
     args.submitKey = QStringLiteral("ho-accept-submit");
     args.afterHeld = std::move(afterHeld);
     args.dialogName = QStringLiteral("handover.accept");
-    auto showing = showF2gForm<CashHandover>(ctx, std::move(args));
-    const std::optional<F2gResult<CashHandover>> result = co_await std::move(showing);
+    auto showing = showPackForm<CashHandover>(ctx, std::move(args));
+    const std::optional<PackResult<CashHandover>> result = co_await std::move(showing);
     if (!result || !result->value)
         co_return std::nullopt;
     co_return *result->value;

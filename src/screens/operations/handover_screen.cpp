@@ -10,9 +10,9 @@
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/operations/handover_dialogs.h"
-#include "screens/pack/f2g_errors.h"
-#include "screens/pack/f2g_page.h"
-#include "session/f2g_caps.h"
+#include "screens/pack/pack_errors.h"
+#include "screens/pack/pack_page.h"
+#include "session/pack_caps.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "theme/palette.h"
@@ -64,7 +64,7 @@ CashHandoversScreen::CashHandoversScreen(Services &services, QWidget *parent)
     const Capabilities &caps = handoverCaps(services);
 
     std::vector<QWidget *> actions;
-    if (F2gCaps::handoverCreate(caps))
+    if (PackCaps::handoverCreate(caps))
         actions.push_back(Btn::primary(orv::tr("f2g.ho.record"), {.icon = Glyph::Plus,
                                                                   .key = QStringLiteral("ho-record"),
                                                                   .onPressed = [this] { record(); }}));
@@ -100,7 +100,7 @@ CashHandoversScreen::CashHandoversScreen(Services &services, QWidget *parent)
          .rowKey = [](const CashHandover &h) { return QStringLiteral("ho-row-") + QString::number(h.id); }});
     m_list->setObjectName(QStringLiteral("ho-list"));
 
-    m_page = new F2gPage({.title = orv::tr("f2g.ho.title"),
+    m_page = new PackPage({.title = orv::tr("f2g.ho.title"),
                           .subtitle = orv::tr("f2g.ho.subtitle"),
                           .actions = std::move(actions),
                           .top = m_policy,
@@ -114,12 +114,12 @@ CashHandoversScreen::~CashHandoversScreen() = default;
 
 QString CashHandoversScreen::effectivePolicy() const
 {
-    return m_policyOverride.value_or(F2gCaps::handoverDebtPolicy(handoverCaps(m_services)));
+    return m_policyOverride.value_or(PackCaps::handoverDebtPolicy(handoverCaps(m_services)));
 }
 
 bool CashHandoversScreen::effectiveCanAccept() const
 {
-    return m_canAcceptOverride.value_or(F2gCaps::handoverAccept(handoverCaps(m_services)));
+    return m_canAcceptOverride.value_or(PackCaps::handoverAccept(handoverCaps(m_services)));
 }
 
 void CashHandoversScreen::takeMeta(const Json &meta)
@@ -361,7 +361,7 @@ QCoro::Task<> CashHandoversScreen::runReject(CashHandover handover)
     if (answer.end == WriteEnd::Done)
         Toast::show(this, orv::tr("f2g.ho.rejectedToast"));
     else if (answer.failure && !answer.showApproval(this))
-        f2gFail(this, answer.failure);
+        packFail(this, answer.failure);
     else if (!answer.failure)
         answer.report(this);
     co_await m_controller.refresh();

@@ -16,7 +16,7 @@ namespace orv {
 class KeyedWrite;
 
 class Btn;
-class F2gPage;
+class PackPage;
 class InfoBanner;
 class ShellController;
 struct Services;
@@ -31,7 +31,7 @@ public:
     ~CashHandoversScreen() override;
 
     DataListPage<CashHandover> *list() const { return m_list; }
-    F2gPage *page() const { return m_page; }
+    PackPage *page() const { return m_page; }
     InfoBanner *policyBanner() const { return m_policy; }
     // The policy and the acceptance right in force: the last answer's meta, else the capabilities.
     QString effectivePolicy() const;
@@ -57,7 +57,7 @@ private:
     DataListController m_controller;
     std::optional<QString> m_policyOverride;
     std::optional<bool> m_canAcceptOverride;
-    F2gPage *m_page = nullptr;
+    PackPage *m_page = nullptr;
     InfoBanner *m_policy = nullptr;
     DataListPage<CashHandover> *m_list = nullptr;
 };

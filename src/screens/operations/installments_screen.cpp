@@ -9,10 +9,10 @@
 #include "screens/keyed_write.h"
 #include "screens/operations/installments_rules.h"
 #include "screens/operations/operations_common.h"
-#include "screens/pack/f2g_errors.h"
-#include "screens/pack/f2g_page.h"
-#include "screens/pack/f2g_parts.h"
-#include "session/f2g_caps.h"
+#include "screens/pack/pack_errors.h"
+#include "screens/pack/pack_page.h"
+#include "screens/pack/pack_parts.h"
+#include "session/pack_caps.h"
 #include "session/pending_command.h"
 #include "session/services.h"
 #include "session/session_controller.h"
@@ -139,7 +139,7 @@ InstallmentsScreen::InstallmentsScreen(Services &services, qint64 orderId, QStri
                                                   : m_customer + QStringLiteral(" · ") + orv::tr("f2g.inst.subtitle");
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new F2gPage({.title = orv::tr("f2g.inst.title", {{"order", m_number}}),
+    column->addWidget(new PackPage({.title = orv::tr("f2g.inst.title", {{"order", m_number}}),
                                    .subtitle = subtitle,
                                    .top = top,
                                    .body = m_view}));
@@ -268,7 +268,7 @@ QCoro::Task<> InstallmentsScreen::save()
         redraw();
         co_return;
     default:
-        m_error = answer.failure ? f2gError(answer.failure) : answer.text();
+        m_error = answer.failure ? packError(answer.failure) : answer.text();
         redraw();
         co_return;
     }
@@ -349,10 +349,10 @@ QWidget *InstallmentsScreen::editor(const InstallmentPlan &plan)
                                    matches ? Glyph::CheckCircle : Glyph::WarningTriangle);
     sumLine->setObjectName(QStringLiteral("inst-sum"));
     column->addWidget(sumLine);
-    auto *reason = f2gText({.hint = orv::tr("f2g.inst.reasonHint"), .key = QStringLiteral("inst-reason"), .lines = 2});
+    auto *reason = packText({.hint = orv::tr("f2g.inst.reasonHint"), .key = QStringLiteral("inst-reason"), .lines = 2});
     reason->setText(m_reason);
     reason->setEnabled(!locked);
-    connect(reason, &F2gTextField::edited, this, [this](const QString &t) { m_reason = t; });
+    connect(reason, &PackTextField::edited, this, [this](const QString &t) { m_reason = t; });
     column->addWidget(new FieldBox(orv::tr("f2g.inst.reason"), reason, true));
     if (!m_error.isEmpty()) {
         auto *error = new InfoBanner(m_error, Tone::Danger, Glyph::ErrorCircle);
@@ -417,7 +417,7 @@ QWidget *InstallmentsScreen::build(const InstallmentPlan &plan)
         column->addWidget(editor(plan));
     } else {
         QWidget *edit = nullptr;
-        if (plan.debt && plan.debt->isPositive() && !m_pending && F2gCaps::receivablesManage(ops::capsOf(m_services)))
+        if (plan.debt && plan.debt->isPositive() && !m_pending && PackCaps::receivablesManage(ops::capsOf(m_services)))
             edit = Btn::primary(orv::tr(current ? "f2g.inst.change" : "f2g.inst.create"),
                                 {.key = QStringLiteral("inst-edit"), .onPressed = [this] {
                                      if (m_plan)

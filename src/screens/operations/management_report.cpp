@@ -3,7 +3,7 @@
 #include "api/orv_api.h"
 #include "l10n/tr.h"
 #include "money/format.h"
-#include "screens/pack/f2g_page.h"
+#include "screens/pack/pack_page.h"
 #include "session/services.h"
 #include "theme/palette.h"
 #include "widgets/async_view.h"
@@ -423,7 +423,7 @@ ManagementReportScreen::ManagementReportScreen(Services &services, QWidget *pare
     m_view = new ManagementReportView(services.api, KitEnv::current().todayDate());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new F2gPage(
+    outer->addWidget(new PackPage(
         {.title = orv::tr("f2g.mgr.title"), .subtitle = orv::tr("f2g.mgr.subtitle"), .body = m_view}));
 }
 

@@ -11,10 +11,10 @@
 #include "screens/keyed_write.h"
 #include "screens/operations/nettings_rules.h"
 #include "screens/operations/operations_common.h"
-#include "screens/pack/f2g_form.h"
-#include "screens/pack/f2g_page.h"
-#include "screens/pack/f2g_parts.h"
-#include "session/f2g_caps.h"
+#include "screens/pack/pack_form.h"
+#include "screens/pack/pack_page.h"
+#include "screens/pack/pack_parts.h"
+#include "session/pack_caps.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "widgets/btn.h"
@@ -70,7 +70,7 @@ std::optional<qint64> netId(const std::optional<Counterparty> &c)
 
 // The debts of one pair, asked one after the other; answers for a pair that is no longer chosen are
 // dropped by the state.
-QCoro::Task<> netLoadDebts(OrvApi *api, std::shared_ptr<NettingFormState> state, QPointer<F2gForm> form,
+QCoro::Task<> netLoadDebts(OrvApi *api, std::shared_ptr<NettingFormState> state, QPointer<PackForm> form,
                            QString key, std::optional<qint64> customer, std::optional<qint64> supplier)
 {
     try {
@@ -95,7 +95,7 @@ QCoro::Task<> netLoadDebts(OrvApi *api, std::shared_ptr<NettingFormState> state,
     }
 }
 
-QCoro::Task<> netLoadCandidates(OrvApi *api, std::shared_ptr<NettingFormState> state, QPointer<F2gForm> form)
+QCoro::Task<> netLoadCandidates(OrvApi *api, std::shared_ptr<NettingFormState> state, QPointer<PackForm> form)
 {
     std::vector<NettingCandidate> kept;
     try {
@@ -121,7 +121,7 @@ std::vector<Col<Netting>> netColumns(const DataListPage<Netting>::PageRef &page,
 {
     std::vector<Col<Netting>> cols;
     cols.push_back({.title = orv::tr("f2g.col.date"),
-                    .cell = [](const Netting &n) -> QWidget * { return cellText(f2gDate(n.date)); },
+                    .cell = [](const Netting &n) -> QWidget * { return cellText(packDate(n.date)); },
                     .width = 104});
     cols.push_back({.title = orv::tr("f2g.col.doc"),
                     .cell = [](const Netting &n) -> QWidget * { return cellMuted(n.number); },
@@ -181,7 +181,7 @@ NettingsScreen::NettingsScreen(Services &services, std::optional<Counterparty> c
 {
     setObjectName(QStringLiteral("net-screen"));
     OrvApi *api = services.api;
-    const bool manage = F2gCaps::receivablesManage(ops::capsOf(services));
+    const bool manage = PackCaps::receivablesManage(ops::capsOf(services));
     QPointer<NettingsScreen> self(this);
     auto onReverse = [self](const Netting &n) {
         if (self)
@@ -203,7 +203,7 @@ NettingsScreen::NettingsScreen(Services &services, std::optional<Counterparty> c
                                                                .onPressed = [this] { spawn(create()); }}));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new F2gPage({.title = orv::tr("f2g.net.title"),
+    column->addWidget(new PackPage({.title = orv::tr("f2g.net.title"),
                                    .subtitle = orv::tr("f2g.net.subtitle"),
                                    .actions = std::move(actions),
                                    .body = m_list}));
@@ -219,7 +219,7 @@ QCoro::Task<> NettingsScreen::create()
         if (screen)
             spawn(screen->m_controller.refresh(), "reload the nettings after a held write");
     });
-    const std::optional<F2gResult<Netting>> result = co_await std::move(showing);
+    const std::optional<PackResult<Netting>> result = co_await std::move(showing);
     if (!self || !result)
         co_return;
     if (!result->isPending())
@@ -251,7 +251,7 @@ QCoro::Task<> NettingsScreen::reverse(Netting row)
         co_await m_controller.refresh();
 }
 
-QCoro::Task<std::optional<F2gResult<Netting>>> showNettingDialog(QWidget *context, Services &services,
+QCoro::Task<std::optional<PackResult<Netting>>> showNettingDialog(QWidget *context, Services &services,
                                                                  std::optional<Counterparty> counterparty,
                                                                  std::function<void()> afterHeld)
 {
@@ -263,7 +263,7 @@ QCoro::Task<std::optional<F2gResult<Netting>>> showNettingDialog(QWidget *contex
     }
     OrvApi *api = services.api;
 
-    F2gFormArgs<Netting> args;
+    PackFormArgs<Netting> args;
     args.title = orv::tr("f2g.net.new");
     args.afterHeld = std::move(afterHeld);
     args.hint = orv::tr("f2g.net.formHint");
@@ -292,9 +292,9 @@ QCoro::Task<std::optional<F2gResult<Netting>>> showNettingDialog(QWidget *contex
         draft.reason = state->reason.trimmed();
         return api->createNetting(draft, key);
     };
-    args.body = [state, api](F2gForm &f) {
+    args.body = [state, api](PackForm &f) {
         ops::refitWhenShown(f);
-        QPointer<F2gForm> form(&f);
+        QPointer<PackForm> form(&f);
         auto *chipsBox = new QWidget;
         chipsBox->setObjectName(QStringLiteral("net-candidates"));
         auto *chipsColumn = new QVBoxLayout(chipsBox);
@@ -341,8 +341,8 @@ QCoro::Task<std::optional<F2gResult<Netting>>> showNettingDialog(QWidget *contex
                                    }});
         f.fields()->addWidget(useMax, 0, Qt::AlignLeft);
 
-        auto *reason = f2gText({.hint = orv::tr("f2g.net.reasonHint"), .key = QStringLiteral("net-reason"), .lines = 2});
-        QObject::connect(reason, &F2gTextField::edited, &f, [state](const QString &t) { state->reason = t; });
+        auto *reason = packText({.hint = orv::tr("f2g.net.reasonHint"), .key = QStringLiteral("net-reason"), .lines = 2});
+        QObject::connect(reason, &PackTextField::edited, &f, [state](const QString &t) { state->reason = t; });
         f.field(orv::tr("f2g.col.reason"), reason, QStringLiteral("reason"), true);
         f.fields()->addWidget(new InfoBanner(orv::tr("f2g.net.note"), Tone::Info, Glyph::InfoCircle));
 
@@ -350,7 +350,7 @@ QCoro::Task<std::optional<F2gResult<Netting>>> showNettingDialog(QWidget *contex
         QPointer<QWidget> chipsPtr(chipsBox);
         QPointer<Btn> useMaxPtr(useMax);
         f.onRebuild([state, api, form, customerPtr, supplierPtr, customerBoxPtr, supplierBoxPtr, amountBoxPtr, amountPtr,
-                     chipsPtr, useMaxPtr](const F2gFieldErrors &errors) {
+                     chipsPtr, useMaxPtr](const PackFieldErrors &errors) {
             if (!form)
                 return;
             if (customerPtr && netId(customerPtr->value()) != netId(state->customer))
@@ -424,7 +424,7 @@ QCoro::Task<std::optional<F2gResult<Netting>>> showNettingDialog(QWidget *contex
             layout->addWidget(chips);
         });
     };
-    auto showing = showF2gForm<Netting>(context, std::move(args), services.session);
+    auto showing = showPackForm<Netting>(context, std::move(args), services.session);
     co_return co_await std::move(showing);
 }
 

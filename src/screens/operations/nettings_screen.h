@@ -14,7 +14,7 @@ namespace orv {
 class KeyedWrite;
 struct Netting;
 struct Services;
-template<class T> struct F2gResult;
+template<class T> struct PackResult;
 
 // The firm's nettings and their reversals: a paged list, a new netting and the reversal of a posted one
 // for a manager. Given a customer, the form starts with that customer and suggests only its pairs.
@@ -40,7 +40,7 @@ private:
 
 // The create form; the created netting or the pending approval, none when cancelled. `afterHeld` runs
 // when the form was closed while its write is held (the list may have changed).
-QCoro::Task<std::optional<F2gResult<Netting>>> showNettingDialog(QWidget *context, Services &services,
+QCoro::Task<std::optional<PackResult<Netting>>> showNettingDialog(QWidget *context, Services &services,
                                                                  std::optional<Counterparty> counterparty,
                                                                  std::function<void()> afterHeld = {});
 

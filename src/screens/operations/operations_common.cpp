@@ -2,14 +2,14 @@
 
 #include "api/models/capabilities.h"
 #include "screens/keyed_write.h"
-#include "screens/pack/f2g_form.h"
+#include "screens/pack/pack_form.h"
 #include "widgets/fields/field_box.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
-#include "screens/pack/f2g_errors.h"
+#include "screens/pack/pack_errors.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 
@@ -36,7 +36,7 @@ bool reportFailure(QWidget *context, const WriteReport &end)
     case WriteEnd::Refused:
     case WriteEnd::Unclear:
         if (end.failure)
-            f2gFail(context, end.failure);
+            packFail(context, end.failure);
         return true;
     default:
         end.report(context);
@@ -44,7 +44,7 @@ bool reportFailure(QWidget *context, const WriteReport &end)
     }
 }
 
-QWidget *pairRow(F2gForm &form, FieldBox *first, FieldBox *second)
+QWidget *pairRow(PackForm &form, FieldBox *first, FieldBox *second)
 {
     form.fields()->removeWidget(first);
     form.fields()->removeWidget(second);
@@ -58,9 +58,9 @@ QWidget *pairRow(F2gForm &form, FieldBox *first, FieldBox *second)
     return row;
 }
 
-void refitWhenShown(F2gForm &form)
+void refitWhenShown(PackForm &form)
 {
-    QPointer<F2gForm> f(&form);
+    QPointer<PackForm> f(&form);
     QTimer::singleShot(0, &form, [f] {
         if (!f)
             return;

@@ -8,7 +8,7 @@ class QWidget;
 
 namespace orv {
 
-class F2gForm;
+class PackForm;
 class FieldBox;
 struct WriteReport;
 struct Capabilities;
@@ -26,11 +26,11 @@ bool reportFailure(QWidget *context, const WriteReport &end);
 
 // Takes two fields the form placed one under the other and puts them side by side, where the second
 // stood; the row is returned (already in the form's fields).
-QWidget *pairRow(F2gForm &form, FieldBox *first, FieldBox *second);
+QWidget *pairRow(PackForm &form, FieldBox *first, FieldBox *second);
 
 // Fits the form to its fields once it is shown: the form measures its body when it is built, before
 // the fields are polished, and would otherwise stay one pixel high until its first rebuild.
-void refitWhenShown(F2gForm &form);
+void refitWhenShown(PackForm &form);
 
 // Empties a layout that is rebuilt; its widgets go after the current event, since one of them may be the
 // button whose press started the rebuild.

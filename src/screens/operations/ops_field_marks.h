@@ -11,7 +11,7 @@
 
 namespace orv {
 
-class F2gForm;
+class PackForm;
 class FieldBox;
 
 // The form's own check as messages under the fields they are about, beside the server's field

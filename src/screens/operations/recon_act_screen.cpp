@@ -9,11 +9,11 @@
 #include "platform/spawn.h"
 #include "screens/operations/operations_common.h"
 #include "screens/operations/recon_act_rules.h"
-#include "screens/pack/f2g_errors.h"
-#include "screens/pack/f2g_form.h"
-#include "screens/pack/f2g_page.h"
-#include "screens/pack/f2g_parts.h"
-#include "session/f2g_caps.h"
+#include "screens/pack/pack_errors.h"
+#include "screens/pack/pack_form.h"
+#include "screens/pack/pack_page.h"
+#include "screens/pack/pack_parts.h"
+#include "session/pack_caps.h"
 #include "session/services.h"
 #include "widgets/btn.h"
 #include "widgets/error_state.h"
@@ -194,7 +194,7 @@ QCoro::Task<> ReconActScreen::saveAndPdf()
         }
     } catch (const ApiError &) {
         if (self) {
-            f2gFail(this, std::current_exception());
+            packFail(this, std::current_exception());
             m_saving = false;
             render();
         }
@@ -230,7 +230,7 @@ QCoro::Task<> ReconActScreen::changeStatus(ReconStatus status)
     fields->comment = act.comment;
     OrvApi *api = m_services.api;
 
-    F2gFormArgs<ReconAct> args;
+    PackFormArgs<ReconAct> args;
     args.title = orv::tr("f2g.act.setStatus", {{"status", recon_act::statusLabel(status)}});
     args.hint = ops::joinDot({act.number, m_name});
     args.submitLabel = orv::tr("btn.save");
@@ -250,7 +250,7 @@ QCoro::Task<> ReconActScreen::changeStatus(ReconStatus status)
             closing = MoneyInputFormatter::parse(fields->closing);
         return api->updateReconAct(actId, fields->comment.trimmed(), closing, key, status);
     };
-    args.body = [fields, disputed, status, act](F2gForm &f) {
+    args.body = [fields, disputed, status, act](PackForm &f) {
         ops::refitWhenShown(f);
         QString hint = disputed ? orv::tr("f2g.act.dispute.hint", {{"closing", Fmt::som(act.closing)}})
                                 : orv::tr(("f2g.act.status.hint." + code(status).toStdString()).c_str());
@@ -264,13 +264,13 @@ QCoro::Task<> ReconActScreen::changeStatus(ReconStatus status)
             closing->setText(fields->closing);
             f.field(orv::tr("f2g.act.cpClosing"), closing, QStringLiteral("counterparty_closing"), true);
         }
-        auto *comment = f2gText({.hint = orv::tr("f2g.act.comment.hint"), .key = QStringLiteral("act-comment"), .lines = 2});
+        auto *comment = packText({.hint = orv::tr("f2g.act.comment.hint"), .key = QStringLiteral("act-comment"), .lines = 2});
         comment->setText(fields->comment);
-        QObject::connect(comment, &F2gTextField::edited, &f, [fields](const QString &t) { fields->comment = t; });
+        QObject::connect(comment, &PackTextField::edited, &f, [fields](const QString &t) { fields->comment = t; });
         f.field(orv::tr("f2g.comment"), comment, QStringLiteral("comment"), disputed);
     };
-    auto showing = showF2gForm<ReconAct>(this, std::move(args), m_services.session);
-    const std::optional<F2gResult<ReconAct>> result = co_await std::move(showing);
+    auto showing = showPackForm<ReconAct>(this, std::move(args), m_services.session);
+    const std::optional<PackResult<ReconAct>> result = co_await std::move(showing);
     if (!self || !result || !result->value)
         co_return;
     m_act = *result->value;
@@ -343,7 +343,7 @@ QWidget *ReconActScreen::statusBar(const ReconAct &act)
     detailLine->setWordWrap(true);
     texts->addWidget(detailLine);
     line->addLayout(texts, 1);
-    if (F2gCaps::receivablesManage(ops::capsOf(m_services))) {
+    if (PackCaps::receivablesManage(ops::capsOf(m_services))) {
         for (const ReconStatus next : recon_act::nextStatuses(act.status)) {
             const char *label = next == ReconStatus::Sent        ? "f2g.act.markSent"
                                 : next == ReconStatus::Confirmed ? "f2g.act.markConfirmed"
@@ -421,7 +421,7 @@ QWidget *ReconActScreen::actView(const ReconAct &act)
 
     std::vector<Col<ReconLine>> cols;
     cols.push_back({.title = orv::tr("f2g.col.date"),
-                    .cell = [](const ReconLine &l) -> QWidget * { return cellText(f2gDate(l.date)); },
+                    .cell = [](const ReconLine &l) -> QWidget * { return cellText(packDate(l.date)); },
                     .width = 104});
     cols.push_back({.title = orv::tr("f2g.col.doc"),
                     .cell = [](const ReconLine &l) -> QWidget * { return cellText(l.doc); },
@@ -526,7 +526,7 @@ QWidget *ReconActScreen::actView(const ReconAct &act)
 
 void ReconActScreen::render()
 {
-    const bool manage = F2gCaps::receivablesManage(ops::capsOf(m_services));
+    const bool manage = PackCaps::receivablesManage(ops::capsOf(m_services));
     std::vector<QWidget *> actions;
     QPointer<ReconActScreen> self(this);
     auto *periodButton = new PeriodButton(
@@ -577,7 +577,7 @@ void ReconActScreen::render()
         body = new LoadingBox(160);
     else
         body = actView(*m_act);
-    auto *page = new F2gPage({.title = orv::tr("f2g.act.title", {{"name", m_name}}),
+    auto *page = new PackPage({.title = orv::tr("f2g.act.title", {{"name", m_name}}),
                               .subtitle = orv::tr(isSupplier() ? "f2g.act.subtitle.supplier" : "f2g.act.subtitle.customer"),
                               .actions = std::move(actions),
                               .pill = pill,

@@ -12,11 +12,11 @@
 #include "screens/keyed_write.h"
 #include "screens/operations/operations_common.h"
 #include "screens/operations/templates_rules.h"
-#include "screens/pack/f2g_errors.h"
-#include "screens/pack/f2g_form.h"
-#include "screens/pack/f2g_page.h"
-#include "screens/pack/f2g_parts.h"
-#include "session/f2g_caps.h"
+#include "screens/pack/pack_errors.h"
+#include "screens/pack/pack_form.h"
+#include "screens/pack/pack_page.h"
+#include "screens/pack/pack_parts.h"
+#include "session/pack_caps.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/page_stack.h"
@@ -198,13 +198,13 @@ ExpenseTemplatesScreen::ExpenseTemplatesScreen(Services &services, QWidget *pare
          .rowKey = [](const ExpenseTemplate &t) { return QStringLiteral("tpl-row-") + QString::number(t.id); }});
 
     std::vector<QWidget *> actions;
-    if (F2gCaps::expenseTemplatesManage(ops::capsOf(services)))
+    if (PackCaps::expenseTemplatesManage(ops::capsOf(services)))
         actions.push_back(Btn::primary(orv::tr("f2g.tpl.new"), {.icon = Glyph::Plus,
                                                                .key = QStringLiteral("tpl-new"),
                                                                .onPressed = [this] { spawn(createNew()); }}));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new F2gPage({.title = orv::tr("f2g.tpl.title"),
+    column->addWidget(new PackPage({.title = orv::tr("f2g.tpl.title"),
                                    .subtitle = orv::tr("f2g.tpl.subtitle"),
                                    .actions = std::move(actions),
                                    .body = m_list}));
@@ -231,7 +231,7 @@ QCoro::Task<> ExpenseTemplatesScreen::createNew()
 {
     QPointer<ExpenseTemplatesScreen> self(this);
     auto showing = showExpenseTemplateDialog(this, m_services, m_categories, std::nullopt);
-    const std::optional<F2gResult<ExpenseTemplate>> result = co_await std::move(showing);
+    const std::optional<PackResult<ExpenseTemplate>> result = co_await std::move(showing);
     if (!self || !result)
         co_return;
     if (!result->isPending())
@@ -268,7 +268,7 @@ ExpenseTemplateDetailScreen::ExpenseTemplateDetailScreen(Services &services, qin
 QWidget *ExpenseTemplateDetailScreen::build(const ExpenseTemplate &t)
 {
     std::vector<QWidget *> actions;
-    if (F2gCaps::expenseTemplatesManage(ops::capsOf(m_services)) && !t.cancelled()) {
+    if (PackCaps::expenseTemplatesManage(ops::capsOf(m_services)) && !t.cancelled()) {
         actions.push_back(Btn::secondary(orv::tr("f2g.tpl.stop"),
                                          {.key = QStringLiteral("tpl-cancel"), .onPressed = [this, t] { spawn(stop(t)); }}));
         actions.push_back(Btn::primary(orv::tr("f2g.tpl.edit"),
@@ -317,7 +317,7 @@ QWidget *ExpenseTemplateDetailScreen::build(const ExpenseTemplate &t)
                     .cell = [](const TemplatePeriod &p) -> QWidget * { return cellText(monthLabel(p.period)); },
                     .flex = 2});
     cols.push_back({.title = orv::tr("f2g.col.date"),
-                    .cell = [](const TemplatePeriod &p) -> QWidget * { return cellText(f2gDate(p.dueDate)); },
+                    .cell = [](const TemplatePeriod &p) -> QWidget * { return cellText(packDate(p.dueDate)); },
                     .width = 120});
     cols.push_back({.title = orv::tr("f2g.col.amount"),
                     .cell = [](const TemplatePeriod &p) -> QWidget * { return cellMoney(p.amount); },
@@ -354,7 +354,7 @@ QWidget *ExpenseTemplateDetailScreen::build(const ExpenseTemplate &t)
     scroll->setWidget(body);
     auto *pill = new StatusPill(statusLabel, statusTone);
     QStringList subtitle{t.category.name, t.supplier ? t.supplier->name : QString(), t.description};
-    return new F2gPage({.title = t.title(),
+    return new PackPage({.title = t.title(),
                         .subtitle = ops::joinDot(subtitle),
                         .actions = std::move(actions),
                         .pill = pill,
@@ -365,7 +365,7 @@ QCoro::Task<> ExpenseTemplateDetailScreen::edit(ExpenseTemplate current)
 {
     QPointer<ExpenseTemplateDetailScreen> self(this);
     auto showing = showExpenseTemplateDialog(this, m_services, m_categories, current);
-    const std::optional<F2gResult<ExpenseTemplate>> result = co_await std::move(showing);
+    const std::optional<PackResult<ExpenseTemplate>> result = co_await std::move(showing);
     if (!self || !result)
         co_return;
     if (!result->isPending())
@@ -398,7 +398,7 @@ QCoro::Task<> ExpenseTemplateDetailScreen::stop(ExpenseTemplate current)
         co_await m_view->reload();
 }
 
-QCoro::Task<std::optional<F2gResult<ExpenseTemplate>>>
+QCoro::Task<std::optional<PackResult<ExpenseTemplate>>>
 showExpenseTemplateDialog(QWidget *context, Services &services, std::vector<Category> categories,
                           std::optional<ExpenseTemplate> current)
 {
@@ -426,7 +426,7 @@ showExpenseTemplateDialog(QWidget *context, Services &services, std::vector<Cate
         supplier = c;
     }
 
-    F2gFormArgs<ExpenseTemplate> args;
+    PackFormArgs<ExpenseTemplate> args;
     args.title = orv::tr(editing ? "f2g.tpl.edit" : "f2g.tpl.new");
     args.hint = orv::tr("f2g.tpl.formHint");
     args.submitLabel = orv::tr("btn.save");
@@ -438,7 +438,7 @@ showExpenseTemplateDialog(QWidget *context, Services &services, std::vector<Cate
         const ExpenseTemplateDraft draft = form->draft();
         return editing ? api->updateExpenseTemplate(id, draft, key) : api->createExpenseTemplate(draft, key);
     };
-    args.body = [form, months, categories, supplier, editing, lockedPrepaid, api](F2gForm &f) {
+    args.body = [form, months, categories, supplier, editing, lockedPrepaid, api](PackForm &f) {
         ops::refitWhenShown(f);
         auto *name = new QLineEdit(form->name);
         name->setObjectName(QStringLiteral("tpl-name"));
@@ -520,9 +520,9 @@ showExpenseTemplateDialog(QWidget *context, Services &services, std::vector<Cate
         }
         f.fields()->addWidget(scheduleSlot);
 
-        auto *description = f2gText({.hint = orv::tr("f2g.tpl.descHint"), .key = QStringLiteral("tpl-desc"), .lines = 2});
+        auto *description = packText({.hint = orv::tr("f2g.tpl.descHint"), .key = QStringLiteral("tpl-desc"), .lines = 2});
         description->setText(form->description);
-        QObject::connect(description, &F2gTextField::edited, &f, [form](const QString &t) { form->description = t; });
+        QObject::connect(description, &PackTextField::edited, &f, [form](const QString &t) { form->description = t; });
         f.field(orv::tr("f2g.col.description"), description, QStringLiteral("description"));
         if (editing)
             f.fields()->addWidget(new InfoBanner(orv::tr("f2g.tpl.editNote"), Tone::Info, Glyph::InfoCircle));
@@ -531,7 +531,7 @@ showExpenseTemplateDialog(QWidget *context, Services &services, std::vector<Cate
         QPointer<MoneyField> amountPtr(amount);
         QPointer<FieldBox> amountBoxPtr(amountBox);
         QPointer<QWidget> slotPtr(scheduleSlot);
-        f.onRebuild([form, prepaidPtr, amountPtr, amountBoxPtr, slotPtr, editing](const F2gFieldErrors &) {
+        f.onRebuild([form, prepaidPtr, amountPtr, amountBoxPtr, slotPtr, editing](const PackFieldErrors &) {
             const bool prepaidOn = form->prepaid && !editing;
             if (prepaidPtr)
                 prepaidPtr->setVisible(prepaidOn);
@@ -556,7 +556,7 @@ showExpenseTemplateDialog(QWidget *context, Services &services, std::vector<Cate
             }
         });
     };
-    auto showing = showF2gForm<ExpenseTemplate>(context, std::move(args), services.session);
+    auto showing = showPackForm<ExpenseTemplate>(context, std::move(args), services.session);
     co_return co_await std::move(showing);
 }
 

@@ -13,7 +13,7 @@ namespace orv {
 
 struct ExpenseTemplate;
 struct Services;
-template<class T> struct F2gResult;
+template<class T> struct PackResult;
 template<class T> class AsyncView;
 
 // The recurring expense templates: totals, a paged list with a status filter, a new template for a
@@ -63,7 +63,7 @@ private:
 
 // The template form: creates without a template, edits with one. The saved template or the pending
 // approval; none when cancelled.
-QCoro::Task<std::optional<F2gResult<ExpenseTemplate>>>
+QCoro::Task<std::optional<PackResult<ExpenseTemplate>>>
 showExpenseTemplateDialog(QWidget *context, Services &services, std::vector<Category> categories,
                           std::optional<ExpenseTemplate> current);
 

@@ -7,8 +7,8 @@
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
-#include "screens/pack/f2g_page.h"
-#include "screens/pack/f2g_parts.h"
+#include "screens/pack/pack_page.h"
+#include "screens/pack/pack_parts.h"
 #include "widgets/titled_card.h"
 #include "screens/referral/referral_rules.h"
 #include "session/pending_command.h"
@@ -171,11 +171,11 @@ SettleRewardDialog::SettleRewardDialog(QWidget *context, Services &services, Key
     m_picker->setMinimumHeight(m_picker->heightForWidth(560 - 48));
     content()->addWidget(new FieldBox(orv::tr("ref.act.settle.account"), m_picker, true));
 
-    m_comment = f2gText({.hint = orv::tr("b.optional"), .key = QStringLiteral("settle-comment")});
+    m_comment = packText({.hint = orv::tr("b.optional"), .key = QStringLiteral("settle-comment")});
     m_comment->setObjectName(QStringLiteral("settle-comment-box"));
     if (held)
         m_comment->setText(held->comment);
-    connect(m_comment, &F2gTextField::edited, this, [this] { dirt().mark(); });
+    connect(m_comment, &PackTextField::edited, this, [this] { dirt().mark(); });
     content()->addWidget(new FieldBox(orv::tr("ref.act.settle.comment"), m_comment));
 
     m_error = new InfoBanner(QString(), Tone::Danger, Glyph::ErrorCircle);
@@ -373,7 +373,7 @@ QWidget *RewardDetailScreen::build(const ReferralRewardRow &r)
         banner->setObjectName(QStringLiteral("reward-reconciliation"));
     }
     const QStringList subtitle{oneLine(r.referrerName), oneLine(r.customerName), modeText(r.mode)};
-    return new F2gPage({.title = orv::tr("ref.card.title", {{"id", QString::number(r.id)}}),
+    return new PackPage({.title = orv::tr("ref.card.title", {{"id", QString::number(r.id)}}),
                         .subtitle = subtitle.join(QStringLiteral(" · ")),
                         .actions = actions(r),
                         .pill = pill,

@@ -23,7 +23,7 @@ namespace orv {
 
 class AccountPicker;
 class Btn;
-class F2gTextField;
+class PackTextField;
 class FieldBox;
 class InfoBanner;
 class MoneyField;
@@ -52,7 +52,7 @@ public:
     MoneyField *amountField() const { return m_amount; }
     FieldBox *amountBox() const { return m_amountBox; }
     AccountPicker *picker() const { return m_picker; }
-    F2gTextField *commentField() const { return m_comment; }
+    PackTextField *commentField() const { return m_comment; }
     Btn *submitButton() const { return m_submit; }
     QString errorText() const;
     void chooseAccount(const Account &account);
@@ -79,7 +79,7 @@ private:
     MoneyField *m_amount;
     FieldBox *m_amountBox;
     AccountPicker *m_picker;
-    F2gTextField *m_comment;
+    PackTextField *m_comment;
     InfoBanner *m_error;
     Btn *m_submit;
 };

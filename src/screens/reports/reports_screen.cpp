@@ -10,7 +10,7 @@
 #include "screens/operations/management_report.h"
 #include "screens/reports/report_bodies.h"
 #include "screens/reports/report_views.h"
-#include "session/f2g_caps.h"
+#include "session/pack_caps.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/shell_controller.h"
@@ -71,7 +71,7 @@ ReportsScreen::ReportsScreen(Services &services, ShellController *shell, QWidget
     , m_shell(shell)
     , m_today(KitEnv::current().todayDate())
     , m_session(services.session)
-    , m_managementOn(services.session && F2gCaps::managementReportOn(services.session->caps()))
+    , m_managementOn(services.session && PackCaps::managementReportOn(services.session->caps()))
 {
     setObjectName(QStringLiteral("reports"));
     QPointer<ReportsScreen> self(this);
@@ -207,7 +207,7 @@ void ReportsScreen::buildTabs()
 
 void ReportsScreen::capsChanged()
 {
-    const bool on = m_session && F2gCaps::managementReportOn(m_session->caps());
+    const bool on = m_session && PackCaps::managementReportOn(m_session->caps());
     if (on == m_managementOn)
         return;
     m_managementOn = on;

@@ -7,7 +7,7 @@
 #include "money/format.h"
 #include "api/models/capabilities.h"
 #include "screens/security/security_texts.h"
-#include "session/f2g_caps.h"
+#include "session/pack_caps.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "theme/glyphs.h"
@@ -150,10 +150,10 @@ QWidget *makeAuditLogSection(Services &services, QWidget *parent)
 {
     const Capabilities caps = services.session ? services.session->caps() : Capabilities();
     AuditAccess access;
-    access.view = F2gCaps::auditView(caps);
-    access.scope = F2gCaps::auditScope(caps);
-    access.exportAllowed = F2gCaps::auditExport(caps);
-    access.securityOn = F2gCaps::securityOn(caps);
+    access.view = PackCaps::auditView(caps);
+    access.scope = PackCaps::auditScope(caps);
+    access.exportAllowed = PackCaps::auditExport(caps);
+    access.securityOn = PackCaps::securityOn(caps);
     return new AuditLogSection(*services.api, access, parent);
 }
 

@@ -9,9 +9,9 @@
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/keyed_write.h"
-#include "screens/pack/f2g_page.h"
+#include "screens/pack/pack_page.h"
 #include "screens/security/security_texts.h"
-#include "session/f2g_caps.h"
+#include "session/pack_caps.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/page_stack.h"
@@ -98,7 +98,7 @@ SalaryApprovalScreen::SalaryApprovalScreen(Services &services, int year, int mon
         {.reloadKey = Fmt::isoMonth(year, month)});
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
-    col->addWidget(new F2gPage({.title = orv::tr("f2g.sal.title"),
+    col->addWidget(new PackPage({.title = orv::tr("f2g.sal.title"),
                                 .subtitle = orv::tr("f2g.sal.subtitle"),
                                 .actions = {m_stepper},
                                 .top = top,
@@ -304,7 +304,7 @@ QCoro::Task<> openSalaryApproval(QWidget *context, Services *services, int year,
 
 QWidget *salaryApprovalButton(Services &services, QWidget *context, std::function<std::pair<int, int>()> month)
 {
-    if (!services.session || !F2gCaps::salaryApprove(services.session->caps()))
+    if (!services.session || !PackCaps::salaryApprove(services.session->caps()))
         return nullptr;
     Services *s = &services;
     return Btn::secondary(orv::tr("f2g.sal.button"), {.icon = Glyph::CheckCircle,

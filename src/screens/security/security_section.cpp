@@ -6,11 +6,11 @@
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
-#include "screens/pack/f2g_form.h"
-#include "screens/pack/f2g_page.h"
-#include "screens/pack/f2g_parts.h"
+#include "screens/pack/pack_form.h"
+#include "screens/pack/pack_page.h"
+#include "screens/pack/pack_parts.h"
 #include "screens/security/totp_enroll_flow.h"
-#include "session/f2g_caps.h"
+#include "session/pack_caps.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/page_stack.h"
@@ -96,7 +96,7 @@ TotpEnrollPage::TotpEnrollPage(OrvApi &api, bool replacing, CodesSaver saver,
     scroll->setWidget(column);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new F2gPage({.title = orv::tr(replacing ? "f2g.sec.replace" : "f2g.sec.enable"),
+    outer->addWidget(new PackPage({.title = orv::tr(replacing ? "f2g.sec.replace" : "f2g.sec.enable"),
                                   .subtitle = orv::tr("f2g.sec.totpHint"),
                                   .body = scroll},
                                  this));
@@ -118,14 +118,14 @@ bool SecuritySection::enabled() const
 {
     if (m_status)
         return m_status->enabled;
-    return m_services.session && F2gCaps::totpEnabled(m_services.session->caps());
+    return m_services.session && PackCaps::totpEnabled(m_services.session->caps());
 }
 
 bool SecuritySection::required() const
 {
     if (m_status)
         return m_status->required;
-    return m_services.session && F2gCaps::totpRequired(m_services.session->caps());
+    return m_services.session && PackCaps::totpRequired(m_services.session->caps());
 }
 
 void SecuritySection::showEvent(QShowEvent *event)
@@ -175,18 +175,18 @@ QCoro::Task<> SecuritySection::regenerate()
 {
     QPointer<SecuritySection> self(this);
     OrvApi *api = m_services.api;
-    auto password = std::make_shared<QPointer<F2gTextField>>();
-    auto code = std::make_shared<QPointer<F2gTextField>>();
-    F2gFormArgs<QStringList> args;
+    auto password = std::make_shared<QPointer<PackTextField>>();
+    auto code = std::make_shared<QPointer<PackTextField>>();
+    PackFormArgs<QStringList> args;
     args.title = orv::tr("f2g.totp.regenTitle");
     args.hint = orv::tr("f2g.totp.regenText");
     args.submitLabel = orv::tr("f2g.totp.regen");
     args.submitKey = QStringLiteral("regen-submit");
     args.money = false;
-    args.body = [password, code](F2gForm &form) {
-        *password = f2gText({.autofocus = true, .key = QStringLiteral("regen-password"), .obscure = true});
+    args.body = [password, code](PackForm &form) {
+        *password = packText({.autofocus = true, .key = QStringLiteral("regen-password"), .obscure = true});
         form.field(orv::tr("f2g.totp.password"), *password, QStringLiteral("password"), true);
-        *code = f2gText({.hint = QStringLiteral("000000"), .key = QStringLiteral("regen-code"), .maxLength = 7});
+        *code = packText({.hint = QStringLiteral("000000"), .key = QStringLiteral("regen-code"), .maxLength = 7});
         form.field(orv::tr("f2g.totp.currentCode"), *code, QStringLiteral("code"), true);
     };
     args.validate = [password, code]() -> std::optional<QString> {
@@ -202,8 +202,8 @@ QCoro::Task<> SecuritySection::regenerate()
         const QString typedPassword = *password ? (*password)->text() : QString();
         return api->totpRecoveryCodes(typedCode, typedPassword);
     };
-    QCoro::Task<std::optional<F2gResult<QStringList>>> form = showF2gForm<QStringList>(this, std::move(args), m_services.session);
-    const std::optional<F2gResult<QStringList>> result = co_await std::move(form);
+    QCoro::Task<std::optional<PackResult<QStringList>>> form = showPackForm<QStringList>(this, std::move(args), m_services.session);
+    const std::optional<PackResult<QStringList>> result = co_await std::move(form);
     if (!self || !result || !result->value || result->value->isEmpty())
         co_return;
     spawn(load(), "authenticator status");

@@ -6,7 +6,7 @@
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "money/money.h"
-#include "screens/pack/f2g_errors.h"
+#include "screens/pack/pack_errors.h"
 #include "widgets/error_text.h"
 
 #include <QStringList>

@@ -14,7 +14,7 @@
 #include "screens/settings/roles_section.h"
 #include "screens/settings/sessions_section.h"
 #include "screens/settings/start_section.h"
-#include "session/f2g_caps.h"
+#include "session/pack_caps.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/shell_controller.h"
@@ -195,7 +195,7 @@ std::vector<SettingsItem> SettingsScreen::items() const
 {
     Capabilities none;
     const Capabilities &caps = m_services.session ? m_services.session->caps() : none;
-    SettingsGates gates{F2gCaps::securityOn(caps), F2gCaps::auditView(caps)};
+    SettingsGates gates{PackCaps::securityOn(caps), PackCaps::auditView(caps)};
     gates.securityOn = gates.securityOn && bool(m_hooks.securitySection);
     std::vector<SettingsItem> out = visibleSettingsItems(caps, gates);
     if (!m_hooks.auditSection)

@@ -1,4 +1,4 @@
-#include "screens/pack/f2g_page.h"
+#include "screens/pack/pack_page.h"
 
 #include "shell/page_stack.h"
 #include "widgets/back_row.h"
@@ -12,7 +12,7 @@
 
 namespace orv {
 
-F2gPage::F2gPage(F2gPageArgs args, QWidget *parent) : QWidget(parent), m_back(args.back)
+PackPage::PackPage(PackPageArgs args, QWidget *parent) : QWidget(parent), m_back(args.back)
 {
     setObjectName(QStringLiteral("f2g-page"));
     auto *outer = new QVBoxLayout(this);
@@ -49,12 +49,12 @@ F2gPage::F2gPage(F2gPageArgs args, QWidget *parent) : QWidget(parent), m_back(ar
     outer->addWidget(new PageBody(inner, false));
 }
 
-bool F2gPage::showsBackRow() const
+bool PackPage::showsBackRow() const
 {
     return m_backBox && !m_backBox->isHidden();
 }
 
-void F2gPage::placeBackRow()
+void PackPage::placeBackRow()
 {
     if (!m_backBox)
         return;
@@ -65,7 +65,7 @@ void F2gPage::placeBackRow()
     m_backBox->setVisible(stack && stack->canPop() && !isRoot);
 }
 
-void F2gPage::showEvent(QShowEvent *event)
+void PackPage::showEvent(QShowEvent *event)
 {
     placeBackRow();
     QWidget::showEvent(event);

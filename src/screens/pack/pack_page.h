@@ -12,7 +12,7 @@ class BackRow;
 class PageHeader;
 class StatusPill;
 
-struct F2gPageArgs
+struct PackPageArgs
 {
     QString title;
     QString subtitle{};
@@ -30,11 +30,11 @@ struct F2gPageArgs
 
 // The frame of every page of the receivables and operations pack: back row, header, optional top
 // strip and the body, inside the kit's page body without scrolling (the body scrolls itself).
-class F2gPage final : public QWidget
+class PackPage final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit F2gPage(F2gPageArgs args, QWidget *parent = nullptr);
+    explicit PackPage(PackPageArgs args, QWidget *parent = nullptr);
 
     PageHeader *header() const { return m_header; }
     QWidget *top() const { return m_top; }

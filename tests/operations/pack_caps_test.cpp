@@ -1,6 +1,6 @@
 #include "api/json.h"
 #include "api/models/capabilities.h"
-#include "session/f2g_caps.h"
+#include "session/pack_caps.h"
 
 #include <QString>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace f2g_caps_test {
+namespace pack_caps_test {
 
 using namespace orv;
 
@@ -20,28 +20,28 @@ using Gate = std::function<bool(const Capabilities &)>;
 const std::map<std::string, Gate> &gates()
 {
     static const std::map<std::string, Gate> all{
-        {"handoversOn", F2gCaps::handoversOn},
-        {"accountableOn", F2gCaps::accountableOn},
-        {"expenseTemplatesOn", F2gCaps::expenseTemplatesOn},
-        {"expenseTemplatesManage", F2gCaps::expenseTemplatesManage},
-        {"attachmentsOn", F2gCaps::attachmentsOn},
-        {"attachmentsUpload", F2gCaps::attachmentsUpload},
-        {"handoverCreate", F2gCaps::handoverCreate},
-        {"handoverAccept", F2gCaps::handoverAccept},
-        {"collectionsOn", F2gCaps::collectionsOn},
-        {"financeReleaseOn", F2gCaps::financeReleaseOn},
-        {"nettingOn", F2gCaps::nettingOn},
-        {"actsOn", F2gCaps::actsOn},
-        {"installmentsOn", F2gCaps::installmentsOn},
-        {"receivablesManage", F2gCaps::receivablesManage},
-        {"releaseException", F2gCaps::releaseException},
-        {"managementReportOn", F2gCaps::managementReportOn},
-        {"securityOn", F2gCaps::securityOn},
-        {"totpRequired", F2gCaps::totpRequired},
-        {"totpEnabled", F2gCaps::totpEnabled},
-        {"auditView", F2gCaps::auditView},
-        {"auditExport", F2gCaps::auditExport},
-        {"salaryApprove", F2gCaps::salaryApprove},
+        {"handoversOn", PackCaps::handoversOn},
+        {"accountableOn", PackCaps::accountableOn},
+        {"expenseTemplatesOn", PackCaps::expenseTemplatesOn},
+        {"expenseTemplatesManage", PackCaps::expenseTemplatesManage},
+        {"attachmentsOn", PackCaps::attachmentsOn},
+        {"attachmentsUpload", PackCaps::attachmentsUpload},
+        {"handoverCreate", PackCaps::handoverCreate},
+        {"handoverAccept", PackCaps::handoverAccept},
+        {"collectionsOn", PackCaps::collectionsOn},
+        {"financeReleaseOn", PackCaps::financeReleaseOn},
+        {"nettingOn", PackCaps::nettingOn},
+        {"actsOn", PackCaps::actsOn},
+        {"installmentsOn", PackCaps::installmentsOn},
+        {"receivablesManage", PackCaps::receivablesManage},
+        {"releaseException", PackCaps::releaseException},
+        {"managementReportOn", PackCaps::managementReportOn},
+        {"securityOn", PackCaps::securityOn},
+        {"totpRequired", PackCaps::totpRequired},
+        {"totpEnabled", PackCaps::totpEnabled},
+        {"auditView", PackCaps::auditView},
+        {"auditExport", PackCaps::auditExport},
+        {"salaryApprove", PackCaps::salaryApprove},
     };
     return all;
 }
@@ -142,7 +142,7 @@ std::vector<Case> cases()
     };
 }
 
-TEST(F2gCaps, GatesFollowTheCapabilities)
+TEST(PackCaps, GatesFollowTheCapabilities)
 {
     for (const Case &c : cases()) {
         SCOPED_TRACE(c.name);
@@ -155,19 +155,19 @@ TEST(F2gCaps, GatesFollowTheCapabilities)
             ASSERT_TRUE(gates().count(g)) << g;
             EXPECT_FALSE(gates().at(g)(caps)) << g;
         }
-        EXPECT_EQ(F2gCaps::handoverDebtPolicy(caps), QString::fromUtf8(c.debtPolicy));
-        EXPECT_EQ(F2gCaps::auditScope(caps), QString::fromUtf8(c.auditScope));
+        EXPECT_EQ(PackCaps::handoverDebtPolicy(caps), QString::fromUtf8(c.debtPolicy));
+        EXPECT_EQ(PackCaps::auditScope(caps), QString::fromUtf8(c.auditScope));
     }
 }
 
 // The gates keep no state: the same accessor answers for whatever value it is given next.
-TEST(F2gCaps, AnswersFollowARefreshedValue)
+TEST(PackCaps, AnswersFollowARefreshedValue)
 {
     const Capabilities before = capsOf(R"({"features":{"ops":{"enabled":true,"handovers":false}}})");
     const Capabilities after = capsOf(R"({"features":{"ops":{"enabled":true}}})");
-    EXPECT_FALSE(F2gCaps::handoversOn(before));
-    EXPECT_TRUE(F2gCaps::handoversOn(after));
-    EXPECT_FALSE(F2gCaps::handoversOn(before));
+    EXPECT_FALSE(PackCaps::handoversOn(before));
+    EXPECT_TRUE(PackCaps::handoversOn(after));
+    EXPECT_FALSE(PackCaps::handoversOn(before));
 }
 
-} // namespace f2g_caps_test
+} // namespace pack_caps_test

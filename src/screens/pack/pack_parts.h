@@ -19,7 +19,7 @@ class PendingApproval;
 class ShellController;
 struct Capabilities;
 
-struct F2gTextArgs
+struct PackTextArgs
 {
     bool autofocus = false;
     QString hint{};
@@ -34,11 +34,11 @@ struct F2gTextArgs
 };
 
 // The text field of the pack's forms: a one-row line edit, or a plain-text box of a few rows.
-class F2gTextField final : public QWidget
+class PackTextField final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit F2gTextField(F2gTextArgs args = {}, QWidget *parent = nullptr);
+    explicit PackTextField(PackTextArgs args = {}, QWidget *parent = nullptr);
 
     QString text() const;
     void setText(const QString &text);
@@ -58,18 +58,18 @@ protected:
 private:
     void fitRows();
 
-    F2gTextArgs m_args;
+    PackTextArgs m_args;
     QLineEdit *m_line = nullptr;
     QPlainTextEdit *m_box = nullptr;
     int m_rows = 1;
     bool m_focused = false;
 };
 
-F2gTextField *f2gText(F2gTextArgs args = {});
+PackTextField *packText(PackTextArgs args = {});
 
 // "—" for no date, else the date as the program shows dates.
-QString f2gDate(const std::optional<QDate> &date);
-QString f2gDate(const std::optional<QDateTime> &date);
+QString packDate(const std::optional<QDate> &date);
+QString packDate(const std::optional<QDateTime> &date);
 
 // The label of what waits for approval: the server's own label, else the pack's name of the kind, else
 // the kind as sent.

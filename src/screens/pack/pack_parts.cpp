@@ -1,4 +1,4 @@
-#include "screens/pack/f2g_parts.h"
+#include "screens/pack/pack_parts.h"
 
 #include "api/api_error.h"
 #include "api/json_rules.h"
@@ -20,7 +20,7 @@
 
 namespace orv {
 
-F2gTextField::F2gTextField(F2gTextArgs args, QWidget *parent) : QWidget(parent), m_args(std::move(args))
+PackTextField::PackTextField(PackTextArgs args, QWidget *parent) : QWidget(parent), m_args(std::move(args))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -35,7 +35,7 @@ F2gTextField::F2gTextField(F2gTextArgs args, QWidget *parent) : QWidget(parent),
             m_line->setEchoMode(QLineEdit::Password);
             m_line->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
         }
-        connect(m_line, &QLineEdit::textEdited, this, &F2gTextField::edited);
+        connect(m_line, &QLineEdit::textEdited, this, &PackTextField::edited);
         column->addWidget(m_line);
         return;
     }
@@ -62,12 +62,12 @@ F2gTextField::F2gTextField(F2gTextArgs args, QWidget *parent) : QWidget(parent),
     fitRows();
 }
 
-QString F2gTextField::text() const
+QString PackTextField::text() const
 {
     return m_line ? m_line->text() : m_box->toPlainText();
 }
 
-void F2gTextField::setText(const QString &text)
+void PackTextField::setText(const QString &text)
 {
     if (m_line) {
         m_line->setText(text);
@@ -78,12 +78,12 @@ void F2gTextField::setText(const QString &text)
     fitRows();
 }
 
-int F2gTextField::visibleRows() const
+int PackTextField::visibleRows() const
 {
     return m_line ? 1 : m_rows;
 }
 
-void F2gTextField::fitRows()
+void PackTextField::fitRows()
 {
     if (!m_box)
         return;
@@ -97,7 +97,7 @@ void F2gTextField::fitRows()
     m_box->setFixedHeight(m_rows * fm.lineSpacing() + chrome);
 }
 
-void F2gTextField::showEvent(QShowEvent *event)
+void PackTextField::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     fitRows();
@@ -110,19 +110,19 @@ void F2gTextField::showEvent(QShowEvent *event)
     }
 }
 
-F2gTextField *f2gText(F2gTextArgs args)
+PackTextField *packText(PackTextArgs args)
 {
-    return new F2gTextField(std::move(args));
+    return new PackTextField(std::move(args));
 }
 
-QString f2gDate(const std::optional<QDate> &date)
+QString packDate(const std::optional<QDate> &date)
 {
     if (!date || !date->isValid())
         return QStringLiteral("—");
     return Fmt::date(*date);
 }
 
-QString f2gDate(const std::optional<QDateTime> &date)
+QString packDate(const std::optional<QDateTime> &date)
 {
     if (!date || !date->isValid())
         return QStringLiteral("—");

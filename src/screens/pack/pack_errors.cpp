@@ -1,4 +1,4 @@
-#include "screens/pack/f2g_errors.h"
+#include "screens/pack/pack_errors.h"
 
 #include "api/api_error.h"
 #include "api/json_rules.h"
@@ -11,7 +11,7 @@
 
 namespace orv {
 
-const QStringList &f2gKnownCodes()
+const QStringList &packKnownCodes()
 {
     static const QStringList codes{
         QStringLiteral("ACT_INVALID_TRANSITION"),
@@ -69,25 +69,25 @@ const QStringList &f2gKnownCodes()
     return codes;
 }
 
-std::optional<QString> f2gErrorText(const QString &code)
+std::optional<QString> packErrorText(const QString &code)
 {
-    if (!f2gKnownCodes().contains(code))
+    if (!packKnownCodes().contains(code))
         return std::nullopt;
     const std::string key = "f2g.err." + code.toStdString();
     return orv::tr(key);
 }
 
-QString f2gError(const std::exception &error)
+QString packError(const std::exception &error)
 {
     return errorDisplayText(error);
 }
 
-QString f2gError(const std::exception_ptr &error)
+QString packError(const std::exception_ptr &error)
 {
     return error ? errorDisplayText(error) : QString();
 }
 
-void f2gFail(QWidget *context, const std::exception_ptr &error)
+void packFail(QWidget *context, const std::exception_ptr &error)
 {
     if (!context || !error)
         return;
@@ -98,7 +98,7 @@ void f2gFail(QWidget *context, const std::exception_ptr &error)
         return;
     } catch (...) {
     }
-    Toast::show(context, f2gError(error), Tone::Danger);
+    Toast::show(context, packError(error), Tone::Danger);
 }
 
 } // namespace orv

@@ -1,8 +1,8 @@
-#include "session/f2g_caps.h"
+#include "session/pack_caps.h"
 
 #include "api/models/capabilities.h"
 
-namespace orv::F2gCaps {
+namespace orv::PackCaps {
 
 namespace {
 
@@ -154,4 +154,4 @@ bool salaryApprove(const Capabilities &caps)
     return caps.can(QStringLiteral("salaries.salary.approve"));
 }
 
-} // namespace orv::F2gCaps
+} // namespace orv::PackCaps

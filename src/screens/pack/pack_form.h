@@ -31,8 +31,8 @@ class SessionController;
 
 // The outcome of a pack form that was submitted: the submit's value when the server took the write, or
 // the pending approval when it queued the write for a second person. A form closed without a
-// submit that went through gives no F2gResult at all.
-template<class T> struct F2gResult
+// submit that went through gives no PackResult at all.
+template<class T> struct PackResult
 {
     std::optional<T> value;
     std::optional<PendingApproval> pending;
@@ -40,7 +40,7 @@ template<class T> struct F2gResult
     bool isPending() const { return pending.has_value(); }
 };
 
-template<> struct F2gResult<void>
+template<> struct PackResult<void>
 {
     std::optional<PendingApproval> pending;
 
@@ -48,9 +48,9 @@ template<> struct F2gResult<void>
 };
 
 // Field name (the server's body key, "amount", "customer_id") to its one message.
-using F2gFieldErrors = QMap<QString, QString>;
+using PackFieldErrors = QMap<QString, QString>;
 
-struct F2gFormSetup
+struct PackFormSetup
 {
     QString title;
     QString hint{};
@@ -71,15 +71,15 @@ struct F2gFormSetup
 // the form: a write with a stored command stays held in the session, and a new opening that sends the
 // same write takes the held key (another write waits until the held one is settled). While a submit
 // runs, Escape, the window's close button and Cancel do nothing, so a running write is never left behind.
-class F2gForm final : public GuardedDialog
+class PackForm final : public GuardedDialog
 {
     Q_OBJECT
 public:
     // The send of one submit, given the form's keyed write; it reports how the write ended.
     using Sender = std::function<QCoro::Task<WriteReport>(KeyedWrite *write)>;
 
-    F2gForm(QWidget *context, F2gFormSetup setup, SessionController &session);
-    ~F2gForm() override;
+    PackForm(QWidget *context, PackFormSetup setup, SessionController &session);
+    ~PackForm() override;
 
     // Where the body builder puts its fields.
     QVBoxLayout *fields() const { return m_fields; }
@@ -87,7 +87,7 @@ public:
     FieldBox *field(const QString &label, QWidget *child, const QString &serverName = {}, bool required = false,
                     std::optional<QString> hint = std::nullopt);
     // Runs after every change of the form's state (error, busy, field errors) with the field errors.
-    void onRebuild(std::function<void(const F2gFieldErrors &)> hook);
+    void onRebuild(std::function<void(const PackFieldErrors &)> hook);
     // Applies a change of the body's own state and rebuilds.
     void update(const std::function<void()> &change);
     void rebuild();
@@ -97,7 +97,7 @@ public:
     void finishBuild();
 
     QString errorText() const { return m_error; }
-    const F2gFieldErrors &fieldErrors() const { return m_fieldErrors; }
+    const PackFieldErrors &fieldErrors() const { return m_fieldErrors; }
     bool isBusy() const;
     // The key the current write goes under; none before the first submit and after a definite answer.
     std::optional<QString> idempotencyKey() const;
@@ -125,17 +125,17 @@ private:
     QCoro::Task<> run();
     void fitHeight();
 
-    F2gFormSetup m_setup;
+    PackFormSetup m_setup;
     KeyedWrite *m_write;
     Sender m_sender;
     QString m_error;
-    F2gFieldErrors m_fieldErrors;
+    PackFieldErrors m_fieldErrors;
     std::optional<WriteReport> m_lastEnd;
     // The write went to a phone for confirmation: a second press would send a second write.
     bool m_phoneSent = false;
     // The status check found the write carried out after the server had been slow with it.
     bool m_carriedOut = false;
-    std::vector<std::function<void(const F2gFieldErrors &)>> m_hooks;
+    std::vector<std::function<void(const PackFieldErrors &)>> m_hooks;
     std::vector<std::pair<QPointer<FieldBox>, QString>> m_fieldBoxes;
 
     QWidget *m_body;
@@ -147,13 +147,13 @@ private:
     Btn *m_submit;
 };
 
-template<class T> struct F2gFormArgs
+template<class T> struct PackFormArgs
 {
     QString title;
     QString hint{};
     QString submitLabel{};
     // Builds the fields into the form (once; the form's rebuild hooks keep them up to date).
-    std::function<void(F2gForm &form)> body{};
+    std::function<void(PackForm &form)> body{};
     std::function<std::optional<QString>()> validate{};
     // Starts the write under the given idempotency key.
     std::function<QCoro::Task<T>(QString key)> submit{};
@@ -170,12 +170,12 @@ template<class T> struct F2gFormArgs
     std::function<void()> afterHeld{};
 };
 
-namespace f2gdetail {
+namespace packdetail {
 
 // The form may still be inside its own signal when the waiting frame ends: it goes with the event loop.
 struct LaterDelete
 {
-    void operator()(F2gForm *form) const;
+    void operator()(PackForm *form) const;
 };
 
 template<class T> using Holder = std::conditional_t<std::is_void_v<T>, bool, T>;
@@ -211,24 +211,24 @@ QCoro::Task<WriteReport> sendAs(QPointer<KeyedWrite> write, std::function<QCoro:
     co_return static_cast<WriteReport>(answer);
 }
 
-} // namespace f2gdetail
+} // namespace packdetail
 
-// Opens a pack form over `context` and waits until it closes: an F2gResult when a submit went through
+// Opens a pack form over `context` and waits until it closes: an PackResult when a submit went through
 // (the value, or the pending approval, which is also reported on the calling screen), none when it was
 // cancelled or dismissed. A form closed from outside while its submit runs waits for that submit and
 // reports how it ended.
 template<class T>
-QCoro::Task<std::optional<F2gResult<T>>> showF2gForm(QWidget *context, F2gFormArgs<T> args,
+QCoro::Task<std::optional<PackResult<T>>> showPackForm(QWidget *context, PackFormArgs<T> args,
                                                       SessionController *session = nullptr)
 {
     QPointer<QWidget> ctx(context);
     if (!session)
-        session = f2gdetail::sessionFor(context);
+        session = packdetail::sessionFor(context);
     if (!session || !context)
         co_return std::nullopt;
-    auto holder = std::make_shared<std::optional<f2gdetail::Holder<T>>>();
-    std::unique_ptr<F2gForm, f2gdetail::LaterDelete> form(new F2gForm(context,
-                                          F2gFormSetup{.title = args.title,
+    auto holder = std::make_shared<std::optional<packdetail::Holder<T>>>();
+    std::unique_ptr<PackForm, packdetail::LaterDelete> form(new PackForm(context,
+                                          PackFormSetup{.title = args.title,
                                                        .hint = args.hint,
                                                        .submitLabel = args.submitLabel,
                                                        .validate = args.validate,
@@ -244,7 +244,7 @@ QCoro::Task<std::optional<F2gResult<T>>> showF2gForm(QWidget *context, F2gFormAr
         std::optional<PendingCommand> command;
         if (money && pendingOf)
             command = pendingOf(write->reserveKey());
-        return f2gdetail::sendAs<T>(write, submit, std::move(command), holder);
+        return packdetail::sendAs<T>(write, submit, std::move(command), holder);
     });
     if (args.body)
         args.body(*form);
@@ -253,21 +253,21 @@ QCoro::Task<std::optional<F2gResult<T>>> showF2gForm(QWidget *context, F2gFormAr
     co_await std::move(showing);
     const bool closedWhileBusy = form->isBusy();
     if (closedWhileBusy)
-        co_await qCoro(form.get(), &F2gForm::settled);
+        co_await qCoro(form.get(), &PackForm::settled);
     const std::optional<WriteReport> end = form->lastEnd();
     if (end && end->end == WriteEnd::Unclear) {
         if (!form->carriedOut())
-            f2gdetail::reportHeld(ctx, money && pendingOf);
+            packdetail::reportHeld(ctx, money && pendingOf);
         if (ctx && args.afterHeld)
             args.afterHeld();
     }
     if (!end || !form->tookWrite()) {
         if (end && closedWhileBusy)
-            f2gdetail::reportEnd(ctx, *end, true);
+            packdetail::reportEnd(ctx, *end, true);
         co_return std::nullopt;
     }
-    f2gdetail::reportEnd(ctx, *end, closedWhileBusy);
-    F2gResult<T> result;
+    packdetail::reportEnd(ctx, *end, closedWhileBusy);
+    PackResult<T> result;
     if (end->end == WriteEnd::Approval)
         result.pending = end->approval;
     else if constexpr (!std::is_void_v<T>)

@@ -9,7 +9,7 @@ struct Capabilities;
 // The switches of the receivables and operations pack, read from the capabilities the session keeps.
 // Every accessor is a pure function of the value it is given and is asked anew on each build, so a
 // refreshed answer of the server shows at the next rebuild without any other notice.
-namespace F2gCaps {
+namespace PackCaps {
 
 bool handoversOn(const Capabilities &caps);
 bool accountableOn(const Capabilities &caps);
@@ -48,5 +48,5 @@ bool sectionOn(const Capabilities &caps, const QString &section);
 // A named flag of a section that is on decides; an unnamed one takes the section's enabled value.
 bool subOn(const Capabilities &caps, const QString &section, const QString &key);
 
-} // namespace F2gCaps
+} // namespace PackCaps
 } // namespace orv

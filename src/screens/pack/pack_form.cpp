@@ -1,8 +1,8 @@
-#include "screens/pack/f2g_form.h"
+#include "screens/pack/pack_form.h"
 
 #include "l10n/tr.h"
 #include "platform/spawn.h"
-#include "screens/pack/f2g_errors.h"
+#include "screens/pack/pack_errors.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/shell_scope.h"
@@ -26,16 +26,16 @@ namespace orv {
 namespace {
 
 // Taller forms scroll inside the dialog.
-constexpr int kF2gFormMaxHeight = 560;
+constexpr int kPackFormMaxHeight = 560;
 // The tallest a form's dialog grows: it stands whole on a 1366 × 768 screen.
-constexpr int kF2gDialogMaxHeight = 640;
-constexpr int kF2gWindowMargin = 16;
+constexpr int kPackDialogMaxHeight = 640;
+constexpr int kPackWindowMargin = 16;
 // The fields keep at least this much room, however much the rest takes.
-constexpr int kF2gFormMinHeight = 160;
+constexpr int kPackFormMinHeight = 160;
 
 } // namespace
 
-F2gForm::F2gForm(QWidget *context, F2gFormSetup setup, SessionController &session)
+PackForm::PackForm(QWidget *context, PackFormSetup setup, SessionController &session)
     : GuardedDialog(context, setup.title, &session.drafts(), setup.dialogName)
     , m_setup(std::move(setup))
     , m_write(new KeyedWrite(session, this))
@@ -91,7 +91,7 @@ F2gForm::F2gForm(QWidget *context, F2gFormSetup setup, SessionController &sessio
                        m_setup.danger ? BtnKind::Danger : BtnKind::Primary,
                        {.key = submitKey, .onPressed = [this] { submit(); }});
     addAction(m_submit);
-    connect(m_write, &KeyedWrite::changed, this, &F2gForm::rebuild);
+    connect(m_write, &KeyedWrite::changed, this, &PackForm::rebuild);
     connect(m_write, &KeyedWrite::settled, this, [this](bool carriedOut) {
         // The status check ended a write the server worked on: done, the form has nothing left to send;
         // not done, the fields are free and the next press is a new write.
@@ -101,9 +101,9 @@ F2gForm::F2gForm(QWidget *context, F2gFormSetup setup, SessionController &sessio
     });
 }
 
-F2gForm::~F2gForm() = default;
+PackForm::~PackForm() = default;
 
-FieldBox *F2gForm::field(const QString &label, QWidget *child, const QString &serverName, bool required,
+FieldBox *PackForm::field(const QString &label, QWidget *child, const QString &serverName, bool required,
                          std::optional<QString> hint)
 {
     auto *box = new FieldBox(label, child, required, std::nullopt, std::move(hint));
@@ -120,40 +120,40 @@ FieldBox *F2gForm::field(const QString &label, QWidget *child, const QString &se
     return box;
 }
 
-void F2gForm::onRebuild(std::function<void(const F2gFieldErrors &)> hook)
+void PackForm::onRebuild(std::function<void(const PackFieldErrors &)> hook)
 {
     m_hooks.push_back(std::move(hook));
 }
 
-void F2gForm::update(const std::function<void()> &change)
+void PackForm::update(const std::function<void()> &change)
 {
     if (change)
         change();
     rebuild();
 }
 
-void F2gForm::finishBuild()
+void PackForm::finishBuild()
 {
     watchEdits(m_body);
     rebuild();
 }
 
-bool F2gForm::isBusy() const
+bool PackForm::isBusy() const
 {
     return m_write->isBusy();
 }
 
-std::optional<QString> F2gForm::idempotencyKey() const
+std::optional<QString> PackForm::idempotencyKey() const
 {
     return m_write->key();
 }
 
-bool F2gForm::tookWrite() const
+bool PackForm::tookWrite() const
 {
     return m_lastEnd && (m_lastEnd->end == WriteEnd::Done || m_lastEnd->end == WriteEnd::Approval);
 }
 
-void F2gForm::rebuild()
+void PackForm::rebuild()
 {
     const bool busy = m_write->isBusy();
     m_banner->setText(m_error);
@@ -175,7 +175,7 @@ void F2gForm::rebuild()
         fitHeight();
 }
 
-void F2gForm::fitHeight()
+void PackForm::fitHeight()
 {
     // The fields' height at the form's width (wrapping texts included), up to the cap; beyond it the
     // fields scroll. Measured once they are shown: a widget not yet shown counts as empty in a layout.
@@ -184,26 +184,26 @@ void F2gForm::fitHeight()
     layout->activate();
     const int wanted = layout->hasHeightForWidth() ? layout->totalHeightForWidth(m_setup.width)
                                                    : layout->totalSizeHint().height();
-    // The whole dialog stays within kF2gDialogMaxHeight and inside its window, buttons and error
+    // The whole dialog stays within kPackDialogMaxHeight and inside its window, buttons and error
     // included: what does not fit scrolls.
     const int chrome = std::max(0, sizeHint().height() - m_scroll->height());
-    int cap = std::min(kF2gFormMaxHeight, kF2gDialogMaxHeight - chrome);
+    int cap = std::min(kPackFormMaxHeight, kPackDialogMaxHeight - chrome);
     if (host() && host()->isVisible())
-        cap = std::min(cap, host()->height() - 2 * kF2gWindowMargin - chrome);
-    const int height = std::clamp(wanted, 1, std::max(kF2gFormMinHeight, cap));
+        cap = std::min(cap, host()->height() - 2 * kPackWindowMargin - chrome);
+    const int height = std::clamp(wanted, 1, std::max(kPackFormMinHeight, cap));
     if (m_scroll->height() == height && m_scroll->minimumHeight() == height)
         return;
     m_scroll->setFixedHeight(height);
     adjustSize();
 }
 
-void F2gForm::showEvent(QShowEvent *event)
+void PackForm::showEvent(QShowEvent *event)
 {
     fitHeight();
     GuardedDialog::showEvent(event);
 }
 
-void F2gForm::reject()
+void PackForm::reject()
 {
     // A running submit keeps the dialog: its outcome must reach the user, and a second opening would
     // send the same write under a new key.
@@ -212,7 +212,7 @@ void F2gForm::reject()
     GuardedDialog::reject();
 }
 
-void F2gForm::submit()
+void PackForm::submit()
 {
     if (m_write->isBusy() || m_phoneSent || m_carriedOut || !m_sender)
         return;
@@ -228,9 +228,9 @@ void F2gForm::submit()
     spawn(run(), "pack form submit");
 }
 
-QCoro::Task<> F2gForm::run()
+QCoro::Task<> PackForm::run()
 {
-    QPointer<F2gForm> self(this);
+    QPointer<PackForm> self(this);
     auto sending = m_sender(m_write);
     rebuild();
     const WriteReport end = co_await std::move(sending);
@@ -249,14 +249,14 @@ QCoro::Task<> F2gForm::run()
         break;
     case WriteEnd::PhoneConfirm:
         m_phoneSent = true;
-        m_error = end.phone ? f2gError(*end.phone) : orv::tr("acc.pc.sent");
+        m_error = end.phone ? packError(*end.phone) : orv::tr("acc.pc.sent");
         break;
     case WriteEnd::Held:
         m_error = end.text();
         break;
     default:
         // The server still works on it: it is no failure, and the form says that it follows it.
-        m_error = end.inProgress ? orv::tr("c.write.checking") : f2gError(end.failure);
+        m_error = end.inProgress ? orv::tr("c.write.checking") : packError(end.failure);
         if (end.error && end.error->fields) {
             for (const auto &[name, messages] : *end.error->fields)
                 if (!messages.isEmpty())
@@ -268,9 +268,9 @@ QCoro::Task<> F2gForm::run()
     Q_EMIT settled();
 }
 
-namespace f2gdetail {
+namespace packdetail {
 
-void LaterDelete::operator()(F2gForm *form) const
+void LaterDelete::operator()(PackForm *form) const
 {
     if (form)
         form->deleteLater();
@@ -306,9 +306,9 @@ void reportEnd(QWidget *context, const WriteReport &end, bool closedWhileBusy)
         return;
     }
     if (end.failure)
-        f2gFail(context, end.failure);
+        packFail(context, end.failure);
 }
 
-} // namespace f2gdetail
+} // namespace packdetail
 
 } // namespace orv
