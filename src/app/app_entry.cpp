@@ -121,7 +121,7 @@ AppEntry::AppEntry(Parts parts)
             fetch = std::make_unique<OfflineAudioFetch>();
         else
             fetch = std::make_unique<QtAudioFetch>();
-        return std::make_shared<AlertCallWatcher>(std::make_shared<OrvAlertsApi>(*apiPtr, folder, std::move(fetch)),
+        return std::make_shared<AlertCallWatcher>(std::make_shared<OrvAlertsAdapter>(*apiPtr, folder, std::move(fetch)),
                                                   std::move(sound), clock);
     });
     // The meetings services are made on their first read, over whichever client the session uses.

@@ -81,7 +81,7 @@ TEST(AlertAudioDownload, KeepsOnlyHttpsWavWithSound)
     };
     for (const Case &c : cases) {
         ApiRig rig;
-        OrvAlertsApi api(rig.server, rig.folder, std::make_unique<FixedFetch>(c.body, rig.asked));
+        OrvAlertsAdapter api(rig.server, rig.folder, std::make_unique<FixedFetch>(c.body, rig.asked));
         const std::optional<QString> path = QCoro::waitFor(api.downloadAudio(alertCall(77, c.url)));
         EXPECT_EQ(path.has_value(), c.kept) << c.name;
         EXPECT_EQ(!rig.asked->isEmpty(), c.asked) << c.name;

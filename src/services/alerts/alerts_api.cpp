@@ -78,24 +78,24 @@ QCoro::Task<std::optional<QByteArray>> QtAudioFetch::get(QUrl url, qint64 cap)
     co_return body;
 }
 
-OrvAlertsApi::OrvAlertsApi(OrvApi &api, QString folder, std::unique_ptr<AudioFetch> fetch)
+OrvAlertsAdapter::OrvAlertsAdapter(OrvApi &api, QString folder, std::unique_ptr<AudioFetch> fetch)
     : m_api(api)
     , m_folder(std::move(folder))
     , m_fetch(std::move(fetch))
 {}
 
-QCoro::Task<AlertInbox> OrvAlertsApi::inbox()
+QCoro::Task<AlertInbox> OrvAlertsAdapter::inbox()
 {
     AlertInbox inbox = co_await m_api.alertsInbox();
     co_return inbox;
 }
 
-QCoro::Task<> OrvAlertsApi::ack(qint64 deliveryId, QString action)
+QCoro::Task<> OrvAlertsAdapter::ack(qint64 deliveryId, QString action)
 {
     co_await m_api.alertAck(deliveryId, action);
 }
 
-QCoro::Task<std::optional<QString>> OrvAlertsApi::downloadAudio(AlertCall call)
+QCoro::Task<std::optional<QString>> OrvAlertsAdapter::downloadAudio(AlertCall call)
 {
     if (!call.audioWavUrl)
         co_return std::nullopt;

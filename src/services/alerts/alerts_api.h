@@ -54,14 +54,14 @@ public:
 };
 
 // The alerts over the API object; the audio comes from the call's own address, downloaded apart.
-class OrvAlertsApi final : public AlertsApi
+class OrvAlertsAdapter final : public AlertsApi
 {
 public:
     // A message is a short voice recording: 32 MiB holds minutes of CD-quality sound.
     static constexpr qint64 kAudioCap = 32LL * 1024 * 1024;
 
     // `folder` is the per-user alert folder (alertAudioFolder() in the program).
-    OrvAlertsApi(OrvApi &api, QString folder,
+    OrvAlertsAdapter(OrvApi &api, QString folder,
                  std::unique_ptr<AudioFetch> fetch = std::make_unique<QtAudioFetch>());
 
     QCoro::Task<AlertInbox> inbox() override;
