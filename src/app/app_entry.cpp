@@ -125,9 +125,7 @@ AppEntry::AppEntry(Parts parts)
                                                   std::move(sound), clock);
     });
     // The meetings services are made on their first read, over whichever client the session uses.
-    s.meetings.setFactory([apiPtr, prefs] {
-        return std::make_shared<MeetingsHub>(std::make_unique<OrvMeetingsAdapter>(*apiPtr), prefs);
-    });
+    s.meetings.setFactory(meetingsHubFactory(apiPtr, prefs));
     bindMeetingRoom(s);
 
     // What the kit's list pages, toolbars and export buttons read of the services.

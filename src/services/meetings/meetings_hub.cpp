@@ -42,13 +42,14 @@ void MeetingsHub::onSession(const SessionController &session, std::function<Moda
 
 MeetingsHub &meetingsHubOf(Services &services)
 {
-    if (!services.meetings.hasFactory() && services.api) {
-        OrvApi *api = services.api;
-        AppPrefs *prefs = services.prefs;
-        services.meetings.setFactory(
-            [api, prefs] { return std::make_shared<MeetingsHub>(std::make_unique<OrvMeetingsAdapter>(*api), prefs); });
-    }
+    if (!services.meetings.hasFactory() && services.api)
+        services.meetings.setFactory(meetingsHubFactory(services.api, services.prefs));
     return services.meetings.get();
+}
+
+std::function<std::shared_ptr<MeetingsHub>()> meetingsHubFactory(OrvApi *api, AppPrefs *prefs)
+{
+    return [api, prefs] { return std::make_shared<MeetingsHub>(std::make_unique<OrvMeetingsAdapter>(*api), prefs); };
 }
 
 void MeetingsHub::dispose()

@@ -10,6 +10,7 @@ namespace orv {
 class AppPrefs;
 class MeetingInviteWatcher;
 class MeetingsApi;
+class OrvApi;
 class ModalPlace;
 class SessionController;
 struct Services;
@@ -40,5 +41,7 @@ private:
 // The services' hub; a record the entry did not fill (screens built on their own, as in tests) gets one
 // over its own client and preferences on this first read.
 MeetingsHub &meetingsHubOf(Services &services);
+// The one way to make the meetings services: over the given client, with the seen-meetings store.
+std::function<std::shared_ptr<MeetingsHub>()> meetingsHubFactory(OrvApi *api, AppPrefs *prefs);
 
 } // namespace orv
