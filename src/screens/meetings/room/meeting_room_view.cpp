@@ -5,6 +5,7 @@
 #include "money/number_text.h"
 #include "theme/glyphs.h"
 #include "theme/text_style.h"
+#include "widgets/meet_kit.h"
 
 #include <QBoxLayout>
 #include <QGraphicsDropShadowEffect>
@@ -38,15 +39,6 @@ const QColor kActive(0x1F, 0x5F, 0xE0);
 QString roomCount(const char *key, qint64 n)
 {
     return pluralOf(n, orv::tr(key, {{"n", QString::number(n)}}));
-}
-
-QString roomClock(std::chrono::seconds elapsed)
-{
-    const qint64 s = std::max<qint64>(0, elapsed.count());
-    const QString mmss = QStringLiteral("%1:%2")
-                             .arg((s / 60) % 60, 2, 10, QLatin1Char('0'))
-                             .arg(s % 60, 2, 10, QLatin1Char('0'));
-    return s >= 3600 ? QStringLiteral("%1:%2").arg(s / 3600).arg(mmss) : mmss;
 }
 
 QLabel *roomText(const QString &text, const QColor &color, qreal size, int weight, QWidget *parent)
@@ -568,7 +560,7 @@ void MeetingRoomView::paintEvent(QPaintEvent *)
 void MeetingRoomView::setElapsed(std::chrono::seconds elapsed)
 {
     if (m_clock)
-        m_clock->setText(roomClock(elapsed));
+        m_clock->setText(meetClock(elapsed));
 }
 
 void MeetingRoomView::setPart(QWidget *&slot, QWidget *fresh, int stretch)
