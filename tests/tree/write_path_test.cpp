@@ -87,6 +87,8 @@ const Allowed kAllowed[] = {
     {"screens/money/journal.cpp", "deleteDraft"},
     // A clean-up after the post that nobody waits for; on the form's write it would block a second post.
     {"screens/money/money_form.cpp", "deleteDraft"},
+    // Its key is made of the counterparty, the period and the page's nonce (the act's own rule: the
+    // same period saved again from one page replays the act), not by a KeyedWrite.
     {"screens/operations/recon_act_screen.cpp", "createReconAct"},
     {"screens/stock/supply_price_panel.cpp", "priceSupply"},
     // The page runs on the API alone, without the session a KeyedWrite runs through.
