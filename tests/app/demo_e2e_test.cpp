@@ -3,7 +3,7 @@
 // second factor and the language switch.
 #ifdef ORV_WITH_DEMO
 
-#include "app_rig.h"
+#include "demo_rig.h"
 
 #include "api/demo/demo_frame.h"
 #include "api/demo/fake_orv_api.h"
@@ -38,27 +38,8 @@ using test::waitUntil;
 constexpr const char *kPassword = "lark";
 constexpr const char *kPin = "582014";
 
-// The demo seeds its books from the clock when it is built, which happens before the rig's own clock
-// exists: this clock stands at the rig's start until the rig's clock takes over, so the books and the
-// session share one day.
-struct DemoBuiltFirst
+struct DemoRig : test::DemoAppRig
 {
-    DemoBuiltFirst()
-    {
-        DemoOptions options;
-        options.latency = std::chrono::milliseconds(0);
-        owned = std::make_unique<FakeOrvApi>(options);
-        demo = owned.get();
-    }
-    test::FakeClock bootClock{test::AppRig::startTime()};
-    std::unique_ptr<FakeOrvApi> owned;
-    FakeOrvApi *demo = nullptr;
-};
-
-// The application on the demo server, as main builds it in demo mode.
-struct DemoRig : DemoBuiltFirst, test::AppRig
-{
-    DemoRig() : test::AppRig(true, std::move(owned), true) {}
 
     void signInThroughTheScreens(const QString &login)
     {

@@ -2,7 +2,7 @@
 // sign-in shows, what a second sign-in shows, and how the banners leave.
 #ifdef ORV_WITH_DEMO
 
-#include "app_rig.h"
+#include "demo_rig.h"
 
 #include "api/demo/demo_frame.h"
 #include "api/demo/fake_orv_api.h"
@@ -28,24 +28,8 @@ using test::waitUntil;
 constexpr const char *kPassword = "lark";
 constexpr const char *kPin = "582014";
 
-// The demo seeds its data from the clock when it is built, before the rig's own clock exists.
-struct DemoBuiltFirst
+struct DemoRig : test::DemoAppRig
 {
-    DemoBuiltFirst()
-    {
-        DemoOptions options;
-        options.latency = std::chrono::milliseconds(0);
-        owned = std::make_unique<FakeOrvApi>(options);
-        demo = owned.get();
-    }
-    test::FakeClock bootClock{test::AppRig::startTime()};
-    std::unique_ptr<FakeOrvApi> owned;
-    FakeOrvApi *demo = nullptr;
-};
-
-struct DemoRig : DemoBuiltFirst, test::AppRig
-{
-    DemoRig() : test::AppRig(true, std::move(owned), true) {}
 
     MeetingInviteWatcher &watcher() const { return entry->services().meetings.get().watcher(); }
 

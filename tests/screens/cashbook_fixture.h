@@ -152,21 +152,9 @@ protected:
 
     static bool waitUntil(const std::function<bool()> &pred, int ms = 3000) { return test::waitUntil(pred, ms); }
 
-    template<class D> static D *openDialog()
-    {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<D *>(w); d && d->isVisible())
-                return d;
-        return nullptr;
-    }
+    template<class D> static D *openDialog() { return test::visibleDialog<D>(); }
 
-    template<class D> static D *waitDialog()
-    {
-        D *found = nullptr;
-        if (!QTest::qWaitFor([&] { return (found = openDialog<D>()) != nullptr; }, 3000))
-            return nullptr;
-        return found;
-    }
+    template<class D> static D *waitDialog() { return test::waitDialog<D>(); }
 
     static QString toastText()
     {

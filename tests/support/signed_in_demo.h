@@ -122,20 +122,13 @@ protected:
         QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
     }
 
-    template<class D> static D *visibleDialog()
-    {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<D *>(w); d && d->isVisible())
-                return d;
-        return nullptr;
-    }
+    template<class D> static D *visibleDialog() { return test::visibleDialog<D>(); }
 
     template<class D> static D *waitDialog()
     {
-        D *found = nullptr;
-        if (!waitUntil([&] { return (found = visibleDialog<D>()) != nullptr; }))
-            return nullptr;
-        settle();
+        D *found = test::waitDialog<D>(5000);
+        if (found)
+            settle();
         return found;
     }
 

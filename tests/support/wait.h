@@ -74,4 +74,20 @@ inline bool waitForAnimations(int ms = 5000)
     return ended;
 }
 
+// The shown top-level dialog of type D, or none.
+template<class D> D *visibleDialog()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<D *>(w); d && d->isVisible())
+            return d;
+    return nullptr;
+}
+
+// Waits until a dialog of type D is shown; none when none came within `ms`.
+template<class D> D *waitDialog(int ms = 3000)
+{
+    D *found = nullptr;
+    return waitUntil([&] { return (found = visibleDialog<D>()) != nullptr; }, ms) ? found : nullptr;
+}
+
 } // namespace orv::test
