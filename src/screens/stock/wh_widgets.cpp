@@ -155,6 +155,20 @@ private:
     QColor m_color;
 };
 
+// A table in a panel that scrolls sideways when the page is narrower than its columns, never up and
+// down (the page scrolls that way).
+Panel *sidewaysPanel(QWidget *content, const QString &key)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(key + QStringLiteral("-scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setWidget(content);
+    return new Panel(scroll);
+}
+
 } // namespace
 
 QWidget *bars(const std::vector<BarItem> &items, Tone tone, const QString &unit, const QString &emptyText)
@@ -198,14 +212,7 @@ QWidget *table(std::vector<Col<Json>> cols, std::vector<Json> rows, const QStrin
                                  {.onTap = std::move(onTap), .rowHeight = rowHeight, .rowKey = std::move(rowKey)});
     t->setObjectName(key);
     t->setMinimumWidth(minimum);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(key + QStringLiteral("-scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setWidget(t);
-    return new Panel(scroll);
+    return sidewaysPanel(t, key);
 }
 
 namespace {
@@ -292,14 +299,7 @@ QWidget *groupedTable(std::vector<Col<Json>> cols, std::vector<Json> rows, const
     column->setSpacing(0);
     column->addWidget(new GroupBand(t, std::move(groups), key));
     column->addWidget(t, 1);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(key + QStringLiteral("-scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setWidget(content);
-    return new Panel(scroll);
+    return sidewaysPanel(content, key);
 }
 
 } // namespace wh
