@@ -173,21 +173,29 @@ TEST_F(SavePlaceTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo)
     EXPECT_EQ(readAll(target(QStringLiteral("act.pdf"))), QByteArray("newest"));
 }
 
-// Disabled: it hangs in the offscreen run (the cancelled dialog does not end the wait); not yet understood.
-TEST_F(SavePlaceTest, DISABLED_CancellingSavesNothingAndSaysSo)
+// The failure is caught inside a coroutine of the test's own: QCoro::waitFor does not end its loop
+// when the awaited task fails.
+QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<QString> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (const FileSaveError &e) {
+        co_return QString::fromStdString(e.what());
+    }
+    co_return std::nullopt;
+}
+
+TEST_F(SavePlaceTest, CancellingSavesNothingAndSaysSo)
 {
     test::LangGuard guard(AppLang::Ru);
     noFolders();
-    QCoro::Task<QString> task = askingSaver()(QStringLiteral("act.pdf"), "%PDF");
+    QCoro::Task<std::optional<QString>> failed = failureOf(askingSaver()(QStringLiteral("act.pdf"), "%PDF"));
     QFileDialog *dialog = waitForSaveDialog();
     ASSERT_NE(dialog, nullptr);
-    dialog->reject();
-    try {
-        QCoro::waitFor(std::move(task));
-        ADD_FAILURE() << "a cancelled save must fail";
-    } catch (const FileSaveError &e) {
-        EXPECT_EQ(QString::fromStdString(e.what()), orv::tr("export.saveCancelled"));
-    }
+    QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
+    const std::optional<QString> failure = QCoro::waitFor(std::move(failed));
+    ASSERT_TRUE(failure.has_value()) << "a cancelled save must fail";
+    EXPECT_EQ(*failure, orv::tr("export.saveCancelled"));
     EXPECT_TRUE(QDir(chosen.path()).entryList(QDir::Files).isEmpty());
 }
 
