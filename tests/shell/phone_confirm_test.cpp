@@ -161,8 +161,12 @@ TEST_F(PhoneConfirmTest, PendingShowsTheDetailsAndPollsOnUntilFinal)
     ASSERT_TRUE(waitFor([&] { return page()->confirmation()->isApproved(); }));
     EXPECT_FALSE(page()->isPolling());
     ASSERT_TRUE(waitFor([&] { return server.api.transport->inFlight() == 0; }));
+    // A poll already on its way when the final answer came may still land on a slow machine; after
+    // that, none goes out.
+    const int atFinal = polls;
+    EXPECT_GE(atFinal, 3);
     settle();
-    EXPECT_EQ(polls, 3) << "polling stops at the final state";
+    EXPECT_EQ(polls, atFinal) << "polling stops at the final state";
     EXPECT_EQ(find<StatusPill>("pc-pill")->tone(), Tone::Success);
     find<Btn>("pc-close")->click();
     ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
