@@ -12,6 +12,7 @@
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
+#include "widgets/error_text.h"
 #include "widgets/kit_button.h"
 #include "widgets/orv_logo.h"
 #include "widgets/plain_label.h"
@@ -330,7 +331,7 @@ QCoro::Task<> LockScreen::submit()
     try {
         result.emplace(co_await session.unlock(pin));
     } catch (const ApiError &e) {
-        failure = e.userMessage();
+        failure = errorDisplayText(e);
     }
     if (!self)
         co_return;

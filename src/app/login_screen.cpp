@@ -11,6 +11,7 @@
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
+#include "widgets/error_text.h"
 #include "widgets/fields/field_box.h"
 #include "widgets/info_banner.h"
 #include "widgets/orv_logo.h"
@@ -226,7 +227,7 @@ QCoro::Task<> LoginScreen::submit()
     try {
         co_await session.login(login, password);
     } catch (const ApiError &e) {
-        failure = e.userMessage();
+        failure = errorDisplayText(e);
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
     }

@@ -11,6 +11,7 @@
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
+#include "widgets/error_text.h"
 #include "widgets/money_text.h"
 #include "widgets/plain_label.h"
 #include "widgets/status_pill.h"
@@ -235,7 +236,7 @@ QCoro::Task<> PendingDialog::resend(PendingCommand command)
         if (isUndecided(e))
             next = PendingState::Processing;
         else
-            error = e.userMessage();
+            error = errorDisplayText(e);
     } catch (const PendingCommandError &e) {
         error = e.message();
     } catch (const std::exception &e) {

@@ -11,6 +11,7 @@
 #include "theme/metrics.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
+#include "widgets/error_text.h"
 #include "widgets/fields/field_box.h"
 #include "widgets/info_banner.h"
 #include "widgets/plain_label.h"
@@ -147,13 +148,13 @@ QCoro::Task<> PinSetupScreen::submit()
         failure = e;
     }
     if (failure && failure->needsReauth()) {
-        session.reauthForPin(failure->userMessage());
+        session.reauthForPin(errorDisplayText(*failure));
         co_return;
     }
     if (!self)
         co_return;
     if (failure) {
-        m_error = failure->userMessage();
+        m_error = errorDisplayText(*failure);
         m_fieldErrors.clear();
         if (failure->fields)
             for (const QString &field : {kPin, kConfirmation, kPassword})

@@ -12,6 +12,7 @@
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
+#include "widgets/error_text.h"
 #include "widgets/fields/field_box.h"
 #include "widgets/plain_label.h"
 
@@ -112,7 +113,7 @@ QCoro::Task<> TotpScreen::submit()
     try {
         co_await session.verifyTwoFactor(code);
     } catch (const ApiError &e) {
-        failure = e.userMessage();
+        failure = errorDisplayText(e);
     } catch (const std::exception &) {
         // Only refusals of the server are shown on this screen.
     }
@@ -138,7 +139,7 @@ QCoro::Task<> TotpScreen::recovery()
     try {
         co_await session.completeWithLogin(*result);
     } catch (const ApiError &e) {
-        failure = e.userMessage();
+        failure = errorDisplayText(e);
     }
     if (!self)
         co_return;
@@ -190,7 +191,7 @@ QCoro::Task<> TotpSetupStageScreen::finish(std::optional<LoginResult> login)
     try {
         co_await session.completeTotpSetup(std::move(login));
     } catch (const ApiError &e) {
-        failure = e.userMessage();
+        failure = errorDisplayText(e);
     }
     if (failure)
         session.cancelTotpSetup(failure);

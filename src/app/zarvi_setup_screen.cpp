@@ -10,6 +10,7 @@
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
+#include "widgets/error_text.h"
 #include "widgets/plain_label.h"
 
 #include <QHBoxLayout>
@@ -121,7 +122,7 @@ QCoro::Task<> ZarviSetupScreen::recheck()
     try {
         missing = co_await session.recheckSecurity();
     } catch (const ApiError &e) {
-        failure = e.userMessage();
+        failure = errorDisplayText(e);
     }
     if (!self)
         co_return;
