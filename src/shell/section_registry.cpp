@@ -35,7 +35,7 @@ CapsGate::CapsGate(SessionController &session, const QString &feature, Builder r
     , m_placeholderBuilder(std::move(placeholder))
 {
     setObjectName(QStringLiteral("gate-") + feature);
-    auto *layout = lay::column(this);
+    lay::column(this);
     connect(&session, &SessionController::changed, this, &CapsGate::sync);
     sync();
 }

@@ -168,7 +168,7 @@ ClientsScreen::ClientsScreen(Services &services, ShellController *shell, Custome
     setObjectName(QStringLiteral("clients"));
     const Capabilities caps = clientCaps(services);
     m_actions = new QWidget;
-    auto *actionsRow = lay::row(m_actions, Space::kL);
+    lay::row(m_actions, Space::kL);
     auto *header = new PageHeader(orv::tr("nav.clients"), orv::tr("cl.subtitle"), {m_actions});
 
     ListQuery initial(1, 25);
@@ -283,7 +283,7 @@ QWidget *ClientsScreen::summary(const Paged<ClientRow> *)
 {
     auto *slot = new QWidget;
     slot->setObjectName(QStringLiteral("clients-summary"));
-    auto *column = lay::column(slot, Space::kL);
+    lay::column(slot, Space::kL);
     m_summarySlot = slot;
     // The page is not stored yet while the header is built; the summary reads it once shown.
     QPointer<ClientsScreen> self(this);

@@ -91,7 +91,7 @@ ContractsButton::ContractsButton(Services &services, ShellController *shell, std
     , m_customerId(customerId)
     , m_customerName(std::move(customerName))
 {
-    auto *row = lay::row(this);
+    lay::row(this);
     if (services.session)
         connect(services.session, &SessionController::changed, this, &ContractsButton::sync);
     sync();

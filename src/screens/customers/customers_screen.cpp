@@ -247,7 +247,7 @@ QWidget *CustomersScreen::summary(const Paged<CustomerDebt> *page)
     agingColumn->addWidget(new TextLine(orv::tr("cust.aging"), Tx::captionStrong()));
     auto *slot = new QWidget;
     slot->setObjectName(QStringLiteral("cust-aging"));
-    auto *slotColumn = lay::column(slot);
+    lay::column(slot);
     agingColumn->addWidget(slot);
     agingColumn->addStretch(1);
     row->addWidget(new Panel(agingBox), 4);

@@ -60,7 +60,7 @@ void accountableSetBanner(QWidget *slot, const QString &key, const QString &text
 QWidget *accountableSlot()
 {
     auto *slot = new QWidget;
-    auto *column = lay::column(slot);
+    lay::column(slot);
     return slot;
 }
 

@@ -46,7 +46,7 @@ AccountableScreen::AccountableScreen(Services &services, QWidget *parent) : QWid
     setObjectName(QStringLiteral("accountable"));
     m_tiles = new QWidget;
     m_tiles->setObjectName(QStringLiteral("acc-tiles"));
-    auto *tileRow = lay::row(m_tiles, Space::kL);
+    lay::row(m_tiles, Space::kL);
     showTiles(nullptr);
 
     OrvApi *api = services.api;

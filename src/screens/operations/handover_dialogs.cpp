@@ -201,7 +201,7 @@ void handoverAcceptBody(PackForm &form, std::shared_ptr<HandoverAcceptState> sta
     form.fields()->addWidget(countedBox);
 
     auto *slot = new QWidget;
-    auto *slotColumn = lay::column(slot);
+    lay::column(slot);
     state->diffSlot = slot;
     form.fields()->addWidget(slot);
 

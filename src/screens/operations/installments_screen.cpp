@@ -130,7 +130,7 @@ InstallmentsScreen::InstallmentsScreen(Services &services, qint64 orderId, QStri
                                                 return holder;
                                             });
     auto *top = new QWidget;
-    auto *topColumn = lay::column(top);
+    lay::column(top);
     top->setVisible(false);
     m_top = top;
     const QString subtitle = m_customer.isEmpty() ? orv::tr("f2g.inst.subtitle")

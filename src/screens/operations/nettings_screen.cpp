@@ -297,7 +297,7 @@ QCoro::Task<std::optional<PackResult<Netting>>> showNettingDialog(QWidget *conte
         QPointer<PackForm> form(&f);
         auto *chipsBox = new QWidget;
         chipsBox->setObjectName(QStringLiteral("net-candidates"));
-        auto *chipsColumn = lay::column(chipsBox);
+        lay::column(chipsBox);
         f.fields()->addWidget(chipsBox);
 
         // A new customer or supplier forgets that side's debt; the rebuild asks for the new pair.

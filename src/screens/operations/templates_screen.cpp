@@ -477,7 +477,7 @@ showExpenseTemplateDialog(QWidget *context, Services &services, std::vector<Cate
 
         QWidget *prepaidRow = nullptr;
         QWidget *scheduleSlot = new QWidget;
-        auto *scheduleColumn = lay::column(scheduleSlot);
+        lay::column(scheduleSlot);
         if (!editing) {
             auto *toggle = new QCheckBox(orv::tr("f2g.tpl.prepaidToggle"));
             toggle->setObjectName(QStringLiteral("tpl-prepaid"));

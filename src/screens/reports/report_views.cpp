@@ -167,7 +167,7 @@ QCoro::Task<> ExpenseAnalysisView::reload()
 QWidget *ExpenseAnalysisView::build(const ExpenseAnalysis &report)
 {
     auto *holder = new QWidget;
-    auto *layout = lay::column(holder);
+    lay::column(holder);
     m_holder = holder;
     m_shown = std::make_shared<const ExpenseAnalysis>(report);
     fill();

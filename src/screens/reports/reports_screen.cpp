@@ -159,10 +159,10 @@ ReportsScreen::ReportsScreen(Services &services, ShellController *shell, QWidget
     m_aging = new AgingView(services.api, m_today, &m_agingList);
     m_stack->addWidget(m_aging);
     m_managementSlot = new QWidget;
-    auto *managementColumn = lay::column(m_managementSlot);
+    lay::column(m_managementSlot);
     m_stack->addWidget(m_managementSlot);
     m_managersSlot = new QWidget;
-    auto *managersColumn = lay::column(m_managersSlot);
+    lay::column(m_managersSlot);
     m_stack->addWidget(m_managersSlot);
     column->addWidget(m_stack, 1);
 

@@ -53,7 +53,7 @@ AboutSection::AboutSection(Services &services, QWidget *parent)
     , m_services(services)
 {
     setObjectName(QStringLiteral("settings-about"));
-    auto *column = lay::column(this);
+    lay::column(this);
     rebuild();
     if (m_services.update)
         connect(m_services.update, &UpdateService::changed, this, [this] { rebuild(); });

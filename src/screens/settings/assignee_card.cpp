@@ -30,7 +30,7 @@ AssigneeCard::AssigneeCard(Services &services, QWidget *parent)
     m_write = new KeyedWrite(services, this);
     connect(m_write, &KeyedWrite::changed, this, [this] { m_busy = m_write->isBusy(); });
     m_body = new QWidget;
-    auto *bodyColumn = lay::column(m_body);
+    lay::column(m_body);
     auto *column = lay::column(this);
     column->addWidget(new SettingsCard(orv::tr("qv.title"), orv::tr("qv.sub"), m_body));
     render();

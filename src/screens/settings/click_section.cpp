@@ -174,7 +174,7 @@ QWidget *ClickSection::build(const AccountingSettings &settings)
     collect();
     m_stored = settings;
     auto *holder = new QWidget;
-    auto *column = lay::column(holder);
+    lay::column(holder);
     m_holder = holder;
     render();
     return holder;

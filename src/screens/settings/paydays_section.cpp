@@ -153,7 +153,7 @@ QWidget *PayDaysSection::build(const AccountingSettings &settings)
 {
     m_stored = settings;
     auto *holder = new QWidget;
-    auto *column = lay::column(holder, Space::kM);
+    lay::column(holder, Space::kM);
     m_holder = holder;
     render();
     return holder;

@@ -116,7 +116,7 @@ QWidget *WebEntryCard::build(const AccountingSettings &settings)
 {
     m_stored = settings;
     auto *holder = new QWidget;
-    auto *column = lay::column(holder, Space::kL);
+    lay::column(holder, Space::kL);
     m_holder = holder;
     render();
     return holder;

@@ -136,7 +136,7 @@ SupplierFormScreen::SupplierFormScreen(Services &services, QWidget *parent)
     bodyColumn->setContentsMargins(20, 20, 20, 20);
     bodyColumn->setSpacing(14);
     m_bannerSlot = new QWidget;
-    auto *bannerColumn = lay::column(m_bannerSlot);
+    lay::column(m_bannerSlot);
     bodyColumn->addWidget(m_bannerSlot);
 
     auto *fields = new QWidget;
