@@ -10,8 +10,7 @@ namespace orv::lay {
 
 namespace {
 
-template<class L>
-L *bare(L *layout, int spacing)
+template<class L> L *bare(L *layout, int spacing)
 {
     layout->setContentsMargins(0, 0, 0, 0);
     if (spacing != kStyleSpacing)
@@ -19,8 +18,7 @@ L *bare(L *layout, int spacing)
     return layout;
 }
 
-template<class L>
-L *nested(QBoxLayout *parent, int spacing)
+template<class L> L *nested(QBoxLayout *parent, int spacing)
 {
     auto *layout = bare(new L, spacing);
     parent->addLayout(layout);
