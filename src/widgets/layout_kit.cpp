@@ -88,11 +88,12 @@ void clear(QLayout *layout, Drop drop)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
         if (QWidget *w = item->widget()) {
-            if (drop == Drop::Now) {
+            if (drop.now) {
                 delete w;
             } else {
-                w->hide();
-                if (drop == Drop::Detach)
+                if (drop.hide)
+                    w->hide();
+                if (drop.detach)
                     w->setParent(nullptr);
                 w->deleteLater();
             }

@@ -41,18 +41,20 @@ enum class ScrollBars {
 // A frameless scroll area whose content follows the viewport's width; `content` may be set later.
 QScrollArea *scrollArea(QWidget *content = nullptr, ScrollBars bars = ScrollBars::Both);
 
-// What becomes of the widgets a cleared layout held.
-enum class Drop {
-    // Hidden and deleted after the current event: one of them may be the button whose press started
-    // the rebuild.
-    Later,
-    // As Later, and taken off their parent at once, so a search of the parent no longer finds them.
-    Detach,
+// What becomes of the widgets a cleared layout held. By default they are hidden at once and deleted
+// after the current event: one of them may be the button whose press started the rebuild.
+struct Drop
+{
+    // False: each stays as it is until it goes, the keyboard focus included (hiding the focused one
+    // hands the focus on to the next control).
+    bool hide = true;
+    // Taken off their parent at once, so a search of the parent no longer finds them.
+    bool detach = false;
     // Deleted at once.
-    Now,
+    bool now = false;
 };
 
 // Empties a layout that is rebuilt, nested layouts included.
-void clear(QLayout *layout, Drop drop = Drop::Later);
+void clear(QLayout *layout, Drop drop = {});
 
 } // namespace orv::lay

@@ -78,17 +78,28 @@ TEST(LayoutKit, ClearEmptiesNestedLayoutsAndDeletesTheirWidgetsAfterTheEvent)
         EXPECT_TRUE(label.isNull());
 }
 
-TEST(LayoutKit, ClearCanDetachTheWidgetsOrDeleteThemAtOnce)
+TEST(LayoutKit, ClearCanLeaveTheWidgetsShownDetachThemOrDeleteThemAtOnce)
 {
+    Filled shown;
+    lay::clear(shown.column, {.hide = false});
+    EXPECT_EQ(shown.column->count(), 0);
+    for (const QPointer<QLabel> &label : shown.labels()) {
+        ASSERT_FALSE(label.isNull());
+        EXPECT_TRUE(label->isVisible());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QPointer<QLabel> &label : shown.labels())
+        EXPECT_TRUE(label.isNull());
+
     Filled detached;
-    lay::clear(detached.column, lay::Drop::Detach);
+    lay::clear(detached.column, {.detach = true});
     EXPECT_TRUE(detached.host.findChildren<QLabel *>().isEmpty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (const QPointer<QLabel> &label : detached.labels())
         EXPECT_TRUE(label.isNull());
 
     Filled now;
-    lay::clear(now.column, lay::Drop::Now);
+    lay::clear(now.column, {.now = true});
     for (const QPointer<QLabel> &label : now.labels())
         EXPECT_TRUE(label.isNull());
 }

@@ -206,7 +206,7 @@ void ApprovalDetailScreen::refreshButtons()
 
 void ApprovalDetailScreen::rebuildChrome()
 {
-    lay::clear(m_top, lay::Drop::Detach);
+    lay::clear(m_top, {.detach = true});
     if (!m_view->hasData())
         return;
     const Approval &a = *m_view->data();

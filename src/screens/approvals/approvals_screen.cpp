@@ -217,7 +217,7 @@ void ApprovalsScreen::rebuild()
 {
     if (m_header)
         m_header->setSubtitle(subtitle());
-    lay::clear(m_tabRow, lay::Drop::Detach);
+    lay::clear(m_tabRow, {.detach = true});
     const std::vector<QString> offered = offeredTabs();
     const QString effective = effectiveTab();
     const bool offeredEffective = std::find(offered.begin(), offered.end(), effective) != offered.end();

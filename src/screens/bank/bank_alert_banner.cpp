@@ -93,7 +93,7 @@ QCoro::Task<> BankAlertBanner::load()
 
 void BankAlertBanner::rebuild()
 {
-    lay::clear(m_column, lay::Drop::Now);
+    lay::clear(m_column, {.now = true});
     if (m_active.empty()) {
         hide();
         return;

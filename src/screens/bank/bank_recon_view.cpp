@@ -226,7 +226,7 @@ void BankReconView::setPeriod(const Period &period)
 
 void BankReconView::rebuild()
 {
-    lay::clear(m_column);
+    lay::clear(m_column, {.hide = false});
     m_view = nullptr;
     const std::optional<AccountRef> acc = account();
 

@@ -178,7 +178,7 @@ void MoneyFormScreen::setKeepAdvance(bool keep)
 
 void MoneyFormScreen::rebuildAllocation()
 {
-    lay::clear(m_allocSlot);
+    lay::clear(m_allocSlot, {.hide = false});
     m_allocPanel = nullptr;
     m_allocRest = nullptr;
     m_keepAdvanceBox = nullptr;
@@ -306,7 +306,7 @@ void MoneyFormScreen::refreshAllocation()
 
 void MoneyFormScreen::rebuildPurchaseOrders()
 {
-    lay::clear(m_poSlot);
+    lay::clear(m_poSlot, {.hide = false});
     m_poSelect = nullptr;
     if (m_type != OperationType::SupplierOut || m_pos.empty())
         return;
@@ -350,7 +350,7 @@ void MoneyFormScreen::refreshPreview()
 {
     if (!m_previewColumn)
         return;
-    lay::clear(m_previewColumn);
+    lay::clear(m_previewColumn, {.hide = false});
     auto *title = new TextLine(orv::tr("form.preview"), Tx::panelTitle());
     m_previewColumn->addWidget(title);
     m_previewColumn->addWidget(previewRow(orv::tr("money.filter.type"), label(m_type), QStringLiteral("pv-type")));

@@ -257,7 +257,7 @@ void MoneyFormScreen::buildTypeChips()
 
 void MoneyFormScreen::rebuildCounterparty()
 {
-    lay::clear(m_cpSlot);
+    lay::clear(m_cpSlot, {.hide = false});
     m_cpField = nullptr;
     m_cpBox = nullptr;
     // The free-name field is kept (it holds typed text): it goes back to the page, hidden.
@@ -288,7 +288,7 @@ void MoneyFormScreen::rebuildCounterparty()
 
 void MoneyFormScreen::rebuildDate()
 {
-    lay::clear(m_dateSlot);
+    lay::clear(m_dateSlot, {.hide = false});
     // The range follows the back-date setting, which arrives with the loads.
     const QDate today = Services::today();
     // A cash entry is dated today: the picker offers no other day, and the hint says why.
@@ -308,7 +308,7 @@ void MoneyFormScreen::rebuildDate()
 
 void MoneyFormScreen::rebuildMethods()
 {
-    lay::clear(m_methodSlot);
+    lay::clear(m_methodSlot, {.hide = false});
     m_methodTabs = nullptr;
     m_methodBox = nullptr;
     if (!m_account || m_account->isCash())
@@ -329,7 +329,7 @@ void MoneyFormScreen::rebuildMethods()
 
 void MoneyFormScreen::rebuildCategory()
 {
-    lay::clear(m_categorySlot);
+    lay::clear(m_categorySlot, {.hide = false});
     m_categorySelect = nullptr;
     m_categoryBox = nullptr;
     if (!hasCategory())

@@ -391,7 +391,7 @@ void PayBatchDialog::render()
     m_all = nullptr;
     m_selectedText = nullptr;
     m_totalText = nullptr;
-    lay::clear(m_bodyColumn, lay::Drop::Detach);
+    lay::clear(m_bodyColumn, {.detach = true});
     const View v = view();
     if (v == View::Form)
         m_bodyColumn->addWidget(formView(), 1);

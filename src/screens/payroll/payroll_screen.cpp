@@ -257,7 +257,7 @@ void PayrollScreen::selectTab(int tab)
 void PayrollScreen::rebuildStaffPay()
 {
     QLayout *layout = m_staffPayBox->layout();
-    lay::clear(layout, lay::Drop::Detach);
+    lay::clear(layout, {.hide = false, .detach = true});
     // The staff pay view loads afresh each time its tab is chosen.
     if (m_tab == StaffPay)
         layout->addWidget(new EmployeePayView(m_services.api, KitEnv::current().todayDate()));
@@ -377,7 +377,7 @@ void PayrollScreen::rebuildStrip()
 {
     if (!m_stripRow)
         return;
-    lay::clear(m_stripRow, lay::Drop::Detach);
+    lay::clear(m_stripRow, {.hide = false, .detach = true});
     if (m_monthsError) {
         auto *error = new ErrorState(m_monthsError, [this] { spawn(loadMonths(), "load the payroll months"); }, true);
         error->setObjectName(QStringLiteral("payroll-strip-error"));
@@ -677,7 +677,7 @@ void PayrollScreen::rebuildHistory()
         if (current && current->objectName() == (key.isEmpty() ? QStringLiteral("hist-none") : key))
             return;
     }
-    lay::clear(m_historyRightColumn, lay::Drop::Detach);
+    lay::clear(m_historyRightColumn, {.detach = true});
     QWidget *content = nullptr;
     if (!m_employee) {
         content = new Panel(new StateBox(Glyph::Person, orv::tr("payroll.history.pick"),

@@ -287,14 +287,14 @@ QCoro::Task<> SalarySettingsPanel::run(SalaryType type, double value, QString pa
 
 void SalarySettingsPanel::render()
 {
-    lay::clear(m_editButtonBox->layout(), lay::Drop::Detach);
+    lay::clear(m_editButtonBox->layout(), {.detach = true});
     if (m_settings && !m_editing)
         m_editButtonBox->layout()->addWidget(Btn::secondary(orv::tr("acc.sal.edit"),
                                                             {.dense = true,
                                                              .icon = Glyph::ArrowForward,
                                                              .key = QStringLiteral("salary-settings-edit"),
                                                              .onPressed = [this] { startEdit(); }}));
-    lay::clear(m_body, lay::Drop::Detach);
+    lay::clear(m_body, {.detach = true});
     if (!m_settings) {
         if (m_loadError) {
             QString text;

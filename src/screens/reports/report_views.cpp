@@ -179,7 +179,7 @@ void ExpenseAnalysisView::fill()
     if (!m_holder || !m_shown)
         return;
     QLayout *layout = m_holder->layout();
-    lay::clear(layout);
+    lay::clear(layout, {.hide = false});
     layout->addWidget(buildContent(*m_shown));
 }
 

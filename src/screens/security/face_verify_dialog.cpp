@@ -762,7 +762,7 @@ void FaceVerifyDialog::refresh()
     });
 
     // Actions.
-    lay::clear(m_actionsRow);
+    lay::clear(m_actionsRow, {.hide = false});
     m_actionsRow->addStretch(1);
     if (m_mode == Mode::HrOnly) {
         m_actionsRow->addWidget(Btn::primary(orv::tr("btn.close"), {.key = QStringLiteral("face-done"), .onPressed = [this] {

@@ -464,7 +464,7 @@ QCoro::Task<> BankMatchScreen::pickPayment()
     // Each search replaces the shown answer; an older answer arriving later is dropped.
     std::function<void()> runSearch = [=]() {
         const int g = ++*generation;
-        lay::clear(rc, lay::Drop::Now);
+        lay::clear(rc, {.now = true});
         rc->addWidget(new LoadingBox);
         ListQuery q;
         q.page = 1;
@@ -490,7 +490,7 @@ QCoro::Task<> BankMatchScreen::pickPayment()
                 }
                 if (!box || g != *gen)
                     co_return;
-                lay::clear(rc, lay::Drop::Now);
+                lay::clear(rc, {.now = true});
                 if (failure) {
                     rc->addWidget(
                         matchText(errorDisplayText(failure), Tx::body().withColor(toneText(Tone::Danger))));
