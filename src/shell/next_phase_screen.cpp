@@ -8,6 +8,7 @@
 #include "theme/text_style.h"
 #include "widgets/btn.h"
 #include "widgets/info_banner.h"
+#include "widgets/layout_kit.h"
 #include "widgets/page_body.h"
 #include "widgets/page_header.h"
 #include "widgets/panel.h"
@@ -58,9 +59,7 @@ NextPhaseScreen::NextPhaseScreen(ShellGlyph icon, const QString &title, const QS
 {
     setObjectName(QStringLiteral("next-phase"));
     auto *column = new QWidget;
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(Space::kPage);
+    auto *layout = lay::column(column, Space::kPage);
 
     auto *tag = new PhaseTag(orv::tr("next.badge", {{QStringLiteral("phase"), phase}}), true);
     layout->addWidget(new PageHeader(shortTitle(title), {}, {}, tag));
@@ -110,8 +109,7 @@ NextPhaseScreen::NextPhaseScreen(ShellGlyph icon, const QString &title, const QS
     centre->addStretch(1);
     layout->addLayout(centre);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    auto *outer = lay::column(this);
     outer->addWidget(new PageBody(column, true));
 }
 
@@ -132,8 +130,7 @@ NextPhaseCard::NextPhaseCard(QWidget *parent)
                      Qt::AlignLeft);
     texts->addWidget(new PlainLabel(orv::tr("next.when"), Tx::body().withColor(Pal::muted())));
     body->addLayout(texts, 1);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    auto *outer = lay::column(this);
     outer->addWidget(new Panel(card));
 }
 

@@ -15,6 +15,7 @@
 #include "widgets/btn.h"
 #include "widgets/error_text.h"
 #include "widgets/info_banner.h"
+#include "widgets/layout_kit.h"
 #include "widgets/page_body.h"
 #include "widgets/page_header.h"
 #include "widgets/panel.h"
@@ -78,9 +79,7 @@ PhoneConfirmScreen::PhoneConfirmScreen(OrvApi &api, qint64 confirmationId,
     connect(m_timer, &QTimer::timeout, this, [this] { spawn(poll(), "phone confirmation poll"); });
 
     auto *column = new QWidget;
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(Space::kXl);
+    auto *layout = lay::column(column, Space::kXl);
     layout->addWidget(new BackRow, 0, Qt::AlignLeft);
     layout->addWidget(new PageHeader(orv::tr("acc.pc.title"), orv::tr("acc.pc.text")));
     auto *holder = new QWidget;
@@ -90,8 +89,7 @@ PhoneConfirmScreen::PhoneConfirmScreen(OrvApi &api, qint64 confirmationId,
     panel->setMaximumWidth(640);
     layout->addWidget(panel);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    auto *outer = lay::column(this);
     outer->addWidget(new PageBody(column, true));
     render();
 }
@@ -224,9 +222,7 @@ void PhoneConfirmScreen::closeWithResult()
 void PhoneConfirmScreen::render()
 {
     auto *body = new QWidget;
-    auto *col = new QVBoxLayout(body);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(Space::kL);
+    auto *col = lay::column(body, Space::kL);
 
     const bool waiting = !m_confirmation || m_confirmation->isPending();
     auto *statusRow = new QHBoxLayout;

@@ -3,6 +3,7 @@
 #include "shell/nav.h"
 #include "shell/page_stack.h"
 #include "shell/shell_controller.h"
+#include "widgets/layout_kit.h"
 
 #include <QTimer>
 #include <QVBoxLayout>
@@ -19,8 +20,7 @@ SectionHost::SectionHost(const NavSection &row, ShellController *shell, const Bu
     setObjectName(QStringLiteral("section-") + row.idText());
     // Screens find their actions from their constructor on: the host is their parent when built.
     SectionActionsScope::install(this, &m_actions);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = lay::column(this);
     layout->addWidget(m_stack);
     connect(m_stack, &PageStack::stackChanged, this, &SectionHost::scheduleTrail);
     QWidget *screen = builder ? builder(m_stack, row.idText()) : nullptr;

@@ -4,6 +4,7 @@
 #include "shell/nav.h"
 #include "shell/next_phase_screen.h"
 #include "shell/shell_controller.h"
+#include "widgets/layout_kit.h"
 
 #include <QVBoxLayout>
 
@@ -34,8 +35,7 @@ CapsGate::CapsGate(SessionController &session, const QString &feature, Builder r
     , m_placeholderBuilder(std::move(placeholder))
 {
     setObjectName(QStringLiteral("gate-") + feature);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    lay::column(this);
     connect(&session, &SessionController::changed, this, &CapsGate::sync);
     sync();
 }
@@ -52,8 +52,7 @@ void CapsGate::sync()
         // A box of its own carries the identity key, so the screen keeps its own name.
         next = new QWidget(this);
         next->setObjectName(QStringLiteral("real-") + m_feature);
-        auto *box = new QVBoxLayout(next);
-        box->setContentsMargins(0, 0, 0, 0);
+        auto *box = lay::column(next);
         box->addWidget(m_realBuilder(next));
     } else {
         next = m_placeholderBuilder(this);

@@ -6,8 +6,10 @@
 #include "l10n/tr.h"
 #include "shell/shell_controller.h"
 #include "shell/shell_glyphs.h"
+#include "theme/metrics.h"
 #include "widgets/btn.h"
 #include "widgets/icon_btn.h"
+#include "widgets/layout_kit.h"
 
 #include <QHBoxLayout>
 
@@ -73,9 +75,7 @@ namespace {
 QWidget *approvalActions(const std::function<void()> &open, const std::function<void()> &close)
 {
     auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
+    auto *row = lay::row(box, Space::kXs);
     row->addWidget(Btn::secondary(orv::tr("appr.open"), {.dense = true,
                                                          .icon = Glyph::ArrowForward,
                                                          .key = QStringLiteral("approval-sent-open"),

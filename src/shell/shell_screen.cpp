@@ -13,6 +13,7 @@
 #include "shell/shell_scope.h"
 #include "shell/top_bar.h"
 #include "theme/palette.h"
+#include "widgets/layout_kit.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -118,7 +119,7 @@ ShellScreen::ShellScreen(Services &services, ShellController &controller, Sectio
     , m_builder(std::move(builder))
     , m_rail(nullptr)
     , m_content(new QWidget(this))
-    , m_column(new QVBoxLayout(m_content))
+    , m_column(lay::column(m_content, 0))
     , m_topBar(nullptr)
     , m_bannerBox(new QWidget(m_content))
     , m_sections(new QStackedWidget(m_content))
@@ -152,8 +153,6 @@ ShellScreen::ShellScreen(Services &services, ShellController &controller, Sectio
     banners->setSpacing(8);
     m_bannerBox->hide();
 
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(0);
     m_column->addWidget(m_topBar);
     m_column->addWidget(m_bannerBox);
     m_column->addWidget(m_sections, 1);

@@ -2,7 +2,9 @@
 
 #include "platform/clock.h"
 #include "platform/spawn.h"
+#include "theme/metrics.h"
 #include "widgets/error_state.h"
+#include "widgets/layout_kit.h"
 #include "widgets/loading_box.h"
 #include "widgets/progress_line.h"
 #include "widgets/stale_banner.h"
@@ -30,11 +32,9 @@ AsyncViewBase::AsyncViewBase(bool compact, QVariant reloadKey, QWidget *parent)
     : QWidget(parent)
     , m_compact(compact)
     , m_reloadKey(std::move(reloadKey))
-    , m_column(new QVBoxLayout(this))
+    , m_column(lay::column(this, Space::kL))
     , m_progress(new ProgressLine(this))
 {
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(12);
     m_progress->hide();
     setStateView(new LoadingBox(m_compact ? 120 : 240, this));
 }

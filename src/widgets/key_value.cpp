@@ -1,6 +1,8 @@
 #include "widgets/key_value.h"
 
+#include "theme/metrics.h"
 #include "theme/text_style.h"
+#include "widgets/layout_kit.h"
 #include "widgets/plain_label.h"
 #include "widgets/text_line.h"
 
@@ -13,9 +15,7 @@ KeyValue::KeyValue(const QString &label, const QString &text, QWidget *child, QW
     , m_label(new TextLine(label, Tx::fieldLabel(), this))
     , m_child(child)
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    auto *column = lay::column(this, Space::kXs);
     column->addWidget(m_label);
     if (m_child) {
         column->addWidget(m_child, 0, Qt::AlignLeft);

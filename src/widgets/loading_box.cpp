@@ -1,6 +1,7 @@
 #include "widgets/loading_box.h"
 
 #include "l10n/tr.h"
+#include "widgets/layout_kit.h"
 #include "widgets/spinner.h"
 
 #include <QVBoxLayout>
@@ -14,8 +15,7 @@ LoadingBox::LoadingBox(int height, QWidget *parent)
     setAccessibleName(orv::tr("state.loading"));
     setFixedHeight(height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = lay::column(this);
     layout->addWidget(new Spinner(26, Pal::accent(), this), 0, Qt::AlignCenter);
 }
 

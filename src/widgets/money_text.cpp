@@ -4,6 +4,7 @@
 #include "api/models/money_record.h"
 #include "money/format.h"
 #include "theme/palette.h"
+#include "widgets/layout_kit.h"
 #include "widgets/text_line.h"
 
 #include <QHBoxLayout>
@@ -100,9 +101,7 @@ QWidget *signedFlow(const Money &money, bool inflow, QWidget *parent)
     auto *row = new QWidget(parent);
     const QColor color = inflow ? Pal::positiveText() : Pal::negativeText();
     const TextStyle style = Tx::money().withColor(color);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = lay::row(row, 0);
     auto *sign = new TextLine(inflow ? QStringLiteral("+") : QStringLiteral("\u2212"), style, row);
     sign->setObjectName(QStringLiteral("flow-sign"));
     MoneyTextArgs args;

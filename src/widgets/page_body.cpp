@@ -1,6 +1,7 @@
 #include "widgets/page_body.h"
 
 #include "theme/palette.h"
+#include "widgets/layout_kit.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -14,14 +15,10 @@ PageBody::PageBody(QWidget *child, bool scroll, QWidget *parent)
     , m_child(child)
     , m_frame(new QWidget)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto *outer = lay::column(this, 0);
 
     // The content is centred by two spacers that take whatever the content's width cap leaves over.
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    auto *row = lay::row(nullptr, 0);
     row->addStretch(0);
     m_child->setParent(m_frame);
     m_child->setMaximumWidth(kMaxContentWidth);

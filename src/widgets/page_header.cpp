@@ -1,7 +1,9 @@
 #include "widgets/page_header.h"
 
+#include "theme/metrics.h"
 #include "theme/text_style.h"
 #include "widgets/flow_layout.h"
+#include "widgets/layout_kit.h"
 #include "widgets/text_line.h"
 
 #include <QHBoxLayout>
@@ -16,9 +18,7 @@ PageHeader::PageHeader(const QString &title, const QString &subtitle, std::vecto
     , m_actions(std::move(actions))
 {
     m_title->setObjectName(QStringLiteral("page-title"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
+    auto *row = lay::row(this, Space::kXl);
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);

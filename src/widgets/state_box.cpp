@@ -3,6 +3,7 @@
 #include "theme/text_style.h"
 #include "widgets/btn.h"
 #include "widgets/icon_badge.h"
+#include "widgets/layout_kit.h"
 #include "widgets/plain_label.h"
 
 #include <QHBoxLayout>
@@ -24,9 +25,7 @@ StateBox::StateBox(Glyph icon, const QString &title, const QString &text, Btn *a
     box->setMaximumWidth(compact ? 320 : 420);
     // Takes the room it is given up to its width cap, so that texts wrap at the cap, not at a guess.
     box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(compact ? 6 : 10);
+    auto *column = lay::column(box, compact ? 6 : 10);
     column->addWidget(new IconBadge(icon, tone, compact ? 40 : 52, box), 0, Qt::AlignHCenter);
     column->addSpacing(compact ? 2 : 4);
 

@@ -12,6 +12,7 @@
 #include "session/session_controller.h"
 #include "shell/shell_controller.h"
 #include "shell/shell_scope.h"
+#include "theme/metrics.h"
 #include "widgets/async_view.h"
 #include "widgets/btn.h"
 #include "widgets/confirm_dialog.h"
@@ -20,6 +21,7 @@
 #include "widgets/info_banner.h"
 #include "screens/keyed_write.h"
 #include "widgets/key_value.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/money_text.h"
 #include "widgets/orv_dialog.h"
@@ -133,9 +135,7 @@ ApprovalDetailScreen::ApprovalDetailScreen(Services &services, qint64 id, QWidge
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(14);
     auto *top = new QWidget;
-    m_top = new QVBoxLayout(top);
-    m_top->setContentsMargins(0, 0, 0, 0);
-    m_top->setSpacing(12);
+    m_top = lay::column(top, Space::kL);
     column->addWidget(top);
     OrvApi *api = services.api;
     m_view = new AsyncView<Approval>([api, id] { return loadApproval(api, id); },
@@ -206,14 +206,7 @@ void ApprovalDetailScreen::refreshButtons()
 
 void ApprovalDetailScreen::rebuildChrome()
 {
-    while (QLayoutItem *item = m_top->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    lay::clear(m_top, {.detach = true});
     if (!m_view->hasData())
         return;
     const Approval &a = *m_view->data();
@@ -334,8 +327,7 @@ QWidget *ApprovalDetailScreen::build(const Approval &a)
         auto *dpairs = new QWidget;
         auto *dflow = new FlowLayout(dpairs);
         auto *statusBox = new QWidget;
-        auto *sb = new QHBoxLayout(statusBox);
-        sb->setContentsMargins(0, 0, 0, 0);
+        auto *sb = lay::row(statusBox);
         sb->addWidget(new StatusPill(look.label, look.tone, false, true));
         sb->addStretch(1);
         for (auto *kv : {new KeyValue(orv::tr("appr.f.decision"), QString(), statusBox),
@@ -351,9 +343,7 @@ QWidget *ApprovalDetailScreen::build(const Approval &a)
         if (a.status == ApprovalStatus::Approved && result) {
             auto *block = new QWidget;
             block->setObjectName(QStringLiteral("appr-result"));
-            auto *bc = new QVBoxLayout(block);
-            bc->setContentsMargins(0, 0, 0, 0);
-            bc->setSpacing(6);
+            auto *bc = lay::column(block, Space::kS);
             bc->addWidget(new TextLine(orv::tr("appr.f.result"), Tx::fieldLabel()));
             const std::vector<qint64> ids = resultPaymentIds(*result);
             const QStringList months = resultReopenedMonths(*result);
@@ -387,10 +377,7 @@ QWidget *ApprovalDetailScreen::build(const Approval &a)
         column->addWidget(panel);
     }
     column->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
+    auto *scroll = lay::scrollArea(content);
     return scroll;
 }
 

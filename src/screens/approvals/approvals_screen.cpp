@@ -13,8 +13,10 @@
 #include "shell/page_stack.h"
 #include "shell/shell_controller.h"
 #include "shell/shell_scope.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "widgets/icon_btn.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/two_line.h"
 #include "widgets/page_header.h"
@@ -60,12 +62,9 @@ ApprovalsScreen::ApprovalsScreen(Services &services, ShellController *shell, QWi
     if (SectionActions *keys = SectionActionsScope::maybeOf(parent))
         keys->onRefresh.set(this, [this] { spawn(this->refresh(), "refresh the approvals"); });
 
-    m_tabRow = new QHBoxLayout;
-    m_tabRow->setContentsMargins(0, 0, 0, 0);
-    m_tabRow->setSpacing(16);
+    m_tabRow = lay::row(nullptr, Space::kXl);
     auto *listBox = new QWidget;
-    m_listColumn = new QVBoxLayout(listBox);
-    m_listColumn->setContentsMargins(0, 0, 0, 0);
+    m_listColumn = lay::column(listBox);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);
@@ -218,14 +217,7 @@ void ApprovalsScreen::rebuild()
 {
     if (m_header)
         m_header->setSubtitle(subtitle());
-    while (QLayoutItem *item = m_tabRow->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    lay::clear(m_tabRow, {.detach = true});
     const std::vector<QString> offered = offeredTabs();
     const QString effective = effectiveTab();
     const bool offeredEffective = std::find(offered.begin(), offered.end(), effective) != offered.end();
@@ -347,8 +339,7 @@ std::vector<Col<Approval>> ApprovalsScreen::columns() const
                     .cell = [](const Approval &a) {
                         const ApprovalLook look = approvalStatus(a.status);
                         auto *box = new QWidget;
-                        auto *row = new QHBoxLayout(box);
-                        row->setContentsMargins(0, 0, 0, 0);
+                        auto *row = lay::row(box);
                         row->addWidget(new StatusPill(look.label, look.tone, false, true));
                         row->addStretch(1);
                         return box;

@@ -10,6 +10,7 @@
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
+#include "widgets/layout_kit.h"
 #include "widgets/plain_label.h"
 #include "widgets/tone.h"
 
@@ -50,11 +51,9 @@ BankAlertBanner::BankAlertBanner(OrvApi *api, QDate today, std::function<void()>
     , m_api(api)
     , m_today(today)
     , m_onOpen(std::move(onOpen))
-    , m_column(new QVBoxLayout(this))
+    , m_column(lay::column(this, 0))
 {
     setObjectName(QStringLiteral("bank-alerts"));
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(0);
     hide();
     QPointer<BankAlertBanner> self(this);
     QTimer::singleShot(0, this, [self] {
@@ -94,10 +93,7 @@ QCoro::Task<> BankAlertBanner::load()
 
 void BankAlertBanner::rebuild()
 {
-    while (QLayoutItem *item = m_column->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    lay::clear(m_column, {.now = true});
     if (m_active.empty()) {
         hide();
         return;

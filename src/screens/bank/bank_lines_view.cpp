@@ -8,6 +8,7 @@
 #include "platform/spawn.h"
 #include "screens/bank/bank_rules.h"
 #include "theme/palette.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/two_line.h"
 #include "widgets/money_text.h"
@@ -24,8 +25,7 @@ namespace {
 QWidget *linesPillCell(StatusPill *pill)
 {
     auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *row = lay::row(box);
     row->addWidget(pill);
     row->addStretch(1);
     return box;
@@ -150,8 +150,7 @@ BankLinesView::BankLinesView(OrvApi *api, DataListController *controller, const 
          .sectionKeys = true,
          .key = key,
          .rowKey = [](const BankLine &l) { return QStringLiteral("line-row-") + QString::number(l.id); }});
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(this);
     column->addWidget(m_list);
 }
 

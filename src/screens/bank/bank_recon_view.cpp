@@ -11,6 +11,7 @@
 #include "screens/bank/bank_rules.h"
 #include "session/session_controller.h"
 #include "theme/glyphs.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/async_view.h"
@@ -18,6 +19,7 @@
 #include "widgets/fields/select_field.h"
 #include "screens/keyed_write.h"
 #include "widgets/kit_env.h"
+#include "widgets/layout_kit.h"
 #include "widgets/money_text.h"
 #include "widgets/orv_dialog.h"
 #include "widgets/panel.h"
@@ -102,9 +104,7 @@ QFrame *reconDivider()
 QWidget *reconPanel(const QString &key, const QString &title, const std::vector<QWidget *> &rows)
 {
     auto *inner = new QWidget;
-    auto *column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = lay::column(inner, 0);
     column->addWidget(new PanelHeader(title));
     auto *rowsBox = new QVBoxLayout;
     rowsBox->setContentsMargins(20, 10, 20, 14);
@@ -185,11 +185,9 @@ BankReconView::BankReconView(OrvApi *api, SessionController *session, std::vecto
     , m_accounts(std::move(accounts))
     , m_hooks(std::move(hooks))
     , m_period(Period::of(PeriodPreset::Month, KitEnv::current().todayDate()))
-    , m_column(new QVBoxLayout(this))
+    , m_column(lay::column(this, Space::kXl))
 {
     setObjectName(QStringLiteral("recon-") + QString::number(m_accounts.size()));
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(16);
     rebuild();
 }
 
@@ -228,18 +226,12 @@ void BankReconView::setPeriod(const Period &period)
 
 void BankReconView::rebuild()
 {
-    while (QLayoutItem *item = m_column->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    lay::clear(m_column, {.hide = false});
     m_view = nullptr;
     const std::optional<AccountRef> acc = account();
 
     auto *bar = new QWidget;
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    auto *row = lay::row(bar, Space::kL);
     SelectField<QString>::Options options;
     for (const Account &a : m_accounts)
         options.emplace_back(a.ref.key(), a.ref.name);
@@ -287,9 +279,7 @@ void BankReconView::rebuild()
 QWidget *BankReconView::body(const BankReconciliation &r)
 {
     auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto *column = lay::column(box, Space::kXl);
 
     // The statement's side and the book's side.
     const QString unconfirmed = orv::tr("recon.unconfirmed");
@@ -402,9 +392,7 @@ QWidget *BankReconView::body(const BankReconciliation &r)
 
     // The statement lines that explain part of the difference.
     auto *items = new QWidget;
-    auto *itemsColumn = new QVBoxLayout(items);
-    itemsColumn->setContentsMargins(0, 0, 0, 0);
-    itemsColumn->setSpacing(0);
+    auto *itemsColumn = lay::column(items, 0);
     itemsColumn->addWidget(new PanelHeader(
         orv::tr("recon.items"), orv::tr("recon.items.sub", {{"n", QString::number(r.unmatched.size())}})));
     if (r.unmatched.empty()) {
@@ -456,9 +444,7 @@ QWidget *BankReconView::body(const BankReconciliation &r)
     // Book payments not yet seen on a statement.
     if (!r.outstanding.empty()) {
         auto *out = new QWidget;
-        auto *outColumn = new QVBoxLayout(out);
-        outColumn->setContentsMargins(0, 0, 0, 0);
-        outColumn->setSpacing(0);
+        auto *outColumn = lay::column(out, 0);
         outColumn->addWidget(new PanelHeader(orv::tr("recon.outstanding.title"),
                                              orv::tr("recon.items.sub",
                                                      {{"n", QString::number(r.outstanding.size())}})));

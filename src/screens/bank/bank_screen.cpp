@@ -27,11 +27,13 @@
 #include "shell/shell_controller.h"
 #include "shell/shell_scope.h"
 #include "theme/glyphs.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "widgets/async_view.h"
 #include "widgets/btn.h"
 #include "widgets/icon_badge.h"
 #include "widgets/kit_env.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/money_record_cells.h"
 #include "widgets/list/two_line.h"
@@ -117,8 +119,7 @@ protected:
 QWidget *bankPillCell(QWidget *pill)
 {
     auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *row = lay::row(box);
     row->addWidget(pill);
     row->addStretch(1);
     return box;
@@ -483,10 +484,7 @@ QWidget *BankScreen::buildBody(const QString &tab)
         });
     }
     if (tab == u"recon") {
-        auto *scroll = new QScrollArea;
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidget(new BankReconView(m_services.api, m_services.session, m_accounts, m_hooks));
+        auto *scroll = lay::scrollArea(new BankReconView(m_services.api, m_services.session, m_accounts, m_hooks));
         return scroll;
     }
     return movementsBody();
@@ -496,9 +494,7 @@ QWidget *BankScreen::movementsBody()
 {
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("bank-movements"));
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto *column = lay::column(box, Space::kXl);
     OrvApi *api = m_services.api;
     m_cards = new AsyncView<std::vector<Account>>(
         [api] { return api->bankAccounts(); },
@@ -515,8 +511,7 @@ QWidget *BankScreen::movementsBody()
         next->setObjectName(QStringLiteral("bank-next-phase"));
         column->addWidget(next);
     }
-    m_listSlot = new QVBoxLayout;
-    m_listSlot->setContentsMargins(0, 0, 0, 0);
+    m_listSlot = lay::column(nullptr);
     column->addLayout(m_listSlot, 1);
     placeMovementsList();
     return box;
@@ -555,9 +550,7 @@ QWidget *BankScreen::accountCards(const std::vector<Account> &accounts)
 {
     auto *row = new QWidget;
     row->setFixedHeight(104);
-    auto *h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(14);
+    auto *h = lay::row(row, 14);
     QPointer<BankScreen> self(this);
     for (const Account &a : accounts) {
         auto *card = new BankAccountCard(a.ref.key(), [self](const QString &key) {

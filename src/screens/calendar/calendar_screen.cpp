@@ -9,6 +9,7 @@
 #include "screens/calendar/calendar_rules.h"
 #include "session/services.h"
 #include "shell/shell_scope.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/async_view.h"
@@ -16,6 +17,7 @@
 #include "widgets/flow_layout.h"
 #include "widgets/icon_btn.h"
 #include "widgets/kit_env.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/two_line.h"
 #include "widgets/money_text.h"
@@ -64,9 +66,7 @@ QString calendarKindText(const QString &kind)
 QWidget *calendarKindCell(const CalendarItem &i)
 {
     auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    auto *row = lay::row(box, Space::kS);
     const bool in = i.direction == Direction::Inflow;
     auto *arrow = new TextLine(in ? QStringLiteral("↙") : QStringLiteral("↗"),
                                Tx::cell().withColor(in ? Pal::positiveText() : Pal::amber()).withWeight(700));
@@ -150,8 +150,7 @@ std::vector<Col<CalendarItem>> calendarColumns(const DataListPage<CalendarItem>:
                                     ? orv::tr("due.overdueDays", {{"days", QString::number(calendarOverdueDays(i, today))}})
                                     : label(i.dueState);
                             auto *box = new QWidget;
-                            auto *row = new QHBoxLayout(box);
-                            row->setContentsMargins(0, 0, 0, 0);
+                            auto *row = lay::row(box);
                             row->addWidget(new StatusPill(text, calendarDueTone(i.dueState), false, true));
                             row->addStretch(1);
                             return box;
@@ -173,16 +172,12 @@ CalendarScreen::CalendarScreen(Services &services, ShellController *shell, QWidg
     m_month = now.month();
 
     auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto *column = lay::column(content, Space::kXl);
     std::vector<QWidget *> actions{new IconBtn(Glyph::Refresh, orv::tr("btn.refresh") + QStringLiteral(" (F5)"),
                                                {.key = QStringLiteral("cal-refresh"),
                                                 .onPressed = [this] { spawn(refresh(), "refresh the calendar"); }})};
     column->addWidget(new PageHeader(orv::tr("nav.calendar"), orv::tr("cal.subtitle"), actions));
-    m_statsSlot = new QVBoxLayout;
-    m_statsSlot->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(m_statsSlot);
+    m_statsSlot = lay::column(column);
 
     auto *row = new QHBoxLayout;
     row->setSpacing(16);
@@ -191,9 +186,7 @@ CalendarScreen::CalendarScreen(Services &services, ShellController *shell, QWidg
     auto *gridColumn = new QVBoxLayout(gridBox);
     gridColumn->setContentsMargins(12, 12, 12, 12);
     gridColumn->setSpacing(6);
-    m_gridHeadSlot = new QVBoxLayout;
-    m_gridHeadSlot->setContentsMargins(0, 0, 0, 0);
-    gridColumn->addLayout(m_gridHeadSlot);
+    m_gridHeadSlot = lay::column(gridColumn);
     OrvApi *api = services.api;
     QPointer<CalendarScreen> self(this);
     m_grid = new AsyncView<CalendarData>(
@@ -223,9 +216,7 @@ CalendarScreen::CalendarScreen(Services &services, ShellController *shell, QWidg
     // The list with its tabs row above.
     auto *listColumn = new QVBoxLayout;
     listColumn->setSpacing(12);
-    m_tabsSlot = new QVBoxLayout;
-    m_tabsSlot->setContentsMargins(0, 0, 0, 0);
-    listColumn->addLayout(m_tabsSlot);
+    m_tabsSlot = lay::column(listColumn);
     // The query carries the range's dates so that exports name the range the list shows.
     ListQuery initialQuery(1, 25);
     const CalendarRange week = calendarRange(m_tab, std::nullopt, now);
@@ -265,8 +256,7 @@ CalendarScreen::CalendarScreen(Services &services, ShellController *shell, QWidg
     column->addLayout(row, 1);
 
     auto *body = new PageBody(content, false);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    auto *outer = lay::column(this);
     outer->addWidget(body);
     rebuildBars();
 
@@ -399,9 +389,7 @@ QWidget *CalendarScreen::buildStats() const
 {
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("cal-stats"));
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    auto *row = lay::row(box, Space::kL);
     std::optional<Money> in, out, overdue;
     QString overdueCaption;
     if (m_last) {
@@ -489,9 +477,7 @@ QWidget *CalendarScreen::buildTabs()
 QWidget *CalendarScreen::buildGridHead()
 {
     auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    auto *column = lay::column(box, Space::kS);
     auto *row = new QHBoxLayout;
     QPointer<CalendarScreen> self(this);
     row->addWidget(new IconBtn(Glyph::ChevronLeft, orv::tr("a.cal.prevMonth"),

@@ -17,6 +17,7 @@
 #include "widgets/fields/field_box.h"
 #include "widgets/flow_layout.h"
 #include "widgets/icon_btn.h"
+#include "widgets/layout_kit.h"
 #include "widgets/loading_box.h"
 #include "widgets/page_header.h"
 #include "widgets/panel.h"
@@ -128,8 +129,7 @@ CashierTransfersScreen::CashierTransfersScreen(Services &services, QWidget *pare
                                                .onPressed = [this] { send(); }});
     // The button stands on the fields' line, under their labels.
     auto *sendBox = new QWidget;
-    auto *sendColumn = new QVBoxLayout(sendBox);
-    sendColumn->setContentsMargins(0, 0, 0, 0);
+    auto *sendColumn = lay::column(sendBox);
     sendColumn->addStretch(1);
     sendColumn->addWidget(m_send);
     sendBox->setFixedHeight(fromBox->sizeHint().height());
@@ -150,8 +150,7 @@ CashierTransfersScreen::CashierTransfersScreen(Services &services, QWidget *pare
     column->addLayout(heading);
 
     auto *listBox = new QWidget;
-    m_listColumn = new QVBoxLayout(listBox);
-    m_listColumn->setContentsMargins(0, 0, 0, 0);
+    m_listColumn = lay::column(listBox);
     column->addWidget(new Panel(listBox));
     column->addStretch(1);
     render();

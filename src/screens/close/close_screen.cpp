@@ -11,8 +11,10 @@
 #include "session/session_controller.h"
 #include "shell/shell_controller.h"
 #include "shell/shell_scope.h"
+#include "theme/metrics.h"
 #include "theme/text_style.h"
 #include "widgets/icon_btn.h"
+#include "widgets/layout_kit.h"
 #include "widgets/page_body.h"
 #include "widgets/page_header.h"
 #include "widgets/plain_label.h"
@@ -46,12 +48,9 @@ CloseScreen::CloseScreen(Services &services, ShellController *shell, QWidget *pa
 {
     setObjectName(QStringLiteral("close"));
     auto *content = new QWidget;
-    m_column = new QVBoxLayout(content);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(16);
+    m_column = lay::column(content, Space::kXl);
     auto *body = new PageBody(content, true);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    auto *outer = lay::column(this);
     outer->addWidget(body);
     rebuild();
     if (m_shell)
@@ -158,9 +157,7 @@ void CloseScreen::rebuild()
     const std::optional<QString> until = closeLockedUntil(option);
     const QString subtitle = until ? orv::tr("close.subtitle.locked", {{"date", *until}}) : orv::tr("close.subtitle.none");
     auto *head = new QWidget;
-    auto *headColumn = new QVBoxLayout(head);
-    headColumn->setContentsMargins(0, 0, 0, 0);
-    headColumn->setSpacing(12);
+    auto *headColumn = lay::column(head, Space::kL);
     QPointer<CloseScreen> self(this);
     auto *header = new PageHeader(orv::tr("nav.close"), subtitle,
                                   {new IconBtn(Glyph::Refresh, orv::tr("btn.refresh") + QStringLiteral(" (F5)"),

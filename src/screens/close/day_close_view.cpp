@@ -12,6 +12,7 @@
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/shell_controller.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/async_view.h"
@@ -22,6 +23,7 @@
 #include "widgets/info_banner.h"
 #include "screens/keyed_write.h"
 #include "widgets/kit_env.h"
+#include "widgets/layout_kit.h"
 #include "widgets/money_text.h"
 #include "widgets/panel.h"
 #include "widgets/panel_header.h"
@@ -78,9 +80,7 @@ PlainLabel *dayCaption(const QString &text)
 QWidget *dayCellColumn(std::initializer_list<QWidget *> parts, Qt::Alignment align)
 {
     auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    auto *column = lay::column(box, Space::kXxs);
     for (QWidget *w : parts) {
         if (!w)
             continue;
@@ -105,9 +105,7 @@ QWidget *dayPanel(const QString &title, const QString &subtitle, const std::opti
 {
     QWidget *trailing = total ? new MoneyText(total, {.style = Tx::moneyStrong(), .currency = true}) : nullptr;
     auto *inner = new QWidget;
-    auto *column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = lay::column(inner, 0);
     column->addWidget(new PanelHeader(title, subtitle, trailing));
     column->addWidget(body);
     auto *panel = new Panel(inner);
@@ -164,12 +162,8 @@ DayCloseView::DayCloseView(Services &services, ShellController *shell, std::opti
     , m_write(new KeyedWrite(services, this))
 {
     setObjectName(QStringLiteral("day-close"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
-    m_barSlot = new QVBoxLayout;
-    m_barSlot->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(m_barSlot);
+    auto *column = lay::column(this, Space::kXl);
+    m_barSlot = lay::column(column);
     OrvApi *api = services.api;
     QPointer<DayCloseView> self(this);
     m_view = new AsyncView<DayClose>(
@@ -235,9 +229,7 @@ QWidget *DayCloseView::buildDateBar()
 {
     auto *bar = new QWidget;
     bar->setObjectName(QStringLiteral("day-bar"));
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    auto *row = lay::row(bar, Space::kM);
     QPointer<DayCloseView> self(this);
     const QDate now = today();
     const QDate shown = m_date;
@@ -284,9 +276,7 @@ QWidget *DayCloseView::buildDay(const DayClose &d)
                           m_services.session->caps().flag(QStringLiteral("period_close"), QStringLiteral("can_close_day"));
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("day-body"));
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto *column = lay::column(body, Space::kXl);
     column->addWidget(dayStatusBanner(d));
 
     // Cash.
@@ -375,16 +365,12 @@ QWidget *DayCloseView::buildDay(const DayClose &d)
     if (width() >= 1100)
         panelsLayout = new QHBoxLayout(panels);
     else
-        panelsLayout = new QVBoxLayout(panels);
-    panelsLayout->setContentsMargins(0, 0, 0, 0);
-    panelsLayout->setSpacing(16);
+        panelsLayout = lay::column(panels, Space::kXl);
     panelsLayout->addWidget(cashPanel, 1);
     panelsLayout->addWidget(bankPanel, 1);
     column->addWidget(panels);
 
-    m_checksSlot = new QVBoxLayout;
-    m_checksSlot->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(m_checksSlot);
+    m_checksSlot = lay::column(column);
     m_checks = nullptr;
 
     m_ackBox = nullptr;

@@ -12,6 +12,7 @@
 #include "session/session_controller.h"
 #include "shell/shell_controller.h"
 #include "shell/shell_scope.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/async_view.h"
@@ -20,6 +21,7 @@
 #include "widgets/info_banner.h"
 #include "screens/keyed_write.h"
 #include "widgets/kit_env.h"
+#include "widgets/layout_kit.h"
 #include "widgets/panel.h"
 #include "widgets/period/steppers.h"
 #include "widgets/plain_label.h"
@@ -114,8 +116,7 @@ MonthChecklistView::MonthChecklistView(Services &services, PeriodMonth month, bo
         [self](const MonthChecklist &list, std::function<void()>) -> QWidget * {
             return self ? self->build(list) : new QWidget;
         });
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(this);
     column->addWidget(m_view);
     connect(m_view, &AsyncViewBase::rendered, this, &MonthChecklistView::refreshDerived);
 }
@@ -125,12 +126,8 @@ MonthChecklistView::~MonthChecklistView() = default;
 QWidget *MonthChecklistView::build(const MonthChecklist &list)
 {
     auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
-    m_checksSlot = new QVBoxLayout;
-    m_checksSlot->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(m_checksSlot);
+    auto *column = lay::column(body, Space::kXl);
+    m_checksSlot = lay::column(column);
     m_checks = nullptr;
     m_ackCheck = nullptr;
     m_reasonHint = nullptr;
@@ -428,9 +425,7 @@ MonthLockView::MonthLockView(Services &services, ShellController *shell, QWidget
     , m_year(KitEnv::current().todayDate().year())
 {
     setObjectName(QStringLiteral("month-lock"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto *column = lay::column(this, Space::kXl);
     QPointer<MonthLockView> self(this);
     auto *stepper = new YearStepper(
         m_year,
@@ -453,9 +448,7 @@ MonthLockView::MonthLockView(Services &services, ShellController *shell, QWidget
         {.reloadKey = m_year});
     m_view->setObjectName(QStringLiteral("month-view"));
     column->addWidget(m_view);
-    m_checklistSlot = new QVBoxLayout;
-    m_checklistSlot->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(m_checklistSlot);
+    m_checklistSlot = lay::column(column);
     column->addStretch(1);
     connect(m_view, &AsyncViewBase::rendered, this, &MonthLockView::syncChecklist);
 }
@@ -501,9 +494,7 @@ void MonthLockView::resizeEvent(QResizeEvent *event)
 QWidget *MonthLockView::buildYear(const PeriodYear &year)
 {
     auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto *column = lay::column(body, Space::kL);
     InfoBanner *until = year.lockedUntil
                             ? new InfoBanner(orv::tr("month.lockedUntil", {{"date", Fmt::date(*year.lockedUntil)}}),
                                              Tone::Violet, Glyph::Padlock)
@@ -544,9 +535,7 @@ void MonthLockView::fillCards()
         if (child->isWidgetType())
             static_cast<QWidget *>(child)->deleteLater();
     delete host->layout();
-    auto *grid = new QGridLayout(host);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(12);
+    auto *grid = lay::grid(host, Space::kL);
     for (int c = 0; c < m_columns; ++c)
         grid->setColumnStretch(c, 1);
     const bool right = canLock();

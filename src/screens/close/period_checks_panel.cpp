@@ -2,10 +2,12 @@
 
 #include "l10n/tr.h"
 #include "screens/close/close_rules.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
 #include "widgets/icon_badge.h"
+#include "widgets/layout_kit.h"
 #include "widgets/panel.h"
 #include "widgets/panel_header.h"
 #include "widgets/plain_label.h"
@@ -63,9 +65,7 @@ PeriodChecksPanel::PeriodChecksPanel(const QString &title, std::vector<PeriodChe
     m_shown = sortedChecks(std::move(checks));
 
     auto *pills = new QWidget;
-    auto *pillRow = new QHBoxLayout(pills);
-    pillRow->setContentsMargins(0, 0, 0, 0);
-    pillRow->setSpacing(6);
+    auto *pillRow = lay::row(pills, Space::kS);
     auto *blockerPill = new StatusPill(orv::tr("check.count.blocker", {{"n", QString::number(blockers)}}),
                                        blockers >= 1 ? Tone::Danger : Tone::Success, false, true);
     blockerPill->setObjectName(QStringLiteral("checks-blockers"));
@@ -101,8 +101,7 @@ PeriodChecksPanel::PeriodChecksPanel(const QString &title, std::vector<PeriodChe
             column->addWidget(checkRow(c, onOpen));
     }
     auto *panel = new orv::Panel(inner);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    auto *outer = lay::column(this);
     outer->addWidget(panel);
 }
 

@@ -12,11 +12,13 @@
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/shell_controller.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "widgets/btn.h"
 #include "widgets/flow_layout.h"
 #include "widgets/kit_button.h"
 #include "widgets/kit_env.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/two_line.h"
 #include "widgets/money_text.h"
@@ -109,8 +111,7 @@ private:
 QWidget *clientPillCell(StatusPill *pill, const QString &key)
 {
     auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *row = lay::row(box);
     pill->setObjectName(key);
     row->addWidget(pill);
     row->addStretch(1);
@@ -167,9 +168,7 @@ ClientsScreen::ClientsScreen(Services &services, ShellController *shell, Custome
     setObjectName(QStringLiteral("clients"));
     const Capabilities caps = clientCaps(services);
     m_actions = new QWidget;
-    auto *actionsRow = new QHBoxLayout(m_actions);
-    actionsRow->setContentsMargins(0, 0, 0, 0);
-    actionsRow->setSpacing(12);
+    lay::row(m_actions, Space::kL);
     auto *header = new PageHeader(orv::tr("nav.clients"), orv::tr("cl.subtitle"), {m_actions});
 
     ListQuery initial(1, 25);
@@ -260,13 +259,7 @@ QCoro::Task<Paged<ClientRow>> ClientsScreen::load(ListQuery query)
 void ClientsScreen::rebuildHeaderActions()
 {
     auto *row = static_cast<QHBoxLayout *>(m_actions->layout());
-    while (QLayoutItem *item = row->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    lay::clear(row);
     if (clientCaps(m_services).flag(QStringLiteral("customers"), QStringLiteral("can_add"), true))
         row->addWidget(Btn::primary(orv::tr("acc.cust.add"), {.icon = Glyph::Person,
                                                               .key = QStringLiteral("cl-add"),
@@ -290,9 +283,7 @@ QWidget *ClientsScreen::summary(const Paged<ClientRow> *)
 {
     auto *slot = new QWidget;
     slot->setObjectName(QStringLiteral("clients-summary"));
-    auto *column = new QVBoxLayout(slot);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    lay::column(slot, Space::kL);
     m_summarySlot = slot;
     // The page is not stored yet while the header is built; the summary reads it once shown.
     QPointer<ClientsScreen> self(this);
@@ -310,13 +301,7 @@ void ClientsScreen::fillSummary()
     if (!slot)
         return;
     auto *column = static_cast<QVBoxLayout *>(slot->layout());
-    while (QLayoutItem *item = column->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    lay::clear(column);
     const DataListPage<ClientRow>::PageRef page = m_list ? m_list->page() : nullptr;
     const bool wide = !isNarrow();
 
@@ -356,9 +341,7 @@ void ClientsScreen::fillSummary()
         return page ? page->totals.value(QString::fromLatin1(key)) : std::nullopt;
     };
     auto *tiles = new QWidget;
-    auto *row = new QHBoxLayout(tiles);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    auto *row = lay::row(tiles, Space::kL);
     const QString noCaption(QChar(Fmt::kNbsp));
     const auto typeCount = [&](ClientType t) {
         ClientCounts shown = page ? ClientCounts::of(*page) : m_counts;
@@ -447,9 +430,7 @@ std::vector<Col<ClientRow>> ClientsScreen::columns(const DataListPage<ClientRow>
                         if (!r.isBlocked)
                             return line;
                         auto *box = new QWidget;
-                        auto *row = new QHBoxLayout(box);
-                        row->setContentsMargins(0, 0, 0, 0);
-                        row->setSpacing(6);
+                        auto *row = lay::row(box, Space::kS);
                         row->addWidget(line, 1);
                         auto *pill = new StatusPill(orv::tr("cl.blocked"), Tone::Danger, false, true);
                         pill->setObjectName(QStringLiteral("client-blocked-") + QString::number(r.id));
@@ -473,9 +454,7 @@ std::vector<Col<ClientRow>> ClientsScreen::columns(const DataListPage<ClientRow>
                             if (r.ordersCount == 0)
                                 return cellText(QStringLiteral("—"), Tx::cell().withColor(Pal::muted()));
                             auto *box = new QWidget;
-                            auto *col = new QVBoxLayout(box);
-                            col->setContentsMargins(0, 0, 0, 0);
-                            col->setSpacing(0);
+                            auto *col = lay::column(box, 0);
                             col->addWidget(cellMoney(r.ordersTotal, {.style = Tx::moneyStrong()}));
                             auto *n = new TextLine(orv::tr("cl.orders.n", {{"n", Fmt::group(r.ordersCount)}}),
                                                    Tx::caption().withColor(Pal::muted()));
@@ -597,9 +576,7 @@ std::vector<Col<ClientRow>> ClientsScreen::columns(const DataListPage<ClientRow>
                         if (r.daysOverdueMax <= 0)
                             return amount;
                         auto *box = new QWidget;
-                        auto *col = new QVBoxLayout(box);
-                        col->setContentsMargins(0, 0, 0, 0);
-                        col->setSpacing(0);
+                        auto *col = lay::column(box, 0);
                         col->addWidget(amount);
                         auto *days = new TextLine(Fmt::daysWord(r.daysOverdueMax),
                                                   Tx::caption().withColor(Pal::negativeText()));

@@ -10,7 +10,9 @@
 #include "screens/pack/pack_page.h"
 #include "session/services.h"
 #include "shell/page_stack.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/two_line.h"
 #include "widgets/segment_tabs.h"
@@ -32,8 +34,7 @@ QString paymentOpLabel(const MoneyRecord &r)
 QWidget *paymentStatusCell(const MoneyRecord &r)
 {
     auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *row = lay::row(box);
     row->addWidget(moneyStatusPill(r.status, r.direction));
     row->addStretch(1);
     return box;
@@ -55,10 +56,8 @@ ContractPaymentsScreen::ContractPaymentsScreen(Services &services, ContractRow c
         new StatusPill(contractStateText(m_contract), contractStateTone(m_contract.paymentState), true);
     pill->setObjectName(QStringLiteral("contract-payments-state"));
     auto *body = new QWidget;
-    m_column = new QVBoxLayout(body);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    m_column = lay::column(body);
+    auto *outer = lay::column(this);
     outer->addWidget(new PackPage(
         {.title = orv::tr("contracts.payments"),
          .subtitle = orv::tr("contracts.payments.subtitle", {{"order", m_contract.orderNumber},
@@ -126,9 +125,7 @@ QWidget *ContractPaymentsScreen::summary(const Paged<MoneyRecord> *page) const
 {
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("contract-payments-summary"));
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
+    auto *row = lay::row(box, Space::kXl);
     const QString noCaption(QChar(Fmt::kNbsp));
     auto *amount = new StatTile(orv::tr("contracts.col.amount"), Tone::Info,
                                 {.amount = m_contract.amount, .caption = m_contract.number});

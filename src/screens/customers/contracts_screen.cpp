@@ -15,6 +15,7 @@
 #include "session/session_controller.h"
 #include "shell/page_stack.h"
 #include "shell/shell_controller.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "widgets/btn.h"
 #include "widgets/flow_layout.h"
@@ -22,6 +23,7 @@
 #include "widgets/info_banner.h"
 #include "widgets/kit_button.h"
 #include "widgets/kit_env.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/two_line.h"
 #include "widgets/money_text.h"
@@ -51,8 +53,7 @@ class ContractStateChip final : public KitButton
 public:
     ContractStateChip(const QString &text, Tone tone, std::function<void()> onPressed)
     {
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 0, 0, 0);
+        auto *row = lay::row(this);
         row->addWidget(new StatusPill(text, tone, true));
         setCursor(Qt::PointingHandCursor);
         connect(this, &QAbstractButton::clicked, this, [onPressed] {
@@ -68,8 +69,7 @@ protected:
 QWidget *contractPillCell(StatusPill *pill, const QString &key)
 {
     auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *row = lay::row(box);
     pill->setObjectName(key);
     row->addWidget(pill);
     row->addStretch(1);
@@ -91,8 +91,7 @@ ContractsButton::ContractsButton(Services &services, ShellController *shell, std
     , m_customerId(customerId)
     , m_customerName(std::move(customerName))
 {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
+    lay::row(this);
     if (services.session)
         connect(services.session, &SessionController::changed, this, &ContractsButton::sync);
     sync();
@@ -185,8 +184,7 @@ ContractsScreen::ContractsScreen(Services &services, ShellController *shell, std
                  return QStringLiteral("contract-row-") + QString::number(row.id);
              }});
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(this);
     column->addWidget(
         new PackPage({.title = orv::tr("contracts.title"), .subtitle = subtitle, .body = m_list}));
 }
@@ -197,9 +195,7 @@ QWidget *ContractsScreen::summary(const Paged<ContractRow> *page)
 {
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("contracts-summary"));
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto *column = lay::column(box, Space::kL);
     if (page && jr::s(jr::at(page->meta, "scope")) == QLatin1String("own")) {
         auto *banner = new InfoBanner(orv::tr("contracts.scope.own"), Tone::Warning, Glyph::Person);
         banner->setObjectName(QStringLiteral("contracts-scope-own"));
@@ -346,9 +342,7 @@ std::vector<Col<ContractRow>> ContractsScreen::columns(const DataListPage<Contra
                     .cell =
                         [self](const ContractRow &r) {
                             auto *box = new QWidget;
-                            auto *row = new QHBoxLayout(box);
-                            row->setContentsMargins(0, 0, 0, 0);
-                            row->setSpacing(4);
+                            auto *row = lay::row(box, Space::kXs);
                             row->addStretch(1);
                             const ContractRow copy = r;
                             const QString id = QString::number(r.id);

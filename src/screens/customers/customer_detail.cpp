@@ -14,12 +14,14 @@
 #include "session/services.h"
 #include "shell/page_stack.h"
 #include "shell/shell_controller.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "widgets/aging_strip.h"
 #include "widgets/async_view.h"
 #include "widgets/back_row.h"
 #include "widgets/btn.h"
 #include "widgets/empty_state.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/orv_table.h"
 #include "widgets/list/two_line.h"
@@ -46,8 +48,7 @@ QCoro::Task<CustomerDebtDetail> loadCustomerCard(OrvApi *api, qint64 id)
 QWidget *detailPillCell(StatusPill *pill, const QString &key = {})
 {
     auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *row = lay::row(box);
     if (!key.isEmpty())
         pill->setObjectName(key);
     row->addWidget(pill);
@@ -64,9 +65,7 @@ QWidget *cardPanel(const QString &title, const QString &subtitle, QWidget *trail
                    const QString &key)
 {
     auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = lay::column(box, 0);
     column->addWidget(new PanelHeader(title, subtitle, trailing));
     column->addWidget(body);
     auto *panel = new Panel(box);
@@ -91,14 +90,11 @@ CustomerDetailScreen::CustomerDetailScreen(Services &services, qint64 customerId
         [this](const CustomerDebtDetail &d, std::function<void()>) { return build(d); });
     m_view->setObjectName(QStringLiteral("cust-detail-view"));
     auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto *column = lay::column(content, Space::kXl);
     column->addWidget(new BackRow, 0, Qt::AlignLeft);
     column->addWidget(m_view);
     column->addStretch(1);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    auto *outer = lay::column(this);
     outer->addWidget(new PageBody(content, true));
 }
 
@@ -132,9 +128,7 @@ QWidget *CustomerDetailScreen::build(const CustomerDebtDetail &detail)
 {
     const CustomerDebt &s = detail.summary;
     auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto *column = lay::column(box, Space::kXl);
 
     std::vector<QWidget *> actions;
     actions.push_back(new ContractsButton(m_services, m_shell, m_id, s.customer.name));
@@ -162,9 +156,7 @@ QWidget *CustomerDetailScreen::build(const CustomerDebtDetail &detail)
     column->addWidget(header);
 
     auto *tiles = new QWidget;
-    auto *tileRow = new QHBoxLayout(tiles);
-    tileRow->setContentsMargins(0, 0, 0, 0);
-    tileRow->setSpacing(16);
+    auto *tileRow = lay::row(tiles, Space::kXl);
     const QString noCaption(QChar(Fmt::kNbsp));
     auto *debt = new StatTile(
         orv::tr("cust.col.debt"), Tone::Info,
@@ -265,9 +257,7 @@ QWidget *CustomerDetailScreen::ordersPanel(const CustomerDebtDetail &detail)
                         auto *box = new QWidget;
                         if (!o.debt.isPositive() || !self)
                             return box;
-                        auto *row = new QHBoxLayout(box);
-                        row->setContentsMargins(0, 0, 0, 0);
-                        row->setSpacing(6);
+                        auto *row = lay::row(box, Space::kS);
                         row->addStretch(1);
                         if (self->m_buttons.installments)
                             if (QWidget *w = self->m_buttons.installments(o.orderId, o.number, customerName,

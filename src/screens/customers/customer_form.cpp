@@ -9,11 +9,13 @@
 #include "screens/keyed_write.h"
 #include "session/services.h"
 #include "shell/page_stack.h"
+#include "theme/metrics.h"
 #include "widgets/back_row.h"
 #include "widgets/btn.h"
 #include "widgets/fields/field_box.h"
 #include "widgets/fields/field_decoration.h"
 #include "widgets/info_banner.h"
+#include "widgets/layout_kit.h"
 #include "widgets/page_body.h"
 #include "widgets/page_header.h"
 #include "widgets/panel.h"
@@ -101,9 +103,7 @@ CustomerFormScreen::CustomerFormScreen(Services &services, QWidget *parent)
                                       m_type, [this](const QString &t) { setType(t); });
     m_tabs->setObjectName(QStringLiteral("cf-type"));
     auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto *column = lay::column(content, Space::kXl);
     column->addWidget(new BackRow, 0, Qt::AlignLeft);
     column->addWidget(new PageHeader(orv::tr("acc.cust.add"), orv::tr("acc.cust.sub"), {m_tabs}));
 
@@ -116,8 +116,7 @@ CustomerFormScreen::CustomerFormScreen(Services &services, QWidget *parent)
     m_bannerView->hide();
     panelColumn->addWidget(m_bannerView);
     m_grid = new QWidget;
-    m_gridLayout = new QGridLayout(m_grid);
-    m_gridLayout->setContentsMargins(0, 0, 0, 0);
+    m_gridLayout = lay::grid(m_grid);
     m_gridLayout->setHorizontalSpacing(16);
     m_gridLayout->setVerticalSpacing(14);
     panelColumn->addWidget(m_grid);
@@ -137,8 +136,7 @@ CustomerFormScreen::CustomerFormScreen(Services &services, QWidget *parent)
     column->addWidget(new Panel(inner));
     column->addStretch(1);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    auto *outer = lay::column(this);
     outer->addWidget(new PageBody(content, true));
     connect(m_write, &KeyedWrite::changed, this, [this] { m_save->setBusy(m_write->isBusy()); });
     rebuild();

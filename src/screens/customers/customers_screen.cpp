@@ -13,10 +13,12 @@
 #include "session/services.h"
 #include "shell/shell_controller.h"
 #include "shell/shell_scope.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "widgets/aging_strip.h"
 #include "widgets/btn.h"
 #include "widgets/kit_env.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/two_line.h"
 #include "widgets/page_header.h"
@@ -37,8 +39,7 @@ namespace {
 QWidget *debtPillCell(DueState state)
 {
     auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *row = lay::row(box);
     row->addWidget(new StatusPill(label(state), dueStateTone(state), false, true));
     row->addStretch(1);
     return box;
@@ -204,9 +205,7 @@ QWidget *CustomersScreen::summary(const Paged<CustomerDebt> *page)
 {
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("cust-summary"));
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
+    auto *row = lay::row(box, Space::kXl);
 
     std::optional<Money> debt, overdue, advance;
     QString caption;
@@ -220,9 +219,7 @@ QWidget *CustomersScreen::summary(const Paged<CustomerDebt> *page)
     // Every tile keeps a caption line so that the amounts of the row stand on one line.
     const QString noCaption(QChar(Fmt::kNbsp));
     auto *tiles = new QWidget;
-    auto *tileRow = new QHBoxLayout(tiles);
-    tileRow->setContentsMargins(0, 0, 0, 0);
-    tileRow->setSpacing(16);
+    auto *tileRow = lay::row(tiles, Space::kXl);
     auto *total = new StatTile(orv::tr("cust.total"), Tone::Info,
                                {.amount = debt, .caption = caption.isEmpty() ? noCaption : caption});
     total->setObjectName(QStringLiteral("cust-total"));
@@ -250,8 +247,7 @@ QWidget *CustomersScreen::summary(const Paged<CustomerDebt> *page)
     agingColumn->addWidget(new TextLine(orv::tr("cust.aging"), Tx::captionStrong()));
     auto *slot = new QWidget;
     slot->setObjectName(QStringLiteral("cust-aging"));
-    auto *slotColumn = new QVBoxLayout(slot);
-    slotColumn->setContentsMargins(0, 0, 0, 0);
+    lay::column(slot);
     agingColumn->addWidget(slot);
     agingColumn->addStretch(1);
     row->addWidget(new Panel(agingBox), 4);
@@ -266,13 +262,7 @@ void CustomersScreen::fillAging()
     if (!slot)
         return;
     auto *column = static_cast<QVBoxLayout *>(slot->layout());
-    while (QLayoutItem *item = column->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    lay::clear(column);
     if (m_aging) {
         auto *strip = new AgingStrip(positiveAgingSegments(*m_aging));
         strip->setObjectName(QStringLiteral("cust-aging-strip"));

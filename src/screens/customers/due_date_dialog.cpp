@@ -8,12 +8,14 @@
 #include "screens/keyed_write.h"
 #include "session/services.h"
 #include "session/session_controller.h"
+#include "theme/metrics.h"
 #include "widgets/btn.h"
 #include "widgets/fields/date_field.h"
 #include "widgets/fields/edit_watch.h"
 #include "widgets/fields/field_box.h"
 #include "widgets/info_banner.h"
 #include "widgets/kit_env.h"
+#include "widgets/layout_kit.h"
 #include "widgets/plain_label.h"
 #include "widgets/text_line.h"
 
@@ -90,9 +92,7 @@ DueDateDialog::DueDateDialog(QWidget *context, Services &services, DebtOrder ord
         content()->addWidget(heading);
         auto *lines = new QWidget;
         lines->setObjectName(QStringLiteral("due-history"));
-        auto *column = new QVBoxLayout(lines);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(4);
+        auto *column = lay::column(lines, Space::kXs);
         for (std::size_t i = 0; i < history.size() && i < 4; ++i) {
             const DueChange &c = history[i];
             auto *entry =

@@ -9,6 +9,7 @@
 #include "widgets/error_text.h"
 #include "widgets/fields/field_box.h"
 #include "widgets/fields/field_decoration.h"
+#include "widgets/layout_kit.h"
 #include "widgets/spinner.h"
 
 #include <QHBoxLayout>
@@ -61,8 +62,7 @@ InnAutofill::InnAutofill(Services &services, QLineEdit *edit, OnResult onResult,
     inner->addWidget(m_spinner, 0, Qt::AlignVCenter);
 
     m_box = new FieldBox(orv::tr("acc.cust.f.inn"), m_edit, true);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(this);
     column->addWidget(m_box);
 
     connect(m_edit, &QLineEdit::textChanged, this, &InnAutofill::changed);

@@ -7,6 +7,7 @@
 #include "screens/bank/bank_alert_banner.h"
 #include "screens/calendar/amount_column.h"
 #include "shell/nav.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/aging_segments.h"
@@ -20,6 +21,7 @@
 #include "widgets/info_banner.h"
 #include "widgets/kit_env.h"
 #include "widgets/kpi_card.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/col.h"
 #include "widgets/list/money_record_cells.h"
@@ -66,8 +68,7 @@ QString dashN(qint64 n)
 QWidget *dashGrid(const std::vector<QWidget *> &cards, int columns, int spacing = 16, int rowSpacing = 16)
 {
     auto *box = new QWidget;
-    auto *grid = new QGridLayout(box);
-    grid->setContentsMargins(0, 0, 0, 0);
+    auto *grid = lay::grid(box);
     grid->setHorizontalSpacing(spacing);
     grid->setVerticalSpacing(rowSpacing);
     columns = std::max(1, columns);
@@ -228,9 +229,7 @@ private:
 QWidget *legendEntry(const QColor &dot, const QString &label, const Money &sum)
 {
     auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    auto *row = lay::row(box, Space::kS);
     auto *mark = new QWidget;
     mark->setFixedSize(8, 8);
     mark->setStyleSheet(QStringLiteral("background:%1;border-radius:4px;").arg(dot.name()));
@@ -242,9 +241,7 @@ QWidget *legendEntry(const QColor &dot, const QString &label, const Money &sum)
 QWidget *panelOf(PanelHeader *header, QWidget *body, const QString &key = {})
 {
     auto *inner = new QWidget;
-    auto *column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = lay::column(inner, 0);
     column->addWidget(header);
     if (body)
         column->addWidget(body);
@@ -507,9 +504,7 @@ public:
             out += p.out;
         }
         auto *legend = new QWidget;
-        auto *legendRow = new QHBoxLayout(legend);
-        legendRow->setContentsMargins(0, 0, 0, 0);
-        legendRow->setSpacing(14);
+        auto *legendRow = lay::row(legend, 14);
         legendRow->addWidget(legendEntry(Pal::accent(), orv::tr("dir.in"), in));
         legendRow->addWidget(legendEntry(Pal::amber(), orv::tr("dir.out"), out));
         auto *body = new QWidget;
@@ -563,16 +558,12 @@ public:
         QWidget *flow = flowPanel();
         QWidget *tasks = tasksPanel();
         if (tasksBesideFlow(width)) {
-            auto *row = new QHBoxLayout(box);
-            row->setContentsMargins(0, 0, 0, 0);
-            row->setSpacing(20);
+            auto *row = lay::row(box, Space::kXxl);
             row->addWidget(flow, 1);
             tasks->setFixedWidth(tasksPanelWidth(width));
             row->addWidget(tasks);
         } else {
-            auto *column = new QVBoxLayout(box);
-            column->setContentsMargins(0, 0, 0, 0);
-            column->setSpacing(16);
+            auto *column = lay::column(box, Space::kXl);
             column->addWidget(flow);
             column->addWidget(tasks);
         }
@@ -592,9 +583,7 @@ public:
         if (more > 0)
             buttonText += QLatin1Char(' ') + orv::tr("acc.dash.overdue.more", {{"n", dashN(qint64(more))}});
         auto *trailing = new QWidget;
-        auto *row = new QHBoxLayout(trailing);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(12);
+        auto *row = lay::row(trailing, Space::kL);
         auto *total = new MoneyText(sum, {.style = Tx::moneyStrong().withColor(Pal::negativeText()), .currency = true});
         total->setObjectName(QStringLiteral("dash-overdue-sum"));
         row->addWidget(total);
@@ -620,8 +609,7 @@ public:
         cols.push_back({.title = QString(),
                         .cell = [day](const CalendarItem &i) -> QWidget * {
                             auto *box = new QWidget;
-                            auto *r = new QHBoxLayout(box);
-                            r->setContentsMargins(0, 0, 0, 0);
+                            auto *r = lay::row(box);
                             r->addWidget(new StatusPill(
                                 orv::tr("acc.dash.overdue.days", {{"n", dashN(overdueDaysOf(i.date, day))}}),
                                 Tone::Danger, false, true));
@@ -648,9 +636,7 @@ public:
     QWidget *recentPanel() const
     {
         auto *trailing = new QWidget;
-        auto *row = new QHBoxLayout(trailing);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(8);
+        auto *row = lay::row(trailing, Space::kM);
         ListQuery q(1, 25);
         q.from = today.addDays(-30);
         q.to = today;
@@ -716,9 +702,7 @@ DashPage::DashPage(std::shared_ptr<const DashData> data, DashLinks links, QDate 
     , m_today(today)
 {
     setObjectName(QStringLiteral("dash-page"));
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(0);
+    m_column = lay::column(this, 0);
     if (m_links.bankAlerts) {
         const auto open = m_links.open;
         m_bankAlerts = new BankAlertBanner(m_links.bankAlerts, m_today, [open] {
@@ -761,9 +745,7 @@ QWidget *DashPage::buildBody(int width)
 {
     const DashBuilder b(*m_data, m_links, m_today, width);
     auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(20);
+    auto *column = lay::column(body, Space::kXxl);
     column->addWidget(b.header());
     if (m_bankAlerts)
         column->addWidget(m_bankAlerts);

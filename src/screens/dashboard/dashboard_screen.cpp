@@ -12,6 +12,7 @@
 #include "shell/shell_scope.h"
 #include "widgets/async_view.h"
 #include "widgets/kit_env.h"
+#include "widgets/layout_kit.h"
 #include "widgets/page_body.h"
 
 #include <QShowEvent>
@@ -62,8 +63,7 @@ DashboardScreen::DashboardScreen(Services &services, ShellController *shell, QWi
         });
     m_view->setObjectName(QStringLiteral("dash-view"));
     m_body = new PageBody(m_view, true);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(this);
     column->addWidget(m_body);
     registerActions();
 }

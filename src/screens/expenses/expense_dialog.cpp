@@ -9,6 +9,7 @@
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/shell_scope.h"
+#include "theme/metrics.h"
 #include "widgets/btn.h"
 #include "widgets/error_text.h"
 #include "widgets/fields/counterparty_field.h"
@@ -19,6 +20,7 @@
 #include "widgets/info_banner.h"
 #include "screens/keyed_write.h"
 #include "widgets/kit_env.h"
+#include "widgets/layout_kit.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -58,9 +60,7 @@ ExpenseDialog::ExpenseDialog(QWidget *context, Services &services, std::vector<C
     content()->addWidget(new FieldBox(orv::tr("form.category"), m_category, true));
 
     auto *row = new QWidget;
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(12);
+    auto *line = lay::row(row, Space::kL);
     m_amount = new MoneyField({.onChanged = [this](const QString &) { dirt().mark(); }, .autofocus = true});
     m_amount->setObjectName(QStringLiteral("expense-amount"));
     line->addWidget(new FieldBox(orv::tr("form.amount"), m_amount, true), 2);

@@ -14,10 +14,12 @@
 #include "session/session_controller.h"
 #include "shell/shell_controller.h"
 #include "shell/shell_scope.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "api/enum_codes.h"
 #include "widgets/btn.h"
 #include "widgets/kit_env.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/two_line.h"
 #include "widgets/page_header.h"
@@ -51,8 +53,7 @@ Tone settleTone(SettleStatus s)
 QWidget *expensePillCell(StatusPill *pill, const QString &key = {})
 {
     auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *row = lay::row(box);
     if (!key.isEmpty())
         pill->setObjectName(key);
     row->addWidget(pill);
@@ -164,9 +165,7 @@ QWidget *ExpensesScreen::tiles(const Paged<Expense> *page)
 {
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("exp-tiles"));
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
+    auto *row = lay::row(box, Space::kXl);
     std::optional<Money> total, paid, remaining;
     QString caption;
     if (page) {
@@ -260,8 +259,7 @@ std::vector<Col<Expense>> ExpensesScreen::columns(const DataListPage<Expense>::P
                         if (e.payable && canPay) {
                             const Expense copy = e;
                             auto *box = new QWidget;
-                            auto *row = new QHBoxLayout(box);
-                            row->setContentsMargins(0, 0, 0, 0);
+                            auto *row = lay::row(box);
                             row->addStretch(1);
                             row->addWidget(Btn::ghost(orv::tr("btn.pay"), {.dense = true,
                                                                            .key = QStringLiteral("exp-pay-") + id,

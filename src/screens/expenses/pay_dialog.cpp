@@ -12,6 +12,7 @@
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/shell_scope.h"
+#include "theme/metrics.h"
 #include "widgets/btn.h"
 #include "widgets/error_text.h"
 #include "widgets/fields/account_picker.h"
@@ -22,6 +23,7 @@
 #include "widgets/info_banner.h"
 #include "screens/keyed_write.h"
 #include "widgets/kit_env.h"
+#include "widgets/layout_kit.h"
 #include "widgets/money_line_edit.h"
 #include "widgets/plain_label.h"
 #include "widgets/toast.h"
@@ -75,9 +77,7 @@ PayDialog::PayDialog(QWidget *context, Services &services, PayDialogArgs args, s
     content()->addWidget(remaining);
 
     auto *amountRow = new QWidget;
-    auto *amountLine = new QHBoxLayout(amountRow);
-    amountLine->setContentsMargins(0, 0, 0, 0);
-    amountLine->setSpacing(8);
+    auto *amountLine = lay::row(amountRow, Space::kM);
     m_amount = new MoneyField({.onChanged =
                                    [this](const QString &text) {
                                        if (m_ready && text != m_startText)

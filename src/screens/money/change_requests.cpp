@@ -11,6 +11,7 @@
 #include "widgets/async_view.h"
 #include "widgets/back_row.h"
 #include "widgets/empty_state.h"
+#include "widgets/layout_kit.h"
 #include "widgets/panel.h"
 #include "widgets/panel_header.h"
 #include "widgets/plain_label.h"
@@ -64,8 +65,7 @@ public:
         const bool del = requestText(r, "action") == QLatin1String("delete");
         auto *action = new QWidget;
         action->setFixedWidth(130);
-        auto *actionRow = new QHBoxLayout(action);
-        actionRow->setContentsMargins(0, 0, 0, 0);
+        auto *actionRow = lay::row(action);
         actionRow->addWidget(new StatusPill(orv::tr(del ? "ec.actDelete" : "ec.actEdit"),
                                             del ? Tone::Danger : Tone::Warning, false, true));
         actionRow->addStretch(1);
@@ -96,8 +96,7 @@ public:
 
         auto *state = new QWidget;
         state->setFixedWidth(120);
-        auto *stateRow = new QHBoxLayout(state);
-        stateRow->setContentsMargins(0, 0, 0, 0);
+        auto *stateRow = lay::row(state);
         auto *pill = requestStatePill(requestText(r, "status"));
         pill->setObjectName(QStringLiteral("ec-state"));
         stateRow->addWidget(pill);
@@ -162,9 +161,7 @@ EntryChangesScreen::EntryChangesScreen(Services &services, QWidget *parent) : QW
     column->addWidget(new BackRow, 0, Qt::AlignLeft);
 
     auto *box = new QWidget;
-    auto *inner = new QVBoxLayout(box);
-    inner->setContentsMargins(0, 0, 0, 0);
-    inner->setSpacing(0);
+    auto *inner = lay::column(box, 0);
     auto *tabs = new SegmentTabs<QString>(
         {{QStringLiteral("pending"), orv::tr("ec.st.pending")},
          {QStringLiteral("approved"), orv::tr("ec.st.approved")},
@@ -203,9 +200,7 @@ QWidget *EntryChangesScreen::build(const std::vector<Json> &rows)
     if (rows.empty())
         return new EmptyState(false, orv::tr("ec.empty"), {}, true);
     auto *list = new QWidget;
-    auto *column = new QVBoxLayout(list);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = lay::column(list, 0);
     for (const Json &r : rows) {
         std::function<void()> tap;
         if (requestText(r, "entity_type") == QLatin1String("payments")) {

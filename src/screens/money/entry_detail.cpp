@@ -18,6 +18,7 @@
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/shell_scope.h"
+#include "theme/metrics.h"
 #include "widgets/async_view.h"
 #include "widgets/back_row.h"
 #include "widgets/btn.h"
@@ -32,6 +33,7 @@
 #include "screens/keyed_write.h"
 #include "widgets/key_value.h"
 #include "widgets/kit_env.h"
+#include "widgets/layout_kit.h"
 #include "widgets/money_line_edit.h"
 #include "widgets/money_text.h"
 #include "widgets/panel.h"
@@ -114,8 +116,7 @@ public:
     DetailGrid(const std::vector<std::pair<QString, QString>> &cells, const QString &comment)
     {
         setObjectName(QStringLiteral("detail-grid"));
-        m_grid = new QGridLayout(this);
-        m_grid->setContentsMargins(0, 0, 0, 0);
+        m_grid = lay::grid(this);
         m_grid->setHorizontalSpacing(24);
         m_grid->setVerticalSpacing(18);
         for (const auto &[label, value] : cells)
@@ -209,8 +210,7 @@ MoneyDetailScreen::MoneyDetailScreen(Services &services, qint64 id, QWidget *par
     column->addWidget(new MoneyAttachments(services, id));
     column->addStretch(1);
     scroll->setWidget(body);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    auto *outer = lay::column(this);
     outer->addWidget(scroll);
 }
 
@@ -236,8 +236,7 @@ QWidget *MoneyDetailScreen::build(const MoneyRecord &record)
 {
     auto *holder = new QWidget;
     holder->setObjectName(QStringLiteral("money-detail-body"));
-    new QVBoxLayout(holder);
-    holder->layout()->setContentsMargins(0, 0, 0, 0);
+    lay::column(holder);
     m_holder = holder;
     fill(holder, record);
     return holder;
@@ -252,13 +251,7 @@ void MoneyDetailScreen::rebuild()
 void MoneyDetailScreen::fill(QWidget *holder, const MoneyRecord &r)
 {
     auto *column = static_cast<QVBoxLayout *>(holder->layout());
-    while (QLayoutItem *item = column->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    lay::clear(column);
     column->setSpacing(16);
     const Capabilities caps = m_services.session ? m_services.session->caps() : Capabilities();
     const DetailActions acts = DetailActions::of(r, caps);
@@ -452,9 +445,7 @@ QWidget *MoneyDetailScreen::requestPanel(const MoneyRecord &r)
         amount->edit()->setObjectName(QStringLiteral("ec-amount"));
         column->addWidget(new FieldBox(orv::tr("money.detail.amount"), amount));
         auto *when = new QWidget;
-        auto *whenRow = new QHBoxLayout(when);
-        whenRow->setContentsMargins(0, 0, 0, 0);
-        whenRow->setSpacing(8);
+        auto *whenRow = lay::row(when, Space::kM);
         const QDateTime now = m_services.clock ? m_services.clock() : QDateTime::currentDateTime();
         auto *date = new DateField({.value = m_chosenTime ? std::optional<QDate>(m_chosenTime->date()) : std::nullopt,
                                     .onChanged =

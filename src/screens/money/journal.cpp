@@ -16,10 +16,12 @@
 #include "session/session_controller.h"
 #include "shell/page_stack.h"
 #include "shell/shell_scope.h"
+#include "theme/metrics.h"
 #include "widgets/async_view.h"
 #include "widgets/btn.h"
 #include "widgets/empty_state.h"
 #include "widgets/icon_btn.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/money_record_cells.h"
 #include "widgets/list/two_line.h"
@@ -120,13 +122,9 @@ private:
     {
         if (page.rows.empty())
             return new EmptyState(false, orv::tr("a.money.drafts.empty"), {}, true);
-        auto *scroll = new QScrollArea;
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
+        auto *scroll = lay::scrollArea();
         auto *list = new QWidget;
-        auto *column = new QVBoxLayout(list);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(2);
+        auto *column = lay::column(list, Space::kXxs);
         for (const DraftInfo &d : page.rows) {
             const QString id = d.id;
             const qint64 version = d.version;
@@ -398,9 +396,7 @@ QWidget *MoneyScreen::summary(const Paged<MoneyRecord> *page) const
 {
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("money-summary"));
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
+    auto *row = lay::row(box, Space::kXl);
     std::optional<Money> in, out;
     QString caption;
     if (page) {

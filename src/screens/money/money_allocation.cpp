@@ -14,12 +14,14 @@
 #include "platform/spawn.h"
 #include "screens/money/amount_input.h"
 #include "session/services.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
 #include "widgets/fields/field_box.h"
 #include "widgets/fields/select_field.h"
 #include "widgets/info_banner.h"
+#include "widgets/layout_kit.h"
 #include "widgets/loading_box.h"
 #include "widgets/money_text.h"
 #include "widgets/plain_label.h"
@@ -34,15 +36,6 @@
 namespace orv {
 
 namespace {
-
-void clearAllocationSlot(QVBoxLayout *slot)
-{
-    while (QLayoutItem *item = slot->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
-}
 
 // A thin line between the preview's parts.
 QFrame *previewDivider()
@@ -60,9 +53,7 @@ QFrame *previewDivider()
 QWidget *previewRow(const QString &label, const QString &value, const QString &key = {})
 {
     auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    auto *layout = lay::row(row, Space::kL);
     layout->addWidget(new TextLine(label, Tx::body().withColor(Pal::muted())));
     auto *v = new TextLine(value, Tx::bodyStrong());
     v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -187,7 +178,7 @@ void MoneyFormScreen::setKeepAdvance(bool keep)
 
 void MoneyFormScreen::rebuildAllocation()
 {
-    clearAllocationSlot(m_allocSlot);
+    lay::clear(m_allocSlot, {.hide = false});
     m_allocPanel = nullptr;
     m_allocRest = nullptr;
     m_keepAdvanceBox = nullptr;
@@ -243,9 +234,7 @@ void MoneyFormScreen::rebuildAllocation()
     for (int i = 0; i < int(m_rows.size()); ++i) {
         OrderAlloc &row = m_rows[std::size_t(i)];
         auto *orderCell = new QWidget;
-        auto *orderColumn = new QVBoxLayout(orderCell);
-        orderColumn->setContentsMargins(0, 0, 0, 0);
-        orderColumn->setSpacing(1);
+        auto *orderColumn = lay::column(orderCell, 1);
         orderColumn->addWidget(new TextLine(row.order.number, Tx::bodyStrong()));
         const QString due = row.order.paymentDueDate
                                 ? orv::tr("a.form.alloc.due", {{QStringLiteral("date"), Fmt::date(*row.order.paymentDueDate)}})
@@ -317,7 +306,7 @@ void MoneyFormScreen::refreshAllocation()
 
 void MoneyFormScreen::rebuildPurchaseOrders()
 {
-    clearAllocationSlot(m_poSlot);
+    lay::clear(m_poSlot, {.hide = false});
     m_poSelect = nullptr;
     if (m_type != OperationType::SupplierOut || m_pos.empty())
         return;
@@ -361,7 +350,7 @@ void MoneyFormScreen::refreshPreview()
 {
     if (!m_previewColumn)
         return;
-    clearAllocationSlot(m_previewColumn);
+    lay::clear(m_previewColumn, {.hide = false});
     auto *title = new TextLine(orv::tr("form.preview"), Tx::panelTitle());
     m_previewColumn->addWidget(title);
     m_previewColumn->addWidget(previewRow(orv::tr("money.filter.type"), label(m_type), QStringLiteral("pv-type")));
@@ -391,9 +380,7 @@ void MoneyFormScreen::refreshPreview()
         m_previewColumn->addWidget(new TextLine(orv::tr("form.preview.balance", {{QStringLiteral("account"), name}}),
                                                 Tx::caption().withColor(Pal::muted())));
         auto *line = new QWidget;
-        auto *row = new QHBoxLayout(line);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(8);
+        auto *row = lay::row(line, Space::kM);
         std::optional<Money> before;
         if (!m_account->balanceHidden) {
             before = m_account->balance;

@@ -9,6 +9,7 @@
 #include "screens/money/amount_input.h"
 #include "session/services.h"
 #include "session/session_controller.h"
+#include "theme/metrics.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
 #include "widgets/fields/account_picker.h"
@@ -16,6 +17,7 @@
 #include "widgets/fields/select_field.h"
 #include "widgets/info_banner.h"
 #include "screens/keyed_write.h"
+#include "widgets/layout_kit.h"
 #include "widgets/orv_dialog.h"
 #include "widgets/plain_label.h"
 #include "widgets/toast.h"
@@ -247,9 +249,7 @@ void MoneyFormScreen::refreshDraftBanner()
         return;
     }
     auto *actions = new QWidget;
-    auto *row = new QHBoxLayout(actions);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
+    auto *row = lay::row(actions, Space::kXs);
     row->addWidget(Btn::ghost(orv::tr("set.cat.restore"), {.dense = true, .key = QStringLiteral("draft-restore"),
                                                       .onPressed = [this] {
                                                           if (auto snap = m_services.session->drafts().peek(draftKey()))

@@ -9,6 +9,7 @@
 #include "screens/money/amount_input.h"
 #include "session/services.h"
 #include "session/session_controller.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
@@ -21,6 +22,7 @@
 #include "widgets/flow_layout.h"
 #include "widgets/info_banner.h"
 #include "screens/keyed_write.h"
+#include "widgets/layout_kit.h"
 #include "widgets/loading_box.h"
 #include "widgets/page_body.h"
 #include "widgets/page_header.h"
@@ -42,16 +44,6 @@
 namespace orv {
 
 namespace {
-
-// Removes and deletes every item of a slot layout.
-void clearMoneyFormSlot(QVBoxLayout *slot)
-{
-    while (QLayoutItem *item = slot->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
-}
 
 QLineEdit *moneyFormViewLine(const QString &hint, const QString &key, QWidget *parent)
 {
@@ -76,9 +68,7 @@ std::optional<QString> errorOf(const std::map<QString, QString> &errors, const c
 
 void MoneyFormScreen::buildPage()
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto *outer = lay::column(this, 0);
 
     m_states = new QStackedWidget(this);
     m_loadingPage = new LoadingBox(240);
@@ -87,9 +77,7 @@ void MoneyFormScreen::buildPage()
     m_states->addWidget(m_errorPage);
 
     auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto *column = lay::column(content, Space::kXl);
 
     auto *back = Btn::ghost(orv::tr("btn.back"), {.dense = true, .icon = Glyph::ArrowBack, .key = QStringLiteral("back-row"),
                                               .onPressed = [this] { requestPop(); }});
@@ -112,9 +100,7 @@ void MoneyFormScreen::buildPage()
     auto *pill = new StatusPill(orv::tr(in ? "dir.in" : "dir.out"), in ? Tone::Success : Tone::Warning, true);
     column->addWidget(new PageHeader(titleFor(m_direction), orv::tr("form.subtitle"), {copyLast}, pill));
 
-    m_draftBannerSlot = new QVBoxLayout;
-    m_draftBannerSlot->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(m_draftBannerSlot);
+    m_draftBannerSlot = lay::column(column);
 
     auto *panelsHost = new QWidget;
     m_panels = new QBoxLayout(QBoxLayout::LeftToRight, panelsHost);
@@ -126,9 +112,7 @@ void MoneyFormScreen::buildPage()
     m_panels->addWidget(formPanel, 1, Qt::AlignTop);
 
     auto *preview = new QWidget;
-    m_previewColumn = new QVBoxLayout(preview);
-    m_previewColumn->setContentsMargins(0, 0, 0, 0);
-    m_previewColumn->setSpacing(10);
+    m_previewColumn = lay::column(preview, 10);
     m_previewFrame = new Panel(preview, QMargins(18, 16, 18, 18));
     m_previewFrame->setObjectName(QStringLiteral("preview-panel"));
     m_panels->addWidget(m_previewFrame, 0, Qt::AlignTop);
@@ -172,9 +156,7 @@ void MoneyFormScreen::buildPage()
 QWidget *MoneyFormScreen::buildFormPanel()
 {
     auto *panel = new QWidget;
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto *column = lay::column(panel, Space::kXl);
 
     // 1. The operation types.
     m_typeRow = new QWidget;
@@ -184,9 +166,7 @@ QWidget *MoneyFormScreen::buildFormPanel()
     buildTypeChips();
 
     // 2. The counterparty: a search, or a free name.
-    m_cpSlot = new QVBoxLayout;
-    m_cpSlot->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(m_cpSlot);
+    m_cpSlot = lay::column(column);
     m_free = moneyFormViewLine(orv::tr("a.form.fromTo.hint"), QStringLiteral("free-name-field"), this);
     m_free->hide();
     connect(m_free, &QLineEdit::textEdited, this, [this] { touchText(); });
@@ -203,33 +183,24 @@ QWidget *MoneyFormScreen::buildFormPanel()
     });
     connect(m_amount, &QLineEdit::returnPressed, this, [this] { m_comment->setFocus(Qt::TabFocusReason); });
     amountRow->addWidget(m_amountBox, 5, Qt::AlignTop);
-    m_dateSlot = new QVBoxLayout;
-    m_dateSlot->setContentsMargins(0, 0, 0, 0);
+    m_dateSlot = lay::column(nullptr);
     amountRow->addLayout(m_dateSlot, 3);
     rebuildDate();
     column->addLayout(amountRow);
 
     // 4. The customer's orders or the supplier's purchase orders.
-    m_allocSlot = new QVBoxLayout;
-    m_allocSlot->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(m_allocSlot);
-    m_poSlot = new QVBoxLayout;
-    m_poSlot->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(m_poSlot);
+    m_allocSlot = lay::column(column);
+    m_poSlot = lay::column(column);
 
     // 5. The account, 6. its method.
     m_accountPicker = new AccountPicker({}, std::nullopt, [this](const Account &a) { chooseAccount(a); });
     m_accountPicker->setObjectName(QStringLiteral("account-picker"));
     m_accountBox = new FieldBox(orv::tr("form.account"), m_accountPicker, true);
     column->addWidget(m_accountBox);
-    m_methodSlot = new QVBoxLayout;
-    m_methodSlot->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(m_methodSlot);
+    m_methodSlot = lay::column(column);
 
     // 7. The category.
-    m_categorySlot = new QVBoxLayout;
-    m_categorySlot->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(m_categorySlot);
+    m_categorySlot = lay::column(column);
 
     // 8. The comment: any length, any script, kept as typed.
     m_comment = new QPlainTextEdit;
@@ -286,7 +257,7 @@ void MoneyFormScreen::buildTypeChips()
 
 void MoneyFormScreen::rebuildCounterparty()
 {
-    clearMoneyFormSlot(m_cpSlot);
+    lay::clear(m_cpSlot, {.hide = false});
     m_cpField = nullptr;
     m_cpBox = nullptr;
     // The free-name field is kept (it holds typed text): it goes back to the page, hidden.
@@ -317,7 +288,7 @@ void MoneyFormScreen::rebuildCounterparty()
 
 void MoneyFormScreen::rebuildDate()
 {
-    clearMoneyFormSlot(m_dateSlot);
+    lay::clear(m_dateSlot, {.hide = false});
     // The range follows the back-date setting, which arrives with the loads.
     const QDate today = Services::today();
     // A cash entry is dated today: the picker offers no other day, and the hint says why.
@@ -337,7 +308,7 @@ void MoneyFormScreen::rebuildDate()
 
 void MoneyFormScreen::rebuildMethods()
 {
-    clearMoneyFormSlot(m_methodSlot);
+    lay::clear(m_methodSlot, {.hide = false});
     m_methodTabs = nullptr;
     m_methodBox = nullptr;
     if (!m_account || m_account->isCash())
@@ -349,8 +320,7 @@ void MoneyFormScreen::rebuildMethods()
     tabs->setObjectName(QStringLiteral("method-tabs"));
     m_methodTabs = tabs;
     auto *holder = new QWidget;
-    auto *row = new QHBoxLayout(holder);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *row = lay::row(holder);
     row->addWidget(tabs);
     row->addStretch(1);
     m_methodBox = new FieldBox(orv::tr("form.method"), holder);
@@ -359,7 +329,7 @@ void MoneyFormScreen::rebuildMethods()
 
 void MoneyFormScreen::rebuildCategory()
 {
-    clearMoneyFormSlot(m_categorySlot);
+    lay::clear(m_categorySlot, {.hide = false});
     m_categorySelect = nullptr;
     m_categoryBox = nullptr;
     if (!hasCategory())

@@ -9,6 +9,8 @@
 #include "screens/keyed_write.h"
 #include "screens/notifications/notify_rules.h"
 #include "screens/pack/pack_parts.h"
+#include "theme/metrics.h"
+#include "widgets/layout_kit.h"
 #include "widgets/titled_card.h"
 #include "session/services.h"
 #include "session/session_controller.h"
@@ -56,8 +58,7 @@ QCoro::Task<CustomerNotificationPolicyModel> loadNotifyPolicy(OrvApi *api)
 QWidget *leftPill(StatusPill *pill)
 {
     auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *row = lay::row(box);
     row->addWidget(pill);
     row->addStretch(1);
     return box;
@@ -122,10 +123,8 @@ TemplateEditorDialog::TemplateEditorDialog(QWidget *context, Services &services,
     m_previewColumn->setSpacing(6);
     m_previewColumn->addStretch(1);
     // Several languages of a long message scroll inside the dialog instead of pushing it off the window.
-    auto *scroll = new QScrollArea;
+    auto *scroll = lay::scrollArea();
     scroll->setObjectName(QStringLiteral("notify-template-preview-scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     // The previews stand on the dialog's own white, not on the scroll area's window colour.
     QPalette white = previews->palette();
     white.setColor(QPalette::Window, Pal::white());
@@ -215,13 +214,7 @@ QCoro::Task<> TemplateEditorDialog::runSave(QString text)
 
 void TemplateEditorDialog::showPreviews()
 {
-    while (QLayoutItem *item = m_previewColumn->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    lay::clear(m_previewColumn);
     for (const NotificationPreview &p : m_previews) {
         auto *heading = new PlainLabel(previewHeading(p), Tx::bodyStrong());
         heading->setObjectName(QStringLiteral("notify-preview-") + p.lang);
@@ -251,8 +244,7 @@ NotifyPolicyView::NotifyPolicyView(Services &services, QWidget *parent)
         [this](const CustomerNotificationPolicyModel &p, std::function<void()>) { return build(p); },
         {.reloadKey = 0});
     m_view->setObjectName(QStringLiteral("notify-policy-view"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(this);
     column->addWidget(m_view, 1);
 }
 
@@ -277,9 +269,7 @@ QWidget *NotifyPolicyView::build(const CustomerNotificationPolicyModel &p)
 {
     const bool usable = m_manage && !isBusy();
     auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto *column = lay::column(body, Space::kL);
 
     // General.
     auto *general = new QWidget;
@@ -311,9 +301,7 @@ QWidget *NotifyPolicyView::build(const CustomerNotificationPolicyModel &p)
         new SelectField<qint64>(p.dailyLimitPerCustomer, limits, [this](const qint64 &l) { chooseLimit(l); });
     limit->setObjectName(QStringLiteral("notify-limit"));
     auto *limitBox = new QWidget;
-    auto *limitColumn = new QVBoxLayout(limitBox);
-    limitColumn->setContentsMargins(0, 0, 0, 0);
-    limitColumn->setSpacing(4);
+    auto *limitColumn = lay::column(limitBox, Space::kXs);
     limitColumn->addWidget(new PlainLabel(orv::tr("ref.n.limit"), Tx::fieldLabel()));
     limitColumn->addWidget(limit);
     limitBox->setFixedWidth(220);
@@ -330,8 +318,7 @@ QWidget *NotifyPolicyView::build(const CustomerNotificationPolicyModel &p)
         const QString channel = QString::fromLatin1(c);
         auto *row = new QWidget;
         row->setFixedWidth(300);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
+        auto *line = lay::row(row);
         auto *sw = new LabelledSwitch(
             orv::tr(std::string("ref.n.ch.") + c), channelOn(p, channel),
             [this, channel](bool on) { setChannel(channel, on); }, m_manage);
@@ -375,8 +362,7 @@ QWidget *NotifyPolicyView::build(const CustomerNotificationPolicyModel &p)
     cols.push_back({.title = QString(),
                     .cell = [this](const QString &e) -> QWidget * {
                         auto *box = new QWidget;
-                        auto *line = new QHBoxLayout(box);
-                        line->setContentsMargins(0, 0, 0, 0);
+                        auto *line = lay::row(box);
                         line->addStretch(1);
                         line->addWidget(new IconBtn(Glyph::DataObject, orv::tr("ref.n.ev.template"),
                                                     {.key = QStringLiteral("notify-tpl-") + e,
@@ -392,10 +378,7 @@ QWidget *NotifyPolicyView::build(const CustomerNotificationPolicyModel &p)
     column->addWidget(new TitledCard(orv::tr("ref.n.events"), events));
     column->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(body);
+    auto *scroll = lay::scrollArea(body);
     return scroll;
 }
 
@@ -528,8 +511,7 @@ NotifyJournalView::NotifyJournalView(Services &services, QWidget *parent)
                  return QStringLiteral("notify-row-") + QString::number(r.id);
              }});
     m_list->setObjectName(QStringLiteral("notify-journal-list"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(this);
     column->addWidget(m_list, 1);
 }
 
@@ -589,8 +571,7 @@ std::vector<Col<CustomerNotificationRow>> NotifyJournalView::columns()
                         auto *box = new QWidget;
                         if (!manage || !r.retryable)
                             return box;
-                        auto *line = new QHBoxLayout(box);
-                        line->setContentsMargins(0, 0, 0, 0);
+                        auto *line = lay::row(box);
                         line->addStretch(1);
                         line->addWidget(
                             new IconBtn(Glyph::Refresh, orv::tr("ref.n.retry"),
@@ -695,9 +676,7 @@ NotifyTabView::NotifyTabView(Services &services, QWidget *parent)
     , m_services(services)
 {
     setObjectName(QStringLiteral("ref-notify"));
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(12);
+    m_column = lay::column(this, Space::kL);
     auto *row = new QHBoxLayout;
     auto *subtitle = new PlainLabel(orv::tr("ref.n.subtitle"), Tx::bodyMuted());
     row->addWidget(subtitle, 1);

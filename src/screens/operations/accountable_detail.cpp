@@ -19,9 +19,11 @@
 #include "session/pack_caps.h"
 #include "session/services.h"
 #include "session/session_controller.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "widgets/btn.h"
 #include "widgets/empty_state.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/orv_table.h"
 #include "widgets/list/two_line.h"
@@ -57,8 +59,7 @@ StatTile *accountableDetailTile(const QString &key, const QString &label, Tone t
 QWidget *accountableLeftPill(StatusPill *pill)
 {
     auto *box = new QWidget;
-    auto *line = new QHBoxLayout(box);
-    line->setContentsMargins(0, 0, 0, 0);
+    auto *line = lay::row(box);
     line->addWidget(pill, 0, Qt::AlignVCenter);
     line->addStretch(1);
     return box;
@@ -68,9 +69,7 @@ QWidget *accountableLeftPill(StatusPill *pill)
 QWidget *accountablePanel(const QString &key, const QString &title, QWidget *table)
 {
     auto *inner = new QWidget;
-    auto *column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = lay::column(inner, 0);
     column->addWidget(new PanelHeader(title));
     column->addWidget(table);
     auto *panel = new Panel(inner);
@@ -98,8 +97,7 @@ AccountableDetailScreen::AccountableDetailScreen(Services &services, qint64 id, 
                                                    return build(a);
                                                });
     m_view->setObjectName(QStringLiteral("acc-detail-view"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(this);
     column->addWidget(m_view);
 }
 
@@ -137,9 +135,7 @@ QWidget *AccountableDetailScreen::build(const AccountableAdvance &a)
     pill->setObjectName(QStringLiteral("acc-state"));
 
     auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto *column = lay::column(content, Space::kXl);
     column->addWidget(tiles(a));
     auto *formula = new PlainLabel(orv::tr("f2g.acc.formula", {{"amount", Fmt::som(a.amount)},
                                                               {"reported", Fmt::som(a.reported)},
@@ -159,11 +155,8 @@ QWidget *AccountableDetailScreen::build(const AccountableAdvance &a)
         column->addWidget(files);
     }
     column->addStretch(1);
-    auto *scroll = new QScrollArea;
+    auto *scroll = lay::scrollArea(content);
     scroll->setObjectName(QStringLiteral("acc-detail-scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
 
     return new PackPage({.title = a.employee.name + QStringLiteral(" · ") + a.number,
                         .subtitle = subtitle.join(QStringLiteral(" · ")),
@@ -175,9 +168,7 @@ QWidget *AccountableDetailScreen::build(const AccountableAdvance &a)
 QWidget *AccountableDetailScreen::tiles(const AccountableAdvance &a) const
 {
     auto *row = new QWidget;
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(12);
+    auto *line = lay::row(row, Space::kL);
     line->addWidget(accountableDetailTile(QStringLiteral("acc-issued"), orv::tr("f2g.acc.amount"), Tone::Info, a.amount), 1);
     line->addWidget(accountableDetailTile(QStringLiteral("acc-reported"), orv::tr("f2g.acc.reported"), Tone::Success, a.reported), 1);
     line->addWidget(accountableDetailTile(QStringLiteral("acc-returned"), orv::tr("f2g.acc.returned"), Tone::Neutral, a.returned), 1);
@@ -235,8 +226,7 @@ QWidget *AccountableDetailScreen::receipts(const AccountableAdvance &a)
                         auto *box = new QWidget;
                         if (!open || i.voided() || !i.id)
                             return box;
-                        auto *line = new QHBoxLayout(box);
-                        line->setContentsMargins(0, 0, 0, 0);
+                        auto *line = lay::row(box);
                         line->addStretch(1);
                         const AccountableItem copy = i;
                         line->addWidget(Btn::ghost(orv::tr("f2g.acc.void"),

@@ -14,6 +14,7 @@
 #include "session/pending_command.h"
 #include "session/services.h"
 #include "session/session_controller.h"
+#include "theme/metrics.h"
 #include "widgets/btn.h"
 #include "widgets/fields/account_picker.h"
 #include "widgets/fields/counterparty_field.h"
@@ -23,6 +24,7 @@
 #include "widgets/fields/select_field.h"
 #include "widgets/icon_btn.h"
 #include "widgets/info_banner.h"
+#include "widgets/layout_kit.h"
 #include "widgets/toast.h"
 
 #include <QHBoxLayout>
@@ -58,8 +60,7 @@ void accountableSetBanner(QWidget *slot, const QString &key, const QString &text
 QWidget *accountableSlot()
 {
     auto *slot = new QWidget;
-    auto *column = new QVBoxLayout(slot);
-    column->setContentsMargins(0, 0, 0, 0);
+    lay::column(slot);
     return slot;
 }
 
@@ -96,9 +97,7 @@ void accountableGiveBody(PackForm &form, std::shared_ptr<AccountableGiveState> s
     form.fields()->addWidget(employeeBox);
 
     auto *row = new QWidget;
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(12);
+    auto *line = lay::row(row, Space::kL);
     auto *amount = new MoneyField({.onChanged = [state](const QString &text) { state->amount = text; }});
     amount->setObjectName(QStringLiteral("acc-amount"));
     auto *amountBox = new FieldBox(orv::tr("f2g.acc.amount"), amount, true);
@@ -172,9 +171,7 @@ QWidget *accountableReportRow(std::shared_ptr<AccountableReportState> state, int
     const AccountableReportRow &values = state->rows[std::size_t(index)];
     const QString n = QString::number(index);
     auto *row = new QWidget;
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
+    auto *line = lay::row(row, Space::kM);
 
     // The owner keeps the value: the select shows what the state holds.
     auto categoryRef = std::make_shared<QPointer<SelectField<qint64>>>();
@@ -249,9 +246,7 @@ void accountableFillRows(std::shared_ptr<AccountableReportState> state)
         old->deleteLater();
     }
     auto *rows = new QWidget;
-    auto *column = new QVBoxLayout(rows);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    auto *column = lay::column(rows, Space::kM);
     for (int i = 0; i < int(state->rows.size()); ++i)
         column->addWidget(accountableReportRow(state, i));
     slot->layout()->addWidget(rows);

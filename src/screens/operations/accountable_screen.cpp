@@ -11,8 +11,10 @@
 #include "screens/pack/pack_parts.h"
 #include "session/services.h"
 #include "shell/page_stack.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "widgets/btn.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/two_line.h"
 #include "widgets/stat_tile.h"
@@ -44,9 +46,7 @@ AccountableScreen::AccountableScreen(Services &services, QWidget *parent) : QWid
     setObjectName(QStringLiteral("accountable"));
     m_tiles = new QWidget;
     m_tiles->setObjectName(QStringLiteral("acc-tiles"));
-    auto *tileRow = new QHBoxLayout(m_tiles);
-    tileRow->setContentsMargins(0, 0, 0, 0);
-    tileRow->setSpacing(12);
+    lay::row(m_tiles, Space::kL);
     showTiles(nullptr);
 
     OrvApi *api = services.api;
@@ -84,8 +84,7 @@ AccountableScreen::AccountableScreen(Services &services, QWidget *parent) : QWid
                                                                              .onPressed = [this] { give(); }})},
                           .top = m_tiles,
                           .body = m_list});
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(this);
     column->addWidget(m_page);
 }
 
@@ -172,8 +171,7 @@ AccountableScreen::columns(const DataListPage<AccountableAdvance>::PageRef &page
                         auto *pill = new StatusPill(look.text, look.tone, false, true);
                         pill->setObjectName(QStringLiteral("acc-status-") + QString::number(a.id));
                         auto *box = new QWidget;
-                        auto *line = new QHBoxLayout(box);
-                        line->setContentsMargins(0, 0, 0, 0);
+                        auto *line = lay::row(box);
                         line->addWidget(pill, 0, Qt::AlignVCenter);
                         line->addStretch(1);
                         return box;

@@ -19,6 +19,7 @@
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/shell_scope.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "widgets/fields/field_box.h"
 #include "widgets/btn.h"
@@ -26,6 +27,7 @@
 #include "widgets/fields/select_field.h"
 #include "widgets/icon_btn.h"
 #include "widgets/info_banner.h"
+#include "widgets/layout_kit.h"
 #include "widgets/loading_box.h"
 #include "widgets/panel.h"
 #include "widgets/panel_header.h"
@@ -259,8 +261,7 @@ AttachmentsPanel::AttachmentsPanel(Services &services, AttachmentOwner owner, bo
     , m_picker(std::make_shared<AttachmentFilePick>())
 {
     setObjectName(QStringLiteral("f2g-attachments"));
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column = lay::column(this);
     rebuild();
 }
 
@@ -546,14 +547,10 @@ void AttachmentsPanel::rebuild()
         m_content = nullptr;
     }
     auto *card = new QWidget;
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = lay::column(card, 0);
 
     auto *actions = new QWidget;
-    auto *actionRow = new QHBoxLayout(actions);
-    actionRow->setContentsMargins(0, 0, 0, 0);
-    actionRow->setSpacing(8);
+    auto *actionRow = lay::row(actions, Space::kM);
     qsizetype deletedCount = 0;
     if (m_list)
         deletedCount = std::count_if(m_list->items.begin(), m_list->items.end(),
@@ -635,9 +632,7 @@ QWidget *AttachmentsPanel::row(const Attachment &a)
     h->addWidget(icon, 0, Qt::AlignTop);
 
     auto *text = new QWidget;
-    auto *v = new QVBoxLayout(text);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(2);
+    auto *v = lay::column(text, Space::kXxs);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
     auto *name = new PlainLabel(a.fileName, deleted ? Tx::bodyMuted() : Tx::bodyStrong());
@@ -673,9 +668,7 @@ QWidget *AttachmentsPanel::row(const Attachment &a)
 
     // The actions stand in a box of a fixed width, so the pills of every row line up.
     auto *actionBox = new QWidget;
-    auto *actionRow = new QHBoxLayout(actionBox);
-    actionRow->setContentsMargins(0, 0, 0, 0);
-    actionRow->setSpacing(2);
+    auto *actionRow = lay::row(actionBox, Space::kXxs);
     actionRow->addStretch(1);
     if (!deleted) {
         QPointer<AttachmentsPanel> self(this);

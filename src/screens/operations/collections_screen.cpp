@@ -16,6 +16,7 @@
 #include "session/pack_caps.h"
 #include "session/services.h"
 #include "shell/page_stack.h"
+#include "theme/metrics.h"
 #include "widgets/async_view.h"
 #include "widgets/btn.h"
 #include "widgets/empty_state.h"
@@ -25,6 +26,7 @@
 #include "widgets/fields/money_field.h"
 #include "widgets/fields/select_field.h"
 #include "widgets/info_banner.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/orv_table.h"
 #include "widgets/list/two_line.h"
@@ -76,9 +78,7 @@ QWidget *collTiles(const Paged<CollectionItem> *page)
                             {{"n", open ? *open : page ? QString::number(page->total) : QStringLiteral("—")}});
     auto *row = new QWidget;
     row->setObjectName(QStringLiteral("coll-tiles"));
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(12);
+    auto *line = lay::row(row, Space::kL);
     line->addWidget(new StatTile(orv::tr("f2g.coll.totalOverdue"), Tone::Danger, first), 1);
     line->addWidget(new StatTile(orv::tr("f2g.coll.mineTile"), Tone::Info, {.text = number("mine").value_or(QStringLiteral("—"))}),
                     1);
@@ -173,9 +173,7 @@ std::vector<Col<CollectionItem>> collColumns(const DataListPage<CollectionItem>:
 template<class T> QWidget *collTablePanel(const QString &title, const QString &subtitle, OrvTable<T> *table)
 {
     auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = lay::column(box, 0);
     column->addWidget(new PanelHeader(title, subtitle));
     column->addWidget(table);
     return new Panel(box);
@@ -224,8 +222,7 @@ CollectionsScreen::CollectionsScreen(Services &services, QWidget *parent)
          .showTotals = true,
          .header = collTiles,
          .rowKey = [](const CollectionItem &c) { return QStringLiteral("coll-row-") + QString::number(c.id); }});
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(this);
     column->addWidget(new PackPage({.title = orv::tr("f2g.coll.title"), .subtitle = orv::tr("f2g.coll.subtitle"), .body = m_list}));
 }
 
@@ -258,8 +255,7 @@ CollectionDetailScreen::CollectionDetailScreen(Services &services, qint64 id, QW
     OrvApi *api = services.api;
     m_view = new AsyncView<CollectionItem>([api, id] { return api->collection(id); },
                                            [this](const CollectionItem &c, std::function<void()>) { return build(c); });
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(this);
     column->addWidget(m_view);
 }
 
@@ -292,14 +288,10 @@ QWidget *CollectionDetailScreen::build(const CollectionItem &c)
                                        {.key = QStringLiteral("coll-log"), .onPressed = [this, c] { spawn(logContact(c)); }}));
     }
     auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto *column = lay::column(body, Space::kXl);
 
     auto *tiles = new QWidget;
-    auto *tileLine = new QHBoxLayout(tiles);
-    tileLine->setContentsMargins(0, 0, 0, 0);
-    tileLine->setSpacing(12);
+    auto *tileLine = lay::row(tiles, Space::kL);
     tileLine->addWidget(new StatTile(orv::tr("f2g.coll.overdue"), Tone::Danger,
                                      {.amount = c.overdueAmount,
                                       .caption = Fmt::daysWord(c.daysOverdue) + QStringLiteral(" · ") +
@@ -435,10 +427,7 @@ QWidget *CollectionDetailScreen::build(const CollectionItem &c)
                                                                    : nullptr,
                                      .shrinkWrap = true})));
     column->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(body);
+    auto *scroll = lay::scrollArea(body);
 
     QStringList subtitle{c.customer.phone, orv::tr("f2g.coll.orders", {{"n", QString::number(c.orders.size())}})};
     if (c.debt)

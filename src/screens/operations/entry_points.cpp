@@ -15,6 +15,7 @@
 #include "widgets/btn.h"
 #include "widgets/choice_menu.h"
 #include "widgets/icon_btn.h"
+#include "widgets/layout_kit.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -59,9 +60,7 @@ void showNothing(QWidget *self)
 
 QHBoxLayout *entryRow(QWidget *self)
 {
-    auto *row = new QHBoxLayout(self);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    auto *row = lay::row(self, 0);
     return row;
 }
 
@@ -161,17 +160,11 @@ ExpenseAttachmentsScreen::ExpenseAttachmentsScreen(Services &services, const Exp
     setObjectName(QStringLiteral("f2g-expense-attachments"));
     m_panel = new AttachmentsPanel(services, {QStringLiteral("expense"), expense.id}, false);
     auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(content);
     column->addWidget(m_panel);
     column->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = lay::scrollArea(content, lay::ScrollBars::VerticalOnly);
+    auto *outer = lay::column(this);
     outer->addWidget(
         new PackPage({.title = titleOf(expense), .subtitle = subtitleOf(expense), .body = scroll}));
 }

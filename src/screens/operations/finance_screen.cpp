@@ -14,11 +14,13 @@
 #include "screens/pack/pack_parts.h"
 #include "session/pack_caps.h"
 #include "session/services.h"
+#include "theme/metrics.h"
 #include "widgets/btn.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/fields/date_field.h"
 #include "widgets/fields/field_box.h"
 #include "widgets/info_banner.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/two_line.h"
 #include "widgets/money_text.h"
@@ -66,8 +68,7 @@ QWidget *finFacts(const FinanceApprovalRow &row)
 {
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("fin-facts"));
-    auto *grid = new QGridLayout(box);
-    grid->setContentsMargins(0, 0, 0, 0);
+    auto *grid = lay::grid(box);
     grid->setVerticalSpacing(6);
     int r = 0;
     const auto add = [&](const char *label, const QString &value, std::optional<Tone> tone = std::nullopt) {
@@ -175,9 +176,7 @@ std::vector<Col<FinanceApprovalRow>> finColumns(const FinRowActions &acts)
     cols.push_back({.title = QString(),
                     .cell = [acts](const FinanceApprovalRow &r) -> QWidget * {
                         auto *box = new QWidget;
-                        auto *line = new QHBoxLayout(box);
-                        line->setContentsMargins(0, 0, 0, 0);
-                        line->setSpacing(6);
+                        auto *line = lay::row(box, Space::kS);
                         line->addStretch(1);
                         const QString id = QString::number(r.order.id);
                         line->addWidget(Btn::ghost(orv::tr("f2g.fin.askShort"), {.dense = true, .key = QStringLiteral("fin-ask-") + id,
@@ -233,13 +232,9 @@ FinanceReleaseScreen::FinanceReleaseScreen(Services &services, QWidget *parent)
          .searchHint = orv::tr("f2g.fin.search"),
          .header = [self](const Paged<FinanceApprovalRow> *page) -> QWidget * {
              auto *box = new QWidget;
-             auto *column = new QVBoxLayout(box);
-             column->setContentsMargins(0, 0, 0, 0);
-             column->setSpacing(12);
+             auto *column = lay::column(box, Space::kL);
              auto *tiles = new QWidget;
-             auto *line = new QHBoxLayout(tiles);
-             line->setContentsMargins(0, 0, 0, 0);
-             line->setSpacing(12);
+             auto *line = lay::row(tiles, Space::kL);
              QString waiting = page ? finCount(page->meta, "pending") : QString();
              if (waiting.isEmpty() && page)
                  waiting = QString::number(page->total);
@@ -266,8 +261,7 @@ FinanceReleaseScreen::FinanceReleaseScreen(Services &services, QWidget *parent)
                  self->m_policy = policy;
          },
          .rowKey = [](const FinanceApprovalRow &r) { return QStringLiteral("fin-row-") + QString::number(r.order.id); }});
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(this);
     column->addWidget(new PackPage({.title = orv::tr("f2g.fin.title"), .subtitle = orv::tr("f2g.fin.subtitle"), .body = m_list}));
 }
 

@@ -16,6 +16,7 @@
 #include "screens/pack/pack_parts.h"
 #include "session/pending_command.h"
 #include "session/services.h"
+#include "theme/metrics.h"
 #include "widgets/fields/account_picker.h"
 #include "widgets/fields/counterparty_field.h"
 #include "widgets/fields/date_field.h"
@@ -23,6 +24,7 @@
 #include "widgets/fields/money_field.h"
 #include "widgets/fields/select_field.h"
 #include "widgets/info_banner.h"
+#include "widgets/layout_kit.h"
 #include "widgets/toast.h"
 
 #include <QHBoxLayout>
@@ -114,9 +116,7 @@ void handoverRecordBody(PackForm &form, std::shared_ptr<HandoverRecordState> sta
     form.fields()->addWidget(orderBox);
 
     auto *row = new QWidget;
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(12);
+    auto *line = lay::row(row, Space::kL);
     auto *amount = new MoneyField({.onChanged = [state](const QString &text) { state->amount = text; }});
     amount->setObjectName(QStringLiteral("ho-amount"));
     auto *amountBox = new FieldBox(orv::tr("f2g.col.amount"), amount, true);
@@ -201,8 +201,7 @@ void handoverAcceptBody(PackForm &form, std::shared_ptr<HandoverAcceptState> sta
     form.fields()->addWidget(countedBox);
 
     auto *slot = new QWidget;
-    auto *slotColumn = new QVBoxLayout(slot);
-    slotColumn->setContentsMargins(0, 0, 0, 0);
+    lay::column(slot);
     state->diffSlot = slot;
     form.fields()->addWidget(slot);
 

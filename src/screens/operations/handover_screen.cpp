@@ -15,11 +15,13 @@
 #include "session/pack_caps.h"
 #include "session/services.h"
 #include "session/session_controller.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "widgets/btn.h"
 #include "widgets/flow_layout.h"
 #include "widgets/icon_badge.h"
 #include "widgets/info_banner.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/two_line.h"
 #include "widgets/money_text.h"
@@ -48,8 +50,7 @@ const Capabilities &handoverCaps(const Services &services)
 QWidget *handoverLeft(QWidget *item)
 {
     auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *row = lay::row(box);
     row->addWidget(item, 0, Qt::AlignVCenter);
     row->addStretch(1);
     return box;
@@ -105,8 +106,7 @@ CashHandoversScreen::CashHandoversScreen(Services &services, QWidget *parent)
                           .actions = std::move(actions),
                           .top = m_policy,
                           .body = m_list});
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(this);
     column->addWidget(m_page);
 }
 
@@ -209,9 +209,7 @@ QWidget *CashHandoversScreen::rowActions(const CashHandover &handover)
     auto *box = new QWidget;
     if (handover.status != u"pending" || !effectiveCanAccept())
         return box;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    auto *row = lay::row(box, Space::kS);
     row->addStretch(1);
     const QString id = QString::number(handover.id);
     const std::optional<UserInfo> &me =
@@ -237,15 +235,11 @@ QWidget *CashHandoversScreen::rowActions(const CashHandover &handover)
 QWidget *CashHandoversScreen::summary(const Paged<CashHandover> *page) const
 {
     auto *inner = new QWidget;
-    auto *row = new QHBoxLayout(inner);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(14);
+    auto *row = lay::row(inner, 14);
     row->addWidget(new IconBadge(Glyph::Person, Tone::Warning, 34), 0, Qt::AlignTop);
 
     auto *middle = new QWidget;
-    auto *middleColumn = new QVBoxLayout(middle);
-    middleColumn->setContentsMargins(0, 0, 0, 0);
-    middleColumn->setSpacing(8);
+    auto *middleColumn = lay::column(middle, Space::kM);
     const std::vector<PendingHolder> holders = page ? pendingByEmployee(page->rows) : std::vector<PendingHolder>();
     if (holders.empty()) {
         auto *none = new PlainLabel(orv::tr("f2g.ho.nonePending"), Tx::bodyMuted());
@@ -271,9 +265,7 @@ QWidget *CashHandoversScreen::summary(const Paged<CashHandover> *page) const
     const HandoverListMeta meta = page ? handoverListMeta(page->meta) : HandoverListMeta();
     if (meta.pendingAmount) {
         auto *right = new QWidget;
-        auto *rightColumn = new QVBoxLayout(right);
-        rightColumn->setContentsMargins(0, 0, 0, 0);
-        rightColumn->setSpacing(4);
+        auto *rightColumn = lay::column(right, Space::kXs);
         auto *label = new PlainLabel(orv::tr("f2g.ho.pendingTotal", {{"n", meta.pendingCount.value_or(QStringLiteral("—"))}}),
                                      Tx::caption());
         label->setAlignment(Qt::AlignRight);

@@ -17,6 +17,7 @@
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/shell_controller.h"
+#include "theme/metrics.h"
 #include "widgets/async_view.h"
 #include "widgets/btn.h"
 #include "widgets/fields/date_field.h"
@@ -24,6 +25,7 @@
 #include "widgets/fields/money_field.h"
 #include "widgets/icon_btn.h"
 #include "widgets/info_banner.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/orv_table.h"
 #include "widgets/list/two_line.h"
@@ -47,9 +49,7 @@ QWidget *instPanel(const QString &title, const QString &subtitle, QWidget *trail
                    const QString &key = {})
 {
     auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = lay::column(box, 0);
     column->addWidget(new PanelHeader(title, subtitle, trailing));
     if (content)
         column->addWidget(content);
@@ -124,21 +124,18 @@ InstallmentsScreen::InstallmentsScreen(Services &services, qint64 orderId, QStri
                                                 m_plan = plan;
                                                 m_debt = plan.debt;
                                                 auto *holder = new QWidget;
-                                                auto *column = new QVBoxLayout(holder);
-                                                column->setContentsMargins(0, 0, 0, 0);
+                                                auto *column = lay::column(holder);
                                                 column->addWidget(build(plan));
                                                 m_holder = holder;
                                                 return holder;
                                             });
     auto *top = new QWidget;
-    auto *topColumn = new QVBoxLayout(top);
-    topColumn->setContentsMargins(0, 0, 0, 0);
+    lay::column(top);
     top->setVisible(false);
     m_top = top;
     const QString subtitle = m_customer.isEmpty() ? orv::tr("f2g.inst.subtitle")
                                                   : m_customer + QStringLiteral(" · ") + orv::tr("f2g.inst.subtitle");
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(this);
     column->addWidget(new PackPage({.title = orv::tr("f2g.inst.title", {{"order", m_number}}),
                                    .subtitle = subtitle,
                                    .top = top,
@@ -152,7 +149,7 @@ void InstallmentsScreen::redraw()
 {
     if (!m_holder || !m_plan)
         return;
-    ops::clearLayout(m_holder->layout());
+    lay::clear(m_holder->layout());
     m_holder->layout()->addWidget(build(*m_plan));
 }
 
@@ -260,7 +257,7 @@ QCoro::Task<> InstallmentsScreen::save()
         m_pending = answer.approval;
         m_editing = false;
         if (m_top && m_pending) {
-            ops::clearLayout(m_top->layout());
+            lay::clear(m_top->layout());
             m_top->layout()->addWidget(new PendingApprovalBanner(*m_pending, ops::capsOf(m_services), m_shell));
             m_top->setVisible(true);
         }
@@ -287,8 +284,7 @@ QWidget *InstallmentsScreen::editor(const InstallmentPlan &plan)
                                                                   .onPressed = [this] { split(m_count); }});
     splitButton->setEnabled(!locked);
     auto *trailing = new QWidget;
-    auto *trailingLine = new QHBoxLayout(trailing);
-    trailingLine->setContentsMargins(0, 0, 0, 0);
+    auto *trailingLine = lay::row(trailing);
     trailingLine->addWidget(count);
     trailingLine->addWidget(splitButton);
 
@@ -301,8 +297,7 @@ QWidget *InstallmentsScreen::editor(const InstallmentPlan &plan)
     for (int i = 0; i < int(m_rows.size()); ++i) {
         const Row row = m_rows[i];
         auto *line = new QWidget;
-        auto *lineLayout = new QHBoxLayout(line);
-        lineLayout->setContentsMargins(0, 0, 0, 0);
+        auto *lineLayout = lay::row(line);
         lineLayout->addWidget(new PlainLabel(QString::number(i + 1) + u'.', Tx::bodyMuted()));
         // An overdue item keeps its date even when the picker would not offer it.
         auto *due = new DateField({.value = row.due,
@@ -360,8 +355,7 @@ QWidget *InstallmentsScreen::editor(const InstallmentPlan &plan)
         column->addWidget(error);
     }
     auto *buttons = new QWidget;
-    auto *buttonLine = new QHBoxLayout(buttons);
-    buttonLine->setContentsMargins(0, 0, 0, 0);
+    auto *buttonLine = lay::row(buttons);
     buttonLine->addStretch(1);
     auto *cancel = Btn::secondary(orv::tr("btn.cancel"), {.key = QStringLiteral("inst-cancel"), .onPressed = [this] {
                                                              m_editing = false;
@@ -383,15 +377,11 @@ QWidget *InstallmentsScreen::editor(const InstallmentPlan &plan)
 QWidget *InstallmentsScreen::build(const InstallmentPlan &plan)
 {
     auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto *column = lay::column(body, Space::kXl);
     const std::optional<InstallmentVersion> &current = plan.active;
 
     auto *tiles = new QWidget;
-    auto *tileLine = new QHBoxLayout(tiles);
-    tileLine->setContentsMargins(0, 0, 0, 0);
-    tileLine->setSpacing(12);
+    auto *tileLine = lay::row(tiles, Space::kL);
     StatTileArgs remaining{.caption = orv::tr("f2g.inst.remainingHint")};
     if (plan.debt)
         remaining.amount = *plan.debt;
@@ -433,8 +423,7 @@ QWidget *InstallmentsScreen::build(const InstallmentPlan &plan)
                 if (items[i].seq == 0)
                     items[i].seq = qint64(i) + 1;
             auto *itemsBox = new QWidget;
-            auto *itemsColumn = new QVBoxLayout(itemsBox);
-            itemsColumn->setContentsMargins(0, 0, 0, 0);
+            auto *itemsColumn = lay::column(itemsBox);
             itemsColumn->addWidget(new OrvTable<InstallmentItem>(instItemColumns(), items, {.rowHeight = 40, .shrinkWrap = true}));
             if (current->scheduleGap && !current->scheduleGap->isZero()) {
                 auto *gap = new InfoBanner(orv::tr("f2g.inst.gap", {{"sum", Fmt::som(*current->scheduleGap, true)}}),
@@ -492,10 +481,7 @@ QWidget *InstallmentsScreen::build(const InstallmentPlan &plan)
                                          }})));
     }
     column->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(body);
+    auto *scroll = lay::scrollArea(body);
     return scroll;
 }
 

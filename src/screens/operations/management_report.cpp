@@ -12,6 +12,7 @@
 #include "widgets/icon_badge.h"
 #include "widgets/icon_btn.h"
 #include "widgets/kit_env.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/col.h"
 #include "widgets/list/orv_table.h"
@@ -55,8 +56,7 @@ QString mgrSom(const std::optional<Money> &amount)
 QWidget *mgrTable(QWidget *table)
 {
     auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(box);
     column->addWidget(table);
     return box;
 }
@@ -64,9 +64,7 @@ QWidget *mgrTable(QWidget *table)
 QWidget *mgrPanel(const QString &title, const QString &subtitle, QWidget *content, const QString &key)
 {
     auto *card = new QWidget;
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = lay::column(card, 0);
     column->addWidget(new PanelHeader(title, subtitle));
     column->addWidget(content);
     auto *panel = new Panel(card);
@@ -142,14 +140,10 @@ ManagementReportView::ManagementReportView(OrvReceivablesApi *api, QDate today, 
     , m_today(today)
 {
     setObjectName(QStringLiteral("mgr-report"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    auto *column = lay::column(this, 14);
 
     auto *bar = new QWidget;
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    auto *row = lay::row(bar, 10);
     QPointer<ManagementReportView> self(this);
     m_periodButton = new PeriodButton(period(), m_today,
                                       {.onChanged =
@@ -186,11 +180,7 @@ ManagementReportView::ManagementReportView(OrvReceivablesApi *api, QDate today, 
         },
         {.reloadKey = Fmt::iso(start()) + u'_' + Fmt::iso(end())});
     m_view->setObjectName(QStringLiteral("mgr-view"));
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(m_view);
+    auto *scroll = lay::scrollArea(m_view, lay::ScrollBars::VerticalOnly);
     column->addWidget(scroll, 1);
 }
 
@@ -227,15 +217,11 @@ QCoro::Task<> ManagementReportView::reload()
 QWidget *ManagementReportView::buildBody(const ManagementReport &r)
 {
     auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    auto *column = lay::column(box, 14);
 
     // DSO card, sales and receipts, one row of equal height.
     auto *figures = new QWidget;
-    auto *figureRow = new QHBoxLayout(figures);
-    figureRow->setContentsMargins(0, 0, 0, 0);
-    figureRow->setSpacing(14);
+    auto *figureRow = lay::row(figures, 14);
     auto *dsoBox = new QWidget;
     auto *dsoRow = new QHBoxLayout(dsoBox);
     dsoRow->setContentsMargins(18, 16, 18, 16);
@@ -332,9 +318,7 @@ QWidget *ManagementReportView::buildBody(const ManagementReport &r)
 
     // Customers and methods side by side.
     auto *pair = new QWidget;
-    auto *pairRow = new QHBoxLayout(pair);
-    pairRow->setContentsMargins(0, 0, 0, 0);
-    pairRow->setSpacing(14);
+    auto *pairRow = lay::row(pair, 14);
     std::vector<Col<CustomerDynamicsRow>> customerCols;
     customerCols.push_back({.title = orv::tr("f2g.col.customer"),
                             .cell = [](const CustomerDynamicsRow &c) { return cellText(c.customer.name); },
@@ -421,8 +405,7 @@ ManagementReportScreen::ManagementReportScreen(Services &services, QWidget *pare
 {
     setObjectName(QStringLiteral("mgr-screen"));
     m_view = new ManagementReportView(services.api, KitEnv::current().todayDate());
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    auto *outer = lay::column(this);
     outer->addWidget(new PackPage(
         {.title = orv::tr("f2g.mgr.title"), .subtitle = orv::tr("f2g.mgr.subtitle"), .body = m_view}));
 }

@@ -24,6 +24,7 @@
 #include "widgets/fields/money_field.h"
 #include "widgets/flow_layout.h"
 #include "widgets/info_banner.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/money_text.h"
 #include "widgets/plain_label.h"
@@ -201,8 +202,7 @@ NettingsScreen::NettingsScreen(Services &services, std::optional<Counterparty> c
         actions.push_back(Btn::primary(orv::tr("f2g.net.new"), {.icon = Glyph::Plus,
                                                                .key = QStringLiteral("net-new"),
                                                                .onPressed = [this] { spawn(create()); }}));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(this);
     column->addWidget(new PackPage({.title = orv::tr("f2g.net.title"),
                                    .subtitle = orv::tr("f2g.net.subtitle"),
                                    .actions = std::move(actions),
@@ -297,8 +297,7 @@ QCoro::Task<std::optional<PackResult<Netting>>> showNettingDialog(QWidget *conte
         QPointer<PackForm> form(&f);
         auto *chipsBox = new QWidget;
         chipsBox->setObjectName(QStringLiteral("net-candidates"));
-        auto *chipsColumn = new QVBoxLayout(chipsBox);
-        chipsColumn->setContentsMargins(0, 0, 0, 0);
+        lay::column(chipsBox);
         f.fields()->addWidget(chipsBox);
 
         // A new customer or supplier forgets that side's debt; the rebuild asks for the new pair.
@@ -383,7 +382,7 @@ QCoro::Task<std::optional<PackResult<Netting>>> showNettingDialog(QWidget *conte
             if (!chipsPtr)
                 return;
             QLayout *layout = chipsPtr->layout();
-            ops::clearLayout(layout);
+            lay::clear(layout);
             const bool shown = state->candidates && !state->candidates->empty();
             chipsPtr->setVisible(shown);
             if (!shown)

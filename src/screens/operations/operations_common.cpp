@@ -3,7 +3,9 @@
 #include "api/models/capabilities.h"
 #include "screens/keyed_write.h"
 #include "screens/pack/pack_form.h"
+#include "theme/metrics.h"
 #include "widgets/fields/field_box.h"
+#include "widgets/layout_kit.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -49,9 +51,7 @@ QWidget *pairRow(PackForm &form, FieldBox *first, FieldBox *second)
     form.fields()->removeWidget(first);
     form.fields()->removeWidget(second);
     auto *row = new QWidget;
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(12);
+    auto *line = lay::row(row, Space::kL);
     line->addWidget(first, 1, Qt::AlignTop);
     line->addWidget(second, 1, Qt::AlignTop);
     form.fields()->addWidget(row);
@@ -68,17 +68,6 @@ void refitWhenShown(PackForm &form)
         // A shown dialog keeps its size unless told: it grows with its fields up to the form's cap.
         f->adjustSize();
     });
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
 }
 
 const Capabilities &capsOf(const Services &services)

@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-class QLayout;
 class QWidget;
 
 namespace orv {
@@ -31,10 +30,6 @@ QWidget *pairRow(PackForm &form, FieldBox *first, FieldBox *second);
 // Fits the form to its fields once it is shown: the form measures its body when it is built, before
 // the fields are polished, and would otherwise stay one pixel high until its first rebuild.
 void refitWhenShown(PackForm &form);
-
-// Empties a layout that is rebuilt; its widgets go after the current event, since one of them may be the
-// button whose press started the rebuild.
-void clearLayout(QLayout *layout);
 
 // The capabilities the session holds now.
 const Capabilities &capsOf(const Services &services);

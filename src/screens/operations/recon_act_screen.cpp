@@ -15,6 +15,7 @@
 #include "screens/pack/pack_parts.h"
 #include "session/pack_caps.h"
 #include "session/services.h"
+#include "theme/metrics.h"
 #include "widgets/btn.h"
 #include "widgets/error_state.h"
 #include "widgets/empty_state.h"
@@ -24,6 +25,7 @@
 #include "widgets/icon_badge.h"
 #include "widgets/info_banner.h"
 #include "widgets/kit_env.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/orv_table.h"
 #include "widgets/loading_box.h"
@@ -73,9 +75,7 @@ QString actRange(const QDateTime &from, const QDateTime &to)
 QWidget *actSideColumn(const QString &label, const QString &name, const OrderedMap<QString> &requisites)
 {
     auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    auto *column = lay::column(box, Space::kXs);
     column->addWidget(new PlainLabel(label, Tx::fieldLabel()));
     column->addWidget(new PlainLabel(name.trimmed().isEmpty() ? QStringLiteral("—") : name, Tx::bodyStrong()));
     for (const auto &[key, value] : requisites) {
@@ -111,8 +111,7 @@ ReconActScreen::ReconActScreen(Services &services, QString type, qint64 id, QStr
     , m_nonce(nextNonce())
 {
     setObjectName(QStringLiteral("act-screen"));
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column = lay::column(this);
     m_period = Period::of(PeriodPreset::Year, Services::today());
     render();
     QPointer<ReconActScreen> self(this);
@@ -359,9 +358,7 @@ QWidget *ReconActScreen::statusBar(const ReconAct &act)
 QWidget *ReconActScreen::actView(const ReconAct &act)
 {
     auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto *column = lay::column(body, Space::kXl);
     if (!act.id)
         column->addWidget(new InfoBanner(orv::tr("f2g.act.previewNote"), Tone::Info, Glyph::InfoCircle));
     else
@@ -388,9 +385,7 @@ QWidget *ReconActScreen::actView(const ReconAct &act)
     const QString debitLabel = orv::tr(supplier ? "f2g.act.col.debit.supplier" : "f2g.act.col.debit.customer");
     const QString creditLabel = orv::tr(supplier ? "f2g.act.col.credit.supplier" : "f2g.act.col.credit.customer");
     auto *tiles = new QWidget;
-    auto *tileLine = new QHBoxLayout(tiles);
-    tileLine->setContentsMargins(0, 0, 0, 0);
-    tileLine->setSpacing(12);
+    auto *tileLine = lay::row(tiles, Space::kL);
     tileLine->addWidget(new StatTile(orv::tr("f2g.act.opening", {{"date", Fmt::date(act.from)}}), Tone::Neutral,
                                      {.amount = act.opening, .caption = orv::tr("f2g.act.balance.sign")}),
                         1);
@@ -447,9 +442,7 @@ QWidget *ReconActScreen::actView(const ReconAct &act)
                     .width = 150,
                     .align = kAlignNumeric});
     auto *linesBox = new QWidget;
-    auto *linesColumn = new QVBoxLayout(linesBox);
-    linesColumn->setContentsMargins(0, 0, 0, 0);
-    linesColumn->setSpacing(0);
+    auto *linesColumn = lay::column(linesBox, 0);
     linesColumn->addWidget(new PanelHeader(orv::tr("f2g.act.lines"),
                                            orv::tr("f2g.act.linesCount", {{"n", QString::number(act.lines.size())},
                                                                           {"period", actRange(act.from, act.to)}})));
@@ -508,8 +501,7 @@ QWidget *ReconActScreen::actView(const ReconAct &act)
              .shrinkWrap = true,
              .rowKey = [](const ReconAct &a) { return QStringLiteral("act-h-") + QString::number(a.id.value_or(0)); }});
         auto *historyBox = new QWidget;
-        auto *historyColumn = new QVBoxLayout(historyBox);
-        historyColumn->setContentsMargins(0, 0, 0, 0);
+        auto *historyColumn = lay::column(historyBox);
         historyColumn->addWidget(new PanelHeader(orv::tr("f2g.act.history")));
         historyColumn->addWidget(history);
         auto *panel = new Panel(historyBox);
@@ -517,10 +509,7 @@ QWidget *ReconActScreen::actView(const ReconAct &act)
         column->addWidget(panel);
     }
     column->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(body);
+    auto *scroll = lay::scrollArea(body);
     return scroll;
 }
 

@@ -20,6 +20,7 @@
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/page_stack.h"
+#include "theme/metrics.h"
 #include "widgets/async_view.h"
 #include "widgets/btn.h"
 #include "widgets/empty_state.h"
@@ -29,6 +30,7 @@
 #include "widgets/fields/select_field.h"
 #include "widgets/flow_layout.h"
 #include "widgets/info_banner.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/two_line.h"
 #include "widgets/panel.h"
@@ -64,9 +66,7 @@ bool tplPrepaid(const ExpenseTemplate &t)
 QWidget *tplRow(std::initializer_list<QWidget *> items, int spacing = 12)
 {
     auto *row = new QWidget;
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(spacing);
+    auto *line = lay::row(row, spacing);
     for (QWidget *item : items)
         line->addWidget(item, 1);
     return row;
@@ -144,9 +144,7 @@ QWidget *tplScheduleBox(const std::vector<std::pair<QString, Money>> &periods)
 {
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("tpl-schedule"));
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    auto *column = lay::column(box, Space::kM);
     Money total;
     for (const auto &p : periods)
         total += p.second;
@@ -202,8 +200,7 @@ ExpenseTemplatesScreen::ExpenseTemplatesScreen(Services &services, QWidget *pare
         actions.push_back(Btn::primary(orv::tr("f2g.tpl.new"), {.icon = Glyph::Plus,
                                                                .key = QStringLiteral("tpl-new"),
                                                                .onPressed = [this] { spawn(createNew()); }}));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(this);
     column->addWidget(new PackPage({.title = orv::tr("f2g.tpl.title"),
                                    .subtitle = orv::tr("f2g.tpl.subtitle"),
                                    .actions = std::move(actions),
@@ -260,8 +257,7 @@ ExpenseTemplateDetailScreen::ExpenseTemplateDetailScreen(Services &services, qin
     OrvApi *api = services.api;
     m_view = new AsyncView<ExpenseTemplate>([api, id] { return api->expenseTemplate(id); },
                                             [this](const ExpenseTemplate &t, std::function<void()>) { return build(t); });
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(this);
     column->addWidget(m_view);
 }
 
@@ -277,9 +273,7 @@ QWidget *ExpenseTemplateDetailScreen::build(const ExpenseTemplate &t)
     const auto [statusLabel, statusTone] = templateStatus(t);
 
     auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto *column = lay::column(body, Space::kXl);
     std::vector<QWidget *> tiles;
     tiles.push_back(new StatTile(orv::tr("f2g.tpl.amount"), Tone::Info,
                                  {.amount = t.amount,
@@ -302,9 +296,7 @@ QWidget *ExpenseTemplateDetailScreen::build(const ExpenseTemplate &t)
         tiles.push_back(tile);
     }
     auto *tileRow = new QWidget;
-    auto *tileLine = new QHBoxLayout(tileRow);
-    tileLine->setContentsMargins(0, 0, 0, 0);
-    tileLine->setSpacing(12);
+    auto *tileLine = lay::row(tileRow, Space::kL);
     for (QWidget *tile : tiles)
         tileLine->addWidget(tile, 1);
     column->addWidget(tileRow);
@@ -336,8 +328,7 @@ QWidget *ExpenseTemplateDetailScreen::build(const ExpenseTemplate &t)
                     },
                     .width = 110});
     auto *panelColumn = new QWidget;
-    auto *panelLines = new QVBoxLayout(panelColumn);
-    panelLines->setContentsMargins(0, 0, 0, 0);
+    auto *panelLines = lay::column(panelColumn);
     panelLines->addWidget(new PanelHeader(orv::tr("f2g.tpl.schedule"), orv::tr("f2g.tpl.scheduleHint")));
     auto *table = new OrvTable<TemplatePeriod>(std::move(cols), t.schedule,
                                                {.rowHeight = 40,
@@ -348,10 +339,7 @@ QWidget *ExpenseTemplateDetailScreen::build(const ExpenseTemplate &t)
     column->addWidget(new Panel(panelColumn));
     column->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(body);
+    auto *scroll = lay::scrollArea(body);
     auto *pill = new StatusPill(statusLabel, statusTone);
     QStringList subtitle{t.category.name, t.supplier ? t.supplier->name : QString(), t.description};
     return new PackPage({.title = t.title(),
@@ -489,8 +477,7 @@ showExpenseTemplateDialog(QWidget *context, Services &services, std::vector<Cate
 
         QWidget *prepaidRow = nullptr;
         QWidget *scheduleSlot = new QWidget;
-        auto *scheduleColumn = new QVBoxLayout(scheduleSlot);
-        scheduleColumn->setContentsMargins(0, 0, 0, 0);
+        lay::column(scheduleSlot);
         if (!editing) {
             auto *toggle = new QCheckBox(orv::tr("f2g.tpl.prepaidToggle"));
             toggle->setObjectName(QStringLiteral("tpl-prepaid"));
@@ -549,7 +536,7 @@ showExpenseTemplateDialog(QWidget *context, Services &services, std::vector<Cate
                                                 : std::nullopt);
             if (slotPtr) {
                 auto *layout = slotPtr->layout();
-                ops::clearLayout(layout);
+                lay::clear(layout);
                 if (prepaidOn && !periods.empty())
                     layout->addWidget(tplScheduleBox(periods));
                 slotPtr->setVisible(prepaidOn && !periods.empty());

@@ -6,11 +6,13 @@
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/shell_scope.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "widgets/btn.h"
 #include "widgets/fields/edit_watch.h"
 #include "widgets/fields/field_box.h"
 #include "widgets/info_banner.h"
+#include "widgets/layout_kit.h"
 #include "widgets/plain_label.h"
 #include "widgets/toast.h"
 
@@ -51,22 +53,14 @@ PackForm::PackForm(QWidget *context, PackFormSetup setup, SessionController &ses
     }
 
     m_body = new QWidget;
-    auto *column = new QVBoxLayout(m_body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto *column = lay::column(m_body, Space::kL);
     m_fieldsBox = new QWidget;
-    m_fields = new QVBoxLayout(m_fieldsBox);
-    m_fields->setContentsMargins(0, 0, 0, 0);
-    m_fields->setSpacing(12);
+    m_fields = lay::column(m_fieldsBox, Space::kL);
     column->addWidget(m_fieldsBox);
     column->addStretch(1);
 
-    m_scroll = new QScrollArea;
+    m_scroll = lay::scrollArea(m_body, lay::ScrollBars::VerticalOnly);
     m_scroll->setObjectName(QStringLiteral("f2g-form-scroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidget(m_body);
     // The fields stand on the dialog's own background.
     m_scroll->viewport()->setAutoFillBackground(false);
     m_body->setAutoFillBackground(false);

@@ -2,6 +2,7 @@
 
 #include "shell/page_stack.h"
 #include "widgets/back_row.h"
+#include "widgets/layout_kit.h"
 #include "widgets/page_body.h"
 #include "widgets/page_header.h"
 #include "widgets/status_pill.h"
@@ -15,14 +16,10 @@ namespace orv {
 PackPage::PackPage(PackPageArgs args, QWidget *parent) : QWidget(parent), m_back(args.back)
 {
     setObjectName(QStringLiteral("f2g-page"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto *outer = lay::column(this, 0);
 
     auto *inner = new QWidget;
-    auto *column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = lay::column(inner, 0);
     if (m_back) {
         // The row and its gap come and go together.
         m_backBox = new QWidget;

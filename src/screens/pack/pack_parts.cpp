@@ -7,6 +7,7 @@
 #include "money/format.h"
 #include "shell/shell_controller.h"
 #include "widgets/btn.h"
+#include "widgets/layout_kit.h"
 
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -22,8 +23,7 @@ namespace orv {
 
 PackTextField::PackTextField(PackTextArgs args, QWidget *parent) : QWidget(parent), m_args(std::move(args))
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(this);
     const bool single = m_args.lines <= 1 || m_args.obscure;
     if (single) {
         m_line = new QLineEdit;

@@ -13,6 +13,7 @@
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/shell_scope.h"
+#include "theme/metrics.h"
 #include "widgets/btn.h"
 #include "widgets/error_text.h"
 #include "widgets/fields/account_picker.h"
@@ -22,6 +23,7 @@
 #include "widgets/info_banner.h"
 #include "screens/keyed_write.h"
 #include "widgets/kit_env.h"
+#include "widgets/layout_kit.h"
 #include "widgets/period/steppers.h"
 #include "widgets/toast.h"
 
@@ -65,9 +67,7 @@ GiveAdvanceDialog::GiveAdvanceDialog(QWidget *context, Services &services, std::
     content()->addWidget(new FieldBox(orv::tr("cp.employee"), m_employee, true));
 
     auto *row = new QWidget;
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(12);
+    auto *line = lay::row(row, Space::kL);
     m_amount = new MoneyField({.onChanged = [this](const QString &) { dirt().mark(); }});
     m_amount->setObjectName(QStringLiteral("advance-amount"));
     line->addWidget(new FieldBox(orv::tr("form.amount"), m_amount, true), 1);

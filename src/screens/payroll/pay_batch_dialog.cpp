@@ -14,6 +14,7 @@
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/shell_scope.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "widgets/btn.h"
 #include "widgets/error_text.h"
@@ -23,6 +24,7 @@
 #include "widgets/info_banner.h"
 #include "screens/keyed_write.h"
 #include "widgets/kit_env.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/two_line.h"
 #include "widgets/money_text.h"
 #include "widgets/segment_tabs.h"
@@ -67,9 +69,7 @@ std::optional<Account> firstBatchAccount(const std::vector<Account> &accounts)
 
 QScrollArea *batchScroll(QWidget *content)
 {
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto *scroll = lay::scrollArea();
     // The list stands on the dialog's own white, not on the scroll area's window colour.
     QPalette white = content->palette();
     white.setColor(QPalette::Window, Pal::white());
@@ -104,8 +104,7 @@ PayBatchDialog::PayBatchDialog(QWidget *context, Services &services, int year, i
 
     m_body = new QWidget;
     m_body->setFixedSize(860, 560);
-    m_bodyColumn = new QVBoxLayout(m_body);
-    m_bodyColumn->setContentsMargins(0, 0, 0, 0);
+    m_bodyColumn = lay::column(m_body);
     content()->addWidget(m_body);
     m_errorBanner = new InfoBanner(QString(), Tone::Danger, Glyph::ErrorCircle);
     m_errorBanner->setObjectName(QStringLiteral("batch-error"));
@@ -392,14 +391,7 @@ void PayBatchDialog::render()
     m_all = nullptr;
     m_selectedText = nullptr;
     m_totalText = nullptr;
-    while (QLayoutItem *item = m_bodyColumn->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    lay::clear(m_bodyColumn, {.detach = true});
     const View v = view();
     if (v == View::Form)
         m_bodyColumn->addWidget(formView(), 1);
@@ -431,9 +423,7 @@ QWidget *PayBatchDialog::formView()
 {
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("batch-form"));
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto *column = lay::column(box, Space::kL);
     std::optional<AccountRef> chosen;
     if (m_account)
         chosen = m_account->ref;
@@ -447,8 +437,7 @@ QWidget *PayBatchDialog::formView()
         auto *tabs = new SegmentTabs<PayMethod>(methods, m_method, [this](const PayMethod &m) { chooseMethod(m); }, true);
         tabs->setObjectName(QStringLiteral("batch-method"));
         auto *row = new QWidget;
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
+        auto *line = lay::row(row);
         line->addWidget(tabs);
         line->addStretch(1);
         column->addWidget(new FieldBox(orv::tr("form.method"), row));
@@ -515,9 +504,7 @@ QWidget *PayBatchDialog::resultView(const PayBatchResult &result, bool preview)
 {
     auto *box = new QWidget;
     box->setObjectName(preview ? QStringLiteral("batch-preview-view") : QStringLiteral("batch-done-view"));
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    auto *column = lay::column(box, Space::kM);
     QString failed;
     if (result.failed > 0)
         failed = orv::tr(preview ? "b.pay.batch.preview.failed" : "b.pay.batch.done.failed",
@@ -557,9 +544,7 @@ QWidget *PayBatchDialog::resultView(const PayBatchResult &result, bool preview)
                 break;
             }
         auto *texts = new QWidget;
-        auto *v = new QVBoxLayout(texts);
-        v->setContentsMargins(0, 0, 0, 0);
-        v->setSpacing(1);
+        auto *v = lay::column(texts, 1);
         v->addWidget(new TextLine(name, Tx::bodyStrong()));
         if (!item.ok) {
             auto *why = new TextLine(batchFailureReason(item), Tx::caption().withColor(Pal::negativeText()));

@@ -16,9 +16,11 @@
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/shell_scope.h"
+#include "theme/metrics.h"
 #include "widgets/btn.h"
 #include "widgets/icon_btn.h"
 #include "screens/keyed_write.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/two_line.h"
 #include "widgets/reason_dialog.h"
@@ -99,8 +101,7 @@ std::vector<Col<Advance>> PayrollScreen::advanceColumns(const DataListPage<Advan
                     .cell = [](const Advance &a) {
                         const StatusLook look = advanceStatus(a);
                         auto *box = new QWidget;
-                        auto *row = new QHBoxLayout(box);
-                        row->setContentsMargins(0, 0, 0, 0);
+                        auto *row = lay::row(box);
                         auto *pill = new StatusPill(look.label, look.tone, false, true);
                         pill->setObjectName(QStringLiteral("advance-status-") + QString::number(a.id));
                         row->addWidget(pill);
@@ -114,9 +115,7 @@ std::vector<Col<Advance>> PayrollScreen::advanceColumns(const DataListPage<Advan
                         auto *box = new QWidget;
                         if (a.voided() || a.open.isZero())
                             return box;
-                        auto *row = new QHBoxLayout(box);
-                        row->setContentsMargins(0, 0, 0, 0);
-                        row->setSpacing(4);
+                        auto *row = lay::row(box, Space::kXs);
                         row->addStretch(1);
                         const Advance copy = a;
                         const QString id = QString::number(a.id);

@@ -23,12 +23,14 @@
 #include "shell/page_stack.h"
 #include "shell/shell_controller.h"
 #include "shell/shell_scope.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "widgets/btn.h"
 #include "widgets/coming_soon_state.h"
 #include "widgets/error_state.h"
 #include "widgets/icon_btn.h"
 #include "widgets/kit_env.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/two_line.h"
 #include "widgets/page_header.h"
@@ -60,8 +62,7 @@ Capabilities payrollCaps(const Services &services)
 QWidget *payrollPill(const StatusLook &look, const QString &key = {})
 {
     auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *row = lay::row(box);
     auto *pill = new StatusPill(look.label, look.tone, false, true);
     if (!key.isEmpty())
         pill->setObjectName(key);
@@ -182,8 +183,7 @@ PayrollScreen::PayrollScreen(Services &services, ShellController *shell, QWidget
     m_stepper = new MonthStepper(
         m_year, m_month, [this](int y, int m) { setMonth(y, m); }, today);
     m_stepper->setObjectName(QStringLiteral("payroll-month"));
-    auto *tabRow = new QHBoxLayout;
-    tabRow->setContentsMargins(0, 0, 0, 0);
+    auto *tabRow = lay::row(nullptr);
     tabRow->addWidget(m_tabs);
     tabRow->addStretch(1);
     tabRow->addWidget(m_stepper);
@@ -195,8 +195,7 @@ PayrollScreen::PayrollScreen(Services &services, ShellController *shell, QWidget
     m_stack->addWidget(changesTab());
     m_staffPayBox = new QWidget;
     m_staffPayBox->setObjectName(QStringLiteral("payroll-staffpay"));
-    new QVBoxLayout(m_staffPayBox);
-    m_staffPayBox->layout()->setContentsMargins(0, 0, 0, 0);
+    lay::column(m_staffPayBox);
     m_stack->addWidget(m_staffPayBox);
 
     auto *column = new QVBoxLayout(this);
@@ -258,13 +257,7 @@ void PayrollScreen::selectTab(int tab)
 void PayrollScreen::rebuildStaffPay()
 {
     QLayout *layout = m_staffPayBox->layout();
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    lay::clear(layout, {.hide = false, .detach = true});
     // The staff pay view loads afresh each time its tab is chosen.
     if (m_tab == StaffPay)
         layout->addWidget(new EmployeePayView(m_services.api, KitEnv::current().todayDate()));
@@ -368,15 +361,11 @@ QWidget *PayrollScreen::monthsTab()
 {
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("payroll-months"));
-    m_monthsColumn = new QVBoxLayout(box);
-    m_monthsColumn->setContentsMargins(0, 0, 0, 0);
-    m_monthsColumn->setSpacing(16);
+    m_monthsColumn = lay::column(box, Space::kXl);
     m_stripBox = new Panel(nullptr, QMargins(6, 4, 6, 4));
     m_stripBox->setObjectName(QStringLiteral("payroll-strip"));
     auto *inner = new QWidget;
-    m_stripRow = new QHBoxLayout(inner);
-    m_stripRow->setContentsMargins(0, 0, 0, 0);
-    m_stripRow->setSpacing(4);
+    m_stripRow = lay::row(inner, Space::kXs);
     static_cast<Panel *>(m_stripBox)->setChild(inner);
     m_monthsColumn->addWidget(m_stripBox);
     rebuildStrip();
@@ -388,13 +377,7 @@ void PayrollScreen::rebuildStrip()
 {
     if (!m_stripRow)
         return;
-    while (QLayoutItem *item = m_stripRow->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    lay::clear(m_stripRow, {.hide = false, .detach = true});
     if (m_monthsError) {
         auto *error = new ErrorState(m_monthsError, [this] { spawn(loadMonths(), "load the payroll months"); }, true);
         error->setObjectName(QStringLiteral("payroll-strip-error"));
@@ -464,9 +447,7 @@ QWidget *PayrollScreen::tiles(const Paged<PayrollRow> *page)
 {
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("payroll-tiles"));
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    auto *row = lay::row(box, Space::kL);
     const PayrollMonth *record = selectedMonthRecord();
     const auto total = [page](const char *key) -> std::optional<Money> {
         if (!page)
@@ -573,9 +554,7 @@ std::vector<Col<PayrollRow>> PayrollScreen::monthColumns(const DataListPage<Payr
 QWidget *PayrollScreen::rowActions(const PayrollRow &row)
 {
     auto *box = new QWidget;
-    auto *line = new QHBoxLayout(box);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(2);
+    auto *line = lay::row(box, Space::kXxs);
     line->addStretch(1);
     const QString id = QString::number(row.salaryId);
     const PayrollRow copy = row;
@@ -674,15 +653,12 @@ QWidget *PayrollScreen::historyTab()
 {
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("payroll-history"));
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
+    auto *row = lay::row(box, Space::kXl);
     m_picker = new EmployeePicker(m_services, m_employee, [this](const EmployeeRef &e) { showEmployee(e); });
     m_picker->setFixedWidth(300);
     row->addWidget(m_picker);
     m_historyRight = new QWidget;
-    m_historyRightColumn = new QVBoxLayout(m_historyRight);
-    m_historyRightColumn->setContentsMargins(0, 0, 0, 0);
+    m_historyRightColumn = lay::column(m_historyRight);
     row->addWidget(m_historyRight, 1);
     rebuildHistory();
     return box;
@@ -701,14 +677,7 @@ void PayrollScreen::rebuildHistory()
         if (current && current->objectName() == (key.isEmpty() ? QStringLiteral("hist-none") : key))
             return;
     }
-    while (QLayoutItem *item = m_historyRightColumn->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    lay::clear(m_historyRightColumn, {.detach = true});
     QWidget *content = nullptr;
     if (!m_employee) {
         content = new Panel(new StateBox(Glyph::Person, orv::tr("payroll.history.pick"),

@@ -7,7 +7,9 @@
 #include "money/format.h"
 #include "screens/payroll/payroll_rules.h"
 #include "session/services.h"
+#include "theme/metrics.h"
 #include "widgets/info_banner.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/data_list_page.h"
 #include "widgets/list/two_line.h"
@@ -39,9 +41,7 @@ SalaryChangesList::SalaryChangesList(Services &services, DataListController *con
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("salary-changes-tab"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto *column = lay::column(this, Space::kL);
     auto *hint = new InfoBanner(orv::tr("acc.ch.hint"), Tone::Info, Glyph::InfoCircle);
     hint->setObjectName(QStringLiteral("salary-changes-hint"));
     column->addWidget(hint);
@@ -88,8 +88,7 @@ SalaryChangesList::SalaryChangesList(Services &services, DataListController *con
             cols.push_back({.title = orv::tr("list.status"),
                             .cell = [](const SalaryChange &c) {
                                 auto *box = new QWidget;
-                                auto *row = new QHBoxLayout(box);
-                                row->setContentsMargins(0, 0, 0, 0);
+                                auto *row = lay::row(box);
                                 auto *pill = new StatusPill(salaryChangeStatusLabel(c.status),
                                                             salaryChangeStatusTone(c.status), false, true);
                                 pill->setObjectName(QStringLiteral("change-status-") + QString::number(c.id));

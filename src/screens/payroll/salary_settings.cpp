@@ -9,6 +9,7 @@
 #include "platform/spawn.h"
 #include "session/services.h"
 #include "shell/page_stack.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "widgets/btn.h"
 #include "widgets/error_text.h"
@@ -16,6 +17,7 @@
 #include "widgets/fields/money_field.h"
 #include "widgets/info_banner.h"
 #include "screens/keyed_write.h"
+#include "widgets/layout_kit.h"
 #include "widgets/loading_box.h"
 #include "widgets/money_line_edit.h"
 #include "widgets/page_header.h"
@@ -96,18 +98,6 @@ private:
     std::function<void()> m_onTap;
 };
 
-void clearSalaryLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
-
 QString requestErrorText(const ApiError &e, const QString &field)
 {
     if (std::optional<QString> f = e.fieldError(field))
@@ -129,16 +119,14 @@ SalarySettingsPanel::SalarySettingsPanel(Services &services, qint64 employeeId, 
     column->setContentsMargins(0, 0, 0, 16);
     column->setSpacing(0);
     m_editButtonBox = new QWidget;
-    new QHBoxLayout(m_editButtonBox);
-    m_editButtonBox->layout()->setContentsMargins(0, 0, 0, 0);
+    lay::row(m_editButtonBox);
     column->addWidget(new PanelHeader(orv::tr("acc.sal.settings"), orv::tr("acc.sal.settings.sub"), m_editButtonBox));
     auto *body = new QWidget;
     m_body = new QVBoxLayout(body);
     m_body->setContentsMargins(20, 4, 20, 0);
     m_body->setSpacing(10);
     column->addWidget(body);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    auto *outer = lay::column(this);
     outer->addWidget(new Panel(box));
     render();
 }
@@ -299,14 +287,14 @@ QCoro::Task<> SalarySettingsPanel::run(SalaryType type, double value, QString pa
 
 void SalarySettingsPanel::render()
 {
-    clearSalaryLayout(m_editButtonBox->layout());
+    lay::clear(m_editButtonBox->layout(), {.detach = true});
     if (m_settings && !m_editing)
         m_editButtonBox->layout()->addWidget(Btn::secondary(orv::tr("acc.sal.edit"),
                                                             {.dense = true,
                                                              .icon = Glyph::ArrowForward,
                                                              .key = QStringLiteral("salary-settings-edit"),
                                                              .onPressed = [this] { startEdit(); }}));
-    clearSalaryLayout(m_body);
+    lay::clear(m_body, {.detach = true});
     if (!m_settings) {
         if (m_loadError) {
             QString text;
@@ -328,9 +316,7 @@ void SalarySettingsPanel::render()
     }
     const SalarySettings &s = *m_settings;
     auto *currentRow = new QWidget;
-    auto *h = new QHBoxLayout(currentRow);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(10);
+    auto *h = lay::row(currentRow, 10);
     auto *current = new TextLine(orv::tr("acc.sal.current", {{"value", salaryValueText(s.salaryType, settingValueOf(s, s.salaryType))}}),
                                  Tx::bodyStrong());
     current->setObjectName(QStringLiteral("salary-settings-current"));
@@ -371,8 +357,7 @@ void SalarySettingsPanel::render()
         connect(edit, &QLineEdit::textEdited, this, [this](const QString &t) { m_percentText = t; });
         connect(edit, &QLineEdit::returnPressed, this, [this] { save(); });
         auto *wrap = new QWidget;
-        auto *row = new QHBoxLayout(wrap);
-        row->setContentsMargins(0, 0, 0, 0);
+        auto *row = lay::row(wrap);
         row->addWidget(edit, 1);
         row->addWidget(new TextLine(QStringLiteral("%"), Tx::bodyMuted()));
         edit->setObjectName(QStringLiteral("salary-amount"));
@@ -390,9 +375,7 @@ void SalarySettingsPanel::render()
     fieldBox->setEnabled(!m_write->inputsLocked());
     m_body->addWidget(fieldBox);
     auto *buttons = new QWidget;
-    auto *b = new QHBoxLayout(buttons);
-    b->setContentsMargins(0, 0, 0, 0);
-    b->setSpacing(8);
+    auto *b = lay::row(buttons, Space::kM);
     b->addWidget(Btn::primary(orv::tr("acc.sal.save"), {.busy = m_write->isBusy(),
                                                         .icon = Glyph::ArrowForward,
                                                         .key = QStringLiteral("salary-settings-save"),
@@ -421,9 +404,7 @@ SalaryBonusScreen::SalaryBonusScreen(Services &services, PayrollRow row, QWidget
     column->setSpacing(14);
     column->addWidget(new InfoBanner(orv::tr("acc.bonus.hint"), Tone::Info, Glyph::InfoCircle));
     auto *fields = new QWidget;
-    auto *h = new QHBoxLayout(fields);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(12);
+    auto *h = lay::row(fields, Space::kL);
     m_bonus = new MoneyField({.autofocus = true});
     m_bonus->setObjectName(QStringLiteral("salary-bonus"));
     h->addWidget(new FieldBox(orv::tr("acc.bonus.bonus"), m_bonus), 1);
@@ -436,9 +417,7 @@ SalaryBonusScreen::SalaryBonusScreen(Services &services, PayrollRow row, QWidget
     m_error->hide();
     column->addWidget(m_error);
     auto *buttons = new QWidget;
-    auto *b = new QHBoxLayout(buttons);
-    b->setContentsMargins(0, 0, 0, 0);
-    b->setSpacing(8);
+    auto *b = lay::row(buttons, Space::kM);
     m_save = Btn::primary(orv::tr("acc.bonus.save"), {.icon = Glyph::ArrowForward,
                                                       .key = QStringLiteral("salary-bonus-save"),
                                                       .onPressed = [this] { save(); }});
@@ -453,14 +432,10 @@ SalaryBonusScreen::SalaryBonusScreen(Services &services, PayrollRow row, QWidget
     panel->setFixedWidth(560);
 
     auto *content = new QWidget;
-    auto *contentColumn = new QVBoxLayout(content);
-    contentColumn->setContentsMargins(0, 0, 0, 0);
+    auto *contentColumn = lay::column(content);
     contentColumn->addWidget(panel, 0, Qt::AlignLeft);
     contentColumn->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
+    auto *scroll = lay::scrollArea(content);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 20, 24, 20);

@@ -7,6 +7,7 @@
 #include "screens/referral/referral_rules.h"
 #include "screens/referral/reward_detail.h"
 #include "session/services.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "widgets/btn.h"
 #include "widgets/confirm_dialog.h"
@@ -16,6 +17,7 @@
 #include "widgets/fields/select_field.h"
 #include "widgets/icon_btn.h"
 #include "widgets/info_banner.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/orv_table.h"
 #include "widgets/panel.h"
@@ -63,9 +65,7 @@ const char *modeHintKey(ReferralMode mode)
 QWidget *policyRowActions(PolicyTabView *tab, const ReferralPolicyModel &p)
 {
     auto *box = new QWidget;
-    auto *line = new QHBoxLayout(box);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(6);
+    auto *line = lay::row(box, Space::kS);
     line->addStretch(1);
     const QString id = p.id ? QString::number(*p.id) : QString();
     if (p.status == u"draft")
@@ -105,9 +105,7 @@ PolicyDialog::PolicyDialog(QWidget *context, Services &services)
         new SelectField<ReferralMode>(m_mode, modes, [this](const ReferralMode &m) { setMode(m); });
     modeField->setObjectName(QStringLiteral("policy-mode"));
     auto *modeBox = new QWidget;
-    auto *modeColumn = new QVBoxLayout(modeBox);
-    modeColumn->setContentsMargins(0, 0, 0, 0);
-    modeColumn->setSpacing(4);
+    auto *modeColumn = lay::column(modeBox, Space::kXs);
     modeColumn->addWidget(new FieldBox(orv::tr("ref.p.f.mode"), modeField, true));
     m_modeHint = new PlainLabel(QString(), Tx::caption());
     m_modeHint->setObjectName(QStringLiteral("policy-mode-hint"));
@@ -130,9 +128,7 @@ PolicyDialog::PolicyDialog(QWidget *context, Services &services)
     column->addWidget(m_bonusBox);
 
     m_rest = new QWidget;
-    auto *rest = new QVBoxLayout(m_rest);
-    rest->setContentsMargins(0, 0, 0, 0);
-    rest->setSpacing(4);
+    auto *rest = lay::column(m_rest, Space::kXs);
     m_cap = new MoneyField();
     m_cap->setObjectName(QStringLiteral("policy-cap"));
     rest->addWidget(new FieldBox(orv::tr("ref.p.f.cap"), m_cap));
@@ -173,10 +169,8 @@ PolicyDialog::PolicyDialog(QWidget *context, Services &services)
     column->addWidget(m_rest);
     column->addStretch(1);
 
-    auto *scroll = new QScrollArea;
+    auto *scroll = lay::scrollArea();
     scroll->setObjectName(QStringLiteral("policy-scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     QPalette white = form->palette();
     white.setColor(QPalette::Window, Pal::white());
     for (QWidget *w : {static_cast<QWidget *>(scroll->viewport()), form}) {
@@ -329,8 +323,7 @@ PolicyTabView::PolicyTabView(Services &services, QWidget *parent)
         [this](const std::vector<ReferralPolicyModel> &list, std::function<void()>) { return build(list); },
         {.reloadKey = 0});
     m_view->setObjectName(QStringLiteral("policy-view"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(this);
     column->addWidget(m_view, 1);
 }
 
@@ -345,9 +338,7 @@ void PolicyTabView::reloadList()
 QWidget *PolicyTabView::build(const std::vector<ReferralPolicyModel> &policies)
 {
     auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto *column = lay::column(box, Space::kL);
     auto *top = new QHBoxLayout;
     auto *subtitle = new PlainLabel(orv::tr("ref.p.subtitle"), Tx::bodyMuted());
     top->addWidget(subtitle, 1);
@@ -393,8 +384,7 @@ QWidget *PolicyTabView::build(const std::vector<ReferralPolicyModel> &policies)
                     .cell =
                         [](const P &p) {
                             auto *cell = new QWidget;
-                            auto *line = new QHBoxLayout(cell);
-                            line->setContentsMargins(0, 0, 0, 0);
+                            auto *line = lay::row(cell);
                             auto *pill = new StatusPill(oneLine(policyStatusText(p.status)),
                                                         policyTone(p.status), false, true);
                             pill->setObjectName(QStringLiteral("policy-status-") +

@@ -9,10 +9,12 @@
 #include "screens/referral/referral_rules.h"
 #include "session/services.h"
 #include "session/session_controller.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "widgets/btn.h"
 #include "widgets/fields/field_box.h"
 #include "widgets/icon_btn.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/two_line.h"
 #include "widgets/plain_label.h"
@@ -79,11 +81,8 @@ QCoro::Task<std::optional<std::optional<qint64>>> askApproveReferral(QWidget *co
 QWidget *referralPillCell(const ReferralRow &r)
 {
     auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(box, Space::kXxs);
+    auto *row = lay::row(nullptr);
     auto *pill = new StatusPill(oneLine(referralStatusText(r.status)), referralTone(r.status), true, true);
     pill->setObjectName(QStringLiteral("referral-status-") + QString::number(r.id));
     row->addWidget(pill);
@@ -129,8 +128,7 @@ ReferralsTabView::ReferralsTabView(Services &services, QWidget *parent)
              return QStringLiteral("referral-row-") + QString::number(r.id);
          }});
     m_list->setObjectName(QStringLiteral("ref-referrals-list"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(this);
     column->addWidget(m_list, 1);
 }
 
@@ -184,9 +182,7 @@ std::vector<Col<ReferralRow>> ReferralsTabView::columns() const
                         auto *box = new QWidget;
                         if (!review || !r.pending())
                             return box;
-                        auto *line = new QHBoxLayout(box);
-                        line->setContentsMargins(0, 0, 0, 0);
-                        line->setSpacing(2);
+                        auto *line = lay::row(box, Space::kXxs);
                         line->addStretch(1);
                         const QString id = QString::number(r.id);
                         line->addWidget(new IconBtn(

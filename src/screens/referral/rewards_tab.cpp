@@ -8,6 +8,7 @@
 #include "session/services.h"
 #include "shell/page_stack.h"
 #include "widgets/flow_layout.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/two_line.h"
 #include "widgets/stat_tile.h"
@@ -25,8 +26,7 @@ namespace {
 QWidget *rewardPillCell(StatusPill *pill)
 {
     auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *row = lay::row(box);
     row->addWidget(pill);
     row->addStretch(1);
     return box;
@@ -128,8 +128,7 @@ RewardsTabView::RewardsTabView(Services &services, QWidget *parent)
                  return QStringLiteral("reward-row-") + QString::number(r.id);
              }});
     m_list->setObjectName(QStringLiteral("ref-rewards-list"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(this);
     column->addWidget(m_list, 1);
 }
 

@@ -8,12 +8,14 @@
 #include "screens/reports/report_cell.h"
 #include "screens/reports/reports_rules.h"
 #include "shell/next_phase_screen.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/empty_state.h"
 #include "widgets/flow_chart.h"
 #include "widgets/flow_layout.h"
 #include "widgets/info_banner.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/col.h"
 #include "widgets/list/orv_table.h"
@@ -54,9 +56,7 @@ QColor repViolet()
 QWidget *repColumn(QVBoxLayout *&column, int spacing = 14)
 {
     auto *box = new QWidget;
-    column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
+    column = lay::column(box, spacing);
     return box;
 }
 
@@ -73,9 +73,7 @@ Panel *repPanel(const QString &title, const QString &subtitle, QWidget *trailing
                 const QString &key = {})
 {
     auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = lay::column(box, 0);
     column->addWidget(new PanelHeader(title, subtitle, trailing));
     if (content)
         column->addWidget(content);
@@ -88,9 +86,7 @@ Panel *repPanel(const QString &title, const QString &subtitle, QWidget *trailing
 QWidget *repSideBySide(std::vector<QWidget *> parts, int spacing = 14)
 {
     auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(spacing);
+    auto *row = lay::row(box, spacing);
     for (QWidget *w : parts)
         row->addWidget(w, 1, Qt::AlignTop);
     return box;
@@ -135,9 +131,7 @@ QWidget *breakdown(const QString &title, const std::vector<NameAmount> &lines, c
         for (const NameAmount &l : lines) {
             auto *entry = new QWidget;
             entry->setObjectName(QStringLiteral("drill-") + drillKey(l));
-            auto *ec = new QVBoxLayout(entry);
-            ec->setContentsMargins(0, 0, 0, 0);
-            ec->setSpacing(4);
+            auto *ec = lay::column(entry, Space::kXs);
             auto *top = new QHBoxLayout;
             top->setSpacing(8);
             std::function<void()> tap;
@@ -200,9 +194,7 @@ QWidget *accountsTable(const DailyReport &r, const ReportBodyEnv &env)
                             return new ReportCell(orv::tr("rep.exp.total"), Tx::cell().withWeight(700),
                                                   Qt::AlignLeft | Qt::AlignVCenter);
                         auto *box = new QWidget;
-                        auto *row = new QHBoxLayout(box);
-                        row->setContentsMargins(0, 0, 0, 0);
-                        row->setSpacing(8);
+                        auto *row = lay::row(box, Space::kM);
                         const bool bank = l.account->account.type == AccountType::Bank;
                         row->addWidget(new ReportCell(bank ? QStringLiteral("\u25A3") : QStringLiteral("\u25CE"),
                                                       Tx::cell().withColor(Pal::muted()), Qt::AlignCenter));
@@ -395,8 +387,7 @@ public:
         , m_year(year)
         , m_env(std::move(env))
     {
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
+        auto *column = lay::column(this);
         m_scroll = new QScrollArea;
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -420,9 +411,7 @@ private:
     {
         m_cellWidth = cellWidth;
         auto *inner = new QWidget;
-        auto *lines = new QVBoxLayout(inner);
-        lines->setContentsMargins(0, 0, 0, 0);
-        lines->setSpacing(1);
+        auto *lines = lay::column(inner, 1);
         QStringList head{orv::tr("b.rep.col.metric")};
         const QStringList names = shortMonthNames();
         for (int m = 0; m < 12; ++m) {
@@ -526,9 +515,7 @@ QWidget *reportStatusRow(bool isFinal, const std::optional<QDateTime> &generated
 QWidget *reportTiles(const std::vector<StatTile *> &tiles)
 {
     auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    auto *row = lay::row(box, Space::kL);
     for (StatTile *t : tiles)
         row->addWidget(t, 1);
     return box;
@@ -650,9 +637,7 @@ QWidget *yearlyBody(const YearlyReport &r, const ReportBodyEnv &env)
     const std::vector<Money> outs = sumOfLines(r, {QStringLiteral("expense_out"), QStringLiteral("salary_out"),
                                                    QStringLiteral("supplier_out"), QStringLiteral("owner_out")});
     auto *legend = new QWidget;
-    auto *legendRow = new QHBoxLayout(legend);
-    legendRow->setContentsMargins(0, 0, 0, 0);
-    legendRow->setSpacing(12);
+    auto *legendRow = lay::row(legend, Space::kL);
     legendRow->addWidget(new TextLine(QStringLiteral("\u25CF ") + orv::tr("b.rep.legend.in", {{"v", Fmt::compact(Money::sum(ins))}}),
                                       Tx::caption().withColor(repBlue())));
     legendRow->addWidget(new TextLine(QStringLiteral("\u25CF ") + orv::tr("b.rep.legend.out", {{"v", Fmt::compact(Money::sum(outs))}}),
@@ -797,8 +782,7 @@ QWidget *fundBody(const PayrollFund &f, const ReportBodyEnv &env)
                             return new ReportCell(QStringLiteral("\u2014"), Tx::cell().withColor(Pal::faint()),
                                                   Qt::AlignLeft | Qt::AlignVCenter);
                         auto *wrap = new QWidget;
-                        auto *h = new QHBoxLayout(wrap);
-                        h->setContentsMargins(0, 0, 0, 0);
+                        auto *h = lay::row(wrap);
                         std::optional<QDate> deadline;
                         if (l.month->payDeadline)
                             deadline = l.month->payDeadline->date();

@@ -9,6 +9,7 @@
 #include "platform/spawn.h"
 #include "screens/reports/report_bodies.h"
 #include "shell/shell_controller.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/aging_segments.h"
@@ -20,6 +21,7 @@
 #include "widgets/flow_layout.h"
 #include "widgets/info_banner.h"
 #include "widgets/kit_env.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/col.h"
 #include "widgets/list/data_list_page.h"
@@ -80,9 +82,7 @@ ExpenseAnalysisView::ExpenseAnalysisView(OrvApi *api, ShellController *shell, QD
     , m_range(defaultExpenseRange(today))
 {
     setObjectName(QStringLiteral("expense-analysis"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    auto *column = lay::column(this, 14);
     auto *bar = new QWidget;
     auto *flow = new FlowLayout(bar, 10, 8);
     flow->addWidget(new TextLine(orv::tr("rep.exp.from"), Tx::fieldLabel()));
@@ -167,8 +167,7 @@ QCoro::Task<> ExpenseAnalysisView::reload()
 QWidget *ExpenseAnalysisView::build(const ExpenseAnalysis &report)
 {
     auto *holder = new QWidget;
-    auto *layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
+    lay::column(holder);
     m_holder = holder;
     m_shown = std::make_shared<const ExpenseAnalysis>(report);
     fill();
@@ -180,20 +179,14 @@ void ExpenseAnalysisView::fill()
     if (!m_holder || !m_shown)
         return;
     QLayout *layout = m_holder->layout();
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    lay::clear(layout, {.hide = false});
     layout->addWidget(buildContent(*m_shown));
 }
 
 QWidget *ExpenseAnalysisView::buildContent(const ExpenseAnalysis &report)
 {
     auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    auto *column = lay::column(box, 14);
     const QDate last = monthLastDay(m_range.toYear, m_range.toMonth);
     const QDate first(m_range.fromYear, m_range.fromMonth, 1);
     column->addWidget(reportStatusRow(report.isFinal.value_or(last < m_today),
@@ -281,9 +274,7 @@ QWidget *ExpenseAnalysisView::buildContent(const ExpenseAnalysis &report)
     table->setObjectName(QStringLiteral("exp-table"));
     const int minWidth = 230 + 118 * int(months.size()) + 3 * 128 + 32;
     table->setMinimumWidth(minWidth);
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+    auto *scroll = lay::scrollArea();
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(table);
     scroll->setMinimumHeight(table->sizeHint().height() + 16);
@@ -300,8 +291,7 @@ AgingView::AgingView(OrvApi *api, QDate today, DataListController *controller, Q
     , m_controller(controller)
 {
     setObjectName(QStringLiteral("aging-view"));
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column = lay::column(this);
     build();
 }
 
@@ -383,17 +373,13 @@ void AgingView::build()
                                          false, true);
              pill->setObjectName(QStringLiteral("aging-asof-pill"));
              auto *trailing = new QWidget;
-             auto *tr = new QHBoxLayout(trailing);
-             tr->setContentsMargins(0, 0, 0, 0);
-             tr->setSpacing(12);
+             auto *tr = lay::row(trailing, Space::kL);
              tr->addWidget(pill);
              auto *sum = new MoneyText(total, {.style = Tx::moneyStrong(), .currency = true});
              sum->setObjectName(QStringLiteral("aging-total"));
              tr->addWidget(sum);
              auto *content = new QWidget;
-             auto *c = new QVBoxLayout(content);
-             c->setContentsMargins(0, 0, 0, 0);
-             c->setSpacing(0);
+             auto *c = lay::column(content, 0);
              c->addWidget(new PanelHeader(orv::tr("cust.aging"), {}, trailing));
              std::vector<AgingSegment> segments;
              for (const AgingSegment &s : agingSegments(buckets))
@@ -494,8 +480,7 @@ ManagerIncomeView::ManagerIncomeView(OrvApi *api, QDate today, QWidget *parent)
          .key = QStringLiteral("manager-income")});
     list->setObjectName(QStringLiteral("manager-income"));
     m_list = list;
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(this);
     column->addWidget(list);
 }
 
@@ -545,8 +530,7 @@ EmployeePayView::EmployeePayView(OrvApi *api, QDate today, QWidget *parent)
          .key = QStringLiteral("employee-pay")});
     list->setObjectName(QStringLiteral("employee-pay"));
     m_list = list;
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(this);
     column->addWidget(list);
 }
 

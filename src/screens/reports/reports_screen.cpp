@@ -19,6 +19,7 @@
 #include "widgets/export/export_buttons.h"
 #include "widgets/fields/date_field.h"
 #include "widgets/kit_env.h"
+#include "widgets/layout_kit.h"
 #include "widgets/page_body.h"
 #include "widgets/page_header.h"
 #include "widgets/period/steppers.h"
@@ -36,11 +37,7 @@ namespace {
 
 QScrollArea *reportsScroll(QWidget *view)
 {
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(view);
+    auto *scroll = lay::scrollArea(view, lay::ScrollBars::VerticalOnly);
     return scroll;
 }
 
@@ -129,16 +126,12 @@ ReportsScreen::ReportsScreen(Services &services, ShellController *shell, QWidget
     m_fund->setObjectName(QStringLiteral("rep-fund-view"));
 
     auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = lay::column(content, 0);
     auto *tag = new StatusPill(orv::tr("b.rep.tag"), Tone::Info);
     column->addWidget(new PageHeader(orv::tr("nav.reports"), orv::tr("rep.subtitle"), {}, tag));
     column->addSpacing(14);
     auto *rowBox = new QWidget;
-    m_row = new QHBoxLayout(rowBox);
-    m_row->setContentsMargins(0, 0, 0, 0);
-    m_row->setSpacing(10);
+    m_row = lay::row(rowBox, 10);
     m_tabScroll = new QScrollArea;
     auto *tabScroll = m_tabScroll;
     tabScroll->setFrameShape(QFrame::NoFrame);
@@ -166,17 +159,14 @@ ReportsScreen::ReportsScreen(Services &services, ShellController *shell, QWidget
     m_aging = new AgingView(services.api, m_today, &m_agingList);
     m_stack->addWidget(m_aging);
     m_managementSlot = new QWidget;
-    auto *managementColumn = new QVBoxLayout(m_managementSlot);
-    managementColumn->setContentsMargins(0, 0, 0, 0);
+    lay::column(m_managementSlot);
     m_stack->addWidget(m_managementSlot);
     m_managersSlot = new QWidget;
-    auto *managersColumn = new QVBoxLayout(m_managersSlot);
-    managersColumn->setContentsMargins(0, 0, 0, 0);
+    lay::column(m_managersSlot);
     m_stack->addWidget(m_managersSlot);
     column->addWidget(m_stack, 1);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    auto *outer = lay::column(this);
     outer->addWidget(new PageBody(content, false));
     setTab(m_tab);
     registerActions();

@@ -11,9 +11,11 @@
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "theme/glyphs.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/info_banner.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/data_list_page.h"
 #include "widgets/plain_label.h"
@@ -41,9 +43,7 @@ QWidget *auditDetailsCell(const AuditLogRow &row)
     auto *box = new QWidget;
     // The details take the column's whole width; the table otherwise sizes a cell to its hint.
     box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto *line = new QHBoxLayout(box);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(6);
+    auto *line = lay::row(box, Space::kS);
     if (row.hasMask()) {
         auto *eye = new QLabel(box);
         eye->setObjectName(QStringLiteral("audit-masked"));
@@ -77,8 +77,7 @@ AuditLogSection::AuditLogSection(OrvApi &api, AuditAccess access, QWidget *paren
     , m_access(std::move(access))
 {
     setObjectName(QStringLiteral("audit-section"));
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
+    auto *col = lay::column(this);
     if (!m_access.view) {
         auto *box = new StateBox(Glyph::Padlock, orv::tr("state.noPermission"), orv::tr("f2g.audit.noView"), nullptr,
                                  Tone::Warning, false, this);

@@ -12,6 +12,7 @@
 #include "widgets/btn.h"
 #include "widgets/icon_badge.h"
 #include "widgets/info_banner.h"
+#include "widgets/layout_kit.h"
 #include "widgets/panel_header.h"
 #include "widgets/plain_label.h"
 #include "widgets/spinner.h"
@@ -28,13 +29,11 @@ namespace orv {
 FaceSettingsCard::FaceSettingsCard(OrvApi &api, QWidget *parent)
     : QFrame(parent)
     , m_api(api)
-    , m_column(new QVBoxLayout(this))
+    , m_column(lay::column(this, 0))
 {
     setObjectName(QStringLiteral("face-card"));
     setStyleSheet(QStringLiteral("#face-card { background: %1; border: 1px solid %2; border-radius: 12px; }")
                       .arg(Pal::white().name(), Pal::line().name()));
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(0);
     rebuild();
 }
 

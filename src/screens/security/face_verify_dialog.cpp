@@ -10,6 +10,7 @@
 #include "screens/security/face_camera.h"
 #include "screens/security/qt_face_camera.h"
 #include "screens/security/sample_face_camera.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
@@ -17,6 +18,7 @@
 #include "widgets/icon_badge.h"
 #include "widgets/icon_btn.h"
 #include "widgets/info_banner.h"
+#include "widgets/layout_kit.h"
 #include "widgets/plain_label.h"
 #include "widgets/spinner.h"
 #include "widgets/state_box.h"
@@ -557,8 +559,7 @@ void FaceVerifyDialog::rebuildBody()
     m_mask = nullptr;
     m_layers = nullptr;
     if (m_mode == Mode::HrOnly) {
-        auto *col = new QVBoxLayout(m_body);
-        col->setContentsMargins(0, 0, 0, 0);
+        auto *col = lay::column(m_body);
         auto *box = new StateBox(Glyph::LockPerson, orv::tr("face.hrOnly.title"), orv::tr("face.err.notEnrolled"),
                                  nullptr, Tone::Warning, false, m_body);
         box->setObjectName(QStringLiteral("face-hr-only"));
@@ -591,9 +592,7 @@ void FaceVerifyDialog::rebuildBody()
         left->addLayout(m_stepsSlot);
         m_noteSlot = new QVBoxLayout;
         if (enrol) {
-            auto *row = new QHBoxLayout(m_body);
-            row->setContentsMargins(0, 0, 0, 0);
-            row->setSpacing(24);
+            auto *row = lay::row(m_body, Space::kPage);
             row->addLayout(left);
             auto *right = new QVBoxLayout;
             right->setSpacing(12);
@@ -609,9 +608,7 @@ void FaceVerifyDialog::rebuildBody()
             m_body->setMinimumWidth(712);
             setMaximumWidth(820);
         } else {
-            auto *col = new QVBoxLayout(m_body);
-            col->setContentsMargins(0, 0, 0, 0);
-            col->setSpacing(12);
+            auto *col = lay::column(m_body, Space::kL);
             col->addLayout(left);
             col->addLayout(m_noteSlot);
             m_body->setMinimumWidth(std::min(472, size.width() + 52));
@@ -706,9 +703,7 @@ void FaceVerifyDialog::refresh()
         m_stepsRow = new QWidget(m_body);
         m_stepsRow->setObjectName(QStringLiteral("face-steps"));
         m_stepsRow->setMaximumWidth(m_preview->width() + 80);
-        auto *row = new QHBoxLayout(m_stepsRow);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(6);
+        auto *row = lay::row(m_stepsRow, Space::kS);
         if (m_steps.isEmpty()) {
             // The intro names the start button: it is shown only while that button is.
             if (!m_cameraFailure && m_phase == Phase::Ready) {
@@ -736,9 +731,7 @@ void FaceVerifyDialog::refresh()
         // Hint or banner, then the privacy note.
         delete m_note;
         m_note = new QWidget(m_body);
-        auto *col = new QVBoxLayout(m_note);
-        col->setContentsMargins(0, 0, 0, 0);
-        col->setSpacing(8);
+        auto *col = lay::column(m_note, Space::kM);
         if (m_message) {
             auto *banner = new InfoBanner(*m_message, m_tone,
                                           m_tone == Tone::Danger ? Glyph::ErrorCircle : Glyph::InfoCircle, nullptr, m_note);
@@ -769,11 +762,7 @@ void FaceVerifyDialog::refresh()
     });
 
     // Actions.
-    while (QLayoutItem *item = m_actionsRow->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    lay::clear(m_actionsRow, {.hide = false});
     m_actionsRow->addStretch(1);
     if (m_mode == Mode::HrOnly) {
         m_actionsRow->addWidget(Btn::primary(orv::tr("btn.close"), {.key = QStringLiteral("face-done"), .onPressed = [this] {

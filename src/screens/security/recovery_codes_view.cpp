@@ -9,6 +9,7 @@
 #include "widgets/btn.h"
 #include "widgets/flow_layout.h"
 #include "widgets/info_banner.h"
+#include "widgets/layout_kit.h"
 #include "widgets/plain_label.h"
 #include "widgets/toast.h"
 
@@ -83,9 +84,7 @@ RecoveryCodesView::RecoveryCodesView(QStringList codes, bool saved, std::functio
     , m_saver(saver ? std::move(saver) : defaultCodesSaver())
 {
     setObjectName(QStringLiteral("recovery-codes"));
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(14);
+    auto *col = lay::column(this, 14);
     col->addWidget(new InfoBanner(orv::tr("f2g.totp.codesWarning"), Tone::Warning, Glyph::WarningTriangle, nullptr, this));
 
     auto *box = new QFrame(this);

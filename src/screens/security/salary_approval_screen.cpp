@@ -22,6 +22,7 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/empty_state.h"
 #include "widgets/info_banner.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/orv_table.h"
 #include "widgets/money_text.h"
 #include "widgets/panel.h"
@@ -48,9 +49,7 @@ QCoro::Task<std::vector<SalaryApprovalRow>> loadSalaryRows(OrvApi *api, int year
 QWidget *twoLines(const QString &first, const QString &second, bool strong)
 {
     auto *box = new QWidget;
-    auto *col = new QVBoxLayout(box);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(1);
+    auto *col = lay::column(box, 1);
     auto *a = new PlainLabel(first, strong ? Tx::bodyStrong() : Tx::cell(), box);
     col->addWidget(a);
     if (!second.isEmpty()) {
@@ -89,15 +88,13 @@ SalaryApprovalScreen::SalaryApprovalScreen(Services &services, int year, int mon
         year, month, [this](int y, int m) { setMonth(y, m); }, Services::today());
     m_stepper->setObjectName(QStringLiteral("salary-month"));
     auto *top = new QWidget;
-    m_errorSlot = new QVBoxLayout(top);
-    m_errorSlot->setContentsMargins(0, 0, 0, 0);
+    m_errorSlot = lay::column(top);
     OrvApi *api = m_api;
     m_view = new AsyncView<std::vector<SalaryApprovalRow>>(
         [this, api] { return loadSalaryRows(api, m_year, m_month); },
         [this](const std::vector<SalaryApprovalRow> &rows, std::function<void()>) { return buildRows(rows); },
         {.reloadKey = Fmt::isoMonth(year, month)});
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
+    auto *col = lay::column(this);
     col->addWidget(new PackPage({.title = orv::tr("f2g.sal.title"),
                                 .subtitle = orv::tr("f2g.sal.subtitle"),
                                 .actions = {m_stepper},
@@ -145,8 +142,7 @@ QWidget *SalaryApprovalScreen::buildRows(const std::vector<SalaryApprovalRow> &r
     cols.push_back({.title = QString(),
                     .cell = [this](const SalaryApprovalRow &r) -> QWidget * {
                         auto *box = new QWidget;
-                        auto *row = new QHBoxLayout(box);
-                        row->setContentsMargins(0, 0, 0, 0);
+                        auto *row = lay::row(box);
                         row->addStretch(1);
                         if (r.status != u"draft")
                             return box;
@@ -180,16 +176,13 @@ QWidget *SalaryApprovalScreen::buildRows(const std::vector<SalaryApprovalRow> &r
                                    orv::tr("f2g.sal.count", {{QStringLiteral("draft"), qint64(drafts)},
                                                              {QStringLiteral("total"), qint64(rows.size())}}));
     auto *body = new QWidget;
-    auto *col = new QVBoxLayout(body);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
+    auto *col = lay::column(body, 0);
     col->addWidget(header);
     col->addWidget(table, 1);
     auto *panel = new Panel(body);
     panel->setObjectName(QStringLiteral("salary-rows"));
     auto *outer = new QWidget;
-    auto *outerCol = new QVBoxLayout(outer);
-    outerCol->setContentsMargins(0, 0, 0, 0);
+    auto *outerCol = lay::column(outer);
     outerCol->addWidget(panel, 1);
     return outer;
 }

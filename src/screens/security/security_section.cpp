@@ -17,6 +17,7 @@
 #include "theme/text_style.h"
 #include "widgets/btn.h"
 #include "widgets/info_banner.h"
+#include "widgets/layout_kit.h"
 #include "widgets/orv_dialog.h"
 #include "widgets/panel.h"
 #include "widgets/panel_header.h"
@@ -80,22 +81,16 @@ TotpEnrollPage::TotpEnrollPage(OrvApi &api, bool replacing, CodesSaver saver,
     auto *panel = new Panel(m_flow, QMargins(24, 20, 24, 20));
     panel->setMaximumWidth(820);
     auto *centre = new QWidget;
-    auto *row = new QHBoxLayout(centre);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *row = lay::row(centre);
     row->addStretch(1);
     row->addWidget(panel, 100);
     row->addStretch(1);
     auto *column = new QWidget;
-    auto *col = new QVBoxLayout(column);
-    col->setContentsMargins(0, 0, 0, 0);
+    auto *col = lay::column(column);
     col->addWidget(centre);
     col->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(column);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = lay::scrollArea(column);
+    auto *outer = lay::column(this);
     outer->addWidget(new PackPage({.title = orv::tr(replacing ? "f2g.sec.replace" : "f2g.sec.enable"),
                                   .subtitle = orv::tr("f2g.sec.totpHint"),
                                   .body = scroll},
@@ -106,10 +101,9 @@ SecuritySection::SecuritySection(Services &services, QWidget *parent)
     : QWidget(parent)
     , m_services(services)
     , m_saver(defaultCodesSaver())
-    , m_column(new QVBoxLayout(this))
+    , m_column(lay::column(this))
 {
     setObjectName(QStringLiteral("security-section"));
-    m_column->setContentsMargins(0, 0, 0, 0);
     m_column->addStretch(1);
     rebuild();
 }
@@ -275,9 +269,7 @@ void SecuritySection::rebuild()
     col->addLayout(buttons);
 
     auto *inner = new QWidget;
-    auto *innerCol = new QVBoxLayout(inner);
-    innerCol->setContentsMargins(0, 0, 0, 0);
-    innerCol->setSpacing(0);
+    auto *innerCol = lay::column(inner, 0);
     innerCol->addWidget(new PanelHeader(orv::tr("f2g.sec.totp"), orv::tr("f2g.sec.totpHint"), pill));
     innerCol->addWidget(body);
     m_panel = new Panel(inner);

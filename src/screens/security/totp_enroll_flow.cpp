@@ -7,10 +7,12 @@
 #include "platform/spawn.h"
 #include "screens/security/secret_clipboard.h"
 #include "screens/security/security_texts.h"
+#include "theme/metrics.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
 #include "widgets/fields/field_box.h"
 #include "widgets/info_banner.h"
+#include "widgets/layout_kit.h"
 #include "widgets/loading_box.h"
 #include "widgets/plain_label.h"
 #include "widgets/qr_view.h"
@@ -67,10 +69,9 @@ TotpEnrollFlow::TotpEnrollFlow(OrvApi &api, Args args, QWidget *parent)
     , m_currentCode(enrolField(this, QStringLiteral("totp-current-code"), QStringLiteral("000000"), 7, false))
     , m_recoveryCode(enrolField(this, QStringLiteral("totp-recovery-code"), QStringLiteral("XXXXX-XXXXX"), 11, false))
     , m_newCode(enrolField(this, QStringLiteral("totp-new-code"), QStringLiteral("000000"), 7, false))
-    , m_column(new QVBoxLayout(this))
+    , m_column(lay::column(this))
 {
     setObjectName(QStringLiteral("totp-flow"));
-    m_column->setContentsMargins(0, 0, 0, 0);
     m_newCode->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ]{0,7}")), m_newCode));
     m_newCode->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -272,9 +273,7 @@ QWidget *errorBanner(QWidget *parent, const QString &text)
 QWidget *TotpEnrollFlow::buildReauth()
 {
     auto *view = new QWidget(this);
-    auto *col = new QVBoxLayout(view);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(14);
+    auto *col = lay::column(view, 14);
     auto *text = new PlainLabel(orv::tr(m_args.replacing ? "f2g.totp.reauthReplace" : "f2g.totp.reauthText"),
                                 Tx::bodyMuted(), view);
     text->setWordWrap(true);
@@ -318,9 +317,7 @@ QWidget *TotpEnrollFlow::buildReauth()
 QWidget *TotpEnrollFlow::buildLoading()
 {
     auto *view = new QWidget(this);
-    auto *col = new QVBoxLayout(view);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(14);
+    auto *col = lay::column(view, 14);
     if (!m_error) {
         auto *loading = new LoadingBox(200, view);
         col->addWidget(loading);
@@ -344,9 +341,7 @@ QWidget *TotpEnrollFlow::buildLoading()
 QWidget *TotpEnrollFlow::buildScan()
 {
     auto *view = new QWidget(this);
-    auto *col = new QVBoxLayout(view);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(16);
+    auto *col = lay::column(view, Space::kXl);
     auto *columns = new QHBoxLayout;
     columns->setSpacing(24);
 

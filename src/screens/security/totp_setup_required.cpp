@@ -2,9 +2,11 @@
 
 #include "l10n/tr.h"
 #include "screens/security/totp_enroll_flow.h"
+#include "theme/metrics.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
 #include "widgets/icon_badge.h"
+#include "widgets/layout_kit.h"
 #include "widgets/plain_label.h"
 
 #include <QHBoxLayout>
@@ -19,9 +21,7 @@ TotpSetupRequiredScreen::TotpSetupRequiredScreen(OrvApi &api, std::function<void
 {
     setObjectName(QStringLiteral("totp-setup-required"));
     setMaximumWidth(760);
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(16);
+    auto *col = lay::column(this, Space::kXl);
     auto *head = new QHBoxLayout;
     head->setSpacing(12);
     head->addWidget(new IconBadge(Glyph::Padlock, Tone::Info, 44, this), 0, Qt::AlignTop);

@@ -11,11 +11,13 @@
 #include "screens/settings/settings_card.h"
 #include "session/services.h"
 #include "session/session_controller.h"
+#include "theme/metrics.h"
 #include "theme/text_style.h"
 #include "update/update_service.h"
 #include "widgets/btn.h"
 #include "widgets/flow_layout.h"
 #include "widgets/info_banner.h"
+#include "widgets/layout_kit.h"
 #include "widgets/orv_logo.h"
 #include "widgets/plain_label.h"
 #include "widgets/text_line.h"
@@ -32,9 +34,7 @@ QWidget *aboutCell(const QString &label, const QString &value, const QString &ke
     auto *cell = new QWidget;
     // Cells of one height, their texts at the top, so the grid's rows line up when a value wraps.
     cell->setFixedSize(250, 64);
-    auto *col = new QVBoxLayout(cell);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(2);
+    auto *col = lay::column(cell, Space::kXxs);
     col->addWidget(new TextLine(label, Tx::caption()));
     auto *v = new PlainLabel(value.isEmpty() ? QStringLiteral("—") : value, Tx::bodyStrong());
     v->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -53,8 +53,7 @@ AboutSection::AboutSection(Services &services, QWidget *parent)
     , m_services(services)
 {
     setObjectName(QStringLiteral("settings-about"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    lay::column(this);
     rebuild();
     if (m_services.update)
         connect(m_services.update, &UpdateService::changed, this, [this] { rebuild(); });
@@ -70,9 +69,7 @@ void AboutSection::rebuild()
     UpdateService *update = m_services.update;
     const UpdatePhase phase = update ? update->phase() : UpdatePhase::Idle;
     auto *body = new QWidget;
-    auto *col = new QVBoxLayout(body);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(14);
+    auto *col = lay::column(body, 14);
 
     auto *head = new QHBoxLayout;
     head->setSpacing(14);

@@ -10,6 +10,7 @@
 #include "widgets/btn.h"
 #include "widgets/fields/field_box.h"
 #include "widgets/fields/select_field.h"
+#include "widgets/layout_kit.h"
 #include "widgets/loading_box.h"
 #include "widgets/plain_label.h"
 
@@ -29,10 +30,8 @@ AssigneeCard::AssigneeCard(Services &services, QWidget *parent)
     m_write = new KeyedWrite(services, this);
     connect(m_write, &KeyedWrite::changed, this, [this] { m_busy = m_write->isBusy(); });
     m_body = new QWidget;
-    auto *bodyColumn = new QVBoxLayout(m_body);
-    bodyColumn->setContentsMargins(0, 0, 0, 0);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    lay::column(m_body);
+    auto *column = lay::column(this);
     column->addWidget(new SettingsCard(orv::tr("qv.title"), orv::tr("qv.sub"), m_body));
     render();
 }
@@ -121,7 +120,7 @@ void AssigneeCard::render()
     if (m_markup)
         m_markupText = m_markup->text();
     auto *column = static_cast<QVBoxLayout *>(m_body->layout());
-    clearSettingsLayout(column);
+    lay::clear(column);
     if (!m_loaded) {
         column->addWidget(new LoadingBox(80));
         return;

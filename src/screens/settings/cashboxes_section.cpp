@@ -9,6 +9,7 @@
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/shell_glyphs.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
@@ -21,6 +22,7 @@
 #include "widgets/icon_btn.h"
 #include "widgets/info_banner.h"
 #include "widgets/kit_env.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/col.h"
 #include "widgets/list/orv_table.h"
 #include "widgets/list/two_line.h"
@@ -73,9 +75,7 @@ QCoro::Task<CashboxesData> loadCashboxes(OrvApi *api, bool admin)
 QWidget *boxCell(QWidget *w, bool right = false)
 {
     auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
+    auto *row = lay::row(box, Space::kXs);
     if (right)
         row->addStretch(1);
     row->addWidget(w);
@@ -160,14 +160,10 @@ CashiersDialog::CashiersDialog(QWidget *context, Services &services, Account cas
     decorateSettingsField(search);
     connect(search, &QLineEdit::textChanged, this, [this](const QString &t) { setSearch(t); });
     content()->addWidget(search);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto *scroll = lay::scrollArea();
     scroll->setFixedHeight(240);
     auto *listHost = new QWidget;
-    m_list = new QVBoxLayout(listHost);
-    m_list->setContentsMargins(0, 0, 0, 0);
-    m_list->setSpacing(4);
+    m_list = lay::column(listHost, Space::kXs);
     scroll->setWidget(listHost);
     content()->addWidget(scroll);
     m_banner = new InfoBanner(QString(), Tone::Danger, Glyph::ErrorCircle);
@@ -221,7 +217,7 @@ void CashiersDialog::setSearch(const QString &text)
 
 void CashiersDialog::renderList()
 {
-    clearSettingsLayout(m_list);
+    lay::clear(m_list);
     const QString needle = m_search.toLower();
     int shown = 0;
     for (const AccountingUser &u : m_candidates) {
@@ -305,8 +301,7 @@ CashboxesSection::CashboxesSection(Services &services, QWidget *parent)
         },
         AsyncViewArgs{.compact = true});
     m_write = new KeyedWrite(services, this);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(this);
     column->addWidget(m_view);
 }
 
@@ -314,17 +309,13 @@ QWidget *CashboxesSection::build(const CashboxesData &data)
 {
     QPointer<CashboxesSection> self(this);
     auto *holder = new QWidget;
-    auto *column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto *column = lay::column(holder, Space::kXl);
 
     std::vector<Col<Account>> cols;
     cols.push_back({orv::tr("acc.cashbox"),
                     [](const Account &a) -> QWidget * {
                         auto *box = new QWidget;
-                        auto *row = new QHBoxLayout(box);
-                        row->setContentsMargins(0, 0, 0, 0);
-                        row->setSpacing(10);
+                        auto *row = lay::row(box, 10);
                         row->addWidget(new ShellGlyphView(ShellGlyph::PointOfSale, a.isActive ? Pal::accent() : Pal::faint(), 22));
                         row->addWidget(new TwoLine(a.ref.name, a.openShift ? orv::tr("b.adm.cb.shiftOpen", {{"by", a.openShift->openedBy}})
                                                                            : orv::tr("cash.shiftClosed")),
@@ -354,9 +345,7 @@ QWidget *CashboxesSection::build(const CashboxesData &data)
         cols.push_back({QString(),
                         [self](const Account &a) -> QWidget * {
                             auto *box = new QWidget;
-                            auto *row = new QHBoxLayout(box);
-                            row->setContentsMargins(0, 0, 0, 0);
-                            row->setSpacing(4);
+                            auto *row = lay::row(box, Space::kXs);
                             row->addStretch(1);
                             const QString id = QString::number(a.ref.id);
                             auto *who = new IconBtn(Glyph::Person, orv::tr("b.adm.cb.assign"),
@@ -390,9 +379,7 @@ QWidget *CashboxesSection::build(const CashboxesData &data)
     QWidget *trailing = nullptr;
     if (m_admin) {
         trailing = new QWidget;
-        auto *row = new QHBoxLayout(trailing);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(8);
+        auto *row = lay::row(trailing, Space::kM);
         row->addWidget(new ExportButtons({.report = QStringLiteral("admin_cashboxes"),
                                           .params =
                                               [] {
@@ -417,9 +404,7 @@ QWidget *CashboxesSection::build(const CashboxesData &data)
         bankCols.push_back({orv::tr("money.col.account"),
                             [](const Account &a) -> QWidget * {
                                 auto *box = new QWidget;
-                                auto *row = new QHBoxLayout(box);
-                                row->setContentsMargins(0, 0, 0, 0);
-                                row->setSpacing(10);
+                                auto *row = lay::row(box, 10);
                                 row->addWidget(new ShellGlyphView(ShellGlyph::Bank, Pal::accent(), 22));
                                 QStringList under;
                                 for (const QString &p : {a.bankName, a.accountMasked})

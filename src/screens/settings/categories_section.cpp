@@ -12,6 +12,7 @@
 #include "widgets/fields/field_box.h"
 #include "widgets/fields/select_field.h"
 #include "widgets/info_banner.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/col.h"
 #include "widgets/list/orv_table.h"
 #include "widgets/segment_tabs.h"
@@ -38,8 +39,7 @@ QCoro::Task<std::vector<Category>> loadAllCategories(OrvApi *api)
 QWidget *categoryCell(QWidget *w, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
 {
     auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *row = lay::row(box);
     if (align & Qt::AlignRight)
         row->addStretch(1);
     row->addWidget(w);
@@ -192,8 +192,7 @@ CategoriesSection::CategoriesSection(Services &services, QWidget *parent)
                                                           if (self)
                                                               spawn(self->edit(std::nullopt), "add a category");
                                                       }});
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(this);
     column->addWidget(new SettingsCard(orv::tr("set.categories"), orv::tr("set.cat.used"), m_view, add));
 }
 

@@ -12,6 +12,7 @@
 #include "widgets/fields/select_field.h"
 #include "widgets/icon_btn.h"
 #include "widgets/info_banner.h"
+#include "widgets/layout_kit.h"
 #include "widgets/plain_label.h"
 #include "widgets/status_pill.h"
 #include "widgets/text_line.h"
@@ -62,8 +63,7 @@ ClickSection::ClickSection(Services &services, QWidget *parent)
             return self ? self->build(s) : new QWidget;
         },
         AsyncViewArgs{.compact = true});
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(this);
     column->addWidget(m_view);
 }
 
@@ -174,8 +174,7 @@ QWidget *ClickSection::build(const AccountingSettings &settings)
     collect();
     m_stored = settings;
     auto *holder = new QWidget;
-    auto *column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
+    lay::column(holder);
     m_holder = holder;
     render();
     return holder;
@@ -186,7 +185,7 @@ void ClickSection::render()
     if (!m_holder || !m_stored)
         return;
     collect();
-    clearSettingsLayout(m_holder->layout());
+    lay::clear(m_holder->layout());
     const AccountingSettings &settings = *m_stored;
     const ClickSettings &c = settings.click;
     if (!m_filled) {
@@ -200,9 +199,7 @@ void ClickSection::render()
     QPointer<ClickSection> self(this);
     auto *form = new QWidget;
     m_form = form;
-    auto *column = new QVBoxLayout(form);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    auto *column = lay::column(form, 14);
     m_holder->layout()->addWidget(form);
     if (!c.enabled) {
         auto *banner = new InfoBanner(orv::tr("b.adm.click.notConnected"), Tone::Info, Glyph::CloudOff);
@@ -216,8 +213,7 @@ void ClickSection::render()
         return e->isEmpty() ? QString() : e->first();
     };
     auto *body = new QWidget;
-    auto *grid = new QGridLayout(body);
-    grid->setContentsMargins(0, 0, 0, 0);
+    auto *grid = lay::grid(body);
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(12);
     grid->addWidget(new FieldBox(QStringLiteral("Service ID"), clickLine(m_service, QStringLiteral("click-service"), orv::tr("b.adm.click.eg", {{"v", QStringLiteral("67890")}})),

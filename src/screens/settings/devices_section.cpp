@@ -9,6 +9,7 @@
 #include "session/session_controller.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/two_line.h"
 #include "widgets/reason_dialog.h"
 #include "widgets/status_pill.h"
@@ -31,8 +32,7 @@ QString deviceTitle(const Device &d)
 QWidget *deviceCell(QWidget *w, bool right = false)
 {
     auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *row = lay::row(box);
     if (right)
         row->addStretch(1);
     row->addWidget(w);
@@ -127,8 +127,7 @@ DevicesSection::DevicesSection(Services &services, QWidget *parent)
         },
         std::move(args));
     m_list->setObjectName(QStringLiteral("devices-list"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(this);
     column->addWidget(m_list);
 }
 

@@ -10,7 +10,9 @@
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/shell_glyphs.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
+#include "widgets/layout_kit.h"
 #include "widgets/segment_tabs.h"
 
 #include <QCheckBox>
@@ -25,9 +27,7 @@ GeneralSection::GeneralSection(Services &services, std::function<QWidget *(QWidg
     , m_faceCard(std::move(faceCard))
 {
     setObjectName(QStringLiteral("settings-general"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto *column = lay::column(this, Space::kXl);
     rebuild();
     if (m_services.session && settingsAdmin(m_services.session->caps())) {
         column->addWidget(new WebEntryCard(services, this));
@@ -42,9 +42,7 @@ void GeneralSection::rebuild()
 {
     auto *column = static_cast<QVBoxLayout *>(layout());
     auto *body = new QWidget;
-    auto *rows = new QVBoxLayout(body);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(6);
+    auto *rows = lay::column(body, Space::kS);
     QPointer<GeneralSection> self(this);
     AppPrefs *prefs = m_services.prefs;
 

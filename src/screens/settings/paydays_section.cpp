@@ -8,9 +8,11 @@
 #include "screens/settings/settings_rules.h"
 #include "session/services.h"
 #include "session/session_controller.h"
+#include "theme/metrics.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
 #include "widgets/fields/select_field.h"
+#include "widgets/layout_kit.h"
 #include "widgets/plain_label.h"
 #include "widgets/text_line.h"
 #include "widgets/toast.h"
@@ -55,8 +57,7 @@ PayDaysSection::PayDaysSection(Services &services, QWidget *parent)
             return self ? self->build(s) : new QWidget;
         },
         AsyncViewArgs{.compact = true});
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(this);
     column->addWidget(new SettingsCard(orv::tr("set.payDays"), orv::tr("set.payDays.note"), m_view));
 }
 
@@ -152,9 +153,7 @@ QWidget *PayDaysSection::build(const AccountingSettings &settings)
 {
     m_stored = settings;
     auto *holder = new QWidget;
-    auto *column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    lay::column(holder, Space::kM);
     m_holder = holder;
     render();
     return holder;
@@ -164,9 +163,7 @@ QWidget *PayDaysSection::windowEditor(const PayWindow &window, bool enabled, con
 {
     QPointer<PayDaysSection> self(this);
     auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    auto *row = lay::row(box, Space::kM);
     const auto apply = [self, salary](const PayWindow &w) {
         if (!self)
             return;
@@ -207,7 +204,7 @@ void PayDaysSection::render()
     if (!m_holder || !m_stored)
         return;
     auto *column = static_cast<QVBoxLayout *>(m_holder->layout());
-    clearSettingsLayout(column);
+    lay::clear(column);
     QPointer<PayDaysSection> self(this);
     const bool admin = m_services.session && settingsAdmin(m_services.session->caps());
     const PayWindow salary = shownSalary();
@@ -216,9 +213,7 @@ void PayDaysSection::render()
                                       windowEditor(salary, admin, QStringLiteral("salary-window"), true)));
     column->addWidget(settingsDivider());
     auto *trailing = new QWidget;
-    auto *row = new QHBoxLayout(trailing);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    auto *row = lay::row(trailing, Space::kL);
     if (advanceOn())
         row->addWidget(windowEditor(shownAdvance(), admin, QStringLiteral("advance-window"), false));
     auto *sw = new QCheckBox;

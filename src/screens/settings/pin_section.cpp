@@ -13,6 +13,7 @@
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/shell_glyphs.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
@@ -21,6 +22,7 @@
 #include "widgets/error_text.h"
 #include "widgets/fields/field_box.h"
 #include "widgets/info_banner.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/col.h"
 #include "widgets/list/orv_table.h"
 #include "widgets/list/two_line.h"
@@ -62,8 +64,7 @@ QLineEdit *pinLine(const QString &key)
 QWidget *pinCell(QWidget *w, bool right = false)
 {
     auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *row = lay::row(box);
     if (right)
         row->addStretch(1);
     row->addWidget(w);
@@ -186,9 +187,7 @@ PinSection::PinSection(Services &services, QWidget *parent)
     QPointer<PinSection> self(this);
 
     auto *body = new QWidget;
-    auto *rows = new QVBoxLayout(body);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(6);
+    auto *rows = lay::column(body, Space::kS);
     rows->addWidget(new SettingsRow(orv::tr("set.pin.device"),
                                     SystemInfo::computerLabel(),
                                     new ShellGlyphView(ShellGlyph::Dashboard, Pal::muted(), 22)));
@@ -231,9 +230,7 @@ PinSection::PinSection(Services &services, QWidget *parent)
         },
         AsyncViewArgs{.compact = true});
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto *column = lay::column(this, Space::kXl);
     column->addWidget(new SettingsCard(orv::tr("set.pin"), orv::tr("b.set.pin.subtitle"), body));
     column->addWidget(new SettingsCard(orv::tr("b.set.myDevices"), orv::tr("b.set.myDevices.sub"), m_devices));
 }

@@ -6,9 +6,11 @@
 #include "screens/settings/settings_card.h"
 #include "screens/settings/settings_rules.h"
 #include "session/services.h"
+#include "theme/metrics.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
 #include "widgets/info_banner.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/two_line.h"
 #include "widgets/plain_label.h"
 #include "widgets/stat_tile.h"
@@ -153,9 +155,7 @@ RolesSection::RolesSection(Services &services, QWidget *parent)
     , m_services(services)
 {
     setObjectName(QStringLiteral("settings-roles"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto *column = lay::column(this, Space::kXl);
     m_tiles = new QHBoxLayout;
     m_tiles->setSpacing(12);
     column->addLayout(m_tiles);
@@ -196,9 +196,7 @@ RolesSection::RolesSection(Services &services, QWidget *parent)
                                 if (u.accountingRoles.isEmpty())
                                     return new TextLine(QStringLiteral("—"), Tx::cellMuted());
                                 auto *box = new QWidget;
-                                auto *row = new QHBoxLayout(box);
-                                row->setContentsMargins(0, 0, 0, 0);
-                                row->setSpacing(4);
+                                auto *row = lay::row(box, Space::kXs);
                                 for (const QString &code : u.accountingRoles) {
                                     QString text = code;
                                     for (const AccountingRole &r : roles)
@@ -221,8 +219,7 @@ RolesSection::RolesSection(Services &services, QWidget *parent)
             cols.push_back({.title = QString(),
                             .cell = [self](const AccountingUser &u) -> QWidget * {
                                 auto *box = new QWidget;
-                                auto *row = new QHBoxLayout(box);
-                                row->setContentsMargins(0, 0, 0, 0);
+                                auto *row = lay::row(box);
                                 row->addStretch(1);
                                 row->addWidget(Btn::ghost(orv::tr("b.adm.roles.editBtn"),
                                                           {.dense = true, .key = QStringLiteral("roles-edit-") + QString::number(u.id),
@@ -268,7 +265,7 @@ std::vector<ListFilter> RolesSection::filters() const
 
 void RolesSection::renderTiles()
 {
-    clearSettingsLayout(m_tiles);
+    lay::clear(m_tiles);
     for (const AccountingRole &r : m_roles) {
         static const QStringList described{QStringLiteral("director"), QStringLiteral("accountant"), QStringLiteral("cashier")};
         StatTileArgs args;

@@ -11,6 +11,7 @@
 #include "widgets/btn.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/empty_state.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/col.h"
 #include "widgets/list/orv_table.h"
 #include "widgets/list/two_line.h"
@@ -35,8 +36,7 @@ QCoro::Task<std::vector<SessionInfo>> loadSessions(OrvApi *api)
 QWidget *sessionCellRight(QWidget *w)
 {
     auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *row = lay::row(box);
     row->addStretch(1);
     row->addWidget(w);
     return box;
@@ -58,8 +58,7 @@ SessionsSection::SessionsSection(Services &services, QWidget *parent)
             return self ? self->build(rows) : new QWidget;
         },
         AsyncViewArgs{.compact = true});
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(this);
     column->addWidget(new SettingsCard(orv::tr("set.sessions"), orv::tr("b.set.sessions.sub"), m_view));
 }
 
@@ -97,9 +96,7 @@ QWidget *SessionsSection::build(const std::vector<SessionInfo> &rows)
     if (rows.empty())
         args.placeholder = new EmptyState(false, QString(), {}, true);
     auto *holder = new QWidget;
-    auto *column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    auto *column = lay::column(holder, 10);
     column->addWidget(new OrvTable<SessionInfo>(std::move(cols), rows, std::move(args)));
     if (std::any_of(rows.begin(), rows.end(), [](const SessionInfo &s) { return !s.current; })) {
         auto *row = new QHBoxLayout;

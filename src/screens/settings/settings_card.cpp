@@ -4,6 +4,7 @@
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/fields/field_decoration.h"
+#include "widgets/layout_kit.h"
 #include "widgets/plain_label.h"
 #include "widgets/text_line.h"
 
@@ -26,12 +27,8 @@ SettingsCard::SettingsCard(const QString &title, const QString &subtitle, QWidge
     m_column->setSpacing(14);
 
     m_header = new QWidget(this);
-    auto *row = new QHBoxLayout(m_header);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
-    auto *texts = new QVBoxLayout;
-    texts->setContentsMargins(0, 0, 0, 0);
-    texts->setSpacing(2);
+    auto *row = lay::row(m_header, Space::kL);
+    auto *texts = lay::column(nullptr, Space::kXxs);
     auto *titleLine = new TextLine(title, Tx::panelTitle(), m_header);
     titleLine->setObjectName(QStringLiteral("card-title"));
     texts->addWidget(titleLine);
@@ -101,9 +98,7 @@ SettingsRow::SettingsRow(const QString &title, const QString &subtitle, QWidget 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 6, 0, 6);
     row->setSpacing(16);
-    auto *texts = new QVBoxLayout;
-    texts->setContentsMargins(0, 0, 0, 0);
-    texts->setSpacing(2);
+    auto *texts = lay::column(nullptr, Space::kXxs);
     m_title = new TextLine(title, Tx::bodyStrong(), this);
     texts->addWidget(m_title);
     auto *sub = new PlainLabel(subtitle, Tx::caption(), this);
@@ -141,15 +136,7 @@ QWidget *settingsDivider(QWidget *parent)
 
 void clearSettingsLayout(QLayout *layout)
 {
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        } else if (QLayout *inner = item->layout()) {
-            clearSettingsLayout(inner);
-        }
-        delete item;
-    }
+    lay::clear(layout);
 }
 
 void decorateSettingsField(QLineEdit *field, const QString &hint)

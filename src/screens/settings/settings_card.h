@@ -66,7 +66,8 @@ namespace orv {
 // Gives a line edit the kit's field look and height, with the hint inside it.
 void decorateSettingsField(QLineEdit *field, const QString &hint = {});
 
-// Deletes every item of a layout (widgets later, as the event loop lets them go).
+// Deletes every item of a layout (widgets later, as the event loop lets them go); lay::clear under its
+// old name, for the settings pages not yet moved onto it.
 void clearSettingsLayout(QLayout *layout);
 
 } // namespace orv

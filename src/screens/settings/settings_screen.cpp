@@ -21,6 +21,7 @@
 #include "shell/shell_glyphs.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
+#include "widgets/layout_kit.h"
 #include "widgets/page_header.h"
 
 #include <QAbstractButton>
@@ -160,8 +161,7 @@ SettingsScreen::SettingsScreen(Services &services, ShellController *shell, Setti
 
     auto *area = new QWidget(this);
     area->setObjectName(QStringLiteral("settings-area"));
-    m_area = new QVBoxLayout(area);
-    m_area->setContentsMargins(0, 0, 0, 0);
+    m_area = lay::column(area);
     row->addWidget(area, 1);
     column->addLayout(row, 1);
 
@@ -227,10 +227,7 @@ void SettingsScreen::rebuild()
     if (ownScroll) {
         m_section = view;
     } else {
-        auto *scroll = new QScrollArea;
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *scroll = lay::scrollArea(nullptr, lay::ScrollBars::VerticalOnly);
         auto *holder = new QWidget;
         auto *col = new QVBoxLayout(holder);
         col->setContentsMargins(0, 0, 8, 16);
@@ -249,13 +246,7 @@ void SettingsScreen::rebuild()
 
 void SettingsScreen::rebuildMenu()
 {
-    while (QLayoutItem *item = m_menu->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    lay::clear(m_menu);
     for (const SettingsItem &item : items()) {
         auto *button = new SettingsMenuItem(item, item.id == m_current, m_menu->parentWidget());
         const QString id = item.id;

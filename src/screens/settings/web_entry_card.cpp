@@ -7,8 +7,10 @@
 #include "screens/settings/settings_card.h"
 #include "screens/settings/settings_rules.h"
 #include "session/services.h"
+#include "theme/metrics.h"
 #include "widgets/btn.h"
 #include "widgets/flow_layout.h"
+#include "widgets/layout_kit.h"
 #include "widgets/plain_label.h"
 #include "widgets/toast.h"
 
@@ -43,8 +45,7 @@ WebEntryCard::WebEntryCard(Services &services, QWidget *parent)
             return self ? self->build(s) : new QWidget;
         },
         AsyncViewArgs{.compact = true});
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(this);
     column->addWidget(new SettingsCard(orv::tr("b.adm.web.title"), orv::tr("b.adm.web.sub"), m_view));
 }
 
@@ -115,9 +116,7 @@ QWidget *WebEntryCard::build(const AccountingSettings &settings)
 {
     m_stored = settings;
     auto *holder = new QWidget;
-    auto *column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    lay::column(holder, Space::kL);
     m_holder = holder;
     render();
     return holder;
@@ -128,7 +127,7 @@ void WebEntryCard::render()
     if (!m_holder || !m_stored)
         return;
     auto *column = static_cast<QVBoxLayout *>(m_holder->layout());
-    clearSettingsLayout(column);
+    lay::clear(column);
     QPointer<WebEntryCard> self(this);
     const QStringList set = working();
 

@@ -15,11 +15,13 @@
 #include "session/session_controller.h"
 #include "shell/page_stack.h"
 #include "shell/shell_controller.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "widgets/async_view.h"
 #include "widgets/back_row.h"
 #include "widgets/btn.h"
 #include "widgets/empty_state.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/orv_table.h"
 #include "widgets/list/two_line.h"
@@ -56,8 +58,7 @@ Tone settlePillTone(SettleStatus s)
 QWidget *detailPill(const QString &text, Tone tone, bool dense = true)
 {
     auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *row = lay::row(box);
     row->addWidget(new StatusPill(text, tone, false, dense));
     row->addStretch(1);
     return box;
@@ -66,9 +67,7 @@ QWidget *detailPill(const QString &text, Tone tone, bool dense = true)
 QWidget *detailPanel(const QString &title, const QString &subtitle, QWidget *trailing, QWidget *body)
 {
     auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = lay::column(box, 0);
     column->addWidget(new PanelHeader(title, subtitle, trailing));
     column->addWidget(body);
     return new Panel(box);
@@ -108,9 +107,7 @@ SupplierDetailScreen::SupplierDetailScreen(Services &services, qint64 supplierId
         [this](const SupplierDebtDetail &d, std::function<void()>) { return build(d); });
     m_view->setObjectName(QStringLiteral("sup-detail-view"));
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto *scroll = lay::scrollArea();
     auto *inner = new QWidget;
     auto *innerColumn = new QVBoxLayout(inner);
     innerColumn->setContentsMargins(24, 12, 24, 20);
@@ -119,8 +116,7 @@ SupplierDetailScreen::SupplierDetailScreen(Services &services, qint64 supplierId
     innerColumn->addWidget(m_view);
     innerColumn->addStretch(1);
     scroll->setWidget(inner);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(this);
     column->addWidget(scroll);
 }
 
@@ -147,9 +143,7 @@ QWidget *SupplierDetailScreen::build(const SupplierDebtDetail &detail)
     const SupplierDebt &s = detail.summary;
 
     auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto *column = lay::column(box, Space::kXl);
 
     std::vector<QWidget *> actions;
     if (m_reconAct)
@@ -248,8 +242,7 @@ QWidget *SupplierDetailScreen::posPanel(const SupplierDebtDetail &detail, bool c
                                 return new QWidget;
                             const qint64 id = po.purchaseOrderId;
                             auto *box = new QWidget;
-                            auto *row = new QHBoxLayout(box);
-                            row->setContentsMargins(0, 0, 0, 0);
+                            auto *row = lay::row(box);
                             row->addStretch(1);
                             row->addWidget(Btn::ghost(orv::tr("btn.pay"),
                                                       {.dense = true,

@@ -14,6 +14,7 @@
 #include "widgets/fields/field_box.h"
 #include "widgets/flow_layout.h"
 #include "widgets/info_banner.h"
+#include "widgets/layout_kit.h"
 #include "widgets/page_header.h"
 #include "widgets/panel.h"
 #include "widgets/toast.h"
@@ -135,8 +136,7 @@ SupplierFormScreen::SupplierFormScreen(Services &services, QWidget *parent)
     bodyColumn->setContentsMargins(20, 20, 20, 20);
     bodyColumn->setSpacing(14);
     m_bannerSlot = new QWidget;
-    auto *bannerColumn = new QVBoxLayout(m_bannerSlot);
-    bannerColumn->setContentsMargins(0, 0, 0, 0);
+    lay::column(m_bannerSlot);
     bodyColumn->addWidget(m_bannerSlot);
 
     auto *fields = new QWidget;

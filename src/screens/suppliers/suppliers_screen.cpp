@@ -17,8 +17,10 @@
 #include "shell/page_stack.h"
 #include "shell/shell_controller.h"
 #include "shell/shell_scope.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "widgets/btn.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/two_line.h"
 #include "widgets/page_header.h"
@@ -42,8 +44,7 @@ Capabilities supplierCaps(const Services &services)
 QWidget *supplierPillCell(DueState state)
 {
     auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *row = lay::row(box);
     row->addWidget(new StatusPill(label(state), dueStateTone(state), false, true));
     row->addStretch(1);
     return box;
@@ -141,9 +142,7 @@ QWidget *SuppliersScreen::tiles(const Paged<SupplierDebt> *page)
 {
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("sup-tiles"));
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
+    auto *row = lay::row(box, Space::kXl);
     const auto total = [page](const char *key) -> std::optional<Money> {
         return page ? page->totals.value(QString::fromLatin1(key)) : std::nullopt;
     };

@@ -2,8 +2,10 @@
 
 #include "l10n/tr.h"
 #include "platform/spawn.h"
+#include "theme/metrics.h"
 #include "widgets/btn.h"
 #include "widgets/icon_btn.h"
+#include "widgets/layout_kit.h"
 
 #include <QHBoxLayout>
 
@@ -34,12 +36,10 @@ ExportButtons::ExportButtons(ExportButtonsArgs args, ExportEnv env, QWidget *par
     : QWidget(parent)
     , m_args(std::move(args))
     , m_env(std::move(env))
-    , m_row(new QHBoxLayout(this))
+    , m_row(lay::row(this, Space::kS))
 {
     setObjectName(QStringLiteral("export-buttons"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_row->setContentsMargins(0, 0, 0, 0);
-    m_row->setSpacing(6);
     rebuild();
 }
 

@@ -1,8 +1,10 @@
 #include "widgets/fields/field_box.h"
 
 #include "theme/glyphs.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
+#include "widgets/layout_kit.h"
 #include "widgets/plain_label.h"
 #include "widgets/text_line.h"
 
@@ -41,9 +43,7 @@ FieldBox::FieldBox(const QString &label, QWidget *child, bool required, std::opt
     , m_error(std::move(error))
     , m_hint(std::move(hint))
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    auto *column = lay::column(this, Space::kS);
 
     auto *labelRow = new QHBoxLayout;
     labelRow->setSpacing(0);
@@ -65,9 +65,7 @@ FieldBox::FieldBox(const QString &label, QWidget *child, bool required, std::opt
     }
 
     m_errorRow = new QWidget(this);
-    auto *errorLine = new QHBoxLayout(m_errorRow);
-    errorLine->setContentsMargins(0, 0, 0, 0);
-    errorLine->setSpacing(6);
+    auto *errorLine = lay::row(m_errorRow, Space::kS);
     errorLine->addWidget(new FieldErrorIcon(m_errorRow), 0, Qt::AlignTop);
     m_errorText = new PlainLabel({}, Tx::caption().withColor(Pal::negativeText()), m_errorRow);
     m_errorText->setObjectName(QStringLiteral("field-error"));

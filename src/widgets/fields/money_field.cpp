@@ -3,6 +3,7 @@
 #include "money/format.h"
 #include "theme/metrics.h"
 #include "theme/text_style.h"
+#include "widgets/layout_kit.h"
 #include "widgets/text_runs.h"
 #include "widgets/fields/field_decoration.h"
 #include "widgets/money_line_edit.h"
@@ -19,8 +20,7 @@ MoneyField::MoneyField(MoneyFieldArgs args, QWidget *parent)
     , m_edit(new MoneyLineEdit(this))
     , m_args(std::move(args))
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(this);
     column->addWidget(m_edit);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 

@@ -8,6 +8,7 @@
 #include "widgets/choice_menu.h"
 #include "widgets/export/export_buttons.h"
 #include "widgets/flow_layout.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/data_list_page.h"
 #include "widgets/period/period_button.h"
 #include "widgets/text_line.h"
@@ -192,9 +193,7 @@ ListToolbar::ListToolbar(DataListPageBase *page)
     if (!opts.title.isEmpty()) {
         m_titleBlock = new QWidget(this);
         m_titleBlock->setObjectName(QStringLiteral("list-title"));
-        auto *col = new QVBoxLayout(m_titleBlock);
-        col->setContentsMargins(0, 0, 0, 0);
-        col->setSpacing(0);
+        auto *col = lay::column(m_titleBlock, 0);
         auto *title = new TextLine(opts.title, Tx::panelTitle(), m_titleBlock);
         title->setTextStyle(Tx::panelTitle().withSize(15));
         col->addWidget(title);

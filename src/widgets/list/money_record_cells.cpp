@@ -5,6 +5,7 @@
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "theme/text_style.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/two_line.h"
 #include "widgets/money_text.h"
@@ -35,8 +36,7 @@ QWidget *recordAccountCell(const MoneyRecord &r)
 QWidget *recordStatusCell(const MoneyRecord &r)
 {
     auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *row = lay::row(box);
     row->addWidget(moneyStatusPill(r.status, r.direction));
     row->addStretch(1);
     return box;

@@ -2,6 +2,7 @@
 
 #include "theme/palette.h"
 #include "theme/text_style.h"
+#include "widgets/layout_kit.h"
 #include "widgets/text_line.h"
 #include "widgets/text_runs.h"
 
@@ -279,11 +280,9 @@ OrvTableBase::OrvTableBase(bool shrinkWrap, int rowHeight, QWidget *parent)
     : QWidget(parent)
     , m_shrinkWrap(shrinkWrap)
     , m_rowHeight(std::max(1, rowHeight))
-    , m_column(new QVBoxLayout(this))
+    , m_column(lay::column(this, 0))
 {
     setObjectName(QStringLiteral("orv-table"));
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(0);
     m_header = new Header(this);
     m_body = new Body(this);
     m_scroll = new QScrollBar(Qt::Vertical, m_body);

@@ -17,6 +17,7 @@
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "theme/glyphs.h"
+#include "theme/metrics.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
 #include "widgets/confirm_dialog.h"
@@ -25,6 +26,7 @@
 #include "widgets/flow_layout.h"
 #include "widgets/info_banner.h"
 #include "screens/keyed_write.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/col.h"
 #include "widgets/list/data_list_page.h"
 #include "widgets/list/two_line.h"
@@ -61,9 +63,7 @@ namespace {
 QWidget *impRow(std::initializer_list<QWidget *> widgets, bool rightAligned, int spacing = 8)
 {
     auto *w = new QWidget;
-    auto *row = new QHBoxLayout(w);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(spacing);
+    auto *row = lay::row(w, spacing);
     if (rightAligned)
         row->addStretch(1);
     for (QWidget *child : widgets)
@@ -118,11 +118,8 @@ BankImportScreen::BankImportScreen(Services &services, std::optional<qint64> imp
     m_pathEdit->setObjectName(QStringLiteral("imp-path"));
     m_pathEdit->setPlaceholderText(orv::tr("imp.file.path"));
     auto *body = new QWidget;
-    m_column = new QVBoxLayout(body);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(16);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    m_column = lay::column(body, Space::kXl);
+    auto *outer = lay::column(this);
     outer->addWidget(new PageBody(body, true));
     rebuild();
     QTimer::singleShot(0, this, [this, importId] { spawn(init(importId), "import wizard start"); });
@@ -519,9 +516,7 @@ void BankImportScreen::rebuild()
         m_content->deleteLater();
     }
     m_content = new QWidget;
-    auto *col = new QVBoxLayout(m_content);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(16);
+    auto *col = lay::column(m_content, Space::kXl);
 
     const BankImport *imp = m_import->has_value() ? &**m_import : nullptr;
     QWidget *pill = nullptr;
@@ -577,9 +572,7 @@ QWidget *BankImportScreen::stepper(int current)
 {
     auto *w = new QWidget;
     w->setObjectName(QStringLiteral("imp-stepper"));
-    auto *row = new QHBoxLayout(w);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    auto *row = lay::row(w, Space::kM);
     const char *keys[] = {"imp.step.file", "imp.step.mapping", "imp.step.check", "imp.step.commit"};
     for (int i = 1; i <= 4; ++i) {
         if (i > 1) {
@@ -607,9 +600,7 @@ QWidget *BankImportScreen::fileStep()
 {
     auto *w = new QWidget;
     w->setObjectName(QStringLiteral("imp-file-step"));
-    auto *col = new QVBoxLayout(w);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(12);
+    auto *col = lay::column(w, Space::kL);
     col->addWidget(impLabel(orv::tr("imp.file.title"), Tx::panelTitle()));
     col->addWidget(impLabel(orv::tr("imp.file.text"), Tx::bodyMuted()));
 
@@ -639,9 +630,7 @@ QWidget *BankImportScreen::fileStep()
     });
     format->setObjectName(QStringLiteral("imp-format"));
     auto *choices = new QWidget;
-    auto *choiceRow = new QHBoxLayout(choices);
-    choiceRow->setContentsMargins(0, 0, 0, 0);
-    choiceRow->setSpacing(16);
+    auto *choiceRow = lay::row(choices, Space::kXl);
     choiceRow->addWidget(new FieldBox(orv::tr("imp.account"), account, true), 1);
     choiceRow->addWidget(new FieldBox(orv::tr("imp.format"), format, false), 1);
     col->addWidget(choices);
@@ -661,8 +650,7 @@ QWidget *BankImportScreen::fileStep()
     name->setMinimumWidth(40);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto *fileRow = new QWidget;
-    auto *fr = new QHBoxLayout(fileRow);
-    fr->setContentsMargins(0, 0, 0, 0);
+    auto *fr = lay::row(fileRow);
     fr->addWidget(pick);
     fr->addWidget(name, 1);
     col->addWidget(new FieldBox(orv::tr("imp.file"), fileRow, true));
@@ -673,8 +661,7 @@ QWidget *BankImportScreen::fileStep()
                                          spawn(loadPath(m_pathEdit->text()), "load path");
                                      }});
         auto *pathRow = new QWidget;
-        auto *pr = new QHBoxLayout(pathRow);
-        pr->setContentsMargins(0, 0, 0, 0);
+        auto *pr = lay::row(pathRow);
         pr->addWidget(m_pathEdit, 1);
         pr->addWidget(load);
         col->addWidget(pathRow);
@@ -695,9 +682,7 @@ QWidget *BankImportScreen::mappingStep()
     const BankImport &imp = **m_import;
     auto *w = new QWidget;
     w->setObjectName(QStringLiteral("imp-mapping"));
-    auto *col = new QVBoxLayout(w);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(12);
+    auto *col = lay::column(w, Space::kL);
     col->addWidget(impLabel(orv::tr("imp.map.title"), Tx::panelTitle()));
     col->addWidget(impLabel(orv::tr("imp.map.text"), Tx::bodyMuted()));
     if (imp.headers.isEmpty())
@@ -717,8 +702,7 @@ QWidget *BankImportScreen::mappingStep()
             auto *text = new PlainLabel(cells.join(QStringLiteral("  ·  ")), Tx::cell());
             text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             auto *sampleRow = new QWidget;
-            auto *sr = new QHBoxLayout(sampleRow);
-            sr->setContentsMargins(0, 0, 0, 0);
+            auto *sr = lay::row(sampleRow);
             sr->addWidget(no);
             sr->addWidget(text, 1);
             lc->addWidget(sampleRow);
@@ -780,14 +764,10 @@ QWidget *BankImportScreen::previewStep()
     const BankImport &imp = **m_import;
     auto *w = new QWidget;
     w->setObjectName(QStringLiteral("imp-preview"));
-    auto *col = new QVBoxLayout(w);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(12);
+    auto *col = lay::column(w, Space::kL);
 
     auto *tiles = new QWidget;
-    auto *tr_ = new QHBoxLayout(tiles);
-    tr_->setContentsMargins(0, 0, 0, 0);
-    tr_->setSpacing(12);
+    auto *tr_ = lay::row(tiles, Space::kL);
     struct TileSpec
     {
         const char *label;
@@ -877,9 +857,7 @@ QWidget *BankImportScreen::previewStep()
                                  }});
     commit->setEnabled(importCommitAllowed(imp, m_acceptPartial));
     auto *actions = new QWidget;
-    auto *ar = new QHBoxLayout(actions);
-    ar->setContentsMargins(0, 0, 0, 0);
-    ar->setSpacing(8);
+    auto *ar = lay::row(actions, Space::kM);
     ar->addWidget(note, 1);
     ar->addWidget(cancel);
     if (edit)
@@ -905,9 +883,7 @@ QWidget *BankImportScreen::validationPanel(const BankImport &imp)
         l->setFixedWidth(230);
         l->setWordWrap(true);
         auto *r = new QWidget;
-        auto *row = new QHBoxLayout(r);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(8);
+        auto *row = lay::row(r, Space::kM);
         row->addWidget(l, 0, Qt::AlignTop);
         row->addWidget(value, 1, Qt::AlignLeft | Qt::AlignVCenter);
         if (!key.isEmpty())
@@ -928,8 +904,7 @@ QWidget *BankImportScreen::validationPanel(const BankImport &imp)
     };
 
     auto *left = new QWidget;
-    auto *lc = new QVBoxLayout(left);
-    lc->setContentsMargins(0, 0, 0, 0);
+    auto *lc = lay::column(left);
     {
         QWidget *acc = v.accountMatch == true    ? pill(orv::tr("imp.v.account.ok"), Tone::Success)
                        : v.accountMatch == false ? pill(orv::tr("imp.v.account.bad"), Tone::Danger)
@@ -969,8 +944,7 @@ QWidget *BankImportScreen::validationPanel(const BankImport &imp)
     }
     lc->addStretch(1);
     auto *right = new QWidget;
-    auto *rc = new QVBoxLayout(right);
-    rc->setContentsMargins(0, 0, 0, 0);
+    auto *rc = lay::column(right);
     rc->addWidget(line(orv::tr("imp.v.opening"), moneyOr(v.opening, false, orv::tr("imp.v.none"), true)));
     rc->addWidget(line(orv::tr("imp.v.in"), moneyOr(v.movementsIn, true, QStringLiteral("—"), false)));
     rc->addWidget(line(orv::tr("imp.v.out"), moneyOr(v.movementsOut, false, QStringLiteral("—"), false)));
@@ -983,8 +957,7 @@ QWidget *BankImportScreen::validationPanel(const BankImport &imp)
     rc->addStretch(1);
 
     auto *columns = new QWidget;
-    auto *grid = new QGridLayout(columns);
-    grid->setContentsMargins(0, 0, 0, 0);
+    auto *grid = lay::grid(columns);
     grid->setHorizontalSpacing(24);
     // Side by side from 900 px of panel width, else one under the other.
     m_wideChecks = width() >= 900;
@@ -1090,9 +1063,7 @@ QWidget *BankImportScreen::resultStep()
     const BankImport &imp = **m_import;
     auto *w = new QWidget;
     w->setObjectName(QStringLiteral("imp-result"));
-    auto *col = new QVBoxLayout(w);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(12);
+    auto *col = lay::column(w, Space::kL);
     switch (imp.status) {
     case BankImportStatus::Committing: {
         col->addWidget(impLabel(orv::tr("imp.progress.title"), Tx::panelTitle()));
@@ -1155,8 +1126,7 @@ QWidget *BankImportScreen::resultStep()
                                                               .key = QStringLiteral("imp-to-match"),
                                                               .onPressed = [this] { leave(true); }}));
         auto *wrap = new QWidget;
-        auto *wr = new QHBoxLayout(wrap);
-        wr->setContentsMargins(0, 0, 0, 0);
+        auto *wr = lay::row(wrap);
         wr->addStretch(1);
         wr->addWidget(buttons);
         col->addWidget(wrap);

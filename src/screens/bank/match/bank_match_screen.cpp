@@ -16,6 +16,7 @@
 #include "session/session_controller.h"
 #include "shell/shell_scope.h"
 #include "theme/glyphs.h"
+#include "theme/metrics.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
 #include "widgets/confirm_dialog.h"
@@ -27,6 +28,7 @@
 #include "widgets/flow_layout.h"
 #include "widgets/info_banner.h"
 #include "screens/keyed_write.h"
+#include "widgets/layout_kit.h"
 #include "widgets/loading_box.h"
 #include "widgets/money_text.h"
 #include "widgets/orv_dialog.h"
@@ -51,9 +53,7 @@ namespace {
 QWidget *matchRow(std::initializer_list<QWidget *> widgets, bool rightAligned)
 {
     auto *w = new QWidget;
-    auto *row = new QHBoxLayout(w);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    auto *row = lay::row(w, Space::kM);
     if (rightAligned)
         row->addStretch(1);
     for (QWidget *child : widgets)
@@ -113,10 +113,8 @@ BankMatchScreen::BankMatchScreen(Services &services, const BankLine &line, QWidg
 {
     setObjectName(QStringLiteral("bank-match"));
     auto *body = new QWidget;
-    m_column = new QVBoxLayout(body);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    m_column = lay::column(body);
+    auto *outer = lay::column(this);
     outer->addWidget(new PageBody(body, true));
     rebuild();
     QTimer::singleShot(0, this, [this] { spawn(load(), "bank line load"); });
@@ -449,14 +447,12 @@ QCoro::Task<> BankMatchScreen::pickPayment()
     auto *opposite = Btn::secondary(orv::tr("line.pick.opposite"), {.key = QStringLiteral("pick-opposite")});
     opposite->setCheckable(true);
     auto *results = new QWidget;
-    auto *rc = new QVBoxLayout(results);
-    rc->setContentsMargins(0, 0, 0, 0);
+    auto *rc = lay::column(results);
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setWidget(results);
     auto *searchRow = new QWidget;
-    auto *sl = new QHBoxLayout(searchRow);
-    sl->setContentsMargins(0, 0, 0, 0);
+    auto *sl = lay::row(searchRow);
     sl->addWidget(search, 1);
     sl->addWidget(opposite);
     dialog->content()->addWidget(searchRow);
@@ -468,10 +464,7 @@ QCoro::Task<> BankMatchScreen::pickPayment()
     // Each search replaces the shown answer; an older answer arriving later is dropped.
     std::function<void()> runSearch = [=]() {
         const int g = ++*generation;
-        while (QLayoutItem *item = rc->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        lay::clear(rc, {.now = true});
         rc->addWidget(new LoadingBox);
         ListQuery q;
         q.page = 1;
@@ -497,10 +490,7 @@ QCoro::Task<> BankMatchScreen::pickPayment()
                 }
                 if (!box || g != *gen)
                     co_return;
-                while (QLayoutItem *item = rc->takeAt(0)) {
-                    delete item->widget();
-                    delete item;
-                }
+                lay::clear(rc, {.now = true});
                 if (failure) {
                     rc->addWidget(
                         matchText(errorDisplayText(failure), Tx::body().withColor(toneText(Tone::Danger))));
@@ -693,9 +683,7 @@ void BankMatchScreen::rebuild()
         m_content->deleteLater();
     }
     m_content = new QWidget;
-    auto *col = new QVBoxLayout(m_content);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(14);
+    auto *col = lay::column(m_content, 14);
     const auto [label, tone] = lineStatus(m_line->status);
     auto *pill = new StatusPill(label, tone, true);
     pill->setObjectName(QStringLiteral("line-status"));
@@ -727,9 +715,7 @@ void BankMatchScreen::rebuild()
     }
 
     auto *work = new QWidget;
-    auto *wc = new QVBoxLayout(work);
-    wc->setContentsMargins(0, 0, 0, 0);
-    wc->setSpacing(14);
+    auto *wc = lay::column(work, 14);
     const bool open = !rest().isZero();
     if (m_reclass->has_value()) {
         wc->addWidget(postPanel());
@@ -752,15 +738,11 @@ void BankMatchScreen::rebuild()
     m_wide = width() >= 1000;
     auto *body = new QWidget;
     if (m_wide) {
-        auto *row = new QHBoxLayout(body);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(18);
+        auto *row = lay::row(body, 18);
         row->addWidget(linePanel(), 38);
         row->addWidget(work, 62);
     } else {
-        auto *c2 = new QVBoxLayout(body);
-        c2->setContentsMargins(0, 0, 0, 0);
-        c2->setSpacing(14);
+        auto *c2 = lay::column(body, 14);
         c2->addWidget(linePanel());
         c2->addWidget(work);
     }
@@ -804,8 +786,7 @@ QWidget *BankMatchScreen::linePanel()
         auto *k = new PlainLabel(label, Tx::bodyMuted());
         k->setFixedWidth(140);
         auto *row = new QWidget;
-        auto *rl = new QHBoxLayout(row);
-        rl->setContentsMargins(0, 0, 0, 0);
+        auto *rl = lay::row(row);
         rl->addWidget(k, 0, Qt::AlignTop);
         rl->addWidget(matchText(matchDashIfEmpty(value)), 1);
         col->addWidget(row);
@@ -852,8 +833,7 @@ QWidget *BankMatchScreen::linePanel()
             }
             auto *row = new QWidget;
             row->setObjectName(QStringLiteral("line-match-") + QString::number(m.paymentId));
-            auto *rl = new QHBoxLayout(row);
-            rl->setContentsMargins(0, 0, 0, 0);
+            auto *rl = lay::row(row);
             Services *svc = &m_services;
             const qint64 pid = m.paymentId;
             auto *open = Btn::ghost(
@@ -863,8 +843,7 @@ QWidget *BankMatchScreen::linePanel()
                            "open payment");
                  }});
             auto *texts = new QWidget;
-            auto *tc = new QVBoxLayout(texts);
-            tc->setContentsMargins(0, 0, 0, 0);
+            auto *tc = lay::column(texts);
             tc->addWidget(open);
             tc->addWidget(matchText(second, Tx::caption()));
             rl->addWidget(texts, 1);
@@ -929,8 +908,7 @@ QWidget *BankMatchScreen::suggestPanel()
         badge->setFixedWidth(44);
         rl->addWidget(badge, 0, Qt::AlignTop);
         auto *texts = new QWidget;
-        auto *tc = new QVBoxLayout(texts);
-        tc->setContentsMargins(0, 0, 0, 0);
+        auto *tc = lay::column(texts);
         QString title = suggestionKindLabel(s) + QStringLiteral(" · ") + s.label;
         const QString contract = jr::s(jr::at(s.target, "contract_number"));
         if (!contract.isEmpty())
@@ -968,13 +946,11 @@ QWidget *BankMatchScreen::composer()
                                  .onPressed = [this] { spawn(pickPayment(), "pick payment"); }});
     pick->setEnabled(!isBusy());
     auto *head = new QWidget;
-    auto *hc = new QVBoxLayout(head);
-    hc->setContentsMargins(0, 0, 0, 0);
+    auto *hc = lay::column(head);
     hc->addWidget(matchText(orv::tr("line.compose.title"), Tx::panelTitle()));
     hc->addWidget(matchText(orv::tr("line.compose.sub"), Tx::bodyMuted()));
     auto *hr = new QWidget;
-    auto *hl = new QHBoxLayout(hr);
-    hl->setContentsMargins(0, 0, 0, 0);
+    auto *hl = lay::row(hr);
     hl->addWidget(head, 1);
     hl->addWidget(pick, 0, Qt::AlignTop);
     col->addWidget(hr);
@@ -985,11 +961,9 @@ QWidget *BankMatchScreen::composer()
         const qint64 pid = part.paymentId;
         auto *row = new QWidget;
         row->setObjectName(QStringLiteral("part-") + QString::number(pid));
-        auto *rl = new QHBoxLayout(row);
-        rl->setContentsMargins(0, 0, 0, 0);
+        auto *rl = lay::row(row);
         auto *texts = new QWidget;
-        auto *tc = new QVBoxLayout(texts);
-        tc->setContentsMargins(0, 0, 0, 0);
+        auto *tc = lay::column(texts);
         tc->addWidget(matchText(part.label, Tx::body()));
         tc->addWidget(
             matchText(orv::tr(part.direction == m_line->direction ? "line.part.same" : "line.part.opposite"),
@@ -1029,8 +1003,7 @@ QWidget *BankMatchScreen::composer()
                               spawn(runWrite(Write::Match, nullptr, Money(), Money()), "match line");
                       }});
     auto *foot = new QWidget;
-    auto *fl = new QHBoxLayout(foot);
-    fl->setContentsMargins(0, 0, 0, 0);
+    auto *fl = lay::row(foot);
     fl->addWidget(m_sumLabel, 1);
     fl->addWidget(m_matchButton);
     col->addWidget(foot);
@@ -1113,8 +1086,7 @@ QWidget *BankMatchScreen::postPanel()
             fee->setObjectName(QStringLiteral("post-fee"));
             fee->setText(m_feeText);
             auto *amounts = new QWidget;
-            auto *al = new QHBoxLayout(amounts);
-            al->setContentsMargins(0, 0, 0, 0);
+            auto *al = lay::row(amounts);
             al->addWidget(new FieldBox(orv::tr(out ? "line.post.amount" : "line.post.gross"), gross, true),
                           1);
             al->addWidget(new FieldBox(orv::tr("line.post.fee"), fee, false, std::nullopt,
