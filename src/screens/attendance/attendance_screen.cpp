@@ -164,19 +164,20 @@ QCoro::Task<> AttendanceScreen::load()
     m_loading = true;
     m_error = false;
     render();
-    co_await m_loads.run([api, q = query()] { return fetchAttendance(api, q); },
-                         [this](AttendancePage page) {
-                             m_rows = std::move(page.rows);
-                             m_page_count = page.totalPages;
-                             m_totals = std::move(page);
-                             m_loading = false;
-                             render();
-                         },
-                         [this](const std::exception_ptr &) {
-                             m_error = true;
-                             m_loading = false;
-                             render();
-                         });
+    auto task = m_loads.run([api, q = query()] { return fetchAttendance(api, q); },
+                            [this](AttendancePage page) {
+                                m_rows = std::move(page.rows);
+                                m_page_count = page.totalPages;
+                                m_totals = std::move(page);
+                                m_loading = false;
+                                render();
+                            },
+                            [this](const std::exception_ptr &) {
+                                m_error = true;
+                                m_loading = false;
+                                render();
+                            });
+    co_await std::move(task);
 }
 
 void AttendanceScreen::render()

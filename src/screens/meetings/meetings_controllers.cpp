@@ -96,24 +96,24 @@ QCoro::Task<> UpcomingController::load(bool silent)
         m_loading = true;
         notify();
     }
-    co_await m_loads.run([&api = m_api] { return api.mine(); },
-                         [this](std::vector<MeetingInfo> list) {
-                             m_meetings = std::move(list);
-                             m_loaded = true;
-                             m_error.reset();
-                             m_forbidden = false;
-                             m_loading = false;
-                             notify();
-                         },
-                         [this](const std::exception_ptr &failure) {
-                             if (isForbidden(failure)) {
-                                 m_forbidden = true;
-                                 m_meetings.clear();
-                             }
-                             m_error = errorDisplayText(failure);
-                             m_loading = false;
-                             notify();
-                         });
+    return m_loads.run([&api = m_api] { return api.mine(); },
+                       [this](std::vector<MeetingInfo> list) {
+                           m_meetings = std::move(list);
+                           m_loaded = true;
+                           m_error.reset();
+                           m_forbidden = false;
+                           m_loading = false;
+                           notify();
+                       },
+                       [this](const std::exception_ptr &failure) {
+                           if (isForbidden(failure)) {
+                               m_forbidden = true;
+                               m_meetings.clear();
+                           }
+                           m_error = errorDisplayText(failure);
+                           m_loading = false;
+                           notify();
+                       });
 }
 
 QCoro::Task<> UpcomingController::loadMonth()
@@ -188,19 +188,19 @@ QCoro::Task<> HistoryController::load()
     m_loading = true;
     m_error.reset();
     notify();
-    co_await m_loads.run([&api = m_api, q = m_query] { return api.history(q); },
-                         [this](MeetingHistoryPage page) {
-                             m_page = std::move(page);
-                             m_forbidden = false;
-                             m_loading = false;
-                             notify();
-                         },
-                         [this](const std::exception_ptr &failure) {
-                             m_forbidden = isForbidden(failure);
-                             m_error = errorDisplayText(failure);
-                             m_loading = false;
-                             notify();
-                         });
+    return m_loads.run([&api = m_api, q = m_query] { return api.history(q); },
+                       [this](MeetingHistoryPage page) {
+                           m_page = std::move(page);
+                           m_forbidden = false;
+                           m_loading = false;
+                           notify();
+                       },
+                       [this](const std::exception_ptr &failure) {
+                           m_forbidden = isForbidden(failure);
+                           m_error = errorDisplayText(failure);
+                           m_loading = false;
+                           notify();
+                       });
 }
 
 QCoro::Task<> HistoryController::setResult(std::optional<MeetingResult> result)

@@ -173,16 +173,16 @@ void EmployeePicker::showEvent(QShowEvent *event)
 
 QCoro::Task<> EmployeePicker::load()
 {
-    co_await m_loads.run([api = m_services.api] { return loadPickerEmployees(api); },
-                         [this](std::vector<Counterparty> employees) {
-                             m_employees = std::move(employees);
-                             rebuild();
-                         },
-                         [this](const std::exception_ptr &) {
-                             // A failed load leaves an empty list to pick from.
-                             m_employees.emplace();
-                             rebuild();
-                         });
+    return m_loads.run([api = m_services.api] { return loadPickerEmployees(api); },
+                       [this](std::vector<Counterparty> employees) {
+                           m_employees = std::move(employees);
+                           rebuild();
+                       },
+                       [this](const std::exception_ptr &) {
+                           // A failed load leaves an empty list to pick from.
+                           m_employees.emplace();
+                           rebuild();
+                       });
 }
 
 void EmployeePicker::setSelected(const std::optional<EmployeeRef> &selected)

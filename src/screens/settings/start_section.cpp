@@ -261,18 +261,18 @@ QCoro::Task<> OpeningCard::load()
     m_loading = true;
     m_loadError = nullptr;
     render();
-    co_await m_loads.run([api = m_services.api, asOf = m_startDate] { return fetchOpening(api, asOf); },
-                         [this](OpeningDoc doc) {
-                             m_loading = false;
-                             fill(doc);
-                             m_doc = std::move(doc);
-                             render();
-                         },
-                         [this](const std::exception_ptr &failure) {
-                             m_loading = false;
-                             m_loadError = failure;
-                             render();
-                         });
+    return m_loads.run([api = m_services.api, asOf = m_startDate] { return fetchOpening(api, asOf); },
+                       [this](OpeningDoc doc) {
+                           m_loading = false;
+                           fill(doc);
+                           m_doc = std::move(doc);
+                           render();
+                       },
+                       [this](const std::exception_ptr &failure) {
+                           m_loading = false;
+                           m_loadError = failure;
+                           render();
+                       });
 }
 
 void OpeningCard::fill(const OpeningDoc &doc)

@@ -173,8 +173,8 @@ QCoro::Task<std::vector<Counterparty>> findCounterparties(CounterpartySearch sea
     // "Other" names no one who could be searched for.
     if (kind == CounterpartyType::Other || !search)
         co_return std::vector<Counterparty>{};
-    std::vector<CounterpartyType> kinds{kind};
-    co_return co_await search(std::move(kinds), text.trimmed());
+    auto task = search({kind}, text.trimmed());
+    co_return co_await std::move(task);
 }
 
 } // namespace
@@ -446,7 +446,7 @@ QCoro::Task<> CounterpartyField::runSearch(QString text)
     if (m_field->hasFocus())
         showList();
     redrawList();
-    co_await m_loads.run(
+    auto task = m_loads.run(
         [search = m_search, kind = m_kind, text] { return findCounterparties(search, kind, text); },
         [this](std::vector<Counterparty> found) {
             m_loading = false;
@@ -458,6 +458,7 @@ QCoro::Task<> CounterpartyField::runSearch(QString text)
             m_loading = false;
             redrawList();
         });
+    co_await std::move(task);
 }
 
 void CounterpartyField::reset()

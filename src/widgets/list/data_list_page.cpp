@@ -209,22 +209,22 @@ QCoro::Task<> DataListPageBase::reload()
     }
     showState(dropped);
 
-    co_await m_loads.run([this, query] { return fetch(query); },
-                         [this, sig](const std::function<void()> &keep) {
-                             keep();
-                             m_loading = false;
-                             m_shownSig = sig;
-                             m_loadedAt = Clock::current().now();
-                             showState(true);
-                             if (m_env.reachable)
-                                 m_env.reachable();
-                             loaded();
-                         },
-                         [this](const std::exception_ptr &failure) {
-                             m_loading = false;
-                             m_error = failure;
-                             showState(false);
-                         });
+    return m_loads.run([this, query] { return fetch(query); },
+                       [this, sig](const std::function<void()> &keep) {
+                           keep();
+                           m_loading = false;
+                           m_shownSig = sig;
+                           m_loadedAt = Clock::current().now();
+                           showState(true);
+                           if (m_env.reachable)
+                               m_env.reachable();
+                           loaded();
+                       },
+                       [this](const std::exception_ptr &failure) {
+                           m_loading = false;
+                           m_error = failure;
+                           showState(false);
+                       });
 }
 
 void DataListPageBase::setQuery(const ListQuery &query)

@@ -355,7 +355,8 @@ private:
     // Awaits the loader; the answer it returns hands the page to `list`, which it may not touch before.
     static QCoro::Task<std::function<void()>> fetchPage(Loader loader, ListQuery query, DataListPage *list)
     {
-        PageRef answer = std::make_shared<const Paged<T>>(co_await loader(std::move(query)));
+        auto task = loader(std::move(query));
+        PageRef answer = std::make_shared<const Paged<T>>(co_await std::move(task));
         co_return [list, answer] { list->m_page = answer; };
     }
 
