@@ -53,16 +53,18 @@ namespace {
 QCoro::Task<OpeningDoc> fetchOpening(OrvApi *api, QDate asOf)
 {
     std::optional<OpeningDoc> doc;
-    const std::vector<OpeningDoc> docs = co_await api->openingBalances();
+    auto list = api->openingBalances();
+    const std::vector<OpeningDoc> docs = co_await std::move(list);
     for (const OpeningDoc &d : docs)
         if (!doc && d.status == u"approved")
             doc = d;
     for (const OpeningDoc &d : docs)
         if (!doc && d.status == u"draft" && d.asOf.date() == asOf)
             doc = d;
-    if (!doc)
-        doc = co_await api->openingProposal(asOf);
-    co_return std::move(*doc);
+    if (doc)
+        co_return std::move(*doc);
+    auto proposal = api->openingProposal(asOf);
+    co_return co_await std::move(proposal);
 }
 
 // Takes "-" and "+" typed into a magnitude field as the sign, and the sign in front of pasted text.
