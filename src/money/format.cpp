@@ -297,33 +297,28 @@ QString Fmt::cap(const QString &s)
     return s.left(n).toUpper() + s.mid(n);
 }
 
-QString Fmt::ruPlural(qint64 n, const QString &one, const QString &few, const QString &many)
-{
-    // Unsigned, so that the smallest 64-bit value has an absolute value too.
-    const quint64 a = n < 0 ? quint64(0) - quint64(n) : quint64(n);
-    const quint64 lastTwo = a % 100;
-    if (lastTwo >= 11 && lastTwo <= 14)
-        return many;
-    switch (a % 10) {
-    case 1:
-        return one;
-    case 2:
-    case 3:
-    case 4:
-        return few;
-    default:
-        return many;
-    }
-}
-
 QString pluralOf(qint64 n, const QString &forms)
 {
     const QStringList parts = forms.split(u'|');
-    if (parts.size() >= 3)
-        return Fmt::ruPlural(n, parts[0], parts[1], parts[2]);
+    // Unsigned, so that the smallest 64-bit value has an absolute value too.
+    const quint64 a = n < 0 ? quint64(0) - quint64(n) : quint64(n);
     if (parts.size() == 2)
-        return (n == 1 || n == -1) ? parts[0] : parts[1];
-    return forms;
+        return a == 1 ? parts[0] : parts[1];
+    if (parts.size() < 3)
+        return forms;
+    const quint64 lastTwo = a % 100;
+    if (lastTwo >= 11 && lastTwo <= 14)
+        return parts[2];
+    switch (a % 10) {
+    case 1:
+        return parts[0];
+    case 2:
+    case 3:
+    case 4:
+        return parts[1];
+    default:
+        return parts[2];
+    }
 }
 
 QString decimalText(double value, int places)
@@ -355,10 +350,9 @@ QString Fmt::daysWord(qint64 n)
     const QString number = QString::number(n);
     switch (variant()) {
     case En:
-        return number + (n == 1 || n == -1 ? QStringLiteral(" day") : QStringLiteral(" days"));
+        return number + pluralOf(n, QStringLiteral(" day| days"));
     case Ru:
-        return number + u' ' +
-               ruPlural(n, QStringLiteral("день"), QStringLiteral("дня"), QStringLiteral("дней"));
+        return number + u' ' + pluralOf(n, QStringLiteral("день|дня|дней"));
     case Uz:
         break;
     }

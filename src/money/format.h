@@ -47,7 +47,6 @@ public:
     static QString dayRange(const QDate &from, const std::optional<QDate> &to);
     static QDateTime dayOnly(const QDateTime &d);
     static QString cap(const QString &s);
-    static QString ruPlural(qint64 n, const QString &one, const QString &few, const QString &many);
     static QString daysWord(qint64 n);
 
     static QStringList months();

@@ -205,7 +205,7 @@ void GlobalSearch::textChanged(const QString &text)
 {
     m_debounce->stop();
     if (text.trimmed().size() <= 1) {
-        ++m_generation;
+        m_loads.drop();
         m_hits.clear();
         m_ordered.clear();
         m_loading = false;
@@ -217,7 +217,6 @@ void GlobalSearch::textChanged(const QString &text)
 
 void GlobalSearch::fire()
 {
-    const quint64 generation = ++m_generation;
     if (isVisible()) {
         m_loading = true;
         if (m_field->hasFocus())
@@ -225,22 +224,17 @@ void GlobalSearch::fire()
         else
             redraw();
     }
-    spawn(run(generation, m_field->text().trimmed()), "global search");
+    spawn(m_loads.run([search = m_search, text = m_field->text().trimmed()] { return search(text); },
+                      [this](const SearchResult &result) { showHits(result.hits()); },
+                      // A failure, including a server without the operation, is an answer without hits.
+                      [this](const std::exception_ptr &) { showHits({}); }),
+          "global search");
 }
 
-QCoro::Task<> GlobalSearch::run(quint64 generation, QString text)
+void GlobalSearch::showHits(std::vector<SearchHit> hits)
 {
-    const QPointer<GlobalSearch> self(this);
-    const SearchFn search = m_search;
-    std::vector<SearchHit> hits;
-    try {
-        const SearchResult result = co_await search(text);
-        hits = result.hits();
-    } catch (...) {
-        // A failure, including a server without the operation, is an answer without hits.
-    }
-    if (!self || !isVisible() || generation != m_generation)
-        co_return;
+    if (!isVisible())
+        return;
     m_hits = std::move(hits);
     m_ordered = groupHits(m_hits);
     m_highlighted = 0;
@@ -254,7 +248,7 @@ void GlobalSearch::choose(int index)
         return;
     const SearchHit hit = m_ordered.at(std::clamp<std::size_t>(index, 0, m_ordered.size() - 1));
     m_debounce->stop();
-    ++m_generation;
+    m_loads.drop();
     const QString text = m_field->text().trimmed();
     m_field->clear();
     hideList();

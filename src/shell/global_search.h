@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/models/search_export.h"
+#include "widgets/load_runner.h"
 
 #include <QCoro/QCoroTask>
 #include <QFrame>
@@ -56,7 +57,7 @@ public:
     bool isLoading() const { return m_loading; }
     const std::vector<SearchHit> &orderedHits() const { return m_ordered; }
     int highlighted() const { return m_highlighted; }
-    quint64 generation() const { return m_generation; }
+    quint64 generation() const { return m_loads.generation(); }
 
     // Chooses the ordered hit at `index` (clamped).
     void choose(int index);
@@ -68,7 +69,8 @@ protected:
 private:
     void textChanged(const QString &text);
     void fire();
-    QCoro::Task<> run(quint64 generation, QString text);
+    // Shows an answer while the search stands on screen.
+    void showHits(std::vector<SearchHit> hits);
     void showList();
     void hideList();
     void placeList();
@@ -85,7 +87,7 @@ private:
     std::vector<SearchHit> m_ordered;
     int m_highlighted = 0;
     bool m_loading = false;
-    quint64 m_generation = 0;
+    LoadRunner m_loads{this};
 };
 
 // The floating list of the global search ("global-search-results"): group headings and hit rows, a

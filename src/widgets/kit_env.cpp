@@ -1,5 +1,7 @@
 #include "widgets/kit_env.h"
 
+#include "platform/clock.h"
+
 #include <QDateTime>
 
 #include <algorithm>
@@ -19,7 +21,7 @@ QDate KitEnv::todayDate() const
         if (d.isValid())
             return d;
     }
-    return QDate::currentDate();
+    return Clock::current().now().date();
 }
 
 int KitEnv::rowHeightPx() const

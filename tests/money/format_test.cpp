@@ -1,6 +1,7 @@
 #include "api/json_rules.h"
 #include "l10n/l10n.h"
 #include "money/format.h"
+#include "money/number_text.h"
 
 #include <QTimeZone>
 
@@ -310,32 +311,13 @@ TEST(FmtDates, DayOnlyDropsTheTimeOfDay)
     EXPECT_EQ(Fmt::dayOnly(utc(2024, 3, 5, 23, 0)), local(2024, 3, 5));
 }
 
-TEST(FmtText, CapRuPluralAndDaysWord)
+TEST(FmtText, CapAndDaysWord)
 {
     EXPECT_EQ(u8(Fmt::cap(QString())), "");
     EXPECT_EQ(u8(Fmt::cap(QStringLiteral("март 2024"))), "Март 2024");
     EXPECT_EQ(u8(Fmt::cap(QStringLiteral("x"))), "X");
     EXPECT_EQ(u8(Fmt::cap(QStringLiteral("Already"))), "Already");
     EXPECT_EQ(u8(Fmt::cap(QString::fromUtf8("𐐨bc"))), "𐐀bc"); // Deseret: outside the basic plane
-
-    const QString one = QStringLiteral("one"), few = QStringLiteral("few"), many = QStringLiteral("many");
-    const std::pair<qint64, const char *> plural[] = {
-        {1, "one"},
-        {2, "few"},
-        {5, "many"},
-        {11, "many"},
-        {21, "one"},
-        {111, "many"},
-        {112, "many"},
-        {122, "few"},
-        {0, "many"},
-        {-1, "one"},
-        {-14, "many"},
-        {1004, "few"},
-        {std::numeric_limits<qint64>::min(), "many"}, // ...808: ends in 8
-    };
-    for (const auto &[n, want] : plural)
-        EXPECT_EQ(u8(Fmt::ruPlural(n, one, few, many)), want) << n;
 
     {
         LangGuard g(AppLang::En);
@@ -355,6 +337,57 @@ TEST(FmtText, CapRuPluralAndDaysWord)
         EXPECT_EQ(u8(Fmt::daysWord(1)), "1 kun");
         EXPECT_EQ(u8(Fmt::daysWord(12)), "12 kun");
     }
+}
+
+// Texts carry their plural forms split at "|": three forms follow the Russian rule, two are one and
+// other, one form is the text whole. The sign does not count, as in speech: "-1 day", "минус 21 день".
+TEST(FmtText, PluralFormsFollowTheRuleOfTheirCount)
+{
+    const char *ru = "one|few|many";
+    const char *en = "one|other";
+    const struct
+    {
+        qint64 n;
+        const char *forms;
+        const char *want;
+    } cases[] = {
+        {1, ru, "one"},
+        {2, ru, "few"},
+        {4, ru, "few"},
+        {5, ru, "many"},
+        {0, ru, "many"},
+        {11, ru, "many"},
+        {12, ru, "many"},
+        {13, ru, "many"},
+        {14, ru, "many"},
+        {21, ru, "one"},
+        {22, ru, "few"},
+        {111, ru, "many"},
+        {112, ru, "many"},
+        {122, ru, "few"},
+        {1004, ru, "few"},
+        {-1, ru, "one"},
+        {-3, ru, "few"},
+        {-11, ru, "many"},
+        {-14, ru, "many"},
+        {-21, ru, "one"},
+        {std::numeric_limits<qint64>::min(), ru, "many"}, // ...808: ends in 8
+        {std::numeric_limits<qint64>::max(), ru, "many"}, // ...807
+        {1, en, "one"},
+        {0, en, "other"},
+        {2, en, "other"},
+        {11, en, "other"},
+        {21, en, "other"},
+        {-1, en, "one"},
+        {-2, en, "other"},
+        {std::numeric_limits<qint64>::min(), en, "other"},
+        {1, "kun", "kun"},
+        {-5, "kun", "kun"},
+        {1, "", ""},
+        {2, "a|b|c|d", "b"}, // forms after the third are never used
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(u8(pluralOf(c.n, QString::fromUtf8(c.forms))), c.want) << c.n << " " << c.forms;
 }
 
 TEST(FmtParseDate, NothingReadableGivesNull)

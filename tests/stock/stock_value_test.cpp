@@ -2,6 +2,7 @@
 #include "api/json_rules.h"
 #include "l10n/l10n.h"
 #include "money/format.h"
+#include "money/number_text.h"
 #include "screens/stock/stock_overview_panel.h"
 #include "screens/stock/stock_rules.h"
 #include "screens/stock/stock_screen.h"
@@ -96,7 +97,7 @@ TEST(StockRules, CountsTakeTheirLanguagesForm)
     for (const auto &c : cases) {
         QString forms = QString::fromUtf8(c.forms);
         forms.replace(QStringLiteral("{n}"), QString::number(c.n));
-        EXPECT_EQ(pluralForm(forms, c.n), QString::fromUtf8(c.want)) << c.forms;
+        EXPECT_EQ(pluralOf(c.n, forms), QString::fromUtf8(c.want)) << c.forms;
     }
     EXPECT_EQ(overviewPreset(QStringLiteral("month"), QDate(2026, 3, 15)),
               std::make_pair(QDate(2026, 3, 1), QDate(2026, 3, 15)));

@@ -4,6 +4,7 @@
 #include "api/orv_api.h"
 #include "l10n/tr.h"
 #include "money/format.h"
+#include "platform/clock.h"
 #include "platform/spawn.h"
 #include "screens/approvals/approvals_rules.h"
 #include "screens/approvals/pin_confirm.h"
@@ -73,7 +74,7 @@ QString timeOrDash(const std::optional<QDateTime> &t)
 
 QDateTime approvalNow(const Services &services)
 {
-    return services.clock ? services.clock() : QDateTime::currentDateTime();
+    return services.clock ? services.clock() : Clock::current().now();
 }
 
 // The reject dialog: a comment of at least 3 characters after trimming.

@@ -5,6 +5,7 @@
 #include "api/orv_api.h"
 #include "l10n/tr.h"
 #include "money/format.h"
+#include "platform/clock.h"
 #include "platform/spawn.h"
 #include "screens/approvals/approval_detail.h"
 #include "screens/approvals/approvals_rules.h"
@@ -43,7 +44,7 @@ Capabilities approvalCaps(const Services &services)
 
 QDateTime approvalsNow(const Services &services)
 {
-    return services.clock ? services.clock() : QDateTime::currentDateTime();
+    return services.clock ? services.clock() : Clock::current().now();
 }
 
 } // namespace

@@ -159,29 +159,25 @@ QCoro::Task<> AttendanceScreen::load()
     OrvApi *api = m_services.api;
     if (!api || !api->token() || api->token()->isEmpty())
         co_return;
-    QPointer<AttendanceScreen> self(this);
     // Not an AsyncView: the spinner and the error line stand beside the rows and tiles already shown,
     // and a failed reload keeps them, where an AsyncView would replace them by its own states.
-    const quint64 generation = ++m_generation;
     m_loading = true;
     m_error = false;
     render();
-    try {
-        AttendancePage page = co_await fetchAttendance(api, query());
-        // An older answer arriving after a newer load started is dropped.
-        if (!self || generation != m_generation)
-            co_return;
-        m_rows = std::move(page.rows);
-        m_page_count = page.totalPages;
-        m_totals = std::move(page);
-        m_loading = false;
-    } catch (const std::exception &) {
-        if (!self || generation != m_generation)
-            co_return;
-        m_error = true;
-        m_loading = false;
-    }
-    render();
+    auto task = m_loads.run([api, q = query()] { return fetchAttendance(api, q); },
+                            [this](AttendancePage page) {
+                                m_rows = std::move(page.rows);
+                                m_page_count = page.totalPages;
+                                m_totals = std::move(page);
+                                m_loading = false;
+                                render();
+                            },
+                            [this](const std::exception_ptr &) {
+                                m_error = true;
+                                m_loading = false;
+                                render();
+                            });
+    co_await std::move(task);
 }
 
 void AttendanceScreen::render()

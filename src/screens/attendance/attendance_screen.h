@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/models/attendance.h"
+#include "widgets/load_runner.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -58,7 +59,7 @@ private:
     bool m_lateOnly = false;
     bool m_loading = false;
     bool m_error = false;
-    quint64 m_generation = 0;
+    LoadRunner m_loads{this};
     std::vector<AttendanceRow> m_rows;
     AttendancePage m_totals;
 

@@ -88,35 +88,25 @@ void BankFirmsView::reload()
     rebuild();
     // Not an AsyncView: a failed reload shows its error over the last good list (bank-firms-error),
     // which an AsyncView would replace by its error state.
-    spawn(load(++m_generation, m_from, m_to), "load the bank summary by firm");
-}
-
-QCoro::Task<> BankFirmsView::load(quint64 generation, std::optional<QDate> from, std::optional<QDate> to)
-{
-    QPointer<BankFirmsView> self(this);
-    OrvApi *api = m_api;
-    Json data;
-    bool failed = false;
-    try {
-        data = co_await api->bankFirmSummary(from, to);
-    } catch (const std::exception &) {
-        failed = true;
-    }
-    // An older request that answers after a newer one started never replaces what the newer one shows.
-    if (!self || generation != m_generation)
-        co_return;
-    m_loading = false;
-    if (failed) {
-        m_error = true; // the firms of the last good answer stay
-    } else if (data.is_object()) {
-        const Json &firms = jr::at(data, "firms");
-        m_firms = firms.is_array() ? firms : Json::array();
-        m_error = false;
-    } else {
-        m_firms = Json::array();
-        m_error = true;
-    }
-    rebuild();
+    spawn(m_loads.run([api = m_api, from = m_from, to = m_to] { return api->bankFirmSummary(from, to); },
+                      [this](Json data) {
+                          m_loading = false;
+                          if (data.is_object()) {
+                              const Json &firms = jr::at(data, "firms");
+                              m_firms = firms.is_array() ? firms : Json::array();
+                              m_error = false;
+                          } else {
+                              m_firms = Json::array();
+                              m_error = true;
+                          }
+                          rebuild();
+                      },
+                      [this](const std::exception_ptr &) {
+                          m_loading = false;
+                          m_error = true; // the firms of the last good answer stay
+                          rebuild();
+                      }),
+          "load the bank summary by firm");
 }
 
 void BankFirmsView::preset(const QString &code)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "widgets/load_runner.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -43,7 +44,6 @@ Q_SIGNALS:
     void rendered();
 
 private:
-    QCoro::Task<> load(quint64 generation, std::optional<QDate> from, std::optional<QDate> to);
     void pick(bool start);
     void rebuild();
     QWidget *firmCard(const Json &firm);
@@ -55,7 +55,7 @@ private:
     Json m_firms = Json::array();
     bool m_loading = false;
     bool m_error = false;
-    quint64 m_generation = 0;
+    LoadRunner m_loads{this};
     QVBoxLayout *m_column;
 };
 

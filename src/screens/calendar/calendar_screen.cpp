@@ -230,12 +230,13 @@ CalendarScreen::CalendarScreen(Services &services, ShellController *shell, QWidg
     m_list = new DataListPage<CalendarItem>(
         [api, self](ListQuery q) -> QCoro::Task<Paged<CalendarItem>> {
             if (!self)
-                return loadPage(api, self, 0, QStringLiteral("all"), std::nullopt, QDate::currentDate(), std::move(q));
+                return loadPage(api, self, 0, QStringLiteral("all"), std::nullopt,
+                                KitEnv::current().todayDate(), std::move(q));
             const quint64 generation = ++self->m_loads;
             return loadPage(api, self, generation, self->m_tab, self->m_picked, self->today(), std::move(q));
         },
         [self](const DataListPage<CalendarItem>::PageRef &page) {
-            return calendarColumns(page, self ? self->today() : QDate::currentDate());
+            return calendarColumns(page, self ? self->today() : KitEnv::current().todayDate());
         },
         {.exportReport = QStringLiteral("calendar"),
          .exportDates = true,

@@ -167,7 +167,7 @@ DayCloseView::DayCloseView(Services &services, ShellController *shell, std::opti
     OrvApi *api = services.api;
     QPointer<DayCloseView> self(this);
     m_view = new AsyncView<DayClose>(
-        [api, self]() { return api->periodDay(self ? self->m_date : QDate::currentDate()); },
+        [api, self]() { return api->periodDay(self ? self->m_date : Services::today()); },
         [self](const DayClose &day, std::function<void()>) -> QWidget * {
             return self ? self->buildDay(day) : new QWidget;
         },

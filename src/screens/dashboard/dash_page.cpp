@@ -4,6 +4,7 @@
 #include "api/list_query.h"
 #include "l10n/tr.h"
 #include "money/format.h"
+#include "platform/clock.h"
 #include "screens/bank/bank_alert_banner.h"
 #include "screens/calendar/amount_column.h"
 #include "shell/nav.h"
@@ -264,7 +265,7 @@ public:
     QWidget *header() const
     {
         const Dashboard &b = d.dashboard;
-        const QDateTime asOf = b.asOf.value_or(QDateTime::currentDateTime());
+        const QDateTime asOf = b.asOf.value_or(Clock::current().now());
         const QString subtitle = orv::tr("dash.subtitle", {{"date", Fmt::dateLong(b.date.date())},
                                                           {"branch", orv::tr("a.dash.mainBranch")},
                                                           {"time", Fmt::time(asOf)}});

@@ -27,6 +27,17 @@ std::vector<MeetingInfo> withStatusByStart(const std::vector<MeetingInfo> &all, 
     return out;
 }
 
+bool isForbidden(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiError &e) {
+        return e.status == 403;
+    } catch (...) {
+    }
+    return false;
+}
+
 } // namespace
 
 UpcomingController::UpcomingController(MeetingsApi &api, MeetingInviteWatcher *feed, QObject *parent)
@@ -81,40 +92,28 @@ void UpcomingController::onFeed()
 
 QCoro::Task<> UpcomingController::load(bool silent)
 {
-    QPointer<UpcomingController> self(this);
     if (!silent) {
         m_loading = true;
         notify();
     }
-    std::exception_ptr failure;
-    std::vector<MeetingInfo> list;
-    try {
-        auto call = m_api.mine();
-        list = co_await std::move(call);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (!failure) {
-        m_meetings = std::move(list);
-        m_loaded = true;
-        m_error.reset();
-        m_forbidden = false;
-    } else {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const ApiError &e) {
-            if (e.status == 403) {
-                m_forbidden = true;
-                m_meetings.clear();
-            }
-        } catch (...) {
-        }
-        m_error = errorDisplayText(failure);
-    }
-    m_loading = false;
-    notify();
+    return m_loads.run([&api = m_api] { return api.mine(); },
+                       [this](std::vector<MeetingInfo> list) {
+                           m_meetings = std::move(list);
+                           m_loaded = true;
+                           m_error.reset();
+                           m_forbidden = false;
+                           m_loading = false;
+                           notify();
+                       },
+                       [this](const std::exception_ptr &failure) {
+                           if (isForbidden(failure)) {
+                               m_forbidden = true;
+                               m_meetings.clear();
+                           }
+                           m_error = errorDisplayText(failure);
+                           m_loading = false;
+                           notify();
+                       });
 }
 
 QCoro::Task<> UpcomingController::loadMonth()
@@ -186,35 +185,22 @@ void HistoryController::dispose()
 
 QCoro::Task<> HistoryController::load()
 {
-    QPointer<HistoryController> self(this);
-    const quint64 n = ++m_seq;
     m_loading = true;
     m_error.reset();
     notify();
-    std::exception_ptr failure;
-    std::optional<MeetingHistoryPage> page;
-    try {
-        auto call = m_api.history(m_query);
-        page = co_await std::move(call);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || m_seq != n)
-        co_return;
-    if (!failure) {
-        m_page = std::move(page);
-        m_forbidden = false;
-    } else {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const ApiError &e) {
-            m_forbidden = e.status == 403;
-        } catch (...) {
-        }
-        m_error = errorDisplayText(failure);
-    }
-    m_loading = false;
-    notify();
+    return m_loads.run([&api = m_api, q = m_query] { return api.history(q); },
+                       [this](MeetingHistoryPage page) {
+                           m_page = std::move(page);
+                           m_forbidden = false;
+                           m_loading = false;
+                           notify();
+                       },
+                       [this](const std::exception_ptr &failure) {
+                           m_forbidden = isForbidden(failure);
+                           m_error = errorDisplayText(failure);
+                           m_loading = false;
+                           notify();
+                       });
 }
 
 QCoro::Task<> HistoryController::setResult(std::optional<MeetingResult> result)

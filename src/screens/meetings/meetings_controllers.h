@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/models/meetings.h"
+#include "widgets/load_runner.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -68,6 +69,7 @@ private:
     std::optional<MeetingHistorySummary> m_monthSummary;
     QTimer *m_timer = nullptr;
     bool m_disposed = false;
+    LoadRunner m_loads{this};
 };
 
 enum class HistoryPeriod { All, ThisMonth, LastMonth, Last3Months, ThisYear, Custom };
@@ -110,7 +112,7 @@ private:
     bool m_loading = false;
     std::optional<QString> m_error;
     bool m_forbidden = false;
-    quint64 m_seq = 0;
+    LoadRunner m_loads{this};
     bool m_disposed = false;
 };
 

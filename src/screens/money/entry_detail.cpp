@@ -13,6 +13,7 @@
 #include "l10n/l10n.h"
 #include "money/format.h"
 #include "money/money_input.h"
+#include "platform/clock.h"
 #include "platform/spawn.h"
 #include "screens/money/entry_detail_refund.h"
 #include "session/services.h"
@@ -467,7 +468,7 @@ QWidget *MoneyDetailScreen::requestPanel(const MoneyRecord &r)
         if (m_chosenTime)
             time->setTime(m_chosenTime->time());
         connect(time, &QTimeEdit::timeChanged, this, [this](const QTime &t) {
-            const QDate d = m_chosenTime ? m_chosenTime->date() : QDate::currentDate();
+            const QDate d = m_chosenTime ? m_chosenTime->date() : Clock::current().now().date();
             m_chosenTime = QDateTime(d, QTime(t.hour(), t.minute()));
         });
         whenRow->addWidget(time);

@@ -173,18 +173,16 @@ void EmployeePicker::showEvent(QShowEvent *event)
 
 QCoro::Task<> EmployeePicker::load()
 {
-    QPointer<EmployeePicker> self(this);
-    const quint64 generation = ++m_generation;
-    std::vector<Counterparty> employees;
-    try {
-        employees = co_await loadPickerEmployees(m_services.api);
-    } catch (const std::exception &) {
-        employees.clear();
-    }
-    if (!self || generation != m_generation)
-        co_return;
-    m_employees = std::move(employees);
-    rebuild();
+    return m_loads.run([api = m_services.api] { return loadPickerEmployees(api); },
+                       [this](std::vector<Counterparty> employees) {
+                           m_employees = std::move(employees);
+                           rebuild();
+                       },
+                       [this](const std::exception_ptr &) {
+                           // A failed load leaves an empty list to pick from.
+                           m_employees.emplace();
+                           rebuild();
+                       });
 }
 
 void EmployeePicker::setSelected(const std::optional<EmployeeRef> &selected)

@@ -2,6 +2,7 @@
 
 #include "api/models/expenses.h"
 #include "api/models/payroll.h"
+#include "widgets/load_runner.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -50,7 +51,7 @@ private:
     QString m_query;
     // Not an AsyncView: the picker keeps its search field and selection while the list loads, and a
     // failed load leaves an empty list to pick from rather than an error box.
-    quint64 m_generation = 0;
+    LoadRunner m_loads{this};
     bool m_started = false;
     QLineEdit *m_search;
     QVBoxLayout *m_list;

@@ -206,22 +206,28 @@ void DebtorsScreen::paintChips()
 
 void DebtorsScreen::reload()
 {
-    ++m_generation;
-    if (m_view) {
-        m_view->setParent(nullptr);
-        m_view->deleteLater();
+    // The view's reload key is the filter and the search: a change of either drops the rows shown and
+    // loads the new list, and the view lets only the newest load reach the screen.
+    const QStringList key{m_filter, m_search->text()};
+    if (!m_view) {
+        OrvExtrasApi *api = m_api;
+        QPointer<DebtorsScreen> self(this);
+        m_view = new AsyncView<DebtorsList>(
+            [api, self] {
+                const QStringList now = self ? self->m_view->reloadKey().toStringList() : QStringList();
+                return fetchDebtors(api, now.value(0), now.value(1), self.data());
+            },
+            [self](const DebtorsList &list, std::function<void()>) -> QWidget * {
+                return self ? self->buildTable(list) : new QWidget;
+            },
+            {.reloadKey = key});
+        m_listSlot->addWidget(m_view);
+    } else if (m_view->reloadKey() != QVariant(key)) {
+        m_view->setReloadKey(key);
+    } else if (m_view->generation() > 0) {
+        spawn(m_view->reload(), "reload the debtors");
     }
-    OrvExtrasApi *api = m_api;
-    const QString filter = m_filter;
-    const QString search = m_search->text();
-    QPointer<DebtorsScreen> self(this);
-    const QPointer<QObject> owner(this);
-    m_view = new AsyncView<DebtorsList>([api, filter, search, owner] { return fetchDebtors(api, filter, search, owner); },
-                                        [self](const DebtorsList &list, std::function<void()>) -> QWidget * {
-                                            return self ? self->buildTable(list) : new QWidget;
-                                        });
-    m_view->setObjectName(QStringLiteral("ex-debtors-") + QString::number(m_generation));
-    m_listSlot->addWidget(m_view);
+    m_view->setObjectName(QStringLiteral("ex-debtors-") + m_filter);
 }
 
 QWidget *DebtorsScreen::buildTable(const DebtorsList &list)

@@ -43,7 +43,7 @@ public:
 
     const QString &filter() const { return m_filter; }
     void setFilter(const QString &filter);
-    // Reads the list again from page 1 under a new generation.
+    // Reads the list again from page 1 for the current filter and search.
     void reload();
     AsyncView<DebtorsList> *view() const { return m_view; }
     QLineEdit *searchBox() const { return m_search; }
@@ -56,7 +56,6 @@ private:
 
     OrvApi *m_api;
     QString m_filter = QStringLiteral("all");
-    quint64 m_generation = 0;
     QLineEdit *m_search;
     QTimer *m_debounce;
     std::vector<QWidget *> m_chips;

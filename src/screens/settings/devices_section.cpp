@@ -3,6 +3,7 @@
 #include "api/orv_api.h"
 #include "l10n/tr.h"
 #include "money/format.h"
+#include "platform/clock.h"
 #include "platform/spawn.h"
 #include "screens/keyed_write.h"
 #include "session/services.h"
@@ -69,7 +70,8 @@ DevicesSection::DevicesSection(Services &services, QWidget *parent)
     m_list = new DataListPage<Device>(
         [api](ListQuery q) { return api->adminDevices(std::move(q)); },
         [self](const DataListPage<Device>::PageRef &) {
-            const QDateTime now = self && self->m_services.clock ? self->m_services.clock() : QDateTime::currentDateTime();
+            const QDateTime now =
+                self && self->m_services.clock ? self->m_services.clock() : Clock::current().now();
             std::vector<Col<Device>> cols;
             cols.push_back({.title = orv::tr("cp.employee"),
                             .cell = [self](const Device &d) -> QWidget * {

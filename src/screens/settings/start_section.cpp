@@ -48,6 +48,25 @@ namespace orv {
 
 namespace {
 
+// The document the card shows: the approved one, else the draft of `asOf`, else the server's proposal
+// for `asOf`.
+QCoro::Task<OpeningDoc> fetchOpening(OrvApi *api, QDate asOf)
+{
+    std::optional<OpeningDoc> doc;
+    auto list = api->openingBalances();
+    const std::vector<OpeningDoc> docs = co_await std::move(list);
+    for (const OpeningDoc &d : docs)
+        if (!doc && d.status == u"approved")
+            doc = d;
+    for (const OpeningDoc &d : docs)
+        if (!doc && d.status == u"draft" && d.asOf.date() == asOf)
+            doc = d;
+    if (doc)
+        co_return std::move(*doc);
+    auto proposal = api->openingProposal(asOf);
+    co_return co_await std::move(proposal);
+}
+
 // Takes "-" and "+" typed into a magnitude field as the sign, and the sign in front of pasted text.
 class SignKeys final : public QObject
 {
@@ -240,40 +259,22 @@ void OpeningCard::setReason(const QString &key, const QString &reason)
 
 QCoro::Task<> OpeningCard::load()
 {
-    QPointer<OpeningCard> self(this);
-    const quint64 generation = ++m_generation;
     m_started = true;
     m_loading = true;
     m_loadError = nullptr;
     render();
-    OrvApi *api = m_services.api;
-    const QDate asOf = m_startDate;
-    std::optional<OpeningDoc> doc;
-    std::exception_ptr failure;
-    try {
-        const std::vector<OpeningDoc> docs = co_await api->openingBalances();
-        for (const OpeningDoc &d : docs)
-            if (!doc && d.status == u"approved")
-                doc = d;
-        for (const OpeningDoc &d : docs)
-            if (!doc && d.status == u"draft" && d.asOf.date() == asOf)
-                doc = d;
-        if (!doc)
-            doc = co_await api->openingProposal(asOf);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || generation != m_generation)
-        co_return;
-    m_loading = false;
-    if (failure) {
-        m_loadError = failure;
-        render();
-        co_return;
-    }
-    fill(*doc);
-    m_doc = std::move(doc);
-    render();
+    return m_loads.run([api = m_services.api, asOf = m_startDate] { return fetchOpening(api, asOf); },
+                       [this](OpeningDoc doc) {
+                           m_loading = false;
+                           fill(doc);
+                           m_doc = std::move(doc);
+                           render();
+                       },
+                       [this](const std::exception_ptr &failure) {
+                           m_loading = false;
+                           m_loadError = failure;
+                           render();
+                       });
 }
 
 void OpeningCard::fill(const OpeningDoc &doc)

@@ -4,6 +4,7 @@
 #include "api/models/settings_admin.h"
 #include "screens/settings/settings_rules.h"
 #include "widgets/async_view.h"
+#include "widgets/load_runner.h"
 
 #include <QDate>
 #include <QHash>
@@ -80,7 +81,7 @@ private:
     QString m_banner;
     KeyedWrite *m_saveWrite;
     KeyedWrite *m_approveWrite;
-    quint64 m_generation = 0;
+    LoadRunner m_loads{this};
     QVBoxLayout *m_body;
     QHash<QString, QPointer<QWidget>> m_diffCells;
     QHash<QString, QPointer<QWidget>> m_reasonFields;

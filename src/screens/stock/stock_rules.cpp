@@ -124,11 +124,6 @@ std::pair<QDate, QDate> overviewPreset(const QString &preset, const QDate &today
 
 namespace orv {
 
-QString pluralForm(const QString &forms, qint64 n)
-{
-    return pluralOf(n, forms);
-}
-
 QString unitWord(const QString &unit)
 {
     const std::string key = "lang.unit." + unit.trimmed().toLower().toStdString();
@@ -137,7 +132,7 @@ QString unitWord(const QString &unit)
 
 QString countText(std::string_view key, qint64 n, const QString &shown)
 {
-    return pluralForm(orv::tr(key, {{"n", shown.isEmpty() ? QString::number(n) : shown}}), n);
+    return pluralOf(n, orv::tr(key, {{"n", shown.isEmpty() ? QString::number(n) : shown}}));
 }
 
 } // namespace orv

@@ -52,7 +52,6 @@ namespace orv {
 // language's rule; a text without "|" as it stands.
 // `shown` is how the count is written in the text (grouped), the count itself by default.
 QString countText(std::string_view key, qint64 n, const QString &shown = {});
-QString pluralForm(const QString &forms, qint64 n);
 // A unit of measure in the UI language ("kg" → "кг", "dona" → "шт."); a unit the table does not know
 // is the firm's own word and stays as typed.
 QString unitWord(const QString &unit);

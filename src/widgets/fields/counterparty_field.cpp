@@ -166,6 +166,17 @@ protected:
     }
 };
 
+// The counterparties of `kind` matching the trimmed text.
+QCoro::Task<std::vector<Counterparty>> findCounterparties(CounterpartySearch search, CounterpartyType kind,
+                                                          QString text)
+{
+    // "Other" names no one who could be searched for.
+    if (kind == CounterpartyType::Other || !search)
+        co_return std::vector<Counterparty>{};
+    auto task = search({kind}, text.trimmed());
+    co_return co_await std::move(task);
+}
+
 } // namespace
 
 CounterpartyOptions::CounterpartyOptions(QWidget *owner)
@@ -340,8 +351,6 @@ CounterpartyField::CounterpartyField(CounterpartyType kind, CounterpartySearch s
 
 CounterpartyField::~CounterpartyField()
 {
-    // Any answer still on its way is dropped.
-    ++m_generation;
     m_debounce->stop();
     for (const QPointer<QWidget> &w : m_watched) {
         if (w)
@@ -413,7 +422,7 @@ void CounterpartyField::textChanged(const QString &text)
 {
     m_debounce->stop();
     if (text.trimmed().size() < 2 && !searchesShortText()) {
-        ++m_generation;
+        m_loads.drop();
         m_options.clear();
         m_loading = false;
         hideList();
@@ -429,42 +438,33 @@ void CounterpartyField::searchLater()
 
 QCoro::Task<> CounterpartyField::runSearch(QString text)
 {
-    const quint64 generation = ++m_generation;
-    if (m_value || !isVisible())
+    if (m_value || !isVisible()) {
+        m_loads.drop();
         co_return;
+    }
     m_loading = true;
     if (m_field->hasFocus())
         showList();
     redrawList();
-
-    QPointer<CounterpartyField> self(this);
-    const CounterpartySearch search = m_search;
-    const CounterpartyType kind = m_kind;
-    std::vector<Counterparty> found;
-    bool failed = false;
-    try {
-        // "Other" names no one who could be searched for.
-        if (kind != CounterpartyType::Other && search) {
-            std::vector<CounterpartyType> kinds{kind};
-            found = co_await search(std::move(kinds), text.trimmed());
-        }
-    } catch (...) {
-        failed = true;
-    }
-    if (!self || generation != m_generation)
-        co_return;
-    m_loading = false;
-    if (!failed) {
-        m_options = std::move(found);
-        m_highlighted = 0;
-    }
-    redrawList();
+    auto task = m_loads.run(
+        [search = m_search, kind = m_kind, text] { return findCounterparties(search, kind, text); },
+        [this](std::vector<Counterparty> found) {
+            m_loading = false;
+            m_options = std::move(found);
+            m_highlighted = 0;
+            redrawList();
+        },
+        [this](const std::exception_ptr &) {
+            m_loading = false;
+            redrawList();
+        });
+    co_await std::move(task);
 }
 
 void CounterpartyField::reset()
 {
     m_debounce->stop();
-    ++m_generation;
+    m_loads.drop();
     hideList();
     {
         const QSignalBlocker block(m_field);

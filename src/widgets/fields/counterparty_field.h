@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/models/expenses.h"
+#include "widgets/load_runner.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -101,7 +102,7 @@ public:
     const std::vector<Counterparty> &options() const { return m_options; }
     int highlighted() const { return m_highlighted; }
     bool isLoading() const { return m_loading; }
-    quint64 generation() const { return m_generation; }
+    quint64 generation() const { return m_loads.generation(); }
 
     // Picks the option at the index as a click on its row does.
     void pick(int index);
@@ -137,7 +138,7 @@ private:
     int m_highlighted = 0;
     // Not an AsyncView: the suggestions follow the typed text into a floating list that never takes the
     // focus; a newer keystroke makes every older answer stale.
-    quint64 m_generation = 0;
+    LoadRunner m_loads{this};
     bool m_autofocused = false;
 
     QTimer *m_debounce;

@@ -197,7 +197,6 @@ bool DataListPageBase::isFiltered() const
 
 QCoro::Task<> DataListPageBase::reload()
 {
-    const quint64 generation = ++m_generation;
     const ListQuery query = m_q;
     const QString sig = signature(query);
     m_loading = true;
@@ -210,29 +209,22 @@ QCoro::Task<> DataListPageBase::reload()
     }
     showState(dropped);
 
-    QPointer<DataListPageBase> self(this);
-    std::exception_ptr failure;
-    bool stored = false;
-    try {
-        stored = co_await fetch(query, generation);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !isNewest(generation))
-        co_return;
-
-    m_loading = false;
-    if (failure || !stored) {
-        m_error = failure;
-        showState(false);
-        co_return;
-    }
-    m_shownSig = sig;
-    m_loadedAt = Clock::current().now();
-    showState(true);
-    if (m_env.reachable)
-        m_env.reachable();
-    loaded();
+    return m_loads.run([this, query] { return fetch(query); },
+                       [this, sig](const std::function<void()> &keep) {
+                           keep();
+                           m_loading = false;
+                           m_shownSig = sig;
+                           m_loadedAt = Clock::current().now();
+                           showState(true);
+                           if (m_env.reachable)
+                               m_env.reachable();
+                           loaded();
+                       },
+                       [this](const std::exception_ptr &failure) {
+                           m_loading = false;
+                           m_error = failure;
+                           showState(false);
+                       });
 }
 
 void DataListPageBase::setQuery(const ListQuery &query)
@@ -364,7 +356,7 @@ void DataListPageBase::setListKey(const QString &key)
     m_shownSig.reset();
     m_loadedAt.reset();
     // Loads of the old list still under way are dropped.
-    ++m_generation;
+    m_loads.drop();
     m_loading = true;
     dropPage();
     m_toolbar->setSearchText(m_q.search);

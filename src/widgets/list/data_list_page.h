@@ -6,6 +6,7 @@
 #include "widgets/kit_env.h"
 #include "widgets/list/list_filter.h"
 #include "widgets/list/orv_table.h"
+#include "widgets/load_runner.h"
 #include "widgets/period/period.h"
 
 #include <QCoroTask>
@@ -102,14 +103,14 @@ struct DataListOptions
     QString key;
 };
 
-// The untyped part of the paged list page: it owns the query, the generation counter, the loading,
+// The untyped part of the paged list page: it owns the query, the load runner, the loading,
 // error and stale states, the toolbar and the footer; the typed adapter DataListPage<T> only fetches,
 // keeps and shows the rows.
 //
-// Loading rule: every load gets the next generation number and only the newest one may change the
-// page. A reload of the query whose rows are shown keeps them (with a thin progress bar, and a stale
-// banner when it fails); any other change of the query (page, size, search, filter, period, dates)
-// clears the rows first, so the rows of one query never stand under the toolbar of another.
+// Loading rule: only the newest load may change the page. A reload of the query whose rows are shown
+// keeps them (with a thin progress bar, and a stale banner when it fails); any other change of the
+// query (page, size, search, filter, period, dates) clears the rows first, so the rows of one query
+// never stand under the toolbar of another.
 class DataListPageBase : public QWidget
 {
     Q_OBJECT
@@ -126,7 +127,8 @@ public:
     bool isLoading() const { return m_loading; }
     const std::exception_ptr &error() const { return m_error; }
     const std::optional<QDateTime> &loadedAt() const { return m_loadedAt; }
-    quint64 generation() const { return m_generation; }
+    // Loads started so far (and dropped); 0 at creation.
+    quint64 generation() const { return m_loads.generation(); }
     virtual bool hasPage() const = 0;
     virtual PageInfo pageInfo() const = 0;
     // The search, or a filter value that is not one of the initial ones, narrows the list.
@@ -180,9 +182,9 @@ Q_SIGNALS:
 protected:
     DataListPageBase(DataListOptions options, QWidget *parent);
 
-    // The adapter's part. fetch runs the loader and stores its answer only while `generation` is the
-    // newest load and the page still exists (returning true then); it throws what the loader throws.
-    virtual QCoro::Task<bool> fetch(ListQuery query, quint64 generation) = 0;
+    // The adapter's part. fetch runs the loader and throws what it throws; its answer keeps the page
+    // when called, which the base does only for the newest load of a page that still exists.
+    virtual QCoro::Task<std::function<void()>> fetch(ListQuery query) = 0;
     virtual void dropPage() = 0;
     // Puts the columns and the rows of the page now kept (or none) into the table.
     virtual void fillTable() = 0;
@@ -190,7 +192,6 @@ protected:
     virtual QWidget *buildHeader() = 0;
     virtual void loaded() = 0;
 
-    bool isNewest(quint64 generation) const { return generation == m_generation; }
     // The adapter hands its typed table over once, in its constructor, and then shows the state.
     void installTable(OrvTableBase *table);
     void showState(bool pageChanged);
@@ -212,7 +213,7 @@ private:
     std::optional<Period> m_period;
     std::exception_ptr m_error;
     bool m_loading = true;
-    quint64 m_generation = 0;
+    LoadRunner m_loads{this};
     std::optional<QString> m_shownSig;
     std::optional<QDateTime> m_loadedAt;
     bool m_started = false;
@@ -317,15 +318,9 @@ public:
     }
 
 protected:
-    QCoro::Task<bool> fetch(ListQuery query, quint64 generation) override
+    QCoro::Task<std::function<void()>> fetch(ListQuery query) override
     {
-        QPointer<DataListPage> self(this);
-        const Loader loader = m_loader;
-        Paged<T> answer = co_await loader(std::move(query));
-        if (!self || !isNewest(generation))
-            co_return false;
-        m_page = std::make_shared<const Paged<T>>(std::move(answer));
-        co_return true;
+        return fetchPage(m_loader, std::move(query), this);
     }
 
     void dropPage() override { m_page.reset(); }
@@ -355,6 +350,14 @@ private:
         return {a.title,   a.subtitle,   a.exportReport, a.exportExtra, a.exportDates, a.initial,   a.period,
                 a.filters, a.actions,    a.controller,   a.searchHint,  a.showTotals,  a.emptyText, a.sectionKeys,
                 a.key};
+    }
+
+    // Awaits the loader; the answer it returns hands the page to `list`, which it may not touch before.
+    static QCoro::Task<std::function<void()>> fetchPage(Loader loader, ListQuery query, DataListPage *list)
+    {
+        auto task = loader(std::move(query));
+        PageRef answer = std::make_shared<const Paged<T>>(co_await std::move(task));
+        co_return [list, answer] { list->m_page = answer; };
     }
 
     Loader m_loader;

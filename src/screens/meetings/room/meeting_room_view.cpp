@@ -2,7 +2,6 @@
 
 #include "l10n/l10n.h"
 #include "l10n/tr.h"
-#include "money/number_text.h"
 #include "theme/glyphs.h"
 #include "theme/text_style.h"
 #include "widgets/meet_kit.h"
@@ -33,13 +32,6 @@ const QColor kSpeaking(0x22, 0xC5, 0x5E);
 const QColor kEndedGreen(0x1F, 0x9D, 0x64);
 const QColor kNeutral(0x94, 0xA3, 0xB8);
 const QColor kActive(0x1F, 0x5F, 0xE0);
-
-// The plural form of the key's text for n: forms split at "|" (three: the Russian rule; two: one and
-// other), each with {n} filled.
-QString roomCount(const char *key, qint64 n)
-{
-    return pluralOf(n, orv::tr(key, {{"n", QString::number(n)}}));
-}
 
 QLabel *roomText(const QString &text, const QColor &color, qreal size, int weight, QWidget *parent)
 {
@@ -922,7 +914,7 @@ QWidget *MeetingRoomView::topBar(const CallViewState &s)
     QStringList sub;
     if (!s.hostName.isEmpty())
         sub << orv::tr("meet.host", {{"name", s.hostName}});
-    sub << roomCount("meet.participants", s.remoteTiles.size() + (s.ownTile ? 1 : 0));
+    sub << meetCount("meet.participants", qint64(s.remoteTiles.size()) + (s.ownTile ? 1 : 0));
     auto *subtitle = roomText(sub.join(QStringLiteral(" · ")), kNeutral, 12, QFont::Normal, bar);
     subtitle->setObjectName(QStringLiteral("room-subtitle"));
     subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
