@@ -34,10 +34,11 @@ struct Rig
     FakeMeetingsApi api;
     QWidget root;
     ModalPlace *place = new ModalPlace(&root);
-    MeetingInviteWatcher watcher{api, &prefs};
+    MeetingInviteWatcher watcher;
     int sounds = 0;
 
-    Rig()
+    explicit Rig(MeetingPages pages = {})
+        : watcher(api, &prefs, std::move(pages))
     {
         root.resize(1366, 800);
         watcher.setAlertSound([this] { ++sounds; });
@@ -313,14 +314,15 @@ TEST(MeetingRoutes, CloseAllClosesEveryMeetingPageAndIsIdempotent)
 
 TEST(InviteWatcher, JoinOpensThePreJoinPageOfALiveMeetingElseTheSection)
 {
-    Rig rig;
-    int sectionOpened = 0;
-    QCoro::waitFor(rig.watcher.start([&rig] { return rig.place; }, [&] { ++sectionOpened; }));
     QStringList pages;
-    MeetingPages::makePreJoinPage() = [&pages](MeetingsApi &, const MeetingInfo &m, MeetingInviteWatcher *) {
+    MeetingPages withPreJoin;
+    withPreJoin.preJoin = [&pages](MeetingsApi &, const MeetingInfo &m, MeetingInviteWatcher *) {
         pages << m.rawTitle;
         return new QWidget;
     };
+    Rig rig(withPreJoin);
+    int sectionOpened = 0;
+    QCoro::waitFor(rig.watcher.start([&rig] { return rig.place; }, [&] { ++sectionOpened; }));
     rig.watcher.openJoin(meetingAt(1, MeetingStatus::Live, kNow, QStringLiteral("live")));
     rig.watcher.openJoin(meetingAt(2, MeetingStatus::Ended, kNow, QStringLiteral("ended")));
     EXPECT_EQ(pages, QStringList{QStringLiteral("live")});
@@ -328,12 +330,16 @@ TEST(InviteWatcher, JoinOpensThePreJoinPageOfALiveMeetingElseTheSection)
     EXPECT_EQ(rig.place->topPage()->objectName(), QStringLiteral("meeting/prejoin"));
     EXPECT_EQ(sectionOpened, 1);
 
-    // Without a pre-join page the section opens instead.
-    MeetingPages::makePreJoinPage() = nullptr;
-    rig.watcher.openJoin(meetingAt(1, MeetingStatus::Live, kNow));
-    EXPECT_EQ(sectionOpened, 2);
     MeetingRoutes::closeAll();
     EXPECT_EQ(rig.place->pageCount(), 0);
+
+    // Without a pre-join page the section opens instead.
+    Rig bare;
+    int bareSectionOpened = 0;
+    QCoro::waitFor(bare.watcher.start([&bare] { return bare.place; }, [&] { ++bareSectionOpened; }));
+    bare.watcher.openJoin(meetingAt(1, MeetingStatus::Live, kNow));
+    EXPECT_EQ(bareSectionOpened, 1);
+    EXPECT_EQ(bare.place->pageCount(), 0);
 }
 
 TEST(MeetingRoutes, TheActiveMeetingIsClearedOnlyByItsOwnRoom)

@@ -41,7 +41,9 @@ QCoro::Task<> viewReload(QPointer<MeetingsView> view, QPointer<UpcomingControlle
 QCoro::Task<> viewJoin(QPointer<MeetingsView> view, QPointer<ModalPlace> place, MeetingsApi *api,
                        MeetingInfo meeting, QPointer<MeetingInviteWatcher> watcher)
 {
-    auto page = MeetingRoutes::openPrejoin(place, api, std::move(meeting), watcher);
+    MeetingPages::PreJoinFactory factory =
+        watcher ? watcher->pages().preJoin : MeetingPages::PreJoinFactory();
+    auto page = MeetingRoutes::openPrejoin(std::move(factory), place, api, std::move(meeting), watcher);
     co_await std::move(page);
     if (view)
         view->reload();

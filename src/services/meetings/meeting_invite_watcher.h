@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/models/meetings.h"
+#include "services/meetings/meeting_pages.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -47,7 +48,9 @@ public:
     static constexpr std::chrono::seconds kForbiddenPeriod{300};
     static constexpr int kStoredSeen = 300;
 
-    MeetingInviteWatcher(MeetingsApi &api, AppPrefs *prefs, QObject *parent = nullptr);
+    // `pages` holds the pre-join page a banner's join opens; without it the join opens the section.
+    MeetingInviteWatcher(MeetingsApi &api, AppPrefs *prefs, MeetingPages pages = {},
+                         QObject *parent = nullptr);
     ~MeetingInviteWatcher() override;
 
     // Renews the two actions; when not running, starts polling and completes when the first poll ends.
@@ -60,6 +63,7 @@ public:
     void openJoin(const MeetingInfo &meeting);
 
     MeetingsApi &api() const { return m_api; }
+    const MeetingPages &pages() const { return m_pages; }
     const std::vector<MeetingInfo> &meetings() const { return m_meetings; }
     int liveCount() const { return m_liveCount; }
     bool forbidden() const { return m_forbidden; }
@@ -88,6 +92,7 @@ private:
 
     MeetingsApi &m_api;
     AppPrefs *m_prefs;
+    MeetingPages m_pages;
     qint64 m_userKey = 0;
     std::vector<MeetingInfo> m_meetings;
     int m_liveCount = 0;
