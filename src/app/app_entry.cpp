@@ -15,6 +15,7 @@
 #include "app/totp_screen.h"
 #include "api/models/security_records.h"
 #include "api/models/session.h"
+#include "screens/alerts/alert_call_dialog.h"
 #include "screens/security/face_gate.h"
 #include "screens/security/recovery_login_dialog.h"
 #include "screens/security/sample_face_camera.h"
@@ -123,7 +124,7 @@ AppEntry::AppEntry(Parts parts)
         else
             fetch = std::make_unique<QtAudioFetch>();
         return std::make_shared<AlertCallWatcher>(std::make_shared<OrvAlertsAdapter>(*apiPtr, folder, std::move(fetch)),
-                                                  std::move(sound), clock);
+                                                  std::move(sound), clock, alertCallDialogMaker());
     });
     // The meetings services are made on their first read, over whichever client the session uses.
     s.meetings.setFactory(meetingsHubFactory(apiPtr, prefs, meetingRoomPages(s)));

@@ -3,6 +3,7 @@
 #include "api/models/meetings.h"
 #include "api/orv_api.h"
 #include "platform/spawn.h"
+#include "screens/meetings/meeting_banners.h"
 #include "screens/meetings/room/meeting_room_screen.h"
 #include "screens/meetings/room/room_pages.h"
 #include "services/meetings/meeting_routes.h"
@@ -84,6 +85,7 @@ MeetingPages meetingRoomPages(Services &services)
             name = services.session->user()->fullName;
         return makePrejoinPage(*services.api, meeting, std::move(name), webRoomEnv(services));
     };
+    pages.banners = [] { return std::make_unique<MeetingBannerHost>(); };
     return pages;
 }
 

@@ -1,5 +1,5 @@
 #include "fake_meetings_api.h"
-#include "services/meetings/meeting_banners.h"
+#include "screens/meetings/meeting_banners.h"
 #include "services/meetings/meeting_pages.h"
 #include "services/meetings/meeting_invite_watcher.h"
 #include "services/meetings/meeting_routes.h"
@@ -26,6 +26,13 @@ using namespace std::chrono_literals;
 
 const QDateTime kNow(QDate(2026, 3, 5), QTime(9, 0), QTimeZone::utc());
 
+// The window's banner cards, as the program gives them.
+MeetingPages withBanners(MeetingPages pages)
+{
+    pages.banners = [] { return std::make_unique<MeetingBannerHost>(); };
+    return pages;
+}
+
 // A window with its modal place, a scripted server and a watcher that counts its alert sounds.
 struct Rig
 {
@@ -38,7 +45,7 @@ struct Rig
     int sounds = 0;
 
     explicit Rig(MeetingPages pages = {})
-        : watcher(api, &prefs, std::move(pages))
+        : watcher(api, &prefs, withBanners(std::move(pages)))
     {
         root.resize(1366, 800);
         watcher.setAlertSound([this] { ++sounds; });

@@ -2,7 +2,7 @@
 
 #include "l10n/tr.h"
 #include "platform/spawn.h"
-#include "widgets/meet_kit.h"
+#include "screens/meetings/meet_kit.h"
 #include "screens/meetings/meetings_controllers.h"
 #include "screens/meetings/meetings_history_tab.h"
 #include "screens/meetings/meetings_upcoming_tab.h"

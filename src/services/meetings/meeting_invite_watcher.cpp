@@ -3,7 +3,6 @@
 #include "api/api_error.h"
 #include "platform/clock.h"
 #include "platform/spawn.h"
-#include "services/meetings/meeting_banners.h"
 #include "services/meetings/meeting_routes.h"
 #include "services/meetings/meetings_api.h"
 #include "session/app_prefs.h"
@@ -232,8 +231,10 @@ void MeetingInviteWatcher::present(const MeetingAlert &alert)
         return;
     if (m_sound)
         m_sound();
+    if (!m_banners && m_pages.banners)
+        m_banners = m_pages.banners();
     if (!m_banners)
-        m_banners = std::make_unique<MeetingBannerHost>();
+        return;
     const MeetingInfo meeting = alert.meeting;
     QPointer<MeetingInviteWatcher> self(this);
     m_banners->show(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/models/meetings.h"
+#include "services/meetings/meeting_alert.h"
 #include "services/meetings/meeting_pages.h"
 
 #include <QCoro/QCoroTask>
@@ -18,19 +19,8 @@ class QTimer;
 namespace orv {
 
 class AppPrefs;
-class MeetingBannerHost;
 class MeetingsApi;
 class ModalPlace;
-
-enum class MeetingAlertKind { Invited, Reminder, Started };
-
-// One banner to show; `batch` holds every new meeting of a grouped invitation, else it is empty.
-struct MeetingAlert
-{
-    MeetingAlertKind kind = MeetingAlertKind::Invited;
-    MeetingInfo meeting;
-    QList<MeetingInfo> batch;
-};
 
 // The background poller of the user's meetings while the session is unlocked: it keeps the list, the
 // number of live meetings and whether meetings are refused to the user, and raises banners for new
@@ -48,7 +38,8 @@ public:
     static constexpr std::chrono::seconds kForbiddenPeriod{300};
     static constexpr int kStoredSeen = 300;
 
-    // `pages` holds the pre-join page a banner's join opens; without it the join opens the section.
+    // `pages` holds the pre-join page a banner's join opens (without it the join opens the section) and
+    // the banner cards (without them nothing shows, though the sound still plays).
     MeetingInviteWatcher(MeetingsApi &api, AppPrefs *prefs, MeetingPages pages = {},
                          QObject *parent = nullptr);
     ~MeetingInviteWatcher() override;
@@ -71,7 +62,7 @@ public:
     qint64 userKey() const { return m_userKey; }
     void setUserKey(qint64 key) { m_userKey = key; }
     std::optional<std::chrono::seconds> period() const { return m_period; }
-    MeetingBannerHost *banners() const { return m_banners.get(); }
+    MeetingBannerView *banners() const { return m_banners.get(); }
     const std::set<qint64> &seen() const { return m_seen; }
     // The system alert sound; tests count its calls.
     void setAlertSound(std::function<void()> sound) { m_sound = std::move(sound); }
@@ -108,7 +99,7 @@ private:
     bool m_busy = false;
     std::optional<qint64> m_seenLoadedFor;
     Navigator m_navigator;
-    std::unique_ptr<MeetingBannerHost> m_banners;
+    std::unique_ptr<MeetingBannerView> m_banners;
     std::function<void()> m_sound;
 };
 

@@ -5,7 +5,7 @@
 #include "money/number_text.h"
 #include "theme/glyphs.h"
 #include "theme/text_style.h"
-#include "widgets/meet_kit.h"
+#include "screens/meetings/meet_kit.h"
 
 #include <QBoxLayout>
 #include <QGraphicsDropShadowEffect>
