@@ -15,6 +15,7 @@
 #include "app/totp_screen.h"
 #include "api/models/security_records.h"
 #include "api/models/session.h"
+#include "screens/alerts/alert_call_dialog.h"
 #include "screens/security/face_gate.h"
 #include "screens/security/recovery_login_dialog.h"
 #include "screens/security/sample_face_camera.h"
@@ -83,19 +84,20 @@ AppEntry::AppEntry(Parts parts)
     bindFaceCallbacks(api, *session, facePrompt);
 
     // The two-factor screens' pieces of the security screens: the recovery-code sign-in and the
-    // enrolment the server may demand right after sign-in. Undone in the destructor: the hooks are
-    // the process's and must not outlive this session.
-    TotpScreen::setRecoveryLogin([apiPtr, session](QWidget *context) {
+    // enrolment the server may demand right after sign-in. The root view hands them to the stage
+    // screens it builds.
+    StageHooks stages;
+    stages.recoveryLogin = [apiPtr, session](QWidget *context) {
         return showRecoveryLoginDialog(context, *apiPtr, session->challenge().value_or(QString()));
-    });
-    TotpSetupStageScreen::setEnrolment(
+    };
+    stages.enrolment =
         [apiPtr, session](QWidget *parent, std::function<void(std::optional<LoginResult>)> finished,
                           std::function<void()> leave) -> QWidget * {
             const QString name = session->user() ? session->user()->fullName : QString();
             return new TotpSetupRequiredScreen(
                 *apiPtr, [finished](const TotpConfirmResult &result) { finished(result.login()); }, std::move(leave),
                 name, defaultCodesSaver(), parent);
-        });
+        };
 
     Services &s = *m_services;
     // Downloads, else Documents, else wherever the user chooses in the save dialog.
@@ -122,26 +124,22 @@ AppEntry::AppEntry(Parts parts)
         else
             fetch = std::make_unique<QtAudioFetch>();
         return std::make_shared<AlertCallWatcher>(std::make_shared<OrvAlertsAdapter>(*apiPtr, folder, std::move(fetch)),
-                                                  std::move(sound), clock);
+                                                  std::move(sound), clock, alertCallDialogMaker());
     });
     // The meetings services are made on their first read, over whichever client the session uses.
-    s.meetings.setFactory(meetingsHubFactory(apiPtr, prefs));
-    bindMeetingRoom(s);
+    s.meetings.setFactory(meetingsHubFactory(apiPtr, prefs, meetingRoomPages(s)));
 
     // What the kit's list pages, toolbars and export buttons read of the services.
     m_kitEnv = std::make_unique<KitEnv>(kitEnvFromServices(s));
     KitEnv::install(m_kitEnv.get());
 
-    m_root = new OrvApp(s);
+    m_root = new OrvApp(s, std::move(stages));
 }
 
 AppEntry::~AppEntry()
 {
     delete m_root;
     KitEnv::install(nullptr);
-    TotpScreen::setRecoveryLogin({});
-    TotpSetupStageScreen::setEnrolment({});
-    unbindMeetingRoom();
 }
 
 OrvApp *AppEntry::root() const

@@ -3,9 +3,9 @@
 #include "api/models/meetings.h"
 #include "api/orv_api.h"
 #include "platform/spawn.h"
+#include "screens/meetings/meeting_banners.h"
 #include "screens/meetings/room/meeting_room_screen.h"
 #include "screens/meetings/room/room_pages.h"
-#include "services/meetings/meeting_pages.h"
 #include "services/meetings/meeting_routes.h"
 #include "services/meetings/meeting_rules.h"
 #include "services/meetings/meetings_api.h"
@@ -73,27 +73,20 @@ RoomEnv webRoomEnv(Services &services)
 
 } // namespace
 
-void bindMeetingRoom(Services &services)
+MeetingPages meetingRoomPages(Services &services)
 {
     // The pages speak to the client's own meeting operations; the routes' adapter forwards to the
     // same client, so the argument it passes is not needed here.
-    MeetingPages::makePreJoinPage() = [&services](MeetingsApi &, const MeetingInfo &meeting,
-                                                  MeetingInviteWatcher *) -> QWidget * {
+    MeetingPages pages;
+    pages.preJoin = [&services](MeetingsApi &, const MeetingInfo &meeting,
+                                MeetingInviteWatcher *) -> QWidget * {
         std::optional<QString> name;
         if (services.session && services.session->user())
             name = services.session->user()->fullName;
         return makePrejoinPage(*services.api, meeting, std::move(name), webRoomEnv(services));
     };
-    MeetingPages::makeMeetingRoomPage() = [&services](MeetingsApi &, const MeetingInfo &meeting,
-                                                      const JoinInfo &) -> QWidget * {
-        return makeMeetingRoomPage(*services.api, meeting, CallStartOptions{}, webRoomEnv(services));
-    };
-}
-
-void unbindMeetingRoom()
-{
-    MeetingPages::makePreJoinPage() = nullptr;
-    MeetingPages::makeMeetingRoomPage() = nullptr;
+    pages.banners = [] { return std::make_unique<MeetingBannerHost>(); };
+    return pages;
 }
 
 } // namespace orv

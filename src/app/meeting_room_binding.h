@@ -1,14 +1,15 @@
 #pragma once
 
+#include "services/meetings/meeting_pages.h"
+
 namespace orv {
 
 struct Services;
 
-// Fills the meeting pages the routes open (the device check and the room) with the room of the web
-// client plugin, its in-call rules and the active-meeting hooks of the routes. The services outlive
-// every page.
-void bindMeetingRoom(Services &services);
-// Empties the pages again (the services they speak to are going away).
-void unbindMeetingRoom();
+// The meeting surfaces of the window: the pages the routes open (the device check, which replaces
+// itself with the room), made of the room of the web client plugin, its in-call rules and the
+// active-meeting hooks of the routes; and the invitation watcher's banner cards. The services own the
+// meetings hub that keeps them, so they outlive every page.
+MeetingPages meetingRoomPages(Services &services);
 
 } // namespace orv

@@ -56,9 +56,10 @@ constexpr qint64 kResumeGapSecs = 60;
 
 } // namespace
 
-OrvApp::OrvApp(Services &services, QWidget *parent)
+OrvApp::OrvApp(Services &services, StageHooks stages, QWidget *parent)
     : QWidget(parent)
     , m_services(services)
+    , m_stages(std::move(stages))
     , m_fill(new QVBoxLayout(this))
     , m_modal(new ModalPlace(this))
     , m_capsTimer(new QTimer(this))
@@ -229,8 +230,8 @@ QWidget *OrvApp::buildScreen(const QString &key)
     case SessionStage::Starting: return new SplashScreen(s);
     case SessionStage::StorageMissing: return new StorageMissingScreen(s);
     case SessionStage::LoggedOut: return new LoginScreen(s);
-    case SessionStage::TwoFactor: return new TotpScreen(s);
-    case SessionStage::TotpSetup: return new TotpSetupStageScreen(s);
+    case SessionStage::TwoFactor: return new TotpScreen(s, m_stages.recoveryLogin);
+    case SessionStage::TotpSetup: return new TotpSetupStageScreen(s, m_stages.enrolment);
     case SessionStage::PinSetup: return new PinSetupScreen(s);
     case SessionStage::Locked: return new LockScreen(s);
     case SessionStage::Blocked: return new AccountBlockedScreen(s);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/stage_hooks.h"
+
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QPointer>
@@ -35,7 +37,8 @@ class OrvApp final : public QWidget
 public:
     static constexpr std::chrono::milliseconds kCapabilitiesInterval{30000};
 
-    explicit OrvApp(Services &services, QWidget *parent = nullptr);
+    // `stages` are the security screens' pieces the two-factor stage screens place.
+    explicit OrvApp(Services &services, StageHooks stages = {}, QWidget *parent = nullptr);
     ~OrvApp() override;
 
     Services &services() const { return m_services; }
@@ -77,6 +80,7 @@ private:
     void syncMeetings();
 
     Services &m_services;
+    StageHooks m_stages;
     std::unique_ptr<ShellController> m_shell;
     QVBoxLayout *m_fill;
     UpdateOverlay *m_overlay = nullptr;

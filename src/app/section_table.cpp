@@ -104,7 +104,7 @@ BankHooks bankHooks(Services &services)
     return hooks;
 }
 
-ExpensesScreenHooks expensesHooks(Services &services)
+ExpensesScreenHooks expensesHooks(Services &services, const PackOpeners &openers)
 {
     ExpensesScreenHooks hooks;
     hooks.openExpenseOutForm = [&services](QWidget *context) {
@@ -117,8 +117,9 @@ ExpensesScreenHooks expensesHooks(Services &services)
         hooks.openAttachments = [](QWidget *context, const Expense &expense) {
             spawn(openExpenseAttachments(context, expense), "open the attachments of an expense");
         };
-    hooks.opsButtons = [&services](ShellController *shell) {
-        return expenseOpsButtons(services.session ? services.session->caps() : Capabilities(), shell);
+    hooks.opsButtons = [&services, openers](ShellController *shell) {
+        return expenseOpsButtons(services.session ? services.session->caps() : Capabilities(), openers,
+                                 shell);
     };
     return hooks;
 }
@@ -156,22 +157,22 @@ PackOpeners packPages()
 
 // The receivables buttons the customer screens place; each asks the capabilities of the moment it is
 // built and takes no room while its feature is off.
-CustomerButtons customerButtons(Services &services)
+CustomerButtons customerButtons(Services &services, const PackOpeners &openers)
 {
     const auto caps = [session = services.session] { return session ? session->caps() : Capabilities(); };
     CustomerButtons buttons;
-    buttons.receivablesMenu = [caps](ShellController *shell) -> QWidget * {
-        return new ReceivablesMenuButton(caps(), shell);
+    buttons.receivablesMenu = [caps, openers](ShellController *shell) -> QWidget * {
+        return new ReceivablesMenuButton(caps(), openers, shell);
     };
-    buttons.reconAct = [caps](qint64 id, const QString &name, ShellController *shell) -> QWidget * {
-        return new ReconActButton(caps(), QStringLiteral("customer"), id, name, shell);
+    buttons.reconAct = [caps, openers](qint64 id, const QString &name, ShellController *shell) -> QWidget * {
+        return new ReconActButton(caps(), openers, QStringLiteral("customer"), id, name, shell);
     };
-    buttons.netting = [caps](const Counterparty &customer, ShellController *shell) -> QWidget * {
-        return new CustomerNettingButton(caps(), customer, shell);
+    buttons.netting = [caps, openers](const Counterparty &customer, ShellController *shell) -> QWidget * {
+        return new CustomerNettingButton(caps(), openers, customer, shell);
     };
-    buttons.installments = [caps](qint64 orderId, const QString &number, const QString &customerName,
-                                  ShellController *shell) -> QWidget * {
-        return new InstallmentsButton(caps(), orderId, number, customerName, shell);
+    buttons.installments = [caps, openers](qint64 orderId, const QString &number, const QString &customerName,
+                                           ShellController *shell) -> QWidget * {
+        return new InstallmentsButton(caps(), openers, orderId, number, customerName, shell);
     };
     return buttons;
 }
@@ -189,24 +190,26 @@ SettingsHooks settingsHooks(Services &services)
 
 // A supplier's card places the reconciliation act with that supplier; the button shows itself only
 // while the feature is on.
-SupplierHooks supplierHooks(Services &services)
+SupplierHooks supplierHooks(Services &services, const PackOpeners &openers)
 {
     SupplierHooks hooks;
-    hooks.reconActButton = [&services](ShellController *shell, qint64 id, const QString &name) -> QWidget * {
+    hooks.reconActButton = [&services, openers](ShellController *shell, qint64 id,
+                                                const QString &name) -> QWidget * {
         const Capabilities caps = services.session ? services.session->caps() : Capabilities();
-        return new ReconActButton(caps, QStringLiteral("supplier"), id, name, shell);
+        return new ReconActButton(caps, openers, QStringLiteral("supplier"), id, name, shell);
     };
     return hooks;
 }
 
-// One row per section whose screen is built; the dashboard's comes first (the fallback).
+// One row per section whose screen is built; the dashboard's comes first (the fallback). The pack's
+// pages are made here once and handed to every screen that places a way into them.
 SectionFactories makeSections()
 {
-    installPackOpeners(packPages());
+    const PackOpeners pack = packPages();
     return {
         {QStringLiteral("dashboard"),
-         [](const SectionEnv &env, QWidget *parent) -> QWidget * {
-             return new DashboardScreen(env.services, &env.shell, parent);
+         [pack](const SectionEnv &env, QWidget *parent) -> QWidget * {
+             return new DashboardScreen(env.services, &env.shell, pack.handovers, parent);
          }},
         {QStringLiteral("cashier-transfers"),
          [](const SectionEnv &env, QWidget *parent) -> QWidget * {
@@ -231,16 +234,17 @@ SectionFactories makeSections()
              return new CalendarScreen(env.services, &env.shell, parent);
          }},
         {QStringLiteral("customers"),
-         [](const SectionEnv &env, QWidget *parent) -> QWidget * {
-             return new CustomersScreen(env.services, &env.shell, customerButtons(env.services), parent);
+         [pack](const SectionEnv &env, QWidget *parent) -> QWidget * {
+             return new CustomersScreen(env.services, &env.shell, customerButtons(env.services, pack),
+                                        parent);
          }},
         {QStringLiteral("clients"),
-         [](const SectionEnv &env, QWidget *parent) -> QWidget * {
-             return new ClientsScreen(env.services, &env.shell, customerButtons(env.services), parent);
+         [pack](const SectionEnv &env, QWidget *parent) -> QWidget * {
+             return new ClientsScreen(env.services, &env.shell, customerButtons(env.services, pack), parent);
          }},
         {QStringLiteral("expenses"),
-         [](const SectionEnv &env, QWidget *parent) -> QWidget * {
-             return new ExpensesScreen(env.services, &env.shell, expensesHooks(env.services), parent);
+         [pack](const SectionEnv &env, QWidget *parent) -> QWidget * {
+             return new ExpensesScreen(env.services, &env.shell, expensesHooks(env.services, pack), parent);
          }},
         {QStringLiteral("payroll"),
          [](const SectionEnv &env, QWidget *parent) -> QWidget * {
@@ -280,8 +284,8 @@ SectionFactories makeSections()
              return new SettingsScreen(env.services, &env.shell, settingsHooks(env.services), parent);
          }},
         {QStringLiteral("suppliers"),
-         [](const SectionEnv &env, QWidget *parent) -> QWidget * {
-             return new SuppliersScreen(env.services, &env.shell, supplierHooks(env.services), parent);
+         [pack](const SectionEnv &env, QWidget *parent) -> QWidget * {
+             return new SuppliersScreen(env.services, &env.shell, supplierHooks(env.services, pack), parent);
          }},
         {QStringLiteral("stock"),
          [](const SectionEnv &env, QWidget *parent) -> QWidget * { return new StockScreen(env.services, parent); }},

@@ -22,32 +22,12 @@
 
 namespace orv {
 
-namespace {
-
-TotpScreen::RecoveryLogin &recoveryHook()
-{
-    static TotpScreen::RecoveryLogin hook;
-    return hook;
-}
-
-TotpSetupStageScreen::Enrolment &enrolmentHook()
-{
-    static TotpSetupStageScreen::Enrolment hook;
-    return hook;
-}
-
-} // namespace
-
-void TotpScreen::setRecoveryLogin(RecoveryLogin recovery)
-{
-    recoveryHook() = std::move(recovery);
-}
-
-TotpScreen::TotpScreen(Services &services, QWidget *parent)
+TotpScreen::TotpScreen(Services &services, RecoveryLogin recoveryLogin, QWidget *parent)
     : StageScreen(services, 420, parent)
     , m_code(makeDigitsField(QStringLiteral("totp-code"), false))
     , m_errorLine(new ErrorLine)
     , m_submit(Btn::primary(orv::tr("totp.submit"), {.key = QStringLiteral("totp-submit")}))
+    , m_recoveryLogin(std::move(recoveryLogin))
 {
     setObjectName(QStringLiteral("totp-screen"));
     QVBoxLayout *col = column();
@@ -71,7 +51,7 @@ TotpScreen::TotpScreen(Services &services, QWidget *parent)
 
     m_submit->setOnPressed([this] { spawn(submit(), "two-factor"); });
     col->addWidget(m_submit);
-    if (recoveryHook()) {
+    if (m_recoveryLogin) {
         m_recovery = Btn::ghost(orv::tr("totp.recovery"),
                                 {.key = QStringLiteral("totp-recovery"), .onPressed = [this] { spawn(recovery(), "recovery"); }});
         col->addWidget(m_recovery);
@@ -126,11 +106,12 @@ QCoro::Task<> TotpScreen::submit()
 
 QCoro::Task<> TotpScreen::recovery()
 {
-    if (m_busy || !recoveryHook())
+    if (m_busy || !m_recoveryLogin)
         co_return;
     QPointer<TotpScreen> self(this);
     SessionController &session = *services().session;
-    std::optional<LoginResult> result = co_await recoveryHook()(this);
+    auto dialog = m_recoveryLogin(this);
+    std::optional<LoginResult> result = co_await std::move(dialog);
     if (!self || !result)
         co_return;
     setBusy(true);
@@ -148,21 +129,16 @@ QCoro::Task<> TotpScreen::recovery()
     setBusy(false);
 }
 
-void TotpSetupStageScreen::setEnrolment(Enrolment enrolment)
-{
-    enrolmentHook() = std::move(enrolment);
-}
-
-TotpSetupStageScreen::TotpSetupStageScreen(Services &services, QWidget *parent)
+TotpSetupStageScreen::TotpSetupStageScreen(Services &services, const Enrolment &enrolment, QWidget *parent)
     // The enrolment shows the QR code beside the secret and the first code: it needs a wider card.
-    : StageScreen(services, enrolmentHook() ? 760 : 480, parent)
+    : StageScreen(services, enrolment ? 760 : 480, parent)
 {
     setObjectName(QStringLiteral("totp-setup-screen"));
     SessionController *session = services.session;
     QVBoxLayout *col = column();
     auto leave = [session] { session->cancelTotpSetup(); };
-    if (enrolmentHook()) {
-        col->addWidget(enrolmentHook()(
+    if (enrolment) {
+        col->addWidget(enrolment(
             this, [this](std::optional<LoginResult> login) { spawn(finish(std::move(login)), "authenticator set-up"); },
             leave));
         return;

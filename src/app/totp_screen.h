@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/auth_frame.h"
+#include "app/stage_hooks.h"
 
 #include <QCoro/QCoroTask>
 
@@ -21,12 +22,11 @@ class TotpScreen final : public StageScreen
 {
     Q_OBJECT
 public:
-    // The recovery-code sign-in dialog of the security screens: the LoginResult of an accepted code,
-    // or none when the user cancelled. While none is installed, the recovery button is not shown.
-    using RecoveryLogin = std::function<QCoro::Task<std::optional<LoginResult>>(QWidget *context)>;
-    static void setRecoveryLogin(RecoveryLogin recovery);
+    // The recovery-code sign-in dialog of the security screens; while it is empty, the recovery button
+    // is not shown.
+    using RecoveryLogin = StageHooks::RecoveryLogin;
 
-    explicit TotpScreen(Services &services, QWidget *parent = nullptr);
+    explicit TotpScreen(Services &services, RecoveryLogin recovery = {}, QWidget *parent = nullptr);
     ~TotpScreen() override;
 
     QLineEdit *codeField() const { return m_code; }
@@ -44,6 +44,7 @@ private:
     ErrorLine *m_errorLine;
     Btn *m_submit;
     Btn *m_recovery = nullptr;
+    RecoveryLogin m_recoveryLogin;
     std::optional<QString> m_error;
     bool m_busy = false;
 };
@@ -55,13 +56,10 @@ class TotpSetupStageScreen final : public StageScreen
 {
     Q_OBJECT
 public:
-    // Builds the enrolment screen: (parent, on finished with the confirmation's LoginResult or none,
-    // on leaving).
-    using Enrolment = std::function<QWidget *(QWidget *parent, std::function<void(std::optional<LoginResult>)> finished,
-                                              std::function<void()> leave)>;
-    static void setEnrolment(Enrolment enrolment);
+    using Enrolment = StageHooks::Enrolment;
 
-    explicit TotpSetupStageScreen(Services &services, QWidget *parent = nullptr);
+    explicit TotpSetupStageScreen(Services &services, const Enrolment &enrolment = {},
+                                  QWidget *parent = nullptr);
 
     // The enrolment finished: continues the session, or signs out with the failure as the notice.
     QCoro::Task<> finish(std::optional<LoginResult> login);

@@ -65,8 +65,15 @@ std::optional<QString> packCodeText(const ApiError &error)
 
 QString errorDisplayText(const std::exception &error)
 {
-    if (const auto *api = dynamic_cast<const ApiError *>(&error))
+    if (const auto *api = dynamic_cast<const ApiError *>(&error)) {
+        // A message of nothing but white space says nothing: the text of the code stands in for it.
+        if (!api->message.isEmpty() && api->message.trimmed().isEmpty()) {
+            ApiError blank = *api;
+            blank.message.clear();
+            return packCodeText(blank).value_or(blank.userMessage());
+        }
         return packCodeText(*api).value_or(api->userMessage());
+    }
     if (const auto *amount = dynamic_cast<const BadAmountException *>(&error))
         return amount->userMessage();
     const QString text = QString::fromUtf8(error.what());
@@ -84,6 +91,20 @@ QString errorDisplayText(const std::exception_ptr &error)
     } catch (...) {
         return L10n::t("state.error");
     }
+}
+
+QString errorDisplayText(const std::exception_ptr &error, const ErrorCodeTexts &own)
+{
+    if (error && !own.isEmpty()) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const ApiError &e) {
+            if (!e.isNetwork() && own.contains(e.code))
+                return own.value(e.code);
+        } catch (...) {
+        }
+    }
+    return errorDisplayText(error);
 }
 
 } // namespace orv

@@ -24,6 +24,9 @@ struct KitEnv
     QDate todayDate() const;
     int rowHeightPx() const;
 
+    // The one environment left process-wide on purpose: the list pages, toolbars and date defaults of
+    // some thirty screens and the kit's own list page read it deep inside widgets that are built with
+    // no environment of their own; handing it down would change every one of those constructors.
     static const KitEnv &current();
     // Installs another environment for the whole process; nullptr restores the defaults. The caller
     // keeps it alive while installed.

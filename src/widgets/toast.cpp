@@ -263,6 +263,11 @@ void Toast::error(QWidget *context, const std::exception_ptr &error)
     show(context, errorDisplayText(error), toneOfFailure(errorKind(error)), kErrorDuration);
 }
 
+void Toast::error(QWidget *context, const std::exception_ptr &error, const ErrorCodeTexts &own)
+{
+    show(context, errorDisplayText(error, own), toneOfFailure(errorKind(error)), kErrorDuration);
+}
+
 void Toast::error(QWidget *context, const std::exception &error)
 {
     show(context, errorDisplayText(error), toneOfFailure(errorKind(error)), kErrorDuration);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/error_text.h"
 #include "widgets/tone.h"
 
 #include <QString>
@@ -32,6 +33,8 @@ public:
     // failure an error; always for 6 seconds.
     static void error(QWidget *context, const std::exception_ptr &error);
     static void error(QWidget *context, const std::exception &error);
+    // The same with a screen's own texts of some codes (errorDisplayText with ErrorCodeTexts).
+    static void error(QWidget *context, const std::exception_ptr &error, const ErrorCodeTexts &own);
     // Removes the toast now shown, if any, and stops its timer.
     static void hide();
 

@@ -1,5 +1,5 @@
 #include "app/app_rig.h"
-#include "services/alerts/alert_call_dialog.h"
+#include "screens/alerts/alert_call_dialog.h"
 #include "services/alerts/alert_call_watcher.h"
 #include "widgets/modal_place.h"
 

@@ -4,7 +4,7 @@
 #include "alert_fakes.h"
 #include "l10n/l10n.h"
 #include "lang_guard.h"
-#include "services/alerts/alert_call_dialog.h"
+#include "screens/alerts/alert_call_dialog.h"
 #include "wait.h"
 #include "widgets/btn.h"
 #include "widgets/modal_place.h"

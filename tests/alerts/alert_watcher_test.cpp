@@ -1,6 +1,6 @@
 #include "alert_fakes.h"
 #include "l10n/tr.h"
-#include "services/alerts/alert_call_dialog.h"
+#include "screens/alerts/alert_call_dialog.h"
 #include "services/alerts/alert_call_watcher.h"
 #include "widgets/modal_place.h"
 
@@ -49,7 +49,7 @@ protected:
     {
         QCoro::waitFor(watcher.start([this] { return place.data(); }));
     }
-    AlertCallDialog *dialog() const { return watcher.dialog(); }
+    AlertCallDialog *dialog() const { return qobject_cast<AlertCallDialog *>(watcher.dialog()); }
     void press(const char *key)
     {
         ASSERT_TRUE(dialog());
@@ -90,7 +90,7 @@ protected:
     std::shared_ptr<FakeSoundDevice::State> device = std::make_shared<FakeSoundDevice::State>();
     std::shared_ptr<SystemAlertSound> sound = std::make_shared<SystemAlertSound>(
         std::make_unique<FakeSoundDevice>(device), dir.filePath(QStringLiteral("alerts")), clock);
-    AlertCallWatcher watcher{api, sound, clock};
+    AlertCallWatcher watcher{api, sound, clock, alertCallDialogMaker()};
 };
 
 } // namespace

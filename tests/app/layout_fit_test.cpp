@@ -10,7 +10,8 @@
 #include "api/demo/fake_orv_api.h"
 #include "instant_pages.h"
 #include "l10n/lang_picker.h"
-#include "services/meetings/meeting_banners.h"
+#include "screens/meetings/meeting_banners.h"
+#include "services/meetings/meeting_invite_watcher.h"
 #include "services/meetings/meetings_hub.h"
 #include "shell/nav.h"
 #include "shell/page_stack.h"
@@ -417,7 +418,7 @@ TEST_P(LayoutFit, EverySectionAndItsDialogsFitAt1366x800)
     // The demo's meetings are new invitations at the first sign-in: their banners close by themselves
     // after a while and would stand over every picture of this quick walk.
     settle();
-    if (MeetingBannerHost *banners = rig.entry->services().meetings.get().watcher().banners())
+    if (MeetingBannerView *banners = rig.entry->services().meetings.get().watcher().banners())
         banners->clear();
     int opened = 0;
     for (const NavSection &row : Nav::all()) {
@@ -590,7 +591,7 @@ TEST_P(LayoutFit, EveryPageAndDialogOfTheNewSectionsFits)
     auto *shell = qobject_cast<ShellScreen *>(rig.screen());
     ASSERT_NE(shell, nullptr);
     settle();
-    if (MeetingBannerHost *banners = rig.entry->services().meetings.get().watcher().banners())
+    if (MeetingBannerView *banners = rig.entry->services().meetings.get().watcher().banners())
         banners->clear();
     QStringList unreached;
     for (const Route &route : kRoutes) {

@@ -8,7 +8,7 @@
 #include "api/demo/fake_orv_api.h"
 #include "app/lock_screen.h"
 #include "l10n/l10n.h"
-#include "services/meetings/meeting_banners.h"
+#include "screens/meetings/meeting_banners.h"
 #include "services/meetings/meeting_invite_watcher.h"
 #include "services/meetings/meetings_hub.h"
 
@@ -64,7 +64,7 @@ struct DemoRig : test::DemoAppRig
     QList<QWidget *> shownBanners() const
     {
         QList<QWidget *> shown;
-        MeetingBannerHost *host = watcher().banners();
+        auto *host = dynamic_cast<MeetingBannerHost *>(watcher().banners());
         QWidget *stack = host ? host->stack() : nullptr;
         if (!stack || !stack->isVisible())
             return shown;
@@ -77,7 +77,7 @@ struct DemoRig : test::DemoAppRig
     QList<MeetingAlertKind> shownKinds() const
     {
         QList<MeetingAlertKind> kinds;
-        if (MeetingBannerHost *host = watcher().banners())
+        if (MeetingBannerView *host = watcher().banners())
             for (const MeetingAlert &a : host->alerts())
                 kinds << a.kind;
         return kinds;
@@ -107,7 +107,7 @@ TEST(MeetingBannersDemo, ASecondSignInBringsNoInvitationBack)
     std::printf("first sign-in: %s\n", qPrintable(kindsText(rig.shownKinds())));
     ASSERT_FALSE(first.isEmpty());
     EXPECT_LE(first.size(), MeetingBannerHost::kMaxBanners);
-    QWidget *stack = rig.watcher().banners()->stack();
+    QWidget *stack = dynamic_cast<MeetingBannerHost &>(*rig.watcher().banners()).stack();
     const QRect inWindow(stack->mapTo(rig.window.get(), QPoint(0, 0)), stack->size());
     EXPECT_TRUE(rig.window->rect().contains(inWindow)) << "the stack fits the window";
     EXPECT_GE(inWindow.left(), rig.window->width() / 2) << "the stack keeps to the right-hand side";

@@ -46,24 +46,20 @@ TEST(MeetingsSession, ACallKeepsTheUserActiveAndTheLockClosesTheMeetingPages)
     EXPECT_EQ(MeetingRoutes::livePages(), 0);
 }
 
-// The program fills the routes' two meeting pages with the room while it lives, and empties them when it
-// goes, so no route reaches services that no longer exist.
-TEST(MeetingsSession, TheProgramGivesTheRoutesTheRoomPagesWhileItLives)
+// The program gives the meetings services it makes the room's pre-join page; the pages go with the
+// services, so no route reaches services that no longer exist.
+TEST(MeetingsSession, TheProgramGivesTheMeetingsServicesTheRoomPages)
 {
-    {
-        AppRig rig;
-        rig.unlock();
-        ASSERT_TRUE(bool(MeetingPages::makePreJoinPage()));
-        ASSERT_TRUE(bool(MeetingPages::makeMeetingRoomPage()));
-        MeetingsHub &hub = rig.entry->services().meetings.get();
-        MeetingInfo meeting;
-        meeting.id = 7;
-        meeting.rawTitle = QStringLiteral("Haftalik yigʻilish");
-        std::unique_ptr<QWidget> page(MeetingPages::makePreJoinPage()(hub.api(), meeting, &hub.watcher()));
-        EXPECT_NE(page, nullptr);
-    }
-    EXPECT_FALSE(bool(MeetingPages::makePreJoinPage()));
-    EXPECT_FALSE(bool(MeetingPages::makeMeetingRoomPage()));
+    AppRig rig;
+    rig.unlock();
+    MeetingsHub &hub = rig.entry->services().meetings.get();
+    const MeetingPages::PreJoinFactory &preJoin = hub.watcher().pages().preJoin;
+    ASSERT_TRUE(bool(preJoin));
+    MeetingInfo meeting;
+    meeting.id = 7;
+    meeting.rawTitle = QStringLiteral("Haftalik yigʻilish");
+    std::unique_ptr<QWidget> page(preJoin(hub.api(), meeting, &hub.watcher()));
+    EXPECT_NE(page, nullptr);
 }
 
 } // namespace meetings_session_test

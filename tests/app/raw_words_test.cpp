@@ -12,7 +12,8 @@
 #include "lang_guard.h"
 #include "screens/operations/collections_screen.h"
 #include "screens/operations/finance_screen.h"
-#include "services/meetings/meeting_banners.h"
+#include "screens/meetings/meeting_banners.h"
+#include "services/meetings/meeting_invite_watcher.h"
 #include "services/meetings/meetings_hub.h"
 #include "shell/nav.h"
 #include "shell/page_stack.h"
@@ -235,7 +236,7 @@ TEST_P(RawWordsOnScreens, NoScreenShowsAKeyACodeOrAnIsoDate)
     auto *shell = qobject_cast<ShellScreen *>(rig.screen());
     ASSERT_NE(shell, nullptr);
     settleAll();
-    if (MeetingBannerHost *banners = rig.entry->services().meetings.get().watcher().banners())
+    if (MeetingBannerView *banners = rig.entry->services().meetings.get().watcher().banners())
         banners->clear();
     QStringList faults;
     const auto look = [&](QWidget *root, const QString &name) {

@@ -1,5 +1,5 @@
 #include "fake_meetings_api.h"
-#include "services/meetings/meeting_banners.h"
+#include "screens/meetings/meeting_banners.h"
 #include "services/meetings/meeting_pages.h"
 #include "services/meetings/meeting_invite_watcher.h"
 #include "services/meetings/meeting_routes.h"
@@ -26,6 +26,13 @@ using namespace std::chrono_literals;
 
 const QDateTime kNow(QDate(2026, 3, 5), QTime(9, 0), QTimeZone::utc());
 
+// The window's banner cards, as the program gives them.
+MeetingPages withBanners(MeetingPages pages)
+{
+    pages.banners = [] { return std::make_unique<MeetingBannerHost>(); };
+    return pages;
+}
+
 // A window with its modal place, a scripted server and a watcher that counts its alert sounds.
 struct Rig
 {
@@ -34,10 +41,11 @@ struct Rig
     FakeMeetingsApi api;
     QWidget root;
     ModalPlace *place = new ModalPlace(&root);
-    MeetingInviteWatcher watcher{api, &prefs};
+    MeetingInviteWatcher watcher;
     int sounds = 0;
 
-    Rig()
+    explicit Rig(MeetingPages pages = {})
+        : watcher(api, &prefs, withBanners(std::move(pages)))
     {
         root.resize(1366, 800);
         watcher.setAlertSound([this] { ++sounds; });
@@ -313,14 +321,15 @@ TEST(MeetingRoutes, CloseAllClosesEveryMeetingPageAndIsIdempotent)
 
 TEST(InviteWatcher, JoinOpensThePreJoinPageOfALiveMeetingElseTheSection)
 {
-    Rig rig;
-    int sectionOpened = 0;
-    QCoro::waitFor(rig.watcher.start([&rig] { return rig.place; }, [&] { ++sectionOpened; }));
     QStringList pages;
-    MeetingPages::makePreJoinPage() = [&pages](MeetingsApi &, const MeetingInfo &m, MeetingInviteWatcher *) {
+    MeetingPages withPreJoin;
+    withPreJoin.preJoin = [&pages](MeetingsApi &, const MeetingInfo &m, MeetingInviteWatcher *) {
         pages << m.rawTitle;
         return new QWidget;
     };
+    Rig rig(withPreJoin);
+    int sectionOpened = 0;
+    QCoro::waitFor(rig.watcher.start([&rig] { return rig.place; }, [&] { ++sectionOpened; }));
     rig.watcher.openJoin(meetingAt(1, MeetingStatus::Live, kNow, QStringLiteral("live")));
     rig.watcher.openJoin(meetingAt(2, MeetingStatus::Ended, kNow, QStringLiteral("ended")));
     EXPECT_EQ(pages, QStringList{QStringLiteral("live")});
@@ -328,12 +337,16 @@ TEST(InviteWatcher, JoinOpensThePreJoinPageOfALiveMeetingElseTheSection)
     EXPECT_EQ(rig.place->topPage()->objectName(), QStringLiteral("meeting/prejoin"));
     EXPECT_EQ(sectionOpened, 1);
 
-    // Without a pre-join page the section opens instead.
-    MeetingPages::makePreJoinPage() = nullptr;
-    rig.watcher.openJoin(meetingAt(1, MeetingStatus::Live, kNow));
-    EXPECT_EQ(sectionOpened, 2);
     MeetingRoutes::closeAll();
     EXPECT_EQ(rig.place->pageCount(), 0);
+
+    // Without a pre-join page the section opens instead.
+    Rig bare;
+    int bareSectionOpened = 0;
+    QCoro::waitFor(bare.watcher.start([&bare] { return bare.place; }, [&] { ++bareSectionOpened; }));
+    bare.watcher.openJoin(meetingAt(1, MeetingStatus::Live, kNow));
+    EXPECT_EQ(bareSectionOpened, 1);
+    EXPECT_EQ(bare.place->pageCount(), 0);
 }
 
 TEST(MeetingRoutes, TheActiveMeetingIsClearedOnlyByItsOwnRoom)

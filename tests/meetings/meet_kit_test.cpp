@@ -1,6 +1,6 @@
 #include "l10n/l10n.h"
 #include "l10n/tr.h"
-#include "widgets/meet_kit.h"
+#include "screens/meetings/meet_kit.h"
 #include "support/lang_guard.h"
 
 #include <QTimeZone>

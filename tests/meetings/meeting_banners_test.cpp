@@ -1,6 +1,6 @@
 #include "fake_meetings_api.h"
-#include "widgets/meet_kit.h"
-#include "services/meetings/meeting_banners.h"
+#include "screens/meetings/meet_kit.h"
+#include "screens/meetings/meeting_banners.h"
 #include "support/fake_clock.h"
 #include "widgets/btn.h"
 #include "widgets/text_line.h"

@@ -1,6 +1,6 @@
 #include "fake_meetings_api.h"
 #include "l10n/tr.h"
-#include "widgets/meet_kit.h"
+#include "screens/meetings/meet_kit.h"
 #include "screens/meetings/meeting_history_detail.h"
 #include "screens/meetings/meetings_controllers.h"
 #include "screens/meetings/meetings_history_tab.h"

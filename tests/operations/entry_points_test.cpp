@@ -92,8 +92,8 @@ PackOpeners recordingOpeners(Calls &calls)
 struct Stage
 {
     explicit Stage(Calls &calls)
+        : openers(recordingOpeners(calls))
     {
-        installPackOpeners(recordingOpeners(calls));
         ServicesScope::attach(&window, &services);
         auto *column = new QHBoxLayout(&window);
         stack = new PageStack;
@@ -105,7 +105,6 @@ struct Stage
         window.show();
         settle();
     }
-    ~Stage() { installPackOpeners({}); }
 
     void place(QWidget *w)
     {
@@ -123,6 +122,7 @@ struct Stage
         return trail.isEmpty() ? QString() : trail.last();
     }
 
+    PackOpeners openers;
     Services services;
     ShellController shell{true};
     QWidget window;
@@ -149,7 +149,7 @@ TEST(EntryPoints, ExpenseButtonsFollowTheirGates)
     Stage stage(calls);
     for (const Row &row : rows) {
         SCOPED_TRACE(row.caps);
-        auto *buttons = new ExpenseOpsButtons(capsOf(row.caps), &stage.shell);
+        auto *buttons = new ExpenseOpsButtons(capsOf(row.caps), stage.openers, &stage.shell);
         stage.place(buttons);
         QStringList keys;
         for (Btn *b : buttons->findChildren<Btn *>())
@@ -171,13 +171,13 @@ TEST(EntryPoints, ExpenseButtonsFollowTheirGates)
 // An entry whose page is not there is not offered: no dead buttons while a page is still missing.
 TEST(EntryPoints, AnEmptyOpenerHidesItsButton)
 {
-    installPackOpeners({});
+    const PackOpeners none;
     const Capabilities caps = capsOf(kAllOn);
-    EXPECT_TRUE(expenseOpsButtons(caps, nullptr).empty());
-    ReceivablesMenuButton menu(caps, nullptr);
+    EXPECT_TRUE(expenseOpsButtons(caps, none, nullptr).empty());
+    ReceivablesMenuButton menu(caps, none, nullptr);
     EXPECT_TRUE(menu.entries().isEmpty());
     EXPECT_EQ(menu.button(), nullptr);
-    ReconActButton act(caps, QStringLiteral("customer"), 1, QStringLiteral("A"), nullptr);
+    ReconActButton act(caps, none, QStringLiteral("customer"), 1, QStringLiteral("A"), nullptr);
     EXPECT_EQ(act.button(), nullptr);
 }
 
@@ -200,7 +200,7 @@ TEST(EntryPoints, ReceivablesMenuOffersTheEntriesWhoseGatesHold)
     Stage stage(calls);
     for (const Row &row : rows) {
         SCOPED_TRACE(row.caps);
-        ReceivablesMenuButton menu(capsOf(row.caps), &stage.shell);
+        ReceivablesMenuButton menu(capsOf(row.caps), stage.openers, &stage.shell);
         EXPECT_EQ(menu.entries(), row.entries);
         EXPECT_EQ(menu.button() != nullptr, !row.entries.isEmpty());
         if (row.entries.isEmpty()) {
@@ -213,7 +213,7 @@ TEST(EntryPoints, EachEntryPushesItsPageWithItsTitle)
 {
     Calls calls;
     Stage stage(calls);
-    auto *menu = new ReceivablesMenuButton(capsOf(kAllOn), &stage.shell);
+    auto *menu = new ReceivablesMenuButton(capsOf(kAllOn), stage.openers, &stage.shell);
     stage.place(menu);
     struct Row
     {
@@ -252,9 +252,11 @@ TEST(EntryPoints, CounterpartyButtonsPassTheirRecord)
     customer.id = 77;
     customer.name = QStringLiteral("Olmos MChJ");
 
-    auto *act = new ReconActButton(caps, QStringLiteral("supplier"), 12, QStringLiteral("Temir"), &stage.shell);
-    auto *net = new CustomerNettingButton(caps, customer, &stage.shell);
-    auto *inst = new InstallmentsButton(caps, 901, QStringLiteral("B-901"), customer.name, &stage.shell);
+    auto *act = new ReconActButton(caps, stage.openers, QStringLiteral("supplier"), 12,
+                                   QStringLiteral("Temir"), &stage.shell);
+    auto *net = new CustomerNettingButton(caps, stage.openers, customer, &stage.shell);
+    auto *inst = new InstallmentsButton(caps, stage.openers, 901, QStringLiteral("B-901"), customer.name,
+                                       &stage.shell);
     stage.place(act);
     stage.place(net);
     stage.place(inst);
@@ -305,9 +307,11 @@ TEST(EntryPoints, CounterpartyButtonsFollowTheirGates)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.caps);
         const Capabilities caps = capsOf(row.caps);
-        ReconActButton act(caps, QStringLiteral("customer"), 1, QStringLiteral("A"), &stage.shell);
-        CustomerNettingButton net(caps, Counterparty{}, &stage.shell);
-        InstallmentsButton inst(caps, 5, QStringLiteral("5"), QStringLiteral("A"), &stage.shell);
+        ReconActButton act(caps, stage.openers, QStringLiteral("customer"), 1, QStringLiteral("A"),
+                           &stage.shell);
+        CustomerNettingButton net(caps, stage.openers, Counterparty{}, &stage.shell);
+        InstallmentsButton inst(caps, stage.openers, 5, QStringLiteral("5"), QStringLiteral("A"),
+                                &stage.shell);
         EXPECT_EQ(act.button() != nullptr, row.act);
         EXPECT_EQ(net.button() != nullptr, row.netting);
         EXPECT_EQ(inst.button() != nullptr, row.installments);
@@ -319,7 +323,7 @@ TEST(EntryPoints, OpenCashHandoversPushesTheHandoversPage)
 {
     Calls calls;
     Stage stage(calls);
-    auto opening = openCashHandovers(stage.root, &stage.shell);
+    auto opening = openCashHandovers(stage.root, stage.openers.handovers, &stage.shell);
     stage.settle();
     EXPECT_EQ(stage.topTitle(), tr("f2g.ho.title"));
     EXPECT_EQ(calls.pages, QStringList{QStringLiteral("handovers")});

@@ -305,6 +305,12 @@ TEST(PackForm, ErrorTextsFollowTheirOrder)
          tr("f2g.err.HANDOVER_COUNT_MISMATCH")},
         {"pack code with the server's message", failure(ApiError(QStringLiteral("HANDOVER_COUNT_MISMATCH"), server, 409)),
          server},
+        {"pack code, a blank message",
+         failure(ApiError(QStringLiteral("HANDOVER_COUNT_MISMATCH"), QStringLiteral(" \n"), 409)),
+         tr("f2g.err.HANDOVER_COUNT_MISMATCH")},
+        {"general code, a blank message",
+         failure(ApiError(QStringLiteral("SELF_APPROVAL_FORBIDDEN"), QStringLiteral("  "), 403)),
+         tr("c.err.SELF_APPROVAL_FORBIDDEN")},
         {"pack code, status 503", failure(ApiError(QStringLiteral("HANDOVER_COUNT_MISMATCH"), {}, 503)),
          ApiError(QStringLiteral("HANDOVER_COUNT_MISMATCH"), {}, 503).userMessage()},
         {"pack code without a status", failure(ApiError(QStringLiteral("SELF_ACCEPT_FORBIDDEN"), {}, 0)),
@@ -330,6 +336,35 @@ TEST(PackForm, ErrorTextsFollowTheirOrder)
         EXPECT_EQ(packError(failure(ApiError(code, {}, 409))), tr(key)) << "and the form shows it: " << key;
     }
     EXPECT_FALSE(packErrorText(QStringLiteral("NETWORK")).has_value());
+}
+
+// A screen's own text of a code replaces whatever the server wrote of that code, and nothing else.
+TEST(PackForm, AScreensOwnCodeTextsReplaceOnlyTheirCodes)
+{
+    const QString own = QStringLiteral("Not your own payout");
+    const ErrorCodeTexts texts{{QStringLiteral("SELF_APPROVAL_FORBIDDEN"), own}};
+    struct Row
+    {
+        const char *name;
+        std::exception_ptr error;
+        QString expected;
+    };
+    const std::vector<Row> rows{
+        {"the code with the server's message",
+         failure(ApiError(QStringLiteral("SELF_APPROVAL_FORBIDDEN"), QStringLiteral("no"), 403)), own},
+        {"the code without a message", failure(ApiError(QStringLiteral("SELF_APPROVAL_FORBIDDEN"), {}, 403)),
+         own},
+        {"another code", failure(ApiError(QStringLiteral("HANDOVER_COUNT_MISMATCH"), {}, 409)),
+         tr("f2g.err.HANDOVER_COUNT_MISMATCH")},
+        {"a network failure", failure(ApiError(QStringLiteral("NETWORK"), {}, 0)),
+         ApiError(QStringLiteral("NETWORK"), {}, 0).userMessage()},
+        {"anything else", failure(std::runtime_error("boom")), QStringLiteral("boom")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(errorDisplayText(row.error, texts), row.expected);
+        EXPECT_EQ(errorDisplayText(row.error, {}), errorDisplayText(row.error));
+    }
 }
 
 TEST(PackParts, ApprovalKindLabels)

@@ -43,7 +43,9 @@ const Layers &layers()
         {"update", {"api/http", "api", "money", "l10n", "platform"}},
         {"theme", {"l10n", "platform"}},
         {"widgets", {"security", "theme", "api", "money", "l10n", "platform"}},
-        {"services", {"security", "widgets", "theme", "session", "update", "api", "money", "l10n", "platform"}},
+        // The services build no widget: what they show (banners, dialogs, pages) the composition root
+        // hands them from screens/. Of the kit they reach only what servicesWidgets() names.
+        {"services", {"security", "theme", "session", "update", "api", "money", "l10n", "platform"}},
         {"shell", {"security", "services", "widgets", "theme", "session", "update", "api", "money", "l10n", "platform"}},
         {"screens",
          {"security", "shell", "services", "widgets", "theme", "session", "update", "api", "money", "l10n",
@@ -57,6 +59,14 @@ const Layers &layers()
           "platform"}},
     };
     return table;
+}
+
+// The kit headers the services may include: the window's modal place, on which they open the pages
+// and dialogs they are given.
+const std::set<std::string> &servicesWidgets()
+{
+    static const std::set<std::string> allowed = {"widgets/modal_place.h"};
+    return allowed;
 }
 
 // The sections of screens/, bottom to top, each with the sections it may use; every row names only
@@ -85,6 +95,7 @@ const std::vector<std::pair<std::string, std::set<std::string>>> &sectionOrder()
         {"cashier", {}},
         {"close", {}},
         {"meetings", {}},
+        {"alerts", {}},
         {"settings", {}},
         {"stock", {}},
     };
@@ -141,6 +152,8 @@ std::string refusal(const std::string &from, const std::string &to)
         return "the folder of " + to + " has no row in the layer table";
     if (a == b || layers().at(a).count(b))
         return {};
+    if (a == "services" && b == "widgets" && servicesWidgets().count(to))
+        return {};
     return a + " may not include " + b;
 }
 
@@ -179,6 +192,10 @@ TEST(IncludeLayers, TheCheckerRefusesEdgesAgainstTheOrder)
         {"shell/nav_rail.cpp", "api/app_version.h", true},
         {"newfolder/x.cpp", "api/json.h", false},
         {"api/models/money_record.h", "money/money.h", true},
+        {"services/meetings/meeting_invite_watcher.cpp", "widgets/modal_place.h", true},
+        {"services/meetings/meeting_invite_watcher.cpp", "widgets/btn.h", false},
+        {"services/alerts/alert_call_watcher.cpp", "screens/alerts/alert_call_dialog.h", false},
+        {"screens/alerts/alert_call_dialog.cpp", "services/alerts/alert_call_watcher.h", true},
     };
     for (const Case &c : cases)
         EXPECT_EQ(refusal(c.from, c.to).empty(), c.allowed) << c.from << " -> " << c.to;

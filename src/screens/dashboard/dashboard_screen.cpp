@@ -6,7 +6,6 @@
 #include "screens/dashboard/dash_page.h"
 #include "screens/money/money_form.h"
 #include "screens/operations/entry_points.h"
-#include "screens/operations/pack_openers.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/shell_scope.h"
@@ -19,13 +18,16 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <utility>
 
 namespace orv {
 
-DashboardScreen::DashboardScreen(Services &services, ShellController *shell, QWidget *parent)
+DashboardScreen::DashboardScreen(Services &services, ShellController *shell, PackOpeners::Page handovers,
+                                 QWidget *parent)
     : QWidget(parent)
     , m_services(services)
     , m_shell(shell)
+    , m_handovers(std::move(handovers))
 {
     setObjectName(QStringLiteral("dashboard"));
     OrvApi *api = services.api;
@@ -50,10 +52,11 @@ DashboardScreen::DashboardScreen(Services &services, ShellController *shell, QWi
             links.reload = std::move(reload);
             // The pending-handovers tile opens the handovers page where the pack offers it, else the
             // cash book.
-            if (self && packOpeners().handovers) {
+            if (self && self->m_handovers) {
                 links.openHandovers = [self] {
                     if (self)
-                        spawn(openCashHandovers(self, self->m_shell), "open the cash handovers");
+                        spawn(openCashHandovers(self, self->m_handovers, self->m_shell),
+                              "open the cash handovers");
                 };
             }
             if (self && self->m_services.session && self->m_services.session->caps().enabled(QStringLiteral("bank")))

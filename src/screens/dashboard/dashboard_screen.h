@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/models/status_enums.h"
+#include "screens/operations/pack_openers.h"
 #include "shell/shell_controller.h"
 
 #include <QCoro/QCoroTask>
@@ -18,12 +19,14 @@ struct Services;
 
 // The home page of the shell (section "dashboard"): the day's figures, tasks and links, loaded as one
 // bundle. It only reads; F5 and the refresh button reload it, Ctrl+N opens the money form, and a
-// posted form reloads it.
+// posted form reloads it. `handovers` makes the cash handovers page the pending-handovers tile opens;
+// without it the tile opens the cash book.
 class DashboardScreen final : public QWidget
 {
     Q_OBJECT
 public:
-    DashboardScreen(Services &services, ShellController *shell, QWidget *parent = nullptr);
+    DashboardScreen(Services &services, ShellController *shell, PackOpeners::Page handovers = {},
+                    QWidget *parent = nullptr);
     ~DashboardScreen() override;
 
     AsyncView<DashData> *view() const { return m_view; }
@@ -40,6 +43,7 @@ private:
 
     Services &m_services;
     QPointer<ShellController> m_shell;
+    PackOpeners::Page m_handovers;
     AsyncView<DashData> *m_view;
     PageBody *m_body;
 };

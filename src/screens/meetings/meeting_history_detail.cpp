@@ -5,7 +5,7 @@
 #include "l10n/tr.h"
 #include "platform/platform.h"
 #include "platform/spawn.h"
-#include "widgets/meet_kit.h"
+#include "screens/meetings/meet_kit.h"
 #include "services/meetings/meetings_api.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"

@@ -3,7 +3,7 @@
 #include "api/labels.h"
 #include "l10n/tr.h"
 #include "platform/spawn.h"
-#include "widgets/meet_kit.h"
+#include "screens/meetings/meet_kit.h"
 #include "screens/meetings/meeting_history_detail.h"
 #include "screens/meetings/meetings_controllers.h"
 #include "services/meetings/meetings_api.h"

@@ -2,7 +2,7 @@
 
 #include "l10n/tr.h"
 #include "platform/spawn.h"
-#include "widgets/meet_kit.h"
+#include "screens/meetings/meet_kit.h"
 #include "screens/meetings/meetings_controllers.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"

@@ -2,7 +2,7 @@
 
 #include "l10n/tr.h"
 #include "platform/spawn.h"
-#include "widgets/meet_kit.h"
+#include "screens/meetings/meet_kit.h"
 #include "screens/meetings/meetings_controllers.h"
 #include "screens/meetings/meetings_history_tab.h"
 #include "screens/meetings/meetings_upcoming_tab.h"
@@ -41,7 +41,9 @@ QCoro::Task<> viewReload(QPointer<MeetingsView> view, QPointer<UpcomingControlle
 QCoro::Task<> viewJoin(QPointer<MeetingsView> view, QPointer<ModalPlace> place, MeetingsApi *api,
                        MeetingInfo meeting, QPointer<MeetingInviteWatcher> watcher)
 {
-    auto page = MeetingRoutes::openPrejoin(place, api, std::move(meeting), watcher);
+    MeetingPages::PreJoinFactory factory =
+        watcher ? watcher->pages().preJoin : MeetingPages::PreJoinFactory();
+    auto page = MeetingRoutes::openPrejoin(std::move(factory), place, api, std::move(meeting), watcher);
     co_await std::move(page);
     if (view)
         view->reload();

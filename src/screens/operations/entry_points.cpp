@@ -5,7 +5,6 @@
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/operations/attachments_panel.h"
-#include "screens/operations/pack_openers.h"
 #include "screens/pack/pack_page.h"
 #include "session/pack_caps.h"
 #include "session/services.h"
@@ -66,9 +65,8 @@ QHBoxLayout *entryRow(QWidget *self)
 
 } // namespace
 
-QCoro::Task<> openCashHandovers(QWidget *context, ShellController *shell)
+QCoro::Task<> openCashHandovers(QWidget *context, PackOpeners::Page open, ShellController *shell)
 {
-    const auto &open = packOpeners().handovers;
     if (!open)
         co_return;
     auto pushing =
@@ -76,10 +74,10 @@ QCoro::Task<> openCashHandovers(QWidget *context, ShellController *shell)
     co_await std::move(pushing);
 }
 
-std::vector<QWidget *> expenseOpsButtons(const Capabilities &caps, ShellController *shell)
+std::vector<QWidget *> expenseOpsButtons(const Capabilities &caps, const PackOpeners &openers,
+                                         ShellController *shell)
 {
     std::vector<QWidget *> out;
-    const PackOpeners &openers = packOpeners();
     if (PackCaps::expenseTemplatesOn(caps) && openers.templates) {
         const auto open = openers.templates;
         Btn *b = Btn::secondary(orv::tr("f2g.tpl.button"),
@@ -105,11 +103,12 @@ std::vector<QWidget *> expenseOpsButtons(const Capabilities &caps, ShellControll
     return out;
 }
 
-ExpenseOpsButtons::ExpenseOpsButtons(const Capabilities &caps, ShellController *shell, QWidget *parent)
+ExpenseOpsButtons::ExpenseOpsButtons(const Capabilities &caps, const PackOpeners &openers,
+                                     ShellController *shell, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("f2g-expense-ops"));
-    const std::vector<QWidget *> buttons = expenseOpsButtons(caps, shell);
+    const std::vector<QWidget *> buttons = expenseOpsButtons(caps, openers, shell);
     m_count = int(buttons.size());
     if (buttons.empty()) {
         showNothing(this);
@@ -195,13 +194,13 @@ struct RcvEntry
 
 } // namespace
 
-ReceivablesMenuButton::ReceivablesMenuButton(const Capabilities &caps, ShellController *shell,
-                                             QWidget *parent)
+ReceivablesMenuButton::ReceivablesMenuButton(const Capabilities &caps, const PackOpeners &openers,
+                                             ShellController *shell, QWidget *parent)
     : QWidget(parent)
     , m_shell(shell)
+    , m_openers(openers)
 {
     setObjectName(QStringLiteral("f2g-receivables"));
-    const PackOpeners &openers = packOpeners();
     if (PackCaps::collectionsOn(caps) && openers.collections)
         m_entries << QStringLiteral("collections");
     if (PackCaps::financeReleaseOn(caps) && openers.financeRelease)
@@ -256,7 +255,7 @@ void ReceivablesMenuButton::choose(const QString &entryId)
 {
     if (!m_entries.contains(entryId))
         return;
-    const PackOpeners &openers = packOpeners();
+    const PackOpeners &openers = m_openers;
     ShellController *shell = m_shell;
     if (entryId == QLatin1String("collections")) {
         const auto open = openers.collections;
@@ -274,12 +273,12 @@ void ReceivablesMenuButton::choose(const QString &entryId)
     }
 }
 
-ReconActButton::ReconActButton(const Capabilities &caps, QString type, qint64 id, QString name,
-                               ShellController *shell, QWidget *parent)
+ReconActButton::ReconActButton(const Capabilities &caps, const PackOpeners &openers, QString type, qint64 id,
+                               QString name, ShellController *shell, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("f2g-act"));
-    const auto open = packOpeners().reconAct;
+    const auto open = openers.reconAct;
     if (!PackCaps::actsOn(caps) || !open) {
         showNothing(this);
         return;
@@ -293,12 +292,12 @@ ReconActButton::ReconActButton(const Capabilities &caps, QString type, qint64 id
     entryRow(this)->addWidget(m_button);
 }
 
-CustomerNettingButton::CustomerNettingButton(const Capabilities &caps, Counterparty customer,
-                                             ShellController *shell, QWidget *parent)
+CustomerNettingButton::CustomerNettingButton(const Capabilities &caps, const PackOpeners &openers,
+                                             Counterparty customer, ShellController *shell, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("f2g-net"));
-    const auto open = packOpeners().nettings;
+    const auto open = openers.nettings;
     if (!PackCaps::nettingOn(caps) || !open) {
         showNothing(this);
         return;
@@ -312,12 +311,13 @@ CustomerNettingButton::CustomerNettingButton(const Capabilities &caps, Counterpa
     entryRow(this)->addWidget(m_button);
 }
 
-InstallmentsButton::InstallmentsButton(const Capabilities &caps, qint64 orderId, QString orderNumber,
-                                       QString customerName, ShellController *shell, QWidget *parent)
+InstallmentsButton::InstallmentsButton(const Capabilities &caps, const PackOpeners &openers, qint64 orderId,
+                                       QString orderNumber, QString customerName, ShellController *shell,
+                                       QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("f2g-inst"));
-    const auto open = packOpeners().installments;
+    const auto open = openers.installments;
     if (!PackCaps::installmentsOn(caps) || !open) {
         showNothing(this);
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/models/expenses.h"
+#include "screens/operations/pack_openers.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -19,22 +20,25 @@ struct Capabilities;
 struct Services;
 
 // The ways into the receivables and operations pack from the screens of other sections. Each button
-// asks its gate and its page's opener (packOpeners) when it is built and shows nothing at all when
-// either is missing, so the screen that places it needs no checks of its own.
+// is given the pack's openers by whoever places it (the composition root builds them), asks its gate
+// and its page's opener when it is built and shows nothing at all when either is missing, so the
+// screen that places it needs no checks of its own.
 
-// Pushes the cash handovers page over `context` and waits until it closes. It asks no gate: the
-// dashboard calls it only while handovers are on.
-QCoro::Task<> openCashHandovers(QWidget *context, ShellController *shell = nullptr);
+// Pushes the cash handovers page `open` makes over `context` and waits until it closes. It asks no
+// gate: the dashboard calls it only while handovers are on.
+QCoro::Task<> openCashHandovers(QWidget *context, PackOpeners::Page open, ShellController *shell = nullptr);
 
 // The expenses screen's header actions: expense templates, then accountable advances.
-std::vector<QWidget *> expenseOpsButtons(const Capabilities &caps, ShellController *shell);
+std::vector<QWidget *> expenseOpsButtons(const Capabilities &caps, const PackOpeners &openers,
+                                         ShellController *shell);
 
 // The same buttons as one row, 8 pixels apart; empty when both gates are off.
 class ExpenseOpsButtons final : public QWidget
 {
     Q_OBJECT
 public:
-    ExpenseOpsButtons(const Capabilities &caps, ShellController *shell, QWidget *parent = nullptr);
+    ExpenseOpsButtons(const Capabilities &caps, const PackOpeners &openers, ShellController *shell,
+                      QWidget *parent = nullptr);
     int buttonCount() const { return m_count; }
 
 private:
@@ -78,7 +82,8 @@ class ReceivablesMenuButton final : public QWidget
 {
     Q_OBJECT
 public:
-    ReceivablesMenuButton(const Capabilities &caps, ShellController *shell, QWidget *parent = nullptr);
+    ReceivablesMenuButton(const Capabilities &caps, const PackOpeners &openers, ShellController *shell,
+                          QWidget *parent = nullptr);
 
     // The ids of the offered entries, in menu order ("collections", "finance", "netting", "management").
     const QStringList &entries() const { return m_entries; }
@@ -90,6 +95,7 @@ public:
 
 private:
     QPointer<ShellController> m_shell;
+    PackOpeners m_openers;
     QStringList m_entries;
     Btn *m_button = nullptr;
     QPointer<QWidget> m_menu;
@@ -100,8 +106,8 @@ class ReconActButton final : public QWidget
 {
     Q_OBJECT
 public:
-    ReconActButton(const Capabilities &caps, QString type, qint64 id, QString name, ShellController *shell,
-                   QWidget *parent = nullptr);
+    ReconActButton(const Capabilities &caps, const PackOpeners &openers, QString type, qint64 id,
+                   QString name, ShellController *shell, QWidget *parent = nullptr);
     Btn *button() const { return m_button; }
 
 private:
@@ -113,8 +119,8 @@ class CustomerNettingButton final : public QWidget
 {
     Q_OBJECT
 public:
-    CustomerNettingButton(const Capabilities &caps, Counterparty customer, ShellController *shell,
-                          QWidget *parent = nullptr);
+    CustomerNettingButton(const Capabilities &caps, const PackOpeners &openers, Counterparty customer,
+                          ShellController *shell, QWidget *parent = nullptr);
     Btn *button() const { return m_button; }
 
 private:
@@ -127,8 +133,9 @@ class InstallmentsButton final : public QWidget
 {
     Q_OBJECT
 public:
-    InstallmentsButton(const Capabilities &caps, qint64 orderId, QString orderNumber, QString customerName,
-                       ShellController *shell, QWidget *parent = nullptr);
+    InstallmentsButton(const Capabilities &caps, const PackOpeners &openers, qint64 orderId,
+                       QString orderNumber, QString customerName, ShellController *shell,
+                       QWidget *parent = nullptr);
     IconBtn *button() const { return m_button; }
 
 private:

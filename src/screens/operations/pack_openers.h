@@ -15,16 +15,18 @@ class ShellController;
 struct Services;
 
 // The pages of the receivables and operations pack that the entry points push, one factory per page.
-// The composition root fills them once (installPackOpeners); an entry point whose factory is empty
-// shows nothing, so a page that is not built yet never offers a dead button. Each factory makes the
-// page's screen; the entry point pushes it with its title.
+// The composition root builds them (app/section_table.cpp) and hands them to every entry point it
+// places; an entry point whose factory is empty shows nothing, so a page that is not built yet never
+// offers a dead button. Each factory makes the page's screen; the entry point pushes it with its title.
 struct PackOpeners
 {
-    std::function<QWidget *(Services &services, ShellController *shell)> handovers;
-    std::function<QWidget *(Services &services, ShellController *shell)> accountable;
-    std::function<QWidget *(Services &services, ShellController *shell)> templates;
-    std::function<QWidget *(Services &services, ShellController *shell)> collections;
-    std::function<QWidget *(Services &services, ShellController *shell)> financeRelease;
+    using Page = std::function<QWidget *(Services &services, ShellController *shell)>;
+
+    Page handovers;
+    Page accountable;
+    Page templates;
+    Page collections;
+    Page financeRelease;
     // Without a counterparty: every netting; with one: that customer's.
     std::function<QWidget *(Services &services, ShellController *shell,
                             std::optional<Counterparty> counterparty)>
@@ -36,11 +38,7 @@ struct PackOpeners
     std::function<QWidget *(Services &services, ShellController *shell, QString type, qint64 id,
                             QString name)>
         reconAct;
-    std::function<QWidget *(Services &services, ShellController *shell)> managementReport;
+    Page managementReport;
 };
-
-// The openers in force; empty until installed.
-const PackOpeners &packOpeners();
-void installPackOpeners(PackOpeners openers);
 
 } // namespace orv

@@ -125,21 +125,11 @@ void showRewardFailure(QWidget *context, const std::exception_ptr &failure)
     } catch (const PendingApproval &e) {
         showApprovalSent(context, e);
         return;
-    } catch (const ApiError &e) {
-        if (e.code == u"SELF_APPROVAL_FORBIDDEN") {
-            Toast::show(context, orv::tr("ref.err.self"), Tone::Danger, Toast::kErrorDuration);
-            return;
-        }
-        // The client's own failures (network, time-out) carry no server text: they show their user text
-        // in the warning tone; a refusal shows the server's text, or the known text of its code.
-        if (errorKind(e) != ErrorKind::Network && errorKind(e) != ErrorKind::PendingApproval) {
-            const QString text = e.message.trimmed().isEmpty() ? errorDisplayText(e) : e.message;
-            Toast::show(context, text, Tone::Danger, Toast::kErrorDuration);
-            return;
-        }
     } catch (...) {
     }
-    Toast::error(context, failure);
+    // On a reward the self-approval refusal means the user's own referral or payout, whatever the server
+    // wrote of it.
+    Toast::error(context, failure, {{QStringLiteral("SELF_APPROVAL_FORBIDDEN"), orv::tr("ref.err.self")}});
 }
 
 SettleRewardDialog::SettleRewardDialog(QWidget *context, Services &services, KeyedWrite *write,

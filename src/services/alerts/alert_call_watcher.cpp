@@ -1,7 +1,6 @@
 #include "services/alerts/alert_call_watcher.h"
 
 #include "platform/spawn.h"
-#include "services/alerts/alert_call_dialog.h"
 #include "services/alerts/alert_clock.h"
 #include "services/alerts/alert_sound.h"
 #include "services/alerts/alerts_api.h"
@@ -36,11 +35,12 @@ QCoro::Task<std::optional<QString>> fetchAndKeep(std::shared_ptr<AlertsApi> api,
 } // namespace
 
 AlertCallWatcher::AlertCallWatcher(std::shared_ptr<AlertsApi> api, std::shared_ptr<AlertSound> sound,
-                                   AlertClock &clock, QObject *parent)
+                                   AlertClock &clock, DialogMaker makeDialog, QObject *parent)
     : QObject(parent)
     , m_api(std::move(api))
     , m_sound(std::move(sound))
     , m_clock(clock)
+    , m_makeDialog(std::move(makeDialog))
 {}
 
 AlertCallWatcher::~AlertCallWatcher()
@@ -72,7 +72,7 @@ void AlertCallWatcher::stop()
         spawn(m_sound->stop(), "alert sound stop");
 }
 
-AlertCallDialog *AlertCallWatcher::dialog() const
+QWidget *AlertCallWatcher::dialog() const
 {
     return m_dialog.data();
 }
@@ -132,7 +132,7 @@ QCoro::Task<> AlertCallWatcher::tick()
 QCoro::Task<> AlertCallWatcher::present(AlertCall call, int waiting)
 {
     ModalPlace *place = m_places ? m_places() : nullptr;
-    if (!place || !place->anchor() || m_showing)
+    if (!place || !place->anchor() || m_showing || !m_makeDialog)
         co_return;
     m_showing = true;
     QPointer<AlertCallWatcher> self(this);
@@ -147,7 +147,7 @@ QCoro::Task<> AlertCallWatcher::present(AlertCall call, int waiting)
     inputs.ack = [api, deliveryId](QString action) { return api->ack(deliveryId, std::move(action)); };
     inputs.fetchAudio = [api, call, kept] { return fetchAndKeep(api, call, kept); };
     inputs.waiting = waiting;
-    auto *dialog = new AlertCallDialog(std::move(inputs), m_clock);
+    QWidget *dialog = m_makeDialog(std::move(inputs), m_clock);
     m_dialog = dialog;
     try {
         QCoro::Task<QVariant> shown = place->runPage(dialog);

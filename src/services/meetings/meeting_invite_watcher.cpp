@@ -3,8 +3,6 @@
 #include "api/api_error.h"
 #include "platform/clock.h"
 #include "platform/spawn.h"
-#include "services/meetings/meeting_banners.h"
-#include "services/meetings/meeting_pages.h"
 #include "services/meetings/meeting_routes.h"
 #include "services/meetings/meetings_api.h"
 #include "session/app_prefs.h"
@@ -25,10 +23,12 @@ bool startsWithinReminder(qint64 secondsAhead)
 
 } // namespace
 
-MeetingInviteWatcher::MeetingInviteWatcher(MeetingsApi &api, AppPrefs *prefs, QObject *parent)
+MeetingInviteWatcher::MeetingInviteWatcher(MeetingsApi &api, AppPrefs *prefs, MeetingPages pages,
+                                           QObject *parent)
     : QObject(parent)
     , m_api(api)
     , m_prefs(prefs)
+    , m_pages(std::move(pages))
     , m_sound([] { QApplication::beep(); })
 {
 }
@@ -231,8 +231,10 @@ void MeetingInviteWatcher::present(const MeetingAlert &alert)
         return;
     if (m_sound)
         m_sound();
+    if (!m_banners && m_pages.banners)
+        m_banners = m_pages.banners();
     if (!m_banners)
-        m_banners = std::make_unique<MeetingBannerHost>();
+        return;
     const MeetingInfo meeting = alert.meeting;
     QPointer<MeetingInviteWatcher> self(this);
     m_banners->show(
@@ -253,8 +255,8 @@ void MeetingInviteWatcher::openJoin(const MeetingInfo &meeting)
     if (!place)
         return;
     // Without a pre-join page in this build the section is the nearest thing to joining.
-    if (meeting.status == MeetingStatus::Live && MeetingPages::makePreJoinPage()) {
-        spawn(MeetingRoutes::openPrejoin(place, &m_api, meeting, this), "meeting pre-join");
+    if (meeting.status == MeetingStatus::Live && m_pages.preJoin) {
+        spawn(MeetingRoutes::openPrejoin(m_pages.preJoin, place, &m_api, meeting, this), "meeting pre-join");
         return;
     }
     if (m_onOpenMeetings)

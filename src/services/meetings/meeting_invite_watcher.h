@@ -1,6 +1,8 @@
 #pragma once
 
 #include "api/models/meetings.h"
+#include "services/meetings/meeting_alert.h"
+#include "services/meetings/meeting_pages.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -17,19 +19,8 @@ class QTimer;
 namespace orv {
 
 class AppPrefs;
-class MeetingBannerHost;
 class MeetingsApi;
 class ModalPlace;
-
-enum class MeetingAlertKind { Invited, Reminder, Started };
-
-// One banner to show; `batch` holds every new meeting of a grouped invitation, else it is empty.
-struct MeetingAlert
-{
-    MeetingAlertKind kind = MeetingAlertKind::Invited;
-    MeetingInfo meeting;
-    QList<MeetingInfo> batch;
-};
 
 // The background poller of the user's meetings while the session is unlocked: it keeps the list, the
 // number of live meetings and whether meetings are refused to the user, and raises banners for new
@@ -47,7 +38,10 @@ public:
     static constexpr std::chrono::seconds kForbiddenPeriod{300};
     static constexpr int kStoredSeen = 300;
 
-    MeetingInviteWatcher(MeetingsApi &api, AppPrefs *prefs, QObject *parent = nullptr);
+    // `pages` holds the pre-join page a banner's join opens (without it the join opens the section) and
+    // the banner cards (without them nothing shows, though the sound still plays).
+    MeetingInviteWatcher(MeetingsApi &api, AppPrefs *prefs, MeetingPages pages = {},
+                         QObject *parent = nullptr);
     ~MeetingInviteWatcher() override;
 
     // Renews the two actions; when not running, starts polling and completes when the first poll ends.
@@ -60,6 +54,7 @@ public:
     void openJoin(const MeetingInfo &meeting);
 
     MeetingsApi &api() const { return m_api; }
+    const MeetingPages &pages() const { return m_pages; }
     const std::vector<MeetingInfo> &meetings() const { return m_meetings; }
     int liveCount() const { return m_liveCount; }
     bool forbidden() const { return m_forbidden; }
@@ -67,7 +62,7 @@ public:
     qint64 userKey() const { return m_userKey; }
     void setUserKey(qint64 key) { m_userKey = key; }
     std::optional<std::chrono::seconds> period() const { return m_period; }
-    MeetingBannerHost *banners() const { return m_banners.get(); }
+    MeetingBannerView *banners() const { return m_banners.get(); }
     const std::set<qint64> &seen() const { return m_seen; }
     // The system alert sound; tests count its calls.
     void setAlertSound(std::function<void()> sound) { m_sound = std::move(sound); }
@@ -88,6 +83,7 @@ private:
 
     MeetingsApi &m_api;
     AppPrefs *m_prefs;
+    MeetingPages m_pages;
     qint64 m_userKey = 0;
     std::vector<MeetingInfo> m_meetings;
     int m_liveCount = 0;
@@ -103,7 +99,7 @@ private:
     bool m_busy = false;
     std::optional<qint64> m_seenLoadedFor;
     Navigator m_navigator;
-    std::unique_ptr<MeetingBannerHost> m_banners;
+    std::unique_ptr<MeetingBannerView> m_banners;
     std::function<void()> m_sound;
 };
 

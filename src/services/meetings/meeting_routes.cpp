@@ -1,7 +1,6 @@
 #include "services/meetings/meeting_routes.h"
 
 #include "api/models/meetings.h"
-#include "services/meetings/meeting_pages.h"
 #include "services/meetings/meeting_invite_watcher.h"
 #include "widgets/modal_place.h"
 
@@ -18,18 +17,6 @@ std::optional<qint64> &activeMeetingSlot()
 }
 
 } // namespace
-
-MeetingPages::PreJoinFactory &MeetingPages::makePreJoinPage()
-{
-    static PreJoinFactory factory;
-    return factory;
-}
-
-MeetingPages::RoomFactory &MeetingPages::makeMeetingRoomPage()
-{
-    static RoomFactory factory;
-    return factory;
-}
 
 std::optional<qint64> MeetingRoutes::activeMeetingId()
 {
@@ -72,10 +59,10 @@ QWidget *MeetingRoutes::route(QWidget *page, const QString &name)
     return page;
 }
 
-QCoro::Task<> MeetingRoutes::openPrejoin(QPointer<ModalPlace> place, MeetingsApi *api, MeetingInfo meeting,
+QCoro::Task<> MeetingRoutes::openPrejoin(MeetingPages::PreJoinFactory factory, QPointer<ModalPlace> place,
+                                         MeetingsApi *api, MeetingInfo meeting,
                                          QPointer<MeetingInviteWatcher> watcher)
 {
-    const auto &factory = MeetingPages::makePreJoinPage();
     if (!place || !api || !factory)
         co_return;
     QWidget *page = factory(*api, meeting, watcher.data());
@@ -84,22 +71,6 @@ QCoro::Task<> MeetingRoutes::openPrejoin(QPointer<ModalPlace> place, MeetingsApi
     route(page, QStringLiteral("prejoin"));
     auto task = place->runPage(page);
     co_await std::move(task);
-}
-
-bool MeetingRoutes::replaceWithRoom(QWidget *current, MeetingsApi &api, const MeetingInfo &meeting,
-                                    const JoinInfo &join)
-{
-    const auto &factory = MeetingPages::makeMeetingRoomPage();
-    ModalPlace *place = ModalPlace::of(current);
-    if (!factory || !place)
-        return false;
-    QWidget *room = factory(api, meeting, join);
-    if (!room)
-        return false;
-    route(room, QStringLiteral("room"));
-    place->showPage(room);
-    ModalPlace::finishPage(current);
-    return true;
 }
 
 void MeetingRoutes::closeAll()

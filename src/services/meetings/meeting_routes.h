@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/meetings/meeting_pages.h"
+
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QString>
@@ -14,7 +16,6 @@ namespace orv {
 class MeetingInviteWatcher;
 class MeetingsApi;
 class ModalPlace;
-struct JoinInfo;
 struct MeetingInfo;
 
 // Makes the full-window meeting pages (the pre-join check, the room) on the window's modal place and
@@ -32,13 +33,11 @@ public:
 
     // Names `page` "meeting/" + `name` and tracks it; prunes pages that are gone.
     static QWidget *route(QWidget *page, const QString &name);
-    // Shows the pre-join check of `meeting` on `place` and completes when the page leaves it (closed,
-    // or replaced by the room). Completes at once when no place or no page factory exists.
-    static QCoro::Task<> openPrejoin(QPointer<ModalPlace> place, MeetingsApi *api, MeetingInfo meeting,
+    // Shows the pre-join check `factory` makes of `meeting` on `place` and completes when the page
+    // leaves it (closed, or replaced by the room). Completes at once when no place or no factory exists.
+    static QCoro::Task<> openPrejoin(MeetingPages::PreJoinFactory factory, QPointer<ModalPlace> place,
+                                     MeetingsApi *api, MeetingInfo meeting,
                                      QPointer<MeetingInviteWatcher> watcher);
-    // Replaces the page that holds `current` by the room of `meeting`; false when the room cannot be made.
-    static bool replaceWithRoom(QWidget *current, MeetingsApi &api, const MeetingInfo &meeting,
-                                const JoinInfo &join);
     // Closes every tracked meeting page that is still shown, each with no result. Idempotent.
     static void closeAll();
     static int livePages();

@@ -9,10 +9,11 @@
 
 namespace orv {
 
-MeetingsHub::MeetingsHub(std::unique_ptr<MeetingsApi> api, AppPrefs *prefs, QObject *parent)
+MeetingsHub::MeetingsHub(std::unique_ptr<MeetingsApi> api, AppPrefs *prefs, MeetingPages pages,
+                         QObject *parent)
     : QObject(parent)
     , m_api(std::move(api))
-    , m_watcher(std::make_unique<MeetingInviteWatcher>(*m_api, prefs))
+    , m_watcher(std::make_unique<MeetingInviteWatcher>(*m_api, prefs, std::move(pages)))
 {
 }
 
@@ -47,9 +48,12 @@ MeetingsHub &meetingsHubOf(Services &services)
     return services.meetings.get();
 }
 
-std::function<std::shared_ptr<MeetingsHub>()> meetingsHubFactory(OrvApi *api, AppPrefs *prefs)
+std::function<std::shared_ptr<MeetingsHub>()> meetingsHubFactory(OrvApi *api, AppPrefs *prefs,
+                                                                 MeetingPages pages)
 {
-    return [api, prefs] { return std::make_shared<MeetingsHub>(std::make_unique<OrvMeetingsAdapter>(*api), prefs); };
+    return [api, prefs, pages] {
+        return std::make_shared<MeetingsHub>(std::make_unique<OrvMeetingsAdapter>(*api), prefs, pages);
+    };
 }
 
 void MeetingsHub::dispose()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/meetings/meeting_pages.h"
+
 #include <QObject>
 
 #include <functional>
@@ -22,7 +24,8 @@ class MeetingsHub final : public QObject
 {
     Q_OBJECT
 public:
-    MeetingsHub(std::unique_ptr<MeetingsApi> api, AppPrefs *prefs, QObject *parent = nullptr);
+    MeetingsHub(std::unique_ptr<MeetingsApi> api, AppPrefs *prefs, MeetingPages pages = {},
+                QObject *parent = nullptr);
     ~MeetingsHub() override;
 
     MeetingsApi &api() const { return *m_api; }
@@ -41,7 +44,9 @@ private:
 // The services' hub; a record the entry did not fill (screens built on their own, as in tests) gets one
 // over its own client and preferences on this first read.
 MeetingsHub &meetingsHubOf(Services &services);
-// The one way to make the meetings services: over the given client, with the seen-meetings store.
-std::function<std::shared_ptr<MeetingsHub>()> meetingsHubFactory(OrvApi *api, AppPrefs *prefs);
+// The one way to make the meetings services: over the given client, with the seen-meetings store and
+// the meeting pages the composition root built (none for screens built on their own).
+std::function<std::shared_ptr<MeetingsHub>()> meetingsHubFactory(OrvApi *api, AppPrefs *prefs,
+                                                                 MeetingPages pages = {});
 
 } // namespace orv

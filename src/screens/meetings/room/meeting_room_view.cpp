@@ -4,7 +4,7 @@
 #include "l10n/tr.h"
 #include "theme/glyphs.h"
 #include "theme/text_style.h"
-#include "widgets/meet_kit.h"
+#include "screens/meetings/meet_kit.h"
 
 #include <QBoxLayout>
 #include <QGraphicsDropShadowEffect>

@@ -1,4 +1,4 @@
-#include "services/alerts/alert_call_dialog.h"
+#include "screens/alerts/alert_call_dialog.h"
 
 #include "l10n/tr.h"
 #include "platform/spawn.h"
@@ -659,6 +659,13 @@ void AlertCallDialog::hideEvent(QHideEvent *event)
     // Taken off the window (its own close, or the lock closing every modal page): silent at once.
     if (isHidden())
         teardown();
+}
+
+AlertCallWatcher::DialogMaker alertCallDialogMaker()
+{
+    return [](AlertDialogInputs inputs, AlertClock &clock) -> QWidget * {
+        return new AlertCallDialog(std::move(inputs), clock);
+    };
 }
 
 } // namespace orv

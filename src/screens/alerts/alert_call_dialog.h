@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/models/alerts.h"
+#include "services/alerts/alert_call_watcher.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -18,21 +19,6 @@ class AlertClock;
 class AlertSound;
 class Btn;
 class PlainLabel;
-
-// What the watcher gives one alert-call dialog, fixed for its life.
-struct AlertDialogInputs
-{
-    AlertCall call;
-    // How long it rings before it counts as missed (10 … 180).
-    qint64 ringSeconds = 45;
-    std::shared_ptr<AlertSound> sound;
-    // Sends an acknowledgement of this call ("answered", "dismissed", "missed").
-    std::function<QCoro::Task<>(QString action)> ack;
-    // Downloads the call's audio: a local file path, or none.
-    std::function<QCoro::Task<std::optional<QString>>()> fetchAudio;
-    // Further unhandled calls waiting in the inbox.
-    int waiting = 0;
-};
 
 // The ringing card of one alert call, a page of the window's modal place over a dark scrim. It rings
 // for the server-given time, lets the user answer or dismiss, acknowledges the outcome once, and for
@@ -121,5 +107,8 @@ private:
     QWidget *m_afterActions = nullptr;
     Btn *m_replay = nullptr;
 };
+
+// The alert watcher's dialog maker: one AlertCallDialog per call.
+AlertCallWatcher::DialogMaker alertCallDialogMaker();
 
 } // namespace orv

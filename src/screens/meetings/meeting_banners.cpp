@@ -1,8 +1,8 @@
-#include "services/meetings/meeting_banners.h"
+#include "screens/meetings/meeting_banners.h"
 
 #include "l10n/tr.h"
 #include "platform/clock.h"
-#include "widgets/meet_kit.h"
+#include "screens/meetings/meet_kit.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/meetings/meeting_invite_watcher.h"
+#include "services/meetings/meeting_alert.h"
 
 #include <QObject>
 #include <QPointer>
@@ -20,7 +20,7 @@ class MeetingBannerStack;
 // The banner cards of the invitation watcher, in the top-right corner of the window above every page
 // (the meeting pages too): at most three, newest on top. Invitations and reminders close themselves
 // after 25 s; a started meeting's banner stays while the meeting is live.
-class MeetingBannerHost final : public QObject
+class MeetingBannerHost final : public QObject, public MeetingBannerView
 {
     Q_OBJECT
 public:
@@ -31,13 +31,10 @@ public:
     ~MeetingBannerHost() override;
 
     void show(QWidget *overlay, const MeetingAlert &alert, std::function<void()> onJoin,
-              std::function<void()> onOpen);
-    // Drops the banners whose meeting is gone, and started banners whose meeting is no longer live.
-    void sync(const std::vector<MeetingInfo> &meetings);
-    void clear();
-
-    // The alerts shown, newest first.
-    std::vector<MeetingAlert> alerts() const;
+              std::function<void()> onOpen) override;
+    void sync(const std::vector<MeetingInfo> &meetings) override;
+    void clear() override;
+    std::vector<MeetingAlert> alerts() const override;
     // The widget that shows the stack, or null while no banner shows.
     QWidget *stack() const;
     void setAutoClose(std::chrono::milliseconds after) { m_autoClose = after; }

@@ -1,4 +1,4 @@
-#include "widgets/meet_kit.h"
+#include "screens/meetings/meet_kit.h"
 
 #include "api/models/meetings.h"
 #include "l10n/l10n.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "theme/glyphs.h"
+#include "theme/palette.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -17,15 +18,16 @@ namespace orv {
 
 class Btn;
 
-// The colours that carry meaning on the meeting screens.
+// The colours that carry meaning on the meeting screens: the theme's where it has one of the same role;
+// green, violet and orange have no theme colour of their role and stay the meetings' own.
 namespace meetcolor {
 inline QColor green() { return QColor(0x1F, 0x9D, 0x64); }
-inline QColor amber() { return QColor(0xD9, 0x80, 0x14); }
-inline QColor red() { return QColor(0xD6, 0x39, 0x4B); }
-inline QColor blue() { return QColor(0x1F, 0x5F, 0xE0); }
+inline QColor amber() { return Pal::amber(); }
+inline QColor red() { return Pal::danger(); }
+inline QColor blue() { return Pal::accent(); }
 inline QColor violet() { return QColor(0x6D, 0x45, 0xE8); }
 inline QColor orange() { return QColor(0xEA, 0x58, 0x0C); }
-inline QColor border() { return QColor(0xDD, 0xE3, 0xEC); }
+inline QColor border() { return Pal::line(); }
 } // namespace meetcolor
 
 // Meeting times and durations as text; every time is on Tashkent's wall clock whatever the machine's
