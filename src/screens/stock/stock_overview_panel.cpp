@@ -1,5 +1,6 @@
 #include "screens/stock/stock_overview_panel.h"
 
+#include "api/api_error.h"
 #include "api/json_rules.h"
 #include "api/orv_api.h"
 #include "l10n/tr.h"
@@ -205,33 +206,25 @@ void StockOverviewPanel::setRange(std::optional<QDate> from, std::optional<QDate
     spawn(load(), "load the stock overview");
 }
 
-QCoro::Task<> StockOverviewPanel::load()
+namespace {
+
+// The overview and the latest requests; the requests are none when their list could not be read.
+struct SovAnswer
 {
-    QPointer<StockOverviewPanel> self(this);
-    OrvApi *api = m_services.api;
-    if (!api)
-        co_return;
-    const quint64 generation = ++m_generation;
-    const std::optional<QDate> from = m_from, to = m_to;
-    m_loading = true;
-    rebuild();
-    std::optional<Json> overview;
-    try {
+    Json overview;
+    std::optional<std::vector<Json>> requests;
+};
+
+QCoro::Task<SovAnswer> sovFetch(OrvApi *api, std::optional<QDate> from, std::optional<QDate> to)
+{
+    SovAnswer out;
+    {
         auto task = api->stockOverview(from, to);
         const Json answer = co_await std::move(task);
-        overview = jr::at(answer, "data");
-    } catch (const std::exception &) {
+        out.overview = jr::at(answer, "data");
     }
-    if (!self || generation != m_generation)
-        co_return;
-    if (!overview || !overview->is_object()) {
-        // The figures already shown stay; the line says they are not the period's.
-        m_error = true;
-        m_loading = false;
-        rebuild();
-        co_return;
-    }
-    std::optional<std::vector<Json>> requests;
+    if (!out.overview.is_object())
+        throw ApiError(QStringLiteral("BAD_RESPONSE"), QString());
     try {
         auto task = api->materialRequests(30);
         const Json answer = co_await std::move(task);
@@ -239,18 +232,41 @@ QCoro::Task<> StockOverviewPanel::load()
         for (const Json &r : jr::at(answer, "data"))
             if (r.is_object())
                 rows.push_back(r);
-        requests = std::move(rows);
+        out.requests = std::move(rows);
     } catch (const std::exception &) {
     }
-    if (!self || generation != m_generation)
+    co_return out;
+}
+
+} // namespace
+
+QCoro::Task<> StockOverviewPanel::load()
+{
+    OrvApi *api = m_services.api;
+    if (!api)
         co_return;
-    m_overview = std::move(overview);
-    m_error = false;
-    m_requestsFailed = !requests.has_value();
-    if (requests)
-        m_requests = std::move(*requests);
-    m_loading = false;
+    const std::optional<QDate> from = m_from, to = m_to;
+    m_loading = true;
     rebuild();
+    std::function<QCoro::Task<SovAnswer>()> request = [api, from, to] { return sovFetch(api, from, to); };
+    auto task = m_loads.run(
+        std::move(request),
+        [this](SovAnswer answer) {
+            m_overview = std::move(answer.overview);
+            m_error = false;
+            m_requestsFailed = !answer.requests.has_value();
+            if (answer.requests)
+                m_requests = std::move(*answer.requests);
+            m_loading = false;
+            rebuild();
+        },
+        [this](const std::exception_ptr &) {
+            // The figures already shown stay; the line says they are not the period's.
+            m_error = true;
+            m_loading = false;
+            rebuild();
+        });
+    co_await std::move(task);
 }
 
 QCoro::Task<> StockOverviewPanel::showRequest(qint64 id)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "widgets/load_runner.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -52,7 +53,7 @@ private:
     bool m_error = false;
     bool m_requestsFailed = false;
     bool m_expanded = false;
-    quint64 m_generation = 0;
+    LoadRunner m_loads{this};
     QVBoxLayout *m_column;
     QWidget *m_body = nullptr;
 };
