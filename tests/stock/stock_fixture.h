@@ -10,6 +10,9 @@
 #include "widgets/toast.h"
 
 #include <QLineEdit>
+#include <QTimer>
+
+#include <QCoro/QCoroSignal>
 
 namespace orv::test {
 
@@ -32,6 +35,30 @@ public:
             throw ApiError(QStringLiteral("NETWORK"), QStringLiteral("connection closed"), 0);
         }
         co_return created;
+    }
+
+    // Prices sent, and a refusal the next one meets instead of the server's work. While prices are
+    // held, each waits for the gate's timeout (the test starts it) before it is answered.
+    int pricesSent = 0;
+    std::optional<ApiError> priceRefusal;
+    bool holdPrices = false;
+    QTimer priceGate;
+
+    QCoro::Task<QString> priceSupply(qint64 supplyId, QList<SupplyPriceLine> lines, double vatPercent) override
+    {
+        ++pricesSent;
+        if (holdPrices) {
+            co_await qCoro(&priceGate, &QTimer::timeout);
+            priceGate.stop();
+        }
+        if (priceRefusal) {
+            const ApiError refusal = *priceRefusal;
+            priceRefusal.reset();
+            co_await frame().wait();
+            throw refusal;
+        }
+        QString status = co_await FakeOrvApi::priceSupply(supplyId, std::move(lines), vatPercent);
+        co_return status;
     }
 };
 

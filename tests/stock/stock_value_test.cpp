@@ -66,6 +66,53 @@ TEST(StockRules, QuantitiesAmountsAndCostingRead)
     }
 }
 
+TEST(StockRecords, TheOverviewReadsOnceAndPrintsAsTheAnswerDid)
+{
+    // An amount read into Money prints as the answer's own figure did: whole soʻm, the sign kept
+    // only where a whole soʻm is left, anything unreadable as zero.
+    const Json amounts[] = {Json(12345.67), Json(-5), Json(), Json("abc"), Json("123456789012345678901234"),
+                            Json("1.005"), Json("-0.40"), Json("-12.999"), Json(true), Json::array()};
+    for (const Json &a : amounts)
+        EXPECT_EQ(overviewAmount(whAmount(a)), overviewAmount(a)) << a.dump();
+    EXPECT_EQ(whAmount(Json("150000.25")), Money::parse(u"150000.25"));
+
+    const Json data = Json::parse(R"({"stock_now": {"value": "2500000.50", "materials": 12, "materials_in_stock": 9},
+        "today": "not a section", "year": {"in": 700, "net_out": "x"},
+        "range": {"in": 10, "out": 20.5, "to_orders": "3", "net_out": 20.5},
+        "from": "2026-03-01", "orders": [{"order": "B-7 — Anvar", "value": "99.10"}, 5]})");
+    const StockOverview o = StockOverview::fromJson(data);
+    EXPECT_TRUE(o.hasStockNow);
+    EXPECT_EQ(o.stockValue, Money::parse(u"2500000.50"));
+    EXPECT_EQ(o.materials, QStringLiteral("12"));
+    EXPECT_EQ(o.materialsInStock, QStringLiteral("9"));
+    EXPECT_EQ(o.todayNetOut, Money());
+    EXPECT_EQ(o.yearIn, Money::som(700));
+    EXPECT_EQ(o.yearNetOut, Money());
+    EXPECT_EQ(o.range.out, Money::parse(u"20.50"));
+    EXPECT_EQ(o.range.toOrders, Money::som(3));
+    EXPECT_EQ(o.range.defect, Money());
+    EXPECT_EQ(o.from, QStringLiteral("2026-03-01"));
+    EXPECT_EQ(o.to, QString());
+    ASSERT_EQ(o.orders.size(), 1u);
+    EXPECT_EQ(o.orders[0].order, QStringLiteral("B-7 — Anvar"));
+    EXPECT_EQ(o.orders[0].value, Money::parse(u"99.10"));
+    EXPECT_FALSE(StockOverview::fromJson(Json::object()).hasStockNow);
+
+    const std::vector<MaterialRequestRow> rows = materialRequestRows(Json::parse(
+        R"([{"id": 7, "number": "ZT-7", "doc_date": "2026-03-10T05:00:00Z", "order_number": null,
+             "status_label": "Qabul qilindi", "items_count": 3}, "x", {"id": "8", "order_number": "B-9"}])"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].id, 7);
+    EXPECT_EQ(rows[0].day, QStringLiteral("2026-03-10"));
+    EXPECT_FALSE(rows[0].orderNumber.has_value());
+    EXPECT_EQ(rows[0].itemsCount, 3);
+    EXPECT_EQ(rows[0].itemsCountText, QStringLiteral("3"));
+    EXPECT_EQ(rows[1].id, 8);
+    EXPECT_EQ(rows[1].idText, QStringLiteral("8"));
+    EXPECT_EQ(rows[1].orderNumber, std::optional<QString>(QStringLiteral("B-9")));
+    EXPECT_EQ(rows[1].day, QString());
+}
+
 TEST(StockRules, TheConsumptionReportReadsByMaterial)
 {
     const Json answer = Json::parse(R"({"data":{"rows":[
@@ -176,7 +223,7 @@ TEST_F(StockOnDemo, TheOverviewPanelShowsTheBooksAndAnErrorAsAnError)
     settle();
     EXPECT_NE(panel->findChild<QWidget *>(QStringLiteral("sov-requests")), nullptr);
 
-    const QString valueBefore = jr::textForm(jr::at(jr::at(*panel->overview(), "stock_now"), "value"));
+    const Money valueBefore = panel->overview()->stockValue;
 
     // The server refuses the overview now: the line says so and the figures shown stay.
     lossy.frame().inject(QStringLiteral("stockOverview"), ApiError(QStringLiteral("FORBIDDEN"), QString(), 403));
@@ -184,7 +231,7 @@ TEST_F(StockOnDemo, TheOverviewPanelShowsTheBooksAndAnErrorAsAnError)
     settle();
     EXPECT_TRUE(panel->hasError());
     EXPECT_NE(panel->findChild<QWidget *>(QStringLiteral("sov-error")), nullptr);
-    EXPECT_EQ(jr::textForm(jr::at(jr::at(*panel->overview(), "stock_now"), "value")), valueBefore);
+    EXPECT_EQ(panel->overview()->stockValue, valueBefore);
 }
 
 TEST_F(StockOnDemo, ARefusedRequestListIsAnErrorNeverNoRequests)

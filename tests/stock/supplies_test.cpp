@@ -5,6 +5,7 @@
 #include "screens/stock/supply_rules.h"
 #include "l10n/l10n.h"
 #include "money/format.h"
+#include "platform/spawn.h"
 #include "stock_fixture.h"
 #include "widgets/info_banner.h"
 #include "widgets/plain_label.h"
@@ -180,6 +181,86 @@ TEST_F(SuppliesOnDemo, PricingASupplyClosesThePanelWithTheToastAndReloads)
     const Supply &priced = lossy.frame().features->supplies.at(1);
     EXPECT_EQ(priced.status, QStringLiteral("priced"));
     EXPECT_EQ(priced.saleTotal.toStdString(), "1108800.00");
+}
+
+TEST_F(SuppliesOnDemo, ASecondPressWhileTheSaveIsOnItsWaySendsNothing)
+{
+    SuppliesScreen *screen = open();
+    clickRow(screen, QStringLiteral("sup-row-3002"));
+    ASSERT_NE(screen->panel(), nullptr);
+    type(screen->panel(), QStringLiteral("sup-price-3"), QStringLiteral("45000"));
+    lossy.holdPrices = true;
+    click(screen->panel(), QStringLiteral("sup-save"));
+    ASSERT_TRUE(screen->panel()->isSaving());
+    spawn(screen->panel()->save(), "press the save again");
+    lossy.priceGate.start(0);
+    ASSERT_TRUE(waitUntil([&] { return screen->panel() == nullptr; }));
+    EXPECT_EQ(lossy.pricesSent, 1);
+    EXPECT_EQ(toastText(), orv::tr("sup.saved.priced"));
+}
+
+TEST_F(SuppliesOnDemo, ARefusedSaveShowsTheServersTextAndFreesTheSave)
+{
+    SuppliesScreen *screen = open();
+    clickRow(screen, QStringLiteral("sup-row-3002"));
+    ASSERT_NE(screen->panel(), nullptr);
+    type(screen->panel(), QStringLiteral("sup-price-3"), QStringLiteral("45000"));
+    // Not an ApiError's own message only: a refusal without one shows its code's text.
+    lossy.priceRefusal = ApiError(QStringLiteral("FORBIDDEN"), QString(), 403);
+    click(screen->panel(), QStringLiteral("sup-save"));
+    ASSERT_TRUE(waitUntil([&] { return !screen->panel()->isSaving(); }));
+    settle();
+    auto *banner = screen->panel()->findChild<InfoBanner *>(QStringLiteral("sup-panel-error"));
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->text(), orv::tr("c.err.FORBIDDEN"));
+    EXPECT_EQ(lossy.frame().features->supplies.at(1).status, QStringLiteral("received"));
+    click(screen->panel(), QStringLiteral("sup-save"));
+    ASSERT_TRUE(waitUntil([&] { return screen->panel() == nullptr; }));
+    EXPECT_EQ(lossy.pricesSent, 2);
+    EXPECT_EQ(lossy.frame().features->supplies.at(1).status, QStringLiteral("priced"));
+}
+
+TEST_F(SuppliesOnDemo, PricedAfterTheUserWentOnToAnotherSupplyTheToastStillShows)
+{
+    SuppliesScreen *screen = open();
+    clickRow(screen, QStringLiteral("sup-row-3002"));
+    ASSERT_NE(screen->panel(), nullptr);
+    type(screen->panel(), QStringLiteral("sup-price-3"), QStringLiteral("45000"));
+    lossy.holdPrices = true;
+    click(screen->panel(), QStringLiteral("sup-save"));
+    ASSERT_TRUE(screen->panel()->isSaving());
+    clickRow(screen, QStringLiteral("sup-row-3001"));
+    lossy.priceGate.start(0);
+    ASSERT_TRUE(waitUntil([&] { return toastText() == orv::tr("sup.saved.priced"); })) << toastText().toStdString();
+    EXPECT_EQ(lossy.frame().features->supplies.at(1).status, QStringLiteral("priced"));
+    settle();
+    // The answer of the first supply leaves the second one's panel and its edits alone.
+    ASSERT_NE(screen->panel(), nullptr);
+    EXPECT_EQ(screen->panel()->pricing().supply.id, 3001);
+}
+
+TEST_F(SuppliesOnDemo, ARefusalAfterThePanelClosedShowsAsTheScreensToast)
+{
+    SuppliesScreen *screen = open();
+    clickRow(screen, QStringLiteral("sup-row-3002"));
+    ASSERT_NE(screen->panel(), nullptr);
+    type(screen->panel(), QStringLiteral("sup-price-3"), QStringLiteral("45000"));
+    lossy.priceRefusal =
+        ApiError(QStringLiteral("PRICE_FORBIDDEN"), QStringLiteral("Narxni faqat zevardor yoki rahbar qoʻyadi"), 409);
+    lossy.holdPrices = true;
+    click(screen->panel(), QStringLiteral("sup-save"));
+    ASSERT_TRUE(screen->panel()->isSaving());
+    // The header's close icon: the footer's close waits while the save runs.
+    auto *close = screen->panel()->findChild<QWidget *>(QStringLiteral("sup-panel-close"));
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+    settle();
+    lossy.priceGate.start(0);
+    ASSERT_TRUE(waitUntil([&] { return toastText() == QStringLiteral("Narxni faqat zevardor yoki rahbar qoʻyadi"); }))
+        << toastText().toStdString();
+    EXPECT_EQ(screen->panel(), nullptr);
+    EXPECT_EQ(lossy.frame().features->supplies.at(1).status, QStringLiteral("received"));
 }
 
 TEST_F(SuppliesOnDemo, ThePanelRoundsHalvesAsTyped)

@@ -238,6 +238,61 @@ TEST_F(WarehouseOnScreen, AFailedTabShowsItsRetryAndANewSearchStartsAtPageOne)
         EXPECT_TRUE(jr::s(jr::at(r, "name")).contains(QStringLiteral("Mel"), Qt::CaseInsensitive));
 }
 
+TEST_F(WarehouseOnScreen, AFailedReadShowsTheServersRefusalUnderItsLine)
+{
+    // Each tab and the report screen, refused once: the error view says what the server said (its
+    // message, else the text of its code), never only the generic line; the retry then loads.
+    const ApiError forbidden(QStringLiteral("FORBIDDEN"), QString(), 403);
+    const ApiError worded(QStringLiteral("FORBIDDEN"), QStringLiteral("Ombor hisobotlari yopiq"), 403);
+    const struct
+    {
+        const char *operation;
+        ApiError error;
+        QString want;
+    } cases[] = {
+        {"warehouseDashboard", forbidden, orv::tr("c.err.FORBIDDEN")},
+        {"warehouseStockLedger", worded, QStringLiteral("Ombor hisobotlari yopiq")},
+        {"warehouseOrdersUsage", ApiError(QStringLiteral("NETWORK"), QString()), orv::tr("c.err.NETWORK")},
+        {"warehouseReport", forbidden, orv::tr("c.err.FORBIDDEN")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.operation);
+        const QString operation = QString::fromLatin1(c.operation);
+        lossy.frame().inject(operation, c.error);
+        std::unique_ptr<QWidget> view;
+        QString key = QStringLiteral("wh-error");
+        if (operation == QLatin1String("warehouseDashboard"))
+            view = std::make_unique<WhDashboardTab>(services, QDate(2026, 3, 1), QDate(2026, 3, 18), std::nullopt);
+        else if (operation == QLatin1String("warehouseStockLedger"))
+            view = std::make_unique<WhProductsTab>(services, QStringLiteral("2026-03"), QString(), std::nullopt, true);
+        else if (operation == QLatin1String("warehouseOrdersUsage"))
+            view = std::make_unique<WhOrdersTab>(services, QDate(2026, 3, 1), QDate(2026, 3, 18), QString());
+        else {
+            auto screen = std::make_unique<WarehouseReportsScreen>(services);
+            screen->setTab(QStringLiteral("stock-balance"));
+            view = std::move(screen);
+            key = QStringLiteral("whr-error");
+        }
+        view->resize(1100, 700);
+        view->show();
+        const QString textKey = key + QStringLiteral("-text");
+        ASSERT_TRUE(waitUntil([&] { return view->findChild<PlainLabel *>(textKey) != nullptr; }));
+        EXPECT_EQ(view->findChild<PlainLabel *>(textKey)->text(), c.want);
+        if (auto *tab = qobject_cast<WhTabBase *>(view.get())) {
+            EXPECT_TRUE(tab->hasFailed());
+        }
+        click(view.get(), key + QStringLiteral("-retry"));
+        ASSERT_TRUE(waitUntil([&] {
+            if (auto *tab = qobject_cast<WhTabBase *>(view.get()))
+                return !tab->isBusy() && !tab->hasFailed();
+            auto *screen = static_cast<WarehouseReportsScreen *>(view.get());
+            return !screen->isLoading() && !screen->hasError();
+        }));
+        settle();
+        EXPECT_EQ(view->findChild<QWidget *>(key), nullptr);
+    }
+}
+
 TEST_F(WarehouseOnScreen, TheProductsTableFitsBesideTheRailWithItsGroupTitles)
 {
     // 1366 px less the rail, in Russian: the table shares the width, nothing scrolls

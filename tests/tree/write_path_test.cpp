@@ -90,7 +90,6 @@ const Allowed kAllowed[] = {
     // Its key is made of the counterparty, the period and the page's nonce (the act's own rule: the
     // same period saved again from one page replays the act), not by a KeyedWrite.
     {"screens/operations/recon_act_screen.cpp", "createReconAct"},
-    {"screens/stock/supply_price_panel.cpp", "priceSupply"},
     // The page runs on the API alone, without the session a KeyedWrite runs through.
     {"shell/phone_confirm_screen.cpp", "cancelOutflowConfirmation"},
 };

@@ -1,5 +1,6 @@
 #include "screens/stock/stock_overview_panel.h"
 
+#include "api/api_error.h"
 #include "api/json_rules.h"
 #include "api/orv_api.h"
 #include "l10n/tr.h"
@@ -34,15 +35,6 @@ namespace {
 QString ovText(const Json &v)
 {
     return v.is_null() ? QString() : jr::textForm(v);
-}
-
-const Json &ovSection(const std::optional<Json> &overview, std::string_view key)
-{
-    static const Json empty = Json::object();
-    if (!overview)
-        return empty;
-    const Json &v = jr::at(*overview, key);
-    return v.is_object() ? v : empty;
 }
 
 // A day of the request detail: the moment in local time as DD.MM.YYYY, "—" when it does not read.
@@ -205,52 +197,64 @@ void StockOverviewPanel::setRange(std::optional<QDate> from, std::optional<QDate
     spawn(load(), "load the stock overview");
 }
 
-QCoro::Task<> StockOverviewPanel::load()
+namespace {
+
+// The overview and the latest requests; the requests are none when their list could not be read.
+struct SovAnswer
 {
-    QPointer<StockOverviewPanel> self(this);
-    OrvApi *api = m_services.api;
-    if (!api)
-        co_return;
-    const quint64 generation = ++m_generation;
-    const std::optional<QDate> from = m_from, to = m_to;
-    m_loading = true;
-    rebuild();
-    std::optional<Json> overview;
-    try {
+    StockOverview overview;
+    std::optional<std::vector<MaterialRequestRow>> requests;
+};
+
+QCoro::Task<SovAnswer> sovFetch(OrvApi *api, std::optional<QDate> from, std::optional<QDate> to)
+{
+    SovAnswer out;
+    {
         auto task = api->stockOverview(from, to);
         const Json answer = co_await std::move(task);
-        overview = jr::at(answer, "data");
-    } catch (const std::exception &) {
+        const Json &data = jr::at(answer, "data");
+        if (!data.is_object())
+            throw ApiError(QStringLiteral("BAD_RESPONSE"), QString());
+        out.overview = StockOverview::fromJson(data);
     }
-    if (!self || generation != m_generation)
-        co_return;
-    if (!overview || !overview->is_object()) {
-        // The figures already shown stay; the line says they are not the period's.
-        m_error = true;
-        m_loading = false;
-        rebuild();
-        co_return;
-    }
-    std::optional<std::vector<Json>> requests;
     try {
         auto task = api->materialRequests(30);
         const Json answer = co_await std::move(task);
-        std::vector<Json> rows;
-        for (const Json &r : jr::at(answer, "data"))
-            if (r.is_object())
-                rows.push_back(r);
-        requests = std::move(rows);
+        out.requests = materialRequestRows(jr::at(answer, "data"));
     } catch (const std::exception &) {
     }
-    if (!self || generation != m_generation)
+    co_return out;
+}
+
+} // namespace
+
+QCoro::Task<> StockOverviewPanel::load()
+{
+    OrvApi *api = m_services.api;
+    if (!api)
         co_return;
-    m_overview = std::move(overview);
-    m_error = false;
-    m_requestsFailed = !requests.has_value();
-    if (requests)
-        m_requests = std::move(*requests);
-    m_loading = false;
+    const std::optional<QDate> from = m_from, to = m_to;
+    m_loading = true;
     rebuild();
+    std::function<QCoro::Task<SovAnswer>()> request = [api, from, to] { return sovFetch(api, from, to); };
+    auto task = m_loads.run(
+        std::move(request),
+        [this](SovAnswer answer) {
+            m_overview = std::move(answer.overview);
+            m_error = false;
+            m_requestsFailed = !answer.requests.has_value();
+            if (answer.requests)
+                m_requests = std::move(*answer.requests);
+            m_loading = false;
+            rebuild();
+        },
+        [this](const std::exception_ptr &) {
+            // The figures already shown stay; the line says they are not the period's.
+            m_error = true;
+            m_loading = false;
+            rebuild();
+        });
+    co_await std::move(task);
 }
 
 QCoro::Task<> StockOverviewPanel::showRequest(qint64 id)
@@ -281,29 +285,24 @@ void StockOverviewPanel::pickDate(bool from)
           "pick a day of the overview");
 }
 
-QWidget *StockOverviewPanel::requestRow(const Json &request)
+QWidget *StockOverviewPanel::requestRow(const MaterialRequestRow &request)
 {
-    auto *row = new OverviewHeader([this, id = jr::i(jr::at(request, "id"), 0)] {
-        spawn(showRequest(id), "open a material request");
-    });
-    row->setObjectName(QStringLiteral("sov-req-") + ovText(jr::at(request, "id")));
+    auto *row = new OverviewHeader([this, id = request.id] { spawn(showRequest(id), "open a material request"); });
+    row->setObjectName(QStringLiteral("sov-req-") + request.idText);
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(0, 4, 0, 4);
     h->setSpacing(12);
-    const Json &order = jr::at(request, "order_number");
     const QString cells[] = {
-        ovText(jr::at(request, "number")),
-        ovText(jr::at(request, "doc_date")).section(u'T', 0, 0),
-        order.is_null() ? orv::tr("sov.general") : ovText(order),
+        request.number,
+        request.day,
+        request.orderNumber.value_or(orv::tr("sov.general")),
     };
     for (const QString &c : cells)
         h->addWidget(new PlainLabel(c, Tx::tnum(Tx::cell())));
-    auto *status = new PlainLabel(ovText(jr::at(request, "status_label")), Tx::cellMuted());
+    auto *status = new PlainLabel(request.statusLabel, Tx::cellMuted());
     status->setMinimumWidth(40);
     h->addWidget(status, 1);
-    h->addWidget(new PlainLabel(countText("lang.sov.items", jr::i(jr::at(request, "items_count")),
-                                          ovText(jr::at(request, "items_count"))),
-                                Tx::cellMuted()));
+    h->addWidget(new PlainLabel(countText("lang.sov.items", request.itemsCount, request.itemsCountText), Tx::cellMuted()));
     h->addWidget(new PlainLabel(orv::tr("sov.detail"), Tx::cell().withColor(Pal::accent())));
     return row;
 }
@@ -355,47 +354,45 @@ void StockOverviewPanel::rebuild()
         column->addWidget(err);
     }
 
-    const Json &now = ovSection(m_overview, "stock_now");
+    // Before the first answer every figure is zero.
+    const StockOverview shown = m_overview.value_or(StockOverview());
     QString caption;
-    if (m_overview && jr::at(*m_overview, "stock_now").is_object())
-        caption = ovText(jr::at(now, "materials_in_stock")) + QStringLiteral(" / ") + ovText(jr::at(now, "materials")) +
-                  u' ' + orv::tr("sov.sub");
+    if (shown.hasStockNow)
+        caption = shown.materialsInStock + QStringLiteral(" / ") + shown.materials + u' ' + orv::tr("sov.sub");
     auto *tiles = new QHBoxLayout;
     tiles->setSpacing(12);
-    tiles->addWidget(ovTile("sov.now", overviewAmount(jr::at(now, "value")), Tone::Info, QStringLiteral("sov-now"), caption), 2);
-    tiles->addWidget(ovTile("sov.today", overviewAmount(jr::at(ovSection(m_overview, "today"), "net_out")), Tone::Warning,
-                            QStringLiteral("sov-today")), 1);
-    tiles->addWidget(ovTile("sov.month", overviewAmount(jr::at(ovSection(m_overview, "month"), "net_out")), Tone::Warning,
-                            QStringLiteral("sov-month")), 1);
-    tiles->addWidget(ovTile("sov.yearOut", overviewAmount(jr::at(ovSection(m_overview, "year"), "net_out")), Tone::Warning,
-                            QStringLiteral("sov-year-out")), 1);
-    tiles->addWidget(ovTile("sov.yearIn", overviewAmount(jr::at(ovSection(m_overview, "year"), "in")), Tone::Success,
-                            QStringLiteral("sov-year-in")), 1);
+    tiles->addWidget(ovTile("sov.now", overviewAmount(shown.stockValue), Tone::Info, QStringLiteral("sov-now"), caption), 2);
+    tiles->addWidget(ovTile("sov.today", overviewAmount(shown.todayNetOut), Tone::Warning, QStringLiteral("sov-today")), 1);
+    tiles->addWidget(ovTile("sov.month", overviewAmount(shown.monthNetOut), Tone::Warning, QStringLiteral("sov-month")), 1);
+    tiles->addWidget(ovTile("sov.yearOut", overviewAmount(shown.yearNetOut), Tone::Warning, QStringLiteral("sov-year-out")), 1);
+    tiles->addWidget(ovTile("sov.yearIn", overviewAmount(shown.yearIn), Tone::Success, QStringLiteral("sov-year-in")), 1);
     column->addLayout(tiles);
 
     if (m_expanded) {
         // The server's ISO days as every screen writes dates.
-        const auto day = [this](const char *key) {
-            const QString text = m_overview ? ovText(jr::at(*m_overview, key)) : QString();
+        const auto day = [](const QString &text) {
             const std::optional<QDateTime> date = Fmt::parseDate(text);
             return date ? Fmt::date(date->date()) : text;
         };
-        const QString from = day("from");
-        const QString to = day("to");
+        const QString from = day(shown.from);
+        const QString to = day(shown.to);
         column->addWidget(new PlainLabel(orv::tr("sov.range") + QStringLiteral(": ") + from + QStringLiteral(" — ") + to,
                                          Tx::bodyMuted()));
-        const Json &range = ovSection(m_overview, "range");
         auto *rangeTiles = new QHBoxLayout;
         rangeTiles->setSpacing(12);
         const struct
         {
             const char *label, *key;
+            const Money &amount;
             Tone tone;
-        } figures[] = {{"sov.in", "in", Tone::Success},          {"sov.out", "out", Tone::Warning},
-                       {"sov.orders", "to_orders", Tone::Info},  {"sov.defect", "defect", Tone::Danger},
-                       {"sov.unfit", "unfit", Tone::Danger},     {"sov.net", "net_out", Tone::Neutral}};
+        } figures[] = {{"sov.in", "in", shown.range.in, Tone::Success},
+                       {"sov.out", "out", shown.range.out, Tone::Warning},
+                       {"sov.orders", "to_orders", shown.range.toOrders, Tone::Info},
+                       {"sov.defect", "defect", shown.range.defect, Tone::Danger},
+                       {"sov.unfit", "unfit", shown.range.unfit, Tone::Danger},
+                       {"sov.net", "net_out", shown.range.netOut, Tone::Neutral}};
         for (const auto &f : figures) {
-            StatTile *t = ovTile(f.label, overviewAmount(jr::at(range, f.key)), f.tone,
+            StatTile *t = ovTile(f.label, overviewAmount(f.amount), f.tone,
                                  QStringLiteral("sov-range-") + QString::fromLatin1(f.key));
             if (QLatin1String(f.key) == QLatin1String("net_out"))
                 t->setToolTip(orv::tr("sov.netTip"));
@@ -404,25 +401,17 @@ void StockOverviewPanel::rebuild()
         column->addLayout(rangeTiles);
 
         column->addWidget(new PlainLabel(orv::tr("sov.ordersTitle"), Tx::bodyStrong()));
-        std::vector<Json> orders;
-        if (m_overview) {
-            const Json &list = jr::at(*m_overview, "orders");
-            if (list.is_array())
-                for (const Json &o : list)
-                    if (o.is_object())
-                        orders.push_back(o);
-        }
-        if (orders.empty()) {
+        if (shown.orders.empty()) {
             column->addWidget(new PlainLabel(orv::tr("sov.none"), Tx::bodyMuted()));
         } else {
             auto *list = new QWidget;
             auto *lc = new QVBoxLayout(list);
             lc->setContentsMargins(0, 0, 0, 0);
             lc->setSpacing(4);
-            for (const Json &o : orders) {
+            for (const StockOverview::OrderUse &o : shown.orders) {
                 auto *r = new QHBoxLayout;
-                r->addWidget(new PlainLabel(ovText(jr::at(o, "order")), Tx::cell()), 1);
-                r->addWidget(new PlainLabel(overviewAmount(jr::at(o, "value")), Tx::tnum(Tx::cell())));
+                r->addWidget(new PlainLabel(o.order, Tx::cell()), 1);
+                r->addWidget(new PlainLabel(overviewAmount(o.value), Tx::tnum(Tx::cell())));
                 lc->addLayout(r);
             }
             auto *scroll = new QScrollArea;
@@ -448,7 +437,7 @@ void StockOverviewPanel::rebuild()
             auto *lc = new QVBoxLayout(list);
             lc->setContentsMargins(0, 0, 0, 0);
             lc->setSpacing(0);
-            for (const Json &r : m_requests)
+            for (const MaterialRequestRow &r : m_requests)
                 lc->addWidget(requestRow(r));
             auto *scroll = new QScrollArea;
             scroll->setObjectName(QStringLiteral("sov-requests"));

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "api/json.h"
+#include "api/models/warehouse.h"
+#include "widgets/load_runner.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -33,26 +34,26 @@ public:
     QCoro::Task<> load();
     QCoro::Task<> showRequest(qint64 id);
 
-    const std::optional<Json> &overview() const { return m_overview; }
-    const std::vector<Json> &requests() const { return m_requests; }
+    const std::optional<StockOverview> &overview() const { return m_overview; }
+    const std::vector<MaterialRequestRow> &requests() const { return m_requests; }
     bool hasError() const { return m_error; }
     bool requestsFailed() const { return m_requestsFailed; }
 
 private:
     void rebuild();
-    QWidget *requestRow(const Json &request);
+    QWidget *requestRow(const MaterialRequestRow &request);
     void pickDate(bool from);
 
     Services &m_services;
     std::optional<QDate> m_from;
     std::optional<QDate> m_to;
-    std::optional<Json> m_overview;
-    std::vector<Json> m_requests;
+    std::optional<StockOverview> m_overview;
+    std::vector<MaterialRequestRow> m_requests;
     bool m_loading = false;
     bool m_error = false;
     bool m_requestsFailed = false;
     bool m_expanded = false;
-    quint64 m_generation = 0;
+    LoadRunner m_loads{this};
     QVBoxLayout *m_column;
     QWidget *m_body = nullptr;
 };

@@ -111,6 +111,13 @@ QString overviewAmount(const Json &value)
     return (negative && n != 0 ? QStringLiteral("-") : QString()) + Fmt::group(n) + u' ' + Fmt::currency();
 }
 
+QString overviewAmount(const Money &value)
+{
+    const BigInt whole = value.wholeSomAbs();
+    return (value.isNegative() && whole != 0 ? QStringLiteral("-") : QString()) + Fmt::group(whole) + u' ' +
+           Fmt::currency();
+}
+
 std::pair<QDate, QDate> overviewPreset(const QString &preset, const QDate &today)
 {
     if (preset == QLatin1String("month"))

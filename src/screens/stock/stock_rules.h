@@ -40,6 +40,7 @@ QString stockQty(double x);
 // An amount of the overview panel: the value's text cut at its point, grouped, "-" for a negative,
 // then the currency word of the language on screen. Decimals are cut off; no value or no number is 0.
 QString overviewAmount(const Json &value);
+QString overviewAmount(const Money &value);
 
 // The first and last day of a preset of the overview panel ("today", "month", "year") on `today`.
 std::pair<QDate, QDate> overviewPreset(const QString &preset, const QDate &today);

@@ -178,11 +178,11 @@ void SuppliesScreen::select(const std::optional<Supply> &supply)
                         self->select(std::nullopt);
                 });
         },
-        [self](QString status) {
+        [self, id = supply->id](QString status) {
             if (self)
-                QTimer::singleShot(0, self, [self, status] {
+                QTimer::singleShot(0, self, [self, status, id] {
                     if (self)
-                        self->onSaved(status);
+                        self->onSaved(status, id);
                 });
         });
     m_rowLayout->addWidget(m_panel);
@@ -198,13 +198,14 @@ void SuppliesScreen::refreshColumns()
     m_list->typedTable()->setContent(columns(), OrvTable<Supply>::Rows(page, &page->rows));
 }
 
-void SuppliesScreen::onSaved(const QString &status)
+void SuppliesScreen::onSaved(const QString &status, qint64 supplyId)
 {
     if (status == QLatin1String("priced"))
         Toast::show(this, orv::tr("sup.saved.priced"), Tone::Success);
     else
         Toast::show(this, orv::tr("sup.saved.partial"), Tone::Info);
-    select(std::nullopt);
+    if (!m_panel || m_panel->pricing().supply.id == supplyId)
+        select(std::nullopt);
     spawn(m_controller.refresh(), "reload the supplies");
 }
 

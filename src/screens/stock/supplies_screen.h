@@ -29,7 +29,9 @@ public:
     DataListController &controller() { return m_controller; }
     void setStatus(const QString &status);
     void select(const std::optional<Supply> &supply);
-    void onSaved(const QString &status);
+    // A supply was priced (its new status): the toast and the reload; its panel, when still open, closes.
+    // A panel closed during the save leaves another supply's panel open.
+    void onSaved(const QString &status, qint64 supplyId);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -1,10 +1,10 @@
 #include "screens/stock/supply_price_panel.h"
 
-#include "api/api_error.h"
 #include "api/orv_api.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
+#include "screens/keyed_write.h"
 #include "screens/stock/stock_rules.h"
 #include "session/services.h"
 #include "theme/palette.h"
@@ -69,6 +69,7 @@ SupplyPricePanel::SupplyPricePanel(Services &services, Supply supply, std::funct
     , m_pricing(std::move(supply))
     , m_onClose(std::move(onClose))
     , m_onSaved(std::move(onSaved))
+    , m_write(new KeyedWrite(services, this))
 {
     setObjectName(QStringLiteral("sup-panel-") + QString::number(m_pricing.supply.id));
     const Supply &s = m_pricing.supply;
@@ -212,10 +213,16 @@ SupplyPricePanel::SupplyPricePanel(Services &services, Supply supply, std::funct
         cardColumn->addWidget(footer);
     }
     outer->addWidget(new Panel(card));
+    connect(m_write, &KeyedWrite::changed, this, &SupplyPricePanel::redraw);
     redraw();
 }
 
 SupplyPricePanel::~SupplyPricePanel() = default;
+
+bool SupplyPricePanel::isSaving() const
+{
+    return m_write->isBusy();
+}
 
 QLineEdit *SupplyPricePanel::numberInput(const QString &key, const QString &text,
                                          std::function<void(const QString &)> onEdit)
@@ -338,14 +345,14 @@ void SupplyPricePanel::redraw()
     if (m_error)
         m_errorBanner->setText(*m_error);
     if (m_save) {
-        m_save->setBusy(m_saving);
-        m_close->setEnabled(!m_saving);
+        m_save->setBusy(m_write->isBusy());
+        m_close->setEnabled(!m_write->isBusy());
     }
 }
 
 QCoro::Task<> SupplyPricePanel::save()
 {
-    if (m_saving)
+    if (m_write->isBusy())
         co_return;
     if (const std::optional<QString> error = m_pricing.saveError()) {
         m_error = orv::tr(error->toStdString());
@@ -353,36 +360,37 @@ QCoro::Task<> SupplyPricePanel::save()
         co_return;
     }
     QPointer<SupplyPricePanel> self(this);
+    // Where the outcome goes when the panel is closed before the answer: the screen it stood in.
+    QPointer<QWidget> host(parentWidget());
+    const std::function<void(QString)> onSaved = m_onSaved;
     const qint64 id = m_pricing.supply.id;
     QList<SupplyPriceLine> lines;
     for (const SupplyPricing::Line &l : m_pricing.lines)
         lines << l.toLine();
     const double vat = parseNum(m_pricing.vat).value_or(0);
     OrvApi *api = m_services.api;
-    m_saving = true;
     m_error.reset();
+    // The server takes the prices without a key: they set the supply's figures, so a second send of
+    // the same prices changes nothing the first did not.
+    auto call = [api, id, lines, vat] { return api->priceSupply(id, lines, vat); };
+    auto saving = m_write->sendOnce(std::move(call));
     redraw();
-    std::optional<QString> status;
-    std::optional<QString> failure;
-    try {
-        auto task = api->priceSupply(id, std::move(lines), vat);
-        status = co_await std::move(task);
-    } catch (const ApiError &e) {
-        failure = e.userMessage();
-    } catch (const std::exception &) {
-    }
-    if (!self)
+    const WriteAnswer<QString> answer = co_await std::move(saving);
+    if (answer.end == WriteEnd::Skipped)
         co_return;
-    m_saving = false;
-    if (status) {
-        redraw();
-        if (m_onSaved) {
-            const auto saved = m_onSaved;
-            saved(*status);
-        }
+    if (answer.end == WriteEnd::Done) {
+        if (onSaved)
+            onSaved(answer.value.value_or(QString()));
         co_return;
     }
-    m_error = failure;
+    if (!self) {
+        if (host)
+            answer.report(host);
+        co_return;
+    }
+    if (answer.showApproval(this))
+        co_return;
+    m_error = answer.text();
     redraw();
 }
 

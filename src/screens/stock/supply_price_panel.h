@@ -16,12 +16,15 @@ namespace orv {
 
 class Btn;
 class InfoBanner;
+class KeyedWrite;
 class PlainLabel;
 struct Services;
 
 // The side panel in which one supply is priced: per line a net unit price or a gross total and the
 // freight, the figures following the typing, the totals, and the save. Read-only, with a banner that
-// says why, when the supply cannot be priced here.
+// says why, when the supply cannot be priced here. The save goes through the keyed-write piece: one
+// send at a time, and its outcome reaches the screen (`onSaved`, or the failure as the page's toast)
+// also when the panel was closed while it was on its way.
 class SupplyPricePanel final : public QWidget
 {
     Q_OBJECT
@@ -31,6 +34,7 @@ public:
     ~SupplyPricePanel() override;
 
     const SupplyPricing &pricing() const { return m_pricing; }
+    bool isSaving() const;
     QCoro::Task<> save();
 
 private:
@@ -43,7 +47,7 @@ private:
     SupplyPricing m_pricing;
     std::function<void()> m_onClose;
     std::function<void(QString)> m_onSaved;
-    bool m_saving = false;
+    KeyedWrite *m_write;
     std::optional<QString> m_error;
     struct LineFigures
     {

@@ -1,5 +1,6 @@
 #include "screens/stock/warehouse_reports_screen.h"
 
+#include "api/api_error.h"
 #include "api/json_rules.h"
 #include "api/orv_api.h"
 #include "l10n/text_rules.h"
@@ -11,6 +12,7 @@
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
+#include "widgets/error_text.h"
 #include "widgets/flow_layout.h"
 #include "widgets/list/cells.h"
 #include "widgets/page_header.h"
@@ -211,104 +213,121 @@ QCoro::Task<> WarehouseReportsScreen::loadCategories()
     render();
 }
 
+namespace {
+
+// One page of a report or of the movement journal as the screen shows it.
+struct WhrPage
+{
+    std::vector<Json> rows;
+    Json totals = Json::object();
+    Json meta = Json::object();
+    // The month's sums over the journal; empty for a whole year or when they could not be read.
+    Json movementTotals = Json::object();
+};
+
+QCoro::Task<WhrPage> whrReport(OrvApi *api, QString tab, WhReportQuery query)
+{
+    auto task = api->warehouseReport(tab, query);
+    const Json answer = co_await std::move(task);
+    const Json &data = jr::at(answer, "data");
+    const Json &rows = jr::at(data, "rows");
+    const Json &totals = jr::at(data, "totals");
+    if (!data.is_object() || !(rows.is_null() || rows.is_array()) || !(totals.is_null() || totals.is_object()))
+        throw ApiError(QStringLiteral("BAD_RESPONSE"), QString());
+    WhrPage page;
+    if (rows.is_array())
+        for (const Json &r : rows)
+            if (r.is_object())
+                page.rows.push_back(r);
+    if (totals.is_object())
+        page.totals = totals;
+    const Json &meta = jr::at(data, "meta");
+    if (meta.is_object())
+        page.meta = meta;
+    else if (jr::at(answer, "meta").is_object())
+        page.meta = jr::at(answer, "meta");
+    co_return page;
+}
+
+// The journal's page; for a chosen month also the month's sums from the ledger.
+QCoro::Task<WhrPage> whrMovements(OrvApi *api, WhMovementsQuery query, std::optional<QString> ledgerMonth)
+{
+    auto task = api->warehouseMovements(query);
+    const Json answer = co_await std::move(task);
+    WhrPage page;
+    page.rows = wh::movementRows(jr::at(answer, "data"));
+    if (jr::at(answer, "meta").is_object())
+        page.meta = jr::at(answer, "meta");
+    if (ledgerMonth) {
+        WhLedgerQuery lq;
+        lq.month = *ledgerMonth;
+        lq.perPage = 1;
+        try {
+            auto ledger = api->warehouseStockLedger(lq);
+            const Json l = co_await std::move(ledger);
+            const Json &t = jr::at(jr::at(l, "data"), "totals");
+            if (t.is_object())
+                page.movementTotals = t;
+        } catch (const std::exception &) {
+            // The cards stay hidden; the journal itself stands.
+        }
+    }
+    co_return page;
+}
+
+} // namespace
+
 QCoro::Task<> WarehouseReportsScreen::load()
 {
-    QPointer<WarehouseReportsScreen> self(this);
-    const quint64 generation = ++m_generation;
+    m_failure = nullptr;
     if (analytics()) {
+        // The hosted tab loads for itself; an answer of the report shown before is no one's.
+        m_loads.drop();
         m_loading = false;
-        m_error = false;
         render();
         co_return;
     }
     m_loading = true;
-    m_error = false;
     render();
-    if (m_tab == QLatin1String("movements")) {
-        co_await loadMovements(generation);
-        co_return;
-    }
-    m_movementTotals = Json::object();
     OrvApi *api = m_services.api;
-    const QString tab = m_tab;
-    const WhReportQuery query = wh::reportQuery(tab, m_group, m_search, m_page, m_period);
-    std::optional<Json> answer;
-    try {
-        auto task = api->warehouseReport(tab, query);
-        answer = co_await std::move(task);
-    } catch (const std::exception &) {
+    const bool movements = m_tab == QLatin1String("movements");
+    std::function<QCoro::Task<WhrPage>()> request;
+    if (movements) {
+        const auto [from, to] = m_period.range();
+        WhMovementsQuery q;
+        q.from = from;
+        q.to = to;
+        q.direction = m_direction;
+        q.search = m_search;
+        q.page = m_page;
+        q.perPage = 100;
+        const std::optional<QString> month =
+            m_period.month ? std::optional<QString>(m_period.report()) : std::nullopt;
+        request = [api, q, month] { return whrMovements(api, q, month); };
+    } else {
+        m_movementTotals = Json::object();
+        const QString tab = m_tab;
+        const WhReportQuery query = wh::reportQuery(tab, m_group, m_search, m_page, m_period);
+        request = [api, tab, query] { return whrReport(api, tab, query); };
     }
-    if (!self || generation != m_generation)
-        co_return;
-    m_loading = false;
-    const Json &data = answer ? jr::at(*answer, "data") : Json();
-    const Json &rows = jr::at(data, "rows");
-    const Json &totals = jr::at(data, "totals");
-    if (!answer || !data.is_object() || !(rows.is_null() || rows.is_array()) ||
-        !(totals.is_null() || totals.is_object())) {
-        m_error = true;
-        render();
-        co_return;
-    }
-    m_rows.clear();
-    if (rows.is_array())
-        for (const Json &r : rows)
-            if (r.is_object())
-                m_rows.push_back(r);
-    m_totals = totals.is_object() ? totals : Json::object();
-    const Json &meta = jr::at(data, "meta");
-    m_meta = meta.is_object() ? meta : (jr::at(*answer, "meta").is_object() ? jr::at(*answer, "meta") : Json::object());
-    render();
-}
-
-QCoro::Task<> WarehouseReportsScreen::loadMovements(quint64 generation)
-{
-    QPointer<WarehouseReportsScreen> self(this);
-    OrvApi *api = m_services.api;
-    const auto [from, to] = m_period.range();
-    WhMovementsQuery q;
-    q.from = from;
-    q.to = to;
-    q.direction = m_direction;
-    q.search = m_search;
-    q.page = m_page;
-    q.perPage = 100;
-    const std::optional<int> month = m_period.month;
-    const QString ledgerMonth = m_period.report();
-    std::optional<Json> answer;
-    Json totals = Json::object();
-    try {
-        auto task = api->warehouseMovements(q);
-        answer = co_await std::move(task);
-        if (self && generation == m_generation && month) {
-            WhLedgerQuery lq;
-            lq.month = ledgerMonth;
-            lq.perPage = 1;
-            try {
-                auto ledger = api->warehouseStockLedger(lq);
-                const Json l = co_await std::move(ledger);
-                const Json &t = jr::at(jr::at(l, "data"), "totals");
-                if (t.is_object())
-                    totals = t;
-            } catch (const std::exception &) {
-                // The cards stay hidden; the journal itself stands.
-            }
-        }
-    } catch (const std::exception &) {
-    }
-    if (!self || generation != m_generation)
-        co_return;
-    m_loading = false;
-    if (!answer) {
-        m_error = true;
-        render();
-        co_return;
-    }
-    m_rows = wh::movementRows(jr::at(*answer, "data"));
-    m_totals = Json::object();
-    m_meta = jr::at(*answer, "meta").is_object() ? jr::at(*answer, "meta") : Json::object();
-    m_movementTotals = totals;
-    render();
+    auto task = m_loads.run(
+        std::move(request),
+        [this, movements](WhrPage page) {
+            m_loading = false;
+            m_rows = std::move(page.rows);
+            m_totals = std::move(page.totals);
+            m_meta = std::move(page.meta);
+            if (movements)
+                m_movementTotals = std::move(page.movementTotals);
+            render();
+        },
+        [this](std::exception_ptr failure) {
+            // The rows and the pager of the last answer stay under the error.
+            m_loading = false;
+            m_failure = std::move(failure);
+            render();
+        });
+    co_await std::move(task);
 }
 
 void WarehouseReportsScreen::syncFilters()
@@ -420,9 +439,10 @@ QWidget *WarehouseReportsScreen::content()
     }
     if (m_loading) {
         column->addWidget(wh::busyView(), 1);
-    } else if (m_error) {
+    } else if (m_failure) {
         column->addWidget(wh::errorView(whrT(QStringLiteral("loadFailed")), whrT(QStringLiteral("retry")),
-                                        [this] { spawn(load(), "reload the warehouse report"); }, QStringLiteral("whr-error")),
+                                        [this] { spawn(load(), "reload the warehouse report"); }, QStringLiteral("whr-error"),
+                                        errorDisplayText(m_failure)),
                           1);
     } else if (!m_rows.empty()) {
         column->addWidget(reportTable(), 1);

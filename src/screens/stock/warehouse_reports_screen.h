@@ -2,11 +2,13 @@
 
 #include "api/json.h"
 #include "screens/stock/wh_format.h"
+#include "widgets/load_runner.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -51,7 +53,7 @@ public:
     const Json &meta() const { return m_meta; }
     const Json &movementTotals() const { return m_movementTotals; }
     bool isLoading() const { return m_loading; }
-    bool hasError() const { return m_error; }
+    bool hasError() const { return bool(m_failure); }
     int pageNumber() const { return m_page; }
     QWidget *hosted() const { return m_hosted; }
 
@@ -61,7 +63,6 @@ private:
     void syncFilters();
     QWidget *content();
     QWidget *reportTable();
-    QCoro::Task<> loadMovements(quint64 generation);
 
     Services &m_services;
     QString m_tab = QStringLiteral("dashboard");
@@ -77,8 +78,8 @@ private:
     Json m_meta = Json::object();
     Json m_movementTotals = Json::object();
     bool m_loading = true;
-    bool m_error = false;
-    quint64 m_generation = 0;
+    std::exception_ptr m_failure;
+    LoadRunner m_loads{this};
 
     QWidget *m_chips = nullptr;
     FlowLayout *m_chipsLayout = nullptr;

@@ -1,5 +1,6 @@
 #include "screens/stock/wh_tabs.h"
 
+#include "api/api_error.h"
 #include "api/json_rules.h"
 #include "api/orv_api.h"
 #include "l10n/tr.h"
@@ -11,6 +12,7 @@
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
+#include "widgets/error_text.h"
 #include "widgets/flow_layout.h"
 #include "widgets/icon_btn.h"
 #include "widgets/list/cells.h"
@@ -92,28 +94,41 @@ WhTabBase::WhTabBase(Services &services, QWidget *parent)
     m_column->setContentsMargins(0, 0, 0, 0);
 }
 
+namespace {
+
+// The answer's "data", which must be an object; the answer of a page that is not one is unreadable.
+QCoro::Task<Json> whTabData(std::function<QCoro::Task<Json>()> request)
+{
+    auto task = request();
+    const Json answer = co_await std::move(task);
+    const Json &data = jr::at(answer, "data");
+    if (!data.is_object())
+        throw ApiError(QStringLiteral("BAD_RESPONSE"), QString());
+    co_return data;
+}
+
+} // namespace
+
 QCoro::Task<> WhTabBase::run(std::function<QCoro::Task<Json>()> request)
 {
-    QPointer<WhTabBase> self(this);
-    const quint64 generation = ++m_generation;
     m_busy = true;
-    m_failed = false;
+    m_failure = nullptr;
     render();
-    std::optional<Json> data;
-    try {
-        auto task = request();
-        const Json answer = co_await std::move(task);
-        data = jr::at(answer, "data");
-    } catch (const std::exception &) {
-    }
-    if (!self || generation != m_generation)
-        co_return;
-    m_busy = false;
-    if (data && data->is_object())
-        m_data = std::move(*data);
-    else
-        m_failed = true;
-    render();
+    // The request and its task are locals: GCC 12 destroys a lambda written inside co_await twice.
+    std::function<QCoro::Task<Json>()> load = [request = std::move(request)] { return whTabData(request); };
+    auto task = m_loads.run(
+        std::move(load),
+        [this](Json data) {
+            m_busy = false;
+            m_data = std::move(data);
+            render();
+        },
+        [this](std::exception_ptr failure) {
+            m_busy = false;
+            m_failure = std::move(failure);
+            render();
+        });
+    co_await std::move(task);
 }
 
 void WhTabBase::render()
@@ -124,8 +139,9 @@ void WhTabBase::render()
     }
     if (m_busy)
         m_content = wh::busyView();
-    else if (m_failed)
-        m_content = wh::errorView(orv::tr("wh.loadFailed"), orv::tr("wh.retry"), [this] { retry(); });
+    else if (m_failure)
+        m_content = wh::errorView(orv::tr("wh.loadFailed"), orv::tr("wh.retry"), [this] { retry(); },
+                                  QStringLiteral("wh-error"), errorDisplayText(m_failure));
     else
         m_content = page();
     m_column->addWidget(m_content, 1);
@@ -509,7 +525,7 @@ void WhOrdersTab::setInputs(QDate from, QDate to, QString search)
     m_page = 1;
     m_selected.reset();
     m_detail.reset();
-    ++m_detailGeneration;
+    m_detailLoads.drop();
     spawn(load(), "load the orders usage");
 }
 
@@ -536,42 +552,51 @@ QCoro::Task<> WhOrdersTab::load()
     co_await std::move(task);
 }
 
-QCoro::Task<> WhOrdersTab::show(Json row)
+namespace {
+
+// The movements and waste of one order; an answer without a readable detail counts as empty.
+QCoro::Task<Json> whOrderDetail(OrvApi *api, qint64 orderId)
 {
-    QPointer<WhOrdersTab> self(this);
-    m_selected = row;
-    m_detail.reset();
-    const quint64 generation = ++m_detailGeneration;
-    render();
-    OrvApi *api = m_services.api;
-    const qint64 id = jr::i(jr::at(row, "order_id"), 0);
-    std::optional<Json> detail;
+    Json empty = Json::object();
+    empty["movements"] = Json::array();
+    empty["waste"] = Json::array();
     try {
-        auto task = api->warehouseOrderUsage(id);
+        auto task = api->warehouseOrderUsage(orderId);
         const Json answer = co_await std::move(task);
         const Json &data = jr::at(answer, "data");
         if (data.is_object())
-            detail = data;
+            co_return data;
     } catch (const std::exception &) {
     }
-    // Another order chosen, or the panel closed, meanwhile: this answer is no one's.
-    if (!self || generation != m_detailGeneration)
-        co_return;
-    if (!detail) {
-        Json empty = Json::object();
-        empty["movements"] = Json::array();
-        empty["waste"] = Json::array();
-        detail = std::move(empty);
-    }
-    m_detail = std::move(detail);
+    co_return empty;
+}
+
+} // namespace
+
+QCoro::Task<> WhOrdersTab::show(Json row)
+{
+    m_selected = row;
+    m_detail.reset();
+    OrvApi *api = m_services.api;
+    const qint64 id = jr::i(jr::at(row, "order_id"), 0);
+    // Another order chosen, or the panel closed, meanwhile: the runner drops this answer as no one's.
+    std::function<QCoro::Task<Json>()> request = [api, id] { return whOrderDetail(api, id); };
     render();
+    auto task = m_detailLoads.run(
+        std::move(request),
+        [this](Json detail) {
+            m_detail = std::move(detail);
+            render();
+        },
+        [](const std::exception_ptr &) {});
+    co_await std::move(task);
 }
 
 void WhOrdersTab::closePanel()
 {
     m_selected.reset();
     m_detail.reset();
-    ++m_detailGeneration;
+    m_detailLoads.drop();
     render();
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "api/json.h"
+#include "widgets/load_runner.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
 #include <QWidget>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -16,13 +18,15 @@ namespace orv {
 struct Services;
 
 // What the three analytics tabs share: the content shown through the load's state (busy, failed
-// with a retry, or the page), and a generation number so that only the newest load is shown.
+// with the failure's text and a retry, or the page); only the newest load is shown.
 class WhTabBase : public QWidget
 {
     Q_OBJECT
 public:
     bool isBusy() const { return m_busy; }
-    bool hasFailed() const { return m_failed; }
+    bool hasFailed() const { return bool(m_failure); }
+    // What the newest load threw; null unless it failed.
+    const std::exception_ptr &failure() const { return m_failure; }
     // The answer's "data" of the newest successful load.
     const Json &data() const { return m_data; }
 
@@ -41,8 +45,8 @@ protected:
 
 private:
     bool m_busy = true;
-    bool m_failed = false;
-    quint64 m_generation = 0;
+    std::exception_ptr m_failure;
+    LoadRunner m_loads{this};
     QVBoxLayout *m_column;
     QWidget *m_content = nullptr;
 };
@@ -122,7 +126,7 @@ private:
     int m_page = 1;
     std::optional<Json> m_selected;
     std::optional<Json> m_detail;
-    quint64 m_detailGeneration = 0;
+    LoadRunner m_detailLoads{this};
 };
 
 } // namespace orv

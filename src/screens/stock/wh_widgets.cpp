@@ -93,7 +93,8 @@ QWidget *busyView()
     return box;
 }
 
-QWidget *errorView(const QString &text, const QString &retryLabel, std::function<void()> retry, const QString &key)
+QWidget *errorView(const QString &text, const QString &retryLabel, std::function<void()> retry, const QString &key,
+                   const QString &detail)
 {
     auto *box = new QWidget;
     box->setObjectName(key);
@@ -102,6 +103,13 @@ QWidget *errorView(const QString &text, const QString &retryLabel, std::function
     auto *t = new PlainLabel(text, Tx::body());
     t->setAlignment(Qt::AlignCenter);
     column->addWidget(t, 0, Qt::AlignCenter);
+    if (!detail.isEmpty()) {
+        auto *why = new PlainLabel(detail, Tx::bodyMuted());
+        why->setObjectName(key + QStringLiteral("-text"));
+        why->setAlignment(Qt::AlignCenter);
+        why->setWordWrap(true);
+        column->addWidget(why, 0, Qt::AlignCenter);
+    }
     column->addSpacing(8);
     column->addWidget(Btn::secondary(retryLabel, {.key = key + QStringLiteral("-retry"), .onPressed = std::move(retry)}), 0,
                       Qt::AlignCenter);

@@ -26,9 +26,10 @@ QWidget *kpi(const QString &id, const QString &label, const QString &value, std:
 // A wrapping row of tiles, 10 apart.
 QWidget *kpiRow(const std::vector<QWidget *> &tiles);
 QWidget *busyView();
-// The load's failure with a retry.
+// The load's failure with a retry: the line, what went wrong (its display text, when given) and the
+// retry button.
 QWidget *errorView(const QString &text, const QString &retryLabel, std::function<void()> retry,
-                   const QString &key = QStringLiteral("wh-error"));
+                   const QString &key = QStringLiteral("wh-error"), const QString &detail = QString());
 // A titled white card.
 QWidget *card(const QString &title, QWidget *body, const QString &key = {});
 
