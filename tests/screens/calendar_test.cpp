@@ -189,6 +189,44 @@ TEST_F(CashbookTest, TheOverdueCaptionAddsUpToTheTotal)
     EXPECT_TRUE(caption.contains(QStringLiteral("other expenses"))) << caption.toStdString();
 }
 
+// The week's answer comes late, after the overdue tab's: the totals row keeps the overdue tab's
+// figures, as the list does.
+TEST_F(CashbookTest, ALateAnswerForAnEarlierTabLeavesTheTotalsAlone)
+{
+    LangGuard lang(AppLang::En);
+    const QString weekEnd = calendarRange(QStringLiteral("week"), std::nullopt, QDate(2025, 3, 14)).to.toString(Qt::ISODate);
+    int weekAsked = 0;
+    s.server.on(QStringLiteral("GET /v1/accounting/calendar"), [weekEnd, &weekAsked](const HttpRequest &r) {
+        const bool week = r.url.query(QUrl::FullyDecoded).contains(weekEnd);
+        weekAsked += week ? 1 : 0;
+        Json data = Json::object();
+        data["days"] = Json::array();
+        data["items"] = Json::array();
+        data["overdue"] = Json{{"customer", "0"}, {"supplier", "0"}, {"salary", "0"},
+                               {"expense", week ? "2280000.00" : "5550000.00"}};
+        return ShellApi::data(data, std::chrono::milliseconds(week ? 300 : 0));
+    });
+    ShellController shell(true);
+    auto *screen = new CalendarScreen(s.services, &shell);
+    showRoot(screen);
+    ASSERT_TRUE(waitUntil([&] { return weekAsked == 1; }));
+    screen->setTab(QStringLiteral("overdue"));
+    const auto caption = [&] {
+        auto *tile = screen->findChild<StatTile *>(QStringLiteral("cal-overdue"));
+        auto *label = tile ? tile->findChild<QLabel *>(QStringLiteral("stat-caption")) : nullptr;
+        return label ? label->text() : QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return caption().contains(Fmt::compact(Money::som(5550000))); }))
+        << caption().toStdString();
+    // The week's answer arrives now.
+    ASSERT_TRUE(waitUntil([&] { return s.server.api.transport->inFlight() == 0; }));
+    settle();
+    EXPECT_TRUE(caption().contains(Fmt::compact(Money::som(5550000)))) << caption().toStdString();
+    EXPECT_FALSE(caption().contains(Fmt::compact(Money::som(2280000)))) << caption().toStdString();
+    EXPECT_TRUE(screen->list()->hasPage());
+    EXPECT_FALSE(screen->list()->isLoading());
+}
+
 // 500 scripted items with amounts from one tiyin to a quadrillion soʻm: every amount fits its cell.
 TEST_F(CashbookTest, CalendarOfFiveHundredItemsDrawsEveryAmountWhole)
 {

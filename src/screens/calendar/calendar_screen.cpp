@@ -230,10 +230,9 @@ CalendarScreen::CalendarScreen(Services &services, ShellController *shell, QWidg
     m_list = new DataListPage<CalendarItem>(
         [api, self](ListQuery q) -> QCoro::Task<Paged<CalendarItem>> {
             if (!self)
-                return loadPage(api, self, 0, QStringLiteral("all"), std::nullopt,
-                                KitEnv::current().todayDate(), std::move(q));
-            const quint64 generation = ++self->m_loads;
-            return loadPage(api, self, generation, self->m_tab, self->m_picked, self->today(), std::move(q));
+                return loadPage(api, self, QStringLiteral("all"), std::nullopt, KitEnv::current().todayDate(),
+                                std::move(q));
+            return loadPage(api, self, self->m_tab, self->m_picked, self->today(), std::move(q));
         },
         [self](const DataListPage<CalendarItem>::PageRef &page) {
             return calendarColumns(page, self ? self->today() : KitEnv::current().todayDate());
@@ -355,18 +354,35 @@ QCoro::Task<> CalendarScreen::refresh()
     co_await std::move(list);
 }
 
-QCoro::Task<Paged<CalendarItem>> CalendarScreen::loadPage(OrvApi *api, QPointer<CalendarScreen> self,
-                                                          quint64 generation, QString tab,
+QCoro::Task<Paged<CalendarItem>> CalendarScreen::loadPage(OrvApi *api, QPointer<CalendarScreen> self, QString tab,
                                                           std::optional<QDate> picked, QDate today, ListQuery query)
 {
     const CalendarRange range = calendarRange(tab, picked, today);
-    CalendarData data = co_await api->calendar(range.from, range.to);
-    std::vector<CalendarItem> filtered = filterCalendarItems(data.items, tab, picked.has_value(), query);
-    // Only the newest load may change the totals row, whichever answer arrives last.
-    if (self && generation == self->m_loads) {
-        self->m_last = data;
-        self->rebuildBars();
+    auto fetch = [api, range] { return api->calendar(range.from, range.to); };
+    std::optional<CalendarData> data;
+    if (!self) {
+        auto task = fetch();
+        data = co_await std::move(task);
+    } else {
+        CalendarScreen *screen = self.data();
+        std::exception_ptr failure;
+        // Only the newest load may change the totals row, whichever answer arrives last.
+        auto task = screen->m_loads.run(fetch,
+                                        [screen, &data](CalendarData answer) {
+                                            screen->m_last = answer;
+                                            screen->rebuildBars();
+                                            data = std::move(answer);
+                                        },
+                                        [&failure](const std::exception_ptr &f) { failure = f; });
+        co_await std::move(task);
+        if (failure)
+            std::rethrow_exception(failure);
+        // A newer load started or the screen is gone: the list page, which started this load, drops
+        // the answer as well.
+        if (!data)
+            co_return Paged<CalendarItem>{};
     }
+    std::vector<CalendarItem> filtered = filterCalendarItems(data->items, tab, picked.has_value(), query);
     co_return calendarPage(filtered, query.page, query.perPage);
 }
 

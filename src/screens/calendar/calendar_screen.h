@@ -3,6 +3,7 @@
 #include "api/models/calendar.h"
 #include "shell/shell_controller.h"
 #include "widgets/list/data_list_page.h"
+#include "widgets/load_runner.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -50,9 +51,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    static QCoro::Task<Paged<CalendarItem>> loadPage(OrvApi *api, QPointer<CalendarScreen> self, quint64 generation,
-                                                     QString tab, std::optional<QDate> picked, QDate today,
-                                                     ListQuery query);
+    static QCoro::Task<Paged<CalendarItem>> loadPage(OrvApi *api, QPointer<CalendarScreen> self, QString tab,
+                                                     std::optional<QDate> picked, QDate today, ListQuery query);
     void onShell();
     // The list asks again, from its first page, for the range of the tab or the picked day.
     void followRange();
@@ -70,9 +70,9 @@ private:
     int m_year = 0;
     int m_month = 0;
     std::optional<CalendarData> m_last;
-    // The list page already keeps its own newest answer; this counter guards only the totals bars the
+    // The list page already keeps its own newest answer; this runner guards only the totals bars the
     // same load also fills beside the page.
-    quint64 m_loads = 0;
+    LoadRunner m_loads{this};
     DataListController m_controller;
     DataListPage<CalendarItem> *m_list = nullptr;
     AsyncView<CalendarData> *m_grid = nullptr;

@@ -36,6 +36,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <stdexcept>
 
 namespace orv {
 
@@ -54,6 +55,14 @@ QString groupedBySpace(qint64 n)
     for (int i = int(digits.size()) - 3; i > 0; i -= 3)
         digits.insert(i, u' ');
     return negative ? QStringLiteral("-") + digits : digits;
+}
+
+// Signed out there is nothing to ask: the list shows its error as for a failed answer.
+QCoro::Task<CashierTransferList> fetchTransfers(OrvApi *api)
+{
+    if (!api->token() || api->token()->isEmpty())
+        throw std::runtime_error("signed out");
+    co_return co_await api->cashierTransfers();
 }
 
 } // namespace
@@ -199,33 +208,26 @@ void CashierTransfersScreen::reload()
 
 QCoro::Task<> CashierTransfersScreen::load()
 {
-    QPointer<CashierTransfersScreen> self(this);
     // Not an AsyncView: a failed reload keeps the transfers that were shown, with the error beside
     // them, and the send form above stays usable meanwhile.
-    const quint64 generation = ++m_loadGeneration;
     m_loading = true;
     m_loadError.reset();
     render();
-    OrvApi *api = m_services.api;
-    std::optional<CashierTransferList> answer;
-    if (api->token() && !api->token()->isEmpty()) {
-        try {
-            answer = co_await api->cashierTransfers();
-        } catch (const std::exception &) {
-        }
-    }
     // Only the newest load may change the screen.
-    if (!self || generation != m_loadGeneration)
-        co_return;
-    if (answer) {
-        m_transfers = std::move(answer->items);
-        m_pending = answer->pending;
-    } else {
-        m_loadError = orv::tr("ct.failed");
-    }
-    m_loading = false;
-    render();
-    Q_EMIT settled();
+    return m_loads.run([api = m_services.api] { return fetchTransfers(api); },
+                       [this](CashierTransferList answer) {
+                           m_transfers = std::move(answer.items);
+                           m_pending = answer.pending;
+                           m_loading = false;
+                           render();
+                           Q_EMIT settled();
+                       },
+                       [this](const std::exception_ptr &) {
+                           m_loadError = orv::tr("ct.failed");
+                           m_loading = false;
+                           render();
+                           Q_EMIT settled();
+                       });
 }
 
 void CashierTransfersScreen::chooseSource(const QString &key)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "widgets/load_runner.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -75,7 +76,7 @@ private:
     std::optional<QString> m_loadError;
     std::optional<QString> m_notice;
     QString m_key;
-    quint64 m_loadGeneration = 0;
+    LoadRunner m_loads{this};
 
     QComboBox *m_from;
     QLineEdit *m_amount;

@@ -73,55 +73,67 @@ void MoneyFormScreen::clearOpenItems()
     m_pos.clear();
 }
 
-QCoro::Task<> MoneyFormScreen::loadOpenItems()
+QCoro::Task<MoneyFormScreen::OpenItems>
+MoneyFormScreen::fetchOpenItems(OrvApi *api, std::optional<Counterparty> counterparty, OperationType type)
 {
-    QPointer<MoneyFormScreen> self(this);
-    // Whatever was asked before is now stale: its answer must not land in this selection.
-    const quint64 generation = ++m_itemsGeneration;
-    clearOpenItems();
-    const std::optional<Counterparty> counterparty = m_counterparty;
-    const OperationType type = m_type;
-    if (!counterparty || (type != OperationType::CustomerIn && type != OperationType::SupplierOut)) {
-        m_loadingItems = false;
-        rebuildAllocation();
-        rebuildPurchaseOrders();
-        refresh();
-        co_return;
-    }
-    m_loadingItems = true;
-    rebuildAllocation();
-    rebuildPurchaseOrders();
-    refresh();
-    OrvApi &api = *m_services.api;
-    std::vector<DebtOrder> orders;
-    std::vector<SupplierPo> pos;
+    OpenItems items;
+    if (!counterparty || (type != OperationType::CustomerIn && type != OperationType::SupplierOut))
+        co_return items;
     try {
         if (type == OperationType::CustomerIn) {
             ListQuery query(1, 100);
             query.filters.insert(QStringLiteral("customer_id"), QString::number(counterparty->id));
             query.filters.insert(QStringLiteral("payment_status"), QStringLiteral("unpaid,partial"));
             query.sort = QStringLiteral("payment_due_date");
-            const Paged<DebtOrder> page = co_await api.debtOrders(query);
+            const Paged<DebtOrder> page = co_await api->debtOrders(query);
             for (const DebtOrder &o : page.rows) {
                 if (o.debt.isPositive())
-                    orders.push_back(o);
+                    items.orders.push_back(o);
             }
         } else {
-            const SupplierDebtDetail detail = co_await api.supplierDebt(counterparty->id);
+            const SupplierDebtDetail detail = co_await api->supplierDebt(counterparty->id);
             for (const SupplierPo &po : detail.pos) {
                 if (po.debt.isPositive())
-                    pos.push_back(po);
+                    items.pos.push_back(po);
             }
         }
     } catch (...) {
         // Without open items the entry can still be posted: the lists stay empty.
+        items = {};
     }
-    if (!self || generation != m_itemsGeneration)
+    co_return items;
+}
+
+QCoro::Task<> MoneyFormScreen::loadOpenItems()
+{
+    clearOpenItems();
+    const std::optional<Counterparty> counterparty = m_counterparty;
+    const OperationType type = m_type;
+    if (!counterparty || (type != OperationType::CustomerIn && type != OperationType::SupplierOut)) {
+        // Whatever was asked before is now stale: its answer must not land in this selection.
+        m_itemLoads.drop();
+        applyOpenItems({});
         co_return;
+    }
+    m_loadingItems = true;
+    rebuildAllocation();
+    rebuildPurchaseOrders();
+    refresh();
+    // A newer selection's load drops this one's answer.
+    auto task = m_itemLoads.run([api = m_services.api, counterparty, type] {
+                                    return fetchOpenItems(api, counterparty, type);
+                                },
+                                [this](OpenItems items) { applyOpenItems(std::move(items)); },
+                                [](const std::exception_ptr &) {}); // the fetch keeps its failures
+    co_await std::move(task);
+}
+
+void MoneyFormScreen::applyOpenItems(OpenItems items)
+{
     m_loadingItems = false;
-    for (DebtOrder &o : orders)
+    for (DebtOrder &o : items.orders)
         m_rows.push_back(OrderAlloc{std::move(o), nullptr, nullptr});
-    m_pos = std::move(pos);
+    m_pos = std::move(items.pos);
     rebuildAllocation();
     rebuildPurchaseOrders();
     if (!m_rows.empty())

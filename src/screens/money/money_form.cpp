@@ -214,59 +214,78 @@ bool MoneyFormScreen::hasFreeName() const
 
 QCoro::Task<> MoneyFormScreen::init()
 {
-    QPointer<MoneyFormScreen> self(this);
-    const quint64 generation = ++m_initGeneration;
     m_loading = true;
     m_loadError = nullptr;
     m_date = Services::today();
     refresh();
-    OrvApi &api = *m_services.api;
-    std::exception_ptr failure;
+    return m_initLoads.run(
+        [api = m_services.api, counterparty = m_counterparty, type = m_type] {
+            return fetchOpening(api, counterparty, type);
+        },
+        [this](Opening opening) {
+            if (opening.backdate)
+                m_backdateDays = *opening.backdate;
+            applyLoaded(std::move(opening.cashboxes), std::move(opening.banks), std::move(opening.categories));
+            // The preset counterparty's open items came with the opening; any older load of them is stale.
+            if (m_counterparty) {
+                clearOpenItems();
+                m_itemLoads.drop();
+                applyOpenItems(std::move(opening.items));
+            }
+            std::exception_ptr failure;
+            try {
+                if (m_preset.draft && m_preset.draft->payload && m_preset.draft->payload->is_object())
+                    restore(*m_preset.draft->payload);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            finishOpening(failure);
+        },
+        [this](const std::exception_ptr &failure) { finishOpening(failure); });
+}
+
+QCoro::Task<MoneyFormScreen::Opening> MoneyFormScreen::fetchOpening(OrvApi *api,
+                                                                    std::optional<Counterparty> counterparty,
+                                                                    OperationType type)
+{
+    OrvApi &a = *api;
+    Opening opening;
+    // Started together; each is awaited so none runs on unobserved.
+    auto accountsTask = loadOwnAccounts(a);
+    auto categoryTask = a.categories();
+    OwnAccounts own;
+    std::exception_ptr first;
     try {
-        // Started together; each is awaited so none runs on unobserved.
-        auto accountsTask = loadOwnAccounts(api);
-        auto categoryTask = api.categories();
-        OwnAccounts own;
-        std::vector<Category> categories;
-        std::exception_ptr first;
-        try {
-            own = co_await std::move(accountsTask);
-        } catch (...) {
-            first = std::current_exception();
-        }
-        std::vector<Account> &cashboxes = own.cashboxes;
-        std::vector<Account> &banks = own.banks;
-        try {
-            categories = co_await std::move(categoryTask);
-        } catch (...) {
-            if (!first)
-                first = std::current_exception();
-        }
-        if (first)
-            std::rethrow_exception(first);
-        std::optional<qint64> backdate;
-        try {
-            const AccountingSettings settings = co_await api.settings();
-            backdate = settings.backdateDays;
-        } catch (...) {
-            // The settings only narrow the date range; without them the default stands.
-        }
-        if (!self || generation != m_initGeneration)
-            co_return;
-        if (backdate)
-            m_backdateDays = *backdate;
-        applyLoaded(std::move(cashboxes), std::move(banks), std::move(categories));
-        if (m_counterparty)
-            co_await loadOpenItems();
-        if (!self || generation != m_initGeneration)
-            co_return;
-        if (m_preset.draft && m_preset.draft->payload && m_preset.draft->payload->is_object())
-            restore(*m_preset.draft->payload);
+        own = co_await std::move(accountsTask);
     } catch (...) {
-        failure = std::current_exception();
+        first = std::current_exception();
     }
-    if (!self || generation != m_initGeneration)
-        co_return;
+    try {
+        opening.categories = co_await std::move(categoryTask);
+    } catch (...) {
+        if (!first)
+            first = std::current_exception();
+    }
+    if (first)
+        std::rethrow_exception(first);
+    opening.cashboxes = std::move(own.cashboxes);
+    opening.banks = std::move(own.banks);
+    try {
+        auto settingsTask = a.settings();
+        const AccountingSettings settings = co_await std::move(settingsTask);
+        opening.backdate = settings.backdateDays;
+    } catch (...) {
+        // The settings only narrow the date range; without them the default stands.
+    }
+    if (counterparty) {
+        auto itemsTask = fetchOpenItems(api, counterparty, type);
+        opening.items = co_await std::move(itemsTask);
+    }
+    co_return opening;
+}
+
+void MoneyFormScreen::finishOpening(std::exception_ptr failure)
+{
     if (failure)
         m_loadError = failure;
     m_loading = false;

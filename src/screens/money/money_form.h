@@ -7,6 +7,7 @@
 #include "api/models/session.h"
 #include "api/refs.h"
 #include "shell/page_stack.h"
+#include "widgets/load_runner.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -33,6 +34,7 @@ class Btn;
 class CounterpartyField;
 class KeyedWrite;
 class DateField;
+class OrvApi;
 class FieldBox;
 class InfoBanner;
 class PlainLabel;
@@ -145,12 +147,35 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
+    // A counterparty's open items: a customer's unpaid orders or a supplier's unpaid purchase orders.
+    struct OpenItems
+    {
+        std::vector<DebtOrder> orders;
+        std::vector<SupplierPo> pos;
+    };
+    // What the form opens with; the preset counterparty's open items come with it.
+    struct Opening
+    {
+        std::vector<Account> cashboxes;
+        std::vector<Account> banks;
+        std::vector<Category> categories;
+        std::optional<qint64> backdate;
+        OpenItems items;
+    };
+
     // Opening and loading.
     QCoro::Task<> init();
+    static QCoro::Task<Opening> fetchOpening(OrvApi *api, std::optional<Counterparty> counterparty,
+                                             OperationType type);
+    void finishOpening(std::exception_ptr failure);
     void applyLoaded(std::vector<Account> cashboxes, std::vector<Account> banks, std::vector<Category> categories);
     void onFirmChanged();
     void syncMethod();
     QCoro::Task<> loadOpenItems();
+    // Open items a load fails to get stay empty: the entry can still be posted without them.
+    static QCoro::Task<OpenItems> fetchOpenItems(OrvApi *api, std::optional<Counterparty> counterparty,
+                                                 OperationType type);
+    void applyOpenItems(OpenItems items);
     void clearOpenItems();
 
     // Building and redrawing.
@@ -230,11 +255,11 @@ private:
     KeyedWrite *m_write = nullptr;
     std::optional<DraftInfo> m_serverDraft;
     std::exception_ptr m_loadError;
-    // Each open-items load and each opening counts up: an answer for an older selection is dropped.
+    // A newer open-items load or opening drops the answer of an older one (an older selection).
     // Not AsyncViews: these loads fill the form's inputs and choices while the form itself stays on
     // screen with what was typed, which a view that swaps its content for a loading box would lose.
-    quint64 m_itemsGeneration = 0;
-    quint64 m_initGeneration = 0;
+    LoadRunner m_itemLoads{this};
+    LoadRunner m_initLoads{this};
 
     QStackedWidget *m_states = nullptr;
     QWidget *m_loadingPage = nullptr;

@@ -286,38 +286,47 @@ void PayrollScreen::showEmployee(const EmployeeRef &employee)
 
 QCoro::Task<> PayrollScreen::loadMonths()
 {
-    QPointer<PayrollScreen> self(this);
     OrvApi *api = m_services.api;
     const int year = m_year;
-    const quint64 generation = ++m_monthsGeneration;
-    try {
-        std::vector<PayrollMonth> months = co_await api->payrollMonths(year);
-        // A newer load (another year) may have started meanwhile: only the newest answer counts.
-        if (self && generation == m_monthsGeneration && year == m_year) {
-            m_months = std::move(months);
-            m_monthsError = nullptr;
-            rebuildStrip();
-        }
-    } catch (const std::exception &) {
-        if (self && generation == m_monthsGeneration && year == m_year) {
-            m_months.clear();
-            m_monthsError = std::current_exception();
-            rebuildStrip();
-        }
-    }
-    if (!self)
+    // The pay window an older load still waits for must not land after this load's months.
+    m_windowLoads.drop();
+    // Set by the callbacks, which run only while the screen lives and this load is the newest; the
+    // awaiting resumes straight after them, so the screen still lives when it reads true.
+    bool newest = false;
+    // A newer load (another year) may start meanwhile: only the newest answer counts.
+    auto months = m_monthsLoads.run([api, year] { return api->payrollMonths(year); },
+                                    [this, year, &newest](std::vector<PayrollMonth> list) {
+                                        newest = true;
+                                        if (year != m_year)
+                                            return;
+                                        m_months = std::move(list);
+                                        m_monthsError = nullptr;
+                                        rebuildStrip();
+                                    },
+                                    [this, year, &newest](const std::exception_ptr &failure) {
+                                        newest = true;
+                                        if (year != m_year)
+                                            return;
+                                        m_months.clear();
+                                        m_monthsError = failure;
+                                        rebuildStrip();
+                                    });
+    co_await std::move(months);
+    if (!newest)
         co_return;
-    try {
-        const AccountingSettings settings = co_await api->settings();
-        if (self && generation == m_monthsGeneration) {
-            m_window = settings.payWindow;
-            rebuildStrip();
-        }
-    } catch (const std::exception &) {
-    }
     // The tiles read the month record and the pay window: show them with the page already there.
-    if (self && generation == m_monthsGeneration && m_monthsList && m_monthsList->hasPage())
-        spawn(m_monthsController.refresh(), "refresh the payroll month");
+    auto refreshTiles = [this] {
+        if (m_monthsList && m_monthsList->hasPage())
+            spawn(m_monthsController.refresh(), "refresh the payroll month");
+    };
+    auto window = m_windowLoads.run([api] { return api->settings(); },
+                                    [this, refreshTiles](const AccountingSettings &settings) {
+                                        m_window = settings.payWindow;
+                                        rebuildStrip();
+                                        refreshTiles();
+                                    },
+                                    [refreshTiles](const std::exception_ptr &) { refreshTiles(); });
+    co_await std::move(window);
 }
 
 void PayrollScreen::onShell()

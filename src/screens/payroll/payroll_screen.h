@@ -4,6 +4,7 @@
 #include "api/models/payroll.h"
 #include "api/models/settings_admin.h"
 #include "widgets/list/data_list_page.h"
+#include "widgets/load_runner.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -106,10 +107,10 @@ private:
     std::exception_ptr m_monthsError;
     PayWindow m_window{14, 16, false};
     std::optional<EmployeeRef> m_employee;
-    // Counts month loads: only the newest answer is installed.
-    // Not an AsyncView: the months strip and the pay window feed the strip and the month list's tiles,
+    // Not AsyncViews: the months strip and the pay window feed the strip and the month list's tiles,
     // which keep their own list page; a failed load keeps the strip as it was.
-    quint64 m_monthsGeneration = 0;
+    LoadRunner m_monthsLoads{this};
+    LoadRunner m_windowLoads{this};
     DataListController m_monthsController;
     DataListController m_advancesController;
     DataListController m_changesController;

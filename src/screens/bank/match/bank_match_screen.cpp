@@ -98,6 +98,43 @@ QString matchDashIfEmpty(const QString &text)
     return text.trimmed().isEmpty() ? QStringLiteral("—") : text;
 }
 
+// What the match page loads: the suggestions, the categories of the line's direction and the
+// line as it is now.
+struct MatchPage
+{
+    std::vector<MatchSuggestion> suggestions;
+    std::vector<Category> categories;
+    BankLine line;
+};
+
+QCoro::Task<MatchPage> fetchMatchPage(OrvApi *api, qint64 id, Direction direction)
+{
+    // All three start at once; each is awaited, so none is left running unobserved.
+    auto suggestionsTask = api->bankLineSuggestions(id);
+    auto categoriesTask = api->categories(direction);
+    auto lineTask = api->bankLine(id);
+    std::exception_ptr failure;
+    MatchPage page;
+    try {
+        page.suggestions = co_await std::move(suggestionsTask);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        page.categories = co_await std::move(categoriesTask);
+    } catch (...) {
+        failure = failure ? failure : std::current_exception();
+    }
+    try {
+        page.line = co_await std::move(lineTask);
+    } catch (...) {
+        failure = failure ? failure : std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return page;
+}
+
 } // namespace
 
 BankMatchScreen::BankMatchScreen(Services &services, const BankLine &line, QWidget *parent)
@@ -164,50 +201,26 @@ Money BankMatchScreen::rest() const
 
 QCoro::Task<> BankMatchScreen::load()
 {
-    QPointer self(this);
-    const quint64 generation = ++m_loadGeneration;
     m_suggestions->reset();
     m_loadError = nullptr;
     rebuild();
-    OrvApi *api = m_services.api;
-    const qint64 id = m_line->id;
-    // All three start at once; each is awaited, so none is left running unobserved.
-    auto suggestionsTask = api->bankLineSuggestions(id);
-    auto categoriesTask = api->categories(m_line->direction);
-    auto lineTask = api->bankLine(id);
-    std::exception_ptr failure;
-    std::vector<MatchSuggestion> suggestions;
-    std::vector<Category> categories;
-    std::optional<BankLine> fresh;
-    try {
-        suggestions = co_await std::move(suggestionsTask);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    try {
-        categories = co_await std::move(categoriesTask);
-    } catch (...) {
-        failure = failure ? failure : std::current_exception();
-    }
-    try {
-        fresh = co_await std::move(lineTask);
-    } catch (...) {
-        failure = failure ? failure : std::current_exception();
-    }
     // An older load that ends after a newer one started changes nothing.
-    if (!self || generation != m_loadGeneration)
-        co_return;
-    if (failure) {
-        m_loadError = failure;
-    } else {
-        *m_suggestions = std::move(suggestions);
-        m_categories->clear();
-        for (Category &c : categories)
-            if (c.isActive)
-                m_categories->push_back(std::move(c));
-        *m_line = std::move(*fresh);
-    }
-    rebuild();
+    return m_loads.run([api = m_services.api, id = m_line->id, direction = m_line->direction] {
+                           return fetchMatchPage(api, id, direction);
+                       },
+                       [this](MatchPage page) {
+                           *m_suggestions = std::move(page.suggestions);
+                           m_categories->clear();
+                           for (Category &c : page.categories)
+                               if (c.isActive)
+                                   m_categories->push_back(std::move(c));
+                           *m_line = std::move(page.line);
+                           rebuild();
+                       },
+                       [this](const std::exception_ptr &failure) {
+                           m_loadError = failure;
+                           rebuild();
+                       });
 }
 
 void BankMatchScreen::addPart(qint64 paymentId, const QString &label, Direction direction,

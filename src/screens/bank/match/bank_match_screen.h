@@ -2,6 +2,7 @@
 
 #include "screens/bank/match/match_rules.h"
 #include "shell/page_stack.h"
+#include "widgets/load_runner.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -113,7 +114,7 @@ private:
     QString m_commentText;
     // Not an AsyncView: one load fills the suggestions, the categories and the fresh line of a page
     // whose match form stays on screen (with what was chosen) while it reloads.
-    quint64 m_loadGeneration = 0;
+    LoadRunner m_loads{this};
     bool m_leaving = false;
     bool m_wide = false;
     int m_finishedWrites = 0;
