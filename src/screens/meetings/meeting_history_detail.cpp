@@ -10,6 +10,7 @@
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
+#include "widgets/error_text.h"
 #include "widgets/plain_label.h"
 #include "widgets/text_line.h"
 
@@ -172,7 +173,7 @@ QCoro::Task<> MeetingHistoryDetailDialog::openRecording()
             !Platform::current().openUrl(url))
             error = orv::tr("meet.d.recFailed");
     } catch (const ApiError &e) {
-        error = e.userMessage();
+        error = errorDisplayText(e);
     } catch (const std::exception &) {
         error = orv::tr("meet.d.recFailed");
     }

@@ -699,7 +699,7 @@ QCoro::Task<> MoneyFormScreen::runPost()
             }
         }
         if (answer.error && answer.error->isPeriodLocked())
-            fields[QStringLiteral("date")] = answer.error->userMessage();
+            fields[QStringLiteral("date")] = errorDisplayText(*answer.error);
         m_fieldErrors = std::move(fields);
         refresh();
         co_return;

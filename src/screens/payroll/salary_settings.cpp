@@ -102,7 +102,7 @@ QString requestErrorText(const ApiError &e, const QString &field)
 {
     if (std::optional<QString> f = e.fieldError(field))
         return *f;
-    return e.userMessage();
+    return errorDisplayText(e);
 }
 
 } // namespace
@@ -301,7 +301,7 @@ void SalarySettingsPanel::render()
             try {
                 std::rethrow_exception(m_loadError);
             } catch (const ApiError &e) {
-                text = e.userMessage();
+                text = errorDisplayText(e);
             } catch (const std::exception &e) {
                 text = QString::fromUtf8(e.what());
             } catch (...) {

@@ -10,6 +10,7 @@
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
+#include "widgets/error_text.h"
 #include "widgets/icon_badge.h"
 #include "widgets/info_banner.h"
 #include "widgets/layout_kit.h"
@@ -125,7 +126,7 @@ void FaceSettingsCard::rebuild()
         const ApiError error = *m_error;
         auto *retry = Btn::ghost(orv::tr("btn.retry"), {.dense = true, .key = QStringLiteral("face-card-retry"),
                                                         .onPressed = [this] { spawn(load(), "face status"); }});
-        auto *banner = new InfoBanner(error.userMessage(), error.isNetwork() ? Tone::Warning : Tone::Danger,
+        auto *banner = new InfoBanner(errorDisplayText(error), error.isNetwork() ? Tone::Warning : Tone::Danger,
                                       Glyph::ErrorCircle, retry, m_body);
         banner->setObjectName(QStringLiteral("face-card-error"));
         col->addWidget(banner);

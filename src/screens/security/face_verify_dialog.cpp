@@ -14,6 +14,7 @@
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
+#include "widgets/error_text.h"
 #include "widgets/fields/field_box.h"
 #include "widgets/icon_badge.h"
 #include "widgets/icon_btn.h"
@@ -503,7 +504,7 @@ void FaceVerifyDialog::fail(const ApiError &e)
     } else if (code == QLatin1String("VALIDATION_FAILED")) {
         showMessage(orv::tr("face.err.badFrames"), Tone::Warning);
     } else {
-        showMessage(e.userMessage(), e.isNetwork() ? Tone::Warning : Tone::Danger);
+        showMessage(errorDisplayText(e), e.isNetwork() ? Tone::Warning : Tone::Danger);
     }
 }
 

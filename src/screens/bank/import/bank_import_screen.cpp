@@ -26,6 +26,7 @@
 #include "widgets/flow_layout.h"
 #include "widgets/info_banner.h"
 #include "screens/keyed_write.h"
+#include "widgets/error_text.h"
 #include "widgets/layout_kit.h"
 #include "widgets/list/col.h"
 #include "widgets/list/data_list_page.h"
@@ -207,7 +208,7 @@ QCoro::Task<> BankImportScreen::init(std::optional<qint64> importId)
             co_await loadImport(*importId);
     } catch (const ApiError &e) {
         if (self) {
-            m_error = e.userMessage();
+            m_error = errorDisplayText(e);
             rebuild();
         }
     }
@@ -465,7 +466,7 @@ QCoro::Task<> BankImportScreen::downloadFile()
             Toast::show(this, QDir::toNativeSeparators(path), Tone::Success);
     } catch (const ApiError &e) {
         if (self)
-            Toast::show(this, e.userMessage(), Tone::Danger);
+            Toast::show(this, errorDisplayText(e), Tone::Danger);
     } catch (const std::exception &e) {
         if (self)
             Toast::show(this, QString::fromUtf8(e.what()), Tone::Danger);
@@ -494,7 +495,7 @@ void BankImportScreen::reopen(qint64 id)
                 co_await screen->loadImport(importId);
             } catch (const ApiError &e) {
                 if (screen) {
-                    screen->m_error = e.userMessage();
+                    screen->m_error = errorDisplayText(e);
                     screen->rebuild();
                 }
             }

@@ -10,6 +10,7 @@
 #include "screens/meetings/room/room_signal.h"
 #include "screens/meetings/room/screen_source_picker.h"
 #include "security/haar_face_detector.h"
+#include "widgets/error_text.h"
 #include "widgets/modal_place.h"
 #include "widgets/toast.h"
 #include "widgets/tone.h"
@@ -222,7 +223,7 @@ QCoro::Task<void> MeetingRoomScreen::connectRoom()
     try {
         std::rethrow_exception(failure);
     } catch (const ApiError &error) {
-        errorText = error.userMessage();
+        errorText = errorDisplayText(error);
     } catch (...) {
     }
     co_await teardown(m_join.has_value());
