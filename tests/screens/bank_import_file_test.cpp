@@ -106,8 +106,11 @@ TEST(StatementFileRead, APipeSwappedInUnderTheNameNeverHangsThePick)
     std::atomic<bool> done{false};
     int read = 0;
     int refused = 0;
+    int picks = 0;
     std::thread picker([&] {
-        for (int i = 0; i < 400; ++i) {
+        // The file stands under the name only between two renames: on a busy machine 400 picks may
+        // all meet the pipe, so the picks go on until both kinds were met (within a bound).
+        for (; picks < 400 || ((read == 0 || refused == 0) && picks < 40000); ++picks) {
             try {
                 const PickedFile f = FilePick::fromPath(QString::fromLocal8Bit(target), kLimit);
                 EXPECT_EQ(f.bytes, QByteArray("a;b\n"));
@@ -136,7 +139,7 @@ TEST(StatementFileRead, APipeSwappedInUnderTheNameNeverHangsThePick)
         }
     }
     picker.join();
-    EXPECT_EQ(read + refused, 400);
+    EXPECT_EQ(read + refused, picks);
     EXPECT_GT(read, 0);
 }
 

@@ -5,14 +5,12 @@
 #include "api/demo/fake_orv_api.h"
 #include "api/models/expenses.h"
 #include "api/models/outflow.h"
+#include "gate.h"
 
 #include "widgets/plain_label.h"
 #include "widgets/toast.h"
 
 #include <QLineEdit>
-#include <QTimer>
-
-#include <QCoro/QCoroSignal>
 
 namespace orv::test {
 
@@ -38,18 +36,17 @@ public:
     }
 
     // Prices sent, and a refusal the next one meets instead of the server's work. While prices are
-    // held, each waits for the gate's timeout (the test starts it) before it is answered.
+    // held, each waits for the gate (the test opens it) before it is answered.
     int pricesSent = 0;
     std::optional<ApiError> priceRefusal;
     bool holdPrices = false;
-    QTimer priceGate;
+    Gate priceGate;
 
     QCoro::Task<QString> priceSupply(qint64 supplyId, QList<SupplyPriceLine> lines, double vatPercent) override
     {
         ++pricesSent;
         if (holdPrices) {
-            co_await qCoro(&priceGate, &QTimer::timeout);
-            priceGate.stop();
+            co_await priceGate.wait();
         }
         if (priceRefusal) {
             const ApiError refusal = *priceRefusal;

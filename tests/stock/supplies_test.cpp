@@ -193,7 +193,7 @@ TEST_F(SuppliesOnDemo, ASecondPressWhileTheSaveIsOnItsWaySendsNothing)
     click(screen->panel(), QStringLiteral("sup-save"));
     ASSERT_TRUE(screen->panel()->isSaving());
     spawn(screen->panel()->save(), "press the save again");
-    lossy.priceGate.start(0);
+    lossy.priceGate.open();
     ASSERT_TRUE(waitUntil([&] { return screen->panel() == nullptr; }));
     EXPECT_EQ(lossy.pricesSent, 1);
     EXPECT_EQ(toastText(), orv::tr("sup.saved.priced"));
@@ -231,7 +231,7 @@ TEST_F(SuppliesOnDemo, PricedAfterTheUserWentOnToAnotherSupplyTheToastStillShows
     click(screen->panel(), QStringLiteral("sup-save"));
     ASSERT_TRUE(screen->panel()->isSaving());
     clickRow(screen, QStringLiteral("sup-row-3001"));
-    lossy.priceGate.start(0);
+    lossy.priceGate.open();
     ASSERT_TRUE(waitUntil([&] { return toastText() == orv::tr("sup.saved.priced"); })) << toastText().toStdString();
     EXPECT_EQ(lossy.frame().features->supplies.at(1).status, QStringLiteral("priced"));
     settle();
@@ -256,7 +256,7 @@ TEST_F(SuppliesOnDemo, ARefusalAfterThePanelClosedShowsAsTheScreensToast)
     ASSERT_NE(close, nullptr);
     QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
     settle();
-    lossy.priceGate.start(0);
+    lossy.priceGate.open();
     ASSERT_TRUE(waitUntil([&] { return toastText() == QStringLiteral("Narxni faqat zevardor yoki rahbar qoʻyadi"); }))
         << toastText().toStdString();
     EXPECT_EQ(screen->panel(), nullptr);
