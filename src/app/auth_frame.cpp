@@ -5,6 +5,7 @@
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
+#include "widgets/layout_kit.h"
 #include "widgets/plain_label.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -66,9 +67,7 @@ ErrorLine::ErrorLine(const QString &text, QWidget *parent)
     , m_text(new PlainLabel(text, Tx::bodyStrong().withColor(Pal::negativeText()).withSize(13)))
 {
     setObjectName(QStringLiteral("auth-error"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(Space::kM);
+    auto *row = lay::row(this, Space::kM);
     auto *icon = new AuthErrorIcon(this);
     row->addWidget(icon, 0, Qt::AlignTop);
     m_text->setObjectName(QStringLiteral("auth-error-text"));

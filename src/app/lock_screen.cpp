@@ -14,6 +14,7 @@
 #include "widgets/btn.h"
 #include "widgets/error_text.h"
 #include "widgets/kit_button.h"
+#include "widgets/layout_kit.h"
 #include "widgets/orv_logo.h"
 #include "widgets/plain_label.h"
 
@@ -179,8 +180,7 @@ LockScreen::LockScreen(Services &services, QWidget *parent)
     col->addWidget(m_status);
 
     auto *pad = new QWidget;
-    auto *grid = new QGridLayout(pad);
-    grid->setContentsMargins(0, 0, 0, 0);
+    auto *grid = lay::grid(pad);
     grid->setHorizontalSpacing(Space::kL);
     grid->setVerticalSpacing(Space::kM);
     for (int digit = 1; digit <= 10; ++digit) {

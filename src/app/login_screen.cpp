@@ -14,6 +14,7 @@
 #include "widgets/error_text.h"
 #include "widgets/fields/field_box.h"
 #include "widgets/info_banner.h"
+#include "widgets/layout_kit.h"
 #include "widgets/orv_logo.h"
 #include "widgets/plain_label.h"
 
@@ -53,9 +54,7 @@ QWidget *heroPreview()
     int i = 0;
     for (const Tile &t : tiles) {
         auto *tile = new QWidget;
-        auto *row = new QHBoxLayout(tile);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(Space::kM);
+        auto *row = lay::row(tile, Space::kM);
         row->addWidget(new GlyphBadge(t.icon, t.tone, 32));
         auto *label = new PlainLabel(orv::tr(t.key), Tx::bodyStrong());
         label->setWordWrap(false);

@@ -28,6 +28,7 @@
 #include "shell/shell_screen.h"
 #include "update/update_service.h"
 #include "widgets/guard/guarded_dialog.h"
+#include "widgets/layout_kit.h"
 #include "widgets/modal_place.h"
 #include "widgets/root_window.h"
 #include "widgets/toast.h"
@@ -253,8 +254,7 @@ void OrvApp::syncScreen(bool force)
         QWidget *oldFrame = m_overlay ? static_cast<QWidget *>(m_overlay) : m_host;
         m_host = new QWidget;
         m_host->setObjectName(QStringLiteral("screen-host"));
-        auto *hostLayout = new QVBoxLayout(m_host);
-        hostLayout->setContentsMargins(0, 0, 0, 0);
+        auto *hostLayout = lay::column(m_host);
         if (m_services.update) {
             m_overlay = new UpdateOverlay(*m_services.update, m_host, this);
             m_fill->addWidget(m_overlay);

@@ -12,6 +12,7 @@
 #include "theme/text_style.h"
 #include "widgets/btn.h"
 #include "widgets/error_text.h"
+#include "widgets/layout_kit.h"
 #include "widgets/money_text.h"
 #include "widgets/plain_label.h"
 #include "widgets/status_pill.h"
@@ -71,12 +72,8 @@ PendingDialog::PendingDialog(QWidget *context, SessionController &session, std::
     content()->addSpacing(Space::kL);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(0);
-    auto *scroll = new QScrollArea;
+    auto *scroll = lay::scrollArea(m_rows, lay::ScrollBars::VerticalOnly);
     scroll->setObjectName(QStringLiteral("pending-list"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(m_rows);
     scroll->setFixedWidth(560);
     scroll->setMaximumHeight(420);
     content()->addWidget(scroll);

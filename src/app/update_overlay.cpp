@@ -8,6 +8,7 @@
 #include "theme/text_style.h"
 #include "update/update_service.h"
 #include "widgets/btn.h"
+#include "widgets/layout_kit.h"
 #include "widgets/plain_label.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -203,8 +204,7 @@ UpdateOverlay::UpdateOverlay(UpdateService &service, QWidget *child, QWidget *pa
     , m_child(child)
 {
     setObjectName(QStringLiteral("update-overlay"));
-    auto *fill = new QVBoxLayout(this);
-    fill->setContentsMargins(0, 0, 0, 0);
+    auto *fill = lay::column(this);
     fill->addWidget(child);
     connect(&service, &UpdateService::changed, this, &UpdateOverlay::sync);
     sync();

@@ -11,6 +11,7 @@
 #include "theme/text_style.h"
 #include "widgets/btn.h"
 #include "widgets/error_text.h"
+#include "widgets/layout_kit.h"
 #include "widgets/plain_label.h"
 
 #include <QHBoxLayout>
@@ -28,9 +29,7 @@ public:
         , m_state(new PlainLabel(QString(), Tx::body()))
     {
         setObjectName(QStringLiteral("zarvi-item-") + key);
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(Space::kM);
+        auto *row = lay::row(this, Space::kM);
         row->addWidget(m_mark);
         auto *name = new PlainLabel(label, Tx::bodyStrong());
         name->setWordWrap(false);

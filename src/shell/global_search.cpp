@@ -8,6 +8,7 @@
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
+#include "widgets/layout_kit.h"
 #include "widgets/money_text.h"
 #include "widgets/spinner.h"
 #include "widgets/text_line.h"
@@ -137,8 +138,7 @@ GlobalSearch::GlobalSearch(SearchFn search, OpenFn onOpen, int width, QWidget *p
     m_field->setClearButtonEnabled(true);
     m_field->addAction(glyphIcon(Glyph::Search, Pal::muted()), QLineEdit::LeadingPosition);
     m_field->setFixedHeight(kHeight);
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = lay::row(this);
     layout->addWidget(m_field);
     setFieldWidth(width);
 

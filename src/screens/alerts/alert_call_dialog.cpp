@@ -5,9 +5,11 @@
 #include "services/alerts/alert_clock.h"
 #include "services/alerts/alert_sound.h"
 #include "theme/glyphs.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
+#include "widgets/layout_kit.h"
 #include "widgets/modal_place.h"
 #include "widgets/plain_label.h"
 
@@ -355,14 +357,11 @@ AlertCallDialog::AlertCallDialog(AlertDialogInputs inputs, AlertClock &clock, QW
 
     col->addSpacing(6);
     m_ringActions = new QWidget(m_card);
-    auto *ringRow = new QHBoxLayout(m_ringActions);
-    ringRow->setContentsMargins(0, 0, 0, 0);
+    auto *ringRow = lay::row(m_ringActions);
     auto roundAction = [this](QColor color, AlertIcon icon, const char *key, const QString &label,
                               std::function<void()> action) {
         auto *holder = new QWidget(m_ringActions);
-        auto *v = new QVBoxLayout(holder);
-        v->setContentsMargins(0, 0, 0, 0);
-        v->setSpacing(4);
+        auto *v = lay::column(holder, Space::kXs);
         auto *button = new AlertRoundButton(std::move(color), icon, holder);
         button->setObjectName(QString::fromLatin1(key));
         button->setAccessibleName(label);
@@ -382,9 +381,7 @@ AlertCallDialog::AlertCallDialog(AlertDialogInputs inputs, AlertClock &clock, QW
     col->addWidget(m_ringActions);
 
     m_afterActions = new QWidget(m_card);
-    auto *afterRow = new QHBoxLayout(m_afterActions);
-    afterRow->setContentsMargins(0, 0, 0, 0);
-    afterRow->setSpacing(8);
+    auto *afterRow = lay::row(m_afterActions, Space::kM);
     afterRow->addStretch(1);
     m_replay = Btn::secondary(orv::tr("alert.replay"),
                               {.key = QStringLiteral("alert_replay"), .onPressed = [this] { replay(); }},

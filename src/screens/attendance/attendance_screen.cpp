@@ -5,9 +5,11 @@
 #include "platform/spawn.h"
 #include "screens/attendance/attendance_rules.h"
 #include "session/services.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "widgets/btn.h"
 #include "widgets/kit_env.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/orv_table.h"
 #include "widgets/page_header.h"
@@ -59,9 +61,7 @@ AttendanceScreen::AttendanceScreen(Services &services, QWidget *parent)
     m_stepper->setObjectName(QStringLiteral("att-month"));
     auto *header = new PageHeader(orv::tr("attendance.title"), orv::tr("attendance.sub"), {m_stepper});
 
-    auto *toolbar = new QHBoxLayout;
-    toolbar->setContentsMargins(0, 0, 0, 0);
-    toolbar->setSpacing(10);
+    auto *toolbar = lay::row(nullptr, 10);
     m_search = new QLineEdit;
     m_search->setObjectName(QStringLiteral("att-search"));
     m_search->setPlaceholderText(orv::tr("attendance.search"));
@@ -87,9 +87,7 @@ AttendanceScreen::AttendanceScreen(Services &services, QWidget *parent)
     m_errorLine->setObjectName(QStringLiteral("att-error"));
 
     auto *contentBox = new QWidget;
-    m_content = new QVBoxLayout(contentBox);
-    m_content->setContentsMargins(0, 0, 0, 0);
-    m_content->setSpacing(8);
+    m_content = lay::column(contentBox, Space::kM);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);
@@ -252,9 +250,7 @@ void AttendanceScreen::render()
     if (m_page_count > 1) {
         auto *pager = new QWidget;
         pager->setObjectName(QStringLiteral("att-pager"));
-        auto *row = new QHBoxLayout(pager);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(12);
+        auto *row = lay::row(pager, Space::kL);
         row->addStretch(1);
         auto *prev = Btn::secondary(orv::tr("attendance.prev"), {.dense = true,
                                                              .key = QStringLiteral("att-prev"),

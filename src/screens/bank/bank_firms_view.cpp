@@ -7,11 +7,13 @@
 #include "platform/spawn.h"
 #include "screens/bank/bank_rules.h"
 #include "theme/glyphs.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
 #include "widgets/fields/date_field.h"
 #include "widgets/kit_env.h"
+#include "widgets/layout_kit.h"
 #include "widgets/panel.h"
 #include "widgets/plain_label.h"
 #include "widgets/spinner.h"
@@ -57,15 +59,10 @@ BankFirmsView::BankFirmsView(OrvApi *api, std::function<void()> onOpen, QWidget 
     , m_onOpen(std::move(onOpen))
 {
     setObjectName(QStringLiteral("bank-firms"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto *outer = lay::column(this);
+    auto *scroll = lay::scrollArea();
     auto *body = new QWidget;
-    m_column = new QVBoxLayout(body);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(12);
+    m_column = lay::column(body, Space::kL);
     scroll->setWidget(body);
     outer->addWidget(scroll);
     rebuild();
@@ -167,9 +164,7 @@ void BankFirmsView::rebuild()
     const QDate today = KitEnv::current().todayDate();
 
     auto *bar = new QWidget;
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    auto *row = lay::row(bar, Space::kM);
     auto *hint = new PlainLabel(firmsT("hint"), Tx::bodyMuted());
     hint->setWordWrap(true);
     row->addWidget(hint, 1);

@@ -9,6 +9,7 @@
 #include "theme/text_style.h"
 #include "widgets/btn.h"
 #include "widgets/flow_layout.h"
+#include "widgets/layout_kit.h"
 #include "widgets/plain_label.h"
 #include "widgets/text_line.h"
 
@@ -386,9 +387,7 @@ MeetStateMessage::MeetStateMessage(Glyph icon, const QString &title, const QStri
 MeetMeta::MeetMeta(Glyph icon, const QString &text, QWidget *parent)
     : QWidget(parent)
 {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(5);
+    auto *row = lay::row(this, 5);
     auto *tile = new MeetIconTile(icon, Pal::muted(), 15, 0.0);
     row->addWidget(tile);
     row->addWidget(new TextLine(text, Tx::caption().withColor(Pal::muted())), 1);

@@ -7,10 +7,12 @@
 #include "platform/spawn.h"
 #include "screens/meetings/meet_kit.h"
 #include "services/meetings/meetings_api.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
 #include "widgets/error_text.h"
+#include "widgets/layout_kit.h"
 #include "widgets/plain_label.h"
 #include "widgets/text_line.h"
 
@@ -60,9 +62,7 @@ MeetingHistoryDetailDialog::MeetingHistoryDetailDialog(QWidget *context, Meeting
                                       Tx::bodyMuted()));
 
     auto *box = new QWidget;
-    auto *boxRow = new QHBoxLayout(box);
-    boxRow->setContentsMargins(0, 0, 0, 0);
-    boxRow->setSpacing(24);
+    auto *boxRow = lay::row(box, Space::kPage);
     for (const auto &[key, seconds] : {std::pair{"meet.d.attended", r.attendedSeconds},
                                        std::pair{"meet.d.duration", r.meetingDurationSeconds}}) {
         auto *cell = new QVBoxLayout;

@@ -8,10 +8,12 @@
 #include "screens/meetings/meetings_controllers.h"
 #include "services/meetings/meetings_api.h"
 #include "session/services.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
 #include "widgets/flow_layout.h"
+#include "widgets/layout_kit.h"
 #include "widgets/period/period.h"
 #include "widgets/period/range_dialog.h"
 #include "widgets/plain_label.h"
@@ -95,9 +97,7 @@ QHBoxLayout *historyColumns(QWidget *host, const std::vector<QWidget *> &cells)
 QWidget *historyTwoLines(const QString &first, const QString &second, const TextStyle &firstStyle = Tx::cell())
 {
     auto *cell = new QWidget;
-    auto *col = new QVBoxLayout(cell);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(2);
+    auto *col = lay::column(cell, Space::kXxs);
     col->addWidget(new TextLine(first, firstStyle));
     if (!second.isEmpty())
         col->addWidget(new TextLine(second, Tx::caption().withColor(Pal::muted())));
@@ -288,8 +288,7 @@ MeetingsHistoryTab::MeetingsHistoryTab(HistoryController &controller, MeetingsAp
     , m_scroll(new QScrollArea(this))
 {
     setObjectName(QStringLiteral("meetings-history"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = lay::column(this);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -337,9 +336,7 @@ QWidget *MeetingsHistoryTab::summaryStrip(int width)
     const MeetingHistorySummary s = page ? page->summary : MeetingHistorySummary{};
     auto *strip = new QWidget;
     strip->setObjectName(QStringLiteral("history-summary"));
-    auto *grid = new QGridLayout(strip);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(kHistoryTileGap);
+    auto *grid = lay::grid(strip, kHistoryTileGap);
     struct Tile
     {
         Glyph icon;
@@ -361,9 +358,7 @@ QWidget *MeetingsHistoryTab::summaryStrip(int width)
     for (int i = 0; i < int(tiles.size()); ++i) {
         const Tile &t = tiles[i];
         auto *body = new QWidget;
-        auto *row = new QHBoxLayout(body);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(12);
+        auto *row = lay::row(body, Space::kL);
         row->addWidget(new MeetIconTile(t.icon, t.color, 46, 0.10));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
@@ -462,14 +457,11 @@ QWidget *MeetingsHistoryTab::tableCard()
 {
     const auto &page = m_controller.page();
     auto *body = new QWidget;
-    auto *col = new QVBoxLayout(body);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
+    auto *col = lay::column(body, 0);
     auto *slot = new QWidget;
     slot->setFixedHeight(2);
     if (m_controller.loading() && page) {
-        auto *slotRow = new QVBoxLayout(slot);
-        slotRow->setContentsMargins(0, 0, 0, 0);
+        auto *slotRow = lay::column(slot);
         auto *progress = new ProgressLine;
         progress->setObjectName(QStringLiteral("history-progress"));
         slotRow->addWidget(progress);
@@ -548,9 +540,7 @@ QWidget *MeetingsHistoryTab::rowTile(const MeetingHistoryRow &row)
     tile->setObjectName(QStringLiteral("history-row-") + QString::number(row.meetingId));
 
     auto *meeting = new QWidget;
-    auto *mrow = new QHBoxLayout(meeting);
-    mrow->setContentsMargins(0, 0, 0, 0);
-    mrow->setSpacing(10);
+    auto *mrow = lay::row(meeting, 10);
     mrow->addWidget(new MeetIconTile(row.result == MeetingResult::Missed ? Glyph::ErrorCircle : Glyph::Person, color,
                                      38, 0.10));
     mrow->addWidget(historyTwoLines(row.title(),
@@ -577,8 +567,7 @@ QWidget *MeetingsHistoryTab::rowTile(const MeetingHistoryRow &row)
                                         QString());
     auto *presence = new HistoryPresenceCell(row.attendancePercent);
     auto *resultCell = new QWidget;
-    auto *rrow = new QHBoxLayout(resultCell);
-    rrow->setContentsMargins(0, 0, 0, 0);
+    auto *rrow = lay::row(resultCell);
     rrow->addWidget(new MeetPill(label(row.result), color, historyResultGlyph(row.result), true));
     rrow->addStretch(1);
     auto *last = new MeetIconTile(row.canViewRecording ? Glyph::ArrowForward : Glyph::ChevronRight,

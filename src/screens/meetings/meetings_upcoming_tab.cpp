@@ -4,10 +4,12 @@
 #include "platform/spawn.h"
 #include "screens/meetings/meet_kit.h"
 #include "screens/meetings/meetings_controllers.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
 #include "widgets/flow_layout.h"
+#include "widgets/layout_kit.h"
 #include "widgets/plain_label.h"
 #include "widgets/text_line.h"
 
@@ -87,8 +89,7 @@ MeetingsUpcomingTab::MeetingsUpcomingTab(UpcomingController &controller,
     , m_tick(new QTimer(this))
 {
     setObjectName(QStringLiteral("meetings-upcoming"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = lay::column(this);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -164,9 +165,7 @@ void MeetingsUpcomingTab::render()
     if (!m_controller.loaded() && m_controller.loading()) {
         content = new QWidget;
         content->setObjectName(QStringLiteral("meetings-skeleton"));
-        auto *col = new QVBoxLayout(content);
-        col->setContentsMargins(0, 0, 0, 0);
-        col->setSpacing(kUpcomingGap);
+        auto *col = lay::column(content, kUpcomingGap);
         for (int h : {120, 190}) {
             auto *shape = new MeetCard(nullptr);
             shape->setFixedHeight(h);
@@ -201,9 +200,7 @@ void MeetingsUpcomingTab::render()
 QWidget *MeetingsUpcomingTab::sectionTitle(const QString &title, qint64 count, const QColor &color, bool live)
 {
     auto *row = new QWidget;
-    auto *h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(8);
+    auto *h = lay::row(row, Space::kM);
     if (live)
         h->addWidget(new LiveDot);
     h->addWidget(new TextLine(title, Tx::panelTitle()));
@@ -221,9 +218,7 @@ QWidget *MeetingsUpcomingTab::buildContent(int width)
     const int listWidth = sideBySide ? width - kUpcomingSideWidth - 20 : width;
 
     auto *list = new QWidget;
-    auto *col = new QVBoxLayout(list);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(kUpcomingGap);
+    auto *col = lay::column(list, kUpcomingGap);
     if (!live.empty()) {
         col->addWidget(sectionTitle(orv::tr("meet.liveNow"), qint64(live.size()), meetcolor::green(), true));
         for (const MeetingInfo &m : live)
@@ -235,9 +230,7 @@ QWidget *MeetingsUpcomingTab::buildContent(int width)
         const int columns = columnsFor(listWidth);
         const int cardWidth = (listWidth - (columns - 1) * kUpcomingGap) / columns;
         auto *gridHost = new QWidget;
-        auto *grid = new QGridLayout(gridHost);
-        grid->setContentsMargins(0, 0, 0, 0);
-        grid->setSpacing(kUpcomingGap);
+        auto *grid = lay::grid(gridHost, kUpcomingGap);
         for (int i = 0; i < int(scheduled.size()); ++i)
             grid->addWidget(upcomingCard(scheduled[i], now, cardWidth), i / columns, i % columns, Qt::AlignTop);
         for (int c = 0; c < columns; ++c)
@@ -271,9 +264,7 @@ QWidget *MeetingsUpcomingTab::buildContent(int width)
 QWidget *MeetingsUpcomingTab::liveCard(const MeetingInfo &m, const QDateTime &now)
 {
     auto *body = new QWidget;
-    auto *row = new QHBoxLayout(body);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(14);
+    auto *row = lay::row(body, 14);
     row->addWidget(new MeetIconTile(Glyph::Person, meetcolor::green(), 48, 0.12), 0, Qt::AlignTop);
     auto *col = new QVBoxLayout;
     col->setSpacing(6);
@@ -336,9 +327,7 @@ QWidget *MeetingsUpcomingTab::upcomingCard(const MeetingInfo &m, const QDateTime
     const QColor accent = (overdue || soon) ? meetcolor::amber() : meetcolor::blue();
 
     auto *body = new QWidget;
-    auto *col = new QVBoxLayout(body);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(8);
+    auto *col = lay::column(body, Space::kM);
     auto *top = new QHBoxLayout;
     top->setSpacing(12);
     top->addWidget(new UpcomingDateTile(m.startsAt, accent), 0, Qt::AlignTop);
@@ -391,14 +380,10 @@ QWidget *MeetingsUpcomingTab::sidePanel()
     const MeetingHistorySummary summary = m_controller.monthSummary().value_or(MeetingHistorySummary{});
     auto *panel = new QWidget;
     panel->setObjectName(QStringLiteral("meetings-side"));
-    auto *col = new QVBoxLayout(panel);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(kUpcomingGap);
+    auto *col = lay::column(panel, kUpcomingGap);
 
     auto *month = new QWidget;
-    auto *mcol = new QVBoxLayout(month);
-    mcol->setContentsMargins(0, 0, 0, 0);
-    mcol->setSpacing(12);
+    auto *mcol = lay::column(month, Space::kL);
     mcol->addWidget(new TextLine(orv::tr("meet.month"), Tx::panelTitle()));
     auto *grid = new QGridLayout;
     grid->setSpacing(12);
@@ -426,9 +411,7 @@ QWidget *MeetingsUpcomingTab::sidePanel()
     col->addWidget(new MeetCard(month, 18));
 
     auto *how = new QWidget;
-    auto *hcol = new QVBoxLayout(how);
-    hcol->setContentsMargins(0, 0, 0, 0);
-    hcol->setSpacing(10);
+    auto *hcol = lay::column(how, 10);
     hcol->addWidget(new TextLine(orv::tr("meet.how"), Tx::panelTitle()));
     const std::tuple<const char *, Glyph, QColor> rules[] = {
         {"meet.how.1", Glyph::Bell, meetcolor::blue()},

@@ -9,9 +9,11 @@
 #include "services/meetings/meeting_invite_watcher.h"
 #include "services/meetings/meeting_routes.h"
 #include "shell/shell_scope.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "widgets/btn.h"
 #include "widgets/icon_btn.h"
+#include "widgets/layout_kit.h"
 #include "widgets/modal_place.h"
 #include "widgets/page_header.h"
 #include "widgets/state_box.h"
@@ -181,9 +183,7 @@ void MeetingsView::render()
     }
 
     m_tabs = new QWidget;
-    auto *row = new QHBoxLayout(m_tabs);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    auto *row = lay::row(m_tabs, Space::kM);
     const int liveCount = int(m_upcoming->live().size());
     const QStringList labels{orv::tr("meet.tab.upcoming"), orv::tr("meet.tab.history")};
     for (int i = 0; i < 2; ++i) {

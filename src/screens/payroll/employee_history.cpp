@@ -8,12 +8,14 @@
 #include "screens/payroll/payroll_rules.h"
 #include "screens/payroll/salary_settings.h"
 #include "session/services.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "widgets/async_view.h"
 #include "widgets/empty_state.h"
 #include "widgets/export/export_buttons.h"
 #include "widgets/icon_badge.h"
 #include "widgets/kit_env.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/two_line.h"
 #include "widgets/loading_box.h"
@@ -142,22 +144,15 @@ EmployeePicker::EmployeePicker(Services &services, std::optional<EmployeeRef> se
     , m_onPick(std::move(onPick))
 {
     setObjectName(QStringLiteral("emp-picker"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    auto *column = lay::column(this, Space::kM);
     m_search = new QLineEdit;
     m_search->setObjectName(QStringLiteral("emp-search"));
     m_search->setPlaceholderText(orv::tr("b.pay.emp.search"));
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &t) { setQuery(t); });
     column->addWidget(m_search);
     auto *content = new QWidget;
-    m_list = new QVBoxLayout(content);
-    m_list->setContentsMargins(0, 0, 0, 0);
-    m_list->setSpacing(2);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
+    m_list = lay::column(content, Space::kXxs);
+    auto *scroll = lay::scrollArea(content);
     column->addWidget(new Panel(scroll, QMargins(6, 6, 6, 6)), 1);
     rebuild();
 }
@@ -245,8 +240,7 @@ EmployeeHistoryView::EmployeeHistoryView(Services &services, EmployeeRef employe
     , m_canEdit(canEdit)
     , m_year(std::make_shared<int>(KitEnv::current().todayDate().year()))
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(this);
     OrvApi *api = services.api;
     const qint64 id = m_employee.id;
     const std::shared_ptr<int> year = m_year;
@@ -282,9 +276,7 @@ QWidget *EmployeeHistoryView::build(const EmployeeHistory &history)
     if (!history.employee.department.isEmpty())
         sub << history.employee.department;
     auto *actions = new QWidget;
-    auto *actionRow = new QHBoxLayout(actions);
-    actionRow->setContentsMargins(0, 0, 0, 0);
-    actionRow->setSpacing(8);
+    auto *actionRow = lay::row(actions, Space::kM);
     auto *stepper = new YearStepper(
         *m_year, [this](int y) { setYear(y); }, KitEnv::current().todayDate().year());
     stepper->setObjectName(QStringLiteral("hist-year"));
@@ -302,9 +294,7 @@ QWidget *EmployeeHistoryView::build(const EmployeeHistory &history)
                                             .compact = true},
                                            KitEnv::current().exports));
     auto *monthsBox = new QWidget;
-    auto *monthsColumn = new QVBoxLayout(monthsBox);
-    monthsColumn->setContentsMargins(0, 0, 0, 0);
-    monthsColumn->setSpacing(0);
+    auto *monthsColumn = lay::column(monthsBox, 0);
     monthsColumn->addWidget(new PanelHeader(oneLine(history.employee.name), oneLine(sub.join(QStringLiteral(" · "))), actions));
     auto *table = new QWidget;
     table->setObjectName(QStringLiteral("hist-months"));
@@ -402,10 +392,7 @@ QWidget *EmployeeHistoryView::build(const EmployeeHistory &history)
     column->addWidget(new Panel(eventsBox));
     column->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
+    auto *scroll = lay::scrollArea(content);
     return scroll;
 }
 

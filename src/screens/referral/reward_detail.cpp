@@ -9,6 +9,8 @@
 #include "platform/spawn.h"
 #include "screens/pack/pack_page.h"
 #include "screens/pack/pack_parts.h"
+#include "theme/metrics.h"
+#include "widgets/layout_kit.h"
 #include "widgets/titled_card.h"
 #include "screens/referral/referral_rules.h"
 #include "session/pending_command.h"
@@ -293,8 +295,7 @@ RewardDetailScreen::RewardDetailScreen(Services &services, qint64 id, QWidget *p
         reloadReward();
     });
     setObjectName(QStringLiteral("reward-detail"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(this);
     OrvApi *api = services.api;
     m_view = new AsyncView<ReferralRewardRow>(
         [api, id] { return loadReward(api, id); },
@@ -374,15 +375,11 @@ QWidget *RewardDetailScreen::build(const ReferralRewardRow &r)
 QWidget *RewardDetailScreen::cards(const ReferralRewardRow &r)
 {
     auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto *column = lay::column(body, Space::kL);
 
     // The calculation.
     auto *formulaBox = new QWidget;
-    auto *formulaColumn = new QVBoxLayout(formulaBox);
-    formulaColumn->setContentsMargins(0, 0, 0, 0);
-    formulaColumn->setSpacing(12);
+    auto *formulaColumn = lay::column(formulaBox, Space::kL);
     auto *formula = new PlainLabel(r.formula && !r.formula->isEmpty() ? *r.formula : QStringLiteral("—"),
                                    Tx::tnum(Tx::bodyStrong()));
     formula->setObjectName(QStringLiteral("reward-formula"));
@@ -486,9 +483,7 @@ QWidget *RewardDetailScreen::cards(const ReferralRewardRow &r)
 
     if (!r.allocations.empty()) {
         auto *list = new QWidget;
-        auto *lines = new QVBoxLayout(list);
-        lines->setContentsMargins(0, 0, 0, 0);
-        lines->setSpacing(4);
+        auto *lines = lay::column(list, Space::kXs);
         for (const Json &a : r.allocations) {
             const Json &number = jr::at(a, "number");
             lines->addWidget(cardLine(ShellGlyph::ReceiptLong,
@@ -501,9 +496,7 @@ QWidget *RewardDetailScreen::cards(const ReferralRewardRow &r)
     }
     if (!r.payrollComponents.empty()) {
         auto *list = new QWidget;
-        auto *lines = new QVBoxLayout(list);
-        lines->setContentsMargins(0, 0, 0, 0);
-        lines->setSpacing(4);
+        auto *lines = lay::column(list, Space::kXs);
         for (const Json &c : r.payrollComponents) {
             const QString text = QStringList{jr::s(jr::at(c, "period_month")), jr::s(jr::at(c, "kind")),
                                              jr::s(jr::at(c, "status"))}
@@ -516,10 +509,7 @@ QWidget *RewardDetailScreen::cards(const ReferralRewardRow &r)
     }
     column->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(body);
+    auto *scroll = lay::scrollArea(body);
     return scroll;
 }
 

@@ -16,6 +16,7 @@
 #include "widgets/icon_btn.h"
 #include "widgets/info_banner.h"
 #include "widgets/kit_env.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/col.h"
 #include "widgets/list/orv_table.h"
@@ -89,30 +90,22 @@ QWidget *exCentred(const QString &text, const QString &key)
 
 QWidget *exScroll(QWidget *content)
 {
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
+    auto *scroll = lay::scrollArea(content);
     return scroll;
 }
 
 QWidget *exColumnBox(QVBoxLayout *&column)
 {
     auto *box = new QWidget;
-    column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    column = lay::column(box, 14);
     return box;
 }
 
 QWidget *exPage(QWidget *self, const QString &title, std::vector<QWidget *> actions, QWidget *body)
 {
-    auto *column = new QVBoxLayout(self);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(self);
     auto *inner = new QWidget;
-    auto *innerColumn = new QVBoxLayout(inner);
-    innerColumn->setContentsMargins(0, 0, 0, 0);
-    innerColumn->setSpacing(14);
+    auto *innerColumn = lay::column(inner, 14);
     innerColumn->addWidget(new PageHeader(title, {}, std::move(actions)));
     innerColumn->addWidget(body, 1);
     auto *page = new PageBody(inner, false);
@@ -180,8 +173,7 @@ DebtorsScreen::DebtorsScreen(OrvApi *api, QWidget *parent)
     connect(m_search, &QLineEdit::textChanged, this, [this] { m_debounce->start(); });
     connect(m_debounce, &QTimer::timeout, this, [this] { reload(); });
     auto *slot = new QWidget;
-    m_listSlot = new QVBoxLayout(slot);
-    m_listSlot->setContentsMargins(0, 0, 0, 0);
+    m_listSlot = lay::column(slot);
     column->addWidget(slot, 1);
     exPage(this, orv::tr("nav.debtors"), {}, body);
     reload();
@@ -306,9 +298,7 @@ QWidget *DebtorsScreen::buildTable(const DebtorsList &list)
     table->setMaximumHeight(48 + 44 * int(shared->size()));
     table->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     auto *framed = new QWidget;
-    auto *inner = new QVBoxLayout(framed);
-    inner->setContentsMargins(0, 0, 0, 0);
-    inner->setSpacing(0);
+    auto *inner = lay::column(framed, 0);
     inner->addWidget(table, 1);
     auto *total = new QWidget;
     total->setObjectName(QStringLiteral("ex-deb-total"));
@@ -461,8 +451,7 @@ BonusesScreen::BonusesScreen(OrvApi *api, QWidget *parent)
 {
     setObjectName(QStringLiteral("bonuses"));
     auto *yearBox = new QWidget;
-    auto *yearRow = new QHBoxLayout(yearBox);
-    yearRow->setContentsMargins(0, 0, 0, 0);
+    auto *yearRow = lay::row(yearBox);
     auto *prev = new IconBtn(Glyph::ChevronLeft, orv::tr("ex.bonus.prevYear"));
     prev->setObjectName(QStringLiteral("ex-bonus-prev"));
     auto *next = new IconBtn(Glyph::ChevronRight, orv::tr("ex.bonus.nextYear"));
@@ -479,8 +468,7 @@ BonusesScreen::BonusesScreen(OrvApi *api, QWidget *parent)
     prev->setOnPressed([this] { setYear(m_year - 1); });
     next->setOnPressed([this] { setYear(m_year + 1); });
     auto *slot = new QWidget;
-    m_slot = new QVBoxLayout(slot);
-    m_slot->setContentsMargins(0, 0, 0, 0);
+    m_slot = lay::column(slot);
     exPage(this, orv::tr("nav.bonuses"), {yearBox}, slot);
     setYear(m_year);
 }
@@ -521,9 +509,7 @@ BonusesBody::BonusesBody(OrvApi *api, Json data, QWidget *parent)
     , m_rows(extras::maps(jr::at(m_data, "rows")).value_or(std::vector<Json>()))
 {
     setObjectName(QStringLiteral("ex-bonus-body"));
-    m_content = new QVBoxLayout(this);
-    m_content->setContentsMargins(0, 0, 0, 0);
-    m_content->setSpacing(14);
+    m_content = lay::column(this, 14);
     auto *hint = new PlainLabel(orv::tr("ex.bonus.hint", {{"p", QString::number(extras::bonusPercent(m_data))}}),
                                 Tx::body().withColor(Pal::muted()));
     hint->setObjectName(QStringLiteral("ex-bonus-hint"));

@@ -22,6 +22,7 @@
 #include "widgets/fields/select_field.h"
 #include "widgets/info_banner.h"
 #include "widgets/kit_env.h"
+#include "widgets/layout_kit.h"
 #include "widgets/loading_box.h"
 #include "widgets/money_line_edit.h"
 #include "widgets/money_text.h"
@@ -219,11 +220,8 @@ OpeningCard::OpeningCard(Services &services, QDate startDate, std::function<void
         connect(write, &KeyedWrite::changed, this,
                 [this] { m_busy = m_saveWrite->isBusy() || m_approveWrite->isBusy(); });
     auto *body = new QWidget;
-    m_body = new QVBoxLayout(body);
-    m_body->setContentsMargins(0, 0, 0, 0);
-    m_body->setSpacing(8);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    m_body = lay::column(body, Space::kM);
+    auto *column = lay::column(this);
     column->addWidget(new SettingsCard(orv::tr("b.adm.op.title"), orv::tr("b.adm.op.sub"), body));
     render();
 }
@@ -408,9 +406,7 @@ QWidget *OpeningCard::lineRow(const OpeningLine &line, bool editable)
     h->addWidget(system);
     auto *actual = new QWidget;
     actual->setFixedWidth(widths.actual);
-    auto *ah = new QHBoxLayout(actual);
-    ah->setContentsMargins(0, 0, 0, 0);
-    ah->setSpacing(kSignGap);
+    auto *ah = lay::row(actual, kSignGap);
     const OpeningEntry entry = m_entries.value(key);
     if (editable) {
         auto *sign = Btn::ghost(entry.negative ? QStringLiteral("−") : QStringLiteral("+"), {.dense = true,
@@ -452,8 +448,7 @@ QWidget *OpeningCard::lineRow(const OpeningLine &line, bool editable)
     h->addWidget(actual);
     auto *diffCell = new QWidget;
     diffCell->setFixedWidth(widths.diff);
-    auto *dh = new QHBoxLayout(diffCell);
-    dh->setContentsMargins(0, 0, 0, 0);
+    auto *dh = lay::row(diffCell);
     const Money diff = entry.diff(line.systemAmount);
     dh->addWidget(diffView(editable ? diff : line.actualAmount.value_or(line.systemAmount) - line.systemAmount));
     m_diffCells.insert(key, diffCell);
@@ -621,9 +616,7 @@ StartSection::StartSection(Services &services, QWidget *parent)
             return self ? self->build(s) : new QWidget;
         },
         AsyncViewArgs{.compact = true});
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(16);
+    m_column = lay::column(this, Space::kXl);
     m_column->addWidget(m_view);
 }
 
@@ -631,8 +624,7 @@ QWidget *StartSection::build(const AccountingSettings &settings)
 {
     m_stored = settings;
     auto *holder = new QWidget;
-    auto *column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = lay::column(holder);
     m_holder = holder;
     render();
     const QDate start = startDateOf(settings);
@@ -715,9 +707,7 @@ void StartSection::render()
                 self->saveDate();
         };
     auto *trailing = new QWidget;
-    auto *row = new QHBoxLayout(trailing);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    auto *row = lay::row(trailing, Space::kM);
     row->addWidget(select);
     row->addWidget(Btn::primary(orv::tr("btn.save"), {.busy = m_busy, .key = QStringLiteral("start-date-save"), .onPressed = onSave}));
     auto *body = new SettingsRow(Fmt::dateLong(stored),

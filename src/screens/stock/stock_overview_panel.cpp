@@ -8,9 +8,11 @@
 #include "platform/spawn.h"
 #include "screens/stock/stock_rules.h"
 #include "session/services.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
+#include "widgets/layout_kit.h"
 #include "widgets/orv_dialog.h"
 #include "widgets/panel.h"
 #include "widgets/plain_label.h"
@@ -162,8 +164,7 @@ StockOverviewPanel::StockOverviewPanel(Services &services, QWidget *parent)
     , m_services(services)
 {
     setObjectName(QStringLiteral("stock-overview"));
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column = lay::column(this);
     rebuild();
     QPointer<StockOverviewPanel> self(this);
     QMetaObject::invokeMethod(
@@ -320,9 +321,7 @@ void StockOverviewPanel::rebuild()
 
     auto *header = new OverviewHeader([this] { setExpanded(!m_expanded); });
     header->setObjectName(QStringLiteral("sov-header"));
-    auto *hrow = new QHBoxLayout(header);
-    hrow->setContentsMargins(0, 0, 0, 0);
-    hrow->setSpacing(10);
+    auto *hrow = lay::row(header, 10);
     hrow->addWidget(new PlainLabel(m_expanded ? QStringLiteral("▾") : QStringLiteral("▸"), Tx::bodyStrong()));
     hrow->addWidget(new PlainLabel(orv::tr("sov.title"), Tx::panelTitle()));
     hrow->addStretch(1);
@@ -405,20 +404,15 @@ void StockOverviewPanel::rebuild()
             column->addWidget(new PlainLabel(orv::tr("sov.none"), Tx::bodyMuted()));
         } else {
             auto *list = new QWidget;
-            auto *lc = new QVBoxLayout(list);
-            lc->setContentsMargins(0, 0, 0, 0);
-            lc->setSpacing(4);
+            auto *lc = lay::column(list, Space::kXs);
             for (const StockOverview::OrderUse &o : shown.orders) {
                 auto *r = new QHBoxLayout;
                 r->addWidget(new PlainLabel(o.order, Tx::cell()), 1);
                 r->addWidget(new PlainLabel(overviewAmount(o.value), Tx::tnum(Tx::cell())));
                 lc->addLayout(r);
             }
-            auto *scroll = new QScrollArea;
+            auto *scroll = lay::scrollArea(list);
             scroll->setObjectName(QStringLiteral("sov-orders"));
-            scroll->setWidgetResizable(true);
-            scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setWidget(list);
             scroll->setMaximumHeight(200);
             scroll->viewport()->setAutoFillBackground(false);
             list->setAutoFillBackground(false);
@@ -434,16 +428,11 @@ void StockOverviewPanel::rebuild()
             column->addWidget(none);
         } else {
             auto *list = new QWidget;
-            auto *lc = new QVBoxLayout(list);
-            lc->setContentsMargins(0, 0, 0, 0);
-            lc->setSpacing(0);
+            auto *lc = lay::column(list, 0);
             for (const MaterialRequestRow &r : m_requests)
                 lc->addWidget(requestRow(r));
-            auto *scroll = new QScrollArea;
+            auto *scroll = lay::scrollArea(list);
             scroll->setObjectName(QStringLiteral("sov-requests"));
-            scroll->setWidgetResizable(true);
-            scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setWidget(list);
             scroll->setMaximumHeight(220);
             scroll->viewport()->setAutoFillBackground(false);
             list->setAutoFillBackground(false);

@@ -7,8 +7,10 @@
 #include "screens/stock/stock_overview_panel.h"
 #include "screens/stock/stock_rules.h"
 #include "session/services.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/two_line.h"
 #include "widgets/money_text.h"
@@ -31,9 +33,7 @@ namespace {
 QWidget *stockTwoRight(const QString &top, const QString &bottom, bool strong)
 {
     auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = lay::column(box, 0);
     auto *upper = new PlainLabel(top, Tx::tnum(Tx::cell().withWeight(strong ? 600 : 400)));
     upper->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto *lower = new PlainLabel(bottom, Tx::tnum(Tx::caption()));
@@ -54,9 +54,7 @@ QWidget *usageCell(const std::optional<MaterialUsage> &usage)
     if (!usage || usage->allocations == 0)
         return cellText(QStringLiteral("—"), Tx::cell().withColor(Pal::muted()));
     auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = lay::column(box, 0);
     TextStyle style = Tx::tnum(Tx::cell());
     if (usageStandsOut(*usage))
         style = style.withColor(Pal::amber()).withWeight(700);
@@ -78,8 +76,7 @@ QWidget *costingCell(const std::optional<MaterialUsage> &usage)
     if (state == QLatin1String("none"))
         return cellText(QStringLiteral("—"), Tx::cell().withColor(Pal::muted()));
     auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *row = lay::row(box);
     auto *pill = new StatusPill(orv::tr("stk." + state.toStdString()), costingTone(state), false, true);
     pill->setObjectName(QStringLiteral("stk-costing"));
     row->addWidget(pill);
@@ -104,13 +101,9 @@ StockScreen::StockScreen(Services &services, QWidget *parent)
     m_month = today.month();
     // The open overview and the list do not both fit a small window: the page scrolls, and the list
     // keeps room for its rows.
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea;
+    auto *outer = lay::column(this);
+    auto *scroll = lay::scrollArea(nullptr, lay::ScrollBars::VerticalOnly);
     scroll->setObjectName(QStringLiteral("stock-scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *inner = new QWidget;
     scroll->setWidget(inner);
     outer->addWidget(scroll);
@@ -223,9 +216,7 @@ QWidget *StockScreen::tiles(const Paged<StockValueRow> *page) const
 {
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("stock-tiles"));
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
+    auto *row = lay::row(box, Space::kXl);
     const auto total = [page](const char *key) -> std::optional<Money> {
         return page ? page->totals.value(QString::fromLatin1(key)) : std::nullopt;
     };

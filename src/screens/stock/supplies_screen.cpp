@@ -7,7 +7,9 @@
 #include "screens/stock/supply_price_panel.h"
 #include "screens/stock/supply_rules.h"
 #include "session/services.h"
+#include "theme/metrics.h"
 #include "theme/text_style.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/two_line.h"
 #include "widgets/page_header.h"
@@ -26,8 +28,7 @@ namespace {
 QWidget *supplyPillCell(const QString &status)
 {
     auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *row = lay::row(box);
     row->addWidget(new StatusPill(supplyStatusLabel(status), supplyStatusTone(status), false, true));
     row->addStretch(1);
     return box;
@@ -75,9 +76,7 @@ SuppliesScreen::SuppliesScreen(Services &services, QWidget *parent)
          .key = QStringLiteral("supplies"),
          .rowKey = [](const Supply &s) { return QStringLiteral("sup-row-") + QString::number(s.id); }});
     m_row = new QWidget;
-    m_rowLayout = new QHBoxLayout(m_row);
-    m_rowLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowLayout->setSpacing(12);
+    m_rowLayout = lay::row(m_row, Space::kL);
     m_rowLayout->addWidget(m_list, 1);
     column->addWidget(m_row, 1);
 }

@@ -13,6 +13,7 @@
 #include "widgets/fields/field_box.h"
 #include "widgets/icon_btn.h"
 #include "widgets/info_banner.h"
+#include "widgets/layout_kit.h"
 #include "widgets/panel.h"
 #include "widgets/plain_label.h"
 #include "widgets/status_pill.h"
@@ -51,8 +52,7 @@ QWidget *readOnlyBox(const QString &label, const QString &text, const QString &k
 QWidget *kvRow(const QString &label, PlainLabel *value)
 {
     auto *row = new QWidget;
-    auto *h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
+    auto *h = lay::row(row);
     h->addWidget(new PlainLabel(label, Tx::bodyMuted()));
     h->addStretch(1);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -75,13 +75,9 @@ SupplyPricePanel::SupplyPricePanel(Services &services, Supply supply, std::funct
     const Supply &s = m_pricing.supply;
     const bool editable = s.editable();
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto *outer = lay::column(this, 0);
     auto *card = new QWidget;
-    auto *cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(0, 0, 0, 0);
-    cardColumn->setSpacing(0);
+    auto *cardColumn = lay::column(card, 0);
 
     // Header: title, the supplier line and the close icon.
     auto *header = new QWidget;
@@ -178,11 +174,7 @@ SupplyPricePanel::SupplyPricePanel(Services &services, Supply supply, std::funct
 
     column->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(body);
+    auto *scroll = lay::scrollArea(body, lay::ScrollBars::VerticalOnly);
     cardColumn->addWidget(scroll, 1);
 
     // The error stands under the scrolling lines, right above the buttons: seen whatever line is in view.

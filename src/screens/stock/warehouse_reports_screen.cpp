@@ -14,6 +14,7 @@
 #include "widgets/btn.h"
 #include "widgets/error_text.h"
 #include "widgets/flow_layout.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/page_header.h"
 #include "widgets/panel.h"
@@ -124,8 +125,7 @@ WarehouseReportsScreen::WarehouseReportsScreen(Services &services, QWidget *pare
     });
     connect(m_searchEdit, &QLineEdit::returnPressed, this, [this] { commitSearch(m_searchEdit->text()); });
 
-    m_body = new QVBoxLayout;
-    m_body->setContentsMargins(0, 0, 0, 0);
+    m_body = lay::column(nullptr);
     column->addLayout(m_body, 1);
     render();
     spawn(load(), "load the warehouse report");
@@ -405,9 +405,7 @@ void WarehouseReportsScreen::render()
 QWidget *WarehouseReportsScreen::content()
 {
     auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    auto *column = lay::column(box, 10);
     if (m_tab == QLatin1String("movements") && !m_movementTotals.empty()) {
         auto *cards = new QHBoxLayout;
         cards->setSpacing(12);

@@ -9,12 +9,14 @@
 #include "screens/stock/wh_format.h"
 #include "screens/stock/wh_widgets.h"
 #include "session/services.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
 #include "widgets/error_text.h"
 #include "widgets/flow_layout.h"
 #include "widgets/icon_btn.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/panel.h"
 #include "widgets/plain_label.h"
@@ -41,12 +43,8 @@ QString whT(const char *key)
 
 QWidget *whScroll(QWidget *content, const QString &key)
 {
-    auto *scroll = new QScrollArea;
+    auto *scroll = lay::scrollArea(content, lay::ScrollBars::VerticalOnly);
     scroll->setObjectName(key);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
     return scroll;
 }
 
@@ -59,9 +57,7 @@ int whPages(const Json &meta)
 QWidget *whPager(int page, int pages, const QString &prefix, std::function<void(int)> step)
 {
     auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    auto *row = lay::row(box, Space::kM);
     auto *prev = Btn::ghost(QStringLiteral("‹"), {.dense = true, .key = prefix + QStringLiteral("-prev")});
     if (page > 1)
         prev->setOnPressed([step] { step(-1); });
@@ -90,8 +86,7 @@ WhTabBase::WhTabBase(Services &services, QWidget *parent)
     : QWidget(parent)
     , m_services(services)
 {
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column = lay::column(this);
 }
 
 namespace {
@@ -235,9 +230,7 @@ QWidget *WhDashboardTab::page()
     };
 
     auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto *column = lay::column(body, Space::kL);
     column->addWidget(wh::kpiRow(tiles));
 
     std::vector<WhDailyChart::Day> days;
@@ -248,9 +241,7 @@ QWidget *WhDashboardTab::page()
         daily = new PlainLabel(whT("empty"), Tx::bodyMuted());
     } else {
         daily = new QWidget;
-        auto *dc = new QVBoxLayout(daily);
-        dc->setContentsMargins(0, 0, 0, 0);
-        dc->setSpacing(8);
+        auto *dc = lay::column(daily, Space::kM);
         auto *legend = new QHBoxLayout;
         legend->addWidget(new PlainLabel(QStringLiteral("■ ") + whT("kirim"), Tx::caption().withColor(Pal::accent())));
         legend->addWidget(new PlainLabel(QStringLiteral("■ ") + whT("chiqim"), Tx::caption().withColor(Pal::amber())));
@@ -376,9 +367,7 @@ bool WhProductsTab::isLow(const Json &row)
 QWidget *WhProductsTab::page()
 {
     auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    auto *column = lay::column(body, Space::kS);
     if (!m_monthChosen) {
         auto *notice = new PlainLabel(whT("needMonth"), Tx::body().withColor(Pal::amber()));
         notice->setObjectName(QStringLiteral("whp-need-month"));
@@ -606,9 +595,7 @@ QWidget *WhOrdersTab::page()
     const Json &unlinked = wh::obj(m_data, "unlinked_out");
     const qint64 count = qint64(std::trunc(wh::d(jr::at(unlinked, "count"))));
     auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    auto *column = lay::column(body, Space::kM);
     const QString sheets = u' ' + whT("sheets");
     column->addWidget(wh::kpiRow({
         wh::kpi("who-k1", whT("k.planNeed"), wh::q(jr::at(totals, "plan_needed")) + sheets),

@@ -6,6 +6,7 @@
 #include "theme/text_style.h"
 #include "widgets/btn.h"
 #include "widgets/flow_layout.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/orv_table.h"
 #include "widgets/panel.h"
 #include "widgets/plain_label.h"
@@ -167,10 +168,8 @@ private:
 // down (the page scrolls that way).
 Panel *sidewaysPanel(QWidget *content, const QString &key)
 {
-    auto *scroll = new QScrollArea;
+    auto *scroll = lay::scrollArea();
     scroll->setObjectName(key + QStringLiteral("-scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidget(content);
@@ -182,9 +181,7 @@ Panel *sidewaysPanel(QWidget *content, const QString &key)
 QWidget *bars(const std::vector<BarItem> &items, Tone tone, const QString &unit, const QString &emptyText)
 {
     auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(9);
+    auto *column = lay::column(box, 9);
     if (items.empty()) {
         column->addWidget(new PlainLabel(emptyText, Tx::bodyMuted()));
         return box;
@@ -302,9 +299,7 @@ QWidget *groupedTable(std::vector<Col<Json>> cols, std::vector<Json> rows, const
     auto *content = new QWidget;
     content->setObjectName(key + QStringLiteral("-content"));
     content->setMinimumWidth(minimum);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = lay::column(content, 0);
     column->addWidget(new GroupBand(t, std::move(groups), key));
     column->addWidget(t, 1);
     return sidewaysPanel(content, key);

@@ -10,6 +10,7 @@
 #include "theme/text_style.h"
 #include "widgets/fields/field_decoration.h"
 #include "widgets/icon_btn.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/progress_line.h"
 #include "widgets/text_runs.h"
@@ -313,9 +314,7 @@ CounterpartyField::CounterpartyField(CounterpartyType kind, CounterpartySearch s
 {
     setObjectName(QStringLiteral("counterparty"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = lay::column(this, 0);
     column->addWidget(m_field);
     column->addWidget(m_chip);
 

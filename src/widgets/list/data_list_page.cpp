@@ -8,6 +8,7 @@
 #include "theme/text_style.h"
 #include "widgets/empty_state.h"
 #include "widgets/error_state.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/list_footer.h"
 #include "widgets/list/list_toolbar.h"
 #include "widgets/money_text.h"
@@ -85,17 +86,14 @@ DataListPageBase::DataListPageBase(DataListOptions options, QWidget *parent)
     m_column->setSpacing(16);
 
     auto *content = new QWidget;
-    m_panelColumn = new QVBoxLayout(content);
-    m_panelColumn->setContentsMargins(0, 0, 0, 0);
-    m_panelColumn->setSpacing(0);
+    m_panelColumn = lay::column(content, 0);
     m_toolbar = new ListToolbar(this);
     m_panelColumn->addWidget(m_toolbar);
     m_progressStrip = new QWidget(content);
     m_progressStrip->setFixedHeight(ProgressLine::kHeight);
     m_progress = new ProgressLine(m_progressStrip);
     m_progress->hide();
-    auto *stripColumn = new QVBoxLayout(m_progressStrip);
-    stripColumn->setContentsMargins(0, 0, 0, 0);
+    auto *stripColumn = lay::column(m_progressStrip);
     stripColumn->addWidget(m_progress);
     m_panelColumn->addWidget(m_progressStrip);
     m_bannerSlot = new QWidget(content);

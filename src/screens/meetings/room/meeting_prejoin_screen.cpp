@@ -4,9 +4,11 @@
 #include "l10n/tr.h"
 #include "platform/clock.h"
 #include "platform/spawn.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
+#include "widgets/layout_kit.h"
 #include "widgets/plain_label.h"
 
 #include <QAbstractButton>
@@ -202,8 +204,7 @@ MeetingPrejoinScreen::MeetingPrejoinScreen(OrvMeetingsApi &api, MeetingInfo meet
     m_devices = m_env.devices ? m_env.devices() : makeQtPrejoinDevices();
     connect(m_devices.get(), &PrejoinDevices::devicesChanged, this,
             [this] { spawn(refreshDevices(), "prejoin devices"); });
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout = lay::column(this);
     m_poll = new QTimer(this);
     m_poll->setInterval(m_env.pollInterval);
     connect(m_poll, &QTimer::timeout, this, [this] { spawn(pollStatus(), "prejoin poll"); });
@@ -482,9 +483,7 @@ void MeetingPrejoinScreen::render()
 QWidget *MeetingPrejoinScreen::previewColumn()
 {
     auto *column = new QWidget(m_content);
-    auto *col = new QVBoxLayout(column);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(12);
+    auto *col = lay::column(column, Space::kL);
     const bool showVideo = m_preview && m_camOn;
     QString text;
     if (m_loading)
@@ -531,8 +530,7 @@ QWidget *MeetingPrejoinScreen::previewColumn()
 
     auto *card = new QWidget(column);
     card->setObjectName(QStringLiteral("prejoin-devices"));
-    auto *cardCol = new QVBoxLayout(card);
-    cardCol->setContentsMargins(0, 0, 0, 0);
+    auto *cardCol = lay::column(card);
     auto *head = new QHBoxLayout;
     head->addWidget(prejoinText(orv::tr("meet.dev.title"), Tx::panelTitle(), {}, card));
     head->addStretch(1);
@@ -589,9 +587,7 @@ QWidget *MeetingPrejoinScreen::sidePanel()
 {
     auto *panel = new QWidget(m_content);
     panel->setFixedWidth(420);
-    auto *col = new QVBoxLayout(panel);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(10);
+    auto *col = lay::column(panel, 10);
     const bool live = m_m.status == MeetingStatus::Live;
     QStringList status{orv::tr(live ? "meet.liveBadge" : "meet.pre.planned")};
     if (m_m.recording)

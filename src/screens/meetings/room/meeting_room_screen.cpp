@@ -11,6 +11,7 @@
 #include "screens/meetings/room/screen_source_picker.h"
 #include "security/haar_face_detector.h"
 #include "widgets/error_text.h"
+#include "widgets/layout_kit.h"
 #include "widgets/modal_place.h"
 #include "widgets/toast.h"
 #include "widgets/tone.h"
@@ -91,8 +92,7 @@ MeetingRoomScreen::MeetingRoomScreen(OrvMeetingsApi &api, MeetingInfo meeting, C
     connect(m_tick, &QTimer::timeout, this, &MeetingRoomScreen::tick);
 
     m_viewWidget = new MeetingRoomView(this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = lay::column(this);
     layout->addWidget(m_viewWidget);
     connect(m_viewWidget, &MeetingRoomView::micPressed, this, &MeetingRoomScreen::toggleMic);
     connect(m_viewWidget, &MeetingRoomView::cameraPressed, this, &MeetingRoomScreen::toggleCam);

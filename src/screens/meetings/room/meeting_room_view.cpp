@@ -5,6 +5,7 @@
 #include "theme/glyphs.h"
 #include "theme/text_style.h"
 #include "screens/meetings/meet_kit.h"
+#include "widgets/layout_kit.h"
 
 #include <QBoxLayout>
 #include <QGraphicsDropShadowEffect>
@@ -539,9 +540,7 @@ MeetingRoomView::MeetingRoomView(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("meeting-room-view"));
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(0);
+    m_layout = lay::column(this, 0);
 }
 
 void MeetingRoomView::paintEvent(QPaintEvent *)
@@ -626,8 +625,7 @@ void MeetingRoomView::show(const CallViewState &s, std::chrono::seconds elapsed,
             m_stageRow->setSpacing(12);
             m_stage = new QWidget(row);
             m_stage->setObjectName(QStringLiteral("room-stage"));
-            auto *stageLayout = new QVBoxLayout(m_stage);
-            stageLayout->setContentsMargins(0, 0, 0, 0);
+            auto *stageLayout = lay::column(m_stage);
             m_stageRow->addWidget(m_stage, 1);
             setPart(m_body, row, 1);
             m_bodyMode = Body::Stage;
@@ -812,15 +810,13 @@ void MeetingRoomView::buildStage(StageMode mode, const CallViewState &s)
     m_stageMode = mode;
 
     auto *inner = new QWidget(m_stage);
-    auto *innerLayout = new QVBoxLayout(inner);
-    innerLayout->setContentsMargins(0, 0, 0, 0);
+    auto *innerLayout = lay::column(inner);
     if (mode == StageMode::Share) {
         auto *row = new QHBoxLayout;
         row->setSpacing(12);
         auto *shareFrame = new QWidget(inner);
         shareFrame->setObjectName(QStringLiteral("room-share"));
-        auto *shareCol = new QVBoxLayout(shareFrame);
-        shareCol->setContentsMargins(0, 0, 0, 0);
+        auto *shareCol = lay::column(shareFrame);
         shareCol->addWidget(new RoomChip(QStringLiteral("room-share-chip"),
                                          orv::tr("meet.room.screenOf", {{"name", s.shareOwner}}), kActive,
                                          QColor(0, 0, 0, 160), shareFrame),
@@ -832,9 +828,7 @@ void MeetingRoomView::buildStage(StageMode mode, const CallViewState &s)
         row->addWidget(shareFrame, 1);
         auto *list = new QWidget(inner);
         list->setFixedWidth(260);
-        m_shareList = new QVBoxLayout(list);
-        m_shareList->setContentsMargins(0, 0, 0, 0);
-        m_shareList->setSpacing(10);
+        m_shareList = lay::column(list, 10);
         m_shareList->addStretch(1);
         auto *scroll = new QScrollArea(inner);
         scroll->setFrameShape(QFrame::NoFrame);
@@ -846,8 +840,7 @@ void MeetingRoomView::buildStage(StageMode mode, const CallViewState &s)
         innerLayout->addLayout(row);
     } else if (mode == StageMode::Alone) {
         auto *alone = new QWidget(inner);
-        m_aloneGrid = new QGridLayout(alone);
-        m_aloneGrid->setContentsMargins(0, 0, 0, 0);
+        m_aloneGrid = lay::grid(alone);
         auto *pill = new RoomChip(QStringLiteral("room-waiting"), orv::tr("meet.room.waiting"), kNeutral,
                                   QColor(0, 0, 0, 170), alone);
         m_aloneGrid->addWidget(pill, 0, 0, Qt::AlignHCenter | Qt::AlignTop);
@@ -963,9 +956,7 @@ QWidget *MeetingRoomView::notices(const CallViewState &s, qint64 allowedAbsence)
 {
     auto *box = new QWidget(this);
     box->setObjectName(QStringLiteral("room-notices"));
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = lay::column(box, 0);
     if (s.phase == CallPhase::Reconnecting)
         column->addWidget(notice(QStringLiteral("room-notice-reconnecting"), orv::tr("meet.room.reconnecting"),
                                  kAttention, box));
@@ -1044,8 +1035,7 @@ QWidget *MeetingRoomView::peoplePanel(const CallViewState &s)
     for (const CallTileData &t : rows) {
         auto *line = new QWidget(panel);
         line->setObjectName(QStringLiteral("room-person"));
-        auto *row = new QHBoxLayout(line);
-        row->setContentsMargins(0, 0, 0, 0);
+        auto *row = lay::row(line);
         auto *avatar = roomText(callInitials(t.name), Qt::white, 12, QFont::DemiBold, line);
         avatar->setFixedSize(32, 32);
         avatar->setAlignment(Qt::AlignCenter);
@@ -1104,8 +1094,7 @@ QWidget *MeetingRoomView::controls(const CallViewState &s)
     row->addStretch(1);
     auto *right = new QWidget(bar);
     right->setFixedWidth(260);
-    auto *rightRow = new QHBoxLayout(right);
-    rightRow->setContentsMargins(0, 0, 0, 0);
+    auto *rightRow = lay::row(right);
     rightRow->addStretch(1);
     auto *leave = new RoomPlainButton(QStringLiteral("ctl-leave"), orv::tr("meet.room.leave"), kDanger,
                                       RoomSign::HangUp, right);

@@ -3,8 +3,10 @@
 #include "l10n/tr.h"
 #include "platform/spawn.h"
 #include "theme/glyphs.h"
+#include "theme/metrics.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
+#include "widgets/layout_kit.h"
 #include "widgets/loading_box.h"
 #include "widgets/plain_label.h"
 
@@ -182,9 +184,7 @@ void ScreenSourcePicker::render()
         m_stack->addWidget(new LoadingBox(380, m_body));
     } else {
         auto *grid = new QWidget(m_body);
-        auto *layout = new QGridLayout(grid);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(12);
+        auto *layout = lay::grid(grid, Space::kL);
         for (int i = 0; i < m_sources->size(); ++i)
             layout->addWidget(new SourceCard(
                                   m_sources->at(i), i == m_selected, [this, i] { select(i); }, grid),
