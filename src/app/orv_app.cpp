@@ -254,7 +254,7 @@ void OrvApp::syncScreen(bool force)
         QWidget *oldFrame = m_overlay ? static_cast<QWidget *>(m_overlay) : m_host;
         m_host = new QWidget;
         m_host->setObjectName(QStringLiteral("screen-host"));
-        auto *hostLayout = lay::column(m_host);
+        lay::column(m_host);
         if (m_services.update) {
             m_overlay = new UpdateOverlay(*m_services.update, m_host, this);
             m_fill->addWidget(m_overlay);

@@ -624,7 +624,7 @@ QWidget *StartSection::build(const AccountingSettings &settings)
 {
     m_stored = settings;
     auto *holder = new QWidget;
-    auto *column = lay::column(holder);
+    lay::column(holder);
     m_holder = holder;
     render();
     const QDate start = startDateOf(settings);

@@ -625,7 +625,7 @@ void MeetingRoomView::show(const CallViewState &s, std::chrono::seconds elapsed,
             m_stageRow->setSpacing(12);
             m_stage = new QWidget(row);
             m_stage->setObjectName(QStringLiteral("room-stage"));
-            auto *stageLayout = lay::column(m_stage);
+            lay::column(m_stage);
             m_stageRow->addWidget(m_stage, 1);
             setPart(m_body, row, 1);
             m_bodyMode = Body::Stage;
