@@ -10,6 +10,7 @@
 #include "widgets/list/orv_table.h"
 #include "widgets/panel.h"
 #include "widgets/plain_label.h"
+#include "widgets/text_line.h"
 #include "widgets/spinner.h"
 
 #include <QFrame>
@@ -54,7 +55,9 @@ QWidget *kpi(const QString &id, const QString &label, const QString &value, std:
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(14, 10, 14, 10);
     column->setSpacing(2);
-    auto *l = new PlainLabel(label, Tx::caption());
+    // One line: a label that wrapped would push the figure out of the tile's fixed height; a label too
+    // long for the tile ends in an ellipsis and shows whole as its tooltip.
+    auto *l = new TextLine(label, Tx::caption());
     l->setObjectName(id + QStringLiteral("-label"));
     column->addWidget(l);
     auto *v = new PlainLabel(value, Tx::tnum(Tx::keyFigure()).withColor(toneColor(tone)));
