@@ -162,14 +162,22 @@ protected:
         QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
         settle();
     }
+
+    // The screen with supply 3002's panel open and a price typed in, ready to save.
+    SuppliesScreen *openWithPriceTyped()
+    {
+        SuppliesScreen *screen = open();
+        clickRow(screen, QStringLiteral("sup-row-3002"));
+        if (screen->panel())
+            type(screen->panel(), QStringLiteral("sup-price-3"), QStringLiteral("45000"));
+        return screen;
+    }
 };
 
 TEST_F(SuppliesOnDemo, PricingASupplyClosesThePanelWithTheToastAndReloads)
 {
-    SuppliesScreen *screen = open();
-    clickRow(screen, QStringLiteral("sup-row-3002"));
+    SuppliesScreen *screen = openWithPriceTyped();
     ASSERT_NE(screen->panel(), nullptr);
-    type(screen->panel(), QStringLiteral("sup-price-3"), QStringLiteral("45000"));
     settle();
     auto *sale = screen->panel()->findChild<PlainLabel *>(QStringLiteral("sup-sale-3"));
     ASSERT_NE(sale, nullptr);
@@ -185,10 +193,8 @@ TEST_F(SuppliesOnDemo, PricingASupplyClosesThePanelWithTheToastAndReloads)
 
 TEST_F(SuppliesOnDemo, ASecondPressWhileTheSaveIsOnItsWaySendsNothing)
 {
-    SuppliesScreen *screen = open();
-    clickRow(screen, QStringLiteral("sup-row-3002"));
+    SuppliesScreen *screen = openWithPriceTyped();
     ASSERT_NE(screen->panel(), nullptr);
-    type(screen->panel(), QStringLiteral("sup-price-3"), QStringLiteral("45000"));
     lossy.holdPrices = true;
     click(screen->panel(), QStringLiteral("sup-save"));
     ASSERT_TRUE(screen->panel()->isSaving());
@@ -201,10 +207,8 @@ TEST_F(SuppliesOnDemo, ASecondPressWhileTheSaveIsOnItsWaySendsNothing)
 
 TEST_F(SuppliesOnDemo, ARefusedSaveShowsTheServersTextAndFreesTheSave)
 {
-    SuppliesScreen *screen = open();
-    clickRow(screen, QStringLiteral("sup-row-3002"));
+    SuppliesScreen *screen = openWithPriceTyped();
     ASSERT_NE(screen->panel(), nullptr);
-    type(screen->panel(), QStringLiteral("sup-price-3"), QStringLiteral("45000"));
     // Not an ApiError's own message only: a refusal without one shows its code's text.
     lossy.priceRefusal = ApiError(QStringLiteral("FORBIDDEN"), QString(), 403);
     click(screen->panel(), QStringLiteral("sup-save"));
@@ -223,10 +227,8 @@ TEST_F(SuppliesOnDemo, ARefusedSaveShowsTheServersTextAndFreesTheSave)
 
 TEST_F(SuppliesOnDemo, PricedAfterTheUserWentOnToAnotherSupplyTheToastStillShows)
 {
-    SuppliesScreen *screen = open();
-    clickRow(screen, QStringLiteral("sup-row-3002"));
+    SuppliesScreen *screen = openWithPriceTyped();
     ASSERT_NE(screen->panel(), nullptr);
-    type(screen->panel(), QStringLiteral("sup-price-3"), QStringLiteral("45000"));
     lossy.holdPrices = true;
     click(screen->panel(), QStringLiteral("sup-save"));
     ASSERT_TRUE(screen->panel()->isSaving());
@@ -242,10 +244,8 @@ TEST_F(SuppliesOnDemo, PricedAfterTheUserWentOnToAnotherSupplyTheToastStillShows
 
 TEST_F(SuppliesOnDemo, ARefusalAfterThePanelClosedShowsAsTheScreensToast)
 {
-    SuppliesScreen *screen = open();
-    clickRow(screen, QStringLiteral("sup-row-3002"));
+    SuppliesScreen *screen = openWithPriceTyped();
     ASSERT_NE(screen->panel(), nullptr);
-    type(screen->panel(), QStringLiteral("sup-price-3"), QStringLiteral("45000"));
     lossy.priceRefusal =
         ApiError(QStringLiteral("PRICE_FORBIDDEN"), QStringLiteral("Narxni faqat zevardor yoki rahbar qoʻyadi"), 409);
     lossy.holdPrices = true;
