@@ -4,6 +4,8 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ ccache python3 pkg-config
+  # The linker: the sanitizer build links some thirty large test programs, several times faster than ld.
+  mold
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev
   qcoro-qt6-dev nlohmann-json3-dev libboost-dev qtkeychain-qt6-dev
   qt6-multimedia-dev qt6-httpserver-dev
