@@ -1,9 +1,13 @@
 #include "api/orv_warehouse_api.h"
 
+#include "api/api_error.h"
 #include "api/json_rules.h"
 #include "api/models/warehouse.h"
 
+#include <QRegularExpression>
 #include <QStringList>
+
+#include <cmath>
 
 namespace orv {
 
@@ -32,7 +36,287 @@ const Json &whRecordSection(const Json &o, std::string_view key)
     return v.is_object() ? v : empty;
 }
 
+const Json &whRecordData(const Json &answer)
+{
+    return whRecordSection(answer, "data");
+}
+
+// The objects of a list member; anything else in it is skipped.
+template<class Row, class Read>
+std::vector<Row> whRecordList(const Json &o, std::string_view key, Read read)
+{
+    std::vector<Row> out;
+    const Json &v = jr::at(o, key);
+    if (v.is_array())
+        for (const Json &e : v)
+            if (e.is_object())
+                out.push_back(read(e));
+    return out;
+}
+
+qint64 whCount(const Json &value)
+{
+    const double v = whQuantity(value);
+    return std::fabs(v) < 9e15 ? qint64(std::trunc(v)) : 0;
+}
+
+std::optional<double> whOptionalQuantity(const Json &value)
+{
+    return value.is_null() ? std::nullopt : std::optional<double>(whQuantity(value));
+}
+
+QDateTime whMoment(const QString &text)
+{
+    QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!t.isValid())
+        t = QDateTime::fromString(text, Qt::ISODate);
+    return t;
+}
+
 } // namespace
+
+double whQuantity(const Json &value)
+{
+    if (value.is_number()) {
+        const double x = value.get<double>();
+        return std::isfinite(x) ? x : 0.0;
+    }
+    const QString t = value.is_null() ? QString() : jr::textForm(value).trimmed();
+    static const QRegularExpression grammar(
+        QRegularExpression::anchoredPattern(QStringLiteral("[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?")));
+    if (!grammar.match(t).hasMatch())
+        return 0.0;
+    const double x = t.toDouble();
+    return std::isfinite(x) ? x : 0.0;
+}
+
+WhPageMeta WhPageMeta::fromAnswer(const Json &answer)
+{
+    const Json &inData = jr::at(whRecordData(answer), "meta");
+    const Json &meta = inData.is_object() ? inData : whRecordSection(answer, "meta");
+    WhPageMeta m;
+    if (!jr::at(meta, "total").is_null())
+        m.total = whCount(jr::at(meta, "total"));
+    m.totalPages = int(std::clamp(std::trunc(whQuantity(jr::at(meta, "total_pages"))), 1.0, 9999.0));
+    if (!jr::at(meta, "active_count").is_null())
+        m.activeCount = whCount(jr::at(meta, "active_count"));
+    const Json &visible = jr::at(whRecordSection(meta, "valuation"), "visible");
+    m.valuationVisible = visible.is_boolean() && visible.get<bool>();
+    return m;
+}
+
+std::vector<WhCategory> whCategories(const Json &answer)
+{
+    std::vector<WhCategory> out;
+    const Json &data = jr::at(answer, "data");
+    if (!data.is_array())
+        return out;
+    for (const Json &e : data) {
+        if (!e.is_object() || jr::at(e, "id").is_null())
+            continue;
+        const Json &name = jr::at(e, "name");
+        QString shown;
+        if (name.is_string())
+            shown = jr::s(name);
+        else if (name.is_object())
+            shown = whRecordText(jr::at(name, "uz"));
+        else
+            shown = whRecordText(name);
+        out.push_back({whRecordText(jr::at(e, "id")), shown});
+    }
+    return out;
+}
+
+WhDashboard WhDashboard::fromAnswer(const Json &answer)
+{
+    const Json &data = whRecordData(answer);
+    WhDashboard d;
+    const Json &stock = whRecordSection(data, "stock");
+    d.stock.value = whAmount(jr::at(stock, "value"));
+    d.stock.materials = whCount(jr::at(stock, "materials"));
+    d.stock.inStock = whCount(jr::at(stock, "in_stock"));
+    d.stock.low = whCount(jr::at(stock, "low"));
+    d.stock.zero = whCount(jr::at(stock, "zero"));
+    const Json &flow = whRecordSection(data, "flow");
+    d.flow.in = whAmount(jr::at(flow, "in"));
+    d.flow.out = whAmount(jr::at(flow, "out"));
+    d.flow.toOrders = whAmount(jr::at(flow, "to_orders"));
+    d.flow.otherOut = whAmount(jr::at(flow, "other_out"));
+    d.flow.writeoff = whAmount(jr::at(flow, "writeoff"));
+    d.flow.defect = whAmount(jr::at(flow, "defect"));
+    d.flow.returned = whAmount(jr::at(flow, "returned"));
+    d.flow.netOut = whAmount(jr::at(flow, "net_out"));
+    d.flow.inCount = whCount(jr::at(flow, "in_count"));
+    d.flow.outCount = whCount(jr::at(flow, "out_count"));
+    d.flow.writeoffCount = whCount(jr::at(flow, "writeoff_count"));
+    const Json &waste = whRecordSection(data, "waste");
+    d.waste.kg = whQuantity(jr::at(waste, "kg"));
+    d.waste.planSheets = whQuantity(jr::at(waste, "plan_sheets"));
+    d.waste.planOrders = whCount(jr::at(waste, "plan_orders"));
+    d.waste.planNeededSheets = whQuantity(jr::at(waste, "plan_needed_sheets"));
+    d.daily = whRecordList<Day>(data, "daily", [](const Json &r) {
+        return Day{whRecordText(jr::at(r, "date")), whAmount(jr::at(r, "in")), whAmount(jr::at(r, "out"))};
+    });
+    const auto material = [](const Json &r) {
+        return Material{whRecordText(jr::at(r, "name")), whAmount(jr::at(r, "value")), whQuantity(jr::at(r, "qty")),
+                        whRecordText(jr::at(r, "unit"))};
+    };
+    d.topOut = whRecordList<Material>(data, "top_out", material);
+    d.topIn = whRecordList<Material>(data, "top_in", material);
+    d.byCategory = whRecordList<Category>(data, "by_category", [](const Json &r) {
+        return Category{whRecordText(jr::at(r, "name")), whAmount(jr::at(r, "in")), whAmount(jr::at(r, "out"))};
+    });
+    d.byUser = whRecordList<User>(data, "by_user", [](const Json &r) {
+        return User{whRecordText(jr::at(r, "name")), whCount(jr::at(r, "count")), whAmount(jr::at(r, "in")),
+                    whAmount(jr::at(r, "out"))};
+    });
+    return d;
+}
+
+WhOrdersUsage WhOrdersUsage::fromAnswer(const Json &answer)
+{
+    const Json &data = whRecordData(answer);
+    WhOrdersUsage u;
+    const Json &totals = whRecordSection(data, "totals");
+    u.totals.planNeeded = whQuantity(jr::at(totals, "plan_needed"));
+    u.totals.planWaste = whQuantity(jr::at(totals, "plan_waste"));
+    u.totals.outValue = whAmount(jr::at(totals, "out_value"));
+    u.totals.returnedValue = whAmount(jr::at(totals, "returned_value"));
+    u.totals.wasteKg = whQuantity(jr::at(totals, "waste_kg"));
+    const Json &unlinked = whRecordSection(data, "unlinked_out");
+    u.unlinkedCount = whCount(jr::at(unlinked, "count"));
+    u.unlinkedValue = whAmount(jr::at(unlinked, "value"));
+    u.rows = whRecordList<WhOrderUsageRow>(data, "rows", [](const Json &r) {
+        WhOrderUsageRow row;
+        row.orderId = jr::i(jr::at(r, "order_id"), 0);
+        row.orderIdText = whRecordText(jr::at(r, "order_id"));
+        row.number = whRecordText(jr::at(r, "number"));
+        row.customer = whRecordText(jr::at(r, "customer"));
+        const Json &plan = whRecordSection(r, "plan");
+        row.plan.material = whRecordText(jr::at(plan, "material"));
+        row.plan.neededSheets = whQuantity(jr::at(plan, "needed_sheets"));
+        row.plan.wasteSheets = whQuantity(jr::at(plan, "waste_sheets"));
+        row.plan.wastePercent = whQuantity(jr::at(plan, "waste_percent"));
+        row.plan.totalSheets = whQuantity(jr::at(plan, "total_sheets"));
+        row.plan.perSheet = whOptionalQuantity(jr::at(plan, "per_sheet"));
+        row.plan.perSheetText = whRecordText(jr::at(plan, "per_sheet"));
+        row.plan.cost = whAmount(jr::at(plan, "cost"));
+        const Json &fact = whRecordSection(r, "fact");
+        row.fact.movements = whCount(jr::at(fact, "movements"));
+        row.fact.netQty = whQuantity(jr::at(fact, "net_qty"));
+        row.fact.netValue = whAmount(jr::at(fact, "net_value"));
+        row.fact.wasteRecords = whCount(jr::at(fact, "waste_records"));
+        row.fact.wasteKg = whQuantity(jr::at(fact, "waste_kg"));
+        row.diffSheets = whOptionalQuantity(jr::at(r, "diff_sheets"));
+        return row;
+    });
+    u.meta = WhPageMeta::fromAnswer(answer);
+    return u;
+}
+
+WhOrderDetail WhOrderDetail::fromAnswer(const Json &answer)
+{
+    WhOrderDetail d;
+    d.movements = whRecordList<Move>(whRecordData(answer), "movements", [](const Json &m) {
+        Move move;
+        move.name = whRecordText(jr::at(m, "name"));
+        move.at = whMoment(whRecordText(jr::at(m, "at")));
+        move.direction = whRecordText(jr::at(m, "direction"));
+        if (!jr::at(m, "by").is_null())
+            move.by = whRecordText(jr::at(m, "by"));
+        move.qty = whQuantity(jr::at(m, "qty"));
+        move.unit = whRecordText(jr::at(m, "unit"));
+        move.value = whAmount(jr::at(m, "value"));
+        return move;
+    });
+    return d;
+}
+
+namespace {
+
+WhLedgerRow whLedgerRow(const Json &r)
+{
+    WhLedgerRow row;
+    row.code = whRecordText(jr::at(r, "code"));
+    row.name = whRecordText(jr::at(r, "name"));
+    row.unit = whRecordText(jr::at(r, "unit"));
+    row.price = whAmount(jr::at(r, "price"));
+    row.minStock = whQuantity(jr::at(r, "min_stock"));
+    row.openQty = whQuantity(jr::at(r, "open_q"));
+    row.openSum = whAmount(jr::at(r, "open_s"));
+    row.inQty = whQuantity(jr::at(r, "in_q"));
+    row.inSum = whAmount(jr::at(r, "in_s"));
+    row.outQty = whQuantity(jr::at(r, "out_q"));
+    row.outSum = whAmount(jr::at(r, "out_s"));
+    row.closeQty = whQuantity(jr::at(r, "close_q"));
+    row.closeSum = whAmount(jr::at(r, "close_s"));
+    return row;
+}
+
+} // namespace
+
+WhLedgerPage WhLedgerPage::fromAnswer(const Json &answer)
+{
+    const Json &data = whRecordData(answer);
+    WhLedgerPage p;
+    p.rows = whRecordList<WhLedgerRow>(data, "rows", whLedgerRow);
+    if (jr::at(data, "totals").is_object())
+        p.totals = whLedgerRow(jr::at(data, "totals"));
+    p.meta = WhPageMeta::fromAnswer(answer);
+    return p;
+}
+
+Money WhMovement::amount() const
+{
+    return roundSupplyCents(DecimalNumber::of(quantity) * unitPrice);
+}
+
+WhMovementsPage WhMovementsPage::fromAnswer(const Json &answer)
+{
+    WhMovementsPage p;
+    const Json &data = jr::at(answer, "data");
+    if (data.is_array())
+        for (const Json &e : data) {
+            if (!e.is_object())
+                continue;
+            WhMovement m;
+            m.createdAt = whRecordText(jr::at(e, "created_at"));
+            m.materialCode = whRecordText(jr::at(e, "material_code"));
+            m.materialName = whRecordText(jr::at(e, "material_name"));
+            m.materialUnit = whRecordText(jr::at(e, "material_unit"));
+            m.direction = whRecordText(jr::at(e, "direction"));
+            m.quantity = whQuantity(jr::at(e, "quantity"));
+            const Json &price = jr::at(e, "unit_price");
+            if (price.is_number())
+                m.unitPrice = DecimalNumber::of(price.get<double>());
+            else if (price.is_string())
+                m.unitPrice = DecimalNumber::parse(jr::s(price).trimmed()).value_or(DecimalNumber());
+            m.weightKg = whOptionalQuantity(jr::at(e, "weight_kg"));
+            m.reason = whRecordText(jr::at(e, "reason"));
+            m.createdByName = whRecordText(jr::at(e, "created_by_name"));
+            p.rows.push_back(std::move(m));
+        }
+    p.meta = WhPageMeta::fromAnswer(answer);
+    return p;
+}
+
+WhReportPage WhReportPage::fromAnswer(const Json &answer)
+{
+    const Json &data = jr::at(answer, "data");
+    const Json &rows = jr::at(data, "rows");
+    const Json &totals = jr::at(data, "totals");
+    if (!data.is_object() || !(rows.is_null() || rows.is_array()) || !(totals.is_null() || totals.is_object()))
+        throw ApiError(QStringLiteral("BAD_RESPONSE"), QString());
+    WhReportPage page;
+    if (rows.is_array())
+        for (const Json &r : rows)
+            if (r.is_object())
+                page.rows.push_back(r);
+    if (totals.is_object())
+        page.totals = totals;
+    page.meta = WhPageMeta::fromAnswer(answer);
+    return page;
+}
 
 Money whAmount(const Json &value)
 {
@@ -84,6 +368,14 @@ StockOverview StockOverview::fromJson(const Json &data)
     return o;
 }
 
+StockOverview StockOverview::fromAnswer(const Json &answer)
+{
+    const Json &data = jr::at(answer, "data");
+    if (!data.is_object())
+        throw ApiError(QStringLiteral("BAD_RESPONSE"), QString());
+    return fromJson(data);
+}
+
 MaterialRequestRow MaterialRequestRow::fromJson(const Json &row)
 {
     MaterialRequestRow r;
@@ -108,6 +400,28 @@ std::vector<MaterialRequestRow> materialRequestRows(const Json &data)
             if (r.is_object())
                 rows.push_back(MaterialRequestRow::fromJson(r));
     return rows;
+}
+
+MaterialRequestDetail MaterialRequestDetail::fromAnswer(const Json &answer)
+{
+    const Json &data = whRecordData(answer);
+    MaterialRequestDetail d;
+    d.number = whRecordText(jr::at(data, "number"));
+    d.statusLabel = whRecordText(jr::at(data, "status_label"));
+    d.items = whRecordList<Item>(data, "items", [](const Json &item) {
+        Item i;
+        i.no = whRecordText(jr::at(item, "no"));
+        i.category = whRecordText(jr::at(item, "category"));
+        i.name = whRecordText(jr::at(item, "name"));
+        i.requestedAt = whMoment(whRecordText(jr::at(item, "requested_at")));
+        if (!jr::at(item, "received_at").is_null())
+            i.receivedAt = whMoment(whRecordText(jr::at(item, "received_at")));
+        i.quantity = whRecordText(jr::at(item, "quantity"));
+        i.unit = whRecordText(jr::at(item, "unit"));
+        i.receivedQty = whRecordText(jr::at(item, "received_qty"));
+        return i;
+    });
+    return d;
 }
 
 } // namespace orv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "api/models/warehouse.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -49,9 +50,8 @@ struct WhReportQuery
 
 // The warehouse reads: categories, the analytics of the dashboard and of the orders' usage, the
 // stock ledger, the movement journal, the server's reports, the stock overview and the material
-// requests; and the one supplier create that may be sent again under its key. Every read answers
-// with the whole answer object (its "data" and "meta"), whose shape the screens read tolerantly;
-// a status of 400 or more is an ApiError like everywhere else, never an empty answer.
+// requests. Each answers with its record (api/models/warehouse.h), read tolerantly from the server's
+// answer; a status of 400 or more is an ApiError like everywhere else, never an empty record.
 class OrvWarehouseApi
 {
 public:
@@ -60,18 +60,18 @@ public:
     // The names of the server's reports (the last path segment of /v1/warehouse/reports/…).
     static bool isWarehouseReport(const QString &name);
 
-    virtual QCoro::Task<Json> warehouseCategories() = 0;
-    virtual QCoro::Task<Json> warehouseDashboard(QDate from, QDate to, std::optional<QString> categoryId) = 0;
-    virtual QCoro::Task<Json> warehouseOrdersUsage(QDate from, QDate to, QString search, int page) = 0;
-    virtual QCoro::Task<Json> warehouseOrderUsage(qint64 orderId) = 0;
-    virtual QCoro::Task<Json> warehouseStockLedger(WhLedgerQuery query) = 0;
-    virtual QCoro::Task<Json> warehouseMovements(WhMovementsQuery query) = 0;
+    virtual QCoro::Task<std::vector<WhCategory>> warehouseCategories() = 0;
+    virtual QCoro::Task<WhDashboard> warehouseDashboard(QDate from, QDate to, std::optional<QString> categoryId) = 0;
+    virtual QCoro::Task<WhOrdersUsage> warehouseOrdersUsage(QDate from, QDate to, QString search, int page) = 0;
+    virtual QCoro::Task<WhOrderDetail> warehouseOrderUsage(qint64 orderId) = 0;
+    virtual QCoro::Task<WhLedgerPage> warehouseStockLedger(WhLedgerQuery query) = 0;
+    virtual QCoro::Task<WhMovementsPage> warehouseMovements(WhMovementsQuery query) = 0;
     // A report name that isWarehouseReport refuses fails with INVALID_PATH unsent.
-    virtual QCoro::Task<Json> warehouseReport(QString report, WhReportQuery query) = 0;
+    virtual QCoro::Task<WhReportPage> warehouseReport(QString report, WhReportQuery query) = 0;
     // The server chooses the period for a bound that is not given.
-    virtual QCoro::Task<Json> stockOverview(std::optional<QDate> from, std::optional<QDate> to) = 0;
-    virtual QCoro::Task<Json> materialRequests(int perPage) = 0;
-    virtual QCoro::Task<Json> materialRequest(qint64 id) = 0;
+    virtual QCoro::Task<StockOverview> stockOverview(std::optional<QDate> from, std::optional<QDate> to) = 0;
+    virtual QCoro::Task<std::vector<MaterialRequestRow>> materialRequests(int perPage) = 0;
+    virtual QCoro::Task<MaterialRequestDetail> materialRequest(qint64 id) = 0;
 };
 
 } // namespace orv

@@ -1,10 +1,13 @@
-// The accountant, payroll, referral and supply records meet generated and mutated JSON. The
-// accountant records read amounts by the lenient rule and so must never fail at all, like the
-// supply records, whose amounts are plain reals.
+// The accountant, payroll, referral, supply and warehouse records meet generated and mutated JSON.
+// The accountant and warehouse records read amounts by the lenient rule and so must never fail at
+// all (a warehouse report of another shape excepted), like the supply records, whose amounts are
+// plain reals.
+#include "api/api_error.h"
 #include "api/models/accountant.h"
 #include "api/models/payroll.h"
 #include "api/models/referral.h"
 #include "api/models/supplies.h"
+#include "api/models/warehouse.h"
 #include "json_fuzz.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +184,69 @@ TEST(RecordsFuzz, SupplyRecordsNeverFail)
                  (void)s.editable();
              },
              nothingAllowed},
+        },
+        kRounds);
+}
+
+TEST(RecordsFuzz, WarehouseRecordsNeverFail)
+{
+    expectRobust(
+        {
+            {"WhDashboard",
+             R"({"data":{"stock":{"value":"150000.25","materials":12,"in_stock":"9","low":1,"zero":0},
+                 "flow":{"in":"100","out":50.5,"to_orders":"20","other_out":"30.5","in_count":3,"out_count":"2"},
+                 "waste":{"kg":"1.5","plan_sheets":2,"plan_orders":1,"plan_needed_sheets":"40"},
+                 "daily":[{"date":"2026-03-01","in":"5","out":"2"}],
+                 "top_out":[{"name":"Mel","value":"7","qty":"2.5","unit":"kg"}],
+                 "by_category":[{"name":"A","in":"1","out":"2"}],"by_user":[{"name":"B","count":2,"in":"1","out":"1"}]}})",
+             [](const Json &j) { WhDashboard::fromAnswer(j); }, nothingAllowed},
+            {"WhOrdersUsage",
+             R"({"data":{"totals":{"plan_needed":"40","plan_waste":2,"out_value":"100.10","returned_value":0,
+                 "waste_kg":"1"},"unlinked_out":{"count":2,"value":"30"},
+                 "rows":[{"order_id":7,"number":"B-7","customer":"C","plan":{"material":"M","needed_sheets":38,
+                   "waste_sheets":2,"waste_percent":5,"total_sheets":40,"per_sheet":4,"cost":"1200.50"},
+                   "fact":{"movements":3,"net_qty":"41","net_value":"1300","waste_records":0,"waste_kg":0},
+                   "diff_sheets":1}],
+                 "meta":{"total":1,"total_pages":1}}})",
+             [](const Json &j) {
+                 const WhOrdersUsage u = WhOrdersUsage::fromAnswer(j);
+                 for (const WhOrderUsageRow &r : u.rows)
+                     (void)(r.hasPlan() && r.hasFact());
+             },
+             nothingAllowed},
+            {"WhOrderDetail",
+             R"({"data":{"movements":[{"name":"M","at":"2026-03-01T05:00:00Z","direction":"out","by":"A","qty":"2",
+                 "unit":"kg","value":"10.5"}],"waste":[]}})",
+             [](const Json &j) { WhOrderDetail::fromAnswer(j); }, nothingAllowed},
+            {"WhLedgerPage",
+             R"({"data":{"rows":[{"code":"M-1","name":"Mel","unit":"kg","price":"1.5","min_stock":"10",
+                 "open_q":1,"open_s":"1.5","in_q":2,"in_s":"3","out_q":1,"out_s":"1.5","close_q":2,"close_s":"3"}],
+                 "totals":{"open_s":"1.5","in_s":"3","out_s":"1.5","close_s":"3"},
+                 "meta":{"total":1,"total_pages":1,"active_count":1}}})",
+             [](const Json &j) {
+                 for (const WhLedgerRow &r : WhLedgerPage::fromAnswer(j).rows)
+                     (void)r.isLow();
+             },
+             nothingAllowed},
+            {"WhMovementsPage",
+             R"({"data":[{"created_at":"2026-03-01T05:00:00Z","material_code":"A1","material_name":"Mel",
+                 "material_unit":"kg","direction":"in","quantity":"2.5","unit_price":"4.005","weight_kg":null,
+                 "reason":"r","created_by_name":"A"}],"meta":{"total":1,"total_pages":"1"}})",
+             [](const Json &j) {
+                 for (const WhMovement &m : WhMovementsPage::fromAnswer(j).rows)
+                     (void)m.amount();
+             },
+             nothingAllowed},
+            {"MaterialRequestDetail",
+             R"({"data":{"number":"TN-1","status_label":"Keldi","items":[{"no":1,"category":"Q","name":"Mel",
+                 "requested_at":"2026-03-01T05:00:00Z","received_at":null,"quantity":"2","unit":"kg",
+                 "received_qty":2}]}})",
+             [](const Json &j) { MaterialRequestDetail::fromAnswer(j); }, nothingAllowed},
+            {"WhReportPage",
+             R"({"data":{"rows":[{"material":"Mel","value_estimated":"10"}],"totals":{"value_estimated":"10"},
+                 "meta":{"total":1,"total_pages":1,"valuation":{"visible":true}}}})",
+             [](const Json &j) { WhReportPage::fromAnswer(j); },
+             [](const std::exception &e) { return dynamic_cast<const ApiError *>(&e) != nullptr; }},
         },
         kRounds);
 }

@@ -54,7 +54,7 @@ struct Reads
     Paged<Supply> supplies;
     Paged<StockValueRow> stock;
     // The stock overview, and the value of every warehouse movement since 1 January, with its day.
-    Json stockOverview;
+    StockOverview stockOverview;
     std::vector<std::tuple<QDate, QString, Money>> movements;
     MonthlyReport month;
     // The cashier's own view: the journal of this month and what their cashboxes gained in it.
@@ -393,13 +393,13 @@ const std::vector<Tie> &ties()
              return out.join(u' ');
          }},
         {"stock overview: the year's usage", "warehouse movements since 1 January: outgoing values summed", "equal",
-         [](const Reads &r) { return money(jsonMoney(jr::at(jr::at(r.stockOverview, "year"), "net_out"))); },
+         [](const Reads &r) { return money(r.stockOverview.yearNetOut); },
          [](const Reads &r) { return money(movementsFrom(r, QDate(r.today.year(), 1, 1), "out")); }},
         {"stock overview: the year's receipts", "warehouse movements since 1 January: incoming values summed", "equal",
-         [](const Reads &r) { return money(jsonMoney(jr::at(jr::at(r.stockOverview, "year"), "in"))); },
+         [](const Reads &r) { return money(r.stockOverview.yearIn); },
          [](const Reads &r) { return money(movementsFrom(r, QDate(r.today.year(), 1, 1), "in")); }},
         {"stock overview: the month's usage", "warehouse movements this month: outgoing values summed", "equal",
-         [](const Reads &r) { return money(jsonMoney(jr::at(jr::at(r.stockOverview, "month"), "net_out"))); },
+         [](const Reads &r) { return money(r.stockOverview.monthNetOut); },
          [](const Reads &r) { return money(movementsFrom(r, QDate(r.today.year(), r.today.month(), 1), "out")); }},
     };
     return table;
@@ -448,20 +448,18 @@ protected:
         ListQuery stock(1, 100);
         stock.filters.insert(QStringLiteral("all"), QStringLiteral("1"));
         r.stock = awaitTask(api.stockValue(stock));
-        r.stockOverview = jr::at(awaitTask(api.stockOverview(std::nullopt, std::nullopt)), "data");
+        r.stockOverview = awaitTask(api.stockOverview(std::nullopt, std::nullopt));
         WhMovementsQuery moves;
         moves.from = QDateTime(QDate(year, 1, 1), QTime(0, 0));
         moves.to = QDateTime(r.today, QTime(23, 59, 59));
         for (moves.page = 1;; ++moves.page) {
-            const Json page = jr::at(awaitTask(api.warehouseMovements(moves)), "data");
-            if (!page.is_array() || page.empty())
+            const WhMovementsPage page = awaitTask(api.warehouseMovements(moves));
+            if (page.rows.empty())
                 break;
-            for (const Json &m : page) {
-                const QDateTime at = QDateTime::fromString(jr::s(jr::at(m, "created_at")), Qt::ISODateWithMs);
-                const Money price = jsonMoney(jr::at(m, "unit_price"));
-                r.movements.emplace_back(at.toLocalTime().date(), jr::s(jr::at(m, "direction")),
-                                         roundSupplyCents(DecimalNumber::of(jr::d(jr::at(m, "quantity"))) *
-                                                          DecimalNumber::of(price)));
+            // Each line valued as the client values it: the books must agree with what it shows.
+            for (const WhMovement &m : page.rows) {
+                const QDateTime at = QDateTime::fromString(m.createdAt, Qt::ISODateWithMs);
+                r.movements.emplace_back(at.toLocalTime().date(), m.direction, m.amount());
             }
         }
         r.month = awaitTask(api.monthlyReport(year, r.today.month()));

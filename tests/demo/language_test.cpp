@@ -218,7 +218,8 @@ protected:
                 out << detail.counterparty->name;
         }
 
-        jsonTexts(awaitTask(api.materialRequests(30)), out);
+        for (const MaterialRequestRow &r : awaitTask(api.materialRequests(30)))
+            out << r.statusLabel;
 
         for (const NotificationPreview &p : awaitTask(
                  api.previewCustomerNotification(QStringLiteral("customer.payment_received"), QString())))

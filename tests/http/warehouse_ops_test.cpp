@@ -63,32 +63,40 @@ protected:
     }
 };
 
+// A read run for its request only (its record is checked by the record tests): true once answered.
+template<class Record>
+QCoro::Task<bool> sent(QCoro::Task<Record> read)
+{
+    co_await std::move(read);
+    co_return true;
+}
+
 struct ReadCase
 {
     const char *name;
-    std::function<QCoro::Task<Json>(WarehouseOps &)> run;
+    std::function<QCoro::Task<bool>(WarehouseOps &)> run;
     const char *path;
     const char *query; // as it arrives, percent-encoded
 };
 
-TEST_F(WarehouseLoopbackTest, EveryReadSendsItsPathAndQueryAndGivesTheWholeAnswer)
+TEST_F(WarehouseLoopbackTest, EveryReadSendsItsPathAndQuery)
 {
     const QDate from(2026, 2, 1), to(2026, 2, 28);
     const ReadCase cases[] = {
-        {"categories", [](WarehouseOps &w) { return w.warehouseCategories(); }, "/v1/warehouse/categories", ""},
+        {"categories", [](WarehouseOps &w) { return sent(w.warehouseCategories()); }, "/v1/warehouse/categories", ""},
         {"dashboard without category",
-         [&](WarehouseOps &w) { return w.warehouseDashboard(from, to, std::nullopt); },
+         [&](WarehouseOps &w) { return sent(w.warehouseDashboard(from, to, std::nullopt)); },
          "/v1/warehouse/analytics/dashboard", "from=2026-02-01&to=2026-02-28"},
         {"dashboard with category",
-         [&](WarehouseOps &w) { return w.warehouseDashboard(from, to, QStringLiteral("7")); },
+         [&](WarehouseOps &w) { return sent(w.warehouseDashboard(from, to, QStringLiteral("7"))); },
          "/v1/warehouse/analytics/dashboard", "from=2026-02-01&to=2026-02-28&category_id=7"},
         {"orders usage, blank search left out",
-         [&](WarehouseOps &w) { return w.warehouseOrdersUsage(from, to, QStringLiteral("   "), 2); },
+         [&](WarehouseOps &w) { return sent(w.warehouseOrdersUsage(from, to, QStringLiteral("   "), 2)); },
          "/v1/warehouse/analytics/orders", "from=2026-02-01&to=2026-02-28&page=2&per_page=50"},
         {"orders usage, search trimmed and encoded",
-         [&](WarehouseOps &w) { return w.warehouseOrdersUsage(from, to, QStringLiteral(" a+b & c "), 1); },
+         [&](WarehouseOps &w) { return sent(w.warehouseOrdersUsage(from, to, QStringLiteral(" a+b & c "), 1)); },
          "/v1/warehouse/analytics/orders", "from=2026-02-01&to=2026-02-28&search=a%2Bb%20%26%20c&page=1&per_page=50"},
-        {"one order", [](WarehouseOps &w) { return w.warehouseOrderUsage(-42); },
+        {"one order", [](WarehouseOps &w) { return sent(w.warehouseOrderUsage(-42)); },
          "/v1/warehouse/analytics/orders/-42", ""},
         {"stock ledger",
          [](WarehouseOps &w) {
@@ -97,7 +105,7 @@ TEST_F(WarehouseLoopbackTest, EveryReadSendsItsPathAndQueryAndGivesTheWholeAnswe
              q.search = QStringLiteral("mel");
              q.categoryId = QStringLiteral("3");
              q.page = 3;
-             return w.warehouseStockLedger(q);
+             return sent(w.warehouseStockLedger(q));
          },
          "/v1/warehouse/stock-ledger", "month=2026-02&search=mel&category_id=3&page=3&per_page=50"},
         {"movements of the ins",
@@ -106,7 +114,7 @@ TEST_F(WarehouseLoopbackTest, EveryReadSendsItsPathAndQueryAndGivesTheWholeAnswe
              q.from = QDateTime(QDate(2026, 2, 1), QTime(0, 0), QTimeZone(18000));
              q.to = QDateTime(QDate(2026, 2, 28), QTime(23, 59, 59), QTimeZone(18000));
              q.direction = QStringLiteral("in");
-             return w.warehouseMovements(q);
+             return sent(w.warehouseMovements(q));
          },
          "/v1/warehouse/movements",
          "filter%5Bcreated_at%5D%5Bgte%5D=2026-01-31T19%3A00%3A00.000Z&filter%5Bcreated_at%5D%5Blte%5D=2026-02-28T18%3A59%3A59.000Z"
@@ -117,17 +125,17 @@ TEST_F(WarehouseLoopbackTest, EveryReadSendsItsPathAndQueryAndGivesTheWholeAnswe
              q.period = QStringLiteral("2026");
              q.groupBy = QStringLiteral("year,month");
              q.search = QStringLiteral(" x ");
-             return w.warehouseReport(QStringLiteral("stock-balance"), q);
+             return sent(w.warehouseReport(QStringLiteral("stock-balance"), q));
          },
          "/v1/warehouse/reports/stock-balance", "period=2026&group_by=year%2Cmonth&q=x&page=1&per_page=100"},
-        {"overview without bounds", [](WarehouseOps &w) { return w.stockOverview(std::nullopt, std::nullopt); },
+        {"overview without bounds", [](WarehouseOps &w) { return sent(w.stockOverview(std::nullopt, std::nullopt)); },
          "/v1/accounting/stock-overview", ""},
         {"overview of a period",
-         [&](WarehouseOps &w) { return w.stockOverview(from, to); }, "/v1/accounting/stock-overview",
+         [&](WarehouseOps &w) { return sent(w.stockOverview(from, to)); }, "/v1/accounting/stock-overview",
          "from=2026-02-01&to=2026-02-28"},
-        {"material requests", [](WarehouseOps &w) { return w.materialRequests(30); }, "/v1/material-requests",
+        {"material requests", [](WarehouseOps &w) { return sent(w.materialRequests(30)); }, "/v1/material-requests",
          "per_page=30"},
-        {"one material request", [](WarehouseOps &w) { return w.materialRequest(9); }, "/v1/material-requests/9",
+        {"one material request", [](WarehouseOps &w) { return sent(w.materialRequest(9)); }, "/v1/material-requests/9",
          ""},
     };
     server.handler = [](const LoopbackRequest &r) {
@@ -138,7 +146,7 @@ TEST_F(WarehouseLoopbackTest, EveryReadSendsItsPathAndQueryAndGivesTheWholeAnswe
     };
     for (const ReadCase &c : cases) {
         const std::size_t before = server.requests().size();
-        const Json answer = awaitTask(c.run(wh));
+        EXPECT_TRUE(awaitTask(c.run(wh))) << c.name;
         ASSERT_EQ(server.requests().size(), before + 1) << c.name;
         const LoopbackRequest &r = server.requests().back();
         EXPECT_EQ(r.method, "GET") << c.name;
@@ -149,7 +157,6 @@ TEST_F(WarehouseLoopbackTest, EveryReadSendsItsPathAndQueryAndGivesTheWholeAnswe
         EXPECT_EQ(r.header("Authorization"), "Bearer tok-7") << c.name;
         EXPECT_EQ(r.header("X-Unlock-Ticket"), "ticket-3") << c.name;
         EXPECT_EQ(r.header("X-App-Version"), QString::fromLatin1(kAppVersion)) << c.name;
-        EXPECT_EQ(jr::i(jr::at(jr::at(answer, "meta"), "total")), 1) << c.name << ": the meta comes along";
     }
 }
 

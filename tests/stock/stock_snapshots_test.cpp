@@ -108,7 +108,7 @@ TEST_P(StockSnapshots, EveryWarehouseTab)
         if (tab == QLatin1String("orders-usage")) {
             auto *orders = qobject_cast<WhOrdersTab *>(screen->hosted());
             ASSERT_NE(orders, nullptr);
-            const std::vector<Json> rows = wh::list(orders->data(), "rows");
+            const std::vector<WhOrderUsageRow> rows = orders->data().rows;
             ASSERT_FALSE(rows.empty());
             awaitTask(finished(orders->show(rows.front())));
         }

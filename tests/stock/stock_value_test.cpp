@@ -120,13 +120,14 @@ TEST(StockRules, TheConsumptionReportReadsByMaterial)
         {"material_id":"8","assumed_use_g":1},
         {"assumed_use_g":1},
         {"material_id":7,"assumed_use_g":0,"allocations":1}]}})");
-    const MaterialUsageMap usage = usageFromReport(answer);
+    const MaterialUsageMap usage = usageFromReport(WhReportPage::fromAnswer(answer).rows);
     ASSERT_EQ(usage.size(), 1) << "rows without a numeric id are skipped";
     EXPECT_DOUBLE_EQ(usage.value(7).assumedGrams, 0) << "a later row replaces the earlier one";
     EXPECT_EQ(usage.value(7).allocations, 1);
-    EXPECT_THROW(usageFromReport(Json::parse(R"({"data":[]})")), std::invalid_argument);
-    EXPECT_THROW(usageFromReport(Json::parse(R"({"data":{"rows":{}}})")), std::invalid_argument);
-    EXPECT_TRUE(usageFromReport(Json::parse(R"({"data":{}})")).isEmpty());
+    // A report of another shape is no report: never a month without usage.
+    EXPECT_THROW(WhReportPage::fromAnswer(Json::parse(R"({"data":[]})")), ApiError);
+    EXPECT_THROW(WhReportPage::fromAnswer(Json::parse(R"({"data":{"rows":{}}})")), ApiError);
+    EXPECT_TRUE(WhReportPage::fromAnswer(Json::parse(R"({"data":{}})")).rows.empty());
 }
 
 TEST(StockRules, CountsTakeTheirLanguagesForm)

@@ -27,8 +27,6 @@ TEST(SupplyRounding, ThePreviewAndTheBooksPriceALineAlike)
 class WarehouseOnDemo : public StockDemoTest
 {
 protected:
-    Json data(QCoro::Task<Json> task) { return jr::at(awaitTask(std::move(task)), "data"); }
-
     Money ledgerSum(Money StockValueRow::*field)
     {
         Money sum;
@@ -38,76 +36,76 @@ protected:
     }
 };
 
-// An amount of an answer, exactly as written (the warehouse sends whole soʻm as integers).
-std::string amountOf(const Json &v)
+// An amount of a report row, exactly as written (the report's cells stay the server's).
+Money cellAmount(const Json &row, const char *key)
 {
-    const std::optional<Money> m = Money::tryParse(jr::textForm(v));
-    return m ? m->toStdString() : "unreadable: " + v.dump();
-}
-
-std::string amountOf(const Json &o, const char *section, const char *key)
-{
-    return amountOf(jr::at(jr::at(o, section), key));
+    const std::optional<Money> m = Money::tryParse(jr::textForm(jr::at(row, key)));
+    EXPECT_TRUE(m.has_value()) << jr::at(row, key).dump();
+    return m.value_or(Money());
 }
 
 TEST_F(WarehouseOnDemo, EveryReadAddsUpToTheBooksStockRows)
 {
     const QDate first(2026, 3, 1), today(2026, 3, 18);
-    const std::string in = ledgerSum(&StockValueRow::inSum).toStdString();
-    const std::string out = ledgerSum(&StockValueRow::outSum).toStdString();
-    Money closeSum;
+    const Money in = ledgerSum(&StockValueRow::inSum);
+    const Money out = ledgerSum(&StockValueRow::outSum);
+    Money close;
     for (const StockValueRow &r : lossy.frame().ledger.stock)
-        closeSum += r.closeSum();
-    const std::string close = closeSum.toStdString();
+        close += r.closeSum();
 
-    const Json dash = data(lossy.warehouseDashboard(first, QDate(2026, 3, 31), std::nullopt));
-    EXPECT_EQ(amountOf(dash, "flow", "in"), in);
-    EXPECT_EQ(amountOf(dash, "flow", "out"), out);
-    EXPECT_EQ(amountOf(dash, "stock", "value"), close);
+    const WhDashboard dash = awaitTask(lossy.warehouseDashboard(first, QDate(2026, 3, 31), std::nullopt));
+    EXPECT_EQ(dash.flow.in, in);
+    EXPECT_EQ(dash.flow.out, out);
+    EXPECT_EQ(dash.stock.value, close);
     Money dailyIn, dailyOut;
-    for (const Json &day : jr::at(dash, "daily")) {
-        dailyIn += Money::parse(QString::fromStdString(amountOf(jr::at(day, "in"))));
-        dailyOut += Money::parse(QString::fromStdString(amountOf(jr::at(day, "out"))));
-        EXPECT_LE(jr::s(jr::at(day, "date")), QStringLiteral("2026-03-18")) << "no day after today";
+    for (const WhDashboard::Day &day : dash.daily) {
+        dailyIn += day.in;
+        dailyOut += day.out;
+        EXPECT_LE(day.date, QStringLiteral("2026-03-18")) << "no day after today";
     }
-    EXPECT_EQ(dailyIn.toStdString(), in);
-    EXPECT_EQ(dailyOut.toStdString(), out);
+    EXPECT_EQ(dailyIn, in);
+    EXPECT_EQ(dailyOut, out);
 
     // The ledger's totals are the exact sums of its rows.
     WhLedgerQuery march;
     march.month = QStringLiteral("2026-03");
     march.perPage = 100;
-    const Json ledger = data(lossy.warehouseStockLedger(march));
-    EXPECT_EQ(amountOf(ledger, "totals", "in_s"), in);
-    EXPECT_EQ(amountOf(ledger, "totals", "close_s"), close);
-    for (const char *key : {"open_s", "in_s", "out_s", "close_s"}) {
+    const WhLedgerPage ledger = awaitTask(lossy.warehouseStockLedger(march));
+    ASSERT_TRUE(ledger.totals.has_value());
+    EXPECT_EQ(ledger.totals->inSum, in);
+    EXPECT_EQ(ledger.totals->closeSum, close);
+    const struct
+    {
+        const char *name;
+        Money WhLedgerRow::*sum;
+    } sums[] = {{"open", &WhLedgerRow::openSum}, {"in", &WhLedgerRow::inSum}, {"out", &WhLedgerRow::outSum},
+                {"close", &WhLedgerRow::closeSum}};
+    for (const auto &c : sums) {
         Money rows;
-        for (const Json &row : jr::at(ledger, "rows"))
-            rows += Money::parse(QString::fromStdString(amountOf(jr::at(row, key))));
-        EXPECT_EQ(amountOf(ledger, "totals", key), rows.toStdString()) << key;
+        for (const WhLedgerRow &row : ledger.rows)
+            rows += row.*c.sum;
+        EXPECT_EQ((*ledger.totals).*c.sum, rows) << c.name;
     }
 
-    const Json overview = data(lossy.stockOverview(std::nullopt, std::nullopt));
-    EXPECT_EQ(amountOf(overview, "month", "net_out"), out);
-    EXPECT_EQ(amountOf(overview, "stock_now", "value"), close);
-    EXPECT_EQ(jr::s(jr::at(overview, "from")), QStringLiteral("2026-03-01"));
-    EXPECT_EQ(jr::s(jr::at(overview, "to")), today.toString(Qt::ISODate));
+    const StockOverview overview = awaitTask(lossy.stockOverview(std::nullopt, std::nullopt));
+    EXPECT_EQ(overview.monthNetOut, out);
+    EXPECT_EQ(overview.stockValue, close);
+    EXPECT_EQ(overview.from, QStringLiteral("2026-03-01"));
+    EXPECT_EQ(overview.to, today.toString(Qt::ISODate));
 
-    const Json usage = data(lossy.warehouseOrdersUsage(first, today, QString(), 1));
-    const Money toOrders = Money::parse(QString::fromStdString(amountOf(dash, "flow", "to_orders")));
-    EXPECT_EQ(amountOf(usage, "totals", "out_value"), toOrders.toStdString());
-    EXPECT_EQ(amountOf(usage, "unlinked_out", "value"),
-              (Money::parse(QString::fromStdString(out)) - toOrders).toStdString());
+    const WhOrdersUsage usage = awaitTask(lossy.warehouseOrdersUsage(first, today, QString(), 1));
+    EXPECT_EQ(usage.totals.outValue, dash.flow.toOrders);
+    EXPECT_EQ(usage.unlinkedValue, out - dash.flow.toOrders);
 
     // The stock-balance report: its total is the sum of its rows' values.
     WhReportQuery period;
     period.period = QStringLiteral("2026-03");
     period.perPage = 500;
-    const Json balance = data(lossy.warehouseReport(QStringLiteral("stock-balance"), period));
+    const WhReportPage balance = awaitTask(lossy.warehouseReport(QStringLiteral("stock-balance"), period));
     Money estimated;
-    for (const Json &row : jr::at(balance, "rows"))
-        estimated += Money::parse(QString::fromStdString(amountOf(jr::at(row, "value_estimated"))));
-    EXPECT_EQ(amountOf(balance, "totals", "value_estimated"), estimated.toStdString());
+    for (const Json &row : balance.rows)
+        estimated += cellAmount(row, "value_estimated");
+    EXPECT_EQ(cellAmount(balance.totals, "value_estimated"), estimated);
 }
 
 TEST_F(WarehouseOnDemo, AnEarlierMonthHoldsItsOwnBalancedMovements)
@@ -115,29 +113,30 @@ TEST_F(WarehouseOnDemo, AnEarlierMonthHoldsItsOwnBalancedMovements)
     WhLedgerQuery feb;
     feb.month = QStringLiteral("2026-02");
     feb.perPage = 100;
-    const Json ledger = data(lossy.warehouseStockLedger(feb));
-    const std::string open = ledgerSum(&StockValueRow::openSum).toStdString();
-    EXPECT_EQ(amountOf(ledger, "totals", "open_s"), open) << "it starts where this month starts";
-    EXPECT_EQ(amountOf(ledger, "totals", "close_s"), open) << "and ends there";
-    const std::string in = amountOf(ledger, "totals", "in_s");
-    EXPECT_NE(in, "0.00") << "February has receipts of its own";
-    EXPECT_EQ(amountOf(ledger, "totals", "out_s"), in) << "what came in went out";
-    const Json dash = data(lossy.warehouseDashboard(QDate(2026, 2, 1), QDate(2026, 2, 28), std::nullopt));
-    EXPECT_EQ(amountOf(dash, "flow", "in"), in);
-    EXPECT_EQ(amountOf(dash, "flow", "out"), in);
+    const WhLedgerPage ledger = awaitTask(lossy.warehouseStockLedger(feb));
+    ASSERT_TRUE(ledger.totals.has_value());
+    const Money open = ledgerSum(&StockValueRow::openSum);
+    EXPECT_EQ(ledger.totals->openSum, open) << "it starts where this month starts";
+    EXPECT_EQ(ledger.totals->closeSum, open) << "and ends there";
+    const Money in = ledger.totals->inSum;
+    EXPECT_TRUE(in.isPositive()) << "February has receipts of its own";
+    EXPECT_EQ(ledger.totals->outSum, in) << "what came in went out";
+    const WhDashboard dash = awaitTask(lossy.warehouseDashboard(QDate(2026, 2, 1), QDate(2026, 2, 28), std::nullopt));
+    EXPECT_EQ(dash.flow.in, in);
+    EXPECT_EQ(dash.flow.out, in);
 }
 
 TEST_F(WarehouseOnDemo, TheYearsFiguresAreTheYearsMovements)
 {
     // Today is 18 March: the year holds January, February and this month.
-    const Json overview = data(lossy.stockOverview(std::nullopt, std::nullopt));
-    const Json year = data(lossy.warehouseDashboard(QDate(2026, 1, 1), QDate(2026, 3, 18), std::nullopt));
-    const Json march = data(lossy.warehouseDashboard(QDate(2026, 3, 1), QDate(2026, 3, 18), std::nullopt));
-    EXPECT_EQ(amountOf(overview, "year", "net_out"), amountOf(year, "flow", "out"));
-    EXPECT_EQ(amountOf(overview, "year", "in"), amountOf(year, "flow", "in"));
-    EXPECT_EQ(amountOf(overview, "month", "net_out"), amountOf(march, "flow", "out"));
-    EXPECT_NE(amountOf(overview, "year", "net_out"), amountOf(overview, "month", "net_out"));
-    EXPECT_NE(amountOf(year, "flow", "in"), amountOf(march, "flow", "in"));
+    const StockOverview overview = awaitTask(lossy.stockOverview(std::nullopt, std::nullopt));
+    const WhDashboard year = awaitTask(lossy.warehouseDashboard(QDate(2026, 1, 1), QDate(2026, 3, 18), std::nullopt));
+    const WhDashboard march = awaitTask(lossy.warehouseDashboard(QDate(2026, 3, 1), QDate(2026, 3, 18), std::nullopt));
+    EXPECT_EQ(overview.yearNetOut, year.flow.out);
+    EXPECT_EQ(overview.yearIn, year.flow.in);
+    EXPECT_EQ(overview.monthNetOut, march.flow.out);
+    EXPECT_NE(overview.yearNetOut, overview.monthNetOut);
+    EXPECT_NE(year.flow.in, march.flow.in);
     // The stock-balance report of the year ends where the month's ends.
     WhReportQuery whole;
     whole.period = QStringLiteral("2026");
@@ -145,19 +144,17 @@ TEST_F(WarehouseOnDemo, TheYearsFiguresAreTheYearsMovements)
     WhReportQuery month;
     month.period = QStringLiteral("2026-03");
     month.perPage = 500;
-    EXPECT_EQ(amountOf(data(lossy.warehouseReport(QStringLiteral("stock-balance"), whole)), "totals", "value_estimated"),
-              amountOf(data(lossy.warehouseReport(QStringLiteral("stock-balance"), month)), "totals", "value_estimated"));
+    EXPECT_EQ(cellAmount(awaitTask(lossy.warehouseReport(QStringLiteral("stock-balance"), whole)).totals, "value_estimated"),
+              cellAmount(awaitTask(lossy.warehouseReport(QStringLiteral("stock-balance"), month)).totals, "value_estimated"));
 }
 
 TEST_F(WarehouseOnDemo, MaterialRequestsAndTheirDetailComeFromTheSupplies)
 {
-    const Json list = data(lossy.materialRequests(30));
-    ASSERT_TRUE(list.is_array());
+    const std::vector<MaterialRequestRow> list = awaitTask(lossy.materialRequests(30));
     ASSERT_FALSE(list.empty());
-    const qint64 id = jr::i(jr::at(list[0], "id"));
-    const Json detail = data(lossy.materialRequest(id));
-    EXPECT_EQ(jr::s(jr::at(detail, "number")), jr::s(jr::at(list[0], "number")));
-    EXPECT_EQ(qint64(jr::at(detail, "items").size()), jr::i(jr::at(list[0], "items_count")));
+    const MaterialRequestDetail detail = awaitTask(lossy.materialRequest(list[0].id));
+    EXPECT_EQ(detail.number, list[0].number);
+    EXPECT_EQ(qint64(detail.items.size()), list[0].itemsCount);
     const std::optional<ApiError> missing = [&]() -> std::optional<ApiError> {
         try {
             awaitTask(lossy.materialRequest(999999));

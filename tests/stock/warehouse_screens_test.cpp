@@ -21,17 +21,17 @@ const QString kMinus(QChar(0x2212));
 
 TEST(WarehouseFormats, NumbersReadAndPrintAsTheTabsShowThem)
 {
-    EXPECT_EQ(wh::n(Json(-1234567.891), 2), kMinus + QStringLiteral("1 234 567,89"));
-    EXPECT_EQ(wh::n(Json(-0.0)), QStringLiteral("0"));
-    EXPECT_EQ(wh::n(Json("abc")), QStringLiteral("0"));
-    EXPECT_EQ(wh::n(Json(" 1500 ")), QStringLiteral("1 500"));
-    EXPECT_EQ(wh::n(Json(1234)), QStringLiteral("1 234"));
-    EXPECT_EQ(wh::q(Json(2.0)), QStringLiteral("2"));
-    EXPECT_EQ(wh::q(Json("0.50")), QStringLiteral("0,5"));
-    EXPECT_EQ(wh::q(Json(12.346)), QStringLiteral("12,35"));
-    EXPECT_EQ(wh::q(Json(1234.5)), QStringLiteral("1 234,5"));
-    EXPECT_EQ(wh::d(Json("inf")), 0.0);
-    EXPECT_EQ(wh::d(Json()), 0.0);
+    EXPECT_EQ(wh::n(-1234567.891, 2), kMinus + QStringLiteral("1 234 567,89"));
+    EXPECT_EQ(wh::n(-0.0), QStringLiteral("0"));
+    EXPECT_EQ(wh::n(whQuantity(Json("abc"))), QStringLiteral("0"));
+    EXPECT_EQ(wh::n(whQuantity(Json(" 1500 "))), QStringLiteral("1 500"));
+    EXPECT_EQ(wh::n(1234), QStringLiteral("1 234"));
+    EXPECT_EQ(wh::q(2.0), QStringLiteral("2"));
+    EXPECT_EQ(wh::q(whQuantity(Json("0.50"))), QStringLiteral("0,5"));
+    EXPECT_EQ(wh::q(12.346), QStringLiteral("12,35"));
+    EXPECT_EQ(wh::q(1234.5), QStringLiteral("1 234,5"));
+    EXPECT_EQ(whQuantity(Json("inf")), 0.0);
+    EXPECT_EQ(whQuantity(Json()), 0.0);
 }
 
 TEST(WarehouseFormats, ReportCellsAndColumns)
@@ -102,20 +102,27 @@ TEST(WarehouseFormats, PeriodsAndReportQueries)
 
 TEST(WarehouseFormats, CategoriesMovementsAndLowStock)
 {
-    const auto cats = wh::categories(Json::parse(
+    const std::vector<WhCategory> cats = whCategories(Json::parse(
         R"({"data":[{"id":7,"name":{"uz":"Qogʻoz","ru":"Бумага"}},{"name":"no id"},{"id":"x","name":null},5]})"));
     ASSERT_EQ(cats.size(), 2u);
-    EXPECT_EQ(cats[0], std::make_pair(QStringLiteral("7"), QStringLiteral("Qogʻoz")));
-    EXPECT_EQ(cats[1].second, QString());
+    EXPECT_EQ(cats[0].id, QStringLiteral("7"));
+    EXPECT_EQ(cats[0].name, QStringLiteral("Qogʻoz"));
+    EXPECT_EQ(cats[1].name, QString());
 
     LangGuard lang{AppLang::En};
-    const std::vector<Json> moves = wh::movementRows(Json::parse(
-        R"([{"created_at":"2026-03-01T05:00:00Z","material_code":"A1","material_name":"Mel","direction":"transfer",
-             "quantity":"2.5","unit_price":4,"weight_kg":null},
-            {"direction":"in","quantity":"x","weight_kg":1.5}, 7])"));
+    const WhMovementsPage page = WhMovementsPage::fromAnswer(Json::parse(
+        R"({"data":[{"created_at":"2026-03-01T05:00:00Z","material_code":"A1","material_name":"Mel","direction":"transfer",
+                     "quantity":"2.5","unit_price":"4.10","weight_kg":null},
+                    {"direction":"in","quantity":"x","weight_kg":1.5}, 7],
+            "meta":{"total":2,"total_pages":"3.9"}})"));
+    ASSERT_EQ(page.rows.size(), 2u);
+    EXPECT_EQ(page.rows[0].amount(), Money::parse(u"10.25")) << "the value is the quantity at the price, to the tiyin";
+    EXPECT_EQ(page.meta.total, std::optional<qint64>(2));
+    EXPECT_EQ(page.meta.totalPages, 3);
+    const std::vector<Json> moves = wh::movementRows(page.rows);
     ASSERT_EQ(moves.size(), 2u);
     EXPECT_EQ(jr::s(jr::at(moves[0], "direction")), QStringLiteral("transfer")) << "an unknown code shows as it came";
-    EXPECT_DOUBLE_EQ(jr::d(jr::at(moves[0], "amount")), 10);
+    EXPECT_DOUBLE_EQ(jr::d(jr::at(moves[0], "amount")), 10.25);
     EXPECT_FALSE(moves[0].contains("weight_kg"));
     EXPECT_EQ(jr::s(jr::at(moves[1], "direction")), QStringLiteral("In"));
     EXPECT_DOUBLE_EQ(jr::d(jr::at(moves[1], "weight_kg")), 1.5);
@@ -128,8 +135,47 @@ TEST(WarehouseFormats, CategoriesMovementsAndLowStock)
                 {R"({"min_stock":10,"close_q":10.5})", false},
                 {R"({"min_stock":0,"close_q":-3})", false},
                 {R"({"min_stock":"10","close_q":"2"})", true}};
-    for (const auto &l : lows)
-        EXPECT_EQ(WhProductsTab::isLow(Json::parse(l.row)), l.low) << l.row;
+    for (const auto &l : lows) {
+        const WhLedgerPage ledger = WhLedgerPage::fromAnswer(Json{{"data", Json{{"rows", Json::array({Json::parse(l.row)})}}}});
+        ASSERT_EQ(ledger.rows.size(), 1u);
+        EXPECT_EQ(ledger.rows[0].isLow(), l.low) << l.row;
+    }
+}
+
+TEST(WarehouseFormats, SumsAreReadAndWrittenExactly)
+{
+    // Sums the server writes as text keep every tiyin however large; the screens write whole soʻm,
+    // halves away from zero, as they write any figure, and a report cell keeps the tiyin.
+    const struct
+    {
+        Json value;
+        const char *whole;
+        const char *cell;
+    } cases[] = {
+        {Json("12345678901234567.49"), "12 345 678 901 234 567", "12 345 678 901 234 567,49"},
+        {Json("0.50"), "1", "0,50"},
+        {Json("-0.50"), "\u22121", "\u22120,50"},
+        {Json("-0.49"), "0", "\u22120,49"},
+        {Json(1500), "1 500", "1 500"},
+        {Json("abc"), "0", "0"},
+        {Json(), "0", "0"},
+    };
+    for (const auto &c : cases) {
+        const Money m = whAmount(c.value);
+        EXPECT_EQ(wh::n(m), QString::fromUtf8(c.whole)) << c.value.dump();
+        EXPECT_EQ(wh::sum(m), QString::fromUtf8(c.cell)) << c.value.dump();
+    }
+    const WhDashboard d = WhDashboard::fromAnswer(Json::parse(
+        R"({"data":{"stock":{"value":"90071992547409931.01","materials":"12"},"flow":{"in":"0.10","out":0.2},
+            "daily":[{"date":"2026-03-01","in":"5"},"x"],"top_out":[{"name":"Mel","value":"7.07","qty":"2.5","unit":"kg"}]}})"));
+    EXPECT_EQ(d.stock.value, Money::parse(u"90071992547409931.01"));
+    EXPECT_EQ(d.stock.materials, 12);
+    EXPECT_EQ(d.flow.in + d.flow.out, Money::parse(u"0.30")) << "no binary fraction creeps into a sum";
+    ASSERT_EQ(d.daily.size(), 1u);
+    EXPECT_EQ(d.daily[0].in, Money::som(5));
+    ASSERT_EQ(d.topOut.size(), 1u);
+    EXPECT_DOUBLE_EQ(d.topOut[0].qty, 2.5);
+    EXPECT_EQ(d.topOut[0].value, Money::parse(u"7.07"));
 }
 
 TEST(WarehouseFormats, TheDailyReadoutNamesTheHoveredDay)
@@ -191,11 +237,11 @@ TEST_F(WarehouseOnScreen, TheMovementJournalOfAWholeYearHasNoMonthCards)
     WarehouseReportsScreen *screen = open();
     screen->setTab(QStringLiteral("movements"));
     ASSERT_TRUE(waitUntil([&] { return !screen->isLoading(); }));
-    EXPECT_FALSE(screen->movementTotals().empty()) << "a chosen month brings its totals";
+    EXPECT_TRUE(screen->movementTotals().has_value()) << "a chosen month brings its totals";
     screen->setPeriod(2026, std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return !screen->isLoading(); }));
     settle();
-    EXPECT_TRUE(screen->movementTotals().empty());
+    EXPECT_FALSE(screen->movementTotals().has_value());
     EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("whr-kpi-open_s")), nullptr);
     EXPECT_FALSE(screen->rows().empty());
 }
@@ -204,16 +250,20 @@ TEST_F(WarehouseOnScreen, TheOrdersPanelShowsOnlyTheLastChosenOrder)
 {
     WhOrdersTab tab(services, QDate(2026, 3, 1), QDate(2026, 3, 18), QString());
     ASSERT_TRUE(waitUntil([&] { return !tab.isBusy(); }));
-    const std::vector<Json> rows = wh::list(tab.data(), "rows");
+    const std::vector<WhOrderUsageRow> rows = tab.data().rows;
     ASSERT_GE(rows.size(), 2u);
     auto first = tab.show(rows[0]);
     auto second = tab.show(rows[1]);
     awaitTask(finished(std::move(first)));
     awaitTask(finished(std::move(second)));
     ASSERT_TRUE(tab.detail().has_value());
-    EXPECT_EQ(jr::at(*tab.selected(), "order_id"), jr::at(rows[1], "order_id"));
-    const Json own = jr::at(awaitTask(lossy.warehouseOrderUsage(jr::i(jr::at(rows[1], "order_id")))), "data");
-    EXPECT_EQ(jr::at(*tab.detail(), "movements"), jr::at(own, "movements"));
+    EXPECT_EQ(tab.selected()->orderId, rows[1].orderId);
+    const WhOrderDetail own = awaitTask(lossy.warehouseOrderUsage(rows[1].orderId));
+    ASSERT_EQ(tab.detail()->movements.size(), own.movements.size());
+    for (std::size_t i = 0; i < own.movements.size(); ++i) {
+        EXPECT_EQ(tab.detail()->movements[i].at, own.movements[i].at);
+        EXPECT_EQ(tab.detail()->movements[i].value, own.movements[i].value);
+    }
 
     // Closed while the detail loads: the late answer opens nothing.
     auto late = tab.show(rows[0]);
@@ -234,8 +284,8 @@ TEST_F(WarehouseOnScreen, AFailedTabShowsItsRetryAndANewSearchStartsAtPageOne)
     tab.setInputs(QStringLiteral("2026-03"), QStringLiteral("Mel"), std::nullopt, true);
     ASSERT_TRUE(waitUntil([&] { return !tab.isBusy() && !tab.hasFailed(); }));
     EXPECT_EQ(tab.pageNumber(), 1);
-    for (const Json &r : wh::list(tab.data(), "rows"))
-        EXPECT_TRUE(jr::s(jr::at(r, "name")).contains(QStringLiteral("Mel"), Qt::CaseInsensitive));
+    for (const WhLedgerRow &r : tab.data().rows)
+        EXPECT_TRUE(r.name.contains(QStringLiteral("Mel"), Qt::CaseInsensitive));
 }
 
 TEST_F(WarehouseOnScreen, AFailedReadShowsTheServersRefusalUnderItsLine)

@@ -6,6 +6,7 @@
 #include "api/demo/demo_ledger.h"
 #include "api/demo/demo_texts.h"
 #include "api/json_rules.h"
+#include "api/models/warehouse.h"
 #include "api/models/expense_analysis.h"
 #include "api/models/expenses.h"
 #include "api/models/outflow.h"
@@ -391,7 +392,7 @@ QString whSupplyStatusLabel(const Supply &s)
 
 } // namespace
 
-QCoro::Task<Json> DemoWarehouseApi::warehouseCategories()
+QCoro::Task<std::vector<WhCategory>> DemoWarehouseApi::warehouseCategories()
 {
     co_await demo().waitFor(QStringLiteral("warehouseCategories"));
     const DemoFrame &d = demo();
@@ -407,10 +408,10 @@ QCoro::Task<Json> DemoWarehouseApi::warehouseCategories()
         c["name"] = utf8(r.category);
         rows.push_back(std::move(c));
     }
-    co_return whAnswer(std::move(rows));
+    co_return whCategories(whAnswer(std::move(rows)));
 }
 
-QCoro::Task<Json> DemoWarehouseApi::warehouseDashboard(QDate from, QDate to, std::optional<QString> categoryId)
+QCoro::Task<WhDashboard> DemoWarehouseApi::warehouseDashboard(QDate from, QDate to, std::optional<QString> categoryId)
 {
     co_await demo().waitFor(QStringLiteral("warehouseDashboard"));
     const DemoFrame &d = demo();
@@ -566,10 +567,10 @@ QCoro::Task<Json> DemoWarehouseApi::warehouseDashboard(QDate from, QDate to, std
     data["top_in"] = top(true);
     data["by_category"] = std::move(cats);
     data["by_user"] = std::move(users);
-    co_return whAnswer(std::move(data));
+    co_return WhDashboard::fromAnswer(whAnswer(std::move(data)));
 }
 
-QCoro::Task<Json> DemoWarehouseApi::warehouseOrdersUsage(QDate from, QDate to, QString search, int page)
+QCoro::Task<WhOrdersUsage> DemoWarehouseApi::warehouseOrdersUsage(QDate from, QDate to, QString search, int page)
 {
     co_await demo().waitFor(QStringLiteral("warehouseOrdersUsage"));
     const DemoFrame &d = demo();
@@ -608,10 +609,10 @@ QCoro::Task<Json> DemoWarehouseApi::warehouseOrdersUsage(QDate from, QDate to, Q
     data["totals"] = std::move(totals);
     data["unlinked_out"] = std::move(unlinkedOut);
     data["meta"] = whMeta(qint64(rows.size()), page, 50);
-    co_return whAnswer(std::move(data));
+    co_return WhOrdersUsage::fromAnswer(whAnswer(std::move(data)));
 }
 
-QCoro::Task<Json> DemoWarehouseApi::warehouseOrderUsage(qint64 orderId)
+QCoro::Task<WhOrderDetail> DemoWarehouseApi::warehouseOrderUsage(qint64 orderId)
 {
     co_await demo().waitFor(QStringLiteral("warehouseOrderUsage"));
     const DemoFrame &d = demo();
@@ -639,10 +640,10 @@ QCoro::Task<Json> DemoWarehouseApi::warehouseOrderUsage(qint64 orderId)
     Json data = Json::object();
     data["movements"] = std::move(moves);
     data["waste"] = Json::array();
-    co_return whAnswer(std::move(data));
+    co_return WhOrderDetail::fromAnswer(whAnswer(std::move(data)));
 }
 
-QCoro::Task<Json> DemoWarehouseApi::warehouseStockLedger(WhLedgerQuery query)
+QCoro::Task<WhLedgerPage> DemoWarehouseApi::warehouseStockLedger(WhLedgerQuery query)
 {
     co_await demo().waitFor(QStringLiteral("warehouseStockLedger"));
     const DemoFrame &d = demo();
@@ -710,10 +711,10 @@ QCoro::Task<Json> DemoWarehouseApi::warehouseStockLedger(WhLedgerQuery query)
     data["rows"] = whPage(rows, query.page, perPage);
     data["totals"] = std::move(totals);
     data["meta"] = std::move(meta);
-    co_return whAnswer(std::move(data));
+    co_return WhLedgerPage::fromAnswer(whAnswer(std::move(data)));
 }
 
-QCoro::Task<Json> DemoWarehouseApi::warehouseMovements(WhMovementsQuery query)
+QCoro::Task<WhMovementsPage> DemoWarehouseApi::warehouseMovements(WhMovementsQuery query)
 {
     co_await demo().waitFor(QStringLiteral("warehouseMovements"));
     const DemoFrame &d = demo();
@@ -735,10 +736,11 @@ QCoro::Task<Json> DemoWarehouseApi::warehouseMovements(WhMovementsQuery query)
     }
     // Newest first, as a journal reads.
     std::reverse(rows.begin(), rows.end());
-    co_return whAnswer(whPage(rows, query.page, perPage), whMeta(qint64(rows.size()), query.page, perPage));
+    co_return WhMovementsPage::fromAnswer(
+        whAnswer(whPage(rows, query.page, perPage), whMeta(qint64(rows.size()), query.page, perPage)));
 }
 
-QCoro::Task<Json> DemoWarehouseApi::warehouseReport(QString report, WhReportQuery query)
+QCoro::Task<WhReportPage> DemoWarehouseApi::warehouseReport(QString report, WhReportQuery query)
 {
     co_await demo().waitFor(QStringLiteral("warehouseReport"));
     const DemoFrame &d = demo();
@@ -838,10 +840,10 @@ QCoro::Task<Json> DemoWarehouseApi::warehouseReport(QString report, WhReportQuer
     data["rows"] = whPage(rows, query.page, perPage);
     data["totals"] = rows.empty() ? Json::object() : std::move(totals);
     data["meta"] = std::move(meta);
-    co_return whAnswer(std::move(data));
+    co_return WhReportPage::fromAnswer(whAnswer(std::move(data)));
 }
 
-QCoro::Task<Json> DemoWarehouseApi::stockOverview(std::optional<QDate> from, std::optional<QDate> to)
+QCoro::Task<StockOverview> DemoWarehouseApi::stockOverview(std::optional<QDate> from, std::optional<QDate> to)
 {
     co_await demo().waitFor(QStringLiteral("stockOverview"));
     const DemoFrame &d = demo();
@@ -915,10 +917,10 @@ QCoro::Task<Json> DemoWarehouseApi::stockOverview(std::optional<QDate> from, std
     data["from"] = utf8(rangeFrom.toString(QStringLiteral("yyyy-MM-dd")));
     data["to"] = utf8(rangeTo.toString(QStringLiteral("yyyy-MM-dd")));
     data["orders"] = std::move(orders);
-    co_return whAnswer(std::move(data));
+    co_return StockOverview::fromAnswer(whAnswer(std::move(data)));
 }
 
-QCoro::Task<Json> DemoWarehouseApi::materialRequests(int perPage)
+QCoro::Task<std::vector<MaterialRequestRow>> DemoWarehouseApi::materialRequests(int perPage)
 {
     co_await demo().waitFor(QStringLiteral("materialRequests"));
     DemoFrame &d = demo();
@@ -938,11 +940,10 @@ QCoro::Task<Json> DemoWarehouseApi::materialRequests(int perPage)
         row["items_count"] = qint64(s.items.size());
         rows.push_back(std::move(row));
     }
-    const qint64 total = qint64(d.features->supplies.size());
-    co_return whAnswer(std::move(rows), whMeta(total, 1, whPerPage(perPage, 100)));
+    co_return materialRequestRows(rows);
 }
 
-QCoro::Task<Json> DemoWarehouseApi::materialRequest(qint64 id)
+QCoro::Task<MaterialRequestDetail> DemoWarehouseApi::materialRequest(qint64 id)
 {
     co_await demo().waitFor(QStringLiteral("materialRequest"));
     DemoFrame &d = demo();
@@ -971,7 +972,7 @@ QCoro::Task<Json> DemoWarehouseApi::materialRequest(qint64 id)
         data["number"] = utf8(whSupplyRequestNumber(s));
         data["status_label"] = utf8(whSupplyStatusLabel(s));
         data["items"] = std::move(items);
-        co_return whAnswer(std::move(data));
+        co_return MaterialRequestDetail::fromAnswer(whAnswer(std::move(data)));
     }
     throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Talabnoma topilmadi"), 404);
 }

@@ -5,6 +5,7 @@
 #include "api/http/http_frame.h"
 #include "api/http/op_paths.h"
 #include "api/json_rules.h"
+#include "api/models/warehouse.h"
 #include "api/models/expenses.h"
 #include "api/models/outflow.h"
 #include "api/refs.h"
@@ -56,13 +57,14 @@ QCoro::Task<Json> whRead(HttpFrame &frame, QString path, std::optional<QueryMap>
 
 } // namespace
 
-QCoro::Task<Json> HttpWarehouseApi::warehouseCategories()
+QCoro::Task<std::vector<WhCategory>> HttpWarehouseApi::warehouseCategories()
 {
     auto task = whRead(http(), QStringLiteral("/v1/warehouse/categories"), std::nullopt, WhShape::List);
-    co_return co_await std::move(task);
+    const Json answer = co_await std::move(task);
+    co_return whCategories(answer);
 }
 
-QCoro::Task<Json> HttpWarehouseApi::warehouseDashboard(QDate from, QDate to, std::optional<QString> categoryId)
+QCoro::Task<WhDashboard> HttpWarehouseApi::warehouseDashboard(QDate from, QDate to, std::optional<QString> categoryId)
 {
     QueryMap q;
     q.insert(QStringLiteral("from"), whIsoDay(from));
@@ -70,10 +72,11 @@ QCoro::Task<Json> HttpWarehouseApi::warehouseDashboard(QDate from, QDate to, std
     if (categoryId)
         whPutText(q, QStringLiteral("category_id"), *categoryId);
     auto task = whRead(http(), QStringLiteral("/v1/warehouse/analytics/dashboard"), std::move(q), WhShape::Object);
-    co_return co_await std::move(task);
+    const Json answer = co_await std::move(task);
+    co_return WhDashboard::fromAnswer(answer);
 }
 
-QCoro::Task<Json> HttpWarehouseApi::warehouseOrdersUsage(QDate from, QDate to, QString search, int page)
+QCoro::Task<WhOrdersUsage> HttpWarehouseApi::warehouseOrdersUsage(QDate from, QDate to, QString search, int page)
 {
     QueryMap q;
     q.insert(QStringLiteral("from"), whIsoDay(from));
@@ -82,17 +85,19 @@ QCoro::Task<Json> HttpWarehouseApi::warehouseOrdersUsage(QDate from, QDate to, Q
     q.insert(QStringLiteral("page"), QString::number(page));
     q.insert(QStringLiteral("per_page"), QStringLiteral("50"));
     auto task = whRead(http(), QStringLiteral("/v1/warehouse/analytics/orders"), std::move(q), WhShape::Object);
-    co_return co_await std::move(task);
+    const Json answer = co_await std::move(task);
+    co_return WhOrdersUsage::fromAnswer(answer);
 }
 
-QCoro::Task<Json> HttpWarehouseApi::warehouseOrderUsage(qint64 orderId)
+QCoro::Task<WhOrderDetail> HttpWarehouseApi::warehouseOrderUsage(qint64 orderId)
 {
     auto task = whRead(http(), QStringLiteral("/v1/warehouse/analytics/orders/") + pathSegment(orderId),
                               std::nullopt, WhShape::Object);
-    co_return co_await std::move(task);
+    const Json answer = co_await std::move(task);
+    co_return WhOrderDetail::fromAnswer(answer);
 }
 
-QCoro::Task<Json> HttpWarehouseApi::warehouseStockLedger(WhLedgerQuery query)
+QCoro::Task<WhLedgerPage> HttpWarehouseApi::warehouseStockLedger(WhLedgerQuery query)
 {
     QueryMap q;
     q.insert(QStringLiteral("month"), query.month);
@@ -102,10 +107,11 @@ QCoro::Task<Json> HttpWarehouseApi::warehouseStockLedger(WhLedgerQuery query)
     q.insert(QStringLiteral("page"), QString::number(query.page));
     q.insert(QStringLiteral("per_page"), QString::number(query.perPage));
     auto task = whRead(http(), QStringLiteral("/v1/warehouse/stock-ledger"), std::move(q), WhShape::Object);
-    co_return co_await std::move(task);
+    const Json answer = co_await std::move(task);
+    co_return WhLedgerPage::fromAnswer(answer);
 }
 
-QCoro::Task<Json> HttpWarehouseApi::warehouseMovements(WhMovementsQuery query)
+QCoro::Task<WhMovementsPage> HttpWarehouseApi::warehouseMovements(WhMovementsQuery query)
 {
     QueryMap q;
     q.insert(QStringLiteral("filter[created_at][gte]"), whUtcStamp(query.from));
@@ -118,10 +124,11 @@ QCoro::Task<Json> HttpWarehouseApi::warehouseMovements(WhMovementsQuery query)
     q.insert(QStringLiteral("page"), QString::number(query.page));
     q.insert(QStringLiteral("per_page"), QString::number(query.perPage));
     auto task = whRead(http(), QStringLiteral("/v1/warehouse/movements"), std::move(q), WhShape::List);
-    co_return co_await std::move(task);
+    const Json answer = co_await std::move(task);
+    co_return WhMovementsPage::fromAnswer(answer);
 }
 
-QCoro::Task<Json> HttpWarehouseApi::warehouseReport(QString report, WhReportQuery query)
+QCoro::Task<WhReportPage> HttpWarehouseApi::warehouseReport(QString report, WhReportQuery query)
 {
     if (!isWarehouseReport(report))
         throw ApiError(QStringLiteral("INVALID_PATH"), QString());
@@ -136,10 +143,11 @@ QCoro::Task<Json> HttpWarehouseApi::warehouseReport(QString report, WhReportQuer
     q.insert(QStringLiteral("page"), QString::number(query.page));
     q.insert(QStringLiteral("per_page"), QString::number(query.perPage));
     auto task = whRead(http(), QStringLiteral("/v1/warehouse/reports/") + pathSegment(report), std::move(q), WhShape::Object);
-    co_return co_await std::move(task);
+    const Json answer = co_await std::move(task);
+    co_return WhReportPage::fromAnswer(answer);
 }
 
-QCoro::Task<Json> HttpWarehouseApi::stockOverview(std::optional<QDate> from, std::optional<QDate> to)
+QCoro::Task<StockOverview> HttpWarehouseApi::stockOverview(std::optional<QDate> from, std::optional<QDate> to)
 {
     QueryMap q;
     if (from)
@@ -151,21 +159,24 @@ QCoro::Task<Json> HttpWarehouseApi::stockOverview(std::optional<QDate> from, std
     if (q.size())
         query = std::move(q);
     auto task = whRead(http(), ops::acc(QStringLiteral("/stock-overview")), std::move(query), WhShape::Object);
-    co_return co_await std::move(task);
+    const Json answer = co_await std::move(task);
+    co_return StockOverview::fromAnswer(answer);
 }
 
-QCoro::Task<Json> HttpWarehouseApi::materialRequests(int perPage)
+QCoro::Task<std::vector<MaterialRequestRow>> HttpWarehouseApi::materialRequests(int perPage)
 {
     QueryMap q;
     q.insert(QStringLiteral("per_page"), QString::number(perPage));
     auto task = whRead(http(), QStringLiteral("/v1/material-requests"), std::move(q), WhShape::List);
-    co_return co_await std::move(task);
+    const Json answer = co_await std::move(task);
+    co_return materialRequestRows(jr::at(answer, "data"));
 }
 
-QCoro::Task<Json> HttpWarehouseApi::materialRequest(qint64 id)
+QCoro::Task<MaterialRequestDetail> HttpWarehouseApi::materialRequest(qint64 id)
 {
     auto task = whRead(http(), QStringLiteral("/v1/material-requests/") + pathSegment(id), std::nullopt, WhShape::Object);
-    co_return co_await std::move(task);
+    const Json answer = co_await std::move(task);
+    co_return MaterialRequestDetail::fromAnswer(answer);
 }
 
 } // namespace orv

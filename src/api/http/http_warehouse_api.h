@@ -11,16 +11,16 @@ class HttpFrame;
 class HttpWarehouseApi : public virtual OrvWarehouseApi
 {
 public:
-    QCoro::Task<Json> warehouseCategories() override;
-    QCoro::Task<Json> warehouseDashboard(QDate from, QDate to, std::optional<QString> categoryId) override;
-    QCoro::Task<Json> warehouseOrdersUsage(QDate from, QDate to, QString search, int page) override;
-    QCoro::Task<Json> warehouseOrderUsage(qint64 orderId) override;
-    QCoro::Task<Json> warehouseStockLedger(WhLedgerQuery query) override;
-    QCoro::Task<Json> warehouseMovements(WhMovementsQuery query) override;
-    QCoro::Task<Json> warehouseReport(QString report, WhReportQuery query) override;
-    QCoro::Task<Json> stockOverview(std::optional<QDate> from, std::optional<QDate> to) override;
-    QCoro::Task<Json> materialRequests(int perPage) override;
-    QCoro::Task<Json> materialRequest(qint64 id) override;
+    QCoro::Task<std::vector<WhCategory>> warehouseCategories() override;
+    QCoro::Task<WhDashboard> warehouseDashboard(QDate from, QDate to, std::optional<QString> categoryId) override;
+    QCoro::Task<WhOrdersUsage> warehouseOrdersUsage(QDate from, QDate to, QString search, int page) override;
+    QCoro::Task<WhOrderDetail> warehouseOrderUsage(qint64 orderId) override;
+    QCoro::Task<WhLedgerPage> warehouseStockLedger(WhLedgerQuery query) override;
+    QCoro::Task<WhMovementsPage> warehouseMovements(WhMovementsQuery query) override;
+    QCoro::Task<WhReportPage> warehouseReport(QString report, WhReportQuery query) override;
+    QCoro::Task<StockOverview> stockOverview(std::optional<QDate> from, std::optional<QDate> to) override;
+    QCoro::Task<std::vector<MaterialRequestRow>> materialRequests(int perPage) override;
+    QCoro::Task<MaterialRequestDetail> materialRequest(qint64 id) override;
 
 protected:
     virtual HttpFrame &http() = 0;

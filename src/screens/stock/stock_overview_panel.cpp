@@ -34,17 +34,9 @@ namespace orv {
 
 namespace {
 
-QString ovText(const Json &v)
+// A day of the request detail: the moment in local time as DD.MM.YYYY, "—" when it did not read.
+QString ovDay(const QDateTime &t)
 {
-    return v.is_null() ? QString() : jr::textForm(v);
-}
-
-// A day of the request detail: the moment in local time as DD.MM.YYYY, "—" when it does not read.
-QString ovDay(const Json &v)
-{
-    QDateTime t = QDateTime::fromString(ovText(v), Qt::ISODateWithMs);
-    if (!t.isValid())
-        t = QDateTime::fromString(ovText(v), Qt::ISODate);
     return t.isValid() ? Fmt::date(t.toLocalTime().date()) : QStringLiteral("—");
 }
 
@@ -79,8 +71,8 @@ private:
 class RequestDetailDialog final : public OrvDialog
 {
 public:
-    RequestDetailDialog(QWidget *context, const Json &data)
-        : OrvDialog(context, ovText(jr::at(data, "number")) + QStringLiteral(" — ") + ovText(jr::at(data, "status_label")))
+    RequestDetailDialog(QWidget *context, const MaterialRequestDetail &request)
+        : OrvDialog(context, request.number + QStringLiteral(" — ") + request.statusLabel)
     {
         setObjectName(QStringLiteral("sov-request-dialog"));
         auto *grid = new QGridLayout;
@@ -92,27 +84,20 @@ public:
             grid->addWidget(h, 0, c, c >= 5 ? Qt::AlignRight : Qt::AlignLeft);
         }
         int r = 1;
-        const Json &items = jr::at(data, "items");
-        if (items.is_array())
-            for (const Json &item : items) {
-                if (!item.is_object())
-                    continue;
-                const QString category = ovText(jr::at(item, "category"));
-                const Json &received = jr::at(item, "received_at");
-                const QString cells[] = {
-                    ovText(jr::at(item, "no")),
-                    category.isEmpty() ? QStringLiteral("—") : category,
-                    ovText(jr::at(item, "name")),
-                    ovDay(jr::at(item, "requested_at")),
-                    received.is_null() ? QStringLiteral("—") : ovDay(received),
-                    ovText(jr::at(item, "quantity")) + u' ' + unitWord(ovText(jr::at(item, "unit"))),
-                    ovText(jr::at(item, "received_qty")),
-                };
-                for (int c = 0; c < 7; ++c)
-                    grid->addWidget(new PlainLabel(cells[c], Tx::tnum(Tx::cell())), r, c,
-                                    c >= 5 ? Qt::AlignRight : Qt::AlignLeft);
-                ++r;
-            }
+        for (const MaterialRequestDetail::Item &item : request.items) {
+            const QString cells[] = {
+                item.no,
+                item.category.isEmpty() ? QStringLiteral("—") : item.category,
+                item.name,
+                ovDay(item.requestedAt),
+                item.receivedAt ? ovDay(*item.receivedAt) : QStringLiteral("—"),
+                item.quantity + u' ' + unitWord(item.unit),
+                item.receivedQty,
+            };
+            for (int c = 0; c < 7; ++c)
+                grid->addWidget(new PlainLabel(cells[c], Tx::tnum(Tx::cell())), r, c, c >= 5 ? Qt::AlignRight : Qt::AlignLeft);
+            ++r;
+        }
         auto *box = new QWidget;
         box->setLayout(grid);
         box->setMinimumWidth(720);
@@ -212,16 +197,11 @@ QCoro::Task<SovAnswer> sovFetch(OrvApi *api, std::optional<QDate> from, std::opt
     SovAnswer out;
     {
         auto task = api->stockOverview(from, to);
-        const Json answer = co_await std::move(task);
-        const Json &data = jr::at(answer, "data");
-        if (!data.is_object())
-            throw ApiError(QStringLiteral("BAD_RESPONSE"), QString());
-        out.overview = StockOverview::fromJson(data);
+        out.overview = co_await std::move(task);
     }
     try {
         auto task = api->materialRequests(30);
-        const Json answer = co_await std::move(task);
-        out.requests = materialRequestRows(jr::at(answer, "data"));
+        out.requests = co_await std::move(task);
     } catch (const std::exception &) {
     }
     co_return out;
@@ -262,17 +242,16 @@ QCoro::Task<> StockOverviewPanel::showRequest(qint64 id)
 {
     QPointer<StockOverviewPanel> self(this);
     OrvApi *api = m_services.api;
-    Json data;
+    MaterialRequestDetail request;
     try {
         auto task = api->materialRequest(id);
-        const Json answer = co_await std::move(task);
-        data = jr::at(answer, "data");
+        request = co_await std::move(task);
     } catch (const std::exception &) {
         co_return;
     }
     if (!self)
         co_return;
-    auto dialog = std::make_unique<RequestDetailDialog>(this, data.is_object() ? data : Json::object());
+    auto dialog = std::make_unique<RequestDetailDialog>(this, request);
     dialog->open();
     co_await qCoro(dialog.get(), &QDialog::finished);
 }

@@ -26,17 +26,9 @@ double usageNumber(const Json &row, std::string_view key)
 
 } // namespace
 
-MaterialUsageMap usageFromReport(const Json &answer)
+MaterialUsageMap usageFromReport(const std::vector<Json> &rows)
 {
-    const Json &data = jr::at(answer, "data");
-    if (!data.is_object())
-        throw std::invalid_argument("consumption report without data");
-    const Json &rows = jr::at(data, "rows");
-    if (!rows.is_null() && !rows.is_array())
-        throw std::invalid_argument("consumption rows are not a list");
     MaterialUsageMap out;
-    if (rows.is_null())
-        return out;
     for (const Json &row : rows) {
         const Json &id = jr::at(row, "material_id");
         if (!id.is_number())

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace orv {
 
@@ -23,9 +24,8 @@ struct MaterialUsage
 using MaterialUsageMap = QHash<qint64, MaterialUsage>;
 
 // The consumption report's rows by material id (a row without a numeric id is skipped; a later row
-// of the same material replaces the earlier one). Throws std::invalid_argument when the report's
-// data is not an object whose rows are a list.
-MaterialUsageMap usageFromReport(const Json &answer);
+// of the same material replaces the earlier one).
+MaterialUsageMap usageFromReport(const std::vector<Json> &rows);
 
 // "none", "provisional", "awaiting_reconciliation" or "reconciled", decided in that order of tests.
 QString costingState(const std::optional<MaterialUsage> &usage);

@@ -195,8 +195,8 @@ QCoro::Task<> StockScreen::loadUsage()
     std::optional<MaterialUsageMap> usage;
     try {
         auto task = api->warehouseReport(QStringLiteral("consumption"), q);
-        const Json answer = co_await std::move(task);
-        usage = usageFromReport(answer);
+        const WhReportPage report = co_await std::move(task);
+        usage = usageFromReport(report.rows);
     } catch (const std::exception &) {
     }
     if (!self || generation != m_usageGeneration)

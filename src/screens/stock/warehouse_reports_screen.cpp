@@ -201,10 +201,10 @@ QCoro::Task<> WarehouseReportsScreen::loadCategories()
 {
     QPointer<WarehouseReportsScreen> self(this);
     OrvApi *api = m_services.api;
-    std::vector<std::pair<QString, QString>> categories;
+    std::vector<WhCategory> categories;
     try {
         auto task = api->warehouseCategories();
-        categories = wh::categories(co_await std::move(task));
+        categories = co_await std::move(task);
     } catch (const std::exception &) {
     }
     if (!self)
@@ -220,54 +220,33 @@ struct WhrPage
 {
     std::vector<Json> rows;
     Json totals = Json::object();
-    Json meta = Json::object();
-    // The month's sums over the journal; empty for a whole year or when they could not be read.
-    Json movementTotals = Json::object();
+    WhPageMeta meta;
+    // The month's sums over the journal; none for a whole year or when they could not be read.
+    std::optional<WhLedgerRow> movementTotals;
 };
 
 QCoro::Task<WhrPage> whrReport(OrvApi *api, QString tab, WhReportQuery query)
 {
     auto task = api->warehouseReport(tab, query);
-    const Json answer = co_await std::move(task);
-    const Json &data = jr::at(answer, "data");
-    const Json &rows = jr::at(data, "rows");
-    const Json &totals = jr::at(data, "totals");
-    if (!data.is_object() || !(rows.is_null() || rows.is_array()) || !(totals.is_null() || totals.is_object()))
-        throw ApiError(QStringLiteral("BAD_RESPONSE"), QString());
-    WhrPage page;
-    if (rows.is_array())
-        for (const Json &r : rows)
-            if (r.is_object())
-                page.rows.push_back(r);
-    if (totals.is_object())
-        page.totals = totals;
-    const Json &meta = jr::at(data, "meta");
-    if (meta.is_object())
-        page.meta = meta;
-    else if (jr::at(answer, "meta").is_object())
-        page.meta = jr::at(answer, "meta");
-    co_return page;
+    WhReportPage report = co_await std::move(task);
+    co_return WhrPage{std::move(report.rows), std::move(report.totals), report.meta, std::nullopt};
 }
 
 // The journal's page; for a chosen month also the month's sums from the ledger.
 QCoro::Task<WhrPage> whrMovements(OrvApi *api, WhMovementsQuery query, std::optional<QString> ledgerMonth)
 {
     auto task = api->warehouseMovements(query);
-    const Json answer = co_await std::move(task);
+    const WhMovementsPage journal = co_await std::move(task);
     WhrPage page;
-    page.rows = wh::movementRows(jr::at(answer, "data"));
-    if (jr::at(answer, "meta").is_object())
-        page.meta = jr::at(answer, "meta");
+    page.rows = wh::movementRows(journal.rows);
+    page.meta = journal.meta;
     if (ledgerMonth) {
         WhLedgerQuery lq;
         lq.month = *ledgerMonth;
         lq.perPage = 1;
         try {
             auto ledger = api->warehouseStockLedger(lq);
-            const Json l = co_await std::move(ledger);
-            const Json &t = jr::at(jr::at(l, "data"), "totals");
-            if (t.is_object())
-                page.movementTotals = t;
+            page.movementTotals = (co_await std::move(ledger)).totals;
         } catch (const std::exception &) {
             // The cards stay hidden; the journal itself stands.
         }
@@ -305,7 +284,7 @@ QCoro::Task<> WarehouseReportsScreen::load()
             m_period.month ? std::optional<QString>(m_period.report()) : std::nullopt;
         request = [api, q, month] { return whrMovements(api, q, month); };
     } else {
-        m_movementTotals = Json::object();
+        m_movementTotals.reset();
         const QString tab = m_tab;
         const WhReportQuery query = wh::reportQuery(tab, m_group, m_search, m_page, m_period);
         request = [api, tab, query] { return whrReport(api, tab, query); };
@@ -406,20 +385,23 @@ QWidget *WarehouseReportsScreen::content()
 {
     auto *box = new QWidget;
     auto *column = lay::column(box, 10);
-    if (m_tab == QLatin1String("movements") && !m_movementTotals.empty()) {
+    if (m_tab == QLatin1String("movements") && m_movementTotals) {
         auto *cards = new QHBoxLayout;
         cards->setSpacing(12);
+        const WhLedgerRow &t = *m_movementTotals;
         const struct
         {
             const char *label, *key;
-        } figures[] = {{"k.open", "open_s"}, {"k.in", "in_s"}, {"k.out", "out_s"}, {"k.close", "close_s"}};
+            Money sum;
+        } figures[] = {{"k.open", "open_s", t.openSum}, {"k.in", "in_s", t.inSum}, {"k.out", "out_s", t.outSum},
+                       {"k.close", "close_s", t.closeSum}};
         for (const auto &f : figures) {
             auto *card = new QWidget;
             auto *cc = new QVBoxLayout(card);
             cc->setContentsMargins(14, 10, 14, 10);
             cc->addWidget(new PlainLabel(whrT(QString::fromLatin1(f.label)) + QStringLiteral(" · ") + whrT(QStringLiteral("k.sum")),
                                          Tx::caption()));
-            cc->addWidget(new PlainLabel(wh::cell(QStringLiteral("amount"), jr::at(m_movementTotals, f.key)),
+            cc->addWidget(new PlainLabel(wh::sum(f.sum),
                                          Tx::tnum(Tx::keyFigure())));
             auto *panel = new Panel(card);
             panel->setObjectName(QStringLiteral("whr-kpi-") + QString::fromLatin1(f.key));
@@ -429,8 +411,7 @@ QWidget *WarehouseReportsScreen::content()
         cards->addStretch(1);
         column->addLayout(cards);
     }
-    const Json &valuation = jr::at(m_meta, "valuation");
-    if (valuation.is_object() && jr::at(valuation, "visible").is_boolean() && jr::at(valuation, "visible").get<bool>()) {
+    if (m_meta.valuationVisible) {
         auto *note = new PlainLabel(whrT(QStringLiteral("valuation")), Tx::bodyMuted());
         note->setObjectName(QStringLiteral("whr-valuation"));
         column->addWidget(note);
@@ -451,8 +432,8 @@ QWidget *WarehouseReportsScreen::content()
         column->addWidget(empty, 1);
     }
     // The pager counts what the last answer said, also while a new one loads or after a failure.
-    const int pages = int(std::clamp(std::trunc(wh::d(jr::at(m_meta, "total_pages"))), 1.0, 9999.0));
-    const qint64 total = jr::at(m_meta, "total").is_null() ? qint64(m_rows.size()) : qint64(wh::d(jr::at(m_meta, "total")));
+    const int pages = m_meta.totalPages;
+    const qint64 total = m_meta.total.value_or(qint64(m_rows.size()));
     auto *pager = new QHBoxLayout;
     pager->addWidget(new PlainLabel(whrT(QStringLiteral("rows")) + QStringLiteral(": ") + QString::number(total), Tx::bodyMuted()));
     pager->addStretch(1);
@@ -508,7 +489,7 @@ QWidget *WarehouseReportsScreen::reportTable()
                                                                                                              : 200,
                          .align = c.numeric ? kAlignNumeric : Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter)});
     }
-    return wh::table(std::move(table), std::move(rows), QStringLiteral("whr-table"), 40);
+    return wh::table<Json>(std::move(table), std::move(rows), QStringLiteral("whr-table"), 40);
 }
 
 } // namespace orv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "api/models/warehouse.h"
 #include "screens/stock/wh_format.h"
 #include "widgets/load_runner.h"
 
@@ -50,8 +51,9 @@ public:
 
     const wh::Period &period() const { return m_period; }
     const std::vector<Json> &rows() const { return m_rows; }
-    const Json &meta() const { return m_meta; }
-    const Json &movementTotals() const { return m_movementTotals; }
+    const WhPageMeta &meta() const { return m_meta; }
+    // The chosen month's sums over the journal; none for a whole year or when they could not be read.
+    const std::optional<WhLedgerRow> &movementTotals() const { return m_movementTotals; }
     bool isLoading() const { return m_loading; }
     bool hasError() const { return bool(m_failure); }
     int pageNumber() const { return m_page; }
@@ -69,14 +71,14 @@ private:
     wh::Period m_period;
     QString m_group = QStringLiteral("month");
     std::optional<QString> m_category;
-    std::vector<std::pair<QString, QString>> m_categories;
+    std::vector<WhCategory> m_categories;
     QString m_direction;
     QString m_search;
     int m_page = 1;
     std::vector<Json> m_rows;
     Json m_totals = Json::object();
-    Json m_meta = Json::object();
-    Json m_movementTotals = Json::object();
+    WhPageMeta m_meta;
+    std::optional<WhLedgerRow> m_movementTotals;
     bool m_loading = true;
     std::exception_ptr m_failure;
     LoadRunner m_loads{this};

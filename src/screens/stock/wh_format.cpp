@@ -14,21 +14,6 @@
 
 namespace orv::wh {
 
-double d(const Json &v)
-{
-    if (v.is_number()) {
-        const double x = v.get<double>();
-        return std::isfinite(x) ? x : 0.0;
-    }
-    const QString t = v.is_null() ? QString() : jr::textForm(v).trimmed();
-    static const QRegularExpression grammar(
-        QRegularExpression::anchoredPattern(QStringLiteral("[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?")));
-    if (!grammar.match(t).hasMatch())
-        return 0.0;
-    const double x = t.toDouble();
-    return std::isfinite(x) ? x : 0.0;
-}
-
 QString n(double v, int dec)
 {
     if (!std::isfinite(v))
@@ -50,9 +35,44 @@ QString n(double v, int dec)
     return (v < 0 ? QString(QChar(0x2212)) : QString()) + grouped + (dec > 0 ? u',' + frac : QString());
 }
 
-QString n(const Json &v, int dec)
+namespace {
+
+// Digits of a whole number grouped by three with plain spaces.
+QString grouped(const BigInt &whole)
 {
-    return n(d(v), dec);
+    const QString digits = QString::fromStdString(whole.str());
+    QString out;
+    for (int i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += u' ';
+        out += digits.at(i);
+    }
+    return out;
+}
+
+QString minusIf(bool negative)
+{
+    return negative ? QString(QChar(0x2212)) : QString();
+}
+
+} // namespace
+
+QString n(const Money &v)
+{
+    BigInt whole = v.wholeSomAbs();
+    if (v.tiyinAbs() >= 50)
+        whole += 1;
+    if (whole.is_zero())
+        return QStringLiteral("0");
+    return minusIf(v.isNegative()) + grouped(whole);
+}
+
+QString sum(const Money &v)
+{
+    if (v.tiyinAbs() == 0)
+        return n(v);
+    return minusIf(v.isNegative()) + grouped(v.wholeSomAbs()) + u',' +
+           QStringLiteral("%1").arg(v.tiyinAbs(), 2, 10, QChar(u'0'));
 }
 
 QString q(double a)
@@ -64,55 +84,14 @@ QString q(double a)
     return n(a, 2);
 }
 
-QString q(const Json &v)
-{
-    return q(d(v));
-}
-
-const Json &obj(const Json &o, std::string_view key)
-{
-    static const Json empty = Json::object();
-    const Json &v = jr::at(o, key);
-    return v.is_object() ? v : empty;
-}
-
-std::vector<Json> list(const Json &o, std::string_view key)
-{
-    std::vector<Json> out;
-    const Json &v = jr::at(o, key);
-    if (v.is_array())
-        for (const Json &e : v)
-            if (e.is_object())
-                out.push_back(e);
-    return out;
-}
+namespace {
 
 QString text(const Json &v)
 {
     return v.is_null() ? QString() : jr::textForm(v);
 }
 
-std::vector<std::pair<QString, QString>> categories(const Json &answer)
-{
-    std::vector<std::pair<QString, QString>> out;
-    const Json &data = jr::at(answer, "data");
-    if (!data.is_array())
-        return out;
-    for (const Json &e : data) {
-        if (!e.is_object() || jr::at(e, "id").is_null())
-            continue;
-        const Json &name = jr::at(e, "name");
-        QString shown;
-        if (name.is_string())
-            shown = jr::s(name);
-        else if (name.is_object())
-            shown = text(jr::at(name, "uz"));
-        else
-            shown = text(name);
-        out.emplace_back(text(jr::at(e, "id")), shown);
-    }
-    return out;
-}
+} // namespace
 
 Period::Period(int year, std::optional<int> month)
     : year(year)
@@ -164,30 +143,23 @@ WhReportQuery reportQuery(const QString &tab, const QString &group, const QStrin
     return r;
 }
 
-std::vector<Json> movementRows(const Json &data)
+std::vector<Json> movementRows(const std::vector<WhMovement> &moves)
 {
     std::vector<Json> rows;
-    if (!data.is_array())
-        return rows;
-    for (const Json &e : data) {
-        if (!e.is_object())
-            continue;
+    for (const WhMovement &e : moves) {
         Json row = Json::object();
-        row["moved_at"] = utf8(text(jr::at(e, "created_at")));
-        row["material"] = utf8(text(jr::at(e, "material_code")) + QStringLiteral(" · ") + text(jr::at(e, "material_name")));
-        const QString code = text(jr::at(e, "direction"));
-        const std::string key = "whr.dir." + code.toStdString();
-        row["direction"] = utf8(L10n::hasIn(AppLang::Uz, key) ? orv::tr(key) : code);
-        const double quantity = d(jr::at(e, "quantity"));
-        const double price = d(jr::at(e, "unit_price"));
-        row["quantity"] = quantity;
-        row["unit"] = utf8(unitWord(text(jr::at(e, "material_unit"))));
-        row["unit_price"] = price;
-        row["amount"] = quantity * price;
-        if (!jr::at(e, "weight_kg").is_null())
-            row["weight_kg"] = d(jr::at(e, "weight_kg"));
-        row["reason"] = utf8(text(jr::at(e, "reason")));
-        row["created_by_name"] = utf8(text(jr::at(e, "created_by_name")));
+        row["moved_at"] = utf8(e.createdAt);
+        row["material"] = utf8(e.materialCode + QStringLiteral(" · ") + e.materialName);
+        const std::string key = "whr.dir." + e.direction.toStdString();
+        row["direction"] = utf8(L10n::hasIn(AppLang::Uz, key) ? orv::tr(key) : e.direction);
+        row["quantity"] = e.quantity;
+        row["unit"] = utf8(unitWord(e.materialUnit));
+        row["unit_price"] = e.unitPrice.toDouble();
+        row["amount"] = e.amount().toDouble();
+        if (e.weightKg)
+            row["weight_kg"] = *e.weightKg;
+        row["reason"] = utf8(e.reason);
+        row["created_by_name"] = utf8(e.createdByName);
         rows.push_back(std::move(row));
     }
     return rows;

@@ -2,6 +2,7 @@
 
 #include "api/json.h"
 #include "api/orv_warehouse_api.h"
+#include "money/money.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -17,24 +18,15 @@ namespace orv {
 // The number formats and period rules of the warehouse screens, without widgets.
 namespace wh {
 
-// A number of an answer: a number as it is; else its text parsed as a decimal (spaces around it
-// allowed); 0 for anything that does not read.
-double d(const Json &v);
 // Grouped with plain spaces, `dec` decimals (halves away from zero), "−" (U+2212) before a negative;
 // zero, negative zero too, is "0" with its decimals.
 QString n(double v, int dec = 0);
-QString n(const Json &v, int dec = 0);
+// A sum in whole soʻm, as n(double) writes it: grouped, halves away from zero, "−" before a negative.
+QString n(const Money &v);
+// An amount as a report cell writes it: whole soʻm, with its two decimals when it has tiyin.
+QString sum(const Money &v);
 // As few decimals as the value needs, at most two.
-QString q(const Json &v);
 QString q(double v);
-// A member of an object, or an empty object / list when it is absent or of another kind.
-const Json &obj(const Json &o, std::string_view key);
-std::vector<Json> list(const Json &o, std::string_view key);
-QString text(const Json &v);
-
-// The category choices of the categories answer: (id, name) in order; an element without an id is
-// skipped, a name object gives its Uzbek member.
-std::vector<std::pair<QString, QString>> categories(const Json &answer);
 
 // The chosen period of the reports screen: a year and a month, or the whole year. There is no
 // default year: the screen starts from the clock's day.
@@ -59,8 +51,8 @@ struct Period
 WhReportQuery reportQuery(const QString &tab, const QString &group, const QString &search, int page,
                           const Period &period);
 
-// The rows of the movement journal as the table shows them.
-std::vector<Json> movementRows(const Json &data);
+// The lines of the movement journal as the report table shows them: cells named by column.
+std::vector<Json> movementRows(const std::vector<WhMovement> &moves);
 // The table's columns: text columns first, then numeric ones, then "rows_count".
 struct Column
 {

@@ -48,12 +48,6 @@ QWidget *whScroll(QWidget *content, const QString &key)
     return scroll;
 }
 
-// The number of pages of a meta object: total_pages cut to a whole number, 1 to 9999.
-int whPages(const Json &meta)
-{
-    return int(std::clamp(std::trunc(wh::d(jr::at(meta, "total_pages"))), 1.0, 9999.0));
-}
-
 QWidget *whPager(int page, int pages, const QString &prefix, std::function<void(int)> step)
 {
     auto *box = new QWidget;
@@ -89,41 +83,18 @@ WhTabBase::WhTabBase(Services &services, QWidget *parent)
     m_column = lay::column(this);
 }
 
-namespace {
-
-// The answer's "data", which must be an object; the answer of a page that is not one is unreadable.
-QCoro::Task<Json> whTabData(std::function<QCoro::Task<Json>()> request)
-{
-    auto task = request();
-    const Json answer = co_await std::move(task);
-    const Json &data = jr::at(answer, "data");
-    if (!data.is_object())
-        throw ApiError(QStringLiteral("BAD_RESPONSE"), QString());
-    co_return data;
-}
-
-} // namespace
-
-QCoro::Task<> WhTabBase::run(std::function<QCoro::Task<Json>()> request)
+void WhTabBase::started()
 {
     m_busy = true;
     m_failure = nullptr;
     render();
-    // The request and its task are locals: GCC 12 destroys a lambda written inside co_await twice.
-    std::function<QCoro::Task<Json>()> load = [request = std::move(request)] { return whTabData(request); };
-    auto task = m_loads.run(
-        std::move(load),
-        [this](Json data) {
-            m_busy = false;
-            m_data = std::move(data);
-            render();
-        },
-        [this](std::exception_ptr failure) {
-            m_busy = false;
-            m_failure = std::move(failure);
-            render();
-        });
-    co_await std::move(task);
+}
+
+void WhTabBase::finished(std::exception_ptr failure)
+{
+    m_busy = false;
+    m_failure = std::move(failure);
+    render();
 }
 
 void WhTabBase::render()
@@ -181,8 +152,10 @@ QCoro::Task<> WhDashboardTab::load()
     const QDate from = m_from, to = m_to;
     const std::optional<QString> category = m_category;
     // The request and its task are locals: GCC 12 destroys a lambda written inside co_await twice.
-    std::function<QCoro::Task<Json>()> request = [api, from, to, category] { return api->warehouseDashboard(from, to, category); };
-    auto task = run(std::move(request));
+    std::function<QCoro::Task<WhDashboard>()> request = [api, from, to, category] {
+        return api->warehouseDashboard(from, to, category);
+    };
+    auto task = run(std::move(request), m_data);
     co_await std::move(task);
 }
 
@@ -199,34 +172,29 @@ void WhDashboardTab::resizeEvent(QResizeEvent *event)
 
 QWidget *WhDashboardTab::page()
 {
-    const Json &stock = wh::obj(m_data, "stock");
-    const Json &flow = wh::obj(m_data, "flow");
-    const Json &waste = wh::obj(m_data, "waste");
-    const auto above = [](const Json &o, const char *k, Tone t) -> std::optional<Tone> {
-        return wh::d(jr::at(o, k)) > 0 ? std::optional<Tone>(t) : std::nullopt;
-    };
-    const auto times = [](const Json &o, const char *k) {
-        return countText("wh.times", qint64(wh::d(jr::at(o, k))), wh::n(jr::at(o, k)));
-    };
+    const WhDashboard::Stock &stock = m_data.stock;
+    const WhDashboard::Flow &flow = m_data.flow;
+    const WhDashboard::Waste &waste = m_data.waste;
+    const auto above = [](bool positive, Tone t) { return positive ? std::optional<Tone>(t) : std::nullopt; };
+    const auto times = [](qint64 n) { return countText("wh.times", n, wh::n(double(n))); };
     std::vector<QWidget *> tiles = {
-        wh::kpi("whd-value", whT("stockValue"), wh::n(jr::at(stock, "value"))),
-        wh::kpi("whd-mats", whT("materials"), wh::n(jr::at(stock, "materials")), std::nullopt,
-                orv::tr("wh.inStock", {{"n", wh::n(jr::at(stock, "in_stock"))}})),
-        wh::kpi("whd-low", whT("low"), wh::n(jr::at(stock, "low")), above(stock, "low", Tone::Warning)),
-        wh::kpi("whd-zero", whT("zero"), wh::n(jr::at(stock, "zero")), above(stock, "zero", Tone::Danger)),
-        wh::kpi("whd-in", whT("in"), wh::n(jr::at(flow, "in")), Tone::Success, times(flow, "in_count")),
-        wh::kpi("whd-out", whT("out"), wh::n(jr::at(flow, "out")), Tone::Danger, times(flow, "out_count")),
-        wh::kpi("whd-orders", whT("toOrders"), wh::n(jr::at(flow, "to_orders"))),
-        wh::kpi("whd-other", whT("otherOut"), wh::n(jr::at(flow, "other_out")), above(flow, "other_out", Tone::Warning)),
-        wh::kpi("whd-wo", whT("writeoff"), wh::n(jr::at(flow, "writeoff")), std::nullopt, times(flow, "writeoff_count")),
-        wh::kpi("whd-defect", whT("defect"), wh::n(jr::at(flow, "defect"))),
-        wh::kpi("whd-ret", whT("returned"), wh::n(jr::at(flow, "returned"))),
-        wh::kpi("whd-net", whT("netOut"), wh::n(jr::at(flow, "net_out"))),
-        wh::kpi("whd-waste", whT("wasteKg"), wh::q(jr::at(waste, "kg")) + QStringLiteral(" kg")),
-        wh::kpi("whd-waste-plan", whT("wastePlan"), wh::q(jr::at(waste, "plan_sheets")) + u' ' + whT("sheets"),
-                std::nullopt,
-                countText("wh.orders", qint64(wh::d(jr::at(waste, "plan_orders"))), wh::n(jr::at(waste, "plan_orders")))),
-        wh::kpi("whd-plan-need", whT("planNeed"), wh::q(jr::at(waste, "plan_needed_sheets")) + u' ' + whT("sheets")),
+        wh::kpi("whd-value", whT("stockValue"), wh::n(stock.value)),
+        wh::kpi("whd-mats", whT("materials"), wh::n(double(stock.materials)), std::nullopt,
+                orv::tr("wh.inStock", {{"n", wh::n(double(stock.inStock))}})),
+        wh::kpi("whd-low", whT("low"), wh::n(double(stock.low)), above(stock.low > 0, Tone::Warning)),
+        wh::kpi("whd-zero", whT("zero"), wh::n(double(stock.zero)), above(stock.zero > 0, Tone::Danger)),
+        wh::kpi("whd-in", whT("in"), wh::n(flow.in), Tone::Success, times(flow.inCount)),
+        wh::kpi("whd-out", whT("out"), wh::n(flow.out), Tone::Danger, times(flow.outCount)),
+        wh::kpi("whd-orders", whT("toOrders"), wh::n(flow.toOrders)),
+        wh::kpi("whd-other", whT("otherOut"), wh::n(flow.otherOut), above(flow.otherOut.isPositive(), Tone::Warning)),
+        wh::kpi("whd-wo", whT("writeoff"), wh::n(flow.writeoff), std::nullopt, times(flow.writeoffCount)),
+        wh::kpi("whd-defect", whT("defect"), wh::n(flow.defect)),
+        wh::kpi("whd-ret", whT("returned"), wh::n(flow.returned)),
+        wh::kpi("whd-net", whT("netOut"), wh::n(flow.netOut)),
+        wh::kpi("whd-waste", whT("wasteKg"), wh::q(waste.kg) + QStringLiteral(" kg")),
+        wh::kpi("whd-waste-plan", whT("wastePlan"), wh::q(waste.planSheets) + u' ' + whT("sheets"), std::nullopt,
+                countText("wh.orders", waste.planOrders, wh::n(double(waste.planOrders)))),
+        wh::kpi("whd-plan-need", whT("planNeed"), wh::q(waste.planNeededSheets) + u' ' + whT("sheets")),
     };
 
     auto *body = new QWidget;
@@ -234,8 +202,8 @@ QWidget *WhDashboardTab::page()
     column->addWidget(wh::kpiRow(tiles));
 
     std::vector<WhDailyChart::Day> days;
-    for (const Json &d : wh::list(m_data, "daily"))
-        days.push_back({wh::text(jr::at(d, "date")), wh::d(jr::at(d, "in")), wh::d(jr::at(d, "out"))});
+    for (const WhDashboard::Day &d : m_data.daily)
+        days.push_back({d.date, d.in.toDouble(), d.out.toDouble()});
     QWidget *daily = nullptr;
     if (days.empty()) {
         daily = new PlainLabel(whT("empty"), Tx::bodyMuted());
@@ -256,33 +224,26 @@ QWidget *WhDashboardTab::page()
     }
     column->addWidget(wh::card(whT("daily"), daily, QStringLiteral("whd-daily")));
 
-    const auto items = [](const std::vector<Json> &rows, const char *valueKey, const std::function<QString(const Json &)> &second) {
+    const auto materials = [](const std::vector<WhDashboard::Material> &rows) {
         std::vector<wh::BarItem> out;
-        for (const Json &r : rows)
-            out.push_back({wh::text(jr::at(r, "name")), wh::d(jr::at(r, valueKey)), second(r)});
+        for (const WhDashboard::Material &r : rows)
+            out.push_back({r.name, r.value.toDouble(), wh::q(r.qty) + u' ' + unitWord(r.unit), wh::n(r.value)});
         return out;
     };
-    const auto qtyUnit = [](const Json &r) {
-        return wh::q(jr::at(r, "qty")) + u' ' + unitWord(wh::text(jr::at(r, "unit")));
-    };
+    std::vector<wh::BarItem> categories;
+    for (const WhDashboard::Category &r : m_data.byCategory)
+        categories.push_back({r.name, r.out.toDouble(), whT("kirim") + u' ' + wh::n(r.in), wh::n(r.out)});
+    std::vector<wh::BarItem> users;
+    for (const WhDashboard::User &r : m_data.byUser)
+        users.push_back({r.name, double(r.count),
+                         whT("kirim") + u' ' + wh::n(r.in) + QStringLiteral(" · ") + whT("chiqim") + u' ' + wh::n(r.out)});
     QWidget *cards[] = {
-        wh::card(whT("topOut"), wh::bars(items(wh::list(m_data, "top_out"), "value", qtyUnit), Tone::Warning, {}, whT("empty")),
+        wh::card(whT("topOut"), wh::bars(materials(m_data.topOut), Tone::Warning, {}, whT("empty")),
                  QStringLiteral("whd-top-out")),
-        wh::card(whT("topIn"), wh::bars(items(wh::list(m_data, "top_in"), "value", qtyUnit), Tone::Info, {}, whT("empty")),
+        wh::card(whT("topIn"), wh::bars(materials(m_data.topIn), Tone::Info, {}, whT("empty")),
                  QStringLiteral("whd-top-in")),
-        wh::card(whT("byCat"),
-                 wh::bars(items(wh::list(m_data, "by_category"), "out",
-                                [](const Json &r) { return whT("kirim") + u' ' + wh::n(jr::at(r, "in")); }),
-                          Tone::Warning, {}, whT("empty")),
-                 QStringLiteral("whd-by-cat")),
-        wh::card(whT("byUser"),
-                 wh::bars(items(wh::list(m_data, "by_user"), "count",
-                                [](const Json &r) {
-                                    return whT("kirim") + u' ' + wh::n(jr::at(r, "in")) + QStringLiteral(" · ") + whT("chiqim") +
-                                           u' ' + wh::n(jr::at(r, "out"));
-                                }),
-                          Tone::Info, whT("pcs"), whT("empty")),
-                 QStringLiteral("whd-by-user")),
+        wh::card(whT("byCat"), wh::bars(categories, Tone::Warning, {}, whT("empty")), QStringLiteral("whd-by-cat")),
+        wh::card(whT("byUser"), wh::bars(users, Tone::Info, whT("pcs"), whT("empty")), QStringLiteral("whd-by-user")),
     };
     auto *grid = new QGridLayout;
     grid->setSpacing(12);
@@ -353,16 +314,22 @@ QCoro::Task<> WhProductsTab::load()
     q.page = m_page;
     q.perPage = 50;
     // The request and its task are locals: GCC 12 destroys a lambda written inside co_await twice.
-    std::function<QCoro::Task<Json>()> request = [api, q] { return api->warehouseStockLedger(q); };
-    auto task = run(std::move(request));
+    std::function<QCoro::Task<WhLedgerPage>()> request = [api, q] { return api->warehouseStockLedger(q); };
+    auto task = run(std::move(request), m_data);
     co_await std::move(task);
 }
 
-bool WhProductsTab::isLow(const Json &row)
+namespace {
+
+// A line of the ledger table: a material with its number on the page, or the month's totals.
+struct WhLedgerLine
 {
-    const double min = wh::d(jr::at(row, "min_stock"));
-    return min > 0 && wh::d(jr::at(row, "close_q")) <= min;
-}
+    WhLedgerRow row;
+    qint64 no = 0;
+    bool total = false;
+};
+
+} // namespace
 
 QWidget *WhProductsTab::page()
 {
@@ -374,36 +341,28 @@ QWidget *WhProductsTab::page()
         notice->setWordWrap(true);
         column->addWidget(notice);
     }
-    const std::vector<Json> rows = wh::list(m_data, "rows");
-    const Json &totals = wh::obj(m_data, "totals");
-    const Json &meta = wh::obj(m_data, "meta");
+    const std::vector<WhLedgerRow> &rows = m_data.rows;
     const int pageNo = m_page;
     if (rows.empty()) {
         auto *none = new PlainLabel(whT("empty"), Tx::bodyMuted());
         none->setAlignment(Qt::AlignCenter);
         column->addWidget(none, 1);
     } else {
-        std::vector<Json> shown;
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            Json r = rows[i];
-            r["__no"] = qint64((pageNo - 1) * 50 + int(i) + 1);
-            shown.push_back(std::move(r));
-        }
-        Json total = totals;
-        total["__total"] = true;
-        shown.push_back(std::move(total));
-        const auto isTotal = [](const Json &r) { return jr::at(r, "__total").is_boolean(); };
-        const auto numCell = [isTotal](const char *key, bool qty, std::optional<Tone> tone, bool bold) {
-            return [=](const Json &r) -> QWidget * {
-                if (isTotal(r) && qty)
+        std::vector<WhLedgerLine> shown;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            shown.push_back({rows[i], qint64((pageNo - 1) * 50 + int(i) + 1), false});
+        shown.push_back({m_data.totals.value_or(WhLedgerRow()), 0, true});
+        using Figure = std::function<QString(const WhLedgerRow &)>;
+        const auto numCell = [](Figure figure, bool qty, std::optional<Tone> tone, bool bold) {
+            return [=](const WhLedgerLine &r) -> QWidget * {
+                if (r.total && qty)
                     return whCellText(QStringLiteral("—"), Tx::cellMuted(), Qt::AlignRight);
                 TextStyle st = Tx::tnum(Tx::cell()).withColor(wh::toneColor(tone));
                 if (!tone)
                     st = Tx::tnum(Tx::cell());
-                if (bold || isTotal(r))
+                if (bold || r.total)
                     st = st.withWeight(700);
-                const Json &v = jr::at(r, key);
-                return whCellText(qty ? wh::q(v) : wh::n(v), st, Qt::AlignRight);
+                return whCellText(figure(r.row), st, Qt::AlignRight);
             };
         };
         const QString open = whT("open"), kirim = whT("kirim"), chiqim = whT("chiqim"), close = whT("close");
@@ -411,24 +370,22 @@ QWidget *WhProductsTab::page()
         // The columns share the width in the proportions of their base widths (120, 280, 96, then 86
         // and 118 for each quantity and amount; the row number and the unit keep theirs), so at any
         // width the table fits its place; a figure is never cut, and the name gives way first.
-        std::vector<Col<Json>> cols;
+        std::vector<Col<WhLedgerLine>> cols;
         cols.push_back({.title = whT("num"),
-                        .cell = [isTotal](const Json &r) {
-                            return isTotal(r) ? whCellText(whT("total"), Tx::cell().withWeight(700))
-                                              : whCellText(wh::text(jr::at(r, "__no")), Tx::tnum(Tx::cellMuted()), Qt::AlignCenter);
+                        .cell = [](const WhLedgerLine &r) {
+                            return r.total ? whCellText(whT("total"), Tx::cell().withWeight(700))
+                                           : whCellText(QString::number(r.no), Tx::tnum(Tx::cellMuted()), Qt::AlignCenter);
                         },
                         .width = 52});
         cols.push_back({.title = whT("code"),
-                        .cell = [isTotal](const Json &r) {
-                            return whCellText(isTotal(r) ? QString() : wh::text(jr::at(r, "code")), Tx::cellMuted());
-                        },
+                        .cell = [](const WhLedgerLine &r) { return whCellText(r.total ? QString() : r.row.code, Tx::cellMuted()); },
                         .flex = 120});
         cols.push_back({.title = whT("name"),
-                        .cell = [isTotal](const Json &r) -> QWidget * {
-                            if (isTotal(r))
+                        .cell = [](const WhLedgerLine &r) -> QWidget * {
+                            if (r.total)
                                 return new QWidget;
-                            const bool low = WhProductsTab::isLow(r);
-                            QString name = wh::text(jr::at(r, "name"));
+                            const bool low = r.row.isLow();
+                            QString name = r.row.name;
                             if (low)
                                 name += QStringLiteral("  · ") + whT("lowTag");
                             auto *w = whCellText(name, low ? Tx::cell().withWeight(600).withColor(Pal::amber())
@@ -441,52 +398,55 @@ QWidget *WhProductsTab::page()
                         .names = true});
         cols.push_back({.title = whT("unit"),
                         .cell =
-                            [isTotal](const Json &r) {
-                                return whCellText(isTotal(r) ? QString()
-                                                             : unitWord(wh::text(jr::at(r, "unit"))),
-                                                  Tx::cellMuted(), Qt::AlignCenter);
+                            [](const WhLedgerLine &r) {
+                                return whCellText(r.total ? QString() : unitWord(r.row.unit), Tx::cellMuted(), Qt::AlignCenter);
                             },
                         .width = 64});
         cols.push_back({.title = whT("price"),
-                        .cell = [isTotal](const Json &r) {
-                            return whCellText(isTotal(r) ? QString() : wh::n(jr::at(r, "price")), Tx::tnum(Tx::cell()), Qt::AlignRight);
+                        .cell = [](const WhLedgerLine &r) {
+                            return whCellText(r.total ? QString() : wh::n(r.row.price), Tx::tnum(Tx::cell()), Qt::AlignRight);
                         },
                         .flex = 96,
                         .align = kAlignNumeric});
         const struct
         {
             QString group;
-            const char *q, *s;
+            Figure q, s;
             std::optional<Tone> tone;
             bool bold;
-        } groups[] = {{open, "open_q", "open_s", std::nullopt, false},
-                      {kirim, "in_q", "in_s", Tone::Success, false},
-                      {chiqim, "out_q", "out_s", Tone::Danger, false},
-                      {close, "close_q", "close_s", std::nullopt, true}};
+        } groups[] = {{open, [](const WhLedgerRow &r) { return wh::q(r.openQty); },
+                       [](const WhLedgerRow &r) { return wh::n(r.openSum); }, std::nullopt, false},
+                      {kirim, [](const WhLedgerRow &r) { return wh::q(r.inQty); },
+                       [](const WhLedgerRow &r) { return wh::n(r.inSum); }, Tone::Success, false},
+                      {chiqim, [](const WhLedgerRow &r) { return wh::q(r.outQty); },
+                       [](const WhLedgerRow &r) { return wh::n(r.outSum); }, Tone::Danger, false},
+                      {close, [](const WhLedgerRow &r) { return wh::q(r.closeQty); },
+                       [](const WhLedgerRow &r) { return wh::n(r.closeSum); }, std::nullopt, true}};
         std::vector<wh::ColumnGroup> titles;
         for (const auto &g : groups) {
             titles.push_back({g.group, int(cols.size()), g.tone});
             cols.push_back({.title = qty, .cell = numCell(g.q, true, g.tone, g.bold), .flex = 86, .align = kAlignNumeric});
             cols.push_back({.title = sum, .cell = numCell(g.s, false, g.tone, g.bold), .flex = 118, .align = kAlignNumeric});
         }
-        column->addWidget(wh::groupedTable(std::move(cols), std::move(shown), QStringLiteral("wh-ledger"), 36,
-                                           std::move(titles),
-                                           [isTotal](const Json &r) {
-                                               return isTotal(r) ? QStringLiteral("wh-ledger-total")
-                                                                 : QStringLiteral("whp-row-") + wh::text(jr::at(r, "__no"));
-                                           }),
+        column->addWidget(wh::groupedTable<WhLedgerLine>(std::move(cols), std::move(shown), QStringLiteral("wh-ledger"), 36,
+                                                         std::move(titles),
+                                                         [](const WhLedgerLine &r) {
+                                                             return r.total ? QStringLiteral("wh-ledger-total")
+                                                                            : QStringLiteral("whp-row-") + QString::number(r.no);
+                                                         }),
                           1);
     }
     auto *footer = new QHBoxLayout;
-    QString count = countText("wh.count", qint64(std::trunc(wh::d(jr::at(meta, "total")))));
-    if (!jr::at(meta, "active_count").is_null())
-        count += QStringLiteral(" · ") + orv::tr("wh.moving", {{"n", wh::n(jr::at(meta, "active_count"))}});
+    const WhPageMeta &meta = m_data.meta;
+    QString count = countText("wh.count", meta.total.value_or(0));
+    if (meta.activeCount)
+        count += QStringLiteral(" · ") + orv::tr("wh.moving", {{"n", wh::n(double(*meta.activeCount))}});
     auto *countLabel = new PlainLabel(count, Tx::bodyMuted());
     countLabel->setWordWrap(false);
     countLabel->setObjectName(QStringLiteral("whp-count"));
     footer->addWidget(countLabel);
     footer->addStretch(1);
-    footer->addWidget(whPager(m_page, whPages(meta), QStringLiteral("whp"), [this](int d) { step(d); }));
+    footer->addWidget(whPager(m_page, meta.totalPages, QStringLiteral("whp"), [this](int d) { step(d); }));
     column->addLayout(footer);
     return body;
 }
@@ -536,44 +496,40 @@ QCoro::Task<> WhOrdersTab::load()
     const QString search = m_search;
     const int page = m_page;
     // The request and its task are locals: GCC 12 destroys a lambda written inside co_await twice.
-    std::function<QCoro::Task<Json>()> request = [api, from, to, search, page] { return api->warehouseOrdersUsage(from, to, search, page); };
-    auto task = run(std::move(request));
+    std::function<QCoro::Task<WhOrdersUsage>()> request = [api, from, to, search, page] {
+        return api->warehouseOrdersUsage(from, to, search, page);
+    };
+    auto task = run(std::move(request), m_data);
     co_await std::move(task);
 }
 
 namespace {
 
-// The movements and waste of one order; an answer without a readable detail counts as empty.
-QCoro::Task<Json> whOrderDetail(OrvApi *api, qint64 orderId)
+// The movements of one order; an order whose detail could not be read shows none.
+QCoro::Task<WhOrderDetail> whOrderDetail(OrvApi *api, qint64 orderId)
 {
-    Json empty = Json::object();
-    empty["movements"] = Json::array();
-    empty["waste"] = Json::array();
     try {
         auto task = api->warehouseOrderUsage(orderId);
-        const Json answer = co_await std::move(task);
-        const Json &data = jr::at(answer, "data");
-        if (data.is_object())
-            co_return data;
+        co_return co_await std::move(task);
     } catch (const std::exception &) {
     }
-    co_return empty;
+    co_return WhOrderDetail();
 }
 
 } // namespace
 
-QCoro::Task<> WhOrdersTab::show(Json row)
+QCoro::Task<> WhOrdersTab::show(WhOrderUsageRow row)
 {
-    m_selected = row;
+    const qint64 id = row.orderId;
+    m_selected = std::move(row);
     m_detail.reset();
     OrvApi *api = m_services.api;
-    const qint64 id = jr::i(jr::at(row, "order_id"), 0);
     // Another order chosen, or the panel closed, meanwhile: the runner drops this answer as no one's.
-    std::function<QCoro::Task<Json>()> request = [api, id] { return whOrderDetail(api, id); };
+    std::function<QCoro::Task<WhOrderDetail>()> request = [api, id] { return whOrderDetail(api, id); };
     render();
     auto task = m_detailLoads.run(
         std::move(request),
-        [this](Json detail) {
+        [this](WhOrderDetail detail) {
             m_detail = std::move(detail);
             render();
         },
@@ -591,20 +547,19 @@ void WhOrdersTab::closePanel()
 
 QWidget *WhOrdersTab::page()
 {
-    const Json &totals = wh::obj(m_data, "totals");
-    const Json &unlinked = wh::obj(m_data, "unlinked_out");
-    const qint64 count = qint64(std::trunc(wh::d(jr::at(unlinked, "count"))));
+    const WhOrdersUsage::Totals &totals = m_data.totals;
+    const qint64 count = m_data.unlinkedCount;
     auto *body = new QWidget;
     auto *column = lay::column(body, Space::kM);
     const QString sheets = u' ' + whT("sheets");
     column->addWidget(wh::kpiRow({
-        wh::kpi("who-k1", whT("k.planNeed"), wh::q(jr::at(totals, "plan_needed")) + sheets),
-        wh::kpi("who-k2", whT("k.planWaste"), wh::q(jr::at(totals, "plan_waste")) + sheets),
-        wh::kpi("who-k3", whT("k.out"), wh::n(jr::at(totals, "out_value")), Tone::Danger),
-        wh::kpi("who-k4", whT("k.ret"), wh::n(jr::at(totals, "returned_value"))),
-        wh::kpi("who-k5", whT("k.waste"), wh::q(jr::at(totals, "waste_kg")) + QStringLiteral(" kg")),
-        wh::kpi("who-k6", whT("k.unlinked"), wh::n(jr::at(unlinked, "value")),
-                wh::d(jr::at(unlinked, "value")) > 0 ? std::optional<Tone>(Tone::Warning) : std::nullopt,
+        wh::kpi("who-k1", whT("k.planNeed"), wh::q(totals.planNeeded) + sheets),
+        wh::kpi("who-k2", whT("k.planWaste"), wh::q(totals.planWaste) + sheets),
+        wh::kpi("who-k3", whT("k.out"), wh::n(totals.outValue), Tone::Danger),
+        wh::kpi("who-k4", whT("k.ret"), wh::n(totals.returnedValue)),
+        wh::kpi("who-k5", whT("k.waste"), wh::q(totals.wasteKg) + QStringLiteral(" kg")),
+        wh::kpi("who-k6", whT("k.unlinked"), wh::n(m_data.unlinkedValue),
+                m_data.unlinkedValue.isPositive() ? std::optional<Tone>(Tone::Warning) : std::nullopt,
                 countText("wh.times", count)),
     }));
     if (count >= 1) {
@@ -615,56 +570,48 @@ QWidget *WhOrdersTab::page()
     }
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    const std::vector<Json> rows = wh::list(m_data, "rows");
+    const std::vector<WhOrderUsageRow> &rows = m_data.rows;
     if (rows.empty()) {
         auto *none = new PlainLabel(whT("noOrders"), Tx::bodyMuted());
         none->setAlignment(Qt::AlignCenter);
         none->setObjectName(QStringLiteral("who-none"));
         row->addWidget(none, 1);
     } else {
-        const auto hasPlan = [](const Json &r) { return wh::d(jr::at(wh::obj(r, "plan"), "total_sheets")) > 0; };
-        const auto hasFact = [](const Json &r) { return wh::d(jr::at(wh::obj(r, "fact"), "movements")) > 0; };
+        using Row = WhOrderUsageRow;
         const QString dash = QStringLiteral("—");
         const auto num = [](const QString &t) { return whCellText(t, Tx::tnum(Tx::cell()), Qt::AlignRight); };
-        std::vector<Col<Json>> cols;
+        const auto orDash = [dash](const QString &t) { return t.isEmpty() ? dash : t; };
+        std::vector<Col<Row>> cols;
         cols.push_back({.title = whT("o.order"),
-                        .cell = [](const Json &r) { return whCellText(wh::text(jr::at(r, "number")), Tx::cell().withWeight(700)); },
+                        .cell = [](const Row &r) { return whCellText(r.number, Tx::cell().withWeight(700)); },
                         .width = 160});
         cols.push_back({.title = whT("o.customer"),
-                        .cell = [dash](const Json &r) {
-                            const QString c = wh::text(jr::at(r, "customer"));
-                            return whCellText(c.isEmpty() ? dash : c, Tx::cell());
-                        },
+                        .cell = [orDash](const Row &r) { return whCellText(orDash(r.customer), Tx::cell()); },
                         .width = 200});
         cols.push_back({.title = whT("o.material"),
-                        .cell = [dash](const Json &r) {
-                            const QString m = wh::text(jr::at(wh::obj(r, "plan"), "material"));
-                            return whCellText(m.isEmpty() ? dash : m, Tx::cell());
-                        },
+                        .cell = [orDash](const Row &r) { return whCellText(orDash(r.plan.material), Tx::cell()); },
                         .width = 200});
         cols.push_back({.title = whT("o.planNeed"),
-                        .cell = [=](const Json &r) { return num(hasPlan(r) ? wh::q(jr::at(wh::obj(r, "plan"), "needed_sheets")) : dash); },
+                        .cell = [=](const Row &r) { return num(r.hasPlan() ? wh::q(r.plan.neededSheets) : dash); },
                         .width = 110, .align = kAlignNumeric});
         cols.push_back({.title = whT("o.planWaste"),
-                        .cell = [=](const Json &r) {
-                            const Json &p = wh::obj(r, "plan");
-                            return num(hasPlan(r) ? wh::q(jr::at(p, "waste_sheets")) + QStringLiteral(" (") +
-                                                        wh::q(jr::at(p, "waste_percent")) + QStringLiteral("%)")
-                                                  : dash);
+                        .cell = [=](const Row &r) {
+                            return num(r.hasPlan() ? wh::q(r.plan.wasteSheets) + QStringLiteral(" (") +
+                                                         wh::q(r.plan.wastePercent) + QStringLiteral("%)")
+                                                   : dash);
                         },
                         .width = 130, .align = kAlignNumeric});
         cols.push_back({.title = whT("o.planTotal"),
-                        .cell = [=](const Json &r) { return num(hasPlan(r) ? wh::q(jr::at(wh::obj(r, "plan"), "total_sheets")) : dash); },
+                        .cell = [=](const Row &r) { return num(r.hasPlan() ? wh::q(r.plan.totalSheets) : dash); },
                         .width = 110, .align = kAlignNumeric});
         cols.push_back({.title = whT("o.fact"),
-                        .cell = [=](const Json &r) { return num(hasFact(r) ? wh::q(jr::at(wh::obj(r, "fact"), "net_qty")) : dash); },
+                        .cell = [=](const Row &r) { return num(r.hasFact() ? wh::q(r.fact.netQty) : dash); },
                         .width = 110, .align = kAlignNumeric});
         cols.push_back({.title = whT("o.diff"),
-                        .cell = [dash](const Json &r) -> QWidget * {
-                            const Json &v = jr::at(r, "diff_sheets");
-                            if (v.is_null())
+                        .cell = [dash](const Row &r) -> QWidget * {
+                            if (!r.diffSheets)
                                 return whCellText(dash, Tx::cellMuted(), Qt::AlignRight);
-                            const double x = wh::d(v);
+                            const double x = *r.diffSheets;
                             if (x > 0)
                                 return whCellText(u'+' + wh::q(x), Tx::tnum(Tx::cell()).withWeight(700).withColor(Pal::negativeText()),
                                                   Qt::AlignRight);
@@ -672,21 +619,18 @@ QWidget *WhOrdersTab::page()
                         },
                         .width = 110, .align = kAlignNumeric});
         cols.push_back({.title = whT("o.factSum"),
-                        .cell = [=](const Json &r) { return num(hasFact(r) ? wh::n(jr::at(wh::obj(r, "fact"), "net_value")) : dash); },
+                        .cell = [=](const Row &r) { return num(r.hasFact() ? wh::n(r.fact.netValue) : dash); },
                         .width = 130, .align = kAlignNumeric});
         cols.push_back({.title = whT("o.wasteKg"),
-                        .cell = [=](const Json &r) {
-                            const Json &f = wh::obj(r, "fact");
-                            return num(wh::d(jr::at(f, "waste_records")) > 0 ? wh::q(jr::at(f, "waste_kg")) : dash);
-                        },
+                        .cell = [=](const Row &r) { return num(r.fact.wasteRecords > 0 ? wh::q(r.fact.wasteKg) : dash); },
                         .width = 100, .align = kAlignNumeric});
         QPointer<WhOrdersTab> self(this);
-        row->addWidget(wh::table(std::move(cols), rows, QStringLiteral("who-table"), 44,
-                                 [self](const Json &r) {
-                                     if (self)
-                                         spawn(self->show(r), "open an order's usage");
-                                 },
-                                 [](const Json &r) { return QStringLiteral("who-row-") + wh::text(jr::at(r, "order_id")); }),
+        row->addWidget(wh::table<Row>(std::move(cols), rows, QStringLiteral("who-table"), 44,
+                                      [self](const Row &r) {
+                                          if (self)
+                                              spawn(self->show(r), "open an order's usage");
+                                      },
+                                      [](const Row &r) { return QStringLiteral("who-row-") + r.orderIdText; }),
                        1);
     }
     if (m_selected)
@@ -694,25 +638,25 @@ QWidget *WhOrdersTab::page()
     column->addLayout(row, 1);
     auto *footer = new QHBoxLayout;
     footer->addStretch(1);
-    footer->addWidget(whPager(m_page, whPages(wh::obj(m_data, "meta")), QStringLiteral("who"), [this](int d) { step(d); }));
+    footer->addWidget(whPager(m_page, m_data.meta.totalPages, QStringLiteral("who"), [this](int d) { step(d); }));
     column->addLayout(footer);
     return body;
 }
 
 QWidget *WhOrdersTab::panel()
 {
-    const Json &row = *m_selected;
-    const Json &plan = wh::obj(row, "plan");
-    const Json &fact = wh::obj(row, "fact");
-    const bool hasPlan = wh::d(jr::at(plan, "total_sheets")) > 0;
-    const bool hasFact = wh::d(jr::at(fact, "movements")) > 0;
+    const WhOrderUsageRow &row = *m_selected;
+    const WhOrderUsageRow::Plan &plan = row.plan;
+    const WhOrderUsageRow::Fact &fact = row.fact;
+    const bool hasPlan = row.hasPlan();
+    const bool hasFact = row.hasFact();
     const QString dash = QStringLiteral("—");
     auto *box = new QWidget;
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(10);
     auto *header = new QHBoxLayout;
-    header->addWidget(new PlainLabel(wh::text(jr::at(row, "number")) + QStringLiteral(" — ") + whT("detail"), Tx::bodyStrong()), 1);
+    header->addWidget(new PlainLabel(row.number + QStringLiteral(" — ") + whT("detail"), Tx::bodyStrong()), 1);
     header->addWidget(new IconBtn(Glyph::Close, whT("close_"), {.key = QStringLiteral("who-close"), .onPressed = [this] {
                                                                      closePanel();
                                                                  }}));
@@ -721,21 +665,21 @@ QWidget *WhOrdersTab::panel()
     tiles->setSpacing(8);
     // Two tiles side by side inside the 440-wide panel.
     const int w = 190;
-    tiles->addWidget(wh::kpi("who-p-total", whT("o.planTotal"), hasPlan ? wh::q(jr::at(plan, "total_sheets")) : dash,
+    tiles->addWidget(wh::kpi("who-p-total", whT("o.planTotal"), hasPlan ? wh::q(plan.totalSheets) : dash,
                              std::nullopt, {}, w), 0, 0);
     tiles->addWidget(wh::kpi("who-p-waste", whT("o.planWaste"),
-                             hasPlan ? wh::q(jr::at(plan, "waste_sheets")) + u' ' + whT("sheets") : dash, std::nullopt, {}, w),
+                             hasPlan ? wh::q(plan.wasteSheets) + u' ' + whT("sheets") : dash, std::nullopt, {}, w),
                      0, 1);
-    tiles->addWidget(wh::kpi("who-f-net", whT("o.fact"), hasFact ? wh::q(jr::at(fact, "net_qty")) : dash, Tone::Danger, {}, w),
+    tiles->addWidget(wh::kpi("who-f-net", whT("o.fact"), hasFact ? wh::q(fact.netQty) : dash, Tone::Danger, {}, w),
                      1, 0);
-    tiles->addWidget(wh::kpi("who-f-sum", whT("o.factSum"), wh::n(jr::at(fact, "net_value")), std::nullopt, {}, w), 1, 1);
+    tiles->addWidget(wh::kpi("who-f-sum", whT("o.factSum"), wh::n(fact.netValue), std::nullopt, {}, w), 1, 1);
     column->addLayout(tiles);
-    QString line = wh::text(jr::at(plan, "material"));
+    QString line = plan.material;
     if (line.isEmpty())
         line = dash;
-    if (!jr::at(plan, "per_sheet").is_null())
-        line += QStringLiteral(" · ") + countText("wh.perSheet", qint64(wh::d(jr::at(plan, "per_sheet"))), wh::text(jr::at(plan, "per_sheet")));
-    line += QStringLiteral(" · ") + whT("planCost") + u' ' + wh::n(jr::at(plan, "cost"));
+    if (plan.perSheet)
+        line += QStringLiteral(" · ") + countText("wh.perSheet", qint64(*plan.perSheet), plan.perSheetText);
+    line += QStringLiteral(" · ") + whT("planCost") + u' ' + wh::n(plan.cost);
     auto *material = new PlainLabel(line, Tx::bodyMuted());
     material->setWordWrap(true);
     column->addWidget(material);
@@ -743,29 +687,27 @@ QWidget *WhOrdersTab::panel()
     if (!m_detail) {
         column->addWidget(new Spinner(20), 0, Qt::AlignCenter);
     } else {
-        const std::vector<Json> moves = wh::list(*m_detail, "movements");
+        const std::vector<WhOrderDetail::Move> &moves = m_detail->movements;
         if (moves.empty()) {
             auto *none = new PlainLabel(whT("noMoves"), Tx::bodyMuted());
             none->setObjectName(QStringLiteral("who-no-moves"));
             column->addWidget(none);
         }
-        for (const Json &m : moves) {
+        for (const WhOrderDetail::Move &m : moves) {
             auto *r = new QHBoxLayout;
             auto *left = new QVBoxLayout;
             left->setSpacing(0);
-            left->addWidget(new PlainLabel(wh::text(jr::at(m, "name")), Tx::cell().withWeight(700)));
-            QDateTime at = QDateTime::fromString(wh::text(jr::at(m, "at")), Qt::ISODateWithMs);
-            QString sub = at.isValid() ? at.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")) : dash;
-            sub += QStringLiteral(" · ") + orv::tr(("wh.d." + wh::text(jr::at(m, "direction"))).toStdString());
-            if (!jr::at(m, "by").is_null())
-                sub += QStringLiteral(" · ") + wh::text(jr::at(m, "by"));
+            left->addWidget(new PlainLabel(m.name, Tx::cell().withWeight(700)));
+            QString sub = m.at.isValid() ? m.at.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")) : dash;
+            sub += QStringLiteral(" · ") + orv::tr(("wh.d." + m.direction).toStdString());
+            if (m.by)
+                sub += QStringLiteral(" · ") + *m.by;
             left->addWidget(new PlainLabel(sub, Tx::caption()));
             r->addLayout(left, 1);
             auto *right = new QVBoxLayout;
             right->setSpacing(0);
-            right->addWidget(whCellText(wh::q(jr::at(m, "qty")) + u' ' + wh::text(jr::at(m, "unit")),
-                                        Tx::tnum(Tx::cell()).withWeight(700), Qt::AlignRight));
-            right->addWidget(whCellText(wh::n(jr::at(m, "value")), Tx::tnum(Tx::caption()), Qt::AlignRight));
+            right->addWidget(whCellText(wh::q(m.qty) + u' ' + m.unit, Tx::tnum(Tx::cell()).withWeight(700), Qt::AlignRight));
+            right->addWidget(whCellText(wh::n(m.value), Tx::tnum(Tx::caption()), Qt::AlignRight));
             r->addLayout(right);
             column->addLayout(r);
         }

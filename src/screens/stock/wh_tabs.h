@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/json.h"
+#include "api/models/warehouse.h"
 #include "widgets/load_runner.h"
 
 #include <QCoro/QCoroTask>
@@ -27,23 +27,35 @@ public:
     bool hasFailed() const { return bool(m_failure); }
     // What the newest load threw; null unless it failed.
     const std::exception_ptr &failure() const { return m_failure; }
-    // The answer's "data" of the newest successful load.
-    const Json &data() const { return m_data; }
 
 protected:
     WhTabBase(Services &services, QWidget *parent);
-    // Runs one load: busy, then the page or the error view. A load that a newer one superseded is
-    // dropped, whatever it brings.
-    QCoro::Task<> run(std::function<QCoro::Task<Json>()> request);
+    // Runs one load: busy, then the page (with the record in `into`) or the error view. A load that a
+    // newer one superseded is dropped, whatever it brings.
+    template<class Record>
+    QCoro::Task<> run(std::function<QCoro::Task<Record>()> request, Record &into)
+    {
+        started();
+        auto task = m_loads.run(
+            std::move(request),
+            [this, &into](Record record) {
+                into = std::move(record);
+                finished(nullptr);
+            },
+            [this](std::exception_ptr failure) { finished(std::move(failure)); });
+        co_await std::move(task);
+    }
     void render();
     void retry();
     virtual QWidget *page() = 0;
     virtual QCoro::Task<> reload() = 0;
 
     Services &m_services;
-    Json m_data = Json::object();
 
 private:
+    void started();
+    void finished(std::exception_ptr failure);
+
     bool m_busy = true;
     std::exception_ptr m_failure;
     LoadRunner m_loads{this};
@@ -59,6 +71,8 @@ public:
     WhDashboardTab(Services &services, QDate from, QDate to, std::optional<QString> category, QWidget *parent = nullptr);
     void setInputs(QDate from, QDate to, std::optional<QString> category);
     QCoro::Task<> load();
+    // The figures of the newest successful load.
+    const WhDashboard &data() const { return m_data; }
 
 protected:
     QWidget *page() override;
@@ -66,6 +80,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    WhDashboard m_data;
     QDate m_from;
     QDate m_to;
     std::optional<QString> m_category;
@@ -83,14 +98,15 @@ public:
     int pageNumber() const { return m_page; }
     void step(int delta);
     QCoro::Task<> load();
-    // Whether a material is at or below its minimum stock.
-    static bool isLow(const Json &row);
+    // The page of the newest successful load.
+    const WhLedgerPage &data() const { return m_data; }
 
 protected:
     QWidget *page() override;
     QCoro::Task<> reload() override;
 
 private:
+    WhLedgerPage m_data;
     QString m_month;
     QString m_search;
     std::optional<QString> m_category;
@@ -108,10 +124,12 @@ public:
     int pageNumber() const { return m_page; }
     void step(int delta);
     QCoro::Task<> load();
-    QCoro::Task<> show(Json row);
+    QCoro::Task<> show(WhOrderUsageRow row);
     void closePanel();
-    const std::optional<Json> &selected() const { return m_selected; }
-    const std::optional<Json> &detail() const { return m_detail; }
+    // The page of the newest successful load.
+    const WhOrdersUsage &data() const { return m_data; }
+    const std::optional<WhOrderUsageRow> &selected() const { return m_selected; }
+    const std::optional<WhOrderDetail> &detail() const { return m_detail; }
 
 protected:
     QWidget *page() override;
@@ -120,12 +138,13 @@ protected:
 private:
     QWidget *panel();
 
+    WhOrdersUsage m_data;
     QDate m_from;
     QDate m_to;
     QString m_search;
     int m_page = 1;
-    std::optional<Json> m_selected;
-    std::optional<Json> m_detail;
+    std::optional<WhOrderUsageRow> m_selected;
+    std::optional<WhOrderDetail> m_detail;
     LoadRunner m_detailLoads{this};
 };
 

@@ -202,7 +202,8 @@ QWidget *bars(const std::vector<BarItem> &items, Tone tone, const QString &unit,
             row->addWidget(new PlainLabel(QStringLiteral("  ") + i.second, Tx::cellMuted()), 1);
         else
             row->addStretch(1);
-        row->addWidget(new PlainLabel(n(i.value) + (unit.isEmpty() ? QString() : u' ' + unit), Tx::tnum(Tx::cell())));
+        row->addWidget(new PlainLabel((i.shown.isEmpty() ? n(i.value) : i.shown) + (unit.isEmpty() ? QString() : u' ' + unit),
+                                      Tx::tnum(Tx::cell())));
         column->addLayout(row);
         const double share = i.value <= 0 ? 0.0 : std::clamp(i.value / scale, 0.015, 1.0);
         column->addWidget(new WhBar(share, toneColor(tone)));
@@ -210,17 +211,11 @@ QWidget *bars(const std::vector<BarItem> &items, Tone tone, const QString &unit,
     return box;
 }
 
-QWidget *table(std::vector<Col<Json>> cols, std::vector<Json> rows, const QString &key, int rowHeight,
-               std::function<void(const Json &)> onTap, std::function<QString(const Json &)> rowKey)
+QWidget *tablePanel(OrvTableBase *table, int minimumWidth, const QString &key)
 {
-    int minimum = 0;
-    for (const Col<Json> &c : cols)
-        minimum += c.width.value_or(120);
-    auto *t = new OrvTable<Json>(std::move(cols), std::move(rows),
-                                 {.onTap = std::move(onTap), .rowHeight = rowHeight, .rowKey = std::move(rowKey)});
-    t->setObjectName(key);
-    t->setMinimumWidth(minimum);
-    return sidewaysPanel(t, key);
+    table->setObjectName(key);
+    table->setMinimumWidth(minimumWidth);
+    return sidewaysPanel(table, key);
 }
 
 namespace {
@@ -290,10 +285,8 @@ private:
 
 } // namespace
 
-QWidget *groupedTable(std::vector<Col<Json>> cols, std::vector<Json> rows, const QString &key, int rowHeight,
-                      std::vector<ColumnGroup> groups, std::function<QString(const Json &)> rowKey)
+QWidget *groupedPanel(OrvTableBase *t, std::vector<ColumnGroup> groups, const QString &key)
 {
-    auto *t = new OrvTable<Json>(std::move(cols), std::move(rows), {.rowHeight = rowHeight, .rowKey = std::move(rowKey)});
     t->setObjectName(key);
     // The narrowest the columns may be, as the table measured them: below it the table scrolls.
     int minimum = 2 * OrvTableBase::kRowInset;

@@ -2,6 +2,7 @@
 
 #include "api/json.h"
 #include "widgets/list/col.h"
+#include "widgets/list/orv_table.h"
 #include "widgets/tone.h"
 
 #include <QColor>
@@ -36,15 +37,17 @@ QWidget *card(const QString &title, QWidget *body, const QString &key = {});
 struct BarItem
 {
     QString name;
+    // What the bar measures (a sum's soʻm, or a count).
     double value = 0;
     QString second;
+    // The value as printed; empty prints `value` as a whole number.
+    QString shown = {};
 };
 // Ranked bars: the name, its second text, the value (with a unit) and a bar scaled to the largest.
 QWidget *bars(const std::vector<BarItem> &items, Tone tone, const QString &unit, const QString &emptyText);
 
-// A table over rows of JSON objects; wider than its place, it scrolls sideways.
-QWidget *table(std::vector<Col<Json>> cols, std::vector<Json> rows, const QString &key, int rowHeight = 40,
-               std::function<void(const Json &)> onTap = {}, std::function<QString(const Json &)> rowKey = {});
+// A built table in its panel, at least `minimumWidth` wide: wider than its place, it scrolls sideways.
+QWidget *tablePanel(OrvTableBase *table, int minimumWidth, const QString &key);
 
 // A title over two neighbouring columns of a grouped table, from column `first`.
 struct ColumnGroup
@@ -53,12 +56,33 @@ struct ColumnGroup
     int first = 0;
     std::optional<Tone> tone;
 };
-// A table with a band of group titles over its column pairs, each title kept over its two columns
-// as the table lays them out. The columns share the width by their flex; a numeric column never
-// gets narrower than its widest figure, and the table scrolls sideways only when the columns'
-// minimums are wider than its place.
-QWidget *groupedTable(std::vector<Col<Json>> cols, std::vector<Json> rows, const QString &key, int rowHeight,
-                      std::vector<ColumnGroup> groups, std::function<QString(const Json &)> rowKey = {});
+// A built table under a band of group titles over its column pairs, each title kept over its two
+// columns as the table lays them out; the table scrolls sideways only when the columns' minimums are
+// wider than its place.
+QWidget *groupedPanel(OrvTableBase *table, std::vector<ColumnGroup> groups, const QString &key);
+
+// A table over rows; its columns' widths (120 where a column has none) are its least width.
+template<class Row>
+QWidget *table(std::vector<Col<Row>> cols, std::vector<Row> rows, const QString &key, int rowHeight = 40,
+               std::function<void(const Row &)> onTap = {}, std::function<QString(const Row &)> rowKey = {})
+{
+    int minimum = 0;
+    for (const Col<Row> &c : cols)
+        minimum += c.width.value_or(120);
+    auto *t = new OrvTable<Row>(std::move(cols), std::move(rows),
+                                {.onTap = std::move(onTap), .rowHeight = rowHeight, .rowKey = std::move(rowKey)});
+    return tablePanel(t, minimum, key);
+}
+
+// A table whose columns share the width by their flex, under group titles (see groupedPanel); a
+// numeric column never gets narrower than its widest figure.
+template<class Row>
+QWidget *groupedTable(std::vector<Col<Row>> cols, std::vector<Row> rows, const QString &key, int rowHeight,
+                      std::vector<ColumnGroup> groups, std::function<QString(const Row &)> rowKey = {})
+{
+    auto *t = new OrvTable<Row>(std::move(cols), std::move(rows), {.rowHeight = rowHeight, .rowKey = std::move(rowKey)});
+    return groupedPanel(t, std::move(groups), key);
+}
 
 } // namespace wh
 
