@@ -25,7 +25,6 @@
 #include "services/alerts/alert_sound.h"
 #include "services/alerts/alerts_api.h"
 #include "services/alerts/qt_alert_sound_device.h"
-#include "services/meetings/meeting_routes.h"
 #include "services/meetings/meetings_api.h"
 #include "services/meetings/meetings_hub.h"
 #include "widgets/export/save_place.h"
@@ -66,11 +65,13 @@ AppEntry::AppEntry(Parts parts)
     OrvApi &api = *m_parts.api;
     m_session = std::make_unique<SessionController>(api, *m_parts.store);
     SessionController *session = m_session.get();
+    Services *services = m_services.get();
     m_update = std::make_unique<UpdateService>(
         api, !m_parts.demo,
         // A money command in flight, an open guarded form dialog or a call in progress: the installer
         // must wait.
-        [session] { return session->isBusy() || MeetingRoutes::callInProgress(); }, m_parts.updateSeams);
+        [session, services] { return session->isBusy() || meetingCallInProgress(*services); },
+        m_parts.updateSeams);
     UpdateService *update = m_update.get();
 
     // A face check the server demands (a refused request, an unlock) runs through the face gate, whose
