@@ -18,7 +18,6 @@
 #include "screens/alerts/alert_call_dialog.h"
 #include "screens/security/face_gate.h"
 #include "screens/security/recovery_login_dialog.h"
-#include "screens/security/sample_face_camera.h"
 #include "screens/security/totp_setup_required.h"
 #include "services/alerts/alert_call_watcher.h"
 #include "services/alerts/alert_clock.h"
@@ -75,10 +74,11 @@ AppEntry::AppEntry(Parts parts)
     UpdateService *update = m_update.get();
 
     // A face check the server demands (a refused request, an unlock) runs through the face gate, whose
-    // dialog stands over the window's modal place whatever screen the stage shows.
+    // dialog stands over the window's modal place whatever screen the stage shows. It films with the
+    // services' camera as they are when the check comes.
     OrvApi *apiPtr = &api;
-    OrvApi::FaceRequiredHandler facePrompt = [apiPtr](FaceRequirement requirement) {
-        return FaceGate::prompt(*apiPtr, std::move(requirement));
+    OrvApi::FaceRequiredHandler facePrompt = [apiPtr, services](FaceRequirement requirement) {
+        return FaceGate::prompt(*apiPtr, faceCameraSourceOf(*services), std::move(requirement));
     };
     if (auto *live = dynamic_cast<SessionCallbacks *>(&api); live && !m_parts.demo)
         bindHttpCallbacks(*live, *session, [update] { spawn(update->check(true), "update check"); });
@@ -109,9 +109,9 @@ AppEntry::AppEntry(Parts parts)
     s.prefs = prefs;
     s.update = update;
     s.clock = [] { return Clock::current().now(); };
+    // The face check reads it too: only the demo, which analyses no image, may film a drawn picture in
+    // place of a missing camera. The face camera itself is left empty: Qt Multimedia's.
     s.demo = m_parts.demo;
-    // Only the demo, which analyses no image, may film a drawn picture in place of a missing camera.
-    setFaceSampleCameraOffered(m_parts.demo);
     // Made on first use (the first unlock); the demo server's inbox never holds a call.
     // In demo mode no message audio is ever fetched: the demo never reaches a network server.
     const bool demo = m_parts.demo;
