@@ -155,7 +155,8 @@ void OrvApp::onSession()
         SessionController *s = &session;
         // A call in progress counts as activity: nobody types during a meeting.
         Services *services = &m_services;
-        m_idle = new IdleWatcher([services] { return meetingCallInProgress(*services); }, [s] { s->onUserActivity(); },
+        m_idle = new IdleWatcher([services] { return meetingCallInProgress(*services); },
+                                 [s] { s->onUserActivity(); },
                                  [s] { s->lock(std::nullopt, QStringLiteral("lock.idle")); },
                                  IdleWatcher::limitFor(session.caps()), this);
         m_idle->start();

@@ -120,7 +120,8 @@ TEST(FaceGate, WithoutAWindowThePromptAnswersNoneAndShowsNothing)
 {
     ASSERT_EQ(ModalPlace::current(), nullptr);
     FakeOrvApi api;
-    const std::optional<FaceTicket> ticket = awaitTask(FaceGate::prompt(api, FaceCameraSource(), FaceRequirement()));
+    const std::optional<FaceTicket> ticket =
+        awaitTask(FaceGate::prompt(api, FaceCameraSource(), FaceRequirement()));
     EXPECT_FALSE(ticket);
     EXPECT_TRUE(openFaceDialogs().empty());
 }

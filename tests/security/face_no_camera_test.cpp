@@ -64,8 +64,8 @@ protected:
     {
         auto camera = std::make_unique<FakeFaceCamera>();
         camera->failStart = FaceCameraFailure::NotFound;
-        auto dialog =
-            std::make_unique<FaceVerifyDialog>(nullptr, api, std::move(camera), mode, std::nullopt, quick(), demo);
+        auto dialog = std::make_unique<FaceVerifyDialog>(nullptr, api, std::move(camera), mode, std::nullopt,
+                                                         quick(), demo);
         dialog->open();
         EXPECT_TRUE(waitUntil([&] { return dialog->cameraFailure().has_value(); }, 10000));
         flush();

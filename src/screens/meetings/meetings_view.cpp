@@ -45,7 +45,8 @@ QCoro::Task<> viewJoin(QPointer<MeetingsView> view, QPointer<ModalPlace> place, 
 {
     // Without the watcher there are neither meeting pages nor routes to open them on.
     if (watcher) {
-        auto page = watcher->routes().openPrejoin(watcher->pages().preJoin, place, api, std::move(meeting), watcher);
+        auto page =
+            watcher->routes().openPrejoin(watcher->pages().preJoin, place, api, std::move(meeting), watcher);
         co_await std::move(page);
     }
     if (view)

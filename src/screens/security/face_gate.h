@@ -29,8 +29,8 @@ public:
     static QCoro::Task<std::optional<FaceTicket>> prompt(OrvApi &api, FaceCameraSource cameras,
                                                          FaceRequirement requirement);
     // For a screen that starts a check on the user's request, in the given mode.
-    static QCoro::Task<std::optional<FaceTicket>> open(QWidget *context, OrvApi &api, FaceCameraSource cameras,
-                                                       FaceDialogMode mode);
+    static QCoro::Task<std::optional<FaceTicket>> open(QWidget *context, OrvApi &api,
+                                                       FaceCameraSource cameras, FaceDialogMode mode);
 };
 
 } // namespace orv

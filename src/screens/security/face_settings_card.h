@@ -24,7 +24,7 @@ class FaceSettingsCard final : public QFrame
 {
     Q_OBJECT
 public:
-    FaceSettingsCard(OrvApi &api, FaceCameraSource cameras, QWidget *parent = nullptr);
+    explicit FaceSettingsCard(OrvApi &api, FaceCameraSource cameras, QWidget *parent = nullptr);
 
     const std::optional<FaceStatus> &status() const { return m_status; }
     const std::optional<ApiError> &error() const { return m_error; }

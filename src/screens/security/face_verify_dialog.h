@@ -65,7 +65,8 @@ public:
 
     // Shows the dialog over the window of `context` with a new camera of `cameras` and waits for its
     // end.
-    static QCoro::Task<std::optional<FaceTicket>> show(QWidget *context, OrvApi &api, FaceCameraSource cameras,
+    static QCoro::Task<std::optional<FaceTicket>> show(QWidget *context, OrvApi &api,
+                                                       FaceCameraSource cameras,
                                                        std::optional<FaceDialogMode> mode,
                                                        std::optional<FaceRequirement> requirement);
     static FaceDialogTimings defaultTimings();
