@@ -18,14 +18,12 @@
 #include "screens/alerts/alert_call_dialog.h"
 #include "screens/security/face_gate.h"
 #include "screens/security/recovery_login_dialog.h"
-#include "screens/security/sample_face_camera.h"
 #include "screens/security/totp_setup_required.h"
 #include "services/alerts/alert_call_watcher.h"
 #include "services/alerts/alert_clock.h"
 #include "services/alerts/alert_sound.h"
 #include "services/alerts/alerts_api.h"
 #include "services/alerts/qt_alert_sound_device.h"
-#include "services/meetings/meeting_routes.h"
 #include "services/meetings/meetings_api.h"
 #include "services/meetings/meetings_hub.h"
 #include "widgets/export/save_place.h"
@@ -66,18 +64,21 @@ AppEntry::AppEntry(Parts parts)
     OrvApi &api = *m_parts.api;
     m_session = std::make_unique<SessionController>(api, *m_parts.store);
     SessionController *session = m_session.get();
+    Services *services = m_services.get();
     m_update = std::make_unique<UpdateService>(
         api, !m_parts.demo,
         // A money command in flight, an open guarded form dialog or a call in progress: the installer
         // must wait.
-        [session] { return session->isBusy() || MeetingRoutes::callInProgress(); }, m_parts.updateSeams);
+        [session, services] { return session->isBusy() || meetingCallInProgress(*services); },
+        m_parts.updateSeams);
     UpdateService *update = m_update.get();
 
     // A face check the server demands (a refused request, an unlock) runs through the face gate, whose
-    // dialog stands over the window's modal place whatever screen the stage shows.
+    // dialog stands over the window's modal place whatever screen the stage shows. It films with the
+    // services' camera as they are when the check comes.
     OrvApi *apiPtr = &api;
-    OrvApi::FaceRequiredHandler facePrompt = [apiPtr](FaceRequirement requirement) {
-        return FaceGate::prompt(*apiPtr, std::move(requirement));
+    OrvApi::FaceRequiredHandler facePrompt = [apiPtr, services](FaceRequirement requirement) {
+        return FaceGate::prompt(*apiPtr, faceCameraSourceOf(*services), std::move(requirement));
     };
     if (auto *live = dynamic_cast<SessionCallbacks *>(&api); live && !m_parts.demo)
         bindHttpCallbacks(*live, *session, [update] { spawn(update->check(true), "update check"); });
@@ -108,9 +109,9 @@ AppEntry::AppEntry(Parts parts)
     s.prefs = prefs;
     s.update = update;
     s.clock = [] { return Clock::current().now(); };
+    // The face check reads it too: only the demo, which analyses no image, may film a drawn picture in
+    // place of a missing camera. The face camera itself is left empty: Qt Multimedia's.
     s.demo = m_parts.demo;
-    // Only the demo, which analyses no image, may film a drawn picture in place of a missing camera.
-    setFaceSampleCameraOffered(m_parts.demo);
     // Made on first use (the first unlock); the demo server's inbox never holds a call.
     // In demo mode no message audio is ever fetched: the demo never reaches a network server.
     const bool demo = m_parts.demo;

@@ -9,8 +9,11 @@
 #include "services/meetings/meeting_routes.h"
 #include "services/meetings/meeting_rules.h"
 #include "services/meetings/meetings_api.h"
+#include "services/meetings/meetings_hub.h"
 #include "session/services.h"
 #include "session/session_controller.h"
+
+#include <QPointer>
 
 #include <memory>
 
@@ -66,8 +69,17 @@ RoomEnv webRoomEnv(Services &services)
     env.makeRules = [api](CallRulesInputs in) -> std::unique_ptr<CallRules> {
         return std::make_unique<RoomCallRules>(*api, std::move(in));
     };
-    env.setActiveMeeting = [](qint64 id) { MeetingRoutes::setActiveMeetingId(id); };
-    env.clearActiveMeeting = [](qint64 id) { MeetingRoutes::clearActiveMeetingId(id); };
+    // The routes of this window's meetings hub, which made the page: a room outliving its hub (the
+    // window closing) has no call left to report.
+    QPointer<MeetingsHub> hub = &services.meetings.get();
+    env.setActiveMeeting = [hub](qint64 id) {
+        if (hub)
+            hub->routes().setActiveMeetingId(id);
+    };
+    env.clearActiveMeeting = [hub](qint64 id) {
+        if (hub)
+            hub->routes().clearActiveMeetingId(id);
+    };
     return env;
 }
 

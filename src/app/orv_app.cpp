@@ -18,7 +18,6 @@
 #include "platform/spawn.h"
 #include "services/alerts/alert_call_watcher.h"
 #include "services/meetings/meeting_invite_watcher.h"
-#include "services/meetings/meeting_routes.h"
 #include "services/meetings/meetings_hub.h"
 #include "session/app_prefs.h"
 #include "session/idle_watcher.h"
@@ -155,7 +154,9 @@ void OrvApp::onSession()
     } else if (unlocked && !m_idle) {
         SessionController *s = &session;
         // A call in progress counts as activity: nobody types during a meeting.
-        m_idle = new IdleWatcher([] { return MeetingRoutes::callInProgress(); }, [s] { s->onUserActivity(); },
+        Services *services = &m_services;
+        m_idle = new IdleWatcher([services] { return meetingCallInProgress(*services); },
+                                 [s] { s->onUserActivity(); },
                                  [s] { s->lock(std::nullopt, QStringLiteral("lock.idle")); },
                                  IdleWatcher::limitFor(session.caps()), this);
         m_idle->start();

@@ -17,6 +17,7 @@ namespace orv {
 
 class AlertCallWatcher;
 class AppPrefs;
+class FaceCamera;
 class MeetingsHub;
 class OrvApi;
 class SessionController;
@@ -51,9 +52,10 @@ private:
     std::shared_ptr<T> m_value;
 };
 
-// The process-wide services, filled once by the entry and handed to every screen through
+// The services of one window, filled once by the entry and handed to every screen through
 // ServicesScope. Widget-side services (the meetings hub, the alert-call watcher) are made on first
-// read by factories the application sets; the file functions are seams the application fills.
+// read by factories the application sets; the file functions and the face camera are seams the
+// application fills.
 struct Services
 {
     // Writes a file into the user's Downloads folder (else Documents); gives the saved path.
@@ -68,6 +70,9 @@ struct Services
     Lazy<AlertCallWatcher> alerts;
     // The clock time-dependent screens read.
     std::function<QDateTime()> clock;
+    // Makes the face check's camera; Qt Multimedia's when empty. Tests give a fake one.
+    std::function<std::unique_ptr<FaceCamera>()> faceCamera;
+    // Demo mode: among other things, the face check may film a drawn picture when no camera is found.
     bool demo = false;
 
     // Today's local date (at midnight), from the process clock.

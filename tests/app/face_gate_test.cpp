@@ -32,13 +32,13 @@ std::vector<FaceVerifyDialog *> openFaceDialogs()
     return out;
 }
 
-// Fake camera, short waits, and the face server's two operations answered on the scripted transport;
-// the refused write answers 428 FACE_REQUIRED until it carries a face ticket.
+// Fake camera (in this window's services), short waits, and the face server's two operations answered
+// on the scripted transport; the refused write answers 428 FACE_REQUIRED until it carries a face ticket.
 struct FaceRig : AppRig
 {
     FaceRig()
     {
-        setFaceCameraFactory([] { return std::make_unique<FakeFaceCamera>(); });
+        entry->services().faceCamera = [] { return std::make_unique<FakeFaceCamera>(); };
         FaceDialogTimings t;
         t.firstPause = t.pause = t.successDelay = std::chrono::milliseconds(1);
         t.stepScale = 0.002;
@@ -62,11 +62,7 @@ struct FaceRig : AppRig
             return unscripted(request);
         };
     }
-    ~FaceRig()
-    {
-        setFaceCameraFactory({});
-        FaceVerifyDialog::setDefaultTimings(FaceDialogTimings());
-    }
+    ~FaceRig() { FaceVerifyDialog::setDefaultTimings(FaceDialogTimings()); }
     int verifies = 0;
 };
 
@@ -124,7 +120,8 @@ TEST(FaceGate, WithoutAWindowThePromptAnswersNoneAndShowsNothing)
 {
     ASSERT_EQ(ModalPlace::current(), nullptr);
     FakeOrvApi api;
-    const std::optional<FaceTicket> ticket = awaitTask(FaceGate::prompt(api, FaceRequirement()));
+    const std::optional<FaceTicket> ticket =
+        awaitTask(FaceGate::prompt(api, FaceCameraSource(), FaceRequirement()));
     EXPECT_FALSE(ticket);
     EXPECT_TRUE(openFaceDialogs().empty());
 }

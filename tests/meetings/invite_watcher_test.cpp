@@ -41,16 +41,16 @@ struct Rig
     FakeMeetingsApi api;
     QWidget root;
     ModalPlace *place = new ModalPlace(&root);
+    MeetingRoutes routes;
     MeetingInviteWatcher watcher;
     int sounds = 0;
 
     explicit Rig(MeetingPages pages = {})
-        : watcher(api, &prefs, withBanners(std::move(pages)))
+        : watcher(api, routes, &prefs, withBanners(std::move(pages)))
     {
         root.resize(1366, 800);
         watcher.setAlertSound([this] { ++sounds; });
     }
-    ~Rig() { MeetingRoutes::clearActiveMeetingId(MeetingRoutes::activeMeetingId().value_or(-1)); }
 
     void start()
     {
@@ -148,10 +148,10 @@ TEST(InviteWatcher, TheMeetingWhoseRoomIsOpenGetsNoStartedBannerNeitherNowNorAft
 {
     Rig rig;
     rig.start();
-    MeetingRoutes::setActiveMeetingId(5);
+    rig.routes.setActiveMeetingId(5);
     const auto live = meetingAt(5, MeetingStatus::Live, kNow.addSecs(-60));
     rig.poll({live});
-    MeetingRoutes::clearActiveMeetingId(5);
+    rig.routes.clearActiveMeetingId(5);
     rig.poll({live});
     EXPECT_EQ(rig.sounds, 0);
     EXPECT_TRUE(rig.watcher.seen().contains(5));
@@ -304,19 +304,20 @@ TEST(MeetingRoutes, CloseAllClosesEveryMeetingPageAndIsIdempotent)
 {
     QWidget root;
     auto *place = new ModalPlace(&root);
-    MeetingRoutes::closeAll();
-    MeetingRoutes::closeAll();
+    MeetingRoutes routes;
+    routes.closeAll();
+    routes.closeAll();
     for (const char *name : {"prejoin", "room"}) {
-        auto *page = MeetingRoutes::route(new QWidget, QString::fromLatin1(name));
+        auto *page = routes.route(new QWidget, QString::fromLatin1(name));
         place->showPage(page);
     }
     EXPECT_EQ(place->pageCount(), 2);
-    EXPECT_EQ(MeetingRoutes::livePages(), 2);
-    MeetingRoutes::closeAll();
+    EXPECT_EQ(routes.livePages(), 2);
+    routes.closeAll();
     EXPECT_EQ(place->pageCount(), 0);
-    MeetingRoutes::closeAll();
+    routes.closeAll();
     EXPECT_EQ(place->pageCount(), 0);
-    EXPECT_EQ(MeetingRoutes::livePages(), 0);
+    EXPECT_EQ(routes.livePages(), 0);
 }
 
 TEST(InviteWatcher, JoinOpensThePreJoinPageOfALiveMeetingElseTheSection)
@@ -337,7 +338,7 @@ TEST(InviteWatcher, JoinOpensThePreJoinPageOfALiveMeetingElseTheSection)
     EXPECT_EQ(rig.place->topPage()->objectName(), QStringLiteral("meeting/prejoin"));
     EXPECT_EQ(sectionOpened, 1);
 
-    MeetingRoutes::closeAll();
+    rig.routes.closeAll();
     EXPECT_EQ(rig.place->pageCount(), 0);
 
     // Without a pre-join page the section opens instead.
@@ -351,11 +352,12 @@ TEST(InviteWatcher, JoinOpensThePreJoinPageOfALiveMeetingElseTheSection)
 
 TEST(MeetingRoutes, TheActiveMeetingIsClearedOnlyByItsOwnRoom)
 {
-    MeetingRoutes::setActiveMeetingId(4);
-    MeetingRoutes::clearActiveMeetingId(5);
-    EXPECT_TRUE(MeetingRoutes::callInProgress());
-    MeetingRoutes::clearActiveMeetingId(4);
-    EXPECT_FALSE(MeetingRoutes::callInProgress());
+    MeetingRoutes routes;
+    routes.setActiveMeetingId(4);
+    routes.clearActiveMeetingId(5);
+    EXPECT_TRUE(routes.callInProgress());
+    routes.clearActiveMeetingId(4);
+    EXPECT_FALSE(routes.callInProgress());
 }
 
 } // namespace invite_watcher_test

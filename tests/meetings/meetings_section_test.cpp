@@ -7,6 +7,7 @@
 #include "screens/meetings/meetings_upcoming_tab.h"
 #include "screens/meetings/meetings_view.h"
 #include "services/meetings/meeting_invite_watcher.h"
+#include "services/meetings/meeting_routes.h"
 #include "session/app_prefs.h"
 #include "support/fake_clock.h"
 #include "support/fake_platform.h"
@@ -132,7 +133,8 @@ TEST(UpcomingController, OnARunningWatcherItLoadsOnceThenFollowsThePolls)
     FakeClock clock(kNow);
     FakeMeetingsApi api;
     AppPrefs prefs;
-    MeetingInviteWatcher watcher(api, &prefs);
+    MeetingRoutes routes;
+    MeetingInviteWatcher watcher(api, routes, &prefs);
     watcher.setAlertSound([] {});
     QCoro::waitFor(watcher.start([] { return nullptr; }, [] {}));
     api.calls.clear();

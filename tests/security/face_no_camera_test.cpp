@@ -39,13 +39,6 @@ FaceDialogTimings quick()
     return t;
 }
 
-// The sample camera is offered only while the test says the program runs as the demo.
-struct DemoModeGuard
-{
-    explicit DemoModeGuard(bool on) { setFaceSampleCameraOffered(on); }
-    ~DemoModeGuard() { setFaceSampleCameraOffered(false); }
-};
-
 // Buttons of an earlier state go with the next deferred delete: the lookups see only the shown ones.
 void flush()
 {
@@ -65,11 +58,14 @@ void click(QWidget *root, const QString &key)
 class NoCamera : public DemoTest
 {
 protected:
-    std::unique_ptr<FaceVerifyDialog> open(std::optional<FaceDialogMode> mode = FaceDialogMode::Verify)
+    // `demo`: the dialog's owner offers the sample camera, as the program does in demo mode only.
+    std::unique_ptr<FaceVerifyDialog> open(std::optional<FaceDialogMode> mode = FaceDialogMode::Verify,
+                                           bool demo = false)
     {
         auto camera = std::make_unique<FakeFaceCamera>();
         camera->failStart = FaceCameraFailure::NotFound;
-        auto dialog = std::make_unique<FaceVerifyDialog>(nullptr, api, std::move(camera), mode, std::nullopt, quick());
+        auto dialog = std::make_unique<FaceVerifyDialog>(nullptr, api, std::move(camera), mode, std::nullopt,
+                                                         quick(), demo);
         dialog->open();
         EXPECT_TRUE(waitUntil([&] { return dialog->cameraFailure().has_value(); }, 10000));
         flush();
@@ -111,10 +107,9 @@ TEST_F(NoCamera, ARetryThatStillFindsNoCameraSaysSo)
 
 TEST_F(NoCamera, InTheDemoTheSampleCameraEnrolsAndVerifiesAgainstTheDemoServer)
 {
-    DemoModeGuard demo(true);
     unlockAs(QStringLiteral("direktor"));
     for (const FaceDialogMode mode : {FaceDialogMode::Enroll, FaceDialogMode::Verify}) {
-        auto dialog = open(mode);
+        auto dialog = open(mode, true);
         click(dialog.get(), QStringLiteral("face-camera-sample"));
         ASSERT_TRUE(waitUntil([&] { return dialog->canStart(); }, 10000));
         EXPECT_NE(qobject_cast<SampleFaceCamera *>(dialog->camera()), nullptr);

@@ -13,6 +13,7 @@
 #include "screens/security/face_verify_dialog.h"
 #include "screens/security/security_section.h"
 #include "screens/security/totp_enroll_flow.h"
+#include "session/services.h"
 #include "widgets/btn.h"
 #include "widgets/info_banner.h"
 #include "widgets/plain_label.h"
@@ -20,6 +21,8 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+
+#include <array>
 
 #include <gtest/gtest.h>
 
@@ -193,28 +196,35 @@ protected:
     FaceCard()
         : api(DemoOptions())
     {
-        setFaceCameraFactory([] { return std::make_unique<FakeFaceCamera>(); });
         FaceDialogTimings t;
         t.firstPause = t.pause = t.successDelay = std::chrono::milliseconds(1);
         FaceVerifyDialog::setDefaultTimings(t);
     }
-    ~FaceCard() override
-    {
-        setFaceCameraFactory({});
-        FaceVerifyDialog::setDefaultTimings(FaceDialogTimings());
-    }
+    ~FaceCard() override { FaceVerifyDialog::setDefaultTimings(FaceDialogTimings()); }
 
-    std::unique_ptr<FaceSettingsCard> shown()
+    template<class Card = FaceSettingsCard>
+    std::unique_ptr<Card> shown(std::unique_ptr<Card> card)
     {
-        auto card = std::make_unique<FaceSettingsCard>(api);
         card->resize(600, 300);
         card->show();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !card->isLoading(); }, 5000));
         return card;
     }
+    std::unique_ptr<FaceSettingsCard> shown()
+    {
+        return shown(std::make_unique<FaceSettingsCard>(api, FaceCameraSource{fakeCamera}));
+    }
     Btn *button(QWidget *card, const char *key) { return card->findChild<Btn *>(QString::fromLatin1(key)); }
+    static FaceVerifyDialog *shownDialog()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<FaceVerifyDialog *>(w); d && d->isVisible())
+                return d;
+        return nullptr;
+    }
 
     ScriptedFaceApi api;
+    FaceCameraFactory fakeCamera = [] { return std::make_unique<FakeFaceCamera>(); };
 };
 
 FaceStatus statusOf(bool enrolled, bool canSelf, std::optional<QDateTime> lockedUntil = std::nullopt)
@@ -272,9 +282,7 @@ TEST_F(FaceCard, ASuccessfulTestShowsTheHeldTicket)
     QTest::mouseClick(button(card.get(), "face-test"), Qt::LeftButton);
     FaceVerifyDialog *dialog = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<FaceVerifyDialog *>(w); d && d->isVisible())
-                dialog = d;
+        dialog = shownDialog();
         return dialog && dialog->canStart();
     }, 5000));
     EXPECT_EQ(dialog->mode(), FaceVerifyDialog::Mode::Verify);
@@ -306,6 +314,50 @@ TEST_F(FaceCard, ANetworkFailureOffersARetryAndComingSoonHidesTheCard)
     auto gone = shown();
     EXPECT_TRUE(gone->isHiddenForGood());
     EXPECT_FALSE(gone->isVisible());
+}
+
+// Two windows' services in one process, one of them the demo: the card each places opens dialogs that
+// film with that window's camera and offer the drawn camera only where that window runs the demo.
+TEST_F(FaceCard, EachWindowsServicesGiveItsDialogsTheirCameraAndDemoOffer)
+{
+    api.onStatus = [] { return statusOf(true, false); };
+    struct Window
+    {
+        bool demo = false;
+        int camerasMade = 0;
+        Services services;
+    };
+    std::array<Window, 2> windows;
+    windows[0].demo = true;
+    for (Window &w : windows) {
+        w.services.api = &api;
+        w.services.demo = w.demo;
+        w.services.faceCamera = [&w]() -> std::unique_ptr<FaceCamera> {
+            ++w.camerasMade;
+            auto camera = std::make_unique<FakeFaceCamera>();
+            camera->failStart = FaceCameraFailure::NotFound;
+            return camera;
+        };
+    }
+    for (Window &w : windows) {
+        SCOPED_TRACE(w.demo ? "demo" : "live");
+        auto card = shown(std::unique_ptr<FaceSettingsCard>(
+            qobject_cast<FaceSettingsCard *>(makeFaceSettingsCard(w.services))));
+        QTest::mouseClick(button(card.get(), "face-test"), Qt::LeftButton);
+        FaceVerifyDialog *dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            dialog = shownDialog();
+            return dialog && dialog->cameraFailure().has_value();
+        }, 5000));
+        EXPECT_EQ(*dialog->cameraFailure(), FaceCameraFailure::NotFound);
+        EXPECT_EQ(w.camerasMade, 1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialog->findChild<Btn *>(QStringLiteral("face-camera-sample")) != nullptr, w.demo);
+        dialog->reject();
+        ASSERT_TRUE(QTest::qWaitFor([] { return shownDialog() == nullptr; }, 5000));
+    }
+    EXPECT_EQ(windows[0].camerasMade, 1);
+    EXPECT_EQ(windows[1].camerasMade, 1);
 }
 
 } // namespace security_section_test

@@ -10,7 +10,6 @@
 #include "screens/security/face_verify_dialog.h"
 #include "screens/security/recovery_codes_view.h"
 #include "screens/security/salary_approval_screen.h"
-#include "screens/security/sample_face_camera.h"
 #include "screens/security/security_section.h"
 #include "screens/security/totp_enroll_flow.h"
 #include "screens/security/totp_setup_required.h"
@@ -151,7 +150,7 @@ TEST_P(SecuritySnapshots, FaceDialogAndCard)
     auto *frame = new QWidget;
     auto *col = new QVBoxLayout(frame);
     col->setContentsMargins(40, 30, 600, 30);
-    auto *card = new FaceSettingsCard(faceApi);
+    auto *card = new FaceSettingsCard(faceApi, FaceCameraSource{});
     col->addWidget(card);
     col->addStretch(1);
     showRoot(frame);
@@ -164,11 +163,10 @@ TEST_P(SecuritySnapshots, FaceDialogAndCard)
 TEST_P(SecuritySnapshots, FaceDialogWithoutACamera)
 {
     ScriptedFaceApi faceApi{DemoOptions()};
-    setFaceSampleCameraOffered(true);
     auto camera = std::make_unique<FakeFaceCamera>();
     camera->failStart = FaceCameraFailure::NotFound;
     auto dialog = std::make_unique<FaceVerifyDialog>(&window, faceApi, std::move(camera), FaceDialogMode::Verify,
-                                                     std::nullopt);
+                                                     std::nullopt, FaceVerifyDialog::defaultTimings(), true);
     dialog->open();
     ASSERT_TRUE(waitUntil([&] { return dialog->cameraFailure().has_value(); }));
     shoot(dialog.get(), QStringLiteral("face-no-camera"), dialog.get());
@@ -183,7 +181,6 @@ TEST_P(SecuritySnapshots, FaceDialogWithoutACamera)
     ASSERT_TRUE(waitUntil([&] { return dialog->canStart(); }));
     shoot(dialog.get(), QStringLiteral("face-sample-camera"), dialog.get());
     dialog.reset();
-    setFaceSampleCameraOffered(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Langs, SecuritySnapshots, ::testing::Values(AppLang::Uz, AppLang::Ru, AppLang::En));

@@ -43,10 +43,12 @@ QCoro::Task<> viewReload(QPointer<MeetingsView> view, QPointer<UpcomingControlle
 QCoro::Task<> viewJoin(QPointer<MeetingsView> view, QPointer<ModalPlace> place, MeetingsApi *api,
                        MeetingInfo meeting, QPointer<MeetingInviteWatcher> watcher)
 {
-    MeetingPages::PreJoinFactory factory =
-        watcher ? watcher->pages().preJoin : MeetingPages::PreJoinFactory();
-    auto page = MeetingRoutes::openPrejoin(std::move(factory), place, api, std::move(meeting), watcher);
-    co_await std::move(page);
+    // Without the watcher there are neither meeting pages nor routes to open them on.
+    if (watcher) {
+        auto page =
+            watcher->routes().openPrejoin(watcher->pages().preJoin, place, api, std::move(meeting), watcher);
+        co_await std::move(page);
+    }
     if (view)
         view->reload();
 }

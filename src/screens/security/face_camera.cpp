@@ -1,6 +1,7 @@
 #include "screens/security/face_camera.h"
 
 #include "screens/security/qt_face_camera.h"
+#include "session/services.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -117,26 +118,16 @@ void FaceCamera::setReady(bool ready)
     Q_EMIT readyChanged(ready);
 }
 
-namespace {
-
-FaceCameraFactory &cameraFactory()
+std::unique_ptr<FaceCamera> FaceCameraSource::camera() const
 {
-    static FaceCameraFactory factory;
-    return factory;
-}
-
-} // namespace
-
-void setFaceCameraFactory(FaceCameraFactory factory)
-{
-    cameraFactory() = std::move(factory);
-}
-
-std::unique_ptr<FaceCamera> makeFaceCamera()
-{
-    if (cameraFactory())
-        return cameraFactory()();
+    if (make)
+        return make();
     return std::make_unique<QtFaceCamera>();
+}
+
+FaceCameraSource faceCameraSourceOf(const Services &services)
+{
+    return FaceCameraSource{services.faceCamera, services.demo};
 }
 
 } // namespace orv

@@ -13,6 +13,8 @@ class QWidget;
 
 namespace orv {
 
+struct Services;
+
 // Why the camera could not start.
 enum class FaceCameraFailure { Denied, NotFound, Busy, Failed };
 // "denied", "notFound", "busy", "failed": the suffix of the failure's text key and element key.
@@ -82,9 +84,20 @@ private:
     bool m_ready = false;
 };
 
-// How the face dialog gets its camera: Qt Multimedia's by default; tests install a fake.
 using FaceCameraFactory = std::function<std::unique_ptr<FaceCamera>()>;
-void setFaceCameraFactory(FaceCameraFactory factory);
-std::unique_ptr<FaceCamera> makeFaceCamera();
+
+// What the owner of a face dialog gives it to film with: the camera's factory, and whether a picture
+// drawn on this machine may stand in when no camera is found (the demo only, which analyses no image).
+struct FaceCameraSource
+{
+    // Qt Multimedia's camera when empty.
+    FaceCameraFactory make;
+    bool sampleOffered = false;
+
+    std::unique_ptr<FaceCamera> camera() const;
+};
+
+// The source a window's services give: their camera factory, the sample offered in demo mode.
+FaceCameraSource faceCameraSourceOf(const Services &services);
 
 } // namespace orv

@@ -27,9 +27,10 @@
 
 namespace orv {
 
-FaceSettingsCard::FaceSettingsCard(OrvApi &api, QWidget *parent)
+FaceSettingsCard::FaceSettingsCard(OrvApi &api, FaceCameraSource cameras, QWidget *parent)
     : QFrame(parent)
     , m_api(api)
+    , m_cameras(std::move(cameras))
     , m_column(lay::column(this, 0))
 {
     setObjectName(QStringLiteral("face-card"));
@@ -82,7 +83,7 @@ QCoro::Task<> FaceSettingsCard::load()
 QCoro::Task<> FaceSettingsCard::openDialog(FaceDialogMode mode)
 {
     QPointer<FaceSettingsCard> self(this);
-    std::optional<FaceTicket> ticket = co_await FaceGate::open(this, m_api, mode);
+    std::optional<FaceTicket> ticket = co_await FaceGate::open(this, m_api, m_cameras, mode);
     if (!self)
         co_return;
     if (ticket)
@@ -172,7 +173,7 @@ void FaceSettingsCard::rebuild()
 
 QWidget *makeFaceSettingsCard(Services &services, QWidget *parent)
 {
-    return new FaceSettingsCard(*services.api, parent);
+    return new FaceSettingsCard(*services.api, faceCameraSourceOf(services), parent);
 }
 
 } // namespace orv

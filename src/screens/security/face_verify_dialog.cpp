@@ -156,11 +156,13 @@ void FaceVerifyDialog::setDefaultTimings(FaceDialogTimings timings)
 
 FaceVerifyDialog::FaceVerifyDialog(QWidget *context, OrvApi &api, std::unique_ptr<FaceCamera> camera,
                                    std::optional<FaceDialogMode> mode,
-                                   std::optional<FaceRequirement> requirement, FaceDialogTimings timings)
+                                   std::optional<FaceRequirement> requirement, FaceDialogTimings timings,
+                                   bool sampleOffered)
     : OrvDialog(context, QString())
     , m_api(api)
     , m_camera(std::move(camera))
     , m_timings(timings)
+    , m_sampleOffered(sampleOffered)
     , m_ring(new QVariantAnimation(this))
     , m_cameraTimer(new QTimer(this))
     , m_lockTimer(new QTimer(this))
@@ -223,10 +225,12 @@ FaceVerifyDialog::~FaceVerifyDialog()
 }
 
 QCoro::Task<std::optional<FaceTicket>> FaceVerifyDialog::show(QWidget *context, OrvApi &api,
+                                                              FaceCameraSource cameras,
                                                               std::optional<FaceDialogMode> mode,
                                                               std::optional<FaceRequirement> requirement)
 {
-    const auto dialog = std::make_unique<FaceVerifyDialog>(context, api, makeFaceCamera(), mode, requirement);
+    const auto dialog = std::make_unique<FaceVerifyDialog>(context, api, cameras.camera(), mode, requirement,
+                                                           defaultTimings(), cameras.sampleOffered);
     dialog->open();
     co_await qCoro(dialog.get(), &QDialog::finished);
     const std::optional<FaceTicket> ticket = dialog->result();
@@ -298,7 +302,7 @@ QCoro::Task<> FaceVerifyDialog::startCamera()
 
 void FaceVerifyDialog::useSampleCamera()
 {
-    if (m_disposed || !faceSampleCameraOffered())
+    if (m_disposed || !m_sampleOffered)
         return;
     disconnect(m_camera.get(), nullptr, this, nullptr);
     m_camera->stop();
@@ -781,7 +785,7 @@ void FaceVerifyDialog::refresh()
     m_actionsRow->addWidget(cancel);
     const auto runIt = [this] { spawn(run(), "face check"); };
     if (m_cameraFailure) {
-        if (*m_cameraFailure == FaceCameraFailure::NotFound && faceSampleCameraOffered())
+        if (*m_cameraFailure == FaceCameraFailure::NotFound && m_sampleOffered)
             m_actionsRow->addWidget(Btn::secondary(orv::tr("face.camera.sample"),
                                                    {.icon = Glyph::Person, .key = QStringLiteral("face-camera-sample"),
                                                     .onPressed = [this] {

@@ -22,6 +22,7 @@ namespace orv {
 
 class Btn;
 class FaceCamera;
+struct FaceCameraSource;
 class FieldBox;
 class OrvApi;
 class PlainLabel;
@@ -55,13 +56,17 @@ public:
     enum class Mode { Enroll, Verify, HrOnly };
     enum class Phase { Ready, Working, Sending, Success, Error };
 
+    // `sampleOffered`: when no camera is found, a picture drawn on this machine may stand in (demo
+    // mode only).
     FaceVerifyDialog(QWidget *context, OrvApi &api, std::unique_ptr<FaceCamera> camera,
                      std::optional<FaceDialogMode> mode, std::optional<FaceRequirement> requirement,
-                     FaceDialogTimings timings = defaultTimings());
+                     FaceDialogTimings timings = defaultTimings(), bool sampleOffered = false);
     ~FaceVerifyDialog() override;
 
-    // Shows the dialog over the window of `context` with a new camera and waits for its end.
+    // Shows the dialog over the window of `context` with a new camera of `cameras` and waits for its
+    // end.
     static QCoro::Task<std::optional<FaceTicket>> show(QWidget *context, OrvApi &api,
+                                                       FaceCameraSource cameras,
                                                        std::optional<FaceDialogMode> mode,
                                                        std::optional<FaceRequirement> requirement);
     static FaceDialogTimings defaultTimings();
@@ -104,6 +109,7 @@ private:
     OrvApi &m_api;
     std::unique_ptr<FaceCamera> m_camera;
     FaceDialogTimings m_timings;
+    bool m_sampleOffered;
     Mode m_mode;
     Phase m_phase = Phase::Ready;
     QStringList m_steps;

@@ -12,26 +12,6 @@
 
 namespace orv {
 
-namespace {
-
-bool &offeredFlag()
-{
-    static bool offered = false;
-    return offered;
-}
-
-} // namespace
-
-void setFaceSampleCameraOffered(bool offered)
-{
-    offeredFlag() = offered;
-}
-
-bool faceSampleCameraOffered()
-{
-    return offeredFlag();
-}
-
 SampleFaceCamera::SampleFaceCamera() = default;
 
 SampleFaceCamera::~SampleFaceCamera()

@@ -8,7 +8,8 @@ namespace orv {
 
 // A camera that films nothing: it draws a face-like picture on this machine, moving a little from frame
 // to frame. The demo server does not analyse images, so its frames pass the demo's checks; it is offered
-// only in demo mode, where a machine without a camera could otherwise never pass a face check.
+// only in demo mode, where a machine without a camera could otherwise never pass a face check (the
+// dialog's FaceCameraSource says whether it may).
 class SampleFaceCamera final : public FaceCamera
 {
     Q_OBJECT
@@ -31,9 +32,5 @@ private:
     bool m_stopped = true;
     int m_index = 0;
 };
-
-// Whether the face dialog may offer the sample camera when no camera is found: on in demo mode only.
-void setFaceSampleCameraOffered(bool offered);
-bool faceSampleCameraOffered();
 
 } // namespace orv

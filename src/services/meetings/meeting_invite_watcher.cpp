@@ -23,10 +23,11 @@ bool startsWithinReminder(qint64 secondsAhead)
 
 } // namespace
 
-MeetingInviteWatcher::MeetingInviteWatcher(MeetingsApi &api, AppPrefs *prefs, MeetingPages pages,
-                                           QObject *parent)
+MeetingInviteWatcher::MeetingInviteWatcher(MeetingsApi &api, MeetingRoutes &routes, AppPrefs *prefs,
+                                           MeetingPages pages, QObject *parent)
     : QObject(parent)
     , m_api(api)
+    , m_routes(routes)
     , m_prefs(prefs)
     , m_pages(std::move(pages))
     , m_sound([] { QApplication::beep(); })
@@ -189,7 +190,7 @@ QCoro::Task<> MeetingInviteWatcher::tick()
     std::vector<MeetingAlert> alerts;
     QList<MeetingInfo> fresh;
     bool seenChanged = false;
-    const std::optional<qint64> active = MeetingRoutes::activeMeetingId();
+    const std::optional<qint64> active = m_routes.activeMeetingId();
     for (const MeetingInfo &m : list) {
         const qint64 id = m.id;
         const qint64 ahead = now.secsTo(m.startsAt);
@@ -256,7 +257,7 @@ void MeetingInviteWatcher::openJoin(const MeetingInfo &meeting)
         return;
     // Without a pre-join page in this build the section is the nearest thing to joining.
     if (meeting.status == MeetingStatus::Live && m_pages.preJoin) {
-        spawn(MeetingRoutes::openPrejoin(m_pages.preJoin, place, &m_api, meeting, this), "meeting pre-join");
+        spawn(m_routes.openPrejoin(m_pages.preJoin, place, &m_api, meeting, this), "meeting pre-join");
         return;
     }
     if (m_onOpenMeetings)

@@ -19,6 +19,7 @@ class QTimer;
 namespace orv {
 
 class AppPrefs;
+class MeetingRoutes;
 class MeetingsApi;
 class ModalPlace;
 
@@ -38,9 +39,11 @@ public:
     static constexpr std::chrono::seconds kForbiddenPeriod{300};
     static constexpr int kStoredSeen = 300;
 
-    // `pages` holds the pre-join page a banner's join opens (without it the join opens the section) and
-    // the banner cards (without them nothing shows, though the sound still plays).
-    MeetingInviteWatcher(MeetingsApi &api, AppPrefs *prefs, MeetingPages pages = {},
+    // `routes` (kept by the owner, which outlives the watcher) open the pre-join page and name the
+    // meeting whose room is open. `pages` holds the pre-join page a banner's join opens (without it the
+    // join opens the section) and the banner cards (without them nothing shows, though the sound still
+    // plays).
+    MeetingInviteWatcher(MeetingsApi &api, MeetingRoutes &routes, AppPrefs *prefs, MeetingPages pages = {},
                          QObject *parent = nullptr);
     ~MeetingInviteWatcher() override;
 
@@ -54,6 +57,7 @@ public:
     void openJoin(const MeetingInfo &meeting);
 
     MeetingsApi &api() const { return m_api; }
+    MeetingRoutes &routes() const { return m_routes; }
     const MeetingPages &pages() const { return m_pages; }
     const std::vector<MeetingInfo> &meetings() const { return m_meetings; }
     int liveCount() const { return m_liveCount; }
@@ -82,6 +86,7 @@ private:
     void setForbidden(bool forbidden);
 
     MeetingsApi &m_api;
+    MeetingRoutes &m_routes;
     AppPrefs *m_prefs;
     MeetingPages m_pages;
     qint64 m_userKey = 0;

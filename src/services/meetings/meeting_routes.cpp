@@ -10,52 +10,45 @@ namespace orv {
 
 namespace {
 
-std::optional<qint64> &activeMeetingSlot()
+QCoro::Task<> noPage()
 {
-    static std::optional<qint64> id;
-    return id;
+    co_return;
+}
+
+QCoro::Task<> untilPageLeaves(QCoro::Task<QVariant> page)
+{
+    co_await std::move(page);
 }
 
 } // namespace
 
-std::optional<qint64> MeetingRoutes::activeMeetingId()
-{
-    return activeMeetingSlot();
-}
-
 void MeetingRoutes::setActiveMeetingId(qint64 meetingId)
 {
-    activeMeetingSlot() = meetingId;
+    m_activeMeetingId = meetingId;
 }
 
 void MeetingRoutes::clearActiveMeetingId(qint64 meetingId)
 {
-    if (activeMeetingSlot() == meetingId)
-        activeMeetingSlot().reset();
-}
-
-std::vector<QPointer<QWidget>> &MeetingRoutes::live()
-{
-    static std::vector<QPointer<QWidget>> pages;
-    return pages;
+    if (m_activeMeetingId == meetingId)
+        m_activeMeetingId.reset();
 }
 
 void MeetingRoutes::prune()
 {
-    std::erase_if(live(), [](const QPointer<QWidget> &page) { return !page; });
+    std::erase_if(m_live, [](const QPointer<QWidget> &page) { return !page; });
 }
 
 int MeetingRoutes::livePages()
 {
     prune();
-    return int(live().size());
+    return int(m_live.size());
 }
 
 QWidget *MeetingRoutes::route(QWidget *page, const QString &name)
 {
     prune();
     page->setObjectName(QStringLiteral("meeting/") + name);
-    live().emplace_back(page);
+    m_live.emplace_back(page);
     return page;
 }
 
@@ -63,20 +56,21 @@ QCoro::Task<> MeetingRoutes::openPrejoin(MeetingPages::PreJoinFactory factory, Q
                                          MeetingsApi *api, MeetingInfo meeting,
                                          QPointer<MeetingInviteWatcher> watcher)
 {
+    // Not a coroutine itself: the routes may go (a window closing) while the page is shown, so only
+    // the page's own task is awaited.
     if (!place || !api || !factory)
-        co_return;
+        return noPage();
     QWidget *page = factory(*api, meeting, watcher.data());
     if (!page)
-        co_return;
+        return noPage();
     route(page, QStringLiteral("prejoin"));
-    auto task = place->runPage(page);
-    co_await std::move(task);
+    return untilPageLeaves(place->runPage(page));
 }
 
 void MeetingRoutes::closeAll()
 {
-    const std::vector<QPointer<QWidget>> pages = live();
-    live().clear();
+    const std::vector<QPointer<QWidget>> pages = std::move(m_live);
+    m_live.clear();
     for (const QPointer<QWidget> &page : pages) {
         if (page)
             ModalPlace::finishPage(page);

@@ -13,7 +13,7 @@ MeetingsHub::MeetingsHub(std::unique_ptr<MeetingsApi> api, AppPrefs *prefs, Meet
                          QObject *parent)
     : QObject(parent)
     , m_api(std::move(api))
-    , m_watcher(std::make_unique<MeetingInviteWatcher>(*m_api, prefs, std::move(pages)))
+    , m_watcher(std::make_unique<MeetingInviteWatcher>(*m_api, m_routes, prefs, std::move(pages)))
 {
 }
 
@@ -36,7 +36,7 @@ void MeetingsHub::onSession(const SessionController &session, std::function<Moda
         return;
     }
     m_watcher->stop();
-    MeetingRoutes::closeAll();
+    m_routes.closeAll();
     if (stage == SessionStage::LoggedOut || stage == SessionStage::Blocked)
         m_watcher->resetState();
 }
@@ -46,6 +46,11 @@ MeetingsHub &meetingsHubOf(Services &services)
     if (!services.meetings.hasFactory() && services.api)
         services.meetings.setFactory(meetingsHubFactory(services.api, services.prefs));
     return services.meetings.get();
+}
+
+bool meetingCallInProgress(Services &services)
+{
+    return services.meetings.made() && services.meetings.get().routes().callInProgress();
 }
 
 std::function<std::shared_ptr<MeetingsHub>()> meetingsHubFactory(OrvApi *api, AppPrefs *prefs,
@@ -59,7 +64,7 @@ std::function<std::shared_ptr<MeetingsHub>()> meetingsHubFactory(OrvApi *api, Ap
 void MeetingsHub::dispose()
 {
     m_watcher->stop();
-    MeetingRoutes::closeAll();
+    m_routes.closeAll();
 }
 
 } // namespace orv
