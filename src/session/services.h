@@ -17,6 +17,7 @@ namespace orv {
 
 class AlertCallWatcher;
 class AppPrefs;
+struct KitEnv;
 class MeetingsHub;
 class OrvApi;
 class SessionController;
@@ -69,6 +70,10 @@ struct Services
     // The clock time-dependent screens read.
     std::function<QDateTime()> clock;
     bool demo = false;
+    // What the kit's list pages, toolbars, export buttons and date defaults read of these services
+    // (widgets/kit_env.h): set by the entry, or by a test with its own date; none gives the kit's
+    // defaults. The setter keeps it alive as long as the screens built over these services.
+    const KitEnv *kitEnv = nullptr;
 
     // Today's local date (at midnight), from the process clock.
     static QDate today();
