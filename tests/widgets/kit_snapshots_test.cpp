@@ -120,7 +120,8 @@ protected:
 
     std::unique_ptr<DataListPage<MoneyRecord>> listPage(Script &script, DataListArgs<MoneyRecord> args, int width)
     {
-        auto page = std::make_unique<DataListPage<MoneyRecord>>(env, script.loader(), test::moneyColumns, std::move(args));
+        auto page =
+            std::make_unique<DataListPage<MoneyRecord>>(env, script.loader(), test::moneyColumns, std::move(args));
         page->resize(width, 760);
         page->setAutoFillBackground(true);
         QPalette p = page->palette();

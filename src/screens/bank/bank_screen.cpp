@@ -476,7 +476,8 @@ QWidget *BankScreen::buildBody(const QString &tab)
     if (tab == u"imports")
         return importsList();
     if (tab == u"match")
-        return new BankLinesView(m_services.api, kitEnvOf(m_services), &m_lines, m_accounts, m_shellAccount, m_hooks);
+        return new BankLinesView(m_services.api, kitEnvOf(m_services), &m_lines, m_accounts, m_shellAccount,
+                                 m_hooks);
     if (tab == u"firms") {
         QPointer<BankScreen> self(this);
         return new BankFirmsView(m_services.api, kitEnvOf(m_services), [self] {

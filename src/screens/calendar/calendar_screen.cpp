@@ -233,7 +233,8 @@ CalendarScreen::CalendarScreen(Services &services, ShellController *shell, QWidg
         *kit,
         [api, self, kit](ListQuery q) -> QCoro::Task<Paged<CalendarItem>> {
             if (!self)
-                return loadPage(api, self, QStringLiteral("all"), std::nullopt, kit->todayDate(), std::move(q));
+                return loadPage(api, self, QStringLiteral("all"), std::nullopt, kit->todayDate(),
+                                std::move(q));
             return loadPage(api, self, self->m_tab, self->m_picked, self->today(), std::move(q));
         },
         [self, kit](const DataListPage<CalendarItem>::PageRef &page) {

@@ -135,7 +135,8 @@ QString managementCommissionNote(const ManagementReport &report)
     return orv::tr("f2g.mgr.noCommission");
 }
 
-ManagementReportView::ManagementReportView(OrvReceivablesApi *api, const KitEnv &env, QDate today, QWidget *parent)
+ManagementReportView::ManagementReportView(OrvReceivablesApi *api, const KitEnv &env, QDate today,
+                                           QWidget *parent)
     : QWidget(parent)
     , m_api(api)
     , m_today(today)

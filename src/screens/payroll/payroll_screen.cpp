@@ -260,8 +260,10 @@ void PayrollScreen::rebuildStaffPay()
     QLayout *layout = m_staffPayBox->layout();
     lay::clear(layout, {.hide = false, .detach = true});
     // The staff pay view loads afresh each time its tab is chosen.
-    if (m_tab == StaffPay)
-        layout->addWidget(new EmployeePayView(m_services.api, kitEnvOf(m_services), kitEnvOf(m_services).todayDate()));
+    if (m_tab == StaffPay) {
+        const KitEnv &env = kitEnvOf(m_services);
+        layout->addWidget(new EmployeePayView(m_services.api, env, env.todayDate()));
+    }
 }
 
 void PayrollScreen::setMonth(int year, int month)
@@ -624,7 +626,8 @@ QCoro::Task<> PayrollScreen::runPayslip(PayrollRow row)
     const qint64 id = row.salaryId;
     const QString fileName = payslipFileName(row.employee.name, row.year, row.month);
     std::function<QCoro::Task<QByteArray>()> fetch = [api, id]() { return api->payslipPdf(id); };
-    QCoro::Task<std::optional<QString>> saving = downloadPdf(this, kitEnvOf(m_services).exports, fileName, std::move(fetch));
+    QCoro::Task<std::optional<QString>> saving =
+        downloadPdf(this, kitEnvOf(m_services).exports, fileName, std::move(fetch));
     co_await std::move(saving);
 }
 

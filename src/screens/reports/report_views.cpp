@@ -284,7 +284,8 @@ QWidget *ExpenseAnalysisView::buildContent(const ExpenseAnalysis &report)
     return box;
 }
 
-AgingView::AgingView(OrvApi *api, const KitEnv &env, QDate today, DataListController *controller, QWidget *parent)
+AgingView::AgingView(OrvApi *api, const KitEnv &env, QDate today, DataListController *controller,
+                     QWidget *parent)
     : QWidget(parent)
     , m_api(api)
     , m_env(env)
