@@ -130,9 +130,10 @@ AppEntry::AppEntry(Parts parts)
     // The meetings services are made on their first read, over whichever client the session uses.
     s.meetings.setFactory(meetingsHubFactory(apiPtr, prefs, meetingRoomPages(s)));
 
-    // What the kit's list pages, toolbars and export buttons read of the services.
+    // What the kit's list pages, toolbars and export buttons read of the services; the screens take it
+    // from the services and hand it to the kit.
     m_kitEnv = std::make_unique<KitEnv>(kitEnvFromServices(s));
-    KitEnv::install(m_kitEnv.get());
+    s.kitEnv = m_kitEnv.get();
 
     m_root = new OrvApp(s, std::move(stages));
 }
@@ -140,7 +141,6 @@ AppEntry::AppEntry(Parts parts)
 AppEntry::~AppEntry()
 {
     delete m_root;
-    KitEnv::install(nullptr);
 }
 
 OrvApp *AppEntry::root() const

@@ -15,6 +15,7 @@
 #include "screens/customers/customers_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/expenses/expenses_screen.h"
+#include "screens/kit_env_of.h"
 #include "screens/meetings/meetings_view.h"
 #include "screens/money/cash_view.h"
 #include "screens/money/journal.h"
@@ -257,10 +258,12 @@ SectionFactories makeSections()
         {QStringLiteral("debtors"),
          [](const SectionEnv &env, QWidget *parent) -> QWidget * { return new DebtorsScreen(env.services.api, parent); }},
         {QStringLiteral("bonuses"),
-         [](const SectionEnv &env, QWidget *parent) -> QWidget * { return new BonusesScreen(env.services.api, parent); }},
+         [](const SectionEnv &env, QWidget *parent) -> QWidget * {
+             return new BonusesScreen(env.services.api, kitEnvOf(env.services), parent);
+         }},
         {QStringLiteral("stakeholders"),
          [](const SectionEnv &env, QWidget *parent) -> QWidget * {
-             return new StakeholdersScreen(env.services.api, parent);
+             return new StakeholdersScreen(env.services.api, kitEnvOf(env.services), parent);
          }},
         {QStringLiteral("referral"),
          [](const SectionEnv &env, QWidget *parent) -> QWidget * { return new ReferralScreen(env.services, parent); }},

@@ -18,6 +18,7 @@ namespace orv {
 class AlertCallWatcher;
 class AppPrefs;
 class FaceCamera;
+struct KitEnv;
 class MeetingsHub;
 class OrvApi;
 class SessionController;
@@ -74,6 +75,10 @@ struct Services
     std::function<std::unique_ptr<FaceCamera>()> faceCamera;
     // Demo mode: among other things, the face check may film a drawn picture when no camera is found.
     bool demo = false;
+    // What the kit's list pages, toolbars, export buttons and date defaults read of these services
+    // (widgets/kit_env.h): set by the entry, or by a test with its own date; none gives the kit's
+    // defaults. The setter keeps it alive as long as the screens built over these services.
+    const KitEnv *kitEnv = nullptr;
 
     // Today's local date (at midnight), from the process clock.
     static QDate today();

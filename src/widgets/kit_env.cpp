@@ -5,14 +5,9 @@
 #include <QDateTime>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 namespace orv {
-
-namespace {
-std::atomic<const KitEnv *> g_env{nullptr};
-}
 
 QDate KitEnv::todayDate() const
 {
@@ -31,18 +26,6 @@ int KitEnv::rowHeightPx() const
     if (!std::isfinite(h))
         return 40;
     return int(std::lround(std::clamp(h, 24.0, 96.0)));
-}
-
-const KitEnv &KitEnv::current()
-{
-    static const KitEnv defaults;
-    const KitEnv *env = g_env.load(std::memory_order_acquire);
-    return env ? *env : defaults;
-}
-
-void KitEnv::install(const KitEnv *env)
-{
-    g_env.store(env, std::memory_order_release);
 }
 
 } // namespace orv

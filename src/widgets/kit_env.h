@@ -8,9 +8,12 @@
 
 namespace orv {
 
-// What the kit's list pages and toolbars need of the application's services, installed once by the
-// application (kitEnvFromServices in app/) and by tests: exports, today's date, the table row height
-// preference, and the news that the server answered. Defaults: no exports, the system date, 40 pixels.
+// What the kit's list pages and toolbars need of the application's services: exports, today's date, the
+// table row height preference, and the news that the server answered. It is handed down, never looked
+// up: the application fills one from its services (kitEnvFromServices in app/) and keeps it in them,
+// screens give it to the list pages they build, and a list page keeps its own copy, so two roots or two
+// tests side by side each read their own. Defaults (a value-initialised one): no exports, the system
+// date, 40 pixels.
 struct KitEnv
 {
     ExportEnv exports{};
@@ -23,14 +26,6 @@ struct KitEnv
 
     QDate todayDate() const;
     int rowHeightPx() const;
-
-    // The one environment left process-wide on purpose: the list pages, toolbars and date defaults of
-    // some thirty screens and the kit's own list page read it deep inside widgets that are built with
-    // no environment of their own; handing it down would change every one of those constructors.
-    static const KitEnv &current();
-    // Installs another environment for the whole process; nullptr restores the defaults. The caller
-    // keeps it alive while installed.
-    static void install(const KitEnv *env);
 };
 
 } // namespace orv

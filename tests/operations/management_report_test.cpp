@@ -187,7 +187,7 @@ protected:
 
 TEST_F(ManagementOnTheDemo, TheViewShowsTheDemosFiguresForThePeriod)
 {
-    auto *view = new ManagementReportView(&api, clock.now().date());
+    auto *view = new ManagementReportView(&api, env, clock.now().date());
     showRoot(view);
     ASSERT_TRUE(waitUntil([view] { return view->view()->data().has_value(); }));
     settle();

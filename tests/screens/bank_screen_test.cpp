@@ -229,7 +229,7 @@ TEST_F(BankTest, LinesWithBadInputShowAsPlainRows)
              lineJson(2, Json::parse(R"({"status": "weird", "date": "2025-13-45"})")),
              lineJson(3, Json::parse(R"({"matched_amount": "1500.00", "status": "matched",
                                          "counterparty": "<b>Beta</b>\nMChJ"})"))};
-    auto *view = new BankLinesView(s.services.api, nullptr, {}, std::nullopt, BankHooks());
+    auto *view = new BankLinesView(s.services.api, env, nullptr, {}, std::nullopt, BankHooks());
     showRoot(view);
     ASSERT_TRUE(waitUntil([&] { return view->list()->hasPage(); }));
     settle();
@@ -363,7 +363,7 @@ TEST_F(BankTest, FirmsSummaryShowsOnlyTheNewestAnswer)
         return ShellApi::data(firmsAnswer("New", 2), 10ms);
     });
     bool went = false;
-    auto *view = new BankFirmsView(s.services.api, [&went] { went = true; });
+    auto *view = new BankFirmsView(s.services.api, env, [&went] { went = true; });
     showRoot(view);
     ASSERT_TRUE(waitUntil([&] { return queries.size() == 1 && !view->isLoading(); }));
     EXPECT_EQ(queries[0].count(QStringLiteral("from")), 0u) << "no dates until the user picks";
@@ -410,7 +410,7 @@ TEST_F(BankTest, FirmsSummaryErrorsAndEmptyAnswers)
         const FakeReply reply = c.reply;
         s.server.on(QStringLiteral("GET /v1/accounting/bank-firm-summary"),
                     [reply](const HttpRequest &) { return reply; });
-        auto *view = new BankFirmsView(s.services.api, {});
+        auto *view = new BankFirmsView(s.services.api, env, {});
         showRoot(view);
         ASSERT_TRUE(waitUntil([&] { return !view->isLoading() && s.server.count(QStringLiteral("GET /v1/accounting/bank-firm-summary")) > 0; }));
         settle();
@@ -452,7 +452,7 @@ protected:
     BankReconView *reconView()
     {
         std::vector<Account> accounts{Account::fromBank(bankJson(2, "Kapitalbank hisobi"))};
-        auto *view = new BankReconView(s.services.api, &s.session, accounts, BankHooks());
+        auto *view = new BankReconView(s.services.api, env, &s.session, accounts, BankHooks());
         QObject::connect(view, &BankReconView::approvalDone, view, [this] { ++approvalsDone; });
         showRoot(view);
         EXPECT_TRUE(waitUntil([&] { return view->view() && view->view()->hasData(); }));
@@ -512,7 +512,7 @@ TEST_F(BankReconTest, AllTimeOrNoAccountAsksToPick)
     settle();
     EXPECT_NE(named<QWidget>(view, QStringLiteral("recon-pick")), nullptr);
     EXPECT_EQ(view->view(), nullptr);
-    auto *empty = new BankReconView(s.services.api, &s.session, {}, BankHooks());
+    auto *empty = new BankReconView(s.services.api, env, &s.session, {}, BankHooks());
     showRoot(empty);
     EXPECT_NE(named<QWidget>(empty, QStringLiteral("recon-pick")), nullptr);
 }
@@ -606,7 +606,7 @@ TEST_F(BankDemoTest, ReconciliationOfTheSeededStatementShowsTheServersFigures)
         if (a.ref.id == 3)
             main = &a;
     ASSERT_TRUE(main) << "the seeded statement is the main bank account's";
-    auto *view = new BankReconView(demo.get(), nullptr, accounts, BankHooks());
+    auto *view = new BankReconView(demo.get(), env, nullptr, accounts, BankHooks());
     showRoot(view);
     view->setAccount(main->ref.key());
     view->setPeriod(Period::custom(yesterday, yesterday));
@@ -659,7 +659,7 @@ TEST_F(BankDemoTest, FirmSummaryCountsTheSeededLinesWithoutTheLiveServer)
     const Json before = awaitTask(demo->bankFirmSummary(yesterday.addDays(-40), yesterday.addDays(-39)));
     EXPECT_TRUE(before["firms"].empty());
 
-    auto *view = new BankFirmsView(demo.get(), {});
+    auto *view = new BankFirmsView(demo.get(), env, {});
     showRoot(view);
     view->preset(QStringLiteral("month"));
     view->setFrom(yesterday);

@@ -239,21 +239,21 @@ TEST_F(BankSnapshots, SectionTabsReconciliationAndFirms)
         recon = Json::parse(R"({"status": "statement_balance_unconfirmed", "statement_in": "0.00", "statement_out": "0.00",
             "book_opening": "150000000.00", "book_closing": "181918500.00", "unmatched": []})");
         std::vector<Account> accounts{Account::fromBank(Json::parse(kSnapAccounts)[0])};
-        auto *unconfirmed = new BankReconView(s.services.api, &s.session, accounts, BankHooks());
+        auto *unconfirmed = new BankReconView(s.services.api, env, &s.session, accounts, BankHooks());
         showRoot(unconfirmed);
         ASSERT_TRUE(waitUntil([&] { return unconfirmed->view() && unconfirmed->view()->hasData(); }));
         settle();
         saveBankSnap(&window, QStringLiteral("bank-recon-unconfirmed") + suffix);
 
         firms = FakeReply::json(500, errorBody("DOWN"));
-        auto *failed = new BankFirmsView(s.services.api, {});
+        auto *failed = new BankFirmsView(s.services.api, env, {});
         showRoot(failed);
         ASSERT_TRUE(waitUntil([&] { return failed->hasError(); }));
         settle();
         saveBankSnap(&window, QStringLiteral("bank-firms-error") + suffix);
 
         firms = ShellApi::data(Json::parse(R"({"firms": []})"));
-        auto *none = new BankFirmsView(s.services.api, {});
+        auto *none = new BankFirmsView(s.services.api, env, {});
         showRoot(none);
         ASSERT_TRUE(waitUntil([&] { return !none->isLoading() && s.server.count(QStringLiteral("GET /v1/accounting/bank-firm-summary")) > 0; }));
         settle();

@@ -98,7 +98,7 @@ protected:
     void SetUp() override
     {
         env.today = [] { return QDate(2025, 3, 14); };
-        KitEnv::install(&env);
+        s.services.kitEnv = &env;
         s.server.api.onCapabilities = [this] { return caps; };
         caps = ScriptedOrvApi::defaultCaps();
         UserInfo user = ScriptedOrvApi::defaultUser();
@@ -133,7 +133,6 @@ protected:
         delete stack;
         stack = nullptr;
         settle();
-        KitEnv::install(nullptr);
     }
 
     // Shows `root` as the stack's root page.

@@ -54,7 +54,7 @@ protected:
     void SetUp() override
     {
         env.today = [] { return QDate(2026, 3, 18); };
-        KitEnv::install(&env);
+        services.kitEnv = &env;
         transport->handler = [this](const HttpRequest &request) {
             if (request.url.path() != u"/v1/accounting/payroll/pay-batch")
                 return FakeReply::json(404, errorBody("NOT_FOUND"));
@@ -73,7 +73,6 @@ protected:
         for (QWidget *w : QApplication::topLevelWidgets())
             if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible())
                 d->done(QDialog::Rejected);
-        KitEnv::install(nullptr);
     }
 
     std::vector<QString> payKeysSent() const

@@ -243,7 +243,7 @@ TEST_F(ReportsOnTheDemo, ReportExportRunsThroughTheRunnerIntoDownloads)
 
 TEST_F(ReportsOnTheDemo, StaffPayTabShowsTheEmployeesPay)
 {
-    auto *view = new EmployeePayView(&api, QDate(2026, 3, 18));
+    auto *view = new EmployeePayView(&api, env, QDate(2026, 3, 18));
     showRoot(view);
     ASSERT_TRUE(waitUntil([&] { return view->list()->hasPage(); }));
     EXPECT_GT(view->list()->pageInfo().rows, 0);
@@ -286,7 +286,7 @@ void pressIcon(QWidget *root, const QString &key)
 
 TEST_F(ReportsOnTheDemo, BonusYearButtonsLoadAnotherYear)
 {
-    auto *screen = new BonusesScreen(&api);
+    auto *screen = new BonusesScreen(&api, env);
     showRoot(screen);
     ASSERT_TRUE(waitUntil([&] { return screen->body() != nullptr; }));
     const int thisYear = screen->year();
@@ -304,7 +304,7 @@ TEST_F(ReportsOnTheDemo, BonusYearButtonsLoadAnotherYear)
 
 TEST_F(ReportsOnTheDemo, BonusMonthOpensItsOrdersAndShowsAFailedRead)
 {
-    auto *screen = new BonusesScreen(&api);
+    auto *screen = new BonusesScreen(&api, env);
     showRoot(screen);
     ASSERT_TRUE(waitUntil([&] { return screen->body() != nullptr; }));
     settle();
@@ -337,7 +337,7 @@ TEST_F(ReportsOnTheDemo, BonusMonthOpensItsOrdersAndShowsAFailedRead)
 
 TEST_F(ReportsOnTheDemo, StakeholdersShowTheOwner)
 {
-    auto *screen = new StakeholdersScreen(&api);
+    auto *screen = new StakeholdersScreen(&api, env);
     showRoot(screen);
     ASSERT_TRUE(waitUntil([&] { return screen->view()->hasData(); }));
     settle();
@@ -415,11 +415,11 @@ TEST_F(ExtrasOnOddAnswers, CellsOfUnexpectedTypesShowADashAndNeverThrow)
     auto *sum = debtors->findChild<ReportCell *>(QStringLiteral("ex-deb-total-debt"));
     ASSERT_NE(sum, nullptr);
     EXPECT_EQ(sum->text(), QStringLiteral("0")) << "a debt that is no number adds nothing";
-    auto *bonuses = new BonusesScreen(&odd);
+    auto *bonuses = new BonusesScreen(&odd, env);
     showRoot(bonuses);
     ASSERT_TRUE(waitUntil([&] { return bonuses->body() != nullptr; }));
     settle();
-    auto *stakeholders = new StakeholdersScreen(&odd);
+    auto *stakeholders = new StakeholdersScreen(&odd, env);
     showRoot(stakeholders);
     ASSERT_TRUE(waitUntil([&] { return stakeholders->view()->hasData(); }));
     settle();
@@ -434,7 +434,7 @@ TEST_F(ExtrasOnOddAnswers, AnEmptyBonusMonthShowsItsEmptyState)
         return Json::parse(R"({"data":{"rows":[{"month":"2026-02","user_id":5,"user_name":"A","orders":1,
             "total":10,"received":0,"pending":10}]}})");
     };
-    auto *screen = new BonusesScreen(&odd);
+    auto *screen = new BonusesScreen(&odd, env);
     showRoot(screen);
     ASSERT_TRUE(waitUntil([&] { return screen->body() != nullptr; }));
     screen->body()->toggle(QStringLiteral("5|2026-02"), QStringLiteral("2026-02"), 5);

@@ -133,7 +133,7 @@ TEST_F(ReportsPictures, EveryTabAndSectionInThreeLanguages)
         }
         settle();
 
-        auto *bonuses = new BonusesScreen(&api);
+        auto *bonuses = new BonusesScreen(&api, env);
         showRoot(bonuses);
         EXPECT_TRUE(waitUntil([&] { return bonuses->body() != nullptr; }));
         settle();
@@ -151,12 +151,12 @@ TEST_F(ReportsPictures, EveryTabAndSectionInThreeLanguages)
         }
         save(QStringLiteral("bonuses") + sfx);
 
-        auto *stakeholders = new StakeholdersScreen(&api);
+        auto *stakeholders = new StakeholdersScreen(&api, env);
         showRoot(stakeholders);
         EXPECT_TRUE(waitUntil([&] { return stakeholders->view()->hasData(); }));
         save(QStringLiteral("stakeholders") + sfx);
 
-        auto *pay = new EmployeePayView(&api, QDate(2026, 3, 18));
+        auto *pay = new EmployeePayView(&api, env, QDate(2026, 3, 18));
         showRoot(pay);
         EXPECT_TRUE(waitUntil([&] { return pay->list()->hasPage(); }));
         save(QStringLiteral("employee_pay") + sfx);

@@ -39,7 +39,7 @@ class AuditSection : public PeriodDemoTest
 protected:
     QWidget *open(AuditAccess access)
     {
-        auto *section = new AuditLogSection(api, access);
+        auto *section = new AuditLogSection(api, env, access);
         showRoot(section);
         waitUntil([section] {
             auto *list = section->findChild<DataListPageBase *>();

@@ -34,9 +34,9 @@ TEST(SectionKeys, AListPageBindsWhenItIsPlacedInItsSection)
         auto *layout = new QVBoxLayout(&host);
         int loads = 0;
         // Built without a parent, as screens often build their pages, then placed.
-        auto *page =
-            new DataListPage<MoneyRecord>([&loads](ListQuery q) { return countLoads(&loads, std::move(q)); },
-                                          moneyColumns, {.sectionKeys = wants});
+        auto *page = new DataListPage<MoneyRecord>(
+            KitEnv{}, [&loads](ListQuery q) { return countLoads(&loads, std::move(q)); }, moneyColumns,
+            {.sectionKeys = wants});
         bindSectionKeys(page);
         EXPECT_FALSE(actions.onRefresh.isSet());
         layout->addWidget(page);

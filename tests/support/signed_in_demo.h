@@ -64,7 +64,7 @@ protected:
     void SetUp() override
     {
         env.today = [this] { return clock.now().date(); };
-        KitEnv::install(&env);
+        services.kitEnv = &env;
         Toast::hide();
         window.resize(windowSize);
         auto *column = new QVBoxLayout(&window);
@@ -83,7 +83,6 @@ protected:
         settle();
         delete stack.data();
         settle();
-        KitEnv::install(nullptr);
     }
 
     // Signs `login` in with the demo password, setting up or entering the PIN, and unlocks; another

@@ -106,14 +106,12 @@ protected:
         OrvTheme::light().apply(*qApp);
         env.today = [] { return QDate(2025, 3, 14); };
         env.exports.csvAllowed = [] { return true; };
-        KitEnv::install(&env);
     }
 
     void TearDown() override
     {
         if (snapDir().isEmpty())
             return;
-        KitEnv::install(nullptr);
         qApp->setStyleSheet(m_sheet);
         QApplication::setPalette(m_palette);
         QApplication::setFont(m_font);
@@ -122,7 +120,8 @@ protected:
 
     std::unique_ptr<DataListPage<MoneyRecord>> listPage(Script &script, DataListArgs<MoneyRecord> args, int width)
     {
-        auto page = std::make_unique<DataListPage<MoneyRecord>>(script.loader(), test::moneyColumns, std::move(args));
+        auto page =
+            std::make_unique<DataListPage<MoneyRecord>>(env, script.loader(), test::moneyColumns, std::move(args));
         page->resize(width, 760);
         page->setAutoFillBackground(true);
         QPalette p = page->palette();

@@ -146,13 +146,11 @@ protected:
         env.rowHeight = [this] { return rowHeight; };
         env.reachable = [this] { ++reachable; };
         env.exports.csvAllowed = [] { return false; };
-        KitEnv::install(&env);
     }
-    void TearDown() override { KitEnv::install(nullptr); }
 
     std::unique_ptr<DataListPage<Entry>> make(DataListArgs<Entry> args = {})
     {
-        auto page = std::make_unique<DataListPage<Entry>>(server.loader(), columns(), std::move(args));
+        auto page = std::make_unique<DataListPage<Entry>>(env, server.loader(), columns(), std::move(args));
         page->setSearchDebounce(5ms);
         page->resize(1400, 800);
         return page;
@@ -700,6 +698,64 @@ TEST_F(ListPageTest, RowHeightFollowsThePreferenceAtEveryPage)
     start(*absurd);
     server.answer(2, 2);
     EXPECT_LE(absurd->table()->rowHeight(), 96);
+}
+
+// Two list pages side by side, each given an environment of its own and nothing shared between them:
+// each dates its period from its own today, sizes its rows by its own preference, offers CSV by its own
+// capability and tells only its own environment that the server answered.
+TEST(KitEnvTest, PagesSideBySideReadTheirOwnEnvironment)
+{
+    struct Side
+    {
+        QDate today;
+        double rowHeight;
+        bool csv;
+        int reachable = 0;
+        KitEnv env{};
+        Server server{};
+        std::unique_ptr<DataListPage<Entry>> page{};
+    };
+    Side sides[2] = {{.today = QDate(2025, 3, 14), .rowHeight = 40, .csv = false},
+                     {.today = QDate(2024, 11, 5), .rowHeight = 56, .csv = true}};
+    for (Side &side : sides) {
+        side.env.today = [&side] { return side.today; };
+        side.env.rowHeight = [&side] { return side.rowHeight; };
+        side.env.exports.csvAllowed = [&side] { return side.csv; };
+        side.env.reachable = [&side] { ++side.reachable; };
+    }
+    // Both pages exist before either loads: the second one's environment must not reach the first.
+    for (Side &side : sides) {
+        side.page = std::make_unique<DataListPage<Entry>>(
+            side.env, side.server.loader(), columns(),
+            DataListArgs<Entry>{.exportReport = QStringLiteral("money"), .period = PeriodPreset::Month});
+        side.page->resize(1400, 800);
+    }
+    for (Side &side : sides) {
+        side.page->show();
+        Server::settle();
+    }
+    sides[1].server.answer(0, 3);
+    sides[0].server.answer(0, 2);
+
+    for (const Side &side : sides) {
+        SCOPED_TRACE(side.today.toString(Qt::ISODate).toStdString());
+        ASSERT_EQ(side.server.calls(), 1);
+        EXPECT_EQ(side.server.queries.front().from, QDate(side.today.year(), side.today.month(), 1));
+        EXPECT_EQ(side.server.queries.front().to, side.today);
+        ASSERT_NE(side.page->toolbar()->periodButton(), nullptr);
+        EXPECT_EQ(side.page->toolbar()->periodButton()->reference(), side.today);
+        EXPECT_EQ(side.page->table()->rowHeight(), int(side.rowHeight));
+        EXPECT_EQ(side.page->toolbar()->needs().csv, side.csv);
+        EXPECT_EQ(side.reachable, 1);
+    }
+
+    // Each page keeps reading its own environment as it changes.
+    sides[0].today = QDate(2025, 4, 2);
+    sides[0].page->apply({.period = PeriodPreset::Month});
+    ASSERT_EQ(sides[0].server.calls(), 2);
+    EXPECT_EQ(sides[0].server.queries.back().from, QDate(2025, 4, 1));
+    EXPECT_EQ(sides[1].server.calls(), 1);
+    EXPECT_EQ(sides[1].page->toolbar()->periodButton()->reference(), QDate(2024, 11, 5));
 }
 
 TEST(KitEnvTest, FollowsTheServicesRecord)

@@ -9,6 +9,7 @@
 #include "platform/spawn.h"
 #include "screens/approvals/approval_detail.h"
 #include "screens/approvals/approvals_rules.h"
+#include "screens/kit_env_of.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/page_stack.h"
@@ -270,6 +271,7 @@ void ApprovalsScreen::rebuild()
                               : effective == u"mine" ? orv::tr("appr.empty.mine")
                                                      : QString();
     m_list = new DataListPage<Approval>(
+        kitEnvOf(m_services),
         [api](ListQuery q) { return api->approvals(std::move(q)); },
         [this](const DataListPage<Approval>::PageRef &) { return columns(); },
         {.title = tabLabel(shown),

@@ -4,6 +4,7 @@
 #include "l10n/tr.h"
 #include "platform/spawn.h"
 #include "screens/attendance/attendance_rules.h"
+#include "screens/kit_env_of.h"
 #include "session/services.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
@@ -53,7 +54,7 @@ AttendanceScreen::AttendanceScreen(Services &services, QWidget *parent)
     , m_services(services)
 {
     setObjectName(QStringLiteral("attendance"));
-    const QDate today = KitEnv::current().todayDate();
+    const QDate today = kitEnvOf(services).todayDate();
     m_year = today.year();
     m_month = today.month();
     m_stepper = new MonthStepper(
@@ -110,7 +111,7 @@ AttendanceScreen::~AttendanceScreen() = default;
 AttendanceQuery AttendanceScreen::query() const
 {
     AttendanceQuery q;
-    const QDate today = KitEnv::current().todayDate();
+    const QDate today = kitEnvOf(m_services).todayDate();
     q.from = QDate(m_year, m_month, 1);
     q.to = attendanceTo(m_year, m_month, today);
     q.page = m_page;

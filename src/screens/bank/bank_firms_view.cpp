@@ -53,9 +53,10 @@ bool firmsHasOpenLines(const Json &firm)
 
 } // namespace
 
-BankFirmsView::BankFirmsView(OrvApi *api, std::function<void()> onOpen, QWidget *parent)
+BankFirmsView::BankFirmsView(OrvApi *api, const KitEnv &env, std::function<void()> onOpen, QWidget *parent)
     : QWidget(parent)
     , m_api(api)
+    , m_env(env)
     , m_onOpen(std::move(onOpen))
 {
     setObjectName(QStringLiteral("bank-firms"));
@@ -108,7 +109,7 @@ void BankFirmsView::reload()
 
 void BankFirmsView::preset(const QString &code)
 {
-    const auto range = firmsPreset(code, KitEnv::current().todayDate());
+    const auto range = firmsPreset(code, m_env.todayDate());
     if (!range)
         return;
     m_from = range->first;
@@ -133,7 +134,7 @@ void BankFirmsView::setTo(const QDate &day)
 
 void BankFirmsView::pick(bool start)
 {
-    const QDate today = KitEnv::current().todayDate();
+    const QDate today = m_env.todayDate();
     const std::optional<QDate> &current = start ? m_from : m_to;
     QWidget *anchor = findChild<QWidget *>(start ? QStringLiteral("bank-firms-from") : QStringLiteral("bank-firms-to"));
     QPointer<BankFirmsView> self(this);
@@ -161,7 +162,7 @@ void BankFirmsView::rebuild()
             w->deleteLater();
         delete item;
     }
-    const QDate today = KitEnv::current().todayDate();
+    const QDate today = m_env.todayDate();
 
     auto *bar = new QWidget;
     auto *row = lay::row(bar, Space::kM);

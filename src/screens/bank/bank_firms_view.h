@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "widgets/kit_env.h"
 #include "widgets/load_runner.h"
 
 #include <QCoro/QCoroTask>
@@ -24,7 +25,7 @@ class BankFirmsView final : public QWidget
 {
     Q_OBJECT
 public:
-    BankFirmsView(OrvApi *api, std::function<void()> onOpen, QWidget *parent = nullptr);
+    BankFirmsView(OrvApi *api, const KitEnv &env, std::function<void()> onOpen, QWidget *parent = nullptr);
     ~BankFirmsView() override;
 
     const std::optional<QDate> &from() const { return m_from; }
@@ -49,6 +50,7 @@ private:
     QWidget *firmCard(const Json &firm);
 
     OrvApi *m_api;
+    KitEnv m_env;
     std::function<void()> m_onOpen;
     std::optional<QDate> m_from;
     std::optional<QDate> m_to;

@@ -128,8 +128,9 @@ ListQuery BankLinesView::initialQuery(const std::optional<QString> &account)
     return q;
 }
 
-BankLinesView::BankLinesView(OrvApi *api, DataListController *controller, const std::vector<Account> &accounts,
-                             std::optional<QString> account, BankHooks hooks, QWidget *parent)
+BankLinesView::BankLinesView(OrvApi *api, const KitEnv &env, DataListController *controller,
+                             const std::vector<Account> &accounts, std::optional<QString> account, BankHooks hooks,
+                             QWidget *parent)
     : QWidget(parent)
     , m_controller(controller)
     , m_hooks(std::move(hooks))
@@ -137,7 +138,7 @@ BankLinesView::BankLinesView(OrvApi *api, DataListController *controller, const 
     const QString key = QStringLiteral("bank-lines-") + account.value_or(QString());
     setObjectName(key);
     m_list = new DataListPage<BankLine>(
-        [api](ListQuery q) { return api->bankLines(std::move(q)); }, &bankLineColumns,
+        env, [api](ListQuery q) { return api->bankLines(std::move(q)); }, &bankLineColumns,
         {.title = orv::tr("line.title"),
          .initial = initialQuery(account),
          .period = PeriodPreset::All,

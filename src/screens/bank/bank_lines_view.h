@@ -22,8 +22,9 @@ class BankLinesView final : public QWidget
 {
     Q_OBJECT
 public:
-    BankLinesView(OrvApi *api, DataListController *controller, const std::vector<Account> &accounts,
-                  std::optional<QString> account, BankHooks hooks, QWidget *parent = nullptr);
+    BankLinesView(OrvApi *api, const KitEnv &env, DataListController *controller,
+                  const std::vector<Account> &accounts, std::optional<QString> account, BankHooks hooks,
+                  QWidget *parent = nullptr);
     ~BankLinesView() override;
 
     DataListPage<BankLine> *list() const { return m_list; }

@@ -177,14 +177,15 @@ private:
 
 } // namespace
 
-BankReconView::BankReconView(OrvApi *api, SessionController *session, std::vector<Account> accounts,
-                             BankHooks hooks, QWidget *parent)
+BankReconView::BankReconView(OrvApi *api, const KitEnv &env, SessionController *session,
+                             std::vector<Account> accounts, BankHooks hooks, QWidget *parent)
     : QWidget(parent)
     , m_api(api)
+    , m_env(env)
     , m_session(session)
     , m_accounts(std::move(accounts))
     , m_hooks(std::move(hooks))
-    , m_period(Period::of(PeriodPreset::Month, KitEnv::current().todayDate()))
+    , m_period(Period::of(PeriodPreset::Month, m_env.todayDate()))
     , m_column(lay::column(this, Space::kXl))
 {
     setObjectName(QStringLiteral("recon-") + QString::number(m_accounts.size()));
@@ -244,7 +245,7 @@ void BankReconView::rebuild()
     select->setObjectName(QStringLiteral("recon-account"));
     select->setFixedWidth(280);
     row->addWidget(select);
-    auto *periodButton = new PeriodButton(m_period, KitEnv::current().todayDate(),
+    auto *periodButton = new PeriodButton(m_period, m_env.todayDate(),
                                           {.onChanged =
                                                [self](const Period &p) {
                                                    if (self)

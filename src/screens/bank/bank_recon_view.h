@@ -2,6 +2,7 @@
 
 #include "api/refs.h"
 #include "screens/bank/bank_hooks.h"
+#include "widgets/kit_env.h"
 #include "widgets/period/period.h"
 
 #include <QCoro/QCoroTask>
@@ -29,8 +30,8 @@ class BankReconView final : public QWidget
 {
     Q_OBJECT
 public:
-    BankReconView(OrvApi *api, SessionController *session, std::vector<Account> accounts, BankHooks hooks,
-                  QWidget *parent = nullptr);
+    BankReconView(OrvApi *api, const KitEnv &env, SessionController *session, std::vector<Account> accounts,
+                  BankHooks hooks, QWidget *parent = nullptr);
     ~BankReconView() override;
 
     // The chosen account, else the first bank account; none without accounts.
@@ -56,6 +57,7 @@ private:
     KeyedWrite *approvalWrite();
 
     OrvApi *m_api;
+    KitEnv m_env;
     SessionController *m_session;
     std::vector<Account> m_accounts;
     BankHooks m_hooks;

@@ -17,6 +17,7 @@
 #include "screens/bank/bank_firms_view.h"
 #include "screens/bank/bank_lines_view.h"
 #include "screens/bank/bank_recon_view.h"
+#include "screens/kit_env_of.h"
 #include "screens/money/entry_detail.h"
 #include "screens/money/money_form.h"
 #include "screens/money/transfer_dialog.h"
@@ -403,7 +404,7 @@ void BankScreen::update()
 
     if (m_bannerCount != m_refreshCount) {
         m_bannerCount = m_refreshCount;
-        auto *banner = new BankAlertBanner(m_services.api, KitEnv::current().todayDate());
+        auto *banner = new BankAlertBanner(m_services.api, kitEnvOf(m_services).todayDate());
         banner->setObjectName(QStringLiteral("bank-alerts-") + QString::number(m_refreshCount));
         if (m_banner) {
             delete m_column->replaceWidget(m_banner, banner);
@@ -475,16 +476,18 @@ QWidget *BankScreen::buildBody(const QString &tab)
     if (tab == u"imports")
         return importsList();
     if (tab == u"match")
-        return new BankLinesView(m_services.api, &m_lines, m_accounts, m_shellAccount, m_hooks);
+        return new BankLinesView(m_services.api, kitEnvOf(m_services), &m_lines, m_accounts, m_shellAccount,
+                                 m_hooks);
     if (tab == u"firms") {
         QPointer<BankScreen> self(this);
-        return new BankFirmsView(m_services.api, [self] {
+        return new BankFirmsView(m_services.api, kitEnvOf(m_services), [self] {
             if (self)
                 self->setTab(QStringLiteral("match"));
         });
     }
     if (tab == u"recon") {
-        auto *scroll = lay::scrollArea(new BankReconView(m_services.api, m_services.session, m_accounts, m_hooks));
+        auto *scroll = lay::scrollArea(
+            new BankReconView(m_services.api, kitEnvOf(m_services), m_services.session, m_accounts, m_hooks));
         return scroll;
     }
     return movementsBody();
@@ -616,6 +619,7 @@ QWidget *BankScreen::allMovements()
     ListQuery initial(1, 25);
     initial.filters.insert(QStringLiteral("account"), QStringLiteral("bank"));
     auto *page = new DataListPage<MoneyRecord>(
+        kitEnvOf(m_services),
         [api](ListQuery q) { return api->money(std::move(q)); }, &bankMovementColumns,
         {.title = orv::tr("bank.movements"),
          .exportReport = QStringLiteral("money"),
@@ -643,6 +647,7 @@ QWidget *BankScreen::bankBook(const AccountRef &account)
     Json extra = Json::object();
     extra["account"] = account.key().toStdString();
     auto *page = new DataListPage<CashbookRow>(
+        kitEnvOf(m_services),
         [api, account](ListQuery q) { return api->cashbook(account, std::move(q)); }, &bankBookColumns,
         {.title = orv::tr("a.bank.book"),
          .exportReport = QStringLiteral("cashbook"),
@@ -713,6 +718,7 @@ QWidget *BankScreen::importsList()
 {
     OrvApi *api = m_services.api;
     m_importsPage = new DataListPage<BankImport>(
+        kitEnvOf(m_services),
         [api](ListQuery q) { return api->bankImports(std::move(q)); }, &bankImportColumns,
         {.title = orv::tr("bank.tab.imports"),
          .initial = ListQuery(1, 25),

@@ -7,6 +7,7 @@
 #include "platform/spawn.h"
 #include "screens/calendar/amount_column.h"
 #include "screens/calendar/calendar_rules.h"
+#include "screens/kit_env_of.h"
 #include "session/services.h"
 #include "shell/shell_scope.h"
 #include "theme/metrics.h"
@@ -227,15 +228,17 @@ CalendarScreen::CalendarScreen(Services &services, ShellController *shell, QWidg
                          .options = {{QStringLiteral("in"), orv::tr("dir.in")}, {QStringLiteral("out"), orv::tr("dir.out")}},
                          .allLabel = orv::tr("money.filter.allDirections"),
                          .width = 180};
+    const KitEnv *kit = &kitEnvOf(services);
     m_list = new DataListPage<CalendarItem>(
-        [api, self](ListQuery q) -> QCoro::Task<Paged<CalendarItem>> {
+        *kit,
+        [api, self, kit](ListQuery q) -> QCoro::Task<Paged<CalendarItem>> {
             if (!self)
-                return loadPage(api, self, QStringLiteral("all"), std::nullopt, KitEnv::current().todayDate(),
+                return loadPage(api, self, QStringLiteral("all"), std::nullopt, kit->todayDate(),
                                 std::move(q));
             return loadPage(api, self, self->m_tab, self->m_picked, self->today(), std::move(q));
         },
-        [self](const DataListPage<CalendarItem>::PageRef &page) {
-            return calendarColumns(page, self ? self->today() : KitEnv::current().todayDate());
+        [self, kit](const DataListPage<CalendarItem>::PageRef &page) {
+            return calendarColumns(page, self ? self->today() : kit->todayDate());
         },
         {.exportReport = QStringLiteral("calendar"),
          .exportDates = true,
@@ -269,7 +272,7 @@ CalendarScreen::~CalendarScreen() = default;
 
 QDate CalendarScreen::today() const
 {
-    return KitEnv::current().todayDate();
+    return kitEnvOf(m_services).todayDate();
 }
 
 void CalendarScreen::showEvent(QShowEvent *event)

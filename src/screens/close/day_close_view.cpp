@@ -9,6 +9,7 @@
 #include "money/money_input.h"
 #include "platform/spawn.h"
 #include "screens/close/period_checks_panel.h"
+#include "screens/kit_env_of.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/shell_controller.h"
@@ -158,7 +159,7 @@ DayCloseView::DayCloseView(Services &services, ShellController *shell, std::opti
     , m_shell(shell)
     , m_onDate(std::move(onDate))
     , m_initial(initial)
-    , m_date(initial.value_or(KitEnv::current().todayDate()))
+    , m_date(initial.value_or(kitEnvOf(services).todayDate()))
     , m_write(new KeyedWrite(services, this))
 {
     setObjectName(QStringLiteral("day-close"));
@@ -184,7 +185,7 @@ DayCloseView::~DayCloseView() = default;
 
 QDate DayCloseView::today() const
 {
-    return KitEnv::current().todayDate();
+    return kitEnvOf(m_services).todayDate();
 }
 
 const DayClose *DayCloseView::day() const

@@ -8,6 +8,7 @@
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/close/period_checks_panel.h"
+#include "screens/kit_env_of.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/shell_controller.h"
@@ -422,7 +423,7 @@ MonthLockView::MonthLockView(Services &services, ShellController *shell, QWidget
     : QWidget(parent)
     , m_services(services)
     , m_shell(shell)
-    , m_year(KitEnv::current().todayDate().year())
+    , m_year(kitEnvOf(services).todayDate().year())
 {
     setObjectName(QStringLiteral("month-lock"));
     auto *column = lay::column(this, Space::kXl);
@@ -433,7 +434,7 @@ MonthLockView::MonthLockView(Services &services, ShellController *shell, QWidget
             if (self)
                 self->setYear(year);
         },
-        KitEnv::current().todayDate().year());
+        kitEnvOf(services).todayDate().year());
     stepper->setObjectName(QStringLiteral("month-year"));
     auto *bar = new QHBoxLayout;
     bar->addWidget(stepper);

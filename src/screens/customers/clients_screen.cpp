@@ -9,6 +9,7 @@
 #include "screens/customers/customer_detail.h"
 #include "screens/customers/customer_form.h"
 #include "screens/customers/customers_rules.h"
+#include "screens/kit_env_of.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/shell_controller.h"
@@ -163,7 +164,7 @@ ClientsScreen::ClientsScreen(Services &services, ShellController *shell, Custome
     , m_services(services)
     , m_shell(shell)
     , m_buttons(std::move(buttons))
-    , m_today(KitEnv::current().todayDate())
+    , m_today(kitEnvOf(services).todayDate())
 {
     setObjectName(QStringLiteral("clients"));
     const Capabilities caps = clientCaps(services);
@@ -192,6 +193,7 @@ ClientsScreen::ClientsScreen(Services &services, ShellController *shell, Custome
         exportReport = QStringLiteral("customers");
 
     m_list = new DataListPage<ClientRow>(
+        kitEnvOf(services),
         [this](ListQuery q) { return load(std::move(q)); },
         [this](const DataListPage<ClientRow>::PageRef &page) { return columns(page); },
         {.exportReport = exportReport,

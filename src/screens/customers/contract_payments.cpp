@@ -6,6 +6,7 @@
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/customers/customers_rules.h"
+#include "screens/kit_env_of.h"
 #include "screens/money/entry_detail.h"
 #include "screens/pack/pack_page.h"
 #include "session/services.h"
@@ -96,6 +97,7 @@ void ContractPaymentsScreen::rebuildList()
     OrvApi *api = m_services.api;
     QPointer<ContractPaymentsScreen> self(this);
     m_list = new DataListPage<MoneyRecord>(
+        kitEnvOf(m_services),
         [api](ListQuery q) { return api->money(std::move(q)); },
         [this](const DataListPage<MoneyRecord>::PageRef &page) { return columns(page); },
         {.exportReport = QStringLiteral("money"),

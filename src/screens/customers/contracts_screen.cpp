@@ -10,6 +10,7 @@
 #include "platform/spawn.h"
 #include "screens/customers/contract_payments.h"
 #include "screens/customers/customers_rules.h"
+#include "screens/kit_env_of.h"
 #include "screens/pack/pack_page.h"
 #include "session/services.h"
 #include "session/session_controller.h"
@@ -164,6 +165,7 @@ ContractsScreen::ContractsScreen(Services &services, ShellController *shell, std
 
     OrvApi *api = services.api;
     m_list = new DataListPage<ContractRow>(
+        kitEnvOf(services),
         [api](ListQuery q) { return api->contracts(std::move(q)); },
         [this](const DataListPage<ContractRow>::PageRef &page) { return columns(page); },
         {.exportReport = QStringLiteral("contracts"),
@@ -388,7 +390,7 @@ QCoro::Task<> ContractsScreen::runPdf(ContractRow row)
     m_pdfInFlight.insert(row.id);
     Toast::show(this, orv::tr("contracts.pdf.loading"), Tone::Info, std::chrono::milliseconds(2000));
     OrvApi *api = m_services.api;
-    const ExportEnv env = KitEnv::current().exports;
+    const ExportEnv env = kitEnvOf(m_services).exports;
     QString path;
     std::exception_ptr failure;
     try {

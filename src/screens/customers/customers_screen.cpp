@@ -9,6 +9,7 @@
 #include "screens/customers/contracts_screen.h"
 #include "screens/customers/customer_detail.h"
 #include "screens/customers/customers_rules.h"
+#include "screens/kit_env_of.h"
 #include "screens/money/money_form.h"
 #include "session/services.h"
 #include "shell/shell_controller.h"
@@ -61,7 +62,7 @@ CustomersScreen::CustomersScreen(Services &services, ShellController *shell, Cus
     , m_services(services)
     , m_shell(shell)
     , m_buttons(std::move(buttons))
-    , m_today(KitEnv::current().todayDate())
+    , m_today(kitEnvOf(services).todayDate())
 {
     setObjectName(QStringLiteral("customers"));
     std::vector<QWidget *> actions;
@@ -99,6 +100,7 @@ CustomersScreen::CustomersScreen(Services &services, ShellController *shell, Cus
 
     OrvApi *api = services.api;
     m_list = new DataListPage<CustomerDebt>(
+        kitEnvOf(services),
         [api](ListQuery q) { return api->customerDebts(std::move(q)); },
         [this](const DataListPage<CustomerDebt>::PageRef &page) { return columns(page); },
         {.exportReport = QStringLiteral("customer_debts"),

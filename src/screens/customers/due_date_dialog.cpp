@@ -6,6 +6,7 @@
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/keyed_write.h"
+#include "screens/kit_env_of.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "theme/metrics.h"
@@ -47,7 +48,7 @@ DueDateDialog::DueDateDialog(QWidget *context, Services &services, DebtOrder ord
 {
     setObjectName(QStringLiteral("due-dialog"));
     setFixedWidth(480 + 48);
-    const QDate today = KitEnv::current().todayDate();
+    const QDate today = kitEnvOf(services).todayDate();
     m_date = m_order.paymentDueDate ? m_order.paymentDueDate->date() : today;
 
     const QString current =

@@ -20,7 +20,6 @@
 #include "widgets/icon_badge.h"
 #include "widgets/icon_btn.h"
 #include "widgets/info_banner.h"
-#include "widgets/kit_env.h"
 #include "widgets/kpi_card.h"
 #include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
@@ -644,7 +643,7 @@ public:
         const Json params = q.toExportParams();
         row->addWidget(new ExportButtons({.report = QStringLiteral("money"), .params = [params] { return params; },
                                           .compact = true},
-                                         KitEnv::current().exports));
+                                         links.exports));
         row->addWidget(Btn::ghost(orv::tr("dash.openAll"),
                                   {.dense = true, .key = QStringLiteral("dash-open-all"), .onPressed = opener(QStringLiteral("money"))}));
         std::vector<Col<MoneyRecord>> cols;

@@ -3,6 +3,7 @@
 #include "api/ordered_map.h"
 #include "api/models/status_enums.h"
 #include "screens/dashboard/dash_data.h"
+#include "widgets/export/export_runner.h"
 
 #include <QDate>
 #include <QWidget>
@@ -19,7 +20,8 @@ class BankAlertBanner;
 class OrvApi;
 
 // What the dashboard page can do beyond drawing: open a section with a one-shot filter, open the
-// money form, reload, and read the bank balance alerts (set only where the bank section is enabled).
+// money form, reload, read the bank balance alerts (set only where the bank section is enabled) and
+// export the recent records.
 struct DashLinks
 {
     std::function<void(const QString &section, std::optional<OrderedMap<QString>> filter)> open;
@@ -28,6 +30,7 @@ struct DashLinks
     // The pending-handovers tile; without it the tile opens the cash book.
     std::function<void()> openHandovers;
     OrvApi *bankAlerts = nullptr;
+    ExportEnv exports{};
 };
 
 // The dashboard page of one bundle: header, bank alerts, card rows, ageing, tiles, flow and tasks, overdue orders

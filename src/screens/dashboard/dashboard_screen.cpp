@@ -4,6 +4,7 @@
 #include "platform/spawn.h"
 #include "screens/dashboard/dash_loader.h"
 #include "screens/dashboard/dash_page.h"
+#include "screens/kit_env_of.h"
 #include "screens/money/money_form.h"
 #include "screens/operations/entry_points.h"
 #include "session/services.h"
@@ -34,12 +35,13 @@ DashboardScreen::DashboardScreen(Services &services, ShellController *shell, Pac
     SessionController *session = services.session;
     QPointer<ShellController> shellRef(shell);
     QPointer<DashboardScreen> self(this);
+    const KitEnv *kit = &kitEnvOf(services);
     m_view = new AsyncView<DashData>(
-        [api, session, shellRef] {
+        [api, session, shellRef, kit] {
             Capabilities caps = session ? session->caps() : Capabilities();
-            return loadDashData(api, std::move(caps), KitEnv::current().todayDate(), shellRef);
+            return loadDashData(api, std::move(caps), kit->todayDate(), shellRef);
         },
-        [self](const DashData &data, std::function<void()> reload) -> QWidget * {
+        [self, kit](const DashData &data, std::function<void()> reload) -> QWidget * {
             DashLinks links;
             links.open = [self](const QString &section, std::optional<ShellFilter> filter) {
                 if (self)
@@ -50,6 +52,7 @@ DashboardScreen::DashboardScreen(Services &services, ShellController *shell, Pac
                     self->newMoney(direction);
             };
             links.reload = std::move(reload);
+            links.exports = kit->exports;
             // The pending-handovers tile opens the handovers page where the pack offers it, else the
             // cash book.
             if (self && self->m_handovers) {
@@ -61,8 +64,7 @@ DashboardScreen::DashboardScreen(Services &services, ShellController *shell, Pac
             }
             if (self && self->m_services.session && self->m_services.session->caps().enabled(QStringLiteral("bank")))
                 links.bankAlerts = self->m_services.api;
-            return new DashPage(std::make_shared<const DashData>(data), std::move(links),
-                                KitEnv::current().todayDate());
+            return new DashPage(std::make_shared<const DashData>(data), std::move(links), kit->todayDate());
         });
     m_view->setObjectName(QStringLiteral("dash-view"));
     m_body = new PageBody(m_view, true);

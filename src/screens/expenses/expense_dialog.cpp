@@ -5,6 +5,7 @@
 #include "l10n/l10n.h"
 #include "money/money_input.h"
 #include "platform/spawn.h"
+#include "screens/kit_env_of.h"
 #include "session/pending_command.h"
 #include "session/services.h"
 #include "session/session_controller.h"
@@ -45,7 +46,7 @@ ExpenseDialog::ExpenseDialog(QWidget *context, Services &services, std::vector<C
     , m_services(services)
     , m_categories(std::move(categories))
     , m_write(new KeyedWrite(services, this))
-    , m_date(KitEnv::current().todayDate())
+    , m_date(kitEnvOf(services).todayDate())
     , m_dueDate(m_date.addDays(5))
 {
     setObjectName(QStringLiteral("expense-dialog"));

@@ -9,6 +9,7 @@
 #include "platform/spawn.h"
 #include "screens/expenses/expense_dialog.h"
 #include "screens/expenses/pay_dialog.h"
+#include "screens/kit_env_of.h"
 #include "session/pending_command.h"
 #include "session/services.h"
 #include "session/session_controller.h"
@@ -96,6 +97,7 @@ ExpensesScreen::ExpensesScreen(Services &services, ShellController *shell, Expen
 
     OrvApi *api = services.api;
     m_list = new DataListPage<Expense>(
+        kitEnvOf(services),
         [api](ListQuery q) { return api->expenses(std::move(q)); },
         [this](const DataListPage<Expense>::PageRef &page) { return columns(page); },
         {.exportReport = QStringLiteral("expenses"),
@@ -200,7 +202,7 @@ void ExpensesScreen::showUnpaid()
 
 std::vector<Col<Expense>> ExpensesScreen::columns(const DataListPage<Expense>::PageRef &page)
 {
-    const QDate today = KitEnv::current().todayDate();
+    const QDate today = kitEnvOf(m_services).todayDate();
     const Capabilities caps = expenseCaps(m_services);
     const bool canPay = caps.canPayExpenses();
     std::vector<Col<Expense>> cols;

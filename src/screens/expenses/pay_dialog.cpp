@@ -1,4 +1,5 @@
 #include "screens/expenses/pay_dialog.h"
+#include "screens/kit_env_of.h"
 #include "screens/own_accounts.h"
 
 #include "api/api_error.h"
@@ -52,7 +53,7 @@ PayDialog::PayDialog(QWidget *context, Services &services, PayDialogArgs args, s
     , m_args(std::move(args))
     , m_accounts(std::move(accounts))
     , m_write(new KeyedWrite(services, this))
-    , m_today(KitEnv::current().todayDate())
+    , m_today(kitEnvOf(services).todayDate())
     , m_date(m_today)
 {
     setObjectName(QStringLiteral("pay-dialog"));

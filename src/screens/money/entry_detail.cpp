@@ -1,5 +1,6 @@
 #include "screens/money/entry_detail.h"
 
+#include "screens/kit_env_of.h"
 #include "screens/operations/entry_points.h"
 
 #include "api/api_error.h"
@@ -651,7 +652,7 @@ QCoro::Task<> MoneyDetailScreen::runReceipt(MoneyRecord record)
     const qint64 id = record.id;
     const std::function<QCoro::Task<QByteArray>()> fetch = [api, id] { return api->receiptPdf(id); };
     QCoro::Task<std::optional<QString>> saving =
-        downloadPdf(this, KitEnv::current().exports, record.number + QStringLiteral(".pdf"), fetch);
+        downloadPdf(this, kitEnvOf(m_services).exports, record.number + QStringLiteral(".pdf"), fetch);
     co_await std::move(saving);
     if (self)
         Q_EMIT actionFinished();

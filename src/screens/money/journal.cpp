@@ -10,6 +10,7 @@
 #include "l10n/l10n.h"
 #include "money/format.h"
 #include "platform/spawn.h"
+#include "screens/kit_env_of.h"
 #include "screens/money/change_requests.h"
 #include "screens/money/entry_detail.h"
 #include "session/services.h"
@@ -274,6 +275,7 @@ MoneyScreen::MoneyScreen(Services &services, ShellController *shell, MoneyScreen
     OrvApi *api = services.api;
     ListQuery initial(1, 25);
     m_list = new DataListPage<MoneyRecord>(
+        kitEnvOf(services),
         [api](ListQuery q) { return api->money(std::move(q)); }, &moneyJournalColumns,
         {.exportReport = QStringLiteral("money"),
          .initial = initial,

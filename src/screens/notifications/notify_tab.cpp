@@ -7,6 +7,7 @@
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/keyed_write.h"
+#include "screens/kit_env_of.h"
 #include "screens/notifications/notify_rules.h"
 #include "screens/pack/pack_parts.h"
 #include "theme/metrics.h"
@@ -487,6 +488,7 @@ NotifyJournalView::NotifyJournalView(Services &services, QWidget *parent)
         events.emplace_back(QString::fromLatin1(e), notifEventText(QString::fromLatin1(e)));
     OrvApi *api = services.api;
     m_list = new DataListPage<CustomerNotificationRow>(
+        kitEnvOf(services),
         [api](ListQuery q) { return api->customerNotifications(std::move(q)); },
         [this](const DataListPage<CustomerNotificationRow>::PageRef &) { return columns(); },
         {.initial = ListQuery(1, 25),

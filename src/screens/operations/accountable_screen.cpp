@@ -4,6 +4,7 @@
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
+#include "screens/kit_env_of.h"
 #include "screens/operations/accountable_detail.h"
 #include "screens/operations/accountable_dialogs.h"
 #include "screens/operations/accountable_rules.h"
@@ -51,6 +52,7 @@ AccountableScreen::AccountableScreen(Services &services, QWidget *parent) : QWid
 
     OrvApi *api = services.api;
     m_list = new DataListPage<AccountableAdvance>(
+        kitEnvOf(services),
         [api](ListQuery q) { return api->accountableAdvances(std::move(q)); },
         [this](const DataListPage<AccountableAdvance>::PageRef &page) { return columns(page); },
         {.exportReport = QStringLiteral("accountable_advances"),

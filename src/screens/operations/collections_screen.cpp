@@ -8,6 +8,7 @@
 #include "money/format.h"
 #include "money/money_input.h"
 #include "platform/spawn.h"
+#include "screens/kit_env_of.h"
 #include "screens/operations/collections_rules.h"
 #include "screens/operations/operations_common.h"
 #include "screens/pack/pack_form.h"
@@ -196,6 +197,7 @@ CollectionsScreen::CollectionsScreen(Services &services, QWidget *parent)
             spawn(self->logFromRow(c));
     };
     m_list = new DataListPage<CollectionItem>(
+        kitEnvOf(services),
         [api](ListQuery q) { return api->collections(std::move(q)); },
         [manage, onLog](const DataListPage<CollectionItem>::PageRef &page) { return collColumns(page, manage, onLog); },
         {.exportReport = QStringLiteral("collections"),

@@ -8,6 +8,7 @@
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/keyed_write.h"
+#include "screens/kit_env_of.h"
 #include "screens/operations/operations_common.h"
 #include "screens/pack/pack_form.h"
 #include "screens/pack/pack_page.h"
@@ -217,6 +218,7 @@ FinanceReleaseScreen::FinanceReleaseScreen(Services &services, QWidget *parent)
         .block = [self](const FinanceApprovalRow &r) { if (self) spawn(self->block(r)); },
         .release = [self](const FinanceApprovalRow &r) { if (self) spawn(self->release(r)); }};
     m_list = new DataListPage<FinanceApprovalRow>(
+        kitEnvOf(services),
         [api](ListQuery q) { return api->financeApprovals(std::move(q)); },
         [acts](const DataListPage<FinanceApprovalRow>::PageRef &) { return finColumns(acts); },
         {.exportReport = QStringLiteral("finance_approvals"),

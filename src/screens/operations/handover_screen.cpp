@@ -9,6 +9,7 @@
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
+#include "screens/kit_env_of.h"
 #include "screens/operations/handover_dialogs.h"
 #include "screens/pack/pack_errors.h"
 #include "screens/pack/pack_page.h"
@@ -77,6 +78,7 @@ CashHandoversScreen::CashHandoversScreen(Services &services, QWidget *parent)
     first.filters.insert(QStringLiteral("status"), QStringLiteral("pending"));
     OrvApi *api = services.api;
     m_list = new DataListPage<CashHandover>(
+        kitEnvOf(services),
         [api](ListQuery q) { return api->cashHandovers(std::move(q)); },
         [this](const DataListPage<CashHandover>::PageRef &page) { return columns(page); },
         {.exportReport = QStringLiteral("cash_handovers"),

@@ -3,6 +3,7 @@
 #include "api/orv_api.h"
 #include "l10n/tr.h"
 #include "money/format.h"
+#include "screens/kit_env_of.h"
 #include "screens/pack/pack_page.h"
 #include "session/services.h"
 #include "theme/palette.h"
@@ -134,7 +135,8 @@ QString managementCommissionNote(const ManagementReport &report)
     return orv::tr("f2g.mgr.noCommission");
 }
 
-ManagementReportView::ManagementReportView(OrvReceivablesApi *api, QDate today, QWidget *parent)
+ManagementReportView::ManagementReportView(OrvReceivablesApi *api, const KitEnv &env, QDate today,
+                                           QWidget *parent)
     : QWidget(parent)
     , m_api(api)
     , m_today(today)
@@ -163,7 +165,7 @@ ManagementReportView::ManagementReportView(OrvReceivablesApi *api, QDate today, 
                                            return Json{{"from", Fmt::iso(self->start()).toStdString()},
                                                        {"to", Fmt::iso(self->end()).toStdString()}};
                                        }},
-                                  KitEnv::current().exports);
+                                  env.exports);
     m_exports->setObjectName(QStringLiteral("mgr-export"));
     row->addWidget(m_exports);
     column->addWidget(bar);
@@ -404,7 +406,8 @@ ManagementReportScreen::ManagementReportScreen(Services &services, QWidget *pare
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("mgr-screen"));
-    m_view = new ManagementReportView(services.api, KitEnv::current().todayDate());
+    const KitEnv &env = kitEnvOf(services);
+    m_view = new ManagementReportView(services.api, env, env.todayDate());
     auto *outer = lay::column(this);
     outer->addWidget(new PackPage(
         {.title = orv::tr("f2g.mgr.title"), .subtitle = orv::tr("f2g.mgr.subtitle"), .body = m_view}));

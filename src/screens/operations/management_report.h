@@ -14,6 +14,7 @@
 namespace orv {
 
 class ExportButtons;
+struct KitEnv;
 class OrvReceivablesApi;
 class PeriodButton;
 struct Services;
@@ -38,7 +39,7 @@ class ManagementReportView final : public QWidget
 {
     Q_OBJECT
 public:
-    ManagementReportView(OrvReceivablesApi *api, QDate today, QWidget *parent = nullptr);
+    ManagementReportView(OrvReceivablesApi *api, const KitEnv &env, QDate today, QWidget *parent = nullptr);
 
     // The period in force: the chosen one, else this month up to today.
     Period period() const;

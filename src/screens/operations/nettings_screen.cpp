@@ -9,6 +9,7 @@
 #include "money/money_input.h"
 #include "platform/spawn.h"
 #include "screens/keyed_write.h"
+#include "screens/kit_env_of.h"
 #include "screens/operations/nettings_rules.h"
 #include "screens/operations/operations_common.h"
 #include "screens/pack/pack_form.h"
@@ -189,6 +190,7 @@ NettingsScreen::NettingsScreen(Services &services, std::optional<Counterparty> c
             spawn(self->reverse(n));
     };
     m_list = new DataListPage<Netting>(
+        kitEnvOf(services),
         [api](ListQuery q) { return api->nettings(std::move(q)); },
         [manage, onReverse](const DataListPage<Netting>::PageRef &page) { return netColumns(page, manage, onReverse); },
         {.exportReport = QStringLiteral("nettings"),

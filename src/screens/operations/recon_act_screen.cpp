@@ -7,6 +7,7 @@
 #include "money/format.h"
 #include "money/money_input.h"
 #include "platform/spawn.h"
+#include "screens/kit_env_of.h"
 #include "screens/operations/operations_common.h"
 #include "screens/operations/recon_act_rules.h"
 #include "screens/pack/pack_errors.h"
@@ -201,7 +202,7 @@ QCoro::Task<> ReconActScreen::saveAndPdf()
     }
     if (self && act && act->id) {
         const qint64 actId = *act->id;
-        auto downloading = downloadPdf(this, KitEnv::current().exports, recon_act::pdfFileName(*act),
+        auto downloading = downloadPdf(this, kitEnvOf(m_services).exports, recon_act::pdfFileName(*act),
                                        [api, actId] { return api->reconActPdf(actId); });
         co_await std::move(downloading);
     }

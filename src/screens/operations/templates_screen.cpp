@@ -10,6 +10,7 @@
 #include "money/money_input.h"
 #include "platform/spawn.h"
 #include "screens/keyed_write.h"
+#include "screens/kit_env_of.h"
 #include "screens/operations/operations_common.h"
 #include "screens/operations/templates_rules.h"
 #include "screens/pack/pack_errors.h"
@@ -179,6 +180,7 @@ ExpenseTemplatesScreen::ExpenseTemplatesScreen(Services &services, QWidget *pare
     OrvApi *api = services.api;
     ListQuery first(1, 25);
     m_list = new DataListPage<ExpenseTemplate>(
+        kitEnvOf(services),
         [api](ListQuery q) { return api->expenseTemplates(std::move(q)); }, tplColumns,
         {.exportReport = QStringLiteral("expense_templates"),
          .initial = first,

@@ -8,6 +8,7 @@
 #include "l10n/tr.h"
 #include "money/money_input.h"
 #include "platform/spawn.h"
+#include "screens/kit_env_of.h"
 #include "screens/own_accounts.h"
 #include "session/pending_command.h"
 #include "session/services.h"
@@ -56,7 +57,7 @@ GiveAdvanceDialog::GiveAdvanceDialog(QWidget *context, Services &services, std::
 {
     setObjectName(QStringLiteral("advance-dialog"));
     setFixedWidth(560);
-    const QDate today = KitEnv::current().todayDate();
+    const QDate today = kitEnvOf(services).todayDate();
     m_period = {today.year(), today.month()};
     m_account = firstAdvanceAccount(m_accounts);
 
@@ -191,7 +192,7 @@ void GiveAdvanceDialog::submit()
     draft.userId = m_employeeValue->id;
     draft.amount = *amount;
     draft.account = m_account->ref;
-    draft.date = KitEnv::current().todayDate();
+    draft.date = kitEnvOf(m_services).todayDate();
     draft.periodYear = m_period.year;
     draft.periodMonth = m_period.month;
     draft.comment = m_comment->text().trimmed();

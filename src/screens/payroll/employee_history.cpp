@@ -5,6 +5,7 @@
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
+#include "screens/kit_env_of.h"
 #include "screens/payroll/payroll_rules.h"
 #include "screens/payroll/salary_settings.h"
 #include "session/services.h"
@@ -238,7 +239,7 @@ EmployeeHistoryView::EmployeeHistoryView(Services &services, EmployeeRef employe
     , m_services(services)
     , m_employee(std::move(employee))
     , m_canEdit(canEdit)
-    , m_year(std::make_shared<int>(KitEnv::current().todayDate().year()))
+    , m_year(std::make_shared<int>(kitEnvOf(services).todayDate().year()))
 {
     auto *column = lay::column(this);
     OrvApi *api = services.api;
@@ -254,7 +255,7 @@ EmployeeHistoryView::EmployeeHistoryView(Services &services, EmployeeRef employe
 
 void EmployeeHistoryView::setYear(int year)
 {
-    const int latest = KitEnv::current().todayDate().year();
+    const int latest = kitEnvOf(m_services).todayDate().year();
     if (year > latest)
         return;
     *m_year = year;
@@ -278,7 +279,7 @@ QWidget *EmployeeHistoryView::build(const EmployeeHistory &history)
     auto *actions = new QWidget;
     auto *actionRow = lay::row(actions, Space::kM);
     auto *stepper = new YearStepper(
-        *m_year, [this](int y) { setYear(y); }, KitEnv::current().todayDate().year());
+        *m_year, [this](int y) { setYear(y); }, kitEnvOf(m_services).todayDate().year());
     stepper->setObjectName(QStringLiteral("hist-year"));
     actionRow->addWidget(stepper);
     const qint64 id = m_employee.id;
@@ -292,7 +293,7 @@ QWidget *EmployeeHistoryView::build(const EmployeeHistory &history)
                                                     return p;
                                                 },
                                             .compact = true},
-                                           KitEnv::current().exports));
+                                           kitEnvOf(m_services).exports));
     auto *monthsBox = new QWidget;
     auto *monthsColumn = lay::column(monthsBox, 0);
     monthsColumn->addWidget(new PanelHeader(oneLine(history.employee.name), oneLine(sub.join(QStringLiteral(" · "))), actions));

@@ -9,6 +9,7 @@
 #include "money/format.h"
 #include "money/money_input.h"
 #include "platform/spawn.h"
+#include "screens/kit_env_of.h"
 #include "screens/own_accounts.h"
 #include "session/pending_command.h"
 #include "session/services.h"
@@ -322,7 +323,7 @@ QCoro::Task<> PayBatchDialog::run(bool preview)
     const int year = m_year;
     const int month = m_month;
     const AccountRef account = m_account->ref;
-    const QDate today = KitEnv::current().todayDate();
+    const QDate today = kitEnvOf(m_services).todayDate();
     const std::optional<PayMethod> method = effectiveMethod();
     std::optional<PendingCommand> command;
     if (!preview) {

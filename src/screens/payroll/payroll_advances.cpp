@@ -9,6 +9,7 @@
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/expenses/pay_dialog.h"
+#include "screens/kit_env_of.h"
 #include "screens/payroll/advance_dialog.h"
 #include "screens/payroll/payroll_rules.h"
 #include "screens/payroll/payroll_screen.h"
@@ -35,6 +36,7 @@ QWidget *PayrollScreen::advancesTab()
 {
     OrvApi *api = m_services.api;
     m_advancesList = new DataListPage<Advance>(
+        kitEnvOf(m_services),
         [api](ListQuery q) { return api->advances(std::move(q)); },
         [this](const DataListPage<Advance>::PageRef &page) { return advanceColumns(page); },
         {.exportReport = QStringLiteral("advances"),

@@ -10,6 +10,7 @@
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/expenses/pay_dialog.h"
+#include "screens/kit_env_of.h"
 #include "screens/payroll/employee_history.h"
 #include "screens/security/salary_approval_screen.h"
 #include "screens/payroll/pay_batch_dialog.h"
@@ -150,7 +151,7 @@ PayrollScreen::PayrollScreen(Services &services, ShellController *shell, QWidget
     , m_shell(shell)
 {
     setObjectName(QStringLiteral("payroll"));
-    const QDate today = KitEnv::current().todayDate();
+    const QDate today = kitEnvOf(services).todayDate();
     const YearMonth start = previousMonth(today);
     m_year = start.year;
     m_month = start.month;
@@ -259,8 +260,10 @@ void PayrollScreen::rebuildStaffPay()
     QLayout *layout = m_staffPayBox->layout();
     lay::clear(layout, {.hide = false, .detach = true});
     // The staff pay view loads afresh each time its tab is chosen.
-    if (m_tab == StaffPay)
-        layout->addWidget(new EmployeePayView(m_services.api, KitEnv::current().todayDate()));
+    if (m_tab == StaffPay) {
+        const KitEnv &env = kitEnvOf(m_services);
+        layout->addWidget(new EmployeePayView(m_services.api, env, env.todayDate()));
+    }
 }
 
 void PayrollScreen::setMonth(int year, int month)
@@ -360,7 +363,7 @@ void PayrollScreen::applyShellFilter(const OrderedMap<QString> &filter)
         }
     }
     if (const std::optional<QString> m = filter.value(QStringLiteral("month"))) {
-        const YearMonth ym = parseMonthFilter(*m, KitEnv::current().todayDate());
+        const YearMonth ym = parseMonthFilter(*m, kitEnvOf(m_services).todayDate());
         selectTab(Months);
         setMonth(ym.year, ym.month);
     }
@@ -393,7 +396,7 @@ void PayrollScreen::rebuildStrip()
         m_stripRow->addWidget(error, 1);
         return;
     }
-    const QDate today = KitEnv::current().todayDate();
+    const QDate today = kitEnvOf(m_services).todayDate();
     for (int month = 1; month <= 12; ++month) {
         const PayrollMonth *record = nullptr;
         for (const PayrollMonth &m : m_months)
@@ -428,6 +431,7 @@ void PayrollScreen::rebuildMonthsList()
     Json extra = Json::object();
     extra["month"] = Fmt::isoMonth(year, month).toStdString();
     m_monthsList = new DataListPage<PayrollRow>(
+        kitEnvOf(m_services),
         [api, year, month](ListQuery q) { return api->payrollMonth(year, month, std::move(q)); },
         [this](const DataListPage<PayrollRow>::PageRef &page) { return monthColumns(page); },
         {.exportReport = QStringLiteral("payroll_month"),
@@ -622,7 +626,8 @@ QCoro::Task<> PayrollScreen::runPayslip(PayrollRow row)
     const qint64 id = row.salaryId;
     const QString fileName = payslipFileName(row.employee.name, row.year, row.month);
     std::function<QCoro::Task<QByteArray>()> fetch = [api, id]() { return api->payslipPdf(id); };
-    QCoro::Task<std::optional<QString>> saving = downloadPdf(this, KitEnv::current().exports, fileName, std::move(fetch));
+    QCoro::Task<std::optional<QString>> saving =
+        downloadPdf(this, kitEnvOf(m_services).exports, fileName, std::move(fetch));
     co_await std::move(saving);
 }
 

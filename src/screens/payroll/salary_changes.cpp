@@ -5,6 +5,7 @@
 #include "api/orv_api.h"
 #include "l10n/tr.h"
 #include "money/format.h"
+#include "screens/kit_env_of.h"
 #include "screens/payroll/payroll_rules.h"
 #include "session/services.h"
 #include "theme/metrics.h"
@@ -49,6 +50,7 @@ SalaryChangesList::SalaryChangesList(Services &services, DataListController *con
     ListQuery initial(1, 25);
     initial.filters.insert(QStringLiteral("status"), QStringLiteral("pending"));
     auto *list = new DataListPage<SalaryChange>(
+        kitEnvOf(services),
         [api](ListQuery q) { return api->salaryChanges(std::move(q)); },
         [](const DataListPage<SalaryChange>::PageRef &) {
             std::vector<Col<SalaryChange>> cols;

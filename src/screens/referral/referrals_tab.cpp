@@ -6,6 +6,7 @@
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/keyed_write.h"
+#include "screens/kit_env_of.h"
 #include "screens/referral/referral_rules.h"
 #include "session/services.h"
 #include "session/session_controller.h"
@@ -111,6 +112,7 @@ ReferralsTabView::ReferralsTabView(Services &services, QWidget *parent)
         statuses.emplace_back(QString::fromLatin1(s), referralStatusText(QString::fromLatin1(s)));
     OrvApi *api = services.api;
     m_list = new DataListPage<ReferralRow>(
+        kitEnvOf(services),
         [api](ListQuery q) { return api->referrals(std::move(q)); },
         [this](const DataListPage<ReferralRow>::PageRef &) { return columns(); },
         {.initial = ListQuery(1, 25),

@@ -3,6 +3,7 @@
 #include "api/orv_api.h"
 #include "l10n/tr.h"
 #include "platform/spawn.h"
+#include "screens/kit_env_of.h"
 #include "screens/referral/referral_rules.h"
 #include "screens/referral/reward_detail.h"
 #include "session/services.h"
@@ -108,6 +109,7 @@ RewardsTabView::RewardsTabView(Services &services, QWidget *parent)
         modes.emplace_back(QString::fromLatin1(wire.data(), qsizetype(wire.size())), modeText(mode));
     OrvApi *api = services.api;
     m_list = new DataListPage<ReferralRewardRow>(
+        kitEnvOf(services),
         [api](ListQuery q) { return api->referralRewards(std::move(q)); },
         [](const DataListPage<ReferralRewardRow>::PageRef &) { return rewardColumns(); },
         {.initial = ListQuery(1, 25),

@@ -444,10 +444,11 @@ QCoro::Task<> showDebtorCard(QWidget *context, OrvApi *api, qint64 id)
     co_await qCoro(dialog.get(), &QDialog::finished);
 }
 
-BonusesScreen::BonusesScreen(OrvApi *api, QWidget *parent)
+BonusesScreen::BonusesScreen(OrvApi *api, const KitEnv &env, QWidget *parent)
     : QWidget(parent)
     , m_api(api)
-    , m_year(KitEnv::current().todayDate().year())
+    , m_env(env)
+    , m_year(m_env.todayDate().year())
 {
     setObjectName(QStringLiteral("bonuses"));
     auto *yearBox = new QWidget;
@@ -492,8 +493,8 @@ void BonusesScreen::setYear(int year)
             q.insert(QStringLiteral("year"), QString::number(year));
             return api->extrasGet(QStringLiteral("/v1/bonuses/monthly"), q);
         },
-        [self, full](const Json &answer, std::function<void()>) -> QWidget * {
-            auto *body = new BonusesBody(full, extras::map(jr::at(answer, "data")));
+        [self, full, env = m_env](const Json &answer, std::function<void()>) -> QWidget * {
+            auto *body = new BonusesBody(full, env, extras::map(jr::at(answer, "data")));
             if (self)
                 self->m_body = body;
             return exScroll(body);
@@ -502,9 +503,10 @@ void BonusesScreen::setYear(int year)
     m_slot->addWidget(m_view);
 }
 
-BonusesBody::BonusesBody(OrvApi *api, Json data, QWidget *parent)
+BonusesBody::BonusesBody(OrvApi *api, const KitEnv &env, Json data, QWidget *parent)
     : QWidget(parent)
     , m_api(api)
+    , m_env(env)
     , m_data(std::move(data))
     , m_rows(extras::maps(jr::at(m_data, "rows")).value_or(std::vector<Json>()))
 {
@@ -625,7 +627,7 @@ void BonusesBody::rebuild()
         m_shown->setParent(nullptr);
         m_shown->deleteLater();
     }
-    const std::vector<Json> shown = extras::shownBonusRows(m_rows, m_filter, KitEnv::current().todayDate());
+    const std::vector<Json> shown = extras::shownBonusRows(m_rows, m_filter, m_env.todayDate());
     const extras::BonusSums sums = extras::bonusSums(shown);
     const bool managers = extras::manyManagers(m_rows);
     QVBoxLayout *column = nullptr;
@@ -749,12 +751,12 @@ void BonusesBody::rebuild()
     m_content->addWidget(m_shown, 1);
 }
 
-StakeholdersScreen::StakeholdersScreen(OrvApi *api, QWidget *parent)
+StakeholdersScreen::StakeholdersScreen(OrvApi *api, const KitEnv &env, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("stakeholders"));
     OrvExtrasApi *extrasApi = api;
-    const int year = KitEnv::current().todayDate().year();
+    const int year = env.todayDate().year();
     m_view = new AsyncView<Json>(
         [extrasApi, year]() -> QCoro::Task<Json> {
             QueryMap q;

@@ -2,6 +2,7 @@
 
 #include "api/json.h"
 #include "screens/reports/reports_rules.h"
+#include "widgets/kit_env.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -74,7 +75,7 @@ class BonusesScreen final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit BonusesScreen(OrvApi *api, QWidget *parent = nullptr);
+    BonusesScreen(OrvApi *api, const KitEnv &env, QWidget *parent = nullptr);
     ~BonusesScreen() override;
 
     int year() const { return m_year; }
@@ -84,6 +85,7 @@ public:
 
 private:
     OrvApi *m_api;
+    KitEnv m_env;
     int m_year;
     QVBoxLayout *m_slot;
     AsyncView<Json> *m_view = nullptr;
@@ -96,7 +98,7 @@ class BonusesBody final : public QWidget
 {
     Q_OBJECT
 public:
-    BonusesBody(OrvApi *api, Json data, QWidget *parent = nullptr);
+    BonusesBody(OrvApi *api, const KitEnv &env, Json data, QWidget *parent = nullptr);
 
     extras::BonusFilter &filter() { return m_filter; }
     void setTerm(const QString &term);
@@ -115,6 +117,7 @@ private:
     void rebuild();
 
     OrvApi *m_api;
+    KitEnv m_env;
     Json m_data;
     std::vector<Json> m_rows;
     extras::BonusFilter m_filter;
@@ -132,7 +135,7 @@ class StakeholdersScreen final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit StakeholdersScreen(OrvApi *api, QWidget *parent = nullptr);
+    StakeholdersScreen(OrvApi *api, const KitEnv &env, QWidget *parent = nullptr);
     AsyncView<Json> *view() const { return m_view; }
 
 private:

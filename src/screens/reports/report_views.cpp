@@ -74,7 +74,8 @@ QWidget *expenseAmount(const Money &value, bool dashWhenZero, std::optional<QCol
 
 } // namespace
 
-ExpenseAnalysisView::ExpenseAnalysisView(OrvApi *api, ShellController *shell, QDate today, QWidget *parent)
+ExpenseAnalysisView::ExpenseAnalysisView(OrvApi *api, const KitEnv &env, ShellController *shell, QDate today,
+                                         QWidget *parent)
     : QWidget(parent)
     , m_api(api)
     , m_shell(shell)
@@ -112,7 +113,7 @@ ExpenseAnalysisView::ExpenseAnalysisView(OrvApi *api, ShellController *shell, QD
                                                return Json{{"from", Fmt::isoMonth(r.fromYear, r.fromMonth).toStdString()},
                                                            {"to", Fmt::isoMonth(r.toYear, r.toMonth).toStdString()}};
                                            }},
-                                      KitEnv::current().exports);
+                                      env.exports);
     exports->setObjectName(QStringLiteral("exp-export"));
     flow->addWidget(exports);
     column->addWidget(bar);
@@ -283,9 +284,11 @@ QWidget *ExpenseAnalysisView::buildContent(const ExpenseAnalysis &report)
     return box;
 }
 
-AgingView::AgingView(OrvApi *api, QDate today, DataListController *controller, QWidget *parent)
+AgingView::AgingView(OrvApi *api, const KitEnv &env, QDate today, DataListController *controller,
+                     QWidget *parent)
     : QWidget(parent)
     , m_api(api)
+    , m_env(env)
     , m_today(today)
     , m_asOf(today)
     , m_controller(controller)
@@ -325,6 +328,7 @@ void AgingView::build()
     date->setFixedWidth(170);
     ListQuery initial(1, 25);
     auto *list = new DataListPage<AgingRow>(
+        m_env,
         [reports, asOf](ListQuery q) { return reports->agingReport(std::move(q), asOf); },
         [](const DataListPage<AgingRow>::PageRef &page) {
             const OrderedMap<Money> buckets = agingTotalsOf(page.get());
@@ -434,12 +438,13 @@ QWidget *staffCount(qint64 n)
 
 } // namespace
 
-ManagerIncomeView::ManagerIncomeView(OrvApi *api, QDate today, QWidget *parent)
+ManagerIncomeView::ManagerIncomeView(OrvApi *api, const KitEnv &env, QDate today, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("manager-income-tab"));
     OrvExtrasApi *extrasApi = api;
     auto *list = new DataListPage<ManagerIncomeRow>(
+        env,
         [extrasApi](ListQuery q) { return extrasApi->managerIncome(std::move(q)); },
         [](const DataListPage<ManagerIncomeRow>::PageRef &) {
             std::vector<Col<ManagerIncomeRow>> cols;
@@ -484,12 +489,13 @@ ManagerIncomeView::ManagerIncomeView(OrvApi *api, QDate today, QWidget *parent)
     column->addWidget(list);
 }
 
-EmployeePayView::EmployeePayView(OrvApi *api, QDate today, QWidget *parent)
+EmployeePayView::EmployeePayView(OrvApi *api, const KitEnv &env, QDate today, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("employee-pay-tab"));
     OrvExtrasApi *extrasApi = api;
     auto *list = new DataListPage<EmployeePayRow>(
+        env,
         [extrasApi](ListQuery q) { return extrasApi->employeePay(std::move(q)); },
         [](const DataListPage<EmployeePayRow>::PageRef &) {
             std::vector<Col<EmployeePayRow>> cols;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/reports/reports_rules.h"
+#include "widgets/kit_env.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -27,7 +28,8 @@ class ExpenseAnalysisView final : public QWidget
 {
     Q_OBJECT
 public:
-    ExpenseAnalysisView(OrvApi *api, ShellController *shell, QDate today, QWidget *parent = nullptr);
+    ExpenseAnalysisView(OrvApi *api, const KitEnv &env, ShellController *shell, QDate today,
+                        QWidget *parent = nullptr);
 
     const MonthRange &range() const { return m_range; }
     void setFrom(int year, int month);
@@ -61,7 +63,8 @@ class AgingView final : public QWidget
 {
     Q_OBJECT
 public:
-    AgingView(OrvApi *api, QDate today, DataListController *controller, QWidget *parent = nullptr);
+    AgingView(OrvApi *api, const KitEnv &env, QDate today, DataListController *controller,
+              QWidget *parent = nullptr);
 
     const QDate &asOf() const { return m_asOf; }
     void setAsOf(const QDate &date);
@@ -71,6 +74,7 @@ private:
     void build();
 
     OrvApi *m_api;
+    KitEnv m_env;
     QDate m_today;
     QDate m_asOf;
     DataListController *m_controller;
@@ -83,7 +87,7 @@ class ManagerIncomeView final : public QWidget
 {
     Q_OBJECT
 public:
-    ManagerIncomeView(OrvApi *api, QDate today, QWidget *parent = nullptr);
+    ManagerIncomeView(OrvApi *api, const KitEnv &env, QDate today, QWidget *parent = nullptr);
     DataListPageBase *list() const { return m_list; }
 
 private:
@@ -95,7 +99,7 @@ class EmployeePayView final : public QWidget
 {
     Q_OBJECT
 public:
-    EmployeePayView(OrvApi *api, QDate today, QWidget *parent = nullptr);
+    EmployeePayView(OrvApi *api, const KitEnv &env, QDate today, QWidget *parent = nullptr);
     DataListPageBase *list() const { return m_list; }
 
 private:

@@ -7,6 +7,7 @@
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
+#include "screens/kit_env_of.h"
 #include "screens/operations/management_report.h"
 #include "screens/reports/report_bodies.h"
 #include "screens/reports/report_views.h"
@@ -65,8 +66,9 @@ void openMoneyDrill(ShellController *shell, const Drill &drill, const QDate &fro
 ReportsScreen::ReportsScreen(Services &services, ShellController *shell, QWidget *parent)
     : QWidget(parent)
     , m_api(services.api)
+    , m_env(kitEnvOf(services))
     , m_shell(shell)
-    , m_today(KitEnv::current().todayDate())
+    , m_today(m_env.todayDate())
     , m_session(services.session)
     , m_managementOn(services.session && PackCaps::managementReportOn(services.session->caps()))
 {
@@ -154,9 +156,9 @@ ReportsScreen::ReportsScreen(Services &services, ShellController *shell, QWidget
     m_stack->addWidget(reportsScroll(m_monthly));
     m_stack->addWidget(reportsScroll(m_yearly));
     m_stack->addWidget(reportsScroll(m_fund));
-    m_expenses = new ExpenseAnalysisView(services.api, shell, m_today);
+    m_expenses = new ExpenseAnalysisView(services.api, m_env, shell, m_today);
     m_stack->addWidget(m_expenses);
-    m_aging = new AgingView(services.api, m_today, &m_agingList);
+    m_aging = new AgingView(services.api, m_env, m_today, &m_agingList);
     m_stack->addWidget(m_aging);
     m_managementSlot = new QWidget;
     lay::column(m_managementSlot);
@@ -235,7 +237,7 @@ void ReportsScreen::setTab(ReportTab tab)
     m_stack->setCurrentIndex(reportIndex(tab));
     // The managers' income exists only while its tab is visible: it loads afresh on every visit.
     if (tab == ReportTab::Managers && !m_managers) {
-        m_managers = new ManagerIncomeView(m_api, m_today);
+        m_managers = new ManagerIncomeView(m_api, m_env, m_today);
         m_managersSlot->layout()->addWidget(m_managers);
     } else if (tab != ReportTab::Managers && m_managers) {
         m_managers->setParent(nullptr);
@@ -244,7 +246,7 @@ void ReportsScreen::setTab(ReportTab tab)
     }
     // The management report too: each visit starts again with the current month.
     if (tab == ReportTab::Management && !m_management) {
-        m_management = new ManagementReportView(m_api, m_today);
+        m_management = new ManagementReportView(m_api, m_env, m_today);
         m_managementSlot->layout()->addWidget(m_management);
     } else if (tab != ReportTab::Management && m_management) {
         m_management->setParent(nullptr);
@@ -335,7 +337,7 @@ void ReportsScreen::rebuildRow()
     if (const std::optional<ReportExport> exp = reportExportOf(m_tab, date(), year(), month())) {
         const Json params = exp->params;
         auto *buttons = new ExportButtons({.report = exp->kind, .params = [params] { return params; }},
-                                          KitEnv::current().exports);
+                                          m_env.exports);
         buttons->setObjectName(QStringLiteral("rep-export"));
         m_exports = buttons;
         m_row->addWidget(buttons);

@@ -18,6 +18,7 @@ class QStackedWidget;
 namespace orv {
 
 class AgingView;
+struct KitEnv;
 class ExpenseAnalysisView;
 class ManagerIncomeView;
 class ManagementReportView;
@@ -83,6 +84,7 @@ private:
     void drill(const Drill &drill, const QDate &from, const QDate &to);
 
     OrvApi *m_api;
+    const KitEnv &m_env;
     QPointer<ShellController> m_shell;
     QDate m_today;
     ReportTab m_tab = ReportTab::Monthly;

@@ -6,6 +6,7 @@
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "api/models/capabilities.h"
+#include "screens/kit_env_of.h"
 #include "screens/security/security_texts.h"
 #include "session/pack_caps.h"
 #include "session/services.h"
@@ -72,7 +73,7 @@ QString auditScopeOf(const AuditAccess &access, const Json *meta)
     return access.scope;
 }
 
-AuditLogSection::AuditLogSection(OrvApi &api, AuditAccess access, QWidget *parent)
+AuditLogSection::AuditLogSection(OrvApi &api, const KitEnv &env, AuditAccess access, QWidget *parent)
     : QWidget(parent)
     , m_access(std::move(access))
 {
@@ -118,6 +119,7 @@ AuditLogSection::AuditLogSection(OrvApi &api, AuditAccess access, QWidget *paren
     };
     OrvApi *apiPtr = &api;
     auto *list = new DataListPage<AuditLogRow>(
+        env,
         [apiPtr](ListQuery query) { return loadAuditPage(apiPtr, std::move(query)); },
         [](const DataListPage<AuditLogRow>::PageRef &) {
             std::vector<Col<AuditLogRow>> cols;
@@ -153,7 +155,7 @@ QWidget *makeAuditLogSection(Services &services, QWidget *parent)
     access.scope = PackCaps::auditScope(caps);
     access.exportAllowed = PackCaps::auditExport(caps);
     access.securityOn = PackCaps::securityOn(caps);
-    return new AuditLogSection(*services.api, access, parent);
+    return new AuditLogSection(*services.api, kitEnvOf(services), access, parent);
 }
 
 } // namespace orv

@@ -7,6 +7,7 @@
 
 namespace orv {
 
+struct KitEnv;
 class OrvApi;
 struct Services;
 
@@ -28,7 +29,7 @@ class AuditLogSection final : public QWidget
 {
     Q_OBJECT
 public:
-    AuditLogSection(OrvApi &api, AuditAccess access, QWidget *parent = nullptr);
+    AuditLogSection(OrvApi &api, const KitEnv &env, AuditAccess access, QWidget *parent = nullptr);
 
 private:
     AuditAccess m_access;

@@ -4,6 +4,7 @@
 #include "api/orv_api.h"
 #include "l10n/tr.h"
 #include "platform/spawn.h"
+#include "screens/kit_env_of.h"
 #include "screens/settings/settings_card.h"
 #include "screens/settings/settings_rules.h"
 #include "session/services.h"
@@ -388,7 +389,7 @@ QWidget *CashboxesSection::build(const CashboxesData &data)
                                                   return p;
                                               },
                                           .compact = true},
-                                         KitEnv::current().exports));
+                                         kitEnvOf(m_services).exports));
         row->addWidget(Btn::primary(orv::tr("b.adm.cb.add"), {.dense = true,
                                                               .icon = Glyph::Plus,
                                                               .key = QStringLiteral("cashbox-add"),

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/spawn.h"
 #include "screens/keyed_write.h"
+#include "screens/kit_env_of.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "theme/text_style.h"
@@ -68,6 +69,7 @@ DevicesSection::DevicesSection(Services &services, QWidget *parent)
     args.controller = &m_controller;
     args.rowKey = [](const Device &d) { return QStringLiteral("device-") + QString::number(d.id); };
     m_list = new DataListPage<Device>(
+        kitEnvOf(services),
         [api](ListQuery q) { return api->adminDevices(std::move(q)); },
         [self](const DataListPage<Device>::PageRef &) {
             const QDateTime now =

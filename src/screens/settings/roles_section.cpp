@@ -3,6 +3,7 @@
 #include "api/orv_api.h"
 #include "l10n/tr.h"
 #include "platform/spawn.h"
+#include "screens/kit_env_of.h"
 #include "screens/settings/settings_card.h"
 #include "screens/settings/settings_rules.h"
 #include "session/services.h"
@@ -177,6 +178,7 @@ RolesSection::RolesSection(Services &services, QWidget *parent)
     };
     args.rowKey = [](const AccountingUser &u) { return QStringLiteral("user-") + QString::number(u.id); };
     m_list = new DataListPage<AccountingUser>(
+        kitEnvOf(services),
         [api](ListQuery q) { return api->accountingUsers(std::move(q)); },
         [self](const DataListPage<AccountingUser>::PageRef &) {
             std::vector<Col<AccountingUser>> cols;

@@ -7,6 +7,7 @@
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/keyed_write.h"
+#include "screens/kit_env_of.h"
 #include "screens/settings/settings_card.h"
 #include "session/services.h"
 #include "session/session_controller.h"
@@ -692,7 +693,7 @@ void StartSection::render()
     const QDate stored = startDateOf(s);
     const QDate shown = m_picked.value_or(stored);
     SelectField<QDate>::Options options;
-    for (const QDate &d : startDateChoices(KitEnv::current().todayDate(), stored))
+    for (const QDate &d : startDateChoices(kitEnvOf(m_services).todayDate(), stored))
         options.push_back({d, startDateLabel(d)});
     auto *select = new SelectField<QDate>(shown, options, [self](const QDate &d) {
         if (self)

@@ -4,6 +4,7 @@
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
+#include "screens/kit_env_of.h"
 #include "screens/stock/stock_overview_panel.h"
 #include "screens/stock/stock_rules.h"
 #include "session/services.h"
@@ -152,6 +153,7 @@ void StockScreen::buildList()
     OrvApi *api = m_services.api;
     QPointer<StockScreen> self(this);
     m_list = new DataListPage<StockValueRow>(
+        kitEnvOf(m_services),
         [api](ListQuery q) { return api->stockValue(std::move(q)); },
         [this](const DataListPage<StockValueRow>::PageRef &page) { return columns(page); },
         {.exportReport = QStringLiteral("stock_value"),

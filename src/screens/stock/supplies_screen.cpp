@@ -4,6 +4,7 @@
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
+#include "screens/kit_env_of.h"
 #include "screens/stock/supply_price_panel.h"
 #include "screens/stock/supply_rules.h"
 #include "session/services.h"
@@ -64,6 +65,7 @@ SuppliesScreen::SuppliesScreen(Services &services, QWidget *parent)
     initial.filters.insert(QStringLiteral("status"), m_status);
     OrvApi *api = services.api;
     m_list = new DataListPage<Supply>(
+        kitEnvOf(services),
         [api](ListQuery q) { return api->supplies(std::move(q)); },
         [this](const DataListPage<Supply>::PageRef &) { return columns(); },
         {.initial = initial,

@@ -9,6 +9,7 @@
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/customers/customers_rules.h"
+#include "screens/kit_env_of.h"
 #include "screens/money/money_form.h"
 #include "screens/suppliers/supplier_detail.h"
 #include "screens/suppliers/supplier_form.h"
@@ -101,6 +102,7 @@ SuppliersScreen::SuppliersScreen(Services &services, ShellController *shell, Sup
     exportExtra["as_of"] = asOf.toStdString();
     OrvApi *api = services.api;
     m_list = new DataListPage<SupplierDebt>(
+        kitEnvOf(services),
         [api](ListQuery q) { return api->supplierDebts(std::move(q)); },
         [this](const DataListPage<SupplierDebt>::PageRef &page) { return columns(page); },
         {.exportReport = QStringLiteral("supplier_debts"),

@@ -69,10 +69,10 @@ void DataListController::apply(const ListApply &changes)
         m_page->apply(changes);
 }
 
-DataListPageBase::DataListPageBase(DataListOptions options, QWidget *parent)
+DataListPageBase::DataListPageBase(const KitEnv &env, DataListOptions options, QWidget *parent)
     : QWidget(parent)
     , m_opts(std::move(options))
-    , m_env(KitEnv::current())
+    , m_env(env)
     , m_q(m_opts.initial)
     , m_debounce(new QTimer(this))
     , m_column(new QVBoxLayout(this))

@@ -180,7 +180,8 @@ Q_SIGNALS:
     void rendered();
 
 protected:
-    DataListPageBase(DataListOptions options, QWidget *parent);
+    // The page keeps a copy of `env`: what it holds (the services' functions) must outlive the page.
+    DataListPageBase(const KitEnv &env, DataListOptions options, QWidget *parent);
 
     // The adapter's part. fetch runs the loader and throws what it throws; its answer keeps the page
     // when called, which the base does only for the newest load of a page that still exists.
@@ -237,8 +238,8 @@ private:
 };
 
 // Every field of a list page; screens name the ones they need:
-// new DataListPage<MoneyRecord>(loader, columns, {.title = tr("money.title"), .exportReport = "money",
-//                                                 .period = PeriodPreset::Month, .showTotals = true}).
+// new DataListPage<MoneyRecord>(env, loader, columns, {.title = tr("money.title"), .exportReport = "money",
+//                                                      .period = PeriodPreset::Month, .showTotals = true}).
 template<class T>
 struct DataListArgs
 {
@@ -278,9 +279,9 @@ struct DataListArgs
     std::function<QString(const T &row)> rowKey{};
 };
 
-// The paged list page over rows of T: the screen gives it a loader (one paged API operation), the
-// columns (rebuilt with every page, with none before the first one, so that they may follow the
-// page's meta data) and the page's fields.
+// The paged list page over rows of T: the screen gives it the kit's environment of its services, a loader
+// (one paged API operation), the columns (rebuilt with every page, with none before the first one, so
+// that they may follow the page's meta data) and the page's fields.
 template<class T>
 class DataListPage final : public DataListPageBase
 {
@@ -289,8 +290,9 @@ public:
     using Loader = std::function<QCoro::Task<Paged<T>>(ListQuery query)>;
     using Columns = std::function<std::vector<Col<T>>(const PageRef &page)>;
 
-    DataListPage(Loader loader, Columns columns, DataListArgs<T> args = {}, QWidget *parent = nullptr)
-        : DataListPageBase(untyped(args), parent)
+    DataListPage(const KitEnv &env, Loader loader, Columns columns, DataListArgs<T> args = {},
+                 QWidget *parent = nullptr)
+        : DataListPageBase(env, untyped(args), parent)
         , m_loader(std::move(loader))
         , m_columns(std::move(columns))
         , m_header(std::move(args.header))
@@ -298,7 +300,7 @@ public:
     {
         m_typed = new OrvTable<T>({}, std::vector<T>(),
                                   {.onTap = std::move(args.onTap),
-                                   .rowHeight = env().rowHeightPx(),
+                                   .rowHeight = env.rowHeightPx(),
                                    .rowKey = std::move(args.rowKey)});
         installTable(m_typed);
         showState(true);

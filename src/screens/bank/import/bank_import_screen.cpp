@@ -14,6 +14,7 @@
 #include "platform/file_saving.h"
 #include "platform/spawn.h"
 #include "platform/file_pick_widget.h"
+#include "screens/kit_env_of.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "theme/glyphs.h"
@@ -1052,6 +1053,7 @@ QWidget *BankImportScreen::rowsList(const BankImport &imp)
         return cols;
     };
     auto *list = new DataListPage<BankImportRow>(
+        kitEnvOf(m_services),
         [api, id](ListQuery q) { return api->bankImportRows(id, std::move(q)); }, columns, std::move(args));
     list->setObjectName(QStringLiteral("imp-rows"));
     list->setFixedHeight(420);
