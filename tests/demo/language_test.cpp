@@ -4,6 +4,7 @@
 #include "api/models/dashboard.h"
 #include "api/models/accountant.h"
 #include "api/models/approvals.h"
+#include "api/models/bank_recon.h"
 #include "api/models/capabilities.h"
 #include "api/models/cash_reports.h"
 #include "api/models/collections.h"
@@ -120,7 +121,7 @@ bool hasUzbekWord(const QString &text)
         QStringLiteral(
             "\\b(kun|naqd|keldi|yopildi|chek|egasi|xodim|siyosat|veb|turi|namuna|menejer|menejersiz|"
             "sotuv|qaytarish|hisobga|olindi|mijozlardan|tushum|pul|oqimi|chiqim|chiqimlar|izoh|oy|"
-            "qatorlar|belgilangan|summa|foiz|berdi|qoʻshildi|karta|bank oʻtkazma|storno)\\b"),
+            "qatorlar|belgilangan|summa|foiz|berdi|qoʻshildi|karta|bank oʻtkazma|storno|naqladnoy|zakaz|ehtiyoj)\\b"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     return looksUzbek(text) || text.contains(words);
 }
@@ -220,6 +221,14 @@ protected:
 
         for (const MaterialRequestRow &r : awaitTask(api.materialRequests(30)))
             out << r.statusLabel;
+        // The journal's reasons are the demo's words; the order number after one is the firm's.
+        WhMovementsQuery moves;
+        moves.from = QDateTime(QDate(today.year(), 1, 1), QTime(0, 0));
+        moves.to = QDateTime(today, QTime(23, 59, 59));
+        moves.perPage = 500;
+        for (const WhMovement &m : awaitTask(api.warehouseMovements(moves)).rows)
+            out << m.reason;
+        out << awaitTask(api.bankReconciliation(FakeData::bank3(), today.addDays(-30), today)).formula;
 
         for (const NotificationPreview &p : awaitTask(
                  api.previewCustomerNotification(QStringLiteral("customer.payment_received"), QString())))

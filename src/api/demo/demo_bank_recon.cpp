@@ -7,14 +7,12 @@
 #include "api/models/bank_recon.h"
 #include "api/models/money_record.h"
 #include "l10n/text_rules.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 
 namespace orv {
 
 namespace {
-
-const char16_t *const kReconFormula =
-    u"farq = koʻchirma yakuniy − (kitob yakuniy + moslanmagan qatorlar − bankda koʻrinmagan yozuvlar)";
 
 // The book balance at the end of a day: the balance at the start of the next one.
 Money reconBookAtDayEnd(const DemoFrame &d, const AccountRef &account, const QDate &day)
@@ -190,7 +188,7 @@ Json reconJson(const DemoFrame &d, const AccountRef &account, const QDate &from,
     j["fees_unposted"] = moneyToJson(fees);
     j["difference"] = reconMoneyOrNull(difference);
     j["status"] = utf8(status);
-    j["formula"] = utf8(QString::fromUtf16(kReconFormula));
+    j["formula"] = utf8(orv::tr("demo.recon.formula"));
     j["approved"] = std::move(approved);
     j["generated_at"] = utf8(demoLineNow(d).toString(Qt::ISODate));
     return j;

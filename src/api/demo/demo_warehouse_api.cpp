@@ -116,7 +116,7 @@ std::vector<WhEvent> whEvents(const DemoFrame &d)
             e.qty = r.inQty;
             e.value = r.inSum;
             e.user = users.at(int(i % std::size_t(users.size())));
-            e.reason = QStringLiteral("Naqladnoy");
+            e.reason = orv::tr("demo.wh.reason.in");
             out.push_back(e);
         }
         if (r.outQty > 0) {
@@ -135,7 +135,7 @@ std::vector<WhEvent> whEvents(const DemoFrame &d)
                 e.value = whValue(qty, r.price);
                 e.order = order;
                 e.user = users.at(int((i + shift) % std::size_t(users.size())));
-                e.reason = order ? QStringLiteral("Zakaz") : QStringLiteral("Ichki ehtiyoj");
+                e.reason = orv::tr(order ? "demo.wh.reason.order" : "demo.wh.reason.internal");
                 out.push_back(e);
             };
             push(toOrder, 2, orderCount ? std::optional<std::size_t>(i % std::min<std::size_t>(orderCount, 12))
@@ -164,9 +164,10 @@ std::vector<WhEvent> whEvents(const DemoFrame &d)
                 e.value = whValue(qty, r.price);
                 e.order = order;
                 e.user = users.at(int((i + shift + std::size_t(month)) % std::size_t(users.size())));
-                e.reason = direction == QLatin1String("in") ? QStringLiteral("Naqladnoy")
-                           : order                          ? QStringLiteral("Zakaz")
-                                                            : QStringLiteral("Ichki ehtiyoj");
+                // The demo's own words, in the language of the request that reads them.
+                e.reason = orv::tr(direction == QLatin1String("in") ? "demo.wh.reason.in"
+                                   : order                          ? "demo.wh.reason.order"
+                                                                    : "demo.wh.reason.internal");
                 out.push_back(e);
             };
             push(QStringLiteral("in"), 0, std::nullopt);
