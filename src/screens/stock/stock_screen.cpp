@@ -138,7 +138,7 @@ void StockScreen::setMonth(int year, int month)
     m_usage.clear();
     m_usageMonth.reset();
     m_usageLoading.reset();
-    ++m_usageGeneration;
+    m_usageLoads.drop();
     buildList();
 }
 
@@ -186,32 +186,29 @@ QCoro::Task<> StockScreen::loadUsage()
     // list asks again.
     if (m_usageMonth == month || m_usageLoading == month)
         co_return;
-    QPointer<StockScreen> self(this);
-    const quint64 generation = ++m_usageGeneration;
     m_usageLoading = month;
     OrvApi *api = m_services.api;
     WhReportQuery q;
     q.month = month;
     q.groupBy = QStringLiteral("material");
     q.perPage = 500;
-    std::optional<MaterialUsageMap> usage;
-    try {
-        auto task = api->warehouseReport(QStringLiteral("consumption"), q);
-        const WhReportPage report = co_await std::move(task);
-        usage = usageFromReport(report.rows);
-    } catch (const std::exception &) {
-    }
-    if (!self || generation != m_usageGeneration)
-        co_return;
-    m_usageLoading.reset();
-    if (!usage)
-        co_return;
-    m_usage = std::move(*usage);
-    m_usageMonth = month;
-    if (m_list && m_list->page()) {
-        const DataListPage<StockValueRow>::PageRef page = m_list->page();
-        m_list->typedTable()->setContent(columns(page), OrvTable<StockValueRow>::Rows(page, &page->rows));
-    }
+    std::function<QCoro::Task<WhReportPage>()> request = [api, q] {
+        return api->warehouseReport(QStringLiteral("consumption"), q);
+    };
+    auto task = m_usageLoads.run(
+        std::move(request),
+        [this, month](const WhReportPage &report) {
+            m_usageLoading.reset();
+            m_usage = usageFromReport(report.rows);
+            m_usageMonth = month;
+            if (m_list && m_list->page()) {
+                const DataListPage<StockValueRow>::PageRef page = m_list->page();
+                m_list->typedTable()->setContent(columns(page), OrvTable<StockValueRow>::Rows(page, &page->rows));
+            }
+        },
+        // Neither loaded nor on its way: the next page of the list asks again.
+        [this](const std::exception_ptr &) { m_usageLoading.reset(); });
+    co_await std::move(task);
 }
 
 QWidget *StockScreen::tiles(const Paged<StockValueRow> *page) const

@@ -3,6 +3,7 @@
 #include "api/models/expense_analysis.h"
 #include "screens/stock/stock_rules.h"
 #include "widgets/list/data_list_page.h"
+#include "widgets/load_runner.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -55,8 +56,9 @@ private:
     QPointer<DataListPage<StockValueRow>> m_list;
     MaterialUsageMap m_usage;
     std::optional<QString> m_usageMonth;
+    // The month whose usage is on its way; the runner drops an answer for a month left meanwhile.
     std::optional<QString> m_usageLoading;
-    quint64 m_usageGeneration = 0;
+    LoadRunner m_usageLoads{this};
 };
 
 } // namespace orv
