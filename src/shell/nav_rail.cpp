@@ -372,7 +372,7 @@ void NavRail::buildHeader()
     qDeleteAll(m_header->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
     auto *row = new QHBoxLayout(m_header);
     if (m_wide) {
-        row->setContentsMargins(16, 0, 12, 0);
+        row->setContentsMargins(Space::kXl, 0, Space::kL, 0);
         row->setSpacing(10);
         row->addWidget(new OrvLogo(34, m_header), 0, Qt::AlignVCenter);
         auto *texts = new QVBoxLayout;
@@ -395,8 +395,8 @@ void NavRail::buildFooter()
     delete m_footer->layout();
     qDeleteAll(m_footer->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
     auto *column = new QVBoxLayout(m_footer);
-    column->setContentsMargins(8, 0, 8, 8);
-    column->setSpacing(4);
+    column->setContentsMargins(Space::kM, 0, Space::kM, Space::kM);
+    column->setSpacing(Space::kXs);
     auto *divider = new QFrame(m_footer);
     divider->setFixedHeight(1);
     divider->setStyleSheet(QStringLiteral("background: %1;").arg(Pal::line().name()));

@@ -12,6 +12,7 @@
 #include "shell/shell_layout.h"
 #include "shell/shell_scope.h"
 #include "shell/top_bar.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "widgets/layout_kit.h"
 
@@ -150,7 +151,7 @@ ShellScreen::ShellScreen(Services &services, ShellController &controller, Sectio
 
     auto *banners = new QVBoxLayout(m_bannerBox);
     banners->setContentsMargins(16, 10, 16, 0);
-    banners->setSpacing(8);
+    banners->setSpacing(Space::kM);
     m_bannerBox->hide();
 
     m_column->addWidget(m_topBar);

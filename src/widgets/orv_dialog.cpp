@@ -1,5 +1,6 @@
 #include "widgets/orv_dialog.h"
 
+#include "theme/metrics.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
 #include "widgets/plain_label.h"
@@ -97,7 +98,7 @@ OrvDialog::OrvDialog(QWidget *context, const QString &title)
     column->addLayout(m_content);
     column->addSpacing(22);
     m_actions = new QHBoxLayout;
-    m_actions->setSpacing(8);
+    m_actions->setSpacing(Space::kM);
     m_actions->addStretch(1);
     column->addLayout(m_actions);
 

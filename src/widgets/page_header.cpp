@@ -21,7 +21,7 @@ PageHeader::PageHeader(const QString &title, const QString &subtitle, std::vecto
     auto *row = lay::row(this, Space::kXl);
 
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(Space::kXxs);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(10);
     titleRow->addWidget(m_title, 0);

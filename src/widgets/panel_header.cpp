@@ -1,5 +1,6 @@
 #include "widgets/panel_header.h"
 
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/icon_badge.h"
@@ -19,7 +20,7 @@ PanelHeader::PanelHeader(const QString &title, const QString &subtitle, QWidget 
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(defaultPadding());
-    row->setSpacing(12);
+    row->setSpacing(Space::kL);
     if (badge)
         row->addWidget(badge, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;

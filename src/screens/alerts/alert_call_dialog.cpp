@@ -271,7 +271,7 @@ AlertCallDialog::AlertCallDialog(AlertDialogInputs inputs, AlertClock &clock, QW
     const AlertCall &call = m_in.call;
 
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 24, 24, 24);
+    outer->setContentsMargins(Space::kPage, Space::kPage, Space::kPage, Space::kPage);
     outer->addStretch(1);
     auto *row = new QHBoxLayout;
     row->addStretch(1);
@@ -287,7 +287,7 @@ AlertCallDialog::AlertCallDialog(AlertDialogInputs inputs, AlertClock &clock, QW
 
     auto *col = new QVBoxLayout(m_card);
     col->setContentsMargins(24, 22, 24, 20);
-    col->setSpacing(8);
+    col->setSpacing(Space::kM);
 
     m_bell = new Bell(toneColor, m_card);
     col->addWidget(m_bell, 0, Qt::AlignHCenter);
@@ -308,8 +308,8 @@ AlertCallDialog::AlertCallDialog(AlertDialogInputs inputs, AlertClock &clock, QW
         box->setStyleSheet(QStringLiteral("#alert_order { background: %1; border-radius: 10px; }")
                                .arg(Pal::raised().name()));
         auto *boxCol = new QVBoxLayout(box);
-        boxCol->setContentsMargins(12, 8, 12, 8);
-        boxCol->setSpacing(2);
+        boxCol->setContentsMargins(Space::kL, Space::kM, Space::kL, Space::kM);
+        boxCol->setSpacing(Space::kXxs);
         const int room = kAlertCardWidth - 2 * 24 - 2 * 12;
         if (call.orderNumber) {
             auto *orderRow = new QHBoxLayout;

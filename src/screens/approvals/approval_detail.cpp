@@ -133,7 +133,7 @@ ApprovalDetailScreen::ApprovalDetailScreen(Services &services, qint64 id, QWidge
 {
     setObjectName(QStringLiteral("approval-detail"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 20);
+    column->setContentsMargins(Space::kPage, Space::kXxl, Space::kPage, Space::kXxl);
     column->setSpacing(14);
     auto *top = new QWidget;
     m_top = lay::column(top, Space::kL);
@@ -258,14 +258,14 @@ QWidget *ApprovalDetailScreen::build(const Approval &a)
     const bool pending = a.status == ApprovalStatus::Pending;
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 8, 0);
+    column->setContentsMargins(0, 0, Space::kM, 0);
     column->setSpacing(14);
 
     // The request.
     auto *request = new QWidget;
     auto *rc = new QVBoxLayout(request);
-    rc->setContentsMargins(20, 16, 20, 16);
-    rc->setSpacing(12);
+    rc->setContentsMargins(Space::kXxl, Space::kXl, Space::kXxl, Space::kXl);
+    rc->setSpacing(Space::kL);
     rc->addWidget(new TextLine(orv::tr("appr.section.request"), Tx::panelTitle()));
     auto *pairs = new QWidget;
     auto *flow = new FlowLayout(pairs);
@@ -322,8 +322,8 @@ QWidget *ApprovalDetailScreen::build(const Approval &a)
     if (!pending) {
         auto *decision = new QWidget;
         auto *dc = new QVBoxLayout(decision);
-        dc->setContentsMargins(20, 16, 20, 16);
-        dc->setSpacing(12);
+        dc->setContentsMargins(Space::kXxl, Space::kXl, Space::kXxl, Space::kXl);
+        dc->setSpacing(Space::kL);
         dc->addWidget(new TextLine(orv::tr("appr.section.decision"), Tx::panelTitle()));
         auto *dpairs = new QWidget;
         auto *dflow = new FlowLayout(dpairs);

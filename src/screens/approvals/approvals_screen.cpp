@@ -69,8 +69,8 @@ ApprovalsScreen::ApprovalsScreen(Services &services, ShellController *shell, QWi
     m_listColumn = lay::column(listBox);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 20);
-    column->setSpacing(16);
+    column->setContentsMargins(Space::kPage, Space::kXxl, Space::kPage, Space::kXxl);
+    column->setSpacing(Space::kXl);
     column->addWidget(header);
     column->addLayout(m_tabRow);
     column->addWidget(listBox, 1);

@@ -83,7 +83,7 @@ AttendanceScreen::AttendanceScreen(Services &services, QWidget *parent)
     m_tiles = new QWidget;
     new QHBoxLayout(m_tiles);
     m_tiles->layout()->setContentsMargins(0, 0, 0, 0);
-    m_tiles->layout()->setSpacing(12);
+    m_tiles->layout()->setSpacing(Space::kL);
     m_errorLine = new TextLine(orv::tr("attendance.loadFailed"), Tx::bodyStrong().withColor(Pal::negativeText()));
     m_errorLine->setObjectName(QStringLiteral("att-error"));
 
@@ -91,7 +91,7 @@ AttendanceScreen::AttendanceScreen(Services &services, QWidget *parent)
     m_content = lay::column(contentBox, Space::kM);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 20);
+    column->setContentsMargins(Space::kPage, Space::kXxl, Space::kPage, Space::kXxl);
     column->setSpacing(14);
     column->addWidget(header);
     column->addLayout(toolbar);

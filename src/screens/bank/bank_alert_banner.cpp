@@ -7,6 +7,7 @@
 #include "platform/spawn.h"
 #include "screens/bank/bank_rules.h"
 #include "theme/glyphs.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
@@ -102,7 +103,7 @@ void BankAlertBanner::rebuild()
     strip->setObjectName(QStringLiteral("bank-alert-banner"));
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(48, 12, 14, 12);
-    row->setSpacing(12);
+    row->setSpacing(Space::kL);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(3);
     const BankAlert &first = m_active.front();

@@ -213,11 +213,11 @@ QWidget *BankFirmsView::firmCard(const Json &firm)
 {
     auto *box = new QWidget;
     auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(20, 16, 20, 16);
-    column->setSpacing(12);
+    column->setContentsMargins(Space::kXxl, Space::kXl, Space::kXxl, Space::kXl);
+    column->setSpacing(Space::kL);
 
     auto *head = new QHBoxLayout;
-    head->setSpacing(12);
+    head->setSpacing(Space::kL);
     const QString name = firmsTextOf(firm, "firm_name");
     head->addWidget(new TextLine(name.isEmpty() ? QStringLiteral("—") : name, Tx::panelTitle()), 1);
     auto *counts = new TextLine(firmCountText(jr::at(firm, "in_lines")) + u' ' + firmsT("lines") +
@@ -238,7 +238,7 @@ QWidget *BankFirmsView::firmCard(const Json &firm)
     column->addLayout(head);
 
     auto *tiles = new QHBoxLayout;
-    tiles->setSpacing(12);
+    tiles->setSpacing(Space::kL);
     struct TileDef
     {
         const char *label;

@@ -56,7 +56,7 @@ public:
     {
         m_box = new QBoxLayout(QBoxLayout::LeftToRight, this);
         m_box->setContentsMargins(0, 0, 0, 0);
-        m_box->setSpacing(16);
+        m_box->setSpacing(Space::kXl);
         m_box->addWidget(left, 1);
         m_box->addWidget(right, 1);
     }
@@ -81,7 +81,7 @@ QWidget *reconFigure(const QString &label, const std::optional<Money> &amount, b
     if (!key.isEmpty())
         w->setObjectName(key);
     auto *row = new QHBoxLayout(w);
-    row->setContentsMargins(0, 2, 0, 2);
+    row->setContentsMargins(0, Space::kXxs, 0, Space::kXxs);
     row->addWidget(new TextLine(label, strong ? Tx::bodyStrong() : Tx::body()), 1);
     if (amount) {
         row->addWidget(new MoneyText(*amount, {.style = strong ? Tx::moneyStrong() : Tx::money(), .currency = true}));
@@ -108,7 +108,7 @@ QWidget *reconPanel(const QString &key, const QString &title, const std::vector<
     column->addWidget(new PanelHeader(title));
     auto *rowsBox = new QVBoxLayout;
     rowsBox->setContentsMargins(20, 10, 20, 14);
-    rowsBox->setSpacing(4);
+    rowsBox->setSpacing(Space::kXs);
     for (QWidget *r : rows)
         rowsBox->addWidget(r);
     rowsBox->addStretch(1);
@@ -286,7 +286,7 @@ QWidget *BankReconView::body(const BankReconciliation &r)
     const QString unconfirmed = orv::tr("recon.unconfirmed");
     auto *eqRow = new QWidget;
     auto *eq = new QHBoxLayout(eqRow);
-    eq->setContentsMargins(0, 8, 0, 0);
+    eq->setContentsMargins(0, Space::kM, 0, 0);
     eq->setSpacing(10);
     if (const std::optional<bool> balances = r.statementBalances()) {
         auto *pill = new StatusPill(orv::tr(*balances ? "recon.eq.ok" : "recon.eq.bad"),
@@ -333,10 +333,10 @@ QWidget *BankReconView::body(const BankReconciliation &r)
     // The result: the difference, the verdict and the approval.
     auto *result = new QWidget;
     auto *resultRow = new QHBoxLayout(result);
-    resultRow->setContentsMargins(20, 16, 20, 16);
-    resultRow->setSpacing(16);
+    resultRow->setContentsMargins(Space::kXxl, Space::kXl, Space::kXxl, Space::kXl);
+    resultRow->setSpacing(Space::kXl);
     auto *diffColumn = new QVBoxLayout;
-    diffColumn->setSpacing(4);
+    diffColumn->setSpacing(Space::kXs);
     diffColumn->addWidget(new TextLine(orv::tr("recon.difference"), Tx::bodyMuted()));
     QWidget *diff = nullptr;
     if (r.difference) {
@@ -410,8 +410,8 @@ QWidget *BankReconView::body(const BankReconciliation &r)
         });
         row->setObjectName(QStringLiteral("recon-line-") + QString::number(lineId));
         auto *h = new QHBoxLayout(row);
-        h->setContentsMargins(20, 8, 16, 8);
-        h->setSpacing(12);
+        h->setContentsMargins(Space::kXxl, Space::kM, Space::kXl, Space::kM);
+        h->setSpacing(Space::kL);
         auto *date = new TextLine(Fmt::date(item.date), Tx::cell());
         date->setFixedWidth(110);
         h->addWidget(date);
@@ -426,7 +426,7 @@ QWidget *BankReconView::body(const BankReconciliation &r)
         if (!item.owner.isEmpty())
             second << orv::tr("recon.owner") + QStringLiteral(": ") + item.owner;
         auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        texts->setSpacing(Space::kXxs);
         texts->addWidget(new TextLine(first, Tx::bodyStrong()));
         texts->addWidget(new TextLine(second.join(QStringLiteral(" · ")), Tx::caption()));
         h->addLayout(texts, 1);
@@ -452,8 +452,8 @@ QWidget *BankReconView::body(const BankReconciliation &r)
         for (const ReconOutstanding &item : r.outstanding) {
             auto *row = new QWidget;
             auto *h = new QHBoxLayout(row);
-            h->setContentsMargins(20, 8, 16, 8);
-            h->setSpacing(12);
+            h->setContentsMargins(Space::kXxl, Space::kM, Space::kXl, Space::kM);
+            h->setSpacing(Space::kL);
             auto *date = new TextLine(item.date ? Fmt::date(*item.date) : QStringLiteral("—"), Tx::cell());
             date->setFixedWidth(110);
             h->addWidget(date);
@@ -463,7 +463,7 @@ QWidget *BankReconView::body(const BankReconciliation &r)
             if (!item.owner.isEmpty())
                 second << orv::tr("recon.owner") + QStringLiteral(": ") + item.owner;
             auto *texts = new QVBoxLayout;
-            texts->setSpacing(2);
+            texts->setSpacing(Space::kXxs);
             texts->addWidget(new TextLine(item.number, Tx::bodyStrong()));
             texts->addWidget(new TextLine(second.join(QStringLiteral(" · ")), Tx::caption()));
             h->addLayout(texts, 1);

@@ -271,7 +271,7 @@ BankScreen::BankScreen(Services &services, ShellController *shell, BankHooks hoo
     , m_column(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("bank-screen"));
-    m_column->setContentsMargins(24, 20, 24, 20);
+    m_column->setContentsMargins(Space::kPage, Space::kXxl, Space::kPage, Space::kXxl);
     m_column->setSpacing(0);
     update();
     if (SectionActions *keys = SectionActionsScope::maybeOf(parent))
@@ -428,7 +428,7 @@ void BankScreen::update()
         } else {
             auto *wrap = new QWidget;
             auto *row = new QHBoxLayout(wrap);
-            row->setContentsMargins(0, 0, 0, 16);
+            row->setContentsMargins(0, 0, 0, Space::kXl);
             auto *seg = new SegmentTabs<QString>(items, m_tab, [this](const QString &t) { setTab(t); });
             seg->setObjectName(QStringLiteral("bank-tabs"));
             row->addWidget(seg);
@@ -564,7 +564,7 @@ QWidget *BankScreen::accountCards(const std::vector<Account> &accounts)
         card->setSelected(m_selection == a.ref.key());
         auto *column = new QVBoxLayout(card);
         column->setContentsMargins(14, 12, 14, 12);
-        column->setSpacing(6);
+        column->setSpacing(Space::kS);
         auto *top = new QHBoxLayout;
         top->setSpacing(10);
         top->addWidget(new IconBadge(Glyph::Bank, Tone::Violet, 34));
@@ -672,8 +672,8 @@ QWidget *BankScreen::bankBook(const AccountRef &account)
                  return nullptr;
              auto *box = new QWidget;
              auto *row = new QHBoxLayout(box);
-             row->setContentsMargins(0, 0, 0, 12);
-             row->setSpacing(8);
+             row->setContentsMargins(0, 0, 0, Space::kL);
+             row->setSpacing(Space::kM);
              if (opening) {
                  auto *pill = new StatusPill(orv::tr("a.book.opening", {{"amount", Fmt::som(*opening)}}), Tone::Neutral);
                  pill->setObjectName(QStringLiteral("bank-book-opening"));

@@ -181,12 +181,12 @@ CalendarScreen::CalendarScreen(Services &services, ShellController *shell, QWidg
     m_statsSlot = lay::column(column);
 
     auto *row = new QHBoxLayout;
-    row->setSpacing(16);
+    row->setSpacing(Space::kXl);
     // The month grid.
     auto *gridBox = new QWidget;
     auto *gridColumn = new QVBoxLayout(gridBox);
-    gridColumn->setContentsMargins(12, 12, 12, 12);
-    gridColumn->setSpacing(6);
+    gridColumn->setContentsMargins(Space::kL, Space::kL, Space::kL, Space::kL);
+    gridColumn->setSpacing(Space::kS);
     m_gridHeadSlot = lay::column(gridColumn);
     OrvApi *api = services.api;
     QPointer<CalendarScreen> self(this);
@@ -216,7 +216,7 @@ CalendarScreen::CalendarScreen(Services &services, ShellController *shell, QWidg
 
     // The list with its tabs row above.
     auto *listColumn = new QVBoxLayout;
-    listColumn->setSpacing(12);
+    listColumn->setSpacing(Space::kL);
     m_tabsSlot = lay::column(listColumn);
     // The query carries the range's dates so that exports name the range the list shows.
     ListQuery initialQuery(1, 25);

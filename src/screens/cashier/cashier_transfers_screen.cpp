@@ -12,6 +12,7 @@
 #include "platform/spawn.h"
 #include "session/services.h"
 #include "session/session_controller.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "widgets/btn.h"
 #include "widgets/fields/field_box.h"
@@ -106,8 +107,8 @@ CashierTransfersScreen::CashierTransfersScreen(Services &services, QWidget *pare
 {
     setObjectName(QStringLiteral("cashier-transfers"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 20);
-    column->setSpacing(16);
+    column->setContentsMargins(Space::kPage, Space::kXxl, Space::kPage, Space::kXxl);
+    column->setSpacing(Space::kXl);
     column->addWidget(new PageHeader(orv::tr("ct.title"), orv::tr("ct.sub"),
                                      {new IconBtn(Glyph::Refresh, orv::tr("ct.refresh"),
                                                   {.key = QStringLiteral("ct-refresh"), .onPressed = [this] { reload(); }})}));
@@ -355,8 +356,8 @@ QWidget *CashierTransfersScreen::table() const
 {
     auto *box = new QWidget;
     auto *grid = new QGridLayout(box);
-    grid->setContentsMargins(20, 12, 20, 12);
-    grid->setHorizontalSpacing(20);
+    grid->setContentsMargins(Space::kXxl, Space::kL, Space::kXxl, Space::kL);
+    grid->setHorizontalSpacing(Space::kXxl);
     grid->setVerticalSpacing(10);
     const char *heads[] = {"ct.col.date", "ct.col.sum", "ct.col.acc", "ct.col.status", "ct.col.who", "ct.col.note"};
     for (int c = 0; c < 6; ++c) {

@@ -168,7 +168,7 @@ void CloseScreen::rebuild()
     header->setObjectName(QStringLiteral("close-header"));
     headColumn->addWidget(header);
     auto *tabsRow = new QHBoxLayout;
-    tabsRow->setSpacing(16);
+    tabsRow->setSpacing(Space::kXl);
     auto *tabs = new SegmentTabs<QString>(
         {{QStringLiteral("day"), orv::tr("close.tab.day")}, {QStringLiteral("months"), orv::tr("close.tab.months")}},
         m_tab, [self](const QString &tab) {

@@ -49,7 +49,7 @@ QGridLayout *dayGrid(QWidget *box)
 {
     auto *grid = new QGridLayout(box);
     grid->setContentsMargins(20, 10, 20, 14);
-    grid->setHorizontalSpacing(12);
+    grid->setHorizontalSpacing(Space::kL);
     grid->setVerticalSpacing(10);
     grid->setColumnStretch(0, 4);
     for (int c = 1; c < 4; ++c)
@@ -384,7 +384,7 @@ QWidget *DayCloseView::buildDay(const DayClose &d)
         const bool changed = d.status == DayStatus::Changed;
         auto *form = new QWidget;
         auto *f = new QVBoxLayout(form);
-        f->setContentsMargins(20, 16, 20, 16);
+        f->setContentsMargins(Space::kXxl, Space::kXl, Space::kXxl, Space::kXl);
         f->setSpacing(10);
         f->addWidget(new TextLine(orv::tr(changed ? "day.reclose.title" : "day.close.title"), Tx::panelTitle()));
         auto *text = new TextLine(orv::tr(changed ? "day.reclose.text" : "day.close.text"), Tx::bodyMuted());

@@ -138,7 +138,7 @@ QWidget *MonthChecklistView::build(const MonthChecklist &list)
     if (m_canLock) {
         auto *form = new QWidget;
         auto *f = new QVBoxLayout(form);
-        f->setContentsMargins(20, 16, 20, 16);
+        f->setContentsMargins(Space::kXxl, Space::kXl, Space::kXxl, Space::kXl);
         f->setSpacing(10);
         f->addWidget(new TextLine(orv::tr("month.lock.title"), Tx::panelTitle()));
         auto *text = new PlainLabel(orv::tr("month.lock.text"));
@@ -557,7 +557,7 @@ void MonthLockView::fillCards()
         card->setObjectName(QStringLiteral("month-") + key);
         auto *c = new QVBoxLayout(card);
         c->setContentsMargins(14, 12, 14, 12);
-        c->setSpacing(6);
+        c->setSpacing(Space::kS);
         auto *head = new QHBoxLayout;
         head->addWidget(new TextLine(monthTitle(m.year, m.month), Tx::bodyStrong()), 1);
         const auto [label, tone] = monthStatus(m.status);

@@ -26,7 +26,7 @@ QWidget *checkRow(const PeriodCheck &check, const std::function<void(const Perio
     auto *row = new QWidget;
     row->setObjectName(checkRowKey(check));
     auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(20, 8, 16, 8);
+    line->setContentsMargins(Space::kXxl, Space::kM, Space::kXl, Space::kM);
     line->setSpacing(10);
     const CheckStyle style = checkStyle(check.level);
     line->addWidget(new IconBadge(style.icon, style.tone, 28));
@@ -77,14 +77,14 @@ PeriodChecksPanel::PeriodChecksPanel(const QString &title, std::vector<PeriodChe
 
     auto *inner = new QWidget;
     auto *column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 8);
+    column->setContentsMargins(0, 0, 0, Space::kM);
     column->setSpacing(0);
     column->addWidget(new PanelHeader(title, {}, pills));
     if (m_shown.empty()) {
         auto *none = new QWidget;
         none->setObjectName(QStringLiteral("checks-none"));
         auto *line = new QHBoxLayout(none);
-        line->setContentsMargins(20, 12, 16, 8);
+        line->setContentsMargins(Space::kXxl, Space::kL, Space::kXl, Space::kM);
         line->setSpacing(10);
         line->addWidget(new IconBadge(Glyph::CheckCircle, Tone::Success, 28));
         line->addWidget(new TextLine(orv::tr("check.none"), Tx::body()), 1);

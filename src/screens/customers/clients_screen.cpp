@@ -80,8 +80,8 @@ public:
         : m_selected(selected)
     {
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 6, 8, 6);
-        row->setSpacing(8);
+        row->setContentsMargins(Space::kL, Space::kS, Space::kM, Space::kS);
+        row->setSpacing(Space::kM);
         row->addWidget(new TextLine(text, selected ? Tx::bodyStrong() : Tx::body()));
         auto *badge = new StatusPill(count, tone, false, true);
         badge->setObjectName(QStringLiteral("count"));
@@ -216,8 +216,8 @@ ClientsScreen::ClientsScreen(Services &services, ShellController *shell, Custome
              [](const ClientRow &row) { return QStringLiteral("client-row-") + QString::number(row.id); }});
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 20);
-    column->setSpacing(16);
+    column->setContentsMargins(Space::kPage, Space::kXxl, Space::kPage, Space::kXxl);
+    column->setSpacing(Space::kXl);
     column->addWidget(header);
     column->addWidget(m_list, 1);
     rebuildHeaderActions();
@@ -325,8 +325,8 @@ void ClientsScreen::fillSummary()
         auto *within = new QWidget;
         within->setToolTip(orv::tr("cl.within.tip"));
         auto *withinRow = new QHBoxLayout(within);
-        withinRow->setContentsMargins(8, 0, 0, 0);
-        withinRow->setSpacing(8);
+        withinRow->setContentsMargins(Space::kM, 0, 0, 0);
+        withinRow->setSpacing(Space::kM);
         withinRow->addWidget(new TextLine(orv::tr("cl.within"), Tx::bodyMuted()));
         std::vector<std::pair<int, QString>> items;
         for (int d : {3, 7, 14, 30})

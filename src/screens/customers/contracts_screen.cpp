@@ -204,7 +204,7 @@ QWidget *ContractsScreen::summary(const Paged<ContractRow> *page)
         column->addWidget(banner);
     }
     auto *row = new QHBoxLayout;
-    row->setSpacing(16);
+    row->setSpacing(Space::kXl);
     std::optional<Money> amount, paid, debt;
     QString caption(QChar(Fmt::kNbsp));
     if (page) {
@@ -232,8 +232,8 @@ QWidget *ContractsScreen::summary(const Paged<ContractRow> *page)
 
     auto *statesBox = new QWidget;
     auto *statesColumn = new QVBoxLayout(statesBox);
-    statesColumn->setContentsMargins(16, 12, 16, 12);
-    statesColumn->setSpacing(8);
+    statesColumn->setContentsMargins(Space::kXl, Space::kL, Space::kXl, Space::kL);
+    statesColumn->setSpacing(Space::kM);
     statesColumn->addWidget(new TextLine(orv::tr("contracts.states"), Tx::captionStrong()));
     auto *chips = new QWidget;
     auto *flow = new FlowLayout(chips, 6, 6);

@@ -183,7 +183,7 @@ QWidget *CustomerDetailScreen::build(const CustomerDebtDetail &detail)
     strip->setObjectName(QStringLiteral("cust-detail-aging"));
     auto *agingBody = new QWidget;
     auto *agingColumn = new QVBoxLayout(agingBody);
-    agingColumn->setContentsMargins(20, 12, 20, 16);
+    agingColumn->setContentsMargins(Space::kXxl, Space::kL, Space::kXxl, Space::kXl);
     agingColumn->addWidget(strip);
     column->addWidget(cardPanel(orv::tr("cust.aging"), QString(), nullptr, agingBody,
                                 QStringLiteral("cust-detail-aging-panel")));

@@ -109,21 +109,21 @@ CustomerFormScreen::CustomerFormScreen(Services &services, QWidget *parent)
 
     auto *inner = new QWidget;
     auto *panelColumn = new QVBoxLayout(inner);
-    panelColumn->setContentsMargins(20, 20, 20, 20);
-    panelColumn->setSpacing(16);
+    panelColumn->setContentsMargins(Space::kXxl, Space::kXxl, Space::kXxl, Space::kXxl);
+    panelColumn->setSpacing(Space::kXl);
     m_bannerView = new InfoBanner(QString(), Tone::Danger, Glyph::ErrorCircle);
     m_bannerView->setObjectName(QStringLiteral("cf-error"));
     m_bannerView->hide();
     panelColumn->addWidget(m_bannerView);
     m_grid = new QWidget;
     m_gridLayout = lay::grid(m_grid);
-    m_gridLayout->setHorizontalSpacing(16);
+    m_gridLayout->setHorizontalSpacing(Space::kXl);
     m_gridLayout->setVerticalSpacing(14);
     panelColumn->addWidget(m_grid);
     // The number of columns follows the grid's own width.
     m_grid->installEventFilter(this);
     auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(12);
+    buttons->setSpacing(Space::kL);
     m_save = Btn::primary(
         orv::tr("btn.save"),
         {.icon = Glyph::Check, .key = QStringLiteral("cf-save"), .onPressed = [this] { save(); }});

@@ -120,8 +120,8 @@ CustomersScreen::CustomersScreen(Services &services, ShellController *shell, Cus
              }});
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 20);
-    column->setSpacing(16);
+    column->setContentsMargins(Space::kPage, Space::kXxl, Space::kPage, Space::kXxl);
+    column->setSpacing(Space::kXl);
     column->addWidget(header);
     column->addWidget(m_list, 1);
 
@@ -244,8 +244,8 @@ QWidget *CustomersScreen::summary(const Paged<CustomerDebt> *page)
 
     auto *agingBox = new QWidget;
     auto *agingColumn = new QVBoxLayout(agingBox);
-    agingColumn->setContentsMargins(16, 12, 16, 12);
-    agingColumn->setSpacing(8);
+    agingColumn->setContentsMargins(Space::kXl, Space::kL, Space::kXl, Space::kL);
+    agingColumn->setSpacing(Space::kM);
     agingColumn->addWidget(new TextLine(orv::tr("cust.aging"), Tx::captionStrong()));
     auto *slot = new QWidget;
     slot->setObjectName(QStringLiteral("cust-aging"));

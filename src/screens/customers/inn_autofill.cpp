@@ -6,6 +6,7 @@
 #include "platform/spawn.h"
 #include "screens/customers/customers_rules.h"
 #include "session/services.h"
+#include "theme/metrics.h"
 #include "widgets/error_text.h"
 #include "widgets/fields/field_box.h"
 #include "widgets/fields/field_decoration.h"
@@ -54,7 +55,7 @@ InnAutofill::InnAutofill(Services &services, QLineEdit *edit, OnResult onResult,
     m_edit->setObjectName(QStringLiteral("cf-inn"));
     m_edit->setInputMethodHints(Qt::ImhDigitsOnly);
     auto *inner = new QHBoxLayout(m_edit);
-    inner->setContentsMargins(0, 0, 12, 0);
+    inner->setContentsMargins(0, 0, Space::kL, 0);
     inner->addStretch(1);
     m_spinner = new Spinner(16);
     m_spinner->setObjectName(QStringLiteral("cf-inn-spinner"));

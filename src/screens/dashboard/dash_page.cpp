@@ -181,15 +181,15 @@ public:
         setCursor(Qt::PointingHandCursor);
         const TaskStyle style = taskStyle(task.kind);
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(20, 12, 16, 12);
-        row->setSpacing(12);
+        row->setContentsMargins(Space::kXxl, Space::kL, Space::kXl, Space::kL);
+        row->setSpacing(Space::kL);
         if (task.count >= 1) {
             row->addWidget(new CountBadge(task.count, style.tone));
         } else {
             row->addWidget(new IconBadge(style.icon, style.tone, 36));
         }
         auto *text = new QVBoxLayout;
-        text->setSpacing(2);
+        text->setSpacing(Space::kXxs);
         auto *title = new PlainLabel(task.title);
         title->setTextStyle(Tx::body());
         title->setWordWrap(true);
@@ -439,7 +439,7 @@ public:
         auto *strip = new AgingStrip(std::move(segments));
         auto *body = new QWidget;
         auto *column = new QVBoxLayout(body);
-        column->setContentsMargins(20, 12, 20, 16);
+        column->setContentsMargins(Space::kXxl, Space::kL, Space::kXxl, Space::kXl);
         column->addWidget(strip);
         return panelOf(new PanelHeader(orv::tr("cust.aging")), body, QStringLiteral("dash-aging"));
     }
@@ -515,7 +515,7 @@ public:
         chart->setObjectName(QStringLiteral("dash-flow-chart"));
         column->addWidget(chart);
         auto *foot = new QHBoxLayout;
-        foot->setSpacing(8);
+        foot->setSpacing(Space::kM);
         foot->addWidget(new TextLine(orv::tr("a.dash.net"), Tx::caption()));
         auto *net = new MoneyText(in - out, {.style = Tx::moneyStrong(), .isSigned = true, .currency = true,
                                              .colorize = true, .align = Qt::AlignLeft | Qt::AlignVCenter});
@@ -535,7 +535,7 @@ public:
     {
         auto *body = new QWidget;
         auto *column = new QVBoxLayout(body);
-        column->setContentsMargins(0, 4, 0, 4);
+        column->setContentsMargins(0, Space::kXs, 0, Space::kXs);
         column->setSpacing(0);
         const auto &tasks = d.dashboard.tasks;
         if (tasks.empty()) {

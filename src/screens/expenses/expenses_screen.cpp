@@ -118,8 +118,8 @@ ExpensesScreen::ExpensesScreen(Services &services, ShellController *shell, Expen
          .rowKey = [](const Expense &e) { return QStringLiteral("exp-row-") + QString::number(e.id); }});
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 20);
-    column->setSpacing(16);
+    column->setContentsMargins(Space::kPage, Space::kXxl, Space::kPage, Space::kXxl);
+    column->setSpacing(Space::kXl);
     column->addWidget(header);
     column->addWidget(m_list, 1);
     QTimer::singleShot(0, this, [this] { spawn(loadCategories(), "load the expense categories"); });

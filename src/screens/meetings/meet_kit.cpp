@@ -5,6 +5,7 @@
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "money/number_text.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
@@ -360,7 +361,7 @@ MeetStateMessage::MeetStateMessage(Glyph icon, const QString &title, const QStri
     , m_message(message)
 {
     auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(16, 24, 16, 24);
+    col->setContentsMargins(Space::kXl, Space::kPage, Space::kXl, Space::kPage);
     col->setSpacing(10);
     auto *tile = new MeetIconTile(icon, accent, 64);
     col->addWidget(tile, 0, Qt::AlignHCenter);

@@ -3,6 +3,7 @@
 #include "l10n/tr.h"
 #include "platform/clock.h"
 #include "screens/meetings/meet_kit.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
@@ -322,13 +323,13 @@ MeetingBannerCard::MeetingBannerCard(const MeetingAlert &alert, std::function<vo
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(18, 14, 10, 14);
-    row->setSpacing(12);
+    row->setSpacing(Space::kL);
     row->addWidget(new MeetIconTile(bannerGlyph(alert.kind), m_accent, 40, 0.12), 0, Qt::AlignTop);
 
     auto *col = new QVBoxLayout;
-    col->setSpacing(4);
+    col->setSpacing(Space::kXs);
     auto *labelRow = new QHBoxLayout;
-    labelRow->setSpacing(6);
+    labelRow->setSpacing(Space::kS);
     if (alert.kind == MeetingAlertKind::Started)
         labelRow->addWidget(new LiveDot);
     labelRow->addWidget(new TextLine(orv::tr(bannerLabelKey(alert.kind)).toUpper(),
@@ -347,7 +348,7 @@ MeetingBannerCard::MeetingBannerCard(const MeetingAlert &alert, std::function<vo
         col->addWidget(new MeetConditions(m.requireCamera, m.faceCheck, m.recording));
 
     auto *actions = new QHBoxLayout;
-    actions->setSpacing(8);
+    actions->setSpacing(Space::kM);
     if (alert.kind == MeetingAlertKind::Started && !grouped) {
         actions->addWidget(Btn::primary(orv::tr("meet.join"),
                                         {.dense = true, .key = QStringLiteral("banner-join"), .onPressed = onJoin}));

@@ -53,7 +53,7 @@ MeetingHistoryDetailDialog::MeetingHistoryDetailDialog(QWidget *context, Meeting
 {
     setObjectName(QStringLiteral("meeting-history-detail"));
     setMaximumWidth(560);
-    content()->setSpacing(12);
+    content()->setSpacing(Space::kL);
     const MeetingHistoryRow &r = m_row;
     const QColor color = detailResultColor(r.result);
     const std::optional<QDateTime> start = r.startedAt ? r.startedAt : r.scheduledAt;
@@ -66,7 +66,7 @@ MeetingHistoryDetailDialog::MeetingHistoryDetailDialog(QWidget *context, Meeting
     for (const auto &[key, seconds] : {std::pair{"meet.d.attended", r.attendedSeconds},
                                        std::pair{"meet.d.duration", r.meetingDurationSeconds}}) {
         auto *cell = new QVBoxLayout;
-        cell->setSpacing(2);
+        cell->setSpacing(Space::kXxs);
         cell->addWidget(new TextLine(orv::tr(key), Tx::caption().withColor(Pal::muted())));
         cell->addWidget(new TextLine(meetDuration(seconds), Tx::keyFigure()));
         boxRow->addLayout(cell);
@@ -77,8 +77,8 @@ MeetingHistoryDetailDialog::MeetingHistoryDetailDialog(QWidget *context, Meeting
     content()->addWidget(new PercentBar(r.attendancePercent, 420));
 
     auto *grid = new QGridLayout;
-    grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(8);
+    grid->setHorizontalSpacing(Space::kL);
+    grid->setVerticalSpacing(Space::kM);
     grid->setColumnMinimumWidth(0, 190);
     struct Line
     {

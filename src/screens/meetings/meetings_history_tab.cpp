@@ -314,7 +314,7 @@ void MeetingsHistoryTab::render()
     m_tiles = tilesPerRow(w);
     auto *content = new QWidget;
     auto *col = new QVBoxLayout(content);
-    col->setContentsMargins(0, 0, 0, 16);
+    col->setContentsMargins(0, 0, 0, Space::kXl);
     col->setSpacing(0);
     col->addWidget(summaryStrip(w));
     col->addSpacing(16);
@@ -503,7 +503,7 @@ QWidget *MeetingsHistoryTab::tableCard()
                                          Tx::caption().withColor(QColor(0xA3, 0x20, 0x2F)));
             strip->setObjectName(QStringLiteral("history-refresh-failed"));
             strip->setWordWrap(true);
-            strip->setContentsMargins(20, 8, 20, 8);
+            strip->setContentsMargins(Space::kXxl, Space::kM, Space::kXxl, Space::kM);
             strip->setAutoFillBackground(true);
             QPalette sp = strip->palette();
             sp.setColor(QPalette::Window, QColor(0xFD, 0xEA, 0xEC));
@@ -584,7 +584,7 @@ QWidget *MeetingsHistoryTab::pager(const MeetingHistoryPage &page)
     bar->setObjectName(QStringLiteral("history-pager"));
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(20, 10, 20, 12);
-    row->setSpacing(8);
+    row->setSpacing(Space::kM);
     const qint64 t = page.total;
     const qint64 s = page.perPage;
     const qint64 a = t == 0 ? 0 : (page.page - 1) * s + 1;

@@ -49,7 +49,7 @@ public:
         const QDate d = toTashkent(start).date();
         setFixedSize(52, 56);
         auto *col = new QVBoxLayout(this);
-        col->setContentsMargins(0, 6, 0, 6);
+        col->setContentsMargins(0, Space::kS, 0, Space::kS);
         col->setSpacing(0);
         auto *month = new PlainLabel(meetShortMonth(d.month()).toUpper(), Tx::captionStrong().withColor(accent));
         month->setAlignment(Qt::AlignHCenter);
@@ -248,8 +248,8 @@ QWidget *MeetingsUpcomingTab::buildContent(int width)
     content->setObjectName(QStringLiteral("meetings-content"));
     QBoxLayout *outer = sideBySide ? static_cast<QBoxLayout *>(new QHBoxLayout(content))
                                    : static_cast<QBoxLayout *>(new QVBoxLayout(content));
-    outer->setContentsMargins(0, 0, 0, 16);
-    outer->setSpacing(20);
+    outer->setContentsMargins(0, 0, 0, Space::kXl);
+    outer->setSpacing(Space::kXxl);
     outer->addWidget(list, 1);
     QWidget *side = sidePanel();
     if (sideBySide) {
@@ -267,7 +267,7 @@ QWidget *MeetingsUpcomingTab::liveCard(const MeetingInfo &m, const QDateTime &no
     auto *row = lay::row(body, 14);
     row->addWidget(new MeetIconTile(Glyph::Person, meetcolor::green(), 48, 0.12), 0, Qt::AlignTop);
     auto *col = new QVBoxLayout;
-    col->setSpacing(6);
+    col->setSpacing(Space::kS);
     auto *pillsHost = new QWidget;
     auto *pills = new FlowLayout(pillsHost, 6, 6);
     pills->setContentsMargins(0, 0, 0, 0);
@@ -329,10 +329,10 @@ QWidget *MeetingsUpcomingTab::upcomingCard(const MeetingInfo &m, const QDateTime
     auto *body = new QWidget;
     auto *col = lay::column(body, Space::kM);
     auto *top = new QHBoxLayout;
-    top->setSpacing(12);
+    top->setSpacing(Space::kL);
     top->addWidget(new UpcomingDateTile(m.startsAt, accent), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(Space::kXxs);
     auto *title = new PlainLabel(m.title(), Tx::bodyStrong());
     title->setWordWrap(true);
     title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
@@ -348,7 +348,7 @@ QWidget *MeetingsUpcomingTab::upcomingCard(const MeetingInfo &m, const QDateTime
     col->addWidget(new MeetConditions(m.requireCamera, m.faceCheck, false));
     col->addWidget(upcomingDivider());
     auto *bottom = new QHBoxLayout;
-    bottom->setSpacing(6);
+    bottom->setSpacing(Space::kS);
     bottom->addWidget(new MeetIconTile(overdue ? Glyph::Hourglass : Glyph::History, accent, 16, 0.0));
     const QDateTime start = m.startsAt;
     auto countdown = [start](const QDateTime &at) {
@@ -386,7 +386,7 @@ QWidget *MeetingsUpcomingTab::sidePanel()
     auto *mcol = lay::column(month, Space::kL);
     mcol->addWidget(new TextLine(orv::tr("meet.month"), Tx::panelTitle()));
     auto *grid = new QGridLayout;
-    grid->setSpacing(12);
+    grid->setSpacing(Space::kL);
     const std::pair<QString, QString> stats[] = {
         {QString::number(summary.meetings), orv::tr("meet.stat.meetings")},
         {meetDuration(summary.attendedSeconds), orv::tr("meet.stat.attended")},

@@ -67,7 +67,7 @@ MeetingsView::MeetingsView(MeetingsApi &api, MeetingInviteWatcher *watcher, int 
 {
     setObjectName(QStringLiteral("meetings"));
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 20, 24, 0);
+    layout->setContentsMargins(Space::kPage, Space::kXxl, Space::kPage, 0);
     layout->setSpacing(14);
     m_top->setContentsMargins(0, 0, 0, 0);
     m_top->setSpacing(14);

@@ -8,6 +8,7 @@
 #include "screens/money/entry_detail.h"
 #include "session/services.h"
 #include "shell/page_stack.h"
+#include "theme/metrics.h"
 #include "widgets/async_view.h"
 #include "widgets/back_row.h"
 #include "widgets/empty_state.h"
@@ -61,7 +62,7 @@ public:
             setCursor(Qt::PointingHandCursor);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(20, 10, 20, 10);
-        row->setSpacing(16);
+        row->setSpacing(Space::kXl);
         const bool del = requestText(r, "action") == QLatin1String("delete");
         auto *action = new QWidget;
         action->setFixedWidth(130);
@@ -72,7 +73,7 @@ public:
         row->addWidget(action, 0, Qt::AlignTop);
 
         auto *main = new QVBoxLayout;
-        main->setSpacing(2);
+        main->setSpacing(Space::kXxs);
         main->addWidget(new PlainLabel(changeRequestEntity(r), Tx::bodyStrong()));
         main->addWidget(new PlainLabel(orv::tr("ec.col.reason") + QStringLiteral(": ") + requestText(r, "reason"),
                                        Tx::caption()));
@@ -88,7 +89,7 @@ public:
         row->addLayout(main, 3);
 
         auto *who = new QVBoxLayout;
-        who->setSpacing(2);
+        who->setSpacing(Space::kXxs);
         who->addWidget(new PlainLabel(orv::tr("ec.col.creator") + QStringLiteral(": ") + requestText(r, "creator_name"),
                                       Tx::body()));
         who->addWidget(new PlainLabel(requestWhen(r, "created_at"), Tx::caption()));
@@ -156,8 +157,8 @@ EntryChangesScreen::EntryChangesScreen(Services &services, QWidget *parent) : QW
     setObjectName(QStringLiteral("entry-changes"));
     OrvApi *api = services.api;
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 16, 24, 24);
-    column->setSpacing(16);
+    column->setContentsMargins(Space::kPage, Space::kXl, Space::kPage, Space::kPage);
+    column->setSpacing(Space::kXl);
     column->addWidget(new BackRow, 0, Qt::AlignLeft);
 
     auto *box = new QWidget;

@@ -119,7 +119,7 @@ public:
     {
         setObjectName(QStringLiteral("detail-grid"));
         m_grid = lay::grid(this);
-        m_grid->setHorizontalSpacing(24);
+        m_grid->setHorizontalSpacing(Space::kPage);
         m_grid->setVerticalSpacing(18);
         for (const auto &[label, value] : cells)
             m_cells.push_back(new KeyValue(label, value));
@@ -205,8 +205,8 @@ MoneyDetailScreen::MoneyDetailScreen(Services &services, qint64 id, QWidget *par
     scroll->setFrameShape(QFrame::NoFrame);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(24, 16, 24, 24);
-    column->setSpacing(16);
+    column->setContentsMargins(Space::kPage, Space::kXl, Space::kPage, Space::kPage);
+    column->setSpacing(Space::kXl);
     column->addWidget(new BackRow, 0, Qt::AlignLeft);
     column->addWidget(m_view);
     column->addWidget(new MoneyAttachments(services, id));
@@ -254,7 +254,7 @@ void MoneyDetailScreen::fill(QWidget *holder, const MoneyRecord &r)
 {
     auto *column = static_cast<QVBoxLayout *>(holder->layout());
     lay::clear(column);
-    column->setSpacing(16);
+    column->setSpacing(Space::kXl);
     const Capabilities caps = m_services.session ? m_services.session->caps() : Capabilities();
     const DetailActions acts = DetailActions::of(r, caps);
     const bool inflow = r.direction == Direction::Inflow;
@@ -269,14 +269,14 @@ void MoneyDetailScreen::fill(QWidget *holder, const MoneyRecord &r)
     top->addWidget(new IconBadge(inflow ? Glyph::TrendUp : Glyph::TrendDown, inflow ? Tone::Success : Tone::Warning),
                    0, Qt::AlignTop);
     auto *titleColumn = new QVBoxLayout;
-    titleColumn->setSpacing(4);
+    titleColumn->setSpacing(Space::kXs);
     titleColumn->addWidget(new TextLine(r.number, Tx::tnum(Tx::caption())));
     const QString title = r.counterparty && !r.counterparty->name.isEmpty() ? r.counterparty->name : opLabel(r);
     auto *titleLine = new TextLine(title, Tx::pageTitle());
     titleLine->setObjectName(QStringLiteral("detail-title"));
     titleColumn->addWidget(titleLine);
     auto *pills = new QHBoxLayout;
-    pills->setSpacing(6);
+    pills->setSpacing(Space::kS);
     auto *statusPill = new StatusPill(label(r.status), detailStatusTone(r.status), true, true);
     statusPill->setObjectName(QStringLiteral("detail-status"));
     pills->addWidget(statusPill);
@@ -287,7 +287,7 @@ void MoneyDetailScreen::fill(QWidget *holder, const MoneyRecord &r)
     titleColumn->addLayout(pills);
     top->addLayout(titleColumn, 1);
     auto *amountColumn = new QVBoxLayout;
-    amountColumn->setSpacing(4);
+    amountColumn->setSpacing(Space::kXs);
     auto *amountCaption = new TextLine(orv::tr("money.detail.amount"), Tx::caption());
     amountCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     amountColumn->addWidget(amountCaption);
@@ -388,11 +388,11 @@ void MoneyDetailScreen::fill(QWidget *holder, const MoneyRecord &r)
     if (!r.allocations.empty() || (r.unallocated && r.unallocated->isPositive())) {
         auto *box = new QWidget;
         auto *rows = new QVBoxLayout(box);
-        rows->setContentsMargins(0, 0, 0, 8);
+        rows->setContentsMargins(0, 0, 0, Space::kM);
         rows->addWidget(new PanelHeader(orv::tr("money.detail.allocations")));
         const auto addRow = [rows](const QString &name, const Money &m) {
             auto *line = new QHBoxLayout;
-            line->setContentsMargins(20, 6, 20, 6);
+            line->setContentsMargins(Space::kXxl, Space::kS, Space::kXxl, Space::kS);
             line->addWidget(new TextLine(name, Tx::body()), 1);
             line->addWidget(new MoneyText(m, {.currency = true}));
             rows->addLayout(line);
@@ -410,12 +410,12 @@ void MoneyDetailScreen::fill(QWidget *holder, const MoneyRecord &r)
     if (!r.audit.empty()) {
         auto *box = new QWidget;
         auto *rows = new QVBoxLayout(box);
-        rows->setContentsMargins(0, 0, 0, 8);
+        rows->setContentsMargins(0, 0, 0, Space::kM);
         rows->addWidget(new PanelHeader(orv::tr("money.detail.history")));
         for (const AuditEvent &e : r.audit) {
             auto *entry = new QVBoxLayout;
-            entry->setContentsMargins(20, 6, 20, 6);
-            entry->setSpacing(2);
+            entry->setContentsMargins(Space::kXxl, Space::kS, Space::kXxl, Space::kS);
+            entry->setSpacing(Space::kXxs);
             entry->addWidget(new TextLine(e.action, Tx::bodyStrong()));
             QString line = Fmt::dateTime(e.at) + QStringLiteral(" · ") + e.actor;
             if (!e.details.isEmpty())
@@ -437,7 +437,7 @@ QWidget *MoneyDetailScreen::requestPanel(const MoneyRecord &r)
     panel->setMinimumWidth(560);
     panel->setMaximumWidth(640);
     auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(0, 8, 0, 0);
+    column->setContentsMargins(0, Space::kM, 0, 0);
     column->setSpacing(10);
     column->addWidget(new TextLine(orv::tr(del ? "ec.askDelete" : "ec.askEdit"), Tx::panelTitle()));
     column->addWidget(new PlainLabel(orv::tr(del ? "ec.askDeleteText" : "ec.askEditText"), Tx::bodyMuted()));
@@ -486,7 +486,7 @@ QWidget *MoneyDetailScreen::requestPanel(const MoneyRecord &r)
     connect(reason, &QPlainTextEdit::textChanged, this, [this, reason] { m_reasonText = reason->toPlainText(); });
     column->addWidget(new FieldBox(orv::tr("ec.reason"), reason, false, m_requestError));
     auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    buttons->setSpacing(Space::kM);
     const BtnArgs sendArgs{.busy = m_busy, .key = QStringLiteral("ec-send"), .onPressed = [this] { sendRequest(); }};
     buttons->addWidget(del ? Btn::danger(orv::tr("ec.send"), sendArgs) : Btn::primary(orv::tr("ec.send"), sendArgs));
     auto *cancel = Btn::secondary(orv::tr("btn.cancel"), {.key = QStringLiteral("ec-cancel")});

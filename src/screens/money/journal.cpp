@@ -72,7 +72,7 @@ public:
         setObjectName(QStringLiteral("draft-") + draft.id);
         setCursor(Qt::PointingHandCursor);
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 8, 8, 8);
+        row->setContentsMargins(Space::kL, Space::kM, Space::kM, Space::kM);
         QStringList second;
         if (draft.amount)
             second << Fmt::amount(draft.amount->abs()) + QChar(Fmt::kNbsp) + Fmt::currency();
@@ -291,8 +291,8 @@ MoneyScreen::MoneyScreen(Services &services, ShellController *shell, MoneyScreen
          .rowKey = [](const MoneyRecord &r) { return QStringLiteral("money-row-") + QString::number(r.id); }});
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 20);
-    column->setSpacing(16);
+    column->setContentsMargins(Space::kPage, Space::kXxl, Space::kPage, Space::kXxl);
+    column->setSpacing(Space::kXl);
     column->addWidget(header);
     column->addWidget(m_list, 1);
 

@@ -221,7 +221,7 @@ void MoneyFormScreen::rebuildAllocation()
 
     auto *head = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
+    titles->setSpacing(Space::kXxs);
     titles->addWidget(new TextLine(orv::tr("form.alloc.title"), Tx::bodyStrong()));
     titles->addWidget(new TextLine(orv::tr("form.alloc.hint"), Tx::caption().withColor(Pal::muted())));
     head->addLayout(titles, 1);
@@ -230,8 +230,8 @@ void MoneyFormScreen::rebuildAllocation()
     column->addLayout(head);
 
     auto *grid = new QGridLayout;
-    grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(8);
+    grid->setHorizontalSpacing(Space::kL);
+    grid->setVerticalSpacing(Space::kM);
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 2);
     grid->setColumnStretch(2, 3);

@@ -105,7 +105,7 @@ void MoneyFormScreen::buildPage()
     auto *panelsHost = new QWidget;
     m_panels = new QBoxLayout(QBoxLayout::LeftToRight, panelsHost);
     m_panels->setContentsMargins(0, 0, 0, 0);
-    m_panels->setSpacing(20);
+    m_panels->setSpacing(Space::kXxl);
     auto *formPanel = new Panel(buildFormPanel(), QMargins(20, 18, 20, 20));
     formPanel->setObjectName(QStringLiteral("form-panel"));
     m_formPanel = formPanel;
@@ -133,7 +133,7 @@ void MoneyFormScreen::buildPage()
     footer->setFrameShape(QFrame::NoFrame);
     auto *bar = new QHBoxLayout(footer);
     bar->setContentsMargins(24, 10, 24, 10);
-    bar->setSpacing(8);
+    bar->setSpacing(Space::kM);
     m_footerText = new TextLine(QString(), Tx::caption().withColor(Pal::muted()));
     m_footerText->setObjectName(QStringLiteral("footer-hint"));
     bar->addWidget(m_footerText, 1);
@@ -173,7 +173,7 @@ QWidget *MoneyFormScreen::buildFormPanel()
 
     // 3. The amount and the date.
     auto *amountRow = new QHBoxLayout;
-    amountRow->setSpacing(16);
+    amountRow->setSpacing(Space::kXl);
     m_amount = new AmountInput(true);
     m_amountBox = new FieldBox(orv::tr("form.amount"), m_amount, true);
     connect(m_amount, &AmountInput::amountEdited, this, [this](const AmountReading &) {
@@ -218,7 +218,7 @@ QWidget *MoneyFormScreen::buildFormPanel()
 
     // 9. The document number and the attachment box, not offered yet.
     auto *docRow = new QHBoxLayout;
-    docRow->setSpacing(16);
+    docRow->setSpacing(Space::kXl);
     m_doc = moneyFormViewLine(orv::tr("a.form.docNo.hint"), QStringLiteral("doc-field"), nullptr);
     connect(m_doc, &QLineEdit::textEdited, this, [this] { touchText(); });
     docRow->addWidget(new FieldBox(orv::tr("a.form.docNo"), m_doc), 1, Qt::AlignTop);
@@ -228,8 +228,8 @@ QWidget *MoneyFormScreen::buildFormPanel()
     attach->setStyleSheet(QStringLiteral("QFrame#attach-box { border: 1px dashed %1; border-radius: 10px; }")
                               .arg(Pal::line().name()));
     auto *attachRow = new QHBoxLayout(attach);
-    attachRow->setContentsMargins(12, 0, 12, 0);
-    attachRow->setSpacing(8);
+    attachRow->setContentsMargins(Space::kL, 0, Space::kL, 0);
+    attachRow->setSpacing(Space::kM);
     attachRow->addWidget(new TextLine(orv::tr("a.form.attach.file"), Tx::body().withColor(Pal::muted())), 1);
     attachRow->addWidget(new PhaseTag(orv::tr("a.form.soon"), false, true));
     docRow->addWidget(new FieldBox(orv::tr("btn.attach"), attach), 1, Qt::AlignTop);

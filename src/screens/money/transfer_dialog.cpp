@@ -14,6 +14,7 @@
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/shell_scope.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
@@ -113,7 +114,7 @@ TransferDialog::TransferDialog(QWidget *context, Services &services, std::vector
 
     // 2. The amount and the fee.
     auto *amounts = new QHBoxLayout;
-    amounts->setSpacing(12);
+    amounts->setSpacing(Space::kL);
     m_amount = new AmountInput(false);
     m_amount->setObjectName(QStringLiteral("transfer-amount"));
     m_amountBox = new FieldBox(orv::tr("form.amount"), m_amount, true);
@@ -128,7 +129,7 @@ TransferDialog::TransferDialog(QWidget *context, Services &services, std::vector
     m_amountError = new PlainLabel(QString(), Tx::caption().withColor(Pal::negativeText()));
     m_amountError->setObjectName(QStringLiteral("transfer-amount-error"));
     m_amountError->setWordWrap(true);
-    m_amountError->setContentsMargins(0, 6, 0, 0);
+    m_amountError->setContentsMargins(0, Space::kS, 0, 0);
     m_amountError->hide();
     content()->addWidget(m_amountError);
     content()->addSpacing(14);

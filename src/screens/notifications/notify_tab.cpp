@@ -120,8 +120,8 @@ TemplateEditorDialog::TemplateEditorDialog(QWidget *context, Services &services,
     auto *previews = new QWidget;
     previews->setObjectName(QStringLiteral("notify-template-previews"));
     m_previewColumn = new QVBoxLayout(previews);
-    m_previewColumn->setContentsMargins(0, 0, 8, 0);
-    m_previewColumn->setSpacing(6);
+    m_previewColumn->setContentsMargins(0, 0, Space::kM, 0);
+    m_previewColumn->setSpacing(Space::kS);
     m_previewColumn->addStretch(1);
     // Several languages of a long message scroll inside the dialog instead of pushing it off the window.
     auto *scroll = lay::scrollArea();

@@ -576,7 +576,7 @@ void AttachmentsPanel::rebuild()
     auto *body = new QWidget;
     auto *inner = new QVBoxLayout(body);
     inner->setContentsMargins(20, 4, 16, 14);
-    inner->setSpacing(8);
+    inner->setSpacing(Space::kM);
     if (m_list && m_list->bankConfirmed) {
         if (*m_list->bankConfirmed) {
             QStringList lines;
@@ -624,7 +624,7 @@ QWidget *AttachmentsPanel::row(const Attachment &a)
     auto *line = new QWidget;
     line->setObjectName(QStringLiteral("att-") + id);
     auto *h = new QHBoxLayout(line);
-    h->setContentsMargins(0, 6, 0, 6);
+    h->setContentsMargins(0, Space::kS, 0, Space::kS);
     h->setSpacing(10);
     auto *icon = new IconBtn(a.isPdf() ? Glyph::PdfDocument : Glyph::Inbox, a.fileName,
                              {.color = deleted ? Pal::muted() : Pal::accent(), .size = 22});
@@ -634,7 +634,7 @@ QWidget *AttachmentsPanel::row(const Attachment &a)
     auto *text = new QWidget;
     auto *v = lay::column(text, Space::kXxs);
     auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(6);
+    titleRow->setSpacing(Space::kS);
     auto *name = new PlainLabel(a.fileName, deleted ? Tx::bodyMuted() : Tx::bodyStrong());
     name->setObjectName(QStringLiteral("att-name-") + id);
     name->setWordWrap(false);

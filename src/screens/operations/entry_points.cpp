@@ -11,6 +11,7 @@
 #include "session/session_controller.h"
 #include "shell/page_stack.h"
 #include "shell/shell_controller.h"
+#include "theme/metrics.h"
 #include "widgets/btn.h"
 #include "widgets/choice_menu.h"
 #include "widgets/icon_btn.h"
@@ -178,7 +179,7 @@ MoneyAttachments::MoneyAttachments(Services &services, qint64 entryId, QWidget *
     }
     auto *column = new QVBoxLayout(this);
     // 18 pixels below the record, with the detail's own 16-pixel spacing.
-    column->setContentsMargins(0, 2, 0, 0);
+    column->setContentsMargins(0, Space::kXxs, 0, 0);
     m_panel = new AttachmentsPanel(services, {QStringLiteral("money"), entryId}, false);
     column->addWidget(m_panel);
 }

@@ -70,7 +70,7 @@ QWidget *finFacts(const FinanceApprovalRow &row)
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("fin-facts"));
     auto *grid = lay::grid(box);
-    grid->setVerticalSpacing(6);
+    grid->setVerticalSpacing(Space::kS);
     int r = 0;
     const auto add = [&](const char *label, const QString &value, std::optional<Tone> tone = std::nullopt) {
         grid->addWidget(new PlainLabel(orv::tr(label), Tx::bodyMuted()), r, 0);

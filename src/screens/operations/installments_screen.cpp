@@ -290,8 +290,8 @@ QWidget *InstallmentsScreen::editor(const InstallmentPlan &plan)
 
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 8, 16, 16);
-    column->setSpacing(8);
+    column->setContentsMargins(Space::kXl, Space::kM, Space::kXl, Space::kXl);
+    column->setSpacing(Space::kM);
     const QDate today = Services::today();
     const QDate last(today.year() + 5, 1, 1);
     for (int i = 0; i < int(m_rows.size()); ++i) {

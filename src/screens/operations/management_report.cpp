@@ -6,6 +6,7 @@
 #include "screens/kit_env_of.h"
 #include "screens/pack/pack_page.h"
 #include "session/services.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "widgets/async_view.h"
 #include "widgets/empty_state.h"
@@ -230,7 +231,7 @@ QWidget *ManagementReportView::buildBody(const ManagementReport &r)
     dsoRow->setSpacing(14);
     dsoRow->addWidget(new IconBadge(Glyph::Hourglass, Tone::Violet), 0, Qt::AlignTop);
     auto *dsoText = new QVBoxLayout;
-    dsoText->setSpacing(4);
+    dsoText->setSpacing(Space::kXs);
     dsoText->addWidget(new TextLine(orv::tr("f2g.mgr.dso"), Tx::caption().withColor(Pal::muted())));
     const std::optional<QString> dso = r.dso.display();
     auto *value = new TextLine(dso.value_or(orv::tr("f2g.mgr.dsoNone")),
@@ -301,7 +302,7 @@ QWidget *ManagementReportView::buildBody(const ManagementReport &r)
                                        hidden->setObjectName(QStringLiteral("mgr-commission-hidden"));
                                        auto *cell = new QWidget;
                                        auto *line = new QHBoxLayout(cell);
-                                       line->setContentsMargins(0, 0, 12, 0);
+                                       line->setContentsMargins(0, 0, Space::kL, 0);
                                        line->addStretch(1);
                                        line->addWidget(hidden);
                                        return cell;

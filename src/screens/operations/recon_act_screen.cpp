@@ -95,7 +95,7 @@ QWidget *actBalanceRow(const QString &label, const Money &amount, const QString 
     auto *row = new QWidget;
     row->setObjectName(key);
     auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(12, 6, 12, 6);
+    line->setContentsMargins(Space::kL, Space::kS, Space::kL, Space::kS);
     line->addWidget(new PlainLabel(label, Tx::bodyStrong()), 1);
     line->addWidget(new MoneyText(amount, {.style = Tx::moneyStrong(), .colorize = true}));
     return row;
@@ -324,11 +324,11 @@ QWidget *ReconActScreen::statusBar(const ReconAct &act)
     auto *bar = new QWidget;
     bar->setObjectName(QStringLiteral("act-status-bar"));
     auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(16, 12, 16, 12);
-    line->setSpacing(12);
+    line->setContentsMargins(Space::kXl, Space::kL, Space::kXl, Space::kL);
+    line->setSpacing(Space::kL);
     line->addWidget(new IconBadge(Glyph::CheckCircle, recon_act::statusTone(act.status), 36));
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(Space::kXxs);
     texts->addWidget(new PlainLabel(orv::tr("f2g.act.cpStatus", {{"status", recon_act::statusLabel(act.status)}}),
                                     Tx::bodyStrong()));
     QStringList details;
@@ -405,7 +405,7 @@ QWidget *ReconActScreen::actView(const ReconAct &act)
     auto *sides = new QWidget;
     auto *sideLine = new QHBoxLayout(sides);
     sideLine->setContentsMargins(16, 14, 16, 14);
-    sideLine->setSpacing(24);
+    sideLine->setSpacing(Space::kPage);
     sideLine->addWidget(actSideColumn(orv::tr("f2g.act.company"), act.company.value(QStringLiteral("name")).value_or(QString()),
                                       act.company),
                         1);
@@ -457,7 +457,7 @@ QWidget *ReconActScreen::actView(const ReconAct &act)
     linesColumn->addWidget(table);
     auto *turnover = new QWidget;
     auto *turnoverLine = new QHBoxLayout(turnover);
-    turnoverLine->setContentsMargins(12, 6, 12, 6);
+    turnoverLine->setContentsMargins(Space::kL, Space::kS, Space::kL, Space::kS);
     turnoverLine->addWidget(new PlainLabel(orv::tr("f2g.act.turnover"), Tx::bodyStrong()), 1);
     auto *debitSum = new MoneyText(act.debit, {.style = Tx::moneyStrong()});
     debitSum->setFixedWidth(150);

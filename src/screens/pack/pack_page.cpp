@@ -1,6 +1,7 @@
 #include "screens/pack/pack_page.h"
 
 #include "shell/page_stack.h"
+#include "theme/metrics.h"
 #include "widgets/back_row.h"
 #include "widgets/layout_kit.h"
 #include "widgets/page_body.h"
@@ -24,7 +25,7 @@ PackPage::PackPage(PackPageArgs args, QWidget *parent) : QWidget(parent), m_back
         // The row and its gap come and go together.
         m_backBox = new QWidget;
         auto *line = new QVBoxLayout(m_backBox);
-        line->setContentsMargins(0, 0, 0, 8);
+        line->setContentsMargins(0, 0, 0, Space::kM);
         m_backRow = new BackRow;
         m_backRow->setObjectName(QStringLiteral("f2g-back"));
         line->addWidget(m_backRow, 0, Qt::AlignLeft);

@@ -266,8 +266,8 @@ QWidget *EmployeeHistoryView::build(const EmployeeHistory &history)
 {
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 8, 0);
-    column->setSpacing(16);
+    column->setContentsMargins(0, 0, Space::kM, 0);
+    column->setSpacing(Space::kXl);
     if (m_canEdit)
         column->addWidget(new SalarySettingsPanel(m_services, m_employee.id));
 
@@ -300,8 +300,8 @@ QWidget *EmployeeHistoryView::build(const EmployeeHistory &history)
     auto *table = new QWidget;
     table->setObjectName(QStringLiteral("hist-months"));
     auto *grid = new QGridLayout(table);
-    grid->setContentsMargins(20, 8, 20, 12);
-    grid->setHorizontalSpacing(12);
+    grid->setContentsMargins(Space::kXxl, Space::kM, Space::kXxl, Space::kL);
+    grid->setHorizontalSpacing(Space::kL);
     grid->setVerticalSpacing(0);
     const char *heads[] = {"b.pay.col.month", "payroll.accrued", "payroll.advance", "payroll.paid",
                            "payroll.remaining", "payroll.overAdvance", "list.status"};
@@ -358,7 +358,7 @@ QWidget *EmployeeHistoryView::build(const EmployeeHistory &history)
 
     auto *eventsBox = new QWidget;
     auto *eventsColumn = new QVBoxLayout(eventsBox);
-    eventsColumn->setContentsMargins(0, 0, 0, 12);
+    eventsColumn->setContentsMargins(0, 0, 0, Space::kL);
     eventsColumn->setSpacing(0);
     eventsColumn->addWidget(new PanelHeader(orv::tr("b.pay.events")));
     if (history.events.empty()) {
@@ -371,8 +371,8 @@ QWidget *EmployeeHistoryView::build(const EmployeeHistory &history)
         auto *line = new QWidget;
         line->setObjectName(QStringLiteral("hist-event-") + QString::number(n++));
         auto *h = new QHBoxLayout(line);
-        h->setContentsMargins(20, 6, 20, 6);
-        h->setSpacing(12);
+        h->setContentsMargins(Space::kXxl, Space::kS, Space::kXxl, Space::kS);
+        h->setSpacing(Space::kL);
         auto *badge = new IconBadge(eventGlyph(e.kind), eventTone(e.kind), 32);
         badge->setObjectName(QStringLiteral("hist-event-badge"));
         h->addWidget(badge);

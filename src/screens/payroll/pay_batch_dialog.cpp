@@ -445,7 +445,7 @@ QWidget *PayBatchDialog::formView()
     }
     auto *head = new QWidget;
     auto *headRow = new QHBoxLayout(head);
-    headRow->setContentsMargins(4, 0, 4, 0);
+    headRow->setContentsMargins(Space::kXs, 0, Space::kXs, 0);
     m_all = new QCheckBox;
     m_all->setObjectName(QStringLiteral("batch-all"));
     m_all->setTristate(true);
@@ -463,14 +463,14 @@ QWidget *PayBatchDialog::formView()
 
     auto *list = new QWidget;
     auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 0, 8, 0);
-    rows->setSpacing(2);
+    rows->setContentsMargins(0, 0, Space::kM, 0);
+    rows->setSpacing(Space::kXxs);
     for (const PayrollRow &r : m_rows) {
         const qint64 id = r.salaryId;
         auto *line = new QWidget;
         line->setObjectName(QStringLiteral("batch-row-") + QString::number(id));
         auto *h = new QHBoxLayout(line);
-        h->setContentsMargins(4, 2, 4, 2);
+        h->setContentsMargins(Space::kXs, Space::kXxs, Space::kXs, Space::kXxs);
         h->setSpacing(10);
         auto *tick = new QCheckBox;
         tick->setObjectName(QStringLiteral("batch-") + QString::number(id));
@@ -526,8 +526,8 @@ QWidget *PayBatchDialog::resultView(const PayBatchResult &result, bool preview)
     const std::vector<PayBatchLine> &sent = preview ? m_previewSent : m_finalSent;
     auto *list = new QWidget;
     auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 0, 8, 0);
-    rows->setSpacing(2);
+    rows->setContentsMargins(0, 0, Space::kM, 0);
+    rows->setSpacing(Space::kXxs);
     for (const PayBatchItem &item : result.items) {
         auto *line = new QWidget;
         line->setObjectName(QStringLiteral("batch-result-") + QString::number(item.salaryId));

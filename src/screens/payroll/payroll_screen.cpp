@@ -91,8 +91,8 @@ public:
         setObjectName(QStringLiteral("strip-") + QString::number(month));
         setFixedHeight(64);
         auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(6, 8, 6, 6);
-        column->setSpacing(4);
+        column->setContentsMargins(Space::kS, Space::kM, Space::kS, Space::kS);
+        column->setSpacing(Space::kXs);
         TextStyle style = Tx::captionStrong();
         if (selected)
             style = style.withColor(Pal::accent());
@@ -200,8 +200,8 @@ PayrollScreen::PayrollScreen(Services &services, ShellController *shell, QWidget
     m_stack->addWidget(m_staffPayBox);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 20);
-    column->setSpacing(16);
+    column->setContentsMargins(Space::kPage, Space::kXxl, Space::kPage, Space::kXxl);
+    column->setSpacing(Space::kXl);
     column->addWidget(header);
     column->addLayout(tabRow);
     column->addLayout(m_stack, 1);

@@ -116,14 +116,14 @@ SalarySettingsPanel::SalarySettingsPanel(Services &services, qint64 employeeId, 
     setObjectName(QStringLiteral("salary-settings-") + QString::number(employeeId));
     auto *box = new QWidget;
     auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 16);
+    column->setContentsMargins(0, 0, 0, Space::kXl);
     column->setSpacing(0);
     m_editButtonBox = new QWidget;
     lay::row(m_editButtonBox);
     column->addWidget(new PanelHeader(orv::tr("acc.sal.settings"), orv::tr("acc.sal.settings.sub"), m_editButtonBox));
     auto *body = new QWidget;
     m_body = new QVBoxLayout(body);
-    m_body->setContentsMargins(20, 4, 20, 0);
+    m_body->setContentsMargins(Space::kXxl, Space::kXs, Space::kXxl, 0);
     m_body->setSpacing(10);
     column->addWidget(body);
     auto *outer = lay::column(this);
@@ -400,7 +400,7 @@ SalaryBonusScreen::SalaryBonusScreen(Services &services, PayrollRow row, QWidget
                                                             {"month", Fmt::monthYear(m_row.year, m_row.month)}}));
     auto *form = new QWidget;
     auto *column = new QVBoxLayout(form);
-    column->setContentsMargins(20, 20, 20, 20);
+    column->setContentsMargins(Space::kXxl, Space::kXxl, Space::kXxl, Space::kXxl);
     column->setSpacing(14);
     column->addWidget(new InfoBanner(orv::tr("acc.bonus.hint"), Tone::Info, Glyph::InfoCircle));
     auto *fields = new QWidget;
@@ -438,8 +438,8 @@ SalaryBonusScreen::SalaryBonusScreen(Services &services, PayrollRow row, QWidget
     auto *scroll = lay::scrollArea(content);
 
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 20, 24, 20);
-    outer->setSpacing(16);
+    outer->setContentsMargins(Space::kPage, Space::kXxl, Space::kPage, Space::kXxl);
+    outer->setSpacing(Space::kXl);
     outer->addWidget(header);
     outer->addWidget(scroll, 1);
 }

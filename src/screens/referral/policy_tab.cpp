@@ -90,8 +90,8 @@ PolicyDialog::PolicyDialog(QWidget *context, Services &services)
     setFixedWidth(620);
     auto *form = new QWidget;
     auto *column = new QVBoxLayout(form);
-    column->setContentsMargins(0, 0, 8, 0);
-    column->setSpacing(4);
+    column->setContentsMargins(0, 0, Space::kM, 0);
+    column->setSpacing(Space::kXs);
 
     m_name = new QLineEdit;
     m_name->setObjectName(QStringLiteral("policy-name"));
@@ -153,7 +153,7 @@ PolicyDialog::PolicyDialog(QWidget *context, Services &services)
     existing->setObjectName(QStringLiteral("policy-existing"));
     rest->addWidget(new FieldBox(orv::tr("ref.p.f.existing"), existing));
     auto *dates = new QHBoxLayout;
-    dates->setSpacing(12);
+    dates->setSpacing(Space::kL);
     auto *from =
         new DateField({.onChanged = [this](const QDate &d) { m_from = d; }, .last = QDate(2100, 1, 1)});
     from->setObjectName(QStringLiteral("policy-from"));

@@ -9,6 +9,7 @@
 #include "screens/referral/rewards_tab.h"
 #include "session/services.h"
 #include "session/session_controller.h"
+#include "theme/metrics.h"
 #include "widgets/page_header.h"
 #include "widgets/segment_tabs.h"
 
@@ -32,8 +33,8 @@ ReferralScreen::ReferralScreen(Services &services, QWidget *parent)
 {
     setObjectName(QStringLiteral("referral"));
     m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(24, 20, 24, 20);
-    m_column->setSpacing(16);
+    m_column->setContentsMargins(Space::kPage, Space::kXxl, Space::kPage, Space::kXxl);
+    m_column->setSpacing(Space::kXl);
     rebuildSwitcher();
     showView();
     // A refresh of the capabilities may take the policy tab away or give it: the switcher follows, the

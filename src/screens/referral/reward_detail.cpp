@@ -91,8 +91,8 @@ QWidget *cardLine(ShellGlyph mark, const QString &text, const Money &amount, boo
 {
     auto *row = new QWidget;
     auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 2, 0, 2);
-    line->setSpacing(8);
+    line->setContentsMargins(0, Space::kXxs, 0, Space::kXxs);
+    line->setSpacing(Space::kM);
     line->addWidget(new ShellGlyphView(mark, Pal::muted(), 18));
     auto *label = new PlainLabel(oneLine(text), Tx::body());
     line->addWidget(label, 1);
@@ -439,7 +439,7 @@ QWidget *RewardDetailScreen::cards(const ReferralRewardRow &r)
     }
     auto *policyCard = new TitledCard(orv::tr("ref.card.policy"), pairGroup(policy));
     auto *pairRow = new QHBoxLayout;
-    pairRow->setSpacing(12);
+    pairRow->setSpacing(Space::kL);
     pairRow->addWidget(basisCard, 1);
     pairRow->addWidget(policyCard, 1);
     column->addLayout(pairRow);

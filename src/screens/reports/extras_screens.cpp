@@ -7,6 +7,7 @@
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/reports/report_cell.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/async_view.h"
@@ -65,8 +66,8 @@ QWidget *exKpi(const QString &label, const QString &value, const QColor &color, 
     box->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; border-radius: 10px; }")
                            .arg(key, Pal::line().name()));
     auto *col = new QVBoxLayout(box);
-    col->setContentsMargins(16, 12, 16, 12);
-    col->setSpacing(4);
+    col->setContentsMargins(Space::kXl, Space::kL, Space::kXl, Space::kL);
+    col->setSpacing(Space::kXs);
     col->addWidget(new TextLine(label, Tx::caption().withColor(Pal::muted())));
     col->addWidget(new TextLine(value, Tx::tnum(Tx::keyFigure()).withColor(color)));
     return box;
@@ -303,7 +304,7 @@ QWidget *DebtorsScreen::buildTable(const DebtorsList &list)
     auto *total = new QWidget;
     total->setObjectName(QStringLiteral("ex-deb-total"));
     auto *line = new QHBoxLayout(total);
-    line->setContentsMargins(20, 8, 20, 8);
+    line->setContentsMargins(Space::kXxl, Space::kM, Space::kXxl, Space::kM);
     line->addWidget(new TextLine(orv::tr("ex.all") + QStringLiteral(": ") + QString::number(totals.customers),
                                  Tx::bodyStrong()));
     line->addStretch(1);
@@ -377,7 +378,7 @@ private:
     {
         QVBoxLayout *column = nullptr;
         QWidget *box = exColumnBox(column);
-        column->setSpacing(6);
+        column->setSpacing(Space::kS);
         const Json customer = extras::map(jr::at(data, "customer"));
         const Json summary = extras::map(jr::at(data, "summary"));
         QString title = exText(customer, "company_name");
@@ -633,7 +634,7 @@ void BonusesBody::rebuild()
     QVBoxLayout *column = nullptr;
     m_shown = exColumnBox(column);
     auto *tiles = new QHBoxLayout;
-    tiles->setSpacing(12);
+    tiles->setSpacing(Space::kL);
     tiles->addWidget(exKpi(orv::tr("ex.bonus"), extras::amountOrDash(Json(sums.total)), Pal::ink(),
                            QStringLiteral("ex-bonus-kpi-total")), 1);
     tiles->addWidget(exKpi(orv::tr("ex.received"), extras::amountOrDash(Json(sums.received)), exGreen(),
@@ -660,7 +661,7 @@ void BonusesBody::rebuild()
             row->setPalette(p);
             auto *h = new QHBoxLayout(row);
             h->setContentsMargins(16, 10, 16, 10);
-            h->setSpacing(12);
+            h->setSpacing(Space::kL);
             for (QWidget *c : cells)
                 h->addWidget(c, 3);
             lines->addWidget(row);
@@ -707,7 +708,7 @@ void BonusesBody::rebuild()
             dp.setColor(QPalette::Window, toneSoft(Tone::Info));
             detail->setPalette(dp);
             auto *dl = new QVBoxLayout(detail);
-            dl->setContentsMargins(24, 8, 24, 8);
+            dl->setContentsMargins(Space::kPage, Space::kM, Space::kPage, Space::kM);
             if (m_detailLoading) {
                 dl->addWidget(new ProgressLine);
             } else if (!m_detailError.isEmpty()) {

@@ -133,7 +133,7 @@ QWidget *breakdown(const QString &title, const std::vector<NameAmount> &lines, c
             entry->setObjectName(QStringLiteral("drill-") + drillKey(l));
             auto *ec = lay::column(entry, Space::kXs);
             auto *top = new QHBoxLayout;
-            top->setSpacing(8);
+            top->setSpacing(Space::kM);
             std::function<void()> tap;
             if (l.drill && !l.drill->isEmpty() && env.drill) {
                 const Drill drill = *l.drill;
@@ -302,7 +302,7 @@ QWidget *yearRow(const YearRowData &row, int year, int cellWidth, const ReportBo
     p.setColor(QPalette::Window, ground);
     line->setPalette(p);
     auto *h = new QHBoxLayout(line);
-    h->setContentsMargins(12, 0, 12, 0);
+    h->setContentsMargins(Space::kL, 0, Space::kL, 0);
     h->setSpacing(0);
     const bool bold = row.kind == YearLineKind::Balance || row.kind == YearLineKind::Total;
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;

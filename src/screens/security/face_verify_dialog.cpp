@@ -119,7 +119,7 @@ QWidget *previewNote(QWidget *parent, const QString &text, const QString &key, b
     box->setObjectName(key);
     auto *col = new QVBoxLayout(box);
     col->setAlignment(Qt::AlignCenter);
-    col->setSpacing(8);
+    col->setSpacing(Space::kM);
     if (spinner)
         col->addWidget(new Spinner(26, QColor(Qt::white), box), 0, Qt::AlignHCenter);
     if (icon)
@@ -536,12 +536,12 @@ void FaceVerifyDialog::rebuildBody()
     delete m_actions;
     m_header = new QWidget(this);
     auto *head = new QHBoxLayout(m_header);
-    head->setContentsMargins(0, 0, 0, 12);
-    head->setSpacing(12);
+    head->setContentsMargins(0, 0, 0, Space::kL);
+    head->setSpacing(Space::kL);
     const bool enrol = m_mode == Mode::Enroll;
     head->addWidget(new IconBadge(enrol ? Glyph::Plus : Glyph::Person, Tone::Info, 40, m_header), 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
+    titles->setSpacing(Space::kXxs);
     auto *title = new PlainLabel(orv::tr(enrol ? "face.title.enroll" : "face.title.verify"), Tx::dialogTitle(), m_header);
     title->setObjectName(QStringLiteral("face-title"));
     titles->addWidget(title);
@@ -591,7 +591,7 @@ void FaceVerifyDialog::rebuildBody()
         m_mask = new OvalMask(m_preview);
         m_mask->setGeometry(QRect(QPoint(), size));
         auto *left = new QVBoxLayout;
-        left->setSpacing(12);
+        left->setSpacing(Space::kL);
         left->addWidget(m_preview, 0, Qt::AlignHCenter);
         m_stepsSlot = new QVBoxLayout;
         left->addLayout(m_stepsSlot);
@@ -600,7 +600,7 @@ void FaceVerifyDialog::rebuildBody()
             auto *row = lay::row(m_body, Space::kPage);
             row->addLayout(left);
             auto *right = new QVBoxLayout;
-            right->setSpacing(12);
+            right->setSpacing(Space::kL);
             auto *note = new InfoBanner(orv::tr("face.enroll.explain"), Tone::Info, Glyph::InfoCircle, nullptr, m_body);
             note->setObjectName(QStringLiteral("face-enroll-note"));
             right->addWidget(note);
@@ -623,8 +623,8 @@ void FaceVerifyDialog::rebuildBody()
     content()->addWidget(m_body);
     m_actions = new QWidget(this);
     m_actionsRow = new QHBoxLayout(m_actions);
-    m_actionsRow->setContentsMargins(0, 16, 0, 0);
-    m_actionsRow->setSpacing(8);
+    m_actionsRow->setContentsMargins(0, Space::kXl, 0, 0);
+    m_actionsRow->setSpacing(Space::kM);
     content()->addWidget(m_actions);
     m_stepsRow = nullptr;
     m_note = nullptr;
@@ -659,7 +659,7 @@ void FaceVerifyDialog::refresh()
         m_layers->setGeometry(m_preview->rect());
         m_layers->setAttribute(Qt::WA_TransparentForMouseEvents);
         auto *stack = new QVBoxLayout(m_layers);
-        stack->setContentsMargins(12, 12, 12, 12);
+        stack->setContentsMargins(Space::kL, Space::kL, Space::kL, Space::kL);
         if (m_cameraFailure) {
             const QString name = faceCameraFailureName(*m_cameraFailure);
             auto *box = new StateBox(Glyph::CloudOff, orv::tr((QStringLiteral("face.camera.") + name).toStdString()), QString(), nullptr,
@@ -685,7 +685,7 @@ void FaceVerifyDialog::refresh()
             auto *line = new QWidget(m_layers);
             line->setObjectName(QStringLiteral("face-instruction-") + step);
             auto *col = new QVBoxLayout(line);
-            col->setSpacing(2);
+            col->setSpacing(Space::kXxs);
             col->addWidget(new IconBadge(stepGlyph(step), Tone::Info, 28, line), 0, Qt::AlignHCenter);
             auto *what = new PlainLabel(faceStepLabel(step), Tx::bodyStrong(), line);
             what->setStyleSheet(QStringLiteral("color: white;"));

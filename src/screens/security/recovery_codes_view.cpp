@@ -4,6 +4,7 @@
 #include "platform/secret_file.h"
 #include "platform/spawn.h"
 #include "screens/security/secret_clipboard.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
@@ -102,7 +103,7 @@ RecoveryCodesView::RecoveryCodesView(QStringList codes, bool saved, std::functio
     col->addWidget(box);
 
     auto *row = new QHBoxLayout;
-    row->setSpacing(8);
+    row->setSpacing(Space::kM);
     row->addWidget(Btn::secondary(orv::tr("f2g.totp.copyCodes"),
                                   {.key = QStringLiteral("codes-copy"), .onPressed = [this] { copy(); }}));
     row->addWidget(Btn::secondary(orv::tr("f2g.totp.saveCodes"),

@@ -14,6 +14,7 @@
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/page_stack.h"
+#include "theme/metrics.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
 #include "widgets/info_banner.h"
@@ -215,7 +216,7 @@ void SecuritySection::rebuild()
     auto *body = new QWidget;
     auto *col = new QVBoxLayout(body);
     col->setContentsMargins(20, 16, 20, 18);
-    col->setSpacing(12);
+    col->setSpacing(Space::kL);
     if (must && !on) {
         auto *b = new InfoBanner(orv::tr("f2g.sec.requiredBanner"), Tone::Danger, Glyph::WarningTriangle);
         b->setObjectName(QStringLiteral("security-required"));
@@ -230,7 +231,7 @@ void SecuritySection::rebuild()
     col->addWidget(explain);
     if (on && m_status && (m_status->enabledAt || m_status->recoveryCodesLeft)) {
         auto *line = new QHBoxLayout;
-        line->setSpacing(16);
+        line->setSpacing(Space::kXl);
         if (m_status->enabledAt) {
             auto *at = new PlainLabel(orv::tr("f2g.sec.enabledAt", {{QStringLiteral("date"), Fmt::date(*m_status->enabledAt)}}),
                                       Tx::caption());
@@ -255,7 +256,7 @@ void SecuritySection::rebuild()
         col->addWidget(b);
     }
     auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    buttons->setSpacing(Space::kM);
     if (!on) {
         buttons->addWidget(Btn::primary(orv::tr("f2g.sec.enable"), {.icon = Glyph::TableChart, .key = QStringLiteral("security-enable"),
                                                                     .onPressed = [this] { spawn(enroll(false), "authenticator"); }}));

@@ -343,13 +343,13 @@ QWidget *TotpEnrollFlow::buildScan()
     auto *view = new QWidget(this);
     auto *col = lay::column(view, Space::kXl);
     auto *columns = new QHBoxLayout;
-    columns->setSpacing(24);
+    columns->setSpacing(Space::kPage);
 
     auto *qrBox = new QFrame(view);
     qrBox->setObjectName(QStringLiteral("totp-qr-box"));
     qrBox->setStyleSheet(QStringLiteral("#totp-qr-box { background: white; border: 1px solid #E2E8F0; border-radius: 12px; }"));
     auto *qrCol = new QVBoxLayout(qrBox);
-    qrCol->setContentsMargins(12, 12, 12, 12);
+    qrCol->setContentsMargins(Space::kL, Space::kL, Space::kL, Space::kL);
     if (m_qr) {
         auto *qr = new QrView(m_qr, 196, qrBox);
         qr->setObjectName(QStringLiteral("totp-qr"));
@@ -365,7 +365,7 @@ QWidget *TotpEnrollFlow::buildScan()
     columns->addWidget(qrBox, 0, Qt::AlignTop);
 
     auto *right = new QVBoxLayout;
-    right->setSpacing(8);
+    right->setSpacing(Space::kM);
     right->addWidget(new PlainLabel(orv::tr("f2g.totp.step1"), Tx::panelTitle(), view));
     auto *hint = new PlainLabel(orv::tr("f2g.totp.step1Hint"), Tx::bodyMuted(), view);
     hint->setWordWrap(true);

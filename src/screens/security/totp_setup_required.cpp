@@ -23,10 +23,10 @@ TotpSetupRequiredScreen::TotpSetupRequiredScreen(OrvApi &api, std::function<void
     setMaximumWidth(760);
     auto *col = lay::column(this, Space::kXl);
     auto *head = new QHBoxLayout;
-    head->setSpacing(12);
+    head->setSpacing(Space::kL);
     head->addWidget(new IconBadge(Glyph::Padlock, Tone::Info, 44, this), 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
+    titles->setSpacing(Space::kXxs);
     titles->addWidget(new PlainLabel(orv::tr("f2g.totp.requiredTitle"), Tx::pageTitle(), this));
     if (!displayName.isEmpty())
         titles->addWidget(new PlainLabel(displayName, Tx::bodyMuted(), this));

@@ -75,7 +75,7 @@ void AboutSection::rebuild()
     head->setSpacing(14);
     head->addWidget(new OrvLogo(44));
     auto *names = new QVBoxLayout;
-    names->setSpacing(2);
+    names->setSpacing(Space::kXxs);
     names->addWidget(new TextLine(QStringLiteral("Orvanta"), Tx::panelTitle()));
     auto *version = new TextLine(QStringLiteral("Orvanta v1.4.32 · build 45"), Tx::bodyMuted());
     version->setObjectName(QStringLiteral("about-version"));

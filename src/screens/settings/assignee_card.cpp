@@ -6,6 +6,7 @@
 #include "screens/keyed_write.h"
 #include "screens/settings/settings_card.h"
 #include "session/services.h"
+#include "theme/metrics.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
 #include "widgets/fields/field_box.h"
@@ -157,7 +158,7 @@ void AssigneeCard::render()
     m_markup = markup;
 
     auto *row = new QHBoxLayout;
-    row->setSpacing(16);
+    row->setSpacing(Space::kXl);
     row->addWidget(new FieldBox(orv::tr("qv.who"), who));
     auto *markupBox = new FieldBox(orv::tr("qv.markup"), markup);
     markupBox->setObjectName(QStringLiteral("qv-markup-box"));
@@ -174,7 +175,7 @@ void AssigneeCard::render()
     column->addLayout(row);
 
     auto *footer = new QHBoxLayout;
-    footer->setSpacing(12);
+    footer->setSpacing(Space::kL);
     std::function<void()> onSave;
     if (!m_busy)
         onSave = [self] {

@@ -227,7 +227,7 @@ void CashiersDialog::renderList()
         ++shown;
         auto *row = new QWidget;
         auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 2, 0, 2);
+        line->setContentsMargins(0, Space::kXxs, 0, Space::kXxs);
         auto *box = new QCheckBox;
         box->setObjectName(QStringLiteral("cashier-") + QString::number(u.id));
         box->setChecked(m_chosen.contains(u.id));

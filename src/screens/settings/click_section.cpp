@@ -6,6 +6,7 @@
 #include "screens/keyed_write.h"
 #include "screens/settings/settings_card.h"
 #include "session/services.h"
+#include "theme/metrics.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
 #include "widgets/fields/field_box.h"
@@ -214,8 +215,8 @@ void ClickSection::render()
     };
     auto *body = new QWidget;
     auto *grid = lay::grid(body);
-    grid->setHorizontalSpacing(16);
-    grid->setVerticalSpacing(12);
+    grid->setHorizontalSpacing(Space::kXl);
+    grid->setVerticalSpacing(Space::kL);
     grid->addWidget(new FieldBox(QStringLiteral("Service ID"), clickLine(m_service, QStringLiteral("click-service"), orv::tr("b.adm.click.eg", {{"v", QStringLiteral("67890")}})),
                                  true, error("service_id")),
                     0, 0, 1, 2);

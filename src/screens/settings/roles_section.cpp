@@ -158,7 +158,7 @@ RolesSection::RolesSection(Services &services, QWidget *parent)
     setObjectName(QStringLiteral("settings-roles"));
     auto *column = lay::column(this, Space::kXl);
     m_tiles = new QHBoxLayout;
-    m_tiles->setSpacing(12);
+    m_tiles->setSpacing(Space::kL);
     column->addLayout(m_tiles);
     renderTiles();
 

@@ -96,8 +96,8 @@ SettingsRow::SettingsRow(const QString &title, const QString &subtitle, QWidget 
     , m_trailing(trailing)
 {
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 6, 0, 6);
-    row->setSpacing(16);
+    row->setContentsMargins(0, Space::kS, 0, Space::kS);
+    row->setSpacing(Space::kXl);
     auto *texts = lay::column(nullptr, Space::kXxs);
     m_title = new TextLine(title, Tx::bodyStrong(), this);
     texts->addWidget(m_title);

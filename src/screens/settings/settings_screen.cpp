@@ -19,6 +19,7 @@
 #include "session/session_controller.h"
 #include "shell/shell_controller.h"
 #include "shell/shell_glyphs.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/layout_kit.h"
@@ -133,12 +134,12 @@ SettingsScreen::SettingsScreen(Services &services, ShellController *shell, Setti
 {
     setObjectName(QStringLiteral("settings"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 20);
-    column->setSpacing(16);
+    column->setContentsMargins(Space::kPage, Space::kXxl, Space::kPage, Space::kXxl);
+    column->setSpacing(Space::kXl);
     column->addWidget(new PageHeader(orv::tr("nav.settings"), orv::tr("set.subtitle"), {}, nullptr, this));
 
     auto *row = new QHBoxLayout;
-    row->setSpacing(20);
+    row->setSpacing(Space::kXxl);
     auto *panel = new SettingsMenuPanel(this);
     panel->setFixedWidth(260);
     auto *panelColumn = new QVBoxLayout(panel);
@@ -150,8 +151,8 @@ SettingsScreen::SettingsScreen(Services &services, ShellController *shell, Setti
     auto *menuHost = new QWidget(scroll);
     menuHost->setObjectName(QStringLiteral("settings-menu"));
     m_menu = new QVBoxLayout(menuHost);
-    m_menu->setContentsMargins(4, 0, 4, 0);
-    m_menu->setSpacing(2);
+    m_menu->setContentsMargins(Space::kXs, 0, Space::kXs, 0);
+    m_menu->setSpacing(Space::kXxs);
     scroll->setWidget(menuHost);
     scroll->viewport()->setAutoFillBackground(false);
     menuHost->setAutoFillBackground(false);
@@ -230,7 +231,7 @@ void SettingsScreen::rebuild()
         auto *scroll = lay::scrollArea(nullptr, lay::ScrollBars::VerticalOnly);
         auto *holder = new QWidget;
         auto *col = new QVBoxLayout(holder);
-        col->setContentsMargins(0, 0, 8, 16);
+        col->setContentsMargins(0, 0, Space::kM, Space::kXl);
         col->addWidget(view);
         col->addStretch(1);
         scroll->setWidget(holder);

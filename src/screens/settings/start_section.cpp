@@ -396,8 +396,8 @@ QWidget *OpeningCard::lineRow(const OpeningLine &line, bool editable)
     auto *row = new QWidget;
     row->setObjectName(QStringLiteral("opening-line-") + key);
     auto *h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 2, 0, 2);
-    h->setSpacing(12);
+    h->setContentsMargins(0, Space::kXxs, 0, Space::kXxs);
+    h->setSpacing(Space::kL);
     auto *name = new TextLine(line.name, Tx::cell());
     name->setMinimumWidth(80);
     h->addWidget(name, 1);
@@ -512,10 +512,10 @@ void OpeningCard::render()
         if (!any)
             continue;
         auto *caption = new TextLine(orv::tr(g.captionKey).toUpper(), Tx::captionStrong());
-        caption->setContentsMargins(0, 8, 0, 0);
+        caption->setContentsMargins(0, Space::kM, 0, 0);
         m_body->addWidget(caption);
         auto *header = new QHBoxLayout;
-        header->setSpacing(12);
+        header->setSpacing(Space::kL);
         const auto headText = [](const char *key, Qt::Alignment a = Qt::AlignLeft | Qt::AlignVCenter) {
             auto *t = new TextLine(orv::tr(key), Tx::columnHead());
             t->setAlignment(a);
@@ -568,7 +568,7 @@ void OpeningCard::render()
     }
 
     auto *footer = new QHBoxLayout;
-    footer->setSpacing(8);
+    footer->setSpacing(Space::kM);
     QString muted;
     if (!approved)
         muted = draft && !doc.preparedBy.isEmpty() ? orv::tr("b.adm.op.preparedBy", {{"name", doc.preparedBy}}) : orv::tr("b.adm.op.selfNo");

@@ -160,7 +160,7 @@ void WebEntryCard::render()
     column->addWidget(summary);
 
     auto *footer = new QHBoxLayout;
-    footer->setSpacing(8);
+    footer->setSpacing(Space::kM);
     if (!set.contains(QStringLiteral("accountant")) || !set.contains(QStringLiteral("cashier")))
         footer->addWidget(Btn::ghost(orv::tr("b.adm.web.preset"), {.dense = true,
                                                                     .key = QStringLiteral("web-block-preset"),

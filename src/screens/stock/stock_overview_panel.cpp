@@ -77,7 +77,7 @@ public:
         setObjectName(QStringLiteral("sov-request-dialog"));
         auto *grid = new QGridLayout;
         grid->setHorizontalSpacing(14);
-        grid->setVerticalSpacing(6);
+        grid->setVerticalSpacing(Space::kS);
         const char *heads[] = {"sov.no", "sov.cat", "sov.prod", "sov.reqDate", "sov.arrDate", "sov.qty", "sov.recv"};
         for (int c = 0; c < 7; ++c) {
             auto *h = new PlainLabel(orv::tr(heads[c]), Tx::columnHead());
@@ -270,8 +270,8 @@ QWidget *StockOverviewPanel::requestRow(const MaterialRequestRow &request)
     auto *row = new OverviewHeader([this, id = request.id] { spawn(showRequest(id), "open a material request"); });
     row->setObjectName(QStringLiteral("sov-req-") + request.idText);
     auto *h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 4, 0, 4);
-    h->setSpacing(12);
+    h->setContentsMargins(0, Space::kXs, 0, Space::kXs);
+    h->setSpacing(Space::kL);
     const QString cells[] = {
         request.number,
         request.day,
@@ -338,7 +338,7 @@ void StockOverviewPanel::rebuild()
     if (shown.hasStockNow)
         caption = shown.materialsInStock + QStringLiteral(" / ") + shown.materials + u' ' + orv::tr("sov.sub");
     auto *tiles = new QHBoxLayout;
-    tiles->setSpacing(12);
+    tiles->setSpacing(Space::kL);
     tiles->addWidget(ovTile("sov.now", overviewAmount(shown.stockValue), Tone::Info, QStringLiteral("sov-now"), caption), 2);
     tiles->addWidget(ovTile("sov.today", overviewAmount(shown.todayNetOut), Tone::Warning, QStringLiteral("sov-today")), 1);
     tiles->addWidget(ovTile("sov.month", overviewAmount(shown.monthNetOut), Tone::Warning, QStringLiteral("sov-month")), 1);
@@ -357,7 +357,7 @@ void StockOverviewPanel::rebuild()
         column->addWidget(new PlainLabel(orv::tr("sov.range") + QStringLiteral(": ") + from + QStringLiteral(" — ") + to,
                                          Tx::bodyMuted()));
         auto *rangeTiles = new QHBoxLayout;
-        rangeTiles->setSpacing(12);
+        rangeTiles->setSpacing(Space::kL);
         const struct
         {
             const char *label, *key;

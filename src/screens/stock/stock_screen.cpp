@@ -109,7 +109,7 @@ StockScreen::StockScreen(Services &services, QWidget *parent)
     scroll->setWidget(inner);
     outer->addWidget(scroll);
     m_column = new QVBoxLayout(inner);
-    m_column->setContentsMargins(24, 20, 24, 20);
+    m_column->setContentsMargins(Space::kPage, Space::kXxl, Space::kPage, Space::kXxl);
     m_column->setSpacing(14);
     m_stepper = new MonthStepper(m_year, m_month, [this](int y, int m) { setMonth(y, m); }, today);
     m_stepper->setObjectName(QStringLiteral("stock-month"));

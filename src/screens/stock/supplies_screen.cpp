@@ -48,7 +48,7 @@ SuppliesScreen::SuppliesScreen(Services &services, QWidget *parent)
 {
     setObjectName(QStringLiteral("supplies"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 20);
+    column->setContentsMargins(Space::kPage, Space::kXxl, Space::kPage, Space::kXxl);
     column->setSpacing(14);
     column->addWidget(new PageHeader(orv::tr("sup.title"), orv::tr("sup.sub")));
     auto *tabs = new SegmentTabs<QString>(

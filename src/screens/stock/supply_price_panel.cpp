@@ -7,6 +7,7 @@
 #include "screens/keyed_write.h"
 #include "screens/stock/stock_rules.h"
 #include "session/services.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
@@ -84,7 +85,7 @@ SupplyPricePanel::SupplyPricePanel(Services &services, Supply supply, std::funct
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(18, 14, 12, 12);
     auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
+    titles->setSpacing(Space::kXxs);
     auto *title = new PlainLabel(orv::tr("sup.panel.title", {{"number", s.number}}), Tx::panelTitle());
     title->setObjectName(QStringLiteral("sup-panel-title"));
     titles->addWidget(title);
@@ -107,10 +108,10 @@ SupplyPricePanel::SupplyPricePanel(Services &services, Supply supply, std::funct
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(18, 4, 18, 16);
-    column->setSpacing(12);
+    column->setSpacing(Space::kL);
 
     auto *pills = new QHBoxLayout;
-    pills->setSpacing(8);
+    pills->setSpacing(Space::kM);
     pills->addWidget(new StatusPill(supplyStatusLabel(s.status), supplyStatusTone(s.status), false, true));
     QString dep = s.department == QLatin1String("fleksa") ? orv::tr("sup.dep.fleksa") : orv::tr("sup.dep.ofset");
     if (!s.createdBy.isEmpty())
@@ -135,7 +136,7 @@ SupplyPricePanel::SupplyPricePanel(Services &services, Supply supply, std::funct
         column->addWidget(panelText(orv::tr("sup.note") + QStringLiteral(": ") + s.note));
 
     auto *rates = new QHBoxLayout;
-    rates->setSpacing(12);
+    rates->setSpacing(Space::kL);
     if (editable) {
         QLineEdit *vat = numberInput(QStringLiteral("sup-vat"), m_pricing.vat, [this](const QString &t) {
             m_pricing.vat = t;
@@ -156,7 +157,7 @@ SupplyPricePanel::SupplyPricePanel(Services &services, Supply supply, std::funct
     auto *sums = new QWidget;
     auto *sumColumn = new QVBoxLayout(sums);
     sumColumn->setContentsMargins(14, 12, 14, 12);
-    sumColumn->setSpacing(6);
+    sumColumn->setSpacing(Space::kS);
     sumColumn->addWidget(new PlainLabel(orv::tr("sup.sum"), Tx::bodyStrong()));
     m_sumVat = new PlainLabel(QString(), Tx::tnum(Tx::body()));
     m_sumCost = new PlainLabel(QString(), Tx::tnum(Tx::bodyStrong()));
@@ -244,11 +245,11 @@ QWidget *SupplyPricePanel::lineCard(std::size_t index, bool editable)
     box->setObjectName(QStringLiteral("sup-line-") + QString::number(item.id));
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(14, 12, 14, 12);
-    column->setSpacing(8);
+    column->setSpacing(Space::kM);
 
     auto *top = new QHBoxLayout;
     auto *names = new QVBoxLayout;
-    names->setSpacing(2);
+    names->setSpacing(Space::kXxs);
     names->addWidget(panelText(item.name.isEmpty() ? u'#' + QString::number(index + 1) : item.name, Tx::bodyStrong()));
     if (!item.code.isEmpty())
         names->addWidget(new PlainLabel(item.code, Tx::caption()));
@@ -261,7 +262,7 @@ QWidget *SupplyPricePanel::lineCard(std::size_t index, bool editable)
 
     LineFigures figures;
     auto *inputs = new QGridLayout;
-    inputs->setHorizontalSpacing(8);
+    inputs->setHorizontalSpacing(Space::kM);
     const QString id = QString::number(item.id);
     if (editable) {
         figures.price = numberInput(QStringLiteral("sup-price-") + id, line.price, [this, index](const QString &t) {
@@ -294,7 +295,7 @@ QWidget *SupplyPricePanel::lineCard(std::size_t index, bool editable)
     column->addLayout(inputs);
 
     auto *minis = new QHBoxLayout;
-    minis->setSpacing(16);
+    minis->setSpacing(Space::kXl);
     const auto mini = [&](const char *labelKey, bool strong, const QString &key) {
         auto *cell = new QVBoxLayout;
         cell->setSpacing(0);

@@ -9,6 +9,7 @@
 #include "screens/stock/wh_tabs.h"
 #include "screens/stock/wh_widgets.h"
 #include "session/services.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
@@ -72,8 +73,8 @@ WarehouseReportsScreen::WarehouseReportsScreen(Services &services, QWidget *pare
     const QDate today = Services::today();
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 20);
-    column->setSpacing(12);
+    column->setContentsMargins(Space::kPage, Space::kXxl, Space::kPage, Space::kXxl);
+    column->setSpacing(Space::kL);
     column->addWidget(new PageHeader(whrT(QStringLiteral("title")), whrT(QStringLiteral("sub"))));
 
     m_chips = new QWidget;
@@ -387,7 +388,7 @@ QWidget *WarehouseReportsScreen::content()
     auto *column = lay::column(box, 10);
     if (m_tab == QLatin1String("movements") && m_movementTotals) {
         auto *cards = new QHBoxLayout;
-        cards->setSpacing(12);
+        cards->setSpacing(Space::kL);
         const WhLedgerRow &t = *m_movementTotals;
         const struct
         {

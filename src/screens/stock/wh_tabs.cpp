@@ -246,7 +246,7 @@ QWidget *WhDashboardTab::page()
         wh::card(whT("byUser"), wh::bars(users, Tone::Info, whT("pcs"), whT("empty")), QStringLiteral("whd-by-user")),
     };
     auto *grid = new QGridLayout;
-    grid->setSpacing(12);
+    grid->setSpacing(Space::kL);
     for (int i = 0; i < 4; ++i) {
         if (m_wide)
             grid->addWidget(cards[i], i / 2, i % 2);
@@ -569,7 +569,7 @@ QWidget *WhOrdersTab::page()
         column->addWidget(note);
     }
     auto *row = new QHBoxLayout;
-    row->setSpacing(12);
+    row->setSpacing(Space::kL);
     const std::vector<WhOrderUsageRow> &rows = m_data.rows;
     if (rows.empty()) {
         auto *none = new PlainLabel(whT("noOrders"), Tx::bodyMuted());
@@ -662,7 +662,7 @@ QWidget *WhOrdersTab::panel()
                                                                  }}));
     column->addLayout(header);
     auto *tiles = new QGridLayout;
-    tiles->setSpacing(8);
+    tiles->setSpacing(Space::kM);
     // Two tiles side by side inside the 440-wide panel.
     const int w = 190;
     tiles->addWidget(wh::kpi("who-p-total", whT("o.planTotal"), hasPlan ? wh::q(plan.totalSheets) : dash,

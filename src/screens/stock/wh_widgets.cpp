@@ -2,6 +2,7 @@
 
 #include "screens/stock/wh_format.h"
 #include "theme/fonts.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
@@ -54,7 +55,7 @@ QWidget *kpi(const QString &id, const QString &label, const QString &value, std:
     box->setObjectName(id);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(14, 10, 14, 10);
-    column->setSpacing(2);
+    column->setSpacing(Space::kXxs);
     // One line: a label that wrapped would push the figure out of the tile's fixed height; a label too
     // long for the tile ends in an ellipsis and shows whole as its tooltip.
     auto *l = new TextLine(label, Tx::caption());

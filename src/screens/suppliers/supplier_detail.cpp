@@ -110,8 +110,8 @@ SupplierDetailScreen::SupplierDetailScreen(Services &services, qint64 supplierId
     auto *scroll = lay::scrollArea();
     auto *inner = new QWidget;
     auto *innerColumn = new QVBoxLayout(inner);
-    innerColumn->setContentsMargins(24, 12, 24, 20);
-    innerColumn->setSpacing(12);
+    innerColumn->setContentsMargins(Space::kPage, Space::kL, Space::kPage, Space::kXxl);
+    innerColumn->setSpacing(Space::kL);
     innerColumn->addWidget(new BackRow);
     innerColumn->addWidget(m_view);
     innerColumn->addStretch(1);
@@ -159,7 +159,7 @@ QWidget *SupplierDetailScreen::build(const SupplierDebtDetail &detail)
     column->addWidget(new PageHeader(s.supplier.name, s.phone, actions, pill));
 
     auto *tiles = new QHBoxLayout;
-    tiles->setSpacing(16);
+    tiles->setSpacing(Space::kXl);
     const QString noCaption(QChar(Fmt::kNbsp));
     const struct
     {

@@ -9,6 +9,7 @@
 #include "screens/keyed_write.h"
 #include "session/services.h"
 #include "shell/page_stack.h"
+#include "theme/metrics.h"
 #include "widgets/back_row.h"
 #include "widgets/btn.h"
 #include "widgets/fields/field_box.h"
@@ -126,14 +127,14 @@ SupplierFormScreen::SupplierFormScreen(Services &services, QWidget *parent)
         render();
     });
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 12, 24, 20);
-    column->setSpacing(12);
+    column->setContentsMargins(Space::kPage, Space::kL, Space::kPage, Space::kXxl);
+    column->setSpacing(Space::kL);
     column->addWidget(new BackRow);
     column->addWidget(new PageHeader(orv::tr("acc.sup.add"), orv::tr("acc.sup.sub")));
 
     auto *body = new QWidget;
     auto *bodyColumn = new QVBoxLayout(body);
-    bodyColumn->setContentsMargins(20, 20, 20, 20);
+    bodyColumn->setContentsMargins(Space::kXxl, Space::kXxl, Space::kXxl, Space::kXxl);
     bodyColumn->setSpacing(14);
     m_bannerSlot = new QWidget;
     lay::column(m_bannerSlot);

@@ -128,8 +128,8 @@ SuppliersScreen::SuppliersScreen(Services &services, ShellController *shell, Sup
          .rowKey = [](const SupplierDebt &r) { return QStringLiteral("sup-row-") + QString::number(r.supplier.id); }});
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 20);
-    column->setSpacing(16);
+    column->setContentsMargins(Space::kPage, Space::kXxl, Space::kPage, Space::kXxl);
+    column->setSpacing(Space::kXl);
     column->addWidget(header);
     column->addWidget(m_list, 1);
 

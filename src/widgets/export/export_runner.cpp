@@ -8,6 +8,7 @@
 #include "api/uuid.h"
 #include "l10n/tr.h"
 #include "platform/clock.h"
+#include "theme/metrics.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
 #include "widgets/error_text.h"
@@ -68,7 +69,7 @@ ExportDialog::ExportDialog(QWidget *context, const QString &formatLabel)
     m_progress = new QWidget(this);
     auto *column = new QVBoxLayout(m_progress);
     column->setContentsMargins(0, 14, 0, 0);
-    column->setSpacing(8);
+    column->setSpacing(Space::kM);
     m_bar = new QProgressBar(m_progress);
     m_bar->setRange(0, 0);
     m_bar->setTextVisible(false);

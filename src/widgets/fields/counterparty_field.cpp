@@ -201,7 +201,7 @@ CounterpartyOptions::CounterpartyOptions(QWidget *owner)
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
-    m_column->setContentsMargins(0, 4, 0, 4);
+    m_column->setContentsMargins(0, Space::kXs, 0, Space::kXs);
     m_column->setSpacing(0);
     m_scroll->setWidget(m_content);
     m_content->setFocusPolicy(Qt::NoFocus);
@@ -327,7 +327,7 @@ CounterpartyField::CounterpartyField(CounterpartyType kind, CounterpartySearch s
 
     auto *chipRow = new QHBoxLayout(m_chip);
     chipRow->setContentsMargins(42, 0, 6, 0);
-    chipRow->setSpacing(6);
+    chipRow->setSpacing(Space::kS);
     m_chipLabel = new ChipLabel(m_chip);
     chipRow->addWidget(m_chipLabel, 1);
     m_clear = new IconBtn(Glyph::Close, orv::tr("c.fields.change"),

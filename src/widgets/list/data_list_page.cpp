@@ -4,6 +4,7 @@
 #include "money/format.h"
 #include "platform/clock.h"
 #include "platform/spawn.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/empty_state.h"
@@ -83,7 +84,7 @@ DataListPageBase::DataListPageBase(const KitEnv &env, DataListOptions options, Q
     connect(m_debounce, &QTimer::timeout, this, [this] { searchNow(m_pendingSearch); });
 
     m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(16);
+    m_column->setSpacing(Space::kXl);
 
     auto *content = new QWidget;
     m_panelColumn = lay::column(content, 0);
@@ -98,7 +99,7 @@ DataListPageBase::DataListPageBase(const KitEnv &env, DataListOptions options, Q
     m_panelColumn->addWidget(m_progressStrip);
     m_bannerSlot = new QWidget(content);
     auto *bannerColumn = new QVBoxLayout(m_bannerSlot);
-    bannerColumn->setContentsMargins(16, 4, 16, 8);
+    bannerColumn->setContentsMargins(Space::kXl, Space::kXs, Space::kXl, Space::kM);
     m_bannerSlot->hide();
     m_panelColumn->addWidget(m_bannerSlot);
     m_footer = new ListFooter(this);

@@ -151,7 +151,7 @@ ListFooter::ListFooter(DataListPageBase *page)
                          this);
     row->addWidget(m_prev, 0, Qt::AlignVCenter);
     m_numbersRow = new QHBoxLayout;
-    m_numbersRow->setSpacing(2);
+    m_numbersRow->setSpacing(Space::kXxs);
     row->addLayout(m_numbersRow);
     row->addWidget(m_next, 0, Qt::AlignVCenter);
 }

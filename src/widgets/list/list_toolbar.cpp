@@ -238,8 +238,8 @@ ListToolbar::ListToolbar(DataListPageBase *page)
     }
 
     m_rows = new QVBoxLayout(this);
-    m_rows->setContentsMargins(16, 12, 16, 12);
-    m_rows->setSpacing(8);
+    m_rows->setContentsMargins(Space::kXl, Space::kL, Space::kXl, Space::kL);
+    m_rows->setSpacing(Space::kM);
     m_top = new QHBoxLayout;
     m_top->setSpacing(0);
     m_rows->addLayout(m_top);

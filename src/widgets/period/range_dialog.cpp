@@ -2,6 +2,7 @@
 
 #include "l10n/l10n.h"
 #include "money/format.h"
+#include "theme/metrics.h"
 #include "theme/orv_calendar.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
@@ -46,10 +47,10 @@ RangeDialog::RangeDialog(QWidget *context, const Period &current, const QDate &r
     m_to = std::clamp(m_to, m_from, std::max(m_from, reference));
 
     auto *row = new QHBoxLayout;
-    row->setSpacing(20);
+    row->setSpacing(Space::kXxl);
     const auto column = [&](TextLine *&caption, QCalendarWidget *&cal, const char *key) {
         auto *col = new QVBoxLayout;
-        col->setSpacing(8);
+        col->setSpacing(Space::kM);
         caption = new TextLine({}, Tx::tnum(Tx::fieldLabel()), this);
         caption->setObjectName(QString::fromLatin1(key));
         cal = calendar(this);

@@ -19,7 +19,7 @@ StepperBox::StepperBox(const QString &prevTip, const QString &nextTip, int value
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(2, 0, 2, 0);
+    row->setContentsMargins(Space::kXxs, 0, Space::kXxs, 0);
     row->setSpacing(0);
     m_prev = new IconBtn(Glyph::ChevronLeft, prevTip,
                          {.size = 18, .key = QStringLiteral("step-prev"), .onPressed = [this] { stepBack(); }}, this);

@@ -693,8 +693,8 @@ QWidget *BankImportScreen::mappingStep()
         col->addWidget(impLabel(orv::tr("imp.map.sample"), Tx::fieldLabel()));
         auto *lines = new QWidget;
         auto *lc = new QVBoxLayout(lines);
-        lc->setContentsMargins(8, 6, 8, 6);
-        lc->setSpacing(2);
+        lc->setContentsMargins(Space::kM, Space::kS, Space::kM, Space::kS);
+        lc->setSpacing(Space::kXxs);
         for (const ImportSampleRow &row : imp.sample) {
             QStringList cells;
             for (qsizetype i = 0; i < row.cells.size(); ++i)
@@ -876,8 +876,8 @@ QWidget *BankImportScreen::validationPanel(const BankImport &imp)
     w->setObjectName(QStringLiteral("imp-validation"));
     w->setFrameShape(QFrame::StyledPanel);
     auto *col = new QVBoxLayout(w);
-    col->setContentsMargins(16, 12, 16, 12);
-    col->setSpacing(8);
+    col->setContentsMargins(Space::kXl, Space::kL, Space::kXl, Space::kL);
+    col->setSpacing(Space::kM);
     col->addWidget(impLabel(orv::tr("imp.v.title"), Tx::panelTitle()));
 
     auto line = [](const QString &label, QWidget *value, const QString &key = {}) {
@@ -960,7 +960,7 @@ QWidget *BankImportScreen::validationPanel(const BankImport &imp)
 
     auto *columns = new QWidget;
     auto *grid = lay::grid(columns);
-    grid->setHorizontalSpacing(24);
+    grid->setHorizontalSpacing(Space::kPage);
     // Side by side from 900 px of panel width, else one under the other.
     m_wideChecks = width() >= 900;
     if (m_wideChecks) {

@@ -79,8 +79,8 @@ QFrame *matchPanel(const QString &key)
     f->setObjectName(key);
     f->setFrameShape(QFrame::StyledPanel);
     auto *col = new QVBoxLayout(f);
-    col->setContentsMargins(16, 12, 16, 12);
-    col->setSpacing(8);
+    col->setContentsMargins(Space::kXl, Space::kL, Space::kXl, Space::kL);
+    col->setSpacing(Space::kM);
     return f;
 }
 
@@ -913,7 +913,7 @@ QWidget *BankMatchScreen::suggestPanel()
         auto *row = new QWidget;
         row->setObjectName(QStringLiteral("suggest-") + id);
         auto *rl = new QHBoxLayout(row);
-        rl->setContentsMargins(0, 4, 0, 4);
+        rl->setContentsMargins(0, Space::kXs, 0, Space::kXs);
         const int pct = suggestionPercent(s.score);
         auto *badge = new StatusPill(QString::number(pct) + u'%', pct >= 80 ? Tone::Success : Tone::Neutral,
                                      false, true);

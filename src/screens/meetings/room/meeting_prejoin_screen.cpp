@@ -456,8 +456,8 @@ void MeetingPrejoinScreen::render()
     }
     m_content = new QWidget(this);
     auto *outer = new QVBoxLayout(m_content);
-    outer->setContentsMargins(24, 12, 24, 16);
-    outer->setSpacing(12);
+    outer->setContentsMargins(Space::kPage, Space::kL, Space::kPage, Space::kXl);
+    outer->setSpacing(Space::kL);
     auto *top = new QHBoxLayout;
     auto *back = Btn::ghost(orv::tr("btn.back"), {.key = QStringLiteral("prejoin-back"),
                                                   .onPressed =
@@ -472,7 +472,7 @@ void MeetingPrejoinScreen::render()
                    1);
     outer->addLayout(top);
     auto *body = new QBoxLayout(width() >= 980 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    body->setSpacing(20);
+    body->setSpacing(Space::kXxl);
     body->addWidget(previewColumn(), 1);
     body->addWidget(sidePanel());
     outer->addLayout(body, 1);

@@ -3,6 +3,7 @@
 #include "l10n/l10n.h"
 #include "l10n/tr.h"
 #include "theme/glyphs.h"
+#include "theme/metrics.h"
 #include "theme/text_style.h"
 #include "screens/meetings/meet_kit.h"
 #include "widgets/layout_kit.h"
@@ -621,8 +622,8 @@ void MeetingRoomView::show(const CallViewState &s, std::chrono::seconds elapsed,
             clearStage();
             auto *row = new QWidget(this);
             m_stageRow = new QHBoxLayout(row);
-            m_stageRow->setContentsMargins(16, 16, 16, 8);
-            m_stageRow->setSpacing(12);
+            m_stageRow->setContentsMargins(Space::kXl, Space::kXl, Space::kXl, Space::kM);
+            m_stageRow->setSpacing(Space::kL);
             m_stage = new QWidget(row);
             m_stage->setObjectName(QStringLiteral("room-stage"));
             lay::column(m_stage);
@@ -813,7 +814,7 @@ void MeetingRoomView::buildStage(StageMode mode, const CallViewState &s)
     auto *innerLayout = lay::column(inner);
     if (mode == StageMode::Share) {
         auto *row = new QHBoxLayout;
-        row->setSpacing(12);
+        row->setSpacing(Space::kL);
         auto *shareFrame = new QWidget(inner);
         shareFrame->setObjectName(QStringLiteral("room-share"));
         auto *shareCol = lay::column(shareFrame);
@@ -898,7 +899,7 @@ QWidget *MeetingRoomView::topBar(const CallViewState &s)
     row->setContentsMargins(18, 8, 18, 8);
     row->setSpacing(10);
     auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
+    titles->setSpacing(Space::kXxs);
     auto *title = roomText(s.title, Qt::white, 15, QFont::DemiBold, bar);
     title->setObjectName(QStringLiteral("room-title"));
     title->setMinimumWidth(80);
@@ -1017,7 +1018,7 @@ QWidget *MeetingRoomView::peoplePanel(const CallViewState &s)
     panel->setPalette(pal);
     auto *col = new QVBoxLayout(panel);
     col->setContentsMargins(14, 12, 14, 12);
-    col->setSpacing(8);
+    col->setSpacing(Space::kM);
     QList<CallTileData> rows;
     if (s.ownTile)
         rows.append(*s.ownTile);
