@@ -90,15 +90,27 @@ TEST(StatementFileRead, APipeSwappedInUnderTheNameNeverHangsThePick)
     const QByteArray file = QFile::encodeName(dir.filePath(QStringLiteral("next-file")));
     const QByteArray pipe = QFile::encodeName(dir.filePath(QStringLiteral("next-pipe")));
     std::atomic<bool> stop{false};
+    // Picks ended so far: each kind stays under the name until a pick has ended after it came, so
+    // that on a busy machine the picker meets both kinds however the threads are scheduled; the
+    // next swap then races the pick that follows.
+    std::atomic<int> picked{0};
+    const auto untilAPick = [&] {
+        const int seen = picked.load();
+        while (!stop && picked.load() == seen)
+            std::this_thread::yield();
+    };
     std::thread swapper([&] {
         while (!stop) {
             if (FILE *f = std::fopen(file.constData(), "wb")) {
                 std::fputs("a;b\n", f);
                 std::fclose(f);
                 std::rename(file.constData(), target.constData());
+                untilAPick();
             }
-            if (::mkfifo(pipe.constData(), 0600) == 0)
+            if (::mkfifo(pipe.constData(), 0600) == 0) {
                 std::rename(pipe.constData(), target.constData());
+                untilAPick();
+            }
         }
     });
     std::mutex m;
@@ -108,8 +120,6 @@ TEST(StatementFileRead, APipeSwappedInUnderTheNameNeverHangsThePick)
     int refused = 0;
     int picks = 0;
     std::thread picker([&] {
-        // The file stands under the name only between two renames: on a busy machine 400 picks may
-        // all meet the pipe, so the picks go on until both kinds were met (within a bound).
         for (; picks < 400 || ((read == 0 || refused == 0) && picks < 40000); ++picks) {
             try {
                 const PickedFile f = FilePick::fromPath(QString::fromLocal8Bit(target), kLimit);
@@ -118,6 +128,7 @@ TEST(StatementFileRead, APipeSwappedInUnderTheNameNeverHangsThePick)
             } catch (const std::runtime_error &) {
                 ++refused;
             }
+            ++picked;
         }
         const std::lock_guard lock(m);
         done = true;
