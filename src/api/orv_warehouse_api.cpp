@@ -41,19 +41,6 @@ const Json &whRecordData(const Json &answer)
     return whRecordSection(answer, "data");
 }
 
-// The objects of a list member; anything else in it is skipped.
-template<class Row, class Read>
-std::vector<Row> whRecordList(const Json &o, std::string_view key, Read read)
-{
-    std::vector<Row> out;
-    const Json &v = jr::at(o, key);
-    if (v.is_array())
-        for (const Json &e : v)
-            if (e.is_object())
-                out.push_back(read(e));
-    return out;
-}
-
 qint64 whCount(const Json &value)
 {
     const double v = whQuantity(value);
@@ -154,19 +141,19 @@ WhDashboard WhDashboard::fromAnswer(const Json &answer)
     d.waste.planSheets = whQuantity(jr::at(waste, "plan_sheets"));
     d.waste.planOrders = whCount(jr::at(waste, "plan_orders"));
     d.waste.planNeededSheets = whQuantity(jr::at(waste, "plan_needed_sheets"));
-    d.daily = whRecordList<Day>(data, "daily", [](const Json &r) {
+    d.daily = jr::listOf(jr::at(data, "daily"), [](const Json &r) {
         return Day{whRecordText(jr::at(r, "date")), whAmount(jr::at(r, "in")), whAmount(jr::at(r, "out"))};
     });
     const auto material = [](const Json &r) {
         return Material{whRecordText(jr::at(r, "name")), whAmount(jr::at(r, "value")), whQuantity(jr::at(r, "qty")),
                         whRecordText(jr::at(r, "unit"))};
     };
-    d.topOut = whRecordList<Material>(data, "top_out", material);
-    d.topIn = whRecordList<Material>(data, "top_in", material);
-    d.byCategory = whRecordList<Category>(data, "by_category", [](const Json &r) {
+    d.topOut = jr::listOf(jr::at(data, "top_out"), material);
+    d.topIn = jr::listOf(jr::at(data, "top_in"), material);
+    d.byCategory = jr::listOf(jr::at(data, "by_category"), [](const Json &r) {
         return Category{whRecordText(jr::at(r, "name")), whAmount(jr::at(r, "in")), whAmount(jr::at(r, "out"))};
     });
-    d.byUser = whRecordList<User>(data, "by_user", [](const Json &r) {
+    d.byUser = jr::listOf(jr::at(data, "by_user"), [](const Json &r) {
         return User{whRecordText(jr::at(r, "name")), whCount(jr::at(r, "count")), whAmount(jr::at(r, "in")),
                     whAmount(jr::at(r, "out"))};
     });
@@ -186,7 +173,7 @@ WhOrdersUsage WhOrdersUsage::fromAnswer(const Json &answer)
     const Json &unlinked = whRecordSection(data, "unlinked_out");
     u.unlinkedCount = whCount(jr::at(unlinked, "count"));
     u.unlinkedValue = whAmount(jr::at(unlinked, "value"));
-    u.rows = whRecordList<WhOrderUsageRow>(data, "rows", [](const Json &r) {
+    u.rows = jr::listOf(jr::at(data, "rows"), [](const Json &r) {
         WhOrderUsageRow row;
         row.orderId = jr::i(jr::at(r, "order_id"), 0);
         row.orderIdText = whRecordText(jr::at(r, "order_id"));
@@ -217,7 +204,7 @@ WhOrdersUsage WhOrdersUsage::fromAnswer(const Json &answer)
 WhOrderDetail WhOrderDetail::fromAnswer(const Json &answer)
 {
     WhOrderDetail d;
-    d.movements = whRecordList<Move>(whRecordData(answer), "movements", [](const Json &m) {
+    d.movements = jr::listOf(jr::at(whRecordData(answer), "movements"), [](const Json &m) {
         Move move;
         move.name = whRecordText(jr::at(m, "name"));
         move.at = whMoment(whRecordText(jr::at(m, "at")));
@@ -259,7 +246,7 @@ WhLedgerPage WhLedgerPage::fromAnswer(const Json &answer)
 {
     const Json &data = whRecordData(answer);
     WhLedgerPage p;
-    p.rows = whRecordList<WhLedgerRow>(data, "rows", whLedgerRow);
+    p.rows = jr::listOf(jr::at(data, "rows"), whLedgerRow);
     if (jr::at(data, "totals").is_object())
         p.totals = whLedgerRow(jr::at(data, "totals"));
     p.meta = WhPageMeta::fromAnswer(answer);
@@ -274,28 +261,24 @@ Money WhMovement::amount() const
 WhMovementsPage WhMovementsPage::fromAnswer(const Json &answer)
 {
     WhMovementsPage p;
-    const Json &data = jr::at(answer, "data");
-    if (data.is_array())
-        for (const Json &e : data) {
-            if (!e.is_object())
-                continue;
-            WhMovement m;
-            m.createdAt = whRecordText(jr::at(e, "created_at"));
-            m.materialCode = whRecordText(jr::at(e, "material_code"));
-            m.materialName = whRecordText(jr::at(e, "material_name"));
-            m.materialUnit = whRecordText(jr::at(e, "material_unit"));
-            m.direction = whRecordText(jr::at(e, "direction"));
-            m.quantity = whQuantity(jr::at(e, "quantity"));
-            const Json &price = jr::at(e, "unit_price");
-            if (price.is_number())
-                m.unitPrice = DecimalNumber::of(price.get<double>());
-            else if (price.is_string())
-                m.unitPrice = DecimalNumber::parse(jr::s(price).trimmed()).value_or(DecimalNumber());
-            m.weightKg = whOptionalQuantity(jr::at(e, "weight_kg"));
-            m.reason = whRecordText(jr::at(e, "reason"));
-            m.createdByName = whRecordText(jr::at(e, "created_by_name"));
-            p.rows.push_back(std::move(m));
-        }
+    p.rows = jr::listOf(jr::at(answer, "data"), [](const Json &e) {
+        WhMovement m;
+        m.createdAt = whRecordText(jr::at(e, "created_at"));
+        m.materialCode = whRecordText(jr::at(e, "material_code"));
+        m.materialName = whRecordText(jr::at(e, "material_name"));
+        m.materialUnit = whRecordText(jr::at(e, "material_unit"));
+        m.direction = whRecordText(jr::at(e, "direction"));
+        m.quantity = whQuantity(jr::at(e, "quantity"));
+        const Json &price = jr::at(e, "unit_price");
+        if (price.is_number())
+            m.unitPrice = DecimalNumber::of(price.get<double>());
+        else if (price.is_string())
+            m.unitPrice = DecimalNumber::parse(jr::s(price).trimmed()).value_or(DecimalNumber());
+        m.weightKg = whOptionalQuantity(jr::at(e, "weight_kg"));
+        m.reason = whRecordText(jr::at(e, "reason"));
+        m.createdByName = whRecordText(jr::at(e, "created_by_name"));
+        return m;
+    });
     p.meta = WhPageMeta::fromAnswer(answer);
     return p;
 }
@@ -308,10 +291,7 @@ WhReportPage WhReportPage::fromAnswer(const Json &answer)
     if (!data.is_object() || !(rows.is_null() || rows.is_array()) || !(totals.is_null() || totals.is_object()))
         throw ApiError(QStringLiteral("BAD_RESPONSE"), QString());
     WhReportPage page;
-    if (rows.is_array())
-        for (const Json &r : rows)
-            if (r.is_object())
-                page.rows.push_back(r);
+    page.rows = jr::list(rows);
     if (totals.is_object())
         page.totals = totals;
     page.meta = WhPageMeta::fromAnswer(answer);
@@ -394,12 +374,7 @@ MaterialRequestRow MaterialRequestRow::fromJson(const Json &row)
 
 std::vector<MaterialRequestRow> materialRequestRows(const Json &data)
 {
-    std::vector<MaterialRequestRow> rows;
-    if (data.is_array())
-        for (const Json &r : data)
-            if (r.is_object())
-                rows.push_back(MaterialRequestRow::fromJson(r));
-    return rows;
+    return jr::listOf(data, MaterialRequestRow::fromJson);
 }
 
 MaterialRequestDetail MaterialRequestDetail::fromAnswer(const Json &answer)
@@ -408,7 +383,7 @@ MaterialRequestDetail MaterialRequestDetail::fromAnswer(const Json &answer)
     MaterialRequestDetail d;
     d.number = whRecordText(jr::at(data, "number"));
     d.statusLabel = whRecordText(jr::at(data, "status_label"));
-    d.items = whRecordList<Item>(data, "items", [](const Json &item) {
+    d.items = jr::listOf(jr::at(data, "items"), [](const Json &item) {
         Item i;
         i.no = whRecordText(jr::at(item, "no"));
         i.category = whRecordText(jr::at(item, "category"));
