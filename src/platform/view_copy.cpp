@@ -1,5 +1,8 @@
 #include "platform/view_copy.h"
 
+#include "platform/clock.h"
+#include "platform/pdf_check.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,6 +39,11 @@ QString ensureRoot(const QString &root)
     return QFileInfo(root).absoluteFilePath();
 }
 
+QDateTime orNow(const QDateTime &now)
+{
+    return now.isValid() ? now : Clock::current().now();
+}
+
 } // namespace
 
 QString defaultRoot()
@@ -57,14 +65,17 @@ QString extensionFor(const QString &name)
 
 QString write(const QString &root, const QString &name, const QByteArray &bytes, const QDateTime &now)
 {
-    cleanup(root, now);
+    cleanup(root, orNow(now));
     const QString base = ensureRoot(root);
     // QTemporaryDir makes the folder with a unique tail and owner-only rights.
     QTemporaryDir folder(QDir(base).filePath(kFolderPrefix + QStringLiteral("XXXXXX")));
     if (!folder.isValid())
         throw std::runtime_error(folder.errorString().toStdString());
     folder.setAutoRemove(false);
-    const QString path = QDir(folder.path()).filePath(kCopyBase + extensionFor(name));
+    QString ext = extensionFor(name);
+    if (ext == u"pdf" && !isPdfDocument(bytes))
+        ext = QStringLiteral("bin");
+    const QString path = QDir(folder.path()).filePath(kCopyBase + ext);
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
         const std::string why = out.errorString().toStdString();
@@ -81,12 +92,12 @@ QString write(const QString &root, const QString &name, const QByteArray &bytes,
     return QDir::toNativeSeparators(path);
 }
 
-int cleanup(const QString &root, const QDateTime &now)
+int cleanup(const QString &root, const QDateTime &now, std::chrono::seconds maxAge)
 {
     const QFileInfo rootInfo(root);
     if (!rootInfo.isDir() || isLinkLike(rootInfo))
         return 0;
-    const QDateTime limit = now.addSecs(-kMaxAge.count());
+    const QDateTime limit = orNow(now).addSecs(-maxAge.count());
     int removed = 0;
     const QFileInfoList entries =
         QDir(root).entryInfoList(QDir::Dirs | QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -94,7 +105,7 @@ int cleanup(const QString &root, const QDateTime &now)
         if (!entry.fileName().startsWith(kFolderPrefix) || isLinkLike(entry) || !entry.isDir())
             continue;
         const QDateTime modified = entry.lastModified();
-        if (!modified.isValid() || modified >= limit)
+        if (!modified.isValid() || (maxAge.count() > 0 && modified >= limit))
             continue;
         QDir folder(entry.absoluteFilePath());
         const QFileInfoList files =
@@ -108,6 +119,16 @@ int cleanup(const QString &root, const QDateTime &now)
             ++removed;
     }
     return removed;
+}
+
+int sweepAtStart(const QString &root)
+{
+    return cleanup(root);
+}
+
+int sweepAtExit(const QString &root)
+{
+    return cleanup(root, {}, std::chrono::seconds(0));
 }
 
 } // namespace orv::view_copy

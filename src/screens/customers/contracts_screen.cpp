@@ -4,7 +4,7 @@
 #include "api/labels.h"
 #include "api/models/capabilities.h"
 #include "api/orv_api.h"
-#include "api/pdf_check.h"
+#include "platform/pdf_check.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"

@@ -3,7 +3,7 @@
 #include "api/api_error.h"
 #include "api/models/search_export.h"
 #include "api/orv_reports_api.h"
-#include "api/pdf_check.h"
+#include "platform/pdf_check.h"
 #include "api/safe_file_name.h"
 #include "api/uuid.h"
 #include "l10n/tr.h"
@@ -166,8 +166,12 @@ QCoro::Task<> runExport(QWidget *context, ExportEnv env, QString format, Json pa
                            job.error.isEmpty() ? orv::tr("c.export.failed") : job.error);
         }
         const QByteArray bytes = co_await env.api->exportDownload(job.id);
+        const QString name = exportSaveName(job, report, format, env.demo);
+        // A PDF that is not one (an error page, a cut file) is neither saved nor offered to a viewer.
+        if (name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) && !isPdfDocument(bytes))
+            throw ApiError(QStringLiteral("NOT_A_PDF"), orv::tr("export.notPdf"));
         // Saved even when the dialog was closed during the download: the file was already on its way.
-        const QString path = co_await env.saveToDownloads(exportSaveName(job, report, format, env.demo), bytes);
+        const QString path = co_await env.saveToDownloads(name, bytes);
         if (!*closed)
             dialog->done(QDialog::Accepted);
         *closed = true;
