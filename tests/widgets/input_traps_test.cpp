@@ -152,8 +152,9 @@ TEST(ClampedText, ACutNoteEndsWithAnEllipsisAndKeepsTheWholeTextInItsTooltip)
         const QStringList lines = note.shownText().split(u'\n');
         EXPECT_LE(lines.size(), 2);
         EXPECT_EQ(lines.back().endsWith(u'…'), c.cut) << note.shownText().toStdString();
-        if (!c.cut)
+        if (!c.cut) {
             EXPECT_EQ(note.shownText(), c.text);
+        }
         const QFontMetrics metrics(note.font());
         for (const QString &line : lines)
             EXPECT_LE(metrics.horizontalAdvance(line), 220) << line.toStdString();
