@@ -92,7 +92,7 @@ SaveToDownloads platformSaver()
 
 OpenPath platformOpener()
 {
-    return [](const QString &path) { openSavedFile(Platform::current(), path); };
+    return [](const QString &path) { return openSavedFile(Platform::current(), path); };
 }
 
 QString downloadsFolderOf(const Platform &platform)

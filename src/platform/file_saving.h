@@ -29,9 +29,10 @@ public:
 
 // The two file functions screens reach through the application's services (Services::saveToDownloads
 // and Services::openPath): write a file into the user's Downloads folder and give back its full path
-// (failing with FileSaveError), and open a saved file.
+// (failing with FileSaveError), and open a saved file (false when no program could be started for it,
+// so the caller can say where the file is).
 using SaveToDownloads = std::function<QCoro::Task<QString>(QString fileName, QByteArray bytes)>;
-using OpenPath = std::function<void(const QString &path)>;
+using OpenPath = std::function<bool(const QString &path)>;
 
 // The two functions over the process platform (Platform::current() at the time of each call).
 SaveToDownloads platformSaver();

@@ -2,6 +2,7 @@
 
 #include "api/models/attachments.h"
 #include "fake_platform.h"
+#include "l10n/l10n.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/file_pick.h"
@@ -168,7 +169,10 @@ protected:
     {
         PeriodDemoTest::SetUp();
         Platform::setCurrent(&machine);
-        services.openPath = [this](const QString &path) { opened << path; };
+        services.openPath = [this](const QString &path) {
+            opened << path;
+            return viewerPresent;
+        };
         signIn(QStringLiteral("zevardor"));
     }
     void TearDown() override
@@ -214,6 +218,8 @@ protected:
 
     FakePlatform machine;
     QStringList opened;
+    // Whether the machine has a program for the viewed file.
+    bool viewerPresent = true;
     std::shared_ptr<ScriptedPick> pick = std::make_shared<ScriptedPick>();
 };
 
@@ -357,6 +363,37 @@ TEST_F(AttachmentsOnTheDemo, ReadOnlyPanelsKeepViewAndSaveOnly)
     ASSERT_TRUE(waitUntil([&] { return viewing.isReady(); }));
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened.front().endsWith(QStringLiteral(".pdf")));
+}
+
+// A machine without a program for the file: viewing still writes the copy, and a toast says that
+// nothing opens it and where the copy lies, in every language.
+TEST_F(AttachmentsOnTheDemo, ViewWithoutAViewerSaysWhereTheCopyIs)
+{
+    auto *panel = showPanel({QStringLiteral("money"), someMoneyRecord()});
+    pick->files.push_back(picked(QStringLiteral("chek.pdf"), pdfOf(500)));
+    uploadThroughForm(panel);
+    const Attachment a = live(panel).back();
+    viewerPresent = false;
+    for (const AppLang language : {AppLang::Uz, AppLang::Ru, AppLang::En}) {
+        L10n::setLang(language);
+        Toast::hide();
+        opened.clear();
+        auto viewing = panel->view(a);
+        ASSERT_TRUE(waitUntil([&] { return viewing.isReady(); }));
+        ASSERT_EQ(opened.size(), 1);
+        const QString copy = QDir::toNativeSeparators(opened.front());
+        EXPECT_TRUE(QFileInfo::exists(opened.front()));
+        EXPECT_EQ(toastText(), orv::tr("export.noViewer", {{"path", copy}}));
+        EXPECT_TRUE(toastText().contains(copy));
+    }
+    L10n::setLang(AppLang::Uz);
+    viewerPresent = true;
+    Toast::hide();
+    opened.clear();
+    auto viewing = panel->view(a);
+    ASSERT_TRUE(waitUntil([&] { return viewing.isReady(); }));
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_TRUE(toastText().isEmpty()) << "a file that opens needs no word";
 }
 
 mode_t modeOf(const QString &path)

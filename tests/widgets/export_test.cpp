@@ -46,7 +46,13 @@ protected:
 
     ExportEnv env(bool demo = false)
     {
-        return {.api = &api, .openPath = [this](const QString &p) { opened << p; }, .demo = demo};
+        return {.api = &api,
+                .openPath =
+                    [this](const QString &p) {
+                        opened << p;
+                        return true;
+                    },
+                .demo = demo};
     }
 
     // Runs an export to its end. Exports that fail keep their dialog open until it is closed: those are

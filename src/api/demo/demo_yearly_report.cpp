@@ -197,8 +197,10 @@ QCoro::Task<YearlyReport> DemoReportsApi::yearlyReport(int year)
     report.topCustomers = topCounterparties(ledger, year, OperationType::CustomerIn);
     report.topSuppliers = topCounterparties(ledger, year, OperationType::SupplierOut);
     for (int m = 1; m <= 12; ++m)
-        if (isLegacyDay(d.settings, startOf(m)))
+        if (isLegacyDay(d.settings, startOf(m))) {
             report.legacyMonths.insert(Fmt::isoMonth(year, m));
+            report.legacyMonthOrder << Fmt::isoMonth(year, m);
+        }
     report.isFinal = QDate(year, 12, 31) < today;
     report.generatedAt = d.now();
     co_return report;

@@ -623,12 +623,12 @@ QWidget *yearlyBody(const YearlyReport &r, const ReportBodyEnv &env)
     column->addWidget(reportStatusRow(r.isFinal.value_or(QDate(year, 12, 31) < env.today),
                                       r.generatedAt ? r.generatedAt : env.fetched));
     if (!r.legacyMonths.isEmpty()) {
+        // Named in the order the server gave them.
         QStringList names;
-        for (const QString &key : r.months)
-            if (r.legacyMonths.contains(key)) {
-                const QDate d = QDate::fromString(key + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
-                names << (d.isValid() ? Fmt::monthYear(d.year(), d.month()) : key);
-            }
+        for (const QString &key : r.legacyMonthOrder) {
+            const QDate d = QDate::fromString(key + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+            names << (d.isValid() ? Fmt::monthYear(d.year(), d.month()) : key);
+        }
         column->addWidget(repBanner(orv::tr("b.rep.legacy.months", {{"months", names.join(QStringLiteral(", "))}}),
                                     Tone::Warning, Glyph::WarningTriangle, QStringLiteral("rep-legacy")));
     }

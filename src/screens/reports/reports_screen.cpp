@@ -26,6 +26,7 @@
 #include "widgets/period/steppers.h"
 #include "widgets/segment_tabs.h"
 #include "widgets/status_pill.h"
+#include "widgets/toast.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -298,14 +299,23 @@ void ReportsScreen::rebuildRow()
     QPointer<ReportsScreen> self(this);
     switch (m_tab) {
     case ReportTab::Daily: {
-        auto *field = new DateField({.value = date(),
-                                     .onChanged =
-                                         [self](const QDate &d) {
-                                             if (self)
-                                                 self->setDate(d);
-                                         },
-                                     .last = m_today,
-                                     .first = DateField::defaultFirst()});
+        auto *field =
+            new DateField({.value = date(),
+                           .onChanged =
+                               [self](const QDate &d) {
+                                   if (self)
+                                       self->setDate(d);
+                               },
+                           .last = m_today,
+                           .first = DateField::defaultFirst(),
+                           // The header has no box to say it under: a typed date that
+                           // cannot be taken is said in a toast, never dropped silently.
+                           .onInvalid =
+                               [self](const QString &message) {
+                                   if (self)
+                                       Toast::show(self, message, Tone::Warning, Toast::kErrorDuration);
+                               }});
+        field->setObjectName(QStringLiteral("rep-daily-date"));
         field->setFixedWidth(170);
         m_period = field;
         break;

@@ -1,11 +1,11 @@
 #include "screens/security/audit_log_section.h"
 
 #include "api/json_rules.h"
+#include "api/models/capabilities.h"
 #include "api/models/security_records.h"
 #include "api/orv_api.h"
 #include "l10n/tr.h"
 #include "money/format.h"
-#include "api/models/capabilities.h"
 #include "screens/kit_env_of.h"
 #include "screens/security/security_texts.h"
 #include "session/pack_caps.h"
@@ -15,6 +15,7 @@
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
+#include "widgets/clamped_text.h"
 #include "widgets/info_banner.h"
 #include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
@@ -52,11 +53,9 @@ QWidget *auditDetailsCell(const AuditLogRow &row)
         eye->setToolTip(orv::tr("f2g.audit.masked"));
         line->addWidget(eye, 0, Qt::AlignTop);
     }
-    auto *text = new PlainLabel(auditDetails(row.details), Tx::cell(), box);
-    text->setWordWrap(true);
-    // At most two lines; the rest is cut.
-    text->setMaximumHeight(2 * text->fontMetrics().lineSpacing() + 2);
-    text->setToolTip(auditDetails(row.details));
+    // At most two lines; the rest is behind "…" and the whole text in the tooltip.
+    auto *text = new ClampedText(auditDetails(row.details), Tx::cell(), 2, box);
+    text->setObjectName(QStringLiteral("audit-details"));
     line->addWidget(text, 1);
     return box;
 }

@@ -625,12 +625,16 @@ QWidget *WhOrdersTab::page()
                         .cell = [=](const Row &r) { return num(r.fact.wasteRecords > 0 ? wh::q(r.fact.wasteKg) : dash); },
                         .width = 100, .align = kAlignNumeric});
         QPointer<WhOrdersTab> self(this);
-        row->addWidget(wh::table<Row>(std::move(cols), rows, QStringLiteral("who-table"), 44,
-                                      [self](const Row &r) {
-                                          if (self)
-                                              spawn(self->show(r), "open an order's usage");
-                                      },
-                                      [](const Row &r) { return QStringLiteral("who-row-") + r.orderIdText; }),
+        row->addWidget(wh::table<Row>(
+                           std::move(cols), rows, QStringLiteral("who-table"), 44,
+                           [self](const Row &r) {
+                               if (self)
+                                   spawn(self->show(r), "open an order's usage");
+                           },
+                           [](const Row &r) { return QStringLiteral("who-row-") + r.orderIdText; },
+                           [chosen = m_selected](const Row &r) {
+                               return chosen && chosen->orderIdText == r.orderIdText;
+                           }),
                        1);
     }
     if (m_selected)

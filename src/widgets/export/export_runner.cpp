@@ -1,4 +1,5 @@
 #include "widgets/export/export_runner.h"
+#include "widgets/open_saved.h"
 
 #include "api/api_error.h"
 #include "api/models/search_export.h"
@@ -119,7 +120,9 @@ void savedToast(QWidget *context, const ExportEnv &env, const QString &path, con
     const QString text = orv::tr("export.done", {{QStringLiteral("path"), path}});
     if (isOpenable(path) && env.openPath) {
         Toast::show(context, text, Tone::Success, timing.toast, orv::tr("export.openFile"),
-                    [open = env.openPath, path] { open(path); });
+                    [open = env.openPath, path, where = QPointer<QWidget>(context)] {
+                        openSavedOrSay(where, open, path);
+                    });
     } else {
         Toast::show(context, text, Tone::Success, timing.toast);
     }

@@ -129,8 +129,10 @@ public:
         , m_table(table)
         , m_index(index)
         , m_tappable(table->tappable())
+        , m_selected(table->rowSelected(index))
     {
         setFocusPolicy(Qt::NoFocus);
+        setProperty("selected", m_selected);
         // Rows cover their rectangle: nothing under them is painted.
         setAttribute(Qt::WA_OpaquePaintEvent);
         if (m_tappable) {
@@ -174,11 +176,13 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        QColor bg = OrvTableBase::zebra(m_index);
-        if (m_hover > 0)
+        QColor bg = m_selected ? Pal::accentSoft() : OrvTableBase::zebra(m_index);
+        if (m_hover > 0 && !m_selected)
             bg = tableMix(bg, Pal::hover(), m_hover);
         p.fillRect(rect(), bg);
         p.fillRect(QRect(0, height() - 1, width(), 1), Pal::lightLine());
+        if (m_selected)
+            p.fillRect(QRect(0, 0, 3, height()), Pal::accent());
     }
 
 private:
@@ -202,6 +206,7 @@ private:
     int m_index;
     // Read once: the table's own part is gone while its children are torn down.
     bool m_tappable;
+    bool m_selected;
     qreal m_hover = 0;
     QVariantAnimation *m_fade = nullptr;
 };
