@@ -3,6 +3,7 @@
 #include "platform/file_saving.h"
 #include "platform/upload_file.h"
 #include "platform/view_copy.h"
+#include "lang_guard.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,6 +88,28 @@ TEST(ViewCopy, WritesAPrivateCopyThatOpensOnlyForKnownKinds)
     EXPECT_TRUE(isOpenable(info.filePath()));
     EXPECT_TRUE(isOpenable(QStringLiteral("x/ilova.webp")));
     EXPECT_FALSE(isOpenable(QStringLiteral("x/ilova.bin")));
+}
+
+// The copy's name is a word of the screen's language (the viewer shows it in its title), and a copy
+// named in another language is still cleaned up.
+TEST(ViewCopy, NamesTheCopyInTheScreensLanguageAndCleansUpEveryLanguagesCopies)
+{
+    QTemporaryDir base;
+    const QString root = base.path();
+    const std::pair<AppLang, const char *> names[] = {
+        {AppLang::Uz, "ilova.pdf"}, {AppLang::Ru, "вложение.pdf"}, {AppLang::En, "attachment.pdf"}};
+    QStringList made;
+    for (const auto &[lang, name] : names) {
+        test::LangGuard guard(lang);
+        made << QDir::fromNativeSeparators(view_copy::write(root, QStringLiteral("Akt.pdf"), QByteArray("%PDF")));
+        EXPECT_EQ(QFileInfo(made.last()).fileName(), QString::fromUtf8(name));
+    }
+    test::LangGuard english(AppLang::En);
+    for (const QString &path : made)
+        age(QFileInfo(path).absolutePath(), QDateTime::currentDateTimeUtc().addSecs(-2 * 3600));
+    EXPECT_EQ(view_copy::cleanup(root, QDateTime::currentDateTimeUtc()), 3);
+    for (const QString &path : made)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
 }
 
 TEST(ViewCopy, CleanupRemovesOnlyOldCopiesItMade)

@@ -27,7 +27,6 @@
 #include "widgets/page_body.h"
 #include "widgets/page_header.h"
 #include "widgets/panel.h"
-#include "widgets/phase_tag.h"
 #include "widgets/plain_label.h"
 #include "widgets/segment_tabs.h"
 #include "widgets/status_pill.h"
@@ -230,8 +229,11 @@ QWidget *MoneyFormScreen::buildFormPanel()
     auto *attachRow = new QHBoxLayout(attach);
     attachRow->setContentsMargins(Space::kL, 0, Space::kL, 0);
     attachRow->setSpacing(Space::kM);
-    attachRow->addWidget(new TextLine(orv::tr("a.form.attach.file"), Tx::body().withColor(Pal::muted())), 1);
-    attachRow->addWidget(new PhaseTag(orv::tr("a.form.soon"), false, true));
+    // Files are attached to a saved entry, on its page: the box says where, rather than promising more.
+    auto *attachHint = new TextLine(orv::tr("a.form.attach.after"), Tx::body().withColor(Pal::muted()));
+    attachHint->setObjectName(QStringLiteral("attach-after"));
+    attachHint->setToolTip(attachHint->text());
+    attachRow->addWidget(attachHint, 1);
     docRow->addWidget(new FieldBox(orv::tr("btn.attach"), attach), 1, Qt::AlignTop);
     column->addLayout(docRow);
 
