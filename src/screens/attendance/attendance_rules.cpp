@@ -1,5 +1,7 @@
 #include "screens/attendance/attendance_rules.h"
 
+#include "money/format.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -23,7 +25,7 @@ QString attendanceClock(const std::optional<QDateTime> &time)
 {
     if (!time || !time->isValid())
         return QStringLiteral("—");
-    return time->toLocalTime().toString(QStringLiteral("HH:mm"));
+    return Fmt::time(Fmt::firmClock(*time));
 }
 
 QDate attendanceTo(int year, int month, const QDate &today)

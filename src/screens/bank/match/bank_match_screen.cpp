@@ -842,7 +842,7 @@ QWidget *BankMatchScreen::linePanel()
                     second += QStringLiteral(" · ") + m.createdBy;
                 if (m.createdAt)
                     second +=
-                        QStringLiteral(" · ") + m.createdAt->toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+                        QStringLiteral(" · ") + Fmt::dateTime(*m.createdAt);
             }
             auto *row = new QWidget;
             row->setObjectName(QStringLiteral("line-match-") + QString::number(m.paymentId));
