@@ -1,7 +1,11 @@
 #include "money/format.h"
 
+#include "money/firm_clock.h"
+
 #include "l10n/l10n.h"
 #include "money/number_text.h"
+
+#include <QTimeZone>
 
 #include <algorithm>
 #include <array>
@@ -246,12 +250,12 @@ QDateTime shownOnTheFirmsClock(const QDateTime &d)
 {
     const bool machineClock =
         d.timeSpec() == Qt::LocalTime || (d.timeSpec() == Qt::TimeZone && d.timeZone() == Fmt::localZone());
-    return machineClock && d.isValid() ? Fmt::firmClock(d) : d;
+    return machineClock && d.isValid() ? firmClock(d) : d;
 }
 
 } // namespace
 
-QDateTime Fmt::firmClock(const QDateTime &d)
+QDateTime firmClock(const QDateTime &d)
 {
     return d.isValid() ? d.toOffsetFromUtc(kFirmOffsetSecs) : d;
 }

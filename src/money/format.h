@@ -4,7 +4,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QTimeZone>
 #include <QString>
 #include <QStringList>
 
@@ -39,14 +38,8 @@ public:
     static QString isoMonth(qint64 year, int month);
     static QString date(const QDate &d);
     static QString date(const QDateTime &d) { return date(d.date()); }
-    // A time of day on every screen is the firm's (Tashkent, UTC+5 without daylight saving, as meeting
-    // times are), whatever the machine's zone: a value on the machine's clock is shown converted; a
-    // value with a zone of its own is shown from its own fields.
     static QString dateTime(const QDateTime &d);
     static QString time(const QDateTime &d);
-    static constexpr int kFirmOffsetSecs = 5 * 3600;
-    // The same instant on the firm's wall clock (fixed UTC+5).
-    static QDateTime firmClock(const QDateTime &d);
     static QString dateLong(const QDate &d);
     static QString dayMonth(const QDate &d);
     static QString weekdayLong(const QDate &d);

@@ -1,5 +1,6 @@
 #include "api/json_rules.h"
 #include "l10n/l10n.h"
+#include "money/firm_clock.h"
 #include "money/format.h"
 #include "money/number_text.h"
 
@@ -49,7 +50,7 @@ QDateTime utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0
 // A wall time on the firm's clock (Tashkent, UTC+5).
 QDateTime firm(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 {
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::OffsetFromUTC, Fmt::kFirmOffsetSecs);
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::OffsetFromUTC, kFirmOffsetSecs);
 }
 
 // Local times are read into the machine's zone, resolved once (Fmt::localZone).
@@ -213,8 +214,8 @@ TEST(FmtDates, TimesOfDayAreOnTheFirmsClockWhateverTheMachinesZone)
         // The machine's clock (a value built by the program) and the firm's wall clock agree.
         const QDateTime machine = QDateTime::fromMSecsSinceEpoch(read->toMSecsSinceEpoch(), Qt::LocalTime);
         EXPECT_EQ(u8(Fmt::dateTime(machine)), c.shown) << c.wire;
-        EXPECT_EQ(u8(Fmt::dateTime(Fmt::firmClock(*read))), c.shown) << c.wire;
-        EXPECT_EQ(Fmt::firmClock(*read).offsetFromUtc(), 5 * 3600);
+        EXPECT_EQ(u8(Fmt::dateTime(firmClock(*read))), c.shown) << c.wire;
+        EXPECT_EQ(firmClock(*read).offsetFromUtc(), 5 * 3600);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "screens/attendance/attendance_rules.h"
 
+#include "money/firm_clock.h"
 #include "money/format.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ QString attendanceClock(const std::optional<QDateTime> &time)
 {
     if (!time || !time->isValid())
         return QStringLiteral("—");
-    return Fmt::time(Fmt::firmClock(*time));
+    return Fmt::time(firmClock(*time));
 }
 
 QDate attendanceTo(int year, int month, const QDate &today)

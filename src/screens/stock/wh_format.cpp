@@ -2,6 +2,7 @@
 
 #include "api/json_rules.h"
 #include "l10n/l10n.h"
+#include "money/firm_clock.h"
 #include "money/format.h"
 #include "l10n/text_rules.h"
 #include "l10n/tr.h"
@@ -230,7 +231,7 @@ QString cell(const QString &key, const Json &value)
     if (key == QLatin1String("moved_at")) {
         QDateTime t = QDateTime::fromString(s, Qt::ISODateWithMs);
         if (t.isValid())
-            return Fmt::dateTime(Fmt::firmClock(t));
+            return Fmt::dateTime(firmClock(t));
     }
     if (s.size() > 19 && s.contains(u'T')) {
         // The wall time the server wrote, as every screen writes a date and time.

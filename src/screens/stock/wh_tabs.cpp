@@ -2,6 +2,7 @@
 
 #include "api/api_error.h"
 #include "api/json_rules.h"
+#include "money/firm_clock.h"
 #include "money/format.h"
 #include "api/orv_api.h"
 #include "l10n/tr.h"
@@ -699,7 +700,7 @@ QWidget *WhOrdersTab::panel()
             auto *left = new QVBoxLayout;
             left->setSpacing(0);
             left->addWidget(new PlainLabel(m.name, Tx::cell().withWeight(700)));
-            QString sub = m.at.isValid() ? Fmt::dateTime(Fmt::firmClock(m.at)) : dash;
+            QString sub = m.at.isValid() ? Fmt::dateTime(firmClock(m.at)) : dash;
             sub += QStringLiteral(" · ") + orv::tr(("wh.d." + m.direction).toStdString());
             if (m.by)
                 sub += QStringLiteral(" · ") + *m.by;
