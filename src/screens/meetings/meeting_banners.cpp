@@ -287,7 +287,8 @@ int MeetingBannerStack::controlsUnder(const QRect &area) const
     for (QWidget *w : overlay->findChildren<QWidget *>()) {
         if (w == this || isAncestorOf(w) || !w->isVisible() || !w->isEnabled())
             continue;
-        if (!qobject_cast<QAbstractButton *>(w) && !qobject_cast<QLineEdit *>(w) && !qobject_cast<QComboBox *>(w))
+        if (!qobject_cast<QAbstractButton *>(w) && !qobject_cast<QLineEdit *>(w) &&
+            !qobject_cast<QComboBox *>(w))
             continue;
         const QRect at(w->mapTo(overlay, QPoint(0, 0)), w->size());
         if (w->window() == overlay->window() && at.intersects(area))
@@ -309,8 +310,9 @@ void MeetingBannerStack::place()
     // covers the fewest. A page's buttons ("New netting", Excel, PDF) stay within reach.
     const int right = overlay->width() - kBannerWidth - kBannerRight;
     const int bottom = std::max(kBannerTop, overlay->height() - h - kBannerRight);
-    const QList<QRect> corners{QRect(right, kBannerTop, kBannerWidth, h), QRect(right, bottom, kBannerWidth, h),
-                               QRect(std::max(0, overlay->width() / 2 - kBannerWidth / 2), bottom, kBannerWidth, h)};
+    const QList<QRect> corners{
+        QRect(right, kBannerTop, kBannerWidth, h), QRect(right, bottom, kBannerWidth, h),
+        QRect(std::max(0, overlay->width() / 2 - kBannerWidth / 2), bottom, kBannerWidth, h)};
     QRect best = corners.front();
     int fewest = -1;
     for (const QRect &corner : corners) {
