@@ -56,9 +56,11 @@ QColor tableMix(const QColor &a, const QColor &b, qreal t)
 bool tableCodeText(const QString &text)
 {
     static const QRegularExpression digit(QStringLiteral("\\d"));
-    static const QRegularExpression word(QStringLiteral("\\p{Ll}{3,}"), QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression word(QStringLiteral("\\p{Ll}{3,}"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression amount(
-        QRegularExpression::anchoredPattern(QStringLiteral("[+\\x{2212}-]?\\d[\\d\\s\\x{00A0}\\x{202F}]*(,\\d{1,2})?\\s\\S{1,6}")),
+        QRegularExpression::anchoredPattern(
+            QStringLiteral("[+\\x{2212}-]?\\d[\\d\\s\\x{00A0}\\x{202F}]*(,\\d{1,2})?\\s\\S{1,6}")),
         QRegularExpression::UseUnicodePropertiesOption);
     const QString t = text.trimmed();
     if (t.isEmpty() || t.size() > 40 || !t.contains(digit))
