@@ -7,8 +7,9 @@
 namespace orv {
 
 // The program's one top-level window: the title "Orvanta", the application icon, 1366 × 800 logical
-// pixels at (10, 10) scaled to the monitor's DPI, kept inside the screen's free area, and on Windows a title bar that follows the
-// system's dark or light app setting. The root view fills it. Closing it ends the program.
+// pixels at (10, 10) scaled to the monitor's DPI, kept inside the screen's free area, and on Windows a title
+// bar that follows the system's dark or light app setting. The root view fills it. Closing it ends the
+// program.
 class HostWindow final : public QWidget
 {
     Q_OBJECT

@@ -8,11 +8,10 @@
 
 #include "api/demo/demo_frame.h"
 #include "api/demo/fake_orv_api.h"
-#include "platform/clock.h"
 #include "instant_pages.h"
 #include "l10n/lang_picker.h"
+#include "platform/clock.h"
 #include "screens/meetings/meeting_banners.h"
-#include "widgets/modal_place.h"
 #include "services/meetings/meeting_invite_watcher.h"
 #include "services/meetings/meetings_hub.h"
 #include "shell/nav.h"
@@ -20,12 +19,13 @@
 #include "shell/section_host.h"
 #include "shell/shell_controller.h"
 #include "shell/shell_screen.h"
+#include "theme/orv_theme.h"
+#include "theme/text_style.h"
 #include "widgets/choice_menu.h"
 #include "widgets/fields/money_field.h"
 #include "widgets/list/list_toolbar.h"
 #include "widgets/list/orv_table.h"
-#include "theme/orv_theme.h"
-#include "theme/text_style.h"
+#include "widgets/modal_place.h"
 #include "widgets/money_text.h"
 #include "widgets/status_pill.h"
 #include "widgets/text_line.h"
@@ -206,7 +206,8 @@ QStringList cutAmounts(const QWidget *w)
 bool looksLikeCode(const QString &text)
 {
     static const QRegularExpression digit(QStringLiteral("\\d"));
-    static const QRegularExpression word(QStringLiteral("\\p{Ll}{3,}"), QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression word(QStringLiteral("\\p{Ll}{3,}"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
     const QString t = text.trimmed();
     return !t.isEmpty() && t.size() <= 40 && t.contains(digit) && !t.contains(word);
 }
@@ -257,9 +258,11 @@ QStringList coveredControls(QWidget *root, const QWidget *popup)
         return faults;
     const QRect card(popup->mapTo(popup->window(), QPoint(0, 0)), popup->size());
     for (QWidget *w : root->findChildren<QWidget *>()) {
-        if (!w->isVisible() || !w->isEnabled() || popup->isAncestorOf(w) || w == popup || w->window() != popup->window())
+        if (!w->isVisible() || !w->isEnabled() || popup->isAncestorOf(w) || w == popup ||
+            w->window() != popup->window())
             continue;
-        if (!qobject_cast<QAbstractButton *>(w) && !qobject_cast<QLineEdit *>(w) && !qobject_cast<QComboBox *>(w))
+        if (!qobject_cast<QAbstractButton *>(w) && !qobject_cast<QLineEdit *>(w) &&
+            !qobject_cast<QComboBox *>(w))
             continue;
         if (inWindow(w).intersects(card))
             faults << QStringLiteral("control under a pop-up card: ") + describe(w);
@@ -281,10 +284,11 @@ QStringList layoutFaults(QWidget *root)
             continue;
         faults += cutAmounts(w);
         // A code or a date cut short reads as another one: the table gives way on free text first.
-        if (auto *line = qobject_cast<const TextLine *>(w); line && line->isCut() && looksLikeCode(line->text()) &&
-                                                            !looksLikeAmount(line->text()) &&
-                                                            line->objectName() != u"stat-value")
-            faults << QStringLiteral("cut code or date: ") + line->text() + QStringLiteral(" in ") + describe(w);
+        if (auto *line = qobject_cast<const TextLine *>(w);
+            line && line->isCut() && looksLikeCode(line->text()) && !looksLikeAmount(line->text()) &&
+            line->objectName() != u"stat-value")
+            faults << QStringLiteral("cut code or date: ") + line->text() + QStringLiteral(" in ") +
+                          describe(w);
         // An error line stands beside or under its field, never over one.
         if (isErrorLine(w)) {
             for (QWidget *input : inputs)
@@ -470,8 +474,9 @@ TEST(LayoutFaults, SeesACutCodeAnUnreachableLastRowAndACoveredButton)
     text->setGeometry(10, 34, 60, 20);
     auto *clip = new QWidget(&root);
     clip->setGeometry(300, 0, 280, 120);
-    std::vector<Col<NameRow>> cols{{.title = QStringLiteral("Xodim"),
-                                    .cell = [](const NameRow &r) { return new TextLine(r.name, Tx::cell()); }}};
+    std::vector<Col<NameRow>> cols{{.title = QStringLiteral("Xodim"), .cell = [](const NameRow &r) {
+                                        return new TextLine(r.name, Tx::cell());
+                                    }}};
     std::vector<NameRow> rows(12, NameRow{QStringLiteral("Karimov")});
     auto *table = new OrvTable<NameRow>(cols, rows, {.shrinkWrap = true}, clip);
     table->setGeometry(0, 0, 280, table->sizeHint().height());
@@ -503,14 +508,18 @@ TEST(LayoutFaults, ATableKeepsItsCodesWholeAndCutsItsFreeText)
         {.title = QStringLiteral("Mijoz"),
          .cell = [](const OrderRow &r) { return new TextLine(r.client, Tx::cell()); },
          .names = true},
-        {.title = QStringLiteral("Raqam"), .cell = [](const OrderRow &r) { return new TextLine(r.number, Tx::cell()); }},
-        {.title = QStringLiteral("Sana"), .cell = [](const OrderRow &) { return new TextLine(QStringLiteral("16.12.2026"), Tx::cell()); }},
+        {.title = QStringLiteral("Raqam"),
+         .cell = [](const OrderRow &r) { return new TextLine(r.number, Tx::cell()); }},
+        {.title = QStringLiteral("Sana"),
+         .cell = [](const OrderRow &) { return new TextLine(QStringLiteral("16.12.2026"), Tx::cell()); }},
     };
     QWidget root;
     root.resize(320, 300);
-    auto *table = new OrvTable<OrderRow>(
-        cols, std::vector<OrderRow>{{QStringLiteral("QSM-2611-004217"), QStringLiteral("Xorazm Savdo Markazi MChJ filiali")}}, {},
-        &root);
+    auto *table =
+        new OrvTable<OrderRow>(cols,
+                               std::vector<OrderRow>{{QStringLiteral("QSM-2611-004217"),
+                                                      QStringLiteral("Xorazm Savdo Markazi MChJ filiali")}},
+                               {}, &root);
     table->setGeometry(0, 0, 320, 200);
     root.show();
     settle();
@@ -558,7 +567,8 @@ QWidget *showStayingCard(LayoutRig &rig)
     meeting.status = MeetingStatus::Live;
     meeting.startsAt = Clock::current().now().toUTC().addSecs(-600);
     meeting.startedAt = meeting.startsAt;
-    host->show(place->anchor(), MeetingAlert{MeetingAlertKind::Started, meeting, {}}, [] {}, [] {});
+    host->show(
+        place->anchor(), MeetingAlert{MeetingAlertKind::Started, meeting, {}}, [] {}, [] {});
     return host->stack();
 }
 
@@ -592,41 +602,42 @@ TEST_P(LayoutFit, EverySectionAndItsDialogsFitAt1366x800)
     QWidget *card = showStayingCard(rig);
     int opened = 0;
     for (const bool wide : {true, false}) {
-    rig.root().shell().setWide(wide);
-    settle();
-    const QString rail = wide ? QStringLiteral("wide-") : QStringLiteral("narrow-");
-    for (const NavSection &row : Nav::all()) {
-        const QString id = row.idText();
-        rig.root().shell().open(id);
+        rig.root().shell().setWide(wide);
         settle();
-        if (rig.root().shell().section() != id || !shell->host(id))
-            continue;
-        ++opened;
-        SCOPED_TRACE((rail + id).toStdString());
-        const QStringList faults = layoutFaults(shell) + popupFaults(shell, card);
-        snap(rig.window.get(), rail + id);
-        EXPECT_TRUE(faults.isEmpty()) << (rail + id).toStdString() << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
-        const auto openers = kOpeners.find(id);
-        if (openers == kOpeners.end())
-            continue;
-        for (const QString &key : openers->second) {
-            SectionHost *host = shell->host(id);
-            if (!rig.find(key))
+        const QString rail = wide ? QStringLiteral("wide-") : QStringLiteral("narrow-");
+        for (const NavSection &row : Nav::all()) {
+            const QString id = row.idText();
+            rig.root().shell().open(id);
+            settle();
+            if (rig.root().shell().section() != id || !shell->host(id))
                 continue;
-            rig.click(key);
-            // A pushed page stands at once (the rig's transitions take no time): the picture shows it.
-            settle();
-            QStringList more = dialogFaults();
-            if (host->stack()->depth() > 1)
-                more += layoutFaults(host->stack()->top()) + popupFaults(host->stack()->top(), card);
-            snap(rig.window.get(), rail + id + u'-' + key);
-            EXPECT_TRUE(more.isEmpty()) << (rail + id).toStdString() << " → " << key.toStdString() << ":\n  "
-                                        << more.join(QStringLiteral("\n  ")).toStdString();
-            closeDialogs();
-            host->stack()->popToRoot();
-            settle();
+            ++opened;
+            SCOPED_TRACE((rail + id).toStdString());
+            const QStringList faults = layoutFaults(shell) + popupFaults(shell, card);
+            snap(rig.window.get(), rail + id);
+            EXPECT_TRUE(faults.isEmpty())
+                << (rail + id).toStdString() << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
+            const auto openers = kOpeners.find(id);
+            if (openers == kOpeners.end())
+                continue;
+            for (const QString &key : openers->second) {
+                SectionHost *host = shell->host(id);
+                if (!rig.find(key))
+                    continue;
+                rig.click(key);
+                // A pushed page stands at once (the rig's transitions take no time): the picture shows it.
+                settle();
+                QStringList more = dialogFaults();
+                if (host->stack()->depth() > 1)
+                    more += layoutFaults(host->stack()->top()) + popupFaults(host->stack()->top(), card);
+                snap(rig.window.get(), rail + id + u'-' + key);
+                EXPECT_TRUE(more.isEmpty()) << (rail + id).toStdString() << " → " << key.toStdString()
+                                            << ":\n  " << more.join(QStringLiteral("\n  ")).toStdString();
+                closeDialogs();
+                host->stack()->popToRoot();
+                settle();
+            }
         }
-    }
     }
     EXPECT_GT(opened, 20);
 }
@@ -714,7 +725,8 @@ const std::vector<Route> kRoutes{
     {"customers", {"f2g-receivables-menu", "#2", "net-new"}},
     {"customers", {"f2g-receivables-menu", "#2", "net-new", "net-cand-*"}},
     {"customers", {"f2g-receivables-menu", "#2", "net-new", "net-submit"}},
-    {"customers", {"f2g-receivables-menu", "#2", "net-new", "net-cand-*", "net-amount=999999999999", "net-submit"}},
+    {"customers",
+     {"f2g-receivables-menu", "#2", "net-new", "net-cand-*", "net-amount=999999999999", "net-submit"}},
     {"customers", {"f2g-receivables-menu", "#3"}},
     {"customers", {"contracts-open"}},
     {"customers", {"cust-receive"}},
@@ -776,44 +788,46 @@ TEST_P(LayoutFit, EveryPageAndDialogOfTheNewSectionsFits)
     QWidget *card = showStayingCard(rig);
     QStringList unreached;
     for (const bool wide : {true, false}) {
-    rig.root().shell().setWide(wide);
-    settle();
-    const QString rail = wide ? QStringLiteral("wide-") : QStringLiteral("narrow-");
-    for (const Route &route : kRoutes) {
-        const QString id = QString::fromLatin1(route.section);
-        rig.root().shell().open(id);
+        rig.root().shell().setWide(wide);
         settle();
-        if (rig.root().shell().section() != id || !shell->host(id)) {
-            unreached << id;
-            continue;
-        }
-        QString name = rail + id;
-        bool reached = true;
-        for (const char *step : route.steps) {
-            const QString text = QString::fromUtf8(step);
-            if (!runStep(rig.window.get(), text)) {
-                unreached << name + u'/' + text;
-                reached = false;
-                break;
-            }
+        const QString rail = wide ? QStringLiteral("wide-") : QStringLiteral("narrow-");
+        for (const Route &route : kRoutes) {
+            const QString id = QString::fromLatin1(route.section);
+            rig.root().shell().open(id);
             settle();
-            name += u'-' + QString(text).remove(u'*').remove(u'#').section(u'=', 0, 0);
+            if (rig.root().shell().section() != id || !shell->host(id)) {
+                unreached << id;
+                continue;
+            }
+            QString name = rail + id;
+            bool reached = true;
+            for (const char *step : route.steps) {
+                const QString text = QString::fromUtf8(step);
+                if (!runStep(rig.window.get(), text)) {
+                    unreached << name + u'/' + text;
+                    reached = false;
+                    break;
+                }
+                settle();
+                name += u'-' + QString(text).remove(u'*').remove(u'#').section(u'=', 0, 0);
+            }
+            SCOPED_TRACE(name.toStdString());
+            if (reached) {
+                QStringList faults =
+                    dialogFaults(rig.window.get()) + layoutFaults(shell) + popupFaults(shell, card);
+                faults.removeDuplicates();
+                snap(rig.window.get(), name);
+                EXPECT_TRUE(faults.isEmpty())
+                    << name.toStdString() << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
+            }
+            for (QWidget *top : surfaces(rig.window.get()))
+                if (auto *menu = qobject_cast<ChoiceMenu *>(top))
+                    menu->close();
+            closeDialogs();
+            if (SectionHost *host = shell->host(id))
+                host->stack()->popToRoot();
+            settle();
         }
-        SCOPED_TRACE(name.toStdString());
-        if (reached) {
-            QStringList faults = dialogFaults(rig.window.get()) + layoutFaults(shell) + popupFaults(shell, card);
-            faults.removeDuplicates();
-            snap(rig.window.get(), name);
-            EXPECT_TRUE(faults.isEmpty()) << name.toStdString() << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
-        }
-        for (QWidget *top : surfaces(rig.window.get()))
-            if (auto *menu = qobject_cast<ChoiceMenu *>(top))
-                menu->close();
-        closeDialogs();
-        if (SectionHost *host = shell->host(id))
-            host->stack()->popToRoot();
-        settle();
-    }
     }
     unreached.removeDuplicates();
     EXPECT_TRUE(unreached.isEmpty()) << "not reached:\n  " << unreached.join(QStringLiteral("\n  ")).toStdString();

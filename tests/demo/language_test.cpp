@@ -2,7 +2,6 @@
 // labels and task titles reach a Russian or English screen in that language, never in Uzbek, and an
 // Uzbek screen keeps the demo's own wording.
 #include "api/json_rules.h"
-#include "api/models/dashboard.h"
 #include "api/models/accountant.h"
 #include "api/models/approvals.h"
 #include "api/models/bank_import.h"
@@ -10,6 +9,7 @@
 #include "api/models/capabilities.h"
 #include "api/models/cash_reports.h"
 #include "api/models/collections.h"
+#include "api/models/dashboard.h"
 #include "api/models/finance_release.h"
 #include "api/models/money_drafts.h"
 #include "api/models/nettings.h"
@@ -286,8 +286,9 @@ INSTANTIATE_TEST_SUITE_P(ThreeLanguages, DemoLanguage, ::testing::Values(AppLang
 bool hasImportUzbek(const QString &text)
 {
     static const QRegularExpression words(
-        QStringLiteral("\\b(yo'q|noto'g'ri|boshlang'ich|qator|yaroqsiz|hisob|faylda|fayl|sana|kelajakda|dublikat|"
-                       "ustunlar|sarlavha|saldosi|egasi|kompyuter|almashtirildi|ilova)\\b"),
+        QStringLiteral(
+            "\\b(yo'q|noto'g'ri|boshlang'ich|qator|yaroqsiz|hisob|faylda|fayl|sana|kelajakda|dublikat|"
+            "ustunlar|sarlavha|saldosi|egasi|kompyuter|almashtirildi|ilova)\\b"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     return hasUzbekWord(text) || text.contains(words);
 }
@@ -298,7 +299,8 @@ protected:
     QString key() { return QStringLiteral("lang-") + QString::number(++m_keys); }
     BankImport upload(const QByteArray &bytes)
     {
-        return awaitTask(api.createBankImport(3, bytes, QStringLiteral("v.csv"), QStringLiteral("csv"), key()));
+        return awaitTask(
+            api.createBankImport(3, bytes, QStringLiteral("v.csv"), QStringLiteral("csv"), key()));
     }
     // The import's checks, the reasons of its rows and its refusal, as the import screen shows them.
     void collect(const BankImport &imp, QStringList &out)
@@ -332,21 +334,23 @@ TEST_P(DemoImportLanguage, TheImportsChecksRowReasonsAndTheDemosMarksComeInTheRe
             shown);
     collect(upload("Sana;Summa\nbad;1\n"), shown);
     collect(upload("Alpha;Beta\nx;y\n"), shown);
-    const BankImport partial = upload("Sana;Summa\n17.03.2026;12abc\n01.01.2030;5\n16.03.2026;77\n16.03.2026;1;2;3\n");
+    const BankImport partial =
+        upload("Sana;Summa\n17.03.2026;12abc\n01.01.2030;5\n16.03.2026;77\n16.03.2026;1;2;3\n");
     collect(partial, shown);
     shown += textsOf(refusal(api.commitBankImport(partial.id, false, key())));
     const BankImport booked = upload("Sana;Summa;Maqsad\n10.03.2026;1000;row 0\n");
     awaitTask(api.commitBankImport(booked.id, false, key()));
     collect(upload("# again\nSana;Summa;Maqsad\n10.03.2026;1000;row 0\n11.03.2026;5;new\n"), shown);
-    for (const char *code : {"ACCOUNT_MISMATCH", "CURRENCY_MISMATCH", "REJECTED_ROWS", "DUPLICATE_ROWS",
-                             "BALANCE_MISMATCH", "ACCOUNT_UNVERIFIED", "NO_VALID_ROWS", "BALANCE_UNCONFIRMED",
-                             "MAPPING_REQUIRED", "DATE_INVALID", "DUPLICATE_IN_FILE", "AMOUNT_INVALID",
-                             "DATE_IN_FUTURE", "DUPLICATE_IN_DB"})
+    for (const char *code :
+         {"ACCOUNT_MISMATCH", "CURRENCY_MISMATCH", "REJECTED_ROWS", "DUPLICATE_ROWS", "BALANCE_MISMATCH",
+          "ACCOUNT_UNVERIFIED", "NO_VALID_ROWS", "BALANCE_UNCONFIRMED", "MAPPING_REQUIRED", "DATE_INVALID",
+          "DUPLICATE_IN_FILE", "AMOUNT_INVALID", "DATE_IN_FUTURE", "DUPLICATE_IN_DB"})
         EXPECT_TRUE(codes.contains(QString::fromLatin1(code))) << code;
 
-    const Json owners = awaitTask(api.extrasGet(
-        QStringLiteral("/v1/finance/stakeholders"),
-        QueryMap{{QStringLiteral("from"), QStringLiteral("2026-01-01")}, {QStringLiteral("to"), QStringLiteral("2026-12-31")}}));
+    const Json owners =
+        awaitTask(api.extrasGet(QStringLiteral("/v1/finance/stakeholders"),
+                                QueryMap{{QStringLiteral("from"), QStringLiteral("2026-01-01")},
+                                         {QStringLiteral("to"), QStringLiteral("2026-12-31")}}));
     for (const Json &owner : jr::list(jr::at(jr::at(owners, "data"), "stakeholders")))
         shown << jr::textForm(jr::at(owner, "name"));
     for (const Counterparty &c : awaitTask(api.counterparties({CounterpartyType::Owner}, QString(), 5)))

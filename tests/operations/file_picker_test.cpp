@@ -1,9 +1,9 @@
+#include "lang_guard.h"
 #include "platform/file_pick.h"
 #include "platform/file_pick_widget.h"
 #include "platform/file_saving.h"
 #include "platform/upload_file.h"
 #include "platform/view_copy.h"
-#include "lang_guard.h"
 
 #include <QDir>
 #include <QFile>
@@ -101,7 +101,8 @@ TEST(ViewCopy, NamesTheCopyInTheScreensLanguageAndCleansUpEveryLanguagesCopies)
     QStringList made;
     for (const auto &[lang, name] : names) {
         test::LangGuard guard(lang);
-        made << QDir::fromNativeSeparators(view_copy::write(root, QStringLiteral("Akt.pdf"), QByteArray("%PDF")));
+        made << QDir::fromNativeSeparators(
+            view_copy::write(root, QStringLiteral("Akt.pdf"), QByteArray("%PDF")));
         EXPECT_EQ(QFileInfo(made.last()).fileName(), QString::fromUtf8(name));
     }
     test::LangGuard english(AppLang::En);

@@ -180,16 +180,20 @@ Json importValidationJson(const DemoImport &imp)
     if (needsMapping)
         issues.push_back(importIssue("MAPPING_REQUIRED", "blocker", orv::tr("demo.imp.i.mapping")));
     if (fileAccount && *fileAccount != accountNumber)
-        issues.push_back(importIssue("ACCOUNT_MISMATCH", "blocker",
-                                     orv::tr("demo.imp.i.otherAccount", {{"account", demoMaskAccount(*fileAccount)}})));
+        issues.push_back(
+            importIssue("ACCOUNT_MISMATCH", "blocker",
+                        orv::tr("demo.imp.i.otherAccount", {{"account", demoMaskAccount(*fileAccount)}})));
     if (!fileAccount)
         issues.push_back(importIssue("ACCOUNT_UNVERIFIED", "warning", orv::tr("demo.imp.i.noAccount")));
     if (currency && currency->toUpper() != u"UZS")
-        issues.push_back(importIssue("CURRENCY_MISMATCH", "warning", orv::tr("demo.imp.i.currency", {{"currency", *currency}})));
+        issues.push_back(importIssue("CURRENCY_MISMATCH", "warning",
+                                     orv::tr("demo.imp.i.currency", {{"currency", *currency}})));
     if (counts.rejected > 0)
-        issues.push_back(importIssue("REJECTED_ROWS", "blocker", orv::tr("demo.imp.i.rejected", {{"n", counts.rejected}})));
+        issues.push_back(importIssue("REJECTED_ROWS", "blocker",
+                                     orv::tr("demo.imp.i.rejected", {{"n", counts.rejected}})));
     if (counts.duplicate > 0)
-        issues.push_back(importIssue("DUPLICATE_ROWS", "info", orv::tr("demo.imp.i.duplicates", {{"n", counts.duplicate}})));
+        issues.push_back(importIssue("DUPLICATE_ROWS", "info",
+                                     orv::tr("demo.imp.i.duplicates", {{"n", counts.duplicate}})));
     if (!needsMapping && validRows == 0)
         issues.push_back(importIssue("NO_VALID_ROWS", "blocker", orv::tr("demo.imp.i.noRows")));
     if (balance == u"mismatch")
@@ -536,13 +540,11 @@ QCoro::Task<BankImport> DemoBankApi::commitBankImport(qint64 id, bool acceptPart
             details["rows"] = counts.toJson();
             details["balance_check"] = view.validation.balanceCheck.toStdString();
             details["rejected_rows"] = std::move(rejected);
-            throw demoError(
-                QStringLiteral("PARTIAL_NOT_ACCEPTED"),
-                counts.rejected > 0
-                    ? orv::tr("demo.imp.i.partial", {{"n", counts.rejected}})
-                    : QStringLiteral(
-                          "Koʻchirma qoldiqlari harakatlarga mos emas — rozilik bering yoki faylni tekshiring"),
-                409, std::move(details));
+            throw demoError(QStringLiteral("PARTIAL_NOT_ACCEPTED"),
+                            counts.rejected > 0 ? orv::tr("demo.imp.i.partial", {{"n", counts.rejected}})
+                                                : QStringLiteral("Koʻchirma qoldiqlari harakatlarga mos emas "
+                                                                 "— rozilik bering yoki faylni tekshiring"),
+                            409, std::move(details));
         }
         for (const DemoImportRow &row : imp.rows)
             if (row.status == u"valid" && row.date)

@@ -16,8 +16,8 @@ WindowRect fitInside(const WindowRect &wanted, const WindowRect &area)
         const int last = start + room - size;
         return at < start ? start : at > last ? last : at;
     };
-    return WindowRect{place(wanted.x, width, area.x, area.width), place(wanted.y, height, area.y, area.height), width,
-                      height};
+    return WindowRect{place(wanted.x, width, area.x, area.width),
+                      place(wanted.y, height, area.y, area.height), width, height};
 }
 
 double dpiScale(unsigned dpi)

@@ -2,10 +2,10 @@
 
 #include "api/json_rules.h"
 #include "l10n/l10n.h"
-#include "money/firm_clock.h"
-#include "money/format.h"
 #include "l10n/text_rules.h"
 #include "l10n/tr.h"
+#include "money/firm_clock.h"
+#include "money/format.h"
 #include "screens/stock/stock_rules.h"
 
 #include <QRegularExpression>

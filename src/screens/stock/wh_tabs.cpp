@@ -2,10 +2,10 @@
 
 #include "api/api_error.h"
 #include "api/json_rules.h"
-#include "money/firm_clock.h"
-#include "money/format.h"
 #include "api/orv_api.h"
 #include "l10n/tr.h"
+#include "money/firm_clock.h"
+#include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/stock/stock_rules.h"
 #include "screens/stock/wh_format.h"
