@@ -188,8 +188,12 @@ TEST(FmtDates, WireAndNumericForms)
     EXPECT_EQ(u8(Fmt::time(firm(2024, 12, 31, 23, 59))), "23:59");
     // The display form prints the year as it is.
     EXPECT_EQ(u8(Fmt::date(QDate(12345, 10, 20))), "20.10.12345");
-    // A UTC value is printed from its own fields: no zone conversion.
-    EXPECT_EQ(u8(Fmt::dateTime(utc(2024, 3, 5, 22, 30))), "05.03.2024 22:30");
+    // A value with a zone of its own is printed from its own fields: no zone conversion. (A UTC value
+    // too, unless the machine itself runs on UTC: then it is a value on the machine's clock.)
+    EXPECT_EQ(u8(Fmt::dateTime(QDateTime(QDate(2024, 3, 5), QTime(22, 30), Qt::OffsetFromUTC, 3 * 3600))),
+              "05.03.2024 22:30");
+    if (Fmt::localZone() != QTimeZone::utc())
+        EXPECT_EQ(u8(Fmt::dateTime(utc(2024, 3, 5, 22, 30))), "05.03.2024 22:30");
 }
 
 // An entry read from the wire, "now" and a meeting show the same clock: the firm's, whatever the
