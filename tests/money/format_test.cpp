@@ -192,8 +192,9 @@ TEST(FmtDates, WireAndNumericForms)
     // too, unless the machine itself runs on UTC: then it is a value on the machine's clock.)
     EXPECT_EQ(u8(Fmt::dateTime(QDateTime(QDate(2024, 3, 5), QTime(22, 30), Qt::OffsetFromUTC, 3 * 3600))),
               "05.03.2024 22:30");
-    if (Fmt::localZone() != QTimeZone::utc())
+    if (Fmt::localZone() != QTimeZone::utc()) {
         EXPECT_EQ(u8(Fmt::dateTime(utc(2024, 3, 5, 22, 30))), "05.03.2024 22:30");
+    }
 }
 
 // An entry read from the wire, "now" and a meeting show the same clock: the firm's, whatever the
