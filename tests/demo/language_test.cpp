@@ -329,7 +329,6 @@ TEST_P(DemoImportLanguage, TheImportsChecksRowReasonsAndTheDemosMarksComeInTheRe
 {
     const AppLang lang = GetParam();
     LangGuard guard(lang);
-    signIn(QStringLiteral("zevardor"));
     QStringList shown;
     collect(upload("#account = 12345678901234569999\n#currency = USD\n#opening = 100\n#closing = 999\n"
                    "Sana;Summa\n17.03.2026;50\n17.03.2026;50\nbad;1\n"),
@@ -351,6 +350,9 @@ TEST_P(DemoImportLanguage, TheImportsChecksRowReasonsAndTheDemosMarksComeInTheRe
     // up and a row imported before.
     EXPECT_GE(reasons.size(), 6) << QStringList(reasons.begin(), reasons.end()).join(u'|').toStdString();
 
+    // The owners' shares, the owner among the counterparties and the firm's devices are the
+    // director's to see.
+    signIn(QStringLiteral("direktor"));
     QueryMap year;
     year.insert(QStringLiteral("from"), QStringLiteral("2026-01-01"));
     year.insert(QStringLiteral("to"), QStringLiteral("2026-12-31"));
@@ -359,8 +361,6 @@ TEST_P(DemoImportLanguage, TheImportsChecksRowReasonsAndTheDemosMarksComeInTheRe
         shown << jr::textForm(jr::at(owner, "name"));
     for (const Counterparty &c : awaitTask(api.counterparties({CounterpartyType::Owner}, QString(), 5)))
         shown << c.name;
-    // The devices of the firm are the director's to see.
-    signIn(QStringLiteral("direktor"));
     unlockAs(QStringLiteral("direktor"));
     bool revoked = false;
     for (const Device &d : awaitTask(api.adminDevices(ListQuery(1, 100))).rows)
