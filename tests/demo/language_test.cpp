@@ -342,9 +342,9 @@ TEST_P(DemoImportLanguage, TheImportsChecksRowReasonsAndTheDemosMarksComeInTheRe
     const BankImport booked = upload("Sana;Summa;Maqsad\n10.03.2026;1000;row 0\n");
     awaitTask(api.commitBankImport(booked.id, false, key()));
     collect(upload("# again\nSana;Summa;Maqsad\n10.03.2026;1000;row 0\n11.03.2026;5;new\n"), shown);
-    for (const char *code : {"ACCOUNT_MISMATCH", "CURRENCY_MISMATCH", "REJECTED_ROWS", "DUPLICATE_ROWS",
-                             "BALANCE_MISMATCH", "ACCOUNT_UNVERIFIED", "NO_VALID_ROWS", "BALANCE_UNCONFIRMED",
-                             "MAPPING_REQUIRED"})
+    for (const char *code :
+         {"ACCOUNT_MISMATCH", "CURRENCY_MISMATCH", "REJECTED_ROWS", "DUPLICATE_ROWS", "BALANCE_MISMATCH",
+          "ACCOUNT_UNVERIFIED", "NO_VALID_ROWS", "BALANCE_UNCONFIRMED", "MAPPING_REQUIRED"})
         EXPECT_TRUE(codes.contains(QString::fromLatin1(code))) << code;
     // A wrong date, a row twice in the file, a wrong amount, a future date, a row that does not line
     // up and a row imported before.

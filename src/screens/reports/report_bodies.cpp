@@ -314,7 +314,11 @@ QWidget *yearRow(const YearRowData &row, int year, int cellWidth, const ReportBo
     if (header) {
         for (int i = 0; i < headerTexts.size(); ++i) {
             auto *c = new ReportCell(headerTexts[i], Tx::columnHead(), i == 0 ? Qt::AlignLeft | Qt::AlignVCenter : right);
-            c->setFixedWidth(i == 0 ? labelWidth - 12 : i <= 12 ? cellWidth : i == 13 ? 120 : i == 14 ? 110 : 80);
+            c->setFixedWidth(i == 0    ? labelWidth - 12
+                             : i <= 12 ? cellWidth
+                             : i == 13 ? 120
+                             : i == 14 ? 110
+                                       : 80);
             h->addWidget(c);
         }
         return line;
@@ -386,7 +390,8 @@ QWidget *yearRow(const YearRowData &row, int year, int cellWidth, const ReportBo
 class YearTable final : public QWidget
 {
 public:
-    YearTable(std::vector<YearRowData> rows, QStringList monthKeys, QSet<QString> legacy, int year, ReportBodyEnv env)
+    YearTable(std::vector<YearRowData> rows, QStringList monthKeys, QSet<QString> legacy, int year,
+              ReportBodyEnv env)
         : m_rows(std::move(rows))
         , m_monthKeys(std::move(monthKeys))
         , m_legacy(std::move(legacy))
