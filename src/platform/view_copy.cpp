@@ -1,5 +1,6 @@
 #include "platform/view_copy.h"
 
+#include "l10n/l10n.h"
 #include "platform/clock.h"
 #include "platform/pdf_check.h"
 
@@ -17,7 +18,22 @@ namespace orv::view_copy {
 namespace {
 
 const QString kFolderPrefix = QStringLiteral("orv-view-");
-const QString kCopyBase = QStringLiteral("ilova.");
+
+// The copy is named in the screen's language ("ilova.pdf", "вложение.pdf", "attachment.pdf"): the
+// viewer shows the name in its title. Clean-up knows the names of all three languages, so a copy
+// made before a change of language still goes.
+QString copyBase()
+{
+    return L10n::t("files.viewCopy") + u'.';
+}
+
+bool isOurCopy(const QString &fileName)
+{
+    for (const AppLang lang : {AppLang::Uz, AppLang::Ru, AppLang::En})
+        if (fileName.startsWith(L10n::textIn(lang, "files.viewCopy") + u'.'))
+            return true;
+    return false;
+}
 
 constexpr QFileDevice::Permissions kOwnerOnly =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
@@ -75,7 +91,7 @@ QString write(const QString &root, const QString &name, const QByteArray &bytes,
     QString ext = extensionFor(name);
     if (ext == u"pdf" && !isPdfDocument(bytes))
         ext = QStringLiteral("bin");
-    const QString path = QDir(folder.path()).filePath(kCopyBase + ext);
+    const QString path = QDir(folder.path()).filePath(copyBase() + ext);
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
         const std::string why = out.errorString().toStdString();
@@ -111,7 +127,7 @@ int cleanup(const QString &root, const QDateTime &now, std::chrono::seconds maxA
         const QFileInfoList files =
             folder.entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
         for (const QFileInfo &file : files) {
-            if (file.fileName().startsWith(kCopyBase) && file.isFile() && !isLinkLike(file))
+            if (isOurCopy(file.fileName()) && file.isFile() && !isLinkLike(file))
                 QFile::remove(file.absoluteFilePath());
         }
         // Anything we did not make keeps the folder (rmdir refuses a folder that is not empty).

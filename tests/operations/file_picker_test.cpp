@@ -1,3 +1,4 @@
+#include "lang_guard.h"
 #include "platform/file_pick.h"
 #include "platform/file_pick_widget.h"
 #include "platform/file_saving.h"
@@ -116,6 +117,29 @@ TEST(ViewCopy, TheProgramSweepsItsCopiesAtStartAndAtExit)
     EXPECT_EQ(view_copy::sweepAtExit(root), 1);
     EXPECT_FALSE(QFileInfo::exists(last));
     EXPECT_TRUE(QDir(root).isEmpty());
+}
+
+// The copy's name is a word of the screen's language (the viewer shows it in its title), and a copy
+// named in another language is still cleaned up.
+TEST(ViewCopy, NamesTheCopyInTheScreensLanguageAndCleansUpEveryLanguagesCopies)
+{
+    QTemporaryDir base;
+    const QString root = base.path();
+    const std::pair<AppLang, const char *> names[] = {
+        {AppLang::Uz, "ilova.pdf"}, {AppLang::Ru, "вложение.pdf"}, {AppLang::En, "attachment.pdf"}};
+    QStringList made;
+    for (const auto &[lang, name] : names) {
+        test::LangGuard guard(lang);
+        made << QDir::fromNativeSeparators(
+            view_copy::write(root, QStringLiteral("Akt.pdf"), QByteArray("%PDF")));
+        EXPECT_EQ(QFileInfo(made.last()).fileName(), QString::fromUtf8(name));
+    }
+    test::LangGuard english(AppLang::En);
+    for (const QString &path : made)
+        age(QFileInfo(path).absolutePath(), QDateTime::currentDateTimeUtc().addSecs(-2 * 3600));
+    EXPECT_EQ(view_copy::cleanup(root, QDateTime::currentDateTimeUtc()), 3);
+    for (const QString &path : made)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
 }
 
 TEST(ViewCopy, CleanupRemovesOnlyOldCopiesItMade)

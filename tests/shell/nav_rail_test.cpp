@@ -164,7 +164,7 @@ TEST_F(RailTest, NextPhaseRowsAreTaggedAndShowNoBadge)
 
     rail->setWide(false);
     approvals = rail->item(QStringLiteral("approvals"));
-    EXPECT_EQ(approvals->toolTip(), "Approvals · Phase 2");
+    EXPECT_EQ(approvals->toolTip(), "Approvals · Not enabled");
     EXPECT_EQ(rail->item(QStringLiteral("cash"))->toolTip(), "Cash desk");
 }
 

@@ -434,7 +434,7 @@ Device DemoFrame::deviceOut(const FakeDevice &d, bool admin) const
     out.pinSet = d.pin.has_value();
     out.status = d.status;
     out.lastUnlockAt = d.lastUnlockAt;
-    out.revokeReason = d.revokeReason;
+    out.revokeReason = demoSays(d.revokeReason);
     if (admin) {
         const AccountingUser *owner = user(d.userId);
         out.user = Ref{d.userId,

@@ -321,7 +321,7 @@ QCoro::Task<std::vector<Counterparty>> DemoMoneyApi::counterparties(std::vector<
             Counterparty owner;
             owner.type = CounterpartyType::Owner;
             owner.id = 1;
-            owner.name = d.ledger.ownerName();
+            owner.name = demoNameShown(d.ledger.ownerName());
             owner.percent = QStringLiteral("100");
             candidates.push_back(std::move(owner));
         }
