@@ -169,8 +169,11 @@ TEST_F(DemoReports, YearlyLinesAreTheJournalsSums)
     const YearLine *customerIn = y.line(QStringLiteral("customer_in"));
     ASSERT_TRUE(customerIn);
     EXPECT_EQ(customerIn->yearTotal, sumOf([](const MoneyRecord &r) { return r.operationType == OperationType::CustomerIn; }));
-    EXPECT_EQ(customerIn->prevYearTotal, shareCutToMultiple(customerIn->yearTotal, 84, 100, 10000));
-    EXPECT_EQ(customerIn->changePercent, changePercent(customerIn->yearTotal, *customerIn->prevYearTotal));
+    // The books begin this year: the previous year's column stays empty rather than guessed.
+    for (const YearLine &l : y.lines) {
+        EXPECT_FALSE(l.prevYearTotal) << l.key.toStdString();
+        EXPECT_FALSE(l.changePercent) << l.key.toStdString();
+    }
     EXPECT_EQ(customerIn->months[3], Money()) << "April lies ahead";
     EXPECT_EQ(y.line(QStringLiteral("closing"))->yearTotal, balances());
     EXPECT_EQ(y.line(QStringLiteral("opening_cash"))->yearTotal, Money::som(4500000 + 800000));

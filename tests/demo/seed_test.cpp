@@ -103,13 +103,20 @@ TEST(DemoSeed, SameDaySameBooks)
 
 TEST(DemoSeed, BooksBalanceOnEveryKindOfDay)
 {
-    // A first of January, a Sunday, a payday after a Sunday, a late day with the bank fee, New Year's Eve.
+    // A first of January, a Sunday, a payday after a Sunday, a late day with the bank fee, the day after
+    // a December payday, New Year's Eve.
     for (const QDate day : {QDate(2026, 1, 1), QDate(2026, 3, 15), QDate(2026, 3, 16), QDate(2026, 6, 27),
-                            QDate(2026, 12, 31)}) {
+                            QDate(2026, 12, 16), QDate(2026, 12, 31)}) {
         const FakeData ledger = seedOn(day);
         EXPECT_TRUE(booksBalance(ledger)) << day.toString(Qt::ISODate).toStdString();
         for (const FakeOrder &o : ledger.orders)
             EXPECT_FALSE(o.paid.isNegative()) << o.number.toStdString();
+        // The seed keeps the money form's rule: no account ends any day below zero.
+        for (const AccountRef &account : ledger.accountRefs())
+            for (QDate d(day.year(), 1, 1); d <= day; d = d.addDays(1))
+                EXPECT_FALSE(ledger.accountOpeningAt(account, d.addDays(1)).isNegative())
+                    << account.key().toStdString() << " at the end of " << d.toString(Qt::ISODate).toStdString()
+                    << " (seeded on " << day.toString(Qt::ISODate).toStdString() << ')';
     }
 }
 

@@ -113,7 +113,13 @@ QCoro::Task<CalendarData> DemoReportsApi::calendar(QDate from, QDate to)
         QDate date = monthStart.addDays(window->to - 1);
         if (date < today)
             date = monthStart.addMonths(1).addDays(window->to - 1);
-        items.push_back(calendarItem(QStringLiteral("advance"), Direction::Outflow, date, Money::som(14000000),
+        // The planned advances are those of the month before, as the books hold them.
+        const QDate before = QDate(date.year(), date.month(), 1).addMonths(-1);
+        Money planned;
+        for (const FakeAdvance &a : d.ledger.advances)
+            if (a.status == u"active" && a.year == before.year() && a.month == before.month())
+                planned += a.total;
+        items.push_back(calendarItem(QStringLiteral("advance"), Direction::Outflow, date, planned,
                                      calendarDueState(date, today),
                                      FakeData::monthName(date.month()) + QStringLiteral(" avansi (rejada) · ") +
                                          window->label()));

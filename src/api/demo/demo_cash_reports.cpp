@@ -38,7 +38,10 @@ std::vector<NameAmount> groupByOperation(const std::vector<const MoneyRecord *> 
             line = lines.end() - 1;
         }
         line->amount += r->amount;
-        ++line->count;
+        // A reversed record and its reversal cancel out: neither is a payment to count, as the
+        // receipts by payment method count only what stands.
+        if (r->status == MoneyStatus::Posted)
+            ++line->count;
         // The group's latest record names it.
         line->name = FakeData::operationLabel(r->operationType);
         line->direction = r->direction;
@@ -74,7 +77,8 @@ std::vector<NameAmount> groupByCategory(const FakeData &ledger, const std::vecto
             line = lines.end() - 1;
         }
         line->amount += r->amount;
-        ++line->count;
+        if (r->status == MoneyStatus::Posted)
+            ++line->count;
     }
     std::stable_sort(lines.begin(), lines.end(),
                      [](const NameAmount &a, const NameAmount &b) { return a.amount > b.amount; });

@@ -105,6 +105,8 @@ DemoFrame::DemoFrame(OrvApi &request_, DemoOptions options_)
     settings.startDateLocked = false;
     settings.backdateDays = 365;
     settings.payWindow = PayWindow{14, 16, false};
+    // The seed gives advances between the 6th and the 22nd of every month: the pay days say so.
+    settings.advanceWindow = PayWindow{6, 22, false};
     const QString base = apiBaseUrl().toString(QUrl::StripTrailingSlash);
     settings.click.prepareUrl = base + QStringLiteral("/v1/click/prepare");
     settings.click.completeUrl = base + QStringLiteral("/v1/click/complete");

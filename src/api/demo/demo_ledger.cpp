@@ -1,5 +1,7 @@
 #include "api/demo/demo_ledger.h"
 
+#include "api/demo/demo_payroll_rules.h"
+
 #include "api/labels.h"
 #include "money/format.h"
 
@@ -64,9 +66,14 @@ std::string linkText(const MoneyRecord &record, const char *key)
 
 } // namespace
 
+Money FakePayroll::deduction() const
+{
+    return shareCutToMultiple(accrued, 2, 100, 1000);
+}
+
 Money FakePayroll::remaining() const
 {
-    const Money left = accrued - deducted - paid;
+    const Money left = accrued - deduction() - deducted - paid;
     return left.isNegative() ? Money() : left;
 }
 
@@ -514,7 +521,7 @@ void FakeData::applyAdvances(FakePayroll &row)
             continue;
         if (periodBefore(row.year, row.month, a.year, a.month))
             continue;
-        const Money remaining = row.accrued - row.deducted - row.paid;
+        const Money remaining = row.remaining();
         if (!remaining.isPositive())
             return;
         const Money open = a.open();

@@ -135,7 +135,7 @@ PayBatchResult payBatchNow(DemoFrame &demo, int year, int month, const AccountRe
             if (row->status == u"draft")
                 throw demoError(QStringLiteral("SALARY_NOT_APPROVED"), QStringLiteral("Oylik tasdiqlanmagan"), 409);
             ledger.applyAdvances(*row);
-            const Money left = std::max(row->accrued - row->deducted - row->paid, Money());
+            const Money left = row->remaining();
             if (line.amount > left) {
                 Json details = Json::object();
                 details["remaining"] = row->remaining().toStdString();
@@ -211,6 +211,7 @@ QCoro::Task<Paged<PayrollRow>> DemoPayrollApi::payrollMonth(int year, int month,
                      [](const PayrollRow &a, const PayrollRow &b) { return a.employee.name < b.employee.name; });
     co_return d.paginate(rows, query, {},
                          moneyTotals<PayrollRow>({{"accrued", &PayrollRow::accrued},
+                                                  {"deductions", &PayrollRow::deductions},
                                                   {"advance_applied", &PayrollRow::advanceApplied},
                                                   {"paid", &PayrollRow::paid},
                                                   {"remaining", &PayrollRow::remaining},

@@ -409,17 +409,24 @@ QWidget *MoneyScreen::summary(const Paged<MoneyRecord> *page) const
     } else {
         caption = QString(QChar(Fmt::kNbsp));
     }
-    auto *inTile = new StatTile(orv::tr("a.money.periodIn"), Tone::Success, {.amount = in, .caption = caption});
+    // The count stands under the heading its records belong to: money in, money out, or the net
+    // when the records go both ways (a drill into money out shows no count under "money in").
+    const QString noCaption(QChar(Fmt::kNbsp));
+    const bool onlyOut = in && out && in->isZero() && !out->isZero();
+    const bool onlyIn = in && out && out->isZero() && !in->isZero();
+    const bool both = !onlyIn && !onlyOut && page;
+    auto *inTile = new StatTile(orv::tr("a.money.periodIn"), Tone::Success,
+                                {.amount = in, .caption = onlyIn || !page ? caption : noCaption});
     inTile->setObjectName(QStringLiteral("money-period-in"));
     // Every tile carries a caption line, so the amounts of the row stand on one line.
-    const QString noCaption(QChar(Fmt::kNbsp));
-    auto *outTile = new StatTile(orv::tr("a.money.periodOut"), Tone::Warning, {.amount = out, .caption = noCaption});
+    auto *outTile = new StatTile(orv::tr("a.money.periodOut"), Tone::Warning,
+                                 {.amount = out, .caption = onlyOut ? caption : noCaption});
     outTile->setObjectName(QStringLiteral("money-period-out"));
     std::optional<Money> net;
     if (in && out)
         net = *in - *out;
     auto *netTile = new StatTile(orv::tr("rep.net"), net && net->isNegative() ? Tone::Danger : Tone::Info,
-                                 {.amount = net, .caption = noCaption});
+                                 {.amount = net, .caption = both ? caption : noCaption});
     netTile->setObjectName(QStringLiteral("money-net"));
     row->addWidget(inTile, 1);
     row->addWidget(outTile, 1);

@@ -543,6 +543,9 @@ std::vector<Col<PayrollRow>> PayrollScreen::monthColumns(const DataListPage<Payr
         return c;
     };
     cols.push_back(moneyCol("payroll.accrued", 128, &PayrollRow::accrued, false, "accrued"));
+    // Deductions come off the accrual before anything is paid: the row then reads accrued − deductions
+    // − advance − paid = remaining.
+    cols.push_back(moneyCol("payroll.deductions", 116, &PayrollRow::deductions, true, "deductions"));
     cols.push_back(moneyCol("payroll.advance", 124, &PayrollRow::advanceApplied, true, "advance_applied"));
     cols.push_back(moneyCol("payroll.paid", 124, &PayrollRow::paid, true, "paid"));
     cols.push_back(moneyCol("payroll.remaining", 124, &PayrollRow::remaining, false, "remaining"));
