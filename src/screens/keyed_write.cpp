@@ -4,6 +4,7 @@
 #include "api/orv_api.h"
 #include "l10n/tr.h"
 #include "platform/spawn.h"
+#include "session/books_touched.h"
 #include "session/services.h"
 #include "shell/shell_scope.h"
 #include "widgets/error_text.h"
@@ -178,11 +179,18 @@ QCoro::Task<bool> KeyedWrite::meetHeld(QString scope, QString payload)
     co_return settledNow;
 }
 
+void KeyedWrite::announceBooks(SessionController &session, const QString &operation)
+{
+    session.books().announce(booksTouchedBy(operation));
+}
+
 void KeyedWrite::resolved(const QString &key, bool carriedOut)
 {
     if (m_key.current() == key)
         m_key.resolve(carriedOut);
     m_session->heldWrites().release(key);
+    if (carriedOut)
+        announceBooks(*m_session, m_scope);
 }
 
 QCoro::Task<std::optional<bool>> KeyedWrite::settle()

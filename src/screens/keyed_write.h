@@ -157,6 +157,8 @@ private:
     // An unclear end stays held in the session (also when its owner is gone); a definite one lets go.
     static void keepHeld(SessionController &session, const WriteReport &report,
                          const std::optional<HeldWrite> &held);
+    // Every view of the books the write touched reads again (session/books_touched.h).
+    static void announceBooks(SessionController &session, const QString &operation);
 
     SessionController *m_session;
     IdempotencyKey m_key;
@@ -223,6 +225,7 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::run(std::function<QCoro::Task<T>()> call
 {
     QPointer<KeyedWrite> self(this);
     SessionController *session = m_session;
+    const QString operation = command ? command->op : m_scope;
     setBusy(true);
     WriteAnswer<T> answer;
     std::exception_ptr failure;
@@ -237,6 +240,8 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::run(std::function<QCoro::Task<T>()> call
         failure = std::current_exception();
     }
     sort(answer, failure);
+    if (answer.end == WriteEnd::Done)
+        announceBooks(*session, operation);
     // The owner went away with its screen: the answer is still the caller's to drop.
     if (self)
         finish(answer, held);

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/spawn.h"
 #include "platform/system_info.h"
+#include "session/books_touched.h"
 #include "session/pin_service.h"
 #include "session/secure_store.h"
 #include "session/write_outcome.h"
@@ -1076,6 +1077,7 @@ QCoro::Task<void> SessionController::resendPending(PendingCommand command)
                                   orv::tr("c.pending.notResendable", {{QStringLiteral("op"), command.op}}));
     OrvApi &api = m_api;
     co_await money([&api, &command] { return PendingCommands::execute(api, command); }, command);
+    m_books.announce(booksTouchedBy(command.op));
 }
 
 QCoro::Task<void> SessionController::discardPending(PendingCommand command)

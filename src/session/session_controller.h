@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/api_error.h"
+#include "api/book_changes.h"
 #include "api/models/capabilities.h"
 #include "api/models/session.h"
 #include "session/draft_store.h"
@@ -188,6 +189,8 @@ public:
     QCoro::Task<void> forgetCommand(QString key);
     // Writes with an unclear end, held until a definite answer beyond the form that sent them.
     HeldWrites &heldWrites() { return m_held; }
+    // Where every write the server confirmed announces the books it touched (booksTouchedBy).
+    BookChanges &books() { return m_books; }
 
 Q_SIGNALS:
     // The controller's own notification: the stage and what stage screens read.
@@ -228,6 +231,7 @@ private:
     PendingCommands m_pending;
     HeldWrites m_held;
     DraftStore m_drafts;
+    BookChanges m_books;
 
     SessionStage m_stage = SessionStage::Starting;
     std::optional<UserInfo> m_user;

@@ -635,7 +635,8 @@ QWidget *BankScreen::allMovements()
          .showTotals = true,
          .sectionKeys = true,
          .key = QStringLiteral("bank-all"),
-         .rowKey = [](const MoneyRecord &r) { return QStringLiteral("bank-row-") + QString::number(r.id); }});
+         .rowKey = [](const MoneyRecord &r) { return QStringLiteral("bank-row-") + QString::number(r.id); },
+         .books = Book::Bank});
     page->setObjectName(QStringLiteral("bank-all"));
     return page;
 }

@@ -288,7 +288,8 @@ MoneyScreen::MoneyScreen(Services &services, ShellController *shell, MoneyScreen
          .header = [this](const Paged<MoneyRecord> *page) { return summary(page); },
          .sectionKeys = true,
          .key = objectName(),
-         .rowKey = [](const MoneyRecord &r) { return QStringLiteral("money-row-") + QString::number(r.id); }});
+         .rowKey = [](const MoneyRecord &r) { return QStringLiteral("money-row-") + QString::number(r.id); },
+         .books = Books(Book::Cash) | Book::Bank});
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(Space::kPage, Space::kXxl, Space::kPage, Space::kXxl);

@@ -198,7 +198,8 @@ NettingsScreen::NettingsScreen(Services &services, std::optional<Counterparty> c
          .controller = &m_controller,
          .searchHint = orv::tr("f2g.net.search"),
          .showTotals = true,
-         .rowKey = [](const Netting &n) { return QStringLiteral("net-row-") + QString::number(n.id); }});
+         .rowKey = [](const Netting &n) { return QStringLiteral("net-row-") + QString::number(n.id); },
+         .books = Books(Book::CustomerDebts) | Book::Suppliers});
     std::vector<QWidget *> actions;
     if (manage)
         actions.push_back(Btn::primary(orv::tr("f2g.net.new"), {.icon = Glyph::Plus,

@@ -452,7 +452,8 @@ void PayrollScreen::rebuildMonthsList()
          .header = [this](const Paged<PayrollRow> *page) { return tiles(page); },
          .sectionKeys = true,
          .key = QStringLiteral("payroll-%1-%2").arg(year).arg(month),
-         .rowKey = [](const PayrollRow &r) { return QStringLiteral("salary-row-") + QString::number(r.salaryId); }});
+         .rowKey = [](const PayrollRow &r) { return QStringLiteral("salary-row-") + QString::number(r.salaryId); },
+         .books = Book::Payroll});
     m_monthsColumn->addWidget(m_monthsList, 1);
 }
 

@@ -7,10 +7,12 @@
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/reports/report_cell.h"
+#include "shell/shell_scope.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/async_view.h"
+#include "widgets/book_watch.h"
 #include "widgets/btn.h"
 #include "widgets/error_text.h"
 #include "widgets/flow_layout.h"
@@ -175,7 +177,7 @@ QCoro::Task<DebtorsList> fetchDebtors(OrvExtrasApi *api, QString filter, QString
     co_return out;
 }
 
-DebtorsScreen::DebtorsScreen(OrvApi *api, QWidget *parent)
+DebtorsScreen::DebtorsScreen(OrvApi *api, const KitEnv &env, QWidget *parent)
     : QWidget(parent)
     , m_api(api)
 {
@@ -208,6 +210,9 @@ DebtorsScreen::DebtorsScreen(OrvApi *api, QWidget *parent)
     column->addWidget(slot, 1);
     exPage(this, orv::tr("nav.debtors"), {}, body);
     reload();
+    followBooks(m_view, env, Book::CustomerDebts);
+    if (SectionActions *keys = SectionActionsScope::maybeOf(parent ? parent : this))
+        keys->onRefresh.set(this, [this] { reload(); });
 }
 
 DebtorsScreen::~DebtorsScreen() = default;

@@ -34,12 +34,12 @@ QCoro::Task<DebtorsList> fetchDebtors(OrvExtrasApi *api, QString filter, QString
                                       QPointer<QObject> owner = {});
 
 // The section "debtors": the customers who owe money, with search, three filters, a total line and
-// the debtor's card.
+// the debtor's card. F5 and every write that touched the customers' debts read the list again.
 class DebtorsScreen final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit DebtorsScreen(OrvApi *api, QWidget *parent = nullptr);
+    explicit DebtorsScreen(OrvApi *api, const KitEnv &env = {}, QWidget *parent = nullptr);
     ~DebtorsScreen() override;
 
     const QString &filter() const { return m_filter; }

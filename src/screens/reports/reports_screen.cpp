@@ -17,6 +17,7 @@
 #include "shell/shell_controller.h"
 #include "shell/shell_scope.h"
 #include "widgets/async_view.h"
+#include "widgets/book_watch.h"
 #include "widgets/export/export_buttons.h"
 #include "widgets/fields/date_field.h"
 #include "widgets/kit_env.h"
@@ -173,6 +174,7 @@ ReportsScreen::ReportsScreen(Services &services, ShellController *shell, QWidget
     outer->addWidget(new PageBody(content, false));
     setTab(m_tab);
     registerActions();
+    followBooks(this, m_env, everyBook(), [this] { spawn(refresh(), "read the reports again"); });
     if (m_session)
         connect(m_session, &SessionController::changed, this, [this] { capsChanged(); });
 }

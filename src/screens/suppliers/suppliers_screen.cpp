@@ -116,7 +116,8 @@ SuppliersScreen::SuppliersScreen(Services &services, ShellController *shell, Sup
          .header = [this](const Paged<SupplierDebt> *page) { return tiles(page); },
          .sectionKeys = true,
          .key = QStringLiteral("suppliers"),
-         .rowKey = [](const SupplierDebt &r) { return QStringLiteral("sup-row-") + QString::number(r.supplier.id); }});
+         .rowKey = [](const SupplierDebt &r) { return QStringLiteral("sup-row-") + QString::number(r.supplier.id); },
+         .books = Book::Suppliers});
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(Space::kPage, Space::kXxl, Space::kPage, Space::kXxl);
