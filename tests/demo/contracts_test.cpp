@@ -214,7 +214,7 @@ TEST_F(Contracts, CashiersMayNotList)
     signIn(QStringLiteral("kassir"));
     const ApiError e = refusal(api.contracts(ListQuery()));
     EXPECT_EQ(e.code, QStringLiteral("FORBIDDEN"));
-    EXPECT_EQ(e.message, QStringLiteral("Shartnomalarni koʻrishga ruxsatingiz yoʻq"));
+    EXPECT_EQ(e.status, 403);
 }
 
 TEST_F(Contracts, Pdf)

@@ -266,7 +266,8 @@ TEST_F(DemoExports, ReceiptOfACashEntry)
                                           OperationType::OtherIn)
                                .id;
     signIn(QStringLiteral("kassir"));
-    EXPECT_EQ(refusal(api.receiptPdf(foreign)).code, u"CASHBOX_FORBIDDEN");
+    // Another cashbox's entry does not exist for a cashier.
+    EXPECT_EQ(refusal(api.receiptPdf(foreign)).code, u"NOT_FOUND");
 }
 
 TEST_F(DemoExports, JobsReplayAndCount)

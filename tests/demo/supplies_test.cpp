@@ -133,8 +133,8 @@ TEST_F(DemoSupplies, RefusalsChangeNothing)
     signIn(QStringLiteral("kassir"));
     for (const qint64 id : {3001, 4242}) {
         const ApiError e = refusal(api.priceSupply(id, {priceLine(1, 100)}, 12));
-        EXPECT_EQ(e.code, u"PRICE_FORBIDDEN") << id;
-        EXPECT_EQ(e.status, 409);
+        EXPECT_EQ(e.code, u"FORBIDDEN") << id;
+        EXPECT_EQ(e.status, 403);
     }
     signIn(QStringLiteral("zevardor"));
     const ApiError missing = refusal(api.priceSupply(4242, {}, 12));

@@ -242,10 +242,10 @@ QString demoIsoLocal(const QDateTime &time)
     return time.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
 }
 
-QCoro::Task<void> demoCloseCall(DemoFrame &d, QString key)
+QCoro::Task<void> demoCloseCall(DemoFrame &d, QString key, std::source_location where)
 {
     d.closing.callLog.push_back(key);
-    co_await d.waitFor(std::move(key));
+    co_await d.waitFor(std::move(key), where);
 }
 
 void demoCloseSeed(DemoFrame &d)

@@ -1,7 +1,6 @@
 // The demo server's bank statement imports: upload, column mapping, commit in chunks, cancel, and
 // the reads of imports, their rows and their files.
 
-#include "api/demo/demo_access.h"
 #include "api/demo/demo_bank_api.h"
 #include "api/demo/demo_close_state.h"
 #include "api/demo/demo_frame.h"
@@ -587,7 +586,6 @@ QCoro::Task<Paged<BankImport>> DemoBankApi::bankImports(ListQuery query)
     const QString key = QStringLiteral("bank.imports");
     d.closing.callLog.push_back(key);
     co_await d.waitFor(key);
-    demoRequireFirmBooks(d);
     demoCloseSeed(d);
     const std::optional<QString> account = query.f(QStringLiteral("account"));
     const std::vector<QString> statuses = DemoFrame::csv(query.f(QStringLiteral("status")));

@@ -1,7 +1,6 @@
 // The per-firm summary of the committed statement lines. The demo books are one firm's, so the answer
 // holds that firm alone, with one entry per bank account that has lines in the period.
 
-#include "api/demo/demo_access.h"
 #include "api/demo/demo_bank_api.h"
 #include "api/demo/demo_bank_lines.h"
 #include "api/demo/demo_close_state.h"
@@ -57,7 +56,6 @@ QCoro::Task<Json> DemoBankApi::bankFirmSummary(std::optional<QDate> from, std::o
 {
     DemoFrame &d = demo();
     co_await demoLineEnter(d, QStringLiteral("bank.firm_summary"));
-    demoRequireFirmBooks(d);
     demoCloseSeed(d);
     const QDate today = demoLineToday(d);
     const QDate start = from.value_or(QDate(today.year(), today.month(), 1));

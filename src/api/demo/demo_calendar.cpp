@@ -2,7 +2,6 @@
 // open orders, purchase orders, bills, the salary runs and the planned advance, with the overdue
 // totals of the whole books.
 
-#include "api/demo/demo_access.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_payroll_rules.h"
 #include "api/demo/demo_reports_api.h"
@@ -47,7 +46,6 @@ QCoro::Task<CalendarData> DemoReportsApi::calendar(QDate from, QDate to)
 {
     co_await demo().wait();
     const DemoFrame &d = demo();
-    demoRequireFirmBooks(d);
     const FakeData &ledger = d.ledger;
     const QDate today = d.today();
 

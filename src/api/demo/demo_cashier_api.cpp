@@ -57,7 +57,9 @@ QCoro::Task<CashierSendOutcome> DemoCashierApi::sendCashierTransfer(CashierTrans
         row["comment"] = comment.toStdString();
     m_cashierTransfers.insert(m_cashierTransfers.begin(), std::move(row));
     m_cashierKeys.insert(idempotencyKey);
-    co_return CashierSendOutcome::Sent;
+    auto written = CashierSendOutcome::Sent;
+    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    co_return written;
 }
 
 } // namespace orv

@@ -290,7 +290,9 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::setMethod(qint64 id, PayMethod method)
     if (method != PayMethod::Cash && method != PayMethod::Card)
         throw demoError(QStringLiteral("VALIDATION_FAILED"), QString(), 422, Json(),
                        FieldErrors{{QStringLiteral("method"), {QStringLiteral("cash|card")}}});
-    co_return *d.ledger.setMethod(id, method);
+    auto written = *d.ledger.setMethod(id, method);
+    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    co_return written;
 }
 
 QCoro::Task<Shift> DemoMoneyApi::approveShiftDiff(qint64 shiftId, std::optional<QString> comment,
@@ -397,7 +399,9 @@ QCoro::Task<Json> DemoMoneyApi::requestEntryChange(QString action, qint64 entryI
         change["entity"] = Json();
     }
     d.entryChanges.insert(d.entryChanges.begin(), change);
-    co_return change;
+    auto written = change;
+    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    co_return written;
 }
 
 QCoro::Task<Paged<DraftInfo>> DemoMoneyApi::drafts(QString kind, int limit)

@@ -278,8 +278,10 @@ QCoro::Task<SearchResult> DemoReportsApi::search(QString text)
 
     static constexpr std::array<CounterpartyType, 3> kHitTypes{
         CounterpartyType::Customer, CounterpartyType::Supplier, CounterpartyType::Employee};
+    // A cashier is offered only what they may open: their own cashboxes' entries. A customer would
+    // open a debt card the role does not read.
     for (const CounterpartyType type : kHitTypes) {
-        if (!demo().canType(type))
+        if (!demo().canType(type) || demo().restricted())
             continue;
         OrvApi &server = demo().request;
         std::vector<CounterpartyType> only(1, type);

@@ -1,6 +1,5 @@
 #include "api/demo/demo_money_api.h"
 
-#include "api/demo/demo_access.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/accounts.h"
@@ -361,9 +360,6 @@ QCoro::Task<Paged<CashbookRow>> DemoMoneyApi::cashbook(AccountRef account, ListQ
     const DemoFrame &d = demo();
     d.requireAccount(account);
     d.requireCashbox(account);
-    // A bank account's book is the bank section's.
-    if (account.type == AccountType::Bank)
-        demoRequireFirmBooks(d);
     const QDate from = query.from.value_or(d.today());
     const QDate to = query.to ? *query.to : query.from ? *query.from : d.today();
     const Money opening = d.ledger.accountOpeningAt(account, from);
@@ -466,6 +462,7 @@ QCoro::Task<Category> DemoMoneyApi::updateCategory(qint64 id, CategoryUpdate cha
         if (changes.requiresComment)
             updated.requiresComment = *changes.requiresComment;
         c = updated;
+        demo().logWrite(updated.id, Json{{"name", updated.name.toStdString()}});
         co_return updated;
     }
     throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Modda topilmadi"), 404);

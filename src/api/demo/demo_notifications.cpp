@@ -105,7 +105,9 @@ QCoro::Task<CustomerNotificationRow> DemoReferralApi::retryCustomerNotification(
     (*row)["status_reason"] = "delivery_unknown";
     (*row)["attempts"] = before + 1;
     (*row)["accepted_at"] = Fmt::iso(d.bootTime).toStdString();
-    co_return CustomerNotificationRow::fromJson(*row);
+    auto written = CustomerNotificationRow::fromJson(*row);
+    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    co_return written;
 }
 
 QCoro::Task<std::vector<NotificationPreview>>
@@ -184,7 +186,9 @@ QCoro::Task<CustomerNotificationPolicyModel> DemoReferralApi::updateCustomerNoti
         throw refused();
     }
     stored = std::move(policy);
-    co_return *model;
+    auto written = *model;
+    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    co_return written;
 }
 
 } // namespace orv

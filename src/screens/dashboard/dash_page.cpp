@@ -275,20 +275,17 @@ public:
                                            if (reload)
                                                reload();
                                        }}));
-        const auto newMoney = links.newMoney;
-        actions.push_back(Btn::secondary(orv::tr("btn.add.out"), {.key = QStringLiteral("dash-new-out"),
-                                                                  .onPressed = [newMoney] {
-                                                                      if (newMoney)
-                                                                          newMoney(Direction::Outflow);
-                                                                  }}));
-        actions.push_back(Btn::primary(orv::tr("btn.add.in"), {.icon = Glyph::Plus,
-                                                               .key = QStringLiteral("dash-new-in"),
-                                                               .onPressed =
-                                                                   [newMoney] {
-                                                                       if (newMoney)
-                                                                           newMoney(Direction::Inflow);
-                                                                   },
-                                                               .tooltip = QStringLiteral("Ctrl+N")}));
+        // Only a role that may post money is offered to.
+        if (const auto newMoney = links.newMoney) {
+            actions.push_back(Btn::secondary(orv::tr("btn.add.out"),
+                                             {.key = QStringLiteral("dash-new-out"),
+                                              .onPressed = [newMoney] { newMoney(Direction::Outflow); }}));
+            actions.push_back(
+                Btn::primary(orv::tr("btn.add.in"), {.icon = Glyph::Plus,
+                                                     .key = QStringLiteral("dash-new-in"),
+                                                     .onPressed = [newMoney] { newMoney(Direction::Inflow); },
+                                                     .tooltip = QStringLiteral("Ctrl+N")}));
+        }
         auto *h = new PageHeader(orv::tr("nav.dashboard"), subtitle, actions);
         h->setObjectName(QStringLiteral("dash-header"));
         return h;

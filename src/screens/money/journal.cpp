@@ -261,7 +261,11 @@ MoneyScreen::MoneyScreen(Services &services, ShellController *shell, MoneyScreen
                                       {.key = QStringLiteral("money-drafts"), .onPressed = [this] { openDrafts(); }}));
     actions.push_back(Btn::secondary(orv::tr("nav.entryChanges"), {.key = QStringLiteral("money-entry-changes"),
                                                                    .onPressed = [this] { openEntryChanges(); }}));
-    if (!isReadOnly()) {
+    // A role that may not post money (the director) reads the journal without ways to write it.
+    const bool canPost = !isReadOnly() && (!services.session ||
+                                           services.session->caps().flag(QStringLiteral("money"),
+                                                                         QStringLiteral("can_create"), true));
+    if (canPost) {
         actions.push_back(Btn::secondary(orv::tr("btn.transfer"),
                                          {.key = QStringLiteral("money-transfer"), .onPressed = [this] { openTransfer(); }}));
         actions.push_back(Btn::secondary(orv::tr("btn.out"), {.key = QStringLiteral("money-new-out"),
@@ -297,7 +301,7 @@ MoneyScreen::MoneyScreen(Services &services, ShellController *shell, MoneyScreen
     column->addWidget(header);
     column->addWidget(m_list, 1);
 
-    if (!isReadOnly()) {
+    if (canPost) {
         if (SectionActions *keys = SectionActionsScope::maybeOf(parent))
             keys->onNew.set(this, [this] { newEntry(Direction::Inflow); });
     }
@@ -320,10 +324,14 @@ std::vector<ListFilter> MoneyScreen::filters() const
                    .options = {{QStringLiteral("in"), orv::tr("dir.in")}, {QStringLiteral("out"), orv::tr("dir.out")}},
                    .allLabel = orv::tr("money.filter.allDirections"),
                    .width = 150});
-    std::vector<std::pair<QString, QString>> accounts{{QStringLiteral("cashbox"), orv::tr("dash.cash.cap")},
-                                                      {QStringLiteral("bank"), orv::tr("dash.bank.cap")}};
+    // A cashier's journal holds their own cashboxes only: the filter offers no bank, not even its name.
+    const bool bank = !(m_services.session && m_services.session->caps().restrictedCashier());
+    std::vector<std::pair<QString, QString>> accounts{{QStringLiteral("cashbox"), orv::tr("dash.cash.cap")}};
+    if (bank)
+        accounts.emplace_back(QStringLiteral("bank"), orv::tr("dash.bank.cap"));
     for (const Account &a : m_accounts)
-        accounts.emplace_back(a.ref.key(), a.ref.name);
+        if (bank || a.ref.type == AccountType::Cashbox)
+            accounts.emplace_back(a.ref.key(), a.ref.name);
     out.push_back({.key = QStringLiteral("account"),
                    .label = orv::tr("money.filter.account"),
                    .options = std::move(accounts),

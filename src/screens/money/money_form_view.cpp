@@ -249,7 +249,14 @@ void MoneyFormScreen::buildTypeChips()
 {
     const bool ownerMoney = !m_services.session || m_services.session->caps().flag(QStringLiteral("money"),
                                                                                       QStringLiteral("owner_money"), true);
-    for (OperationType t : typesFor(m_direction, ownerMoney)) {
+    std::vector<OperationType> types = typesFor(m_direction, ownerMoney);
+    // A cashier reads no supplier and no bank: their payments and the bank's fees are not offered.
+    if (m_services.session && m_services.session->caps().restrictedCashier())
+        std::erase_if(types, [](OperationType t) {
+            return t == OperationType::SupplierOut || t == OperationType::SupplierRefundIn ||
+                   t == OperationType::BankFeeOut;
+        });
+    for (OperationType t : types) {
         auto *chip = Btn::secondary(label(t), {.dense = true, .key = QStringLiteral("type-") + code(t),
                                                .onPressed = [this, t] { chooseType(t); }});
         m_typeRow->layout()->addWidget(chip);

@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 
 namespace orv {
@@ -357,6 +358,16 @@ QCoro::Task<std::optional<bool>> TransferDialog::run(QWidget *context, Services 
     const Capabilities caps = services.session ? services.session->caps() : Capabilities();
     std::vector<Account> sources = selectableAccounts(caps, cashboxes, banks, false);
     std::vector<Account> targets = selectableAccounts(caps, cashboxes, banks, true);
+    // A transfer needs two accounts the user may reach (a cashier with one cashbox has one): say so
+    // instead of a form whose only target is its source.
+    const bool possible = std::any_of(sources.begin(), sources.end(), [&targets](const Account &from) {
+        return std::any_of(targets.begin(), targets.end(),
+                           [&from](const Account &to) { return !(to.ref == from.ref); });
+    });
+    if (!possible) {
+        Toast::show(ctx, orv::tr("transfer.none"), Tone::Warning);
+        co_return false;
+    }
     auto dialog = std::make_unique<TransferDialog>(ctx, services, std::move(sources), std::move(targets));
     const int result = co_await showGuardedDialog(dialog.get());
     if (result == Posted)
