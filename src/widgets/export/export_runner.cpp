@@ -42,19 +42,9 @@ QString exportExtension(const QString &format)
     return QStringLiteral("xlsx");
 }
 
-QString exportSaveName(const ExportJob &job, const QString &report, const QString &format, bool demo)
+QString exportSaveName(const ExportJob &job, const QString &report, const QString &format)
 {
-    QString name = job.saveName(report, exportExtension(format));
-    if (demo) {
-        for (const QString &ext : {QStringLiteral(".xlsx"), QStringLiteral(".pdf")}) {
-            if (name.endsWith(ext, Qt::CaseInsensitive)) {
-                name.chop(ext.size());
-                name += QStringLiteral(".csv");
-                break;
-            }
-        }
-    }
-    return name;
+    return job.saveName(report, exportExtension(format));
 }
 
 ExportDialog::ExportDialog(QWidget *context, const QString &formatLabel)
@@ -167,7 +157,7 @@ QCoro::Task<> runExport(QWidget *context, ExportEnv env, QString format, Json pa
         }
         const QByteArray bytes = co_await env.api->exportDownload(job.id);
         // Saved even when the dialog was closed during the download: the file was already on its way.
-        const QString path = co_await env.saveToDownloads(exportSaveName(job, report, format, env.demo), bytes);
+        const QString path = co_await env.saveToDownloads(exportSaveName(job, report, format), bytes);
         if (!*closed)
             dialog->done(QDialog::Accepted);
         *closed = true;
