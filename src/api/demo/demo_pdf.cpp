@@ -130,7 +130,7 @@ constexpr double kPdfTitleSize = 14;
 constexpr double kPdfRunningSize = 8;
 constexpr double kPdfFooterSize = 8;
 constexpr double kPdfFooterY = 34;
-constexpr double kPdfTableSize = 8.5;
+constexpr double kPdfTableSize = 8;
 constexpr double kPdfCellPad = 3;
 constexpr double kPdfRowPad = 2.5;
 
@@ -299,38 +299,72 @@ PdfDocument &PdfDocument::columns(const QList<QStringList> &blocks)
     return *this;
 }
 
+namespace {
+
+// A cell of a row as laid out: its column, where it starts and the width it takes.
+struct PdfCellPlace
+{
+    qsizetype column = 0;
+    double x = 0;
+    double width = 0;
+};
+
+QList<PdfCellPlace> pdfCellPlaces(const QList<double> &widths, const PdfRow &row, double left)
+{
+    QList<PdfCellPlace> out;
+    double x = left;
+    for (qsizetype c = 0; c < widths.size(); ++c) {
+        double width = widths[c];
+        const qsizetype spanned = std::max<qsizetype>(row.spans.value(c, 1), 1);
+        for (qsizetype more = 1; more < spanned && c + more < widths.size(); ++more)
+            width += widths[c + more];
+        out.append({c, x, width});
+        x += width;
+        c += spanned - 1;
+    }
+    return out;
+}
+
+} // namespace
+
 double PdfDocument::tableRowHeight(const QList<PdfColumn> &columns, const QList<double> &widths,
-                                   const QStringList &cells, double size) const
+                                   const PdfRow &row, double size) const
 {
     qsizetype lines = 1;
-    for (qsizetype c = 0; c < columns.size(); ++c)
-        lines = std::max(lines, wrap(cells.value(c), size, widths[c] - 2 * kPdfCellPad).size());
+    for (const PdfCellPlace &cell : pdfCellPlaces(widths, row, kMargin))
+        lines =
+            std::max(lines, wrap(row.cells.value(cell.column), size, cell.width - 2 * kPdfCellPad).size());
     return double(lines) * pdfLeading(size) + 2 * kPdfRowPad;
 }
 
-void PdfDocument::tableRow(const QList<PdfColumn> &columns, const QList<double> &widths,
-                           const QStringList &cells, double size, bool band)
+void PdfDocument::tableRow(const QList<PdfColumn> &columns, const QList<double> &widths, const PdfRow &row,
+                           double size)
 {
-    const double height = tableRowHeight(columns, widths, cells, size);
-    QByteArray &s = m_pages.back().stream;
-    if (band)
-        s += "0.93 g " + pdfNum(kMargin) + ' ' + pdfNum(m_y - height) + ' ' + pdfNum(textWidth()) + ' ' +
-             pdfNum(height) + " re f 0 g\n";
-    double x = kMargin;
-    for (qsizetype c = 0; c < columns.size(); ++c) {
-        const QStringList lines = wrap(cells.value(c), size, widths[c] - 2 * kPdfCellPad);
+    const double height = tableRowHeight(columns, widths, row, size);
+    if (row.strong)
+        m_pages.back().stream += "0.93 g " + pdfNum(kMargin) + ' ' + pdfNum(m_y - height) + ' ' +
+                                 pdfNum(textWidth()) + ' ' + pdfNum(height) + " re f 0 g\n";
+    const QList<PdfCellPlace> cells = pdfCellPlaces(widths, row, kMargin);
+    for (const PdfCellPlace &cell : cells) {
+        const QStringList lines = wrap(row.cells.value(cell.column), size, cell.width - 2 * kPdfCellPad);
+        const bool right = columns[cell.column].right && row.spans.value(cell.column, 1) <= 1;
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const double y =
                 m_y - kPdfRowPad - double(i + 1) * pdfLeading(size) + (pdfLeading(size) - size) / 2 + 1;
-            const double left = columns[c].right ? x + widths[c] - kPdfCellPad - pdfTextWidth(lines[i], size)
-                                                 : x + kPdfCellPad;
+            const double left = right ? cell.x + cell.width - kPdfCellPad - pdfTextWidth(lines[i], size)
+                                      : cell.x + kPdfCellPad;
             put(left, y, size, lines[i]);
         }
-        x += widths[c];
     }
+    // The grid: a rule under the row and one between its cells.
+    QByteArray &s = m_pages.back().stream;
+    s += "0.75 G 0.4 w " + pdfNum(kMargin) + ' ' + pdfNum(m_y - height) + " m " +
+         pdfNum(kMargin + textWidth()) + ' ' + pdfNum(m_y - height) + " l S";
+    for (qsizetype i = 1; i < cells.size(); ++i)
+        s += ' ' + pdfNum(cells[i].x) + ' ' + pdfNum(m_y) + " m " + pdfNum(cells[i].x) + ' ' +
+             pdfNum(m_y - height) + " l S";
+    s += " 0 G\n";
     m_y -= height;
-    m_pages.back().stream += "0.75 G 0.4 w " + pdfNum(kMargin) + ' ' + pdfNum(m_y) + " m " +
-                             pdfNum(kMargin + textWidth()) + ' ' + pdfNum(m_y) + " l S 0 G\n";
 }
 
 PdfDocument &PdfDocument::table(const QList<PdfColumn> &columns, const std::vector<PdfRow> &rows)
@@ -343,28 +377,27 @@ PdfDocument &PdfDocument::table(const QList<PdfColumn> &columns, const std::vect
     QList<double> widths;
     for (const PdfColumn &c : columns)
         widths.append(textWidth() * c.share / shares);
-    QStringList headings;
+    PdfRow headings{{}, true};
     for (const PdfColumn &c : columns)
-        headings.append(c.heading);
+        headings.cells.append(c.heading);
     const double headHeight = tableRowHeight(columns, widths, headings, kPdfTableSize);
 
     const auto head = [&] {
         m_pages.back().stream += "0.6 G 0.6 w " + pdfNum(kMargin) + ' ' + pdfNum(m_y) + " m " +
                                  pdfNum(kMargin + textWidth()) + ' ' + pdfNum(m_y) + " l S 0 G\n";
-        tableRow(columns, widths, headings, kPdfTableSize, true);
+        tableRow(columns, widths, headings, kPdfTableSize);
     };
     // The heading row stands over at least one row of its table.
-    const double first =
-        rows.empty() ? 0 : tableRowHeight(columns, widths, rows.front().cells, kPdfTableSize);
+    const double first = rows.empty() ? 0 : tableRowHeight(columns, widths, rows.front(), kPdfTableSize);
     ensure(headHeight + first + 1);
     head();
     for (const PdfRow &row : rows) {
-        const double height = tableRowHeight(columns, widths, row.cells, kPdfTableSize);
+        const double height = tableRowHeight(columns, widths, row, kPdfTableSize);
         if (m_y - height < kBottom) {
             newPage();
             head();
         }
-        tableRow(columns, widths, row.cells, kPdfTableSize, row.strong);
+        tableRow(columns, widths, row, kPdfTableSize);
     }
     return *this;
 }

@@ -18,11 +18,14 @@ struct PdfColumn
     bool right = false;
 };
 
-// A row of a table. A strong row (a total) is set on a shaded band.
+// A row of a table. A strong row (a total) is set on a shaded band. A cell may take the next columns
+// too (a label over the empty cells beside it): `spans` holds, by the column a cell starts in, how
+// many columns it takes (one when not given).
 struct PdfRow
 {
     QStringList cells;
     bool strong = false;
+    QList<int> spans = {};
 };
 
 // The demo's documents: A4 pages set in the program's own type face (Inter), of which the glyphs the
@@ -61,7 +64,7 @@ public:
     // The page geometry in points.
     static constexpr double kWidth = 595;
     static constexpr double kHeight = 842;
-    static constexpr double kMargin = 48;
+    static constexpr double kMargin = 40;
     // The lowest line of the text area; the footer sits below it.
     static constexpr double kBottom = 64;
 
@@ -76,10 +79,10 @@ private:
     void newPage();
     void put(double x, double y, double size, const QString &text, bool muted = false);
     QStringList wrap(const QString &text, double size, double width) const;
-    double tableRowHeight(const QList<PdfColumn> &columns, const QList<double> &widths,
-                          const QStringList &cells, double size) const;
-    void tableRow(const QList<PdfColumn> &columns, const QList<double> &widths, const QStringList &cells,
-                  double size, bool band);
+    double tableRowHeight(const QList<PdfColumn> &columns, const QList<double> &widths, const PdfRow &row,
+                          double size) const;
+    void tableRow(const QList<PdfColumn> &columns, const QList<double> &widths, const PdfRow &row,
+                  double size);
 
     QString m_title;
     std::vector<Page> m_pages;

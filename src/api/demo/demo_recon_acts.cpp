@@ -221,29 +221,31 @@ QByteArray reconActDocument(const ReconAct &act)
     const QString document = orv::tr("demo.doc.col.doc");
     const QString debit = orv::tr("demo.doc.col.debit");
     const QString credit = orv::tr("demo.doc.col.credit");
-    const QList<PdfColumn> columns{{date, 0.95}, {document, 1.2}, {debit, 1.2, true}, {credit, 1.2, true},
-                                   {date, 0.95}, {document, 1.2}, {debit, 1.2, true}, {credit, 1.2, true}};
+    const QList<PdfColumn> columns{{date, 0.95}, {document, 1.5}, {debit, 1.0, true}, {credit, 1.0, true},
+                                   {date, 0.95}, {document, 1.5}, {debit, 1.0, true}, {credit, 1.0, true}};
     // A balance stands on the debit side of whoever is owed nothing: ours when the partner owes us.
     const auto balanceRow = [](const QString &label, const Money &balance) {
         const QString ours = Fmt::amount(balance.abs());
         return PdfRow{{label, QString(), balance.isPositive() ? ours : QString(),
                        balance.isNegative() ? ours : QString(), label, QString(),
                        balance.isNegative() ? ours : QString(), balance.isPositive() ? ours : QString()},
-                      true};
+                      true,
+                      {2, 1, 1, 1, 2}};
     };
     std::vector<PdfRow> rows;
     rows.push_back(balanceRow(orv::tr("demo.doc.act.openingRow"), act.opening));
     for (const ReconLine &line : act.lines) {
         const QString day = line.date ? Fmt::date(*line.date) : QStringLiteral("—");
-        const QString doc =
-            line.description.isEmpty() ? line.doc : line.doc + QStringLiteral(", ") + line.description;
+        // The number on its own line, so it never breaks; what it was below it.
+        const QString doc = line.description.isEmpty() ? line.doc : line.doc + u'\n' + line.description;
         rows.push_back(PdfRow{{day, doc, actCell(line.debit), actCell(line.credit), day, doc,
                                actCell(line.credit), actCell(line.debit)}});
     }
     const QString turnover = orv::tr("demo.doc.act.turnover");
     rows.push_back(PdfRow{{turnover, QString(), Fmt::amount(act.debit), Fmt::amount(act.credit), turnover,
                            QString(), Fmt::amount(act.credit), Fmt::amount(act.debit)},
-                          true});
+                          true,
+                          {2, 1, 1, 1, 2}});
     rows.push_back(balanceRow(orv::tr("demo.doc.act.closingRow"), act.closing));
     doc.table(columns, rows);
     doc.space(8);
@@ -257,8 +259,8 @@ QByteArray reconActDocument(const ReconAct &act)
                                                {"debtor", act.closing.isPositive() ? partner : firm},
                                                {"creditor", act.closing.isPositive() ? firm : partner},
                                                {"amount", Fmt::som(act.closing.abs())}}));
-    if (!act.signNote.isEmpty())
-        doc.note(act.signNote);
+    // The note the act carries, in the document's language rather than the one it was saved in.
+    doc.note(orv::tr("demo.act.signNote"));
     doc.space(6);
     const QString director = orv::tr("demo.doc.role.director");
     const QString accountant = orv::tr("demo.doc.role.accountant");
