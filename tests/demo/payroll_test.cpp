@@ -338,7 +338,7 @@ TEST_F(DemoPayroll, PayslipIsAPdfOfTheRowOrNotFound)
     const QByteArray pdf = awaitTask(api.payslipPdf(row.id));
     EXPECT_TRUE(pdf.startsWith("%PDF-"));
     EXPECT_TRUE(pdf.trimmed().endsWith("%%EOF"));
-    EXPECT_TRUE(pdf.contains(pdfText(payslipTitle())));
+    EXPECT_TRUE(pdf.contains(pdfText(orv::tr("demo.doc.payslip.title"))));
     EXPECT_EQ(refusal(api.payslipPdf(999999)).status, 404);
 }
 

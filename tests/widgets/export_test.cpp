@@ -153,24 +153,22 @@ TEST_F(ExportTest, SavesUnderASafeNameWithTheFormatsExtension)
     {
         const char *serverName;
         const char *format;
-        bool demo;
         const char *saved;
     } cases[] = {
-        {"", "pdf", false, "payroll.pdf"},
-        {"", "weird", false, "payroll.xlsx"},
-        {"", "csv", false, "payroll.csv"},
-        {"../../../.bashrc", "csv", false, "bashrc.csv"},
-        {"C:\\Windows\\System32\\evil.exe", "xlsx", false, "evil.exe.xlsx"},
-        {"report.xlsx", "pdf", false, "report.xlsx.pdf"},
-        {"CON.pdf", "pdf", false, "_CON.pdf"},
-        {"Oylik hisobot.xlsx", "xlsx", true, "Oylik hisobot.csv"},
-        {"", "pdf", true, "payroll.csv"},
-        {"notes.txt", "csv", true, "notes.txt.csv"},
+        {"", "pdf", "payroll.pdf"},
+        {"", "weird", "payroll.xlsx"},
+        {"", "csv", "payroll.csv"},
+        {"../../../.bashrc", "csv", "bashrc.csv"},
+        {"C:\\Windows\\System32\\evil.exe", "xlsx", "evil.exe.xlsx"},
+        {"report.xlsx", "pdf", "report.xlsx.pdf"},
+        {"CON.pdf", "pdf", "_CON.pdf"},
+        {"Oylik hisobot.xlsx", "xlsx", "Oylik hisobot.xlsx"},
+        {"", "xlsx", "payroll.xlsx"},
     };
     for (const auto &c : cases) {
         api.jobs = {test::FakeReportsApi::job(ExportStatus::Done, 3, QString::fromUtf8(c.serverName))};
         const ExportJob job = api.jobs.front();
-        EXPECT_EQ(exportSaveName(job, QStringLiteral("payroll"), QString::fromLatin1(c.format), c.demo),
+        EXPECT_EQ(exportSaveName(job, QStringLiteral("payroll"), QString::fromLatin1(c.format)),
                   QString::fromUtf8(c.saved))
             << c.serverName << " " << c.format;
     }

@@ -5,6 +5,7 @@
 #include "api/labels.h"
 #include "money/format.h"
 
+#include "api/demo/demo_firm.h"
 #include <QTime>
 
 #include <algorithm>
@@ -416,24 +417,18 @@ void FakeData::refreshAccounts()
     }
 
     banks.clear();
-    const struct
-    {
-        AccountRef ref;
-        const char16_t *bank;
-        const char16_t *masked;
-        const char16_t *mfo;
-    } bankRows[] = {{bank3(), u"Kapitalbank", u"•••• 4417", u"01158"},
-                    {bank4(), u"Ipoteka bank", u"•••• 9052", u"00873"}};
-    for (const auto &row : bankRows) {
+    // The bank, its code and the number are the firm's own record, the one its documents print.
+    for (const AccountRef &ref : {bank3(), bank4()}) {
+        const DemoFirmAccount &details = demoFirm().account(ref.id);
         Account a;
-        a.ref = row.ref;
-        a.balance = balanceOf(row.ref);
+        a.ref = ref;
+        a.balance = balanceOf(ref);
         a.currency = QStringLiteral("UZS");
-        a.bankName = QString::fromUtf16(row.bank);
-        a.accountMasked = QString::fromUtf16(row.masked);
-        a.mfo = QString::fromUtf16(row.mfo);
+        a.bankName = details.bank;
+        a.accountMasked = details.masked();
+        a.mfo = details.mfo;
         a.kind = QStringLiteral("bank");
-        banks[row.ref.id] = std::move(a);
+        banks[ref.id] = std::move(a);
     }
 }
 

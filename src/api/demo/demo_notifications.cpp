@@ -1,5 +1,6 @@
 #include "api/api_error.h"
 #include "api/demo/demo_feature_state.h"
+#include "api/demo/demo_firm.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_referral.h"
 #include "api/demo/demo_referral_api.h"
@@ -120,7 +121,7 @@ DemoReferralApi::previewCustomerNotification(QString event, QString templateText
     QString text;
     if (!templateText.isEmpty()) {
         text = templateText;
-        text.replace(QStringLiteral("{company}"), QStringLiteral("Q-SOLMI"))
+        text.replace(QStringLiteral("{company}"), demoFirm().shortName)
             .replace(QStringLiteral("{number}"), QStringLiteral("SH-2026-00124"))
             .replace(QStringLiteral("{amount}"), QStringLiteral("2 000 000"))
             .replace(QStringLiteral("{debt}"), QStringLiteral("3 000 000"));
@@ -135,7 +136,7 @@ DemoReferralApi::previewCustomerNotification(QString event, QString templateText
                                                            : lang == u"en" ? AppLang::En
                                                                            : AppLang::Uz,
                                                            "demo.sms.sample"),
-                                              {{QStringLiteral("company"), QStringLiteral("Q-SOLMI")}});
+                                              {{QStringLiteral("company"), demoFirm().shortName}});
         p.chars = p.text.size();
         p.segments = (p.chars + 69) / 70;
         p.encoding = QStringLiteral("UCS-2");

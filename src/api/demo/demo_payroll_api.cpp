@@ -249,7 +249,7 @@ QCoro::Task<QByteArray> DemoPayrollApi::payslipPdf(qint64 salaryId)
     co_await demo().wait();
     if (!payrollRowById(demo().ledger, salaryId))
         throw salaryNotFound();
-    co_return fakePdf(payslipTitle(), payslipLines(payrollModel(demo(), *payrollRowById(demo().ledger, salaryId))));
+    co_return payslipDocument(payrollModel(demo(), *payrollRowById(demo().ledger, salaryId)));
 }
 
 QCoro::Task<EmployeeHistory> DemoPayrollApi::employeeHistory(qint64 employeeId, int year)

@@ -140,25 +140,6 @@ PayrollMonth payrollMonthOf(const DemoFrame &demo, int year, int month, const st
     return m;
 }
 
-QString payslipTitle()
-{
-    return QStringLiteral("HISOB-KITOB VARAQASI");
-}
-
-QStringList payslipLines(const PayrollRow &row)
-{
-    const auto amount = [](const std::optional<Money> &m) { return Fmt::amount(m.value_or(Money())); };
-    return {row.employee.name + QStringLiteral(" - ") + row.employee.position,
-            QStringLiteral("Oy: ") + Fmt::monthYear(row.year, row.month),
-            QStringLiteral("Hisoblangan: ") + amount(row.accrued),
-            QStringLiteral("Avans (qo'llanildi): ") + amount(row.advanceApplied),
-            QStringLiteral("To'langan: ") + amount(row.paid),
-            QStringLiteral("Qolgan: ") + amount(row.remaining),
-            QStringLiteral("To'lash muddati: ") + (row.payDay ? Fmt::date(*row.payDay) : QStringLiteral("-")),
-            QString(),
-            QStringLiteral("Zevardor: ____________      Xodim: ____________")};
-}
-
 Money shareCutToMultiple(const Money &amount, qint64 numerator, qint64 denominator, qint64 multipleSom)
 {
     // Tiyin × numerator over denominator × 100 gives whole soʻm.

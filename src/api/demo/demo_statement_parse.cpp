@@ -2,6 +2,7 @@
 // mapping and the checked rows.
 
 #include "api/demo/demo_close_state.h"
+#include "api/demo/demo_firm.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_statements.h"
 #include "api/enum_codes.h"
@@ -469,7 +470,7 @@ bool demoStatementTooLong(const QByteArray &bytes)
 
 QString demoBankAccountNumber(qint64 accountId)
 {
-    return accountId == 3 ? QStringLiteral("20208000900115804417") : QStringLiteral("20208000600087319052");
+    return demoFirm().account(accountId == 3 ? 3 : 4).number;
 }
 
 void demoParseImport(const DemoFrame &d, DemoImport &import)

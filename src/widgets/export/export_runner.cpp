@@ -43,19 +43,9 @@ QString exportExtension(const QString &format)
     return QStringLiteral("xlsx");
 }
 
-QString exportSaveName(const ExportJob &job, const QString &report, const QString &format, bool demo)
+QString exportSaveName(const ExportJob &job, const QString &report, const QString &format)
 {
-    QString name = job.saveName(report, exportExtension(format));
-    if (demo) {
-        for (const QString &ext : {QStringLiteral(".xlsx"), QStringLiteral(".pdf")}) {
-            if (name.endsWith(ext, Qt::CaseInsensitive)) {
-                name.chop(ext.size());
-                name += QStringLiteral(".csv");
-                break;
-            }
-        }
-    }
-    return name;
+    return job.saveName(report, exportExtension(format));
 }
 
 ExportDialog::ExportDialog(QWidget *context, const QString &formatLabel)
@@ -169,7 +159,7 @@ QCoro::Task<> runExport(QWidget *context, ExportEnv env, QString format, Json pa
                            job.error.isEmpty() ? orv::tr("c.export.failed") : job.error);
         }
         const QByteArray bytes = co_await env.api->exportDownload(job.id);
-        const QString name = exportSaveName(job, report, format, env.demo);
+        const QString name = exportSaveName(job, report, format);
         // A PDF that is not one (an error page, a cut file) is neither saved nor offered to a viewer.
         if (name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) && !isPdfDocument(bytes))
             throw ApiError(QStringLiteral("NOT_A_PDF"), orv::tr("export.notPdf"));
