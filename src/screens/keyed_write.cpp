@@ -3,10 +3,10 @@
 #include "api/models/session.h"
 #include "api/orv_api.h"
 #include "l10n/tr.h"
+#include "money/format.h"
 #include "platform/spawn.h"
 #include "session/services.h"
 #include "shell/shell_scope.h"
-#include "money/format.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/error_text.h"
 #include "widgets/reason_dialog.h"
@@ -42,8 +42,8 @@ QString bookedWritesText(const std::vector<HeldWrite> &booked)
         if (w.amount)
             what += QStringLiteral(" · ") + Fmt::som(*w.amount);
         const bool today = w.sentAt.date() == QDate::currentDate();
-        lines << orv::tr("c.write.booked", {{"what", what},
-                                            {"time", today ? Fmt::time(w.sentAt) : Fmt::dateTime(w.sentAt)}});
+        lines << orv::tr("c.write.booked",
+                         {{"what", what}, {"time", today ? Fmt::time(w.sentAt) : Fmt::dateTime(w.sentAt)}});
     }
     return lines.join(QLatin1Char('\n'));
 }

@@ -95,6 +95,18 @@ public:
     // one). An unclear end is held in the session under it, so a form opened later takes the held key
     // for the same payload, and another payload waits until the held write is settled. A send with a
     // stored command is scoped by the command's operation when no scope is set.
+    //
+    // Writes sent without a scope or stored command are held by their form only. Each is one the
+    // server cannot book twice:
+    // - storno, voids, reversals and rejections (entry detail, advances, accountable items, nettings,
+    //   handovers, recurring templates): the server refuses an action on a record already reversed,
+    //   voided or decided;
+    // - month lock and unlock requests, the day close, the bank reconciliation approval, the opening
+    //   balance approval, approval decisions: a state the server moves once, refusing the second move;
+    // - salary settings, the opening balance draft, due dates, production release block and unblock:
+    //   a server-side set, the same value set twice leaves the same books;
+    // - bank line match and unmatch, the bank statement steps: refused for a line or import already in
+    //   that state.
     void setScope(QString scope) { m_scope = std::move(scope); }
     // Asks the user whether a write goes as a new operation after earlier writes of its scope, whose
     // answers were lost, turned out booked. Without one the question is a dialog over the nearest
@@ -248,8 +260,12 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::sendKeyed(QString payload,
         held.end = WriteEnd::Held;
         co_return held;
     }
-    HeldWrite write{scope, payload, *key, command ? command->title : QString(),
-                    command ? command->amount : std::nullopt, QDateTime::currentDateTime()};
+    HeldWrite write{scope,
+                    payload,
+                    *key,
+                    command ? command->title : QString(),
+                    command ? command->amount : std::nullopt,
+                    QDateTime::currentDateTime()};
     if (command)
         command->key = *key;
     std::function<QCoro::Task<T>()> bound = [call = std::move(call), k = *key] { return call(k); };

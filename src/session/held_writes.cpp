@@ -66,7 +66,8 @@ void HeldWrites::merge(const Json &kept)
     if (!kept.is_object())
         return;
     const auto known = [this](const QString &key) {
-        return holdsKey(key) || std::ranges::any_of(m_booked, [&](const HeldWrite &w) { return w.key == key; });
+        return holdsKey(key) ||
+               std::ranges::any_of(m_booked, [&](const HeldWrite &w) { return w.key == key; });
     };
     const auto read = [&](const char *name, std::vector<HeldWrite> &into) {
         const Json &list = jr::at(kept, name);

@@ -9,9 +9,14 @@
 #include "api/models/accountable_advances.h"
 #include "api/models/cash_handovers.h"
 #include "api/models/expense_templates.h"
+#include "api/models/expenses.h"
+#include "api/models/installments.h"
 #include "api/models/money_drafts.h"
+#include "api/models/money_record.h"
 #include "api/models/nettings.h"
 #include "api/models/outflow.h"
+#include "api/models/payroll.h"
+#include "api/models/referral.h"
 #include "l10n/l10n.h"
 #include "lang_guard.h"
 #include "raw_http_server.h"
@@ -265,7 +270,8 @@ QCoro::Task<WriteReport> sendPack(KeyedWrite &w, std::shared_ptr<Press> press, Q
         press->key = key;
         return call(std::move(key));
     };
-    return packdetail::sendAs<T>(&w, std::move(tracked), std::move(command), std::move(scope), std::move(request),
+    return packdetail::sendAs<T>(&w, std::move(tracked), std::move(command), std::move(scope),
+                                 std::move(request),
                                  std::make_shared<std::optional<packdetail::Holder<T>>>());
 }
 
@@ -325,11 +331,10 @@ const std::vector<Kind> &kinds()
                                 {"account", cashbox().key().toStdString()},
                                 {"amount", amount.toStdString()},
                                 {"comment", comment.toStdString()}};
-             return sendKeyed<ReferralRewardRow>(w, p, QStringLiteral("referral.settle"), request,
-                                                 [&api, id, amount, comment](auto key) {
-                                                     return api.settleReferralReward(id, cashbox().key(), amount,
-                                                                                     comment, key);
-                                                 });
+             return sendKeyed<ReferralRewardRow>(
+                 w, p, QStringLiteral("referral.settle"), request, [&api, id, amount, comment](auto key) {
+                     return api.settleReferralReward(id, cashbox().key(), amount, comment, key);
+                 });
          }},
         {"cash handover",
          [](KeyedWrite &w, HttpOrvApi &api, const Intent &i, std::shared_ptr<Press> p) {
@@ -365,8 +370,9 @@ const std::vector<Kind> &kinds()
              d.dueDate = QDateTime(day().addDays(7), QTime(0, 0));
              d.account = cashbox();
              return sendPack<AccountableAdvance>(
-                 w, p, QStringLiteral("accountable.give"), QStringLiteral("accountable.give:%1").arg(i.record),
-                 d.toJson(), [&api, d](QString key) { return api.giveAccountable(d, key); });
+                 w, p, QStringLiteral("accountable.give"),
+                 QStringLiteral("accountable.give:%1").arg(i.record), d.toJson(),
+                 [&api, d](QString key) { return api.giveAccountable(d, key); });
          }},
         {"netting",
          [](KeyedWrite &w, HttpOrvApi &api, const Intent &i, std::shared_ptr<Press> p) {
@@ -394,7 +400,9 @@ const std::vector<Kind> &kinds()
              return sendKeyed<InstallmentPlan>(
                  w, p, QStringLiteral("installments.save"),
                  Json{{"order_id", order}, {"items", dues}, {"reason", reason.toStdString()}},
-                 [&api, order, items, reason](auto key) { return api.saveInstallments(order, key, items, reason); });
+                 [&api, order, items, reason](auto key) {
+                     return api.saveInstallments(order, key, items, reason);
+                 });
          }},
         {"supplier",
          [](KeyedWrite &w, HttpOrvApi &api, const Intent &i, std::shared_ptr<Press> p) {
@@ -414,8 +422,8 @@ const std::vector<Kind> &kinds()
              const qint64 id = i.record;
              return sendPack<ExpenseTemplate>(
                  w, p, QStringLiteral("template.update"), QStringLiteral("template.update:%1").arg(id),
-                 d.toJson(false), [&api, id, d](QString key) { return api.updateExpenseTemplate(id, d, key); },
-                 false);
+                 d.toJson(false),
+                 [&api, id, d](QString key) { return api.updateExpenseTemplate(id, d, key); }, false);
          }},
     };
     return all;
@@ -662,8 +670,8 @@ TEST(ExactlyOnce, EveryIntendedWriteIsAppliedOnceWhateverTheUserAndTheNetworkDo)
         sequence.play();
         if (!sequence.failures.isEmpty()) {
             ++failed;
-            ADD_FAILURE() << "sequence " << n << " (" << kind.name << "): "
-                          << sequence.failures.join(QStringLiteral("; ")).toStdString()
+            ADD_FAILURE() << "sequence " << n << " (" << kind.name
+                          << "): " << sequence.failures.join(QStringLiteral("; ")).toStdString()
                           << "\n  actions: " << sequence.log.join(QStringLiteral(", ")).toStdString();
             if (failed >= 10)
                 break;

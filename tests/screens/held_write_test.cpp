@@ -202,7 +202,8 @@ const Kind kKinds[] = {
          c.title = orv::tr("c.write.bookedOperation");
          c.amount = Money::som(som);
          return packdetail::sendAs<int>(w, std::move(call), c, QStringLiteral("netting.create:11:21"),
-                                        requestOf("supplier_id", som, 21), std::make_shared<std::optional<int>>());
+                                        requestOf("supplier_id", som, 21),
+                                        std::make_shared<std::optional<int>>());
      }},
     {"pack form (a handover)", true,
      [](KeyedWrite *w, std::function<QCoro::Task<int>(QString)> call, int som) {
@@ -212,7 +213,8 @@ const Kind kKinds[] = {
          c.title = orv::tr("c.write.bookedOperation");
          c.amount = Money::som(som);
          return packdetail::sendAs<int>(w, std::move(call), c, QStringLiteral("handover.record:11"),
-                                        requestOf("order_id", som, 5), std::make_shared<std::optional<int>>());
+                                        requestOf("order_id", som, 5),
+                                        std::make_shared<std::optional<int>>());
      }},
     {"supplier create", true,
      [](KeyedWrite *w, std::function<QCoro::Task<int>(QString)> call, int som) {
@@ -489,7 +491,8 @@ TEST(HeldWrite, AnotherWriteOfTheSameAmountIsNeverTakenForTheHeldOne)
         c.title = orv::tr("c.write.bookedOperation");
         c.amount = Money::som(20000);
         return packdetail::sendAs<int>(w, call, c, QStringLiteral("handover.record:11"),
-                                       requestOf("order_id", 20000, order), std::make_shared<std::optional<int>>());
+                                       requestOf("order_id", 20000, order),
+                                       std::make_shared<std::optional<int>>());
     };
 
     books.loseAnswers = 1;
@@ -503,7 +506,8 @@ TEST(HeldWrite, AnotherWriteOfTheSameAmountIsNeverTakenForTheHeldOne)
         const char *name;
         bool confirms;
     };
-    for (const Case c : {Case{"the user says it is not new", false}, Case{"the user confirms a new one", true}}) {
+    for (const Case c :
+         {Case{"the user says it is not new", false}, Case{"the user confirms a new one", true}}) {
         SCOPED_TRACE(c.name);
         KeyedWrite other(rig.session, nullptr);
         std::vector<HeldWrite> shown;
@@ -590,7 +594,9 @@ TEST(HeldWrite, OnlyADefiniteStatusWordSettlesAHeldWrite)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.answer);
         Rig rig;
-        rig.api.onMoneyWrite = [](const QString &, const QString &, const Json &) { throw apiError("TIMEOUT", 0); };
+        rig.api.onMoneyWrite = [](const QString &, const QString &, const Json &) {
+            throw apiError("TIMEOUT", 0);
+        };
         KeyedWrite write(rig.session, nullptr);
         EXPECT_EQ(rig.run(pressMoney(write, rig.api, 100)).end, WriteEnd::Unclear);
         const QString key = *write.key();

@@ -1,7 +1,7 @@
 #include "screens/money/entry_detail_refund.h"
 
-#include "session/pending_command.h"
 #include "screens/own_accounts.h"
+#include "session/pending_command.h"
 
 #include "api/api_error.h"
 #include "api/models/capabilities.h"

@@ -373,7 +373,8 @@ QCoro::Task<std::optional<PackResult<AccountableAdvance>>> showGiveAccountableDi
     };
     args.submit = [api, draftOf](QString key) { return api->giveAccountable(draftOf(), std::move(key)); };
     args.scope = [state] {
-        return QStringLiteral("accountable.give:") + QString::number(state->employee ? state->employee->id : 0);
+        return QStringLiteral("accountable.give:") +
+               QString::number(state->employee ? state->employee->id : 0);
     };
     args.request = [draftOf] { return draftOf().toJson(); };
     args.pendingOf = [state](QString key) {
@@ -492,12 +493,14 @@ QCoro::Task<std::optional<AccountableAdvance>> showAccountableMoneyDialog(QWidge
         return reimburse ? api->reimburseAccountable(id, account, amount, std::move(key))
                          : api->returnAccountable(id, account, amount, std::move(key));
     };
-    const QString op = reimburse ? QStringLiteral("accountable.reimburse") : QStringLiteral("accountable.return");
+    const QString op =
+        reimburse ? QStringLiteral("accountable.reimburse") : QStringLiteral("accountable.return");
     args.scope = [op, id] { return op + u':' + QString::number(id); };
     args.request = [state] {
-        return Json{{"account", state->account ? state->account->ref.key().toStdString() : std::string()},
-                    {"amount",
-                     MoneyInputFormatter::parse(state->amount).value_or(Money()).toDecimalString().toStdString()}};
+        return Json{
+            {"account", state->account ? state->account->ref.key().toStdString() : std::string()},
+            {"amount",
+             MoneyInputFormatter::parse(state->amount).value_or(Money()).toDecimalString().toStdString()}};
     };
     args.pendingOf = [state, name, reimburse](QString key) {
         PendingCommand command;

@@ -258,7 +258,8 @@ QCoro::Task<std::optional<CashHandover>> showHandoverRecordDialog(QWidget *conte
     args.submit = [api, draftOf](QString key) { return api->createHandover(draftOf(), std::move(key)); };
     // A handover of another order, or of another amount, is another write: the whole body names it.
     args.scope = [state] {
-        return QStringLiteral("handover.record:") + QString::number(state->customer ? state->customer->id : 0);
+        return QStringLiteral("handover.record:") +
+               QString::number(state->customer ? state->customer->id : 0);
     };
     args.request = [draftOf] { return draftOf().toJson(); };
     args.pendingOf = [state](QString key) {
@@ -335,10 +336,11 @@ QCoro::Task<std::optional<CashHandover>> showHandoverAcceptDialog(QWidget *conte
     };
     args.scope = [id] { return QStringLiteral("handover.accept:") + QString::number(id); };
     args.request = [state, id] {
-        return Json{{"id", id},
-                    {"cashbox_id", state->cashbox ? state->cashbox->ref.id : 0},
-                    {"counted_amount",
-                     MoneyInputFormatter::parse(state->counted).value_or(Money()).toDecimalString().toStdString()}};
+        return Json{
+            {"id", id},
+            {"cashbox_id", state->cashbox ? state->cashbox->ref.id : 0},
+            {"counted_amount",
+             MoneyInputFormatter::parse(state->counted).value_or(Money()).toDecimalString().toStdString()}};
     };
     args.pendingOf = [state, number](QString key) {
         PendingCommand command;

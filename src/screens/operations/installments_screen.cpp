@@ -236,9 +236,10 @@ QCoro::Task<> InstallmentsScreen::save()
     for (const InstallmentDue &i : items)
         dues.push_back(Json{{"due_date", Fmt::iso(i.dueDate).toStdString()},
                             {"amount", i.amount.toDecimalString().toStdString()}});
-    const QString payload = requestPayload(
-        QStringLiteral("installments.save"),
-        Json{{"order_id", m_orderId}, {"items", std::move(dues)}, {"reason", m_reason.trimmed().toStdString()}});
+    const QString payload = requestPayload(QStringLiteral("installments.save"),
+                                           Json{{"order_id", m_orderId},
+                                                {"items", std::move(dues)},
+                                                {"reason", m_reason.trimmed().toStdString()}});
     m_write->setScope(QStringLiteral("installments.save:") + QString::number(m_orderId));
     PendingCommand command;
     command.op = QStringLiteral("installments.save");

@@ -296,8 +296,9 @@ QCoro::Task<std::optional<PackResult<Netting>>> showNettingDialog(QWidget *conte
     };
     args.submit = [api, draftOf](QString key) { return api->createNetting(draftOf(), key); };
     args.scope = [state] {
-        return QStringLiteral("netting.create:") + QString::number(state->customer ? state->customer->id : 0) +
-               u':' + QString::number(state->supplier ? state->supplier->id : 0);
+        return QStringLiteral("netting.create:") +
+               QString::number(state->customer ? state->customer->id : 0) + u':' +
+               QString::number(state->supplier ? state->supplier->id : 0);
     };
     args.request = [draftOf] { return draftOf().toJson(); };
     args.body = [state, api](PackForm &f) {

@@ -431,7 +431,8 @@ showExpenseTemplateDialog(QWidget *context, Services &services, std::vector<Cate
     // Held beyond the form: an edit of this template, or a new one, whose answer was lost goes again
     // under its key when the same is saved.
     args.scope = [editing, id] {
-        return editing ? QStringLiteral("template.update:") + QString::number(id) : QStringLiteral("template.create");
+        return editing ? QStringLiteral("template.update:") + QString::number(id)
+                       : QStringLiteral("template.create");
     };
     args.request = [form, editing] { return form->draft().toJson(!editing); };
     args.body = [form, months, categories, supplier, editing, lockedPrepaid, api](PackForm &f) {

@@ -194,8 +194,8 @@ void reportHeld(QWidget *context, bool stored);
 
 template<class T>
 QCoro::Task<WriteReport> sendAs(QPointer<KeyedWrite> write, std::function<QCoro::Task<T>(QString)> submit,
-                                std::optional<PendingCommand> command, QString scope, std::optional<Json> request,
-                                std::shared_ptr<std::optional<Holder<T>>> out)
+                                std::optional<PendingCommand> command, QString scope,
+                                std::optional<Json> request, std::shared_ptr<std::optional<Holder<T>>> out)
 {
     if (!write)
         co_return WriteReport{};
@@ -250,7 +250,8 @@ QCoro::Task<std::optional<PackResult<T>>> showPackForm(QWidget *context, PackFor
     auto submit = args.submit;
     auto scopeOf = args.scope;
     auto requestOf = args.request;
-    form->setSender([submit, pendingOf, scopeOf, requestOf, money, holder](KeyedWrite *write) -> QCoro::Task<WriteReport> {
+    form->setSender([submit, pendingOf, scopeOf, requestOf, money,
+                     holder](KeyedWrite *write) -> QCoro::Task<WriteReport> {
         std::optional<PendingCommand> command;
         if (money && pendingOf)
             command = pendingOf(write->reserveKey());
