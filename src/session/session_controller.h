@@ -191,6 +191,9 @@ public:
     HeldWrites &heldWrites() { return m_held; }
     // Where every write the server confirmed announces the books it touched (booksTouchedBy).
     BookChanges &books() { return m_books; }
+    // Reads the signed-in user's held writes kept by an earlier run (once per session): a write whose
+    // answer was lost before a restart is held as it was.
+    QCoro::Task<void> loadHeld();
 
 Q_SIGNALS:
     // The controller's own notification: the stage and what stage screens read.
@@ -224,6 +227,8 @@ private:
     void purge(bool serverLogout);
     void storageFailed(const std::exception &e);
     bool owns(const PendingCommand &command) const;
+    void heldChanged();
+    QCoro::Task<void> saveHeld();
     QString deviceUidOrEmpty() const { return m_deviceUid.value_or(QString()); }
 
     OrvApi &m_api;
@@ -255,6 +260,11 @@ private:
     std::optional<QDateTime> m_lastForbidden;
     // Counts the ends of sessions: work that started in an earlier session drops its answer.
     quint64 m_epoch = 0;
+    // The user whose held writes m_held holds (read from the store, and written back on each change).
+    std::optional<qint64> m_heldUser;
+    bool m_heldLoading = false;
+    bool m_heldSaving = false;
+    bool m_heldDirty = false;
 };
 
 // The default capabilities, in force until the server's first answer is stored.

@@ -332,6 +332,7 @@ TEST_F(DemoApprovals, CommandStatusReportsTheDecision)
     frame().closing.approvalByKey[QStringLiteral("turned-down")] = 105;
     const CommandStatus rejected = awaitTask(api.commandStatus(QStringLiteral("turned-down")));
     EXPECT_FALSE(rejected.succeeded) << "a rejected write was never done";
+    EXPECT_TRUE(rejected.failed) << "and that is a definite answer";
     EXPECT_EQ(rejected.data->value("status", ""), "rejected");
 }
 

@@ -429,7 +429,10 @@ TEST_F(DemoCorrections, CommandStatusAndTheApprovalGate)
     const MoneyRecord r = income(FakeData::bank3(), Money::som(3));
     storno(r.id, QStringLiteral("done"));
     EXPECT_TRUE(awaitTask(api.commandStatus(QStringLiteral("done"))).succeeded);
-    EXPECT_FALSE(awaitTask(api.commandStatus(QStringLiteral("never"))).succeeded);
+    // A key the demo never saw is the one answer that frees it: 404, not a status without a word.
+    const std::optional<ApiError> never = errorOf(api.commandStatus(QStringLiteral("never")));
+    ASSERT_TRUE(never);
+    EXPECT_EQ(never->status, 404);
 
     DemoApproval held;
     held.id = 77;

@@ -497,11 +497,16 @@ QCoro::Task<CommandStatus> DemoSessionApi::commandStatus(QString idempotencyKey)
     demoExpireApprovals(d);
     if (std::optional<DemoApprovalOutcome> held = demoApprovalCommand(d, idempotencyKey)) {
         status.succeeded = held->succeeded;
+        // A rejected, cancelled or expired approval: the write never ran, for good.
+        status.failed = !held->succeeded;
         status.responseStatus = held->responseStatus;
         status.data = std::move(held->data);
         co_return status;
     }
-    status.succeeded = d.knowsKey(idempotencyKey);
+    // Only a definite word: booked, or never seen (404), which alone frees the key.
+    if (!d.knowsKey(idempotencyKey))
+        throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Buyruq topilmadi"), 404);
+    status.succeeded = true;
     co_return status;
 }
 

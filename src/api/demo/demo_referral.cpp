@@ -709,7 +709,12 @@ QCoro::Task<ReferralRewardRow> DemoReferralApi::settleReferralReward(qint64 id, 
     // A retried payment under the same key answers the first result and pays nothing more.
     if (idempotencyKey.isEmpty())
         co_return settle();
-    co_return d.idempotent<ReferralRewardRow>(QStringLiteral("referral.settle:") + idempotencyKey, settle);
+    ReferralRewardRow row =
+        d.idempotent<ReferralRewardRow>(QStringLiteral("referral.settle:") + idempotencyKey, settle);
+    // Kept under the client's key as well: the command status answers for it (booked), and the key is
+    // never taken by another operation.
+    d.idempotent<bool>(idempotencyKey, [] { return true; });
+    co_return row;
 }
 
 } // namespace orv

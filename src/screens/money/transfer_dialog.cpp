@@ -307,7 +307,7 @@ QCoro::Task<> TransferDialog::runSubmit()
                                               {QStringLiteral("to"), transferAccountName(to)}});
     pending.amount = amount;
     pending.args = draft.toJson();
-    const QString payload = QString::fromStdString(pending.args.dump());
+    const QString payload = requestPayload(pending.op, pending.args);
     auto call = [&api, draft](QString key) { return api.transfer(draft, key); };
     auto sending = m_write->send(payload, std::move(call), std::move(pending));
     refresh();

@@ -267,7 +267,7 @@ QCoro::Task<> SupplierFormScreen::save()
     }
     render();
     const SupplierDraft draft = m_model.draft();
-    const QString payload = QString::fromStdString(draft.toJson().dump());
+    const QString payload = requestPayload(QStringLiteral("supplier.create"), draft.toJson());
     OrvApi *api = m_services.api;
     // Stored like a money write: a create whose answer is lost is listed among the unsent operations
     // and held beyond this page, so a second page with the same supplier sends it under the same key.
@@ -287,7 +287,7 @@ QCoro::Task<> SupplierFormScreen::save()
             stack->popPage(this, QVariant::fromValue(*answer.value));
         co_return;
     }
-    if (!answer.sent() && answer.end != WriteEnd::Held)
+    if (answer.end == WriteEnd::Skipped)
         co_return;
     m_error = answer.inProgress ? orv::tr("c.write.checking") : answer.text();
     if (answer.error && answer.error->fields)
