@@ -135,7 +135,8 @@ QCoro::Task<YearlyReport> DemoReportsApi::yearlyReport(int year)
         return sumOf(months);
     };
     // The books hold a year when any of their records is dated in it; a year before them has no
-    // figures, and the previous-year column then shows none rather than a guess.
+    // figures, and the previous-year column then shows none rather than a guess (as does a year the
+    // books hold nothing of yet: there is nothing to compare).
     const auto booksHold = [&](int y) {
         for (const MoneyRecord &r : ledger.records())
             if (r.date.date().year() == y)
@@ -144,7 +145,7 @@ QCoro::Task<YearlyReport> DemoReportsApi::yearlyReport(int year)
     };
     const std::array<Twelve, 11> current = linesOf(year);
     std::optional<std::array<Twelve, 11>> previous;
-    if (year > 1 && booksHold(year - 1))
+    if (year > 1 && booksHold(year) && booksHold(year - 1))
         previous = linesOf(year - 1);
 
     YearlyReport report;
