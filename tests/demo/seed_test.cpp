@@ -37,7 +37,8 @@ TEST(DemoSeed, PinnedFactsOfAFixedDay)
     EXPECT_EQ(first.amount, Money::som(7010000));
     EXPECT_EQ(first.account, FakeData::bank3());
     EXPECT_EQ(first.method, PayMethod::Click);
-    EXPECT_EQ(first.comment, u"QSM-2601-00100 · Click · qisman") << "a payment that leaves its order owing says so";
+    EXPECT_EQ(first.comment, u"QSM-2601-00100 · Click · qisman")
+        << "a payment that leaves its order owing says so";
     EXPECT_EQ(first.createdBy, u"Click");
     EXPECT_EQ(first.source, u"click");
     EXPECT_EQ(*first.paidAt, QDateTime(QDate(2026, 1, 1), QTime(18, 44)));
@@ -116,8 +117,9 @@ TEST(DemoSeed, BooksBalanceOnEveryKindOfDay)
         for (const AccountRef &account : ledger.accountRefs())
             for (QDate d(day.year(), 1, 1); d <= day; d = d.addDays(1))
                 EXPECT_FALSE(ledger.accountOpeningAt(account, d.addDays(1)).isNegative())
-                    << account.key().toStdString() << " at the end of " << d.toString(Qt::ISODate).toStdString()
-                    << " (seeded on " << day.toString(Qt::ISODate).toStdString() << ')';
+                    << account.key().toStdString() << " at the end of "
+                    << d.toString(Qt::ISODate).toStdString() << " (seeded on "
+                    << day.toString(Qt::ISODate).toStdString() << ')';
     }
 }
 
