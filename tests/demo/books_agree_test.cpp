@@ -167,7 +167,9 @@ const std::vector<Tie> &ties()
          [](const Reads &r) { return money(r.dashboard.customersDebt); }},
         {"customer debts: total debt", "debtors: total debt", "equal",
          [](const Reads &r) { return money(r.customerDebts.totals.value(QStringLiteral("debt"))); },
-         [](const Reads &r) { return money(jsonMoney(jr::at(jr::at(jr::at(r.debtors, "meta"), "totals"), "debt"))); }},
+         [](const Reads &r) {
+             return money(jsonMoney(jr::at(jr::at(jr::at(r.debtors, "meta"), "totals"), "debt")));
+         }},
         {"dashboard: ageing buckets summed", "dashboard: customers' debt", "equal",
          [](const Reads &r) {
              Money sum;
@@ -232,7 +234,8 @@ const std::vector<Tie> &ties()
              }
              return out.join(u' ');
          }},
-        {"calendar: customer orders with a due date", "customer debts less the ageing's unknown bucket", "equal",
+        {"calendar: customer orders with a due date", "customer debts less the ageing's unknown bucket",
+         "equal",
          [](const Reads &r) {
              Money sum;
              for (const CalendarItem &i : r.calendar.items)
@@ -384,8 +387,8 @@ const std::vector<Tie> &ties()
                  return QStringLiteral("no plan");
              return r.plan.active->items.front().dueDate.date().toString(Qt::ISODate);
          }},
-        {"finance release: orders whose customer owes above the limit", "finance release: orders with the limit check",
-         "equal",
+        {"finance release: orders whose customer owes above the limit",
+         "finance release: orders with the limit check", "equal",
          [](const Reads &r) {
              QStringList out;
              for (const FinanceApprovalRow &row : r.release.rows)
@@ -401,8 +404,8 @@ const std::vector<Tie> &ties()
                          out << row.order.name;
              return out.join(u' ');
          }},
-        {"meetings history (missed): summary count", "meetings history (missed): rows under the filter", "equal",
-         [](const Reads &r) { return QString::number(r.meetingsMissed.summary.meetings); },
+        {"meetings history (missed): summary count", "meetings history (missed): rows under the filter",
+         "equal", [](const Reads &r) { return QString::number(r.meetingsMissed.summary.meetings); },
          [](const Reads &r) { return QString::number(r.meetingsMissed.total); }},
         {"meetings history: summary's missed, late, left early", "meetings history: the listed rows' results",
          "equal",
@@ -419,8 +422,8 @@ const std::vector<Tie> &ties()
              }
              return QStringLiteral("%1/%2/%3/%4").arg(r.meetingsAll.rows.size()).arg(missed).arg(late).arg(early);
          }},
-        {"cashier's journal this month: net", "cashier's cashboxes: balance less the month's opening", "equal",
-         [](const Reads &r) { return money(r.cashierMonthNet); },
+        {"cashier's journal this month: net", "cashier's cashboxes: balance less the month's opening",
+         "equal", [](const Reads &r) { return money(r.cashierMonthNet); },
          [](const Reads &r) { return money(r.cashierBoxesGain); }},
         {"supplies: each material's name by its code", "stock: the name under the same code", "equal",
          [](const Reads &r) {
@@ -442,18 +445,21 @@ const std::vector<Tie> &ties()
                  }
              return out.join(u' ');
          }},
-        {"stock overview: the year's usage", "warehouse movements since 1 January: outgoing values summed", "equal",
-         [](const Reads &r) { return money(r.stockOverview.yearNetOut); },
+        {"stock overview: the year's usage", "warehouse movements since 1 January: outgoing values summed",
+         "equal", [](const Reads &r) { return money(r.stockOverview.yearNetOut); },
          [](const Reads &r) { return money(movementsFrom(r, QDate(r.today.year(), 1, 1), "out")); }},
-        {"stock overview: the year's receipts", "warehouse movements since 1 January: incoming values summed", "equal",
-         [](const Reads &r) { return money(r.stockOverview.yearIn); },
+        {"stock overview: the year's receipts", "warehouse movements since 1 January: incoming values summed",
+         "equal", [](const Reads &r) { return money(r.stockOverview.yearIn); },
          [](const Reads &r) { return money(movementsFrom(r, QDate(r.today.year(), 1, 1), "in")); }},
-        {"stock overview: the month's usage", "warehouse movements this month: outgoing values summed", "equal",
-         [](const Reads &r) { return money(r.stockOverview.monthNetOut); },
-         [](const Reads &r) { return money(movementsFrom(r, QDate(r.today.year(), r.today.month(), 1), "out")); }},
+        {"stock overview: the month's usage", "warehouse movements this month: outgoing values summed",
+         "equal", [](const Reads &r) { return money(r.stockOverview.monthNetOut); },
+         [](const Reads &r) {
+             return money(movementsFrom(r, QDate(r.today.year(), r.today.month(), 1), "out"));
+         }},
 
         // Managers: one debt, one base for the bonus, shares that add up.
-        {"management report (year): each manager's debt", "customer debts: the rows of that manager summed", "equal",
+        {"management report (year): each manager's debt", "customer debts: the rows of that manager summed",
+         "equal",
          [](const Reads &r) {
              std::map<QString, Money> out;
              for (const ManagerFinanceRow &m : r.management.byManager)
@@ -499,11 +505,14 @@ const std::vector<Tie> &ties()
                  sum += m.ordersSum;
              return money(sum);
          }},
-        {"managers tab (year): shares added up", "100 %", "equal", [](const Reads &r) { return shareSum(r.managers); },
+        {"managers tab (year): shares added up", "100 %", "equal",
+         [](const Reads &r) { return shareSum(r.managers); },
          [](const Reads &) { return QStringLiteral("1000"); }},
         {"managers tab (this month): shares added up", "100 %", "equal",
-         [](const Reads &r) { return shareSum(r.managersMonth); }, [](const Reads &) { return QStringLiteral("1000"); }},
-        {"bonuses page (year): each manager's total", "the rate on the paid part of that manager's orders", "equal",
+         [](const Reads &r) { return shareSum(r.managersMonth); },
+         [](const Reads &) { return QStringLiteral("1000"); }},
+        {"bonuses page (year): each manager's total", "the rate on the paid part of that manager's orders",
+         "equal",
          [](const Reads &r) {
              std::map<QString, Money> sums;
              for (const Json &row : jr::at(jr::at(r.bonuses, "data"), "rows"))
@@ -530,12 +539,13 @@ const std::vector<Tie> &ties()
          [](const Reads &r) {
              Money sum;
              for (const PayrollMonth &m : r.fund.months)
-                 sum += m.advanceApplied.value_or(Money()) + m.paid.value_or(Money()) + m.remaining.value_or(Money());
+                 sum += m.advanceApplied.value_or(Money()) + m.paid.value_or(Money()) +
+                        m.remaining.value_or(Money());
              return money(sum);
          },
          [](const Reads &r) { return money(r.fund.totals.value(QStringLiteral("net"))); }},
-        {"payroll screen (last month): deductions and to pay", "payroll fund: that month's deductions and to pay",
-         "equal",
+        {"payroll screen (last month): deductions and to pay",
+         "payroll fund: that month's deductions and to pay", "equal",
          [](const Reads &r) {
              return money(r.lastMonthPayroll.totals.value(QStringLiteral("deductions"))) + u'/' +
                     money(r.lastMonthPayroll.totals.value(QStringLiteral("remaining")));
@@ -584,7 +594,8 @@ const std::vector<Tie> &ties()
              QStringList out;
              for (const DayCashbox &c : r.yesterday.cashboxes) {
                  const bool negative = c.bookEod.isNegative() || (c.counted && c.counted->isNegative());
-                 out << c.name + (negative ? u'=' + money(c.bookEod) + u'/' + money(c.counted) : QStringLiteral("=ok"));
+                 out << c.name + (negative ? u'=' + money(c.bookEod) + u'/' + money(c.counted)
+                                           : QStringLiteral("=ok"));
              }
              return out.join(u' ');
          },
@@ -599,7 +610,8 @@ const std::vector<Tie> &ties()
         {"the day's receipt: what its named order still owes", "nothing", "equal",
          [](const Reads &r) { return r.namedOrder ? money(r.namedOrderOpen) : QStringLiteral("0.00"); },
          [](const Reads &) { return QStringLiteral("0.00"); }},
-        {"collections: each case's overdue amount and debt", "customer debts: that customer's overdue and debt", "equal",
+        {"collections: each case's overdue amount and debt",
+         "customer debts: that customer's overdue and debt", "equal",
          [](const Reads &r) {
              QStringList out;
              for (const CollectionItem &c : r.collections)
@@ -621,8 +633,8 @@ const std::vector<Tie> &ties()
          }},
 
         // Years and counts.
-        {"yearly report: the previous year's column", "the books of the previous year (none: they start this year)",
-         "equal",
+        {"yearly report: the previous year's column",
+         "the books of the previous year (none: they start this year)", "equal",
          [](const Reads &r) {
              QStringList out;
              for (const YearLine &l : r.year.lines)
@@ -669,7 +681,9 @@ const std::vector<Tie> &ties()
              return QStringLiteral("0");
          }},
         {"pay days: an advance window", "the books: advances given", "equal",
-         [](const Reads &r) { return QString::fromLatin1(r.settings.advanceWindow ? "advances" : "no advances"); },
+         [](const Reads &r) {
+             return QString::fromLatin1(r.settings.advanceWindow ? "advances" : "no advances");
+         },
          [](const Reads &r) { return QString::fromLatin1(r.advancesGiven ? "advances" : "no advances"); }},
         {"expense analysis: the total", "expense analysis: its rows summed", "equal",
          [](const Reads &r) {
@@ -684,10 +698,13 @@ const std::vector<Tie> &ties()
              return money(sum.accrued) + u'/' + money(sum.paid) + u'/' + money(sum.unpaid);
          }},
         {"cash book (this month): money in less transfers in, money out less transfers out",
-         "monthly report: the days' money in and out", "equal (the cash book says its figures include transfers)",
+         "monthly report: the days' money in and out",
+         "equal (the cash book says its figures include transfers)",
          [](const Reads &r) {
-             return money(r.journalMonth.totals.valueOr(QStringLiteral("in"), Money()) - r.transfersInMonth) + u'/' +
-                    money(r.journalMonth.totals.valueOr(QStringLiteral("out"), Money()) - r.transfersOutMonth);
+             return money(r.journalMonth.totals.valueOr(QStringLiteral("in"), Money()) - r.transfersInMonth) +
+                    u'/' +
+                    money(r.journalMonth.totals.valueOr(QStringLiteral("out"), Money()) -
+                          r.transfersOutMonth);
          },
          [](const Reads &r) {
              Money in, out;
@@ -775,7 +792,8 @@ protected:
         r.year = awaitTask(api.yearlyReport(year));
         r.analysis = awaitTask(api.expenseAnalysis(year, 1, year, r.today.month()));
         const QDate lastMonth = monthStart.addMonths(-1);
-        r.lastMonthPayroll = awaitTask(api.payrollMonth(lastMonth.year(), lastMonth.month(), ListQuery(1, 100)));
+        r.lastMonthPayroll =
+            awaitTask(api.payrollMonth(lastMonth.year(), lastMonth.month(), ListQuery(1, 100)));
         ListQuery journalMonth(1, 25);
         journalMonth.from = monthStart;
         journalMonth.to = r.today;
@@ -805,15 +823,17 @@ protected:
                 r.namedOrderOpen = o.open();
             if (o.date >= monthStart && o.date <= r.today)
                 r.monthSales += o.total;
-            const QString manager = ledger().customerManager.count(o.custId) ? ledger().customerManager.at(o.custId)
-                                                                            : QString();
-            const bool payrollMonth = std::any_of(ledger().payroll.begin(), ledger().payroll.end(), [&o](const FakePayroll &p) {
-                return p.year == o.date.year() && p.month == o.date.month();
-            });
+            const QString manager =
+                ledger().customerManager.count(o.custId) ? ledger().customerManager.at(o.custId) : QString();
+            const bool payrollMonth =
+                std::any_of(ledger().payroll.begin(), ledger().payroll.end(), [&o](const FakePayroll &p) {
+                    return p.year == o.date.year() && p.month == o.date.month();
+                });
             if (o.date.year() == year && !manager.isEmpty() && payrollMonth) {
                 // The rate's share of the paid part, whole soʻm, a half up.
                 const Money paid = std::clamp(o.paid, Money(), o.total);
-                r.bonusOnPaid[manager] += Money::fromMinor((paid.minor() * kDemoBonusPercent + 5000) / 10000 * 100);
+                r.bonusOnPaid[manager] +=
+                    Money::fromMinor((paid.minor() * kDemoBonusPercent + 5000) / 10000 * 100);
             }
         }
         for (auto it = r.bonusOnPaid.begin(); it != r.bonusOnPaid.end();)

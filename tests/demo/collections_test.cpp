@@ -191,9 +191,10 @@ TEST_F(DemoCollections, AnInstalmentPlanTakesItsOrderOutOfTheOverdue)
     const CollectionOrder planned = before.orders.front();
     const Money debt = planned.debt.value_or(Money());
     const Money half = Money::fromMinor(debt.minor() / 2);
-    awaitTask(api.saveInstallments(planned.id, QStringLiteral("k-plan-coll"),
-                                   {InstallmentDue{today.addDays(10), half}, InstallmentDue{today.addDays(40), debt - half}},
-                                   QStringLiteral("Mijoz soʻradi")));
+    awaitTask(api.saveInstallments(
+        planned.id, QStringLiteral("k-plan-coll"),
+        {InstallmentDue{today.addDays(10), half}, InstallmentDue{today.addDays(40), debt - half}},
+        QStringLiteral("Mijoz soʻradi")));
 
     const CollectionItem after = awaitTask(api.collection(kPromised));
     EXPECT_EQ(after.overdueAmount, before.overdueAmount - debt);
@@ -208,7 +209,8 @@ TEST_F(DemoCollections, AnInstalmentPlanTakesItsOrderOutOfTheOverdue)
     Money overdue;
     for (const CollectionItem &c : open.rows)
         overdue += c.overdueAmount;
-    EXPECT_EQ(open.meta.at("summary").value("overdue_amount", std::string()), overdue.toDecimalString().toStdString());
+    EXPECT_EQ(open.meta.at("summary").value("overdue_amount", std::string()),
+              overdue.toDecimalString().toStdString());
 }
 
 } // namespace collections_test

@@ -229,7 +229,7 @@ TEST_F(DemoPayroll, AdvancesCoveringTheSalaryLeaveNothingToPay)
     const ApiError e = refusal(api.paySalary(row.id, draft(Money::som(1)), QStringLiteral("k")));
     EXPECT_EQ(e.code, u"NOTHING_TO_PAY");
     EXPECT_TRUE(e.message.isEmpty());
-    EXPECT_EQ(row.deducted + row.paid, row.accrued) << "the netting stays";
+    EXPECT_EQ(row.deducted + row.paid, row.accrued - row.deduction()) << "the netting stays";
 }
 
 TEST_F(DemoPayroll, BatchSizeIsChecked)

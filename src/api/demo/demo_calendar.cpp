@@ -117,10 +117,9 @@ QCoro::Task<CalendarData> DemoReportsApi::calendar(QDate from, QDate to)
         for (const FakeAdvance &a : d.ledger.advances)
             if (a.status == u"active" && a.year == before.year() && a.month == before.month())
                 planned += a.total;
-        items.push_back(calendarItem(QStringLiteral("advance"), Direction::Outflow, date, planned,
-                                     calendarDueState(date, today),
-                                     FakeData::monthName(date.month()) + QStringLiteral(" avansi (rejada) · ") +
-                                         window->label()));
+        items.push_back(calendarItem(
+            QStringLiteral("advance"), Direction::Outflow, date, planned, calendarDueState(date, today),
+            FakeData::monthName(date.month()) + QStringLiteral(" avansi (rejada) · ") + window->label()));
     }
 
     CalendarData data;

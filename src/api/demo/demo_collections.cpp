@@ -70,7 +70,8 @@ bool collectionResponsibleFits(const DemoCollection &c, const std::optional<QStr
 // A case's figures as the books give them now: its customer's overdue orders, overdue amount, debt
 // and days overdue, read like the debts list (an instalment plan moves an order's due date, so a
 // planned order is overdue only once an instalment is). The case's own workflow stays as it is.
-void collectionRefresh(const DemoFrame &d, DemoCollection &c, const std::vector<CustomerDebt> &rows, const QDate &today)
+void collectionRefresh(const DemoFrame &d, DemoCollection &c, const std::vector<CustomerDebt> &rows,
+                       const QDate &today)
 {
     c.orders.clear();
     for (const FakeOrder &o : d.ledger.orders) {

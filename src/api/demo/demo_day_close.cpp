@@ -146,7 +146,8 @@ Json demoDayJson(const DemoFrame &d, const QDate &day)
                       pendingDiffs, link);
         // Cash cannot be below zero: a negative book or a negative count is an error to mend first,
         // never a day to close.
-        const bool negativeCount = lastClosed && lastClosed->countedCash && lastClosed->countedCash->isNegative();
+        const bool negativeCount =
+            lastClosed && lastClosed->countedCash && lastClosed->countedCash->isNegative();
         dayCloseCheck(checks, "NEGATIVE_CASH", "blocker",
                       name + QStringLiteral(": ") + demoSays(QStringLiteral("kassa qoldigʻi manfiy")),
                       qint64(eod.isNegative()) + qint64(negativeCount), link);

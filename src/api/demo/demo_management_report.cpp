@@ -169,7 +169,8 @@ QCoro::Task<ManagementReport> DemoReceivablesApi::managementReport(QDate from, Q
     report.notes.insert(QStringLiteral("debt"), orv::tr("demo.mgr.noteDebt"));
     // The managers' table says on which base its receipts and commission stand, since the managers
     // tab shows the same managers on the period's orders.
-    report.notes.insert(QStringLiteral("commission"), orv::tr("demo.mgr.noteByManager", {{"p", QString::number(kDemoBonusPercent)}}));
+    report.notes.insert(QStringLiteral("commission"),
+                        orv::tr("demo.mgr.noteByManager", {{"p", QString::number(kDemoBonusPercent)}}));
     co_return report;
 }
 

@@ -552,7 +552,8 @@ void FakeData::dayFlows(const QDate &day)
             const Money payment = floorTo(share(order.open(), 60, 100), 10000);
             if (payment.isPositive())
                 payCustomer(order, payment, bank3(), {},
-                            order.number + QStringLiteral(" · ") + order.item + QStringLiteral(" · qisman"), day);
+                            order.number + QStringLiteral(" · ") + order.item + QStringLiteral(" · qisman"),
+                            day);
             break;
         }
     }
@@ -814,8 +815,8 @@ void FakeData::todayActivity()
         extras.links = link("expense_id", e.id);
         expenses.push_back(std::move(e));
         if (advance)
-            addRecord(bank3(), Money::som(1500000), QStringLiteral("Kesish pichoqlari · avans"), day.addDays(-8),
-                      OperationType::ExpenseOut, std::move(extras));
+            addRecord(bank3(), Money::som(1500000), QStringLiteral("Kesish pichoqlari · avans"),
+                      day.addDays(-8), OperationType::ExpenseOut, std::move(extras));
     }
 
     // 5. Office costs.
@@ -938,7 +939,9 @@ void FakeData::genStock()
             monthSales += o.total;
     const qint64 targetSom = BigInt(monthSales.minor() * 40 / 10000).convert_to<qint64>();
     const bool scale = targetSom > 0 && rawOutSom > targetSom;
-    const auto scaled = [&](qint64 qty) { return scale ? (qty * targetSom + rawOutSom / 2) / rawOutSom : qty; };
+    const auto scaled = [&](qint64 qty) {
+        return scale ? (qty * targetSom + rawOutSom / 2) / rawOutSom : qty;
+    };
 
     qint64 id = 1;
     for (std::size_t i = 0; i < drawn.size(); ++i) {

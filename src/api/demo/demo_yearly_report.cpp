@@ -1,6 +1,6 @@
 // The demo's yearly cash report: eleven lines of monthly amounts with a year figure, the previous
-// year's figure from the books (none when they hold nothing of it) and the change, outgoings by category, debts at
-// each month's end, the largest customers and suppliers, and the months before the accounting start.
+// year's figure from the books (none when they hold nothing of it) and the change, outgoings by category,
+// debts at each month's end, the largest customers and suppliers, and the months before the accounting start.
 
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_payroll_rules.h"
@@ -80,7 +80,9 @@ QCoro::Task<YearlyReport> DemoReportsApi::yearlyReport(int year)
         }
         return out;
     };
-    const auto perMonth = [&](const std::function<bool(const MoneyRecord &)> &test) { return perMonthOf(year, test); };
+    const auto perMonth = [&](const std::function<bool(const MoneyRecord &)> &test) {
+        return perMonthOf(year, test);
+    };
     const auto t = [](const MoneyRecord &r, OperationType type) { return r.operationType == type; };
 
     // The eleven lines of a year, month by month, read from the books; the previous year's column is
@@ -115,8 +117,9 @@ QCoro::Task<YearlyReport> DemoReportsApi::yearlyReport(int year)
                    !t(r, OperationType::SalaryOut) && !t(r, OperationType::AdvanceOut) &&
                    !t(r, OperationType::SupplierOut) && !t(r, OperationType::OwnerOut);
         });
-        l[6] = perMonthOf(
-            y, [&](const MoneyRecord &r) { return t(r, OperationType::SalaryOut) || t(r, OperationType::AdvanceOut); });
+        l[6] = perMonthOf(y, [&](const MoneyRecord &r) {
+            return t(r, OperationType::SalaryOut) || t(r, OperationType::AdvanceOut);
+        });
         l[7] = perMonthOf(y, [&](const MoneyRecord &r) { return t(r, OperationType::SupplierOut); });
         l[8] = perMonthOf(y, [&](const MoneyRecord &r) { return t(r, OperationType::OwnerOut); });
         const Twelve closingCash = bal(AccountType::Cashbox, false);
@@ -135,7 +138,8 @@ QCoro::Task<YearlyReport> DemoReportsApi::yearlyReport(int year)
         return sumOf(months);
     };
     // The books hold a year when any of their records is dated in it; a year before them has no
-    // figures, and the previous-year column then shows none rather than a guess.
+    // figures, and the previous-year column then shows none rather than a guess (as does a year the
+    // books hold nothing of yet: there is nothing to compare).
     const auto booksHold = [&](int y) {
         for (const MoneyRecord &r : ledger.records())
             if (r.date.date().year() == y)
@@ -144,7 +148,7 @@ QCoro::Task<YearlyReport> DemoReportsApi::yearlyReport(int year)
     };
     const std::array<Twelve, 11> current = linesOf(year);
     std::optional<std::array<Twelve, 11>> previous;
-    if (year > 1 && booksHold(year - 1))
+    if (year > 1 && booksHold(year) && booksHold(year - 1))
         previous = linesOf(year - 1);
 
     YearlyReport report;
@@ -153,9 +157,9 @@ QCoro::Task<YearlyReport> DemoReportsApi::yearlyReport(int year)
         report.months.append(Fmt::isoMonth(year, m));
     report.label = orv::tr("demo.year.label");
     const bool currentYear = year == today.year();
-    static const std::array<const char *, 11> keys{"opening_cash", "opening_bank", "customer_in", "other_in",
-                                                   "owner_in",     "expense_out",  "salary_out",  "supplier_out",
-                                                   "owner_out",    "net",          "closing"};
+    static const std::array<const char *, 11> keys{
+        "opening_cash", "opening_bank", "customer_in", "other_in", "owner_in", "expense_out",
+        "salary_out",   "supplier_out", "owner_out",   "net",      "closing"};
     for (std::size_t i = 0; i < keys.size(); ++i) {
         YearLine l;
         l.key = QString::fromLatin1(keys[i]);
