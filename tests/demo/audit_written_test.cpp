@@ -85,8 +85,9 @@ TEST_F(DemoAuditWritten, EachKindOfWriteAndTheSignInAreRecorded)
         EXPECT_EQ(row->at, clock.now()) << c.action;
         EXPECT_FALSE(row->actionLabel.isEmpty()) << c.action;
         EXPECT_NE(row->actionLabel, row->action) << c.action;
-        if (c.record)
+        if (c.record) {
             EXPECT_EQ(row->entityId, c.record) << c.action;
+        }
     }
     EXPECT_EQ(find(rows, "money.create")->details.value("number", ""), posted.number.toStdString());
     // Newest first: the screen lock came last.

@@ -70,9 +70,10 @@ TEST_F(DemoSupplies, TheSeedIsListedNewestFirstAndFiltered)
         ids.append(s.id);
     EXPECT_EQ(ids, QList<qint64>({3001}));
 
+    // Supplies are the firm's books: a cashier reads none of them.
     signIn(QStringLiteral("kassir"));
-    EXPECT_FALSE(awaitTask(api.supplies(ListQuery())).rows[0].canPrice);
-    EXPECT_FALSE(awaitTask(api.supplyConfig()).canPrice);
+    EXPECT_EQ(refusal(api.supplies(ListQuery())).status, 403);
+    EXPECT_EQ(refusal(api.supplyConfig()).status, 403);
 }
 
 TEST_F(DemoSupplies, PricingComputesLinesAndTotals)

@@ -6,6 +6,7 @@
 #include "api/demo/demo_pack_state.h"
 #include "api/models/cash_handovers.h"
 #include "l10n/tr.h"
+#include "screens/dashboard/dash_data.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/operations/handover_screen.h"
 #include "screens/pack/pack_form.h"

@@ -247,8 +247,9 @@ QCoro::Task<DashHandovers> DemoCloseApi::dashboardHandovers()
             return jr::i(jr::at(x.employee, "id")) == holderId;
         });
         if (it == holders.end()) {
-            holders.push_back(
-                {Json{{"id", holderId}, {"name", (h.holder ? h.holder->name : QString()).toStdString()}}});
+            Holder fresh;
+            fresh.employee = Json{{"id", holderId}, {"name", (h.holder ? h.holder->name : QString()).toStdString()}};
+            holders.push_back(std::move(fresh));
             it = holders.end() - 1;
         }
         it->amount += h.amount;
