@@ -11,6 +11,7 @@
 #include "screens/operations/entry_points.h"
 #include "screens/pack/pack_form.h"
 #include "session/pack_caps.h"
+#include "tiny_pdf.h"
 #include "widgets/fields/field_box.h"
 #include "widgets/icon_btn.h"
 #include "widgets/info_banner.h"
@@ -36,8 +37,18 @@ namespace attachments_panel_test {
 using namespace orv;
 using namespace orv::test;
 
+// A whole PDF document of exactly `size` bytes (its comment line padded), so that it is saved and
+// viewed as one; below the smallest document, only the header and padding.
 QByteArray pdfOf(int size)
 {
+    const qsizetype smallest = tinyPdf().size();
+    for (qsizetype pad = size - smallest; pad >= 0; --pad) {
+        const QByteArray whole = tinyPdf(QByteArray(pad, 'x'));
+        if (whole.size() == size)
+            return whole;
+        if (whole.size() < size)
+            break;
+    }
     QByteArray b("%PDF-1.4\n");
     b.append(QByteArray(std::max<qsizetype>(0, size - b.size()), 'x'));
     return b.left(size);
