@@ -351,7 +351,7 @@ TEST_F(AttachmentsOnTheDemo, ReadOnlyPanelsKeepViewAndSaveOnly)
 {
     const qint64 record = someMoneyRecord();
     auto *writable = showPanel({QStringLiteral("money"), record});
-    pick->files.push_back(picked(QStringLiteral("a.pdf"), pdfOf(100)));
+    pick->files.push_back(picked(QStringLiteral("a.pdf"), tinyPdf("a")));
     uploadThroughForm(writable);
     const Attachment a = live(writable).back();
     const QString id = QString::number(a.id);
@@ -415,9 +415,10 @@ TEST_F(AttachmentsOnTheDemo, ViewCopiesArePrivateUniqueAndCleanedUp)
     EXPECT_NE(QFileInfo(second).absolutePath(), QFileInfo(first).absolutePath());
     EXPECT_TRUE(QFileInfo::exists(first)) << "a copy the viewer may still show is left alone";
 
-    // The first copy is now two hours old: the next view removes it and keeps the recent one.
+    // The first copy is now two hours old by the program's clock (the fixture's, not the wall's): the
+    // next view removes it and keeps the recent one.
     utimbuf times{};
-    times.actime = times.modtime = QDateTime::currentDateTimeUtc().addSecs(-7200).toSecsSinceEpoch();
+    times.actime = times.modtime = clock.now().addSecs(-7200).toSecsSinceEpoch();
     ASSERT_EQ(::utime(QFile::encodeName(QFileInfo(first).absolutePath()).constData(), &times), 0);
     const QString third = pressView();
     ASSERT_FALSE(third.isEmpty());
