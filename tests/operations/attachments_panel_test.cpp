@@ -12,6 +12,7 @@
 #include "screens/operations/entry_points.h"
 #include "screens/pack/pack_form.h"
 #include "session/pack_caps.h"
+#include "tiny_pdf.h"
 #include "widgets/fields/field_box.h"
 #include "widgets/icon_btn.h"
 #include "widgets/info_banner.h"
@@ -37,8 +38,18 @@ namespace attachments_panel_test {
 using namespace orv;
 using namespace orv::test;
 
+// A whole PDF document of exactly `size` bytes (its comment line padded), so that it is saved and
+// viewed as one; below the smallest document, only the header and padding.
 QByteArray pdfOf(int size)
 {
+    const qsizetype smallest = tinyPdf().size();
+    for (qsizetype pad = size - smallest; pad >= 0; --pad) {
+        const QByteArray whole = tinyPdf(QByteArray(pad, 'x'));
+        if (whole.size() == size)
+            return whole;
+        if (whole.size() < size)
+            break;
+    }
     QByteArray b("%PDF-1.4\n");
     b.append(QByteArray(std::max<qsizetype>(0, size - b.size()), 'x'));
     return b.left(size);
@@ -346,7 +357,7 @@ TEST_F(AttachmentsOnTheDemo, ReadOnlyPanelsKeepViewAndSaveOnly)
 {
     const qint64 record = someMoneyRecord();
     auto *writable = showPanel({QStringLiteral("money"), record});
-    pick->files.push_back(picked(QStringLiteral("a.pdf"), pdfOf(100)));
+    pick->files.push_back(picked(QStringLiteral("a.pdf"), tinyPdf("a")));
     uploadThroughForm(writable);
     const Attachment a = live(writable).back();
     const QString id = QString::number(a.id);
@@ -441,9 +452,10 @@ TEST_F(AttachmentsOnTheDemo, ViewCopiesArePrivateUniqueAndCleanedUp)
     EXPECT_NE(QFileInfo(second).absolutePath(), QFileInfo(first).absolutePath());
     EXPECT_TRUE(QFileInfo::exists(first)) << "a copy the viewer may still show is left alone";
 
-    // The first copy is now two hours old: the next view removes it and keeps the recent one.
+    // The first copy is now two hours old by the program's clock (the fixture's, not the wall's): the
+    // next view removes it and keeps the recent one.
     utimbuf times{};
-    times.actime = times.modtime = QDateTime::currentDateTimeUtc().addSecs(-7200).toSecsSinceEpoch();
+    times.actime = times.modtime = clock.now().addSecs(-7200).toSecsSinceEpoch();
     ASSERT_EQ(::utime(QFile::encodeName(QFileInfo(first).absolutePath()).constData(), &times), 0);
     const QString third = pressView();
     ASSERT_FALSE(third.isEmpty());

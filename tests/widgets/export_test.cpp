@@ -140,9 +140,23 @@ TEST_F(ExportTest, QueuedRunningDoneIsSavedWithTheDownloadedBytes)
 TEST_F(ExportTest, ADoneJobIsDownloadedWithoutAStatusRequest)
 {
     api.jobs = {test::FakeReportsApi::job(ExportStatus::Done)};
+    api.bytes = test::tinyPdf("money");
     run(QStringLiteral("pdf"), QStringLiteral("money"));
     EXPECT_EQ(api.statuses, 0);
     EXPECT_EQ(savedFiles(), QStringList{QStringLiteral("money.pdf")});
+}
+
+// What comes in place of a PDF (an error page, a cut file) is neither saved nor offered to a viewer.
+TEST_F(ExportTest, APdfExportThatIsNoPdfIsNotSaved)
+{
+    const QByteArray whole = test::tinyPdf("money");
+    for (const QByteArray &bytes : {QByteArray("<html>502</html>"), whole.left(whole.size() / 2)}) {
+        api.jobs = {test::FakeReportsApi::job(ExportStatus::Done)};
+        api.bytes = bytes;
+        run(QStringLiteral("pdf"), QStringLiteral("money"));
+        EXPECT_TRUE(savedFiles().isEmpty());
+        EXPECT_TRUE(opened.isEmpty());
+    }
 }
 
 // The server's name is never a path: it is made safe and takes the format's extension; an existing file
@@ -174,14 +188,14 @@ TEST_F(ExportTest, SavesUnderASafeNameWithTheFormatsExtension)
     }
     // Twice the same export: two files, the first one untouched.
     api.jobs = {test::FakeReportsApi::job(ExportStatus::Done, 3, QStringLiteral("../money.pdf"))};
-    api.bytes = "first";
+    api.bytes = test::tinyPdf("first");
     run(QStringLiteral("pdf"), QStringLiteral("money"));
-    api.bytes = "second";
+    api.bytes = test::tinyPdf("second");
     run(QStringLiteral("pdf"), QStringLiteral("money"));
     EXPECT_EQ(savedFiles(), (QStringList{QStringLiteral("money (2).pdf"), QStringLiteral("money.pdf")}));
     QFile first(QDir(platform.downloadsFolder()).filePath(QStringLiteral("money.pdf")));
     ASSERT_TRUE(first.open(QIODevice::ReadOnly));
-    EXPECT_EQ(first.readAll(), QByteArray("first"));
+    EXPECT_EQ(first.readAll(), test::tinyPdf("first"));
 }
 
 TEST_F(ExportTest, CloseWhileQueuedOrRunningWritesNothingAfterwards)
@@ -337,6 +351,7 @@ TEST_F(ExportTest, ButtonsFollowTheCsvFlagAndTheirTooltips)
                      e, &window);
     on.timing = timing;
     on.show();
+    api.bytes = test::tinyPdf("payroll");
     QTest::mouseClick(on.buttons()[1], Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !savedFiles().isEmpty(); }));
     EXPECT_EQ(api.lastFormat, u"pdf");
