@@ -200,8 +200,7 @@ QCoro::Task<KeyedWrite::Meet> KeyedWrite::meetHeld(QString scope, QString payloa
     const std::vector<HeldWrite> others = writes.inScope(scope);
     if (!others.empty()) {
         // Other writes of this kind may have been booked: settle each before a new one goes, so the
-        // user learns what became of them first.
-        setBusy(true);
+        // user learns what became of them first (the press keeps the form busy meanwhile).
         bool unclear = false;
         for (const HeldWrite &other : others) {
             auto asking = session->checkCommand(other.key);
@@ -217,7 +216,6 @@ QCoro::Task<KeyedWrite::Meet> KeyedWrite::meetHeld(QString scope, QString payloa
             if (!self)
                 co_return Meet::Wait;
         }
-        setBusy(false);
         if (unclear)
             co_return Meet::Wait;
     }

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -224,8 +225,20 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::sendKeyed(QString payload,
         co_return WriteAnswer<T>{};
     const QString scope = m_scope.isEmpty() && command ? command->op : m_scope;
     QPointer<KeyedWrite> self(this);
-    // A second press while the held writes are met is no second send.
+    // From the press on the form is busy and the session counts the write, while the held writes are
+    // met as well: a second press is no second send, and nothing signs out under it.
     m_meeting = true;
+    setBusy(true);
+    const QPointer<SessionController> session(m_session);
+    session->holdBusy();
+    const auto release = qScopeGuard([session] {
+        if (session)
+            session->releaseBusy();
+    });
+    const auto idle = [this] {
+        m_meeting = false;
+        setBusy(false);
+    };
     std::vector<HeldWrite> booked;
     auto meeting = meetHeld(scope, payload, booked);
     const Meet meet = co_await std::move(meeting);
@@ -239,16 +252,15 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::sendKeyed(QString payload,
         if (!self)
             co_return WriteAnswer<T>{};
     }
-    m_meeting = false;
-    if (m_busy)
-        co_return WriteAnswer<T>{};
     if (meet == Meet::Wait) {
+        idle();
         WriteAnswer<T> held;
         held.end = WriteEnd::Held;
         co_return held;
     }
     if (meet == Meet::Booked) {
         if (!fresh) {
+            idle();
             WriteAnswer<T> refused;
             refused.end = WriteEnd::Booked;
             refused.booked = std::move(booked);
@@ -258,10 +270,13 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::sendKeyed(QString payload,
     }
     const std::optional<QString> key = m_key.keyFor(payload);
     if (!key) {
+        idle();
         WriteAnswer<T> held;
         held.end = WriteEnd::Held;
         co_return held;
     }
+    // The form stays busy: the send below takes it over.
+    m_meeting = false;
     HeldWrite write{scope,
                     payload,
                     *key,
@@ -292,7 +307,8 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::run(std::function<QCoro::Task<T>()> call
     QPointer<KeyedWrite> self(this);
     SessionController *session = m_session;
     const QString operation = command ? command->op : m_scope;
-    setBusy(true);
+    if (!m_busy)
+        setBusy(true);
     WriteAnswer<T> answer;
     std::exception_ptr failure;
     try {

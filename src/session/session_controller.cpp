@@ -955,6 +955,20 @@ bool SessionController::isBusy() const
     return m_busy > 0 || m_drafts.hasDirty();
 }
 
+void SessionController::holdBusy()
+{
+    ++m_busy;
+    Q_EMIT busyChanged(m_busy);
+}
+
+void SessionController::releaseBusy()
+{
+    if (m_busy <= 0)
+        return;
+    --m_busy;
+    Q_EMIT busyChanged(m_busy);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Money commands
 

@@ -165,6 +165,10 @@ public:
     bool accountInFirm(const AccountRef &account) const;
     // A money command is in flight or a guarded dialog is open.
     bool isBusy() const;
+    // Counts a write that is still being prepared (its earlier held writes met) as busy, like one in
+    // flight; each hold is released once.
+    void holdBusy();
+    void releaseBusy();
 
     // --- Money commands.
 

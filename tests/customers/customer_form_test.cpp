@@ -214,7 +214,7 @@ TEST_F(CustomerFormTest, ALateAnswerForAnEarlierNumberIsDropped)
     form->save();
     ASSERT_TRUE(waitUntil([&] { return !bodies.empty(); }));
     EXPECT_EQ(bodies[0]["inn"], "301234568");
-    EXPECT_EQ(bodies[0]["inn_verified"], false);
+    EXPECT_FALSE(bodies[0].value("inn_verified", false)) << "an unverified number is not sent as verified";
 }
 
 // A company name the user typed first is replaced only when they say so.

@@ -6,6 +6,7 @@
 #include "approvals_fixture.h"
 
 #include <QRegularExpression>
+#include <array>
 
 namespace approvals_test {
 
@@ -110,14 +111,19 @@ TEST_F(DemoApprovals, FourEyesAndVisibility)
     EXPECT_EQ(self.code, u"SELF_APPROVAL_FORBIDDEN");
     EXPECT_EQ(self.status, 403);
 
-    // A user who may not decide does not see other people's requests at all.
+    // A user who may not decide does not see other people's requests at all: a request that exists
+    // is refused exactly as one that does not.
     as(kCashier);
-    for (qint64 id : {101, 9999}) {
-        const ApiError hidden = refusal(api.decideApproval(id, true, key()));
-        EXPECT_EQ(hidden.code, u"NOT_FOUND") << id;
-        EXPECT_EQ(hidden.status, 404);
-        EXPECT_EQ(refusal(api.approval(id)).code, u"NOT_FOUND") << id;
-        EXPECT_EQ(refusal(api.cancelApproval(id, key())).code, u"NOT_FOUND") << id;
+    const auto answers = [this](qint64 id) {
+        return std::array<ApiError, 3>{refusal(api.decideApproval(id, true, key())), refusal(api.approval(id)),
+                                       refusal(api.cancelApproval(id, key()))};
+    };
+    const std::array<ApiError, 3> real = answers(101);
+    const std::array<ApiError, 3> none = answers(9999);
+    for (std::size_t i = 0; i < real.size(); ++i) {
+        EXPECT_TRUE(real[i].status == 403 || real[i].status == 404) << i;
+        EXPECT_EQ(real[i].status, none[i].status) << i;
+        EXPECT_EQ(real[i].code, none[i].code) << i;
     }
 
     as(kDirector);

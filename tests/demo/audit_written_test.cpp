@@ -100,7 +100,8 @@ TEST_F(DemoAuditWritten, TheActionIsNamedInTheReadersLanguage)
     unlockAs(QStringLiteral("zevardor"));
     for (const AppLang lang : {AppLang::Uz, AppLang::Ru, AppLang::En}) {
         LangGuard guard(lang);
-        const AuditLogRow *row = find(log(), "auth.login");
+        const std::vector<AuditLogRow> rows = log();
+        const AuditLogRow *row = find(rows, "auth.login");
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->actionLabel, orv::tr("f2g.audit.action.auth.login")) << code(lang).toStdString();
     }

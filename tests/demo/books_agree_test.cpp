@@ -883,6 +883,9 @@ protected:
     // The scripted day: every kind of write that moves a tied figure.
     void runTheDay()
     {
+        // The accountant books the day (the director views payments but does not enter them); the
+        // director reads the figures afterwards.
+        frame().currentUserId = 501;
         const QDate today = frame().today();
         const std::vector<FakeOrder> open = openOrders();
         ASSERT_GE(open.size(), 3u);
@@ -975,6 +978,7 @@ protected:
         // Yesterday's day close, and January locked.
         awaitTask(api.closeDay(today.addDays(-1), true, {}, QStringLiteral("Koʻrib chiqildi"), key()));
         awaitTask(api.lockMonth(today.year(), 1, true, key(), QStringLiteral("Tekshirildi")));
+        frame().currentUserId = 1;
     }
 
     std::optional<qint64> plannedOrder;

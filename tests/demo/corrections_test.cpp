@@ -129,7 +129,7 @@ TEST_F(DemoCorrections, StornoRefusals)
     frame().closing.lockedUntil.reset();
     signIn(QStringLiteral("kassir"));
     EXPECT_EQ(refusal(api.storno(bankIn.id, key(), QStringLiteral("xato yozildi"))).code,
-              u"ACCOUNT_FORBIDDEN");
+              u"FORBIDDEN") << "a cashier reverses nothing: the firm's books are not a cashbox";
     EXPECT_EQ(inBooks(bankIn.id).status, MoneyStatus::Posted);
     EXPECT_TRUE(booksBalance(ledger()));
 }
@@ -226,7 +226,7 @@ TEST_F(DemoCorrections, TransfersPostTheirParts)
                             TransferDraft(FakeData::bank3(), FakeData::cashbox1(), Money::som(1), today, {}),
                             key()))
                   .code,
-              u"ACCOUNT_FORBIDDEN");
+              u"FORBIDDEN") << "a cashier reverses nothing: the firm's books are not a cashbox";
     EXPECT_TRUE(booksBalance(ledger()));
 }
 

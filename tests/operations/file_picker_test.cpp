@@ -131,7 +131,7 @@ TEST(ViewCopy, NamesTheCopyInTheScreensLanguageAndCleansUpEveryLanguagesCopies)
     for (const auto &[lang, name] : names) {
         test::LangGuard guard(lang);
         made << QDir::fromNativeSeparators(
-            view_copy::write(root, QStringLiteral("Akt.pdf"), QByteArray("%PDF")));
+            view_copy::write(root, QStringLiteral("Akt.pdf"), test::tinyPdf()));
         EXPECT_EQ(QFileInfo(made.last()).fileName(), QString::fromUtf8(name));
     }
     test::LangGuard english(AppLang::En);

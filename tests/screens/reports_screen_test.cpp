@@ -352,6 +352,8 @@ TEST_F(ReportsOnTheDemo, ALineTapOpensTheMonthWithEachFigureUnderItsHeading)
             break;
         }
     ASSERT_NE(line, nullptr) << "the demo has bonus months this year";
+    // Opening the month rebuilds the lines: the line is found again by its name afterwards.
+    const QString lineName = line->objectName();
     QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(20, line->height() / 2));
     ASSERT_TRUE(body->expanded().has_value()) << "the line itself opens the month";
     ASSERT_TRUE(waitUntil([&] { return !body->detailLoading(); }));
@@ -379,7 +381,7 @@ TEST_F(ReportsOnTheDemo, ALineTapOpensTheMonthWithEachFigureUnderItsHeading)
             QWidget *head = QByteArray(state).endsWith("received") ? receivedHead : pendingHead;
             EXPECT_LT(std::abs(centreX(cell) - centreX(head)), head->width() / 2) << state;
         }
-    QWidget *again = screen->findChild<QWidget *>(line->objectName());
+    QWidget *again = screen->findChild<QWidget *>(lineName);
     ASSERT_NE(again, nullptr);
     QTest::mouseClick(again, Qt::LeftButton, {}, QPoint(20, again->height() / 2));
     EXPECT_FALSE(body->expanded().has_value()) << "a second tap closes it";

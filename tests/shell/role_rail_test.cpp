@@ -357,9 +357,13 @@ TEST(RoleActions, TheCashierMeetsNoDeadEnd)
         EXPECT_EQ(s.shell.window()->findChild<QWidget *>(QString::fromLatin1(key)), nullptr) << key;
 
     ASSERT_TRUE(s.open(QStringLiteral("approvals")));
+    // The subtitle follows the summary, which the screen reads once it opens.
+    EXPECT_TRUE(waitUntil([&] {
+        const QList<QLabel *> shown = s.shell.findChildren<QLabel *>();
+        return std::any_of(shown.begin(), shown.end(),
+                           [](const QLabel *l) { return l->text() == orv::tr("appr.subtitle.mine"); });
+    }));
     const QList<QLabel *> labels = s.shell.findChildren<QLabel *>();
-    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
-                            [](const QLabel *l) { return l->text() == orv::tr("appr.subtitle.mine"); }));
     EXPECT_FALSE(std::any_of(labels.begin(), labels.end(),
                              [](const QLabel *l) { return l->text() == orv::tr("appr.subtitle.off"); }));
 }

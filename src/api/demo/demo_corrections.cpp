@@ -111,7 +111,7 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::ownerMoney(OwnerMoneyDraft draft, QString
         gate.counterparty = d.ledger.ownerRef();
         gate.reason = draft.comment;
         d.gate(gate);
-        d.bankOutCheck(account, out);
+        d.bankCheck(account, out);
         d.cashChecks(account, out ? std::optional<Money>(draft.amount) : std::nullopt, draft.date);
         PostingExtras extras;
         extras.counterparty = d.ledger.ownerRef();
@@ -138,7 +138,7 @@ QCoro::Task<void> DemoMoneyApi::transfer(TransferDraft draft, QString idempotenc
                            FieldErrors{{QStringLiteral("fee"), {QStringLiteral("Summa musbat boʻlsin")}}});
         requireValidDate(draft.date);
         DemoFrame::checkTextLength(draft.comment, QStringLiteral("comment"));
-        d.bankOutCheck(from, true);
+        d.bankCheck(from, true);
         // The fee leaves the same account, so the account must hold both.
         d.cashChecks(from, draft.amount + draft.fee, draft.date);
         d.cashChecks(to, std::nullopt, draft.date);
@@ -267,7 +267,7 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::refund(RefundDraft draft, QString idempot
         gate.reason = draft.reason;
         d.gate(gate);
 
-        d.bankOutCheck(account, true);
+        d.bankCheck(account, true);
         d.cashChecks(account, draft.amount, draft.date);
         PostingExtras extras;
         extras.counterparty = payment.counterparty;

@@ -221,7 +221,7 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::payExpense(qint64 id, PayDraft draft, QSt
         gate.reason = found->text;
         d.gate(gate);
 
-        d.bankOutCheck(account, true);
+        d.bankCheck(account, true);
         d.cashChecks(account, draft.amount, draft.date);
         FakeExpense &e = *demoExpenseById(books, id);
         if (draft.amount > e.total - e.paid)
@@ -312,7 +312,7 @@ QCoro::Task<Advance> DemoPayrollApi::giveAdvance(AdvanceDraft draft, QString ide
         gate.counterparty = employeeParty(books, employee->id);
         d.gate(gate);
 
-        d.bankOutCheck(account, true);
+        d.bankCheck(account, true);
         d.cashChecks(account, draft.amount, draft.date);
         const PayMethod method = DemoFrame::methodFor(account, draft.method);
 

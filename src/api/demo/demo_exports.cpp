@@ -392,8 +392,11 @@ QString hitSubtitle(const Counterparty &c)
 QCoro::Task<ExportJob> DemoReportsApi::createExport(QString report, QString format, Json params,
                                                     QString idempotencyKey)
 {
-    // The rows are read through the operations the screen reads them with, so the file holds what the
-    // screen shows; they are read before this operation's own entry, which stays the operation running.
+    // The export's own right is checked before anything is read. The rows are then read through the
+    // operations the screen reads them with, so the file holds what the screen shows (and a user who may
+    // not read a report cannot export it); entering again afterwards makes the export the operation
+    // running, so its write is logged as the export.
+    co_await demo().wait();
     QCoro::Task<std::optional<ExportTable>> reading = exportTable(&demo(), report, params);
     const std::optional<ExportTable> table = co_await std::move(reading);
     co_await demo().wait();

@@ -272,7 +272,7 @@ public:
     void cashChecks(const AccountRef &account, const std::optional<Money> &out,
                     const std::optional<QDate> &date) const;
     // A cashier may not pay out of a bank account.
-    void bankOutCheck(const AccountRef &account, bool out) const;
+    void bankCheck(const AccountRef &account, bool out) const;
     // Cash for a cashbox; bank, card or click for a bank account; none: the account's own method.
     static PayMethod methodFor(const AccountRef &account, std::optional<PayMethod> method);
     // The approval gate (demoGated) for a write that runs right after it: throws the PendingApproval a

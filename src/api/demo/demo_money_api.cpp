@@ -90,7 +90,7 @@ MoneyRecord createMoneyNow(DemoFrame &d, const MoneyDraft &draft)
         DemoFrame::checkTextLength(*draft.counterpartyName, QStringLiteral("counterparty_name"),
                                    DemoFrame::kMaxName);
     d.dateChecks(draft.date);
-    d.bankOutCheck(draft.account, out);
+    d.bankCheck(draft.account, out);
     d.cashChecks(draft.account, out ? std::optional<Money>(draft.amount) : std::nullopt, draft.date);
     if (type == OperationType::CustomerIn && !draft.customerId)
         throw postingRefusal("CUSTOMER_REQUIRED", 422, "customer_id", QStringLiteral("Mijozni tanlang"));

@@ -148,11 +148,15 @@ void DemoFrame::cashChecks(const AccountRef &account, const std::optional<Money>
     }
 }
 
-void DemoFrame::bankOutCheck(const AccountRef &account, bool out) const
+void DemoFrame::bankCheck(const AccountRef &account, bool out) const
 {
-    if (out && account.type == AccountType::Bank && restricted())
+    // A cashier keeps to the cash desk: no bank account, neither money out of one nor money into one
+    // (a customer's payment to the bank included).
+    if (account.type == AccountType::Bank && restricted())
         throw demoError(QStringLiteral("ACCOUNT_FORBIDDEN"),
-                       QStringLiteral("Kassir bank hisobidan chiqim qila olmaydi"), 403);
+                        out ? QStringLiteral("Kassir bank hisobidan chiqim qila olmaydi")
+                            : QStringLiteral("Kassir bank hisobiga kirim qila olmaydi"),
+                        403);
 }
 
 PayMethod DemoFrame::methodFor(const AccountRef &account, std::optional<PayMethod> method)
