@@ -4,6 +4,7 @@
 #include "session/app_prefs.h"
 #include "session/services.h"
 #include "session/session_controller.h"
+#include "shell/section_keys.h"
 
 namespace orv {
 
@@ -29,6 +30,7 @@ KitEnv kitEnvFromServices(Services &services)
     };
     if (session)
         env.books = &session->books();
+    env.bindKeys = [](DataListPageBase *page) { bindSectionKeys(page); };
     return env;
 }
 

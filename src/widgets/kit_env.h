@@ -16,6 +16,8 @@ namespace orv {
 // screens give it to the list pages they build, and a list page keeps its own copy, so two roots or two
 // tests side by side each read their own. Defaults (a value-initialised one): no exports, the system
 // date, 40 pixels.
+class DataListPageBase;
+
 struct KitEnv
 {
     ExportEnv exports{};
@@ -28,6 +30,9 @@ struct KitEnv
     // The notice of confirmed writes, which the views of the books follow (followBooks); none: they
     // read again only when asked.
     QPointer<BookChanges> books{};
+    // Binds a list page that answers its section's keys (F5 reads it again, Ctrl+F finds in it) to the
+    // section it stands in; none: the page answers no section key.
+    std::function<void(DataListPageBase *)> bindKeys{};
 
     QDate todayDate() const;
     int rowHeightPx() const;

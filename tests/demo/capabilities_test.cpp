@@ -159,7 +159,7 @@ TEST_F(DemoAdminDevices, RevokeWithAReason)
     EXPECT_EQ(d.revokeReason, u"Oʻgʻirlangan");
     EXPECT_EQ(d.user->id, 508);
     ASSERT_EQ(audited().size(), 1u);
-    const AdminAuditRow &row = audited()[0];
+    const AdminAuditRow row = audited()[0];
     EXPECT_EQ(row.action, u"accounting.device.revoke");
     EXPECT_EQ(row.entityId, 11);
     EXPECT_EQ(row.actor, u"Rahimov Anvar");

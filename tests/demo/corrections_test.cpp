@@ -130,6 +130,7 @@ TEST_F(DemoCorrections, StornoRefusals)
     signIn(QStringLiteral("kassir"));
     EXPECT_EQ(refusal(api.storno(bankIn.id, key(), QStringLiteral("xato yozildi"))).code,
               u"FORBIDDEN") << "a cashier reverses nothing: the firm's books are not a cashbox";
+    signIn(QStringLiteral("zevardor")); // the cashier does not see the bank's records at all
     EXPECT_EQ(inBooks(bankIn.id).status, MoneyStatus::Posted);
     EXPECT_TRUE(booksBalance(ledger()));
 }
@@ -167,7 +168,8 @@ TEST_F(DemoCorrections, RefundsUpToThePayment)
     const MoneyRecord third = income(FakeData::bank3(), Money::som(50), OperationType::CustomerIn);
     EXPECT_EQ(refusal(api.refund(refundOf(third, -Money::som(1)), key())).code, u"INVALID_AMOUNT");
     signIn(QStringLiteral("kassir"));
-    EXPECT_EQ(refusal(api.refund(refundOf(third, Money::som(1)), key())).code, u"ACCOUNT_FORBIDDEN");
+    EXPECT_EQ(refusal(api.refund(refundOf(third, Money::som(1)), key())).code, u"FORBIDDEN")
+        << "a refund is the books' work, not the cash desk's";
     EXPECT_TRUE(booksBalance(ledger()));
 }
 
@@ -226,7 +228,7 @@ TEST_F(DemoCorrections, TransfersPostTheirParts)
                             TransferDraft(FakeData::bank3(), FakeData::cashbox1(), Money::som(1), today, {}),
                             key()))
                   .code,
-              u"FORBIDDEN") << "a cashier reverses nothing: the firm's books are not a cashbox";
+              u"ACCOUNT_FORBIDDEN");
     EXPECT_TRUE(booksBalance(ledger()));
 }
 
@@ -261,6 +263,7 @@ TEST_F(DemoCorrections, AKeyUsedByOneOperationNeverPostsForAnother)
 
 TEST_F(DemoCorrections, OwnerMoney)
 {
+    signIn(QStringLiteral("direktor")); // the owner's money is the director's to enter
     OwnerMoneyDraft d;
     d.kind = Direction::Inflow;
     d.account = FakeData::cashbox1();
@@ -283,7 +286,7 @@ TEST_F(DemoCorrections, OwnerMoney)
     EXPECT_EQ(refusal(api.ownerMoney(d, key())).code, u"DATE_IN_FUTURE");
     d.date = today;
     signIn(QStringLiteral("kassir"));
-    EXPECT_EQ(refusal(api.ownerMoney(d, key())).code, u"ACCOUNT_FORBIDDEN");
+    EXPECT_EQ(refusal(api.ownerMoney(d, key())).code, u"FORBIDDEN");
     EXPECT_TRUE(booksBalance(ledger()));
 }
 

@@ -165,7 +165,7 @@ TEST(MeetingBanners, AClosedMeetingIsNotAnnouncedAgain)
 TEST(MeetingBanners, TheCardsStandClearOfThePagesControls)
 {
     Banners b;
-    auto *pageAction = new Btn(QStringLiteral("New netting"), BtnKind::Primary, {}, &b.overlay);
+    auto *pageAction = new Btn(QStringLiteral("New netting"), BtnKind::Primary, {.onPressed = [] {}}, &b.overlay);
     pageAction->setGeometry(1366 - 180, 80, 160, 36);
     b.overlay.show();
     b.show(1, K::Started);

@@ -29,6 +29,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 
 namespace orv::test {
 
@@ -38,7 +39,12 @@ namespace orv::test {
 class RecordingDemo final : public FakeOrvApi
 {
 public:
-    using FakeOrvApi::FakeOrvApi;
+    template<class... Args>
+    explicit RecordingDemo(Args &&...args)
+        : FakeOrvApi(std::forward<Args>(args)...)
+    {
+        frame().grantedToAll.append(QStringLiteral("accounting.handover.create"));
+    }
 
     QCoro::Task<Capabilities> capabilities(std::optional<QString> deviceUid) override
     {

@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <source_location>
 #include <stdexcept>
 
 namespace orv::test {
@@ -155,9 +156,12 @@ public:
     }
 
 private:
-    QCoro::Task<void> holdIf(QString operation, QString key)
+    // Enters the demo's frame as the operation that calls it (its access rule is checked), then holds
+    // the write for approval when the test asks.
+    QCoro::Task<void> holdIf(QString operation, QString key,
+                             std::source_location where = std::source_location::current())
     {
-        co_await frame().wait();
+        co_await frame().wait(where);
         if (!held.contains(operation))
             co_return;
         heldKeys << key;

@@ -130,7 +130,7 @@ QString debtorsTotal(const DebtorsScreen *screen)
 QString freshDebtorsTotal(FakeOrvApi &api)
 {
     const DebtorsList list = awaitTask(fetchDebtors(&api, QStringLiteral("all"), QString()));
-    return extras::amountOrDash(Json(extras::debtorsTotals(list.fetch).debt));
+    return extras::sumText(Json(extras::debtorsTotals(list.fetch).debt));
 }
 
 } // namespace

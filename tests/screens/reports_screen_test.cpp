@@ -484,7 +484,7 @@ TEST_F(ExtrasOnOddAnswers, CellsOfUnexpectedTypesShowADashAndNeverThrow)
     settle();
     auto *sum = debtors->findChild<ReportCell *>(QStringLiteral("ex-deb-total-debt"));
     ASSERT_NE(sum, nullptr);
-    EXPECT_EQ(sum->text(), QStringLiteral("0")) << "a debt that is no number adds nothing";
+    EXPECT_EQ(sum->text(), extras::sumText(Json(0))) << "a debt that is no number adds nothing";
     auto *bonuses = new BonusesScreen(&odd, env);
     showRoot(bonuses);
     ASSERT_TRUE(waitUntil([&] { return bonuses->body() != nullptr; }));

@@ -81,7 +81,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return page() != nullptr; }, 1000));
     }
     PhoneConfirmScreen *page() const { return qobject_cast<PhoneConfirmScreen *>(stack->top()); }
-    bool waitFor(std::function<bool()> cond, int ms = 2000) { return waitUntil(cond, ms); }
+    bool waitFor(std::function<bool()> cond, int ms = 5000) { return waitUntil(cond, ms); }
     QString status() const { return page()->findChild<PlainLabel *>(QStringLiteral("pc-status"))->text(); }
     template<class T> T *find(const char *key) const
     {

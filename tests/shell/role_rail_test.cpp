@@ -24,7 +24,9 @@
 #include "shell/nav_rail.h"
 #include "shell/shell_controller.h"
 #include "shell/shell_screen.h"
+#include "shell/section_host.h"
 #include "wait.h"
+#include "widgets/page_header.h"
 #include "widgets/async_view.h"
 #include "widgets/choice_menu.h"
 #include "widgets/error_state.h"
@@ -357,15 +359,15 @@ TEST(RoleActions, TheCashierMeetsNoDeadEnd)
         EXPECT_EQ(s.shell.window()->findChild<QWidget *>(QString::fromLatin1(key)), nullptr) << key;
 
     ASSERT_TRUE(s.open(QStringLiteral("approvals")));
-    // The subtitle follows the summary, which the screen reads once it opens.
-    EXPECT_TRUE(waitUntil([&] {
-        const QList<QLabel *> shown = s.shell.findChildren<QLabel *>();
-        return std::any_of(shown.begin(), shown.end(),
-                           [](const QLabel *l) { return l->text() == orv::tr("appr.subtitle.mine"); });
-    }));
-    const QList<QLabel *> labels = s.shell.findChildren<QLabel *>();
-    EXPECT_FALSE(std::any_of(labels.begin(), labels.end(),
-                             [](const QLabel *l) { return l->text() == orv::tr("appr.subtitle.off"); }));
+    // The subtitle follows the summary, which the screen reads once it opens: it speaks of the
+    // cashier's own requests, never of how the firm's mode is set.
+    const auto subtitle = [&s] {
+        const QWidget *host = s.shell.host(QStringLiteral("approvals"));
+        const auto *header = host ? host->findChild<PageHeader *>() : nullptr;
+        return header ? header->subtitle() : QString();
+    };
+    EXPECT_TRUE(waitUntil([&] { return subtitle() == orv::tr("appr.subtitle.mine"); })) << subtitle().toStdString();
+    EXPECT_NE(subtitle(), orv::tr("appr.subtitle.off"));
 }
 
 namespace {

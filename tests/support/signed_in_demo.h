@@ -11,6 +11,7 @@
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/page_stack.h"
+#include "shell/section_keys.h"
 #include "wait.h"
 #include "widgets/kit_env.h"
 #include "widgets/plain_label.h"
@@ -65,6 +66,7 @@ protected:
     {
         env.today = [this] { return clock.now().date(); };
         env.books = &session.books();
+        env.bindKeys = [](DataListPageBase *page) { bindSectionKeys(page); };
         services.kitEnv = &env;
         Toast::hide();
         window.resize(windowSize);

@@ -323,6 +323,8 @@ public:
     AccountingSettings settings;
     QString clickSecretKey;
     std::vector<AdminAuditRow> adminAudit;
+    // Rights every user holds on top of their roles' (none in the demo; a test grants one here).
+    QStringList grantedToAll;
     std::vector<OpeningDoc> openingDocs;
     qint64 nextOpeningId = 0;
     std::vector<MeetingInfo> meetings;

@@ -445,6 +445,9 @@ QStringList demoPackPermissions(const DemoFrame &d)
     // (or another cashier) accepts it.
     if (roles.contains(u"cashier"))
         add({"accounting.handover.accept", "accounting.handover.create"});
+    for (const QString &code : d.grantedToAll)
+        if (!out.contains(code))
+            out.append(code);
     return out;
 }
 

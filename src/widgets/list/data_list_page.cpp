@@ -113,6 +113,8 @@ DataListPageBase::DataListPageBase(const KitEnv &env, DataListOptions options, Q
     m_toolbar->setSearchText(m_q.search);
     attach();
     followBooks(this, m_env, m_opts.books, [this] { spawn(reload(), "read a list again"); });
+    if (m_opts.sectionKeys && m_env.bindKeys)
+        m_env.bindKeys(this);
 }
 
 DataListPageBase::~DataListPageBase()

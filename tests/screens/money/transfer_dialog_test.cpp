@@ -97,17 +97,15 @@ TEST_F(Transfer, TheSameAccountOnBothSidesIsRefusedEvenWithoutAnAmount)
     d->cancel();
 }
 
-TEST_F(Transfer, ACashierWithOnlyACashboxHasNoTargetAndGetsTheSameAccountsText)
+// With a single account there is nowhere to move money to: no form opens, and the user is told why.
+TEST_F(Transfer, ACashierWithOnlyACashboxGetsNoFormButTheReason)
 {
     banks = Json::array();
     cashboxes = Json::array({cashboxJson(1, "Asosiy kassa", "500000.00")});
-    TransferDialog *d = open();
-    EXPECT_TRUE(d->source().has_value());
-    EXPECT_FALSE(d->target().has_value());
-    d->amountField()->setText(QStringLiteral("100"));
-    d->submit();
-    EXPECT_EQ(d->errorText(), tr("transfer.same"));
-    d->cancel();
+    EXPECT_EQ(open(), nullptr);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(toastText(), tr("transfer.none"));
+    EXPECT_TRUE(api().writes.empty());
 }
 
 TEST_F(Transfer, AmountAndFeeAreReadStrictly)
