@@ -549,7 +549,9 @@ TEST(HeldWrite, ManyHeldWritesOfOneScopeAreEachKept)
     books.loseAnswers = 2;
     auto a = std::make_unique<KeyedWrite>(rig.session, nullptr);
     auto b = std::make_unique<KeyedWrite>(rig.session, nullptr);
-    // Sent at once from two forms: neither saw the other held.
+    // Sent at once from two forms: neither saw the other held. The held writes are read first, so
+    // neither press waits on that read while the other's answer is already lost.
+    rig.run(rig.session.loadHeld());
     auto sendingA = money.press(a.get(), call, 100);
     auto sendingB = money.press(b.get(), call, 150);
     EXPECT_EQ(rig.run(std::move(sendingA)).end, WriteEnd::Unclear);

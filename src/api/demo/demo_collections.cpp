@@ -73,18 +73,7 @@ bool collectionResponsibleFits(const DemoCollection &c, const std::optional<QStr
 void collectionRefresh(const DemoFrame &d, DemoCollection &c, const std::vector<CustomerDebt> &rows,
                        const QDate &today)
 {
-    c.orders.clear();
-    for (const FakeOrder &o : d.ledger.orders) {
-        if (o.custId != c.customer.id || !o.open().isPositive() || !o.due || !(*o.due < today))
-            continue;
-        CollectionOrder order;
-        order.id = o.id;
-        order.number = o.number;
-        order.debt = o.open();
-        order.paymentDueDate = DemoFrame::midnight(*o.due);
-        order.daysOverdue = o.due->daysTo(today);
-        c.orders.push_back(order);
-    }
+    c.orders = demoOverdueOrders(d, c.customer.id, today);
     c.overdueAmount = Money();
     c.debt = Money();
     c.daysOverdue = 0;

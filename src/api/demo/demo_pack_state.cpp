@@ -79,17 +79,7 @@ void packSeedCollections(DemoFrame &d, const QDate &today, const QDateTime &midn
         DemoCollection c;
         c.id = 900 + i;
         c.customer = demoPackParty(*customer);
-        for (const FakeOrder &o : d.ledger.orders) {
-            if (o.custId != customer->id || !(o.open() > Money()) || !o.due || !(*o.due < today))
-                continue;
-            CollectionOrder order;
-            order.id = o.id;
-            order.number = o.number;
-            order.debt = o.open();
-            order.paymentDueDate = DemoFrame::midnight(*o.due);
-            order.daysOverdue = o.due->daysTo(today);
-            c.orders.push_back(order);
-        }
+        c.orders = demoOverdueOrders(d, customer->id, today);
         std::optional<Ref> first;
         if (!c.orders.empty())
             first = Ref{c.orders.front().id, c.orders.front().number};
@@ -345,6 +335,23 @@ void packSeedSalaryApprovals(DemoFrame &d, const QDate &today)
 }
 
 } // namespace
+
+std::vector<CollectionOrder> demoOverdueOrders(const DemoFrame &d, qint64 customerId, const QDate &today)
+{
+    std::vector<CollectionOrder> out;
+    for (const FakeOrder &o : d.ledger.orders) {
+        if (o.custId != customerId || !o.open().isPositive() || !o.due || !(*o.due < today))
+            continue;
+        CollectionOrder order;
+        order.id = o.id;
+        order.number = o.number;
+        order.debt = o.open();
+        order.paymentDueDate = DemoFrame::midnight(*o.due);
+        order.daysOverdue = o.due->daysTo(today);
+        out.push_back(order);
+    }
+    return out;
+}
 
 Money DemoAccountable::reported() const
 {

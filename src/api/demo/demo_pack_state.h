@@ -217,6 +217,9 @@ Ref demoEmployeeByName(const DemoFrame &d, const QString &name);
 // A seeded counterparty as the receivables records carry it: tax number and phone (when not empty)
 // lead its requisites, then the extra entries.
 PackParty demoPackParty(const Counterparty &party, const OrderedMap<QString> &extra = {});
+// A customer's orders past their due date on `today` that still leave something to pay, as a
+// collection case lists them.
+std::vector<CollectionOrder> demoOverdueOrders(const DemoFrame &d, qint64 customerId, const QDate &today);
 
 // A 422 field error (not thrown) with its field, message, code and details.
 ApiError demoPackInvalid(const QString &field, const QString &message,

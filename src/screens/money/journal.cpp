@@ -274,7 +274,10 @@ MoneyScreen::MoneyScreen(Services &services, ShellController *shell, MoneyScreen
                                                            .onPressed = [this] { newEntry(Direction::Inflow); },
                                                            .tooltip = QStringLiteral("Ctrl+N")}));
     }
-    auto *header = new PageHeader(title.value_or(orv::tr("nav.money")), orv::tr("a.money.subtitle"), actions);
+    // A cashier's journal holds their cashboxes only: the subtitle does not promise the bank.
+    const bool cashDeskOnly = services.session && services.session->caps().restrictedCashier();
+    auto *header = new PageHeader(title.value_or(orv::tr("nav.money")),
+                                  orv::tr(cashDeskOnly ? "a.money.subtitleCash" : "a.money.subtitle"), actions);
 
     OrvApi *api = services.api;
     ListQuery initial(1, 25);

@@ -38,6 +38,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 
 namespace orv {
@@ -404,8 +405,12 @@ void MoneyFormScreen::refresh()
     }
     m_dateField->setValue(m_date);
     m_dateBox->setError(errorOf(errors, "date"));
+    // Pointing to a bank account for an earlier day helps only a user who is offered one (a cashier is
+    // not).
+    const bool bankOffered =
+        std::any_of(m_accounts.begin(), m_accounts.end(), [](const Account &a) { return !a.isCash(); });
     m_dateBox->setHint(m_account && m_account->isCash()
-                           ? orv::tr("a.form.cashDateHint")
+                           ? orv::tr(bankOffered ? "a.form.cashDateHint" : "a.form.cashToday")
                            : orv::tr("a.form.backdateHint", {{QStringLiteral("n"), QString::number(m_backdateDays)}}));
     m_dateField->setError(errors.count(QStringLiteral("date")));
     m_accountBox->setError(errorOf(errors, "account"));
