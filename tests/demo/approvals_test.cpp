@@ -2,6 +2,7 @@
 // the four-eyes rule, the held write that runs once when approved, and what the command-status check
 // reports for a held key.
 #include "api/models/money_drafts.h"
+#include "write_keys.h"
 #include "api/models/session.h"
 #include "approvals_fixture.h"
 
@@ -104,24 +105,24 @@ TEST_F(DemoApprovals, JsonFollowsTheViewer)
 TEST_F(DemoApprovals, FourEyesAndVisibility)
 {
     // Own requests cannot be decided by their requester, whoever it is.
-    EXPECT_EQ(refusal(api.decideApproval(101, true, key())).code, u"SELF_APPROVAL_FORBIDDEN");
+    EXPECT_EQ(refusal(api.decideApproval(101, true, testWriteKey(key()))).code, u"SELF_APPROVAL_FORBIDDEN");
     as(kDirector);
-    const ApiError self = refusal(api.decideApproval(103, true, key()));
+    const ApiError self = refusal(api.decideApproval(103, true, testWriteKey(key())));
     EXPECT_EQ(self.code, u"SELF_APPROVAL_FORBIDDEN");
     EXPECT_EQ(self.status, 403);
 
     // A user who may not decide does not see other people's requests at all.
     as(kCashier);
     for (qint64 id : {101, 9999}) {
-        const ApiError hidden = refusal(api.decideApproval(id, true, key()));
+        const ApiError hidden = refusal(api.decideApproval(id, true, testWriteKey(key())));
         EXPECT_EQ(hidden.code, u"NOT_FOUND") << id;
         EXPECT_EQ(hidden.status, 404);
         EXPECT_EQ(refusal(api.approval(id)).code, u"NOT_FOUND") << id;
-        EXPECT_EQ(refusal(api.cancelApproval(id, key())).code, u"NOT_FOUND") << id;
+        EXPECT_EQ(refusal(api.cancelApproval(id, testWriteKey(key()))).code, u"NOT_FOUND") << id;
     }
 
     as(kDirector);
-    const ApiError shortReason = refusal(api.decideApproval(101, false, key(), QStringLiteral(" ab ")));
+    const ApiError shortReason = refusal(api.decideApproval(101, false, testWriteKey(key()), QStringLiteral(" ab ")));
     EXPECT_EQ(shortReason.code, u"REASON_REQUIRED");
     EXPECT_EQ(fieldErrors(shortReason, QStringLiteral("comment")).size(), 1);
     EXPECT_FALSE(decide(101, false, key(), QStringLiteral("  abc  ")).result);
@@ -129,12 +130,12 @@ TEST_F(DemoApprovals, FourEyesAndVisibility)
     EXPECT_EQ(rejected.status, ApprovalStatus::Rejected);
     EXPECT_EQ(rejected.decisionComment, u"abc");
 
-    EXPECT_EQ(refusal(api.cancelApproval(102, key())).message, u"Faqat soʻrovchi bekor qila oladi");
+    EXPECT_EQ(refusal(api.cancelApproval(102, testWriteKey(key()))).message, u"Faqat soʻrovchi bekor qila oladi");
     as(kAccountant);
     const QString cancelKey = key();
-    EXPECT_EQ(awaitTask(api.cancelApproval(102, cancelKey)).status, ApprovalStatus::Cancelled);
-    EXPECT_EQ(awaitTask(api.cancelApproval(102, cancelKey)).status, ApprovalStatus::Cancelled) << "replayed";
-    const ApiError again = refusal(api.cancelApproval(102, key()));
+    EXPECT_EQ(awaitTask(api.cancelApproval(102, testWriteKey(cancelKey))).status, ApprovalStatus::Cancelled);
+    EXPECT_EQ(awaitTask(api.cancelApproval(102, testWriteKey(cancelKey))).status, ApprovalStatus::Cancelled) << "replayed";
+    const ApiError again = refusal(api.cancelApproval(102, testWriteKey(key())));
     EXPECT_EQ(again.code, u"APPROVAL_NOT_PENDING");
     EXPECT_EQ(again.details.value("status", ""), "cancelled");
 }
@@ -156,7 +157,7 @@ TEST_F(DemoApprovals, ApprovedCommandRunsOnceUnderItsKey)
     EXPECT_TRUE(booksBalance(ledger()));
 
     EXPECT_EQ(decide(101, true, QStringLiteral("d1")).result, first.result) << "replayed, not run again";
-    const ApiError second = refusal(api.decideApproval(101, true, QStringLiteral("d2")));
+    const ApiError second = refusal(api.decideApproval(101, true, testWriteKey(QStringLiteral("d2"))));
     EXPECT_EQ(second.code, u"APPROVAL_NOT_PENDING");
     EXPECT_EQ(second.details.value("status", ""), "approved");
     EXPECT_EQ(ledger().records().size(), records + 1);
@@ -201,7 +202,7 @@ TEST_F(DemoApprovals, FailingCommandLeavesTheRequestPending)
     frame().ledger.reverse(stornoEntry, QStringLiteral("boshqa yoʻl bilan"));
     const std::size_t records = ledger().records().size();
     as(kDirector);
-    const ApiError e = refusal(api.decideApproval(102, true, key()));
+    const ApiError e = refusal(api.decideApproval(102, true, testWriteKey(key())));
     EXPECT_EQ(e.code, u"PAYMENT_ALREADY_REVERSED");
     EXPECT_EQ(ledger().records().size(), records);
     EXPECT_FALSE(frame().closing.replaying);
@@ -217,7 +218,7 @@ TEST_F(DemoApprovals, OverdueRequestsExpire)
     clock.set(demoMorning().addDays(2));
     as(kDirector);
     EXPECT_EQ(awaitTask(api.approval(101)).status, ApprovalStatus::Expired);
-    EXPECT_EQ(refusal(api.decideApproval(101, true, key())).details.value("status", ""), "expired");
+    EXPECT_EQ(refusal(api.decideApproval(101, true, testWriteKey(key()))).details.value("status", ""), "expired");
     EXPECT_EQ(awaitTask(api.approvalsSummary()).pendingToMe, 0);
 }
 
@@ -304,7 +305,7 @@ TEST_F(DemoApprovals, CommandStatusReportsTheDecision)
     draft.date = QDate(2026, 3, 18);
     draft.expenseCategoryId = ledger().cat(QStringLiteral("Elektr"))->id;
     const std::size_t records = ledger().records().size();
-    const std::optional<PendingApproval> held = heldWith(api.createMoney(draft, QStringLiteral("held")));
+    const std::optional<PendingApproval> held = heldWith(api.createMoney(draft, testWriteKey(QStringLiteral("held"))));
     ASSERT_TRUE(held);
     EXPECT_EQ(held->id, 77);
     EXPECT_EQ(ledger().records().size(), records);
@@ -323,7 +324,7 @@ TEST_F(DemoApprovals, CommandStatusReportsTheDecision)
     EXPECT_EQ(approved.data->value("status", ""), "approved");
     EXPECT_EQ(approved.data->at("result").value("paid", 0), 3);
     // The same key keeps answering with the decided request and its result; the write never runs.
-    const std::optional<PendingApproval> replay = heldWith(api.createMoney(draft, QStringLiteral("held")));
+    const std::optional<PendingApproval> replay = heldWith(api.createMoney(draft, testWriteKey(QStringLiteral("held"))));
     ASSERT_TRUE(replay);
     EXPECT_EQ(replay->approval.value("status", ""), "approved");
     EXPECT_EQ(replay->approval.at("result").value("paid", 0), 3);

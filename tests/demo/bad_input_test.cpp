@@ -1,6 +1,7 @@
 // Bad input across this part of the demo: unknown ids, empty and overlong texts, pages out of range.
 // Each is refused with its error, and the books and tables are left as they were.
 #include "api/models/accounts.h"
+#include "write_keys.h"
 #include "api/models/expense_analysis.h"
 #include "api/models/expenses.h"
 #include "api/models/opening_balance.h"
@@ -46,7 +47,7 @@ TEST_F(DemoBadInput, RefusedAndNothingChanged)
         {"roles of an unknown user", refusal(api.setUserRoles(77, {})), "NOT_FOUND", 404},
         {"revoke an unknown device", refusal(api.adminRevokeDevice(77, QStringLiteral("sabab bor"))),
          "NOT_FOUND", 404},
-        {"approve an unknown document", refusal(api.approveOpening(77, QStringLiteral("k"))), "NOT_FOUND",
+        {"approve an unknown document", refusal(api.approveOpening(77, testWriteKey(QStringLiteral("k")))), "NOT_FOUND",
          404},
         {"update an unknown category", refusal(api.updateCategory(77, CategoryUpdate().setIsActive(false))),
          "NOT_FOUND", 404},
@@ -67,7 +68,7 @@ TEST_F(DemoBadInput, RefusedAndNothingChanged)
              api.registerDevice(QStringLiteral("1"), QStringLiteral("uid-x"), longName, QStringLiteral("x"))),
          "VALIDATION_FAILED", 422},
         {"overlong opening note",
-         refusal(api.saveOpening(QDate(2026, 10, 1), QStringLiteral("k2"), {}, longText)),
+         refusal(api.saveOpening(QDate(2026, 10, 1), testWriteKey(QStringLiteral("k2")), {}, longText)),
          "VALIDATION_FAILED", 422},
     };
     for (const auto &c : cases) {

@@ -1,5 +1,6 @@
 // The demo's seeded bank statement: yesterday's committed statement of the main account and its lines.
 #include "api/demo/demo_contracts.h"
+#include "write_keys.h"
 #include "api/models/bank_import.h"
 #include "api/models/bank_lines.h"
 #include "demo_fixture.h"
@@ -116,7 +117,7 @@ TEST_F(SeededStatementDay, UploadedRowsAreNoDuplicatesOfTheSeed)
                 line.counterparty.toUtf8() + ';' + (line.direction == Direction::Outflow ? "-" : "") +
                 line.amount.toDecimalString().toUtf8() + ';' + line.purpose.toUtf8() + '\n';
     const BankImport imp = awaitTask(
-        api.createBankImport(3, file, QStringLiteral("copy.csv"), QStringLiteral("csv"), QStringLiteral("k1")));
+        api.createBankImport(3, file, QStringLiteral("copy.csv"), QStringLiteral("csv"), testWriteKey(QStringLiteral("k1"))));
     EXPECT_EQ(imp.rows.duplicate, 0);
     EXPECT_EQ(imp.rows.valid, qint64(frame().closing.lines.size()));
 }

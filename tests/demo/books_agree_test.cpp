@@ -2,6 +2,7 @@
 // through the contract and compared, on the seed and again after a day of writes. Each tie is one
 // row of the table (figure A, figure B, how they relate), so a new screen adds a row.
 #include "api/json_rules.h"
+#include "write_keys.h"
 #include "api/models/accountant.h"
 #include "api/models/accounts.h"
 #include "api/models/calendar.h"
@@ -521,7 +522,7 @@ protected:
         receipt.date = today;
         receipt.customerId = open[0].custId;
         receipt.allocations = {Allocation{open[0].id, {}, Money::som(100000)}};
-        awaitTask(api.createMoney(receipt, key()));
+        awaitTask(api.createMoney(receipt, testWriteKey(key())));
 
         // A netting that stays, and one that is reversed.
         const std::vector<NettingCandidate> candidates = awaitTask(api.nettingCandidates());
@@ -533,17 +534,17 @@ protected:
         netting.amount = Money::fromMinor(c.maxAmount.minor() / 2);
         netting.date = DemoFrame::midnight(today);
         netting.reason = QStringLiteral("Oʻzaro kelishuv");
-        awaitTask(api.createNetting(netting, key()));
+        awaitTask(api.createNetting(netting, testWriteKey(key())));
         netting.amount = Money::som(1000);
-        const Netting undone = awaitTask(api.createNetting(netting, key()));
-        awaitTask(api.reverseNetting(undone.id, key(), QStringLiteral("Xato kiritilgan")));
+        const Netting undone = awaitTask(api.createNetting(netting, testWriteKey(key())));
+        awaitTask(api.reverseNetting(undone.id, testWriteKey(key()), QStringLiteral("Xato kiritilgan")));
 
         // An instalment plan on an order of another customer.
         const std::vector<FakeOrder> others = openOrders({c.customer.id, open[0].custId});
         ASSERT_GE(others.size(), 2u);
         const FakeOrder &planned = others[0];
         const Money half = Money::fromMinor(planned.open().minor() / 2);
-        awaitTask(api.saveInstallments(planned.id, key(),
+        awaitTask(api.saveInstallments(planned.id, testWriteKey(key()),
                                        {InstallmentDue{today.addDays(30), half},
                                         InstallmentDue{today.addDays(60), planned.open() - half}},
                                        QStringLiteral("Mijoz soʻradi")));
@@ -551,7 +552,7 @@ protected:
         plannedNumber = planned.number;
 
         // A due-date change on another order.
-        awaitTask(api.changePaymentDue(others[1].id, today.addDays(20), key(), QStringLiteral("Mijoz bilan kelishildi")));
+        awaitTask(api.changePaymentDue(others[1].id, today.addDays(20), testWriteKey(key()), QStringLiteral("Mijoz bilan kelishildi")));
 
         // A collection call.
         ListQuery all(1, 100);
@@ -562,7 +563,7 @@ protected:
         call.channel = QStringLiteral("call");
         call.result = QStringLiteral("Vaʼda berdi");
         call.nextActionAt = QDateTime(today.addDays(2), QTime(10, 0));
-        awaitTask(api.logCollection(cases.rows.back().id, call, key()));
+        awaitTask(api.logCollection(cases.rows.back().id, call, testWriteKey(key())));
 
         // A supply priced.
         const Paged<Supply> supplies = awaitTask(api.supplies(ListQuery(1, 100)));
@@ -585,7 +586,7 @@ protected:
                 pay.account = FakeData::bank3();
                 pay.amount = Money::som(1000);
                 pay.date = today;
-                awaitTask(api.paySalary(row.salaryId, pay, key()));
+                awaitTask(api.paySalary(row.salaryId, pay, testWriteKey(key())));
                 break;
             }
     }

@@ -1,5 +1,6 @@
 // The one-page PDF writer, cash receipts, server-side exports and the global search.
 #include "api/demo/demo_pdf.h"
+#include "write_keys.h"
 #include "api/models/money_drafts.h"
 #include "api/models/search_export.h"
 #include "demo_fixture.h"
@@ -178,7 +179,7 @@ protected:
 
     MoneyRecord post(MoneyDraft d)
     {
-        return awaitTask(api.createMoney(std::move(d), QUuid::createUuid().toString()));
+        return awaitTask(api.createMoney(std::move(d), testWriteKey(QUuid::createUuid().toString())));
     }
 
     MoneyDraft otherIn(const AccountRef &account, const Money &amount)
@@ -196,7 +197,7 @@ protected:
     ExportJob make(const QString &report, const QString &format, Json params = Json::object(),
                    const QString &key = QUuid::createUuid().toString())
     {
-        return awaitTask(api.createExport(report, format, std::move(params), key));
+        return awaitTask(api.createExport(report, format, std::move(params), testWriteKey(key)));
     }
 
     QString download(const QString &id)
@@ -338,7 +339,7 @@ TEST_F(DemoExports, AdministrativeExportsNeedTheAdministrator)
 {
     signIn(QStringLiteral("kassir"));
     const ApiError e = refusal(api.createExport(QStringLiteral("admin_users"), QStringLiteral("csv"),
-                                                Json::object(), QStringLiteral("a1")));
+                                                Json::object(), testWriteKey(QStringLiteral("a1"))));
     EXPECT_EQ(e.code, u"FORBIDDEN");
     EXPECT_EQ(e.status, 403);
     EXPECT_TRUE(frame().exports.empty());

@@ -1,6 +1,7 @@
 // The frame every demo operation runs on: latency and its one suspension, injected errors,
 // idempotent replay, users and permissions, paging, comma lists, and the demo's own refusal.
 #include "api/models/capabilities.h"
+#include "write_keys.h"
 #include "api/models/dashboard.h"
 #include "api/models/collections.h"
 #include "api/models/nettings.h"
@@ -202,8 +203,8 @@ TEST(DemoLatency, EachCallWaitsAndOverlappingCallsDoNotInterleave)
     const QDate start = api.frame().settings.startDate->date();
     QElapsedTimer timer;
     timer.start();
-    auto first = api.saveOpening(start, QStringLiteral("same"), {}, QStringLiteral("a"));
-    auto second = api.saveOpening(start, QStringLiteral("same"), {}, QStringLiteral("b"));
+    auto first = api.saveOpening(start, testWriteKey(QStringLiteral("same")), {}, QStringLiteral("a"));
+    auto second = api.saveOpening(start, testWriteKey(QStringLiteral("same")), {}, QStringLiteral("b"));
     const OpeningDoc a = awaitTask(std::move(first));
     const OpeningDoc b = awaitTask(std::move(second));
     EXPECT_GE(timer.elapsed(), 25);

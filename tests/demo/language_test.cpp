@@ -2,6 +2,7 @@
 // labels and task titles reach a Russian or English screen in that language, never in Uzbek, and an
 // Uzbek screen keeps the demo's own wording.
 #include "api/models/dashboard.h"
+#include "write_keys.h"
 #include "api/models/accountant.h"
 #include "api/models/approvals.h"
 #include "api/models/bank_recon.h"
@@ -77,7 +78,7 @@ protected:
         cash.amount = Money::som(100);
         cash.date = today.addDays(-2);
         cash.expenseCategoryId = ledger().cat(QStringLiteral("Ijaradan tushum"))->id;
-        out.push_back(refusal(api.createMoney(cash, QUuid::createUuid().toString())));
+        out.push_back(refusal(api.createMoney(cash, testWriteKey(QUuid::createUuid().toString()))));
         return out;
     }
 };
@@ -293,11 +294,11 @@ TEST_F(DemoWording, AnUzbekRequestKeepsTheDemosOwnWording)
     cash.amount = Money::som(100);
     cash.date = QDate(2026, 3, 16);
     cash.expenseCategoryId = ledger().cat(QStringLiteral("Ijaradan tushum"))->id;
-    const ApiError e = refusal(api.createMoney(cash, QUuid::createUuid().toString()));
+    const ApiError e = refusal(api.createMoney(cash, testWriteKey(QUuid::createUuid().toString())));
     EXPECT_EQ(e.fieldError(QStringLiteral("date")), QStringLiteral("Naqd yozuv faqat bugungi sana bilan"));
 
     LangGuard english(AppLang::En);
-    const ApiError en = refusal(api.createMoney(cash, QUuid::createUuid().toString()));
+    const ApiError en = refusal(api.createMoney(cash, testWriteKey(QUuid::createUuid().toString())));
     EXPECT_EQ(en.fieldError(QStringLiteral("date")), QStringLiteral("A cash entry can only be dated today"));
 }
 

@@ -1,5 +1,6 @@
 // The attendance read and the keyed salary requests over real HTTP on the loopback server.
 #include "api/api_error.h"
+#include "write_keys.h"
 #include "api/http/http_extras_api.h"
 #include "api/http/http_payroll_api.h"
 #include "api/http/qt_transport.h"
@@ -134,7 +135,7 @@ TEST_F(AttendanceLoopbackTest, ASalaryRequestResendsUnderItsKey)
         return LoopbackReply::json(201, parseAnswer(R"({"data":{"id":55}})"));
     };
     const qint64 id =
-        awaitTask(extras.sendSalarySettingsRequest(9, SalaryType::Percent, 12.5, QStringLiteral("form-key-1")));
+        awaitTask(extras.sendSalarySettingsRequest(9, SalaryType::Percent, 12.5, testWriteKey(QStringLiteral("form-key-1"))));
     EXPECT_EQ(id, 55);
     std::vector<LoopbackRequest> sent;
     for (const LoopbackRequest &r : server.requests())
@@ -153,7 +154,7 @@ TEST_F(AttendanceLoopbackTest, ABonusRequestCarriesItsKeyAndOnlyTheAmountsGiven)
     server.handler = [](const LoopbackRequest &) {
         return LoopbackReply::json(201, parseAnswer(R"({"data":{"id":8}})"));
     };
-    EXPECT_EQ(awaitTask(extras.sendSalaryBonusRequest(41, Money(), std::nullopt, QStringLiteral("bonus-key"))), 8);
+    EXPECT_EQ(awaitTask(extras.sendSalaryBonusRequest(41, Money(), std::nullopt, testWriteKey(QStringLiteral("bonus-key")))), 8);
     ASSERT_EQ(server.requests().size(), 1u);
     const LoopbackRequest &r = server.requests().front();
     EXPECT_EQ(r.path(), "/v1/accounting/payroll/41/bonus");

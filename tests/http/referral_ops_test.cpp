@@ -1,4 +1,5 @@
 #include "api/http/http_referral_api.h"
+#include "write_keys.h"
 #include "api/models/clients.h"
 #include "api/models/contracts.h"
 #include "api/models/notifications.h"
@@ -178,7 +179,7 @@ TEST_F(ReferralOpsTest, EveryOperationSendsAndDecodes)
          [](ReferralOps &a) {
              return rewardText(
                  awaitTask(a.settleReferralReward(8, QStringLiteral("cashbox:2"), QStringLiteral("150000.50"),
-                                                  QStringLiteral("cash"), QStringLiteral("k-set"))));
+                                                  QStringLiteral("cash"), testWriteKey(QStringLiteral("k-set")))));
          },
          "POST", "/v1/referral-rewards/8/settle", "",
          R"({"amount":"150000.50","account":"cashbox:2","comment":"cash"})", "k-set",
@@ -186,7 +187,7 @@ TEST_F(ReferralOpsTest, EveryOperationSendsAndDecodes)
         {"settleReferralReward without a wrapper or comment",
          [](ReferralOps &a) {
              return rewardText(awaitTask(a.settleReferralReward(
-                 8, QStringLiteral("bank:1"), QStringLiteral("10"), QString(), QStringLiteral("k-2"))));
+                 8, QStringLiteral("bank:1"), QStringLiteral("10"), QString(), testWriteKey(QStringLiteral("k-2")))));
          },
          "POST", "/v1/referral-rewards/8/settle", "", R"({"amount":"10","account":"bank:1"})", "k-2",
          R"({"data":{"id":8,"status":"partially_paid","reward":5}})", "8:partially_paid", false},

@@ -1,4 +1,5 @@
 #include "api/http/http_ops_api.h"
+#include "write_keys.h"
 #include "api/http/qt_transport.h"
 #include "api/models/attachments.h"
 #include "frame_harness.h"
@@ -381,7 +382,7 @@ TEST_F(WireFaultTest, UploadsFaceOperationsAndDownloadsKeepTheirCounts)
     PartClient<HttpOpsApi> ops(api);
     const auto e =
         errorOf(ops.uploadAttachment(AttachmentOwner{QStringLiteral("expense"), 4}, QByteArray("scan"),
-                                     QString(), QStringLiteral("scan.jpg"), QStringLiteral("up-1"), QString(),
+                                     QString(), QStringLiteral("scan.jpg"), testWriteKey(QStringLiteral("up-1")), QString(),
                                      QStringLiteral("image/jpeg"), std::nullopt));
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, "NETWORK");

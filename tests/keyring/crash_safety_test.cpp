@@ -1,4 +1,5 @@
 #include "frame_harness.h"
+#include "write_keys.h"
 #include "keyring_support.h"
 #include "loopback_server.h"
 #include "session/os_secure_store.h"
@@ -113,7 +114,7 @@ void storeAndHang()
     say(QStringLiteral("sending ") + command.key);
     HttpOrvApi &api = c.api;
     const QString key = command.key;
-    test::awaitTask(c.session.money([&api, draft, key] { return api.createMoney(draft, key); }, command));
+    test::awaitTask(c.session.money([&api, draft, key] { return api.createMoney(draft, testWriteKey(key)); }, command));
     say(QStringLiteral("answered: the server was meant to hang"));
 }
 

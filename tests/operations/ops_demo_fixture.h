@@ -48,7 +48,7 @@ public:
         co_return caps;
     }
 
-    QCoro::Task<CashHandover> createHandover(HandoverDraft draft, QString key) override
+    QCoro::Task<CashHandover> createHandover(HandoverDraft draft, WriteKey key) override
     {
         auto waiting = frame().wait();
         co_await std::move(waiting);
@@ -118,7 +118,7 @@ public:
     std::vector<std::pair<QString, QString>> rejects;
     int loseRejects = 0;
 
-    QCoro::Task<CashHandover> rejectHandover(qint64 id, QString key, QString reason) override
+    QCoro::Task<CashHandover> rejectHandover(qint64 id, WriteKey key, QString reason) override
     {
         rejects.emplace_back(key, reason);
         if (loseRejects > 0) {

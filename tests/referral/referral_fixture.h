@@ -52,7 +52,7 @@ public:
     std::exception_ptr patchFailure;
 
     QCoro::Task<ReferralRewardRow> settleReferralReward(qint64 id, QString accountKey, QString amount,
-                                                        QString comment, QString idempotencyKey) override
+                                                        QString comment, WriteKey idempotencyKey) override
     {
         settles.push_back({id, accountKey, amount, comment, idempotencyKey});
         if (settleFailure) {

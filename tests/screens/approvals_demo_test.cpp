@@ -1,6 +1,7 @@
 // The approvals screens on the demo server as the accountant: the inbox, the four-eyes rule on an own
 // request, an approve confirmed by PIN, and a conflict that reloads the request.
 #include "api/models/approvals.h"
+#include "write_keys.h"
 #include "api/orv_api.h"
 #include "l10n/tr.h"
 #include "payroll_demo_fixture.h"
@@ -138,7 +139,7 @@ TEST_F(ApprovalsOnTheDemo, ADecisionMadeElsewhereMeanwhileReloadsTheRequest)
     ASSERT_EQ(page->view()->data()->status, ApprovalStatus::Pending);
     // Someone decides it while the page shows it as pending.
     const QString key = QStringLiteral("elsewhere-1");
-    awaitTask(api.decideApproval(id, false, key, QStringLiteral("Boshqa joyda rad etildi")));
+    awaitTask(api.decideApproval(id, false, testWriteKey(key), QStringLiteral("Boshqa joyda rad etildi")));
     page->approve();
     confirmPin();
     ASSERT_TRUE(waitUntil([&] {

@@ -1,6 +1,7 @@
 // The dashboard on the demo server for the accountant and for a cashier, its layouts at the page's
 // width thresholds, its load timing, and its failures on a scripted server.
 #include "api/models/capabilities.h"
+#include "write_keys.h"
 #include "money/format.h"
 #include "cashbook_fixture.h"
 #include "period_demo_fixture.h"
@@ -110,7 +111,7 @@ TEST_F(DashboardOnTheDemo, ShownAgainItReadsTheBooksAgain)
             break;
         }
     screen->hide();
-    awaitTask(api.createMoney(d, QStringLiteral("dash-return")));
+    awaitTask(api.createMoney(d, testWriteKey(QStringLiteral("dash-return"))));
     screen->show();
     EXPECT_TRUE(waitUntil([&] {
         return !screen->view()->isLoading() && screen->view()->data()->dashboard.todayIn == before + Money::som(12345);

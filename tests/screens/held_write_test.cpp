@@ -86,7 +86,7 @@ QCoro::Task<WriteAnswer<MoneyRecord>> pressMoney(KeyedWrite &write, OrvApi &api,
     c.args = draft.toJson();
     return write.send(
         QString::fromStdString(draft.toJson().dump()),
-        [&api, draft](QString key) { return api.createMoney(draft, key); }, c);
+        [&api, draft](WriteKey key) { return api.createMoney(draft, key); }, c);
 }
 
 } // namespace

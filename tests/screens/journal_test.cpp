@@ -1,4 +1,5 @@
 #include "api/demo/demo_frame.h"
+#include "write_keys.h"
 #include "api/demo/fake_orv_api.h"
 #include "api/models/accounts.h"
 #include "api/models/cashier.h"
@@ -277,15 +278,15 @@ TEST(DemoCashbook, StaffAndCashierTransfersAnswerFromTheDemoServer)
     CashierTransferDraft draft;
     draft.from = QStringLiteral("bank:999999");
     draft.amount = 1000;
-    EXPECT_THROW(awaitTask(demo.sendCashierTransfer(draft, QStringLiteral("k1"))), ApiError);
+    EXPECT_THROW(awaitTask(demo.sendCashierTransfer(draft, testWriteKey(QStringLiteral("k1")))), ApiError);
     CashierTransferList before = awaitTask(demo.cashierTransfers());
     EXPECT_TRUE(before.items.empty());
     const std::vector<Account> banks = awaitTask(demo.bankAccounts());
     ASSERT_FALSE(banks.empty());
     draft.from = banks.front().ref.key();
-    EXPECT_EQ(awaitTask(demo.sendCashierTransfer(draft, QStringLiteral("k2"))), CashierSendOutcome::Sent);
+    EXPECT_EQ(awaitTask(demo.sendCashierTransfer(draft, testWriteKey(QStringLiteral("k2")))), CashierSendOutcome::Sent);
     // The same key again records nothing new.
-    EXPECT_EQ(awaitTask(demo.sendCashierTransfer(draft, QStringLiteral("k2"))), CashierSendOutcome::Sent);
+    EXPECT_EQ(awaitTask(demo.sendCashierTransfer(draft, testWriteKey(QStringLiteral("k2")))), CashierSendOutcome::Sent);
     const CashierTransferList after = awaitTask(demo.cashierTransfers());
     EXPECT_EQ(after.items.size(), 1u);
     EXPECT_EQ(after.pending, 1);

@@ -3,6 +3,7 @@
 // refused, and the unlock asked through the approval gate and approved by the director. The checks
 // panel and the screen's filter are checked on their own.
 #include "api/api_error.h"
+#include "write_keys.h"
 #include "api/models/money_drafts.h"
 #include "api/uuid.h"
 #include "money/format.h"
@@ -98,7 +99,7 @@ TEST_F(CloseOnTheDemo, ADayIsClosedChangedByANewEntryAndClosedAgainAsVersionTwo)
               nullptr);
 
     // A new entry on that day moves its figures: the day is changed and offers the re-close.
-    awaitTask(api.createMoney(otherIncome(day, 700), uuidV4()));
+    awaitTask(api.createMoney(otherIncome(day, 700), testWriteKey(uuidV4())));
     awaitTask(finished(view->reload()));
     ASSERT_TRUE(waitDay(view));
     const DayClose &changed = *view->view()->data();
@@ -232,7 +233,7 @@ TEST_F(CloseOnTheDemo, AMonthIsLockedThenUnlockedThroughTheApprovalGate)
 
     // The director approves it; the month is open again.
     switchUser(QStringLiteral("direktor"));
-    awaitTask(api.decideApproval(approvalId, true, uuidV4()));
+    awaitTask(api.decideApproval(approvalId, true, testWriteKey(uuidV4())));
     switchUser(QStringLiteral("zevardor"));
     awaitTask(finished(view->reload()));
     ASSERT_TRUE(waitUntil([&] { return view->view()->hasData() && !view->view()->isLoading(); }));

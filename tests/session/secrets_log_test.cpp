@@ -1,4 +1,5 @@
 #include "fake_clock.h"
+#include "write_keys.h"
 #include "fake_transport.h"
 #include "frame_harness.h"
 #include "session/memory_secure_store.h"
@@ -86,7 +87,7 @@ TEST(SessionSecrets, NoPasswordPinTokenTicketOrCodeReachesTheLog)
     command.op = QStringLiteral("money.create");
     command.args = draft.toJson();
     const std::optional<ApiError> timeout = test::errorOf(
-        session.money([&api, draft] { return api.createMoney(draft, QStringLiteral("key-1")); }, command));
+        session.money([&api, draft] { return api.createMoney(draft, testWriteKey(QStringLiteral("key-1"))); }, command));
     session.lock();
     test::awaitTask(session.unlock(QStringLiteral("258013")));
     session.logout();

@@ -24,7 +24,7 @@ public:
     int answersToLose = 0;
     QStringList keysSeen;
 
-    QCoro::Task<Counterparty> createSupplierKeyed(SupplierDraft draft, QString idempotencyKey) override
+    QCoro::Task<Counterparty> createSupplierKeyed(SupplierDraft draft, WriteKey idempotencyKey) override
     {
         keysSeen << idempotencyKey;
         Counterparty created = co_await FakeOrvApi::createSupplierKeyed(std::move(draft), idempotencyKey);

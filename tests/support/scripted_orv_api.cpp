@@ -161,30 +161,30 @@ QCoro::Task<void> ScriptedOrvApi::moneyWrite(QString op, QString key, Json reque
     onMoneyWrite(op, key, request);
 }
 
-QCoro::Task<MoneyRecord> ScriptedOrvApi::createMoney(MoneyDraft draft, QString idempotencyKey)
+QCoro::Task<MoneyRecord> ScriptedOrvApi::createMoney(MoneyDraft draft, WriteKey idempotencyKey)
 {
     co_await moneyWrite(QStringLiteral("createMoney"), idempotencyKey, draft.toJson());
     co_return MoneyRecord();
 }
 
-QCoro::Task<MoneyRecord> ScriptedOrvApi::ownerMoney(OwnerMoneyDraft draft, QString idempotencyKey)
+QCoro::Task<MoneyRecord> ScriptedOrvApi::ownerMoney(OwnerMoneyDraft draft, WriteKey idempotencyKey)
 {
     co_await moneyWrite(QStringLiteral("ownerMoney"), idempotencyKey, draft.toJson());
     co_return MoneyRecord();
 }
 
-QCoro::Task<void> ScriptedOrvApi::transfer(TransferDraft draft, QString idempotencyKey)
+QCoro::Task<void> ScriptedOrvApi::transfer(TransferDraft draft, WriteKey idempotencyKey)
 {
     co_await moneyWrite(QStringLiteral("transfer"), idempotencyKey, draft.toJson());
 }
 
-QCoro::Task<Expense> ScriptedOrvApi::createExpense(ExpenseDraft draft, QString idempotencyKey)
+QCoro::Task<Expense> ScriptedOrvApi::createExpense(ExpenseDraft draft, WriteKey idempotencyKey)
 {
     co_await moneyWrite(QStringLiteral("createExpense"), idempotencyKey, draft.toJson());
     co_return Expense();
 }
 
-QCoro::Task<MoneyRecord> ScriptedOrvApi::payExpense(qint64 id, PayDraft draft, QString idempotencyKey)
+QCoro::Task<MoneyRecord> ScriptedOrvApi::payExpense(qint64 id, PayDraft draft, WriteKey idempotencyKey)
 {
     Json request = Json::object();
     request["id"] = id;
@@ -193,7 +193,7 @@ QCoro::Task<MoneyRecord> ScriptedOrvApi::payExpense(qint64 id, PayDraft draft, Q
     co_return MoneyRecord();
 }
 
-QCoro::Task<PayrollRow> ScriptedOrvApi::paySalary(qint64 salaryId, PayDraft draft, QString idempotencyKey)
+QCoro::Task<PayrollRow> ScriptedOrvApi::paySalary(qint64 salaryId, PayDraft draft, WriteKey idempotencyKey)
 {
     Json request = Json::object();
     request["id"] = salaryId;
@@ -202,13 +202,13 @@ QCoro::Task<PayrollRow> ScriptedOrvApi::paySalary(qint64 salaryId, PayDraft draf
     co_return PayrollRow();
 }
 
-QCoro::Task<Advance> ScriptedOrvApi::giveAdvance(AdvanceDraft draft, QString idempotencyKey)
+QCoro::Task<Advance> ScriptedOrvApi::giveAdvance(AdvanceDraft draft, WriteKey idempotencyKey)
 {
     co_await moneyWrite(QStringLiteral("giveAdvance"), idempotencyKey, draft.toJson());
     co_return Advance();
 }
 
-QCoro::Task<Advance> ScriptedOrvApi::returnAdvance(qint64 advanceId, PayDraft draft, QString idempotencyKey)
+QCoro::Task<Advance> ScriptedOrvApi::returnAdvance(qint64 advanceId, PayDraft draft, WriteKey idempotencyKey)
 {
     Json request = Json::object();
     request["id"] = advanceId;
@@ -220,7 +220,7 @@ QCoro::Task<Advance> ScriptedOrvApi::returnAdvance(qint64 advanceId, PayDraft dr
 QCoro::Task<PayBatchResult> ScriptedOrvApi::payBatch(int year, int month, AccountRef account, QDate date,
                                                      std::optional<PayMethod> method,
                                                      std::vector<PayBatchLine> items, bool preview,
-                                                     QString idempotencyKey)
+                                                     WriteKey idempotencyKey)
 {
     Json request = Json::object();
     request["month"] = Fmt::isoMonth(year, month).toStdString();
@@ -241,7 +241,7 @@ QCoro::Task<PayBatchResult> ScriptedOrvApi::payBatch(int year, int month, Accoun
 }
 
 QCoro::Task<Shift> ScriptedOrvApi::approveShiftDiff(qint64 shiftId, std::optional<QString> comment,
-                                                    QString idempotencyKey)
+                                                    WriteKey idempotencyKey)
 {
     Json request = Json::object();
     request["id"] = shiftId;

@@ -2,6 +2,8 @@
 #include "fake_platform.h"
 #include "fake_reports_api.h"
 #include "tiny_pdf.h"
+#include "write_keys.h"
+#include "api/uuid.h"
 #include "l10n/tr.h"
 #include "widgets/btn.h"
 #include "widgets/error_text.h"
@@ -46,7 +48,12 @@ protected:
 
     ExportEnv env(bool demo = false)
     {
-        return {.api = &api, .openPath = [this](const QString &p) { opened << p; }, .demo = demo};
+        // The application starts a job as a keyed write; here the test makes the key.
+        return {.api = &api,
+                .start = [this](QString report, QString format,
+                                Json params) { return api.createExport(report, format, params, testWriteKey(uuidV4())); },
+                .openPath = [this](const QString &p) { opened << p; },
+                .demo = demo};
     }
 
     // Runs an export to its end. Exports that fail keep their dialog open until it is closed: those are

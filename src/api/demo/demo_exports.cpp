@@ -171,8 +171,9 @@ QString hitSubtitle(const Counterparty &c)
 } // namespace
 
 QCoro::Task<ExportJob> DemoReportsApi::createExport(QString report, QString format, Json params,
-                                                    QString idempotencyKey)
+                                                    WriteKey writeKey)
 {
+    const QString idempotencyKey = writeKey.text();
     co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<ExportJob>(idempotencyKey, [&d, &report, &format, &params] {

@@ -137,7 +137,7 @@ QCoro::Task<> RefundDialog::run(RefundDraft draft)
     QPointer<RefundDialog> self(this);
     OrvApi *api = m_services.api;
     const QString payload = QString::fromStdString(draft.toJson().dump());
-    auto call = [api, draft](QString key) { return api->refund(draft, key); };
+    auto call = [api, draft](WriteKey key) { return api->refund(draft, key); };
     auto refunding = m_write->send(payload, std::move(call));
     showError(QString());
     sync();

@@ -360,7 +360,7 @@ QCoro::Task<std::optional<PackResult<AccountableAdvance>>> showGiveAccountableDi
         return state->marks.take(accountableGiveProblems(state->employee.has_value(), state->amount, state->purpose,
                                                          state->account.has_value(), state->comment));
     };
-    args.submit = [state, api](QString key) {
+    args.submit = [state, api](WriteKey key) {
         AccountableDraft draft;
         draft.employeeId = state->employee ? state->employee->id : 0;
         draft.amount = MoneyInputFormatter::parse(state->amount).value_or(Money());
@@ -424,7 +424,7 @@ QCoro::Task<std::optional<AccountableAdvance>> showAccountableReportDialog(QWidg
         const auto problem = accountableReportProblem(state->rows);
         return problem ? std::optional<QString>(problem->second) : std::nullopt;
     };
-    args.submit = [state, api, id](QString key) {
+    args.submit = [state, api, id](WriteKey key) {
         return api->reportAccountable(id, accountableReportItems(state->rows), std::move(key));
     };
     args.submitKey = QStringLiteral("acc-report-submit");
@@ -474,7 +474,7 @@ QCoro::Task<std::optional<AccountableAdvance>> showAccountableMoneyDialog(QWidge
     args.validate = [state, limit] {
         return state->marks.take(accountableMoneyProblem(state->amount, limit, state->account.has_value()));
     };
-    args.submit = [state, api, id, reimburse](QString key) {
+    args.submit = [state, api, id, reimburse](WriteKey key) {
         const AccountRef account = state->account ? state->account->ref : AccountRef();
         const Money amount = MoneyInputFormatter::parse(state->amount).value_or(Money());
         return reimburse ? api->reimburseAccountable(id, account, amount, std::move(key))

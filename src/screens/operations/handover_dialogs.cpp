@@ -242,7 +242,7 @@ QCoro::Task<std::optional<CashHandover>> showHandoverRecordDialog(QWidget *conte
     args.validate = [state] {
         return state->marks.take(handoverRecordProblem(state->customer.has_value(), state->amount, state->comment));
     };
-    args.submit = [state, api, clockSource](QString key) {
+    args.submit = [state, api, clockSource](WriteKey key) {
         HandoverDraft draft;
         draft.customerId = state->customer ? state->customer->id : 0;
         draft.orderId = state->lookup.order();
@@ -318,7 +318,7 @@ QCoro::Task<std::optional<CashHandover>> showHandoverAcceptDialog(QWidget *conte
         }
         return state->marks.take(problem);
     };
-    args.submit = [state, api, id](QString key) {
+    args.submit = [state, api, id](WriteKey key) {
         const qint64 cashboxId = state->cashbox ? state->cashbox->ref.id : 0;
         const Money counted = MoneyInputFormatter::parse(state->counted).value_or(Money());
         return api->acceptHandover(id, cashboxId, counted, std::move(key));

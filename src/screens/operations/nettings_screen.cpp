@@ -243,7 +243,7 @@ QCoro::Task<> NettingsScreen::reverse(Netting row)
     const qint64 id = row.id;
     const QString why = *reason;
     auto sending = m_reverse->send(reasonPayload(subject, why),
-                                   [api, id, why](QString key) { return api->reverseNetting(id, key, why); });
+                                   [api, id, why](WriteKey key) { return api->reverseNetting(id, key, why); });
     const WriteAnswer<Netting> answer = co_await std::move(sending);
     if (!self)
         co_return;
@@ -285,7 +285,7 @@ QCoro::Task<std::optional<PackResult<Netting>>> showNettingDialog(QWidget *conte
         c.amount = MoneyInputFormatter::parse(state->amountText);
         return c;
     };
-    args.submit = [api, state](QString key) {
+    args.submit = [api, state](WriteKey key) {
         NettingDraft draft;
         draft.customerId = state->customer ? state->customer->id : 0;
         draft.supplierId = state->supplier ? state->supplier->id : 0;

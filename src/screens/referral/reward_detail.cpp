@@ -251,7 +251,7 @@ QCoro::Task<> SettleRewardDialog::send(SettleArgs args)
                         {"account", args.accountKey.toStdString()},
                         {"amount", args.amount.toStdString()},
                         {"comment", args.comment.toStdString()}};
-    auto call = [api, id, args](QString key) {
+    auto call = [api, id, args](WriteKey key) {
         return api->settleReferralReward(id, args.accountKey, args.amount, args.comment, key);
     };
     auto sending = m_write->send(settlePayload(id, args), std::move(call), std::move(command));
