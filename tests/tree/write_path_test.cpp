@@ -68,8 +68,6 @@ struct Allowed
     const char *operation;
 };
 const Allowed kAllowed[] = {
-    // The view's own requestUnlock (it opens the unlock dialog), not the contract's.
-    {"screens/close/month_lock_view.cpp", "requestUnlock"},
     // A sign-in with a recovery code before the session has a user; the dialog guards it itself.
     {"screens/security/recovery_login_dialog.cpp", "verifyRecoveryCode"},
     // The face check's own frame: a challenge, then the frames, each answered on the spot.

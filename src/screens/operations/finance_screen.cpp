@@ -304,7 +304,7 @@ QCoro::Task<> FinanceReleaseScreen::release(FinanceApprovalRow row)
             until = state->until;
         }
         return [](OrvApi *api, qint64 id, std::optional<QString> reason, std::optional<QDate> until,
-                  QString key) -> QCoro::Task<bool> {
+                  WriteKey key) -> QCoro::Task<bool> {
             auto releasing = api->releaseOrder(id, reason, until, key);
             co_await std::move(releasing);
             co_return true;
@@ -408,7 +408,7 @@ QCoro::Task<> FinanceReleaseScreen::ask(FinanceApprovalRow row)
         return std::nullopt;
     };
     args.submit = [api, id, text](WriteKey key) -> QCoro::Task<bool> {
-        return [](OrvApi *api, qint64 id, QString key, QString text) -> QCoro::Task<bool> {
+        return [](OrvApi *api, qint64 id, WriteKey key, QString text) -> QCoro::Task<bool> {
             auto asking = api->askManager(id, key, text);
             co_await std::move(asking);
             co_return true;
