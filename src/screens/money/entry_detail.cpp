@@ -4,6 +4,7 @@
 #include "screens/operations/entry_points.h"
 
 #include "api/api_error.h"
+#include "api/json_rules.h"
 #include "api/labels.h"
 #include "api/models/accounts.h"
 #include "api/models/capabilities.h"
@@ -708,11 +709,11 @@ void MoneyDetailScreen::sendRequest()
             return;
         }
         Json p = Json::object();
-        // Whole soʻm go as an integer, anything else with its tiyin.
+        // Whole soʻm go as an integer, anything else as the exact decimal text of the amount.
         if (amount->minor() % 100 == 0)
             p["amount"] = std::stoll(BigInt(amount->minor() / 100).str());
         else
-            p["amount"] = amount->toDouble();
+            p["amount"] = moneyToJson(*amount);
         const QString comment = m_commentText.trimmed();
         if (comment != r->comment)
             p["comment"] = comment.toStdString();
