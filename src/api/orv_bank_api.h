@@ -1,9 +1,9 @@
 #pragma once
 
-#include "api/write_key.h"
 #include "api/json.h"
 #include "api/list_query.h"
 #include "api/ordered_map.h"
+#include "api/write_key.h"
 #include "money/money.h"
 
 #include <QByteArray>

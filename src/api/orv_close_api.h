@@ -1,7 +1,7 @@
 #pragma once
 
-#include "api/write_key.h"
 #include "api/list_query.h"
+#include "api/write_key.h"
 
 #include <QDate>
 #include <QString>

@@ -4,8 +4,8 @@
 
 namespace orv {
 
-QCoro::Task<qint64> OrvExtrasApi::sendSalarySettingsRequest(qint64 employeeId, SalaryType salaryType, double amount,
-                                                            WriteKey)
+QCoro::Task<qint64> OrvExtrasApi::sendSalarySettingsRequest(qint64 employeeId, SalaryType salaryType,
+                                                            double amount, WriteKey)
 {
     co_return co_await requestSalarySettings(employeeId, salaryType, amount);
 }

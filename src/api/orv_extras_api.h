@@ -1,9 +1,9 @@
 #pragma once
 
-#include "api/write_key.h"
 #include "api/json.h"
 #include "api/list_query.h"
 #include "api/paged.h"
+#include "api/write_key.h"
 
 #include <QList>
 #include <QString>
@@ -48,8 +48,8 @@ public:
                                                    std::optional<Money> penalty) = 0;
     // The same two requests under an idempotency key that a form keeps for its life, so a resend
     // after a lost answer cannot file the request twice. Without an own version they send as above.
-    virtual QCoro::Task<qint64> sendSalarySettingsRequest(qint64 employeeId, SalaryType salaryType, double amount,
-                                                          WriteKey idempotencyKey);
+    virtual QCoro::Task<qint64> sendSalarySettingsRequest(qint64 employeeId, SalaryType salaryType,
+                                                          double amount, WriteKey idempotencyKey);
     virtual QCoro::Task<qint64> sendSalaryBonusRequest(qint64 payrollId, std::optional<Money> bonus,
                                                        std::optional<Money> penalty, WriteKey idempotencyKey);
     // The server answers these three whole; search and paging happen here.

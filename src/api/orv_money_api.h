@@ -1,10 +1,10 @@
 #pragma once
 
-#include "api/write_key.h"
 #include "api/json.h"
 #include "api/list_query.h"
 #include "api/paged.h"
 #include "api/refs.h"
+#include "api/write_key.h"
 #include "money/money.h"
 
 #include <QByteArray>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "api/write_key.h"
 #include "api/list_query.h"
 #include "api/paged.h"
+#include "api/write_key.h"
 
 #include <QByteArray>
 #include <QString>

@@ -14,8 +14,8 @@ namespace orv {
 namespace {
 
 // One export job started as a keyed write: its own key, one send, the session's busy mark.
-QCoro::Task<ExportJob> startExport(SessionController *session, OrvReportsApi *api, QString report, QString format,
-                                   Json params)
+QCoro::Task<ExportJob> startExport(SessionController *session, OrvReportsApi *api, QString report,
+                                   QString format, Json params)
 {
     if (!session || !api)
         throw std::logic_error("exports are not set up");

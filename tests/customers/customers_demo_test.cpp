@@ -2,7 +2,6 @@
 // the client register, the contracts and their payments. With ORV_SNAP_DIR set, pictures of every
 // screen in Uzbek, Russian and English at 1366 × 800 go to that folder as well.
 #include "api/models/capabilities.h"
-#include "write_keys.h"
 #include "api/models/nettings.h"
 #include "api/orv_api.h"
 #include "api/uuid.h"
@@ -18,6 +17,7 @@
 #include "theme/fonts.h"
 #include "theme/orv_theme.h"
 #include "widgets/async_view.h"
+#include "write_keys.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -116,10 +116,10 @@ TEST_F(CustomersOnTheDemo, DebtsCardAndADueDateChangeReplayedUnderItsKey)
     // The same change sent twice under one key is carried out once.
     const QString key = uuidV4();
     const QDate again = moved.addDays(5);
-    const DebtOrder one =
-        awaitTask(api.changePaymentDue(open->orderId, again, testWriteKey(key), QStringLiteral("Yana kelishildi")));
-    const DebtOrder two =
-        awaitTask(api.changePaymentDue(open->orderId, again, testWriteKey(key), QStringLiteral("Yana kelishildi")));
+    const DebtOrder one = awaitTask(
+        api.changePaymentDue(open->orderId, again, testWriteKey(key), QStringLiteral("Yana kelishildi")));
+    const DebtOrder two = awaitTask(
+        api.changePaymentDue(open->orderId, again, testWriteKey(key), QStringLiteral("Yana kelishildi")));
     EXPECT_EQ(one.paymentDueDate, two.paymentDueDate);
     EXPECT_EQ(awaitTask(api.paymentDueHistory(open->orderId)).size(), after.size() + 1);
 }

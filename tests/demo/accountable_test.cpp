@@ -1,10 +1,10 @@
 // Accountable advances: the derived balance through give, report, void, return and reimbursement,
 // each money move booked on its account; the list's filters and summary; refusals that change nothing.
 #include "api/demo/demo_pack_state.h"
-#include "write_keys.h"
 #include "api/models/accountable_advances.h"
 #include "demo_fixture.h"
 #include "money/format.h"
+#include "write_keys.h"
 
 namespace accountable_test {
 
@@ -100,46 +100,48 @@ TEST_F(DemoAccountableTest, BalanceThroughGiveReportReimburseAndReturn)
     EXPECT_EQ(box1(), start1 - Money::som(1000000)) << "receipts move no money";
     EXPECT_EQ(frame().pack.events.back(), u"acc.report:7011:1200000.00");
 
-    const ApiError overReturn =
-        refusal(api.returnAccountable(7011, FakeData::cashbox1(), Money::som(1), testWriteKey(QStringLiteral("x1"))));
+    const ApiError overReturn = refusal(
+        api.returnAccountable(7011, FakeData::cashbox1(), Money::som(1), testWriteKey(QStringLiteral("x1"))));
     EXPECT_EQ(overReturn.code, u"ACCOUNTABLE_RETURN_EXCEEDS");
     EXPECT_EQ(overReturn.message, QStringLiteral("Qaytim hisobdor qoldiqdan (") + Fmt::som(Money()) +
                                       QStringLiteral(") oshib ketdi"));
     EXPECT_EQ(overReturn.details["balance"], "-200000.00");
 
     for (const Money &bad : {Money(), Money::som(-5)}) {
-        const ApiError e =
-            refusal(api.reimburseAccountable(7011, FakeData::cashbox1(), bad, testWriteKey(QStringLiteral("x2"))));
+        const ApiError e = refusal(
+            api.reimburseAccountable(7011, FakeData::cashbox1(), bad, testWriteKey(QStringLiteral("x2"))));
         EXPECT_EQ(e.code, u"INVALID_AMOUNT") << "a reimbursement of nothing or less";
         EXPECT_EQ(fieldErrors(e, QStringLiteral("amount")),
                   QStringList{QStringLiteral("Summa musbat boʻlsin")});
     }
-    const ApiError tooMuch = refusal(
-        api.reimburseAccountable(7011, FakeData::cashbox1(), Money::som(300000), testWriteKey(QStringLiteral("x3"))));
+    const ApiError tooMuch = refusal(api.reimburseAccountable(7011, FakeData::cashbox1(), Money::som(300000),
+                                                              testWriteKey(QStringLiteral("x3"))));
     EXPECT_EQ(tooMuch.code, u"ACCOUNTABLE_REIMBURSE_EXCEEDS");
     EXPECT_EQ(tooMuch.details["owed"], "200000.00");
     EXPECT_EQ(box1(), start1 - Money::som(1000000));
 
-    a = awaitTask(
-        api.reimburseAccountable(7011, FakeData::bank3(), Money::som(200000), testWriteKey(QStringLiteral("m1"))));
+    a = awaitTask(api.reimburseAccountable(7011, FakeData::bank3(), Money::som(200000),
+                                           testWriteKey(QStringLiteral("m1"))));
     EXPECT_EQ(a.balance, Money());
     EXPECT_EQ(a.status, u"closed");
     EXPECT_EQ(a.moves.back().kind, u"reimburse");
     EXPECT_EQ(a.moves.back().number, u"CHQ-7014");
     EXPECT_EQ(a.moves.back().account->id, FakeData::bank3().id);
     EXPECT_TRUE(booksBalance(ledger()));
-    EXPECT_EQ(
-        refusal(api.reimburseAccountable(7011, FakeData::bank3(), Money::som(1), testWriteKey(QStringLiteral("m2")))).code,
-        u"ACCOUNTABLE_NOTHING_TO_REIMBURSE");
+    EXPECT_EQ(refusal(api.reimburseAccountable(7011, FakeData::bank3(), Money::som(1),
+                                               testWriteKey(QStringLiteral("m2"))))
+                  .code,
+              u"ACCOUNTABLE_NOTHING_TO_REIMBURSE");
 
     // Voiding a receipt opens it again; the rest comes back in cash.
-    a = awaitTask(api.voidAccountableItem(7011, 7013, testWriteKey(QStringLiteral("v1")), QStringLiteral("Chek soxta")));
+    a = awaitTask(api.voidAccountableItem(7011, 7013, testWriteKey(QStringLiteral("v1")),
+                                          QStringLiteral("Chek soxta")));
     EXPECT_EQ(a.balance, Money::som(500000));
     EXPECT_EQ(a.status, u"open");
     EXPECT_EQ(a.items[1].status, u"voided");
     EXPECT_EQ(a.items[1].voidReason, u"Chek soxta");
-    a = awaitTask(
-        api.returnAccountable(7011, FakeData::cashbox1(), Money::som(500000), testWriteKey(QStringLiteral("ret"))));
+    a = awaitTask(api.returnAccountable(7011, FakeData::cashbox1(), Money::som(500000),
+                                        testWriteKey(QStringLiteral("ret"))));
     EXPECT_EQ(a.balance, Money());
     EXPECT_EQ(a.returned, Money::som(500000));
     EXPECT_EQ(a.moves.back().number, u"KRM-7015");
@@ -190,7 +192,8 @@ TEST_F(DemoAccountableTest, GiveRefusalsChangeNothing)
         EXPECT_TRUE(books() == before) << c.what;
     }
     frame().currentUserId = 508;
-    EXPECT_EQ(refusal(api.giveAccountable(draft(Money::som(1)), testWriteKey(QStringLiteral("same")))).code, u"FORBIDDEN");
+    EXPECT_EQ(refusal(api.giveAccountable(draft(Money::som(1)), testWriteKey(QStringLiteral("same")))).code,
+              u"FORBIDDEN");
     frame().currentUserId = 501;
 
     // Due today passes; the whole cashbox may go; a refused key runs again; a repeated key gives one advance.
@@ -224,9 +227,9 @@ TEST_F(DemoAccountableTest, ReportAndVoidRefusals)
     awaitTask(api.accountableAdvance(7004));
     const Books before = books(7004);
 
-    EXPECT_EQ(
-        fieldErrors(refusal(api.reportAccountable(7004, {}, testWriteKey(QStringLiteral("k")))), QStringLiteral("items")),
-        QStringList{QStringLiteral("Kamida bitta chek kiriting")});
+    EXPECT_EQ(fieldErrors(refusal(api.reportAccountable(7004, {}, testWriteKey(QStringLiteral("k")))),
+                          QStringLiteral("items")),
+              QStringList{QStringLiteral("Kamida bitta chek kiriting")});
     // A bad receipt after good ones records none of them.
     std::vector<AccountableReportItem> items(3);
     items[0].amount = Money::som(10);
@@ -253,18 +256,22 @@ TEST_F(DemoAccountableTest, ReportAndVoidRefusals)
         {7004, 7006, QStringLiteral("Xato chek"), "NOT_FOUND"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(refusal(api.voidAccountableItem(c.advance, c.item, testWriteKey(QStringLiteral("v")), c.reason)).code,
-                  QLatin1String(c.code))
+        EXPECT_EQ(
+            refusal(api.voidAccountableItem(c.advance, c.item, testWriteKey(QStringLiteral("v")), c.reason))
+                .code,
+            QLatin1String(c.code))
             << c.advance << "/" << c.item;
-    EXPECT_EQ(refusal(api.voidAccountableItem(7005, 7777, testWriteKey(QStringLiteral("v")), QStringLiteral("Xato chek")))
+    EXPECT_EQ(refusal(api.voidAccountableItem(7005, 7777, testWriteKey(QStringLiteral("v")),
+                                              QStringLiteral("Xato chek")))
                   .message,
               u"Chek topilmadi");
-    const AccountableAdvance voided =
-        awaitTask(api.voidAccountableItem(7005, 7006, testWriteKey(QStringLiteral("v")), QStringLiteral("Xato chek")));
+    const AccountableAdvance voided = awaitTask(
+        api.voidAccountableItem(7005, 7006, testWriteKey(QStringLiteral("v")), QStringLiteral("Xato chek")));
     EXPECT_EQ(voided.balance, Money::som(600000));
-    EXPECT_EQ(
-        refusal(api.voidAccountableItem(7005, 7006, testWriteKey(QStringLiteral("v2")), QStringLiteral("Xato chek"))).code,
-        u"ITEM_ALREADY_VOIDED");
+    EXPECT_EQ(refusal(api.voidAccountableItem(7005, 7006, testWriteKey(QStringLiteral("v2")),
+                                              QStringLiteral("Xato chek")))
+                  .code,
+              u"ITEM_ALREADY_VOIDED");
 
     // An unknown category gives a receipt without one.
     const AccountableAdvance r = report(7004, {Money::som(5)}, QStringLiteral("r"), 123456);
@@ -291,7 +298,8 @@ TEST_F(DemoAccountableTest, ListFiltersAndSummary)
 
     // Overspend the first, close the second.
     report(7004, {Money::som(1200000)}, QStringLiteral("r"));
-    awaitTask(api.returnAccountable(7005, FakeData::cashbox1(), Money::som(180000), testWriteKey(QStringLiteral("ret"))));
+    awaitTask(api.returnAccountable(7005, FakeData::cashbox1(), Money::som(180000),
+                                    testWriteKey(QStringLiteral("ret"))));
 
     struct Case
     {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "api/demo/demo_approvals.h"
-#include "write_keys.h"
 #include "api/models/approvals.h"
 #include "demo_fixture.h"
+#include "write_keys.h"
 
 #include <QUuid>
 

@@ -2,9 +2,9 @@
 // the four-eyes rule, the held write that runs once when approved, and what the command-status check
 // reports for a held key.
 #include "api/models/money_drafts.h"
-#include "write_keys.h"
 #include "api/models/session.h"
 #include "approvals_fixture.h"
+#include "write_keys.h"
 
 #include <QRegularExpression>
 
@@ -122,7 +122,8 @@ TEST_F(DemoApprovals, FourEyesAndVisibility)
     }
 
     as(kDirector);
-    const ApiError shortReason = refusal(api.decideApproval(101, false, testWriteKey(key()), QStringLiteral(" ab ")));
+    const ApiError shortReason =
+        refusal(api.decideApproval(101, false, testWriteKey(key()), QStringLiteral(" ab ")));
     EXPECT_EQ(shortReason.code, u"REASON_REQUIRED");
     EXPECT_EQ(fieldErrors(shortReason, QStringLiteral("comment")).size(), 1);
     EXPECT_FALSE(decide(101, false, key(), QStringLiteral("  abc  ")).result);
@@ -130,11 +131,13 @@ TEST_F(DemoApprovals, FourEyesAndVisibility)
     EXPECT_EQ(rejected.status, ApprovalStatus::Rejected);
     EXPECT_EQ(rejected.decisionComment, u"abc");
 
-    EXPECT_EQ(refusal(api.cancelApproval(102, testWriteKey(key()))).message, u"Faqat soʻrovchi bekor qila oladi");
+    EXPECT_EQ(refusal(api.cancelApproval(102, testWriteKey(key()))).message,
+              u"Faqat soʻrovchi bekor qila oladi");
     as(kAccountant);
     const QString cancelKey = key();
     EXPECT_EQ(awaitTask(api.cancelApproval(102, testWriteKey(cancelKey))).status, ApprovalStatus::Cancelled);
-    EXPECT_EQ(awaitTask(api.cancelApproval(102, testWriteKey(cancelKey))).status, ApprovalStatus::Cancelled) << "replayed";
+    EXPECT_EQ(awaitTask(api.cancelApproval(102, testWriteKey(cancelKey))).status, ApprovalStatus::Cancelled)
+        << "replayed";
     const ApiError again = refusal(api.cancelApproval(102, testWriteKey(key())));
     EXPECT_EQ(again.code, u"APPROVAL_NOT_PENDING");
     EXPECT_EQ(again.details.value("status", ""), "cancelled");
@@ -218,7 +221,8 @@ TEST_F(DemoApprovals, OverdueRequestsExpire)
     clock.set(demoMorning().addDays(2));
     as(kDirector);
     EXPECT_EQ(awaitTask(api.approval(101)).status, ApprovalStatus::Expired);
-    EXPECT_EQ(refusal(api.decideApproval(101, true, testWriteKey(key()))).details.value("status", ""), "expired");
+    EXPECT_EQ(refusal(api.decideApproval(101, true, testWriteKey(key()))).details.value("status", ""),
+              "expired");
     EXPECT_EQ(awaitTask(api.approvalsSummary()).pendingToMe, 0);
 }
 
@@ -305,7 +309,8 @@ TEST_F(DemoApprovals, CommandStatusReportsTheDecision)
     draft.date = QDate(2026, 3, 18);
     draft.expenseCategoryId = ledger().cat(QStringLiteral("Elektr"))->id;
     const std::size_t records = ledger().records().size();
-    const std::optional<PendingApproval> held = heldWith(api.createMoney(draft, testWriteKey(QStringLiteral("held"))));
+    const std::optional<PendingApproval> held =
+        heldWith(api.createMoney(draft, testWriteKey(QStringLiteral("held"))));
     ASSERT_TRUE(held);
     EXPECT_EQ(held->id, 77);
     EXPECT_EQ(ledger().records().size(), records);
@@ -324,7 +329,8 @@ TEST_F(DemoApprovals, CommandStatusReportsTheDecision)
     EXPECT_EQ(approved.data->value("status", ""), "approved");
     EXPECT_EQ(approved.data->at("result").value("paid", 0), 3);
     // The same key keeps answering with the decided request and its result; the write never runs.
-    const std::optional<PendingApproval> replay = heldWith(api.createMoney(draft, testWriteKey(QStringLiteral("held"))));
+    const std::optional<PendingApproval> replay =
+        heldWith(api.createMoney(draft, testWriteKey(QStringLiteral("held"))));
     ASSERT_TRUE(replay);
     EXPECT_EQ(replay->approval.value("status", ""), "approved");
     EXPECT_EQ(replay->approval.at("result").value("paid", 0), 3);

@@ -2,9 +2,9 @@
 // deletion, types told from the bytes, the exact size limit, owners that must exist, file names
 // without folders, and the bank evidence of a money record.
 #include "api/demo/demo_pack_state.h"
-#include "write_keys.h"
 #include "api/models/attachments.h"
 #include "demo_fixture.h"
+#include "write_keys.h"
 
 #include <QCryptographicHash>
 
@@ -36,7 +36,8 @@ protected:
                                    const QString &key, std::optional<qint64> replaces = std::nullopt,
                                    const QString &kind = QString())
     {
-        return api.uploadAttachment(owner, bytes, QString(), name, testWriteKey(key), kind, QString(), replaces);
+        return api.uploadAttachment(owner, bytes, QString(), name, testWriteKey(key), kind, QString(),
+                                    replaces);
     }
     std::size_t stored()
     {
@@ -67,9 +68,11 @@ TEST_F(DemoAttachments, ReplacementsFormASeriesAndDeletionOnlyMarks)
     EXPECT_FALSE(list.items[0].isLatest);
     EXPECT_TRUE(list.items[1].isLatest);
 
-    awaitTask(finished(api.deleteAttachment(v2.id, testWriteKey(QStringLiteral("d-1")), QStringLiteral("Notoʻgʻri fayl"))));
+    awaitTask(finished(
+        api.deleteAttachment(v2.id, testWriteKey(QStringLiteral("d-1")), QStringLiteral("Notoʻgʻri fayl"))));
     // The same key again is a replay, not a second deletion.
-    awaitTask(finished(api.deleteAttachment(v2.id, testWriteKey(QStringLiteral("d-1")), QStringLiteral("Notoʻgʻri fayl"))));
+    awaitTask(finished(
+        api.deleteAttachment(v2.id, testWriteKey(QStringLiteral("d-1")), QStringLiteral("Notoʻgʻri fayl"))));
     list = awaitTask(api.attachments(owner, false));
     ASSERT_EQ(list.items.size(), 1u);
     EXPECT_EQ(list.items[0].id, v1.id);

@@ -1,13 +1,13 @@
 // Bad input across this part of the demo: unknown ids, empty and overlong texts, pages out of range.
 // Each is refused with its error, and the books and tables are left as they were.
 #include "api/models/accounts.h"
-#include "write_keys.h"
 #include "api/models/expense_analysis.h"
 #include "api/models/expenses.h"
 #include "api/models/opening_balance.h"
 #include "api/models/session.h"
 #include "api/models/settings_admin.h"
 #include "demo_fixture.h"
+#include "write_keys.h"
 
 namespace bad_input_test {
 
@@ -47,8 +47,8 @@ TEST_F(DemoBadInput, RefusedAndNothingChanged)
         {"roles of an unknown user", refusal(api.setUserRoles(77, {})), "NOT_FOUND", 404},
         {"revoke an unknown device", refusal(api.adminRevokeDevice(77, QStringLiteral("sabab bor"))),
          "NOT_FOUND", 404},
-        {"approve an unknown document", refusal(api.approveOpening(77, testWriteKey(QStringLiteral("k")))), "NOT_FOUND",
-         404},
+        {"approve an unknown document", refusal(api.approveOpening(77, testWriteKey(QStringLiteral("k")))),
+         "NOT_FOUND", 404},
         {"update an unknown category", refusal(api.updateCategory(77, CategoryUpdate().setIsActive(false))),
          "NOT_FOUND", 404},
         {"empty cashbox name", refusal(api.createCashbox(QString())), "VALIDATION_FAILED", 422},

@@ -168,13 +168,15 @@ TEST_F(DemoBankLines, RefusedMatchesChangeNothing)
         EXPECT_EQ(line(id).version, 1) << tc.name;
     }
 
-    const ApiError exceeds = refusal(api.matchBankLine(id, {{half.id, som(15)}, {half.id, som(15)}}, testWriteKey(key())));
+    const ApiError exceeds =
+        refusal(api.matchBankLine(id, {{half.id, som(15)}, {half.id, som(15)}}, testWriteKey(key())));
     EXPECT_EQ(jr::s(jr::at(exceeds.details, "available")), QStringLiteral("5.00"));
     const ApiError stale = refusal(api.matchBankLine(id, {{in.id, som(10)}}, testWriteKey(key()), 0));
     EXPECT_EQ(jr::i(jr::at(stale.details, "version")), 1);
     const ApiError beyond = refusal(api.matchBankLine(id, {{in.id, som(110)}}, testWriteKey(key())));
     EXPECT_EQ(jr::s(jr::at(beyond.details, "remaining")), QStringLiteral("100.00"));
-    EXPECT_EQ(refusal(api.matchBankLine(99999, {{in.id, som(10)}}, testWriteKey(key()))).code, QStringLiteral("NOT_FOUND"));
+    EXPECT_EQ(refusal(api.matchBankLine(99999, {{in.id, som(10)}}, testWriteKey(key()))).code,
+              QStringLiteral("NOT_FOUND"));
 }
 
 TEST_F(DemoBankLines, FullyMatchedLineTakesNoMoreLinks)
@@ -208,14 +210,16 @@ TEST_F(DemoBankLines, UnmatchClosesEveryLinkWithTheTrimmedReason)
     const MoneyRecord b = addRecord(FakeData::bank3(), som(40), {2026, 3, 10});
     match(id, {{a.id, som(60)}, {b.id, som(40)}});
 
-    const ApiError shortReason = refusal(api.unmatchBankLine(id, testWriteKey(key()), QStringLiteral("ab "), std::nullopt));
+    const ApiError shortReason =
+        refusal(api.unmatchBankLine(id, testWriteKey(key()), QStringLiteral("ab "), std::nullopt));
     EXPECT_EQ(shortReason.code, QStringLiteral("REASON_REQUIRED"));
     EXPECT_EQ(fieldErrors(shortReason, QStringLiteral("reason")),
               QStringList{QStringLiteral("Kamida 3 belgi")});
     EXPECT_EQ(refusal(api.unmatchBankLine(id, testWriteKey(key()), QStringLiteral("boshqa"), 1)).code,
               QStringLiteral("LINE_VERSION_CHANGED"));
 
-    const UnmatchResult r = awaitTask(api.unmatchBankLine(id, testWriteKey(key()), QStringLiteral("  boshqa qator  "), 2));
+    const UnmatchResult r =
+        awaitTask(api.unmatchBankLine(id, testWriteKey(key()), QStringLiteral("  boshqa qator  "), 2));
     EXPECT_TRUE(r.reversalNeeded.empty());
     ASSERT_TRUE(r.line.has_value());
     EXPECT_EQ(r.line->status, BankLineStatus::Unmatched);
@@ -224,8 +228,9 @@ TEST_F(DemoBankLines, UnmatchClosesEveryLinkWithTheTrimmedReason)
         EXPECT_EQ(m.unmatchReason, QStringLiteral("boshqa qator"));
     EXPECT_EQ(demoCapacity(frame(), a.id), som(60));
 
-    EXPECT_EQ(refusal(api.unmatchBankLine(id, testWriteKey(key()), QStringLiteral("yana bir"), std::nullopt)).code,
-              QStringLiteral("LINE_NOT_MATCHED"));
+    EXPECT_EQ(
+        refusal(api.unmatchBankLine(id, testWriteKey(key()), QStringLiteral("yana bir"), std::nullopt)).code,
+        QStringLiteral("LINE_NOT_MATCHED"));
 }
 
 TEST_F(DemoBankLines, AutoMatchLinksOnlyTheOneSameDayRecordOfTheExactAmount)
@@ -271,7 +276,8 @@ TEST_F(DemoBankLines, AutoMatchLinksOnlyTheOneSameDayRecordOfTheExactAmount)
 TEST_F(DemoBankLines, AutoMatchNeedsACommittedImport)
 {
     addImport(43, QStringLiteral("validating"));
-    EXPECT_EQ(refusal(api.autoMatchBankImport(43, testWriteKey(key()))).code, QStringLiteral("IMPORT_NOT_COMMITTED"));
+    EXPECT_EQ(refusal(api.autoMatchBankImport(43, testWriteKey(key()))).code,
+              QStringLiteral("IMPORT_NOT_COMMITTED"));
     const ApiError unknown = refusal(api.autoMatchBankImport(4343, testWriteKey(key())));
     EXPECT_EQ(unknown.code, QStringLiteral("NOT_FOUND"));
     EXPECT_EQ(unknown.status, 404);
@@ -284,11 +290,13 @@ TEST_F(DemoBankLines, InjectedFailureComesBeforeAnyChange)
     const QString callKey = QStringLiteral("bank.match:") + QString::number(id);
     frame().inject(callKey, ApiError(QStringLiteral("NETWORK"), QString()));
     const QString k = key();
-    EXPECT_EQ(refusal(api.matchBankLine(id, {{r.id, som(100)}}, testWriteKey(k))).code, QStringLiteral("NETWORK"));
+    EXPECT_EQ(refusal(api.matchBankLine(id, {{r.id, som(100)}}, testWriteKey(k))).code,
+              QStringLiteral("NETWORK"));
     EXPECT_TRUE(line(id).matches.empty());
     EXPECT_EQ(frame().closing.callLog.back(), callKey);
     // The failure is used up and stored nothing under the key.
-    EXPECT_EQ(awaitTask(api.matchBankLine(id, {{r.id, som(100)}}, testWriteKey(k))).status, BankLineStatus::Matched);
+    EXPECT_EQ(awaitTask(api.matchBankLine(id, {{r.id, som(100)}}, testWriteKey(k))).status,
+              BankLineStatus::Matched);
 }
 
 } // namespace bank_lines_test

@@ -316,7 +316,8 @@ TEST_F(DemoBankPost, RefusedPostingsLeaveBooksOrdersAndLineAsTheyWere)
     const ApiError net = refusal(api.postBankLine(addLine(in), cases[4].draft, testWriteKey(key())));
     EXPECT_EQ(fieldErrors(net, QStringLiteral("gross_amount")),
               QStringList{QStringLiteral("Qator qoldigʻiga mos emas")});
-    EXPECT_EQ(refusal(api.postBankLine(99999, draft("other_in"), testWriteKey(key()))).code, QStringLiteral("NOT_FOUND"));
+    EXPECT_EQ(refusal(api.postBankLine(99999, draft("other_in"), testWriteKey(key()))).code,
+              QStringLiteral("NOT_FOUND"));
 }
 
 TEST_F(DemoBankPost, AllocationsPayTheOrdersAndTheRestStaysUnallocated)
@@ -327,7 +328,8 @@ TEST_F(DemoBankPost, AllocationsPayTheOrdersAndTheRestStaysUnallocated)
     BankPostDraft d = draft("customer_in");
     // Refused first, then sent again under the same key once corrected.
     d.allocations = {Allocation{o, {}, som(90)}};
-    EXPECT_EQ(refusal(api.postBankLine(id, d, testWriteKey(k))).code, QStringLiteral("ALLOCATION_EXCEEDS_OPEN"));
+    EXPECT_EQ(refusal(api.postBankLine(id, d, testWriteKey(k))).code,
+              QStringLiteral("ALLOCATION_EXCEEDS_OPEN"));
     d.allocations = {Allocation{o, {}, som(30)}};
     const BankLine l = post(id, d, k);
     const MoneyRecord *r = record(l.matches[0].paymentId);
@@ -342,7 +344,8 @@ TEST_F(DemoBankPost, AllocationsPayTheOrdersAndTheRestStaysUnallocated)
     EXPECT_EQ(again.version, l.version);
     EXPECT_EQ(books().records().size(), records);
     EXPECT_EQ(order(o).paid, som(30));
-    EXPECT_EQ(refusal(api.postBankLine(id, d, testWriteKey(key()))).code, QStringLiteral("LINE_ALREADY_MATCHED"));
+    EXPECT_EQ(refusal(api.postBankLine(id, d, testWriteKey(key()))).code,
+              QStringLiteral("LINE_ALREADY_MATCHED"));
 }
 
 TEST_F(DemoBankPost, UnmatchingAPostedLineNamesTheRecordsToReverseAndFreesThem)
@@ -354,7 +357,8 @@ TEST_F(DemoBankPost, UnmatchingAPostedLineNamesTheRecordsToReverseAndFreesThem)
     const qint64 main = posted.matches[0].paymentId;
     const qint64 fee = posted.matches[1].paymentId;
 
-    const UnmatchResult r = awaitTask(api.unmatchBankLine(id, testWriteKey(key()), QStringLiteral("qayta kiritiladi"), 2));
+    const UnmatchResult r =
+        awaitTask(api.unmatchBankLine(id, testWriteKey(key()), QStringLiteral("qayta kiritiladi"), 2));
     EXPECT_EQ(r.reversalNeeded, (std::vector<qint64>{main, fee}));
     EXPECT_EQ(record(main)->status, MoneyStatus::Posted);
     EXPECT_EQ(demoCapacity(frame(), main), som(990));

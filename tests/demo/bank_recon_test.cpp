@@ -1,9 +1,9 @@
 // Bank reconciliation on the demo server: the statement against the books for one account and period,
 // what explains the gap, and the approval of a reconciled period.
 #include "api/models/bank_recon.h"
-#include "write_keys.h"
 #include "bank_line_fixture.h"
 #include "money/format.h"
+#include "write_keys.h"
 
 namespace bank_recon_test {
 
@@ -34,13 +34,14 @@ protected:
 
     ApiError approveRefused(const QString &k = key())
     {
-        return refusalOf(api.approveBankReconciliation(FakeData::bank3(), QStringLiteral("ok"), from, testWriteKey(k), to));
+        return refusalOf(api.approveBankReconciliation(FakeData::bank3(), QStringLiteral("ok"), from,
+                                                       testWriteKey(k), to));
     }
 
     void approve(const QString &k)
     {
-        awaitTask(
-            finished(api.approveBankReconciliation(FakeData::bank3(), QStringLiteral("ok"), from, testWriteKey(k), to)));
+        awaitTask(finished(api.approveBankReconciliation(FakeData::bank3(), QStringLiteral("ok"), from,
+                                                         testWriteKey(k), to)));
     }
 
     // Statement lines in 500 (linked), out 200 (posted from the line), in 300 (open) and an open bank

@@ -1,8 +1,8 @@
 // Match suggestions for a bank line on the demo server: how money records are scored, the bank-fee
 // and customer proposals, and the order of the answer.
 #include "bank_line_fixture.h"
-#include "write_keys.h"
 #include "money/format.h"
+#include "write_keys.h"
 
 namespace bank_suggest_test {
 

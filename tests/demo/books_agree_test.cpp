@@ -2,7 +2,6 @@
 // through the contract and compared, on the seed and again after a day of writes. Each tie is one
 // row of the table (figure A, figure B, how they relate), so a new screen adds a row.
 #include "api/json_rules.h"
-#include "write_keys.h"
 #include "api/models/accountant.h"
 #include "api/models/accounts.h"
 #include "api/models/calendar.h"
@@ -20,6 +19,7 @@
 #include "api/models/payroll.h"
 #include "api/models/supplies.h"
 #include "demo_fixture.h"
+#include "write_keys.h"
 
 #include <QUuid>
 
@@ -552,7 +552,8 @@ protected:
         plannedNumber = planned.number;
 
         // A due-date change on another order.
-        awaitTask(api.changePaymentDue(others[1].id, today.addDays(20), testWriteKey(key()), QStringLiteral("Mijoz bilan kelishildi")));
+        awaitTask(api.changePaymentDue(others[1].id, today.addDays(20), testWriteKey(key()),
+                                       QStringLiteral("Mijoz bilan kelishildi")));
 
         // A collection call.
         ListQuery all(1, 100);

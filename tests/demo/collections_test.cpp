@@ -1,9 +1,9 @@
 // The demo's collections queue over the seeded cases: filters and the unfiltered summary, the
 // contact log with promises and next actions, assignment, and refused input.
 #include "api/demo/demo_pack_state.h"
-#include "write_keys.h"
 #include "api/models/collections.h"
 #include "demo_fixture.h"
+#include "write_keys.h"
 
 namespace collections_test {
 
@@ -79,7 +79,8 @@ TEST_F(DemoCollections, LoggingKeepsAnEarlierPromiseUntilANewOneIsGiven)
 
     CollectionLogDraft first = call("Telefonni olmadi");
     first.nextAction = QStringLiteral("Qayta qoʻngʻiroq");
-    const CollectionItem a = awaitTask(api.logCollection(kPromised, first, testWriteKey(QStringLiteral("l-1"))));
+    const CollectionItem a =
+        awaitTask(api.logCollection(kPromised, first, testWriteKey(QStringLiteral("l-1"))));
     EXPECT_EQ(a.promisedAmount, seeded.promisedAmount);
     EXPECT_EQ(a.promisedDate, seeded.promisedDate);
     EXPECT_EQ(a.lastResult, QStringLiteral("Telefonni olmadi"));
@@ -88,14 +89,16 @@ TEST_F(DemoCollections, LoggingKeepsAnEarlierPromiseUntilANewOneIsGiven)
     EXPECT_EQ(a.logs[0].result, QStringLiteral("Telefonni olmadi"));
 
     // The same key replays the answer without a second entry.
-    EXPECT_EQ(awaitTask(api.logCollection(kPromised, first, testWriteKey(QStringLiteral("l-1")))).logs.size(), 3u);
+    EXPECT_EQ(awaitTask(api.logCollection(kPromised, first, testWriteKey(QStringLiteral("l-1")))).logs.size(),
+              3u);
 
     CollectionLogDraft promise = call("Vaʼda berdi");
     promise.promisedDate = QDateTime(today, QTime(0, 0));
     promise.promisedAmount = Money::som(700000);
     promise.nextAction = QStringLiteral("   ");
     promise.nextActionAt = QDateTime(today.addDays(3), QTime(9, 0));
-    const CollectionItem b = awaitTask(api.logCollection(kPromised, promise, testWriteKey(QStringLiteral("l-2"))));
+    const CollectionItem b =
+        awaitTask(api.logCollection(kPromised, promise, testWriteKey(QStringLiteral("l-2"))));
     EXPECT_EQ(b.promisedAmount, Money::som(700000));
     EXPECT_EQ(b.promisedDate, promise.promisedDate);
     EXPECT_FALSE(b.promiseBroken); // due today, not broken
@@ -103,7 +106,8 @@ TEST_F(DemoCollections, LoggingKeepsAnEarlierPromiseUntilANewOneIsGiven)
     EXPECT_EQ(b.nextActionAt, promise.nextActionAt);
 
     promise.promisedDate = QDateTime(today.addDays(-1), QTime(0, 0));
-    const CollectionItem c = awaitTask(api.logCollection(kPromised, promise, testWriteKey(QStringLiteral("l-3"))));
+    const CollectionItem c =
+        awaitTask(api.logCollection(kPromised, promise, testWriteKey(QStringLiteral("l-3"))));
     EXPECT_TRUE(c.promiseBroken);
     EXPECT_GE(summary(list("open"), "promises_due"), 1);
 }
@@ -141,14 +145,17 @@ TEST_F(DemoCollections, BadContactsAreRefusedAndLogNothing)
         EXPECT_EQ(e.status, 422) << c.what;
         EXPECT_FALSE(fieldErrors(e, QLatin1String(c.field)).isEmpty()) << c.what;
     }
-    EXPECT_EQ(refusal(api.logCollection(999999, call("Gaplashdik"), testWriteKey(QStringLiteral("k")))).status, 404);
+    EXPECT_EQ(
+        refusal(api.logCollection(999999, call("Gaplashdik"), testWriteKey(QStringLiteral("k")))).status,
+        404);
     EXPECT_EQ(refusal(api.collection(999999)).code, QStringLiteral("NOT_FOUND"));
     EXPECT_EQ(awaitTask(api.collection(kPromised)).logs.size(), entries);
 }
 
 TEST_F(DemoCollections, AssignmentNamesTheNewPersonAndRefusesUnknownIds)
 {
-    const CollectionItem toEmployee = awaitTask(api.assignCollection(kPromised, testWriteKey(QStringLiteral("a-1")), 505));
+    const CollectionItem toEmployee =
+        awaitTask(api.assignCollection(kPromised, testWriteKey(QStringLiteral("a-1")), 505));
     ASSERT_TRUE(toEmployee.responsible);
     EXPECT_EQ(toEmployee.responsible->id, 505);
     EXPECT_EQ(toEmployee.responsible->name, ledger().employee(505)->name);
@@ -156,7 +163,8 @@ TEST_F(DemoCollections, AssignmentNamesTheNewPersonAndRefusesUnknownIds)
     EXPECT_EQ(toEmployee.logs[0].result, QStringLiteral("Masʼul: ") + toEmployee.responsible->name);
 
     // The director is a user, not an employee of the seed: named by the user list.
-    const CollectionItem toDirector = awaitTask(api.assignCollection(kPromised, testWriteKey(QStringLiteral("a-2")), 1));
+    const CollectionItem toDirector =
+        awaitTask(api.assignCollection(kPromised, testWriteKey(QStringLiteral("a-2")), 1));
     EXPECT_EQ(toDirector.responsible->name, FakeData::directorName());
 
     const ApiError e = refusal(api.assignCollection(kPromised, testWriteKey(QStringLiteral("a-3")), 999999));

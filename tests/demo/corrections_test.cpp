@@ -1,12 +1,12 @@
 // Corrections of posted money and the writes beside a posting: storno, refunds, transfers, owner
 // money, the method of an entry, shift differences, change requests, drafts and command status.
 #include "api/models/accounts.h"
-#include "write_keys.h"
 #include "api/models/expenses.h"
 #include "api/models/money_drafts.h"
 #include "api/models/session.h"
 #include "demo_fixture.h"
 #include "money/format.h"
+#include "write_keys.h"
 
 #include <QUuid>
 
@@ -95,7 +95,8 @@ TEST_F(DemoCorrections, StornoReversesOnceAndReplays)
               u"PAYMENT_ALREADY_REVERSED");
     EXPECT_EQ(refusal(api.storno(reversal.id, testWriteKey(key()), QStringLiteral("yana bir marta"))).code,
               u"STORNO_OF_STORNO");
-    EXPECT_EQ(refusal(api.storno(987654, testWriteKey(key()), QStringLiteral("yana bir marta"))).code, u"NOT_FOUND");
+    EXPECT_EQ(refusal(api.storno(987654, testWriteKey(key()), QStringLiteral("yana bir marta"))).code,
+              u"NOT_FOUND");
     EXPECT_TRUE(booksBalance(ledger()));
 }
 
@@ -114,7 +115,8 @@ TEST_F(DemoCorrections, StornoRefusals)
             return m.operationType == OperationType::AdvanceOut && m.status == MoneyStatus::Posted;
         });
     ASSERT_NE(advance, ledger().records().end());
-    const ApiError useVoid = refusal(api.storno(advance->id, testWriteKey(key()), QStringLiteral("xato yozildi")));
+    const ApiError useVoid =
+        refusal(api.storno(advance->id, testWriteKey(key()), QStringLiteral("xato yozildi")));
     EXPECT_EQ(useVoid.code, u"USE_ADVANCE_VOID");
     EXPECT_EQ(useVoid.message, u"Avans chiqimi — faqat «avansni bekor qilish» orqali");
     const MoneyRecord opening = frame().ledger.addRecord(
@@ -124,7 +126,8 @@ TEST_F(DemoCorrections, StornoRefusals)
 
     const MoneyRecord bankIn = income(FakeData::bank3(), Money::som(10));
     frame().closing.lockedUntil = today;
-    const ApiError locked = refusal(api.storno(bankIn.id, testWriteKey(key()), QStringLiteral("xato yozildi")));
+    const ApiError locked =
+        refusal(api.storno(bankIn.id, testWriteKey(key()), QStringLiteral("xato yozildi")));
     EXPECT_EQ(locked.code, u"PERIOD_LOCKED");
     EXPECT_EQ(locked.details.value("what", ""), "storno");
     frame().closing.lockedUntil.reset();
@@ -146,11 +149,13 @@ TEST_F(DemoCorrections, RefundsUpToThePayment)
     const ApiError beyond = refusal(api.refund(refundOf(payment, Money::som(700)), testWriteKey(key())));
     EXPECT_EQ(beyond.code, u"REFUND_EXCEEDS_PAYMENT");
     EXPECT_EQ(beyond.details.value("refundable", ""), "600.00");
-    const ApiError hasRefunds = refusal(api.storno(payment.id, testWriteKey(key()), QStringLiteral("xato yozildi")));
+    const ApiError hasRefunds =
+        refusal(api.storno(payment.id, testWriteKey(key()), QStringLiteral("xato yozildi")));
     EXPECT_EQ(hasRefunds.code, u"HAS_REFUNDS");
 
     storno(first.id);
-    EXPECT_EQ(awaitTask(api.refund(refundOf(payment, Money::som(1000)), testWriteKey(key()))).amount, Money::som(1000))
+    EXPECT_EQ(awaitTask(api.refund(refundOf(payment, Money::som(1000)), testWriteKey(key()))).amount,
+              Money::som(1000))
         << "a reversed refund frees its amount again";
 
     RefundDraft shortReason = refundOf(payment, Money::som(1));
@@ -163,12 +168,15 @@ TEST_F(DemoCorrections, RefundsUpToThePayment)
     RefundDraft notIncome = refundOf(expense(FakeData::bank3(), Money::som(5)), Money::som(1));
     EXPECT_EQ(refusal(api.refund(notIncome, testWriteKey(key()))).code, u"PAYMENT_NOT_REFUNDABLE");
     storno(other.id);
-    EXPECT_EQ(refusal(api.refund(refundOf(other, Money::som(1)), testWriteKey(key()))).code, u"PAYMENT_NOT_REFUNDABLE")
+    EXPECT_EQ(refusal(api.refund(refundOf(other, Money::som(1)), testWriteKey(key()))).code,
+              u"PAYMENT_NOT_REFUNDABLE")
         << "a reversed payment gives nothing back";
     const MoneyRecord third = income(FakeData::bank3(), Money::som(50), OperationType::CustomerIn);
-    EXPECT_EQ(refusal(api.refund(refundOf(third, -Money::som(1)), testWriteKey(key()))).code, u"INVALID_AMOUNT");
+    EXPECT_EQ(refusal(api.refund(refundOf(third, -Money::som(1)), testWriteKey(key()))).code,
+              u"INVALID_AMOUNT");
     signIn(QStringLiteral("kassir"));
-    EXPECT_EQ(refusal(api.refund(refundOf(third, Money::som(1)), testWriteKey(key()))).code, u"ACCOUNT_FORBIDDEN");
+    EXPECT_EQ(refusal(api.refund(refundOf(third, Money::som(1)), testWriteKey(key()))).code,
+              u"ACCOUNT_FORBIDDEN");
     EXPECT_TRUE(booksBalance(ledger()));
 }
 
@@ -220,7 +228,8 @@ TEST_F(DemoCorrections, TransfersPostTheirParts)
     };
     const std::size_t now = ledger().records().size();
     for (const auto &c : cases)
-        EXPECT_EQ(refusalOf(api.transfer(c.draft, testWriteKey(key()))).code, QString::fromLatin1(c.code)) << c.what;
+        EXPECT_EQ(refusalOf(api.transfer(c.draft, testWriteKey(key()))).code, QString::fromLatin1(c.code))
+            << c.what;
     EXPECT_EQ(ledger().records().size(), now);
     signIn(QStringLiteral("kassir"));
     EXPECT_EQ(refusalOf(api.transfer(
@@ -247,8 +256,8 @@ TEST_F(DemoCorrections, AKeyUsedByOneOperationNeverPostsForAnother)
     const std::size_t records = ledger().records().size();
     const Money cash = ledger().balanceOf(FakeData::cashbox1());
 
-    const ApiError transfer = refusalOf(
-        api.transfer(TransferDraft(FakeData::cashbox1(), FakeData::bank3(), Money::som(100), today, {}), testWriteKey(k)));
+    const ApiError transfer = refusalOf(api.transfer(
+        TransferDraft(FakeData::cashbox1(), FakeData::bank3(), Money::som(100), today, {}), testWriteKey(k)));
     EXPECT_EQ(transfer.code, u"IDEMPOTENCY_PAYLOAD_MISMATCH");
     EXPECT_EQ(transfer.status, 409);
     EXPECT_EQ(ledger().records().size(), records) << "the transfer posted nothing";
@@ -328,8 +337,8 @@ TEST_F(DemoCorrections, ShiftDifferenceIsApprovedByAnotherPerson)
     EXPECT_EQ(self.status, 403);
     shift().closedByUserId = 508;
 
-    const Shift approved =
-        awaitTask(api.approveShiftDiff(id, QStringLiteral("  tushuntirildi "), testWriteKey(QStringLiteral("a1"))));
+    const Shift approved = awaitTask(
+        api.approveShiftDiff(id, QStringLiteral("  tushuntirildi "), testWriteKey(QStringLiteral("a1"))));
     const MoneyRecord &posted = ledger().records().back();
     EXPECT_EQ(posted.operationType, OperationType::OtherOut);
     EXPECT_EQ(posted.amount, Money::som(15000));
@@ -342,7 +351,8 @@ TEST_F(DemoCorrections, ShiftDifferenceIsApprovedByAnotherPerson)
     EXPECT_EQ(shift().reviewComment, u"tushuntirildi");
     EXPECT_EQ(approved.diff, -Money::som(15000)) << "the adjustment does not count in its own shift";
     EXPECT_EQ(awaitTask(api.approveShiftDiff(id, std::nullopt, testWriteKey(QStringLiteral("a1")))).id, id);
-    EXPECT_EQ(refusal(api.approveShiftDiff(id, std::nullopt, testWriteKey(key()))).code, u"DIFF_ALREADY_REVIEWED");
+    EXPECT_EQ(refusal(api.approveShiftDiff(id, std::nullopt, testWriteKey(key()))).code,
+              u"DIFF_ALREADY_REVIEWED");
     EXPECT_EQ(refusal(api.approveShiftDiff(1, std::nullopt, testWriteKey(key()))).code, u"NO_DIFF");
     const ApiError unknown = refusal(api.approveShiftDiff(999, std::nullopt, testWriteKey(key())));
     EXPECT_EQ(unknown.message, u"Smena topilmadi");
@@ -395,25 +405,25 @@ TEST_F(DemoCorrections, DraftsKeepTheirVersion)
 {
     Json payload = Json::object();
     payload["direction"] = "in";
-    const DraftInfo a = awaitTask(api.createDraft(Money::som(5), testWriteKey(QStringLiteral("k")), QStringLiteral("x"),
-                                                  payload, QStringLiteral("Birinchi")));
+    const DraftInfo a = awaitTask(api.createDraft(Money::som(5), testWriteKey(QStringLiteral("k")),
+                                                  QStringLiteral("x"), payload, QStringLiteral("Birinchi")));
     EXPECT_TRUE(a.id.startsWith(u"d1-"));
     EXPECT_EQ(a.version, 1);
     EXPECT_EQ(a.kind, u"money");
-    const DraftInfo b = awaitTask(api.createDraft(std::nullopt, testWriteKey(QStringLiteral("k")), QStringLiteral("x"),
-                                                  payload, QStringLiteral("Ikkinchi")));
+    const DraftInfo b = awaitTask(api.createDraft(std::nullopt, testWriteKey(QStringLiteral("k")),
+                                                  QStringLiteral("x"), payload, QStringLiteral("Ikkinchi")));
     EXPECT_NE(a.id, b.id) << "every call makes a new draft";
 
     clock.advanceMs(5000);
-    const DraftInfo a2 = awaitTask(
-        api.updateDraft(a.id, std::nullopt, testWriteKey(QStringLiteral("k2")), payload, QStringLiteral("Yangi"), 1));
+    const DraftInfo a2 = awaitTask(api.updateDraft(a.id, std::nullopt, testWriteKey(QStringLiteral("k2")),
+                                                   payload, QStringLiteral("Yangi"), 1));
     EXPECT_EQ(a2.version, 2);
     EXPECT_EQ(a2.amount, Money::som(5)) << "no amount keeps the old one";
     EXPECT_EQ(a2.createdAt, a.createdAt);
-    EXPECT_EQ(
-        refusal(api.updateDraft(a.id, std::nullopt, testWriteKey(QStringLiteral("k")), payload, QStringLiteral("x"), 1))
-            .code,
-        u"STALE_OBJECT");
+    EXPECT_EQ(refusal(api.updateDraft(a.id, std::nullopt, testWriteKey(QStringLiteral("k")), payload,
+                                      QStringLiteral("x"), 1))
+                  .code,
+              u"STALE_OBJECT");
     EXPECT_EQ(awaitTask(api.drafts(QStringLiteral("money"), 10)).rows.front().id, a.id)
         << "newest update first";
     EXPECT_EQ(refusalOf(api.deleteDraft(a.id, 1)).code, u"STALE_OBJECT");

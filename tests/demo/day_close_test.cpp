@@ -1,10 +1,10 @@
 // The demo's day close: the day's balances and checks, the close versions (closed, changed by a new
 // entry, closed again), the warnings that need an acknowledgement, and what blocks a close.
 #include "api/models/money_drafts.h"
-#include "write_keys.h"
 #include "api/models/period_close.h"
 #include "approvals_fixture.h"
 #include "money/format.h"
+#include "write_keys.h"
 
 namespace day_close_test {
 

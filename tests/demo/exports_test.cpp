@@ -1,6 +1,5 @@
 // The one-page PDF writer, cash receipts, server-side exports and the global search.
 #include "api/demo/demo_pdf.h"
-#include "write_keys.h"
 #include "api/models/money_drafts.h"
 #include "api/models/search_export.h"
 #include "demo_fixture.h"
@@ -8,6 +7,7 @@
 #include "lang_guard.h"
 #include "money/format.h"
 #include "pdf_tools.h"
+#include "write_keys.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -1,9 +1,9 @@
 // The demo's finance release queue over orders added as the newest of the seeded books: the
 // advance and overdue checks, release with and without exception, blocking, questions, counts.
 #include "api/demo/demo_pack_state.h"
-#include "write_keys.h"
 #include "api/models/finance_release.h"
 #include "demo_fixture.h"
+#include "write_keys.h"
 
 namespace finance_release_test {
 
@@ -95,40 +95,50 @@ TEST_F(DemoFinanceRelease, TheQueueShowsTheChecksOfEachOrder)
 
 TEST_F(DemoFinanceRelease, ReleaseWithoutAndWithException)
 {
-    awaitTask(finished(api.releaseOrder(kCovered, std::nullopt, std::nullopt, testWriteKey(QStringLiteral("r-1")))));
+    awaitTask(finished(
+        api.releaseOrder(kCovered, std::nullopt, std::nullopt, testWriteKey(QStringLiteral("r-1")))));
     EXPECT_TRUE(logged(QStringLiteral("release:99101")));
     EXPECT_FALSE(row(kCovered));
     EXPECT_EQ(queue().rows.size(), 7u); // the next open order moved up
     // Repeating the key after the order left the queue is a quiet replay.
-    awaitTask(finished(api.releaseOrder(kCovered, std::nullopt, std::nullopt, testWriteKey(QStringLiteral("r-1")))));
-    EXPECT_EQ(refusalOf(api.releaseOrder(kCovered, std::nullopt, std::nullopt, testWriteKey(QStringLiteral("r-x")))).code,
-              QStringLiteral("ORDER_NOT_AWAITING_RELEASE"));
+    awaitTask(finished(
+        api.releaseOrder(kCovered, std::nullopt, std::nullopt, testWriteKey(QStringLiteral("r-1")))));
+    EXPECT_EQ(
+        refusalOf(api.releaseOrder(kCovered, std::nullopt, std::nullopt, testWriteKey(QStringLiteral("r-x"))))
+            .code,
+        QStringLiteral("ORDER_NOT_AWAITING_RELEASE"));
 
-    const ApiError blocked = refusalOf(api.releaseOrder(kBothFail, QStringLiteral("  "), std::nullopt, testWriteKey(QStringLiteral("r-2"))));
+    const ApiError blocked = refusalOf(
+        api.releaseOrder(kBothFail, QStringLiteral("  "), std::nullopt, testWriteKey(QStringLiteral("r-2"))));
     EXPECT_EQ(blocked.code, QStringLiteral("RELEASE_BLOCKED"));
     EXPECT_TRUE(blocked.message.startsWith(QStringLiteral("Sexga ruxsat berilmaydi: Kelishilgan avans")));
     EXPECT_EQ(blocked.details.at("checks").size(), 2u);
 
-    const ApiError shortReason =
-        refusalOf(api.releaseOrder(kBothFail, QStringLiteral("abcd"), std::nullopt, testWriteKey(QStringLiteral("r-2"))));
+    const ApiError shortReason = refusalOf(api.releaseOrder(kBothFail, QStringLiteral("abcd"), std::nullopt,
+                                                            testWriteKey(QStringLiteral("r-2"))));
     EXPECT_EQ(shortReason.code, QStringLiteral("REASON_REQUIRED"));
     EXPECT_FALSE(fieldErrors(shortReason, QStringLiteral("exception_reason")).isEmpty());
     // The accountant decides releases but may not make exceptions.
-    EXPECT_EQ(refusalOf(api.releaseOrder(kBothFail, QStringLiteral("Direktor aytdi"), std::nullopt, testWriteKey(QStringLiteral("r-2")))).code,
+    EXPECT_EQ(refusalOf(api.releaseOrder(kBothFail, QStringLiteral("Direktor aytdi"), std::nullopt,
+                                         testWriteKey(QStringLiteral("r-2"))))
+                  .code,
               QStringLiteral("EXCEPTION_FORBIDDEN"));
     EXPECT_TRUE(row(kBothFail));
 
     frame().currentUserId = 1;
-    awaitTask(finished(api.releaseOrder(kBothFail, QStringLiteral("Direktor aytdi"), std::nullopt, testWriteKey(QStringLiteral("r-2")))));
+    awaitTask(finished(api.releaseOrder(kBothFail, QStringLiteral("Direktor aytdi"), std::nullopt,
+                                        testWriteKey(QStringLiteral("r-2")))));
     EXPECT_TRUE(logged(QStringLiteral("release:99103:exception")));
     EXPECT_FALSE(row(kBothFail));
 }
 
 TEST_F(DemoFinanceRelease, BlockUnblockAndQuestions)
 {
-    EXPECT_EQ(refusalOf(api.blockOrder(kShort, testWriteKey(QStringLiteral("b-0")), QStringLiteral("abc"))).code,
-              QStringLiteral("REASON_REQUIRED"));
-    awaitTask(finished(api.blockOrder(kShort, testWriteKey(QStringLiteral("b-1")), QStringLiteral("  Hujjat yetishmaydi "))));
+    EXPECT_EQ(
+        refusalOf(api.blockOrder(kShort, testWriteKey(QStringLiteral("b-0")), QStringLiteral("abc"))).code,
+        QStringLiteral("REASON_REQUIRED"));
+    awaitTask(finished(api.blockOrder(kShort, testWriteKey(QStringLiteral("b-1")),
+                                      QStringLiteral("  Hujjat yetishmaydi "))));
     const std::optional<FinanceApprovalRow> r = row(kShort);
     ASSERT_TRUE(r);
     EXPECT_TRUE(r->blocked());
@@ -138,22 +148,33 @@ TEST_F(DemoFinanceRelease, BlockUnblockAndQuestions)
     EXPECT_EQ(queue("pending").rows.size(), 6u);
     EXPECT_EQ(queue("pending").meta.at("counts").value("blocked", -1), 1);
 
-    EXPECT_EQ(refusalOf(api.releaseOrder(kShort, QStringLiteral("Direktor aytdi"), std::nullopt, testWriteKey(QStringLiteral("r")))).message,
+    EXPECT_EQ(refusalOf(api.releaseOrder(kShort, QStringLiteral("Direktor aytdi"), std::nullopt,
+                                         testWriteKey(QStringLiteral("r"))))
+                  .message,
               QStringLiteral("Buyurtma bloklangan — avval blokdan chiqaring"));
-    EXPECT_EQ(refusalOf(api.blockOrder(kShort, testWriteKey(QStringLiteral("b-2")), QStringLiteral("Yana bloklash"))).message,
+    EXPECT_EQ(refusalOf(api.blockOrder(kShort, testWriteKey(QStringLiteral("b-2")),
+                                       QStringLiteral("Yana bloklash")))
+                  .message,
               QStringLiteral("Buyurtma allaqachon bloklangan"));
     awaitTask(finished(api.unblockOrder(kShort, testWriteKey(QStringLiteral("u-1")))));
     EXPECT_FALSE(row(kShort)->blocked());
-    EXPECT_EQ(refusalOf(api.unblockOrder(kShort, testWriteKey(QStringLiteral("u-2")))).code, QStringLiteral("NOT_FINANCE_BLOCKED"));
+    EXPECT_EQ(refusalOf(api.unblockOrder(kShort, testWriteKey(QStringLiteral("u-2")))).code,
+              QStringLiteral("NOT_FINANCE_BLOCKED"));
 
-    EXPECT_EQ(refusalOf(api.askManager(kShort, testWriteKey(QStringLiteral("q-0")), QStringLiteral(" ab "))).code,
-              QStringLiteral("VALIDATION_FAILED"));
+    EXPECT_EQ(
+        refusalOf(api.askManager(kShort, testWriteKey(QStringLiteral("q-0")), QStringLiteral(" ab "))).code,
+        QStringLiteral("VALIDATION_FAILED"));
     EXPECT_EQ(refusalOf(api.askManager(kShort, testWriteKey(QStringLiteral("q-0")), QString(501, u'q'))).code,
               QStringLiteral("VALIDATION_FAILED"));
-    awaitTask(finished(api.askManager(kShort, testWriteKey(QStringLiteral("q-1")), QStringLiteral("Avans qachon?"))));
-    awaitTask(finished(api.askManager(kShort, testWriteKey(QStringLiteral("q-1")), QStringLiteral("Avans qachon?"))));
+    awaitTask(finished(
+        api.askManager(kShort, testWriteKey(QStringLiteral("q-1")), QStringLiteral("Avans qachon?"))));
+    awaitTask(finished(
+        api.askManager(kShort, testWriteKey(QStringLiteral("q-1")), QStringLiteral("Avans qachon?"))));
     EXPECT_EQ(frame().pack.managerQuestions[kShort], 1);
-    EXPECT_EQ(refusalOf(api.askManager(999999, testWriteKey(QStringLiteral("q-2")), QStringLiteral("Savol bor"))).status, 409);
+    EXPECT_EQ(
+        refusalOf(api.askManager(999999, testWriteKey(QStringLiteral("q-2")), QStringLiteral("Savol bor")))
+            .status,
+        409);
 
     frame().currentUserId = FakeData::kCashierId;
     EXPECT_EQ(refusal(api.financeApprovals(ListQuery(1, 25))).status, 403);

@@ -1,18 +1,18 @@
 // The frame every demo operation runs on: latency and its one suspension, injected errors,
 // idempotent replay, users and permissions, paging, comma lists, and the demo's own refusal.
 #include "api/models/capabilities.h"
-#include "write_keys.h"
-#include "api/models/dashboard.h"
 #include "api/models/collections.h"
-#include "api/models/nettings.h"
+#include "api/models/dashboard.h"
 #include "api/models/face.h"
 #include "api/models/money_drafts.h"
 #include "api/models/money_record.h"
+#include "api/models/nettings.h"
 #include "api/models/payroll.h"
 #include "api/models/referral.h"
 #include "api/models/session.h"
 #include "demo_fixture.h"
 #include "l10n/tr.h"
+#include "write_keys.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
 // Cash handovers: the list with its scope, filters and summary; acceptance into a cashbox (booked as
 // the customer's payment) and rejection, with the balances of both cashboxes.
 #include "api/demo/demo_pack_state.h"
-#include "write_keys.h"
 #include "api/models/cash_handovers.h"
 #include "demo_fixture.h"
 #include "money/format.h"
+#include "write_keys.h"
 
 namespace handovers_test {
 
@@ -123,8 +123,9 @@ TEST_F(DemoHandovers, AcceptBooksTheCashIntoTheChosenCashbox)
     // The same key answers again without booking twice; a new key finds it decided.
     EXPECT_EQ(accept(7007, Money::som(2500000), QStringLiteral("acc-1")).status, u"accepted");
     EXPECT_EQ(box1(), before1 + Money::som(2500000));
-    EXPECT_EQ(refusal(api.acceptHandover(7007, 1, Money::som(2500000), testWriteKey(QStringLiteral("acc-2")))).code,
-              u"HANDOVER_NOT_PENDING");
+    EXPECT_EQ(
+        refusal(api.acceptHandover(7007, 1, Money::som(2500000), testWriteKey(QStringLiteral("acc-2")))).code,
+        u"HANDOVER_NOT_PENDING");
     EXPECT_EQ(list().meta["summary"]["pending_count"], 2);
 }
 
@@ -159,15 +160,17 @@ TEST_F(DemoHandovers, RefusedAcceptancesChangeNothing)
         EXPECT_EQ(e.status, c.status) << c.code;
     }
     frame().currentUserId = 1;
-    const ApiError short50 = refusal(api.acceptHandover(7007, 1, Money::som(2450000), testWriteKey(QStringLiteral("k"))));
+    const ApiError short50 =
+        refusal(api.acceptHandover(7007, 1, Money::som(2450000), testWriteKey(QStringLiteral("k"))));
     EXPECT_EQ(short50.details["difference"], "-50000.00");
     EXPECT_EQ(short50.details["amount"], "2500000.00");
     EXPECT_EQ(short50.details["counted_amount"], "2450000.00");
     EXPECT_EQ(short50.message, QStringLiteral("Sanalgan summa qayd etilganidan farq qiladi (") +
                                    Fmt::som(Money::som(-50000), true) + QStringLiteral(") — pul yozilmadi"));
-    EXPECT_EQ(fieldErrors(refusal(api.acceptHandover(7007, 3, Money::som(1), testWriteKey(QStringLiteral("k")))),
-                          QStringLiteral("cashbox_id")),
-              QStringList{QStringLiteral("Kassani tanlang")});
+    EXPECT_EQ(
+        fieldErrors(refusal(api.acceptHandover(7007, 3, Money::som(1), testWriteKey(QStringLiteral("k")))),
+                    QStringLiteral("cashbox_id")),
+        QStringList{QStringLiteral("Kassani tanlang")});
 
     EXPECT_EQ(box1(), before1);
     EXPECT_EQ(box2(), before2);
@@ -181,8 +184,9 @@ TEST_F(DemoHandovers, NobodyAcceptsCashTheyRecordedThemselves)
 {
     frame().pack.handovers[1].holder = Ref{508, QStringLiteral("Kassir")};
     frame().currentUserId = 508;
-    EXPECT_EQ(refusal(api.acceptHandover(7008, 1, Money::som(800000), testWriteKey(QStringLiteral("k")))).code,
-              u"SELF_ACCEPT_FORBIDDEN");
+    EXPECT_EQ(
+        refusal(api.acceptHandover(7008, 1, Money::som(800000), testWriteKey(QStringLiteral("k")))).code,
+        u"SELF_ACCEPT_FORBIDDEN");
 }
 
 TEST_F(DemoHandovers, RejectKeepsBothCashboxes)
@@ -197,11 +201,12 @@ TEST_F(DemoHandovers, RejectKeepsBothCashboxes)
     EXPECT_EQ(refusal(api.rejectHandover(7010, testWriteKey(QStringLiteral("k")), QStringLiteral("x"))).code,
               u"HANDOVER_NOT_PENDING")
         << "the status is looked at before the reason";
-    EXPECT_EQ(refusal(api.rejectHandover(1, testWriteKey(QStringLiteral("k")), QStringLiteral("Pul kelmadi"))).code,
-              u"NOT_FOUND");
+    EXPECT_EQ(
+        refusal(api.rejectHandover(1, testWriteKey(QStringLiteral("k")), QStringLiteral("Pul kelmadi"))).code,
+        u"NOT_FOUND");
 
-    const CashHandover h =
-        awaitTask(api.rejectHandover(7008, testWriteKey(QStringLiteral("k")), QStringLiteral("  Pul kelmadi ")));
+    const CashHandover h = awaitTask(
+        api.rejectHandover(7008, testWriteKey(QStringLiteral("k")), QStringLiteral("  Pul kelmadi ")));
     EXPECT_EQ(h.status, u"rejected");
     EXPECT_EQ(h.rejectReason, u"Pul kelmadi");
     EXPECT_FALSE(h.debtReduced);
@@ -210,8 +215,9 @@ TEST_F(DemoHandovers, RejectKeepsBothCashboxes)
     EXPECT_EQ(box2(), before2);
     EXPECT_TRUE(booksBalance(ledger()));
     EXPECT_EQ(frame().pack.events, std::vector<QString>{QStringLiteral("handover.reject:7008")});
-    EXPECT_EQ(refusal(api.acceptHandover(7008, 1, Money::som(800000), testWriteKey(QStringLiteral("k2")))).code,
-              u"HANDOVER_NOT_PENDING");
+    EXPECT_EQ(
+        refusal(api.acceptHandover(7008, 1, Money::som(800000), testWriteKey(QStringLiteral("k2")))).code,
+        u"HANDOVER_NOT_PENDING");
 }
 
 TEST_F(DemoHandovers, TheCashierRecordsAndTheAccountantAccepts)
@@ -223,8 +229,10 @@ TEST_F(DemoHandovers, TheCashierRecordsAndTheAccountantAccepts)
     // Only a cashier records one: the director, the accountant and a user without roles may not.
     for (const qint64 user : {1, 501, 502}) {
         frame().currentUserId = user;
-        EXPECT_EQ(refusal(api.createHandover(draft, testWriteKey(QStringLiteral("c") + QString::number(user)))).code,
-                  u"FORBIDDEN")
+        EXPECT_EQ(
+            refusal(api.createHandover(draft, testWriteKey(QStringLiteral("c") + QString::number(user))))
+                .code,
+            u"FORBIDDEN")
             << user;
     }
     EXPECT_EQ(frame().pack.handovers.size(), 4u);
@@ -251,10 +259,13 @@ TEST(DemoHandoversUnseeded, DecisionsBeforeAnySeedFindNothing)
     FakeClock clock(demoMorning());
     FakeOrvApi api(instantOptions(&clock));
     api.frame().currentUserId = 1;
-    EXPECT_EQ(refusal(api.acceptHandover(7007, 1, Money::som(2500000), testWriteKey(QStringLiteral("k")))).code,
-              u"NOT_FOUND");
-    EXPECT_EQ(refusal(api.rejectHandover(7007, testWriteKey(QStringLiteral("k")), QStringLiteral("Pul kelmadi"))).code,
-              u"NOT_FOUND");
+    EXPECT_EQ(
+        refusal(api.acceptHandover(7007, 1, Money::som(2500000), testWriteKey(QStringLiteral("k")))).code,
+        u"NOT_FOUND");
+    EXPECT_EQ(
+        refusal(api.rejectHandover(7007, testWriteKey(QStringLiteral("k")), QStringLiteral("Pul kelmadi")))
+            .code,
+        u"NOT_FOUND");
     EXPECT_FALSE(api.frame().pack.seeded);
 }
 

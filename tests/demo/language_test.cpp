@@ -1,14 +1,13 @@
 // The demo answers as a server that honours the request's language: its refusals, field messages,
 // labels and task titles reach a Russian or English screen in that language, never in Uzbek, and an
 // Uzbek screen keeps the demo's own wording.
-#include "api/models/dashboard.h"
-#include "write_keys.h"
 #include "api/models/accountant.h"
 #include "api/models/approvals.h"
 #include "api/models/bank_recon.h"
 #include "api/models/capabilities.h"
 #include "api/models/cash_reports.h"
 #include "api/models/collections.h"
+#include "api/models/dashboard.h"
 #include "api/models/finance_release.h"
 #include "api/models/money_drafts.h"
 #include "api/models/nettings.h"
@@ -19,6 +18,7 @@
 #include "demo_fixture.h"
 #include "l10n/l10n.h"
 #include "lang_guard.h"
+#include "write_keys.h"
 
 #include <QRegularExpression>
 #include <QUuid>

@@ -1,9 +1,9 @@
 // Opening balances: the proposal from the books, the preparer's save with its line checks, and the
 // second person's approval that fixes and locks the start date.
 #include "api/models/opening_balance.h"
-#include "write_keys.h"
 #include "api/models/settings_admin.h"
 #include "demo_fixture.h"
+#include "write_keys.h"
 
 namespace opening_test {
 
@@ -73,7 +73,8 @@ TEST_F(DemoOpening, ProposalFromTheBooks)
 
 TEST_F(DemoOpening, SaveChecksTheLines)
 {
-    const ApiError date = refusal(api.saveOpening(QDate(2026, 9, 1), testWriteKey(QStringLiteral("k")), {}, {}));
+    const ApiError date =
+        refusal(api.saveOpening(QDate(2026, 9, 1), testWriteKey(QStringLiteral("k")), {}, {}));
     EXPECT_EQ(date.code, u"OPENING_DATE_MISMATCH");
     EXPECT_EQ(date.message, u"Boshlangʻich qoldiq faqat hisob boshlanishi sanasiga (01.10.2026) kiritiladi");
     EXPECT_EQ(fieldErrors(date, QStringLiteral("as_of")),
@@ -102,8 +103,8 @@ TEST_F(DemoOpening, SaveChecksTheLines)
     EXPECT_TRUE(frame().openingDocs.empty()) << "refusals store nothing";
 
     lines[2].reason = QStringLiteral("  bank koʻchirmasi  ");
-    const OpeningDoc doc =
-        awaitTask(api.saveOpening(start, testWriteKey(QStringLiteral("k")), lines, QStringLiteral("birinchi")));
+    const OpeningDoc doc = awaitTask(
+        api.saveOpening(start, testWriteKey(QStringLiteral("k")), lines, QStringLiteral("birinchi")));
     EXPECT_EQ(doc.status, u"draft");
     EXPECT_EQ(doc.id, 1);
     EXPECT_EQ(doc.lines[2].reason, u"bank koʻchirmasi");
@@ -132,14 +133,17 @@ TEST_F(DemoOpening, FourEyesApproval)
         << "the accountant cannot approve at all";
 
     signIn(QStringLiteral("direktor"));
-    EXPECT_EQ(refusal(api.approveOpening(99, testWriteKey(QStringLiteral("ap-1")))).message, u"Hujjat topilmadi");
-    const ApiError incomplete = refusal(api.approveOpening(incompleteId, testWriteKey(QStringLiteral("ap-1"))));
+    EXPECT_EQ(refusal(api.approveOpening(99, testWriteKey(QStringLiteral("ap-1")))).message,
+              u"Hujjat topilmadi");
+    const ApiError incomplete =
+        refusal(api.approveOpening(incompleteId, testWriteKey(QStringLiteral("ap-1"))));
     EXPECT_EQ(incomplete.code, u"OPENING_INCOMPLETE");
     EXPECT_EQ(incomplete.message, u"Quyidagi hisoblar uchun haqiqiy qoldiq kiritilmagan: Ipoteka bank");
     EXPECT_EQ(incomplete.details["missing"][0], "Ipoteka bank");
 
     // The director saves a complete draft (replacing the accountant's) and may not approve it.
-    const OpeningDoc own = awaitTask(api.saveOpening(start, testWriteKey(QStringLiteral("save-d")), accountLines(), {}));
+    const OpeningDoc own =
+        awaitTask(api.saveOpening(start, testWriteKey(QStringLiteral("save-d")), accountLines(), {}));
     EXPECT_EQ(own.id, incompleteId);
     EXPECT_EQ(refusal(api.approveOpening(own.id.value(), testWriteKey(QStringLiteral("ap-1")))).code,
               u"SELF_APPROVAL_FORBIDDEN");
@@ -147,7 +151,8 @@ TEST_F(DemoOpening, FourEyesApproval)
     signIn(QStringLiteral("zevardor"));
     save(accountLines(), QStringLiteral("save-2")); // without customer lines: still complete
     signIn(QStringLiteral("direktor"));
-    const OpeningDoc approved = awaitTask(api.approveOpening(own.id.value(), testWriteKey(QStringLiteral("ap-2"))));
+    const OpeningDoc approved =
+        awaitTask(api.approveOpening(own.id.value(), testWriteKey(QStringLiteral("ap-2"))));
     EXPECT_EQ(approved.status, u"approved");
     EXPECT_EQ(approved.approvedBy, u"Rahimov Anvar");
     EXPECT_EQ(approved.approvedAt, clock.now());
@@ -155,13 +160,15 @@ TEST_F(DemoOpening, FourEyesApproval)
     const AccountingSettings settings = awaitTask(api.settings());
     EXPECT_EQ(settings.startDate->date(), start);
     EXPECT_TRUE(settings.startDateLocked);
-    EXPECT_EQ(awaitTask(api.approveOpening(own.id.value(), testWriteKey(QStringLiteral("ap-2")))).status, u"approved")
+    EXPECT_EQ(awaitTask(api.approveOpening(own.id.value(), testWriteKey(QStringLiteral("ap-2")))).status,
+              u"approved")
         << "the same key answers the approved document";
     EXPECT_EQ(refusal(api.approveOpening(own.id.value(), testWriteKey(QStringLiteral("ap-3")))).code,
               u"OPENING_ALREADY_APPROVED");
     signIn(QStringLiteral("zevardor"));
-    EXPECT_EQ(refusal(api.saveOpening(start, testWriteKey(QStringLiteral("save-3")), accountLines(), {})).code,
-              u"OPENING_ALREADY_APPROVED");
+    EXPECT_EQ(
+        refusal(api.saveOpening(start, testWriteKey(QStringLiteral("save-3")), accountLines(), {})).code,
+        u"OPENING_ALREADY_APPROVED");
 
     // The start date is fixed now; the pay windows can still change.
     signIn(QStringLiteral("direktor"));

@@ -2,11 +2,11 @@
 // approval applies (and refuses once the lock moved), the year overview, and the writes the lock
 // refuses.
 #include "api/models/capabilities.h"
-#include "write_keys.h"
 #include "api/models/money_drafts.h"
 #include "api/models/period_close.h"
 #include "api/models/session.h"
 #include "approvals_fixture.h"
+#include "write_keys.h"
 
 namespace period_lock_test {
 
@@ -52,7 +52,8 @@ protected:
 
 TEST_F(DemoPeriodLock, LocksEndedMonthsForwardOnly)
 {
-    const ApiError current = refusal(api.lockMonth(2026, 3, true, testWriteKey(key()), QStringLiteral("tekshirildi")));
+    const ApiError current =
+        refusal(api.lockMonth(2026, 3, true, testWriteKey(key()), QStringLiteral("tekshirildi")));
     EXPECT_EQ(current.code, u"PERIOD_NOT_ENDED");
 
     // February has days with entries and no day close: warnings only, which need an acknowledgement
@@ -61,8 +62,9 @@ TEST_F(DemoPeriodLock, LocksEndedMonthsForwardOnly)
     EXPECT_EQ(feb.blockers, 0);
     ASSERT_GT(feb.warnings, 0);
     const QString failedKey = key();
-    EXPECT_EQ(refusal(api.lockMonth(2026, 2, false, testWriteKey(failedKey), QStringLiteral("tekshirildi"))).code,
-              u"WARNINGS_NOT_ACKNOWLEDGED");
+    EXPECT_EQ(
+        refusal(api.lockMonth(2026, 2, false, testWriteKey(failedKey), QStringLiteral("tekshirildi"))).code,
+        u"WARNINGS_NOT_ACKNOWLEDGED");
     EXPECT_EQ(refusal(api.lockMonth(2026, 2, true, testWriteKey(failedKey), QStringLiteral(" abcd "))).code,
               u"WARNINGS_NOT_ACKNOWLEDGED");
     EXPECT_FALSE(frame().closing.lockedUntil);
@@ -70,16 +72,19 @@ TEST_F(DemoPeriodLock, LocksEndedMonthsForwardOnly)
     const PeriodLockResult locked =
         awaitTask(api.lockMonth(2026, 2, true, testWriteKey(failedKey), QStringLiteral("abcde")));
     EXPECT_EQ(locked.lockedUntil->date(), QDate(2026, 2, 28));
-    EXPECT_EQ(awaitTask(api.lockMonth(2026, 2, true, testWriteKey(failedKey), QStringLiteral("abcde"))).lockedUntil,
-              locked.lockedUntil);
+    EXPECT_EQ(
+        awaitTask(api.lockMonth(2026, 2, true, testWriteKey(failedKey), QStringLiteral("abcde"))).lockedUntil,
+        locked.lockedUntil);
     EXPECT_EQ(frame().closing.lockHistory.size(), 1U);
 
-    const ApiError earlier = refusal(api.lockMonth(2026, 1, true, testWriteKey(key()), QStringLiteral("tekshirildi")));
+    const ApiError earlier =
+        refusal(api.lockMonth(2026, 1, true, testWriteKey(key()), QStringLiteral("tekshirildi")));
     EXPECT_EQ(earlier.code, u"PERIOD_ALREADY_LOCKED");
     EXPECT_EQ(earlier.details.value("locked_until", ""), "2026-02-28");
 
     as(kCashier);
-    EXPECT_EQ(refusal(api.lockMonth(2025, 12, true, testWriteKey(key()), QStringLiteral("tekshirildi"))).code, u"FORBIDDEN");
+    EXPECT_EQ(refusal(api.lockMonth(2025, 12, true, testWriteKey(key()), QStringLiteral("tekshirildi"))).code,
+              u"FORBIDDEN");
 }
 
 TEST_F(DemoPeriodLock, LockRefusesWritesInsideIt)
@@ -128,7 +133,8 @@ TEST_F(DemoPeriodLock, PendingOutflowsBlockTheirMonth)
         const bool blocked = std::count(found.begin(), found.end(), QStringLiteral("PENDING_APPROVALS")) > 0;
         EXPECT_EQ(blocked, c.blocks) << c.kind;
         if (c.blocks) {
-            const ApiError e = refusal(api.lockMonth(2026, 2, true, testWriteKey(key()), QStringLiteral("tekshirildi")));
+            const ApiError e =
+                refusal(api.lockMonth(2026, 2, true, testWriteKey(key()), QStringLiteral("tekshirildi")));
             EXPECT_EQ(e.code, u"PERIOD_CLOSE_BLOCKED");
             EXPECT_EQ(e.details.at("checks").at(0).value("code", ""), "PENDING_APPROVALS");
             EXPECT_EQ(e.details.at("checks").at(0).value("count", 0), 1);
@@ -158,9 +164,11 @@ TEST_F(DemoPeriodLock, UnclosedDaysCountDaysNotEntries)
 TEST_F(DemoPeriodLock, UnlockGoesThroughTheGate)
 {
     lock(2026, 2);
-    EXPECT_EQ(refusalOf(api.requestUnlock(2026, 1, testWriteKey(key()), QStringLiteral(" abcd "))).code, u"REASON_REQUIRED");
-    EXPECT_EQ(refusalOf(api.requestUnlock(2026, 3, testWriteKey(key()), QStringLiteral("xato tuzatiladi"))).code,
-              u"PERIOD_NOT_LOCKED");
+    EXPECT_EQ(refusalOf(api.requestUnlock(2026, 1, testWriteKey(key()), QStringLiteral(" abcd "))).code,
+              u"REASON_REQUIRED");
+    EXPECT_EQ(
+        refusalOf(api.requestUnlock(2026, 3, testWriteKey(key()), QStringLiteral("xato tuzatiladi"))).code,
+        u"PERIOD_NOT_LOCKED");
 
     const std::optional<PendingApproval> held = unlock(2026, 1, QStringLiteral("u1"));
     ASSERT_TRUE(held);
@@ -170,7 +178,8 @@ TEST_F(DemoPeriodLock, UnlockGoesThroughTheGate)
     EXPECT_EQ(held->approval.value("reason", ""), "xato tuzatiladi — qayta ochiladi: 2026-01, 2026-02");
     EXPECT_EQ(frame().closing.lockedUntil, QDate(2026, 2, 28)) << "nothing reopens before the approval";
 
-    const ApiError twice = refusalOf(api.requestUnlock(2026, 2, testWriteKey(key()), QStringLiteral("xato tuzatiladi")));
+    const ApiError twice =
+        refusalOf(api.requestUnlock(2026, 2, testWriteKey(key()), QStringLiteral("xato tuzatiladi")));
     EXPECT_EQ(twice.code, u"APPROVAL_ALREADY_PENDING");
     EXPECT_EQ(twice.details.value("approval_id", qint64(0)), id);
     EXPECT_EQ(unlock(2026, 1, QStringLiteral("u1"))->id, id) << "the same key answers with its request";

@@ -1,10 +1,10 @@
 // The money journal and the posting of new entries: the posting rules in their order, what a
 // posting settles, idempotent replay, and the journal's filters, sorts, search and totals.
 #include "api/models/expenses.h"
-#include "write_keys.h"
 #include "api/models/money_drafts.h"
 #include "demo_fixture.h"
 #include "money/format.h"
+#include "write_keys.h"
 
 #include <QUuid>
 
@@ -50,7 +50,8 @@ protected:
 
     MoneyRecord post(MoneyDraft d, const QString &key = {})
     {
-        return awaitTask(api.createMoney(std::move(d), testWriteKey(key.isEmpty() ? QUuid::createUuid().toString() : key)));
+        return awaitTask(api.createMoney(std::move(d),
+                                         testWriteKey(key.isEmpty() ? QUuid::createUuid().toString() : key)));
     }
 
     ApiError refused(MoneyDraft d)

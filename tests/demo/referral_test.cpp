@@ -1,9 +1,9 @@
 // The referral programme: the seeded queues, policies, referrals and the life of a reward.
 #include "api/demo/demo_feature_state.h"
-#include "write_keys.h"
 #include "api/models/referral.h"
 #include "demo_fixture.h"
 #include "money/format.h"
+#include "write_keys.h"
 
 namespace referral_test {
 
@@ -36,7 +36,8 @@ protected:
     }
     ReferralRewardRow settle(qint64 id, const QString &amount, const QString &key)
     {
-        return awaitTask(api.settleReferralReward(id, QStringLiteral("bank:3"), amount, QString(), testWriteKey(key)));
+        return awaitTask(
+            api.settleReferralReward(id, QStringLiteral("bank:3"), amount, QString(), testWriteKey(key)));
     }
 };
 

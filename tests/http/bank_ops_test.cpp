@@ -1,11 +1,11 @@
 #include "api/http/http_bank_api.h"
-#include "write_keys.h"
 #include "api/http/http_orv_api.h"
 #include "api/models/bank_import.h"
 #include "api/models/bank_lines.h"
 #include "api/paged.h"
 #include "fake_transport.h"
 #include "frame_harness.h"
+#include "write_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -147,7 +147,8 @@ std::vector<OpCase> bankCases()
     cases.push_back({"updateBankImportMapping with every choice empty",
                      [](BankClient &c) {
                          OrderedMap<QString> columns{{QStringLiteral("date"), QString()}};
-                         awaitTask(c.updateBankImportMapping(5, columns, testWriteKey(QStringLiteral("k-map2")), Json()));
+                         awaitTask(c.updateBankImportMapping(5, columns,
+                                                             testWriteKey(QStringLiteral("k-map2")), Json()));
                      },
                      "PATCH", "/v1/accounting/bank-imports/5", "", R"({"mapping":{"columns":{}}})", "k-map2",
                      FakeReply::json(200, parse(R"({"data":{"id":5}})"))});
@@ -162,13 +163,14 @@ std::vector<OpCase> bankCases()
                      "k-commit", FakeReply::json(200, parse(R"({"data":{"id":5,"status":"committing"}})"))});
 
     cases.push_back({"commitBankImport without consent",
-                     [](BankClient &c) { awaitTask(c.commitBankImport(5, false, testWriteKey(QString()))); }, "POST",
-                     "/v1/accounting/bank-imports/5/commit", "", R"({"accept_partial":false})", "",
+                     [](BankClient &c) { awaitTask(c.commitBankImport(5, false, testWriteKey(QString()))); },
+                     "POST", "/v1/accounting/bank-imports/5/commit", "", R"({"accept_partial":false})", "",
                      FakeReply::json(200, parse(R"({"data":{"id":5}})"))});
 
     cases.push_back({"cancelBankImport",
                      [](BankClient &c) {
-                         const BankImport imp = awaitTask(c.cancelBankImport(5, testWriteKey(QStringLiteral("k-cancel"))));
+                         const BankImport imp =
+                             awaitTask(c.cancelBankImport(5, testWriteKey(QStringLiteral("k-cancel"))));
                          EXPECT_EQ(imp.status, BankImportStatus::Cancelled);
                      },
                      "POST", "/v1/accounting/bank-imports/5/cancel", "", "{}", "k-cancel",
@@ -262,16 +264,17 @@ std::vector<OpCase> bankCases()
          R"({"payments":[{"payment_id":41,"amount":"50.00"},{"payment_id":42,"amount":"-2.50"}],"version":4})",
          "k-match", FakeReply::json(200, Json{{"data", {{"line", line}}}})});
 
-    cases.push_back({"matchBankLine without parts or version",
-                     [](BankClient &c) { awaitTask(c.matchBankLine(9, {}, testWriteKey(QStringLiteral("k-m2")))); }, "POST",
-                     "/v1/accounting/bank-lines/9/match", "", R"({"payments":[]})", "k-m2",
-                     FakeReply::json(200, Json{{"data", line}})});
+    cases.push_back(
+        {"matchBankLine without parts or version",
+         [](BankClient &c) { awaitTask(c.matchBankLine(9, {}, testWriteKey(QStringLiteral("k-m2")))); },
+         "POST", "/v1/accounting/bank-lines/9/match", "", R"({"payments":[]})", "k-m2",
+         FakeReply::json(200, Json{{"data", line}})});
 
     cases.push_back(
         {"unmatchBankLine trims the reason",
          [](BankClient &c) {
-             const UnmatchResult r = awaitTask(
-                 c.unmatchBankLine(9, testWriteKey(QStringLiteral("k-un")), QStringLiteral("\u00a0 wrong payer \n"), 4));
+             const UnmatchResult r = awaitTask(c.unmatchBankLine(9, testWriteKey(QStringLiteral("k-un")),
+                                                                 QStringLiteral("\u00a0 wrong payer \n"), 4));
              ASSERT_TRUE(r.line);
              checkLine(*r.line);
              EXPECT_EQ(r.reversalNeeded, (std::vector<qint64>{77}));
@@ -279,12 +282,13 @@ std::vector<OpCase> bankCases()
          "POST", "/v1/accounting/bank-lines/9/unmatch", "", R"({"reason":"wrong payer","version":4})", "k-un",
          FakeReply::json(200, Json{{"data", {{"line", line}, {"reversal_needed", {77}}}}})});
 
-    cases.push_back({"unmatchBankLine sends a blank reason as empty",
-                     [](BankClient &c) {
-                         awaitTask(c.unmatchBankLine(9, testWriteKey(QStringLiteral("k-un2")), QStringLiteral("   ")));
-                     },
-                     "POST", "/v1/accounting/bank-lines/9/unmatch", "", R"({"reason":""})", "k-un2",
-                     FakeReply::json(200, parse(R"({"data":{}})"))});
+    cases.push_back(
+        {"unmatchBankLine sends a blank reason as empty",
+         [](BankClient &c) {
+             awaitTask(c.unmatchBankLine(9, testWriteKey(QStringLiteral("k-un2")), QStringLiteral("   ")));
+         },
+         "POST", "/v1/accounting/bank-lines/9/unmatch", "", R"({"reason":""})", "k-un2",
+         FakeReply::json(200, parse(R"({"data":{}})"))});
 
     cases.push_back(
         {"postBankLine",
@@ -309,7 +313,8 @@ std::vector<OpCase> bankCases()
                          BankPostDraft d;
                          d.operationType = QStringLiteral("supplier_payment");
                          d.supplierId = 8;
-                         checkLine(awaitTask(c.reclassifyBankLine(9, 77, d, testWriteKey(QStringLiteral("k-re")))));
+                         checkLine(
+                             awaitTask(c.reclassifyBankLine(9, 77, d, testWriteKey(QStringLiteral("k-re")))));
                      },
                      "POST", "/v1/accounting/bank-lines/9/reclassify", "",
                      R"({"payment_id":77,"operation_type":"supplier_payment","supplier_id":8})", "k-re",
@@ -379,9 +384,9 @@ TEST_F(BankOpsTest, DownloadAcceptsAnyType)
 TEST_F(BankOpsTest, UploadIsAMultipartFormOfThreeParts)
 {
     fake->push(FakeReply::json(200, parse(R"({"data":{"id":6,"status":"parsed","file_name":"mart.csv"}})")));
-    const BankImport imp = awaitTask(client.createBankImport(3, QByteArray("sana;summa\n01.03.2025;10\n"),
-                                                             QStringLiteral("mart \"1\".csv"),
-                                                             QStringLiteral("1c"), testWriteKey(QStringLiteral("k-up"))));
+    const BankImport imp = awaitTask(client.createBankImport(
+        3, QByteArray("sana;summa\n01.03.2025;10\n"), QStringLiteral("mart \"1\".csv"), QStringLiteral("1c"),
+        testWriteKey(QStringLiteral("k-up"))));
     EXPECT_EQ(imp.id, 6);
     EXPECT_EQ(imp.status, BankImportStatus::Parsed);
 
@@ -468,7 +473,8 @@ TEST_F(BankOpsTest, WritesQueuedForApprovalRaisePendingApproval)
         }
     }
     fake->push(FakeReply::json(202, pending));
-    EXPECT_THROW(awaitTask(client.autoMatchBankImport(5, testWriteKey(QStringLiteral("k")))), PendingApproval);
+    EXPECT_THROW(awaitTask(client.autoMatchBankImport(5, testWriteKey(QStringLiteral("k")))),
+                 PendingApproval);
 }
 
 TEST_F(BankOpsTest, RefusalsReachTheCallerAsApiError)

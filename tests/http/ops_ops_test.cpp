@@ -1,5 +1,4 @@
 #include "api/http/http_ops_api.h"
-#include "write_keys.h"
 #include "api/http/qt_transport.h"
 #include "api/models/face.h"
 #include "fake_transport.h"
@@ -7,6 +6,7 @@
 #include "loopback_server.h"
 #include "platform/clock.h"
 #include "platform/upload_file.h"
+#include "write_keys.h"
 
 #include <QCoro/QCoroTimer>
 #include <QFile>
@@ -132,8 +132,8 @@ TEST_F(OpsOpsTest, EveryOperationSendsAndDecodes)
          "GET", "/v1/accounting/accountable-advances/41", "firm_id=3", nullptr, nullptr,
          R"({"data":{"id":41}})", "advance 41"},
         {"giveAccountable",
-         [&](OpsClient &c) { return advance(awaitTask(c.giveAccountable(give, testWriteKey("k-give")))); }, "POST",
-         "/v1/accounting/accountable-advances", "",
+         [&](OpsClient &c) { return advance(awaitTask(c.giveAccountable(give, testWriteKey("k-give")))); },
+         "POST", "/v1/accounting/accountable-advances", "",
          R"({"employee_id":12,"amount":"500000.00","purpose":"Yoqilg'i","due_date":"2025-04-30","account":"bank:2"})",
          "k-give", R"({"data":{"advance":{"id":9},"id":1}})", "advance 9"},
         {"reportAccountable",
@@ -146,20 +146,23 @@ TEST_F(OpsOpsTest, EveryOperationSendsAndDecodes)
          "k-rep", R"({"data":{"id":9}})", "advance 9"},
         {"returnAccountable",
          [&](OpsClient &c) {
-             return advance(awaitTask(c.returnAccountable(9, bank(2), Money::parse(u"150.25"), testWriteKey("k-ret"))));
+             return advance(
+                 awaitTask(c.returnAccountable(9, bank(2), Money::parse(u"150.25"), testWriteKey("k-ret"))));
          },
          "POST", "/v1/accounting/accountable-advances/9/return", "",
          R"({"amount":"150.25","account":"bank:2"})", "k-ret", R"({"data":{"advance":{"id":9}}})",
          "advance 9"},
         {"reimburseAccountable",
          [&](OpsClient &c) {
-             return advance(awaitTask(c.reimburseAccountable(9, bank(3), Money::som(10), testWriteKey("k-reim"))));
+             return advance(
+                 awaitTask(c.reimburseAccountable(9, bank(3), Money::som(10), testWriteKey("k-reim"))));
          },
          "POST", "/v1/accounting/accountable-advances/9/reimburse", "",
          R"({"amount":"10.00","account":"bank:3"})", "k-reim", R"({"advance":{"id":9}})", "advance 9"},
         {"voidAccountableItem",
          [&](OpsClient &c) {
-             return advance(awaitTask(c.voidAccountableItem(9, 77, testWriteKey("k-void"), QStringLiteral(" dup "))));
+             return advance(
+                 awaitTask(c.voidAccountableItem(9, 77, testWriteKey("k-void"), QStringLiteral(" dup "))));
          },
          "POST", "/v1/accounting/accountable-advances/9/items/77/void", "", R"({"reason":" dup "})", "k-void",
          R"({"data":{"advance":"not an object","id":9}})", "advance 9"},
@@ -167,18 +170,22 @@ TEST_F(OpsOpsTest, EveryOperationSendsAndDecodes)
          [&](OpsClient &c) { return QString::number(awaitTask(c.cashHandovers(ListQuery())).rows.size()); },
          "GET", "/v1/accounting/cash-handovers", "page=1&per_page=25&firm_id=3", nullptr, nullptr,
          R"({"data":[{"id":1}]})", "1"},
-        {"createHandover", [&](OpsClient &c) { return handover(awaitTask(c.createHandover(hand, testWriteKey("k-h")))); },
+        {"createHandover",
+         [&](OpsClient &c) { return handover(awaitTask(c.createHandover(hand, testWriteKey("k-h")))); },
          "POST", "/v1/accounting/cash-handovers", "",
          R"({"customer_id":8,"amount":"75000.00","received_at":"2025-03-01T10:15:00.250"})", "k-h",
          R"({"data":{"handover":{"id":3}}})", "handover 3"},
         {"acceptHandover",
          [&](OpsClient &c) {
-             return handover(awaitTask(c.acceptHandover(3, 5, Money::parse(u"74999.99"), testWriteKey("k-a"))));
+             return handover(
+                 awaitTask(c.acceptHandover(3, 5, Money::parse(u"74999.99"), testWriteKey("k-a"))));
          },
          "POST", "/v1/accounting/cash-handovers/3/accept", "",
          R"({"cashbox_id":5,"counted_amount":"74999.99"})", "k-a", R"({"data":{"id":3}})", "handover 3"},
         {"rejectHandover",
-         [&](OpsClient &c) { return handover(awaitTask(c.rejectHandover(3, testWriteKey("k-r"), QStringLiteral("kam")))); },
+         [&](OpsClient &c) {
+             return handover(awaitTask(c.rejectHandover(3, testWriteKey("k-r"), QStringLiteral("kam"))));
+         },
          "POST", "/v1/accounting/cash-handovers/3/reject", "", R"({"reason":"kam"})", "k-r",
          R"({"data":{"handover":{"id":3}}})", "handover 3"},
         {"expenseTemplates",
@@ -189,21 +196,22 @@ TEST_F(OpsOpsTest, EveryOperationSendsAndDecodes)
          "/v1/accounting/expense-templates/6", "firm_id=3", nullptr, nullptr, R"({"data":{"id":6}})",
          "template 6"},
         {"createExpenseTemplate",
-         [&](OpsClient &c) { return tmpl(awaitTask(c.createExpenseTemplate(tpl, testWriteKey("k-t")))); }, "POST",
-         "/v1/accounting/expense-templates", "",
+         [&](OpsClient &c) { return tmpl(awaitTask(c.createExpenseTemplate(tpl, testWriteKey("k-t")))); },
+         "POST", "/v1/accounting/expense-templates", "",
          R"({"name":"Ijara","category_id":6,"supplier_id":null,"amount":"2000000.00","day_of_month":5,)"
          R"("start_month":"2025-01","end_month":null,"prepaid":{"total":"24000000.00","months":12}})",
          "k-t", R"({"data":{"id":6}})", "template 6"},
         // An edit never carries the prepaid part, even when the draft holds one.
         {"updateExpenseTemplate",
-         [&](OpsClient &c) { return tmpl(awaitTask(c.updateExpenseTemplate(6, tpl, testWriteKey("k-u")))); }, "PATCH",
-         "/v1/accounting/expense-templates/6", "",
+         [&](OpsClient &c) { return tmpl(awaitTask(c.updateExpenseTemplate(6, tpl, testWriteKey("k-u")))); },
+         "PATCH", "/v1/accounting/expense-templates/6", "",
          R"({"name":"Ijara","category_id":6,"supplier_id":null,"amount":"2000000.00","day_of_month":5,)"
          R"("start_month":"2025-01","end_month":null})",
          "k-u", R"({"data":{"id":6}})", "template 6"},
         {"cancelExpenseTemplate",
          [&](OpsClient &c) {
-             return tmpl(awaitTask(c.cancelExpenseTemplate(6, testWriteKey("k-c"), QStringLiteral("yopildi"))));
+             return tmpl(
+                 awaitTask(c.cancelExpenseTemplate(6, testWriteKey("k-c"), QStringLiteral("yopildi"))));
          },
          "PATCH", "/v1/accounting/expense-templates/6", "", R"({"active":false,"cancel_reason":"yopildi"})",
          "k-c", R"({"data":{"id":6}})", "template 6"},

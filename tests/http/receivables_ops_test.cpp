@@ -1,7 +1,7 @@
 #include "api/http/http_receivables_api.h"
-#include "write_keys.h"
 #include "fake_transport.h"
 #include "frame_harness.h"
+#include "write_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -96,16 +96,22 @@ TEST_F(ReceivablesOpsTest, EveryOperationSendsAndDecodes)
          "/v1/accounting/collections/5", "firm_id=3", nullptr, nullptr, R"({"data":{"id":5}})",
          "collection 5"},
         {"assignCollection wrapped",
-         [&](ReceivablesClient &c) { return item(awaitTask(c.assignCollection(5, testWriteKey("k-as"), 17))); }, "POST",
-         "/v1/accounting/collections/5/assign", "", R"({"user_id":17})", "k-as",
+         [&](ReceivablesClient &c) {
+             return item(awaitTask(c.assignCollection(5, testWriteKey("k-as"), 17)));
+         },
+         "POST", "/v1/accounting/collections/5/assign", "", R"({"user_id":17})", "k-as",
          R"({"data":{"collection":{"id":6},"id":1}})", "collection 6"},
         {"assignCollection bare",
-         [&](ReceivablesClient &c) { return item(awaitTask(c.assignCollection(5, testWriteKey("k-as"), 17))); }, "POST",
-         "/v1/accounting/collections/5/assign", "", R"({"user_id":17})", "k-as", R"({"data":{"id":5}})",
-         "collection 5"},
+         [&](ReceivablesClient &c) {
+             return item(awaitTask(c.assignCollection(5, testWriteKey("k-as"), 17)));
+         },
+         "POST", "/v1/accounting/collections/5/assign", "", R"({"user_id":17})", "k-as",
+         R"({"data":{"id":5}})", "collection 5"},
         {"logCollection",
-         [&](ReceivablesClient &c) { return item(awaitTask(c.logCollection(5, logDraft, testWriteKey("k-l")))); }, "POST",
-         "/v1/accounting/collections/5/log", "",
+         [&](ReceivablesClient &c) {
+             return item(awaitTask(c.logCollection(5, logDraft, testWriteKey("k-l"))));
+         },
+         "POST", "/v1/accounting/collections/5/log", "",
          R"({"channel":"call","result":"promised","next_action_at":"2025-03-20","comment":"ertaga"})", "k-l",
          R"({"data":{"collection":{"id":5}}})", "collection 5"},
         {"installments", [&](ReceivablesClient &c) { return plan(awaitTask(c.installments(30))); }, "GET",
@@ -118,14 +124,17 @@ TEST_F(ReceivablesOpsTest, EveryOperationSendsAndDecodes)
          "debt none, versions 0"},
         {"saveInstallments",
          [&](ReceivablesClient &c) {
-             return plan(awaitTask(c.saveInstallments(30, testWriteKey("k-i"), dues, QStringLiteral(" kelishildi "))));
+             return plan(awaitTask(
+                 c.saveInstallments(30, testWriteKey("k-i"), dues, QStringLiteral(" kelishildi "))));
          },
          "PUT", "/v1/accounting/orders/30/installments", "",
          R"({"items":[{"due_date":"2025-04-01","amount":"100.00"},{"due_date":"2025-05-01","amount":"250.50"}],)"
          R"("reason":" kelishildi "})",
          "k-i", R"({"data":{"remaining":"350.5"}})", "debt 350.50, versions 0"},
         {"saveInstallments empty plan",
-         [&](ReceivablesClient &c) { return plan(awaitTask(c.saveInstallments(30, testWriteKey("k-i0"), {}, QString()))); },
+         [&](ReceivablesClient &c) {
+             return plan(awaitTask(c.saveInstallments(30, testWriteKey("k-i0"), {}, QString())));
+         },
          "PUT", "/v1/accounting/orders/30/installments", "", R"({"items":[],"reason":""})", "k-i0", "{}",
          "debt none, versions 0"},
         {"nettings",
@@ -146,8 +155,10 @@ TEST_F(ReceivablesOpsTest, EveryOperationSendsAndDecodes)
          "GET", "/v1/accounting/nettings/candidates", "firm_id=3", nullptr, nullptr,
          R"({"data":{"max_amount":"40"}})", "0"},
         {"createNetting",
-         [&](ReceivablesClient &c) { return netting(awaitTask(c.createNetting(netDraft, testWriteKey("k-n")))); }, "POST",
-         "/v1/accounting/nettings", "",
+         [&](ReceivablesClient &c) {
+             return netting(awaitTask(c.createNetting(netDraft, testWriteKey("k-n"))));
+         },
+         "POST", "/v1/accounting/nettings", "",
          R"({"customer_id":4,"supplier_id":9,"amount":"1500.00","date":"2025-03-05","reason":"akt"})", "k-n",
          R"({"data":{"netting":{"id":11}}})", "netting 11"},
         {"reverseNetting",
@@ -173,8 +184,8 @@ TEST_F(ReceivablesOpsTest, EveryOperationSendsAndDecodes)
          "act -1 preview"},
         {"createReconAct",
          [&](ReceivablesClient &c) {
-             return act(awaitTask(c.createReconAct(QDate(2025, 1, 1), 44, testWriteKey("k-ca"), QDate(2025, 3, 31),
-                                                   QStringLiteral("customer"))));
+             return act(awaitTask(c.createReconAct(QDate(2025, 1, 1), 44, testWriteKey("k-ca"),
+                                                   QDate(2025, 3, 31), QStringLiteral("customer"))));
          },
          "POST", "/v1/accounting/reconciliation-acts", "",
          R"({"type":"customer","id":44,"from":"2025-01-01","to":"2025-03-31"})", "k-ca",
@@ -189,8 +200,8 @@ TEST_F(ReceivablesOpsTest, EveryOperationSendsAndDecodes)
          R"({"data":{"id":9,"status":"disputed"}})", "act 9 disputed"},
         {"updateReconAct status alone",
          [&](ReceivablesClient &c) {
-             return act(awaitTask(
-                 c.updateReconAct(9, QStringLiteral(" \n"), std::nullopt, testWriteKey("k-u2"), ReconStatus::Confirmed)));
+             return act(awaitTask(c.updateReconAct(9, QStringLiteral(" \n"), std::nullopt,
+                                                   testWriteKey("k-u2"), ReconStatus::Confirmed)));
          },
          "PATCH", "/v1/accounting/reconciliation-acts/9", "", R"({"status":"confirmed"})", "k-u2",
          R"({"data":{"id":9,"status":"confirmed"}})", "act 9 confirmed"},
@@ -206,7 +217,8 @@ TEST_F(ReceivablesOpsTest, EveryOperationSendsAndDecodes)
          R"({"data":[{"order":{"id":70,"number":"Z-70"}}]})", "1 order 70"},
         {"releaseOrder with an exception",
          [&](ReceivablesClient &c) {
-             return done(c.releaseOrder(70, QStringLiteral(" director "), QDate(2025, 3, 15), testWriteKey("k-rel")));
+             return done(
+                 c.releaseOrder(70, QStringLiteral(" director "), QDate(2025, 3, 15), testWriteKey("k-rel")));
          },
          "POST", "/v1/accounting/finance-approvals/70/release", "",
          R"({"exception_reason":"director","exception_until":"2025-03-15"})", "k-rel",
@@ -217,12 +229,17 @@ TEST_F(ReceivablesOpsTest, EveryOperationSendsAndDecodes)
          },
          "POST", "/v1/accounting/finance-approvals/70/release", "", "{}", "k-rel2", "", "done"},
         {"blockOrder",
-         [&](ReceivablesClient &c) { return done(c.blockOrder(70, testWriteKey("k-b"), QStringLiteral(" qarz"))); }, "POST",
-         "/v1/accounting/finance-approvals/70/block", "", R"({"reason":" qarz"})", "k-b", "{}", "done"},
-        {"unblockOrder", [&](ReceivablesClient &c) { return done(c.unblockOrder(70, testWriteKey("k-ub"))); }, "POST",
-         "/v1/accounting/finance-approvals/70/unblock", "", "{}", "k-ub", "{}", "done"},
+         [&](ReceivablesClient &c) {
+             return done(c.blockOrder(70, testWriteKey("k-b"), QStringLiteral(" qarz")));
+         },
+         "POST", "/v1/accounting/finance-approvals/70/block", "", R"({"reason":" qarz"})", "k-b", "{}",
+         "done"},
+        {"unblockOrder", [&](ReceivablesClient &c) { return done(c.unblockOrder(70, testWriteKey("k-ub"))); },
+         "POST", "/v1/accounting/finance-approvals/70/unblock", "", "{}", "k-ub", "{}", "done"},
         {"askManager",
-         [&](ReceivablesClient &c) { return done(c.askManager(70, testWriteKey("k-q"), QStringLiteral("Qachon?"))); },
+         [&](ReceivablesClient &c) {
+             return done(c.askManager(70, testWriteKey("k-q"), QStringLiteral("Qachon?")));
+         },
          "POST", "/v1/accounting/finance-approvals/70/question", "", R"({"text":"Qachon?"})", "k-q", "{}",
          "done"},
         {"managementReport",

@@ -182,8 +182,9 @@ std::vector<OpCase> cases()
              ListQuery q;
              q.search = QStringLiteral(" ");
              q.from = QDate(2025, 3, 1);
-             const ExportJob j = awaitTask(api.createExport(QStringLiteral("money"), QStringLiteral("xlsx"),
-                                                            q.toExportParams(), testWriteKey(QStringLiteral("exp-key"))));
+             const ExportJob j =
+                 awaitTask(api.createExport(QStringLiteral("money"), QStringLiteral("xlsx"),
+                                            q.toExportParams(), testWriteKey(QStringLiteral("exp-key"))));
              EXPECT_EQ(j.id, "exp-1");
              EXPECT_EQ(j.status, ExportStatus::Queued);
          },

@@ -1,7 +1,7 @@
 #include "api/http/http_security_api.h"
-#include "write_keys.h"
 #include "fake_transport.h"
 #include "frame_harness.h"
+#include "write_keys.h"
 
 #include <QLoggingCategory>
 
@@ -148,16 +148,16 @@ TEST_F(SecurityOpsTest, EveryOperationSendsAndDecodes)
          "GET", "/v1/accounting/payroll/months/2024-12", "page=1&per_page=100&firm_id=3", nullptr, nullptr,
          R"({"data":{"salary_id":4}})", "0"},
         {"approveSalary with a row",
-         [](SecurityClient &c) { return row(awaitTask(c.approveSalary(4, 2, testWriteKey("k-ap")))); }, "POST",
-         "/v1/payroll/4/approve", "", R"({"expected_revision":2})", "k-ap",
+         [](SecurityClient &c) { return row(awaitTask(c.approveSalary(4, 2, testWriteKey("k-ap")))); },
+         "POST", "/v1/payroll/4/approve", "", R"({"expected_revision":2})", "k-ap",
          R"({"data":{"row":{"salary_id":4,"revision":3},"salary_id":99}})", "salary 4 rev 3"},
         {"approveSalary by id",
-         [](SecurityClient &c) { return row(awaitTask(c.approveSalary(4, 2, testWriteKey("k-ap")))); }, "POST",
-         "/v1/payroll/4/approve", "", R"({"expected_revision":2})", "k-ap",
+         [](SecurityClient &c) { return row(awaitTask(c.approveSalary(4, 2, testWriteKey("k-ap")))); },
+         "POST", "/v1/payroll/4/approve", "", R"({"expected_revision":2})", "k-ap",
          R"({"data":{"id":5,"revision":3}})", "salary 5 rev 3"},
         {"approveSalary by the request's id",
-         [](SecurityClient &c) { return row(awaitTask(c.approveSalary(4, 2, testWriteKey("k-ap")))); }, "POST",
-         "/v1/payroll/4/approve", "", R"({"expected_revision":2})", "k-ap",
+         [](SecurityClient &c) { return row(awaitTask(c.approveSalary(4, 2, testWriteKey("k-ap")))); },
+         "POST", "/v1/payroll/4/approve", "", R"({"expected_revision":2})", "k-ap",
          R"({"data":{"row":"not an object","revision":3}})", "salary 4 rev 3"},
     };
 

@@ -1,6 +1,5 @@
 // The warehouse reads and the keyed supplier create over real HTTP on the loopback server.
 #include "api/api_error.h"
-#include "write_keys.h"
 #include "api/app_version.h"
 #include "api/http/http_extras_api.h"
 #include "api/http/http_warehouse_api.h"
@@ -10,6 +9,7 @@
 #include "api/models/outflow.h"
 #include "frame_harness.h"
 #include "loopback_server.h"
+#include "write_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -212,7 +212,8 @@ TEST_F(WarehouseLoopbackTest, ALostAnswerOfANewSupplierGoesAgainUnderTheSameKey)
     SupplierDraft draft;
     draft.name = QStringLiteral("  Qogʻoz MChJ ");
     draft.inn = QStringLiteral("301234567");
-    const Counterparty c = awaitTask(extras.createSupplierKeyed(draft, testWriteKey(QStringLiteral("sup-key-1"))));
+    const Counterparty c =
+        awaitTask(extras.createSupplierKeyed(draft, testWriteKey(QStringLiteral("sup-key-1"))));
     EXPECT_EQ(c.id, 77);
     EXPECT_EQ(c.type, CounterpartyType::Supplier);
     EXPECT_EQ(c.name, QStringLiteral("Qogʻoz MChJ"));

@@ -1,9 +1,9 @@
 #include "api/http/http_ops_api.h"
-#include "write_keys.h"
 #include "api/http/qt_transport.h"
 #include "api/models/attachments.h"
 #include "frame_harness.h"
 #include "raw_http_server.h"
+#include "write_keys.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDir>
@@ -380,10 +380,10 @@ TEST_F(WireFaultTest, UploadsFaceOperationsAndDownloadsKeepTheirCounts)
 {
     script([] { return RawAction::close(); });
     PartClient<HttpOpsApi> ops(api);
-    const auto e =
-        errorOf(ops.uploadAttachment(AttachmentOwner{QStringLiteral("expense"), 4}, QByteArray("scan"),
-                                     QString(), QStringLiteral("scan.jpg"), testWriteKey(QStringLiteral("up-1")), QString(),
-                                     QStringLiteral("image/jpeg"), std::nullopt));
+    const auto e = errorOf(ops.uploadAttachment(AttachmentOwner{QStringLiteral("expense"), 4},
+                                                QByteArray("scan"), QString(), QStringLiteral("scan.jpg"),
+                                                testWriteKey(QStringLiteral("up-1")), QString(),
+                                                QStringLiteral("image/jpeg"), std::nullopt));
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, "NETWORK");
     std::set<QString> ids;

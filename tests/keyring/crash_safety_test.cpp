@@ -1,10 +1,10 @@
 #include "frame_harness.h"
-#include "write_keys.h"
 #include "keyring_support.h"
 #include "loopback_server.h"
 #include "session/os_secure_store.h"
 #include "session/pending_commands.h"
 #include "session/session_controller.h"
+#include "write_keys.h"
 
 #include "api/http/http_orv_api.h"
 #include "api/http/qt_transport.h"
@@ -114,7 +114,8 @@ void storeAndHang()
     say(QStringLiteral("sending ") + command.key);
     HttpOrvApi &api = c.api;
     const QString key = command.key;
-    test::awaitTask(c.session.money([&api, draft, key] { return api.createMoney(draft, testWriteKey(key)); }, command));
+    test::awaitTask(
+        c.session.money([&api, draft, key] { return api.createMoney(draft, testWriteKey(key)); }, command));
     say(QStringLiteral("answered: the server was meant to hang"));
 }
 

@@ -1,7 +1,6 @@
 // The approvals screens on the demo server as the accountant: the inbox, the four-eyes rule on an own
 // request, an approve confirmed by PIN, and a conflict that reloads the request.
 #include "api/models/approvals.h"
-#include "write_keys.h"
 #include "api/orv_api.h"
 #include "l10n/tr.h"
 #include "payroll_demo_fixture.h"
@@ -11,6 +10,7 @@
 #include "widgets/async_view.h"
 #include "widgets/info_banner.h"
 #include "widgets/text_line.h"
+#include "write_keys.h"
 
 #include <QLineEdit>
 

@@ -146,8 +146,8 @@ public:
         co_return co_await FakeOrvApi::postBankLine(id, std::move(draft), idempotencyKey);
     }
 
-    QCoro::Task<BankLine> settleBankLine(qint64 id, Money feeAmount, Money grossAmount, WriteKey idempotencyKey,
-                                         qint64 transitAccountId) override
+    QCoro::Task<BankLine> settleBankLine(qint64 id, Money feeAmount, Money grossAmount,
+                                         WriteKey idempotencyKey, qint64 transitAccountId) override
     {
         co_await holdIf(QStringLiteral("settleBankLine"), idempotencyKey);
         settlements.push_back({id, feeAmount, grossAmount, idempotencyKey, transitAccountId});

@@ -488,7 +488,8 @@ TEST_F(ImportOnTheDemo, ReopeningACommittingImportPollsUntilDoneAndStopsWhenTheP
     EXPECT_TRUE(again->isPolling());
     // The server finishes the commit (another client resumed it); the next poll shows the done view.
     for (int i = 0; i < 10; ++i)
-        if (awaitTask(api.commitBankImport(id, false, testWriteKey(QStringLiteral("resume-") + QString::number(i))))
+        if (awaitTask(
+                api.commitBankImport(id, false, testWriteKey(QStringLiteral("resume-") + QString::number(i))))
                 .status != BankImportStatus::Committing)
             break;
     ASSERT_TRUE(waitUntil([&] { return again->currentImport()->status == BankImportStatus::Committed; }));

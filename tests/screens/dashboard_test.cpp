@@ -1,14 +1,13 @@
 // The dashboard on the demo server for the accountant and for a cashier, its layouts at the page's
 // width thresholds, its load timing, and its failures on a scripted server.
-#include "api/models/capabilities.h"
-#include "write_keys.h"
-#include "money/format.h"
-#include "cashbook_fixture.h"
-#include "period_demo_fixture.h"
 #include "api/demo/demo_feature_state.h"
 #include "api/demo/demo_ledger.h"
-#include "api/models/money_drafts.h"
 #include "api/models/accountant.h"
+#include "api/models/capabilities.h"
+#include "api/models/money_drafts.h"
+#include "cashbook_fixture.h"
+#include "money/format.h"
+#include "period_demo_fixture.h"
 #include "screens/bank/bank_alert_banner.h"
 #include "screens/dashboard/dash_loader.h"
 #include "screens/dashboard/dash_page.h"
@@ -17,6 +16,7 @@
 #include "widgets/kpi_card.h"
 #include "widgets/stat_tile.h"
 #include "widgets/text_line.h"
+#include "write_keys.h"
 
 #include <QAbstractButton>
 

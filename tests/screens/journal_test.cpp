@@ -1,10 +1,9 @@
 #include "api/demo/demo_frame.h"
-#include "write_keys.h"
 #include "api/demo/fake_orv_api.h"
 #include "api/models/accounts.h"
 #include "api/models/cashier.h"
-#include "api/models/session.h"
 #include "api/models/money_record.h"
+#include "api/models/session.h"
 #include "cashbook_fixture.h"
 #include "screens/money/cash_view.h"
 #include "screens/money/journal.h"
@@ -13,6 +12,7 @@
 #include "widgets/money_text.h"
 #include "widgets/period/period_button.h"
 #include "widgets/stat_tile.h"
+#include "write_keys.h"
 
 #include <QLineEdit>
 
@@ -284,9 +284,11 @@ TEST(DemoCashbook, StaffAndCashierTransfersAnswerFromTheDemoServer)
     const std::vector<Account> banks = awaitTask(demo.bankAccounts());
     ASSERT_FALSE(banks.empty());
     draft.from = banks.front().ref.key();
-    EXPECT_EQ(awaitTask(demo.sendCashierTransfer(draft, testWriteKey(QStringLiteral("k2")))), CashierSendOutcome::Sent);
+    EXPECT_EQ(awaitTask(demo.sendCashierTransfer(draft, testWriteKey(QStringLiteral("k2")))),
+              CashierSendOutcome::Sent);
     // The same key again records nothing new.
-    EXPECT_EQ(awaitTask(demo.sendCashierTransfer(draft, testWriteKey(QStringLiteral("k2")))), CashierSendOutcome::Sent);
+    EXPECT_EQ(awaitTask(demo.sendCashierTransfer(draft, testWriteKey(QStringLiteral("k2")))),
+              CashierSendOutcome::Sent);
     const CashierTransferList after = awaitTask(demo.cashierTransfers());
     EXPECT_EQ(after.items.size(), 1u);
     EXPECT_EQ(after.pending, 1);

@@ -3,7 +3,6 @@
 // refused, and the unlock asked through the approval gate and approved by the director. The checks
 // panel and the screen's filter are checked on their own.
 #include "api/api_error.h"
-#include "write_keys.h"
 #include "api/models/money_drafts.h"
 #include "api/uuid.h"
 #include "money/format.h"
@@ -12,14 +11,15 @@
 #include "screens/close/day_close_view.h"
 #include "screens/close/month_lock_view.h"
 #include "screens/close/period_checks_panel.h"
+#include "screens/keyed_write.h"
 #include "screens/money/amount_input.h"
 #include "screens/money/money_form.h"
 #include "widgets/async_view.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/info_banner.h"
-#include "screens/keyed_write.h"
 #include "widgets/segment_tabs.h"
 #include "widgets/status_pill.h"
+#include "write_keys.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>

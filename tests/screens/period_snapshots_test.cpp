@@ -2,7 +2,6 @@
 // ORV_SNAP_DIR, in Uzbek, Russian and English, for a person to look at. Without the variable the test
 // does nothing.
 #include "api/api_error.h"
-#include "write_keys.h"
 #include "api/uuid.h"
 #include "period_demo_fixture.h"
 #include "screens/calendar/calendar_screen.h"
@@ -13,6 +12,7 @@
 #include "screens/dashboard/dashboard_screen.h"
 #include "theme/orv_theme.h"
 #include "widgets/async_view.h"
+#include "write_keys.h"
 
 #include <QDir>
 #include <QPlainTextEdit>
@@ -166,7 +166,8 @@ TEST_F(PeriodSnapshots, DayCloseOpenClosedAndMonths)
     const QDate closedDay(2026, 3, 17);
     std::vector<BankObserved> none;
     try {
-        awaitTask(api.closeDay(closedDay, true, none, QStringLiteral("Snapshot closed"), testWriteKey(uuidV4())));
+        awaitTask(
+            api.closeDay(closedDay, true, none, QStringLiteral("Snapshot closed"), testWriteKey(uuidV4())));
         awaitTask(api.lockMonth(2026, 1, true, testWriteKey(uuidV4()), QStringLiteral("Yanvar yopildi")));
     } catch (const ApiError &e) {
         FAIL() << e.code.toStdString() << " " << e.userMessage().toStdString();

@@ -1,11 +1,11 @@
 #include "api/api_error.h"
-#include "write_keys.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_ledger.h"
 #include "api/json_rules.h"
 #include "api/models/expense_analysis.h"
 #include "api/models/supplies.h"
 #include "stock_fixture.h"
+#include "write_keys.h"
 
 #include <cmath>
 

@@ -137,11 +137,13 @@ TEST(WarehouseFormats, CategoriesMovementsAndLowStock)
         m.quantity = 1;
         m.unitPrice = *DecimalNumber::parse(QString::fromLatin1(c.price));
         const std::vector<Json> row = wh::movementRows({m});
-        EXPECT_EQ(wh::cell(QStringLiteral("unit_price"), jr::at(row[0], "unit_price")), QString::fromUtf8(c.shown))
+        EXPECT_EQ(wh::cell(QStringLiteral("unit_price"), jr::at(row[0], "unit_price")),
+                  QString::fromUtf8(c.shown))
             << c.price;
     }
     const std::vector<wh::Column> cols = wh::columns(moves);
-    const auto price = std::find_if(cols.begin(), cols.end(), [](const wh::Column &c) { return c.key == u"unit_price"; });
+    const auto price =
+        std::find_if(cols.begin(), cols.end(), [](const wh::Column &c) { return c.key == u"unit_price"; });
     ASSERT_NE(price, cols.end());
     EXPECT_TRUE(price->numeric) << "a money column stays a figure column";
     EXPECT_FALSE(moves[0].contains("weight_kg"));

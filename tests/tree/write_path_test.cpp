@@ -247,8 +247,9 @@ bool onTheWritePath(const QString &t, qsizetype pos, const QStringList &sends)
 std::map<QString, QString> contractOperations(const QString &src)
 {
     std::map<QString, QString> out;
-    static const QRegularExpression decl(QStringLiteral(R"(virtual\s+QCoro::Task<.*?>\s+(\w+)\s*\(([^;]*?)\)\s*(?:=\s*0\s*)?;)"),
-                                         QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression decl(
+        QStringLiteral(R"(virtual\s+QCoro::Task<.*?>\s+(\w+)\s*\(([^;]*?)\)\s*(?:=\s*0\s*)?;)"),
+        QRegularExpression::DotMatchesEverythingOption);
     QDirIterator headers(src + QStringLiteral("/api"), {QStringLiteral("orv_*_api.h")}, QDir::Files);
     while (headers.hasNext()) {
         auto it = decl.globalMatch(codeOnly(readAll(headers.next())));
@@ -454,7 +455,8 @@ TEST(WritePath, OnlyTheNamedPlacesMakeAKey)
 
     // The tests' helper has one definition, in tests/support.
     const QString tests = sourceDir() + QStringLiteral("/tests");
-    static const QRegularExpression definition(QStringLiteral(R"(\bWriteKey\s+testWriteKey\s*\([^)]*\)\s*\{)"));
+    static const QRegularExpression definition(
+        QStringLiteral(R"(\bWriteKey\s+testWriteKey\s*\([^)]*\)\s*\{)"));
     QStringList defined;
     QDirIterator testFiles(tests, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
                            QDirIterator::Subdirectories);
@@ -496,7 +498,8 @@ TEST(WritePath, EveryContractWriteTakesTheKeyOrSaysWhyItIsNotHeld)
     const QSet<QString> writes = allContractWrites(src);
     // The contract has well over a hundred writes; far fewer means the reading went wrong.
     EXPECT_GT(writes.size(), 100);
-    for (const char *known : {"createMoney", "refund", "settleReferralReward", "requestSalarySettings", "login"})
+    for (const char *known :
+         {"createMoney", "refund", "settleReferralReward", "requestSalarySettings", "login"})
         EXPECT_TRUE(writes.contains(QString::fromLatin1(known))) << known;
     EXPECT_FALSE(writes.contains(QStringLiteral("commandStatus")));
 
@@ -510,20 +513,24 @@ TEST(WritePath, EveryContractWriteTakesTheKeyOrSaysWhyItIsNotHeld)
         for (auto it = textKey.globalMatch(parameters); it.hasNext();) {
             const QString key = it.next().captured(1);
             if (!(name == QLatin1String("settleReferralReward") && key == QLatin1String("accountKey")))
-                faults << name + QStringLiteral(": its key ") + key + QStringLiteral(" is text, not a WriteKey");
+                faults << name + QStringLiteral(": its key ") + key +
+                              QStringLiteral(" is text, not a WriteKey");
         }
         const bool keyed = takesWriteKey(parameters);
         const auto listed = notHeld.find(name);
         if (!keyed && listed == notHeld.end())
-            faults << name + QStringLiteral(": takes no key and is not in the list of writes that are not held");
+            faults << name +
+                          QStringLiteral(": takes no key and is not in the list of writes that are not held");
         if (keyed && listed != notHeld.end())
-            faults << name + QStringLiteral(": takes a key, yet the list of writes that are not held names it");
+            faults << name +
+                          QStringLiteral(": takes a key, yet the list of writes that are not held names it");
         if (listed != notHeld.end() && listed->second.size() < 20)
             faults << name + QStringLiteral(": the list gives no reason");
     }
     for (const auto &[name, reason] : notHeld)
         if (!writes.contains(name))
-            faults << name + QStringLiteral(": listed as a write that is not held, but it is no contract write");
+            faults << name +
+                          QStringLiteral(": listed as a write that is not held, but it is no contract write");
     faults.sort();
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }

@@ -106,8 +106,8 @@ QCoro::Task<AttachmentList> DemoOpsApi::attachments(AttachmentOwner owner, bool 
 }
 
 QCoro::Task<Attachment> DemoOpsApi::uploadAttachment(AttachmentOwner owner, QByteArray bytes, QString comment,
-                                                     QString fileName, WriteKey writeKey, QString kind, QString mimeType,
-                                                     std::optional<qint64> replacesId)
+                                                     QString fileName, WriteKey writeKey, QString kind,
+                                                     QString mimeType, std::optional<qint64> replacesId)
 {
     const QString key = writeKey.text();
     Q_UNUSED(mimeType);

@@ -395,8 +395,8 @@ Json importRowJson(const DemoImport &imp, const DemoImportRow &row)
 
 } // namespace
 
-QCoro::Task<BankImport> DemoBankApi::createBankImport(qint64 bankAccountId, QByteArray bytes, QString fileName,
-                                                      QString format, WriteKey writeKey)
+QCoro::Task<BankImport> DemoBankApi::createBankImport(qint64 bankAccountId, QByteArray bytes,
+                                                      QString fileName, QString format, WriteKey writeKey)
 {
     const QString idempotencyKey = writeKey.text();
     DemoFrame &d = demo();

@@ -143,8 +143,8 @@ AutoMatchResult lineAutoMatchNow(DemoFrame &d, qint64 importId)
 
 } // namespace
 
-QCoro::Task<BankLine> DemoBankApi::matchBankLine(qint64 id, std::vector<MatchPart> parts,
-                                                 WriteKey writeKey, std::optional<qint64> version)
+QCoro::Task<BankLine> DemoBankApi::matchBankLine(qint64 id, std::vector<MatchPart> parts, WriteKey writeKey,
+                                                 std::optional<qint64> version)
 {
     const QString idempotencyKey = writeKey.text();
     DemoFrame &d = demo();

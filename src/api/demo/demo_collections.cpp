@@ -166,7 +166,8 @@ QCoro::Task<CollectionItem> DemoReceivablesApi::assignCollection(qint64 id, Writ
     });
 }
 
-QCoro::Task<CollectionItem> DemoReceivablesApi::logCollection(qint64 id, CollectionLogDraft draft, WriteKey writeKey)
+QCoro::Task<CollectionItem> DemoReceivablesApi::logCollection(qint64 id, CollectionLogDraft draft,
+                                                              WriteKey writeKey)
 {
     const QString key = writeKey.text();
     DemoFrame &d = demo();

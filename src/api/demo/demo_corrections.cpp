@@ -431,8 +431,8 @@ QCoro::Task<DraftInfo> DemoMoneyApi::draft(QString id)
     co_return DraftInfo(it->second);
 }
 
-QCoro::Task<DraftInfo> DemoMoneyApi::createDraft(std::optional<Money> amount, WriteKey writeKey,
-                                                 QString kind, Json payload, QString title)
+QCoro::Task<DraftInfo> DemoMoneyApi::createDraft(std::optional<Money> amount, WriteKey writeKey, QString kind,
+                                                 Json payload, QString title)
 {
     const QString idempotencyKey = writeKey.text();
     Q_UNUSED(kind);
@@ -455,9 +455,8 @@ QCoro::Task<DraftInfo> DemoMoneyApi::createDraft(std::optional<Money> amount, Wr
     co_return draft;
 }
 
-QCoro::Task<DraftInfo> DemoMoneyApi::updateDraft(QString id, std::optional<Money> amount,
-                                                 WriteKey writeKey, Json payload, QString title,
-                                                 qint64 version)
+QCoro::Task<DraftInfo> DemoMoneyApi::updateDraft(QString id, std::optional<Money> amount, WriteKey writeKey,
+                                                 Json payload, QString title, qint64 version)
 {
     const QString idempotencyKey = writeKey.text();
     co_await demo().wait();

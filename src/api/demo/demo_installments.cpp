@@ -158,7 +158,8 @@ QCoro::Task<InstallmentPlan> DemoReceivablesApi::installments(qint64 orderId)
 }
 
 QCoro::Task<InstallmentPlan> DemoReceivablesApi::saveInstallments(qint64 orderId, WriteKey writeKey,
-                                                                  std::vector<InstallmentDue> items, QString reason)
+                                                                  std::vector<InstallmentDue> items,
+                                                                  QString reason)
 {
     const QString key = writeKey.text();
     DemoFrame &d = demo();

@@ -180,8 +180,8 @@ QCoro::Task<ReconAct> DemoReceivablesApi::reconActPreview(QDate from, qint64 cou
     co_return buildReconAct(d, counterpartyType, counterpartyId, from, to);
 }
 
-QCoro::Task<ReconAct> DemoReceivablesApi::createReconAct(QDate from, qint64 counterpartyId, WriteKey writeKey, QDate to,
-                                                         QString counterpartyType)
+QCoro::Task<ReconAct> DemoReceivablesApi::createReconAct(QDate from, qint64 counterpartyId, WriteKey writeKey,
+                                                         QDate to, QString counterpartyType)
 {
     const QString key = writeKey.text();
     DemoFrame &d = demo();
@@ -233,8 +233,8 @@ QCoro::Task<ReconAct> DemoReceivablesApi::reconAct(qint64 id)
 }
 
 QCoro::Task<ReconAct> DemoReceivablesApi::updateReconAct(qint64 id, QString comment,
-                                                         std::optional<Money> counterpartyClosing, WriteKey writeKey,
-                                                         ReconStatus status)
+                                                         std::optional<Money> counterpartyClosing,
+                                                         WriteKey writeKey, ReconStatus status)
 {
     const QString key = writeKey.text();
     DemoFrame &d = demo();

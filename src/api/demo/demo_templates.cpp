@@ -158,7 +158,8 @@ QCoro::Task<ExpenseTemplate> DemoOpsApi::createExpenseTemplate(ExpenseTemplateDr
     });
 }
 
-QCoro::Task<ExpenseTemplate> DemoOpsApi::updateExpenseTemplate(qint64 id, ExpenseTemplateDraft draft, WriteKey writeKey)
+QCoro::Task<ExpenseTemplate> DemoOpsApi::updateExpenseTemplate(qint64 id, ExpenseTemplateDraft draft,
+                                                               WriteKey writeKey)
 {
     const QString key = writeKey.text();
     DemoFrame &d = demo();

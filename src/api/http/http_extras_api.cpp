@@ -167,7 +167,8 @@ QCoro::Task<qint64> HttpExtrasApi::requestSalaryBonus(qint64 payrollId, std::opt
 }
 
 QCoro::Task<qint64> HttpExtrasApi::sendSalaryBonusRequest(qint64 payrollId, std::optional<Money> bonus,
-                                                          std::optional<Money> penalty, WriteKey idempotencyKey)
+                                                          std::optional<Money> penalty,
+                                                          WriteKey idempotencyKey)
 {
     co_return co_await postSalaryBonus(payrollId, std::move(bonus), std::move(penalty), idempotencyKey);
 }

@@ -19,7 +19,8 @@ public:
     QCoro::Task<qint64> sendSalarySettingsRequest(qint64 employeeId, SalaryType salaryType, double amount,
                                                   WriteKey idempotencyKey) override;
     QCoro::Task<qint64> sendSalaryBonusRequest(qint64 payrollId, std::optional<Money> bonus,
-                                               std::optional<Money> penalty, WriteKey idempotencyKey) override;
+                                               std::optional<Money> penalty,
+                                               WriteKey idempotencyKey) override;
     QCoro::Task<Paged<SalaryChange>> salaryChanges(ListQuery query) override;
     QCoro::Task<Paged<ManagerIncomeRow>> managerIncome(ListQuery query) override;
     QCoro::Task<Paged<EmployeePayRow>> employeePay(ListQuery query) override;
@@ -53,8 +54,8 @@ private:
     // The two requests with or without a key: the keyless form sends no key header at all.
     QCoro::Task<qint64> postSalarySettings(qint64 employeeId, SalaryType salaryType, double amount,
                                            std::optional<WriteKey> idempotencyKey);
-    QCoro::Task<qint64> postSalaryBonus(qint64 payrollId, std::optional<Money> bonus, std::optional<Money> penalty,
-                                        std::optional<WriteKey> idempotencyKey);
+    QCoro::Task<qint64> postSalaryBonus(qint64 payrollId, std::optional<Money> bonus,
+                                        std::optional<Money> penalty, std::optional<WriteKey> idempotencyKey);
 };
 
 } // namespace orv

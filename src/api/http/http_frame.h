@@ -2,9 +2,9 @@
 
 #include "api/http/transport.h"
 #include "api/json.h"
-#include "api/write_key.h"
 #include "api/list_query.h"
 #include "api/paged.h"
+#include "api/write_key.h"
 
 #include <QByteArray>
 #include <QString>

@@ -248,11 +248,10 @@ QCoro::Task<Shift> HttpMoneyApi::approveShiftDiff(qint64 shiftId, std::optional<
     const QString trimmed = comment ? ecmaTrimmed(*comment).toString() : QString();
     if (!trimmed.isEmpty())
         body["comment"] = text(trimmed);
-    const Json answer =
-        co_await http().obj(kPost,
-                            QStringLiteral("/v1/accounting/cash-shifts/") + pathSegment(shiftId) +
-                                QStringLiteral("/diff-approve"),
-                            ApiCall().withBody(std::move(body)).withKey(idempotencyKey));
+    const Json answer = co_await http().obj(kPost,
+                                            QStringLiteral("/v1/accounting/cash-shifts/") +
+                                                pathSegment(shiftId) + QStringLiteral("/diff-approve"),
+                                            ApiCall().withBody(std::move(body)).withKey(idempotencyKey));
     const Json shift = jr::at(answer, "shift");
     co_return Shift::fromJson(shift.is_object() ? shift : answer);
 }

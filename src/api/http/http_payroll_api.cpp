@@ -129,10 +129,10 @@ QCoro::Task<Advance> HttpPayrollApi::voidAdvance(qint64 advanceId, WriteKey idem
 {
     Json body = Json::object();
     body["reason"] = text(reason);
-    const Json o = co_await http().obj(
-        QStringLiteral("POST"),
-        kPayroll + QStringLiteral("/advances/") + pathSegment(advanceId) + QStringLiteral("/void"),
-        ApiCall().withBody(std::move(body)).withKey(idempotencyKey));
+    const Json o = co_await http().obj(QStringLiteral("POST"),
+                                       kPayroll + QStringLiteral("/advances/") + pathSegment(advanceId) +
+                                           QStringLiteral("/void"),
+                                       ApiCall().withBody(std::move(body)).withKey(idempotencyKey));
     co_return Advance::fromJson(o);
 }
 
@@ -211,10 +211,10 @@ QCoro::Task<DebtOrder> HttpPayrollApi::changePaymentDue(qint64 orderId, QDate ne
     Json body = Json::object();
     body["payment_due_date"] = text(Fmt::iso(newDueDate));
     body["reason"] = text(reason);
-    const Json o = co_await http().obj(
-        QStringLiteral("PATCH"),
-        QStringLiteral("/v1/accounting/orders/") + pathSegment(orderId) + QStringLiteral("/payment-due"),
-        ApiCall().withBody(std::move(body)).withKey(idempotencyKey));
+    const Json o = co_await http().obj(QStringLiteral("PATCH"),
+                                       QStringLiteral("/v1/accounting/orders/") + pathSegment(orderId) +
+                                           QStringLiteral("/payment-due"),
+                                       ApiCall().withBody(std::move(body)).withKey(idempotencyKey));
     co_return DebtOrder::fromJson(o);
 }
 

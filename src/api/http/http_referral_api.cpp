@@ -169,9 +169,8 @@ QCoro::Task<ReferralRewardRow> HttpReferralApi::settleReferralReward(qint64 id, 
     body["account"] = accountKey.toStdString();
     if (!comment.isEmpty())
         body["comment"] = comment.toStdString();
-    const Json o =
-        co_await http().obj(kPost, rewardPath(id) + QStringLiteral("/settle"),
-                            ApiCall().withBody(std::move(body)).withKey(idempotencyKey));
+    const Json o = co_await http().obj(kPost, rewardPath(id) + QStringLiteral("/settle"),
+                                       ApiCall().withBody(std::move(body)).withKey(idempotencyKey));
     const Json &reward = jr::at(o, "reward");
     co_return ReferralRewardRow::fromJson(reward.is_object() ? reward : o);
 }

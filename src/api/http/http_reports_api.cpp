@@ -136,9 +136,8 @@ QCoro::Task<ExportJob> HttpReportsApi::createExport(QString report, QString form
     body["report"] = report.toStdString();
     body["format"] = format.toStdString();
     body["params"] = std::move(params);
-    const Json o =
-        co_await http().obj(QStringLiteral("POST"), kAccounting + QStringLiteral("/exports"),
-                            ApiCall().withBody(std::move(body)).withKey(idempotencyKey));
+    const Json o = co_await http().obj(QStringLiteral("POST"), kAccounting + QStringLiteral("/exports"),
+                                       ApiCall().withBody(std::move(body)).withKey(idempotencyKey));
     co_return ExportJob::fromJson(o);
 }
 

@@ -275,12 +275,14 @@ QCoro::Task<> CashierTransfersScreen::runSend(QString from, qint64 amount, QStri
         draft.from = from;
         draft.amount = amount;
         draft.comment = comment.trimmed();
-        const QString payload = draft.from + QChar(0x1F) + QString::number(draft.amount) + QChar(0x1F) + draft.comment;
+        const QString payload =
+            draft.from + QChar(0x1F) + QString::number(draft.amount) + QChar(0x1F) + draft.comment;
         try {
             // The screen keeps its own key (renewed only after an accepted send, kept over a refusal
             // and a phone wait); the send goes through the keyed-write piece under it.
             KeyedWrite write(m_services, nullptr, key);
-            auto sending = write.send(payload, [api, draft](WriteKey k) { return api->sendCashierTransfer(draft, k); });
+            auto sending =
+                write.send(payload, [api, draft](WriteKey k) { return api->sendCashierTransfer(draft, k); });
             const WriteAnswer<CashierSendOutcome> answer = co_await std::move(sending);
             if (answer.value)
                 outcome = answer.value;

@@ -169,7 +169,8 @@ QCoro::Task<> MoneyFormScreen::runSaveDraft()
     }
     const QString title = parts.join(QStringLiteral(" · "));
     const Money amount = amountValue();
-    const std::optional<Money> draftAmount = amount.isPositive() ? std::optional<Money>(amount) : std::nullopt;
+    const std::optional<Money> draftAmount =
+        amount.isPositive() ? std::optional<Money>(amount) : std::nullopt;
     const std::optional<DraftInfo> current = m_serverDraft;
     refresh();
 
