@@ -7,6 +7,7 @@
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "theme/orv_theme.h"
+#include "widgets/kit_env.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/data_list_page.h"
 #include "widgets/list/two_line.h"
@@ -120,8 +121,10 @@ std::unique_ptr<DataListPage<MoneyRecord>> makePage(int width, int height)
 {
     ListQuery initial;
     initial.perPage = 100;
+    // The kit's defaults: no session, no export place; what a list page draws is all that is measured.
+    const KitEnv env;
     auto page = std::make_unique<DataListPage<MoneyRecord>>(
-        [](ListQuery q) { return answer(q.page); }, columns,
+        env, [](ListQuery q) { return answer(q.page); }, columns,
         DataListArgs<MoneyRecord>{.title = tr("nav.money"), .exportReport = QStringLiteral("money"),
                                   .initial = initial, .period = PeriodPreset::Month, .showTotals = true});
     page->resize(width, height);

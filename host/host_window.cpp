@@ -4,9 +4,11 @@
 #include "platform/win32/title_bar.h"
 #include "widgets/orv_logo.h"
 
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #ifdef Q_OS_WIN
@@ -22,11 +24,23 @@ HostWindow::HostWindow(QWidget *root, QWidget *parent)
     setWindowTitle(QStringLiteral("Orvanta"));
     setWindowIcon(appIcon());
     setMinimumSize(kMinWidth, kMinHeight);
-    const win32::WindowRect r = win32::kMainWindowLogical;
+    const win32::WindowRect r = firstPlace();
     setGeometry(r.x, r.y, r.width, r.height);
     auto *fill = new QVBoxLayout(this);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(root);
+}
+
+win32::WindowRect HostWindow::firstPlace()
+{
+    // 1366 × 800 at (10, 10) runs past the edge of a screen of that size (or of a laptop's 1366 × 768
+    // less its task bar): the window opens inside the screen's free area.
+    win32::WindowRect area;
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect free = screen->availableGeometry();
+        area = {free.x(), free.y(), free.width(), free.height()};
+    }
+    return win32::fitInside(win32::kMainWindowLogical, area);
 }
 
 QIcon HostWindow::appIcon()
@@ -53,7 +67,7 @@ void HostWindow::showWhenReady()
     // its monitor before anything is drawn.
     const WId id = winId();
     win32::applyTitleBarTheme(reinterpret_cast<void *>(id));
-    win32::placeWindow(reinterpret_cast<void *>(id), win32::kMainWindowLogical);
+    win32::placeWindow(reinterpret_cast<void *>(id), firstPlace());
 #endif
     show();
 }

@@ -6,7 +6,9 @@
 #include "api/http/http_orv_api.h"
 #include "app/app_entry.h"
 #include "app/orv_app.h"
+#include "platform/platform.h"
 #include "platform/spawn.h"
+#include "platform/view_copy.h"
 #include "screens/meetings/room/room_pages.h"
 #include "platform/win32/command_line.h"
 #include "platform/win32/console.h"
@@ -136,6 +138,10 @@ int main(int argc, char **argv)
         parts.store = std::make_unique<orv::OsSecureStore>();
     }
 
+    // Copies of attachments a run before left for the viewer (a crash, a viewer still open then).
+    const QString viewCopies = orv::Platform::current().viewCopyFolder();
+    orv::view_copy::sweepAtStart(viewCopies);
+
     orv::AppEntry entry(std::move(parts));
     orv::HostWindow window(entry.root());
     window.showWhenReady();
@@ -146,5 +152,6 @@ int main(int argc, char **argv)
     // this is the program's last turn of events, not one nested in another.
     if (orv::roomPageOpen())
         QCoro::waitFor(orv::leaveOpenRoomsForExit());
+    orv::view_copy::sweepAtExit(viewCopies);
     return code;
 }

@@ -65,8 +65,6 @@ QString safeFileName(const QString &serverName, const QString &expectedExtension
         base = clean(fallbackBase);
     if (base.isEmpty())
         base = QStringLiteral("file");
-    if (isReservedDeviceName(base))
-        base.prepend(u'_');
     // A name holds at most 255 bytes on the usual file systems, counted in UTF-8 where letters of the
     // Uzbek and Russian alphabets take two bytes or three; room is kept for the extension and for the
     // " (10000)" a save may add to tell copies apart. The cut falls between characters.
@@ -92,6 +90,10 @@ QString safeFileName(const QString &serverName, const QString &expectedExtension
         if (base.isEmpty())
             base = QStringLiteral("file");
     }
+    // Checked on the name as it will stand: a cut can leave a device name that the whole one hid
+    // ("NUL" and 150 blanks and "x" ends as "NUL").
+    if (isReservedDeviceName(base))
+        base.prepend(u'_');
     return base + dotExt;
 }
 

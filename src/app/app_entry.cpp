@@ -2,19 +2,19 @@
 #include "app/meeting_room_binding.h"
 
 #include "api/models/face.h"
+#include "api/models/security_records.h"
+#include "api/models/session.h"
 #include "api/orv_api.h"
 #include "api/session_callbacks.h"
 #include "app/kit_env_binding.h"
 #include "app/orv_app.h"
 #include "app/qt_translations.h"
+#include "app/totp_screen.h"
 #include "l10n/l10n.h"
 #include "platform/clock.h"
 #include "platform/file_saving.h"
 #include "platform/platform.h"
 #include "platform/spawn.h"
-#include "app/totp_screen.h"
-#include "api/models/security_records.h"
-#include "api/models/session.h"
 #include "screens/alerts/alert_call_dialog.h"
 #include "screens/security/face_gate.h"
 #include "screens/security/recovery_login_dialog.h"
@@ -26,13 +26,14 @@
 #include "services/alerts/qt_alert_sound_device.h"
 #include "services/meetings/meetings_api.h"
 #include "services/meetings/meetings_hub.h"
-#include "widgets/export/save_place.h"
 #include "session/app_prefs.h"
 #include "session/callback_binding.h"
 #include "session/secure_store.h"
 #include "session/services.h"
-#include "widgets/kit_env.h"
 #include "session/session_controller.h"
+#include "widgets/export/save_place.h"
+#include "widgets/kit_env.h"
+#include "widgets/wheel_guard.h"
 
 #include <QPointer>
 
@@ -54,6 +55,7 @@ AppEntry::AppEntry(Parts parts)
 {
     if (!m_parts.prefs)
         m_parts.prefs = std::make_unique<AppPrefs>();
+    installWheelGuard();
     AppPrefs *prefs = m_parts.prefs.get();
     L10n::setLang(appLangFromCode(prefs->lang().value_or(QStringLiteral("uz"))));
     m_langWriter = std::make_unique<QObject>();

@@ -58,6 +58,8 @@ KitEnv kitEnvFromServices(Services &services)
         if (session)
             session->setOnline(true);
     };
+    if (session)
+        env.books = &session->books();
     return env;
 }
 

@@ -256,7 +256,9 @@ SectionFactories makeSections()
              return new AttendanceScreen(env.services, parent);
          }},
         {QStringLiteral("debtors"),
-         [](const SectionEnv &env, QWidget *parent) -> QWidget * { return new DebtorsScreen(env.services.api, parent); }},
+         [](const SectionEnv &env, QWidget *parent) -> QWidget * {
+             return new DebtorsScreen(env.services.api, kitEnvOf(env.services), parent);
+         }},
         {QStringLiteral("bonuses"),
          [](const SectionEnv &env, QWidget *parent) -> QWidget * {
              return new BonusesScreen(env.services.api, kitEnvOf(env.services), parent);

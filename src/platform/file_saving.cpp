@@ -1,12 +1,13 @@
 #include "platform/file_saving.h"
 
 #include "l10n/tr.h"
+#include "platform/pdf_check.h"
 #include "platform/platform.h"
+#include "platform/replace_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace orv {
 
@@ -38,6 +39,33 @@ QString numbered(const QString &fileName, int n)
 
 constexpr int kMaxTries = 10000;
 
+// A saved file is the user's like any other they make: readable by others where the system's rule
+// lets it be, writable by the owner.
+constexpr QFileDevice::Permissions kSavedFileRights =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+
+bool isPdfName(const QString &path)
+{
+    return QFileInfo(path).suffix().compare(QStringLiteral("pdf"), Qt::CaseInsensitive) == 0;
+}
+
+// Whatever came in place of a document (nothing, an error page, a cut file) is never saved as one.
+void checkDocument(const QString &fileName, const QByteArray &bytes)
+{
+    if (isPdfName(fileName) && !isPdfDocument(bytes))
+        throw FileSaveError(orv::tr("export.notPdf").toStdString());
+}
+
+// The bytes take the name in one step; a link standing there is replaced, never written through.
+void writeOver(const QString &path, const QByteArray &bytes)
+{
+    try {
+        writeReplacingName(path, bytes, kSavedFileRights);
+    } catch (const std::runtime_error &) {
+        throw failure(path);
+    }
+}
+
 // A name is taken by anything there, a link whose target is gone included: exists() follows links
 // and calls such a name free, while the exclusive create refuses it.
 bool nameTaken(const QString &path)
@@ -64,7 +92,7 @@ SaveToDownloads platformSaver()
 
 OpenPath platformOpener()
 {
-    return [](const QString &path) { openSavedFile(Platform::current(), path); };
+    return [](const QString &path) { return openSavedFile(Platform::current(), path); };
 }
 
 QString downloadsFolderOf(const Platform &platform)
@@ -93,9 +121,11 @@ QString saveToDownloads(const Platform &platform, const QString &fileName, const
         throw NoSaveFolderError(orv::tr("export.noFolder").toStdString());
     if (fileName.isEmpty() || fileName.contains(u'/') || fileName.contains(u'\\'))
         throw FileSaveError(orv::tr("export.badName", {{"name", fileName}}).toStdString());
+    checkDocument(fileName, bytes);
 
     // The name is claimed first with an exclusive create, so a file that appears meanwhile is never
-    // replaced; the content then goes through QSaveFile, so a failed write leaves no half file behind.
+    // replaced; the content then takes the claimed name in one step, so a failed write leaves no half
+    // file behind, and whatever is swapped in under the name meanwhile is replaced, not written through.
     const QDir dir(folder);
     QString path;
     for (int n = 1; n <= kMaxTries && path.isEmpty(); ++n) {
@@ -114,24 +144,23 @@ QString saveToDownloads(const Platform &platform, const QString &fileName, const
         throw FileSaveError(
             orv::tr("export.noFreeName", {{"name", QDir::toNativeSeparators(dir.filePath(fileName))}}).toStdString());
 
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) {
+    try {
+        writeOver(path, bytes);
+    } catch (...) {
         QFile::remove(path);
-        throw failure(path);
-    }
-    if (out.write(bytes) != bytes.size() || !out.commit()) {
-        out.cancelWriting();
-        QFile::remove(path);
-        throw failure(path);
+        throw;
     }
     return QDir::toNativeSeparators(path);
 }
 
 QString saveToPath(const QString &path, const QByteArray &bytes, bool replace)
 {
-    if (path.isEmpty() || QFileInfo(path).isDir())
+    const QFileInfo info(path);
+    if (path.isEmpty() || (info.isDir() && !info.isSymLink()))
         throw failure(path);
-    // Without leave to replace, the name is claimed with an exclusive create, as in Downloads.
+    checkDocument(path, bytes);
+    // Without leave to replace, the name is claimed with an exclusive create, as in Downloads. With
+    // it, the name is replaced: a link there (to a folder or a file) goes, its target stays as it was.
     bool claimed = false;
     if (!replace) {
         QFile claim(path);
@@ -140,12 +169,12 @@ QString saveToPath(const QString &path, const QByteArray &bytes, bool replace)
         claim.close();
         claimed = true;
     }
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        out.cancelWriting();
+    try {
+        writeOver(path, bytes);
+    } catch (...) {
         if (claimed)
             QFile::remove(path);
-        throw failure(path);
+        throw;
     }
     return QDir::toNativeSeparators(path);
 }
@@ -175,6 +204,13 @@ bool openSavedFile(Platform &platform, const QString &path)
     const QFileInfo info(path);
     if (!isOpenable(path) || !info.isFile())
         return false;
+    // A file named as a document is handed to a viewer only when it is one.
+    if (isPdfName(path)) {
+        QFile file(info.absoluteFilePath());
+        constexpr qint64 kMaxChecked = qint64(256) * 1024 * 1024;
+        if (file.size() > kMaxChecked || !file.open(QIODevice::ReadOnly) || !isPdfDocument(file.readAll()))
+            return false;
+    }
     try {
         return platform.openPath(info.absoluteFilePath());
     } catch (...) {

@@ -29,9 +29,10 @@ public:
 
 // The two file functions screens reach through the application's services (Services::saveToDownloads
 // and Services::openPath): write a file into the user's Downloads folder and give back its full path
-// (failing with FileSaveError), and open a saved file.
+// (failing with FileSaveError), and open a saved file (false when no program could be started for it,
+// so the caller can say where the file is).
 using SaveToDownloads = std::function<QCoro::Task<QString>(QString fileName, QByteArray bytes)>;
-using OpenPath = std::function<void(const QString &path)>;
+using OpenPath = std::function<bool(const QString &path)>;
 
 // The two functions over the process platform (Platform::current() at the time of each call).
 SaveToDownloads platformSaver();
@@ -45,12 +46,14 @@ QString freePathFor(const QString &folder, const QString &fileName);
 
 // Writes `bytes` into the Downloads folder (Documents when there is none) under `fileName`, which must
 // already be a safe base name (safeFileName). An existing file is never replaced: the name gets " (2)",
-// " (3)"… instead. The content is written completely and flushed, or not at all. Returns the full
-// path; throws NoSaveFolderError when no folder exists, FileSaveError when the file cannot be written.
+// " (3)"… instead. The content is written completely and flushed, or not at all. A name ending in
+// ".pdf" takes only bytes that pass isPdfDocument. Returns the full path; throws NoSaveFolderError
+// when no folder exists, FileSaveError when the file cannot be written or is not the document it says.
 QString saveToDownloads(const Platform &platform, const QString &fileName, const QByteArray &bytes);
 
 // Writes `bytes` at a path the user chose. Without `replace` an existing file is left alone (the write
-// fails); with it the file is replaced whole. Returns the native path; throws FileSaveError.
+// fails); with it the name is replaced whole: a link standing there is replaced by the file, never
+// written through. The same document check as above. Returns the native path; throws FileSaveError.
 QString saveToPath(const QString &path, const QByteArray &bytes, bool replace);
 
 // A name is taken by anything there, a dangling link included.
@@ -60,8 +63,9 @@ bool pathTaken(const QString &path);
 const QStringList &openableExtensions();
 bool isOpenable(const QString &path);
 
-// Opens a saved file with the system's opener, only when it is an existing file of an openable kind;
-// false otherwise or when the opener could not start. Never throws.
+// Opens a saved file with the system's opener, only when it is an existing file of an openable kind
+// (a ".pdf" only when its content passes isPdfDocument); false otherwise or when the opener could not
+// start. Never throws.
 bool openSavedFile(Platform &platform, const QString &path);
 
 } // namespace orv

@@ -1,5 +1,9 @@
 #include "platform/view_copy.h"
 
+#include "l10n/l10n.h"
+#include "platform/clock.h"
+#include "platform/pdf_check.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,7 +18,22 @@ namespace orv::view_copy {
 namespace {
 
 const QString kFolderPrefix = QStringLiteral("orv-view-");
-const QString kCopyBase = QStringLiteral("ilova.");
+
+// The copy is named in the screen's language ("ilova.pdf", "вложение.pdf", "attachment.pdf"): the
+// viewer shows the name in its title. Clean-up knows the names of all three languages, so a copy
+// made before a change of language still goes.
+QString copyBase()
+{
+    return L10n::t("files.viewCopy") + u'.';
+}
+
+bool isOurCopy(const QString &fileName)
+{
+    for (const AppLang lang : {AppLang::Uz, AppLang::Ru, AppLang::En})
+        if (fileName.startsWith(L10n::textIn(lang, "files.viewCopy") + u'.'))
+            return true;
+    return false;
+}
 
 constexpr QFileDevice::Permissions kOwnerOnly =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
@@ -34,6 +53,11 @@ QString ensureRoot(const QString &root)
         throw std::runtime_error("cannot create the view copy folder");
     QFile::setPermissions(root, kOwnerOnly);
     return QFileInfo(root).absoluteFilePath();
+}
+
+QDateTime orNow(const QDateTime &now)
+{
+    return now.isValid() ? now : Clock::current().now();
 }
 
 } // namespace
@@ -57,14 +81,17 @@ QString extensionFor(const QString &name)
 
 QString write(const QString &root, const QString &name, const QByteArray &bytes, const QDateTime &now)
 {
-    cleanup(root, now);
+    cleanup(root, orNow(now));
     const QString base = ensureRoot(root);
     // QTemporaryDir makes the folder with a unique tail and owner-only rights.
     QTemporaryDir folder(QDir(base).filePath(kFolderPrefix + QStringLiteral("XXXXXX")));
     if (!folder.isValid())
         throw std::runtime_error(folder.errorString().toStdString());
     folder.setAutoRemove(false);
-    const QString path = QDir(folder.path()).filePath(kCopyBase + extensionFor(name));
+    QString ext = extensionFor(name);
+    if (ext == u"pdf" && !isPdfDocument(bytes))
+        ext = QStringLiteral("bin");
+    const QString path = QDir(folder.path()).filePath(copyBase() + ext);
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
         const std::string why = out.errorString().toStdString();
@@ -81,12 +108,12 @@ QString write(const QString &root, const QString &name, const QByteArray &bytes,
     return QDir::toNativeSeparators(path);
 }
 
-int cleanup(const QString &root, const QDateTime &now)
+int cleanup(const QString &root, const QDateTime &now, std::chrono::seconds maxAge)
 {
     const QFileInfo rootInfo(root);
     if (!rootInfo.isDir() || isLinkLike(rootInfo))
         return 0;
-    const QDateTime limit = now.addSecs(-kMaxAge.count());
+    const QDateTime limit = orNow(now).addSecs(-maxAge.count());
     int removed = 0;
     const QFileInfoList entries =
         QDir(root).entryInfoList(QDir::Dirs | QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -94,13 +121,13 @@ int cleanup(const QString &root, const QDateTime &now)
         if (!entry.fileName().startsWith(kFolderPrefix) || isLinkLike(entry) || !entry.isDir())
             continue;
         const QDateTime modified = entry.lastModified();
-        if (!modified.isValid() || modified >= limit)
+        if (!modified.isValid() || (maxAge.count() > 0 && modified >= limit))
             continue;
         QDir folder(entry.absoluteFilePath());
         const QFileInfoList files =
             folder.entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
         for (const QFileInfo &file : files) {
-            if (file.fileName().startsWith(kCopyBase) && file.isFile() && !isLinkLike(file))
+            if (isOurCopy(file.fileName()) && file.isFile() && !isLinkLike(file))
                 QFile::remove(file.absoluteFilePath());
         }
         // Anything we did not make keeps the folder (rmdir refuses a folder that is not empty).
@@ -108,6 +135,16 @@ int cleanup(const QString &root, const QDateTime &now)
             ++removed;
     }
     return removed;
+}
+
+int sweepAtStart(const QString &root)
+{
+    return cleanup(root);
+}
+
+int sweepAtExit(const QString &root)
+{
+    return cleanup(root, {}, std::chrono::seconds(0));
 }
 
 } // namespace orv::view_copy

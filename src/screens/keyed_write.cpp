@@ -3,16 +3,24 @@
 #include "api/models/session.h"
 #include "api/orv_api.h"
 #include "l10n/tr.h"
+#include "money/format.h"
 #include "platform/spawn.h"
+#include "session/books_touched.h"
 #include "session/services.h"
 #include "shell/shell_scope.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/error_text.h"
 #include "widgets/reason_dialog.h"
 #include "widgets/toast.h"
 
 #include <QCoro/QCoroTimer>
 
+#include <QStringList>
+#include <QWidget>
+
+#include <algorithm>
 #include <stdexcept>
+#include <string>
 
 namespace orv {
 
@@ -27,10 +35,26 @@ void KeyedWrite::setCheckInterval(std::chrono::milliseconds interval)
     s_checkInterval = interval;
 }
 
+QString bookedWritesText(const std::vector<HeldWrite> &booked)
+{
+    QStringList lines;
+    for (const HeldWrite &w : booked) {
+        QString what = w.title.isEmpty() ? orv::tr("c.write.bookedOperation") : w.title;
+        if (w.amount)
+            what += QStringLiteral(" · ") + Fmt::som(*w.amount);
+        const bool today = w.sentAt.date() == QDate::currentDate();
+        lines << orv::tr("c.write.booked",
+                         {{"what", what}, {"time", today ? Fmt::time(w.sentAt) : Fmt::dateTime(w.sentAt)}});
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 QString WriteReport::text() const
 {
     if (end == WriteEnd::Held)
         return orv::tr("c.write.held");
+    if (end == WriteEnd::Booked)
+        return bookedWritesText(booked);
     return end != WriteEnd::Done && failure ? errorDisplayText(failure) : QString();
 }
 
@@ -46,7 +70,7 @@ void WriteReport::report(QWidget *context) const
 {
     if (!context || end == WriteEnd::Done || end == WriteEnd::Skipped || showApproval(context))
         return;
-    if (end == WriteEnd::Held)
+    if (end == WriteEnd::Held || end == WriteEnd::Booked)
         Toast::show(context, text(), Tone::Warning);
     else if (failure)
         Toast::error(context, failure);
@@ -141,48 +165,114 @@ std::optional<QString> KeyedWrite::heldPayload() const
         return own;
     if (m_scope.isEmpty())
         return std::nullopt;
-    if (const std::optional<HeldWrite> held = m_session->heldWrites().find(m_scope))
-        return held->payload;
+    const std::vector<HeldWrite> held = m_session->heldWrites().inScope(m_scope);
+    if (!held.empty())
+        return held.front().payload;
     return std::nullopt;
 }
 
-QCoro::Task<bool> KeyedWrite::meetHeld(QString scope, QString payload)
+QCoro::Task<KeyedWrite::Meet> KeyedWrite::meetHeld(QString scope, QString payload,
+                                                   std::vector<HeldWrite> &booked)
 {
+    // This write's own unclear send: only its payload goes, under its key.
     if (m_key.isLocked())
-        co_return true;
-    std::optional<HeldWrite> held = m_session->heldWrites().find(scope);
-    if (!held)
-        co_return true;
-    if (held->payload == payload) {
-        // The same write again: it goes under the key it first went with, so the server answers that.
-        m_key.adopt(held->key, payload);
-        co_return true;
+        co_return Meet::Go;
+    if (scope.isEmpty()) {
+        if (m_booked && m_booked->payload == payload) {
+            booked.push_back(*m_booked);
+            co_return Meet::Booked;
+        }
+        co_return Meet::Go;
     }
     QPointer<KeyedWrite> self(this);
     SessionController *session = m_session;
-    setBusy(true);
-    auto asking = session->checkCommand(held->key);
-    const PendingState state = co_await std::move(asking);
-    if (state == PendingState::NotDone) {
-        auto forgetting = session->forgetCommand(held->key);
-        co_await std::move(forgetting);
-    }
+    // Writes held before a restart count as much as those of this run.
+    auto loading = session->loadHeld();
+    co_await std::move(loading);
     if (!self)
+        co_return Meet::Wait;
+    HeldWrites &writes = session->heldWrites();
+    if (const std::optional<HeldWrite> same = writes.find(scope, payload)) {
+        // The same write again: it goes under the key it first went with, so the server answers that.
+        m_key.adopt(same->key, payload);
+        co_return Meet::Go;
+    }
+    const std::vector<HeldWrite> others = writes.inScope(scope);
+    if (!others.empty()) {
+        // Other writes of this kind may have been booked: settle each before a new one goes, so the
+        // user learns what became of them first (the press keeps the form busy meanwhile).
+        bool unclear = false;
+        for (const HeldWrite &other : others) {
+            auto asking = session->checkCommand(other.key);
+            const PendingState state = co_await std::move(asking);
+            if (state == PendingState::NotDone) {
+                auto forgetting = session->forgetCommand(other.key);
+                co_await std::move(forgetting);
+            } else if (state == PendingState::Done || state == PendingState::Approval) {
+                session->heldWrites().booked(other.key);
+            } else {
+                unclear = true;
+            }
+            if (!self)
+                co_return Meet::Wait;
+        }
+        if (unclear)
+            co_return Meet::Wait;
+    }
+    booked = m_session->heldWrites().bookedInScope(scope);
+    co_return booked.empty() ? Meet::Go : Meet::Booked;
+}
+
+QCoro::Task<bool> KeyedWrite::confirmNew(std::vector<HeldWrite> booked)
+{
+    if (m_confirmNew) {
+        auto asking = m_confirmNew(std::move(booked));
+        const bool fresh = co_await std::move(asking);
+        co_return fresh;
+    }
+    QWidget *context = nullptr;
+    for (QObject *o = parent(); o && !context; o = o->parent())
+        context = qobject_cast<QWidget *>(o);
+    if (!context)
         co_return false;
-    setBusy(false);
-    // Done or not done, the held write is settled; still running or unknown, it holds its scope.
-    const bool settledNow = state == PendingState::Done || state == PendingState::Approval ||
-                            state == PendingState::NotDone;
-    if (settledNow)
-        session->heldWrites().release(held->key);
-    co_return settledNow;
+    const QString text = bookedWritesText(booked) + QStringLiteral("\n\n") + orv::tr("c.write.bookedAsk");
+    auto asking = confirmDialog(context, orv::tr("c.write.bookedTitle"), text, orv::tr("c.write.sendNew"));
+    const bool fresh = co_await std::move(asking);
+    co_return fresh;
+}
+
+void KeyedWrite::forgetBooked(const std::vector<HeldWrite> &booked)
+{
+    for (const HeldWrite &w : booked) {
+        m_session->heldWrites().forgetBooked(w.key);
+        if (m_booked && m_booked->key == w.key)
+            m_booked.reset();
+    }
+}
+
+void KeyedWrite::announceBooks(SessionController &session, const QString &operation)
+{
+    session.books().announce(booksTouchedBy(operation));
 }
 
 void KeyedWrite::resolved(const QString &key, bool carriedOut)
 {
     if (m_key.current() == key)
         m_key.resolve(carriedOut);
-    m_session->heldWrites().release(key);
+    if (!carriedOut) {
+        m_session->heldWrites().release(key);
+        return;
+    }
+    announceBooks(*m_session, m_scope);
+    // Booked: this write is never sent again unasked, from this form or a later one of its scope.
+    if (m_session->heldWrites().holdsKey(key)) {
+        m_session->heldWrites().booked(key);
+    } else if (m_last && m_last->key == key) {
+        if (m_last->scope.isEmpty())
+            m_booked = m_last;
+        else
+            m_session->heldWrites().noteBooked(*m_last);
+    }
 }
 
 QCoro::Task<std::optional<bool>> KeyedWrite::settle()
@@ -239,9 +329,12 @@ QCoro::Task<std::optional<bool>> KeyedWrite::checkStatus(OrvApi &api)
     try {
         auto task = api.commandStatus(key);
         const CommandStatus status = co_await std::move(task);
-        // Still running is no answer: the write may yet be booked.
-        if (!status.inProgress)
-            carriedOut = status.succeeded;
+        // Only a definite word is an answer: still running, or a word not known, and the write may yet
+        // be booked.
+        if (status.succeeded)
+            carriedOut = true;
+        else if (status.failed)
+            carriedOut = false;
     } catch (const ApiError &e) {
         // The server keeps no record of the key: the write never arrived.
         if (e.status == 404)
@@ -259,6 +352,38 @@ QCoro::Task<std::optional<bool>> KeyedWrite::checkStatus(OrvApi &api)
         resolved(key, *carriedOut);
     setBusy(false);
     co_return carriedOut;
+}
+
+namespace {
+
+Json sortedKeys(const Json &value)
+{
+    if (value.is_array()) {
+        Json out = Json::array();
+        for (const Json &item : value)
+            out.push_back(sortedKeys(item));
+        return out;
+    }
+    if (!value.is_object())
+        return value;
+    std::vector<std::string> names;
+    for (auto it = value.begin(); it != value.end(); ++it)
+        names.push_back(it.key());
+    std::ranges::sort(names);
+    Json out = Json::object();
+    for (const std::string &name : names)
+        out[name] = sortedKeys(value.at(name));
+    return out;
+}
+
+} // namespace
+
+QString requestPayload(const QString &operation, const Json &request)
+{
+    Json whole = Json::object();
+    whole["op"] = operation.toStdString();
+    whole["request"] = sortedKeys(request);
+    return QString::fromStdString(whole.dump());
 }
 
 QString reasonPayload(const QString &subject, const QString &reason)

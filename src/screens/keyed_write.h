@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 class QWidget;
 
@@ -41,6 +43,9 @@ enum class WriteEnd {
     Refused,
     // No trustworthy answer; the inputs stay locked to what was sent until the outcome is known.
     Unclear,
+    // Nothing was sent: an earlier write of this kind whose answer was lost turned out booked, and the
+    // user did not confirm this one as a new operation.
+    Booked,
 };
 
 struct WriteReport
@@ -53,10 +58,12 @@ struct WriteReport
     std::optional<ApiError> error;
     // Unclear because the server said it still works on the write: the status check follows it.
     bool inProgress = false;
+    // The earlier writes found booked (a Booked end).
+    std::vector<HeldWrite> booked;
 
-    bool sent() const { return end != WriteEnd::Skipped && end != WriteEnd::Held; }
+    bool sent() const { return end != WriteEnd::Skipped && end != WriteEnd::Held && end != WriteEnd::Booked; }
     bool failed() const { return end == WriteEnd::Refused || end == WriteEnd::Unclear; }
-    // The display text of what was thrown, or why nothing went (Held); empty after a success.
+    // The display text of what was thrown, or why nothing went (Held, Booked); empty after a success.
     QString text() const;
     // The one report of a queued write (the shell's banner, else a toast); false for other ends.
     bool showApproval(QWidget *context) const;
@@ -90,7 +97,24 @@ public:
     // one). An unclear end is held in the session under it, so a form opened later takes the held key
     // for the same payload, and another payload waits until the held write is settled. A send with a
     // stored command is scoped by the command's operation when no scope is set.
+    //
+    // Writes sent without a scope or stored command are held by their form only. Each is one the
+    // server cannot book twice:
+    // - storno, voids, reversals and rejections (entry detail, advances, accountable items, nettings,
+    //   handovers, recurring templates): the server refuses an action on a record already reversed,
+    //   voided or decided;
+    // - month lock and unlock requests, the day close, the bank reconciliation approval, the opening
+    //   balance approval, approval decisions: a state the server moves once, refusing the second move;
+    // - salary settings, the opening balance draft, due dates, production release block and unblock:
+    //   a server-side set, the same value set twice leaves the same books;
+    // - bank line match and unmatch, the bank statement steps: refused for a line or import already in
+    //   that state.
     void setScope(QString scope) { m_scope = std::move(scope); }
+    // Asks the user whether a write goes as a new operation after earlier writes of its scope, whose
+    // answers were lost, turned out booked. Without one the question is a dialog over the nearest
+    // widget this write belongs to (and nothing goes when there is none).
+    using ConfirmNew = std::function<QCoro::Task<bool>(std::vector<HeldWrite> booked)>;
+    void setConfirmNew(ConfirmNew confirm) { m_confirmNew = std::move(confirm); }
     // The command-status check follows a write the server still works on.
     bool isChecking() const { return m_checking; }
     // The wait between two questions of that check.
@@ -159,9 +183,13 @@ private:
     QCoro::Task<WriteAnswer<T>> run(std::function<QCoro::Task<T>()> call,
                                     std::optional<PendingCommand> command, std::optional<HeldWrite> held);
 
-    // Before a send under `scope`: takes the session's held key for the same payload; for another
-    // payload asks once whether the held write is settled. False while it is still held.
-    QCoro::Task<bool> meetHeld(QString scope, QString payload);
+    enum class Meet { Go, Wait, Booked };
+    // Before a send under `scope`: takes the session's held key for the same payload; the other unclear
+    // writes of the scope are settled through the command status first (Wait while one stays unclear).
+    // Booked: earlier writes of the scope (or this write's own, sent before) were found booked.
+    QCoro::Task<Meet> meetHeld(QString scope, QString payload, std::vector<HeldWrite> &booked);
+    QCoro::Task<bool> confirmNew(std::vector<HeldWrite> booked);
+    void forgetBooked(const std::vector<HeldWrite> &booked);
     void setBusy(bool busy);
     void finish(const WriteReport &report, const std::optional<HeldWrite> &held);
     // The status check answered for `key`: the key and the session's hold go.
@@ -170,13 +198,27 @@ private:
     // An unclear end stays held in the session (also when its owner is gone); a definite one lets go.
     static void keepHeld(SessionController &session, const WriteReport &report,
                          const std::optional<HeldWrite> &held);
+    // Every view of the books the write touched reads again (session/books_touched.h).
+    static void announceBooks(SessionController &session, const QString &operation);
 
     SessionController *m_session;
     IdempotencyKey m_key;
     QString m_scope;
+    ConfirmNew m_confirmNew;
+    // The last write sent; a scope-less write found booked is kept here (it has no session hold).
+    std::optional<HeldWrite> m_last;
+    std::optional<HeldWrite> m_booked;
     bool m_busy = false;
+    bool m_meeting = false;
     bool m_checking = false;
 };
+
+// What the user is told of earlier writes found booked: "Your earlier … was booked at 14:02", one a line.
+QString bookedWritesText(const std::vector<HeldWrite> &booked);
+
+// The canonical text of a whole request (without its key): object keys sorted at every depth, so the
+// same request always gives the same text whatever order its fields were set in.
+QString requestPayload(const QString &operation, const Json &request);
 
 // The payload of an action on one record (`subject`, e.g. "storno:42") that carries a written reason.
 QString reasonPayload(const QString &subject, const QString &reason);
@@ -192,31 +234,72 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::sendKeyed(QString payload,
                                                   std::function<QCoro::Task<T>(WriteKey)> call,
                                                   std::optional<PendingCommand> command)
 {
-    if (m_busy)
+    if (m_busy || m_meeting)
         co_return WriteAnswer<T>{};
     const QString scope = m_scope.isEmpty() && command ? command->op : m_scope;
-    if (!scope.isEmpty()) {
-        QPointer<KeyedWrite> self(this);
-        auto meeting = meetHeld(scope, payload);
-        const bool mayGo = co_await std::move(meeting);
-        if (!self || m_busy)
+    QPointer<KeyedWrite> self(this);
+    // From the press on the form is busy and the session counts the write, while the held writes are
+    // met as well: a second press is no second send, and nothing signs out under it.
+    m_meeting = true;
+    setBusy(true);
+    const QPointer<SessionController> session(m_session);
+    session->holdBusy();
+    const auto release = qScopeGuard([session] {
+        if (session)
+            session->releaseBusy();
+    });
+    const auto idle = [this] {
+        m_meeting = false;
+        setBusy(false);
+    };
+    std::vector<HeldWrite> booked;
+    auto meeting = meetHeld(scope, payload, booked);
+    const Meet meet = co_await std::move(meeting);
+    if (!self)
+        co_return WriteAnswer<T>{};
+    bool fresh = true;
+    if (meet == Meet::Booked) {
+        // A write found booked is never sent again unasked: only as a new operation the user confirms.
+        auto asking = confirmNew(booked);
+        fresh = co_await std::move(asking);
+        if (!self)
             co_return WriteAnswer<T>{};
-        if (!mayGo) {
-            WriteAnswer<T> held;
-            held.end = WriteEnd::Held;
-            co_return held;
-        }
     }
-    const std::optional<QString> key = m_key.keyFor(payload);
-    if (!key) {
+    if (meet == Meet::Wait) {
+        idle();
         WriteAnswer<T> held;
         held.end = WriteEnd::Held;
         co_return held;
     }
+    if (meet == Meet::Booked) {
+        if (!fresh) {
+            idle();
+            WriteAnswer<T> refused;
+            refused.end = WriteEnd::Booked;
+            refused.booked = std::move(booked);
+            co_return refused;
+        }
+        forgetBooked(booked);
+    }
+    const std::optional<QString> key = m_key.keyFor(payload);
+    if (!key) {
+        idle();
+        WriteAnswer<T> held;
+        held.end = WriteEnd::Held;
+        co_return held;
+    }
+    // The form stays busy: the send below takes it over.
+    m_meeting = false;
+    HeldWrite write{scope,
+                    payload,
+                    *key,
+                    command ? command->title : QString(),
+                    command ? command->amount : std::nullopt,
+                    QDateTime::currentDateTime()};
     if (command)
         command->key = *key;
     std::function<QCoro::Task<T>()> bound = [call = std::move(call), k = WriteKey(*key)] { return call(k); };
-    auto task = run<T>(std::move(bound), std::move(command), HeldWrite{scope, payload, *key});
+    auto task = run<T>(std::move(bound), std::move(command), std::move(write));
     WriteAnswer<T> answer = co_await std::move(task);
     co_return answer;
 }
@@ -236,7 +319,9 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::run(std::function<QCoro::Task<T>()> call
 {
     QPointer<KeyedWrite> self(this);
     SessionController *session = m_session;
-    setBusy(true);
+    const QString operation = command ? command->op : m_scope;
+    if (!m_busy)
+        setBusy(true);
     WriteAnswer<T> answer;
     std::exception_ptr failure;
     try {
@@ -250,7 +335,11 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::run(std::function<QCoro::Task<T>()> call
         failure = std::current_exception();
     }
     sort(answer, failure);
+    if (answer.end == WriteEnd::Done)
+        announceBooks(*session, operation);
     // The owner went away with its screen: the answer is still the caller's to drop.
+    if (self && held)
+        m_last = held;
     if (self)
         finish(answer, held);
     else

@@ -1,7 +1,13 @@
 #pragma once
 
+#include "api/json.h"
+#include "money/money.h"
+
+#include <QDateTime>
 #include <QString>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -11,47 +17,123 @@ namespace orv {
 // the same payload until a definite answer, whether or not the form that sent it is still open.
 struct HeldWrite
 {
-    // What kind of write on what (an operation, with the record it acts on where there is one).
+    // What kind of write on what: an operation with the ids of the record it acts on, never a shown text.
     QString scope;
-    // The text form of what was sent; only the same payload may go under the key.
+    // The whole request the server receives, in canonical text and without the key: only the same
+    // request may go under the key.
     QString payload;
     QString key;
+    // What the user is told when the status check finds it booked.
+    QString title;
+    std::optional<Money> amount;
+    QDateTime sentAt;
+
+    Json toJson() const;
+    // None for a value that is not a map or lacks the scope or the key.
+    static std::optional<HeldWrite> fromJson(const Json &json);
 };
 
-// The session's held writes, one per scope. A new form of the same scope takes the held key for the
-// same payload; another payload waits until the held one is settled.
+// The session's held writes. A scope may hold several unclear writes (two money entries whose answers
+// were lost); a new write of the same scope takes the held key for the same payload, and another payload
+// waits until the held ones are settled. A held write the status check found booked stays as booked
+// until the user has seen it, so a form of its scope never sends it again unasked.
 class HeldWrites
 {
 public:
-    std::optional<HeldWrite> find(const QString &scope) const
+    // The unclear write of this scope that went with this payload.
+    std::optional<HeldWrite> find(const QString &scope, const QString &payload) const
     {
         for (const HeldWrite &w : m_writes)
-            if (w.scope == scope)
+            if (w.scope == scope && w.payload == payload)
                 return w;
         return std::nullopt;
     }
+    // Every unclear write of this scope, oldest first.
+    std::vector<HeldWrite> inScope(const QString &scope) const
+    {
+        std::vector<HeldWrite> out;
+        for (const HeldWrite &w : m_writes)
+            if (w.scope == scope)
+                out.push_back(w);
+        return out;
+    }
     bool holdsKey(const QString &key) const
     {
-        for (const HeldWrite &w : m_writes)
-            if (w.key == key)
-                return true;
-        return false;
+        return std::ranges::any_of(m_writes, [&](const HeldWrite &w) { return w.key == key; });
     }
+    // Holds an unclear write; other writes of its scope stay held.
     void hold(HeldWrite write)
     {
-        release(write.key);
-        std::erase_if(m_writes, [&](const HeldWrite &w) { return w.scope == write.scope; });
+        std::erase_if(m_writes, [&](const HeldWrite &w) { return w.key == write.key; });
         m_writes.push_back(std::move(write));
+        changed();
     }
     // The write under this key got a definite answer.
     void release(const QString &key)
     {
-        std::erase_if(m_writes, [&](const HeldWrite &w) { return w.key == key; });
+        if (std::erase_if(m_writes, [&](const HeldWrite &w) { return w.key == key; }) > 0)
+            changed();
     }
     const std::vector<HeldWrite> &all() const { return m_writes; }
 
+    // The write under this key was found booked after its answer was lost: it is no longer held, and a
+    // write of its scope is shown that before it goes.
+    void booked(const QString &key)
+    {
+        for (auto it = m_writes.begin(); it != m_writes.end(); ++it) {
+            if (it->key == key) {
+                m_booked.push_back(*it);
+                m_writes.erase(it);
+                changed();
+                return;
+            }
+        }
+    }
+    // The writes of this scope found booked that the user has not yet been shown.
+    std::vector<HeldWrite> bookedInScope(const QString &scope) const
+    {
+        std::vector<HeldWrite> out;
+        for (const HeldWrite &w : m_booked)
+            if (w.scope == scope)
+                out.push_back(w);
+        return out;
+    }
+    void noteBooked(HeldWrite write)
+    {
+        std::erase_if(m_booked, [&](const HeldWrite &w) { return w.key == write.key; });
+        m_booked.push_back(std::move(write));
+        changed();
+    }
+    // The user has seen that it was booked.
+    void forgetBooked(const QString &key)
+    {
+        if (std::erase_if(m_booked, [&](const HeldWrite &w) { return w.key == key; }) > 0)
+            changed();
+    }
+
+    // Called after every change (the session keeps the list beyond a restart).
+    void setOnChange(std::function<void()> onChange) { m_onChange = std::move(onChange); }
+    // Forgets everything without telling: the list of a user who signed out stays where it is kept.
+    void clear()
+    {
+        m_writes.clear();
+        m_booked.clear();
+    }
+    // The kept list: the held writes, then the booked ones not yet shown.
+    Json toJson() const;
+    // Adds what a kept list holds, except keys already known.
+    void merge(const Json &kept);
+
 private:
+    void changed()
+    {
+        if (m_onChange)
+            m_onChange();
+    }
+
+    std::function<void()> m_onChange;
     std::vector<HeldWrite> m_writes;
+    std::vector<HeldWrite> m_booked;
 };
 
 } // namespace orv

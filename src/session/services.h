@@ -61,8 +61,8 @@ struct Services
 {
     // Writes a file into the user's Downloads folder (else Documents); gives the saved path.
     std::function<QCoro::Task<QString>(QString fileName, QByteArray bytes)> saveToDownloads;
-    // Shows a saved file in the file explorer.
-    std::function<void(const QString &path)> openPath;
+    // Shows a saved file in the file explorer; false when no program could be started for it.
+    std::function<bool(const QString &path)> openPath;
     OrvApi *api = nullptr;
     SessionController *session = nullptr;
     AppPrefs *prefs = nullptr;

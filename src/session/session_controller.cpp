@@ -10,11 +10,14 @@
 #include "platform/clock.h"
 #include "platform/spawn.h"
 #include "platform/system_info.h"
+#include "session/books_touched.h"
 #include "session/pin_service.h"
 #include "session/secure_store.h"
 #include "session/write_outcome.h"
 
 #include <QLoggingCategory>
+
+#include <QCoro/QCoroTimer>
 #include <QPointer>
 
 namespace orv {
@@ -124,6 +127,7 @@ Capabilities defaultCapabilities()
 SessionController::SessionController(OrvApi &api, SecureStore &store, QObject *parent)
     : QObject(parent), m_api(api), m_store(store), m_pending(store), m_caps(defaultCapabilities())
 {
+    m_held.setOnChange([this] { heldChanged(); });
 }
 
 SessionController::~SessionController() = default;
@@ -650,8 +654,9 @@ void SessionController::purge(bool serverLogout)
     m_user.reset();
     m_password.reset();
     m_drafts.clear();
-    // Held keys belong to the user who sent them; their stored commands stay for that user.
-    m_held = HeldWrites();
+    // Held keys belong to the user who sent them; they and their stored commands stay kept for that user.
+    m_held.clear();
+    m_heldUser.reset();
     ++m_epoch;
 }
 
@@ -950,6 +955,20 @@ bool SessionController::isBusy() const
     return m_busy > 0 || m_drafts.hasDirty();
 }
 
+void SessionController::holdBusy()
+{
+    ++m_busy;
+    Q_EMIT busyChanged(m_busy);
+}
+
+void SessionController::releaseBusy()
+{
+    if (m_busy <= 0)
+        return;
+    --m_busy;
+    Q_EMIT busyChanged(m_busy);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Money commands
 
@@ -1032,8 +1051,12 @@ QCoro::Task<PendingState> SessionController::checkCommand(QString key)
         if (status.inProgress) {
             // Not an answer yet: the write may still be booked, so it is neither offered again nor dropped.
             state = PendingState::Processing;
-        } else if (!status.succeeded) {
+        } else if (status.failed) {
             state = PendingState::NotDone;
+        } else if (!status.succeeded) {
+            // A word this client does not know, or none, is no answer: the write may still be booked,
+            // so the key and the command stay until the server says done, failed or never seen.
+            state = PendingState::Unknown;
         } else {
             state = PendingState::Done;
             if (status.responseStatus == 202 && status.data) {
@@ -1049,7 +1072,8 @@ QCoro::Task<PendingState> SessionController::checkCommand(QString key)
         state = PendingState::Unknown;
     }
     if (succeeded && self) {
-        m_held.release(key);
+        // Found booked: a form of its kind tells the user before it sends anything new.
+        m_held.booked(key);
         try {
             co_await m_pending.remove(key);
         } catch (const std::exception &e) {
@@ -1057,6 +1081,80 @@ QCoro::Task<PendingState> SessionController::checkCommand(QString key)
         }
     }
     co_return state;
+}
+
+namespace {
+
+QString heldStoreKey(qint64 userId)
+{
+    return QStringLiteral("orv.held_writes.") + QString::number(userId);
+}
+
+} // namespace
+
+QCoro::Task<void> SessionController::loadHeld()
+{
+    QPointer<SessionController> self(this);
+    // Another send is reading them now: wait for it, so no write goes before the held ones are known.
+    while (m_heldLoading) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        if (!self)
+            co_return;
+    }
+    if (!m_user || m_heldUser == m_user->id)
+        co_return;
+    const qint64 userId = m_user->id;
+    const quint64 epoch = m_epoch;
+    m_heldLoading = true;
+    std::optional<QString> text;
+    try {
+        text = co_await m_store.read(heldStoreKey(userId));
+    } catch (const std::exception &e) {
+        qCWarning(lcSession) << "held writes not read:" << e.what();
+    }
+    if (!self)
+        co_return;
+    m_heldLoading = false;
+    if (epoch != m_epoch || !m_user || m_user->id != userId)
+        co_return;
+    m_heldUser = userId;
+    if (text && !text->isEmpty())
+        m_held.merge(Json::parse(text->toStdString(), nullptr, false));
+    heldChanged();
+}
+
+void SessionController::heldChanged()
+{
+    // Nothing is written before the kept list was read: it would be overwritten.
+    if (!m_heldUser || !m_user || *m_heldUser != m_user->id)
+        return;
+    m_heldDirty = true;
+    if (!m_heldSaving)
+        spawn(saveHeld(), "keeping the held writes");
+}
+
+QCoro::Task<void> SessionController::saveHeld()
+{
+    QPointer<SessionController> self(this);
+    m_heldSaving = true;
+    // One write at a time, each of the list as it is then: the last one written is the newest.
+    while (m_heldDirty && m_heldUser) {
+        m_heldDirty = false;
+        const QString storeKey = heldStoreKey(*m_heldUser);
+        const bool empty = m_held.all().empty() && m_held.toJson().at("booked").empty();
+        const QString text = QString::fromStdString(m_held.toJson().dump());
+        try {
+            if (empty)
+                co_await m_store.remove(storeKey);
+            else
+                co_await m_store.write(storeKey, text);
+        } catch (const std::exception &e) {
+            qCWarning(lcSession) << "held writes not kept:" << e.what();
+        }
+        if (!self)
+            co_return;
+    }
+    m_heldSaving = false;
 }
 
 QCoro::Task<void> SessionController::forgetCommand(QString key)
@@ -1076,6 +1174,7 @@ QCoro::Task<void> SessionController::resendPending(PendingCommand command)
                                   orv::tr("c.pending.notResendable", {{QStringLiteral("op"), command.op}}));
     OrvApi &api = m_api;
     co_await money([&api, &command] { return PendingCommands::execute(api, command); }, command);
+    m_books.announce(booksTouchedBy(command.op));
 }
 
 QCoro::Task<void> SessionController::discardPending(PendingCommand command)

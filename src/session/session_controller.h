@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/api_error.h"
+#include "api/book_changes.h"
 #include "api/models/capabilities.h"
 #include "api/models/session.h"
 #include "session/draft_store.h"
@@ -164,6 +165,10 @@ public:
     bool accountInFirm(const AccountRef &account) const;
     // A money command is in flight or a guarded dialog is open.
     bool isBusy() const;
+    // Counts a write that is still being prepared (its earlier held writes met) as busy, like one in
+    // flight; each hold is released once.
+    void holdBusy();
+    void releaseBusy();
 
     // --- Money commands.
 
@@ -188,6 +193,11 @@ public:
     QCoro::Task<void> forgetCommand(QString key);
     // Writes with an unclear end, held until a definite answer beyond the form that sent them.
     HeldWrites &heldWrites() { return m_held; }
+    // Where every write the server confirmed announces the books it touched (booksTouchedBy).
+    BookChanges &books() { return m_books; }
+    // Reads the signed-in user's held writes kept by an earlier run (once per session): a write whose
+    // answer was lost before a restart is held as it was.
+    QCoro::Task<void> loadHeld();
 
 Q_SIGNALS:
     // The controller's own notification: the stage and what stage screens read.
@@ -221,6 +231,8 @@ private:
     void purge(bool serverLogout);
     void storageFailed(const std::exception &e);
     bool owns(const PendingCommand &command) const;
+    void heldChanged();
+    QCoro::Task<void> saveHeld();
     QString deviceUidOrEmpty() const { return m_deviceUid.value_or(QString()); }
 
     OrvApi &m_api;
@@ -228,6 +240,7 @@ private:
     PendingCommands m_pending;
     HeldWrites m_held;
     DraftStore m_drafts;
+    BookChanges m_books;
 
     SessionStage m_stage = SessionStage::Starting;
     std::optional<UserInfo> m_user;
@@ -251,6 +264,11 @@ private:
     std::optional<QDateTime> m_lastForbidden;
     // Counts the ends of sessions: work that started in an earlier session drops its answer.
     quint64 m_epoch = 0;
+    // The user whose held writes m_held holds (read from the store, and written back on each change).
+    std::optional<qint64> m_heldUser;
+    bool m_heldLoading = false;
+    bool m_heldSaving = false;
+    bool m_heldDirty = false;
 };
 
 // The default capabilities, in force until the server's first answer is stored.

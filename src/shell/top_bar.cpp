@@ -355,8 +355,13 @@ public:
         setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
         setFixedHeight(24);
     }
-    void setParts(const QStringList &parts, int maxWidth)
+    void setParts(const QStringList &given, int maxWidth)
     {
+        // A page that opens another of the same title ("Details" from "Details") names it once.
+        QStringList parts;
+        for (const QString &part : given)
+            if (parts.isEmpty() || parts.constLast() != part)
+                parts << part;
         if (parts == m_parts && maxWidth == m_max)
             return;
         m_parts = parts;
@@ -366,6 +371,13 @@ public:
         update();
     }
     QString text() const { return m_parts.join(QStringLiteral(" / ")); }
+    QString shown() const
+    {
+        QString out;
+        for (const TextRun &run : runs())
+            out += run.text;
+        return out;
+    }
     QSize sizeHint() const override
     {
         return {std::min(m_max, int(std::ceil(runsSize(runs()).width())) + 2), 24};
@@ -380,21 +392,41 @@ protected:
     }
 
 private:
-    std::vector<TextRun> runs() const
+    std::vector<TextRun> runsOf(const QStringList &parts) const
     {
         std::vector<TextRun> out;
         const QFont grey = Tx::body().withSize(14).font();
         const QFont strong = Tx::bodyStrong().withSize(14).font();
-        for (int i = 0; i < m_parts.size(); ++i) {
+        for (int i = 0; i < parts.size(); ++i) {
             if (i == 0) {
-                out.push_back({m_parts[i] + QStringLiteral(" / "), grey, Pal::muted()});
+                out.push_back({parts[i] + QStringLiteral(" / "), grey, Pal::muted()});
                 continue;
             }
             if (i > 1)
                 out.push_back({QStringLiteral(" / "), grey, Pal::muted()});
-            out.push_back({m_parts[i], strong, Pal::ink()});
+            out.push_back({parts[i], strong, Pal::ink()});
         }
         return out;
+    }
+    // Where the line is too long, the pages between the section and the page shown give way first
+    // (one "…" stands for them), so the page's own name stays whole; the end is cut only after that.
+    std::vector<TextRun> runs() const
+    {
+        QStringList parts = m_parts;
+        const auto fits = [this](const QStringList &p) { return runsSize(runsOf(p)).width() + 2 <= m_max; };
+        while (!fits(parts)) {
+            const bool folded = parts.size() > 2 && parts[2] == QStringLiteral("…");
+            const qsizetype first = folded ? 3 : 2;
+            if (first >= parts.size() - 1)
+                break;
+            parts.removeAt(first);
+            if (!folded)
+                parts.insert(2, QStringLiteral("…"));
+        }
+        // Still too long: the root goes before the section and the page.
+        if (!fits(parts) && parts.size() > 2)
+            parts.removeFirst();
+        return runsOf(parts);
     }
 
     QStringList m_parts;
@@ -547,6 +579,11 @@ int TopBar::bellBadge() const
 QString TopBar::breadcrumbText() const
 {
     return m_breadcrumb->text();
+}
+
+QString TopBar::breadcrumbShown() const
+{
+    return m_breadcrumb->shown();
 }
 
 void TopBar::refresh()

@@ -56,6 +56,8 @@ public:
 
     GlobalSearch *search() const { return m_search; }
     QString breadcrumbText() const;
+    // The breadcrumb as drawn in its width: the middle pages folded into "…" where the line is long.
+    QString breadcrumbShown() const;
     int bellBadge() const;
     // The menus; open ones are returned while they show.
     QMenu *openBell();

@@ -253,6 +253,43 @@ void drawGlyph(QPainter &p, Glyph glyph)
         p.drawRoundedRect(QRectF(13.5, 11.5, 7, 9), 1.5, 1.5);
         p.drawRoundedRect(QRectF(3.5, 15.5, 7, 5), 1.5, 1.5);
         break;
+    case Glyph::Help: {
+        circle(12, 12, 9);
+        QPainterPath hook;
+        hook.moveTo(9.3, 9.6);
+        hook.cubicTo(9.3, 7.8, 10.6, 6.8, 12.1, 6.8);
+        hook.cubicTo(13.7, 6.8, 14.9, 7.9, 14.9, 9.4);
+        hook.cubicTo(14.9, 11.4, 12, 11.7, 12, 13.8);
+        p.drawPath(hook);
+        dot(12, 17, 1.2);
+        break;
+    }
+    case Glyph::LockOpen:
+        p.drawRoundedRect(QRectF(5, 10.5, 14, 10), 2, 2);
+        p.drawArc(QRectF(8, 3, 8, 10), 30 * 16, 150 * 16);
+        line(8, 8, 8, 10.5);
+        dot(12, 15.5, 1.3);
+        break;
+    case Glyph::Block:
+        circle(12, 12, 9);
+        line(5.6, 18.4, 18.4, 5.6);
+        break;
+    case Glyph::Factory: {
+        QPainterPath hall;
+        hall.moveTo(3.5, 20.5);
+        hall.lineTo(3.5, 10.5);
+        hall.lineTo(9, 13.5);
+        hall.lineTo(9, 10.5);
+        hall.lineTo(14.5, 13.5);
+        hall.lineTo(14.5, 4.5);
+        hall.lineTo(19.5, 4.5);
+        hall.lineTo(20.5, 20.5);
+        hall.closeSubpath();
+        p.drawPath(hall);
+        line(7, 17, 8.5, 17);
+        line(11, 17, 12.5, 17);
+        break;
+    }
     }
 }
 

@@ -47,6 +47,10 @@ enum class Glyph {
     Person,
     ArrowForward,
     Dashboard,
+    Help,
+    LockOpen,
+    Block,
+    Factory,
 };
 
 // Draws the glyph centred in `box` (a square of the box's smaller side), in `color`.

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "api/book_changes.h"
 #include "widgets/export/export_runner.h"
 
 #include <QDate>
+#include <QPointer>
 
 #include <functional>
 
@@ -23,6 +25,9 @@ struct KitEnv
     std::function<double()> rowHeight{};
     // Called after every successful list load (the server answered).
     std::function<void()> reachable{};
+    // The notice of confirmed writes, which the views of the books follow (followBooks); none: they
+    // read again only when asked.
+    QPointer<BookChanges> books{};
 
     QDate todayDate() const;
     int rowHeightPx() const;

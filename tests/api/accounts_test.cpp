@@ -276,12 +276,9 @@ TEST(SelectableAccounts, OffersWhatCapabilitiesAndAccountsAllow)
          {"cashbox:1", "cashbox:5", "bank:10", "bank:12"}},
         {R"({"features": {"bank": {"receive": false}}})", true, false, {"cashbox:1", "cashbox:5"}},
         {R"({"features": {"money": {"can_create": false}}})", true, false, {"cashbox:1", "cashbox:5"}},
-        // A restricted cashier may receive into a bank account but not pay out of one.
+        // A restricted cashier is offered no bank account, neither to pay out of nor to receive into.
         {R"({"user": {"id": 1, "roles": ["cashier"]}})", false, false, {"cashbox:1", "cashbox:5"}},
-        {R"({"user": {"id": 1, "roles": ["cashier"]}})",
-         true,
-         false,
-         {"cashbox:1", "cashbox:5", "bank:10", "bank:12"}},
+        {R"({"user": {"id": 1, "roles": ["cashier"]}})", true, false, {"cashbox:1", "cashbox:5"}},
     };
     for (const auto &c : cases) {
         const Capabilities caps = Capabilities::fromJson(Json::parse(c.caps));

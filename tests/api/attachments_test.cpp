@@ -1,5 +1,6 @@
 #include "api/json_rules.h"
 #include "api/models/attachments.h"
+#include "lang_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,11 @@ TEST(Attachment, SizeLabel)
     };
     for (const auto &c : cases)
         EXPECT_EQ(Attachment::sizeLabel(c.bytes), QString::fromUtf8(c.label)) << c.bytes;
+    // A Russian screen writes its own units.
+    test::LangGuard russian(AppLang::Ru);
+    EXPECT_EQ(Attachment::sizeLabel(512), QStringLiteral("512 Б"));
+    EXPECT_EQ(Attachment::sizeLabel(1025), QStringLiteral("2 КБ"));
+    EXPECT_EQ(Attachment::sizeLabel(1572864), QStringLiteral("1,5 МБ"));
 }
 
 TEST(Attachment, Sha256OfBytes)

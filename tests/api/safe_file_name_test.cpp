@@ -67,4 +67,23 @@ TEST(SafeFileName, LongNamesFitInBytesAndKeepWholeCharacters)
     }
 }
 
+// A device name hidden in a long one comes out when the cut drops the rest: it is checked on the
+// name as it will be saved.
+TEST(SafeFileName, DeviceNamesLeftByTheCutAreStillRefused)
+{
+    const struct
+    {
+        QString given;
+        const char *want;
+    } cases[] = {
+        {QStringLiteral("NUL") + QString(150, u' ') + QStringLiteral("x"), "_NUL.pdf"},
+        {QStringLiteral("COM1") + QString(200, u' ') + QStringLiteral("y"), "_COM1.pdf"},
+        {QStringLiteral("aux.") + QString(130, u' ') + QStringLiteral("z"), "_aux.pdf"},
+        {QStringLiteral("lpt9") + QString(116, u'.') + QStringLiteral("tail"), "_lpt9.pdf"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(safeFileName(c.given, QStringLiteral("pdf"), QStringLiteral("x")), QString::fromUtf8(c.want))
+            << c.want;
+}
+
 } // namespace safe_file_name_test

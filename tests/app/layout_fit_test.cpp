@@ -10,6 +10,7 @@
 #include "api/demo/fake_orv_api.h"
 #include "instant_pages.h"
 #include "l10n/lang_picker.h"
+#include "platform/clock.h"
 #include "screens/meetings/meeting_banners.h"
 #include "services/meetings/meeting_invite_watcher.h"
 #include "services/meetings/meetings_hub.h"
@@ -18,22 +19,25 @@
 #include "shell/section_host.h"
 #include "shell/shell_controller.h"
 #include "shell/shell_screen.h"
+#include "theme/orv_theme.h"
+#include "theme/text_style.h"
 #include "widgets/choice_menu.h"
 #include "widgets/fields/money_field.h"
 #include "widgets/list/list_toolbar.h"
 #include "widgets/list/orv_table.h"
-#include "theme/orv_theme.h"
-#include "theme/text_style.h"
+#include "widgets/modal_place.h"
 #include "widgets/money_text.h"
 #include "widgets/status_pill.h"
 #include "widgets/text_line.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -197,6 +201,75 @@ QStringList cutAmounts(const QWidget *w)
     return {};
 }
 
+// A text read sign by sign: a number, a code ("QSM-2611-0042"), a tax number, a phone, a date. It holds a
+// digit and no word of free text (three lower-case letters in a row).
+bool looksLikeCode(const QString &text)
+{
+    static const QRegularExpression digit(QStringLiteral("\\d"));
+    static const QRegularExpression word(QStringLiteral("\\p{Ll}{3,}"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+    const QString t = text.trimmed();
+    return !t.isEmpty() && t.size() <= 40 && t.contains(digit) && !t.contains(word);
+}
+
+// Whether the whole of `w` is on view or can be brought into view by a scroll area around it.
+bool reachable(const QWidget *w)
+{
+    if (inWindow(w).height() >= w->height())
+        return true;
+    for (const QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
+        auto *area = qobject_cast<const QScrollArea *>(p);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(w))
+            continue;
+        const int bottom = w->mapTo(area->widget(), QPoint(0, w->height())).y();
+        const QScrollBar *bar = area->verticalScrollBar();
+        const int reach = area->viewport()->height() + (bar->isEnabled() ? bar->maximum() : 0);
+        return bottom <= reach + 1 && reachable(area);
+    }
+    return false;
+}
+
+// Whether a table's last row can be brought into view: by its own scroll bar, or (a table as tall as
+// its rows) by the page's scroll area.
+bool lastRowReachable(const OrvTableBase *table)
+{
+    if (table->rowCount() == 0 || table->placeholder())
+        return true;
+    if (table->isShrinkWrap())
+        return reachable(table);
+    const QWidget *body = nullptr;
+    for (int r = 0; r < table->rowCount() && !body; ++r)
+        if (const QWidget *row = table->builtRow(r))
+            body = row->parentWidget();
+    if (!body)
+        return false;
+    const int content = table->rowCount() * table->rowHeight();
+    const QScrollBar *bar = table->scrollBar();
+    const int reach = body->height() + (bar->isVisible() ? bar->maximum() : 0);
+    // A table with room for less than one row shows nothing a wheel could scroll to.
+    return body->height() >= std::min(content, table->rowHeight()) && reach >= content && reachable(body);
+}
+
+// The page's controls (buttons, fields, drop-downs) that a pop-up card covers.
+QStringList coveredControls(QWidget *root, const QWidget *popup)
+{
+    QStringList faults;
+    if (!popup || !popup->isVisible())
+        return faults;
+    const QRect card(popup->mapTo(popup->window(), QPoint(0, 0)), popup->size());
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        if (!w->isVisible() || !w->isEnabled() || popup->isAncestorOf(w) || w == popup ||
+            w->window() != popup->window())
+            continue;
+        if (!qobject_cast<QAbstractButton *>(w) && !qobject_cast<QLineEdit *>(w) &&
+            !qobject_cast<QComboBox *>(w))
+            continue;
+        if (inWindow(w).intersects(card))
+            faults << QStringLiteral("control under a pop-up card: ") + describe(w);
+    }
+    return faults;
+}
+
 // What is wrong with the visible tree under `root`, one line per fault.
 QStringList layoutFaults(QWidget *root)
 {
@@ -210,6 +283,12 @@ QStringList layoutFaults(QWidget *root)
         if (!w->isVisible() || w->width() <= 0 || w->height() <= 0)
             continue;
         faults += cutAmounts(w);
+        // A code or a date cut short reads as another one: the table gives way on free text first.
+        if (auto *line = qobject_cast<const TextLine *>(w);
+            line && line->isCut() && looksLikeCode(line->text()) && !looksLikeAmount(line->text()) &&
+            line->objectName() != u"stat-value")
+            faults << QStringLiteral("cut code or date: ") + line->text() + QStringLiteral(" in ") +
+                          describe(w);
         // An error line stands beside or under its field, never over one.
         if (isErrorLine(w)) {
             for (QWidget *input : inputs)
@@ -221,6 +300,8 @@ QStringList layoutFaults(QWidget *root)
             for (const int c : table->cutTitles())
                 faults << QStringLiteral("cut column title: ") + table->columnInfos()[c].title + QStringLiteral(" in ") +
                               describe(table);
+            if (!lastRowReachable(table))
+                faults << QStringLiteral("last row cannot be reached: ") + describe(table);
             // A title that widens its column must not push the last columns out of the table.
             const auto spans = OrvTableBase::spans(table->columnInfos(), table->header()->width());
             if (!spans.empty() &&
@@ -381,6 +462,75 @@ TEST(LayoutFaults, SeesACutAmountAndAnErrorOverAField)
     EXPECT_FALSE(faults.contains(QStringLiteral("error over"))) << faults.toStdString();
 }
 
+// It sees a code cut short, a list whose last row lies out of reach (clipped, no scroll area) and a
+// button under a pop-up card; a cut free text with its tooltip is no fault.
+TEST(LayoutFaults, SeesACutCodeAnUnreachableLastRowAndACoveredButton)
+{
+    QWidget root;
+    root.resize(600, 300);
+    auto *code = new TextLine(QStringLiteral("QSM-2611-004217"), Tx::cell(), &root);
+    code->setGeometry(10, 10, 60, 20);
+    auto *text = new TextLine(QStringLiteral("Barchasi (bekor qilinganlar bilan)"), Tx::cell(), &root);
+    text->setGeometry(10, 34, 60, 20);
+    auto *clip = new QWidget(&root);
+    clip->setGeometry(300, 0, 280, 120);
+    std::vector<Col<NameRow>> cols{{.title = QStringLiteral("Xodim"), .cell = [](const NameRow &r) {
+                                        return new TextLine(r.name, Tx::cell());
+                                    }}};
+    std::vector<NameRow> rows(12, NameRow{QStringLiteral("Karimov")});
+    auto *table = new OrvTable<NameRow>(cols, rows, {.shrinkWrap = true}, clip);
+    table->setGeometry(0, 0, 280, table->sizeHint().height());
+    auto *button = new QPushButton(QStringLiteral("Excel"), &root);
+    button->setGeometry(10, 200, 80, 30);
+    auto *card = new QWidget(&root);
+    card->setGeometry(40, 180, 200, 80);
+    root.show();
+    settle();
+    const QString faults = layoutFaults(&root).join(u'\n');
+    EXPECT_TRUE(faults.contains(QStringLiteral("cut code or date: QSM-2611-004217"))) << faults.toStdString();
+    EXPECT_FALSE(faults.contains(QStringLiteral("Barchasi"))) << faults.toStdString();
+    EXPECT_FALSE(text->toolTip().isEmpty());
+    EXPECT_TRUE(faults.contains(QStringLiteral("last row cannot be reached"))) << faults.toStdString();
+    EXPECT_FALSE(coveredControls(&root, card).isEmpty());
+    card->move(300, 180);
+    EXPECT_TRUE(coveredControls(&root, card).isEmpty());
+}
+
+// A table measures its code and date columns as it measures amounts: they never give way.
+TEST(LayoutFaults, ATableKeepsItsCodesWholeAndCutsItsFreeText)
+{
+    struct OrderRow
+    {
+        QString number;
+        QString client;
+    };
+    std::vector<Col<OrderRow>> cols{
+        {.title = QStringLiteral("Mijoz"),
+         .cell = [](const OrderRow &r) { return new TextLine(r.client, Tx::cell()); },
+         .names = true},
+        {.title = QStringLiteral("Raqam"),
+         .cell = [](const OrderRow &r) { return new TextLine(r.number, Tx::cell()); }},
+        {.title = QStringLiteral("Sana"),
+         .cell = [](const OrderRow &) { return new TextLine(QStringLiteral("16.12.2026"), Tx::cell()); }},
+    };
+    QWidget root;
+    root.resize(320, 300);
+    auto *table =
+        new OrvTable<OrderRow>(cols,
+                               std::vector<OrderRow>{{QStringLiteral("QSM-2611-004217"),
+                                                      QStringLiteral("Xorazm Savdo Markazi MChJ filiali")}},
+                               {}, &root);
+    table->setGeometry(0, 0, 320, 200);
+    root.show();
+    settle();
+    const QString faults = layoutFaults(&root).join(u'\n');
+    EXPECT_FALSE(faults.contains(QStringLiteral("cut code"))) << faults.toStdString();
+    auto *client = qobject_cast<TextLine *>(table->cellWidget(0, 0));
+    ASSERT_NE(client, nullptr);
+    EXPECT_TRUE(client->isCut());
+    EXPECT_FALSE(client->toolTip().isEmpty());
+}
+
 // The buttons of a section that open a dialog or a page worth looking at, by element key.
 const std::map<QString, QStringList> kOpeners{
     {QStringLiteral("money"), {QStringLiteral("money-new-in"), QStringLiteral("money-new-out"), QStringLiteral("money-transfer")}},
@@ -403,6 +553,35 @@ const std::map<QString, QStringList> kOpeners{
     {QStringLiteral("meetings"), {QStringLiteral("meetings-tab-1")}},
 };
 
+// A started meeting's card, which stays until closed, over the window: the walk checks on every page
+// that it covers none of the page's controls. Null where the program has no banner view.
+QWidget *showStayingCard(LayoutRig &rig)
+{
+    auto *host = dynamic_cast<MeetingBannerHost *>(rig.entry->services().meetings.get().watcher().banners());
+    auto *place = rig.window->findChild<ModalPlace *>();
+    if (!host || !place || !place->anchor())
+        return nullptr;
+    MeetingInfo meeting;
+    meeting.id = 990001;
+    meeting.rawTitle = QStringLiteral("Haftalik yigʻilish");
+    meeting.status = MeetingStatus::Live;
+    meeting.startsAt = Clock::current().now().toUTC().addSecs(-600);
+    meeting.startedAt = meeting.startsAt;
+    host->show(
+        place->anchor(), MeetingAlert{MeetingAlertKind::Started, meeting, {}}, [] {}, [] {});
+    return host->stack();
+}
+
+// Where the staying card stands over the page now shown, and what it covers.
+QStringList popupFaults(QWidget *shell, QWidget *card)
+{
+    if (!card)
+        return {};
+    if (auto *stack = qobject_cast<MeetingBannerStack *>(card))
+        stack->place();
+    return coveredControls(shell, card);
+}
+
 class LayoutFit : public ::testing::TestWithParam<AppLang>
 {};
 
@@ -420,40 +599,47 @@ TEST_P(LayoutFit, EverySectionAndItsDialogsFitAt1366x800)
     settle();
     if (MeetingBannerView *banners = rig.entry->services().meetings.get().watcher().banners())
         banners->clear();
+    QWidget *card = showStayingCard(rig);
     int opened = 0;
-    for (const NavSection &row : Nav::all()) {
-        const QString id = row.idText();
-        rig.root().shell().open(id);
+    for (const bool wide : {true, false}) {
+        rig.root().shell().setWide(wide);
         settle();
-        if (rig.root().shell().section() != id || !shell->host(id))
-            continue;
-        ++opened;
-        SCOPED_TRACE(id.toStdString());
-        snap(rig.window.get(), id);
-        const QStringList faults = layoutFaults(shell);
-        EXPECT_TRUE(faults.isEmpty()) << id.toStdString() << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
-        const auto openers = kOpeners.find(id);
-        if (openers == kOpeners.end())
-            continue;
-        for (const QString &key : openers->second) {
-            SectionHost *host = shell->host(id);
-            if (!rig.find(key))
+        const QString rail = wide ? QStringLiteral("wide-") : QStringLiteral("narrow-");
+        for (const NavSection &row : Nav::all()) {
+            const QString id = row.idText();
+            rig.root().shell().open(id);
+            settle();
+            if (rig.root().shell().section() != id || !shell->host(id))
                 continue;
-            rig.click(key);
-            // A pushed page stands at once (the rig's transitions take no time): the picture shows it.
-            settle();
-            snap(rig.window.get(), id + u'-' + key);
-            QStringList more = dialogFaults();
-            if (host->stack()->depth() > 1)
-                more += layoutFaults(host->stack()->top());
-            EXPECT_TRUE(more.isEmpty()) << id.toStdString() << " → " << key.toStdString() << ":\n  "
-                                        << more.join(QStringLiteral("\n  ")).toStdString();
-            closeDialogs();
-            host->stack()->popToRoot();
-            settle();
+            ++opened;
+            SCOPED_TRACE((rail + id).toStdString());
+            const QStringList faults = layoutFaults(shell) + popupFaults(shell, card);
+            snap(rig.window.get(), rail + id);
+            EXPECT_TRUE(faults.isEmpty())
+                << (rail + id).toStdString() << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
+            const auto openers = kOpeners.find(id);
+            if (openers == kOpeners.end())
+                continue;
+            for (const QString &key : openers->second) {
+                SectionHost *host = shell->host(id);
+                if (!rig.find(key))
+                    continue;
+                rig.click(key);
+                // A pushed page stands at once (the rig's transitions take no time): the picture shows it.
+                settle();
+                QStringList more = dialogFaults();
+                if (host->stack()->depth() > 1)
+                    more += layoutFaults(host->stack()->top()) + popupFaults(host->stack()->top(), card);
+                snap(rig.window.get(), rail + id + u'-' + key);
+                EXPECT_TRUE(more.isEmpty()) << (rail + id).toStdString() << " → " << key.toStdString()
+                                            << ":\n  " << more.join(QStringLiteral("\n  ")).toStdString();
+                closeDialogs();
+                host->stack()->popToRoot();
+                settle();
+            }
         }
     }
-    EXPECT_GT(opened, 10);
+    EXPECT_GT(opened, 20);
 }
 
 // Every visible surface a person can press on: the window, then the open dialogs and menus (the
@@ -539,7 +725,8 @@ const std::vector<Route> kRoutes{
     {"customers", {"f2g-receivables-menu", "#2", "net-new"}},
     {"customers", {"f2g-receivables-menu", "#2", "net-new", "net-cand-*"}},
     {"customers", {"f2g-receivables-menu", "#2", "net-new", "net-submit"}},
-    {"customers", {"f2g-receivables-menu", "#2", "net-new", "net-cand-*", "net-amount=999999999999", "net-submit"}},
+    {"customers",
+     {"f2g-receivables-menu", "#2", "net-new", "net-cand-*", "net-amount=999999999999", "net-submit"}},
     {"customers", {"f2g-receivables-menu", "#3"}},
     {"customers", {"contracts-open"}},
     {"customers", {"cust-receive"}},
@@ -565,6 +752,11 @@ const std::vector<Route> kRoutes{
     {"suppliers", {"sup-add", "sf-save"}},
     // Meetings' history.
     {"meetings", {"meetings-tab-1"}},
+    // Reports: the yearly table, the expense analysis, the management report and the managers.
+    {"reports", {"segment-2"}},
+    {"reports", {"segment-4"}},
+    {"reports", {"segment-6"}},
+    {"reports", {"segment-7"}},
     // Approvals with the PIN confirmation, a wrong PIN given.
     {"approvals", {"appr-row-*", "appr-approve"}},
     {"approvals", {"appr-row-*", "appr-approve", "pin-confirm-field=111111", "pin-confirm-ok"}},
@@ -593,42 +785,51 @@ TEST_P(LayoutFit, EveryPageAndDialogOfTheNewSectionsFits)
     settle();
     if (MeetingBannerView *banners = rig.entry->services().meetings.get().watcher().banners())
         banners->clear();
+    QWidget *card = showStayingCard(rig);
     QStringList unreached;
-    for (const Route &route : kRoutes) {
-        const QString id = QString::fromLatin1(route.section);
-        rig.root().shell().open(id);
+    for (const bool wide : {true, false}) {
+        rig.root().shell().setWide(wide);
         settle();
-        if (rig.root().shell().section() != id || !shell->host(id)) {
-            unreached << id;
-            continue;
-        }
-        QString name = id;
-        bool reached = true;
-        for (const char *step : route.steps) {
-            const QString text = QString::fromUtf8(step);
-            if (!runStep(rig.window.get(), text)) {
-                unreached << name + u'/' + text;
-                reached = false;
-                break;
-            }
+        const QString rail = wide ? QStringLiteral("wide-") : QStringLiteral("narrow-");
+        for (const Route &route : kRoutes) {
+            const QString id = QString::fromLatin1(route.section);
+            rig.root().shell().open(id);
             settle();
-            name += u'-' + QString(text).remove(u'*').remove(u'#').section(u'=', 0, 0);
+            if (rig.root().shell().section() != id || !shell->host(id)) {
+                unreached << id;
+                continue;
+            }
+            QString name = rail + id;
+            bool reached = true;
+            for (const char *step : route.steps) {
+                const QString text = QString::fromUtf8(step);
+                if (!runStep(rig.window.get(), text)) {
+                    unreached << name + u'/' + text;
+                    reached = false;
+                    break;
+                }
+                settle();
+                name += u'-' + QString(text).remove(u'*').remove(u'#').section(u'=', 0, 0);
+            }
+            SCOPED_TRACE(name.toStdString());
+            if (reached) {
+                QStringList faults =
+                    dialogFaults(rig.window.get()) + layoutFaults(shell) + popupFaults(shell, card);
+                faults.removeDuplicates();
+                snap(rig.window.get(), name);
+                EXPECT_TRUE(faults.isEmpty())
+                    << name.toStdString() << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
+            }
+            for (QWidget *top : surfaces(rig.window.get()))
+                if (auto *menu = qobject_cast<ChoiceMenu *>(top))
+                    menu->close();
+            closeDialogs();
+            if (SectionHost *host = shell->host(id))
+                host->stack()->popToRoot();
+            settle();
         }
-        SCOPED_TRACE(name.toStdString());
-        if (reached) {
-            snap(rig.window.get(), name);
-            QStringList faults = dialogFaults(rig.window.get()) + layoutFaults(shell);
-            faults.removeDuplicates();
-            EXPECT_TRUE(faults.isEmpty()) << name.toStdString() << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
-        }
-        for (QWidget *top : surfaces(rig.window.get()))
-            if (auto *menu = qobject_cast<ChoiceMenu *>(top))
-                menu->close();
-        closeDialogs();
-        if (SectionHost *host = shell->host(id))
-            host->stack()->popToRoot();
-        settle();
     }
+    unreached.removeDuplicates();
     EXPECT_TRUE(unreached.isEmpty()) << "not reached:\n  " << unreached.join(QStringLiteral("\n  ")).toStdString();
 }
 

@@ -62,7 +62,10 @@ protected:
         env.exports.saveToDownloads = [this](QString name, QByteArray bytes) {
             return saveInto(&saved, std::move(name), std::move(bytes));
         };
-        env.exports.openPath = [this](const QString &path) { opened << path; };
+        env.exports.openPath = [this](const QString &path) {
+            opened << path;
+            return true;
+        };
         s.server.on(QStringLiteral("GET /v1/contracts"), [this](const HttpRequest &r) {
             queries.push_back(queryOf(r));
             return FakeReply::json(200, pageBody(rows, meta));

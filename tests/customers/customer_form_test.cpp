@@ -3,6 +3,7 @@
 #include "lang_guard.h"
 #include "screens/customers/customer_form.h"
 #include "screens/customers/inn_autofill.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/fields/field_box.h"
 
 #include <QLineEdit>
@@ -178,6 +179,70 @@ TEST_F(CustomerFormTest, AFailedLookupTellsWhyAndTriesAgainOnTheNextMove)
     inn->setCursorPosition(3);
     waitLookups(2);
     EXPECT_EQ(lookups, 2);
+}
+
+// A slow registry answers for 301 234 567 after the number became 301 234 568 (which the registry
+// does not know): the late firm never fills the form, and the customer goes under the number that
+// stands, without the mark "verified".
+TEST_F(CustomerFormTest, ALateAnswerForAnEarlierNumberIsDropped)
+{
+    LangGuard lang(AppLang::En);
+    using namespace std::chrono_literals;
+    lookupReply = ShellApi::data(innAnswer(), 300ms);
+    int otherLookups = 0;
+    s.server.on(QStringLiteral("GET /v1/lookup/inn/301234568"), [&otherLookups](const HttpRequest &) {
+        ++otherLookups;
+        return FakeReply::json(404, errorBody("INN_NOT_FOUND"));
+    });
+    open();
+    form->setType(QStringLiteral("company"));
+    settle();
+    QLineEdit *inn = form->field(QStringLiteral("inn"));
+    typeInto(inn, QStringLiteral("301234567"));
+    ASSERT_TRUE(waitUntil([&] { return lookups == 1; }));
+    QTest::keyClick(inn, Qt::Key_Backspace);
+    QTest::keyClicks(inn, QStringLiteral("8"));
+    ASSERT_TRUE(waitUntil([&] { return otherLookups == 1 && !form->innField()->isBusy(); }));
+    // The first answer comes after the second: it is dropped.
+    ASSERT_TRUE(waitUntil([&] { return s.server.api.transport->inFlight() == 0; }));
+    settle();
+    EXPECT_FALSE(form->verified());
+    EXPECT_TRUE(form->field(QStringLiteral("company_name"))->text().isEmpty());
+    EXPECT_FALSE(form->field(QStringLiteral("company_name"))->isReadOnly());
+    EXPECT_TRUE(form->innField()->status().endsWith(orv::tr("acc.inn.manual")));
+
+    form->save();
+    ASSERT_TRUE(waitUntil([&] { return !bodies.empty(); }));
+    EXPECT_EQ(bodies[0]["inn"], "301234568");
+    EXPECT_FALSE(bodies[0].value("inn_verified", false)) << "an unverified number is not sent as verified";
+}
+
+// A company name the user typed first is replaced only when they say so.
+TEST_F(CustomerFormTest, ATypedNameIsAskedAboutBeforeTheRegistryReplacesIt)
+{
+    LangGuard lang(AppLang::Ru);
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "replace" : "keep");
+        clearStack();
+        open();
+        form->setType(QStringLiteral("company"));
+        settle();
+        QLineEdit *name = form->field(QStringLiteral("company_name"));
+        typeInto(name, QStringLiteral("Moya firma"));
+        typeInto(form->field(QStringLiteral("inn")), QStringLiteral("301234567"));
+        auto *ask = waitDialog<ConfirmDialog>();
+        ASSERT_NE(ask, nullptr);
+        EXPECT_EQ(name->text(), QStringLiteral("Moya firma"));
+        if (replace)
+            ask->accept();
+        else
+            ask->reject();
+        ASSERT_TRUE(waitUntil([&] { return form->verified(); }));
+        settle();
+        EXPECT_EQ(name->text(), replace ? QStringLiteral("Anvar Savdo MChJ") : QStringLiteral("Moya firma"));
+        EXPECT_EQ(name->isReadOnly(), replace);
+        EXPECT_TRUE(form->field(QStringLiteral("director_last_name"))->isReadOnly());
+    }
 }
 
 TEST_F(CustomerFormTest, DigitsOfOtherScriptsAreNeverLookedUp)

@@ -89,7 +89,7 @@ TEST_F(DemoAdmin, SettingsChecks)
     EXPECT_EQ(fieldErrors(fields, QStringLiteral("click.bank_account_id")),
               QStringList{QStringLiteral("Bank hisobi topilmadi")});
     EXPECT_EQ(frame().settings.payWindow, (PayWindow{14, 16, false})) << "a refused patch changes nothing";
-    EXPECT_TRUE(frame().adminAudit.empty());
+    EXPECT_TRUE(audited().empty());
 
     SettingsPatch edge;
     edge.payWindow = PayWindow{28, 28, true};
@@ -123,11 +123,11 @@ TEST_F(DemoAdmin, ClickSecretIsKeptButNeverShownOrLogged)
     EXPECT_FALSE(off.click.enabled);
     EXPECT_FALSE(off.click.secretKeySet);
 
-    ASSERT_EQ(frame().adminAudit.size(), 3u);
-    EXPECT_EQ(frame().adminAudit[0].details["click"]["secret_key"], "changed");
-    EXPECT_FALSE(frame().adminAudit[1].details["click"].contains("secret_key")) << "nothing changed";
-    EXPECT_EQ(frame().adminAudit[2].details["click"]["secret_key"], "cleared");
-    for (const AdminAuditRow &row : frame().adminAudit)
+    ASSERT_EQ(audited().size(), 3u);
+    EXPECT_EQ(audited()[0].details["click"]["secret_key"], "changed");
+    EXPECT_FALSE(audited()[1].details["click"].contains("secret_key")) << "nothing changed";
+    EXPECT_EQ(audited()[2].details["click"]["secret_key"], "cleared");
+    for (const AdminAuditRow &row : audited())
         EXPECT_EQ(row.details.dump().find("s3cr3t"), std::string::npos);
 }
 
@@ -186,7 +186,7 @@ TEST_F(DemoAdmin, SetUserRoles)
     awaitTask(api.setUserRoles(508, {}));
     EXPECT_TRUE(ledger().cashboxCashiers.at(1).empty());
     EXPECT_TRUE(ledger().cashboxes.at(1).cashiers.isEmpty());
-    EXPECT_EQ(frame().adminAudit.back().details["removed"][0], "accountant");
+    EXPECT_EQ(audited().back().details["removed"][0], "accountant");
     EXPECT_TRUE(booksBalance(ledger()));
 }
 
@@ -205,7 +205,7 @@ TEST_F(DemoAdmin, CreateCashbox)
     EXPECT_TRUE(made.isActive);
     EXPECT_TRUE(made.balance.isZero());
     EXPECT_TRUE(made.cashiers.isEmpty());
-    EXPECT_EQ(frame().adminAudit.back().action, u"cash.cashbox.create");
+    EXPECT_EQ(audited().back().action, u"cash.cashbox.create");
     EXPECT_EQ(awaitTask(api.adminCashboxes()).size(), 3u);
     EXPECT_TRUE(booksBalance(ledger()));
 }
@@ -222,12 +222,12 @@ TEST_F(DemoAdmin, ARefusedCashboxUpdateChangesNothing)
     EXPECT_EQ(money.details["balance"], "800000.00");
     EXPECT_EQ(ledger().cashboxRefs[0].name, u"Asosiy kassa");
     EXPECT_EQ(ledger().cashboxRefs[1].name, u"Sex kassasi");
-    EXPECT_TRUE(frame().adminAudit.empty());
+    EXPECT_TRUE(audited().empty());
     EXPECT_EQ(refusal(api.updateCashbox(77, true)).message, u"Kassa topilmadi");
 
     const Account renamed = awaitTask(api.updateCashbox(2, std::nullopt, QStringLiteral(" Sex ")));
     EXPECT_EQ(renamed.ref.name, u"Sex");
-    EXPECT_EQ(frame().adminAudit.back().details["name"], " Sex ");
+    EXPECT_EQ(audited().back().details["name"], " Sex ");
 }
 
 TEST_F(DemoAdmin, AnEmptyCashboxIsArchivedAndBack)
@@ -259,7 +259,7 @@ TEST_F(DemoAdmin, SetCashiers)
     const Account account = awaitTask(api.setCashiers(2, {508, 508, 501}));
     EXPECT_EQ(ledger().cashboxCashiers.at(2), (std::vector<qint64>{508, 501}));
     EXPECT_EQ(account.cashiers.size(), 2);
-    EXPECT_EQ(frame().adminAudit.back().details["user_ids"].size(), 3u) << "the ids as given";
+    EXPECT_EQ(audited().back().details["user_ids"].size(), 3u) << "the ids as given";
     EXPECT_TRUE(booksBalance(ledger()));
 }
 

@@ -7,6 +7,7 @@
 #include "write_keys.h"
 
 #include <QRegularExpression>
+#include <array>
 
 namespace approvals_test {
 
@@ -111,14 +112,19 @@ TEST_F(DemoApprovals, FourEyesAndVisibility)
     EXPECT_EQ(self.code, u"SELF_APPROVAL_FORBIDDEN");
     EXPECT_EQ(self.status, 403);
 
-    // A user who may not decide does not see other people's requests at all.
+    // A user who may not decide does not see other people's requests at all: a request that exists
+    // is refused exactly as one that does not.
     as(kCashier);
-    for (qint64 id : {101, 9999}) {
-        const ApiError hidden = refusal(api.decideApproval(id, true, testWriteKey(key())));
-        EXPECT_EQ(hidden.code, u"NOT_FOUND") << id;
-        EXPECT_EQ(hidden.status, 404);
-        EXPECT_EQ(refusal(api.approval(id)).code, u"NOT_FOUND") << id;
-        EXPECT_EQ(refusal(api.cancelApproval(id, testWriteKey(key()))).code, u"NOT_FOUND") << id;
+    const auto answers = [this](qint64 id) {
+        return std::array<ApiError, 3>{refusal(api.decideApproval(id, true, testWriteKey(key()))), refusal(api.approval(id)),
+                                       refusal(api.cancelApproval(id, testWriteKey(key())))};
+    };
+    const std::array<ApiError, 3> real = answers(101);
+    const std::array<ApiError, 3> none = answers(9999);
+    for (std::size_t i = 0; i < real.size(); ++i) {
+        EXPECT_TRUE(real[i].status == 403 || real[i].status == 404) << i;
+        EXPECT_EQ(real[i].status, none[i].status) << i;
+        EXPECT_EQ(real[i].code, none[i].code) << i;
     }
 
     as(kDirector);
@@ -339,6 +345,7 @@ TEST_F(DemoApprovals, CommandStatusReportsTheDecision)
     frame().closing.approvalByKey[QStringLiteral("turned-down")] = 105;
     const CommandStatus rejected = awaitTask(api.commandStatus(QStringLiteral("turned-down")));
     EXPECT_FALSE(rejected.succeeded) << "a rejected write was never done";
+    EXPECT_TRUE(rejected.failed) << "and that is a definite answer";
     EXPECT_EQ(rejected.data->value("status", ""), "rejected");
 }
 

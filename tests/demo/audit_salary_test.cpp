@@ -106,7 +106,7 @@ TEST_F(DemoAudit, OthersSeeTheirOwnRowsWithAmountsMasked)
     const ApiError e = refusal(api.auditLog(ListQuery()));
     EXPECT_EQ(e.code, u"FORBIDDEN");
     EXPECT_EQ(e.status, 403);
-    EXPECT_EQ(e.message, u"Auditni koʻrish uchun ruxsat yoʻq");
+    EXPECT_EQ(e.message, u"Bu amal uchun ruxsat yoʻq") << "a user with no desktop right is refused by the table";
 }
 
 TEST_F(DemoAudit, ActionFilterAndSearch)
@@ -121,7 +121,7 @@ TEST_F(DemoAudit, ActionFilterAndSearch)
     const std::vector<Case> cases{
         {1, {}, QStringLiteral("money.*"), {90002}},
         {1, {}, QStringLiteral("money"), {}},
-        {1, {}, QStringLiteral("auth.2fa.enabled"), {90003}},
+        {1, {}, QStringLiteral("auth.pin.changed"), {90003}},
         {1, {}, QStringLiteral("cash*"), {}},
         {1, QStringLiteral("call"), {}, {90001}},
         {1, QStringLiteral("1250000"), {}, {90002}},

@@ -81,7 +81,7 @@ TEST_F(DemoBadInput, RefusedAndNothingChanged)
     EXPECT_EQ(ledger().cashboxRefs.size(), 2u);
     EXPECT_EQ(ledger().cashboxRefs[1].name, u"Sex kassasi");
     EXPECT_TRUE(frame().openingDocs.empty());
-    EXPECT_TRUE(frame().adminAudit.empty());
+    EXPECT_TRUE(audited().empty());
     EXPECT_EQ(awaitTask(api.devices()).size(), 1u);
     EXPECT_TRUE(booksBalance(ledger()));
 }

@@ -1,6 +1,7 @@
 // The demo's books agree with themselves: every figure that two screens show for one thing is read
 // through the contract and compared, on the seed and again after a day of writes. Each tie is one
 // row of the table (figure A, figure B, how they relate), so a new screen adds a row.
+#include "api/demo/demo_manager_rules.h"
 #include "api/json_rules.h"
 #include "api/models/accountant.h"
 #include "api/models/accounts.h"
@@ -17,12 +18,16 @@
 #include "api/models/money_record.h"
 #include "api/models/nettings.h"
 #include "api/models/payroll.h"
+#include "api/models/period_close.h"
+#include "api/models/settings_admin.h"
 #include "api/models/supplies.h"
 #include "demo_fixture.h"
 #include "write_keys.h"
 
 #include <QUuid>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <set>
@@ -65,6 +70,29 @@ struct Reads
     std::optional<qint64> plannedOrder;
     InstallmentPlan plan;
     std::optional<DebtOrder> plannedRow;
+    // This month: the managers' tab and the management report, the receipts of the month.
+    Paged<ManagerIncomeRow> managersMonth;
+    ManagementReport managementMonth;
+    YearlyReport year;
+    ExpenseAnalysis analysis;
+    // Last month's payroll rows as the payroll screen lists them.
+    Paged<PayrollRow> lastMonthPayroll;
+    // The director's journal of this month, and the transfers between the firm's accounts in it.
+    Paged<MoneyRecord> journalMonth;
+    Money transfersInMonth;
+    Money transfersOutMonth;
+    AccountingSettings settings;
+    bool advancesGiven = false;
+    // Every cashbox's lowest day-end balance since 1 January, and yesterday's day close.
+    std::map<QString, Money> lowestCash;
+    DayClose yesterday;
+    // The order the day's receipt named, with what is left open on it afterwards.
+    std::optional<qint64> namedOrder;
+    std::optional<Money> namedOrderOpen;
+    // The bonuses as the rate on the paid part of each manager's orders of the year gives them.
+    std::map<QString, Money> bonusOnPaid;
+    // The orders of this month so far.
+    Money monthSales;
 };
 
 QString money(const Money &m)
@@ -90,6 +118,28 @@ Money movementsFrom(const Reads &r, const QDate &from, const char *direction)
         if (day >= from && dir == QLatin1String(direction))
             sum += value;
     return sum;
+}
+
+QString joined(const std::map<QString, Money> &m)
+{
+    QStringList out;
+    for (const auto &[key, amount] : m)
+        out << key + u'=' + money(amount);
+    return out.join(u' ');
+}
+
+const YearLine *yearLine(const Reads &r, const char *key)
+{
+    return r.year.line(QString::fromLatin1(key));
+}
+
+// The shares of the managers' rows added up, in tenths of a percent.
+QString shareSum(const Paged<ManagerIncomeRow> &rows)
+{
+    qint64 tenths = 0;
+    for (const ManagerIncomeRow &m : rows.rows)
+        tenths += qint64(std::llround(m.sharePct * 10));
+    return rows.rows.empty() ? QStringLiteral("no rows") : QString::number(tenths);
 }
 
 // A customer's whole debt as the debt list's row gives it.
@@ -118,7 +168,9 @@ const std::vector<Tie> &ties()
          [](const Reads &r) { return money(r.dashboard.customersDebt); }},
         {"customer debts: total debt", "debtors: total debt", "equal",
          [](const Reads &r) { return money(r.customerDebts.totals.value(QStringLiteral("debt"))); },
-         [](const Reads &r) { return money(jsonMoney(jr::at(jr::at(jr::at(r.debtors, "meta"), "totals"), "debt"))); }},
+         [](const Reads &r) {
+             return money(jsonMoney(jr::at(jr::at(jr::at(r.debtors, "meta"), "totals"), "debt")));
+         }},
         {"dashboard: ageing buckets summed", "dashboard: customers' debt", "equal",
          [](const Reads &r) {
              Money sum;
@@ -183,7 +235,8 @@ const std::vector<Tie> &ties()
              }
              return out.join(u' ');
          }},
-        {"calendar: customer orders with a due date", "customer debts less the ageing's unknown bucket", "equal",
+        {"calendar: customer orders with a due date", "customer debts less the ageing's unknown bucket",
+         "equal",
          [](const Reads &r) {
              Money sum;
              for (const CalendarItem &i : r.calendar.items)
@@ -335,8 +388,8 @@ const std::vector<Tie> &ties()
                  return QStringLiteral("no plan");
              return r.plan.active->items.front().dueDate.date().toString(Qt::ISODate);
          }},
-        {"finance release: orders whose customer owes above the limit", "finance release: orders with the limit check",
-         "equal",
+        {"finance release: orders whose customer owes above the limit",
+         "finance release: orders with the limit check", "equal",
          [](const Reads &r) {
              QStringList out;
              for (const FinanceApprovalRow &row : r.release.rows)
@@ -352,8 +405,8 @@ const std::vector<Tie> &ties()
                          out << row.order.name;
              return out.join(u' ');
          }},
-        {"meetings history (missed): summary count", "meetings history (missed): rows under the filter", "equal",
-         [](const Reads &r) { return QString::number(r.meetingsMissed.summary.meetings); },
+        {"meetings history (missed): summary count", "meetings history (missed): rows under the filter",
+         "equal", [](const Reads &r) { return QString::number(r.meetingsMissed.summary.meetings); },
          [](const Reads &r) { return QString::number(r.meetingsMissed.total); }},
         {"meetings history: summary's missed, late, left early", "meetings history: the listed rows' results",
          "equal",
@@ -370,8 +423,8 @@ const std::vector<Tie> &ties()
              }
              return QStringLiteral("%1/%2/%3/%4").arg(r.meetingsAll.rows.size()).arg(missed).arg(late).arg(early);
          }},
-        {"cashier's journal this month: net", "cashier's cashboxes: balance less the month's opening", "equal",
-         [](const Reads &r) { return money(r.cashierMonthNet); },
+        {"cashier's journal this month: net", "cashier's cashboxes: balance less the month's opening",
+         "equal", [](const Reads &r) { return money(r.cashierMonthNet); },
          [](const Reads &r) { return money(r.cashierBoxesGain); }},
         {"supplies: each material's name by its code", "stock: the name under the same code", "equal",
          [](const Reads &r) {
@@ -393,15 +446,282 @@ const std::vector<Tie> &ties()
                  }
              return out.join(u' ');
          }},
-        {"stock overview: the year's usage", "warehouse movements since 1 January: outgoing values summed", "equal",
-         [](const Reads &r) { return money(r.stockOverview.yearNetOut); },
+        {"stock overview: the year's usage", "warehouse movements since 1 January: outgoing values summed",
+         "equal", [](const Reads &r) { return money(r.stockOverview.yearNetOut); },
          [](const Reads &r) { return money(movementsFrom(r, QDate(r.today.year(), 1, 1), "out")); }},
-        {"stock overview: the year's receipts", "warehouse movements since 1 January: incoming values summed", "equal",
-         [](const Reads &r) { return money(r.stockOverview.yearIn); },
+        {"stock overview: the year's receipts", "warehouse movements since 1 January: incoming values summed",
+         "equal", [](const Reads &r) { return money(r.stockOverview.yearIn); },
          [](const Reads &r) { return money(movementsFrom(r, QDate(r.today.year(), 1, 1), "in")); }},
-        {"stock overview: the month's usage", "warehouse movements this month: outgoing values summed", "equal",
-         [](const Reads &r) { return money(r.stockOverview.monthNetOut); },
-         [](const Reads &r) { return money(movementsFrom(r, QDate(r.today.year(), r.today.month(), 1), "out")); }},
+        {"stock overview: the month's usage", "warehouse movements this month: outgoing values summed",
+         "equal", [](const Reads &r) { return money(r.stockOverview.monthNetOut); },
+         [](const Reads &r) {
+             return money(movementsFrom(r, QDate(r.today.year(), r.today.month(), 1), "out"));
+         }},
+
+        // Managers: one debt, one base for the bonus, shares that add up.
+        {"management report (year): each manager's debt", "customer debts: the rows of that manager summed",
+         "equal",
+         [](const Reads &r) {
+             std::map<QString, Money> out;
+             for (const ManagerFinanceRow &m : r.management.byManager)
+                 out[m.manager ? m.manager->name : QString()] += m.debt;
+             return joined(out);
+         },
+         [](const Reads &r) {
+             std::map<QString, Money> out;
+             for (const CustomerDebt &row : r.customerDebts.rows)
+                 out[row.manager] += row.debt;
+             // The management report names every manager, also one whose customers owe nothing.
+             for (const ManagerFinanceRow &m : r.management.byManager)
+                 out[m.manager ? m.manager->name : QString()] += Money();
+             return joined(out);
+         }},
+        {"management report (year): managers' debts summed", "customer debts: total debt", "equal",
+         [](const Reads &r) {
+             Money sum;
+             for (const ManagerFinanceRow &m : r.management.byManager)
+                 sum += m.debt;
+             return money(sum);
+         },
+         [](const Reads &r) { return money(r.customerDebts.totals.value(QStringLiteral("debt"))); }},
+        {"managers tab (year): debts summed", "customer debts: total debt", "equal",
+         [](const Reads &r) {
+             Money sum;
+             for (const ManagerIncomeRow &m : r.managers.rows)
+                 sum += m.debtSum;
+             return money(sum);
+         },
+         [](const Reads &r) { return money(r.customerDebts.totals.value(QStringLiteral("debt"))); }},
+        {"managers tab (year): paid on the orders plus their debt", "managers tab (year): the orders' sum",
+         "equal (\"paid on these orders\" is the orders' base, not the period's receipts)",
+         [](const Reads &r) {
+             Money sum;
+             for (const ManagerIncomeRow &m : r.managers.rows)
+                 sum += m.paidSum + m.debtSum;
+             return money(sum);
+         },
+         [](const Reads &r) {
+             Money sum;
+             for (const ManagerIncomeRow &m : r.managers.rows)
+                 sum += m.ordersSum;
+             return money(sum);
+         }},
+        {"managers tab (year): shares added up", "100 %", "equal",
+         [](const Reads &r) { return shareSum(r.managers); },
+         [](const Reads &) { return QStringLiteral("1000"); }},
+        {"managers tab (this month): shares added up", "100 %", "equal",
+         [](const Reads &r) { return shareSum(r.managersMonth); },
+         [](const Reads &) { return QStringLiteral("1000"); }},
+        {"bonuses page (year): each manager's total", "the rate on the paid part of that manager's orders",
+         "equal",
+         [](const Reads &r) {
+             std::map<QString, Money> sums;
+             for (const Json &row : jr::at(jr::at(r.bonuses, "data"), "rows"))
+                 sums[jr::textForm(jr::at(row, "user_name"))] += jsonMoney(jr::at(row, "total"));
+             return joined(sums);
+         },
+         [](const Reads &r) { return joined(r.bonusOnPaid); }},
+
+        // Payroll: net = gross − deductions, to pay = net − paid, in every view.
+        {"payroll fund by department: paid and to pay", "payroll fund by department: net", "equal",
+         [](const Reads &r) {
+             QStringList out;
+             for (const FundDepartment &dep : r.fund.byDepartment)
+                 out << dep.name + u'=' + money(dep.paid.value_or(Money()) + dep.remaining.value_or(Money()));
+             return out.join(u' ');
+         },
+         [](const Reads &r) {
+             QStringList out;
+             for (const FundDepartment &dep : r.fund.byDepartment)
+                 out << dep.name + u'=' + money(dep.net);
+             return out.join(u' ');
+         }},
+        {"payroll fund: months' advances applied, paid and to pay", "payroll fund: net", "equal",
+         [](const Reads &r) {
+             Money sum;
+             for (const PayrollMonth &m : r.fund.months)
+                 sum += m.advanceApplied.value_or(Money()) + m.paid.value_or(Money()) +
+                        m.remaining.value_or(Money());
+             return money(sum);
+         },
+         [](const Reads &r) { return money(r.fund.totals.value(QStringLiteral("net"))); }},
+        {"payroll screen (last month): deductions and to pay",
+         "payroll fund: that month's deductions and to pay", "equal",
+         [](const Reads &r) {
+             return money(r.lastMonthPayroll.totals.value(QStringLiteral("deductions"))) + u'/' +
+                    money(r.lastMonthPayroll.totals.value(QStringLiteral("remaining")));
+         },
+         [](const Reads &r) {
+             const QDate last = QDate(r.today.year(), r.today.month(), 1).addMonths(-1);
+             for (const PayrollMonth &m : r.fund.months)
+                 if (m.month == last.month())
+                     return money(m.deductions) + u'/' + money(m.remaining);
+             return QStringLiteral("none");
+         }},
+        {"payroll screen (last month): each row's accrued − deductions − advance − paid", "that row's to pay",
+         "equal",
+         [](const Reads &r) {
+             QStringList out;
+             for (const PayrollRow &row : r.lastMonthPayroll.rows)
+                 if (!row.overpaidAdvance.value_or(Money()).isPositive())
+                     out << money(row.accrued.value_or(Money()) - row.deductions.value_or(Money()) -
+                                  row.advanceApplied.value_or(Money()) - row.paid.value_or(Money()));
+             return out.join(u' ');
+         },
+         [](const Reads &r) {
+             QStringList out;
+             for (const PayrollRow &row : r.lastMonthPayroll.rows)
+                 if (!row.overpaidAdvance.value_or(Money()).isPositive())
+                     out << money(row.remaining);
+             return out.join(u' ');
+         }},
+
+        // Cash is never below zero, and a day close shows no negative count.
+        {"cash book: each cashbox's lowest day-end balance since 1 January", "zero or more", "equal",
+         [](const Reads &r) {
+             QStringList out;
+             for (const auto &[box, lowest] : r.lowestCash)
+                 out << box + (lowest.isNegative() ? u'=' + money(lowest) : QStringLiteral("=ok"));
+             return out.join(u' ');
+         },
+         [](const Reads &r) {
+             QStringList out;
+             for (const auto &[box, lowest] : r.lowestCash)
+                 out << box + QStringLiteral("=ok");
+             return out.join(u' ');
+         }},
+        {"day close (yesterday): each cashbox's book balance and count", "zero or more", "equal",
+         [](const Reads &r) {
+             QStringList out;
+             for (const DayCashbox &c : r.yesterday.cashboxes) {
+                 const bool negative = c.bookEod.isNegative() || (c.counted && c.counted->isNegative());
+                 out << c.name + (negative ? u'=' + money(c.bookEod) + u'/' + money(c.counted)
+                                           : QStringLiteral("=ok"));
+             }
+             return out.join(u' ');
+         },
+         [](const Reads &r) {
+             QStringList out;
+             for (const DayCashbox &c : r.yesterday.cashboxes)
+                 out << c.name + QStringLiteral("=ok");
+             return out.join(u' ');
+         }},
+
+        // Payments close what they name; the collections queue reads the debts as the debt list does.
+        {"the day's receipt: what its named order still owes", "nothing", "equal",
+         [](const Reads &r) { return r.namedOrder ? money(r.namedOrderOpen) : QStringLiteral("0.00"); },
+         [](const Reads &) { return QStringLiteral("0.00"); }},
+        {"collections: each case's overdue amount and debt",
+         "customer debts: that customer's overdue and debt", "equal",
+         [](const Reads &r) {
+             QStringList out;
+             for (const CollectionItem &c : r.collections)
+                 out << QString::number(c.customer.id) + u'=' + money(c.overdueAmount) + u'/' + money(c.debt);
+             return out.join(u' ');
+         },
+         [](const Reads &r) {
+             QStringList out;
+             for (const CollectionItem &c : r.collections) {
+                 Money overdue, debt;
+                 for (const CustomerDebt &row : r.customerDebts.rows)
+                     if (row.customer.id == c.customer.id) {
+                         overdue = row.overdue;
+                         debt = row.debt;
+                     }
+                 out << QString::number(c.customer.id) + u'=' + money(overdue) + u'/' + money(debt);
+             }
+             return out.join(u' ');
+         }},
+
+        // Years and counts.
+        {"yearly report: the previous year's column",
+         "the books of the previous year (none: they start this year)", "equal",
+         [](const Reads &r) {
+             QStringList out;
+             for (const YearLine &l : r.year.lines)
+                 out << l.key + u'=' + money(l.prevYearTotal);
+             return out.join(u' ');
+         },
+         [](const Reads &r) {
+             QStringList out;
+             for (const YearLine &l : r.year.lines)
+                 out << l.key + QStringLiteral("=none");
+             return out.join(u' ');
+         }},
+        {"yearly report: opening (cash and bank) + net", "yearly report: closing", "equal",
+         [](const Reads &r) {
+             const YearLine *cash = yearLine(r, "opening_cash");
+             const YearLine *bank = yearLine(r, "opening_bank");
+             const YearLine *net = yearLine(r, "net");
+             if (!cash || !bank || !net)
+                 return QStringLiteral("lines missing");
+             return money(cash->yearTotal + bank->yearTotal + net->yearTotal);
+         },
+         [](const Reads &r) {
+             const YearLine *closing = yearLine(r, "closing");
+             return closing ? money(closing->yearTotal) : QStringLiteral("line missing");
+         }},
+        {"yearly report: receipts from customers", "management report (year): receipts", "equal",
+         [](const Reads &r) {
+             const YearLine *in = yearLine(r, "customer_in");
+             return in ? money(in->yearTotal) : QStringLiteral("line missing");
+         },
+         [](const Reads &r) { return money(r.management.receipts); }},
+        {"management report (this month): receipts counted by payment method",
+         "monthly report: customer receipts counted by income type", "equal",
+         [](const Reads &r) {
+             qint64 n = 0;
+             for (const MethodReceiptRow &m : r.managementMonth.byMethod)
+                 n += m.count;
+             return QString::number(n);
+         },
+         [](const Reads &r) {
+             for (const NameAmount &line : r.month.byOperation)
+                 if (line.key == u"customer_in")
+                     return QString::number(line.count);
+             return QStringLiteral("0");
+         }},
+        {"pay days: an advance window", "the books: advances given", "equal",
+         [](const Reads &r) {
+             return QString::fromLatin1(r.settings.advanceWindow ? "advances" : "no advances");
+         },
+         [](const Reads &r) { return QString::fromLatin1(r.advancesGiven ? "advances" : "no advances"); }},
+        {"expense analysis: the total", "expense analysis: its rows summed", "equal",
+         [](const Reads &r) {
+             return money(r.analysis.total.accrued) + u'/' + money(r.analysis.total.paid) + u'/' +
+                    money(r.analysis.total.unpaid);
+         },
+         [](const Reads &r) {
+             ExpenseCell sum;
+             for (const ExpenseAnalysisRow &row : r.analysis.rows)
+                 sum = ExpenseCell{sum.accrued + row.total.accrued, sum.paid + row.total.paid,
+                                   sum.unpaid + row.total.unpaid};
+             return money(sum.accrued) + u'/' + money(sum.paid) + u'/' + money(sum.unpaid);
+         }},
+        {"cash book (this month): money in less transfers in, money out less transfers out",
+         "monthly report: the days' money in and out",
+         "equal (the cash book says its figures include transfers)",
+         [](const Reads &r) {
+             return money(r.journalMonth.totals.valueOr(QStringLiteral("in"), Money()) - r.transfersInMonth) +
+                    u'/' +
+                    money(r.journalMonth.totals.valueOr(QStringLiteral("out"), Money()) -
+                          r.transfersOutMonth);
+         },
+         [](const Reads &r) {
+             Money in, out;
+             for (const ReportDay &d : r.month.days) {
+                 in += d.moneyIn;
+                 out += d.moneyOut;
+             }
+             return money(in) + u'/' + money(out);
+         }},
+        {"stock overview: the month's usage", "the month's sales", "at most",
+         [](const Reads &r) {
+             return r.stockOverview.monthNetOut <= r.monthSales
+                        ? QStringLiteral("within the sales")
+                        : money(r.stockOverview.monthNetOut) + QStringLiteral(" > ") + money(r.monthSales);
+         },
+         [](const Reads &) { return QStringLiteral("within the sales"); }},
     };
     return table;
 }
@@ -464,6 +784,61 @@ protected:
             }
         }
         r.month = awaitTask(api.monthlyReport(year, r.today.month()));
+        const QDate monthStart(year, r.today.month(), 1);
+        ListQuery managersMonth(1, 100);
+        managersMonth.filters.insert(QStringLiteral("year"), QString::number(year));
+        managersMonth.filters.insert(QStringLiteral("month"), QString::number(r.today.month()));
+        r.managersMonth = awaitTask(api.managerIncome(managersMonth));
+        r.managementMonth = awaitTask(api.managementReport(monthStart, r.today));
+        r.year = awaitTask(api.yearlyReport(year));
+        r.analysis = awaitTask(api.expenseAnalysis(year, 1, year, r.today.month()));
+        const QDate lastMonth = monthStart.addMonths(-1);
+        r.lastMonthPayroll =
+            awaitTask(api.payrollMonth(lastMonth.year(), lastMonth.month(), ListQuery(1, 100)));
+        ListQuery journalMonth(1, 25);
+        journalMonth.from = monthStart;
+        journalMonth.to = r.today;
+        r.journalMonth = awaitTask(api.money(journalMonth));
+        for (const MoneyRecord &rec : ledger().records()) {
+            const QDate day = rec.date.date();
+            if (day < monthStart || day > r.today)
+                continue;
+            if (rec.operationType == OperationType::TransferIn)
+                r.transfersInMonth += rec.amount;
+            else if (rec.operationType == OperationType::TransferOut)
+                r.transfersOutMonth += rec.amount;
+        }
+        r.settings = awaitTask(api.settings());
+        for (const FakeAdvance &a : ledger().advances)
+            r.advancesGiven = r.advancesGiven || a.status == u"active";
+        for (const AccountRef &box : ledger().cashboxRefs) {
+            Money lowest = ledger().accountOpeningAt(box, QDate(year, 1, 1));
+            for (QDate day(year, 1, 1); day <= r.today; day = day.addDays(1))
+                lowest = std::min(lowest, ledger().accountOpeningAt(box, day.addDays(1)));
+            r.lowestCash[box.name] = lowest;
+        }
+        r.yesterday = awaitTask(api.periodDay(r.today.addDays(-1)));
+        r.namedOrder = namedOrder;
+        for (const FakeOrder &o : ledger().orders) {
+            if (namedOrder && o.id == *namedOrder)
+                r.namedOrderOpen = o.open();
+            if (o.date >= monthStart && o.date <= r.today)
+                r.monthSales += o.total;
+            const QString manager =
+                ledger().customerManager.count(o.custId) ? ledger().customerManager.at(o.custId) : QString();
+            const bool payrollMonth =
+                std::any_of(ledger().payroll.begin(), ledger().payroll.end(), [&o](const FakePayroll &p) {
+                    return p.year == o.date.year() && p.month == o.date.month();
+                });
+            if (o.date.year() == year && !manager.isEmpty() && payrollMonth) {
+                // The rate's share of the paid part, whole soʻm, a half up.
+                const Money paid = std::clamp(o.paid, Money(), o.total);
+                r.bonusOnPaid[manager] +=
+                    Money::fromMinor((paid.minor() * kDemoBonusPercent + 5000) / 10000 * 100);
+            }
+        }
+        for (auto it = r.bonusOnPaid.begin(); it != r.bonusOnPaid.end();)
+            it = it->second.isPositive() ? std::next(it) : r.bonusOnPaid.erase(it);
         const qint64 me = frame().currentUserId;
         frame().currentUserId = FakeData::kCashierId;
         ListQuery journal(1, 25);
@@ -509,6 +884,9 @@ protected:
     // The scripted day: every kind of write that moves a tied figure.
     void runTheDay()
     {
+        // The accountant books the day (the director views payments but does not enter them); the
+        // director reads the figures afterwards.
+        frame().currentUserId = 501;
         const QDate today = frame().today();
         const std::vector<FakeOrder> open = openOrders();
         ASSERT_GE(open.size(), 3u);
@@ -523,6 +901,14 @@ protected:
         receipt.customerId = open[0].custId;
         receipt.allocations = {Allocation{open[0].id, {}, Money::som(100000)}};
         awaitTask(api.createMoney(receipt, testWriteKey(key())));
+
+        // A receipt that pays off an order it names.
+        MoneyDraft payOff = receipt;
+        payOff.amount = open[1].open();
+        payOff.customerId = open[1].custId;
+        payOff.allocations = {Allocation{open[1].id, {}, open[1].open()}};
+        awaitTask(api.createMoney(payOff, key()));
+        namedOrder = open[1].id;
 
         // A netting that stays, and one that is reversed.
         const std::vector<NettingCandidate> candidates = awaitTask(api.nettingCandidates());
@@ -590,10 +976,16 @@ protected:
                 awaitTask(api.paySalary(row.salaryId, pay, testWriteKey(key())));
                 break;
             }
+
+        // Yesterday's day close, and January locked.
+        awaitTask(api.closeDay(today.addDays(-1), true, {}, QStringLiteral("Koʻrib chiqildi"), key()));
+        awaitTask(api.lockMonth(today.year(), 1, true, key(), QStringLiteral("Tekshirildi")));
+        frame().currentUserId = 1;
     }
 
     std::optional<qint64> plannedOrder;
     QString plannedNumber;
+    std::optional<qint64> namedOrder;
 };
 
 TEST_F(DemoBooksAgree, OnTheSeed)

@@ -152,14 +152,14 @@ TEST_F(DemoAdminDevices, RevokeWithAReason)
     EXPECT_EQ(fieldErrors(shortReason, QStringLiteral("reason")),
               QStringList{QStringLiteral("Kamida 5 belgi")});
     EXPECT_EQ(refusal(api.adminRevokeDevice(999, QStringLiteral("yoʻqolgan"))).code, u"NOT_FOUND");
-    EXPECT_TRUE(frame().adminAudit.empty());
+    EXPECT_TRUE(audited().empty());
 
     const Device d = awaitTask(api.adminRevokeDevice(11, QStringLiteral("  Oʻgʻirlangan  ")));
     EXPECT_EQ(d.status, u"revoked");
     EXPECT_EQ(d.revokeReason, u"Oʻgʻirlangan");
     EXPECT_EQ(d.user->id, 508);
-    ASSERT_EQ(frame().adminAudit.size(), 1u);
-    const AdminAuditRow &row = frame().adminAudit[0];
+    ASSERT_EQ(audited().size(), 1u);
+    const AdminAuditRow &row = audited()[0];
     EXPECT_EQ(row.action, u"accounting.device.revoke");
     EXPECT_EQ(row.entityId, 11);
     EXPECT_EQ(row.actor, u"Rahimov Anvar");
@@ -184,7 +184,7 @@ TEST_F(DemoAdminDevices, TheFaceGateAsksOnceAndKeepsTheTicket)
     EXPECT_EQ(cancelled.code, u"FACE_CANCELLED");
     EXPECT_EQ(cancelled.status, 428);
     EXPECT_EQ(awaitTask(api.devices()).size(), 1u);
-    EXPECT_TRUE(frame().adminAudit.empty()) << "a cancelled check changes nothing";
+    EXPECT_TRUE(audited().empty()) << "a cancelled check changes nothing";
 
     cancel = false;
     awaitTask(api.adminRevokeDevice(11, QStringLiteral("Oʻgʻirlangan")));
@@ -223,7 +223,7 @@ TEST_F(DemoAdminDevices, WritesWaitingOnOneFaceCheckShareItAndReadTheStateAfterI
             EXPECT_EQ(e.code, u"FORBIDDEN");
         }
     }
-    EXPECT_TRUE(frame().adminAudit.empty());
+    EXPECT_TRUE(audited().empty());
     for (const FakeDevice &d : frame().devices)
         if (d.id == 11 || d.id == 12) {
             EXPECT_EQ(d.status, u"active");

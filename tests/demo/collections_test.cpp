@@ -2,6 +2,8 @@
 // contact log with promises and next actions, assignment, and refused input.
 #include "api/demo/demo_pack_state.h"
 #include "api/models/collections.h"
+#include "api/models/debts.h"
+#include "api/models/installments.h"
 #include "demo_fixture.h"
 #include "write_keys.h"
 
@@ -181,6 +183,43 @@ TEST_F(DemoCollections, ViewAndManageNeedTheirPermissions)
     frame().currentUserId = FakeData::kCashierId;
     EXPECT_EQ(refusal(api.collections(ListQuery(1, 25))).status, 403);
     EXPECT_EQ(refusal(api.assignCollection(kPromised, testWriteKey(QStringLiteral("p")), 505)).status, 403);
+}
+
+} // namespace collections_test
+
+namespace collections_test {
+
+// A case reads its customer's debts as the books hold them now: an instalment plan that moves an
+// overdue order's due date ahead takes that order out of the case's overdue amount, as it does in
+// the debts list and on the dashboard.
+TEST_F(DemoCollections, AnInstalmentPlanTakesItsOrderOutOfTheOverdue)
+{
+    frame().currentUserId = 1; // the director may plan instalments
+    const CollectionItem before = awaitTask(api.collection(kPromised));
+    ASSERT_FALSE(before.orders.empty());
+    const CollectionOrder planned = before.orders.front();
+    const Money debt = planned.debt.value_or(Money());
+    const Money half = Money::fromMinor(debt.minor() / 2);
+    awaitTask(api.saveInstallments(
+        planned.id, QStringLiteral("k-plan-coll"),
+        {InstallmentDue{today.addDays(10), half}, InstallmentDue{today.addDays(40), debt - half}},
+        QStringLiteral("Mijoz soʻradi")));
+
+    const CollectionItem after = awaitTask(api.collection(kPromised));
+    EXPECT_EQ(after.overdueAmount, before.overdueAmount - debt);
+    for (const CollectionOrder &o : after.orders)
+        EXPECT_NE(o.id, planned.id) << "a planned order is not overdue before its first instalment";
+    for (const CustomerDebt &row : awaitTask(api.customerDebts(ListQuery(1, 100))).rows)
+        if (row.customer.id == after.customer.id) {
+            EXPECT_EQ(row.overdue, after.overdueAmount);
+            EXPECT_EQ(row.debt, after.debt.value_or(Money()));
+        }
+    const Paged<CollectionItem> open = list("open");
+    Money overdue;
+    for (const CollectionItem &c : open.rows)
+        overdue += c.overdueAmount;
+    EXPECT_EQ(open.meta.at("summary").value("overdue_amount", std::string()),
+              overdue.toDecimalString().toStdString());
 }
 
 } // namespace collections_test

@@ -214,7 +214,7 @@ TEST_F(Contracts, CashiersMayNotList)
     signIn(QStringLiteral("kassir"));
     const ApiError e = refusal(api.contracts(ListQuery()));
     EXPECT_EQ(e.code, QStringLiteral("FORBIDDEN"));
-    EXPECT_EQ(e.message, QStringLiteral("Shartnomalarni koʻrishga ruxsatingiz yoʻq"));
+    EXPECT_EQ(e.status, 403);
 }
 
 TEST_F(Contracts, Pdf)
@@ -239,8 +239,8 @@ TEST_F(Contracts, Pdf)
     ASSERT_TRUE(row.date);
     const QByteArray english = awaitTask(api.contractPdf(ready->id));
     EXPECT_TRUE(english.contains(pdfText(QStringLiteral("CONTRACT ") + ready->number)));
-    EXPECT_TRUE(english.contains(pdfText(QStringLiteral("Date: ") + Fmt::date(*row.date))));
-    EXPECT_TRUE(english.contains(pdfText(QStringLiteral("Amount: ") + Fmt::som(row.amount))));
+    EXPECT_TRUE(english.contains(pdfText(QStringLiteral("Tashkent, ") + Fmt::date(*row.date))));
+    EXPECT_TRUE(english.contains(pdfText(Fmt::som(row.amount))));
 }
 
 TEST_F(Contracts, SuggestionsScoreTheEvidence)

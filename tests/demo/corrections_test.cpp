@@ -133,7 +133,7 @@ TEST_F(DemoCorrections, StornoRefusals)
     frame().closing.lockedUntil.reset();
     signIn(QStringLiteral("kassir"));
     EXPECT_EQ(refusal(api.storno(bankIn.id, testWriteKey(key()), QStringLiteral("xato yozildi"))).code,
-              u"ACCOUNT_FORBIDDEN");
+              u"FORBIDDEN") << "a cashier reverses nothing: the firm's books are not a cashbox";
     EXPECT_EQ(inBooks(bankIn.id).status, MoneyStatus::Posted);
     EXPECT_TRUE(booksBalance(ledger()));
 }
@@ -236,7 +236,7 @@ TEST_F(DemoCorrections, TransfersPostTheirParts)
                             TransferDraft(FakeData::bank3(), FakeData::cashbox1(), Money::som(1), today, {}),
                             testWriteKey(key())))
                   .code,
-              u"ACCOUNT_FORBIDDEN");
+              u"FORBIDDEN") << "a cashier reverses nothing: the firm's books are not a cashbox";
     EXPECT_TRUE(booksBalance(ledger()));
 }
 
@@ -440,7 +440,10 @@ TEST_F(DemoCorrections, CommandStatusAndTheApprovalGate)
     const MoneyRecord r = income(FakeData::bank3(), Money::som(3));
     storno(r.id, QStringLiteral("done"));
     EXPECT_TRUE(awaitTask(api.commandStatus(QStringLiteral("done"))).succeeded);
-    EXPECT_FALSE(awaitTask(api.commandStatus(QStringLiteral("never"))).succeeded);
+    // A key the demo never saw is the one answer that frees it: 404, not a status without a word.
+    const std::optional<ApiError> never = errorOf(api.commandStatus(QStringLiteral("never")));
+    ASSERT_TRUE(never);
+    EXPECT_EQ(never->status, 404);
 
     DemoApproval held;
     held.id = 77;

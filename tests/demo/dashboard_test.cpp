@@ -257,7 +257,12 @@ TEST_F(DemoDashboard, PlannedAdvanceAfterItsWindowMovesToNextMonth)
     ASSERT_NE(advance, c.items.end());
     EXPECT_EQ(advance->date, DemoFrame::midnight(QDate(2026, 4, 10)));
     EXPECT_EQ(advance->dueState, DueState::NotDue);
-    EXPECT_EQ(advance->amount, Money::som(14000000));
+    // The plan is what the books gave in advances the month before (March for April).
+    Money march;
+    for (const FakeAdvance &a : ledger().advances)
+        if (a.status == u"active" && a.year == 2026 && a.month == 3)
+            march += a.total;
+    EXPECT_EQ(advance->amount, march);
 }
 
 class DemoCalendarOnTheTenth : public DemoTest

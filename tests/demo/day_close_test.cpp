@@ -160,6 +160,24 @@ TEST_F(DemoDayCloseTest, BlockersAndDates)
     EXPECT_TRUE(frame().closing.dayCloses.empty());
 }
 
+TEST_F(DemoDayCloseTest, ACountBelowZeroBlocksTheClose)
+{
+    // The quiet day's shift of the main cashbox, counted below zero: cash cannot be negative, so the
+    // day cannot close on it, whatever the difference says.
+    bool found = false;
+    for (FakeShift &s : frame().ledger.shifts)
+        if (s.boxId == 1 && s.openTime.date() == quietDay) {
+            s.countedCash = Money::som(-6075000);
+            found = true;
+        }
+    ASSERT_TRUE(found);
+    const DayClose d = day(quietDay);
+    EXPECT_FALSE(d.canClose);
+    EXPECT_TRUE(check(d, QStringLiteral("NEGATIVE_CASH"), QStringLiteral("cashbox:1")));
+    EXPECT_EQ(refusedClose(quietDay, true, QStringLiteral("Tekshirildi")).code, u"DAY_CLOSE_BLOCKED");
+    EXPECT_TRUE(frame().closing.dayCloses.empty());
+}
+
 TEST_F(DemoDayCloseTest, ShiftsAcrossMidnightAndArchivedCashboxes)
 {
     frame().ledger.archivedCashboxes.insert(2);

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace orv::test {
 
@@ -94,7 +96,16 @@ protected:
         LoginResult r = awaitTask(api.login(login, QStringLiteral("lark"), QStringLiteral("PC")));
         if (r.token)
             api.setToken(r.token);
+        m_auditMark = frame().adminAudit.size();
         return r;
+    }
+
+    // What the audit log recorded since the last sign-in or unlock: signing in is itself recorded, so
+    // a test of what one action logs reads the rows after it.
+    std::vector<AdminAuditRow> audited()
+    {
+        const auto &all = frame().adminAudit;
+        return {all.begin() + qsizetype(std::min(m_auditMark, all.size())), all.end()};
     }
 
     // Registers this computer for the signed-in user, sets a PIN and unlocks.
@@ -107,10 +118,14 @@ protected:
             api.setPin(QStringLiteral("lark"), uid, QStringLiteral("284719"), QStringLiteral("284719"))));
         const UnlockResult r = awaitTask(api.unlock(uid, QStringLiteral("284719"), std::nullopt));
         ASSERT_EQ(r.outcome, UnlockOutcome::Ok);
+        m_auditMark = frame().adminAudit.size();
     }
 
     FakeClock clock;
     FakeOrvApi api;
+
+private:
+    std::size_t m_auditMark = 0;
 };
 
 // The error an operation refused with; fails the test when it succeeded.

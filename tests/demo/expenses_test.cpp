@@ -144,7 +144,7 @@ TEST_F(DemoExpenses, PaymentRefusalsChangeNothing)
     signIn(QStringLiteral("kassir"));
     EXPECT_EQ(
         refusal(api.payExpense(e.id, pay(FakeData::bank3(), Money::som(5), today), testWriteKey(key()))).code,
-        u"ACCOUNT_FORBIDDEN");
+        u"FORBIDDEN");
     EXPECT_EQ(ledger().records().size(), records);
     EXPECT_TRUE(bill(e.id).paid.isZero());
     EXPECT_TRUE(booksBalance(ledger()));

@@ -1,5 +1,6 @@
 // The one-page PDF writer, cash receipts, server-side exports and the global search.
 #include "api/demo/demo_pdf.h"
+#include "api/labels.h"
 #include "api/models/money_drafts.h"
 #include "api/models/search_export.h"
 #include "demo_fixture.h"
@@ -68,23 +69,25 @@ using namespace orv::test;
     return ::testing::AssertionSuccess();
 }
 
-// The content stream's text lines, in order.
+// The last page's content stream's text lines, in order (the page contents follow the font).
 QList<QByteArray> streamLines(const QByteArray &pdf)
 {
-    const qsizetype begin = pdf.indexOf("stream\n") + 7;
+    const qsizetype begin = pdf.lastIndexOf("stream\n", pdf.lastIndexOf("endstream")) + 7;
     const qsizetype end = pdf.indexOf("endstream", begin);
     QList<QByteArray> lines = pdf.mid(begin, end - begin).split('\n');
     lines.removeLast();
     return lines;
 }
 
-TEST(DemoPdf, WritesAWellFormedOnePageDocument)
+TEST(DemoPdf, WritesAWellFormedDocument)
 {
     const QByteArray empty = fakePdf(QStringLiteral("Sarlavha"), {});
     EXPECT_TRUE(wellFormedPdf(empty));
-    EXPECT_EQ(streamLines(empty),
-              (QList<QByteArray>{"BT /F1 16 Tf 56 780 Td " + pdfText(QStringLiteral("Sarlavha")) + " Tj ET",
-                                 "BT /F1 8 Tf 56 40 Td " + pdfText(orv::tr("demo.doc.footer")) + " Tj ET"}));
+    const QList<QByteArray> title = streamLines(empty);
+    ASSERT_EQ(title.size(), 3) << "the title and the footer's two parts";
+    EXPECT_TRUE(title[0].endsWith(pdfText(QStringLiteral("Sarlavha")) + " Tj ET"));
+    EXPECT_TRUE(title[1].endsWith(pdfText(orv::tr("demo.doc.footer")) + " Tj ET"));
+    EXPECT_TRUE(title[2].endsWith(pdfText(orv::tr("demo.doc.page", {{"n", 1}, {"m", 1}})) + " Tj ET"));
     // Two bytes per character, each a glyph of the face: letters of all three languages have one.
     EXPECT_EQ(pdfText(QStringLiteral("Sarlavha")).size(), 2 + 4 * 8);
     for (const QChar c : QStringLiteral("Oʻzbek gʻ — «Жук» ёЁ № −"))
@@ -97,28 +100,31 @@ TEST(DemoPdf, WritesAWellFormedOnePageDocument)
     const QByteArray pdf = fakePdf(QStringLiteral("T"), lines);
     EXPECT_TRUE(wellFormedPdf(pdf));
     const QList<QByteArray> content = streamLines(pdf);
-    ASSERT_EQ(content.size(), 5);
-    EXPECT_EQ(content[1], "BT /F1 11 Tf 56 748 Td " + pdfText(lines[0]) + " Tj ET");
-    EXPECT_EQ(content[2], "BT /F1 11 Tf 56 730 Td " + pdfText(lines[1]) + " Tj ET");
-    EXPECT_EQ(content[3], "BT /F1 11 Tf 56 712 Td <> Tj ET");
+    ASSERT_EQ(content.size(), 5) << "an empty line is a gap, not a text";
+    EXPECT_TRUE(content[1].endsWith(pdfText(lines[0]) + " Tj ET"));
+    EXPECT_TRUE(content[2].endsWith(pdfText(lines[1]) + " Tj ET"));
     EXPECT_TRUE(pdf.contains("/MediaBox [0 0 595 842]"));
+    EXPECT_TRUE(pdf.contains("/Count 1 >>"));
     // The face is embedded (a subset, its name tagged) as a CID font with a map back to the text.
     EXPECT_TRUE(pdf.contains("/Subtype /Type0"));
     EXPECT_TRUE(pdf.contains("/Encoding /Identity-H"));
     EXPECT_TRUE(pdf.contains("/Subtype /CIDFontType0C"));
-    EXPECT_TRUE(pdf.contains("/ToUnicode 9 0 R"));
+    EXPECT_TRUE(pdf.contains("/ToUnicode 7 0 R"));
     EXPECT_TRUE(QString::fromLatin1(pdf).contains(QRegularExpression(QStringLiteral("/BaseFont /[A-Z]{6}\\+Inter-Regular "))));
     EXPECT_FALSE(pdf.contains("Helvetica"));
     // The same page gives the same bytes; a subset holds only what the page uses.
     EXPECT_EQ(fakePdf(QStringLiteral("T"), lines), pdf);
     EXPECT_LT(empty.size(), 200 * 1024);
 
+    // Lines that do not fit go on to further pages; the one font serves them all.
     QStringList many;
     for (int i = 0; i < 60; ++i)
         many.append(QStringLiteral("qator ") + QString::number(i));
     const QByteArray long_ = fakePdf(QStringLiteral("Uzun"), many);
     EXPECT_TRUE(wellFormedPdf(long_));
-    EXPECT_TRUE(long_.contains("56 -314 Td " + pdfText(QStringLiteral("qator 59")))) << "one page: nothing wraps";
+    EXPECT_TRUE(long_.contains("/Count 2 >>"));
+    EXPECT_EQ(long_.count("/Type /Page /Parent 2 0 R"), 2);
+    EXPECT_EQ(long_.count("/Subtype /Type0"), 1);
 }
 
 // A reader of the machine, when one is installed, must open the documents too.
@@ -226,19 +232,16 @@ TEST_F(DemoExports, ReceiptOfACashEntry)
     const MoneyRecord r = post(d);
     const QByteArray pdf = awaitTask(api.receiptPdf(r.id));
     EXPECT_TRUE(wellFormedPdf(pdf));
-    const QList<QByteArray> lines = streamLines(pdf);
-    ASSERT_EQ(lines.size(), 10);
-    const auto line = [](int y, int size, const QString &text) {
-        return "BT /F1 " + QByteArray::number(size) + " Tf 56 " + QByteArray::number(y) + " Td " + pdfText(text) +
-               " Tj ET";
-    };
-    EXPECT_EQ(lines[0], line(780, 16, QStringLiteral("KASSA KIRIM ORDERI (PKO)")));
-    EXPECT_EQ(lines[1], line(748, 11, QStringLiteral("Hujjat: ") + r.number));
-    EXPECT_EQ(lines[2], line(730, 11, QStringLiteral("Sana: 18.03.2026")));
-    EXPECT_EQ(lines[3], line(712, 11, QStringLiteral("Kontragent: Gʻofur (aka)")));
-    EXPECT_EQ(lines[4], line(694, 11, QStringLiteral("Asos: Boshqa kirim — Ijara — mart")));
-    EXPECT_EQ(lines[6], line(658, 11, QStringLiteral("Summa: ") + Fmt::som(r.amount)));
-    EXPECT_EQ(lines[8], line(622, 11, QStringLiteral("Kassir: ____________      Qabul qildi: ____________")));
+    EXPECT_TRUE(qpdfAccepts(pdf));
+    if (const std::optional<QString> text = pdfToText(pdf)) {
+        for (const QString &want :
+             {QStringLiteral("KASSA KIRIM ORDERI (PKO)"), QStringLiteral("Hujjat: ") + r.number,
+              QStringLiteral("Sana: 18.03.2026"), QStringLiteral("Kontragent: Gʻofur (aka)"),
+              QStringLiteral("Asos: Boshqa kirim — Ijara — mart"),
+              QStringLiteral("Summa: ") + plainSpaces(Fmt::som(r.amount)),
+              QStringLiteral("Kassir: ____________"), QStringLiteral("Qabul qildi: ____________")})
+            EXPECT_TRUE(text->contains(want)) << want.toStdString() << "\n in: " << text->toStdString();
+    }
 
     MoneyDraft out = otherIn(FakeData::bank3(), Money::som(10));
     out.operationType = OperationType::OtherOut;
@@ -267,7 +270,8 @@ TEST_F(DemoExports, ReceiptOfACashEntry)
                                           OperationType::OtherIn)
                                .id;
     signIn(QStringLiteral("kassir"));
-    EXPECT_EQ(refusal(api.receiptPdf(foreign)).code, u"CASHBOX_FORBIDDEN");
+    // Another cashbox's entry does not exist for a cashier.
+    EXPECT_EQ(refusal(api.receiptPdf(foreign)).code, u"NOT_FOUND");
 }
 
 TEST_F(DemoExports, JobsReplayAndCount)
@@ -275,8 +279,9 @@ TEST_F(DemoExports, JobsReplayAndCount)
     const ExportJob first =
         make(QStringLiteral("money"), QStringLiteral("pdf"), Json::object(), QStringLiteral("x1"));
     EXPECT_EQ(first.id, u"e1");
-    EXPECT_EQ(first.status, ExportStatus::Queued);
-    EXPECT_FALSE(first.rows);
+    // The demo's file is ready at once: a short export is handed over done, with its rows.
+    EXPECT_EQ(first.status, ExportStatus::Done);
+    EXPECT_EQ(first.rows, qint64(ledger().records().size()));
     EXPECT_EQ(make(QStringLiteral("money"), QStringLiteral("csv"), Json::object(), QStringLiteral("x1")).id,
               u"e1");
     EXPECT_EQ(make(QStringLiteral("money"), QStringLiteral("csv")).id, u"e2");
@@ -287,6 +292,8 @@ TEST_F(DemoExports, JobsReplayAndCount)
     EXPECT_EQ(done.rows, qint64(ledger().records().size()));
     EXPECT_EQ(awaitTask(api.exportStatus(QStringLiteral("e1"))).fileName, done.fileName)
         << "reading a job leaves it stored";
+    EXPECT_EQ(awaitTask(api.exportStatus(make(QStringLiteral("money"), QStringLiteral("odt")).id)).fileName,
+              u"money_2026-03-18.xlsx");
     EXPECT_EQ(awaitTask(api.exportStatus(make(QStringLiteral("x"), QStringLiteral("odt")).id)).fileName,
               u"x_2026-03-18.xlsx");
 
@@ -305,34 +312,30 @@ TEST_F(DemoExports, MoneyExportIsTheFilteredJournalAsCsv)
     d.counterpartyName = QStringLiteral("\"Oq\" MChJ");
     const MoneyRecord quoted = post(d);
 
-    Json params = Json::object();
-    params["filter"]["date"]["gte"] = "2026-03-16";
-    params["filter"]["date"]["lte"] = "2026-03-18";
-    params["filter"]["status"] = "posted";
-    params["sort"] = "amount";
-    const QString csv = download(make(QStringLiteral("money"), QStringLiteral("csv"), params).id);
-    const QStringList lines = csv.split(u'\n');
-    EXPECT_EQ(lines.front(),
-              u"\"Sana\";\"Raqam\";\"Tur\";\"Kontragent\";\"Hisob\";\"Kirim\";\"Chiqim\";\"Holat\"");
-    EXPECT_FALSE(csv.endsWith(u'\n'));
-
-    ListQuery same;
+    ListQuery same(1, 100);
     same.from = QDate(2026, 3, 16);
     same.to = today;
     same.filters.insert(QStringLiteral("status"), QStringLiteral("posted"));
-    const std::vector<MoneyRecord> expected = frame().moneyFiltered(same);
-    ASSERT_EQ(lines.size(), qsizetype(expected.size()) + 1);
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        EXPECT_TRUE(lines[i].endsWith(u";\"posted\"")) << lines[i].toStdString();
-        const QString date = lines[i].section(u';', 0, 0);
-        EXPECT_TRUE(date == u"\"16.03.2026\"" || date == u"\"17.03.2026\"" || date == u"\"18.03.2026\"");
+    same.sort = QStringLiteral("amount");
+    const Paged<MoneyRecord> screen = awaitTask(api.money(same));
+    const QString csv =
+        download(make(QStringLiteral("money"), QStringLiteral("csv"), same.toExportParams()).id);
+    EXPECT_FALSE(csv.endsWith(u'\n'));
+    EXPECT_TRUE(csv.startsWith(QStringLiteral("\"Sana\";\"Kontragent / hujjat\";")));
+    // In the screen's order (its sort), each record once, its two-line cells kept in one quoted cell.
+    qsizetype at = 0;
+    for (const MoneyRecord &r : screen.rows) {
+        const qsizetype found = csv.indexOf(u'\n' + r.number + u'"', at);
+        ASSERT_GT(found, at) << r.number.toStdString();
+        at = found;
     }
-    EXPECT_EQ(lines[1].section(u';', 1, 1), u'"' + expected.front().number + u'"')
-        << "newest first, sort ignored";
-    EXPECT_TRUE(
-        lines.contains(QStringLiteral("\"18.03.2026\";\"") + quoted.number +
-                       QStringLiteral("\";\"Boshqa kirim\";\"\"\"Oq\"\" MChJ\";\"Kapitalbank · asosiy\";"
-                                      "\"1234.50\";\"\";\"posted\"")));
+    EXPECT_TRUE(csv.contains(QStringLiteral("\"18.03.2026\";\"\"\"Oq\"\" MChJ\n") + quoted.number +
+                             QStringLiteral("\";\"Boshqa kirim\n") + quoted.category.value_or(Ref()).name +
+                             QStringLiteral("\";\"Kapitalbank · asosiy\n") + label(PayMethod::Bank) +
+                             QStringLiteral("\";\"") + Fmt::amount(quoted.amount) +
+                             QStringLiteral("\";\"\";\"+ Kirim\"")));
+    for (const QString &day : {QStringLiteral("15.03.2026"), QStringLiteral("19.03.2026")})
+        EXPECT_FALSE(csv.contains(u'"' + day + u'"')) << day.toStdString();
 }
 
 TEST_F(DemoExports, AdministrativeExportsNeedTheAdministrator)
@@ -363,8 +366,16 @@ TEST_F(DemoExports, AdministrativeExportsNeedTheAdministrator)
     revoked["status"] = "revoked";
     EXPECT_EQ(count("admin_devices", revoked), 1);
     EXPECT_EQ(count("admin_nothing", Json::object()), 0);
+    EXPECT_EQ(download(make(QStringLiteral("admin_cashboxes"), QStringLiteral("csv")).id),
+              u"namuna eksport: admin_cashboxes, 2 qator");
+    // Asked as a PDF, the summary is a PDF document, as its name says.
     const ExportJob job = make(QStringLiteral("admin_cashboxes"), QStringLiteral("pdf"));
-    EXPECT_EQ(download(job.id), u"namuna eksport: admin_cashboxes, 2 qator");
+    EXPECT_TRUE(job.fileName.endsWith(u".pdf"));
+    const QByteArray pdf = awaitTask(api.exportDownload(job.id));
+    EXPECT_TRUE(wellFormedPdf(pdf));
+    if (const std::optional<QString> text = pdfToText(pdf)) {
+        EXPECT_TRUE(text->contains(QStringLiteral("namuna eksport: admin_cashboxes, 2 qator")));
+    }
 }
 
 TEST_F(DemoExports, SearchGroupsByWhatTheUserMaySee)

@@ -269,7 +269,8 @@ TEST_F(DemoFaceGate, WithoutACallbackGatedWritesAreRefused)
     EXPECT_EQ(e.status, 428);
     EXPECT_EQ(e.message, orv::tr("face.err.cancelled"));
     EXPECT_FALSE(revoked(11));
-    EXPECT_TRUE(frame().adminAudit.empty());
+    EXPECT_TRUE(std::none_of(frame().adminAudit.begin(), frame().adminAudit.end(),
+                             [](const AdminAuditRow &r) { return r.action == u"accounting.device.revoke"; }));
 }
 
 TEST_F(DemoFaceGate, AnUnusableAnswerCancelsTheWrite)

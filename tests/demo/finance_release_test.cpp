@@ -2,6 +2,7 @@
 // advance and overdue checks, release with and without exception, blocking, questions, counts.
 #include "api/demo/demo_pack_state.h"
 #include "api/models/finance_release.h"
+#include "approvals_fixture.h"
 #include "demo_fixture.h"
 #include "write_keys.h"
 
@@ -118,16 +119,31 @@ TEST_F(DemoFinanceRelease, ReleaseWithoutAndWithException)
                                                             testWriteKey(QStringLiteral("r-2"))));
     EXPECT_EQ(shortReason.code, QStringLiteral("REASON_REQUIRED"));
     EXPECT_FALSE(fieldErrors(shortReason, QStringLiteral("exception_reason")).isEmpty());
-    // The accountant decides releases but may not make exceptions.
-    EXPECT_EQ(refusalOf(api.releaseOrder(kBothFail, QStringLiteral("Direktor aytdi"), std::nullopt,
-                                         testWriteKey(QStringLiteral("r-2"))))
-                  .code,
-              QStringLiteral("EXCEPTION_FORBIDDEN"));
-    EXPECT_TRUE(row(kBothFail));
+    // The accountant decides releases but may not make exceptions alone: the release waits for a
+    // second person, and the same key answers with the same request.
+    const std::optional<PendingApproval> held = heldWith(
+        api.releaseOrder(kBothFail, QStringLiteral("Direktor aytdi"), std::nullopt, testWriteKey(QStringLiteral("r-2"))));
+    ASSERT_TRUE(held.has_value());
+    EXPECT_EQ(held->kind, QStringLiteral("finance.release_exception"));
+    const std::optional<PendingApproval> again = heldWith(
+        api.releaseOrder(kBothFail, QStringLiteral("Direktor aytdi"), std::nullopt, testWriteKey(QStringLiteral("r-2"))));
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->id, held->id);
+    EXPECT_TRUE(row(kBothFail)) << "nothing is released before the approval";
 
+    // The director approves it: the order is released by exception.
     frame().currentUserId = 1;
-    awaitTask(finished(api.releaseOrder(kBothFail, QStringLiteral("Direktor aytdi"), std::nullopt,
-                                        testWriteKey(QStringLiteral("r-2")))));
+    awaitTask(api.decideApproval(held->id, true, testWriteKey(QStringLiteral("d-1")), QStringLiteral("ok")));
+    EXPECT_TRUE(logged(QStringLiteral("release:99103:exception:approved")));
+    EXPECT_FALSE(row(kBothFail));
+}
+
+// Who may release by exception releases at once.
+TEST_F(DemoFinanceRelease, TheDirectorReleasesByExceptionAtOnce)
+{
+    frame().currentUserId = 1;
+    awaitTask(finished(
+        api.releaseOrder(kBothFail, QStringLiteral("Direktor aytdi"), std::nullopt, testWriteKey(QStringLiteral("r-9")))));
     EXPECT_TRUE(logged(QStringLiteral("release:99103:exception")));
     EXPECT_FALSE(row(kBothFail));
 }

@@ -163,12 +163,8 @@ TEST_F(DemoFrameTest, DaysCompareByCalendarDate)
 TEST_F(DemoFrameTest, AnInjectedErrorIsThrownOnce)
 {
     frame().inject(QStringLiteral("money"), ApiError(QStringLiteral("BOOM"), QStringLiteral("x"), 500));
-    const auto call = [](DemoFrame &f) -> QCoro::Task<bool> {
-        co_await f.waitFor(QStringLiteral("money"));
-        co_return true;
-    };
-    EXPECT_EQ(refusal(call(frame())).code, u"BOOM");
-    EXPECT_TRUE(awaitTask(call(frame())));
+    EXPECT_EQ(refusal(api.money(ListQuery())).code, u"BOOM");
+    EXPECT_FALSE(errorOf(api.money(ListQuery())).has_value());
 }
 
 TEST_F(DemoFrameTest, OperationsNotInTheDemoSaySo)

@@ -1,13 +1,16 @@
 // The demo answers as a server that honours the request's language: its refusals, field messages,
 // labels and task titles reach a Russian or English screen in that language, never in Uzbek, and an
 // Uzbek screen keeps the demo's own wording.
+#include "api/json_rules.h"
 #include "api/models/accountant.h"
 #include "api/models/approvals.h"
+#include "api/models/bank_import.h"
 #include "api/models/bank_recon.h"
 #include "api/models/capabilities.h"
 #include "api/models/cash_reports.h"
 #include "api/models/collections.h"
 #include "api/models/dashboard.h"
+#include "api/models/expenses.h"
 #include "api/models/finance_release.h"
 #include "api/models/money_drafts.h"
 #include "api/models/nettings.h"
@@ -279,6 +282,111 @@ INSTANTIATE_TEST_SUITE_P(ThreeLanguages, DemoGeneratedTexts,
                          ::testing::Values(AppLang::Uz, AppLang::Ru, AppLang::En));
 
 INSTANTIATE_TEST_SUITE_P(ThreeLanguages, DemoLanguage, ::testing::Values(AppLang::Uz, AppLang::Ru, AppLang::En));
+
+// The words of an Uzbek sentence the import writes, with the turned comma or a straight apostrophe
+// ("yo'q", "noto'g'ri"), which the marks above do not see.
+bool hasImportUzbek(const QString &text)
+{
+    static const QRegularExpression words(
+        QStringLiteral(
+            "\\b(yo'q|noto'g'ri|boshlang'ich|qator|yaroqsiz|hisob|faylda|fayl|sana|kelajakda|dublikat|"
+            "ustunlar|sarlavha|saldosi|egasi|kompyuter|almashtirildi|ilova)\\b"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    return hasUzbekWord(text) || text.contains(words);
+}
+
+class DemoImportLanguage : public DemoTest, public ::testing::WithParamInterface<AppLang>
+{
+protected:
+    QString key() { return QStringLiteral("lang-") + QString::number(++m_keys); }
+    BankImport upload(const QByteArray &bytes)
+    {
+        return awaitTask(
+            api.createBankImport(3, bytes, QStringLiteral("v.csv"), QStringLiteral("csv"), key()));
+    }
+    // The import's checks, the reasons of its rows and its refusal, as the import screen shows them.
+    void collect(const BankImport &imp, QStringList &out)
+    {
+        for (const ImportIssue &issue : imp.validation.issues) {
+            out << issue.message;
+            codes.insert(issue.code);
+        }
+        for (const BankImportRow &row : awaitTask(api.bankImportRows(imp.id, ListQuery(1, 100))).rows)
+            if (row.reason) {
+                out << *row.reason;
+                reasons.insert(*row.reason);
+            }
+    }
+    QSet<QString> codes;
+    QSet<QString> reasons;
+
+private:
+    int m_keys = 0;
+};
+
+// Every check and row reason of the statement import, every owner's mark and the seeded device's
+// revoke reason reach a Russian or English screen in its language.
+TEST_P(DemoImportLanguage, TheImportsChecksRowReasonsAndTheDemosMarksComeInTheRequestsLanguage)
+{
+    const AppLang lang = GetParam();
+    LangGuard guard(lang);
+    QStringList shown;
+    collect(upload("#account = 12345678901234569999\n#currency = USD\n#opening = 100\n#closing = 999\n"
+                   "Sana;Summa\n17.03.2026;50\n17.03.2026;50\nbad;1\n"),
+            shown);
+    collect(upload("Sana;Summa\nbad;1\n"), shown);
+    collect(upload("Alpha;Beta\nx;y\n"), shown);
+    const BankImport partial =
+        upload("Sana;Summa\n17.03.2026;12abc\n01.01.2030;5\n16.03.2026;77\n16.03.2026;1;2;3\n");
+    collect(partial, shown);
+    shown += textsOf(refusal(api.commitBankImport(partial.id, false, key())));
+    const BankImport booked = upload("Sana;Summa;Maqsad\n10.03.2026;1000;row 0\n");
+    awaitTask(api.commitBankImport(booked.id, false, key()));
+    collect(upload("# again\nSana;Summa;Maqsad\n10.03.2026;1000;row 0\n11.03.2026;5;new\n"), shown);
+    for (const char *code :
+         {"ACCOUNT_MISMATCH", "CURRENCY_MISMATCH", "REJECTED_ROWS", "DUPLICATE_ROWS", "BALANCE_MISMATCH",
+          "ACCOUNT_UNVERIFIED", "NO_VALID_ROWS", "BALANCE_UNCONFIRMED", "MAPPING_REQUIRED"})
+        EXPECT_TRUE(codes.contains(QString::fromLatin1(code))) << code;
+    // A wrong date, a row twice in the file, a wrong amount, a future date, a row that does not line
+    // up and a row imported before.
+    EXPECT_GE(reasons.size(), 6) << QStringList(reasons.begin(), reasons.end()).join(u'|').toStdString();
+
+    // The owners' shares, the owner among the counterparties and the firm's devices are the
+    // director's to see.
+    signIn(QStringLiteral("direktor"));
+    QueryMap year;
+    year.insert(QStringLiteral("from"), QStringLiteral("2026-01-01"));
+    year.insert(QStringLiteral("to"), QStringLiteral("2026-12-31"));
+    const Json owners = awaitTask(api.extrasGet(QStringLiteral("/v1/finance/stakeholders"), year));
+    for (const Json &owner : jr::list(jr::at(jr::at(owners, "data"), "stakeholders")))
+        shown << jr::textForm(jr::at(owner, "name"));
+    for (const Counterparty &c : awaitTask(api.counterparties({CounterpartyType::Owner}, QString(), 5)))
+        shown << c.name;
+    unlockAs(QStringLiteral("direktor"));
+    bool revoked = false;
+    for (const Device &d : awaitTask(api.adminDevices(ListQuery(1, 100))).rows)
+        if (!d.revokeReason.isEmpty()) {
+            shown << d.revokeReason;
+            revoked = true;
+        }
+    EXPECT_TRUE(revoked);
+
+    shown.removeAll(QString());
+    ASSERT_GE(shown.size(), 20);
+    for (const QString &text : shown) {
+        if (lang == AppLang::Uz) {
+            EXPECT_FALSE(hasCyrillic(text)) << text.toStdString();
+            continue;
+        }
+        EXPECT_FALSE(hasImportUzbek(text)) << text.toStdString();
+        if (lang == AppLang::En) {
+            EXPECT_FALSE(hasCyrillic(text)) << text.toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreeLanguages, DemoImportLanguage,
+                         ::testing::Values(AppLang::Uz, AppLang::Ru, AppLang::En));
 
 class DemoWording : public DemoTest
 {

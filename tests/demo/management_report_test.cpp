@@ -1,5 +1,6 @@
 // The demo's management report over books narrowed to one customer: debts at the period's edges,
 // receipts without cancelled payments, refunds raising the debt, the manager's commission and DSO.
+#include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_receivables_api.h"
 #include "api/models/finance_release.h"
 #include "demo_fixture.h"
@@ -33,6 +34,8 @@ protected:
         const MoneyRecord cancelled = pay(OperationType::CustomerIn, 400000, QDate(2026, 3, 7));
         frame().ledger.reverse(cancelled.id, QStringLiteral("Xato"), QDateTime(QDate(2026, 3, 9), QTime(12, 0)));
         pay(OperationType::CustomerRefund, 100000, QDate(2026, 3, 8));
+        // The payment settled 1 000 000 of the March order.
+        frame().ledger.orders.back().paid = Money::som(1000000);
     }
     void addOrder(qint64 id, QDate date, qint64 total)
     {
@@ -72,8 +75,9 @@ TEST_F(DemoManagementReport, DebtsReceiptsCommissionAndDso)
     ASSERT_TRUE(r.byManager[0].manager);
     EXPECT_EQ(r.byManager[0].manager->name, manager);
     EXPECT_EQ(r.byManager[0].orders, 1);
-    // The manager's bonus on the period's orders: 3 % of 3 000 000, the bonuses page's rate and base.
-    EXPECT_EQ(r.byManager[0].commission, Money::som(90000));
+    // The manager's bonus on the period's orders: 3 % of the 1 000 000 paid of them, the bonuses
+    // page's rate and base.
+    EXPECT_EQ(r.byManager[0].commission, Money::som(30000));
     EXPECT_FALSE(r.byManager[0].commissionHidden);
 
     // Average debt 3 050 000 over sales of 3 000 000 for 10 days: 10.17 → 10.2.
@@ -81,6 +85,35 @@ TEST_F(DemoManagementReport, DebtsReceiptsCommissionAndDso)
     EXPECT_EQ(r.dso.avgAr, Money::som(3050000));
     EXPECT_EQ(r.dso.creditSales, Money::som(3000000));
     EXPECT_EQ(r.dso.value, QStringLiteral("10.2"));
+}
+
+TEST_F(DemoManagementReport, ANettingLowersTheDebtFromItsDayUntilItIsReversed)
+{
+    // 500 000 of the March order netted on 9 March: the debt at the period's end is the debt list's.
+    Netting n;
+    n.id = 7701;
+    n.customer.id = kCustomer;
+    n.amount = Money::som(500000);
+    n.date = DemoFrame::midnight(QDate(2026, 3, 9));
+    frame().pack.nettings.push_back(n);
+    frame().pack.nettingShares[n.id] = {DemoNettingShare{QStringLiteral("order"), 99502, Money::som(500000)}};
+
+    const struct
+    {
+        QDate to;
+        qint64 debtEnd;
+    } cases[] = {{QDate(2026, 3, 8), 4100000}, {QDate(2026, 3, 9), 3600000}, {to, 3600000}};
+    for (const auto &c : cases) {
+        const ManagementReport r = awaitTask(api.managementReport(from, c.to));
+        ASSERT_EQ(r.byCustomer.size(), 1u);
+        EXPECT_EQ(r.byCustomer[0].debtEnd, Money::som(c.debtEnd)) << c.to.toString(Qt::ISODate).toStdString();
+        ASSERT_EQ(r.byManager.size(), 1u);
+        EXPECT_EQ(r.byManager[0].debt, Money::som(c.debtEnd));
+    }
+
+    // Reversed, the netting settles nothing any more.
+    frame().pack.nettingShares.erase(n.id);
+    EXPECT_EQ(awaitTask(api.managementReport(from, to)).byCustomer.at(0).debtEnd, Money::som(4100000));
 }
 
 TEST_F(DemoManagementReport, APeriodWithoutSalesHasNoDso)

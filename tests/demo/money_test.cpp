@@ -109,8 +109,9 @@ TEST_F(DemoMoney, CounterpartyPicker)
     ASSERT_EQ(cashierView.size(), 24u) << "a cashier sees customers only";
     EXPECT_FALSE(cashierView[0].debt) << "and no debts";
 
+    // A user with no role holds no permission the picker needs: refused, like every read.
     signIn(QStringLiteral("user500"));
-    EXPECT_TRUE(find({}, {}).empty());
+    EXPECT_EQ(refusal(api.counterparties({}, {}, 20)).status, 403);
 }
 
 TEST_F(DemoMoney, CustomersWithoutADebtRowReadZero)

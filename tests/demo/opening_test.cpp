@@ -186,8 +186,8 @@ TEST_F(DemoOpening, OnlyThoseWhoPrepareOrApproveMayRead)
     signIn(QStringLiteral("kassir"));
     const ApiError e = refusal(api.openingBalances());
     EXPECT_EQ(e.code, u"FORBIDDEN");
-    EXPECT_EQ(e.message, u"Ruxsat yoʻq");
-    EXPECT_EQ(refusal(api.openingProposal(start)).message, u"Ruxsat yoʻq");
+    EXPECT_EQ(e.message, u"Bu amal uchun ruxsat yoʻq");
+    EXPECT_EQ(refusal(api.openingProposal(start)).message, u"Bu amal uchun ruxsat yoʻq");
     EXPECT_EQ(refusal(api.saveOpening(start, testWriteKey(QStringLiteral("k")), {}, {})).message,
               u"Bu amal uchun ruxsat yoʻq");
 }

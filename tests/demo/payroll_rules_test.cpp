@@ -1,6 +1,7 @@
 // The figures several demo reports share: the cut of a share of an amount to a multiple (negative
 // amounts too), the change in percent, the salary window and the advance projection of a payroll row.
 #include "api/demo/demo_payroll_rules.h"
+#include "api/demo/demo_pdf.h"
 #include "api/models/settings_admin.h"
 #include "demo_fixture.h"
 #include "money/format.h"
@@ -138,8 +139,7 @@ TEST_F(DemoPayrollModel, UntouchedRowWithoutAdvancesIsUnpaid)
     EXPECT_EQ(none.payDay, DemoFrame::midnight(QDate(2026, 6, 14)));
 }
 
-
-TEST(DemoPayslip, NineLinesAbsentAmountsAsZero)
+TEST(DemoPayslip, AbsentAmountsPrintAsZeroWithTheTurnedComma)
 {
     PayrollRow row;
     row.employee.name = QStringLiteral("Karimov Aziz");
@@ -148,15 +148,13 @@ TEST(DemoPayslip, NineLinesAbsentAmountsAsZero)
     row.month = 3;
     row.accrued = Money::som(5000000);
     row.paid = Money::som(1000000);
-    const QStringList lines = payslipLines(row);
-    ASSERT_EQ(lines.size(), 9);
-    EXPECT_EQ(lines[0], u"Karimov Aziz - Kassir");
-    EXPECT_EQ(lines[1], QStringLiteral("Oy: ") + Fmt::monthYear(2026, 3));
-    EXPECT_EQ(lines[2], QStringLiteral("Hisoblangan: ") + Fmt::amount(Money::som(5000000)));
-    EXPECT_EQ(lines[3], QStringLiteral("Avans (qo'llanildi): ") + Fmt::amount(Money()));
-    EXPECT_EQ(lines[6], u"To'lash muddati: -");
-    EXPECT_TRUE(lines[7].isEmpty());
-    EXPECT_EQ(payslipTitle(), u"HISOB-KITOB VARAQASI");
+    const QByteArray pdf = payslipDocument(row);
+    EXPECT_TRUE(pdf.startsWith("%PDF-"));
+    for (const QString &text : {QStringLiteral("Karimov Aziz"), QStringLiteral("Kassir"),
+                                Fmt::monthYear(2026, 3), Fmt::som(Money::som(5000000)), Fmt::som(Money()),
+                                Fmt::som(Money::som(1000000)), QStringLiteral("Toʻlangan")})
+        EXPECT_TRUE(pdf.contains(pdfText(text))) << text.toStdString();
+    EXPECT_FALSE(pdf.contains(pdfText(QStringLiteral("To'langan"))));
 }
 
 } // namespace payroll_rules_test

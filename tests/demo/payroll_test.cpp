@@ -238,7 +238,7 @@ TEST_F(DemoPayroll, AdvancesCoveringTheSalaryLeaveNothingToPay)
         refusal(api.paySalary(row.id, draft(Money::som(1)), testWriteKey(QStringLiteral("k"))));
     EXPECT_EQ(e.code, u"NOTHING_TO_PAY");
     EXPECT_TRUE(e.message.isEmpty());
-    EXPECT_EQ(row.deducted + row.paid, row.accrued) << "the netting stays";
+    EXPECT_EQ(row.deducted + row.paid, row.accrued - row.deduction()) << "the netting stays";
 }
 
 TEST_F(DemoPayroll, BatchSizeIsChecked)
@@ -348,7 +348,7 @@ TEST_F(DemoPayroll, PayslipIsAPdfOfTheRowOrNotFound)
     const QByteArray pdf = awaitTask(api.payslipPdf(row.id));
     EXPECT_TRUE(pdf.startsWith("%PDF-"));
     EXPECT_TRUE(pdf.trimmed().endsWith("%%EOF"));
-    EXPECT_TRUE(pdf.contains(pdfText(payslipTitle())));
+    EXPECT_TRUE(pdf.contains(pdfText(orv::tr("demo.doc.payslip.title"))));
     EXPECT_EQ(refusal(api.payslipPdf(999999)).status, 404);
 }
 

@@ -335,29 +335,25 @@ TEST_F(DemoPosting, CashierKeepsToOwnCashbox)
     const ApiError other = refused(spend(FakeData::cashbox2(), Money::som(1)));
     EXPECT_EQ(other.code, u"CASHBOX_FORBIDDEN");
     EXPECT_EQ(other.message, u"Bu kassa sizga biriktirilmagan");
+    // No bank for a cashier, neither out nor in (not even a customer's payment into one).
     const ApiError bankOut = refused(spend(FakeData::bank3(), Money::som(1)));
-    EXPECT_EQ(bankOut.code, u"ACCOUNT_FORBIDDEN");
     EXPECT_EQ(bankOut.status, 403);
-
     MoneyDraft in = cashIn(Money::som(10));
     in.account = FakeData::bank3();
-    const MoneyRecord r = post(in);
+    EXPECT_EQ(refused(in).status, 403);
+    const MoneyRecord r = post(cashIn(Money::som(10)));
     EXPECT_EQ(r.createdBy, ledger().cashierName());
 
-    // The cashier's journal: the own cashbox and the bank entries the cashier made.
+    // The cashier's journal: the own cashbox only, whatever the filter asks.
     ListQuery all;
     all.perPage = 100;
     const Paged<MoneyRecord> mine = journal(all);
     bool seen = false;
     for (const MoneyRecord &m : mine.rows) {
-        EXPECT_TRUE(m.account == FakeData::cashbox1() ||
-                    (m.account.type == AccountType::Bank && m.createdBy == ledger().cashierName()))
-            << m.number.toStdString();
+        EXPECT_EQ(m.account, FakeData::cashbox1()) << m.number.toStdString();
         seen = seen || m.id == r.id;
     }
     EXPECT_TRUE(seen);
-    EXPECT_TRUE(std::none_of(mine.rows.begin(), mine.rows.end(),
-                             [](const MoneyRecord &m) { return m.account == FakeData::cashbox2(); }));
 }
 
 TEST_F(DemoPosting, BillNamedByAPostingIsPaidAndGivenBack)

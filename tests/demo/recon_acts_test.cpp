@@ -235,12 +235,12 @@ TEST_F(DemoReconActs, ARussianActReadsBackInRussian)
     const std::optional<QString> text = pdfToText(pdf);
     if (!text)
         GTEST_SKIP() << "pdftotext is not installed";
-    for (const QString &line : {QStringLiteral("Акт сверки AS-2026-0001"), QStringLiteral("Контрагент: Akt Mijoz"),
-                                QStringLiteral("Период: 01.03.2026 – 10.03.2026"),
-                                QStringLiteral("Сальдо на начало: ") + plainSpaces(Fmt::som(act.opening)),
-                                QStringLiteral("Сальдо на конец: ") + plainSpaces(Fmt::som(act.closing)),
-                                QStringLiteral("Дебет / Кредит"),
-                                QStringLiteral("Orvanta — демонстрационный режим")})
+    for (const QString &line :
+         {QStringLiteral("Акт сверки AS-2026-0001"), QStringLiteral("По данным Akt Mijoz"),
+          QStringLiteral("за период 01.03.2026 – 10.03.2026"), QStringLiteral("Сальдо"),
+          QStringLiteral("Сальдо конечное: ") + plainSpaces(Fmt::som(act.closing.abs())),
+          QStringLiteral("Дебет"), QStringLiteral("Кредит"), QStringLiteral("Страница 1 из 1"),
+          QStringLiteral("Orvanta — демонстрационный режим")})
         EXPECT_TRUE(text->contains(line)) << line.toStdString() << "\n in: " << text->toStdString();
     for (const char *uzbek : {"qoldiq", "Davr", "Kontragent", "namuna"})
         EXPECT_FALSE(text->contains(QLatin1String(uzbek))) << uzbek;

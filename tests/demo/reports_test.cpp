@@ -1,10 +1,14 @@
 // The demo's cash reports against the ledger they read: daily, monthly and yearly figures equal the
 // sums of the journal, transfers move balances but no flow, and bad periods are refused.
 #include "api/demo/demo_payroll_rules.h"
+#include "api/demo/demo_period_close.h"
+#include "api/json_rules.h"
 #include "api/models/cash_reports.h"
 #include "api/models/expense_analysis.h"
 #include "api/models/payroll.h"
+#include "api/models/period_close.h"
 #include "demo_fixture.h"
+#include "money/format.h"
 
 namespace reports_test {
 
@@ -65,14 +69,34 @@ TEST_F(DemoReports, DailyFiguresAreTheLedgersSums)
     EXPECT_TRUE(awaitTask(api.dailyReport(today.addDays(3))).byOperation.empty());
 }
 
-TEST_F(DemoReports, DailyIsFinalOnceTheMainCashboxIsClosed)
+// A day has one state: the daily report calls it final exactly when the day close calls it closed, and
+// a posting after the close opens it again on both.
+TEST_F(DemoReports, DailyIsFinalExactlyWhenTheDayCloseSaysClosed)
 {
-    EXPECT_FALSE(awaitTask(api.dailyReport(today)).isFinal);
-    EXPECT_TRUE(awaitTask(api.dailyReport(today.addDays(-1))).isFinal);
+    const QDate yesterday = today.addDays(-1);
+    const auto agree = [this](const QDate &day) {
+        const bool closed = awaitTask(api.periodDay(day)).status == DayStatus::Closed;
+        EXPECT_EQ(awaitTask(api.dailyReport(day)).isFinal, closed) << day.toString(Qt::ISODate).toStdString();
+        return closed;
+    };
     for (FakeShift &s : frame().ledger.shifts)
         if (!s.closeTime)
             s.closeTime = DemoFrame::midnight(today).addSecs(68400);
-    EXPECT_TRUE(awaitTask(api.dailyReport(today)).isFinal);
+    EXPECT_FALSE(agree(yesterday)) << "a past day nobody closed is still open, shifts or not";
+    EXPECT_FALSE(agree(today));
+
+    const Json state = demoDayJson(frame(), yesterday);
+    DemoDayClose version;
+    version.version = 1;
+    version.cashBook = moneyFromJson(state.at("totals").at("cash_book"));
+    version.bankBook = moneyFromJson(state.at("totals").at("bank_book"));
+    frame().closing.dayCloses[Fmt::iso(yesterday)].push_back(version);
+    EXPECT_TRUE(agree(yesterday));
+    EXPECT_FALSE(agree(today));
+
+    frame().ledger.addRecord(FakeData::cashbox1(), Money::som(1000), QStringLiteral("late"), yesterday,
+                             OperationType::OtherIn);
+    EXPECT_FALSE(agree(yesterday)) << "changed after the close";
 }
 
 TEST_F(DemoReports, TransferIsOnBothAccountsDailyButInNoMonthlyFlow)
@@ -169,8 +193,11 @@ TEST_F(DemoReports, YearlyLinesAreTheJournalsSums)
     const YearLine *customerIn = y.line(QStringLiteral("customer_in"));
     ASSERT_TRUE(customerIn);
     EXPECT_EQ(customerIn->yearTotal, sumOf([](const MoneyRecord &r) { return r.operationType == OperationType::CustomerIn; }));
-    EXPECT_EQ(customerIn->prevYearTotal, shareCutToMultiple(customerIn->yearTotal, 84, 100, 10000));
-    EXPECT_EQ(customerIn->changePercent, changePercent(customerIn->yearTotal, *customerIn->prevYearTotal));
+    // The books begin this year: the previous year's column stays empty rather than guessed.
+    for (const YearLine &l : y.lines) {
+        EXPECT_FALSE(l.prevYearTotal) << l.key.toStdString();
+        EXPECT_FALSE(l.changePercent) << l.key.toStdString();
+    }
     EXPECT_EQ(customerIn->months[3], Money()) << "April lies ahead";
     EXPECT_EQ(y.line(QStringLiteral("closing"))->yearTotal, balances());
     EXPECT_EQ(y.line(QStringLiteral("opening_cash"))->yearTotal, Money::som(4500000 + 800000));

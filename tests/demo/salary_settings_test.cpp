@@ -208,7 +208,8 @@ TEST_F(DemoSalarySettings, TheManagersRowsAreTheOrdersOfThePeriodAndSearchable)
             EXPECT_EQ(r.paidSum + r.debtSum, sum) << r.manager.toStdString();
             shares += r.sharePct;
         }
-        EXPECT_NEAR(shares, 100.0, 0.1 * double(managers.rows.size()));
+        // Rounded, not cut: the shares add up to exactly 100 %.
+        EXPECT_NEAR(shares, 100.0, 1e-6);
     }
     ListQuery q;
     q.search = QStringLiteral(" menejersiz ");

@@ -37,7 +37,8 @@ TEST(DemoSeed, PinnedFactsOfAFixedDay)
     EXPECT_EQ(first.amount, Money::som(7010000));
     EXPECT_EQ(first.account, FakeData::bank3());
     EXPECT_EQ(first.method, PayMethod::Click);
-    EXPECT_EQ(first.comment, u"QSM-2601-00100 · Click");
+    EXPECT_EQ(first.comment, u"QSM-2601-00100 · Click · qisman")
+        << "a payment that leaves its order owing says so";
     EXPECT_EQ(first.createdBy, u"Click");
     EXPECT_EQ(first.source, u"click");
     EXPECT_EQ(*first.paidAt, QDateTime(QDate(2026, 1, 1), QTime(18, 44)));
@@ -45,10 +46,10 @@ TEST(DemoSeed, PinnedFactsOfAFixedDay)
     EXPECT_EQ(first.allocations[0].orderId, 7000);
 
     EXPECT_EQ(ledger.records().size(), 249u);
-    EXPECT_EQ(ledger.balanceOf(FakeData::cashbox1()), Money::som(21235000));
+    EXPECT_EQ(ledger.balanceOf(FakeData::cashbox1()), Money::som(27005000));
     EXPECT_EQ(ledger.balanceOf(FakeData::cashbox2()), Money::som(800000));
-    EXPECT_EQ(ledger.balanceOf(FakeData::bank3()), Money::parse(u"70776676.79"));
-    EXPECT_EQ(ledger.balanceOf(FakeData::bank4()), Money::som(63540000));
+    EXPECT_EQ(ledger.balanceOf(FakeData::bank3()), Money::parse(u"77267676.79"));
+    EXPECT_EQ(ledger.balanceOf(FakeData::bank4()), Money::som(64060000));
 
     // Payroll: 14 rows a month from id 300; February's paid on 16 March (the 15th was a Sunday),
     // employees 500 and 507 only in part.
@@ -59,7 +60,8 @@ TEST(DemoSeed, PinnedFactsOfAFixedDay)
     EXPECT_EQ(feb500.id, 314);
     EXPECT_EQ(feb500.accrued, Money::som(7500000));
     EXPECT_EQ(feb500.deducted, Money::som(1100000));
-    EXPECT_EQ(feb500.paid, Money::som(3800000));
+    // 60 % of the net (7 500 000 less 150 000 deductions less the advances), cut to 100 000.
+    EXPECT_EQ(feb500.paid, Money::som(3700000));
     EXPECT_EQ(feb500.status, u"partially_paid");
     EXPECT_EQ(ledger.payroll[21].status, u"partially_paid"); // 507
     EXPECT_EQ(ledger.payroll[15].status, u"paid");           // 501
@@ -103,13 +105,21 @@ TEST(DemoSeed, SameDaySameBooks)
 
 TEST(DemoSeed, BooksBalanceOnEveryKindOfDay)
 {
-    // A first of January, a Sunday, a payday after a Sunday, a late day with the bank fee, New Year's Eve.
+    // A first of January, a Sunday, a payday after a Sunday, a late day with the bank fee, the day after
+    // a December payday, New Year's Eve.
     for (const QDate day : {QDate(2026, 1, 1), QDate(2026, 3, 15), QDate(2026, 3, 16), QDate(2026, 6, 27),
-                            QDate(2026, 12, 31)}) {
+                            QDate(2026, 12, 16), QDate(2026, 12, 31)}) {
         const FakeData ledger = seedOn(day);
         EXPECT_TRUE(booksBalance(ledger)) << day.toString(Qt::ISODate).toStdString();
         for (const FakeOrder &o : ledger.orders)
             EXPECT_FALSE(o.paid.isNegative()) << o.number.toStdString();
+        // The seed keeps the money form's rule: no account ends any day below zero.
+        for (const AccountRef &account : ledger.accountRefs())
+            for (QDate d(day.year(), 1, 1); d <= day; d = d.addDays(1))
+                EXPECT_FALSE(ledger.accountOpeningAt(account, d.addDays(1)).isNegative())
+                    << account.key().toStdString() << " at the end of "
+                    << d.toString(Qt::ISODate).toStdString() << " (seeded on "
+                    << day.toString(Qt::ISODate).toStdString() << ')';
     }
 }
 

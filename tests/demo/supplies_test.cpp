@@ -70,9 +70,10 @@ TEST_F(DemoSupplies, TheSeedIsListedNewestFirstAndFiltered)
         ids.append(s.id);
     EXPECT_EQ(ids, QList<qint64>({3001}));
 
+    // Supplies are the firm's books: a cashier reads none of them.
     signIn(QStringLiteral("kassir"));
-    EXPECT_FALSE(awaitTask(api.supplies(ListQuery())).rows[0].canPrice);
-    EXPECT_FALSE(awaitTask(api.supplyConfig()).canPrice);
+    EXPECT_EQ(refusal(api.supplies(ListQuery())).status, 403);
+    EXPECT_EQ(refusal(api.supplyConfig()).status, 403);
 }
 
 TEST_F(DemoSupplies, PricingComputesLinesAndTotals)
@@ -133,8 +134,8 @@ TEST_F(DemoSupplies, RefusalsChangeNothing)
     signIn(QStringLiteral("kassir"));
     for (const qint64 id : {3001, 4242}) {
         const ApiError e = refusal(api.priceSupply(id, {priceLine(1, 100)}, 12));
-        EXPECT_EQ(e.code, u"PRICE_FORBIDDEN") << id;
-        EXPECT_EQ(e.status, 409);
+        EXPECT_EQ(e.code, u"FORBIDDEN") << id;
+        EXPECT_EQ(e.status, 403);
     }
     signIn(QStringLiteral("zevardor"));
     const ApiError missing = refusal(api.priceSupply(4242, {}, 12));

@@ -5,6 +5,7 @@
 #include "widgets/btn.h"
 #include "widgets/text_line.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimeZone>
@@ -137,6 +138,46 @@ TEST(MeetingBanners, ActionsRemoveTheBannerFirstAndTheLastCloseRemovesTheStack)
     b.show(3, K::Invited);
     EXPECT_NE(b.host.stack(), nullptr);
     EXPECT_NE(b.host.stack(), stack);
+}
+
+// A card the user closed stays closed: the meeting's reminder and start do not bring it back.
+TEST(MeetingBanners, AClosedMeetingIsNotAnnouncedAgain)
+{
+    Banners b;
+    b.show(1, K::Invited);
+    b.show(2, K::Invited);
+    settle();
+    auto *close = b.host.stack()->findChildren<QWidget *>(QStringLiteral("banner-close")).value(0);
+    ASSERT_NE(close, nullptr);
+    // The newest card is on top: closing it closes meeting 2.
+    qobject_cast<QAbstractButton *>(close)->click();
+    EXPECT_EQ(b.ids(), std::vector<qint64>{1});
+    b.show(2, K::Reminder);
+    b.show(2, K::Started);
+    EXPECT_EQ(b.ids(), std::vector<qint64>{1});
+    b.show(1, K::Reminder);
+    EXPECT_EQ(b.ids(), std::vector<qint64>{1});
+}
+
+// The cards never stand over one of the page's controls: a button in the top right corner (a page's
+// "New" or "Excel") sends them to another corner; buttons in every corner leave them where they
+// cover the fewest.
+TEST(MeetingBanners, TheCardsStandClearOfThePagesControls)
+{
+    Banners b;
+    auto *pageAction = new Btn(QStringLiteral("New netting"), BtnKind::Primary, {}, &b.overlay);
+    pageAction->setGeometry(1366 - 180, 80, 160, 36);
+    b.overlay.show();
+    b.show(1, K::Started);
+    settle();
+    QWidget *stack = b.host.stack();
+    ASSERT_NE(stack, nullptr);
+    EXPECT_FALSE(stack->geometry().intersects(pageAction->geometry()));
+    EXPECT_EQ(static_cast<MeetingBannerStack *>(stack)->controlsUnder(stack->geometry()), 0);
+    // The button goes: the cards come back to the top right corner when they next look.
+    pageAction->hide();
+    static_cast<MeetingBannerStack *>(stack)->place();
+    EXPECT_LT(stack->y(), 200);
 }
 
 TEST(MeetingBanners, AGroupedInvitationOffersViewOnlyAndNoConditions)

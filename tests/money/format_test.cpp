@@ -1,5 +1,6 @@
 #include "api/json_rules.h"
 #include "l10n/l10n.h"
+#include "money/firm_clock.h"
 #include "money/format.h"
 #include "money/number_text.h"
 
@@ -44,6 +45,12 @@ QDateTime local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms =
 QDateTime utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
 {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), QTimeZone::utc());
+}
+
+// A wall time on the firm's clock (Tashkent, UTC+5).
+QDateTime firm(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::OffsetFromUTC, kFirmOffsetSecs);
 }
 
 // Local times are read into the machine's zone, resolved once (Fmt::localZone).
@@ -170,7 +177,7 @@ TEST(FmtAmounts, CompactPicksTheSuffixThenRoundsHalfAwayFromZero)
 
 TEST(FmtDates, WireAndNumericForms)
 {
-    const QDateTime t = local(2024, 3, 5, 9, 7, 59);
+    const QDateTime t = firm(2024, 3, 5, 9, 7, 59);
     EXPECT_EQ(u8(Fmt::iso(t.date())), "2024-03-05");
     EXPECT_EQ(u8(Fmt::iso(t)), "2024-03-05");
     EXPECT_EQ(u8(Fmt::isoMonth(2024, 3)), "2024-03");
@@ -178,11 +185,43 @@ TEST(FmtDates, WireAndNumericForms)
     EXPECT_EQ(u8(Fmt::date(t)), "05.03.2024");
     EXPECT_EQ(u8(Fmt::dateTime(t)), "05.03.2024 09:07");
     EXPECT_EQ(u8(Fmt::time(t)), "09:07");
-    EXPECT_EQ(u8(Fmt::time(local(2024, 12, 31, 23, 59))), "23:59");
+    EXPECT_EQ(u8(Fmt::time(firm(2024, 12, 31, 23, 59))), "23:59");
     // The display form prints the year as it is.
     EXPECT_EQ(u8(Fmt::date(QDate(12345, 10, 20))), "20.10.12345");
-    // A UTC value is printed from its own fields: no zone conversion.
-    EXPECT_EQ(u8(Fmt::dateTime(utc(2024, 3, 5, 22, 30))), "05.03.2024 22:30");
+    // A value with a zone of its own is printed from its own fields: no zone conversion. (A UTC value
+    // too, unless the machine itself runs on UTC: then it is a value on the machine's clock.)
+    EXPECT_EQ(u8(Fmt::dateTime(QDateTime(QDate(2024, 3, 5), QTime(22, 30), Qt::OffsetFromUTC, 3 * 3600))),
+              "05.03.2024 22:30");
+    if (Fmt::localZone() != QTimeZone::utc()) {
+        EXPECT_EQ(u8(Fmt::dateTime(utc(2024, 3, 5, 22, 30))), "05.03.2024 22:30");
+    }
+}
+
+// An entry read from the wire, "now" and a meeting show the same clock: the firm's, whatever the
+// machine's zone (this suite runs again under New York, Berlin and UTC).
+TEST(FmtDates, TimesOfDayAreOnTheFirmsClockWhateverTheMachinesZone)
+{
+    const struct
+    {
+        const char *wire;
+        const char *shown;
+    } cases[] = {
+        {"2026-12-16T01:16:00Z", "16.12.2026 06:16"},
+        {"2026-12-16T21:30:00Z", "17.12.2026 02:30"},
+        {"2026-07-01T06:05:00+05:00", "01.07.2026 06:05"},
+        {"2026-03-29T00:59:00Z", "29.03.2026 05:59"},
+    };
+    for (const auto &c : cases) {
+        const std::optional<QDateTime> read = Fmt::parseDate(QString::fromLatin1(c.wire));
+        ASSERT_TRUE(read) << c.wire;
+        EXPECT_EQ(u8(Fmt::dateTime(*read)), c.shown) << c.wire;
+        EXPECT_EQ(u8(Fmt::time(*read)), std::string(c.shown).substr(11)) << c.wire;
+        // The machine's clock (a value built by the program) and the firm's wall clock agree.
+        const QDateTime machine = QDateTime::fromMSecsSinceEpoch(read->toMSecsSinceEpoch(), Qt::LocalTime);
+        EXPECT_EQ(u8(Fmt::dateTime(machine)), c.shown) << c.wire;
+        EXPECT_EQ(u8(Fmt::dateTime(firmClock(*read))), c.shown) << c.wire;
+        EXPECT_EQ(firmClock(*read).offsetFromUtc(), 5 * 3600);
+    }
 }
 
 TEST(FmtDates, IsoYearsHaveFourDigitsAndReadBack)

@@ -2,6 +2,7 @@
 
 #include "api/models/attachments.h"
 #include "fake_platform.h"
+#include "l10n/l10n.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/file_pick.h"
@@ -11,6 +12,7 @@
 #include "screens/operations/entry_points.h"
 #include "screens/pack/pack_form.h"
 #include "session/pack_caps.h"
+#include "tiny_pdf.h"
 #include "widgets/fields/field_box.h"
 #include "widgets/icon_btn.h"
 #include "widgets/info_banner.h"
@@ -36,8 +38,18 @@ namespace attachments_panel_test {
 using namespace orv;
 using namespace orv::test;
 
+// A whole PDF document of exactly `size` bytes (its comment line padded), so that it is saved and
+// viewed as one; below the smallest document, only the header and padding.
 QByteArray pdfOf(int size)
 {
+    const qsizetype smallest = tinyPdf().size();
+    for (qsizetype pad = size - smallest; pad >= 0; --pad) {
+        const QByteArray whole = tinyPdf(QByteArray(pad, 'x'));
+        if (whole.size() == size)
+            return whole;
+        if (whole.size() < size)
+            break;
+    }
     QByteArray b("%PDF-1.4\n");
     b.append(QByteArray(std::max<qsizetype>(0, size - b.size()), 'x'));
     return b.left(size);
@@ -168,7 +180,10 @@ protected:
     {
         PeriodDemoTest::SetUp();
         Platform::setCurrent(&machine);
-        services.openPath = [this](const QString &path) { opened << path; };
+        services.openPath = [this](const QString &path) {
+            opened << path;
+            return viewerPresent;
+        };
         signIn(QStringLiteral("zevardor"));
     }
     void TearDown() override
@@ -214,6 +229,8 @@ protected:
 
     FakePlatform machine;
     QStringList opened;
+    // Whether the machine has a program for the viewed file.
+    bool viewerPresent = true;
     std::shared_ptr<ScriptedPick> pick = std::make_shared<ScriptedPick>();
 };
 
@@ -340,7 +357,7 @@ TEST_F(AttachmentsOnTheDemo, ReadOnlyPanelsKeepViewAndSaveOnly)
 {
     const qint64 record = someMoneyRecord();
     auto *writable = showPanel({QStringLiteral("money"), record});
-    pick->files.push_back(picked(QStringLiteral("a.pdf"), pdfOf(100)));
+    pick->files.push_back(picked(QStringLiteral("a.pdf"), tinyPdf("a")));
     uploadThroughForm(writable);
     const Attachment a = live(writable).back();
     const QString id = QString::number(a.id);
@@ -357,6 +374,37 @@ TEST_F(AttachmentsOnTheDemo, ReadOnlyPanelsKeepViewAndSaveOnly)
     ASSERT_TRUE(waitUntil([&] { return viewing.isReady(); }));
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened.front().endsWith(QStringLiteral(".pdf")));
+}
+
+// A machine without a program for the file: viewing still writes the copy, and a toast says that
+// nothing opens it and where the copy lies, in every language.
+TEST_F(AttachmentsOnTheDemo, ViewWithoutAViewerSaysWhereTheCopyIs)
+{
+    auto *panel = showPanel({QStringLiteral("money"), someMoneyRecord()});
+    pick->files.push_back(picked(QStringLiteral("chek.pdf"), pdfOf(500)));
+    uploadThroughForm(panel);
+    const Attachment a = live(panel).back();
+    viewerPresent = false;
+    for (const AppLang language : {AppLang::Uz, AppLang::Ru, AppLang::En}) {
+        L10n::setLang(language);
+        Toast::hide();
+        opened.clear();
+        auto viewing = panel->view(a);
+        ASSERT_TRUE(waitUntil([&] { return viewing.isReady(); }));
+        ASSERT_EQ(opened.size(), 1);
+        const QString copy = QDir::toNativeSeparators(opened.front());
+        EXPECT_TRUE(QFileInfo::exists(opened.front()));
+        EXPECT_EQ(toastText(), orv::tr("export.noViewer", {{"path", copy}}));
+        EXPECT_TRUE(toastText().contains(copy));
+    }
+    L10n::setLang(AppLang::Uz);
+    viewerPresent = true;
+    Toast::hide();
+    opened.clear();
+    auto viewing = panel->view(a);
+    ASSERT_TRUE(waitUntil([&] { return viewing.isReady(); }));
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_TRUE(toastText().isEmpty()) << "a file that opens needs no word";
 }
 
 mode_t modeOf(const QString &path)
@@ -404,9 +452,10 @@ TEST_F(AttachmentsOnTheDemo, ViewCopiesArePrivateUniqueAndCleanedUp)
     EXPECT_NE(QFileInfo(second).absolutePath(), QFileInfo(first).absolutePath());
     EXPECT_TRUE(QFileInfo::exists(first)) << "a copy the viewer may still show is left alone";
 
-    // The first copy is now two hours old: the next view removes it and keeps the recent one.
+    // The first copy is now two hours old by the program's clock (the fixture's, not the wall's): the
+    // next view removes it and keeps the recent one.
     utimbuf times{};
-    times.actime = times.modtime = QDateTime::currentDateTimeUtc().addSecs(-7200).toSecsSinceEpoch();
+    times.actime = times.modtime = clock.now().addSecs(-7200).toSecsSinceEpoch();
     ASSERT_EQ(::utime(QFile::encodeName(QFileInfo(first).absolutePath()).constData(), &times), 0);
     const QString third = pressView();
     ASSERT_FALSE(third.isEmpty());

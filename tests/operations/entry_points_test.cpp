@@ -9,6 +9,7 @@
 #include "shell/shell_controller.h"
 #include "widgets/btn.h"
 #include "widgets/icon_btn.h"
+#include "widgets/plain_label.h"
 #include "widgets/stat_tile.h"
 
 #include <QApplication>
@@ -360,6 +361,37 @@ TEST(EntryPoints, TheHandoversTileOpensTheHandoversPage)
         QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
         EXPECT_EQ(handovers, withPage ? 1 : 0);
         EXPECT_EQ(sections, withPage ? QStringList() : QStringList{QStringLiteral("cash")});
+    }
+}
+
+// With nothing pending the tile stays where the handovers page is offered, since it is the way to record
+// or accept a handover; without the page there is nothing to open and no tile.
+TEST(EntryPoints, TheHandoversTileStaysWithNothingPending)
+{
+    DashData data;
+    data.handovers = DashHandovers{Money(), 0, {}};
+    for (const bool withPage : {true, false}) {
+        SCOPED_TRACE(withPage);
+        int handovers = 0;
+        DashLinks links;
+        links.open = [](const QString &, std::optional<OrderedMap<QString>>) {};
+        if (withPage)
+            links.openHandovers = [&handovers] { ++handovers; };
+        DashPage page(std::make_shared<const DashData>(data), links, QDate(2026, 3, 18));
+        page.resize(1300, 900);
+        page.show();
+        for (int i = 0; i < 10; ++i)
+            QApplication::processEvents();
+        auto *tile = page.findChild<StatTile *>(QStringLiteral("dash-handovers"));
+        ASSERT_EQ(tile != nullptr, withPage);
+        if (!tile)
+            continue;
+        auto *caption = tile->findChild<PlainLabel *>(QStringLiteral("stat-caption"));
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->text(), tr("f2g.ho.nonePending"));
+        EXPECT_EQ(tile->tone(), Tone::Success);
+        QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+        EXPECT_EQ(handovers, 1);
     }
 }
 

@@ -1,8 +1,11 @@
+#include "lang_guard.h"
 #include "platform/file_pick.h"
 #include "platform/file_pick_widget.h"
 #include "platform/file_saving.h"
 #include "platform/upload_file.h"
 #include "platform/view_copy.h"
+#include "fake_clock.h"
+#include "tiny_pdf.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,14 +75,15 @@ TEST(ViewCopy, WritesAPrivateCopyThatOpensOnlyForKnownKinds)
 {
     QTemporaryDir base;
     const QString root = base.filePath(QStringLiteral("copies"));
-    const QString path = view_copy::write(root, QStringLiteral("Akt 12.PDF"), QByteArray("%PDF-1.4"));
+    const QByteArray pdf = test::tinyPdf("act");
+    const QString path = view_copy::write(root, QStringLiteral("Akt 12.PDF"), pdf);
     const QFileInfo info(QDir::fromNativeSeparators(path));
     EXPECT_EQ(info.fileName(), QStringLiteral("ilova.pdf"));
     EXPECT_TRUE(info.dir().dirName().startsWith(QStringLiteral("orv-view-")));
     EXPECT_EQ(QDir(root).absolutePath(), QFileInfo(info.dir().absolutePath()).dir().absolutePath());
     QFile f(info.filePath());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("%PDF-1.4"));
+    EXPECT_EQ(f.readAll(), pdf);
     // Only the user may look inside.
     EXPECT_EQ(QFile::permissions(root) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
     EXPECT_EQ(QFile::permissions(info.dir().absolutePath()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
@@ -87,6 +91,55 @@ TEST(ViewCopy, WritesAPrivateCopyThatOpensOnlyForKnownKinds)
     EXPECT_TRUE(isOpenable(info.filePath()));
     EXPECT_TRUE(isOpenable(QStringLiteral("x/ilova.webp")));
     EXPECT_FALSE(isOpenable(QStringLiteral("x/ilova.bin")));
+    // Bytes that only say they are a PDF are kept as a kind no viewer is asked to open.
+    const QString fake = view_copy::write(root, QStringLiteral("Akt 13.pdf"), QByteArray("<html>error</html>"));
+    EXPECT_EQ(QFileInfo(QDir::fromNativeSeparators(fake)).fileName(), QStringLiteral("ilova.bin"));
+}
+
+// The last view's copy does not stay for good: the sweep at the end takes every copy, the one at start
+// what an earlier run left, by the program's clock (not the wall clock).
+TEST(ViewCopy, TheProgramSweepsItsCopiesAtStartAndAtExit)
+{
+    QTemporaryDir base;
+    const QString root = base.filePath(QStringLiteral("copies"));
+    const QDateTime wall = QDateTime::currentDateTimeUtc();
+    test::FakeClock clock(wall);
+    const QString first = QFileInfo(QDir::fromNativeSeparators(view_copy::write(root, QStringLiteral("a.png"), "x"))).absolutePath();
+    EXPECT_EQ(view_copy::sweepAtStart(root), 0);
+    EXPECT_TRUE(QFileInfo::exists(first));
+    clock.set(wall.addSecs(2 * 3600));
+    EXPECT_EQ(view_copy::sweepAtStart(root), 1);
+    EXPECT_FALSE(QFileInfo::exists(first));
+
+    clock.set(wall);
+    const QString last = QFileInfo(QDir::fromNativeSeparators(view_copy::write(root, QStringLiteral("b.png"), "y"))).absolutePath();
+    EXPECT_TRUE(QFileInfo::exists(last));
+    EXPECT_EQ(view_copy::sweepAtExit(root), 1);
+    EXPECT_FALSE(QFileInfo::exists(last));
+    EXPECT_TRUE(QDir(root).isEmpty());
+}
+
+// The copy's name is a word of the screen's language (the viewer shows it in its title), and a copy
+// named in another language is still cleaned up.
+TEST(ViewCopy, NamesTheCopyInTheScreensLanguageAndCleansUpEveryLanguagesCopies)
+{
+    QTemporaryDir base;
+    const QString root = base.path();
+    const std::pair<AppLang, const char *> names[] = {
+        {AppLang::Uz, "ilova.pdf"}, {AppLang::Ru, "вложение.pdf"}, {AppLang::En, "attachment.pdf"}};
+    QStringList made;
+    for (const auto &[lang, name] : names) {
+        test::LangGuard guard(lang);
+        made << QDir::fromNativeSeparators(
+            view_copy::write(root, QStringLiteral("Akt.pdf"), test::tinyPdf()));
+        EXPECT_EQ(QFileInfo(made.last()).fileName(), QString::fromUtf8(name));
+    }
+    test::LangGuard english(AppLang::En);
+    for (const QString &path : made)
+        age(QFileInfo(path).absolutePath(), QDateTime::currentDateTimeUtc().addSecs(-2 * 3600));
+    EXPECT_EQ(view_copy::cleanup(root, QDateTime::currentDateTimeUtc()), 3);
+    for (const QString &path : made)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
 }
 
 TEST(ViewCopy, CleanupRemovesOnlyOldCopiesItMade)

@@ -1,10 +1,13 @@
+#include "api/demo/demo_close_state.h"
 #include "api/models/finance_release.h"
 #include "api/models/installments.h"
+#include "l10n/l10n.h"
 #include "pack_demo_fixture.h"
 #include "screens/keyed_write.h"
 #include "screens/operations/finance_screen.h"
 #include "screens/operations/installments_screen.h"
 #include "widgets/async_view.h"
+#include "widgets/info_banner.h"
 #include "widgets/plain_label.h"
 #include "widgets/toast.h"
 
@@ -98,8 +101,10 @@ TEST_F(ReleaseOnTheDemo, TheQueueReleasesBlocksAndUnblocks)
     ASSERT_TRUE(waitUntil([&] { return form() == nullptr; })) << (form() ? form()->errorText().toStdString() : "");
 }
 
-// Who may not release by exception hears so before any form opens; who may gets the form.
-TEST_F(ReleaseOnTheDemo, NoPermissionForAnExceptionIsSaidBeforeTheForm)
+// Who may not release by exception still gets the form, with the banner that a second person
+// approves it, in every language; its submit waits for that approval (nothing is refused after the
+// form). Who may gets the banner that the release takes effect at once.
+TEST_F(ReleaseOnTheDemo, AnExceptionWithoutTheRightWaitsForASecondPerson)
 {
     FinanceReleaseScreen *screen = open();
     std::optional<FinanceApprovalRow> held;
@@ -108,21 +113,48 @@ TEST_F(ReleaseOnTheDemo, NoPermissionForAnExceptionIsSaidBeforeTheForm)
             held = r;
     ASSERT_TRUE(held) << "the demo queue holds an order short of its advance";
     const QString id = QString::number(held->order.id);
-    click(screen, QStringLiteral("fin-release-") + id);
-    settle();
-    EXPECT_EQ(form(), nullptr) << "the accountant fills in nothing the server would refuse";
-    auto *toast = Toast::current();
-    ASSERT_NE(toast, nullptr);
-    auto *message = toast->findChild<PlainLabel *>(QStringLiteral("toast-message"));
-    ASSERT_NE(message, nullptr);
-    EXPECT_EQ(message->text(), orv::tr("f2g.err.EXCEPTION_FORBIDDEN"));
+    const auto banner = [](PackForm *f, const char *key) {
+        for (InfoBanner *b : f->findChildren<InfoBanner *>())
+            if (b->text() == orv::tr(key))
+                return true;
+        return false;
+    };
+    for (const AppLang language : {AppLang::Ru, AppLang::En, AppLang::Uz}) {
+        L10n::setLang(language);
+        click(screen, QStringLiteral("fin-release-") + id);
+        PackForm *f = waitForm();
+        ASSERT_NE(f, nullptr) << "the form opens for the accountant too";
+        EXPECT_TRUE(banner(f, "f2g.fin.exceptionApproval"));
+        EXPECT_FALSE(banner(f, "f2g.fin.exceptionNow"));
+        EXPECT_NE(f->findChild<QWidget *>(QStringLiteral("fin-exception")), nullptr);
+        if (language != AppLang::Uz) {
+            f->reject();
+            ASSERT_TRUE(waitUntil([&] { return form() == nullptr; }));
+            continue;
+        }
+        writeText(f, QStringLiteral("fin-exception"), QStringLiteral("Direktor bilan kelishildi"));
+        submit(f, QStringLiteral("fin-release-submit"));
+        ASSERT_TRUE(waitUntil([&] { return form() == nullptr; }))
+            << (form() ? form()->errorText().toStdString() : "");
+    }
+    bool waiting = false;
+    for (const DemoApproval &a : frame().closing.approvals)
+        waiting = waiting || (a.kind == u"finance.release_exception" && a.status == u"pending");
+    EXPECT_TRUE(waiting) << "the release waits for a second person";
+    EXPECT_EQ(frame().pack.releasedOrders.count(held->order.id), 0u);
+    EXPECT_NE(toastText(), orv::tr("f2g.err.EXCEPTION_FORBIDDEN"));
 
     switchUser(QStringLiteral("direktor"));
     screen = open();
-    click(screen, QStringLiteral("fin-release-") + id);
+    std::optional<FinanceApprovalRow> other;
+    for (const FinanceApprovalRow &r : screen->list()->page()->rows)
+        if (!r.canRelease && r.order.id != held->order.id && !other)
+            other = r;
+    ASSERT_TRUE(other);
+    click(screen, QStringLiteral("fin-release-") + QString::number(other->order.id));
     PackForm *f = waitForm();
-    ASSERT_NE(f, nullptr) << "the director may release by exception";
-    EXPECT_NE(f->findChild<QWidget *>(QStringLiteral("fin-exception")), nullptr);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(banner(f, "f2g.fin.exceptionNow")) << "the director releases by exception at once";
 }
 
 class PlanOnTheDemo : public PackDemoTest

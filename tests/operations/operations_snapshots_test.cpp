@@ -99,7 +99,15 @@ TEST_P(OperationsPages, ListsAndTheirFormsFit)
     look(collections, QStringLiteral("collections"), [&] { return collections->list()->hasPage(); });
 
     auto *finance = new FinanceReleaseScreen(services);
-    look(finance, QStringLiteral("finance"), [&] { return finance->list()->hasPage(); });
+    // The release form of an order short of its advance, as the accountant (who may not release by
+    // exception alone) sees it: the checks, the banner of the second person, the reason.
+    QString exceptionKey;
+    ListQuery queue(1, 25);
+    for (const FinanceApprovalRow &r : awaitTask(api.financeApprovals(queue)).rows)
+        if (!r.canRelease && !r.blocked() && exceptionKey.isEmpty())
+            exceptionKey = QStringLiteral("fin-release-") + QString::number(r.order.id);
+    look(
+        finance, QStringLiteral("finance"), [&] { return finance->list()->hasPage(); }, exceptionKey);
 }
 
 TEST_P(OperationsPages, DetailPagesFit)

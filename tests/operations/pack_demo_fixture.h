@@ -45,7 +45,10 @@ protected:
         env.exports.saveToDownloads = [folder](QString name, QByteArray bytes) {
             return opsSaveInto(folder, std::move(name), std::move(bytes));
         };
-        env.exports.openPath = [this](const QString &path) { opened << path; };
+        env.exports.openPath = [this](const QString &path) {
+            opened << path;
+            return true;
+        };
         signIn(QStringLiteral("zevardor"));
     }
 

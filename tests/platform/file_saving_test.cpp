@@ -3,10 +3,12 @@
 #include "l10n/tr.h"
 #include "lang_guard.h"
 #include "platform/file_saving.h"
+#include "tiny_pdf.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -70,9 +72,10 @@ TEST(FileSaving, LinksTakeTheirNamesAndAreNeverWrittenThrough)
     test::FakePlatform platform;
     const QDir dir(platform.downloadsFolder());
     ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone-target")), dir.filePath(QStringLiteral("c.pdf"))));
-    const QString path = saveToDownloads(platform, QStringLiteral("c.pdf"), "new");
+    const QByteArray pdf = test::tinyPdf("new");
+    const QString path = saveToDownloads(platform, QStringLiteral("c.pdf"), pdf);
     EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("c (2).pdf"));
-    EXPECT_EQ(readAll(path), QByteArray("new"));
+    EXPECT_EQ(readAll(path), pdf);
     EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("c.pdf"))).isSymLink());
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("gone-target"))));
     EXPECT_EQ(QFileInfo(freePathFor(dir.path(), QStringLiteral("c.pdf"))).fileName(), QStringLiteral("c (3).pdf"));
@@ -80,7 +83,7 @@ TEST(FileSaving, LinksTakeTheirNamesAndAreNeverWrittenThrough)
     const QString outside = QDir(platform.documentsFolder()).filePath(QStringLiteral("keep.txt"));
     writeFile(outside, "mine");
     ASSERT_TRUE(QFile::link(outside, dir.filePath(QStringLiteral("d.pdf"))));
-    EXPECT_EQ(QFileInfo(saveToDownloads(platform, QStringLiteral("d.pdf"), "new")).fileName(),
+    EXPECT_EQ(QFileInfo(saveToDownloads(platform, QStringLiteral("d.pdf"), pdf)).fileName(),
               QStringLiteral("d (2).pdf"));
     EXPECT_EQ(readAll(outside), QByteArray("mine"));
 }
@@ -89,15 +92,15 @@ TEST(FileSaving, FallsBackToDocumentsAndFailsWithoutEither)
 {
     test::FakePlatform platform;
     platform.removeDownloads();
-    const QString path = saveToDownloads(platform, QStringLiteral("act.pdf"), "%PDF");
+    const QString path = saveToDownloads(platform, QStringLiteral("act.pdf"), test::tinyPdf());
     EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(platform.documentsFolder()).absoluteFilePath());
     platform.removeDocuments();
-    EXPECT_THROW(saveToDownloads(platform, QStringLiteral("act.pdf"), "%PDF"), FileSaveError);
+    EXPECT_THROW(saveToDownloads(platform, QStringLiteral("act.pdf"), test::tinyPdf()), FileSaveError);
     // The failure is shown in a toast: its text is the user's language, not the system's English.
     for (const AppLang lang : {AppLang::Uz, AppLang::Ru, AppLang::En}) {
         test::LangGuard guard(lang);
         try {
-            saveToDownloads(platform, QStringLiteral("act.pdf"), "%PDF");
+            saveToDownloads(platform, QStringLiteral("act.pdf"), test::tinyPdf());
         } catch (const FileSaveError &e) {
             EXPECT_EQ(QString::fromUtf8(e.what()), orv::tr("export.noFolder"));
         }
@@ -147,12 +150,72 @@ TEST(FileSaving, OpensOnlyExistingFilesOfTheThreeKinds)
     for (const auto &c : cases) {
         const QString path = dir.filePath(QString::fromLatin1(c.name));
         if (c.create)
-            writeFile(path, "x");
+            writeFile(path, QFileInfo(path).suffix() == u"pdf" ? test::tinyPdf() : QByteArray("x"));
         platform.opened.clear();
         EXPECT_EQ(openSavedFile(platform, path), c.opened) << c.name;
         EXPECT_EQ(platform.opened.size(), c.opened ? 1 : 0) << c.name;
     }
     EXPECT_FALSE(openSavedFile(platform, platform.downloadsFolder()));
+}
+
+// "Replace" at a path the user chose replaces the name: a link standing there goes, and whatever it
+// pointed at (a file of someone else's, a folder) stays as it was.
+TEST(FileSaving, ReplacingALinkReplacesTheNameNotItsTarget)
+{
+    QTemporaryDir place;
+    QTemporaryDir elsewhere;
+    const QDir dir(place.path());
+    const QString target = QDir(elsewhere.path()).filePath(QStringLiteral("precious.csv"));
+    writeFile(target, "mine");
+    const QString toFile = dir.filePath(QStringLiteral("export.csv"));
+    const QString toFolder = dir.filePath(QStringLiteral("folder.csv"));
+    const QString dangling = dir.filePath(QStringLiteral("gone.csv"));
+    ASSERT_TRUE(QFile::link(target, toFile));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), toFolder));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nothing")), dangling));
+    for (const QString &name : {toFile, toFolder, dangling}) {
+        EXPECT_EQ(QDir::fromNativeSeparators(saveToPath(name, "a;b", true)), name);
+        EXPECT_FALSE(QFileInfo(name).isSymLink()) << name.toStdString();
+        EXPECT_EQ(readAll(name), QByteArray("a;b")) << name.toStdString();
+    }
+    EXPECT_EQ(readAll(target), QByteArray("mine"));
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files).size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("nothing"))));
+    // Without leave to replace, a link is a taken name as anything else.
+    ASSERT_TRUE(QFile::link(target, dir.filePath(QStringLiteral("again.csv"))));
+    EXPECT_THROW(saveToPath(dir.filePath(QStringLiteral("again.csv")), "x", false), FileSaveError);
+    EXPECT_EQ(readAll(target), QByteArray("mine"));
+    // Nothing of a write is left beside the names.
+    EXPECT_EQ(dir.entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 4);
+}
+
+// A name that says PDF takes only a whole PDF document, wherever it is saved; and only a whole one is
+// handed to a viewer.
+TEST(FileSaving, APdfNameTakesOnlyAPdfDocument)
+{
+    test::FakePlatform platform;
+    const QByteArray whole = test::tinyPdf("act");
+    const QByteArray cases[] = {QByteArray(), QByteArray("<html>502 Bad Gateway</html>"), whole.left(whole.size() - 8),
+                                QByteArray("%PDF-1.4 but nothing else")};
+    QTemporaryDir chosen;
+    for (const QByteArray &bytes : cases) {
+        EXPECT_THROW(saveToDownloads(platform, QStringLiteral("act.pdf"), bytes), FileSaveError);
+        EXPECT_THROW(saveToPath(QDir(chosen.path()).filePath(QStringLiteral("act.pdf")), bytes, true), FileSaveError);
+        EXPECT_THROW(saveToPath(QDir(chosen.path()).filePath(QStringLiteral("ACT.PDF")), bytes, false), FileSaveError);
+    }
+    EXPECT_TRUE(QDir(platform.downloadsFolder()).isEmpty());
+    EXPECT_TRUE(QDir(chosen.path()).isEmpty());
+    const QString saved = saveToDownloads(platform, QStringLiteral("act.pdf"), whole);
+    EXPECT_EQ(readAll(saved), whole);
+    // The same bytes under another kind of name are no concern of the check.
+    EXPECT_NO_THROW(saveToDownloads(platform, QStringLiteral("act.csv"), "a;b"));
+
+    const QString fake = QDir(platform.downloadsFolder()).filePath(QStringLiteral("fake.pdf"));
+    writeFile(fake, "MZ\x90 not a document");
+    platform.opened.clear();
+    EXPECT_FALSE(openSavedFile(platform, fake));
+    EXPECT_TRUE(openSavedFile(platform, saved));
+    EXPECT_EQ(platform.opened.size(), 1);
 }
 
 TEST(PlatformSeam, OpensOnlyHttpsAddresses)

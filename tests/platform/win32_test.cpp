@@ -47,6 +47,13 @@ TEST(Win32Dpi, MainWindowPlacementIsScaledAndTruncated)
     EXPECT_EQ(scaleToDpi(kMainWindowLogical, 120), (WindowRect{12, 12, 1707, 1000}));
     EXPECT_EQ(scaleToDpi(kMainWindowLogical, 144), (WindowRect{15, 15, 2049, 1200}));
     EXPECT_EQ(scaleToDpi(kMainWindowLogical, 0), kMainWindowLogical);
+    // Inside the screen's free area: a 1366 × 800 screen, a 1366 × 768 laptop less its task bar, a
+    // large screen, a second screen to the left, and an unknown screen.
+    EXPECT_EQ(fitInside(kMainWindowLogical, {0, 0, 1366, 800}), (WindowRect{0, 0, 1366, 800}));
+    EXPECT_EQ(fitInside(kMainWindowLogical, {0, 0, 1366, 728}), (WindowRect{0, 0, 1366, 728}));
+    EXPECT_EQ(fitInside(kMainWindowLogical, {0, 0, 1920, 1040}), kMainWindowLogical);
+    EXPECT_EQ(fitInside(kMainWindowLogical, {-1920, 0, 1920, 1080}), (WindowRect{-1366, 10, 1366, 800}));
+    EXPECT_EQ(fitInside(kMainWindowLogical, {}), kMainWindowLogical);
     EXPECT_DOUBLE_EQ(dpiScale(192), 2.0);
 }
 

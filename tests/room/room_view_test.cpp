@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +117,39 @@ TEST(SharePicker, ManySourcesScrollInsteadOfBeingCut)
     scroll->ensureWidgetVisible(last, 0, 0);
     const QRect inViewport(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size());
     EXPECT_TRUE(scroll->viewport()->rect().contains(inViewport)) << "the last row can be scrolled into view";
+    picker.reject();
+}
+
+// With twelve sources a card in the fourth row is chosen after scrolling down: the grid stays where
+// it was scrolled, and only the marks move to the chosen card.
+TEST(SharePicker, AChoiceKeepsTheScrollPosition)
+{
+    LangGuard lang(AppLang::En);
+    auto client = std::make_shared<ScriptedMediaClient>();
+    for (int i = 0; i < 12; ++i)
+        client->sources << source(QStringLiteral("w%1").arg(i).toUtf8().constData(), i == 0);
+    ScreenSourcePicker picker(nullptr, client);
+    picker.open();
+    ASSERT_TRUE(settle([&] { return picker.sources().has_value(); }));
+    auto *scroll = picker.findChild<QScrollArea *>(QStringLiteral("share-scroll"));
+    ASSERT_NE(scroll, nullptr);
+    const QList<QWidget *> cards = picker.findChildren<QWidget *>(QStringLiteral("share-source"));
+    ASSERT_EQ(cards.size(), 12);
+    QWidget *card = cards[10];
+    ASSERT_TRUE(settle([&] { return scroll->widget()->height() > scroll->viewport()->height(); }));
+    scroll->ensureWidgetVisible(card, 0, 0);
+    settleRounds();
+    const int position = scroll->verticalScrollBar()->value();
+    ASSERT_GT(position, 0);
+    QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+    settleRounds();
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), position) << "the grid is not scrolled back to the top";
+    EXPECT_EQ(picker.findChildren<QWidget *>(QStringLiteral("share-source")), cards) << "the cards stay";
+    for (int i = 0; i < cards.size(); ++i)
+        EXPECT_EQ(cards[i]->property("selected").toBool(), i == 10) << i;
+    ASSERT_TRUE(picker.selected().has_value());
+    EXPECT_EQ(picker.selected()->id, QStringLiteral("w10"));
+    EXPECT_TRUE(picker.findChild<QWidget *>(QStringLiteral("share-go"))->isEnabled());
     picker.reject();
 }
 

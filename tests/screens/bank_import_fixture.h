@@ -257,7 +257,7 @@ protected:
     std::shared_ptr<ScriptedFilePick> pick = std::make_shared<ScriptedFilePick>();
     std::optional<bool> result;
     bool seedStatements = true;
-    QString login = QStringLiteral("direktor");
+    QString login = QStringLiteral("zevardor");
 };
 
 } // namespace orv::test

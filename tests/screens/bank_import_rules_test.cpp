@@ -21,6 +21,9 @@ TEST(ImportSizeText, KilobytesRoundUpAndMegabytesKeepOneDecimal)
     };
     for (const auto &[bytes, text] : cases)
         EXPECT_EQ(importSizeText(bytes), QString::fromUtf8(text)) << bytes;
+    LangGuard russian(AppLang::Ru);
+    EXPECT_EQ(importSizeText(1025), QStringLiteral("2 КБ"));
+    EXPECT_EQ(importSizeText(1572864), QStringLiteral("1.5 МБ"));
 }
 
 TEST(ImportStageLabel, KnownCodesTheirTextOthersAsTheyStand)

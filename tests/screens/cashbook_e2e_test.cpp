@@ -60,7 +60,7 @@ std::map<qint64, Money> paidByOrder(const FakeData &ledger)
     return out;
 }
 
-// The director signed in on the demo server, texts in Uzbek.
+// The accountant signed in on the demo server, texts in Uzbek.
 class CashbookOnTheDemo : public SignedInDemoTest<>
 {
 protected:
@@ -71,7 +71,7 @@ protected:
     void SetUp() override
     {
         SignedInDemoTest::SetUp();
-        signIn(QStringLiteral("direktor"));
+        signIn(QStringLiteral("zevardor"));
     }
 
     static void clickButton(QWidget *root, const char *key)

@@ -300,10 +300,11 @@ protected:
     }
 };
 
-// Every call that needs no other answer is asked at once (one after another, the page would wait for the
-// sum of the answers): the scripted transport answers on a later turn, so calls started together are
-// in flight together.
-TEST_F(DashboardScripted, TheLoadsRunTogether)
+// The reads that need no other answer are asked together (one after another the page would wait for
+// the sum of the answers); what depends on an answer waits for it and is asked only when the answer
+// calls for it: the approvals list only with something pending, the monthly reports only without a
+// series, and one period day, the one the flow names.
+TEST_F(DashboardScripted, TheLoadsRunTogetherAndTheDependentOnesOnlyWhenCalledFor)
 {
     for (const char *f : {"period_close", "calendar"}) {
         Feature on;
@@ -313,18 +314,41 @@ TEST_F(DashboardScripted, TheLoadsRunTogether)
     s.refreshCaps(caps);
     s.server.on(QStringLiteral("GET /v1/accounting/dashboard"),
                 [](const HttpRequest &) { return ShellApi::data(dashboardAnswer()); });
-    const FakeTransport &transport = *s.server.api.transport;
-    const std::size_t before = transport.count();
-    auto *screen = new DashboardScreen(s.services, nullptr);
-    showRoot(screen);
-    ASSERT_TRUE(waitUntil([&] { return screen->view()->hasData() && !screen->view()->isLoading(); }));
-    // The dashboard, the money page, the approvals summary and list, yesterday's close, the calendar.
-    EXPECT_EQ(transport.mostInFlight(), 6);
-    for (const char *route : {"GET /v1/accounting/dashboard", "GET /v1/accounting/money",
-                              "GET /v1/accounting/approvals/summary"})
-        EXPECT_EQ(s.server.count(QString::fromLatin1(route)), 1) << route;
-    // Nothing more and nothing twice: the six, then the two monthly reports that fill an empty flow.
-    EXPECT_EQ(transport.count() - before, 8u);
+    const struct
+    {
+        const char *name;
+        int pending;    // what the summary counts for this user
+        int listsAsked; // approvals lists read
+    } cases[] = {{"nothing pending", 0, 0}, {"three pending", 3, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int pending = c.pending;
+        s.server.on(QStringLiteral("GET /v1/accounting/approvals/summary"), [pending](const HttpRequest &) {
+            Json summary = Json::object();
+            summary["pending_to_me"] = pending;
+            summary["mine_pending"] = 0;
+            summary["can_decide"] = true;
+            return ShellApi::data(summary);
+        });
+        const int listsBefore = s.server.count(QStringLiteral("GET /v1/accounting/approvals"));
+        FakeTransport &transport = *s.server.api.transport;
+        transport.resetMostInFlight();
+        const std::size_t before = transport.count();
+        auto *screen = new DashboardScreen(s.services, nullptr);
+        showRoot(screen);
+        ASSERT_TRUE(waitUntil([&] { return screen->view()->hasData() && !screen->view()->isLoading(); }));
+        // The dashboard, the money page, the approvals summary and the calendar start together.
+        EXPECT_EQ(transport.mostInFlight(), 4);
+        EXPECT_EQ(s.server.count(QStringLiteral("GET /v1/accounting/approvals")) - listsBefore, c.listsAsked);
+        // The four, the two monthly reports that fill an empty flow, one period day and the list.
+        EXPECT_EQ(transport.count() - before, std::size_t(4 + 2 + 1 + c.listsAsked));
+        int days = 0;
+        for (std::size_t i = before; i < transport.count(); ++i)
+            days += transport.request(i).url.path().startsWith(QStringLiteral("/v1/accounting/period/days/"))
+                        ? 1
+                        : 0;
+        EXPECT_EQ(days, 1) << "one period day, the one the flow names";
+    }
 }
 
 TEST_F(DashboardScripted, AFailedDashboardShowsTheErrorAndTheOtherCallsStillEnd)

@@ -8,6 +8,8 @@
 #include "api/models/session.h"
 #include "app/pending_dialog.h"
 #include "l10n/tr.h"
+#include "lang_guard.h"
+#include "money/format.h"
 #include "raw_http_server.h"
 #include "screens/keyed_write.h"
 #include "screens/pack/pack_form.h"
@@ -85,8 +87,7 @@ QCoro::Task<WriteAnswer<MoneyRecord>> pressMoney(KeyedWrite &write, OrvApi &api,
     c.amount = draft.amount;
     c.args = draft.toJson();
     return write.send(
-        QString::fromStdString(draft.toJson().dump()),
-        [&api, draft](WriteKey key) { return api.createMoney(draft, key); }, c);
+        requestPayload(c.op, c.args), [&api, draft](WriteKey key) { return api.createMoney(draft, key); }, c);
 }
 
 } // namespace
@@ -110,6 +111,7 @@ TEST(HeldWrite, StillInProgressIsNoAnswerAndIsFollowedUntilTheServerDecides)
             CommandStatus s;
             s.inProgress = ++asked < 3;
             s.succeeded = !s.inProgress && c.carriedOut;
+            s.failed = !s.inProgress && !c.carriedOut;
             return s;
         };
         KeyedWrite write(rig.session, nullptr);
@@ -169,6 +171,9 @@ struct Books
         CommandStatus s;
         s.inProgress = working;
         s.succeeded = !working && byKey.count(key) > 0;
+        // Only the server's word that it never saw the key frees it.
+        if (!working && !s.succeeded)
+            throw apiError("NOT_FOUND", 404);
         return s;
     }
 };
@@ -179,22 +184,37 @@ QCoro::Task<WriteReport> asReport(QCoro::Task<WriteAnswer<int>> task)
     co_return static_cast<const WriteReport &>(answer);
 }
 
+// Each kind sends the whole request as its payload, as its screen does: two inputs that differ in
+// anything the server receives (here the record and the text, never only the amount) are two writes.
+Json requestOf(const char *record, int som, int recordId)
+{
+    return Json{{record, recordId},
+                {"amount", Money::som(som).toDecimalString().toStdString()},
+                {"comment", QStringLiteral("input %1/%2").arg(recordId).arg(som).toStdString()}};
+}
+
 const Kind kKinds[] = {
     {"pack form (a netting)", true,
      [](KeyedWrite *w, std::function<QCoro::Task<int>(QString)> call, int som) {
          PendingCommand c;
+         c.key = w->reserveKey();
          c.op = QStringLiteral("netting.create");
-         c.title = QStringLiteral("Netting · Mijoz A · Taʼminotchi B");
+         c.title = orv::tr("c.write.bookedOperation");
          c.amount = Money::som(som);
-         return packdetail::sendAs<int>(w, std::move(call), c, std::make_shared<std::optional<int>>());
+         return packdetail::sendAs<int>(w, std::move(call), c, QStringLiteral("netting.create:11:21"),
+                                        requestOf("supplier_id", som, 21),
+                                        std::make_shared<std::optional<int>>());
      }},
     {"pack form (a handover)", true,
      [](KeyedWrite *w, std::function<QCoro::Task<int>(QString)> call, int som) {
          PendingCommand c;
+         c.key = w->reserveKey();
          c.op = QStringLiteral("handover.record");
-         c.title = QStringLiteral("Handover · Mijoz A");
+         c.title = orv::tr("c.write.bookedOperation");
          c.amount = Money::som(som);
-         return packdetail::sendAs<int>(w, std::move(call), c, std::make_shared<std::optional<int>>());
+         return packdetail::sendAs<int>(w, std::move(call), c, QStringLiteral("handover.record:11"),
+                                        requestOf("order_id", som, 5),
+                                        std::make_shared<std::optional<int>>());
      }},
     {"supplier create", true,
      [](KeyedWrite *w, std::function<QCoro::Task<int>(QString)> call, int som) {
@@ -204,7 +224,7 @@ const Kind kKinds[] = {
          c.op = QStringLiteral("supplier.create");
          c.title = d.name;
          c.args = d.toJson();
-         return asReport(w->send(QString::fromStdString(d.toJson().dump()), std::move(call), c));
+         return asReport(w->send(requestPayload(c.op, d.toJson()), std::move(call), c));
      }},
     {"payout page", true,
      [](KeyedWrite *w, std::function<QCoro::Task<int>(QString)> call, int som) {
@@ -213,15 +233,18 @@ const Kind kKinds[] = {
          c.op = QStringLiteral("referral.settle");
          c.title = QStringLiteral("Payout · 5");
          c.amount = Money::som(som);
-         return asReport(w->send(QStringLiteral("settle:5") + QChar(0x1F) + QString::number(som), std::move(call), c));
+         c.args = requestOf("id", som, 5);
+         return asReport(w->send(requestPayload(c.op, c.args), std::move(call), c));
      }},
     {"money form", true,
      [](KeyedWrite *w, std::function<QCoro::Task<int>(QString)> call, int som) {
+         const MoneyDraft d = draftOf(som);
          PendingCommand c;
          c.op = QStringLiteral("money.create");
          c.title = QStringLiteral("Kirim");
-         c.amount = Money::som(som);
-         return asReport(w->send(QString::number(som), std::move(call), c));
+         c.amount = d.amount;
+         c.args = d.toJson();
+         return asReport(w->send(requestPayload(c.op, c.args), std::move(call), c));
      }},
     {"a scoped action without a stored command", false,
      [](KeyedWrite *w, std::function<QCoro::Task<int>(QString)> call, int som) {
@@ -450,6 +473,220 @@ TEST(HeldWrite, AfterARestartTheUnsentOperationsFollowWhatTheServerStillWorksOn)
     EXPECT_EQ(dialog.findChild<Btn *>(QStringLiteral("pending-resend-") + moneyKey), nullptr);
     rig.drain();
     EXPECT_EQ(storedKeys(rig), QStringList{});
+}
+
+// A handover of another order with the same amount is another write: it never takes the held key of
+// the lost one (the server would answer with the first handover and book nothing). The held one is
+// settled first and shown as booked; the new one goes after the user confirms it as a new operation.
+TEST(HeldWrite, AnotherWriteOfTheSameAmountIsNeverTakenForTheHeldOne)
+{
+    Rig rig;
+    Books books;
+    rig.api.onCommandStatus = [&books](const QString &key) { return books.status(key); };
+    auto call = [&books](QString key) { return books.book(std::move(key)); };
+    const auto handover = [&call](KeyedWrite *w, int order) {
+        PendingCommand c;
+        c.key = w->reserveKey();
+        c.op = QStringLiteral("handover.record");
+        c.title = orv::tr("c.write.bookedOperation");
+        c.amount = Money::som(20000);
+        return packdetail::sendAs<int>(w, call, c, QStringLiteral("handover.record:11"),
+                                       requestOf("order_id", 20000, order),
+                                       std::make_shared<std::optional<int>>());
+    };
+
+    books.loseAnswers = 1;
+    auto first = std::make_unique<KeyedWrite>(rig.session, nullptr);
+    EXPECT_EQ(rig.run(handover(first.get(), 5)).end, WriteEnd::Unclear);
+    const QString held = *first->key();
+    first.reset();
+
+    struct Case
+    {
+        const char *name;
+        bool confirms;
+    };
+    for (const Case c :
+         {Case{"the user says it is not new", false}, Case{"the user confirms a new one", true}}) {
+        SCOPED_TRACE(c.name);
+        KeyedWrite other(rig.session, nullptr);
+        std::vector<HeldWrite> shown;
+        other.setConfirmNew([&](std::vector<HeldWrite> booked) -> QCoro::Task<bool> {
+            shown = booked;
+            co_return c.confirms;
+        });
+        const WriteReport end = rig.run(handover(&other, 6));
+        ASSERT_EQ(shown.size(), 1u) << "the held handover is settled and shown first";
+        EXPECT_EQ(shown.front().key, held);
+        if (!c.confirms) {
+            EXPECT_EQ(end.end, WriteEnd::Booked);
+            EXPECT_TRUE(end.text().contains(Fmt::som(Money::som(20000)))) << end.text().toStdString();
+            EXPECT_EQ(books.applied, 1) << "nothing went";
+        } else {
+            EXPECT_EQ(end.end, WriteEnd::Done);
+            EXPECT_NE(books.keysSeen.last(), held);
+            EXPECT_EQ(books.applied, 2) << "the second handover is booked, once";
+        }
+    }
+    // Seen and confirmed: the booked handover is not shown again.
+    KeyedWrite third(rig.session, nullptr);
+    third.setConfirmNew([](std::vector<HeldWrite>) -> QCoro::Task<bool> {
+        ADD_FAILURE() << "asked again";
+        co_return false;
+    });
+    EXPECT_EQ(rig.run(handover(&third, 7)).end, WriteEnd::Done);
+}
+
+// Two entries of one kind whose answers were lost are both held: each form reopened with its input
+// goes under its own key, and neither is booked twice.
+TEST(HeldWrite, ManyHeldWritesOfOneScopeAreEachKept)
+{
+    Rig rig;
+    Books books;
+    rig.api.onCommandStatus = [&books](const QString &key) { return books.status(key); };
+    auto call = [&books](QString key) { return books.book(std::move(key)); };
+    const Kind &money = kKinds[4];
+    books.loseAnswers = 2;
+    auto a = std::make_unique<KeyedWrite>(rig.session, nullptr);
+    auto b = std::make_unique<KeyedWrite>(rig.session, nullptr);
+    // Sent at once from two forms: neither saw the other held.
+    auto sendingA = money.press(a.get(), call, 100);
+    auto sendingB = money.press(b.get(), call, 150);
+    EXPECT_EQ(rig.run(std::move(sendingA)).end, WriteEnd::Unclear);
+    EXPECT_EQ(rig.run(std::move(sendingB)).end, WriteEnd::Unclear);
+    const QString keyA = *a->key();
+    const QString keyB = *b->key();
+    a.reset();
+    b.reset();
+    EXPECT_TRUE(rig.session.heldWrites().holdsKey(keyA));
+    EXPECT_TRUE(rig.session.heldWrites().holdsKey(keyB));
+    EXPECT_EQ(storedKeys(rig), (QStringList{keyA, keyB}));
+
+    for (const auto &[som, key] : {std::pair{150, keyB}, std::pair{100, keyA}}) {
+        KeyedWrite again(rig.session, nullptr);
+        EXPECT_EQ(rig.run(money.press(&again, call, som)).end, WriteEnd::Done);
+        EXPECT_EQ(books.keysSeen.last(), key);
+    }
+    EXPECT_EQ(books.applied, 2);
+    EXPECT_EQ(storedKeys(rig), QStringList{});
+}
+
+// Only a definite word is an answer: "succeeded", "failed" or the server's 404 for a key it never saw.
+// Any other word, or none, keeps the key and the stored command, to be asked about again.
+TEST(HeldWrite, OnlyADefiniteStatusWordSettlesAHeldWrite)
+{
+    struct Case
+    {
+        const char *answer;
+        PendingState state;
+        bool kept;
+    };
+    const Case cases[] = {
+        {R"({"status":"succeeded","response_status":201})", PendingState::Done, false},
+        {R"({"status":"failed"})", PendingState::NotDone, true},
+        {R"({"status":"in_progress"})", PendingState::Processing, true},
+        {R"({"status":"queued"})", PendingState::Unknown, true},
+        {R"({"status":"SUCCEEDED"})", PendingState::Unknown, true},
+        {R"({"status":""})", PendingState::Unknown, true},
+        {R"({})", PendingState::Unknown, true},
+        {"404", PendingState::NotDone, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer);
+        Rig rig;
+        rig.api.onMoneyWrite = [](const QString &, const QString &, const Json &) {
+            throw apiError("TIMEOUT", 0);
+        };
+        KeyedWrite write(rig.session, nullptr);
+        EXPECT_EQ(rig.run(pressMoney(write, rig.api, 100)).end, WriteEnd::Unclear);
+        const QString key = *write.key();
+        const std::string answer = c.answer;
+        rig.api.onCommandStatus = [answer](const QString &) {
+            if (answer == "404")
+                throw apiError("NOT_FOUND", 404);
+            return CommandStatus::fromJson(Json::parse(answer));
+        };
+        EXPECT_EQ(rig.run(rig.session.checkCommand(key)), c.state);
+        EXPECT_EQ(storedKeys(rig).contains(key), c.kept);
+        // The form's own check: only a definite word frees or retires its key.
+        KeyedWrite::setCheckInterval(5ms);
+        const std::optional<bool> settled = rig.run(write.checkStatus(rig.api));
+        const bool definite = c.state == PendingState::Done || c.state == PendingState::NotDone;
+        EXPECT_EQ(settled.has_value(), definite);
+        EXPECT_EQ(write.isLocked(), !definite) << "an unclear answer keeps the key";
+    }
+}
+
+// A held write is named by its operation and record, never by a shown text: after a language switch
+// the same handover reopened goes under the key it first went with.
+TEST(HeldWrite, ALanguageSwitchDoesNotRenameAHeldWrite)
+{
+    Rig rig;
+    Books books;
+    rig.api.onCommandStatus = [&books](const QString &key) { return books.status(key); };
+    auto call = [&books](QString key) { return books.book(std::move(key)); };
+    const auto handover = [&call](KeyedWrite *w) {
+        PendingCommand c;
+        c.key = w->reserveKey();
+        c.op = QStringLiteral("handover.record");
+        c.title = orv::tr("c.write.bookedTitle");
+        c.amount = Money::som(300);
+        return packdetail::sendAs<int>(w, call, c, QStringLiteral("handover.record:11"),
+                                       requestOf("order_id", 300, 5), std::make_shared<std::optional<int>>());
+    };
+    QString held;
+    {
+        LangGuard uz(AppLang::Uz);
+        books.loseAnswers = 1;
+        KeyedWrite first(rig.session, nullptr);
+        EXPECT_EQ(rig.run(handover(&first)).end, WriteEnd::Unclear);
+        held = *first.key();
+    }
+    LangGuard ru(AppLang::Ru);
+    KeyedWrite again(rig.session, nullptr);
+    EXPECT_EQ(rig.run(handover(&again)).end, WriteEnd::Done);
+    EXPECT_EQ(books.keysSeen.last(), held);
+    EXPECT_EQ(books.applied, 1);
+}
+
+// A write whose answer was lost, found booked by the status check, is never sent again unasked: not
+// from the form that sent it, nor after a restart.
+TEST(HeldWrite, AWriteFoundBookedIsShownAndNeverSentAgainUnasked)
+{
+    Rig rig;
+    Books books;
+    rig.api.onCommandStatus = [&books](const QString &key) { return books.status(key); };
+    auto call = [&books](QString key) { return books.book(std::move(key)); };
+    const Kind &payout = kKinds[3];
+    books.loseAnswers = 1;
+    KeyedWrite write(rig.session, nullptr);
+    EXPECT_EQ(rig.run(payout.press(&write, call, 20000)).end, WriteEnd::Unclear);
+    EXPECT_EQ(rig.run(write.settle()), std::optional<bool>(true));
+    EXPECT_FALSE(write.isLocked());
+
+    int asked = 0;
+    write.setConfirmNew([&](std::vector<HeldWrite>) -> QCoro::Task<bool> {
+        ++asked;
+        co_return false;
+    });
+    const WriteReport again = rig.run(payout.press(&write, call, 20000));
+    EXPECT_EQ(again.end, WriteEnd::Booked);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(books.keysSeen.size(), 1) << "nothing went";
+    EXPECT_TRUE(again.text().contains(Fmt::som(Money::som(20000))));
+
+    // After a restart the booked payout is still shown before anything goes.
+    SessionController restarted(rig.api, rig.store);
+    rig.run(restarted.start());
+    rig.run(restarted.unlock(QStringLiteral("258013")));
+    KeyedWrite reopened(restarted, nullptr);
+    reopened.setConfirmNew([&](std::vector<HeldWrite>) -> QCoro::Task<bool> {
+        ++asked;
+        co_return true;
+    });
+    EXPECT_EQ(rig.run(payout.press(&reopened, call, 20000)).end, WriteEnd::Done);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(books.applied, 2) << "sent again only as the new payout the user confirmed";
 }
 
 } // namespace held_write_test

@@ -168,14 +168,20 @@ TEST(KeyedWrite, TheStatusCheckSettlesAnUnclearEnd)
     const Case cases[] = {
         {"carried out",
          [] {
-             return CommandStatus{true, 200, Json::object(), false};
+             return CommandStatus{true, 200, Json::object(), false, false};
          },
          true},
-        {"not carried out",
+        {"failed",
          [] {
-             return CommandStatus{false, std::nullopt, std::nullopt, false};
+             return CommandStatus{false, std::nullopt, std::nullopt, false, true};
          },
          false},
+        // A status word the client does not know, or none, is no answer: the key stays.
+        {"no word it knows",
+         [] {
+             return CommandStatus{false, std::nullopt, std::nullopt, false, false};
+         },
+         std::nullopt},
         {"no record of the key", []() -> CommandStatus { throw apiError("NOT_FOUND", 404); }, false},
         {"the check's answer was lost too", []() -> CommandStatus { throw apiError("NETWORK", 0); },
          std::nullopt},

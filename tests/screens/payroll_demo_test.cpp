@@ -302,7 +302,7 @@ class AttendanceOnTheDemo : public PayrollDemoTest
 {
 };
 
-TEST_F(AttendanceOnTheDemo, TimesShowInLocalTimeAndTheNewestLoadWins)
+TEST_F(AttendanceOnTheDemo, TimesShowInTheFirmsZoneAndTheNewestLoadWins)
 {
     auto *screen = new AttendanceScreen(services, nullptr);
     showRoot(screen);
@@ -313,15 +313,13 @@ TEST_F(AttendanceOnTheDemo, TimesShowInLocalTimeAndTheNewestLoadWins)
     for (const AttendanceRow &r : screen->rows())
         EXPECT_LT(r.date, QStringLiteral("2026-03-18")) << "no departures from the future";
     settle();
-    // The demo's arrivals are written in UTC; the table shows the machine's local time.
+    // The demo's arrivals are written in UTC; the table shows the firm's time (UTC+5), whatever the
+    // machine's zone.
     const AttendanceRow &row = screen->rows().front();
     ASSERT_TRUE(row.firstIn);
     EXPECT_EQ(row.firstIn->timeSpec(), Qt::UTC);
     const QString shown = attendanceClock(row.firstIn);
-    EXPECT_EQ(shown, row.firstIn->toLocalTime().toString(QStringLiteral("HH:mm")));
-    if (qEnvironmentVariable("TZ") == u"Asia/Tashkent") {
-        EXPECT_EQ(shown, row.firstIn->addSecs(5 * 3600).toUTC().toString(QStringLiteral("HH:mm")));
-    }
+    EXPECT_EQ(shown, row.firstIn->addSecs(5 * 3600).toUTC().toString(QStringLiteral("HH:mm")));
     bool found = false;
     for (TextLine *t : screen->findChildren<TextLine *>())
         found = found || t->text() == shown;

@@ -272,20 +272,13 @@ TEST(AttendanceRules, MinutesAndDays)
     EXPECT_EQ(attendanceTo(2024, 2, today), QDate(2024, 2, 29));
 }
 
-TEST(AttendanceRules, TimesShowInTheMachinesZone)
+// Times show in the firm's zone, as the money records do, whatever zone the machine is set to (the
+// suite also runs under Berlin's, which keeps summer time).
+TEST(AttendanceRules, TimesShowInTheFirmsZone)
 {
-    const QDateTime utc(QDate(2025, 3, 14), QTime(3, 15), Qt::UTC);
-    const QString tz = qEnvironmentVariable("TZ");
-    const QString shown = attendanceClock(utc);
-    EXPECT_EQ(shown, utc.toLocalTime().toString(QStringLiteral("HH:mm")));
-    if (tz == u"Asia/Tashkent") {
-        EXPECT_EQ(shown, QStringLiteral("08:15"));
-    }
-    if (tz == u"Europe/Berlin") {
-        EXPECT_EQ(shown, QStringLiteral("04:15"));
-        // In July Berlin keeps summer time.
-        EXPECT_EQ(attendanceClock(QDateTime(QDate(2025, 7, 1), QTime(3, 15), Qt::UTC)), QStringLiteral("05:15"));
-    }
+    EXPECT_EQ(attendanceClock(QDateTime(QDate(2025, 3, 14), QTime(3, 15), Qt::UTC)), QStringLiteral("08:15"));
+    EXPECT_EQ(attendanceClock(QDateTime(QDate(2025, 7, 1), QTime(3, 15), Qt::UTC)), QStringLiteral("08:15"));
+    EXPECT_EQ(attendanceClock(QDateTime(QDate(2025, 12, 31), QTime(20, 0), Qt::UTC)), QStringLiteral("01:00"));
     EXPECT_EQ(attendanceClock(std::nullopt), QStringLiteral("—"));
 }
 

@@ -17,6 +17,7 @@
 #include "widgets/async_view.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/info_banner.h"
+#include "widgets/page_header.h"
 #include "widgets/segment_tabs.h"
 #include "widgets/status_pill.h"
 #include "write_keys.h"
@@ -242,6 +243,63 @@ TEST_F(CloseOnTheDemo, AMonthIsLockedThenUnlockedThroughTheApprovalGate)
     const auto again = std::find_if(reopened.months.begin(), reopened.months.end(), [&](const PeriodMonth &m) { return m.key() == feb; });
     ASSERT_NE(again, reopened.months.end());
     EXPECT_EQ(again->status, MonthStatus::Open);
+}
+
+// The header and the year's banner show one lock: a lock made elsewhere shows on both after F5, and a
+// lock made on the screen shows on both at once.
+TEST_F(CloseOnTheDemo, TheHeaderAndTheYearShowOneLock)
+{
+    signIn(QStringLiteral("zevardor"));
+    auto *screen = new CloseScreen(services, &shell);
+    window.resize(1440, 1100);
+    showRoot(screen);
+    screen->setTab(QStringLiteral("months"));
+    settle();
+    MonthLockView *months = screen->monthView();
+    ASSERT_NE(months, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return months->view()->hasData() && !months->view()->isLoading(); }));
+    const auto subtitle = [screen] {
+        // A replaced header stays hidden until it is deleted.
+        for (PageHeader *header : screen->findChildren<PageHeader *>(QStringLiteral("close-header")))
+            if (header->isVisible())
+                return header->subtitle();
+        return QString();
+    };
+    const auto lockedUntil = [months] {
+        return months->view()->hasData() && months->view()->data()->lockedUntil
+                   ? months->view()->data()->lockedUntil->date()
+                   : QDate();
+    };
+    EXPECT_EQ(subtitle(), orv::tr("close.subtitle.none"));
+
+    awaitTask(api.lockMonth(2026, 1, true, uuidV4(), QStringLiteral("Yanvar yopildi")));
+    screen->refresh();
+    EXPECT_TRUE(waitUntil([&] { return lockedUntil() == QDate(2026, 1, 31); }));
+    EXPECT_TRUE(waitUntil([&] {
+        return subtitle() == orv::tr("close.subtitle.locked", {{"date", QStringLiteral("31.01.2026")}});
+    })) << subtitle().toStdString();
+
+    const QString feb = QStringLiteral("2026-02");
+    click(months, QStringLiteral("month-check-") + feb);
+    ASSERT_TRUE(waitUntil([&] {
+        return months->checklist() && months->checklist()->view()->hasData() &&
+               !months->checklist()->view()->isLoading();
+    }));
+    settle();
+    MonthChecklistView *list = months->checklist();
+    list->setReason(QStringLiteral("Fevral yakunlandi"));
+    list->setAcknowledged(true);
+    ASSERT_TRUE(list->canSubmit());
+    click(list, QStringLiteral("month-lock"));
+    ConfirmDialog *confirm = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (confirm = visibleDialog<ConfirmDialog>()) != nullptr; }));
+    settle();
+    click(confirm, QStringLiteral("dialog-confirm"));
+    EXPECT_TRUE(waitUntil([&] { return lockedUntil() == QDate(2026, 2, 28); }));
+    EXPECT_TRUE(waitUntil([&] {
+        return subtitle() == orv::tr("close.subtitle.locked", {{"date", QStringLiteral("28.02.2026")}});
+    })) << "without F5: "
+        << subtitle().toStdString();
 }
 
 TEST_F(CloseOnTheDemo, TheScreenTakesItsFilterAndKeepsTheDayAcrossTabs)

@@ -2,6 +2,8 @@
 // ORV_SNAP_DIR, in Uzbek, Russian and English, for a person to look at. Without the variable the test
 // does nothing.
 #include "api/api_error.h"
+#include "api/demo/demo_pack_state.h"
+#include "api/models/cash_handovers.h"
 #include "api/uuid.h"
 #include "period_demo_fixture.h"
 #include "screens/calendar/calendar_screen.h"
@@ -12,6 +14,7 @@
 #include "screens/dashboard/dashboard_screen.h"
 #include "theme/orv_theme.h"
 #include "widgets/async_view.h"
+#include "widgets/page_header.h"
 #include "write_keys.h"
 
 #include <QDir>
@@ -192,6 +195,52 @@ TEST_F(PeriodSnapshots, DayCloseOpenClosedAndMonths)
         dialog->send();
         save(dialog, QStringLiteral("close-unlock-dialog") + suffix);
         dialog->done(QDialog::Rejected);
+        stack->setRoot(new QWidget);
+        settle();
+    }
+}
+
+// The dashboard's handovers tile with cash pending and with none pending (the way to the handovers
+// page stays), and the period close after January was locked and the screen refreshed.
+TEST_F(PeriodSnapshots, HandoversTileAndTheCloseHeaderAfterALock)
+{
+    signIn(QStringLiteral("zevardor"));
+    const PackOpeners::Page handovers = [](Services &, ShellController *) { return new QWidget; };
+    demoPackSeed(api.frame());
+    for (const bool nonePending : {false, true}) {
+        if (nonePending)
+            for (CashHandover &h : api.frame().pack.handovers)
+                if (h.pending())
+                    h.status = QStringLiteral("rejected");
+        for (AppLang l : kPeriodLangs) {
+            LangGuard guard(l);
+            auto *screen = new DashboardScreen(services, &shell, handovers);
+            window.resize(1440, 940);
+            showRoot(screen);
+            ASSERT_TRUE(waitUntil([&] { return screen->view()->hasData() && !screen->view()->isLoading(); }));
+            save(&window,
+                 QStringLiteral("dashboard-handovers-%1-").arg(nonePending ? u"none" : u"pending") + code(l));
+            stack->setRoot(new QWidget);
+            settle();
+        }
+    }
+    awaitTask(api.lockMonth(2026, 1, true, uuidV4(), QStringLiteral("Yanvar yopildi")));
+    for (AppLang l : kPeriodLangs) {
+        LangGuard guard(l);
+        auto *screen = new CloseScreen(services, &shell);
+        window.resize(1440, 1100);
+        showRoot(screen);
+        screen->setTab(QStringLiteral("months"));
+        screen->refresh();
+        MonthLockView *months = screen->monthView();
+        ASSERT_NE(months, nullptr);
+        ASSERT_TRUE(waitUntil([&] {
+            bool locked = false;
+            for (PageHeader *header : screen->findChildren<PageHeader *>(QStringLiteral("close-header")))
+                locked = locked || (header->isVisible() && header->subtitle().contains(QStringLiteral("31.01.2026")));
+            return months->view()->hasData() && !months->view()->isLoading() && locked;
+        }));
+        save(&window, QStringLiteral("close-after-lock-") + code(l));
         stack->setRoot(new QWidget);
         settle();
     }

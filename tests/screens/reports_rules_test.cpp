@@ -2,7 +2,9 @@
 // the debtors' paging, the bonuses' term filter, the year table's change text, the check line, and
 // the ranges of the expense analysis.
 #include "api/json_reader.h"
+#include "api/json_rules.h"
 #include "api/models/cash_reports.h"
+#include "l10n/tr.h"
 #include "lang_guard.h"
 #include "money/format.h"
 #include "screens/reports/reports_rules.h"
@@ -128,7 +130,7 @@ TEST(DebtorTexts, DueStateLastCallAndOrderState)
     EXPECT_EQ(extras::debtOrderState(js(R"({"days_overdue":4.8})")), orv::tr("ex.overdue", {{"n", QStringLiteral("4.8")}}));
     EXPECT_EQ(extras::debtOrderState(js(R"({"days_overdue":0})")), orv::tr("ex.noDue"));
     EXPECT_EQ(extras::debtOrderState(js(R"({"due":"2026-04-01T00:00:00"})")),
-              orv::tr("ex.dueOn") + QStringLiteral(": 2026-04-01"));
+              orv::tr("ex.dueOn") + QStringLiteral(": 01.04.2026"));
 }
 
 TEST(BonusTerm, ShortKeepsTheLastThreeMonthsAndLaterLongTheRest)
@@ -187,6 +189,46 @@ TEST(BonusRows, FiltersSearchAndSumsOverTheShownRowsOnly)
     EXPECT_EQ(extras::bonusPercent(js(R"({"percent":4.4})")), 4);
     EXPECT_EQ(extras::bonusPercent(js(R"({"percent":"5"})")), 3);
     EXPECT_EQ(extras::bonusIdentity(rows[0]), QStringLiteral("1|2027-01"));
+}
+
+// The rows the screens differed in, as rules, in the three languages: a bonus month is found by the
+// name it is shown under; the extras amounts carry the currency word as every amount does; the
+// debtor card writes its dates as the list does; the yearly legacy months keep the server's order.
+TEST(ExtrasMends, MonthNamesCurrencyDatesAndLegacyOrder)
+{
+    const std::vector<Json> rows = *extras::maps(js(R"([
+        {"month":"2027-01","user_id":1,"user_name":"Aziza","orders":3,"total":300,"received":300,"pending":0},
+        {"month":"2027-03","user_id":2,"user_name":"Bobur","orders":2,"total":200,"received":0,"pending":200}
+    ])"));
+    const QDate today(2027, 3, 20);
+    const struct
+    {
+        AppLang lang;
+        const char *march; // a part of March's shown name, typed in capitals and lower case
+    } cases[] = {{AppLang::Uz, "MART"}, {AppLang::Ru, "март"}, {AppLang::En, "March"}};
+    for (const auto &c : cases) {
+        LangGuard lang(c.lang);
+        SCOPED_TRACE(c.march);
+        EXPECT_EQ(extras::bonusMonthShown(QStringLiteral("2027-03")), Fmt::monthYear(2027, 3));
+        EXPECT_EQ(extras::bonusMonthShown(QStringLiteral("abc")), QStringLiteral("abc"));
+        extras::BonusFilter f;
+        f.search = QString::fromUtf8(c.march);
+        const std::vector<Json> found = extras::shownBonusRows(rows, f, today);
+        ASSERT_EQ(found.size(), 1u) << "the month is found by its name as shown";
+        EXPECT_EQ(extras::text(jr::at(found.front(), "month")), QStringLiteral("2027-03"));
+
+        EXPECT_EQ(extras::sumText(js("1234567.5")), QStringLiteral("1 234 568 ") + Fmt::currency());
+        EXPECT_EQ(extras::sumText(js("null")), QStringLiteral("0 ") + Fmt::currency());
+        EXPECT_EQ(extras::sumText(js("\"x\"")), QStringLiteral("\u2014")) << "no currency after a dash";
+        EXPECT_EQ(extras::day(js(R"("2027-01-04T09:00:00")")), QStringLiteral("04.01.2027"));
+        EXPECT_EQ(extras::debtOrderState(js(R"({"due":"2027-01-04"})")),
+                  orv::tr("ex.dueOn") + QStringLiteral(": 04.01.2027"));
+    }
+    const YearlyReport y =
+        YearlyReport::fromJson(js(R"({"year":2024,"legacy_months":["2024-03","2024-01","2024-03"]})"));
+    EXPECT_EQ(y.legacyMonthOrder, (QStringList{QStringLiteral("2024-03"), QStringLiteral("2024-01")}))
+        << "the server's order, each month once";
+    EXPECT_EQ(y.legacyMonths.size(), 2);
 }
 
 TEST(YearTable, ChangeRoundsHalfAwayWithTheMinusSign)

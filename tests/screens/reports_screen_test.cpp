@@ -262,7 +262,7 @@ TEST_F(ReportsOnTheDemo, DebtorsTotalIsWhatTheCustomersOwe)
             owed += o.open();
     auto *total = child<ReportCell>(screen, QStringLiteral("ex-deb-total-debt"));
     ASSERT_NE(total, nullptr);
-    EXPECT_EQ(total->text(), extras::amountOrDash(Json(owed.toDouble())));
+    EXPECT_EQ(total->text(), extras::sumText(Json(owed.toDouble())));
     EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("ex-deb-cut")), nullptr);
     // A filter chip reloads under a new generation.
     const QString before = screen->view()->objectName();
@@ -333,6 +333,76 @@ TEST_F(ReportsOnTheDemo, BonusMonthOpensItsOrdersAndShowsAFailedRead)
     EXPECT_FALSE(body->detailError().isEmpty());
     settle();
     EXPECT_NE(screen->findChild<QWidget *>(QStringLiteral("ex-bonus-detail-error")), nullptr);
+}
+
+// A tap anywhere on a month's line opens it (and a second tap closes it), as its hand cursor says; in
+// the opened month each order's bonus stands under "Bonus" and its state under "Received" or
+// "Pending", whichever it is, and every amount carries the currency word.
+TEST_F(ReportsOnTheDemo, ALineTapOpensTheMonthWithEachFigureUnderItsHeading)
+{
+    auto *screen = new BonusesScreen(&api, env);
+    showRoot(screen);
+    ASSERT_TRUE(waitUntil([&] { return screen->body() != nullptr; }));
+    settle();
+    BonusesBody *body = screen->body();
+    QWidget *line = nullptr;
+    for (QWidget *w : screen->findChildren<QWidget *>())
+        if (w->objectName().startsWith(QStringLiteral("ex-bonus-row-")) && w->isVisible()) {
+            line = w;
+            break;
+        }
+    ASSERT_NE(line, nullptr) << "the demo has bonus months this year";
+    // Opening the month rebuilds the lines: the line is found again by its name afterwards.
+    const QString lineName = line->objectName();
+    QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(20, line->height() / 2));
+    ASSERT_TRUE(body->expanded().has_value()) << "the line itself opens the month";
+    ASSERT_TRUE(waitUntil([&] { return !body->detailLoading(); }));
+    settle();
+    ASSERT_FALSE(body->items().empty());
+    const auto heading = [&](const char *key) -> QWidget * {
+        for (auto *cell : screen->findChildren<ReportCell *>())
+            if (cell->text() == orv::tr(key) && cell->isVisible() &&
+                !cell->parentWidget()->objectName().startsWith(QStringLiteral("ex-bonus-detail")))
+                return cell;
+        return nullptr;
+    };
+    const auto centreX = [&](QWidget *w) { return w->mapTo(screen, w->rect().center()).x(); };
+    QWidget *bonusHead = heading("ex.bonus");
+    QWidget *receivedHead = heading("ex.received");
+    QWidget *pendingHead = heading("ex.pending");
+    ASSERT_TRUE(bonusHead && receivedHead && pendingHead);
+    auto *bonus = screen->findChild<ReportCell *>(QStringLiteral("ex-bonus-item-bonus"));
+    ASSERT_NE(bonus, nullptr);
+    EXPECT_LT(std::abs(centreX(bonus) - centreX(bonusHead)), bonusHead->width() / 2)
+        << "the bonus under Bonus";
+    EXPECT_TRUE(bonus->text().endsWith(Fmt::currency()));
+    for (const char *state : {"ex-bonus-item-received", "ex-bonus-item-pending"})
+        if (auto *cell = screen->findChild<ReportCell *>(QString::fromLatin1(state))) {
+            QWidget *head = QByteArray(state).endsWith("received") ? receivedHead : pendingHead;
+            EXPECT_LT(std::abs(centreX(cell) - centreX(head)), head->width() / 2) << state;
+        }
+    QWidget *again = screen->findChild<QWidget *>(lineName);
+    ASSERT_NE(again, nullptr);
+    QTest::mouseClick(again, Qt::LeftButton, {}, QPoint(20, again->height() / 2));
+    EXPECT_FALSE(body->expanded().has_value()) << "a second tap closes it";
+}
+
+// A year whose books hold no bonus says so, naming the year, instead of "no data".
+TEST_F(ReportsOnTheDemo, AYearWithoutBonusesSaysSo)
+{
+    auto *screen = new BonusesScreen(&api, env);
+    showRoot(screen);
+    ASSERT_TRUE(waitUntil([&] { return screen->body() != nullptr; }));
+    const int far = screen->year() - 5;
+    while (screen->year() > far)
+        pressIcon(screen, QStringLiteral("ex-bonus-prev"));
+    const QString expected = orv::tr("ex.bonus.noYear", {{"year", QString::number(far)}});
+    EXPECT_TRUE(waitUntil([&] {
+        for (TextLine *none : screen->findChildren<TextLine *>(QStringLiteral("ex-bonus-none")))
+            if (none->text() == expected && none->isVisible())
+                return true;
+        return false;
+    })) << "the empty year is named";
 }
 
 TEST_F(ReportsOnTheDemo, StakeholdersShowTheOwner)

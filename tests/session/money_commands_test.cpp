@@ -325,7 +325,14 @@ TEST(PendingCheck, EveryStatusAnswerMapsToItsState)
         bool removed;
     };
     const Case cases[] = {
-        {"succeeded", [] { CommandStatus s; s.succeeded = true; s.responseStatus = 200; return s; }, PendingState::Done, true},
+        {"succeeded",
+         [] {
+             CommandStatus s;
+             s.succeeded = true;
+             s.responseStatus = 200;
+             return s;
+         },
+         PendingState::Done, true},
         {"queued for approval",
          [] {
              CommandStatus s;
@@ -344,7 +351,14 @@ TEST(PendingCheck, EveryStatusAnswerMapsToItsState)
              return s;
          },
          PendingState::Done, true},
-        {"not succeeded", [] { return CommandStatus(); }, PendingState::NotDone, false},
+        {"failed",
+         [] {
+             CommandStatus s;
+             s.failed = true;
+             return s;
+         },
+         PendingState::NotDone, false},
+        {"no word it knows", [] { return CommandStatus(); }, PendingState::Unknown, false},
         {"404", []() -> CommandStatus { throw apiError("NOT_FOUND", 404); }, PendingState::NotDone, false},
         {"500", []() -> CommandStatus { throw apiError("INTERNAL", 500); }, PendingState::Unknown, false},
         {"network", []() -> CommandStatus { throw apiError("NETWORK", 0); }, PendingState::Unknown, false},

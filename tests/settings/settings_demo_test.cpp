@@ -251,6 +251,7 @@ TEST_F(SettingsDemo, AStandByCashierIsListedAndCanBeRemoved)
 TEST_F(SettingsDemo, PayWindowsSaveWhatChanged)
 {
     signIn(QStringLiteral("direktor"));
+    frame().settings.advanceWindow.reset(); // a firm that gives no advances yet
     auto *section = openSection(new PayDaysSection(services));
     ASSERT_TRUE(waitUntil([&] { return section->view()->hasData(); }));
     settle();

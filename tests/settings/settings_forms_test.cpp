@@ -52,6 +52,7 @@ TEST_F(SettingsForms, WebEntryRolesShowInChoiceOrderAndSaveSorted)
 TEST_F(SettingsForms, AFailedSaveClearsBusyAndKeepsTheEdits)
 {
     signIn(QStringLiteral("direktor"));
+    frame().settings.advanceWindow.reset(); // a firm that gives no advances yet
     auto *section = openSection(new PayDaysSection(services));
     ASSERT_TRUE(waitUntil([&] { return section->view()->hasData(); }));
     settle();

@@ -1,7 +1,6 @@
 // The shell over the demo server: a demo director signs in, sets a PIN and gets the shell with the
 // sections the demo's capabilities allow; sections keep their pages, the search and the bell ask the
 // demo server, and Ctrl+L locks the session.
-#if __has_include("api/demo/fake_orv_api.h")
 
 #include "api/demo/demo_frame.h"
 #include "api/demo/fake_orv_api.h"
@@ -93,5 +92,3 @@ TEST(ShellOnTheDemoServer, SignInUnlockAndWorkTheShell)
 }
 
 } // namespace demo_end_to_end_test
-
-#endif

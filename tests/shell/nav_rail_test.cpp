@@ -77,7 +77,7 @@ TEST_F(RailTest, HeadingsAppearFromTheHeightThatHoldsThem)
     EXPECT_TRUE(rail->headingsShown());
     EXPECT_EQ(rail->rowHeight(), 40);
     // main is the first group: no heading before it; settings has an empty heading: nothing.
-    EXPECT_EQ(rail->headings(), QStringList({"MONEY", "DEBTS", "STAFF AND STOCK", "ANALYSIS", "NEXT PHASE"}));
+    EXPECT_EQ(rail->headings(), QStringList({"MONEY", "DEBTS", "STAFF AND STOCK", "ANALYSIS", "CONTROL"}));
     EXPECT_EQ(rail->dividerCount(), 1) << "settings gets its divider";
 
     sizeList(695);
@@ -164,7 +164,7 @@ TEST_F(RailTest, NextPhaseRowsAreTaggedAndShowNoBadge)
 
     rail->setWide(false);
     approvals = rail->item(QStringLiteral("approvals"));
-    EXPECT_EQ(approvals->toolTip(), "Approvals · Phase 2");
+    EXPECT_EQ(approvals->toolTip(), "Approvals · Not enabled");
     EXPECT_EQ(rail->item(QStringLiteral("cash"))->toolTip(), "Cash desk");
 }
 

@@ -1,29 +1,39 @@
 // Every demo user's rail and settings menu, built from the capabilities their sign-in gives: a section
 // is listed exactly when its reads answer that user (tests/demo/role_reads_test.cpp holds the reads),
-// and a section the rail does not list, opened anyway, shows its no-access state.
-#if __has_include("api/demo/fake_orv_api.h")
-
+// and a section the rail does not list, opened anyway, shows its no-access state. A screen offers no
+// action its capabilities forbid.
 #include "api/demo/demo_frame.h"
 #include "api/demo/fake_orv_api.h"
+#include "api/models/search_export.h"
+#include "api/models/session.h"
 #include "app/section_table.h"
 #include "frame_harness.h"
 #include "l10n/tr.h"
 #include "lang_guard.h"
+#include "screens/money/journal.h"
+#include "screens/money/transfer_dialog.h"
+#include "screens/settings/roles_section.h"
 #include "screens/settings/settings_rules.h"
 #include "screens/settings/settings_screen.h"
 #include "session/app_prefs.h"
-#include "session/pack_caps.h"
 #include "session/memory_secure_store.h"
+#include "session/pack_caps.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/nav.h"
 #include "shell/nav_rail.h"
 #include "shell/shell_controller.h"
 #include "shell/shell_screen.h"
+#include "wait.h"
 #include "widgets/async_view.h"
+#include "widgets/choice_menu.h"
 #include "widgets/error_state.h"
+#include "widgets/list/list_toolbar.h"
+#include "widgets/toast.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -162,7 +172,7 @@ TEST(RoleRail, TheCashierOpeningAnExtrasSectionSeesNoAccess)
         ASSERT_NE(screen, nullptr) << id;
         screen->resize(1200, 760);
         host.show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return showsNoAccess(&host); }, 3000)) << id;
+        EXPECT_TRUE(waitUntil([&] { return showsNoAccess(&host); })) << id;
     }
 }
 
@@ -188,7 +198,7 @@ TEST_P(RoleRailSnapshots, TheCashiersRailAndSettings)
     shell.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
     const auto shoot = [&](const QString &name) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return settled(&shell); }, 5000)) << name.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return settled(&shell); })) << name.toStdString();
         // The loaded view's layout is laid out on the next pass of the loop, not at once.
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -212,6 +222,222 @@ TEST_P(RoleRailSnapshots, TheCashiersRailAndSettings)
 INSTANTIATE_TEST_SUITE_P(Langs, RoleRailSnapshots, ::testing::Values(AppLang::Uz, AppLang::Ru, AppLang::En),
                          [](const ::testing::TestParamInfo<AppLang> &info) { return code(info.param).toStdString(); });
 
-} // namespace role_rail_test
+namespace {
 
-#endif
+// A shell on a signed-in demo session, shown at the program's size.
+struct DemoShell
+{
+    explicit DemoShell(const QString &login)
+        : demo(login)
+        , controller(false)
+        , shell(demo.services, controller, [this](QWidget *host, const QString &id) {
+            return buildAppSection(SectionEnv{controller, demo.services}, id, host);
+        })
+    {
+        shell.resize(1366, 800);
+        shell.show();
+    }
+    // Opens the section and waits until every load in it has answered and its layout has run.
+    bool open(const QString &id)
+    {
+        shell.switchSection(id);
+        const bool done = waitUntil([this] { return settled(&shell); });
+        settle();
+        return done;
+    }
+
+    DemoSession demo;
+    ShellController controller;
+    ShellScreen shell;
+};
+
+bool offers(const QWidget *root, const char *key)
+{
+    const QWidget *w = root->findChild<QWidget *>(QString::fromLatin1(key));
+    return w && w->isVisibleTo(root->window());
+}
+
+} // namespace
+
+// A screen offers no action the role's capabilities forbid: the director reads the cash book but is
+// offered no money in, money out or transfer, on the dashboard, the journal and the bank alike; the
+// accountant and the cashier are offered them.
+TEST(RoleActions, ScreensOfferOnlyWhatTheRoleMayDo)
+{
+    LangGuard lang(AppLang::En);
+    struct Case
+    {
+        const char *login;
+        bool posts;
+    };
+    for (const Case &c : std::vector<Case>{{"zevardor", true}, {"direktor", false}, {"kassir", true}}) {
+        DemoShell s(QString::fromLatin1(c.login));
+        ASSERT_EQ(s.demo.session.stage(), SessionStage::Unlocked) << c.login;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.shell));
+        ASSERT_TRUE(s.open(QStringLiteral("dashboard"))) << c.login;
+        EXPECT_EQ(offers(&s.shell, "dash-new-in"), c.posts) << c.login;
+        EXPECT_EQ(offers(&s.shell, "dash-new-out"), c.posts) << c.login;
+        ASSERT_TRUE(s.open(QStringLiteral("money"))) << c.login;
+        for (const char *key : {"money-new-in", "money-new-out", "money-transfer"})
+            EXPECT_EQ(offers(&s.shell, key), c.posts) << c.login << ": " << key;
+        if (s.demo.session.caps().enabled(QStringLiteral("bank"))) {
+            ASSERT_TRUE(s.open(QStringLiteral("bank"))) << c.login;
+            for (const char *key : {"bank-new-in", "bank-new-out", "bank-transfer"})
+                EXPECT_EQ(offers(&s.shell, key), c.posts) << c.login << ": " << key;
+        }
+    }
+}
+
+// The cashier's Cash and journal offer no bank: no "all bank accounts", no bank account, and every row
+// the list shows is one of the cashier's own cashboxes, whatever the account filter asks.
+TEST(RoleActions, TheCashiersJournalOffersNoBank)
+{
+    LangGuard lang(AppLang::En);
+    DemoShell s(QStringLiteral("kassir"));
+    ASSERT_EQ(s.demo.session.stage(), SessionStage::Unlocked);
+    for (const char *section : {"cash", "money"}) {
+        ASSERT_TRUE(s.open(QString::fromLatin1(section))) << section;
+        MoneyScreen *screen = nullptr;
+        for (MoneyScreen *m : s.shell.findChildren<MoneyScreen *>())
+            if (m->isVisibleTo(&s.shell))
+                screen = m;
+        ASSERT_NE(screen, nullptr) << section;
+        ASSERT_TRUE(waitUntil([&] { return !screen->accounts().empty(); })) << section;
+        for (const ListFilter &f : screen->filters()) {
+            if (f.key != u"account")
+                continue;
+            for (const auto &[value, label] : f.options) {
+                EXPECT_FALSE(value == u"bank" || value.startsWith(QStringLiteral("bank:")))
+                    << section << ": " << value.toStdString() << " " << label.toStdString();
+            }
+        }
+        for (const Account &a : screen->accounts())
+            EXPECT_EQ(a.ref.type, AccountType::Cashbox) << section << ": " << a.ref.name.toStdString();
+        // Asked for the bank anyway (an old link, a remembered filter): nothing of it comes back.
+        screen->list()->setFilter(QStringLiteral("account"), QStringLiteral("bank"));
+        ASSERT_TRUE(waitUntil([&] { return !screen->list()->isLoading(); })) << section;
+        EXPECT_EQ(screen->list()->pageInfo().total, 0) << section;
+    }
+}
+
+// The cashier meets no dead end: the search offers only what the cashier may open, the transfer says
+// why none is possible instead of offering the source cashbox as its only target, the money-out form
+// offers no supplier payment or bank fee, and the approvals say what this role sees there.
+TEST(RoleActions, TheCashierMeetsNoDeadEnd)
+{
+    LangGuard lang(AppLang::En);
+    DemoShell s(QStringLiteral("kassir"));
+    ASSERT_EQ(s.demo.session.stage(), SessionStage::Unlocked);
+
+    const QString customer = s.demo.api.frame().ledger.customers.front().name;
+    const SearchResult found = awaitTask(s.demo.api.search(customer.left(5)));
+    for (const SearchGroup &g : found.groups)
+        for (const SearchHit &hit : g.items) {
+            EXPECT_EQ(hit.type, QStringLiteral("money")) << hit.title.toStdString();
+            EXPECT_TRUE(kCashDesk.contains(searchHitTarget(hit, customer).first)) << hit.title.toStdString();
+        }
+
+    ASSERT_TRUE(s.open(QStringLiteral("money")));
+    QWidget *transfer = s.shell.findChild<QWidget *>(QStringLiteral("money-transfer"));
+    ASSERT_NE(transfer, nullptr);
+    QMetaObject::invokeMethod(transfer, "click");
+    EXPECT_TRUE(waitUntil([] {
+        QWidget *t = Toast::current();
+        auto *l = t ? t->findChild<QLabel *>(QStringLiteral("toast-message")) : nullptr;
+        return l && l->text() == orv::tr("transfer.none");
+    }));
+    EXPECT_EQ(visibleDialog<TransferDialog>(), nullptr);
+
+    QWidget *out = s.shell.findChild<QWidget *>(QStringLiteral("money-new-out"));
+    ASSERT_NE(out, nullptr);
+    QMetaObject::invokeMethod(out, "click");
+    ASSERT_TRUE(waitUntil(
+        [&] { return s.shell.window()->findChild<QWidget *>(QStringLiteral("type-expense_out")); }));
+    for (const char *key : {"type-supplier_out", "type-bank_fee_out"})
+        EXPECT_EQ(s.shell.window()->findChild<QWidget *>(QString::fromLatin1(key)), nullptr) << key;
+
+    ASSERT_TRUE(s.open(QStringLiteral("approvals")));
+    // The subtitle follows the summary, which the screen reads once it opens.
+    EXPECT_TRUE(waitUntil([&] {
+        const QList<QLabel *> shown = s.shell.findChildren<QLabel *>();
+        return std::any_of(shown.begin(), shown.end(),
+                           [](const QLabel *l) { return l->text() == orv::tr("appr.subtitle.mine"); });
+    }));
+    const QList<QLabel *> labels = s.shell.findChildren<QLabel *>();
+    EXPECT_FALSE(std::any_of(labels.begin(), labels.end(),
+                             [](const QLabel *l) { return l->text() == orv::tr("appr.subtitle.off"); }));
+}
+
+namespace {
+
+// A picture of the window with an open drop-down drawn where it stands on the screen.
+QPixmap withMenu(QWidget &window)
+{
+    QPixmap shot = window.grab();
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        auto *menu = qobject_cast<ChoiceMenu *>(top);
+        if (!menu || !menu->isVisible())
+            continue;
+        QPainter painter(&shot);
+        painter.drawPixmap(window.mapFromGlobal(menu->mapToGlobal(QPoint(0, 0))), menu->grab());
+    }
+    return shot;
+}
+
+} // namespace
+
+// The roles screen and the cashier's Cash with each of its filters open, in each language, written to
+// ORV_SNAP_DIR for a person to look at.
+class RoleSnapshots : public ::testing::TestWithParam<AppLang>
+{
+};
+
+TEST_P(RoleSnapshots, TheRolesScreenAndTheCashiersCash)
+{
+    const QString root = qEnvironmentVariable("ORV_SNAP_DIR");
+    if (root.isEmpty())
+        GTEST_SKIP() << "ORV_SNAP_DIR is not set";
+    LangGuard lang(GetParam());
+    const QDir dir(QDir(root).filePath(QStringLiteral("roles/") + code(GetParam())));
+    ASSERT_TRUE(QDir().mkpath(dir.path()));
+    {
+        DemoShell s(QStringLiteral("direktor"));
+        ASSERT_TRUE(s.open(QStringLiteral("settings")));
+        SettingsScreen *settings = s.shell.findChild<SettingsScreen *>();
+        ASSERT_NE(settings, nullptr);
+        settings->choose(QStringLiteral("roles"));
+        EXPECT_TRUE(waitUntil([&] { return settled(&s.shell); }));
+        waitForAnimations();
+        EXPECT_TRUE(s.shell.grab().save(dir.filePath(QStringLiteral("roles.png"))));
+        // The screen names the roles in the language of the screen, never by their keys.
+        for (const QLabel *label : s.shell.findChildren<QLabel *>())
+            EXPECT_FALSE(label->text().contains(QStringLiteral("c.role."))) << label->text().toStdString();
+    }
+    DemoShell s(QStringLiteral("kassir"));
+    ASSERT_TRUE(s.open(QStringLiteral("cash")));
+    EXPECT_TRUE(s.shell.grab().save(dir.filePath(QStringLiteral("cash.png"))));
+    ListToolbar *toolbar = nullptr;
+    for (ListToolbar *t : s.shell.findChildren<ListToolbar *>())
+        if (t->isVisibleTo(&s.shell))
+            toolbar = t;
+    ASSERT_NE(toolbar, nullptr);
+    for (FilterButton *button : toolbar->findChildren<FilterButton *>()) {
+        if (!button->isVisibleTo(&s.shell))
+            continue;
+        button->openMenu();
+        ASSERT_TRUE(waitUntil([&] { return button->menu() && button->menu()->isVisible(); }))
+            << button->filter().key.toStdString();
+        waitForAnimations();
+        EXPECT_TRUE(withMenu(s.shell).save(
+            dir.filePath(QStringLiteral("cash-filter-") + button->filter().key + QStringLiteral(".png"))));
+        button->menu()->close();
+        settle();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Langs, RoleSnapshots, ::testing::Values(AppLang::Uz, AppLang::Ru, AppLang::En),
+                         [](const ::testing::TestParamInfo<AppLang> &info) {
+                             return code(info.param).toStdString();
+                         });
+
+} // namespace role_rail_test

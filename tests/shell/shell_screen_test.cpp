@@ -192,6 +192,26 @@ TEST_F(ShellTest, TrailAndBreadcrumbFollowThePages)
     EXPECT_EQ(shell->topBar()->breadcrumbText(), "Orvanta / Money in/out / A");
 }
 
+// A page opened from a page of the same title is named once, and a long trail folds its middle pages
+// so that the page shown keeps its whole name.
+TEST_F(ShellTest, TheBreadcrumbKeepsThePagesNameWhole)
+{
+    controller.open(QStringLiteral("money"));
+    mount();
+    PageStack *stack = shell->host(QStringLiteral("money"))->stack();
+    stack->push(new QLabel, QStringLiteral("Details"));
+    stack->push(new QLabel, QStringLiteral("Details"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trail(QStringLiteral("money")).size() == 2; }, 1000));
+    EXPECT_EQ(shell->topBar()->breadcrumbText(), "Orvanta / Money in/out / Details");
+    const QString page = QStringLiteral("Templates of recurring expenses");
+    stack->push(new QLabel, QStringLiteral("A rather long page title of the reconciliation act"));
+    stack->push(new QLabel, page);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trail(QStringLiteral("money")).size() == 4; }, 1000));
+    const QString shown = shell->topBar()->breadcrumbShown();
+    EXPECT_TRUE(shown.endsWith(page)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("…"))) << shown.toStdString();
+}
+
 TEST_F(ShellTest, ShortcutsCallTheVisibleSectionsActions)
 {
     controller.open(QStringLiteral("money"));

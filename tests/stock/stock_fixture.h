@@ -23,10 +23,26 @@ public:
 
     int answersToLose = 0;
     QStringList keysSeen;
+    std::vector<SupplierDraft> draftsSent;
+
+    // A slow registry: while held, every tax-number lookup waits for the gate (in the order asked).
+    bool holdLookups = false;
+    Gate lookupGate;
+    QStringList lookedUp;
+
+    QCoro::Task<InnInfo> lookupInn(QString inn) override
+    {
+        lookedUp << inn;
+        if (holdLookups)
+            co_await lookupGate.wait();
+        InnInfo info = co_await FakeOrvApi::lookupInn(inn);
+        co_return info;
+    }
 
     QCoro::Task<Counterparty> createSupplierKeyed(SupplierDraft draft, WriteKey idempotencyKey) override
     {
         keysSeen << idempotencyKey;
+        draftsSent.push_back(draft);
         Counterparty created = co_await FakeOrvApi::createSupplierKeyed(std::move(draft), idempotencyKey);
         if (answersToLose > 0) {
             --answersToLose;

@@ -3,19 +3,24 @@
 #include "api/json_rules.h"
 #include "api/models/capabilities.h"
 #include "api/models/debts.h"
+#include "platform/spawn.h"
 #include "screens/customers/inn_autofill.h"
 #include "screens/money/money_form.h"
 #include "screens/suppliers/supplier_detail.h"
 #include "screens/suppliers/supplier_form.h"
 #include "screens/suppliers/suppliers_screen.h"
-#include "platform/spawn.h"
+#include "session/session_controller.h"
 #include "shell/page_stack.h"
+#include "shell/shell_scope.h"
 #include "stock_fixture.h"
-#include "widgets/list/data_list_page.h"
 #include "widgets/async_view.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/fields/field_box.h"
 #include "widgets/info_banner.h"
+#include "widgets/list/data_list_page.h"
 #include "widgets/stat_tile.h"
+
+#include <QVBoxLayout>
 
 namespace suppliers_test {
 
@@ -252,6 +257,109 @@ TEST_F(SupplierFormOnDemo, TheTaxNumberIsLookedUpAndCheckedAsNineDigits)
     }
 }
 
+// A slow registry and a number changed while it looks: the answer for the number that is no longer in
+// the field is dropped, so the firm found for 301 234 567 is never saved under another number with
+// the mark "verified", and the number that stands gets its own answer.
+TEST_F(SupplierFormOnDemo, ARegistryAnswerForAnEarlierNumberIsDropped)
+{
+    const struct
+    {
+        const char *name;
+        const char *second; // what the field holds when the answers come
+        int asked;          // lookups made
+        bool failedLine;    // the field's own answer says to type by hand (501 234 567 is unknown)
+    } cases[] = {
+        {"changed to another number", "501 234 567", 2, true},
+        {"cut to eight digits", "30123456", 1, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        lossy.holdLookups = true;
+        lossy.lookupGate.close();
+        lossy.lookedUp.clear();
+        lossy.draftsSent.clear();
+        openForm();
+        auto *field = form->findChild<InnAutofill *>();
+        ASSERT_NE(field, nullptr);
+        type(form, QStringLiteral("cf-inn"), QStringLiteral("301 234 567"));
+        ASSERT_TRUE(waitUntil([&] { return lossy.lookupGate.waiting() == 1; }));
+        type(form, QStringLiteral("cf-inn"), QString::fromLatin1(c.second));
+        ASSERT_TRUE(waitUntil([&] { return lossy.lookupGate.waiting() == c.asked; }));
+        lossy.lookupGate.open();
+        ASSERT_TRUE(waitUntil([&] { return !field->isBusy() && lossy.lookupGate.waiting() == 0; }));
+        settle();
+        EXPECT_EQ(lossy.lookedUp.size(), c.asked);
+        EXPECT_FALSE(form->model().verified);
+        EXPECT_EQ(form->field(QStringLiteral("name"))->text(), QString())
+            << "the firm of 301 234 567 is not shown";
+        EXPECT_FALSE(form->field(QStringLiteral("name"))->isReadOnly());
+        EXPECT_EQ(field->shownLine().contains(orv::tr("acc.inn.manual")), c.failedLine)
+            << field->shownLine().toStdString();
+        if (c.asked == 2) {
+            type(form, QStringLiteral("sf-name"), QStringLiteral("Qoʻlda Yozilgan MChJ"));
+            click(form, QStringLiteral("sf-save"));
+            ASSERT_TRUE(waitUntil([&] { return closed; }));
+            ASSERT_EQ(lossy.draftsSent.size(), 1u);
+            EXPECT_EQ(lossy.draftsSent.front().inn, QStringLiteral("501234567"));
+            EXPECT_FALSE(lossy.draftsSent.front().innVerified);
+            EXPECT_EQ(lossy.draftsSent.front().name, QStringLiteral("Qoʻlda Yozilgan MChJ"));
+        }
+        closed = false;
+        result.reset();
+    }
+    lossy.holdLookups = false;
+}
+
+// The "nine digits" error speaks of the number that was there: once the field holds nine digits it
+// goes, and the registry's fill does not bring it back.
+TEST_F(SupplierFormOnDemo, TheNineDigitsErrorGoesOnceTheNumberIsNineDigits)
+{
+    openForm();
+    auto *field = form->findChild<InnAutofill *>();
+    ASSERT_NE(field, nullptr);
+    type(form, QStringLiteral("cf-inn"), QStringLiteral("3012345"));
+    type(form, QStringLiteral("sf-name"), QStringLiteral("Sinov"));
+    click(form, QStringLiteral("sf-save"));
+    settle();
+    ASSERT_TRUE(field->box()->showsError());
+    type(form, QStringLiteral("cf-inn"), QStringLiteral("30123456"));
+    EXPECT_TRUE(field->box()->showsError()) << "eight digits are still not a tax number";
+    type(form, QStringLiteral("cf-inn"), QStringLiteral("301 234 567"));
+    EXPECT_FALSE(field->box()->showsError());
+    EXPECT_NE(field->shownLine(), orv::tr("acc.inn.nine"));
+    ASSERT_TRUE(waitUntil([&] { return !field->isBusy(); }));
+    // The typed name met the registry's: the question is answered, and the form stays error-free.
+    if (auto *ask = waitDialog<ConfirmDialog>())
+        ask->accept();
+    ASSERT_TRUE(waitUntil([&] { return form->model().verified; }));
+    settle();
+    EXPECT_FALSE(field->box()->showsError());
+}
+
+// A name the user typed is replaced by the registry's only when they say so; kept, it stays editable
+// and the rest of the requisites still fill.
+TEST_F(SupplierFormOnDemo, ATypedNameIsReplacedOnlyWhenTheUserSaysSo)
+{
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "replace" : "keep");
+        openForm();
+        type(form, QStringLiteral("sf-name"), QStringLiteral("Mening firmam"));
+        type(form, QStringLiteral("cf-inn"), QStringLiteral("301234567"));
+        auto *ask = waitDialog<ConfirmDialog>();
+        ASSERT_NE(ask, nullptr);
+        EXPECT_EQ(form->field(QStringLiteral("name"))->text(), QStringLiteral("Mening firmam"))
+            << "nothing is replaced before the answer";
+        click(ask, replace ? QStringLiteral("dialog-confirm") : QStringLiteral("dialog-cancel"));
+        ASSERT_TRUE(waitUntil([&] { return form->model().verified; }));
+        settle();
+        QLineEdit *name = form->field(QStringLiteral("name"));
+        EXPECT_EQ(name->text(),
+                  replace ? QStringLiteral("\"Yangi Bosma Uy\" MChJ") : QStringLiteral("Mening firmam"));
+        EXPECT_EQ(name->isReadOnly(), replace);
+        EXPECT_TRUE(form->field(QStringLiteral("director"))->isReadOnly()) << "the other requisites fill";
+    }
+}
+
 class SuppliersOnDemo : public StockDemoTest
 {
 protected:
@@ -265,6 +373,53 @@ protected:
         return screen;
     }
 };
+
+// The header buttons and Ctrl+N follow every change of the capabilities, not the ones the screen was
+// made with.
+TEST_F(SuppliersOnDemo, TheButtonsAndCtrlNFollowTheCapabilities)
+{
+    auto *host = new QWidget;
+    auto *column = new QVBoxLayout(host);
+    SectionActions actions;
+    SectionActionsScope::install(host, &actions);
+    auto *screen = new SuppliersScreen(services, nullptr, SupplierHooks{}, host);
+    column->addWidget(screen);
+    showRoot(host);
+    const Capabilities original = lossySession.caps();
+    const struct
+    {
+        const char *name;
+        std::optional<bool> canPay;
+        std::optional<bool> canAdd;
+        bool payShown;
+        bool addShown;
+    } cases[] = {
+        {"as signed in", std::nullopt, std::nullopt, true, true},
+        {"pay taken away", false, std::nullopt, false, false},
+        {"adding only", false, true, false, true},
+        {"both given back", true, true, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Capabilities caps = original;
+        Feature suppliers;
+        if (const Feature *had = caps.features.find(QStringLiteral("suppliers")))
+            suppliers = *had;
+        suppliers.enabled = true;
+        if (c.canPay)
+            suppliers.flags.insert(QStringLiteral("can_pay"), *c.canPay);
+        if (c.canAdd)
+            suppliers.flags.insert(QStringLiteral("can_add"), *c.canAdd);
+        caps.features.insert(QStringLiteral("suppliers"), suppliers);
+        lossySession.setCaps(caps);
+        Q_EMIT lossySession.changed();
+        settle();
+        EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("sup-pay"))->isVisible(), c.payShown);
+        EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("sup-add"))->isVisible(), c.addShown);
+        EXPECT_EQ(actions.onNew.isSet(), c.payShown) << "Ctrl+N pays only for who may";
+    }
+    lossySession.setCaps(original);
+}
 
 TEST_F(SuppliersOnDemo, AnOpenFilterOpensTheCardAndItsCloseRefreshesTheList)
 {

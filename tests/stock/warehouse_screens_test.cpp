@@ -12,6 +12,8 @@
 #include "widgets/plain_label.h"
 #include "widgets/list/orv_table.h"
 
+#include <QTest>
+
 namespace warehouse_screens_test {
 
 using namespace orv;
@@ -294,6 +296,34 @@ TEST_F(WarehouseOnScreen, TheOrdersPanelShowsOnlyTheLastChosenOrder)
     awaitTask(finished(std::move(late)));
     EXPECT_FALSE(tab.selected().has_value());
     EXPECT_FALSE(tab.detail().has_value());
+}
+
+// A tap on an order's line marks that line as chosen (and only it) while its panel is open; closing
+// the panel takes the mark away.
+TEST_F(WarehouseOnScreen, TheChosenOrderLineIsMarked)
+{
+    auto *tab = new WhOrdersTab(services, QDate(2026, 3, 1), QDate(2026, 3, 18), QString());
+    showRoot(tab);
+    ASSERT_TRUE(waitUntil([&] { return !tab->isBusy(); }));
+    settle();
+    const std::vector<WhOrderUsageRow> rows = tab->data().rows;
+    ASSERT_GE(rows.size(), 2u);
+    const auto line = [&](const WhOrderUsageRow &r) {
+        return tab->findChild<QWidget *>(QStringLiteral("who-row-") + r.orderIdText);
+    };
+    QWidget *second = line(rows[1]);
+    ASSERT_NE(second, nullptr);
+    QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(10, second->height() / 2));
+    ASSERT_TRUE(waitUntil([&] { return tab->selected().has_value() && tab->detail().has_value(); }));
+    settle();
+    for (std::size_t i = 0; i < 2; ++i) {
+        QWidget *w = line(rows[i]);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->property("selected").toBool(), i == 1) << i;
+    }
+    tab->closePanel();
+    settle();
+    EXPECT_FALSE(line(rows[1])->property("selected").toBool());
 }
 
 TEST_F(WarehouseOnScreen, AFailedTabShowsItsRetryAndANewSearchStartsAtPageOne)

@@ -62,6 +62,8 @@ public:
     // tests of work that must run together (or one at a time) check these instead of a stopwatch.
     int inFlight() const { return m_flight->now; }
     int mostInFlight() const { return m_flight->most; }
+    // Starts counting the most at once anew (from the sends in flight now).
+    void resetMostInFlight() { m_flight->most = m_flight->now; }
 
     QCoro::Task<HttpResponse> send(HttpRequest request) override;
 

@@ -65,7 +65,10 @@ ScriptedOrvApi::ScriptedOrvApi(std::shared_ptr<FakeTransport> fake)
     };
     onExtendUnlock = [] { return std::optional<QDateTime>(); };
     onLock = [] {};
-    onCommandStatus = [](const QString &) { return CommandStatus(); };
+    // A server that never saw the key says so: the only status answer that frees it.
+    onCommandStatus = [](const QString &) -> CommandStatus {
+        throw ApiError(QStringLiteral("NOT_FOUND"), QString(), 404);
+    };
     onSupplyConfig = [] { return SupplyConfig(); };
     onMoneyWrite = [](const QString &, const QString &, const Json &) {};
 }

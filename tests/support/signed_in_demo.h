@@ -64,6 +64,7 @@ protected:
     void SetUp() override
     {
         env.today = [this] { return clock.now().date(); };
+        env.books = &session.books();
         services.kitEnv = &env;
         Toast::hide();
         window.resize(windowSize);

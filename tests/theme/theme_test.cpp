@@ -267,7 +267,7 @@ TEST(OrvTheme, LightHasNoSideEffectsAndApplySetsTheLook)
 
 TEST(Glyphs, EveryGlyphDrawsInsideItsBox)
 {
-    for (int g = 0; g <= int(Glyph::Dashboard); ++g) {
+    for (int g = 0; g <= int(Glyph::Factory); ++g) {
         QImage img(40, 40, QImage::Format_ARGB32_Premultiplied);
         img.fill(Qt::transparent);
         {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace chart_scale_test {
 
 using namespace orv;
@@ -215,6 +217,32 @@ TEST(ChartScale, SmoothLineNeverLeavesTheRangeOfItsPoints)
     // A flat stretch stays flat.
     for (double t = 0.80; t <= 1.0; t += 0.02)
         EXPECT_NEAR(path.pointAtPercent(t).y(), 10, 1e-6);
+}
+
+// Between two neighbouring points the curve stays within their two values: a day of zero between busy
+// days never dips below zero, and a peak is never overshot.
+TEST(ChartScale, SmoothLineStaysBetweenEachPairOfNeighbours)
+{
+    const std::vector<std::vector<double>> series{
+        {0, 5'000'000, 0, 0, 12'000'000, 0},
+        {7'300'000, 200'000, 0, 9'000'000, 8'900'000, 0, 1},
+        {3, 3, 3, 10, 3},
+        {0, 1, 0, 1, 0, 1, 0},
+    };
+    for (const std::vector<double> &values : series) {
+        std::vector<QPointF> pts;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            pts.emplace_back(40.0 * double(i), -values[i] / 1000.0);
+        const QPainterPath path = smoothLine(pts);
+        for (int k = 0; k <= 2000; ++k) {
+            const QPointF p = path.pointAtPercent(k / 2000.0);
+            const std::size_t i = std::min(pts.size() - 2, std::size_t(std::max(0.0, p.x()) / 40.0));
+            const double lo = std::min(pts[i].y(), pts[i + 1].y());
+            const double hi = std::max(pts[i].y(), pts[i + 1].y());
+            ASSERT_GE(p.y(), lo - 1e-6) << "segment " << i << " at x " << p.x();
+            ASSERT_LE(p.y(), hi + 1e-6) << "segment " << i << " at x " << p.x();
+        }
+    }
 }
 
 TEST(ChartScale, ShareFractionIsHeldBetweenZeroAndOne)

@@ -54,7 +54,11 @@ protected:
                     [this](QString report, QString format, Json params) {
                         return api.createExport(report, format, params, testWriteKey(uuidV4()));
                     },
-                .openPath = [this](const QString &p) { opened << p; },
+                .openPath =
+                    [this](const QString &p) {
+                        opened << p;
+                        return true;
+                    },
                 .demo = demo};
     }
 
@@ -143,9 +147,23 @@ TEST_F(ExportTest, QueuedRunningDoneIsSavedWithTheDownloadedBytes)
 TEST_F(ExportTest, ADoneJobIsDownloadedWithoutAStatusRequest)
 {
     api.jobs = {test::FakeReportsApi::job(ExportStatus::Done)};
+    api.bytes = test::tinyPdf("money");
     run(QStringLiteral("pdf"), QStringLiteral("money"));
     EXPECT_EQ(api.statuses, 0);
     EXPECT_EQ(savedFiles(), QStringList{QStringLiteral("money.pdf")});
+}
+
+// What comes in place of a PDF (an error page, a cut file) is neither saved nor offered to a viewer.
+TEST_F(ExportTest, APdfExportThatIsNoPdfIsNotSaved)
+{
+    const QByteArray whole = test::tinyPdf("money");
+    for (const QByteArray &bytes : {QByteArray("<html>502</html>"), whole.left(whole.size() / 2)}) {
+        api.jobs = {test::FakeReportsApi::job(ExportStatus::Done)};
+        api.bytes = bytes;
+        run(QStringLiteral("pdf"), QStringLiteral("money"));
+        EXPECT_TRUE(savedFiles().isEmpty());
+        EXPECT_TRUE(opened.isEmpty());
+    }
 }
 
 // The server's name is never a path: it is made safe and takes the format's extension; an existing file
@@ -156,37 +174,35 @@ TEST_F(ExportTest, SavesUnderASafeNameWithTheFormatsExtension)
     {
         const char *serverName;
         const char *format;
-        bool demo;
         const char *saved;
     } cases[] = {
-        {"", "pdf", false, "payroll.pdf"},
-        {"", "weird", false, "payroll.xlsx"},
-        {"", "csv", false, "payroll.csv"},
-        {"../../../.bashrc", "csv", false, "bashrc.csv"},
-        {"C:\\Windows\\System32\\evil.exe", "xlsx", false, "evil.exe.xlsx"},
-        {"report.xlsx", "pdf", false, "report.xlsx.pdf"},
-        {"CON.pdf", "pdf", false, "_CON.pdf"},
-        {"Oylik hisobot.xlsx", "xlsx", true, "Oylik hisobot.csv"},
-        {"", "pdf", true, "payroll.csv"},
-        {"notes.txt", "csv", true, "notes.txt.csv"},
+        {"", "pdf", "payroll.pdf"},
+        {"", "weird", "payroll.xlsx"},
+        {"", "csv", "payroll.csv"},
+        {"../../../.bashrc", "csv", "bashrc.csv"},
+        {"C:\\Windows\\System32\\evil.exe", "xlsx", "evil.exe.xlsx"},
+        {"report.xlsx", "pdf", "report.xlsx.pdf"},
+        {"CON.pdf", "pdf", "_CON.pdf"},
+        {"Oylik hisobot.xlsx", "xlsx", "Oylik hisobot.xlsx"},
+        {"", "xlsx", "payroll.xlsx"},
     };
     for (const auto &c : cases) {
         api.jobs = {test::FakeReportsApi::job(ExportStatus::Done, 3, QString::fromUtf8(c.serverName))};
         const ExportJob job = api.jobs.front();
-        EXPECT_EQ(exportSaveName(job, QStringLiteral("payroll"), QString::fromLatin1(c.format), c.demo),
+        EXPECT_EQ(exportSaveName(job, QStringLiteral("payroll"), QString::fromLatin1(c.format)),
                   QString::fromUtf8(c.saved))
             << c.serverName << " " << c.format;
     }
     // Twice the same export: two files, the first one untouched.
     api.jobs = {test::FakeReportsApi::job(ExportStatus::Done, 3, QStringLiteral("../money.pdf"))};
-    api.bytes = "first";
+    api.bytes = test::tinyPdf("first");
     run(QStringLiteral("pdf"), QStringLiteral("money"));
-    api.bytes = "second";
+    api.bytes = test::tinyPdf("second");
     run(QStringLiteral("pdf"), QStringLiteral("money"));
     EXPECT_EQ(savedFiles(), (QStringList{QStringLiteral("money (2).pdf"), QStringLiteral("money.pdf")}));
     QFile first(QDir(platform.downloadsFolder()).filePath(QStringLiteral("money.pdf")));
     ASSERT_TRUE(first.open(QIODevice::ReadOnly));
-    EXPECT_EQ(first.readAll(), QByteArray("first"));
+    EXPECT_EQ(first.readAll(), test::tinyPdf("first"));
 }
 
 TEST_F(ExportTest, CloseWhileQueuedOrRunningWritesNothingAfterwards)
@@ -342,6 +358,7 @@ TEST_F(ExportTest, ButtonsFollowTheCsvFlagAndTheirTooltips)
                      e, &window);
     on.timing = timing;
     on.show();
+    api.bytes = test::tinyPdf("payroll");
     QTest::mouseClick(on.buttons()[1], Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !savedFiles().isEmpty(); }));
     EXPECT_EQ(api.lastFormat, u"pdf");

@@ -766,7 +766,10 @@ TEST(KitEnvTest, FollowsTheServicesRecord)
     services.prefs = &prefs;
     services.demo = true;
     QStringList opened;
-    services.openPath = [&](const QString &path) { opened << path; };
+    services.openPath = [&](const QString &path) {
+        opened << path;
+        return true;
+    };
     const KitEnv env = kitEnvFromServices(services);
     EXPECT_EQ(env.rowHeightPx(), 48);
     EXPECT_EQ(env.todayDate(), Services::today());

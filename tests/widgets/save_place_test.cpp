@@ -4,6 +4,7 @@
 #include "lang_guard.h"
 #include "widgets/btn.h"
 #include "widgets/confirm_dialog.h"
+#include "tiny_pdf.h"
 #include "widgets/export/save_place.h"
 
 #include <QApplication>
@@ -110,7 +111,7 @@ protected:
 
 TEST_F(SavePlaceTest, WithAFolderNoDialogIsShown)
 {
-    QCoro::Task<QString> task = askingSaver()(QStringLiteral("act.pdf"), "%PDF");
+    QCoro::Task<QString> task = askingSaver()(QStringLiteral("act.pdf"), test::tinyPdf());
     ASSERT_TRUE(task.isReady()) << "saved at once, nothing asked";
     const QString path = QCoro::waitFor(std::move(task));
     EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(platform.downloadsFolder()).absoluteFilePath());
@@ -122,7 +123,7 @@ TEST_F(SavePlaceTest, WithoutAFolderTheDialogAsksInTheProgramsWords)
     noFolders();
     for (const AppLang lang : {AppLang::Uz, AppLang::Ru, AppLang::En}) {
         test::LangGuard guard(lang);
-        QCoro::Task<QString> task = askingSaver()(QStringLiteral("akt.pdf"), "%PDF-act");
+        QCoro::Task<QString> task = askingSaver()(QStringLiteral("akt.pdf"), test::tinyPdf("act"));
         QFileDialog *dialog = waitForSaveDialog();
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
@@ -142,7 +143,7 @@ TEST_F(SavePlaceTest, WithoutAFolderTheDialogAsksInTheProgramsWords)
         choose(dialog, target(name));
         const QString path = QCoro::waitFor(std::move(task));
         EXPECT_EQ(QFileInfo(path).absoluteFilePath(), QFileInfo(target(name)).absoluteFilePath());
-        EXPECT_EQ(readAll(target(name)), QByteArray("%PDF-act"));
+        EXPECT_EQ(readAll(target(name)), test::tinyPdf("act"));
     }
 }
 
@@ -150,27 +151,27 @@ TEST_F(SavePlaceTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo)
 {
     test::LangGuard guard(AppLang::En);
     noFolders();
-    writeFile(target(QStringLiteral("act.pdf")), "old");
+    writeFile(target(QStringLiteral("act.pdf")), test::tinyPdf("old"));
 
     // Declined: the file stays and the dialog comes again; the next place is free.
-    QCoro::Task<QString> task = askingSaver()(QStringLiteral("act.pdf"), "new");
+    QCoro::Task<QString> task = askingSaver()(QStringLiteral("act.pdf"), test::tinyPdf("new"));
     choose(waitForSaveDialog(), target(QStringLiteral("act.pdf")));
     ConfirmDialog *question = waitForQuestion();
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(question->windowTitle(), orv::tr("export.replace.title"));
     answer(question, "dialog-cancel");
-    EXPECT_EQ(readAll(target(QStringLiteral("act.pdf"))), QByteArray("old"));
+    EXPECT_EQ(readAll(target(QStringLiteral("act.pdf"))), test::tinyPdf("old"));
     choose(waitForSaveDialog(), target(QStringLiteral("act-2.pdf")));
     EXPECT_EQ(QFileInfo(QCoro::waitFor(std::move(task))).fileName(), QStringLiteral("act-2.pdf"));
-    EXPECT_EQ(readAll(target(QStringLiteral("act.pdf"))), QByteArray("old"));
-    EXPECT_EQ(readAll(target(QStringLiteral("act-2.pdf"))), QByteArray("new"));
+    EXPECT_EQ(readAll(target(QStringLiteral("act.pdf"))), test::tinyPdf("old"));
+    EXPECT_EQ(readAll(target(QStringLiteral("act-2.pdf"))), test::tinyPdf("new"));
 
     // Confirmed: replaced whole.
-    QCoro::Task<QString> again = askingSaver()(QStringLiteral("act.pdf"), "newest");
+    QCoro::Task<QString> again = askingSaver()(QStringLiteral("act.pdf"), test::tinyPdf("newest"));
     choose(waitForSaveDialog(), target(QStringLiteral("act.pdf")));
     answer(waitForQuestion(), "dialog-confirm");
     EXPECT_EQ(QFileInfo(QCoro::waitFor(std::move(again))).fileName(), QStringLiteral("act.pdf"));
-    EXPECT_EQ(readAll(target(QStringLiteral("act.pdf"))), QByteArray("newest"));
+    EXPECT_EQ(readAll(target(QStringLiteral("act.pdf"))), test::tinyPdf("newest"));
 }
 
 // The failure is caught inside a coroutine of the test's own: QCoro::waitFor does not end its loop
@@ -189,7 +190,7 @@ TEST_F(SavePlaceTest, CancellingSavesNothingAndSaysSo)
 {
     test::LangGuard guard(AppLang::Ru);
     noFolders();
-    QCoro::Task<std::optional<QString>> failed = failureOf(askingSaver()(QStringLiteral("act.pdf"), "%PDF"));
+    QCoro::Task<std::optional<QString>> failed = failureOf(askingSaver()(QStringLiteral("act.pdf"), test::tinyPdf()));
     QFileDialog *dialog = waitForSaveDialog();
     ASSERT_NE(dialog, nullptr);
     QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);

@@ -1,16 +1,60 @@
 #pragma once
 
+#include <QString>
+#include <QStringView>
+
+#include <span>
+
 namespace orv {
 
 class DemoFrame;
 
-// The reads the server answers only to the roles whose sections they feed. Each refuses the way a
-// missing permission is refused everywhere else: 403 FORBIDDEN. A cashier keeps their own cashboxes
-// and nothing of the firm's bank, debts, reports or people.
+// Whose records an operation shows (or lets change) a user who may run it.
+enum class DemoSees {
+    // Everything the operation answers; nothing in it belongs to one cash desk or one person.
+    All,
+    // The firm's books beyond the cash desk: refused to a cashier who is neither accountant nor director.
+    Firm,
+    // A cashier's own cashboxes only, whatever the query asks; everyone else sees every account.
+    Cashboxes,
+    // The user's own actions, unless the user may read the whole audit trail.
+    OwnActions,
+    // The orders of the one customer named in the request (a cashier allocates that customer's
+    // payment); a cashier never lists across customers.
+    OneCustomer,
+};
 
-// The bank, the payment calendar and the suppliers' debts: "payments.payment.view", not a cashier.
-void demoRequireFirmBooks(const DemoFrame &d);
-// The customers' debts, orders and debt cards, the debtors: "customers.customer.finance", not a cashier.
+// One operation of the contract: what the demo server asks of the signed-in user before the
+// operation's body runs.
+struct DemoAccess
+{
+    const char *operation;
+    // The permission the user must hold (the role permissions and what the feature sets add);
+    // empty: the operation belongs to the session itself (sign-in, own devices, own second factor).
+    const char *permission;
+    DemoSees sees;
+    // The audit action a successful write records; empty for a read.
+    const char *audit;
+    // An operation the contract answers through another one (saving a PDF downloads it): checked,
+    // and written, as that one.
+    const char *via = "";
+};
+
+// Every operation of every demo contract, one row each.
+std::span<const DemoAccess> demoAccessTable();
+// The row of an operation, or none for a name the table does not hold.
+const DemoAccess *demoAccess(const QString &operation);
+// The operation's name out of a function signature as the compiler writes it
+// ("QCoro::Task<...> orv::DemoMoneyApi::money(orv::ListQuery)" gives "money").
+QString demoOperationName(const char *signature);
+
+// Refuses the current user the operation: 403 FORBIDDEN without its permission, or for the firm's
+// books to a cash-desk-only user; an operation without a row is refused too, so a new operation
+// cannot slip past the table.
+void demoCheckAccess(const DemoFrame &d, const QString &operation);
+
+// The parts of the extras reads (one operation, several paths) that each need their own right.
+// The customers' debts and the debtors: "customers.customer.finance", not a cashier.
 void demoRequireCustomerFinance(const DemoFrame &d);
 // The cash, management and owner reports: "reports.report.view".
 void demoRequireReports(const DemoFrame &d);

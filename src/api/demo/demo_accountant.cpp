@@ -129,9 +129,11 @@ QCoro::Task<qint64> DemoExtrasApi::requestSalarySettings(qint64 employeeId, Sala
         amount == current.baseSalary)
         throw noSalaryChanges();
     Json newValues = {{"salary_type", code(salaryType).toStdString()}, {amountKey.toStdString(), amount}};
-    co_return addSalaryChange(d, QStringLiteral("settings"), employeeId, std::move(newValues),
-                              salarySettingsJson(current), std::nullopt)
-        .id;
+    auto written = addSalaryChange(d, QStringLiteral("settings"), employeeId, std::move(newValues),
+                                   salarySettingsJson(current), std::nullopt)
+                       .id;
+    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    co_return written;
 }
 
 QCoro::Task<qint64> DemoExtrasApi::requestSalaryBonus(qint64 payrollId, std::optional<Money> bonus,
@@ -166,9 +168,11 @@ QCoro::Task<qint64> DemoExtrasApi::requestSalaryBonus(qint64 payrollId, std::opt
         newValues["bonus"] = bonus->toDouble();
     if (penalty)
         newValues["penalty"] = penalty->toDouble();
-    co_return addSalaryChange(d, QStringLiteral("bonus"), row->empId, std::move(newValues),
-                              Json{{"bonus", 0}, {"penalty", 0}}, month)
-        .id;
+    auto written = addSalaryChange(d, QStringLiteral("bonus"), row->empId, std::move(newValues),
+                                   Json{{"bonus", 0}, {"penalty", 0}}, month)
+                       .id;
+    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    co_return written;
 }
 
 QCoro::Task<Paged<SalaryChange>> DemoExtrasApi::salaryChanges(ListQuery query)

@@ -6,6 +6,7 @@
 #include "api/models/opening_balance.h"
 #include "api/models/session.h"
 #include "api/models/settings_admin.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 
 #include <algorithm>
@@ -75,7 +76,7 @@ AccountingUser userRow(const DemoFrame &d, const AccountingUser &user)
     AccountingUser row = user;
     row.roles.clear();
     for (const QString &code : user.accountingRoles)
-        row.roles.push_back(AccountingUserRole{code, QStringLiteral("c.role.") + code});
+        row.roles.push_back(AccountingUserRole{code, orv::tr("c.role." + code.toStdString())});
     row.cashboxes.clear();
     for (const auto &[box, cashiers] : d.ledger.cashboxCashiers) {
         if (std::find(cashiers.begin(), cashiers.end(), user.id) == cashiers.end())
@@ -441,7 +442,8 @@ QCoro::Task<std::vector<AccountingRole>> DemoAdminApi::accountingRoles()
     for (const QString &role : kBuiltInRoles) {
         AccountingRole r;
         r.code = role;
-        r.label = QStringLiteral("c.role.") + role;
+        // The role's name, as the server words it, in the request's language.
+        r.label = orv::tr("c.role." + role.toStdString());
         r.users = std::count_if(d.users().begin(), d.users().end(), [&role](const AccountingUser &u) {
             return u.accountingRoles.contains(role);
         });

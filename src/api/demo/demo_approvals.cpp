@@ -242,10 +242,10 @@ QString demoIsoLocal(const QDateTime &time)
     return time.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
 }
 
-QCoro::Task<void> demoCloseCall(DemoFrame &d, QString key)
+QCoro::Task<void> demoCloseCall(DemoFrame &d, QString key, std::source_location where)
 {
     d.closing.callLog.push_back(key);
-    co_await d.waitFor(std::move(key));
+    co_await d.waitFor(std::move(key), where);
 }
 
 void demoCloseSeed(DemoFrame &d)
@@ -413,7 +413,10 @@ Json demoGated(DemoFrame &d, const DemoGateRequest &request, std::function<Json(
     if (const auto held = f.approvalByKey.find(request.key); held != f.approvalByKey.end())
         if (const DemoApproval *a = f.approval(held->second))
             throw demoPending(d, *a);
-    if (f.replaying || !request.gated || request.kind != u"period.unlock")
+    // Held for a second person: a month unlock, and a release by exception of a user without that right
+    // (its caller gates it only then).
+    if (f.replaying || !request.gated ||
+        (request.kind != u"period.unlock" && request.kind != u"finance.release_exception"))
         return command ? command() : Json::object();
 
     const bool keyed = !request.entityKey.isEmpty();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <source_location>
+
 #include "api/json.h"
 
 #include <QDate>
@@ -50,7 +52,8 @@ DemoApproval &demoFindApproval(DemoFrame &d, qint64 id);
 void demoAddApprovalFeatures(const DemoFrame &d, OrderedMap<Feature> &features, const QStringList &permissions);
 // Every operation of these feature sets starts here: notes the key in the call log, then waits the
 // demo latency and throws an error injected under the key.
-QCoro::Task<void> demoCloseCall(DemoFrame &d, QString key);
+QCoro::Task<void> demoCloseCall(DemoFrame &d, QString key,
+                                std::source_location where = std::source_location::current());
 // The approval kinds with their labels, in the order the approvals list sends them.
 std::vector<std::pair<QString, QString>> demoApprovalKinds();
 // The local time text of the server's JSON: ISO 8601 without a zone.

@@ -5,8 +5,11 @@
 #include "api/demo/demo_approvals.h"
 #include "api/demo/demo_close_api.h"
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_texts.h"
+#include "api/json_rules.h"
 #include "api/models/approvals.h"
+#include "api/models/cash_handovers.h"
 #include "api/models/dashboard.h"
 
 #include <algorithm>
@@ -222,11 +225,53 @@ QCoro::Task<Approval> DemoCloseApi::cancelApproval(qint64 id, WriteKey writeKey)
 QCoro::Task<DashHandovers> DemoCloseApi::dashboardHandovers()
 {
     co_await demoCloseCall(demo(), QStringLiteral("handovers.summary"));
+    DemoFrame &d = demo();
+    // The same records the handovers page lists: what is pending there is pending here.
+    demoPackSeed(d);
+    const QDate today = d.today();
+    struct Holder
+    {
+        Json employee;
+        Money amount;
+        qint64 count = 0;
+        qint64 maxAge = 0;
+    };
+    std::vector<Holder> holders;
+    Money total;
+    qint64 count = 0;
+    for (const CashHandover &h : d.pack.handovers) {
+        if (!h.pending())
+            continue;
+        total += h.amount;
+        ++count;
+        const qint64 holderId = h.holder ? h.holder->id : 0;
+        auto it = std::find_if(holders.begin(), holders.end(), [holderId](const Holder &x) {
+            return jr::i(jr::at(x.employee, "id")) == holderId;
+        });
+        if (it == holders.end()) {
+            Holder fresh;
+            fresh.employee = Json{{"id", holderId}, {"name", (h.holder ? h.holder->name : QString()).toStdString()}};
+            holders.push_back(std::move(fresh));
+            it = holders.end() - 1;
+        }
+        it->amount += h.amount;
+        ++it->count;
+        if (h.receivedAt)
+            it->maxAge = std::max(it->maxAge, std::max<qint64>(0, h.receivedAt->date().daysTo(today)));
+    }
+    std::stable_sort(holders.begin(), holders.end(),
+                     [](const Holder &a, const Holder &b) { return a.amount > b.amount; });
+    Json byEmployee = Json::array();
+    for (const Holder &x : holders)
+        byEmployee.push_back(Json{{"employee", x.employee},
+                                  {"amount", x.amount.toDecimalString().toStdString()},
+                                  {"count", x.count},
+                                  {"max_age_days", x.maxAge}});
     Json j = Json::object();
-    j["policy"] = "on_accept";
-    j["total_pending"] = "0.00";
-    j["count_pending"] = 0;
-    j["by_employee"] = Json::array();
+    j["policy"] = d.pack.handoverDebtPolicy.toStdString();
+    j["total_pending"] = total.toDecimalString().toStdString();
+    j["count_pending"] = count;
+    j["by_employee"] = std::move(byEmployee);
     co_return DashHandovers::fromJson(j);
 }
 

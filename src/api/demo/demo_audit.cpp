@@ -1,12 +1,13 @@
 // The demo's audit trail: the administration log, newest first, then three example rows; scoped to
-// the reader, masked for non-directors, filtered by period, action and text, and paged.
+// the reader, masked for non-directors, filtered by period, own actions, action and text, and paged.
 
-#include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_security_api.h"
 #include "api/demo/demo_texts.h"
 #include "api/json_rules.h"
 #include "api/models/security_records.h"
+#include "l10n/tr.h"
 
 #include <algorithm>
 
@@ -92,19 +93,31 @@ QCoro::Task<Paged<AuditLogRow>> DemoSecurityApi::auditLog(ListQuery query)
                                 it->entityType));
     const QString accountant = d.ledger.accountantName();
     const EmployeeRef *collector = d.ledger.employee(502);
-    const QDateTime now = d.now();
+    // The example rows sit on the days before the demo started, at fixed hours: the same on every
+    // load and every run of that day.
+    const QDateTime startDay = DemoFrame::day(d.bootTime);
+    const auto before = [&startDay](int days, int hour, int minute) {
+        return startDay.addDays(-days).addSecs(hour * 3600 + minute * 60);
+    };
     // The example rows name their object too, so the Object column is never blank for them.
-    rows.push_back(auditRow(90003, QStringLiteral("auth.2fa.enabled"), accountant, now.addSecs(-3 * 3600),
-                            Json{{"user", "zevardor"}}, director, FakeData::kAccountantId, QStringLiteral("users")));
-    rows.push_back(auditRow(90002, QStringLiteral("money.storno"), accountant, now.addSecs(-24 * 3600),
+    rows.push_back(auditRow(90003, QStringLiteral("auth.pin.changed"), accountant, before(1, 16, 20),
+                            Json{{"device", "ORV-NOUTBUK (Linux)"}}, director, FakeData::kAccountantId,
+                            QStringLiteral("users")));
+    rows.push_back(auditRow(90002, QStringLiteral("money.storno"), accountant, before(1, 10, 5),
                             Json{{"number", "KR-1041"}, {"amount", "1250000.00"}}, director, 1041,
                             QStringLiteral("money_records")));
     const std::optional<qint64> collection =
         d.pack.collections.empty() ? std::nullopt : std::optional<qint64>(d.pack.collections.front().id);
     rows.push_back(auditRow(90001, QStringLiteral("collection.log"), collector ? collector->name : QString(),
-                            now.addSecs(-48 * 3600),
-                            Json{{"channel", "call"}, {"phone", "+998 90 123 45 67"}}, director, collection,
-                            QStringLiteral("collections")));
+                            before(2, 15, 30), Json{{"channel", "call"}, {"phone", "+998 90 123 45 67"}},
+                            director, collection, QStringLiteral("collections")));
+    // Each action named in the reader's language.
+    for (AuditLogRow &row : rows) {
+        const std::string key = "f2g.audit.action." + row.action.toStdString();
+        const QString label = orv::tr(key);
+        if (label != QString::fromStdString(key))
+            row.actionLabel = label;
+    }
 
     const QString action = query.p(QStringLiteral("action")).value_or(QString());
     // The period comes as the query's dates, or as the plain "from" and "to" parameters the live
@@ -118,9 +131,11 @@ QCoro::Task<Paged<AuditLogRow>> DemoSecurityApi::auditLog(ListQuery query)
     };
     const std::optional<QDate> from = dateParam("from", query.from);
     const std::optional<QDate> to = dateParam("to", query.to);
+    // "Only my actions", which every reader may ask for.
+    const bool mine = query.p(QStringLiteral("actor")) == QStringLiteral("mine");
     std::vector<AuditLogRow> kept;
     for (AuditLogRow &row : rows) {
-        if (!all && row.actor != me.name)
+        if ((!all || mine) && row.actor != me.name)
             continue;
         if ((from || to) && !DemoFrame::inRange(row.at ? std::optional<QDate>(DemoFrame::day(*row.at).date())
                                                        : std::nullopt,

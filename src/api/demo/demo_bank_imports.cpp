@@ -1,7 +1,6 @@
 // The demo server's bank statement imports: upload, column mapping, commit in chunks, cancel, and
 // the reads of imports, their rows and their files.
 
-#include "api/demo/demo_access.h"
 #include "api/demo/demo_bank_api.h"
 #include "api/demo/demo_close_state.h"
 #include "api/demo/demo_frame.h"
@@ -10,6 +9,7 @@
 #include "api/enum_codes.h"
 #include "api/json_rules.h"
 #include "api/models/bank_import.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 
 #include <QCryptographicHash>
@@ -177,36 +177,28 @@ Json importValidationJson(const DemoImport &imp)
 
     Json issues = Json::array();
     if (needsMapping)
-        issues.push_back(importIssue("MAPPING_REQUIRED", "blocker",
-                                     QStringLiteral("Sarlavha tanilmadi — sana va summa ustunlarini tanlang")));
+        issues.push_back(importIssue("MAPPING_REQUIRED", "blocker", orv::tr("demo.imp.i.mapping")));
     if (fileAccount && *fileAccount != accountNumber)
-        issues.push_back(importIssue("ACCOUNT_MISMATCH", "blocker",
-                                     QStringLiteral("Fayldagi hisob (") + demoMaskAccount(*fileAccount) +
-                                         QStringLiteral(") tanlangan hisobga mos emas")));
+        issues.push_back(
+            importIssue("ACCOUNT_MISMATCH", "blocker",
+                        orv::tr("demo.imp.i.otherAccount", {{"account", demoMaskAccount(*fileAccount)}})));
     if (!fileAccount)
-        issues.push_back(importIssue("ACCOUNT_UNVERIFIED", "warning",
-                                     QStringLiteral("Faylda hisob raqami yoʻq — hisob tekshirilmadi")));
+        issues.push_back(importIssue("ACCOUNT_UNVERIFIED", "warning", orv::tr("demo.imp.i.noAccount")));
     if (currency && currency->toUpper() != u"UZS")
         issues.push_back(importIssue("CURRENCY_MISMATCH", "warning",
-                                     QStringLiteral("Fayl valyutasi ") + *currency + QStringLiteral(" — hisob UZS")));
+                                     orv::tr("demo.imp.i.currency", {{"currency", *currency}})));
     if (counts.rejected > 0)
         issues.push_back(importIssue("REJECTED_ROWS", "blocker",
-                                     QString::number(counts.rejected) +
-                                         QStringLiteral(" ta qator yaroqsiz — sababi qatorlar roʻyxatida")));
+                                     orv::tr("demo.imp.i.rejected", {{"n", counts.rejected}})));
     if (counts.duplicate > 0)
         issues.push_back(importIssue("DUPLICATE_ROWS", "info",
-                                     QString::number(counts.duplicate) +
-                                         QStringLiteral(" ta dublikat qator yuklanmaydi")));
+                                     orv::tr("demo.imp.i.duplicates", {{"n", counts.duplicate}})));
     if (!needsMapping && validRows == 0)
-        issues.push_back(importIssue("NO_VALID_ROWS", "blocker",
-                                     QStringLiteral("Yuklanadigan yaroqli qator yoʻq — import muvaffaqiyatli emas")));
+        issues.push_back(importIssue("NO_VALID_ROWS", "blocker", orv::tr("demo.imp.i.noRows")));
     if (balance == u"mismatch")
-        issues.push_back(importIssue("BALANCE_MISMATCH", "blocker",
-                                     QStringLiteral("Boshlangʻich + kirim − chiqim yakuniy qoldiqqa teng emas")));
+        issues.push_back(importIssue("BALANCE_MISMATCH", "blocker", orv::tr("demo.imp.i.balance")));
     if (balance == u"unconfirmed" && !needsMapping)
-        issues.push_back(
-            importIssue("BALANCE_UNCONFIRMED", "warning",
-                        QStringLiteral("Faylda boshlangʻich/yakuniy qoldiq yoʻq — bank saldosi tasdiqlanmadi")));
+        issues.push_back(importIssue("BALANCE_UNCONFIRMED", "warning", orv::tr("demo.imp.i.noBalance")));
     v["issues"] = std::move(issues);
     return v;
 }
@@ -550,14 +542,11 @@ QCoro::Task<BankImport> DemoBankApi::commitBankImport(qint64 id, bool acceptPart
             details["rows"] = counts.toJson();
             details["balance_check"] = view.validation.balanceCheck.toStdString();
             details["rejected_rows"] = std::move(rejected);
-            throw demoError(
-                QStringLiteral("PARTIAL_NOT_ACCEPTED"),
-                counts.rejected > 0
-                    ? QString::number(counts.rejected) +
-                          QStringLiteral(" ta qator yaroqsiz — qisman importga rozilik bering yoki faylni tuzating")
-                    : QStringLiteral(
-                          "Koʻchirma qoldiqlari harakatlarga mos emas — rozilik bering yoki faylni tekshiring"),
-                409, std::move(details));
+            throw demoError(QStringLiteral("PARTIAL_NOT_ACCEPTED"),
+                            counts.rejected > 0 ? orv::tr("demo.imp.i.partial", {{"n", counts.rejected}})
+                                                : QStringLiteral("Koʻchirma qoldiqlari harakatlarga mos emas "
+                                                                 "— rozilik bering yoki faylni tekshiring"),
+                            409, std::move(details));
         }
         for (const DemoImportRow &row : imp.rows)
             if (row.status == u"valid" && row.date)
@@ -601,7 +590,6 @@ QCoro::Task<Paged<BankImport>> DemoBankApi::bankImports(ListQuery query)
     const QString key = QStringLiteral("bank.imports");
     d.closing.callLog.push_back(key);
     co_await d.waitFor(key);
-    demoRequireFirmBooks(d);
     demoCloseSeed(d);
     const std::optional<QString> account = query.f(QStringLiteral("account"));
     const std::vector<QString> statuses = DemoFrame::csv(query.f(QStringLiteral("status")));

@@ -1,6 +1,5 @@
 #include "api/demo/demo_bank_lines.h"
 
-#include "api/demo/demo_access.h"
 #include "api/demo/demo_bank_api.h"
 #include "api/demo/demo_close_state.h"
 #include "api/demo/demo_frame.h"
@@ -20,10 +19,10 @@
 
 namespace orv {
 
-QCoro::Task<void> demoLineEnter(DemoFrame &d, QString key)
+QCoro::Task<void> demoLineEnter(DemoFrame &d, QString key, std::source_location where)
 {
     d.closing.callLog.push_back(key);
-    co_await d.waitFor(std::move(key));
+    co_await d.waitFor(std::move(key), where);
 }
 
 QDateTime demoLineNow(const DemoFrame &d)
@@ -259,7 +258,6 @@ QCoro::Task<Paged<BankLine>> DemoBankApi::bankLines(ListQuery query)
 {
     DemoFrame &d = demo();
     co_await demoLineEnter(d, QStringLiteral("bank.lines"));
-    demoRequireFirmBooks(d);
     demoCloseSeed(d);
     const std::optional<QString> account = query.f(QStringLiteral("account"));
     const std::vector<QString> statuses = DemoFrame::csv(query.f(QStringLiteral("status")));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <source_location>
+
 #include "api/demo/demo_close_state.h"
 #include "api/json.h"
 #include "api/refs.h"
@@ -24,7 +26,8 @@ struct MoneyRecord;
 
 // Every bank-line operation enters here: its key goes to the call log, then the demo latency and an
 // error injected for the key.
-QCoro::Task<void> demoLineEnter(DemoFrame &d, QString key);
+QCoro::Task<void> demoLineEnter(DemoFrame &d, QString key,
+                                std::source_location where = std::source_location::current());
 
 // The bank-line clock: the moment the demo server was built. It does not advance, so link times and
 // ages stay where the server started.

@@ -1,10 +1,10 @@
 // The per-firm summary of the committed statement lines. The demo books are one firm's, so the answer
 // holds that firm alone, with one entry per bank account that has lines in the period.
 
-#include "api/demo/demo_access.h"
 #include "api/demo/demo_bank_api.h"
 #include "api/demo/demo_bank_lines.h"
 #include "api/demo/demo_close_state.h"
+#include "api/demo/demo_firm.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_ledger.h"
 #include "l10n/text_rules.h"
@@ -14,9 +14,6 @@
 namespace orv {
 
 namespace {
-
-constexpr qint64 kSummaryFirmId = 1;
-const char16_t *const kSummaryFirmName = u"«Orvanta Print» MChJ";
 
 struct SummaryFigures
 {
@@ -57,7 +54,6 @@ QCoro::Task<Json> DemoBankApi::bankFirmSummary(std::optional<QDate> from, std::o
 {
     DemoFrame &d = demo();
     co_await demoLineEnter(d, QStringLiteral("bank.firm_summary"));
-    demoRequireFirmBooks(d);
     demoCloseSeed(d);
     const QDate today = demoLineToday(d);
     const QDate start = from.value_or(QDate(today.year(), today.month(), 1));
@@ -83,8 +79,8 @@ QCoro::Task<Json> DemoBankApi::bankFirmSummary(std::optional<QDate> from, std::o
     Json firms = Json::array();
     if (firm.inLines > 0 || firm.outTotal.isPositive()) {
         Json f = Json::object();
-        f["firm_id"] = kSummaryFirmId;
-        f["firm_name"] = utf8(QString::fromUtf16(kSummaryFirmName));
+        f["firm_id"] = demoFirm().id;
+        f["firm_name"] = utf8(demoFirm().name);
         f["in_lines"] = firm.inLines;
         f["in_open_lines"] = firm.inOpenLines;
         const Json amounts = summaryAmounts(firm);

@@ -2,7 +2,6 @@
 // open orders, purchase orders, bills, the salary runs and the planned advance, with the overdue
 // totals of the whole books.
 
-#include "api/demo/demo_access.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_payroll_rules.h"
 #include "api/demo/demo_reports_api.h"
@@ -47,7 +46,6 @@ QCoro::Task<CalendarData> DemoReportsApi::calendar(QDate from, QDate to)
 {
     co_await demo().wait();
     const DemoFrame &d = demo();
-    demoRequireFirmBooks(d);
     const FakeData &ledger = d.ledger;
     const QDate today = d.today();
 
@@ -113,10 +111,15 @@ QCoro::Task<CalendarData> DemoReportsApi::calendar(QDate from, QDate to)
         QDate date = monthStart.addDays(window->to - 1);
         if (date < today)
             date = monthStart.addMonths(1).addDays(window->to - 1);
-        items.push_back(calendarItem(QStringLiteral("advance"), Direction::Outflow, date, Money::som(14000000),
-                                     calendarDueState(date, today),
-                                     FakeData::monthName(date.month()) + QStringLiteral(" avansi (rejada) · ") +
-                                         window->label()));
+        // The planned advances are those of the month before, as the books hold them.
+        const QDate before = QDate(date.year(), date.month(), 1).addMonths(-1);
+        Money planned;
+        for (const FakeAdvance &a : d.ledger.advances)
+            if (a.status == u"active" && a.year == before.year() && a.month == before.month())
+                planned += a.total;
+        items.push_back(calendarItem(
+            QStringLiteral("advance"), Direction::Outflow, date, planned, calendarDueState(date, today),
+            FakeData::monthName(date.month()) + QStringLiteral(" avansi (rejada) · ") + window->label()));
     }
 
     CalendarData data;

@@ -4,8 +4,10 @@
 #include "api/demo/demo_access.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_payroll_rules.h"
+#include "api/demo/demo_period_close.h"
 #include "api/demo/demo_reports_api.h"
 #include "api/demo/demo_texts.h"
+#include "api/json_rules.h"
 #include "api/models/cash_reports.h"
 #include "api/models/debts.h"
 #include "api/models/drill.h"
@@ -38,7 +40,10 @@ std::vector<NameAmount> groupByOperation(const std::vector<const MoneyRecord *> 
             line = lines.end() - 1;
         }
         line->amount += r->amount;
-        ++line->count;
+        // A reversed record and its reversal cancel out: neither is a payment to count, as the
+        // receipts by payment method count only what stands.
+        if (r->status == MoneyStatus::Posted)
+            ++line->count;
         // The group's latest record names it.
         line->name = FakeData::operationLabel(r->operationType);
         line->direction = r->direction;
@@ -74,7 +79,8 @@ std::vector<NameAmount> groupByCategory(const FakeData &ledger, const std::vecto
             line = lines.end() - 1;
         }
         line->amount += r->amount;
-        ++line->count;
+        if (r->status == MoneyStatus::Posted)
+            ++line->count;
     }
     std::stable_sort(lines.begin(), lines.end(),
                      [](const NameAmount &a, const NameAmount &b) { return a.amount > b.amount; });
@@ -206,7 +212,9 @@ QCoro::Task<DailyReport> DemoReportsApi::dailyReport(QDate date)
         else if (r->operationType == OperationType::OwnerOut)
             report.ownerOut += r->amount;
     }
-    report.isFinal = !ledger.openShiftOf(FakeData::cashbox1().id) || date < d.today();
+    // Final once the day is closed and nothing changed since: the state the day close and the
+    // dashboard show for the same day.
+    report.isFinal = date <= d.today() && jr::s(jr::at(demoDayJson(d, date), "status")) == u"closed";
     report.legacy = false;
     report.generatedAt = d.now();
     co_return report;

@@ -58,6 +58,9 @@ QCoro::Task<CashierSendOutcome> DemoCashierApi::sendCashierTransfer(CashierTrans
         row["comment"] = comment.toStdString();
     m_cashierTransfers.insert(m_cashierTransfers.begin(), std::move(row));
     m_cashierKeys.insert(idempotencyKey);
+    // The command status answers for every key the demo booked; the frame's replay also writes the
+    // audit entry, once.
+    d.idempotent<bool>(idempotencyKey, [] { return true; });
     co_return CashierSendOutcome::Sent;
 }
 

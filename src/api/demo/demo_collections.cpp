@@ -67,6 +67,43 @@ bool collectionResponsibleFits(const DemoCollection &c, const std::optional<QStr
     return ok && id == c.responsible.id;
 }
 
+// A case's figures as the books give them now: its customer's overdue orders, overdue amount, debt
+// and days overdue, read like the debts list (an instalment plan moves an order's due date, so a
+// planned order is overdue only once an instalment is). The case's own workflow stays as it is.
+void collectionRefresh(const DemoFrame &d, DemoCollection &c, const std::vector<CustomerDebt> &rows,
+                       const QDate &today)
+{
+    c.orders.clear();
+    for (const FakeOrder &o : d.ledger.orders) {
+        if (o.custId != c.customer.id || !o.open().isPositive() || !o.due || !(*o.due < today))
+            continue;
+        CollectionOrder order;
+        order.id = o.id;
+        order.number = o.number;
+        order.debt = o.open();
+        order.paymentDueDate = DemoFrame::midnight(*o.due);
+        order.daysOverdue = o.due->daysTo(today);
+        c.orders.push_back(order);
+    }
+    c.overdueAmount = Money();
+    c.debt = Money();
+    c.daysOverdue = 0;
+    for (const CustomerDebt &row : rows)
+        if (row.customer.id == c.customer.id) {
+            c.overdueAmount = row.overdue;
+            c.debt = row.debt;
+            c.daysOverdue = row.daysOverdueMax;
+        }
+}
+
+void collectionsRefresh(DemoFrame &d)
+{
+    const QDate today = demoPackToday(d);
+    const std::vector<CustomerDebt> rows = d.customerRows(today);
+    for (DemoCollection &c : d.pack.collections)
+        collectionRefresh(d, c, rows, today);
+}
+
 OrderedMap<Money> collectionTotals(const std::vector<CollectionItem> &rows)
 {
     Money sum;
@@ -93,6 +130,7 @@ QCoro::Task<Paged<CollectionItem>> DemoReceivablesApi::collections(ListQuery que
     co_await d.wait();
     demoPackSeed(d);
     demoPackRequire(d, QStringLiteral("accounting.receivables.view"));
+    collectionsRefresh(d);
     const QDate today = demoPackToday(d);
     const QString status = query.f(QStringLiteral("status")).value_or(QStringLiteral("open"));
     const std::optional<QString> responsible = query.f(QStringLiteral("responsible"));
@@ -141,6 +179,7 @@ QCoro::Task<CollectionItem> DemoReceivablesApi::collection(qint64 id)
     co_await d.wait();
     demoPackSeed(d);
     demoPackRequire(d, QStringLiteral("accounting.receivables.view"));
+    collectionsRefresh(d);
     co_return collectionOut(collectionCase(d, id), demoPackToday(d), true);
 }
 
@@ -162,6 +201,7 @@ QCoro::Task<CollectionItem> DemoReceivablesApi::assignCollection(qint64 id, Writ
         entry.by = d.me().name;
         c.log.push_back(entry);
         d.pack.event(QStringLiteral("coll.assign:%1:%2").arg(id).arg(userId));
+        collectionsRefresh(d);
         return collectionOut(c, demoPackToday(d), true);
     });
 }
@@ -220,6 +260,7 @@ QCoro::Task<CollectionItem> DemoReceivablesApi::logCollection(qint64 id, Collect
         if (const QString next = draft.nextAction.trimmed(); !next.isEmpty())
             c.nextAction = next;
         d.pack.event(QStringLiteral("coll.log:%1:%2:%3").arg(id).arg(draft.channel, draft.result));
+        collectionsRefresh(d);
         return collectionOut(c, demoPackToday(d), true);
     });
 }

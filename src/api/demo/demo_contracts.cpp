@@ -4,13 +4,17 @@
 #include "api/demo/demo_contracts.h"
 
 #include "api/demo/demo_close_state.h"
+#include "api/demo/demo_firm.h"
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_pdf.h"
 #include "api/demo/demo_referral_api.h"
 #include "api/demo/demo_texts.h"
+#include "api/demo/demo_words.h"
 #include "api/enum_codes.h"
 #include "api/models/bank_lines.h"
 #include "api/models/contracts.h"
+#include "l10n/l10n.h"
 #include "l10n/text_rules.h"
 #include "l10n/tr.h"
 #include "money/format.h"
@@ -403,6 +407,88 @@ QCoro::Task<Paged<ContractRow>> DemoReferralApi::contracts(ListQuery query)
     co_return page;
 }
 
+namespace {
+
+// The schedule the demo holds for the contract's order: the parts of its active installment plan, or,
+// without a plan, the whole amount on the order's due date.
+std::vector<PdfRow> contractSchedule(const DemoFrame &d, const FakeOrder &order)
+{
+    std::vector<PdfRow> rows;
+    const auto plan = d.pack.installments.find(order.id);
+    if (plan != d.pack.installments.end()) {
+        for (const InstallmentVersion &v : plan->second) {
+            if (v.status != u"active")
+                continue;
+            for (const InstallmentItem &item : v.items)
+                rows.push_back(PdfRow{{QString::number(item.seq),
+                                       item.dueDate.isValid() ? Fmt::date(item.dueDate) : QStringLiteral("—"),
+                                       Fmt::som(item.amount)}});
+        }
+    }
+    if (rows.empty() && order.due)
+        rows.push_back(PdfRow{{QStringLiteral("1"), Fmt::date(*order.due), Fmt::som(order.total)}});
+    return rows;
+}
+
+// The contract as the parties sign it: who sells and who buys, what, for how much, when it is paid,
+// and the places to sign.
+QByteArray contractDocument(const DemoFrame &d, const DemoContract &contract)
+{
+    const ContractRow row = demoContractRow(d, contract);
+    const FakeOrder *order = contractOrder(d, contract.orderId);
+    const Counterparty *customer = order ? d.ledger.customer(order->custId) : nullptr;
+    const DemoFirm &firm = demoFirm();
+    const DemoFirmAccount &account = firm.mainAccount();
+
+    PdfDocument doc(orv::tr("demo.doc.contract.title", {{"number", row.number}}));
+    doc.text(orv::tr("demo.doc.contract.place",
+                     {{"date", row.date ? Fmt::date(*row.date) : QStringLiteral("—")}}));
+    doc.note(orv::tr("demo.doc.contract.version", {{"v", QString::number(row.version)}}));
+    doc.space(6);
+    doc.text(orv::tr("demo.doc.contract.parties", {{"seller", firm.name}, {"buyer", row.customerName}}));
+    doc.space(6);
+    QStringList seller{orv::tr("demo.doc.contract.seller") + QStringLiteral(": ") + firm.name,
+                       orv::tr("demo.doc.party.inn", {{"inn", firm.inn}}),
+                       orv::tr("demo.doc.party.address", {{"address", firm.address}}),
+                       orv::tr("demo.doc.party.bank", {{"bank", account.bank}, {"mfo", account.mfo}}),
+                       orv::tr("demo.doc.party.account", {{"account", demoGroupedAccount(account.number)}})};
+    QStringList buyer{orv::tr("demo.doc.contract.buyer") + QStringLiteral(": ") + row.customerName};
+    if (!row.customerInn.isEmpty())
+        buyer << orv::tr("demo.doc.party.inn", {{"inn", row.customerInn}});
+    if (customer && !customer->phone.isEmpty())
+        buyer << orv::tr("demo.doc.party.phone", {{"phone", customer->phone}});
+    doc.columns({seller, buyer});
+
+    doc.heading(orv::tr("demo.doc.contract.subjectHead"));
+    doc.text(orv::tr("demo.doc.contract.subject",
+                     {{"order", row.orderNumber}, {"item", order ? order->item : QString()}}));
+
+    doc.heading(orv::tr("demo.doc.contract.amountHead"));
+    doc.fields({{orv::tr("demo.doc.contract.total"), Fmt::som(row.amount)},
+                {orv::tr("demo.doc.contract.inWords"), demoAmountInWords(row.amount, L10n::lang())},
+                {orv::tr("demo.doc.contract.paid"), Fmt::som(row.paid)},
+                {orv::tr("demo.doc.contract.debt"), Fmt::som(row.debt)}});
+
+    doc.heading(orv::tr("demo.doc.contract.scheduleHead"));
+    const std::vector<PdfRow> schedule = order ? contractSchedule(d, *order) : std::vector<PdfRow>{};
+    if (schedule.empty())
+        doc.text(orv::tr("demo.doc.contract.scheduleNone"));
+    else
+        doc.table({{orv::tr("demo.doc.contract.scheduleNo"), 0.4},
+                   {orv::tr("demo.doc.contract.scheduleDue"), 1.4},
+                   {orv::tr("demo.doc.contract.scheduleAmount"), 1.6, true}},
+                  schedule);
+
+    doc.heading(orv::tr("demo.doc.contract.signHead"));
+    doc.signatures({orv::tr("demo.doc.contract.seller") + QStringLiteral(": ") + firm.name + u'\n' +
+                        orv::tr("demo.doc.role.director"),
+                    orv::tr("demo.doc.contract.buyer") + QStringLiteral(": ") + row.customerName},
+                   true);
+    return doc.bytes();
+}
+
+} // namespace
+
 QCoro::Task<QByteArray> DemoReferralApi::contractPdf(qint64 id)
 {
     DemoFrame &d = demo();
@@ -413,18 +499,7 @@ QCoro::Task<QByteArray> DemoReferralApi::contractPdf(qint64 id)
         throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Shartnoma topilmadi"), 404);
     if (it->pdfStatus != u"ready")
         throw demoError(QStringLiteral("CONTRACT_NOT_READY"), QStringLiteral("Shartnoma hali tayyor emas"), 409);
-    const ContractRow row = demoContractRow(d, *it);
-    // In the request's language, like every text the demo writes.
-    const QString customerLine =
-        row.customerInn.isEmpty()
-            ? orv::tr("demo.doc.contract.customer", {{"name", row.customerName}})
-            : orv::tr("demo.doc.contract.customerInn", {{"name", row.customerName}, {"inn", row.customerInn}});
-    co_return fakePdf(orv::tr("demo.doc.contract.title", {{"number", row.number}}),
-                      {orv::tr("demo.doc.contract.version", {{"v", QString::number(row.version)}}),
-                       orv::tr("demo.doc.date", {{"date", row.date ? Fmt::date(*row.date) : QStringLiteral("—")}}),
-                       customerLine,
-                       orv::tr("demo.doc.contract.order", {{"number", row.orderNumber}}),
-                       orv::tr("demo.doc.amount", {{"amount", Fmt::som(row.amount)}})});
+    co_return contractDocument(d, *it);
 }
 
 } // namespace orv

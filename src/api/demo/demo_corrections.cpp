@@ -112,7 +112,7 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::ownerMoney(OwnerMoneyDraft draft, WriteKe
         gate.counterparty = d.ledger.ownerRef();
         gate.reason = draft.comment;
         d.gate(gate);
-        d.bankOutCheck(account, out);
+        d.bankCheck(account, out);
         d.cashChecks(account, out ? std::optional<Money>(draft.amount) : std::nullopt, draft.date);
         PostingExtras extras;
         extras.counterparty = d.ledger.ownerRef();
@@ -140,7 +140,7 @@ QCoro::Task<void> DemoMoneyApi::transfer(TransferDraft draft, WriteKey writeKey)
                            FieldErrors{{QStringLiteral("fee"), {QStringLiteral("Summa musbat boʻlsin")}}});
         requireValidDate(draft.date);
         DemoFrame::checkTextLength(draft.comment, QStringLiteral("comment"));
-        d.bankOutCheck(from, true);
+        d.bankCheck(from, true);
         // The fee leaves the same account, so the account must hold both.
         d.cashChecks(from, draft.amount + draft.fee, draft.date);
         d.cashChecks(to, std::nullopt, draft.date);
@@ -271,7 +271,7 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::refund(RefundDraft draft, WriteKey writeK
         gate.reason = draft.reason;
         d.gate(gate);
 
-        d.bankOutCheck(account, true);
+        d.bankCheck(account, true);
         d.cashChecks(account, draft.amount, draft.date);
         PostingExtras extras;
         extras.counterparty = payment.counterparty;
@@ -294,7 +294,9 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::setMethod(qint64 id, PayMethod method)
     if (method != PayMethod::Cash && method != PayMethod::Card)
         throw demoError(QStringLiteral("VALIDATION_FAILED"), QString(), 422, Json(),
                        FieldErrors{{QStringLiteral("method"), {QStringLiteral("cash|card")}}});
-    co_return *d.ledger.setMethod(id, method);
+    auto written = *d.ledger.setMethod(id, method);
+    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    co_return written;
 }
 
 QCoro::Task<Shift> DemoMoneyApi::approveShiftDiff(qint64 shiftId, std::optional<QString> comment,
@@ -402,7 +404,9 @@ QCoro::Task<Json> DemoMoneyApi::requestEntryChange(QString action, qint64 entryI
         change["entity"] = Json();
     }
     d.entryChanges.insert(d.entryChanges.begin(), change);
-    co_return change;
+    auto written = change;
+    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    co_return written;
 }
 
 QCoro::Task<Paged<DraftInfo>> DemoMoneyApi::drafts(QString kind, int limit)
@@ -499,11 +503,16 @@ QCoro::Task<CommandStatus> DemoSessionApi::commandStatus(QString idempotencyKey)
     demoExpireApprovals(d);
     if (std::optional<DemoApprovalOutcome> held = demoApprovalCommand(d, idempotencyKey)) {
         status.succeeded = held->succeeded;
+        // A rejected, cancelled or expired approval: the write never ran, for good.
+        status.failed = !held->succeeded;
         status.responseStatus = held->responseStatus;
         status.data = std::move(held->data);
         co_return status;
     }
-    status.succeeded = d.knowsKey(idempotencyKey);
+    // Only a definite word: booked, or never seen (404), which alone frees the key.
+    if (!d.knowsKey(idempotencyKey))
+        throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Buyruq topilmadi"), 404);
+    status.succeeded = true;
     co_return status;
 }
 

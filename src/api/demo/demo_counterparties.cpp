@@ -80,14 +80,18 @@ QCoro::Task<Counterparty> DemoExtrasApi::createCustomer(CustomerDraft draft)
     const QString name = company ? field(QStringLiteral("company_name")).trimmed()
                                  : field(QStringLiteral("last_name")).trimmed() + u' ' +
                                        field(QStringLiteral("first_name")).trimmed();
-    co_return newCounterparty(d.ledger.customers, CounterpartyType::Customer, name,
-                              field(QStringLiteral("phone")), field(QStringLiteral("inn")));
+    auto written = newCounterparty(d.ledger.customers, CounterpartyType::Customer, name,
+                                   field(QStringLiteral("phone")), field(QStringLiteral("inn")));
+    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    co_return written;
 }
 
 QCoro::Task<Counterparty> DemoExtrasApi::createSupplier(SupplierDraft draft)
 {
     co_await demo().wait();
-    co_return demoAddSupplier(demo(), draft);
+    auto written = demoAddSupplier(demo(), draft);
+    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    co_return written;
 }
 
 QCoro::Task<Counterparty> DemoExtrasApi::createSupplierKeyed(SupplierDraft draft, WriteKey writeKey)

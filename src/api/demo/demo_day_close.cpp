@@ -144,6 +144,13 @@ Json demoDayJson(const DemoFrame &d, const QDate &day)
         dayCloseCheck(checks, "OPEN_SHIFT", "blocker", name + QStringLiteral(": ") + demoSays(QStringLiteral("smena yopilmagan")), open, link);
         dayCloseCheck(checks, "PENDING_SHIFT_DIFF", "blocker", name + QStringLiteral(": ") + demoSays(QStringLiteral("smena farqi tasdiqlanmagan")),
                       pendingDiffs, link);
+        // Cash cannot be below zero: a negative book or a negative count is an error to mend first,
+        // never a day to close.
+        const bool negativeCount =
+            lastClosed && lastClosed->countedCash && lastClosed->countedCash->isNegative();
+        dayCloseCheck(checks, "NEGATIVE_CASH", "blocker",
+                      name + QStringLiteral(": ") + demoSays(QStringLiteral("kassa qoldigʻi manfiy")),
+                      qint64(eod.isNegative()) + qint64(negativeCount), link);
     }
 
     Json banks = Json::array();

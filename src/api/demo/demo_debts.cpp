@@ -178,7 +178,6 @@ QCoro::Task<CustomerDebtDetail> DemoPayrollApi::customerDebt(qint64 customerId)
 QCoro::Task<Paged<SupplierDebt>> DemoPayrollApi::supplierDebts(ListQuery query)
 {
     co_await demo().wait();
-    demoRequireFirmBooks(demo());
     const DemoFrame &d = demo();
     const std::vector<QString> states = DemoFrame::csv(debtsListValue(query, QStringLiteral("due_state")));
     std::vector<SupplierDebt> rows;
@@ -200,7 +199,6 @@ QCoro::Task<Paged<SupplierDebt>> DemoPayrollApi::supplierDebts(ListQuery query)
 QCoro::Task<SupplierDebtDetail> DemoPayrollApi::supplierDebt(qint64 supplierId)
 {
     co_await demo().wait();
-    demoRequireFirmBooks(demo());
     const DemoFrame &d = demo();
     const Counterparty *supplier = d.ledger.supplier(supplierId);
     if (!supplier)

@@ -223,7 +223,7 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::payExpense(qint64 id, PayDraft draft, Wri
         gate.reason = found->text;
         d.gate(gate);
 
-        d.bankOutCheck(account, true);
+        d.bankCheck(account, true);
         d.cashChecks(account, draft.amount, draft.date);
         FakeExpense &e = *demoExpenseById(books, id);
         if (draft.amount > e.total - e.paid)
@@ -315,7 +315,7 @@ QCoro::Task<Advance> DemoPayrollApi::giveAdvance(AdvanceDraft draft, WriteKey wr
         gate.counterparty = employeeParty(books, employee->id);
         d.gate(gate);
 
-        d.bankOutCheck(account, true);
+        d.bankCheck(account, true);
         d.cashChecks(account, draft.amount, draft.date);
         const PayMethod method = DemoFrame::methodFor(account, draft.method);
 

@@ -6,6 +6,7 @@
 #include "api/demo/demo_access.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_manager_rules.h"
+#include "api/demo/demo_texts.h"
 #include "api/json_rules.h"
 #include "api/models/money_record.h"
 
@@ -436,7 +437,7 @@ Json stakeholdersOf(const FakeData &books, const std::optional<QueryMap> &query,
         const auto &[name, out] = withdrawn[id];
         const Money accrued = Money::som(qint64(std::llround(result.toDouble() * share / 100.0)));
         list.push_back(Json{{"id", id},
-                            {"name", extrasText(name)},
+                            {"name", extrasText(demoNameShown(name))},
                             {"percent", share == std::trunc(share) ? Json(qint64(share)) : Json(share)},
                             {"accrued", extrasNumber(accrued)},
                             {"withdrawn", extrasNumber(out)},

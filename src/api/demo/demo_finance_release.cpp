@@ -155,9 +155,25 @@ QCoro::Task<void> DemoReceivablesApi::releaseOrder(qint64 id, std::optional<QStr
             }
             demoPackReason(*exceptionReason, QStringLiteral("exception_reason"));
             DemoFrame::checkTextLength(*exceptionReason, QStringLiteral("exception_reason"));
-            if (!demoPackCan(d, QStringLiteral("accounting.release.exception")))
-                throw demoError(QStringLiteral("EXCEPTION_FORBIDDEN"),
-                               QStringLiteral("Istisno bilan ruxsat berish vakolatingiz yoʻq"), 403);
+            if (!demoPackCan(d, QStringLiteral("accounting.release.exception"))) {
+                // Without the right to release by exception the release waits for a second person:
+                // the gate holds it and answers with the pending approval; the approval releases it.
+                DemoPackStateGateArgs args;
+                args.key = key;
+                args.kind = QStringLiteral("finance.release_exception");
+                args.reason = exceptionReason->trimmed();
+                args.subject = QStringLiteral("Istisno bilan sexga ruxsat — ") + row.order.name;
+                for (const ReleaseCheck &c : row.checks)
+                    args.details << c.message;
+                args.entityType = QStringLiteral("order");
+                args.entityKey = QString::number(id);
+                DemoFrame *frame = &d;
+                return demoPackGated<bool>(d, args, [frame, id]() {
+                    frame->pack.releasedOrders.insert(id);
+                    frame->pack.event(QStringLiteral("release:%1:exception:approved").arg(id));
+                    return true;
+                });
+            }
         }
         d.pack.releasedOrders.insert(id);
         d.pack.event(QStringLiteral("release:%1").arg(id) + (exception ? QStringLiteral(":exception") : QString()));

@@ -1,10 +1,11 @@
 #include "api/demo/demo_frame.h"
 
 #include "api/api_url.h"
+#include "api/demo/demo_access.h"
 #include "api/demo/demo_feature_state.h"
 #include "api/demo/demo_meetings.h"
-#include "api/latch.h"
 #include "api/demo/demo_texts.h"
+#include "api/latch.h"
 #include "api/models/face.h"
 #include "l10n/tr.h"
 #include "platform/clock.h"
@@ -105,6 +106,8 @@ DemoFrame::DemoFrame(OrvApi &request_, DemoOptions options_)
     settings.startDateLocked = false;
     settings.backdateDays = 365;
     settings.payWindow = PayWindow{14, 16, false};
+    // The seed gives advances between the 6th and the 22nd of every month: the pay days say so.
+    settings.advanceWindow = PayWindow{6, 22, false};
     const QString base = apiBaseUrl().toString(QUrl::StripTrailingSlash);
     settings.click.prepareUrl = base + QStringLiteral("/v1/click/prepare");
     settings.click.completeUrl = base + QStringLiteral("/v1/click/complete");
@@ -136,20 +139,42 @@ QDateTime DemoFrame::midnight(const QDate &date)
     return QDateTime(date, QTime(0, 0));
 }
 
-QCoro::Task<void> DemoFrame::wait()
+QCoro::Task<void> DemoFrame::wait(std::source_location where)
 {
-    if (options.latency.count() <= 0)
-        co_return;
-    const std::weak_ptr<int> alive = m_alive;
-    co_await QCoro::sleepFor(options.latency);
-    if (alive.expired())
-        throw closedError();
+    if (options.latency.count() > 0) {
+        const std::weak_ptr<int> alive = m_alive;
+        co_await QCoro::sleepFor(options.latency);
+        if (alive.expired())
+            throw closedError();
+    }
+    enter(where);
 }
 
-QCoro::Task<void> DemoFrame::waitFor(QString key)
+void DemoFrame::enter(const std::source_location &where)
+{
+    m_operation = demoOperationName(where.function_name());
+    if (m_entries.size() >= 16)
+        m_entries.erase(m_entries.begin());
+    m_entries.push_back({m_operation, true});
+    demoCheckAccess(*this, m_operation);
+    m_entries.back().refused = false;
+}
+
+void DemoFrame::logWrite(std::optional<qint64> recordId, Json details)
+{
+    const DemoAccess *row = demoAccess(m_operation);
+    if (row && *row->via)
+        row = demoAccess(QLatin1String(row->via));
+    if (!row || !*row->audit)
+        return;
+    const QString action = QString::fromLatin1(row->audit);
+    log(action, action.section(u'.', 0, 0), recordId, std::move(details));
+}
+
+QCoro::Task<void> DemoFrame::waitFor(QString key, std::source_location where)
 {
     const std::weak_ptr<int> alive = m_alive;
-    co_await wait();
+    co_await wait(where);
     if (alive.expired())
         throw closedError();
     const auto it = m_injected.find(key);
@@ -172,10 +197,12 @@ std::optional<FaceTicket> DemoFrame::usableFaceTicket() const
     return faceTicket;
 }
 
-QCoro::Task<void> DemoFrame::faceGate()
+QCoro::Task<void> DemoFrame::faceGate(std::source_location where)
 {
-    if (usableFaceTicket())
+    if (usableFaceTicket()) {
+        enter(where);
         co_return;
+    }
     // Without a callback nobody can answer the check: the write is refused, never run unchecked.
     if (!faceHandler && !m_facePrompt)
         throw demoError(QStringLiteral("FACE_CANCELLED"), orv::tr("face.err.cancelled"), 428);
@@ -198,6 +225,8 @@ QCoro::Task<void> DemoFrame::faceGate()
     const std::optional<FaceTicket> ticket = prompt->ticket;
     if (!ticket || !ticket->isValid(now()))
         throw demoError(QStringLiteral("FACE_CANCELLED"), orv::tr("face.err.cancelled"), 428);
+    // Other operations ran while the check was open: this one enters again.
+    enter(where);
 }
 
 QCoro::Task<void> DemoFrame::runFacePrompt(std::shared_ptr<DemoFacePrompt> prompt, FaceRequirement requirement,
@@ -434,7 +463,7 @@ Device DemoFrame::deviceOut(const FakeDevice &d, bool admin) const
     out.pinSet = d.pin.has_value();
     out.status = d.status;
     out.lastUnlockAt = d.lastUnlockAt;
-    out.revokeReason = d.revokeReason;
+    out.revokeReason = demoSays(d.revokeReason);
     if (admin) {
         const AccountingUser *owner = user(d.userId);
         out.user = Ref{d.userId,

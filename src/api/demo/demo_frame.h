@@ -32,6 +32,8 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <source_location>
+#include <type_traits>
 #include <vector>
 
 namespace orv {
@@ -115,17 +117,35 @@ public:
     static QDateTime day(const QDateTime &time);
     static QDateTime midnight(const QDate &date);
 
-    // Waits. Each completes after the latency; after it, a demo server that was destroyed meanwhile
-    // fails the operation instead of letting it touch freed state.
-    QCoro::Task<void> wait();
-    QCoro::Task<void> planned() { return wait(); }
+    // Waits: the entry of every operation. Each completes after the latency; after it, a demo server
+    // that was destroyed meanwhile fails the operation instead of letting it touch freed state, and
+    // the operation that called it (named by where the call stands) passes the table of who may do
+    // what (demo_access.h) before its body runs: refused, the body never runs.
+    QCoro::Task<void> wait(std::source_location where = std::source_location::current());
+    QCoro::Task<void> planned(std::source_location where = std::source_location::current())
+    {
+        return wait(where);
+    }
     // Waits, then throws (once) the error injected under the key.
-    QCoro::Task<void> waitFor(QString key);
+    QCoro::Task<void> waitFor(QString key, std::source_location where = std::source_location::current());
     void inject(const QString &key, ApiError error);
     // The administrators' face check: passes with a usable face ticket; otherwise asks the client
     // once (callers meanwhile share the check) and fails with 428 FACE_CANCELLED when it gives no
     // usable ticket, or when no face callback is set (a gated write never runs unchecked).
-    QCoro::Task<void> faceGate();
+    QCoro::Task<void> faceGate(std::source_location where = std::source_location::current());
+    // The operation that entered last, as the access table names it (empty before any).
+    const QString &operation() const { return m_operation; }
+    // The last entries into the frame, oldest first: which operation, and whether the table refused
+    // it. Kept short; tests read it to see that an operation passed the table under its own name.
+    struct Entry
+    {
+        QString operation;
+        bool refused = false;
+    };
+    const std::vector<Entry> &entries() const { return m_entries; }
+    void clearEntries() { m_entries.clear(); }
+    // Appends the audit entry of the running write (its table row's action), naming the record.
+    void logWrite(std::optional<qint64> recordId = std::nullopt, Json details = Json::object());
 
     // Runs the body once per idempotency key: a stored result of type T is returned without running
     // it, and a key that already holds another kind of result is refused, so a reused key never posts
@@ -139,9 +159,28 @@ public:
         }
         T result = body();
         m_idempotency.insert(key, std::any(result));
+        logWrite(auditRecordId(result), auditDetails(result));
         return result;
     }
     bool knowsKey(const QString &key) const { return m_idempotency.contains(key); }
+    // What the audit entry of a keyed write names: the record's id and number, where it has them.
+    template<class T> static std::optional<qint64> auditRecordId(const T &result)
+    {
+        if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>)
+            return qint64(result);
+        else if constexpr (requires { qint64(result.id); })
+            return qint64(result.id);
+        else
+            return std::nullopt;
+    }
+    template<class T> static Json auditDetails(const T &result)
+    {
+        Json out = Json::object();
+        if constexpr (requires { result.number.toStdString(); })
+            if (!result.number.isEmpty())
+                out["number"] = result.number.toStdString();
+        return out;
+    }
     static ApiError keyHeldByAnotherOperation();
 
     // Users and permissions.
@@ -233,7 +272,7 @@ public:
     void cashChecks(const AccountRef &account, const std::optional<Money> &out,
                     const std::optional<QDate> &date) const;
     // A cashier may not pay out of a bank account.
-    void bankOutCheck(const AccountRef &account, bool out) const;
+    void bankCheck(const AccountRef &account, bool out) const;
     // Cash for a cashbox; bank, card or click for a bank account; none: the account's own method.
     static PayMethod methodFor(const AccountRef &account, std::optional<PayMethod> method);
     // The approval gate (demoGated) for a write that runs right after it: throws the PendingApproval a
@@ -317,6 +356,11 @@ private:
     QCoro::Task<void> runFacePrompt(std::shared_ptr<DemoFacePrompt> prompt, FaceRequirement requirement,
                                     OrvApi::FaceRequiredHandler handler, std::weak_ptr<int> alive);
 
+    // Names the operation that called an entry and applies its row of the access table.
+    void enter(const std::source_location &where);
+
+    QString m_operation;
+    std::vector<Entry> m_entries;
     std::shared_ptr<DemoFacePrompt> m_facePrompt;
     std::vector<AccountingUser> m_users;
     QHash<QString, std::any> m_idempotency;

@@ -18,12 +18,6 @@ namespace orv {
 
 namespace {
 
-// The payroll deduction of a salary: 2 % of the accrual, to whole soʻm, cut to thousands.
-Money fundDeduction(const FakePayroll &row)
-{
-    return shareCutToMultiple(row.accrued, 2, 100, 1000);
-}
-
 struct FundGroup
 {
     QString name;
@@ -56,14 +50,8 @@ QCoro::Task<PayrollFund> DemoReportsApi::payrollFund(int year)
         const std::vector<PayrollRow> rows = payrollRowsOf(d, year, month);
         if (rows.empty())
             continue;
-        PayrollMonth m = payrollMonthOf(d, year, month, rows);
         // The month's deductions are its rows' deductions, the parts of the year's total.
-        Money monthDeductions;
-        for (const FakePayroll &row : ledger.payroll)
-            if (row.year == year && row.month == month)
-                monthDeductions += fundDeduction(row);
-        m.deductions = monthDeductions;
-        fund.months.push_back(std::move(m));
+        fund.months.push_back(payrollMonthOf(d, year, month, rows));
     }
     Money accrued, advances, paid, remaining;
     for (const PayrollMonth &m : fund.months) {
@@ -85,7 +73,7 @@ QCoro::Task<PayrollFund> DemoReportsApi::payrollFund(int year)
             groups.push_back(FundGroup{name, {}, {}, {}, {}, {}});
             group = groups.end() - 1;
         }
-        const Money ded = fundDeduction(row);
+        const Money ded = row.deduction();
         // The payroll rows' own model nets the advances, as the months do: "to pay" is one figure
         // whether it is read by month or by department.
         const PayrollRow model = payrollModel(d, row);

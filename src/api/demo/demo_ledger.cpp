@@ -1,8 +1,11 @@
 #include "api/demo/demo_ledger.h"
 
+#include "api/demo/demo_payroll_rules.h"
+
 #include "api/labels.h"
 #include "money/format.h"
 
+#include "api/demo/demo_firm.h"
 #include <QTime>
 
 #include <algorithm>
@@ -64,9 +67,14 @@ std::string linkText(const MoneyRecord &record, const char *key)
 
 } // namespace
 
+Money FakePayroll::deduction() const
+{
+    return shareCutToMultiple(accrued, 2, 100, 1000);
+}
+
 Money FakePayroll::remaining() const
 {
-    const Money left = accrued - deducted - paid;
+    const Money left = accrued - deduction() - deducted - paid;
     return left.isNegative() ? Money() : left;
 }
 
@@ -409,24 +417,18 @@ void FakeData::refreshAccounts()
     }
 
     banks.clear();
-    const struct
-    {
-        AccountRef ref;
-        const char16_t *bank;
-        const char16_t *masked;
-        const char16_t *mfo;
-    } bankRows[] = {{bank3(), u"Kapitalbank", u"•••• 4417", u"01158"},
-                    {bank4(), u"Ipoteka bank", u"•••• 9052", u"00873"}};
-    for (const auto &row : bankRows) {
+    // The bank, its code and the number are the firm's own record, the one its documents print.
+    for (const AccountRef &ref : {bank3(), bank4()}) {
+        const DemoFirmAccount &details = demoFirm().account(ref.id);
         Account a;
-        a.ref = row.ref;
-        a.balance = balanceOf(row.ref);
+        a.ref = ref;
+        a.balance = balanceOf(ref);
         a.currency = QStringLiteral("UZS");
-        a.bankName = QString::fromUtf16(row.bank);
-        a.accountMasked = QString::fromUtf16(row.masked);
-        a.mfo = QString::fromUtf16(row.mfo);
+        a.bankName = details.bank;
+        a.accountMasked = details.masked();
+        a.mfo = details.mfo;
         a.kind = QStringLiteral("bank");
-        banks[row.ref.id] = std::move(a);
+        banks[ref.id] = std::move(a);
     }
 }
 
@@ -514,7 +516,7 @@ void FakeData::applyAdvances(FakePayroll &row)
             continue;
         if (periodBefore(row.year, row.month, a.year, a.month))
             continue;
-        const Money remaining = row.accrued - row.deducted - row.paid;
+        const Money remaining = row.remaining();
         if (!remaining.isPositive())
             return;
         const Money open = a.open();

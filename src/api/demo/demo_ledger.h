@@ -90,7 +90,9 @@ struct FakePayroll
     // "draft", "approved", "partially_paid" or "paid".
     QString status;
 
-    // What is left to pay, never below zero.
+    // The payroll deductions withheld from the accrual: 2 % of it, to whole soʻm, cut to thousands.
+    Money deduction() const;
+    // What is left to pay of the net (accrued less deductions), never below zero.
     Money remaining() const;
 };
 
@@ -290,6 +292,9 @@ private:
     // Seed helpers.
     void setOpening(const AccountRef &account, const Money &amount);
     std::optional<AccountRef> pickOut(const Money &amount, bool preferCash = false) const;
+    // The account's lowest day-end balance from `day` on, as its records stand now: a record dated
+    // in the past may take out at most this much, or some later day would end below zero.
+    Money lowestBalanceFrom(const AccountRef &account, const QDate &day) const;
     void giveAdvance(const EmployeeRef &employee, const QDate &day, const Money &amount,
                      const QString &author, const QString &comment = {});
     void payCustomer(FakeOrder &order, const Money &amount, const AccountRef &account, PostingExtras extras,

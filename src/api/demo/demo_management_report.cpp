@@ -31,7 +31,9 @@ bool customerRecordOf(const MoneyRecord &r, qint64 customerId)
 }
 
 // The customer's debt at the end of a day: its orders up to the day, less its posted payments and
-// plus its posted refunds up to the day; never below zero.
+// plus its posted refunds up to the day, less what the nettings dated up to the day still settle of
+// its orders (a reversed netting settles nothing); never below zero. At today's end it is the
+// customers' debts list's figure.
 Money reportDebtAt(const DemoFrame &d, qint64 customerId, const QDate &day)
 {
     Money debt;
@@ -41,6 +43,16 @@ Money reportDebtAt(const DemoFrame &d, qint64 customerId, const QDate &day)
     for (const MoneyRecord &r : d.ledger.records())
         if (r.status == MoneyStatus::Posted && customerRecordOf(r, customerId) && r.date.date() <= day)
             debt += r.direction == Direction::Inflow ? -r.amount : r.amount;
+    for (const Netting &n : d.pack.nettings) {
+        if (n.customer.id != customerId || !n.date || DemoFrame::day(*n.date).date() > day)
+            continue;
+        const auto shares = d.pack.nettingShares.find(n.id);
+        if (shares == d.pack.nettingShares.end())
+            continue;
+        for (const DemoNettingShare &share : shares->second)
+            if (share.doc == u"order")
+                debt -= share.amount;
+    }
     return debt.isNegative() ? Money() : debt;
 }
 
@@ -155,6 +167,10 @@ QCoro::Task<ManagementReport> DemoReceivablesApi::managementReport(QDate from, Q
     report.dso = demoDso(totalStart, totalEnd, totalSales, from.daysTo(to) + 1);
     report.notes.insert(QStringLiteral("receipts"), orv::tr("demo.mgr.noteReceipts"));
     report.notes.insert(QStringLiteral("debt"), orv::tr("demo.mgr.noteDebt"));
+    // The managers' table says on which base its receipts and commission stand, since the managers
+    // tab shows the same managers on the period's orders.
+    report.notes.insert(QStringLiteral("commission"),
+                        orv::tr("demo.mgr.noteByManager", {{"p", QString::number(kDemoBonusPercent)}}));
     co_return report;
 }
 

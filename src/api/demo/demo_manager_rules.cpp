@@ -18,10 +18,40 @@ QString demoManagerOf(const FakeData &books, qint64 customerId)
 
 Money demoOrderBonus(const FakeOrder &order)
 {
-    // Whole soʻm of total × rate / 100, a half rounded up (totals are never negative).
-    const BigInt minor = order.total.minor() * kDemoBonusPercent;
+    // Whole soʻm of the paid part × rate / 100, a half rounded up (paid parts are never negative). The
+    // paid part is what the customer settled of the order, nettings included, never above its sum.
+    const Money paid = std::clamp(order.paid, Money(), order.total);
+    const BigInt minor = paid.minor() * kDemoBonusPercent;
     const BigInt som = (minor + 5000) / 10000;
     return Money::fromMinor(som * 100);
+}
+
+void demoAssignShares(std::vector<ManagerIncomeRow> &rows, const Money &total)
+{
+    if (!total.isPositive()) {
+        for (ManagerIncomeRow &row : rows)
+            row.sharePct = 0.0;
+        return;
+    }
+    // Tenths of a percent cut down, then the tenths still missing go one each to the rows that lost
+    // the most by the cut (the earlier row on a tie): the shares then add up to exactly 100 %.
+    std::vector<BigInt> tenths;
+    std::vector<BigInt> rest;
+    BigInt given = 0;
+    for (const ManagerIncomeRow &row : rows) {
+        const BigInt scaled = row.ordersSum.minor() * 1000;
+        tenths.push_back(scaled / total.minor());
+        rest.push_back(scaled % total.minor());
+        given += tenths.back();
+    }
+    std::vector<size_t> order(rows.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&rest](size_t a, size_t b) { return rest[a] > rest[b]; });
+    for (size_t i = 0; given < 1000 && i < order.size(); ++i, ++given)
+        tenths[order[i]] += 1;
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i].sharePct = tenths[i].convert_to<double>() / 10.0;
 }
 
 std::vector<ManagerIncomeRow> demoManagerIncome(const FakeData &books, int year, std::optional<int> month)
@@ -67,9 +97,7 @@ std::vector<ManagerIncomeRow> demoManagerIncome(const FakeData &books, int year,
         total += row.ordersSum;
         rows.push_back(std::move(row));
     }
-    for (ManagerIncomeRow &row : rows)
-        row.sharePct = total.isZero() ? 0.0
-                                      : BigInt(row.ordersSum.minor() * 1000 / total.minor()).convert_to<double>() / 10.0;
+    demoAssignShares(rows, total);
     return rows;
 }
 

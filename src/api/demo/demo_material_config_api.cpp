@@ -48,6 +48,7 @@ QCoro::Task<void> DemoMaterialConfigApi::saveMaterialRequestConfig(MaterialConfi
     }
     m_materialAssignee = change.assigneeId;
     m_materialMarkup = change.markupPercent;
+    demo().logWrite();
 }
 
 } // namespace orv

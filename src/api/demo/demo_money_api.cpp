@@ -1,6 +1,5 @@
 #include "api/demo/demo_money_api.h"
 
-#include "api/demo/demo_access.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/accounts.h"
@@ -91,7 +90,7 @@ MoneyRecord createMoneyNow(DemoFrame &d, const MoneyDraft &draft)
         DemoFrame::checkTextLength(*draft.counterpartyName, QStringLiteral("counterparty_name"),
                                    DemoFrame::kMaxName);
     d.dateChecks(draft.date);
-    d.bankOutCheck(draft.account, out);
+    d.bankCheck(draft.account, out);
     d.cashChecks(draft.account, out ? std::optional<Money>(draft.amount) : std::nullopt, draft.date);
     if (type == OperationType::CustomerIn && !draft.customerId)
         throw postingRefusal("CUSTOMER_REQUIRED", 422, "customer_id", QStringLiteral("Mijozni tanlang"));
@@ -321,7 +320,7 @@ QCoro::Task<std::vector<Counterparty>> DemoMoneyApi::counterparties(std::vector<
             Counterparty owner;
             owner.type = CounterpartyType::Owner;
             owner.id = 1;
-            owner.name = d.ledger.ownerName();
+            owner.name = demoNameShown(d.ledger.ownerName());
             owner.percent = QStringLiteral("100");
             candidates.push_back(std::move(owner));
         }
@@ -361,9 +360,6 @@ QCoro::Task<Paged<CashbookRow>> DemoMoneyApi::cashbook(AccountRef account, ListQ
     const DemoFrame &d = demo();
     d.requireAccount(account);
     d.requireCashbox(account);
-    // A bank account's book is the bank section's.
-    if (account.type == AccountType::Bank)
-        demoRequireFirmBooks(d);
     const QDate from = query.from.value_or(d.today());
     const QDate to = query.to ? *query.to : query.from ? *query.from : d.today();
     const Money opening = d.ledger.accountOpeningAt(account, from);
@@ -466,6 +462,7 @@ QCoro::Task<Category> DemoMoneyApi::updateCategory(qint64 id, CategoryUpdate cha
         if (changes.requiresComment)
             updated.requiresComment = *changes.requiresComment;
         c = updated;
+        demo().logWrite(updated.id, Json{{"name", updated.name.toStdString()}});
         co_return updated;
     }
     throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Modda topilmadi"), 404);

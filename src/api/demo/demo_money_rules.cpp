@@ -148,11 +148,15 @@ void DemoFrame::cashChecks(const AccountRef &account, const std::optional<Money>
     }
 }
 
-void DemoFrame::bankOutCheck(const AccountRef &account, bool out) const
+void DemoFrame::bankCheck(const AccountRef &account, bool out) const
 {
-    if (out && account.type == AccountType::Bank && restricted())
+    // A cashier keeps to the cash desk: no bank account, neither money out of one nor money into one
+    // (a customer's payment to the bank included).
+    if (account.type == AccountType::Bank && restricted())
         throw demoError(QStringLiteral("ACCOUNT_FORBIDDEN"),
-                       QStringLiteral("Kassir bank hisobidan chiqim qila olmaydi"), 403);
+                        out ? QStringLiteral("Kassir bank hisobidan chiqim qila olmaydi")
+                            : QStringLiteral("Kassir bank hisobiga kirim qila olmaydi"),
+                        403);
 }
 
 PayMethod DemoFrame::methodFor(const AccountRef &account, std::optional<PayMethod> method)
@@ -178,7 +182,11 @@ void DemoFrame::gate(const DemoGateRequest &request)
 
 const MoneyRecord *DemoFrame::record(qint64 id) const
 {
-    return ledger.find(id);
+    // A cashier's records are their own cashboxes': any other is not found, for every operation.
+    const MoneyRecord *r = ledger.find(id);
+    if (r && restricted() && (r->account.type != AccountType::Cashbox || !myCashboxes().count(r->account.id)))
+        return nullptr;
+    return r;
 }
 
 AccountRef DemoFrame::knownAccount(const AccountRef &account) const
@@ -194,7 +202,6 @@ std::vector<const MoneyRecord *> DemoFrame::moneyMatching(const ListQuery &query
 {
     const bool limited = restricted();
     const std::set<qint64> mine = limited ? myCashboxes() : std::set<qint64>();
-    const QString myName = me().name;
 
     const std::optional<QString> direction = journalFilter(query, "direction");
     const std::vector<QString> statuses = csv(journalFilter(query, "status"));
@@ -227,15 +234,10 @@ std::vector<const MoneyRecord *> DemoFrame::moneyMatching(const ListQuery &query
     std::vector<const MoneyRecord *> out;
     for (const std::size_t position : ledger.positions(order)) {
         const MoneyRecord &r = ledger.atPosition(position);
-        if (limited) {
-            if (r.account.type == AccountType::Cashbox ? !mine.count(r.account.id) : r.createdBy != myName)
-                continue;
-            // The bank half of the cashier's own transfer is not their money: the cashbox half shows
-            // the move, so the view's net is what their cashboxes gained.
-            if (r.account.type != AccountType::Cashbox &&
-                (r.operationType == OperationType::TransferIn || r.operationType == OperationType::TransferOut))
-                continue;
-        }
+        // A cashier's journal is their own cashboxes', whatever the filter asks: no bank entry, not
+        // even one they booked themselves.
+        if (limited && (r.account.type != AccountType::Cashbox || !mine.count(r.account.id)))
+            continue;
         if (!inRange(ledger.dayAt(position), query.from, query.to))
             continue;
         if (direction && *direction != journalWire(r.direction))

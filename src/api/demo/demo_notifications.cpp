@@ -1,5 +1,6 @@
 #include "api/api_error.h"
 #include "api/demo/demo_feature_state.h"
+#include "api/demo/demo_firm.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_referral.h"
 #include "api/demo/demo_referral_api.h"
@@ -105,7 +106,9 @@ QCoro::Task<CustomerNotificationRow> DemoReferralApi::retryCustomerNotification(
     (*row)["status_reason"] = "delivery_unknown";
     (*row)["attempts"] = before + 1;
     (*row)["accepted_at"] = Fmt::iso(d.bootTime).toStdString();
-    co_return CustomerNotificationRow::fromJson(*row);
+    auto written = CustomerNotificationRow::fromJson(*row);
+    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    co_return written;
 }
 
 QCoro::Task<std::vector<NotificationPreview>>
@@ -118,7 +121,7 @@ DemoReferralApi::previewCustomerNotification(QString event, QString templateText
     QString text;
     if (!templateText.isEmpty()) {
         text = templateText;
-        text.replace(QStringLiteral("{company}"), QStringLiteral("Q-SOLMI"))
+        text.replace(QStringLiteral("{company}"), demoFirm().shortName)
             .replace(QStringLiteral("{number}"), QStringLiteral("SH-2026-00124"))
             .replace(QStringLiteral("{amount}"), QStringLiteral("2 000 000"))
             .replace(QStringLiteral("{debt}"), QStringLiteral("3 000 000"));
@@ -133,7 +136,7 @@ DemoReferralApi::previewCustomerNotification(QString event, QString templateText
                                                            : lang == u"en" ? AppLang::En
                                                                            : AppLang::Uz,
                                                            "demo.sms.sample"),
-                                              {{QStringLiteral("company"), QStringLiteral("Q-SOLMI")}});
+                                              {{QStringLiteral("company"), demoFirm().shortName}});
         p.chars = p.text.size();
         p.segments = (p.chars + 69) / 70;
         p.encoding = QStringLiteral("UCS-2");
@@ -184,7 +187,9 @@ QCoro::Task<CustomerNotificationPolicyModel> DemoReferralApi::updateCustomerNoti
         throw refused();
     }
     stored = std::move(policy);
-    co_return *model;
+    auto written = *model;
+    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    co_return written;
 }
 
 } // namespace orv

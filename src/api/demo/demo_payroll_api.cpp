@@ -135,7 +135,7 @@ PayBatchResult payBatchNow(DemoFrame &demo, int year, int month, const AccountRe
             if (row->status == u"draft")
                 throw demoError(QStringLiteral("SALARY_NOT_APPROVED"), QStringLiteral("Oylik tasdiqlanmagan"), 409);
             ledger.applyAdvances(*row);
-            const Money left = std::max(row->accrued - row->deducted - row->paid, Money());
+            const Money left = row->remaining();
             if (line.amount > left) {
                 Json details = Json::object();
                 details["remaining"] = row->remaining().toStdString();
@@ -211,6 +211,7 @@ QCoro::Task<Paged<PayrollRow>> DemoPayrollApi::payrollMonth(int year, int month,
                      [](const PayrollRow &a, const PayrollRow &b) { return a.employee.name < b.employee.name; });
     co_return d.paginate(rows, query, {},
                          moneyTotals<PayrollRow>({{"accrued", &PayrollRow::accrued},
+                                                  {"deductions", &PayrollRow::deductions},
                                                   {"advance_applied", &PayrollRow::advanceApplied},
                                                   {"paid", &PayrollRow::paid},
                                                   {"remaining", &PayrollRow::remaining},
@@ -250,7 +251,7 @@ QCoro::Task<QByteArray> DemoPayrollApi::payslipPdf(qint64 salaryId)
     co_await demo().wait();
     if (!payrollRowById(demo().ledger, salaryId))
         throw salaryNotFound();
-    co_return fakePdf(payslipTitle(), payslipLines(payrollModel(demo(), *payrollRowById(demo().ledger, salaryId))));
+    co_return payslipDocument(payrollModel(demo(), *payrollRowById(demo().ledger, salaryId)));
 }
 
 QCoro::Task<EmployeeHistory> DemoPayrollApi::employeeHistory(qint64 employeeId, int year)

@@ -72,18 +72,22 @@ PayrollRow payrollModel(const DemoFrame &demo, const FakePayroll &p)
     const Money carried = ledger.carriedIn(p.empId, p.year, p.month);
     r.advancesThisMonth = thisMonth;
 
+    // The employee is owed the net: the accrual less the payroll deductions; advances and payments
+    // come off the net.
+    const Money deduction = p.deduction();
+    r.deductions = deduction;
     Money applied;
     Money overpaid;
     if (p.status == u"draft" || (p.paid.isZero() && p.deducted.isZero())) {
         const Money available = thisMonth + carried;
-        const Money cap = std::max(p.accrued - p.paid, Money());
+        const Money cap = std::max(p.accrued - deduction - p.paid, Money());
         applied = std::min(available, cap);
         if (available > cap)
             overpaid = available - cap;
     } else {
         applied = p.deducted;
     }
-    const Money left = p.accrued - applied - p.paid;
+    const Money left = p.accrued - deduction - applied - p.paid;
     r.advanceApplied = applied;
     r.overpaidAdvance = overpaid;
     r.paid = p.paid;
@@ -115,15 +119,17 @@ PayrollMonth payrollMonthOf(const DemoFrame &demo, int year, int month, const st
     m.year = year;
     m.month = month;
     m.employees = qint64(rows.size());
-    Money accrued, advances, applied, paid, remaining;
+    Money accrued, deductions, advances, applied, paid, remaining;
     for (const PayrollRow &r : rows) {
         accrued += r.accrued.value_or(Money());
+        deductions += r.deductions.value_or(Money());
         advances += r.advancesThisMonth.value_or(Money());
         applied += r.advanceApplied.value_or(Money());
         paid += r.paid.value_or(Money());
         remaining += r.remaining.value_or(Money());
     }
     m.accrued = accrued;
+    m.deductions = deductions;
     m.advances = advances;
     m.advanceApplied = applied;
     m.paid = paid;
@@ -132,25 +138,6 @@ PayrollMonth payrollMonthOf(const DemoFrame &demo, int year, int month, const st
     m.payDeadline = DemoFrame::midnight(salaryDueDate(demo.settings, year, month));
     m.dueState = salaryDueState(demo.settings, year, month, remaining, demo.today());
     return m;
-}
-
-QString payslipTitle()
-{
-    return QStringLiteral("HISOB-KITOB VARAQASI");
-}
-
-QStringList payslipLines(const PayrollRow &row)
-{
-    const auto amount = [](const std::optional<Money> &m) { return Fmt::amount(m.value_or(Money())); };
-    return {row.employee.name + QStringLiteral(" - ") + row.employee.position,
-            QStringLiteral("Oy: ") + Fmt::monthYear(row.year, row.month),
-            QStringLiteral("Hisoblangan: ") + amount(row.accrued),
-            QStringLiteral("Avans (qo'llanildi): ") + amount(row.advanceApplied),
-            QStringLiteral("To'langan: ") + amount(row.paid),
-            QStringLiteral("Qolgan: ") + amount(row.remaining),
-            QStringLiteral("To'lash muddati: ") + (row.payDay ? Fmt::date(*row.payDay) : QStringLiteral("-")),
-            QString(),
-            QStringLiteral("Zevardor: ____________      Xodim: ____________")};
 }
 
 Money shareCutToMultiple(const Money &amount, qint64 numerator, qint64 denominator, qint64 multipleSom)

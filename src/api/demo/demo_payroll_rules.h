@@ -4,6 +4,7 @@
 #include "api/models/status_enums.h"
 #include "money/money.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -35,9 +36,12 @@ std::vector<PayrollRow> payrollRowsOf(const DemoFrame &demo, int year, int month
 // The summary of one month's rows, its due state against the demo's today.
 PayrollMonth payrollMonthOf(const DemoFrame &demo, int year, int month, const std::vector<PayrollRow> &rows);
 
-// The title and the nine lines of a salary's payslip.
-QString payslipTitle();
-QStringList payslipLines(const PayrollRow &row);
+// A salary's payslip in the request's language: the employer and the employee, the month, the
+// accrual, what was withheld, the net, what was paid and what is left to pay, as the payroll model
+// gives them, and the places to sign.
+QByteArray payslipDocument(const PayrollRow &row);
+// What the payroll model withholds from a row's accrual (none from a model that withholds nothing).
+std::optional<Money> payslipWithheld(const PayrollRow &row);
 
 // amount × numerator / denominator in whole soʻm, halves away from zero, then cut toward zero to a
 // multiple of `multipleSom` soʻm. Exact in tiyin for amounts of any size and sign.

@@ -3,7 +3,7 @@
 #include "api/demo/demo_pdf_font.h"
 #include "l10n/tr.h"
 
-#include <iterator>
+#include <algorithm>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -104,21 +104,371 @@ QByteArray pdfText(const QString &text)
     return out + '>';
 }
 
-QByteArray fakePdf(const QString &title, const QStringList &lines)
+double pdfTextWidth(const QString &text, double size)
+{
+    const PdfFont &font = pdfPageFont();
+    double units = 0;
+    for (const char32_t c : text.toUcs4())
+        units += font.width(pdfGlyphOf(font, c));
+    return units * size / 1000.0;
+}
+
+namespace {
+
+QByteArray pdfNum(double v)
+{
+    QByteArray n = QByteArray::number(v, 'f', 2);
+    while (n.endsWith('0'))
+        n.chop(1);
+    if (n.endsWith('.'))
+        n.chop(1);
+    return n == "-0" ? QByteArray("0") : n;
+}
+
+// The sizes and steps of the page, in points.
+constexpr double kPdfTitleSize = 14;
+constexpr double kPdfRunningSize = 8;
+constexpr double kPdfFooterSize = 8;
+constexpr double kPdfFooterY = 34;
+constexpr double kPdfTableSize = 8;
+constexpr double kPdfCellPad = 3;
+constexpr double kPdfRowPad = 2.5;
+
+double pdfLeading(double size)
+{
+    return size * 1.32;
+}
+
+} // namespace
+
+PdfDocument::PdfDocument(QString title)
+    : m_title(std::move(title))
+{
+    newPage();
+    // The first page opens with the title, wrapped like any text when it is long.
+    for (const QString &line : wrap(m_title, kPdfTitleSize, textWidth())) {
+        m_y -= kPdfTitleSize;
+        put(kMargin, m_y, kPdfTitleSize, line);
+        m_y -= kPdfTitleSize * 0.45;
+    }
+    m_y -= 10;
+}
+
+void PdfDocument::newPage()
+{
+    m_pages.push_back(Page{});
+    m_y = kHeight - kMargin;
+    if (m_pages.size() > 1) {
+        // Later pages name the document they belong to, above the text area.
+        const QString running = wrap(m_title, kPdfRunningSize, textWidth()).value(0);
+        put(kMargin, kHeight - kMargin + 14, kPdfRunningSize, running, true);
+    }
+}
+
+void PdfDocument::ensure(double height)
+{
+    if (m_y - height < kBottom && m_y < kHeight - kMargin - 1)
+        newPage();
+}
+
+void PdfDocument::put(double x, double y, double size, const QString &text, bool muted)
+{
+    if (text.isEmpty())
+        return;
+    m_texts.append(text);
+    QByteArray &s = m_pages.back().stream;
+    s += "BT ";
+    if (muted)
+        s += "0.4 g ";
+    s += "/F1 " + pdfNum(size) + " Tf " + pdfNum(x) + ' ' + pdfNum(y) + " Td " + pdfText(text) + " Tj ET\n";
+}
+
+QStringList PdfDocument::wrap(const QString &text, double size, double width) const
+{
+    QStringList out;
+    for (const QString &paragraph : text.split(u'\n')) {
+        QString line;
+        for (const QString &word : paragraph.split(u' ')) {
+            const QString tried = line.isEmpty() ? word : line + u' ' + word;
+            if (pdfTextWidth(tried, size) <= width) {
+                line = tried;
+                continue;
+            }
+            if (!line.isEmpty())
+                out.append(line);
+            // A word wider than the whole width is broken where it reaches the edge.
+            QString rest = word;
+            while (pdfTextWidth(rest, size) > width && rest.size() > 1) {
+                int cut = 1;
+                while (cut < rest.size() && pdfTextWidth(rest.left(cut + 1), size) <= width)
+                    ++cut;
+                out.append(rest.left(cut));
+                rest = rest.mid(cut);
+            }
+            line = rest;
+        }
+        out.append(line);
+    }
+    return out;
+}
+
+PdfDocument &PdfDocument::text(const QString &text, double size)
+{
+    for (const QString &line : wrap(text, size, textWidth())) {
+        ensure(pdfLeading(size));
+        m_y -= pdfLeading(size);
+        put(kMargin, m_y + (pdfLeading(size) - size) / 2, size, line);
+    }
+    return *this;
+}
+
+PdfDocument &PdfDocument::note(const QString &text)
+{
+    constexpr double size = 8;
+    for (const QString &line : wrap(text, size, textWidth())) {
+        ensure(pdfLeading(size));
+        m_y -= pdfLeading(size);
+        put(kMargin, m_y + (pdfLeading(size) - size) / 2, size, line, true);
+    }
+    return *this;
+}
+
+PdfDocument &PdfDocument::heading(const QString &text)
+{
+    constexpr double size = 11;
+    // A heading never stands alone at the foot of a page.
+    ensure(pdfLeading(size) + 8 + 3 * pdfLeading(kPdfTableSize));
+    m_y -= 8;
+    for (const QString &line : wrap(text, size, textWidth())) {
+        m_y -= pdfLeading(size);
+        put(kMargin, m_y + (pdfLeading(size) - size) / 2, size, line);
+    }
+    m_y -= 2;
+    return *this;
+}
+
+PdfDocument &PdfDocument::fields(const QList<std::pair<QString, QString>> &pairs)
+{
+    constexpr double size = 9.5;
+    double labels = 0;
+    for (const auto &[label, value] : pairs)
+        labels = std::max(labels, pdfTextWidth(label, size));
+    labels = std::min(labels + 10, textWidth() * 0.45);
+    for (const auto &[label, value] : pairs) {
+        const QStringList left = wrap(label, size, labels - 10);
+        const QStringList right = wrap(value, size, textWidth() - labels);
+        const qsizetype lines = std::max(left.size(), right.size());
+        ensure(lines * pdfLeading(size));
+        for (qsizetype i = 0; i < lines; ++i) {
+            m_y -= pdfLeading(size);
+            const double base = m_y + (pdfLeading(size) - size) / 2;
+            put(kMargin, base, size, left.value(i), true);
+            put(kMargin + labels, base, size, right.value(i));
+        }
+    }
+    return *this;
+}
+
+PdfDocument &PdfDocument::columns(const QList<QStringList> &blocks)
+{
+    if (blocks.isEmpty())
+        return *this;
+    constexpr double size = 9;
+    constexpr double gap = 18;
+    const double width = (textWidth() - gap * double(blocks.size() - 1)) / double(blocks.size());
+    QList<QStringList> laid;
+    qsizetype lines = 0;
+    for (const QStringList &block : blocks) {
+        QStringList out;
+        for (const QString &line : block)
+            out += wrap(line, size, width);
+        lines = std::max(lines, out.size());
+        laid.append(out);
+    }
+    ensure(double(lines) * pdfLeading(size));
+    const double top = m_y;
+    for (qsizetype b = 0; b < laid.size(); ++b) {
+        const double x = kMargin + double(b) * (width + gap);
+        for (qsizetype i = 0; i < laid[b].size(); ++i) {
+            const double y = top - double(i + 1) * pdfLeading(size) + (pdfLeading(size) - size) / 2;
+            // Each block's first line names the side.
+            put(x, y, size, laid[b][i], i > 0);
+        }
+    }
+    m_y = top - double(lines) * pdfLeading(size);
+    return *this;
+}
+
+namespace {
+
+// A cell of a row as laid out: its column, where it starts and the width it takes.
+struct PdfCellPlace
+{
+    qsizetype column = 0;
+    double x = 0;
+    double width = 0;
+};
+
+QList<PdfCellPlace> pdfCellPlaces(const QList<double> &widths, const PdfRow &row, double left)
+{
+    QList<PdfCellPlace> out;
+    double x = left;
+    for (qsizetype c = 0; c < widths.size(); ++c) {
+        double width = widths[c];
+        const qsizetype spanned = std::max<qsizetype>(row.spans.value(c, 1), 1);
+        for (qsizetype more = 1; more < spanned && c + more < widths.size(); ++more)
+            width += widths[c + more];
+        out.append({c, x, width});
+        x += width;
+        c += spanned - 1;
+    }
+    return out;
+}
+
+} // namespace
+
+double PdfDocument::tableRowHeight(const QList<PdfColumn> &columns, const QList<double> &widths,
+                                   const PdfRow &row, double size) const
+{
+    qsizetype lines = 1;
+    for (const PdfCellPlace &cell : pdfCellPlaces(widths, row, kMargin))
+        lines =
+            std::max(lines, wrap(row.cells.value(cell.column), size, cell.width - 2 * kPdfCellPad).size());
+    return double(lines) * pdfLeading(size) + 2 * kPdfRowPad;
+}
+
+void PdfDocument::tableRow(const QList<PdfColumn> &columns, const QList<double> &widths, const PdfRow &row,
+                           double size)
+{
+    const double height = tableRowHeight(columns, widths, row, size);
+    if (row.strong)
+        m_pages.back().stream += "0.93 g " + pdfNum(kMargin) + ' ' + pdfNum(m_y - height) + ' ' +
+                                 pdfNum(textWidth()) + ' ' + pdfNum(height) + " re f 0 g\n";
+    const QList<PdfCellPlace> cells = pdfCellPlaces(widths, row, kMargin);
+    for (const PdfCellPlace &cell : cells) {
+        const QStringList lines = wrap(row.cells.value(cell.column), size, cell.width - 2 * kPdfCellPad);
+        const bool right = columns[cell.column].right && row.spans.value(cell.column, 1) <= 1;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const double y =
+                m_y - kPdfRowPad - double(i + 1) * pdfLeading(size) + (pdfLeading(size) - size) / 2 + 1;
+            const double left = right ? cell.x + cell.width - kPdfCellPad - pdfTextWidth(lines[i], size)
+                                      : cell.x + kPdfCellPad;
+            put(left, y, size, lines[i]);
+        }
+    }
+    // The grid: a rule under the row and one between its cells.
+    QByteArray &s = m_pages.back().stream;
+    s += "0.75 G 0.4 w " + pdfNum(kMargin) + ' ' + pdfNum(m_y - height) + " m " +
+         pdfNum(kMargin + textWidth()) + ' ' + pdfNum(m_y - height) + " l S";
+    for (qsizetype i = 1; i < cells.size(); ++i)
+        s += ' ' + pdfNum(cells[i].x) + ' ' + pdfNum(m_y) + " m " + pdfNum(cells[i].x) + ' ' +
+             pdfNum(m_y - height) + " l S";
+    s += " 0 G\n";
+    m_y -= height;
+}
+
+PdfDocument &PdfDocument::table(const QList<PdfColumn> &columns, const std::vector<PdfRow> &rows)
+{
+    if (columns.isEmpty())
+        return *this;
+    double shares = 0;
+    for (const PdfColumn &c : columns)
+        shares += c.share;
+    QList<double> widths;
+    for (const PdfColumn &c : columns)
+        widths.append(textWidth() * c.share / shares);
+    PdfRow headings{{}, true};
+    for (const PdfColumn &c : columns)
+        headings.cells.append(c.heading);
+    const double headHeight = tableRowHeight(columns, widths, headings, kPdfTableSize);
+
+    const auto head = [&] {
+        m_pages.back().stream += "0.6 G 0.6 w " + pdfNum(kMargin) + ' ' + pdfNum(m_y) + " m " +
+                                 pdfNum(kMargin + textWidth()) + ' ' + pdfNum(m_y) + " l S 0 G\n";
+        tableRow(columns, widths, headings, kPdfTableSize);
+    };
+    // The heading row stands over at least one row of its table.
+    const double first = rows.empty() ? 0 : tableRowHeight(columns, widths, rows.front(), kPdfTableSize);
+    ensure(headHeight + first + 1);
+    head();
+    for (const PdfRow &row : rows) {
+        const double height = tableRowHeight(columns, widths, row, kPdfTableSize);
+        if (m_y - height < kBottom) {
+            newPage();
+            head();
+        }
+        tableRow(columns, widths, row, kPdfTableSize);
+    }
+    return *this;
+}
+
+PdfDocument &PdfDocument::signatures(const QStringList &sides, bool stamp)
+{
+    if (sides.isEmpty())
+        return *this;
+    constexpr double size = 9;
+    constexpr double gap = 30;
+    const double width = (textWidth() - gap * double(sides.size() - 1)) / double(sides.size());
+    QList<QStringList> labels;
+    qsizetype lines = 0;
+    for (const QString &side : sides) {
+        labels.append(wrap(side, size, width));
+        lines = std::max(lines, labels.back().size());
+    }
+    const double height = double(lines) * pdfLeading(size) + 30 + pdfLeading(7) + (stamp ? 22 : 0);
+    ensure(height + 10);
+    m_y -= 10;
+    const double top = m_y;
+    const QString signHint = orv::tr("demo.doc.sign.hint");
+    const QString stampMark = orv::tr("demo.doc.sign.stamp");
+    for (qsizetype b = 0; b < labels.size(); ++b) {
+        const double x = kMargin + double(b) * (width + gap);
+        for (qsizetype i = 0; i < labels[b].size(); ++i)
+            put(x, top - double(i + 1) * pdfLeading(size) + 2, size, labels[b][i]);
+        const double line = top - double(lines) * pdfLeading(size) - 26;
+        m_pages.back().stream += "0.4 w " + pdfNum(x) + ' ' + pdfNum(line) + " m " + pdfNum(x + width * 0.8) +
+                                 ' ' + pdfNum(line) + " l S\n";
+        put(x, line - 9, 7, signHint, true);
+        if (stamp)
+            put(x, line - 9 - 20, 8, stampMark, true);
+    }
+    m_y = top - height;
+    return *this;
+}
+
+PdfDocument &PdfDocument::space(double points)
+{
+    m_y -= points;
+    if (m_y < kBottom)
+        newPage();
+    return *this;
+}
+
+QByteArray PdfDocument::bytes() const
 {
     const PdfFont &font = pdfPageFont();
     const QString footer = orv::tr("demo.doc.footer");
+    const int count = pageCount();
 
-    QByteArray stream;
-    stream += "BT /F1 16 Tf 56 780 Td " + pdfText(title) + " Tj ET\n";
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        stream += "BT /F1 11 Tf 56 " + QByteArray::number(748 - 18 * i) + " Td " + pdfText(lines.at(i)) +
-                  " Tj ET\n";
-    stream += "BT /F1 8 Tf 56 40 Td " + pdfText(footer) + " Tj ET\n";
+    std::vector<QByteArray> streams;
+    QStringList texts = m_texts;
+    texts.append(footer);
+    for (int i = 0; i < count; ++i) {
+        const QString page = orv::tr("demo.doc.page", {{"n", i + 1}, {"m", count}});
+        texts.append(page);
+        // Below the text area: the lowest text line's descent ends above kBottom.
+        QByteArray s = m_pages[std::size_t(i)].stream;
+        s += "BT 0.4 g /F1 " + pdfNum(kPdfFooterSize) + " Tf " + pdfNum(kMargin) + ' ' + pdfNum(kPdfFooterY) +
+             " Td " + pdfText(footer) + " Tj ET\n";
+        s += "BT 0.4 g /F1 " + pdfNum(kPdfFooterSize) + " Tf " +
+             pdfNum(kWidth - kMargin - pdfTextWidth(page, kPdfFooterSize)) + ' ' + pdfNum(kPdfFooterY) +
+             " Td " + pdfText(page) + " Tj ET\n";
+        streams.push_back(std::move(s));
+    }
 
     std::set<quint16> glyphs{0};
     std::map<quint16, char32_t> chars;
-    for (const QString &text : QStringList{title, footer} + lines) {
+    for (const QString &text : texts) {
         for (const char32_t c : text.toUcs4()) {
             const quint16 g = pdfGlyphOf(font, c);
             glyphs.insert(g);
@@ -138,40 +488,64 @@ QByteArray fakePdf(const QString &title, const QStringList &lines)
     const QByteArray name = pdfSubsetTag(glyphs) + font.postScriptName().toLatin1();
     const QByteArray program = qCompress(font.cffSubset(glyphs), 9).mid(4); // the zlib stream, without Qt's length
 
-    const QByteArray objects[] = {
+    // 1 catalog, 2 page tree, 3..7 the font, then a page and its content for each page.
+    constexpr int kFirstPage = 8;
+    QByteArray kids;
+    for (int i = 0; i < count; ++i)
+        kids += (i ? " " : "") + QByteArray::number(kFirstPage + 2 * i) + " 0 R";
+    std::vector<QByteArray> objects{
         QByteArray("<< /Type /Catalog /Pages 2 0 R >>"),
-        QByteArray("<< /Type /Pages /Kids [3 0 R] /Count 1 >>"),
-        QByteArray("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> "
-                   ">> /Contents 4 0 R >>"),
-        pdfStreamObject(QByteArray(), stream),
+        "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>",
         "<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
-            " /Encoding /Identity-H /DescendantFonts [6 0 R] /ToUnicode 9 0 R >>",
+            " /Encoding /Identity-H /DescendantFonts [4 0 R] /ToUnicode 7 0 R >>",
         "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /" + name +
-            " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 7 0 R"
-            " /DW 0 /W " + widths + " >>",
-        "<< /Type /FontDescriptor /FontName /" + name + " /Flags 32 /FontBBox [" + QByteArray::number(box.value(0)) +
-            ' ' + QByteArray::number(box.value(1)) + ' ' + QByteArray::number(box.value(2)) + ' ' +
-            QByteArray::number(box.value(3)) + "] /ItalicAngle 0 /Ascent " + QByteArray::number(font.ascent()) +
-            " /Descent " + QByteArray::number(font.descent()) + " /CapHeight " +
-            QByteArray::number(font.capHeight()) + " /StemV 80 /FontFile3 8 0 R >>",
-        pdfStreamObject(" /Subtype /CIDFontType0C /Filter [/ASCIIHexDecode /FlateDecode]", pdfHexLines(program) + '\n'),
+            " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 5 0 R"
+            " /DW 0 /W " +
+            widths + " >>",
+        "<< /Type /FontDescriptor /FontName /" + name + " /Flags 32 /FontBBox [" +
+            QByteArray::number(box.value(0)) + ' ' + QByteArray::number(box.value(1)) + ' ' +
+            QByteArray::number(box.value(2)) + ' ' + QByteArray::number(box.value(3)) +
+            "] /ItalicAngle 0 /Ascent " + QByteArray::number(font.ascent()) + " /Descent " +
+            QByteArray::number(font.descent()) + " /CapHeight " + QByteArray::number(font.capHeight()) +
+            " /StemV 80 /FontFile3 6 0 R >>",
+        pdfStreamObject(" /Subtype /CIDFontType0C /Filter [/ASCIIHexDecode /FlateDecode]",
+                        pdfHexLines(program) + '\n'),
         pdfStreamObject(QByteArray(), pdfToUnicode(chars)),
     };
-    constexpr int kObjects = int(std::size(objects));
+    for (int i = 0; i < count; ++i) {
+        objects.push_back(
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> "
+            ">> /Contents " +
+            QByteArray::number(kFirstPage + 2 * i + 1) + " 0 R >>");
+        objects.push_back(pdfStreamObject(QByteArray(), streams[std::size_t(i)]));
+    }
+    const int total = int(objects.size());
 
     QByteArray pdf("%PDF-1.4\n");
     QList<qsizetype> offsets;
-    for (int n = 0; n < kObjects; ++n) {
+    for (int n = 0; n < total; ++n) {
         offsets.append(pdf.size());
-        pdf += QByteArray::number(n + 1) + " 0 obj\n" + objects[n] + "\nendobj\n";
+        pdf += QByteArray::number(n + 1) + " 0 obj\n" + objects[std::size_t(n)] + "\nendobj\n";
     }
     const qsizetype xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(kObjects + 1) + "\n0000000000 65535 f \n";
+    pdf += "xref\n0 " + QByteArray::number(total + 1) + "\n0000000000 65535 f \n";
     for (const qsizetype offset : offsets)
         pdf += QByteArray::number(qlonglong(offset)).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(kObjects + 1) + " /Root 1 0 R >>\nstartxref\n" +
+    pdf += "trailer\n<< /Size " + QByteArray::number(total + 1) + " /Root 1 0 R >>\nstartxref\n" +
            QByteArray::number(qlonglong(xref)) + "\n%%EOF\n";
     return pdf;
+}
+
+QByteArray fakePdf(const QString &title, const QStringList &lines)
+{
+    PdfDocument doc(title);
+    for (const QString &line : lines) {
+        if (line.isEmpty())
+            doc.space(pdfLeading(10));
+        else
+            doc.text(line);
+    }
+    return doc.bytes();
 }
 
 } // namespace orv

@@ -1,19 +1,102 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace orv {
 
-// The demo's one-page PDF document: the title and the lines on an A4 page, with the demo footer, set in
-// the program's own type face (Inter), of which the glyphs the page uses are embedded as a CID font
-// (Identity-H, with a ToUnicode map so a reader copies and finds the text). Any letter of Uzbek, Russian
-// or English prints; a character the face lacks prints as a space. The document is plain ASCII (the font
-// program is hex-coded), so its offsets are byte offsets. Nothing wraps or breaks to a second page.
+// A column of a document's table: its heading, its share of the text width (shares are relative to
+// each other) and whether its cells stand to the right, as amounts do.
+struct PdfColumn
+{
+    QString heading;
+    double share = 1;
+    bool right = false;
+};
+
+// A row of a table. A strong row (a total) is set on a shaded band. A cell may take the next columns
+// too (a label over the empty cells beside it): `spans` holds, by the column a cell starts in, how
+// many columns it takes (one when not given).
+struct PdfRow
+{
+    QStringList cells;
+    bool strong = false;
+    QList<int> spans = {};
+};
+
+// The demo's documents: A4 pages set in the program's own type face (Inter), of which the glyphs the
+// document uses are embedded as a CID font (Identity-H, with a ToUnicode map so a reader copies and
+// finds the text). Any letter of Uzbek, Russian or English prints; a character the face lacks prints
+// as a space. Blocks are laid out top-down; a block that does not fit goes to a new page, long texts
+// wrap inside their width, a table repeats its heading row on every page it runs over, and every page
+// ends with the demo footer and "page N of M" below the text area, so nothing is drawn over text.
+// The document is plain ASCII (the font program is hex-coded), so its offsets are byte offsets.
+class PdfDocument
+{
+public:
+    explicit PdfDocument(QString title);
+
+    // The number of pages so far (at least one).
+    int pageCount() const { return int(m_pages.size()); }
+
+    // A paragraph, wrapped to the text width.
+    PdfDocument &text(const QString &text, double size = 10);
+    // A paragraph set smaller and in the muted colour.
+    PdfDocument &note(const QString &text);
+    // A heading between parts of the document.
+    PdfDocument &heading(const QString &text);
+    // Pairs of a label and a value, the values lined up after the widest label.
+    PdfDocument &fields(const QList<std::pair<QString, QString>> &pairs);
+    // Columns of text side by side (the two parties of a document), each wrapped to its width.
+    PdfDocument &columns(const QList<QStringList> &blocks);
+    // A table; rows that do not fit go to the next page under a repeated heading row.
+    PdfDocument &table(const QList<PdfColumn> &columns, const std::vector<PdfRow> &rows);
+    // Signature lines, one per side: the side's label, a line to sign on and the stamp place when asked.
+    PdfDocument &signatures(const QStringList &sides, bool stamp);
+    PdfDocument &space(double points);
+
+    QByteArray bytes() const;
+
+    // The page geometry in points.
+    static constexpr double kWidth = 595;
+    static constexpr double kHeight = 842;
+    static constexpr double kMargin = 40;
+    // The lowest line of the text area; the footer sits below it.
+    static constexpr double kBottom = 64;
+
+private:
+    struct Page
+    {
+        QByteArray stream;
+    };
+    double textWidth() const { return kWidth - 2 * kMargin; }
+    // Starts a new page when `height` does not fit below the pen.
+    void ensure(double height);
+    void newPage();
+    void put(double x, double y, double size, const QString &text, bool muted = false);
+    QStringList wrap(const QString &text, double size, double width) const;
+    double tableRowHeight(const QList<PdfColumn> &columns, const QList<double> &widths, const PdfRow &row,
+                          double size) const;
+    void tableRow(const QList<PdfColumn> &columns, const QList<double> &widths, const PdfRow &row,
+                  double size);
+
+    QString m_title;
+    std::vector<Page> m_pages;
+    double m_y = 0;
+    QStringList m_texts; // every text set, for the font subset
+};
+
+// A one-part document: the title and the lines as paragraphs, broken over pages as they need.
 QByteArray fakePdf(const QString &title, const QStringList &lines);
 
 // A text as it goes into the page's content: a hex string of the face's glyph numbers, two bytes each.
 QByteArray pdfText(const QString &text);
+
+// The width of a text in points at a size.
+double pdfTextWidth(const QString &text, double size);
 
 } // namespace orv

@@ -5,13 +5,16 @@
 // out, so neither appears in an act. A supplier's refund to the firm lowers what the firm has paid
 // it; it is never counted as the firm's payment.
 
+#include "api/demo/demo_firm.h"
+#include "api/demo/demo_frame.h"
 #include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_pdf.h"
-#include "api/demo/demo_frame.h"
 #include "api/demo/demo_receivables_api.h"
 #include "api/demo/demo_receivables_rules.h"
 #include "api/demo/demo_texts.h"
+#include "api/demo/demo_words.h"
 #include "api/models/nettings.h"
+#include "l10n/l10n.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 
@@ -32,12 +35,14 @@ struct ReconActEvent
 
 OrderedMap<QString> actCompany()
 {
-    return OrderedMap<QString>{{QStringLiteral("name"), QStringLiteral("\"Orvanta Mebel\" MChJ")},
-                               {QStringLiteral("inn"), QStringLiteral("305123456")},
-                               {QStringLiteral("address"), QStringLiteral("Toshkent sh., Chilonzor t., 12-uy")},
-                               {QStringLiteral("bank"), QStringLiteral("\"Kapitalbank\" ATB")},
-                               {QStringLiteral("account"), QStringLiteral("2020 8000 5001 2345 6001")},
-                               {QStringLiteral("mfo"), QStringLiteral("01088")}};
+    const DemoFirm &firm = demoFirm();
+    const DemoFirmAccount &account = firm.mainAccount();
+    return OrderedMap<QString>{{QStringLiteral("name"), firm.name},
+                               {QStringLiteral("inn"), firm.inn},
+                               {QStringLiteral("address"), firm.address},
+                               {QStringLiteral("bank"), account.bank},
+                               {QStringLiteral("account"), demoGroupedAccount(account.number)},
+                               {QStringLiteral("mfo"), account.mfo}};
 }
 
 PackParty actParty(const Counterparty &partner)
@@ -167,6 +172,103 @@ ReconEvent reconActEventNow(const DemoFrame &d)
     return e;
 }
 
+// The requisites of a side as the act prints them: the name, then the tax number, the address, the bank
+// and the account when known.
+QStringList actPartyLines(const QString &name, const OrderedMap<QString> &requisites, const char *bankKey,
+                          const char *accountKey)
+{
+    const auto value = [&requisites](const char *key) {
+        return requisites.value(QString::fromLatin1(key)).value_or(QString());
+    };
+    QStringList lines{name};
+    if (!value("inn").isEmpty())
+        lines << orv::tr("demo.doc.party.inn", {{"inn", value("inn")}});
+    if (!value("address").isEmpty())
+        lines << orv::tr("demo.doc.party.address", {{"address", value("address")}});
+    if (!value(bankKey).isEmpty())
+        lines << orv::tr("demo.doc.party.bank", {{"bank", value(bankKey)}, {"mfo", value("mfo")}});
+    if (!value(accountKey).isEmpty())
+        lines << orv::tr("demo.doc.party.account", {{"account", value(accountKey)}});
+    return lines;
+}
+
+QString actCell(const Money &amount)
+{
+    return amount.isZero() ? QString() : Fmt::amount(amount);
+}
+
+// The act a bookkeeper signs: both parties' requisites, the operations as each side books them (the
+// other side's debit is our credit), the balances and turnovers, the closing balance in words, who
+// owes whom and the places to sign and stamp.
+QByteArray reconActDocument(const ReconAct &act)
+{
+    const QString firm = act.company.value(QStringLiteral("name")).value_or(QString());
+    const QString partner = act.counterparty.name;
+    const QString from = Fmt::date(act.from);
+    const QString to = Fmt::date(act.to);
+    PdfDocument doc(orv::tr("demo.doc.act.title", {{"number", act.number}}));
+    doc.text(
+        orv::tr("demo.doc.act.heading", {{"from", from}, {"to", to}, {"firm", firm}, {"partner", partner}}));
+    doc.space(8);
+    doc.columns({actPartyLines(firm, act.company, "bank", "account"),
+                 actPartyLines(partner, act.counterparty.requisites, "bank_name", "bank_account")});
+    doc.space(10);
+    doc.columns({{orv::tr("demo.doc.act.side", {{"name", firm}})},
+                 {orv::tr("demo.doc.act.side", {{"name", partner}})}});
+    doc.space(2);
+
+    const QString date = orv::tr("demo.doc.col.date");
+    const QString document = orv::tr("demo.doc.col.doc");
+    const QString debit = orv::tr("demo.doc.col.debit");
+    const QString credit = orv::tr("demo.doc.col.credit");
+    const QList<PdfColumn> columns{{date, 0.95}, {document, 1.5}, {debit, 1.0, true}, {credit, 1.0, true},
+                                   {date, 0.95}, {document, 1.5}, {debit, 1.0, true}, {credit, 1.0, true}};
+    // A balance stands on the debit side of whoever is owed nothing: ours when the partner owes us.
+    const auto balanceRow = [](const QString &label, const Money &balance) {
+        const QString ours = Fmt::amount(balance.abs());
+        return PdfRow{{label, QString(), balance.isPositive() ? ours : QString(),
+                       balance.isNegative() ? ours : QString(), label, QString(),
+                       balance.isNegative() ? ours : QString(), balance.isPositive() ? ours : QString()},
+                      true,
+                      {2, 1, 1, 1, 2}};
+    };
+    std::vector<PdfRow> rows;
+    rows.push_back(balanceRow(orv::tr("demo.doc.act.openingRow"), act.opening));
+    for (const ReconLine &line : act.lines) {
+        const QString day = line.date ? Fmt::date(*line.date) : QStringLiteral("—");
+        // The number on its own line, so it never breaks; what it was below it.
+        const QString doc = line.description.isEmpty() ? line.doc : line.doc + u'\n' + line.description;
+        rows.push_back(PdfRow{{day, doc, actCell(line.debit), actCell(line.credit), day, doc,
+                               actCell(line.credit), actCell(line.debit)}});
+    }
+    const QString turnover = orv::tr("demo.doc.act.turnover");
+    rows.push_back(PdfRow{{turnover, QString(), Fmt::amount(act.debit), Fmt::amount(act.credit), turnover,
+                           QString(), Fmt::amount(act.credit), Fmt::amount(act.debit)},
+                          true,
+                          {2, 1, 1, 1, 2}});
+    rows.push_back(balanceRow(orv::tr("demo.doc.act.closingRow"), act.closing));
+    doc.table(columns, rows);
+    doc.space(8);
+
+    doc.text(orv::tr("demo.doc.act.closingWords", {{"amount", Fmt::som(act.closing.abs())},
+                                                   {"words", demoAmountInWords(act.closing, L10n::lang())}}));
+    if (act.closing.isZero())
+        doc.text(orv::tr("demo.doc.act.settled", {{"date", to}}));
+    else
+        doc.text(orv::tr("demo.doc.act.owes", {{"date", to},
+                                               {"debtor", act.closing.isPositive() ? partner : firm},
+                                               {"creditor", act.closing.isPositive() ? firm : partner},
+                                               {"amount", Fmt::som(act.closing.abs())}}));
+    // The note the act carries, in the document's language rather than the one it was saved in.
+    doc.note(orv::tr("demo.act.signNote"));
+    doc.space(6);
+    const QString director = orv::tr("demo.doc.role.director");
+    const QString accountant = orv::tr("demo.doc.role.accountant");
+    doc.signatures({firm + u'\n' + director, partner + u'\n' + director}, true);
+    doc.signatures({accountant, accountant}, false);
+    return doc.bytes();
+}
+
 } // namespace
 
 QCoro::Task<ReconAct> DemoReceivablesApi::reconActPreview(QDate from, qint64 counterpartyId, QDate to,
@@ -285,17 +387,7 @@ QCoro::Task<QByteArray> DemoReceivablesApi::reconActPdf(qint64 id)
     co_await d.wait();
     const ReconAct &act = savedReconAct(d, id);
     d.pack.event(QStringLiteral("act.pdf:%1").arg(id));
-    // A real one-page document, so a PDF reader opens what the user saved.
-    // In the request's language, like every text the demo writes.
-    QStringList lines{orv::tr("demo.doc.counterparty", {{"name", act.counterparty.name}}),
-                      orv::tr("demo.doc.act.period", {{"from", Fmt::date(act.from)}, {"to", Fmt::date(act.to)}}),
-                      orv::tr("demo.doc.act.opening", {{"amount", Fmt::som(act.opening)}}),
-                      orv::tr("demo.doc.act.columns")};
-    for (const ReconLine &line : act.lines)
-        lines << (line.date ? Fmt::date(*line.date) : QStringLiteral("—")) + QStringLiteral("  ") + line.doc +
-                     QStringLiteral("  ") + Fmt::amount(line.debit) + QStringLiteral(" / ") + Fmt::amount(line.credit);
-    lines << orv::tr("demo.doc.act.closing", {{"amount", Fmt::som(act.closing)}});
-    co_return fakePdf(orv::tr("demo.doc.act.title", {{"number", act.number}}), lines);
+    co_return reconActDocument(act);
 }
 
 } // namespace orv

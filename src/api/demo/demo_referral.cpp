@@ -440,7 +440,9 @@ QCoro::Task<ReferralRow> DemoReferralApi::reviewReferral(qint64 id, QString acti
     (*referral)["decision_note"] = note ? Json(note->toStdString()) : Json(nullptr);
     if (customerId)
         (*referral)["customer_id"] = *customerId;
-    co_return ReferralRow::fromJson(*referral);
+    auto written = ReferralRow::fromJson(*referral);
+    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    co_return written;
 }
 
 QCoro::Task<std::vector<ReferralPolicyModel>> DemoReferralApi::referralPolicies()
@@ -481,7 +483,9 @@ QCoro::Task<ReferralPolicyModel> DemoReferralApi::createReferralPolicy(ReferralP
     policy["status"] = "draft";
     policy["created_by"] = 1;
     policies.push_back(std::move(policy));
-    co_return ReferralPolicyModel::fromJson(policies.back());
+    auto written = ReferralPolicyModel::fromJson(policies.back());
+    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    co_return written;
 }
 
 QCoro::Task<ReferralPolicyModel> DemoReferralApi::activateReferralPolicy(qint64 id)
@@ -499,7 +503,9 @@ QCoro::Task<ReferralPolicyModel> DemoReferralApi::activateReferralPolicy(qint64 
     policy["status"] = "active";
     policy["approved_by"] = 2;
     policy["activated_at"] = Fmt::iso(d.bootTime).toStdString();
-    co_return ReferralPolicyModel::fromJson(policy);
+    auto written = ReferralPolicyModel::fromJson(policy);
+    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    co_return written;
 }
 
 QCoro::Task<ReferralPolicyModel> DemoReferralApi::archiveReferralPolicy(qint64 id)
@@ -508,7 +514,9 @@ QCoro::Task<ReferralPolicyModel> DemoReferralApi::archiveReferralPolicy(qint64 i
     co_await demo().wait();
     Json &policy = policyOrThrow(demo(), id);
     policy["status"] = "archived";
-    co_return ReferralPolicyModel::fromJson(policy);
+    auto written = ReferralPolicyModel::fromJson(policy);
+    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    co_return written;
 }
 
 QCoro::Task<Paged<ReferralRewardRow>> DemoReferralApi::referralRewards(ListQuery query)
@@ -588,7 +596,9 @@ QCoro::Task<ReferralRewardRow> DemoReferralApi::approveReferralReward(qint64 id,
     }
     reward["events"].push_back(
         Json{{"id", 10 * id + 5}, {"kind", "approved"}, {"new_amount", entitlement}, {"created_at", today}});
-    co_return ReferralRewardRow::fromJson(reward);
+    auto written = ReferralRewardRow::fromJson(reward);
+    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    co_return written;
 }
 
 QCoro::Task<ReferralRewardRow> DemoReferralApi::rejectReferralReward(qint64 id, QString reason)
@@ -610,7 +620,9 @@ QCoro::Task<ReferralRewardRow> DemoReferralApi::rejectReferralReward(qint64 id, 
                                     {"kind", "rejected"},
                                     {"reason", reason.toStdString()},
                                     {"created_at", Fmt::iso(d.bootTime).toStdString()}});
-    co_return ReferralRewardRow::fromJson(reward);
+    auto written = ReferralRewardRow::fromJson(reward);
+    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    co_return written;
 }
 
 QCoro::Task<ReferralRewardRow> DemoReferralApi::reverseReferralReward(qint64 id, QString reason)
@@ -635,7 +647,9 @@ QCoro::Task<ReferralRewardRow> DemoReferralApi::reverseReferralReward(qint64 id,
                                     {"delta", refMoneyText(-approved)},
                                     {"reason", reason.toStdString()},
                                     {"created_at", Fmt::iso(d.bootTime).toStdString()}});
-    co_return ReferralRewardRow::fromJson(reward);
+    auto written = ReferralRewardRow::fromJson(reward);
+    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    co_return written;
 }
 
 QCoro::Task<ReferralRewardRow> DemoReferralApi::recalculateReferralReward(qint64 id)
@@ -696,7 +710,12 @@ QCoro::Task<ReferralRewardRow> DemoReferralApi::settleReferralReward(qint64 id, 
     // A retried payment under the same key answers the first result and pays nothing more.
     if (idempotencyKey.isEmpty())
         co_return settle();
-    co_return d.idempotent<ReferralRewardRow>(QStringLiteral("referral.settle:") + idempotencyKey, settle);
+    ReferralRewardRow row =
+        d.idempotent<ReferralRewardRow>(QStringLiteral("referral.settle:") + idempotencyKey, settle);
+    // Kept under the client's key as well: the command status answers for it (booked), and the key is
+    // never taken by another operation.
+    d.idempotent<bool>(idempotencyKey, [] { return true; });
+    co_return row;
 }
 
 } // namespace orv

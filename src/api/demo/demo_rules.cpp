@@ -106,6 +106,10 @@ void DemoFrame::requireCashbox(const AccountRef &account) const
     if (account.type == AccountType::Cashbox && !canUseCashbox(account.id))
         throw demoError(QStringLiteral("CASHBOX_FORBIDDEN"), QStringLiteral("Bu kassa sizga biriktirilmagan"),
                        403);
+    // A cashier's records are their own cashboxes': no bank account, in or out.
+    if (account.type != AccountType::Cashbox && restricted())
+        throw demoError(QStringLiteral("FORBIDDEN"),
+                        QStringLiteral("Kassir faqat oʻz kassasi bilan ishlaydi"), 403);
 }
 
 bool DemoFrame::canType(CounterpartyType type) const

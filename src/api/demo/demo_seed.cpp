@@ -6,7 +6,9 @@
 
 #include <QTime>
 
+#include <algorithm>
 #include <array>
+#include <map>
 
 namespace orv {
 
@@ -398,6 +400,21 @@ std::optional<AccountRef> FakeData::pickOut(const Money &amount, bool preferCash
     return std::nullopt;
 }
 
+Money FakeData::lowestBalanceFrom(const AccountRef &account, const QDate &day) const
+{
+    std::map<QDate, Money> moves;
+    for (const MoneyRecord &r : m_records)
+        if (r.account == account && r.date.date() >= day)
+            moves[r.date.date()] += r.signedAmount();
+    Money running = accountOpeningAt(account, day);
+    Money lowest = running;
+    for (const auto &[date, change] : moves) {
+        running += change;
+        lowest = std::min(lowest, running);
+    }
+    return lowest;
+}
+
 void FakeData::payCustomer(FakeOrder &order, const Money &amount, const AccountRef &account,
                            PostingExtras extras, const QString &comment, const QDate &day)
 {
@@ -501,7 +518,9 @@ void FakeData::dayFlows(const QDate &day)
             payment = open;
         PostingExtras extras;
         AccountRef account = cashbox1();
-        QString comment = order.number + QStringLiteral(" · ") + order.item;
+        // A payment that leaves part of its order open says so: the order it names stays owing.
+        const QString partly = payment < open ? QStringLiteral(" · qisman") : QString();
+        QString comment = order.number + QStringLiteral(" · ") + order.item + partly;
         if (m_rng.permille(620)) {
             account = order.custId % 4 != 0 ? bank3() : bank4();
             if (m_rng.permille(200)) {
@@ -509,7 +528,7 @@ void FakeData::dayFlows(const QDate &day)
                 extras.method = PayMethod::Click;
                 extras.createdBy = QStringLiteral("Click");
                 extras.source = QStringLiteral("click");
-                comment = order.number + QStringLiteral(" · Click");
+                comment = order.number + QStringLiteral(" · Click") + partly;
             }
         }
         if (!extras.source) {
@@ -532,7 +551,8 @@ void FakeData::dayFlows(const QDate &day)
                 continue;
             const Money payment = floorTo(share(order.open(), 60, 100), 10000);
             if (payment.isPositive())
-                payCustomer(order, payment, bank3(), {}, order.number + QStringLiteral(" · ") + order.item,
+                payCustomer(order, payment, bank3(), {},
+                            order.number + QStringLiteral(" · ") + order.item + QStringLiteral(" · qisman"),
                             day);
             break;
         }
@@ -723,7 +743,7 @@ void FakeData::todayActivity()
     const QDate day = today();
     const QString cashier = cashierName();
 
-    // 1. Half of the open amount of three orders.
+    // 1. Three orders paid off: a payment that names an order closes it.
     int taken = 0;
     bool clickDone = false;
     for (FakeOrder &order : orders) {
@@ -732,9 +752,7 @@ void FakeData::todayActivity()
         if (!(order.total > order.paid) || order.custId % 5 == 0)
             continue;
         ++taken;
-        const Money amount = floorTo(share(order.open(), 1, 2), 10000);
-        if (!amount.isPositive())
-            continue;
+        const Money amount = order.open();
         PostingExtras extras;
         const QString comment = order.number + QStringLiteral(" · ") + order.item;
         if (order.custId % 2 != 0) {
@@ -756,7 +774,7 @@ void FakeData::todayActivity()
     }
 
     // 2. Today's delivery.
-    {
+    if (balanceOf(cashbox1()) >= Money::som(420000)) {
         PostingExtras extras;
         extras.counterparty = supplierRef(309);
         extras.category = catRef(QStringLiteral("Transport"));
@@ -788,18 +806,21 @@ void FakeData::todayActivity()
         e.suppId = 308;
         e.due = day.addDays(-2);
         e.text = QStringLiteral("Kesish pichoqlari · 4 ta shtamp");
-        e.paid = Money::som(1500000);
+        // Paid in part eight days ago, when the bank could pay it then and on every day since.
+        const bool advance = lowestBalanceFrom(bank3(), day.addDays(-8)) >= Money::som(1500000);
+        e.paid = advance ? Money::som(1500000) : Money();
         PostingExtras extras;
         extras.counterparty = supplierRef(308);
         extras.category = catRef(QStringLiteral("Pichoq va klishe"));
         extras.links = link("expense_id", e.id);
         expenses.push_back(std::move(e));
-        addRecord(bank3(), Money::som(1500000), QStringLiteral("Kesish pichoqlari · avans"), day.addDays(-8),
-                  OperationType::ExpenseOut, std::move(extras));
+        if (advance)
+            addRecord(bank3(), Money::som(1500000), QStringLiteral("Kesish pichoqlari · avans"),
+                      day.addDays(-8), OperationType::ExpenseOut, std::move(extras));
     }
 
     // 5. Office costs.
-    {
+    if (balanceOf(cashbox1()) >= Money::som(185000)) {
         PostingExtras extras;
         extras.category = catRef(QStringLiteral("Boshqa chiqim"));
         extras.createdBy = cashier;
@@ -842,9 +863,18 @@ void FakeData::addReversals()
             continue;
         const qint64 id = ids[ids.size() - fromLast];
         QDateTime when;
+        std::optional<AccountRef> account;
+        Money amount;
         for (const MoneyRecord &r : m_records)
-            if (r.id == id)
+            if (r.id == id) {
                 when = r.date.addDays(1);
+                account = r.account;
+                amount = r.amount;
+            }
+        // A reversal takes the money out again on its day: as the money form, it may not leave that
+        // day or any later one below zero.
+        if (!account || lowestBalanceFrom(*account, when.date()) < amount)
+            continue;
         reverse(id, reason, when, accountantName());
     }
 }
@@ -885,8 +915,37 @@ void FakeData::genShifts()
 
 void FakeData::genStock()
 {
-    qint64 id = 1;
+    struct Drawn
+    {
+        qint64 open = 0, in = 0, out = 0;
+    };
+    std::vector<Drawn> drawn;
+    qint64 rawOutSom = 0;
     for (const MaterialRow &m : kMaterials) {
+        Drawn q;
+        q.open = m_rng.between(40, 1400);
+        q.in = m_rng.permille(700) ? m_rng.between(50, 1500) : 0;
+        // A share of 0.2 … 0.8 in millionths, rounded to the nearest whole unit.
+        q.out = ((q.open + q.in) * m_rng.between(200000, 799999) + 500000) / 1000000;
+        rawOutSom += q.out * m.price;
+        drawn.push_back(q);
+    }
+    // A printing firm uses materials worth about two fifths of what it sells: the month's usage is
+    // brought down to that share of the month's orders so far, every quantity by the same factor.
+    const QDate first(today().year(), today().month(), 1);
+    Money monthSales;
+    for (const FakeOrder &o : orders)
+        if (o.date >= first && o.date <= today())
+            monthSales += o.total;
+    const qint64 targetSom = BigInt(monthSales.minor() * 40 / 10000).convert_to<qint64>();
+    const bool scale = targetSom > 0 && rawOutSom > targetSom;
+    const auto scaled = [&](qint64 qty) {
+        return scale ? (qty * targetSom + rawOutSom / 2) / rawOutSom : qty;
+    };
+
+    qint64 id = 1;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        const MaterialRow &m = kMaterials[i];
         StockValueRow row;
         row.materialId = id++;
         row.code = str(m.code);
@@ -894,10 +953,9 @@ void FakeData::genStock()
         row.unit = str(m.unit);
         row.category = str(m.group);
         row.price = Money::som(m.price);
-        const qint64 openQty = m_rng.between(40, 1400);
-        const qint64 inQty = m_rng.permille(700) ? m_rng.between(50, 1500) : 0;
-        // A share of 0.2 … 0.8 in millionths, rounded to the nearest whole unit.
-        const qint64 outQty = ((openQty + inQty) * m_rng.between(200000, 799999) + 500000) / 1000000;
+        const qint64 openQty = std::max<qint64>(scaled(drawn[i].open), 1);
+        const qint64 inQty = scaled(drawn[i].in);
+        const qint64 outQty = std::min(scaled(drawn[i].out), openQty + inQty);
         row.openQty = double(openQty);
         row.inQty = double(inQty);
         row.outQty = double(outQty);

@@ -112,6 +112,7 @@ QCoro::Task<LoginResult> DemoSessionApi::login(QString login, QString password, 
     d.request.setUnlockTicket(std::nullopt);
     result.token = QStringLiteral("fake-pass1");
     result.expiresAt = d.now().addSecs(kTokenSeconds);
+    d.logWrite(userId, Json{{"device", deviceName.toStdString()}});
     co_return result;
 }
 
@@ -126,6 +127,7 @@ QCoro::Task<LoginResult> DemoSessionApi::verifyTwoFactor(QString challenge, QStr
     LoginResult result;
     result.token = QStringLiteral("fake-pass1-2fx");
     result.user = DemoFrame::userInfo(d.me());
+    d.logWrite(d.currentUserId);
     co_return result;
 }
 
@@ -387,11 +389,9 @@ QCoro::Task<void> DemoSessionApi::setPin(QString currentPassword, QString device
     device->failedPins = 0;
     device->blockedUntil.reset();
     d.request.setUnlockTicket(std::nullopt);
-    // A changed PIN is logged (the PIN itself never reaches the log); the first one is part of the
-    // computer's set-up.
-    if (changed)
-        d.log(QStringLiteral("auth.pin.changed"), QStringLiteral("devices"), device->id,
-              Json{{"device", device->name.toStdString()}});
+    // The PIN itself never reaches the log; the first one is the computer's set-up.
+    d.log(changed ? QStringLiteral("auth.pin.changed") : QStringLiteral("auth.pin.set"),
+          QStringLiteral("devices"), device->id, Json{{"device", device->name.toStdString()}});
 }
 
 QCoro::Task<UnlockResult> DemoSessionApi::unlock(QString deviceUid, QString pin,
@@ -452,6 +452,7 @@ QCoro::Task<void> DemoSessionApi::lock()
 {
     co_await demo().wait();
     demo().request.setUnlockTicket(std::nullopt);
+    demo().logWrite();
 }
 
 QCoro::Task<std::optional<AppUpdateInfo>> DemoSessionApi::appConfig(bool linuxEntry)

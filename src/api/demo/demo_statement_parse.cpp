@@ -2,11 +2,13 @@
 // mapping and the checked rows.
 
 #include "api/demo/demo_close_state.h"
+#include "api/demo/demo_firm.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_statements.h"
 #include "api/enum_codes.h"
 #include "api/json_rules.h"
 #include "l10n/text_rules.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 
 #include <QStringDecoder>
@@ -155,7 +157,7 @@ void stmtReject(DemoImportRow &row, const char *code, QString message)
 
 QString stmtDateMessage(const QString &text)
 {
-    return QStringLiteral("Sana notoʻgʻri: «") + text + QStringLiteral("» (kutilgan: kk.oo.yyyy)");
+    return orv::tr("demo.imp.r.date", {{"text", text}});
 }
 
 // Validates one row in place; the caller has reset it to its initial values.
@@ -172,10 +174,7 @@ void stmtCheckRow(const DemoImport &import, const StmtColumns &columns, DemoImpo
     // A row whose cells do not line up with the header would put one column's text under another
     // (a purpose's comma making its tail the amount): it is reported, never read.
     if (!wellFormed) {
-        stmtReject(row, "ROW_MALFORMED",
-                   QString::number(row.rowNo) +
-                       QStringLiteral("-qator: ustunlar sarlavhaga mos emas (ustunlar soni yoki qoʻshtirnoq "
-                                      "xato) — qator oʻqilmadi"));
+        stmtReject(row, "ROW_MALFORMED", orv::tr("demo.imp.r.malformed", {{"row", row.rowNo}}));
         return;
     }
 
@@ -198,8 +197,7 @@ void stmtCheckRow(const DemoImport &import, const StmtColumns &columns, DemoImpo
         const std::optional<Money> debit = demoStatementAmount(debitText);
         const std::optional<Money> credit = demoStatementAmount(creditText);
         if (debit && credit && debit->isPositive() && credit->isPositive()) {
-            stmtReject(row, "DEBIT_CREDIT_BOTH",
-                       QString::number(row.rowNo) + QStringLiteral("-qator: ikkala ustunda ham summa bor"));
+            stmtReject(row, "DEBIT_CREDIT_BOTH", orv::tr("demo.imp.r.bothColumns", {{"row", row.rowNo}}));
             return;
         }
         if (debit && debit->isPositive()) {
@@ -224,11 +222,11 @@ void stmtCheckRow(const DemoImport &import, const StmtColumns &columns, DemoImpo
         return;
     }
     if (*row.date > today) {
-        stmtReject(row, "DATE_IN_FUTURE", QStringLiteral("Sana kelajakda: ") + Fmt::date(*row.date));
+        stmtReject(row, "DATE_IN_FUTURE", orv::tr("demo.imp.r.future", {{"date", Fmt::date(*row.date)}}));
         return;
     }
     if (!amount) {
-        stmtReject(row, "AMOUNT_INVALID", QStringLiteral("Summa notoʻgʻri yoki nol: «") + amountText + u'»');
+        stmtReject(row, "AMOUNT_INVALID", orv::tr("demo.imp.r.amount", {{"text", amountText}}));
         return;
     }
 
@@ -246,8 +244,7 @@ void stmtCheckRow(const DemoImport &import, const StmtColumns &columns, DemoImpo
 
 QString stmtDuplicateMessage(qint64 importId, int rowNo)
 {
-    return QStringLiteral("Oldin import qilingan (import #") + QString::number(importId) + QStringLiteral(", ") +
-           QString::number(rowNo) + QStringLiteral("-qator)");
+    return orv::tr("demo.imp.r.imported", {{"id", importId}, {"row", rowNo}});
 }
 
 } // namespace
@@ -473,7 +470,7 @@ bool demoStatementTooLong(const QByteArray &bytes)
 
 QString demoBankAccountNumber(qint64 accountId)
 {
-    return accountId == 3 ? QStringLiteral("20208000900115804417") : QStringLiteral("20208000600087319052");
+    return demoFirm().account(accountId == 3 ? 3 : 4).number;
 }
 
 void demoParseImport(const DemoFrame &d, DemoImport &import)
@@ -545,8 +542,7 @@ void demoParseImport(const DemoFrame &d, DemoImport &import)
         if (first != seen.constEnd()) {
             row.status = QStringLiteral("duplicate");
             row.reasonCode = QStringLiteral("DUPLICATE_IN_FILE");
-            row.reason = QStringLiteral("Fayl ichida bir xil qator (") + QString::number(*first) +
-                         QStringLiteral("-qator bilan) — tekshiring: haqiqiy ikkita operatsiyami?");
+            row.reason = orv::tr("demo.imp.r.twice", {{"row", *first}});
             continue;
         }
         seen.insert(row.dedupeKey, row.rowNo);

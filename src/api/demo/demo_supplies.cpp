@@ -225,7 +225,9 @@ QCoro::Task<QString> DemoExtrasApi::priceSupply(qint64 supplyId, QList<SupplyPri
     next.pricedAt = allValid ? std::optional<QDateTime>(d.now()) : std::nullopt;
     *it = std::move(next);
     // A copy: the coroutine promise moves from a non-const lvalue it is given.
-    co_return QString(it->status);
+    auto written = QString(it->status);
+    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    co_return written;
 }
 
 } // namespace orv

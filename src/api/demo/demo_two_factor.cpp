@@ -132,7 +132,9 @@ QCoro::Task<TotpSetup> DemoSecurityApi::totpSetup(std::optional<QString> code,
     setup.expiresAt = d.now().addSecs(kTotpSetupSeconds);
     f.pendingSetup = setup;
     f.event(QStringLiteral("totp.setup"));
-    co_return setup;
+    auto written = setup;
+    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    co_return written;
 }
 
 QCoro::Task<TotpConfirmResult> DemoSecurityApi::totpConfirm(QString code)
@@ -178,7 +180,9 @@ QCoro::Task<QStringList> DemoSecurityApi::totpRecoveryCodes(QString code, QStrin
     // The codes of the old set that were never used are void from now on.
     const QStringList codes = issueRecoveryCodes(f);
     f.event(QStringLiteral("totp.recovery"));
-    co_return codes;
+    auto written = codes;
+    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    co_return written;
 }
 
 QCoro::Task<LoginResult> DemoSecurityApi::verifyRecoveryCode(QString challenge, QString recoveryCode)
@@ -199,7 +203,9 @@ QCoro::Task<LoginResult> DemoSecurityApi::verifyRecoveryCode(QString challenge, 
     result.user = DemoFrame::userInfo(d.me());
     result.twoFactorRequired = false;
     result.totpSetupRequired = false;
-    co_return result;
+    auto written = result;
+    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    co_return written;
 }
 
 } // namespace orv

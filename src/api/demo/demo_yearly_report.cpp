@@ -1,6 +1,6 @@
-// The demo's yearly cash report: eleven lines of monthly amounts with a year figure, a made-up
-// previous-year figure (the books hold one year only) and the change, outgoings by category, debts at
-// each month's end, the largest customers and suppliers, and the months before the accounting start.
+// The demo's yearly cash report: eleven lines of monthly amounts with a year figure, the previous
+// year's figure from the books (none when they hold nothing of it) and the change, outgoings by category,
+// debts at each month's end, the largest customers and suppliers, and the months before the accounting start.
 
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_payroll_rules.h"
@@ -33,12 +33,6 @@ Money sumOf(const Twelve &months)
     for (const Money &m : months)
         total += m;
     return total;
-}
-
-// The previous-year stand-in: a percentage of the year figure, whole soʻm, cut to ten thousands.
-Money previousYear(const Money &year, qint64 percent)
-{
-    return shareCutToMultiple(year, percent, 100, 10000);
 }
 
 std::vector<NameAmount> topCounterparties(const FakeData &ledger, int year, OperationType type)
@@ -77,54 +71,85 @@ QCoro::Task<YearlyReport> DemoReportsApi::yearlyReport(int year)
     const FakeData &ledger = d.ledger;
     const QDate today = d.today();
     const auto startOf = [year](int m) { return QDate(year, 1, 1).addMonths(m - 1); };
-
-    const auto bal = [&](AccountType type, bool atStart) {
-        Twelve out;
-        for (int m = 1; m <= 12; ++m) {
-            if (startOf(m) > today)
-                continue;
-            QDate at = atStart ? startOf(m) : startOf(m + 1);
-            if (!atStart && at > today)
-                at = today.addDays(1);
-            out[std::size_t(m - 1)] = ledger.openingAt(at, type);
-        }
-        return out;
-    };
-    const auto perMonth = [&](const std::function<bool(const MoneyRecord &)> &test) {
+    const auto perMonthOf = [&](int y, const std::function<bool(const MoneyRecord &)> &test) {
         Twelve out;
         for (const MoneyRecord &r : ledger.records()) {
             const QDate day = r.date.date();
-            if (day.year() == year && test(r))
+            if (day.year() == y && test(r))
                 out[std::size_t(day.month() - 1)] += r.amount;
         }
         return out;
     };
+    const auto perMonth = [&](const std::function<bool(const MoneyRecord &)> &test) {
+        return perMonthOf(year, test);
+    };
     const auto t = [](const MoneyRecord &r, OperationType type) { return r.operationType == type; };
 
-    const Twelve openingCash = bal(AccountType::Cashbox, true);
-    const Twelve openingBank = bal(AccountType::Bank, true);
-    const Twelve customerIn = perMonth([&](const MoneyRecord &r) { return t(r, OperationType::CustomerIn); });
-    const Twelve otherIn = perMonth([](const MoneyRecord &r) {
-        return r.direction == Direction::Inflow && !yearlyTransfer(r.operationType) &&
-               r.operationType != OperationType::CustomerIn && r.operationType != OperationType::OwnerIn;
-    });
-    const Twelve ownerIn = perMonth([&](const MoneyRecord &r) { return t(r, OperationType::OwnerIn); });
-    const Twelve expenseOut = perMonth([&](const MoneyRecord &r) {
-        return t(r, OperationType::ExpenseOut) || t(r, OperationType::OtherOut) || t(r, OperationType::BankFeeOut);
-    });
-    const Twelve salaryOut = perMonth(
-        [&](const MoneyRecord &r) { return t(r, OperationType::SalaryOut) || t(r, OperationType::AdvanceOut); });
-    const Twelve supplierOut = perMonth([&](const MoneyRecord &r) { return t(r, OperationType::SupplierOut); });
-    const Twelve ownerOut = perMonth([&](const MoneyRecord &r) { return t(r, OperationType::OwnerOut); });
-    Twelve net;
-    Twelve closing;
-    const Twelve closingCash = bal(AccountType::Cashbox, false);
-    const Twelve closingBank = bal(AccountType::Bank, false);
-    for (std::size_t i = 0; i < 12; ++i) {
-        net[i] = customerIn[i] + otherIn[i] + ownerIn[i] - expenseOut[i] - salaryOut[i] - supplierOut[i] -
-                 ownerOut[i];
-        closing[i] = closingCash[i] + closingBank[i];
-    }
+    // The eleven lines of a year, month by month, read from the books; the previous year's column is
+    // the same lines of the year before.
+    const auto linesOf = [&](int y) {
+        const auto first = [y](int m) { return QDate(y, 1, 1).addMonths(m - 1); };
+        const auto bal = [&](AccountType type, bool atStart) {
+            Twelve out;
+            for (int m = 1; m <= 12; ++m) {
+                if (first(m) > today)
+                    continue;
+                QDate at = atStart ? first(m) : first(m + 1);
+                if (!atStart && at > today)
+                    at = today.addDays(1);
+                out[std::size_t(m - 1)] = ledger.openingAt(at, type);
+            }
+            return out;
+        };
+        std::array<Twelve, 11> l;
+        l[0] = bal(AccountType::Cashbox, true);
+        l[1] = bal(AccountType::Bank, true);
+        l[2] = perMonthOf(y, [&](const MoneyRecord &r) { return t(r, OperationType::CustomerIn); });
+        l[3] = perMonthOf(y, [](const MoneyRecord &r) {
+            return r.direction == Direction::Inflow && !yearlyTransfer(r.operationType) &&
+                   r.operationType != OperationType::CustomerIn && r.operationType != OperationType::OwnerIn;
+        });
+        l[4] = perMonthOf(y, [&](const MoneyRecord &r) { return t(r, OperationType::OwnerIn); });
+        // Every other outflow that is not a salary, a supplier or the owner (refunds and money out of
+        // the books before the accounting start included): opening + net is the closing.
+        l[5] = perMonthOf(y, [&](const MoneyRecord &r) {
+            return r.direction == Direction::Outflow && !yearlyTransfer(r.operationType) &&
+                   !t(r, OperationType::SalaryOut) && !t(r, OperationType::AdvanceOut) &&
+                   !t(r, OperationType::SupplierOut) && !t(r, OperationType::OwnerOut);
+        });
+        l[6] = perMonthOf(y, [&](const MoneyRecord &r) {
+            return t(r, OperationType::SalaryOut) || t(r, OperationType::AdvanceOut);
+        });
+        l[7] = perMonthOf(y, [&](const MoneyRecord &r) { return t(r, OperationType::SupplierOut); });
+        l[8] = perMonthOf(y, [&](const MoneyRecord &r) { return t(r, OperationType::OwnerOut); });
+        const Twelve closingCash = bal(AccountType::Cashbox, false);
+        const Twelve closingBank = bal(AccountType::Bank, false);
+        for (std::size_t i = 0; i < 12; ++i) {
+            l[9][i] = l[2][i] + l[3][i] + l[4][i] - l[5][i] - l[6][i] - l[7][i] - l[8][i];
+            l[10][i] = closingCash[i] + closingBank[i];
+        }
+        return l;
+    };
+    const auto yearTotal = [&](int y, std::size_t index, const Twelve &months) {
+        if (index <= 1)
+            return months[0];
+        if (index == 10)
+            return y == today.year() ? months[std::size_t(today.month() - 1)] : months[11];
+        return sumOf(months);
+    };
+    // The books hold a year when any of their records is dated in it; a year before them has no
+    // figures, and the previous-year column then shows none rather than a guess (as does a year the
+    // books hold nothing of yet: there is nothing to compare).
+    const auto booksHold = [&](int y) {
+        for (const MoneyRecord &r : ledger.records())
+            if (r.date.date().year() == y)
+                return true;
+        return false;
+    };
+    const std::array<Twelve, 11> current = linesOf(year);
+    std::optional<std::array<Twelve, 11>> previous;
+    if (year > 1 && booksHold(year) && booksHold(year - 1))
+        previous = linesOf(year - 1);
 
     YearlyReport report;
     report.year = year;
@@ -132,34 +157,23 @@ QCoro::Task<YearlyReport> DemoReportsApi::yearlyReport(int year)
         report.months.append(Fmt::isoMonth(year, m));
     report.label = orv::tr("demo.year.label");
     const bool currentYear = year == today.year();
-    const auto line = [&](const char *key, const QString &label, const Twelve &months, qint64 percent) {
+    static const std::array<const char *, 11> keys{
+        "opening_cash", "opening_bank", "customer_in", "other_in", "owner_in", "expense_out",
+        "salary_out",   "supplier_out", "owner_out",   "net",      "closing"};
+    for (std::size_t i = 0; i < keys.size(); ++i) {
         YearLine l;
-        l.key = QString::fromLatin1(key);
-        l.label = label;
-        l.months.assign(months.begin(), months.end());
-        if (l.key == u"opening_cash" || l.key == u"opening_bank")
-            l.yearTotal = months[0];
-        else if (l.key == u"closing")
-            l.yearTotal = currentYear ? months[std::size_t(today.month() - 1)] : months[11];
-        else
-            l.yearTotal = sumOf(months);
-        const Money prev = previousYear(l.yearTotal, percent);
-        l.prevYearTotal = prev;
-        l.changePercent = changePercent(l.yearTotal, prev);
+        l.key = QString::fromLatin1(keys[i]);
+        l.label = orv::tr(std::string("demo.year.") + keys[i]);
+        l.months.assign(current[i].begin(), current[i].end());
+        l.yearTotal = yearTotal(year, i, current[i]);
+        if (previous) {
+            const Money prev = yearTotal(year - 1, i, (*previous)[i]);
+            l.prevYearTotal = prev;
+            l.changePercent = changePercent(l.yearTotal, prev);
+        }
         l.masked = false;
         report.lines.push_back(std::move(l));
-    };
-    line("opening_cash", orv::tr("demo.year.opening_cash"), openingCash, 80);
-    line("opening_bank", orv::tr("demo.year.opening_bank"), openingBank, 80);
-    line("customer_in", orv::tr("demo.year.customer_in"), customerIn, 84);
-    line("other_in", orv::tr("demo.year.other_in"), otherIn, 84);
-    line("owner_in", orv::tr("demo.year.owner_in"), ownerIn, 84);
-    line("expense_out", orv::tr("demo.year.expense_out"), expenseOut, 90);
-    line("salary_out", orv::tr("demo.year.salary_out"), salaryOut, 90);
-    line("supplier_out", orv::tr("demo.year.supplier_out"), supplierOut, 90);
-    line("owner_out", orv::tr("demo.year.owner_out"), ownerOut, 90);
-    line("net", orv::tr("demo.year.net"), net, 90);
-    line("closing", orv::tr("demo.year.closing"), closing, 80);
+    }
 
     for (const Category &c : ledger.categories) {
         if (c.direction != Direction::Outflow)
@@ -197,8 +211,10 @@ QCoro::Task<YearlyReport> DemoReportsApi::yearlyReport(int year)
     report.topCustomers = topCounterparties(ledger, year, OperationType::CustomerIn);
     report.topSuppliers = topCounterparties(ledger, year, OperationType::SupplierOut);
     for (int m = 1; m <= 12; ++m)
-        if (isLegacyDay(d.settings, startOf(m)))
+        if (isLegacyDay(d.settings, startOf(m))) {
             report.legacyMonths.insert(Fmt::isoMonth(year, m));
+            report.legacyMonthOrder << Fmt::isoMonth(year, m);
+        }
     report.isFinal = QDate(year, 12, 31) < today;
     report.generatedAt = d.now();
     co_return report;

@@ -114,7 +114,8 @@ std::vector<Account> selectableAccounts(const Capabilities &caps, const std::vec
             if (a.isActive && a.canUse && a.isUzs())
                 out.push_back(a);
     }
-    if (cashOnly)
+    // A cashier works with their own cashboxes only: no bank account, in or out.
+    if (cashOnly || caps.restrictedCashier())
         return out;
     // The capability does not depend on the account: without it no bank account is offered.
     if (!(incoming ? caps.bankReceive() : caps.bankOut()))

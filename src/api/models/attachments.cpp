@@ -1,6 +1,7 @@
 #include "api/models/attachments.h"
 
 #include "api/json_rules.h"
+#include "l10n/tr.h"
 
 #include <QCryptographicHash>
 #include <QHashFunctions>
@@ -63,12 +64,12 @@ QString Attachment::sizeLabel(qint64 bytes)
     constexpr qint64 kKiB = 1024;
     constexpr qint64 kMiB = 1024 * 1024;
     if (bytes < kKiB)
-        return QString::number(bytes) + QStringLiteral(" B");
+        return orv::tr("files.size.b", {{"n", QString::number(bytes)}});
     if (bytes < kMiB)
-        return QString::number((bytes + kKiB - 1) / kKiB) + QStringLiteral(" KB");
+        return orv::tr("files.size.kb", {{"n", QString::number((bytes + kKiB - 1) / kKiB)}});
     // The tenth from the remainder alone, so that no product of the size can overflow.
     const qint64 tenths = (bytes % kMiB) * 10 / kMiB;
-    return QString::number(bytes / kMiB) + u',' + QString::number(tenths) + QStringLiteral(" MB");
+    return orv::tr("files.size.mb", {{"n", QString::number(bytes / kMiB) + u',' + QString::number(tenths)}});
 }
 
 QString Attachment::sha256Of(const QByteArray &bytes)

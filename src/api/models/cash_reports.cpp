@@ -195,7 +195,10 @@ YearlyReport YearlyReport::fromJson(const Json &json)
     r.topCustomers = nameAmounts(jr::at(json, "top_customers"));
     r.topSuppliers = nameAmounts(jr::at(json, "top_suppliers"));
     for (const QString &m : textForms(jr::at(json, "legacy_months")))
-        r.legacyMonths.insert(m);
+        if (!r.legacyMonths.contains(m)) {
+            r.legacyMonths.insert(m);
+            r.legacyMonthOrder << m;
+        }
     return r;
 }
 

@@ -152,6 +152,8 @@ struct YearlyReport
     std::vector<NameAmount> topSuppliers;
     // Month keys before the accounting start date (old, unchecked figures).
     QSet<QString> legacyMonths;
+    // The same keys once each, in the answer's order: the warning names them so.
+    QStringList legacyMonthOrder;
 
     static YearlyReport fromJson(const Json &json);
 

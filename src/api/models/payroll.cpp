@@ -43,6 +43,7 @@ PayrollRow PayrollRow::fromJson(const Json &json)
     r.employee = EmployeeRef::fromJson(jr::at(json, "employee"));
     r.salaryStatus = jr::s(jr::at(json, "salary_status"), QStringLiteral("draft"));
     r.accrued = jr::mn(jr::at(json, "accrued"));
+    r.deductions = jr::mn(jr::at(json, "deductions"));
     r.advancesThisMonth = jr::mn(jr::at(json, "advances_this_month"));
     r.advanceApplied = jr::mn(jr::at(json, "advance_applied"));
     r.paid = jr::mn(jr::at(json, "paid"));

@@ -57,6 +57,8 @@ struct PayrollRow
     // "draft", "approved", "partially_paid" or "paid".
     QString salaryStatus = QStringLiteral("draft");
     std::optional<Money> accrued;
+    // Withheld from the accrual; what is left to pay comes off the net (accrued less deductions).
+    std::optional<Money> deductions;
     std::optional<Money> advancesThisMonth;
     std::optional<Money> advanceApplied;
     std::optional<Money> paid;

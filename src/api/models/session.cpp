@@ -176,6 +176,7 @@ CommandStatus CommandStatus::fromJson(const Json &json)
     const Json &status = jr::at(json, "status");
     const std::string text = status.is_string() ? status.get_ref<const std::string &>() : std::string();
     c.succeeded = text == "succeeded";
+    c.failed = text == "failed";
     // Every name a server gives a command it has started and not finished.
     c.inProgress = text == "in_progress" || text == "processing" || text == "running" || text == "started" ||
                    text == "pending";

@@ -144,6 +144,11 @@ struct CommandStatus
     std::optional<Json> data;
     // The server has the write and is still working on it: it has not decided yet.
     bool inProgress = false;
+    // The server says the write failed: nothing was booked under the key. Neither this nor `succeeded`
+    // (a word not known, or none) is no answer: the write may still be booked.
+    bool failed = false;
+
+    bool definite() const { return succeeded || failed; }
 
     static CommandStatus fromJson(const Json &json);
 };

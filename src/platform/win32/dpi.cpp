@@ -6,6 +6,20 @@
 
 namespace orv::win32 {
 
+WindowRect fitInside(const WindowRect &wanted, const WindowRect &area)
+{
+    if (area.width <= 0 || area.height <= 0)
+        return wanted;
+    const int width = wanted.width < area.width ? wanted.width : area.width;
+    const int height = wanted.height < area.height ? wanted.height : area.height;
+    const auto place = [](int at, int size, int start, int room) {
+        const int last = start + room - size;
+        return at < start ? start : at > last ? last : at;
+    };
+    return WindowRect{place(wanted.x, width, area.x, area.width),
+                      place(wanted.y, height, area.y, area.height), width, height};
+}
+
 double dpiScale(unsigned dpi)
 {
     return (dpi == 0 ? 96u : dpi) / 96.0;

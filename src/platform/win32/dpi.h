@@ -18,6 +18,11 @@ struct WindowRect
 // The main window's place and size in logical pixels.
 inline constexpr WindowRect kMainWindowLogical{10, 10, 1366, 800};
 
+// The window's place inside the screen's free area (both in the same pixels): no larger than the
+// area, and moved back inside it where its place would run past an edge. An empty area (unknown
+// screen) leaves the place as it is.
+WindowRect fitInside(const WindowRect &wanted, const WindowRect &area);
+
 // DPI / 96 as a real; 96 DPI when the DPI is unknown (0).
 double dpiScale(unsigned dpi);
 

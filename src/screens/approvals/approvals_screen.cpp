@@ -145,6 +145,10 @@ ListQuery ApprovalsScreen::queryFor(const QString &tab) const
 QString ApprovalsScreen::subtitle() const
 {
     const Capabilities caps = approvalCaps(m_services);
+    // A role that decides nothing sees only its own requests here: say so, not how the firm's mode
+    // is set.
+    if (!canDecide())
+        return orv::tr("appr.subtitle.mine");
     if (caps.option(QStringLiteral("approvals"), QStringLiteral("mode")) != u"two_person") {
         // Some requests (a month unlock) need a second person whatever the mode: while any waits, the
         // page must not say that nothing does.

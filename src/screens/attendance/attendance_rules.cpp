@@ -1,5 +1,8 @@
 #include "screens/attendance/attendance_rules.h"
 
+#include "money/firm_clock.h"
+#include "money/format.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -23,7 +26,7 @@ QString attendanceClock(const std::optional<QDateTime> &time)
 {
     if (!time || !time->isValid())
         return QStringLiteral("—");
-    return time->toLocalTime().toString(QStringLiteral("HH:mm"));
+    return Fmt::time(firmClock(*time));
 }
 
 QDate attendanceTo(int year, int month, const QDate &today)

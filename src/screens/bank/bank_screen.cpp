@@ -383,13 +383,20 @@ void BankScreen::update()
             actions.push_back(Btn::secondary(orv::tr("bank.import"), {.icon = Glyph::Download,
                                                                       .key = QStringLiteral("bank-import"),
                                                                       .onPressed = [this] { startImport(std::nullopt); }}));
-        actions.push_back(Btn::secondary(orv::tr("btn.transfer"), {.key = QStringLiteral("bank-transfer"),
-                                                                   .onPressed = [this] { openTransfer(); }}));
-        actions.push_back(Btn::secondary(orv::tr("btn.out"), {.key = QStringLiteral("bank-new-out"),
-                                                              .onPressed = [this] { newEntry(Direction::Outflow); }}));
-        actions.push_back(Btn::primary(orv::tr("btn.in"), {.key = QStringLiteral("bank-new-in"),
-                                                           .onPressed = [this] { newEntry(Direction::Inflow); },
-                                                           .tooltip = QStringLiteral("Ctrl+N")}));
+        // A role that may not post money (the director) is offered no way to.
+        if (!m_services.session ||
+            m_services.session->caps().flag(QStringLiteral("money"), QStringLiteral("can_create"), true)) {
+            actions.push_back(
+                Btn::secondary(orv::tr("btn.transfer"), {.key = QStringLiteral("bank-transfer"),
+                                                         .onPressed = [this] { openTransfer(); }}));
+            actions.push_back(
+                Btn::secondary(orv::tr("btn.out"), {.key = QStringLiteral("bank-new-out"),
+                                                    .onPressed = [this] { newEntry(Direction::Outflow); }}));
+            actions.push_back(
+                Btn::primary(orv::tr("btn.in"), {.key = QStringLiteral("bank-new-in"),
+                                                 .onPressed = [this] { newEntry(Direction::Inflow); },
+                                                 .tooltip = QStringLiteral("Ctrl+N")}));
+        }
         auto *header = new PageHeader(orv::tr("nav.bank"), orv::tr("bank.subtitle"), actions);
         header->setObjectName(QStringLiteral("bank-header"));
         if (m_header) {
@@ -635,7 +642,8 @@ QWidget *BankScreen::allMovements()
          .showTotals = true,
          .sectionKeys = true,
          .key = QStringLiteral("bank-all"),
-         .rowKey = [](const MoneyRecord &r) { return QStringLiteral("bank-row-") + QString::number(r.id); }});
+         .rowKey = [](const MoneyRecord &r) { return QStringLiteral("bank-row-") + QString::number(r.id); },
+         .books = Book::Bank});
     page->setObjectName(QStringLiteral("bank-all"));
     return page;
 }
@@ -735,6 +743,9 @@ QWidget *BankScreen::importsList()
 
 void BankScreen::newEntry(Direction direction)
 {
+    if (m_services.session &&
+        !m_services.session->caps().flag(QStringLiteral("money"), QStringLiteral("can_create"), true))
+        return;
     spawn(runNew(direction), "open the money form from the bank");
 }
 

@@ -253,7 +253,8 @@ CalendarScreen::CalendarScreen(Services &services, ShellController *shell, QWidg
          .searchHint = orv::tr("a.cal.search"),
          .showTotals = true,
          .sectionKeys = true,
-         .key = QStringLiteral("calendar")});
+         .key = QStringLiteral("calendar"),
+         .books = Books(Book::CustomerDebts) | Book::Suppliers | Book::Payroll | Book::Expenses});
     listColumn->addWidget(m_list, 1);
     row->addLayout(listColumn, 1);
     column->addLayout(row, 1);

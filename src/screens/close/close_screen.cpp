@@ -7,12 +7,14 @@
 #include "screens/close/close_rules.h"
 #include "screens/close/day_close_view.h"
 #include "screens/close/month_lock_view.h"
+#include "screens/kit_env_of.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "shell/shell_controller.h"
 #include "shell/shell_scope.h"
 #include "theme/metrics.h"
 #include "theme/text_style.h"
+#include "widgets/book_watch.h"
 #include "widgets/icon_btn.h"
 #include "widgets/layout_kit.h"
 #include "widgets/page_body.h"
@@ -53,6 +55,8 @@ CloseScreen::CloseScreen(Services &services, ShellController *shell, QWidget *pa
     auto *outer = lay::column(this);
     outer->addWidget(body);
     rebuild();
+    // A day's close and a month's checks stand on every posting.
+    followBooks(this, kitEnvOf(services), everyBook(), [this] { refresh(); });
     if (m_shell)
         connect(m_shell, &ShellController::changed, this, &CloseScreen::onShell);
     if (services.session)
@@ -103,6 +107,21 @@ void CloseScreen::refresh()
         spawn(m_day->reload(), "reload the day");
     else if (m_months)
         spawn(m_months->reload(), "reload the year");
+    spawn(readLockDate(), "read the lock date again");
+}
+
+QCoro::Task<> CloseScreen::readLockDate()
+{
+    // The header's lock date comes with the capabilities, whose version does not follow a lock: they
+    // are read again with the views, so the header and the year's banner show one lock.
+    SessionController *session = m_services.session;
+    if (!session)
+        co_return;
+    QPointer<CloseScreen> self(this);
+    auto reading = session->refreshCapabilities();
+    co_await std::move(reading);
+    if (self && self->m_head)
+        self->rebuild();
 }
 
 void CloseScreen::setTab(const QString &tab)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QDate>
 #include <QPointer>
 #include <QWidget>
@@ -39,6 +40,7 @@ protected:
 private:
     void rebuild();
     void registerActions();
+    QCoro::Task<> readLockDate();
 
     Services &m_services;
     QPointer<ShellController> m_shell;

@@ -4,7 +4,7 @@
 #include "api/labels.h"
 #include "api/models/capabilities.h"
 #include "api/orv_api.h"
-#include "api/pdf_check.h"
+#include "platform/pdf_check.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
@@ -28,6 +28,7 @@
 #include "widgets/list/cells.h"
 #include "widgets/list/two_line.h"
 #include "widgets/money_text.h"
+#include "widgets/open_saved.h"
 #include "widgets/panel.h"
 #include "widgets/stat_tile.h"
 #include "widgets/status_pill.h"
@@ -414,9 +415,12 @@ QCoro::Task<> ContractsScreen::runPdf(ContractRow row)
             Toast::error(self, failure);
         co_return;
     }
-    if (env.openPath)
-        env.openPath(path);
-    if (!self)
+    if (!self) {
+        if (env.openPath)
+            env.openPath(path);
+        co_return;
+    }
+    if (!openSavedOrSay(this, env.openPath, path))
         co_return;
     const ContractRow copy = row;
     Toast::show(this, orv::tr("contracts.pdf.opened", {{"path", path}}), Tone::Success,

@@ -9,6 +9,7 @@
 #include "screens/customers/contracts_screen.h"
 #include "screens/customers/customers_rules.h"
 #include "screens/customers/due_date_dialog.h"
+#include "screens/kit_env_of.h"
 #include "screens/money/entry_detail.h"
 #include "screens/money/money_form.h"
 #include "session/services.h"
@@ -19,6 +20,7 @@
 #include "widgets/aging_strip.h"
 #include "widgets/async_view.h"
 #include "widgets/back_row.h"
+#include "widgets/book_watch.h"
 #include "widgets/btn.h"
 #include "widgets/empty_state.h"
 #include "widgets/layout_kit.h"
@@ -89,6 +91,7 @@ CustomerDetailScreen::CustomerDetailScreen(Services &services, qint64 customerId
         [api, customerId] { return loadCustomerCard(api, customerId); },
         [this](const CustomerDebtDetail &d, std::function<void()>) { return build(d); });
     m_view->setObjectName(QStringLiteral("cust-detail-view"));
+    followBooks(m_view, kitEnvOf(services), Book::CustomerDebts);
     auto *content = new QWidget;
     auto *column = lay::column(content, Space::kXl);
     column->addWidget(new BackRow, 0, Qt::AlignLeft);

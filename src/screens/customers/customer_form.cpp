@@ -391,6 +391,35 @@ void CustomerFormScreen::cancel()
 
 void CustomerFormScreen::onInn(const std::optional<InnInfo> &info)
 {
+    const QString name = QStringLiteral("company_name");
+    const QString typed = field(name)->text().trimmed();
+    const std::optional<QString> found = info ? info->values.value(name) : std::nullopt;
+    // A name the user typed is theirs: the registry's replaces it only when they say so.
+    if (found && info->locked.contains(name) && !typed.isEmpty() && !m_locked.contains(name) &&
+        typed != found->trimmed()) {
+        spawn(askName(*info, typed, *found), "ask before replacing a typed name");
+        return;
+    }
+    applyInn(info, false);
+}
+
+QCoro::Task<> CustomerFormScreen::askName(InnInfo info, QString typed, QString found)
+{
+    QPointer<CustomerFormScreen> self(this);
+    const std::optional<QString> number = m_inn ? m_inn->handedBack() : std::nullopt;
+    auto asking = askReplaceTypedName(this, typed, found);
+    const bool replace = co_await std::move(asking);
+    // The answer belongs to the number it was found for: a number changed during the question drops it.
+    if (!self || !m_inn || m_inn->handedBack() != number)
+        co_return;
+    applyInn(info, !replace);
+}
+
+void CustomerFormScreen::applyInn(const std::optional<InnInfo> &given, bool keepName)
+{
+    std::optional<InnInfo> info = given;
+    if (info && keepName)
+        info->locked.removeAll(QStringLiteral("company_name"));
     if (info) {
         for (const QString &name : info->locked)
             if (const std::optional<QString> value = info->values.value(name)) {

@@ -70,6 +70,8 @@ private:
     void placeFields();
     int columnsFor(int width) const;
     QCoro::Task<> run(CustomerDraft draft);
+    void applyInn(const std::optional<InnInfo> &info, bool keepName);
+    QCoro::Task<> askName(InnInfo info, QString typed, QString found);
 
     Services &m_services;
     QString m_type = QStringLiteral("individual");

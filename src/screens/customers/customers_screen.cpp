@@ -30,8 +30,11 @@
 #include "widgets/text_line.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace orv {
 
@@ -112,12 +115,18 @@ CustomersScreen::CustomersScreen(Services &services, ShellController *shell, Cus
          .searchHint = orv::tr("a.cust.search"),
          .showTotals = true,
          .header = [this](const Paged<CustomerDebt> *page) { return summary(page); },
+         .onLoaded =
+             [this](const Paged<CustomerDebt> &) {
+                 if (std::exchange(m_listShown, true))
+                     spawn(loadAging(), "reload the customers' aging");
+             },
          .sectionKeys = true,
          .key = QStringLiteral("customers"),
          .rowKey =
              [](const CustomerDebt &row) {
                  return QStringLiteral("cust-row-") + QString::number(row.customer.id);
-             }});
+             },
+         .books = Book::CustomerDebts});
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(Space::kPage, Space::kXxl, Space::kPage, Space::kXxl);
@@ -282,24 +291,25 @@ void CustomersScreen::fillAging()
 
 QCoro::Task<> CustomersScreen::loadAging()
 {
-    QPointer<CustomersScreen> self(this);
     OrvApi *api = m_services.api;
     const QDate today = m_today;
-    try {
-        auto task = api->agingReport(ListQuery(1, 25), today);
-        const Paged<AgingRow> page = co_await std::move(task);
-        if (!self)
-            co_return;
-        m_aging = agingTotalsOf(page);
-        fillAging();
-    } catch (const ApiError &e) {
-        if (self && e.isComingSoon()) {
-            m_agingSoon = true;
-            fillAging();
-        }
-    } catch (...) {
-        // The panel keeps its progress bar; the list does not depend on it.
-    }
+    return m_agingLoads.run([api, today] { return api->agingReport(ListQuery(1, 25), today); },
+                            [this](const Paged<AgingRow> &page) {
+                                m_aging = agingTotalsOf(page);
+                                fillAging();
+                            },
+                            [this](const std::exception_ptr &failure) {
+                                // Else the panel keeps what it shows; the list does not depend on it.
+                                try {
+                                    std::rethrow_exception(failure);
+                                } catch (const ApiError &e) {
+                                    if (e.isComingSoon()) {
+                                        m_agingSoon = true;
+                                        fillAging();
+                                    }
+                                } catch (...) {
+                                }
+                            });
 }
 
 void CustomersScreen::receive()
@@ -317,7 +327,6 @@ QCoro::Task<> CustomersScreen::runReceive()
     const bool posted = co_await std::move(opening);
     if (!self || !posted)
         co_return;
-    spawn(loadAging(), "reload the customers' aging");
     co_await m_controller.refresh();
 }
 
@@ -334,7 +343,6 @@ QCoro::Task<> CustomersScreen::runOpen(qint64 id, QString title)
     if (!self)
         co_return;
     // The card may have moved a due date or taken a payment: the ageing is read again with the list.
-    spawn(loadAging(), "reload the customers' aging");
     co_await m_controller.refresh();
 }
 

@@ -3,6 +3,7 @@
 #include "api/models/debts.h"
 #include "screens/customers/customer_buttons.h"
 #include "widgets/list/data_list_page.h"
+#include "widgets/load_runner.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -53,6 +54,9 @@ private:
     QPointer<QWidget> m_agingSlot;
     std::optional<OrderedMap<Money>> m_aging;
     bool m_agingSoon = false;
+    // The ageing is read again with every later load of the list (F5, a write on the debts, a filter).
+    bool m_listShown = false;
+    LoadRunner m_agingLoads{this};
 };
 
 } // namespace orv

@@ -7,6 +7,7 @@
 #include "screens/customers/customers_rules.h"
 #include "session/services.h"
 #include "theme/metrics.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/error_text.h"
 #include "widgets/fields/field_box.h"
 #include "widgets/fields/field_decoration.h"
@@ -43,6 +44,14 @@ std::optional<QString> taxNumberProblem(const QString &typed)
     return orv::tr("acc.inn.nine");
 }
 
+QCoro::Task<bool> askReplaceTypedName(QWidget *context, QString typed, QString found)
+{
+    auto asking = confirmDialog(context, orv::tr("acc.inn.name.title"),
+                                orv::tr("acc.inn.name.text", {{"typed", typed}, {"found", found}}),
+                                orv::tr("acc.inn.name.replace"));
+    co_return co_await std::move(asking);
+}
+
 InnAutofill::InnAutofill(Services &services, QLineEdit *edit, OnResult onResult, std::optional<QString> error,
                          QWidget *parent)
     : QWidget(parent)
@@ -77,6 +86,7 @@ InnAutofill::~InnAutofill() = default;
 void InnAutofill::setError(const std::optional<QString> &error)
 {
     m_error = error;
+    m_errorFor = m_edit->text();
     refresh();
 }
 
@@ -107,6 +117,11 @@ void InnAutofill::refresh()
 void InnAutofill::changed()
 {
     const QString digits = asciiDigits(m_edit->text());
+    if (m_error && m_edit->text() != m_errorFor && !taxNumberProblem(m_edit->text())) {
+        m_error.reset();
+        refresh();
+        Q_EMIT errorCleared();
+    }
     if (m_handed && digits != *m_handed) {
         m_handed.reset();
         m_status.clear();
@@ -116,22 +131,30 @@ void InnAutofill::changed()
         }
         refresh();
     }
-    if (digits.size() == 9 && digits != m_handed && !m_busy)
+    if (digits.size() == 9 && digits != m_handed && digits != m_asking)
         spawn(lookup(digits), "look up a tax number");
 }
 
 QCoro::Task<> InnAutofill::lookup(QString inn)
 {
     QPointer<InnAutofill> self(this);
+    m_asking = inn;
     m_busy = true;
     m_status.clear();
     refresh();
     OrvApi *api = m_services.api;
+    // Only the newest question may speak, and only while the field still holds its number.
+    const auto stale = [this, inn] { return m_asking != inn || asciiDigits(m_edit->text()) != inn; };
     try {
         auto looking = api->lookupInn(inn);
         const InnInfo info = co_await std::move(looking);
         if (!self)
             co_return;
+        if (stale()) {
+            dropAnswer(inn);
+            co_return;
+        }
+        m_asking.clear();
         m_handed = inn;
         m_status = orv::tr("acc.inn.filled");
         m_busy = false;
@@ -144,10 +167,28 @@ QCoro::Task<> InnAutofill::lookup(QString inn)
     } catch (const std::exception &e) {
         if (!self)
             co_return;
+        if (stale()) {
+            dropAnswer(inn);
+            co_return;
+        }
         m_status = errorDisplayText(e) + QStringLiteral(" — ") + orv::tr("acc.inn.manual");
     }
+    m_asking.clear();
     m_busy = false;
     refresh();
+}
+
+void InnAutofill::dropAnswer(const QString &inn)
+{
+    if (m_asking != inn)
+        return; // a newer question is out and speaks for the field
+    m_asking.clear();
+    m_busy = false;
+    refresh();
+    // The number changed while its answer was on the way: the number standing now gets its own.
+    const QString digits = asciiDigits(m_edit->text());
+    if (digits.size() == 9 && digits != m_handed)
+        spawn(lookup(digits), "look up a tax number");
 }
 
 } // namespace orv

@@ -42,34 +42,30 @@ QCoro::Task<std::optional<T>> settled(std::optional<QCoro::Task<T>> task, QStrin
 QCoro::Task<DashData> loadDashData(OrvApi *api, Capabilities caps, QDate today, QPointer<ShellController> shell)
 {
     const bool withApprovals = caps.enabled(QStringLiteral("approvals"));
-    const bool decidesByCaps = caps.flag(QStringLiteral("approvals"), QStringLiteral("can_decide"));
     const bool withHandovers = PackCaps::handoversOn(caps);
     const bool withClose = caps.enabled(QStringLiteral("period_close"));
     const bool withCalendar = caps.enabled(QStringLiteral("calendar"));
     const bool withReports = caps.enabled(QStringLiteral("reports"));
-    const QDate yesterday = today.addDays(-1);
 
-    // Everything that needs no other answer starts now.
+    // The reads that need no other answer start together: one after another the page would wait for
+    // the sum of their answers, and each of them is a plain read the server answers on its own. What
+    // depends on an answer waits for it and is asked only when the answer calls for it: the approvals
+    // list only with something pending, the monthly reports only without a series, one period day,
+    // the one the flow names.
     QCoro::Task<Dashboard> dashTask = api->dashboard(today);
     ListQuery moneyQuery(1, 25);
     moneyQuery.from = today.addDays(-30);
     moneyQuery.to = today;
     std::optional<QCoro::Task<Paged<MoneyRecord>>> moneyTask(api->money(moneyQuery));
     std::optional<QCoro::Task<ApprovalsSummary>> summaryTask;
-    std::optional<QCoro::Task<Paged<Approval>>> listTask;
-    if (withApprovals) {
+    if (withApprovals)
         summaryTask.emplace(api->approvalsSummary());
-        listTask.emplace(api->approvals(approvalsQueryFor(decidesByCaps)));
-    }
     std::optional<QCoro::Task<DashHandovers>> handoversTask;
     if (withHandovers)
         handoversTask.emplace(api->dashboardHandovers());
-    std::optional<QCoro::Task<DayClose>> dayTask;
-    if (withClose)
-        dayTask.emplace(api->periodDay(yesterday));
     std::optional<QCoro::Task<CalendarData>> calendarTask;
     if (withCalendar)
-        calendarTask.emplace(api->calendar(today.addDays(-730), yesterday));
+        calendarTask.emplace(api->calendar(today.addDays(-730), today.addDays(-1)));
 
     DashData data;
     std::exception_ptr dashFailure;
@@ -82,20 +78,20 @@ QCoro::Task<DashData> loadDashData(OrvApi *api, Capabilities caps, QDate today, 
         co_await settled(std::move(moneyTask), QStringLiteral("money"), &data.failed);
     std::optional<ApprovalsSummary> summary =
         co_await settled(std::move(summaryTask), QStringLiteral("approvalsSummary"), &data.failed);
-    std::optional<Paged<Approval>> approvalsPage =
-        co_await settled(std::move(listTask), QStringLiteral("approvals"), &data.failed);
-    data.handovers = co_await settled(std::move(handoversTask), QStringLiteral("dashboardHandovers"), &data.failed);
-    std::optional<DayClose> day = co_await settled(std::move(dayTask), QStringLiteral("periodDay"), &data.failed);
-    std::optional<CalendarData> calendar =
+    if (dashFailure) {
+        // Nothing is left running behind a failed load.
+        co_await settled(std::move(handoversTask), QStringLiteral("dashboardHandovers"), &data.failed);
         co_await settled(std::move(calendarTask), QStringLiteral("calendar"), &data.failed);
-    if (dashFailure)
         std::rethrow_exception(dashFailure);
+    }
 
     data.flow = flowOfDays(data.dashboard.series);
     if (moneyPage)
         data.recent = recentOf(moneyPage->rows);
 
-    // What waits for an answer: all of it starts together again.
+    std::optional<QCoro::Task<Paged<Approval>>> listTask;
+    if (summary && approvalsCount(*summary) > 0)
+        listTask.emplace(api->approvals(approvalsQueryFor(summary->canDecide)));
     std::optional<QCoro::Task<MonthlyReport>> earlierTask, currentTask;
     const bool askMonths = data.flow.empty() && withReports;
     if (askMonths) {
@@ -103,10 +99,6 @@ QCoro::Task<DashData> loadDashData(OrvApi *api, Capabilities caps, QDate today, 
         earlierTask.emplace(api->monthlyReport(year, month));
         currentTask.emplace(api->monthlyReport(today.year(), today.month()));
     }
-    const bool listIsOther = summary && approvalsCount(*summary) > 0 && summary->canDecide != decidesByCaps;
-    std::optional<QCoro::Task<Paged<Approval>>> otherListTask;
-    if (listIsOther)
-        otherListTask.emplace(api->approvals(approvalsQueryFor(summary->canDecide)));
     std::optional<MonthlyReport> earlier =
         co_await settled(std::move(earlierTask), QStringLiteral("monthlyReport"), &data.failed);
     std::optional<MonthlyReport> current =
@@ -114,8 +106,18 @@ QCoro::Task<DashData> loadDashData(OrvApi *api, Capabilities caps, QDate today, 
     if (askMonths)
         data.flow = joinMonthFlows(earlier ? earlier->days : std::vector<ReportDay>(),
                                    current ? current->days : std::vector<ReportDay>());
-    if (listIsOther)
-        approvalsPage = co_await settled(std::move(otherListTask), QStringLiteral("approvals"), &data.failed);
+
+    std::optional<QCoro::Task<DayClose>> dayTask;
+    if (withClose)
+        dayTask.emplace(api->periodDay(dayToClose(data.flow, today)));
+    std::optional<Paged<Approval>> approvalsPage =
+        co_await settled(std::move(listTask), QStringLiteral("approvals"), &data.failed);
+    data.handovers =
+        co_await settled(std::move(handoversTask), QStringLiteral("dashboardHandovers"), &data.failed);
+    std::optional<DayClose> day =
+        co_await settled(std::move(dayTask), QStringLiteral("periodDay"), &data.failed);
+    std::optional<CalendarData> calendar =
+        co_await settled(std::move(calendarTask), QStringLiteral("calendar"), &data.failed);
 
     if (summary) {
         data.approvals = summary;
@@ -127,17 +129,8 @@ QCoro::Task<DashData> loadDashData(OrvApi *api, Capabilities caps, QDate today, 
             data.approvalsPartial = total.partial;
         }
     }
-
-    if (withClose) {
-        const QDate candidate = dayToClose(data.flow, today);
-        if (candidate != yesterday) {
-            std::optional<QCoro::Task<DayClose>> again(api->periodDay(candidate));
-            day = co_await settled(std::move(again), QStringLiteral("periodDay"), &data.failed);
-        }
-        if (day && !day->locked())
-            data.dayClose = std::move(day);
-    }
-
+    if (day && !day->locked())
+        data.dayClose = std::move(day);
     if (calendar)
         data.overdue = overdueOrders(calendar->items, today);
     co_return data;

@@ -275,20 +275,17 @@ public:
                                            if (reload)
                                                reload();
                                        }}));
-        const auto newMoney = links.newMoney;
-        actions.push_back(Btn::secondary(orv::tr("btn.add.out"), {.key = QStringLiteral("dash-new-out"),
-                                                                  .onPressed = [newMoney] {
-                                                                      if (newMoney)
-                                                                          newMoney(Direction::Outflow);
-                                                                  }}));
-        actions.push_back(Btn::primary(orv::tr("btn.add.in"), {.icon = Glyph::Plus,
-                                                               .key = QStringLiteral("dash-new-in"),
-                                                               .onPressed =
-                                                                   [newMoney] {
-                                                                       if (newMoney)
-                                                                           newMoney(Direction::Inflow);
-                                                                   },
-                                                               .tooltip = QStringLiteral("Ctrl+N")}));
+        // Only a role that may post money is offered to.
+        if (const auto newMoney = links.newMoney) {
+            actions.push_back(Btn::secondary(orv::tr("btn.add.out"),
+                                             {.key = QStringLiteral("dash-new-out"),
+                                              .onPressed = [newMoney] { newMoney(Direction::Outflow); }}));
+            actions.push_back(
+                Btn::primary(orv::tr("btn.add.in"), {.icon = Glyph::Plus,
+                                                     .key = QStringLiteral("dash-new-in"),
+                                                     .onPressed = [newMoney] { newMoney(Direction::Inflow); },
+                                                     .tooltip = QStringLiteral("Ctrl+N")}));
+        }
         auto *h = new PageHeader(orv::tr("nav.dashboard"), subtitle, actions);
         h->setObjectName(QStringLiteral("dash-header"));
         return h;
@@ -481,15 +478,23 @@ public:
             t->setObjectName(QStringLiteral("dash-day-close"));
             out.push_back(t);
         }
-        if (d.handovers && d.handovers->countPending > 0) {
-            const auto [who, days] = handoversWho(*d.handovers);
-            auto *t = new StatTile(orv::tr("dash.handovers"), Tone::Warning,
-                                   {.amount = d.handovers->totalPending,
-                                    .icon = Glyph::Wallet,
-                                    .caption = orv::tr("dash.handovers.cap", {{"n", dashN(d.handovers->countPending)},
-                                                                              {"who", who},
-                                                                              {"days", dashN(days)}}),
-                                    .onTap = links.openHandovers ? links.openHandovers : opener(QStringLiteral("cash"))});
+        // The tile is the way to the handovers page, so it stays while nothing is pending for whoever may
+        // record or accept one.
+        if (d.handovers && (d.handovers->countPending > 0 || links.openHandovers)) {
+            const bool pending = d.handovers->countPending > 0;
+            QString caption = orv::tr("f2g.ho.nonePending");
+            if (pending) {
+                const auto [who, days] = handoversWho(*d.handovers);
+                caption =
+                    orv::tr("dash.handovers.cap",
+                            {{"n", dashN(d.handovers->countPending)}, {"who", who}, {"days", dashN(days)}});
+            }
+            auto *t = new StatTile(
+                orv::tr("dash.handovers"), pending ? Tone::Warning : Tone::Success,
+                {.amount = d.handovers->totalPending,
+                 .icon = Glyph::Wallet,
+                 .caption = caption,
+                 .onTap = links.openHandovers ? links.openHandovers : opener(QStringLiteral("cash"))});
             t->setObjectName(QStringLiteral("dash-handovers"));
             out.push_back(t);
         }

@@ -47,10 +47,12 @@ DashboardScreen::DashboardScreen(Services &services, ShellController *shell, Pac
                 if (self)
                     self->open(section, std::move(filter));
             };
-            links.newMoney = [self](Direction direction) {
-                if (self)
-                    self->newMoney(direction);
-            };
+            // A role that may not post money is offered no way to.
+            if (self && self->canPostMoney())
+                links.newMoney = [self](Direction direction) {
+                    if (self)
+                        self->newMoney(direction);
+                };
             links.reload = std::move(reload);
             links.exports = kit->exports;
             // The pending-handovers tile opens the handovers page where the pack offers it, else the
@@ -90,7 +92,16 @@ void DashboardScreen::registerActions()
     if (!keys)
         return;
     keys->onRefresh.set(this, [this] { spawn(reload(), "reload the dashboard"); });
-    keys->onNew.set(this, [this] { newMoney(Direction::Inflow); });
+    keys->onNew.set(this, [this] {
+        if (canPostMoney())
+            newMoney(Direction::Inflow);
+    });
+}
+
+bool DashboardScreen::canPostMoney() const
+{
+    return !m_services.session ||
+           m_services.session->caps().flag(QStringLiteral("money"), QStringLiteral("can_create"), true);
 }
 
 QCoro::Task<> DashboardScreen::reload()

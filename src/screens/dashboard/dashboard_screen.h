@@ -32,6 +32,7 @@ public:
     AsyncView<DashData> *view() const { return m_view; }
     QCoro::Task<> reload();
     void newMoney(Direction direction);
+    bool canPostMoney() const;
     void open(const QString &section, std::optional<ShellFilter> filter = std::nullopt);
 
 protected:

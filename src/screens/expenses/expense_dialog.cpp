@@ -207,7 +207,7 @@ QCoro::Task<> ExpenseDialog::run(ExpenseDraft draft)
     command.title = orv::tr("a.exp.createPending", {{"desc", draft.description}});
     command.amount = draft.amount;
     command.args = draft.toJson();
-    const QString payload = QString::fromStdString(command.args.dump());
+    const QString payload = requestPayload(command.op, command.args);
     auto call = [api, draft](WriteKey key) { return api->createExpense(draft, key); };
     auto creating = m_write->send(payload, std::move(call), std::move(command));
     showError(QString());

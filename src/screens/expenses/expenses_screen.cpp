@@ -115,7 +115,8 @@ ExpensesScreen::ExpensesScreen(Services &services, ShellController *shell, Expen
          .header = [this](const Paged<Expense> *page) { return tiles(page); },
          .sectionKeys = true,
          .key = QStringLiteral("expenses"),
-         .rowKey = [](const Expense &e) { return QStringLiteral("exp-row-") + QString::number(e.id); }});
+         .rowKey = [](const Expense &e) { return QStringLiteral("exp-row-") + QString::number(e.id); },
+         .books = Books(Book::Expenses) | Book::Suppliers});
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(Space::kPage, Space::kXxl, Space::kPage, Space::kXxl);

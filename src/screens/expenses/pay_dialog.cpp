@@ -290,7 +290,7 @@ QCoro::Task<> PayDialog::run(PayDraft draft)
     command.args = Json::object();
     command.args["id"] = m_args.recordId;
     command.args["pay"] = draft.toJson();
-    const QString payload = QString::fromStdString(command.args.dump());
+    const QString payload = requestPayload(command.op, command.args);
     auto call = [submit = m_args.submit, id = m_args.recordId, draft](QString key) { return submit(id, draft, key); };
     auto paying = m_write->send(payload, std::move(call), std::move(command));
     showError(QString());

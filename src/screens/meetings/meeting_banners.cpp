@@ -12,9 +12,12 @@
 #include "widgets/plain_label.h"
 #include "widgets/text_line.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -31,6 +34,7 @@ namespace {
 constexpr int kBannerWidth = 400;
 constexpr int kBannerTop = 70;
 constexpr int kBannerRight = 20;
+constexpr int kReplaceMs = 700;
 
 bool isGroupedAlert(const MeetingAlert &alert)
 {
@@ -102,6 +106,10 @@ void MeetingBannerHost::show(QWidget *overlay, const MeetingAlert &alert, std::f
                              std::function<void()> onOpen)
 {
     const qint64 id = alert.meeting.id;
+    // A meeting whose card the user closed is not announced again in this run: neither its reminder
+    // nor its start comes back over the page.
+    if (m_closed.contains(id))
+        return;
     for (Item &item : m_items) {
         if (item.alert.meeting.id == id)
             disposeItem(item);
@@ -194,9 +202,11 @@ void MeetingBannerHost::rebuild()
         item.entered = true;
         const quint64 key = item.key;
         QPointer<MeetingBannerHost> host(this);
-        auto close = [host, key] {
-            if (host)
-                host->remove(key);
+        auto close = [host, key, id = item.alert.meeting.id] {
+            if (!host)
+                return;
+            host->m_closed.insert(id);
+            host->remove(key);
         };
         auto join = [host, key, action = item.onJoin] {
             if (host)
@@ -239,6 +249,12 @@ MeetingBannerStack::MeetingBannerStack(QWidget *overlay)
     // The modal place raises itself over the window when it shows a page; the banners stay above it.
     if (auto *modal = overlay->findChild<ModalPlace *>(QString(), Qt::FindDirectChildrenOnly))
         connect(modal, &ModalPlace::pagesChanged, this, [this] { raise(); });
+    // The page under the cards changes without telling them (another section, a pushed page): look
+    // again now and then whether they cover one of its controls.
+    auto *replace = new QTimer(this);
+    replace->setInterval(kReplaceMs);
+    connect(replace, &QTimer::timeout, this, &MeetingBannerStack::place);
+    replace->start();
     show();
 }
 
@@ -264,6 +280,23 @@ void MeetingBannerStack::setCards(std::vector<QWidget *> cards)
     raise();
 }
 
+int MeetingBannerStack::controlsUnder(const QRect &area) const
+{
+    QWidget *overlay = parentWidget();
+    int count = 0;
+    for (QWidget *w : overlay->findChildren<QWidget *>()) {
+        if (w == this || isAncestorOf(w) || !w->isVisible() || !w->isEnabled())
+            continue;
+        if (!qobject_cast<QAbstractButton *>(w) && !qobject_cast<QLineEdit *>(w) &&
+            !qobject_cast<QComboBox *>(w))
+            continue;
+        const QRect at(w->mapTo(overlay, QPoint(0, 0)), w->size());
+        if (w->window() == overlay->window() && at.intersects(area))
+            ++count;
+    }
+    return count;
+}
+
 void MeetingBannerStack::place()
 {
     QWidget *overlay = parentWidget();
@@ -272,7 +305,26 @@ void MeetingBannerStack::place()
     m_column->activate();
     // The conditions row wraps: the height follows the cards' width.
     const int h = m_column->hasHeightForWidth() ? m_column->heightForWidth(kBannerWidth) : m_column->sizeHint().height();
-    setGeometry(overlay->width() - kBannerWidth - kBannerRight, kBannerTop, kBannerWidth, h);
+    // The cards stand where they hide none of the page's controls: the top right corner under the top
+    // bar, else the bottom right, else the bottom left; where every corner covers some, the one that
+    // covers the fewest. A page's buttons ("New netting", Excel, PDF) stay within reach.
+    const int right = overlay->width() - kBannerWidth - kBannerRight;
+    const int bottom = std::max(kBannerTop, overlay->height() - h - kBannerRight);
+    const QList<QRect> corners{
+        QRect(right, kBannerTop, kBannerWidth, h), QRect(right, bottom, kBannerWidth, h),
+        QRect(std::max(0, overlay->width() / 2 - kBannerWidth / 2), bottom, kBannerWidth, h)};
+    QRect best = corners.front();
+    int fewest = -1;
+    for (const QRect &corner : corners) {
+        const int covered = controlsUnder(corner);
+        if (fewest < 0 || covered < fewest) {
+            fewest = covered;
+            best = corner;
+        }
+        if (covered == 0)
+            break;
+    }
+    setGeometry(best);
 }
 
 bool MeetingBannerStack::eventFilter(QObject *watched, QEvent *event)

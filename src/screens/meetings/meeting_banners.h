@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <chrono>
@@ -55,6 +56,8 @@ private:
     static void disposeItem(Item &item);
 
     std::vector<Item> m_items;
+    // Meetings whose card the user closed.
+    QSet<qint64> m_closed;
     QPointer<MeetingBannerStack> m_entry;
     QPointer<QWidget> m_overlay;
     quint64 m_nextKey = 1;
@@ -68,7 +71,11 @@ class MeetingBannerStack final : public QWidget
 public:
     explicit MeetingBannerStack(QWidget *overlay);
     void setCards(std::vector<QWidget *> cards);
+    // Places the column where it covers none of the page's controls (see the .cpp); called again when
+    // the window resizes, the cards change or the page under them changes.
     void place();
+    // The page's visible controls (buttons, fields, drop-downs) under `area`, in the overlay's pixels.
+    int controlsUnder(const QRect &area) const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

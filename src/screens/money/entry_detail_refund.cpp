@@ -1,5 +1,7 @@
 #include "screens/money/entry_detail_refund.h"
+
 #include "screens/own_accounts.h"
+#include "session/pending_command.h"
 
 #include "api/api_error.h"
 #include "api/models/capabilities.h"
@@ -38,6 +40,9 @@ RefundDialog::RefundDialog(QWidget *context, Services &services, MoneyRecord rec
 {
     setObjectName(QStringLiteral("refund-dialog"));
     setFixedWidth(480);
+    // A refund is held beyond this dialog: reopened after a lost answer, the same refund goes under the
+    // key it first went with, and another refund of this payment waits until that one is settled.
+    m_write->setScope(QStringLiteral("refund:") + QString::number(m_record.id));
     content()->setSpacing(14);
     for (const Account &a : m_accounts)
         if (a.ref == m_record.account)
@@ -136,9 +141,15 @@ QCoro::Task<> RefundDialog::run(RefundDraft draft)
 {
     QPointer<RefundDialog> self(this);
     OrvApi *api = m_services.api;
-    const QString payload = QString::fromStdString(draft.toJson().dump());
+    const QString payload = requestPayload(QStringLiteral("refund"), draft.toJson());
+    // Stored, so a refund whose answer was lost is among the unsent operations, checked after a restart.
+    PendingCommand command;
+    command.op = QStringLiteral("refund");
+    command.title = orv::tr("op.customer_refund") + QStringLiteral(" · ") + m_record.number;
+    command.amount = draft.amount;
+    command.args = draft.toJson();
     auto call = [api, draft](WriteKey key) { return api->refund(draft, key); };
-    auto refunding = m_write->send(payload, std::move(call));
+    auto refunding = m_write->send(payload, std::move(call), std::move(command));
     showError(QString());
     sync();
     const WriteAnswer<MoneyRecord> answer = co_await std::move(refunding);

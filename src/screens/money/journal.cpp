@@ -261,7 +261,11 @@ MoneyScreen::MoneyScreen(Services &services, ShellController *shell, MoneyScreen
                                       {.key = QStringLiteral("money-drafts"), .onPressed = [this] { openDrafts(); }}));
     actions.push_back(Btn::secondary(orv::tr("nav.entryChanges"), {.key = QStringLiteral("money-entry-changes"),
                                                                    .onPressed = [this] { openEntryChanges(); }}));
-    if (!isReadOnly()) {
+    // A role that may not post money (the director) reads the journal without ways to write it.
+    const bool canPost = !isReadOnly() && (!services.session ||
+                                           services.session->caps().flag(QStringLiteral("money"),
+                                                                         QStringLiteral("can_create"), true));
+    if (canPost) {
         actions.push_back(Btn::secondary(orv::tr("btn.transfer"),
                                          {.key = QStringLiteral("money-transfer"), .onPressed = [this] { openTransfer(); }}));
         actions.push_back(Btn::secondary(orv::tr("btn.out"), {.key = QStringLiteral("money-new-out"),
@@ -288,7 +292,8 @@ MoneyScreen::MoneyScreen(Services &services, ShellController *shell, MoneyScreen
          .header = [this](const Paged<MoneyRecord> *page) { return summary(page); },
          .sectionKeys = true,
          .key = objectName(),
-         .rowKey = [](const MoneyRecord &r) { return QStringLiteral("money-row-") + QString::number(r.id); }});
+         .rowKey = [](const MoneyRecord &r) { return QStringLiteral("money-row-") + QString::number(r.id); },
+         .books = Books(Book::Cash) | Book::Bank});
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(Space::kPage, Space::kXxl, Space::kPage, Space::kXxl);
@@ -296,7 +301,7 @@ MoneyScreen::MoneyScreen(Services &services, ShellController *shell, MoneyScreen
     column->addWidget(header);
     column->addWidget(m_list, 1);
 
-    if (!isReadOnly()) {
+    if (canPost) {
         if (SectionActions *keys = SectionActionsScope::maybeOf(parent))
             keys->onNew.set(this, [this] { newEntry(Direction::Inflow); });
     }
@@ -319,10 +324,14 @@ std::vector<ListFilter> MoneyScreen::filters() const
                    .options = {{QStringLiteral("in"), orv::tr("dir.in")}, {QStringLiteral("out"), orv::tr("dir.out")}},
                    .allLabel = orv::tr("money.filter.allDirections"),
                    .width = 150});
-    std::vector<std::pair<QString, QString>> accounts{{QStringLiteral("cashbox"), orv::tr("dash.cash.cap")},
-                                                      {QStringLiteral("bank"), orv::tr("dash.bank.cap")}};
+    // A cashier's journal holds their own cashboxes only: the filter offers no bank, not even its name.
+    const bool bank = !(m_services.session && m_services.session->caps().restrictedCashier());
+    std::vector<std::pair<QString, QString>> accounts{{QStringLiteral("cashbox"), orv::tr("dash.cash.cap")}};
+    if (bank)
+        accounts.emplace_back(QStringLiteral("bank"), orv::tr("dash.bank.cap"));
     for (const Account &a : m_accounts)
-        accounts.emplace_back(a.ref.key(), a.ref.name);
+        if (bank || a.ref.type == AccountType::Cashbox)
+            accounts.emplace_back(a.ref.key(), a.ref.name);
     out.push_back({.key = QStringLiteral("account"),
                    .label = orv::tr("money.filter.account"),
                    .options = std::move(accounts),
@@ -409,17 +418,24 @@ QWidget *MoneyScreen::summary(const Paged<MoneyRecord> *page) const
     } else {
         caption = QString(QChar(Fmt::kNbsp));
     }
-    auto *inTile = new StatTile(orv::tr("a.money.periodIn"), Tone::Success, {.amount = in, .caption = caption});
+    // The count stands under the heading its records belong to: money in, money out, or the net
+    // when the records go both ways (a drill into money out shows no count under "money in").
+    const QString noCaption(QChar(Fmt::kNbsp));
+    const bool onlyOut = in && out && in->isZero() && !out->isZero();
+    const bool onlyIn = in && out && out->isZero() && !in->isZero();
+    const bool both = !onlyIn && !onlyOut && page;
+    auto *inTile = new StatTile(orv::tr("a.money.periodIn"), Tone::Success,
+                                {.amount = in, .caption = onlyIn || !page ? caption : noCaption});
     inTile->setObjectName(QStringLiteral("money-period-in"));
     // Every tile carries a caption line, so the amounts of the row stand on one line.
-    const QString noCaption(QChar(Fmt::kNbsp));
-    auto *outTile = new StatTile(orv::tr("a.money.periodOut"), Tone::Warning, {.amount = out, .caption = noCaption});
+    auto *outTile = new StatTile(orv::tr("a.money.periodOut"), Tone::Warning,
+                                 {.amount = out, .caption = onlyOut ? caption : noCaption});
     outTile->setObjectName(QStringLiteral("money-period-out"));
     std::optional<Money> net;
     if (in && out)
         net = *in - *out;
     auto *netTile = new StatTile(orv::tr("rep.net"), net && net->isNegative() ? Tone::Danger : Tone::Info,
-                                 {.amount = net, .caption = noCaption});
+                                 {.amount = net, .caption = both ? caption : noCaption});
     netTile->setObjectName(QStringLiteral("money-net"));
     row->addWidget(inTile, 1);
     row->addWidget(outTile, 1);

@@ -612,7 +612,7 @@ QCoro::Task<> MoneyFormScreen::runPost()
             draft.comment = comment;
             pending.op = QStringLiteral("owner_money");
             pending.args = draft.toJson();
-            const QString payload = pending.op + QString::fromStdString(pending.args.dump());
+            const QString payload = requestPayload(pending.op, pending.args);
             return m_write->send(payload, [&api, draft](WriteKey key) { return api.ownerMoney(draft, key); }, pending);
         }
         MoneyDraft draft;
@@ -653,7 +653,7 @@ QCoro::Task<> MoneyFormScreen::runPost()
         }
         pending.op = QStringLiteral("money.create");
         pending.args = draft.toJson();
-        const QString payload = pending.op + QString::fromStdString(pending.args.dump());
+        const QString payload = requestPayload(pending.op, pending.args);
         return m_write->send(payload, [&api, draft](WriteKey key) { return api.createMoney(draft, key); }, pending);
     }();
     refresh();

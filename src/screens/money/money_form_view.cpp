@@ -6,6 +6,7 @@
 #include "api/orv_api.h"
 #include "l10n/l10n.h"
 #include "platform/spawn.h"
+#include "screens/keyed_write.h"
 #include "screens/money/amount_input.h"
 #include "session/services.h"
 #include "session/session_controller.h"
@@ -21,13 +22,11 @@
 #include "widgets/fields/select_field.h"
 #include "widgets/flow_layout.h"
 #include "widgets/info_banner.h"
-#include "screens/keyed_write.h"
 #include "widgets/layout_kit.h"
 #include "widgets/loading_box.h"
 #include "widgets/page_body.h"
 #include "widgets/page_header.h"
 #include "widgets/panel.h"
-#include "widgets/phase_tag.h"
 #include "widgets/plain_label.h"
 #include "widgets/segment_tabs.h"
 #include "widgets/status_pill.h"
@@ -230,8 +229,11 @@ QWidget *MoneyFormScreen::buildFormPanel()
     auto *attachRow = new QHBoxLayout(attach);
     attachRow->setContentsMargins(Space::kL, 0, Space::kL, 0);
     attachRow->setSpacing(Space::kM);
-    attachRow->addWidget(new TextLine(orv::tr("a.form.attach.file"), Tx::body().withColor(Pal::muted())), 1);
-    attachRow->addWidget(new PhaseTag(orv::tr("a.form.soon"), false, true));
+    // Files are attached to a saved entry, on its page: the box says where, rather than promising more.
+    auto *attachHint = new TextLine(orv::tr("a.form.attach.after"), Tx::body().withColor(Pal::muted()));
+    attachHint->setObjectName(QStringLiteral("attach-after"));
+    attachHint->setToolTip(attachHint->text());
+    attachRow->addWidget(attachHint, 1);
     docRow->addWidget(new FieldBox(orv::tr("btn.attach"), attach), 1, Qt::AlignTop);
     column->addLayout(docRow);
 
@@ -247,7 +249,14 @@ void MoneyFormScreen::buildTypeChips()
 {
     const bool ownerMoney = !m_services.session || m_services.session->caps().flag(QStringLiteral("money"),
                                                                                       QStringLiteral("owner_money"), true);
-    for (OperationType t : typesFor(m_direction, ownerMoney)) {
+    std::vector<OperationType> types = typesFor(m_direction, ownerMoney);
+    // A cashier reads no supplier and no bank: their payments and the bank's fees are not offered.
+    if (m_services.session && m_services.session->caps().restrictedCashier())
+        std::erase_if(types, [](OperationType t) {
+            return t == OperationType::SupplierOut || t == OperationType::SupplierRefundIn ||
+                   t == OperationType::BankFeeOut;
+        });
+    for (OperationType t : types) {
         auto *chip = Btn::secondary(label(t), {.dense = true, .key = QStringLiteral("type-") + code(t),
                                                .onPressed = [this, t] { chooseType(t); }});
         m_typeRow->layout()->addWidget(chip);

@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 
 namespace orv {
@@ -306,7 +307,7 @@ QCoro::Task<> TransferDialog::runSubmit()
                                               {QStringLiteral("to"), transferAccountName(to)}});
     pending.amount = amount;
     pending.args = draft.toJson();
-    const QString payload = QString::fromStdString(pending.args.dump());
+    const QString payload = requestPayload(pending.op, pending.args);
     auto call = [&api, draft](WriteKey key) { return api.transfer(draft, key); };
     auto sending = m_write->send(payload, std::move(call), std::move(pending));
     refresh();
@@ -357,6 +358,16 @@ QCoro::Task<std::optional<bool>> TransferDialog::run(QWidget *context, Services 
     const Capabilities caps = services.session ? services.session->caps() : Capabilities();
     std::vector<Account> sources = selectableAccounts(caps, cashboxes, banks, false);
     std::vector<Account> targets = selectableAccounts(caps, cashboxes, banks, true);
+    // A transfer needs two accounts the user may reach (a cashier with one cashbox has one): say so
+    // instead of a form whose only target is its source.
+    const bool possible = std::any_of(sources.begin(), sources.end(), [&targets](const Account &from) {
+        return std::any_of(targets.begin(), targets.end(),
+                           [&from](const Account &to) { return !(to.ref == from.ref); });
+    });
+    if (!possible) {
+        Toast::show(ctx, orv::tr("transfer.none"), Tone::Warning);
+        co_return false;
+    }
     auto dialog = std::make_unique<TransferDialog>(ctx, services, std::move(sources), std::move(targets));
     const int result = co_await showGuardedDialog(dialog.get());
     if (result == Posted)

@@ -360,7 +360,7 @@ QCoro::Task<std::optional<PackResult<AccountableAdvance>>> showGiveAccountableDi
         return state->marks.take(accountableGiveProblems(state->employee.has_value(), state->amount, state->purpose,
                                                          state->account.has_value(), state->comment));
     };
-    args.submit = [state, api](WriteKey key) {
+    const auto draftOf = [state] {
         AccountableDraft draft;
         draft.employeeId = state->employee ? state->employee->id : 0;
         draft.amount = MoneyInputFormatter::parse(state->amount).value_or(Money());
@@ -369,8 +369,14 @@ QCoro::Task<std::optional<PackResult<AccountableAdvance>>> showGiveAccountableDi
         if (state->account)
             draft.account = state->account->ref;
         draft.comment = state->comment;
-        return api->giveAccountable(std::move(draft), std::move(key));
+        return draft;
     };
+    args.submit = [api, draftOf](WriteKey key) { return api->giveAccountable(draftOf(), std::move(key)); };
+    args.scope = [state] {
+        return QStringLiteral("accountable.give:") +
+               QString::number(state->employee ? state->employee->id : 0);
+    };
+    args.request = [draftOf] { return draftOf().toJson(); };
     args.pendingOf = [state](QString key) {
         PendingCommand command;
         command.key = std::move(key);
@@ -427,6 +433,13 @@ QCoro::Task<std::optional<AccountableAdvance>> showAccountableReportDialog(QWidg
     args.submit = [state, api, id](WriteKey key) {
         return api->reportAccountable(id, accountableReportItems(state->rows), std::move(key));
     };
+    args.scope = [id] { return QStringLiteral("accountable.report:") + QString::number(id); };
+    args.request = [state] {
+        Json items = Json::array();
+        for (const AccountableReportItem &item : accountableReportItems(state->rows))
+            items.push_back(item.toJson());
+        return Json{{"items", std::move(items)}};
+    };
     args.submitKey = QStringLiteral("acc-report-submit");
     args.width = 760;
     args.dialogName = QStringLiteral("accountable.report");
@@ -479,6 +492,15 @@ QCoro::Task<std::optional<AccountableAdvance>> showAccountableMoneyDialog(QWidge
         const Money amount = MoneyInputFormatter::parse(state->amount).value_or(Money());
         return reimburse ? api->reimburseAccountable(id, account, amount, std::move(key))
                          : api->returnAccountable(id, account, amount, std::move(key));
+    };
+    const QString op =
+        reimburse ? QStringLiteral("accountable.reimburse") : QStringLiteral("accountable.return");
+    args.scope = [op, id] { return op + u':' + QString::number(id); };
+    args.request = [state] {
+        return Json{
+            {"account", state->account ? state->account->ref.key().toStdString() : std::string()},
+            {"amount",
+             MoneyInputFormatter::parse(state->amount).value_or(Money()).toDecimalString().toStdString()}};
     };
     args.pendingOf = [state, name, reimburse](QString key) {
         PendingCommand command;

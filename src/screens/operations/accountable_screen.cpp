@@ -76,7 +76,8 @@ AccountableScreen::AccountableScreen(Services &services, QWidget *parent) : QWid
          .showTotals = true,
          .onLoaded = [this](const Paged<AccountableAdvance> &page) { showTiles(&page); },
          .key = QStringLiteral("accountable"),
-         .rowKey = [](const AccountableAdvance &a) { return QStringLiteral("acc-row-") + QString::number(a.id); }});
+         .rowKey = [](const AccountableAdvance &a) { return QStringLiteral("acc-row-") + QString::number(a.id); },
+         .books = Book::Accountables});
     m_list->setObjectName(QStringLiteral("acc-list"));
 
     m_page = new PackPage({.title = orv::tr("f2g.acc.title"),

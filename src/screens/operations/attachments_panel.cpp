@@ -21,14 +21,15 @@
 #include "shell/shell_scope.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
-#include "widgets/fields/field_box.h"
 #include "widgets/btn.h"
 #include "widgets/error_state.h"
+#include "widgets/fields/field_box.h"
 #include "widgets/fields/select_field.h"
 #include "widgets/icon_btn.h"
 #include "widgets/info_banner.h"
 #include "widgets/layout_kit.h"
 #include "widgets/loading_box.h"
+#include "widgets/open_saved.h"
 #include "widgets/panel.h"
 #include "widgets/panel_header.h"
 #include "widgets/plain_label.h"
@@ -489,8 +490,7 @@ QCoro::Task<> AttachmentsPanel::view(Attachment attachment)
         if (!self)
             co_return;
         const QString path = writeViewCopy(attachment, bytes);
-        if (open)
-            open(path);
+        openSavedOrSay(this, open, path);
     } catch (...) {
         if (self)
             packFail(this, std::current_exception());
@@ -527,9 +527,9 @@ QCoro::Task<std::optional<QString>> AttachmentsPanel::download(Attachment attach
         saved = path;
         if (self) {
             Toast::show(this, orv::tr("export.done", {{"path", path}}), Tone::Success,
-                        std::chrono::milliseconds(8000), orv::tr("export.openFile"), [open, path] {
-                            if (open)
-                                open(path);
+                        std::chrono::milliseconds(8000), orv::tr("export.openFile"),
+                        [open, path, where = QPointer<AttachmentsPanel>(this)] {
+                            openSavedOrSay(where, open, path);
                         });
         }
     } catch (...) {

@@ -223,7 +223,8 @@ CollectionsScreen::CollectionsScreen(Services &services, QWidget *parent)
          .searchHint = orv::tr("f2g.coll.search"),
          .showTotals = true,
          .header = collTiles,
-         .rowKey = [](const CollectionItem &c) { return QStringLiteral("coll-row-") + QString::number(c.id); }});
+         .rowKey = [](const CollectionItem &c) { return QStringLiteral("coll-row-") + QString::number(c.id); },
+         .books = Book::CustomerDebts});
     auto *column = lay::column(this);
     column->addWidget(new PackPage({.title = orv::tr("f2g.coll.title"), .subtitle = orv::tr("f2g.coll.subtitle"), .body = m_list}));
 }

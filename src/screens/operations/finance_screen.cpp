@@ -95,16 +95,27 @@ QWidget *finFacts(const FinanceApprovalRow &row)
 // order column too narrow for its number at 1366 pixels.
 int finActionsWidth()
 {
-    const auto widthOf = [](std::initializer_list<std::pair<const char *, bool>> buttons) {
+    struct Shown
+    {
+        const char *key;
+        bool ghost;
+        Glyph icon;
+    };
+    const auto widthOf = [](std::initializer_list<Shown> buttons) {
         int total = 0;
-        for (const auto &[key, ghost] : buttons) {
-            std::unique_ptr<Btn> b(ghost ? Btn::ghost(orv::tr(key), {.dense = true}) : Btn::secondary(orv::tr(key), {.dense = true}));
+        for (const Shown &s : buttons) {
+            const BtnArgs args{.dense = true, .icon = s.icon};
+            std::unique_ptr<Btn> b(s.ghost ? Btn::ghost(orv::tr(s.key), args)
+                                           : Btn::secondary(orv::tr(s.key), args));
             total += b->sizeHint().width() + 6;
         }
         return total;
     };
-    return std::max(widthOf({{"f2g.fin.askShort", true}, {"f2g.fin.block", true}, {"f2g.fin.release", false}}),
-                    widthOf({{"f2g.fin.askShort", true}, {"f2g.fin.unblock", false}})) +
+    return std::max(widthOf({{"f2g.fin.askShort", true, Glyph::Help},
+                             {"f2g.fin.block", true, Glyph::Block},
+                             {"f2g.fin.release", false, Glyph::Factory}}),
+                    widthOf({{"f2g.fin.askShort", true, Glyph::Help},
+                             {"f2g.fin.unblock", false, Glyph::LockOpen}})) +
            16;
 }
 
@@ -180,17 +191,27 @@ std::vector<Col<FinanceApprovalRow>> finColumns(const FinRowActions &acts)
                         auto *line = lay::row(box, Space::kS);
                         line->addStretch(1);
                         const QString id = QString::number(r.order.id);
-                        line->addWidget(Btn::ghost(orv::tr("f2g.fin.askShort"), {.dense = true, .key = QStringLiteral("fin-ask-") + id,
-                                                                                .onPressed = [acts, r] { acts.ask(r); }}));
+                        line->addWidget(Btn::ghost(orv::tr("f2g.fin.askShort"),
+                                                   {.dense = true,
+                                                    .icon = Glyph::Help,
+                                                    .key = QStringLiteral("fin-ask-") + id,
+                                                    .onPressed = [acts, r] { acts.ask(r); }}));
                         if (r.blocked()) {
                             line->addWidget(Btn::secondary(orv::tr("f2g.fin.unblock"),
-                                                           {.dense = true, .key = QStringLiteral("fin-unblock-") + id,
+                                                           {.dense = true,
+                                                            .icon = Glyph::LockOpen,
+                                                            .key = QStringLiteral("fin-unblock-") + id,
                                                             .onPressed = [acts, r] { acts.unblock(r); }}));
                         } else {
-                            line->addWidget(Btn::ghost(orv::tr("f2g.fin.block"), {.dense = true, .key = QStringLiteral("fin-block-") + id,
-                                                                                 .onPressed = [acts, r] { acts.block(r); }}));
+                            line->addWidget(Btn::ghost(orv::tr("f2g.fin.block"),
+                                                       {.dense = true,
+                                                        .icon = Glyph::Block,
+                                                        .key = QStringLiteral("fin-block-") + id,
+                                                        .onPressed = [acts, r] { acts.block(r); }}));
                             line->addWidget(Btn::secondary(orv::tr("f2g.fin.release"),
-                                                           {.dense = true, .key = QStringLiteral("fin-release-") + id,
+                                                           {.dense = true,
+                                                            .icon = Glyph::Factory,
+                                                            .key = QStringLiteral("fin-release-") + id,
                                                             .onPressed = [acts, r] { acts.release(r); }}));
                         }
                         return box;
@@ -274,11 +295,8 @@ QCoro::Task<> FinanceReleaseScreen::release(FinanceApprovalRow row)
     QPointer<FinanceReleaseScreen> self(this);
     const bool exception = !row.canRelease;
     const bool releaseNow = finance::mayReleaseNow(m_policy, PackCaps::releaseException(ops::capsOf(m_services)));
-    // Who may not release by exception is told so before filling in a form that the server would refuse.
-    if (exception && !releaseNow) {
-        Toast::show(this, orv::tr("f2g.err.EXCEPTION_FORBIDDEN"), Tone::Danger);
-        co_return;
-    }
+    // Who may not release by exception at once still fills in the form: the banner says a second person
+    // approves it, and the server answers with the pending approval.
     const Json &daysJson = jr::at(m_policy, "exception_days");
     const QString days = daysJson.is_number() || daysJson.is_string() ? jr::textForm(daysJson) : QStringLiteral("7");
     struct State

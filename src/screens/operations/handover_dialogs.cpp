@@ -51,6 +51,8 @@ struct HandoverRecordState
     QString amount;
     QString comment;
     QDate day;
+    // The moment of the first send of the chosen day: a retry sends the same request.
+    std::optional<QDateTime> receivedAt;
     OpsFieldMarks marks;
     QPointer<CounterpartyField> customerField;
     QPointer<SelectField<qint64>> orderField;
@@ -242,15 +244,24 @@ QCoro::Task<std::optional<CashHandover>> showHandoverRecordDialog(QWidget *conte
     args.validate = [state] {
         return state->marks.take(handoverRecordProblem(state->customer.has_value(), state->amount, state->comment));
     };
-    args.submit = [state, api, clockSource](WriteKey key) {
+    const auto draftOf = [state, clockSource] {
         HandoverDraft draft;
         draft.customerId = state->customer ? state->customer->id : 0;
         draft.orderId = state->lookup.order();
         draft.amount = MoneyInputFormatter::parse(state->amount).value_or(Money());
-        draft.receivedAt = handoverReceivedAt(state->day, handoverNow(*clockSource));
+        if (!state->receivedAt || state->receivedAt->date() != state->day)
+            state->receivedAt = handoverReceivedAt(state->day, handoverNow(*clockSource));
+        draft.receivedAt = *state->receivedAt;
         draft.comment = state->comment.trimmed();
-        return api->createHandover(std::move(draft), std::move(key));
+        return draft;
     };
+    args.submit = [api, draftOf](WriteKey key) { return api->createHandover(draftOf(), std::move(key)); };
+    // A handover of another order, or of another amount, is another write: the whole body names it.
+    args.scope = [state] {
+        return QStringLiteral("handover.record:") +
+               QString::number(state->customer ? state->customer->id : 0);
+    };
+    args.request = [draftOf] { return draftOf().toJson(); };
     args.pendingOf = [state](QString key) {
         PendingCommand command;
         command.key = std::move(key);
@@ -322,6 +333,14 @@ QCoro::Task<std::optional<CashHandover>> showHandoverAcceptDialog(QWidget *conte
         const qint64 cashboxId = state->cashbox ? state->cashbox->ref.id : 0;
         const Money counted = MoneyInputFormatter::parse(state->counted).value_or(Money());
         return api->acceptHandover(id, cashboxId, counted, std::move(key));
+    };
+    args.scope = [id] { return QStringLiteral("handover.accept:") + QString::number(id); };
+    args.request = [state, id] {
+        return Json{
+            {"id", id},
+            {"cashbox_id", state->cashbox ? state->cashbox->ref.id : 0},
+            {"counted_amount",
+             MoneyInputFormatter::parse(state->counted).value_or(Money()).toDecimalString().toStdString()}};
     };
     args.pendingOf = [state, number](QString key) {
         PendingCommand command;

@@ -100,7 +100,8 @@ CashHandoversScreen::CashHandoversScreen(Services &services, QWidget *parent)
                  m_policy->setText(handoverPolicyText(effectivePolicy()));
              },
          .key = QStringLiteral("cash-handovers"),
-         .rowKey = [](const CashHandover &h) { return QStringLiteral("ho-row-") + QString::number(h.id); }});
+         .rowKey = [](const CashHandover &h) { return QStringLiteral("ho-row-") + QString::number(h.id); },
+         .books = Book::Handovers});
     m_list->setObjectName(QStringLiteral("ho-list"));
 
     m_page = new PackPage({.title = orv::tr("f2g.ho.title"),

@@ -230,10 +230,17 @@ QCoro::Task<> InstallmentsScreen::save()
     for (const Row &r : m_rows)
         items.push_back({r.due, MoneyInputFormatter::parse(r.amountText).value_or(Money::zero())});
     const Money sum = installments::sumOf(texts).value_or(Money::zero());
-    // The payload names what goes: after an unclear end only the same schedule and reason may go again.
-    QString payload = m_reason.trimmed();
+    // The payload is the whole request: after an unclear end only the same schedule and reason may go
+    // again, and the plan of this order is held beyond the screen.
+    Json dues = Json::array();
     for (const InstallmentDue &i : items)
-        payload += u'|' + Fmt::iso(i.dueDate) + u'=' + i.amount.toDecimalString();
+        dues.push_back(Json{{"due_date", Fmt::iso(i.dueDate).toStdString()},
+                            {"amount", i.amount.toDecimalString().toStdString()}});
+    const QString payload = requestPayload(QStringLiteral("installments.save"),
+                                           Json{{"order_id", m_orderId},
+                                                {"items", std::move(dues)},
+                                                {"reason", m_reason.trimmed().toStdString()}});
+    m_write->setScope(QStringLiteral("installments.save:") + QString::number(m_orderId));
     PendingCommand command;
     command.op = QStringLiteral("installments.save");
     command.title = orv::tr("f2g.inst.pendingTitle", {{"order", m_number}});

@@ -9,6 +9,7 @@
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "widgets/async_view.h"
+#include "widgets/clamped_text.h"
 #include "widgets/empty_state.h"
 #include "widgets/export/export_buttons.h"
 #include "widgets/icon_badge.h"
@@ -245,8 +246,9 @@ QWidget *ManagementReportView::buildBody(const ManagementReport &r)
     basis->setObjectName(QStringLiteral("mgr-dso-basis"));
     dsoText->addWidget(basis);
     if (!r.dso.note.isEmpty()) {
-        auto *note = new PlainLabel(r.dso.note, Tx::caption().withColor(Pal::muted()));
-        note->setMaximumHeight(2 * QFontMetrics(note->font()).lineSpacing() + 2);
+        // Two lines at most, the rest behind "…" and in the tooltip.
+        auto *note = new ClampedText(r.dso.note, Tx::caption().withColor(Pal::muted()), 2);
+        note->setObjectName(QStringLiteral("mgr-dso-note"));
         dsoText->addWidget(note);
     }
     dsoRow->addLayout(dsoText, 1);

@@ -198,7 +198,8 @@ NettingsScreen::NettingsScreen(Services &services, std::optional<Counterparty> c
          .controller = &m_controller,
          .searchHint = orv::tr("f2g.net.search"),
          .showTotals = true,
-         .rowKey = [](const Netting &n) { return QStringLiteral("net-row-") + QString::number(n.id); }});
+         .rowKey = [](const Netting &n) { return QStringLiteral("net-row-") + QString::number(n.id); },
+         .books = Books(Book::CustomerDebts) | Book::Suppliers});
     std::vector<QWidget *> actions;
     if (manage)
         actions.push_back(Btn::primary(orv::tr("f2g.net.new"), {.icon = Glyph::Plus,
@@ -285,15 +286,22 @@ QCoro::Task<std::optional<PackResult<Netting>>> showNettingDialog(QWidget *conte
         c.amount = MoneyInputFormatter::parse(state->amountText);
         return c;
     };
-    args.submit = [api, state](WriteKey key) {
+    const auto draftOf = [state] {
         NettingDraft draft;
         draft.customerId = state->customer ? state->customer->id : 0;
         draft.supplierId = state->supplier ? state->supplier->id : 0;
         draft.amount = MoneyInputFormatter::parse(state->amountText).value_or(Money::zero());
         draft.date = QDateTime(state->date, QTime(0, 0));
         draft.reason = state->reason.trimmed();
-        return api->createNetting(draft, key);
+        return draft;
     };
+    args.submit = [api, draftOf](WriteKey key) { return api->createNetting(draftOf(), key); };
+    args.scope = [state] {
+        return QStringLiteral("netting.create:") +
+               QString::number(state->customer ? state->customer->id : 0) + u':' +
+               QString::number(state->supplier ? state->supplier->id : 0);
+    };
+    args.request = [draftOf] { return draftOf().toJson(); };
     args.body = [state, api](PackForm &f) {
         ops::refitWhenShown(f);
         QPointer<PackForm> form(&f);

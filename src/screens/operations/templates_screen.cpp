@@ -428,6 +428,13 @@ showExpenseTemplateDialog(QWidget *context, Services &services, std::vector<Cate
         const ExpenseTemplateDraft draft = form->draft();
         return editing ? api->updateExpenseTemplate(id, draft, key) : api->createExpenseTemplate(draft, key);
     };
+    // Held beyond the form: an edit of this template, or a new one, whose answer was lost goes again
+    // under its key when the same is saved.
+    args.scope = [editing, id] {
+        return editing ? QStringLiteral("template.update:") + QString::number(id)
+                       : QStringLiteral("template.create");
+    };
+    args.request = [form, editing] { return form->draft().toJson(!editing); };
     args.body = [form, months, categories, supplier, editing, lockedPrepaid, api](PackForm &f) {
         ops::refitWhenShown(f);
         auto *name = new QLineEdit(form->name);

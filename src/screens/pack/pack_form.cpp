@@ -246,6 +246,7 @@ QCoro::Task<> PackForm::run()
         m_error = end.phone ? packError(*end.phone) : orv::tr("acc.pc.sent");
         break;
     case WriteEnd::Held:
+    case WriteEnd::Booked:
         m_error = end.text();
         break;
     default:

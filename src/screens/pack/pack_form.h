@@ -161,6 +161,11 @@ template<class T> struct PackFormArgs
     bool money = true;
     // The stored command of this write, given its key; used only with `money`.
     std::function<PendingCommand(QString key)> pendingOf{};
+    // What the write is beyond this opening: the operation and the ids of the record it acts on (never
+    // a shown text). A write with a scope is held in the session when its answer is lost.
+    std::function<QString()> scope{};
+    // The whole request the server receives, without the key: the payload a held key is bound to.
+    std::function<Json()> request{};
     QString submitKey{};
     int width = 520;
     QString dialogName = QStringLiteral("f2g.form");
@@ -189,19 +194,22 @@ void reportHeld(QWidget *context, bool stored);
 
 template<class T>
 QCoro::Task<WriteReport> sendAs(QPointer<KeyedWrite> write, std::function<QCoro::Task<T>(WriteKey)> submit,
-                                std::optional<PendingCommand> command, std::shared_ptr<std::optional<Holder<T>>> out)
+                                std::optional<PendingCommand> command, QString scope,
+                                std::optional<Json> request, std::shared_ptr<std::optional<Holder<T>>> out)
 {
     if (!write)
         co_return WriteReport{};
-    // After an unclear end the fields are locked, so one opening sends one payload. A write with a
-    // stored command is held beyond the form: its operation and what it is on name it, its amount and
-    // arguments are its payload.
+    // After an unclear end the fields are locked, so one opening sends one payload. A held write is
+    // named by what it does: its operation and record name it, the whole request is its payload.
+    const QString op = command ? command->op : scope.section(QLatin1Char(':'), 0, 0);
+    if (scope.isEmpty() && command)
+        scope = command->op;
+    write->setScope(scope);
     QString payload = QStringLiteral("f2g.form");
-    if (command) {
-        write->setScope(command->op + QChar(0x1F) + command->title);
-        payload = (command->amount ? command->amount->toDecimalString() : QString()) + QChar(0x1F) +
-                  QString::fromStdString(command->args.dump());
-    }
+    if (request)
+        payload = requestPayload(op, *request);
+    else if (command)
+        payload = requestPayload(op, command->args);
     auto sending = write->send(std::move(payload), std::move(submit), std::move(command));
     WriteAnswer<T> answer = co_await std::move(sending);
     if constexpr (!std::is_void_v<T>) {
@@ -240,11 +248,19 @@ QCoro::Task<std::optional<PackResult<T>>> showPackForm(QWidget *context, PackFor
     const bool money = args.money;
     auto pendingOf = args.pendingOf;
     auto submit = args.submit;
-    form->setSender([submit, pendingOf, money, holder](KeyedWrite *write) -> QCoro::Task<WriteReport> {
+    auto scopeOf = args.scope;
+    auto requestOf = args.request;
+    form->setSender([submit, pendingOf, scopeOf, requestOf, money,
+                     holder](KeyedWrite *write) -> QCoro::Task<WriteReport> {
         std::optional<PendingCommand> command;
         if (money && pendingOf)
             command = pendingOf(write->reserveKey());
-        return packdetail::sendAs<T>(write, submit, std::move(command), holder);
+        QString scope = scopeOf ? scopeOf() : QString();
+        std::optional<Json> request;
+        if (requestOf)
+            request = requestOf();
+        return packdetail::sendAs<T>(write, submit, std::move(command), std::move(scope), std::move(request),
+                                     holder);
     });
     if (args.body)
         args.body(*form);

@@ -208,7 +208,7 @@ QCoro::Task<> GiveAdvanceDialog::run(AdvanceDraft draft, QString name)
     command.title = orv::tr("b.pay.pending.advance", {{"name", name}});
     command.amount = draft.amount;
     command.args = draft.toJson();
-    const QString payload = QString::fromStdString(command.args.dump());
+    const QString payload = requestPayload(command.op, command.args);
     auto call = [api, draft](WriteKey key) { return api->giveAdvance(draft, key); };
     auto giving = m_write->send(payload, std::move(call), std::move(command));
     sync();

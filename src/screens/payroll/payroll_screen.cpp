@@ -452,7 +452,8 @@ void PayrollScreen::rebuildMonthsList()
          .header = [this](const Paged<PayrollRow> *page) { return tiles(page); },
          .sectionKeys = true,
          .key = QStringLiteral("payroll-%1-%2").arg(year).arg(month),
-         .rowKey = [](const PayrollRow &r) { return QStringLiteral("salary-row-") + QString::number(r.salaryId); }});
+         .rowKey = [](const PayrollRow &r) { return QStringLiteral("salary-row-") + QString::number(r.salaryId); },
+         .books = Book::Payroll});
     m_monthsColumn->addWidget(m_monthsList, 1);
 }
 
@@ -543,6 +544,9 @@ std::vector<Col<PayrollRow>> PayrollScreen::monthColumns(const DataListPage<Payr
         return c;
     };
     cols.push_back(moneyCol("payroll.accrued", 128, &PayrollRow::accrued, false, "accrued"));
+    // Deductions come off the accrual before anything is paid: the row then reads accrued − deductions
+    // − advance − paid = remaining.
+    cols.push_back(moneyCol("payroll.deductions", 116, &PayrollRow::deductions, true, "deductions"));
     cols.push_back(moneyCol("payroll.advance", 124, &PayrollRow::advanceApplied, true, "advance_applied"));
     cols.push_back(moneyCol("payroll.paid", 124, &PayrollRow::paid, true, "paid"));
     cols.push_back(moneyCol("payroll.remaining", 124, &PayrollRow::remaining, false, "remaining"));

@@ -110,10 +110,31 @@ Money jsonAmount(const Json &object, const char *key)
     }
 }
 
+Json settleRequest(qint64 id, const SettleArgs &a)
+{
+    return Json{{"id", id},
+                {"account", a.accountKey.toStdString()},
+                {"amount", a.amount.toStdString()},
+                {"comment", a.comment.toStdString()}};
+}
+
+// The payload is the whole request: a held payout is named by everything the server receives.
 QString settlePayload(qint64 id, const SettleArgs &a)
 {
-    return QStringLiteral("settle:%1").arg(id) + QChar(0x1F) + a.amount + QChar(0x1F) + a.accountKey +
-           QChar(0x1F) + a.comment;
+    return requestPayload(QStringLiteral("referral.settle"), settleRequest(id, a));
+}
+
+// The payout a held payload of this reward carries, none for another reward's or an unreadable one.
+std::optional<SettleArgs> settleOfPayload(qint64 id, const QString &payload)
+{
+    const Json whole = Json::parse(payload.toStdString(), nullptr, false);
+    if (!whole.is_object() || !whole.contains("request"))
+        return std::nullopt;
+    const Json &request = whole.at("request");
+    if (!request.is_object() || jr::i(jr::at(request, "id"), 0) != id)
+        return std::nullopt;
+    return SettleArgs{jr::s(jr::at(request, "amount")), jr::s(jr::at(request, "account")),
+                      jr::s(jr::at(request, "comment"))};
 }
 
 } // namespace
@@ -185,8 +206,19 @@ SettleRewardDialog::SettleRewardDialog(QWidget *context, Services &services, Key
     m_submit = Btn::primary(orv::tr("ref.act.settle"),
                             {.key = QStringLiteral("settle-submit"), .onPressed = [this] { submit(); }});
     addAction(m_submit);
-    if (m_write)
+    if (m_write) {
         connect(m_write, &KeyedWrite::changed, this, [this] { sync(); });
+        // The check found the slow payout booked: it is done, and this dialog never sends it again.
+        connect(m_write, &KeyedWrite::settled, this, [this](bool carriedOut) {
+            if (!carriedOut)
+                return;
+            m_booked = true;
+            m_held.reset();
+            m_error->setText(orv::tr("pending.done"));
+            m_error->show();
+            sync();
+        });
+    }
     sync();
 }
 
@@ -200,6 +232,7 @@ void SettleRewardDialog::sync()
     const bool busy = m_write && m_write->isBusy();
     const bool locked = m_write && m_write->inputsLocked();
     m_submit->setBusy(busy);
+    m_submit->setEnabled(!m_booked);
     // After a lost answer only the same payout may go again: the inputs stay as they were sent.
     m_amount->setEnabled(!locked);
     m_picker->setEnabled(!locked);
@@ -218,7 +251,7 @@ void SettleRewardDialog::chooseAccount(const Account &account)
 
 void SettleRewardDialog::submit()
 {
-    if (!m_write || m_write->isBusy())
+    if (!m_write || m_write->isBusy() || m_booked)
         return;
     const std::optional<Money> amount = acceptedSettleAmount(m_amount->text(), m_reward.remainingAmount);
     if (!amount) {
@@ -247,10 +280,7 @@ QCoro::Task<> SettleRewardDialog::send(SettleArgs args)
     command.title = orv::tr("ref.act.settle.title") + QStringLiteral(" · ") +
                     orv::tr("ref.card.title", {{"id", QString::number(id)}});
     command.amount = Money::parse(args.amount);
-    command.args = Json{{"id", id},
-                        {"account", args.accountKey.toStdString()},
-                        {"amount", args.amount.toStdString()},
-                        {"comment", args.comment.toStdString()}};
+    command.args = settleRequest(id, args);
     auto call = [api, id, args](WriteKey key) {
         return api->settleReferralReward(id, args.accountKey, args.amount, args.comment, key);
     };
@@ -643,11 +673,8 @@ QCoro::Task<> RewardDetailScreen::runSettle(ReferralRewardRow reward)
     }
     if (!m_held) {
         // A payout of this reward whose answer was lost on an earlier page: offer it as it went.
-        if (const std::optional<QString> held = m_settleWrite->heldPayload()) {
-            const QStringList parts = held->split(QChar(0x1F));
-            if (parts.size() == 4 && parts[0] == QStringLiteral("settle:%1").arg(reward.id))
-                m_held = SettleArgs{parts[1], parts[2], parts[3]};
-        }
+        if (const std::optional<QString> held = m_settleWrite->heldPayload())
+            m_held = settleOfPayload(reward.id, *held);
     }
     auto dialog = std::make_unique<SettleRewardDialog>(this, m_services, m_settleWrite, reward,
                                                        std::move(accounts), m_held);

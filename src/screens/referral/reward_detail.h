@@ -76,6 +76,8 @@ private:
     std::optional<WriteReport> m_report;
     std::optional<SettleArgs> m_sent;
     std::optional<SettleArgs> m_held;
+    // The status check found the payout booked: a press would pay it a second time.
+    bool m_booked = false;
     MoneyField *m_amount;
     FieldBox *m_amountBox;
     AccountPicker *m_picker;

@@ -7,10 +7,12 @@
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/reports/report_cell.h"
+#include "shell/shell_scope.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/async_view.h"
+#include "widgets/book_watch.h"
 #include "widgets/btn.h"
 #include "widgets/error_text.h"
 #include "widgets/flow_layout.h"
@@ -42,6 +44,36 @@
 namespace orv {
 
 namespace {
+
+// A bonus table line: a press and release of the left button on it taps it (its chevron button
+// answers its own click).
+class BonusTapLine final : public QWidget
+{
+public:
+    std::function<void()> onTap;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && onTap) {
+            event->accept();
+            return;
+        }
+        QWidget::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap) {
+            const auto tap = onTap;
+            tap();
+            return;
+        }
+        QWidget::mouseReleaseEvent(event);
+    }
+};
+
+// The line's open button: an icon of 20 in its 36 square.
+constexpr int kBonusTapWidth = 36;
 
 QString exText(const Json &obj, const char *key)
 {
@@ -145,7 +177,7 @@ QCoro::Task<DebtorsList> fetchDebtors(OrvExtrasApi *api, QString filter, QString
     co_return out;
 }
 
-DebtorsScreen::DebtorsScreen(OrvApi *api, QWidget *parent)
+DebtorsScreen::DebtorsScreen(OrvApi *api, const KitEnv &env, QWidget *parent)
     : QWidget(parent)
     , m_api(api)
 {
@@ -178,6 +210,9 @@ DebtorsScreen::DebtorsScreen(OrvApi *api, QWidget *parent)
     column->addWidget(slot, 1);
     exPage(this, orv::tr("nav.debtors"), {}, body);
     reload();
+    followBooks(m_view, env, Book::CustomerDebts);
+    if (SectionActions *keys = SectionActionsScope::maybeOf(parent ? parent : this))
+        keys->onRefresh.set(this, [this] { reload(); });
 }
 
 DebtorsScreen::~DebtorsScreen() = default;
@@ -279,10 +314,12 @@ QWidget *DebtorsScreen::buildTable(const DebtorsList &list)
                         return exCell(extras::day(next), Pal::accent(), 700, false);
                     },
                     .width = 190});
-    cols.push_back({.title = orv::tr("ex.debt"),
-                    .cell = [](const Json &r) { return exCell(extras::amountOrDash(jr::at(r, "debt")), exRed(), 700); },
-                    .width = 140,
-                    .align = kAlignNumeric});
+    cols.push_back(
+        {.title = orv::tr("ex.debt"),
+         .cell = [](const Json &r) { return exCell(extras::sumText(jr::at(r, "debt")), exRed(), 700); },
+         // Wide enough for the currency word after a debt of billions.
+         .width = 180,
+         .align = kAlignNumeric});
     QPointer<DebtorsScreen> self(this);
     auto *table = new OrvTable<Json>(
         std::move(cols), shared,
@@ -308,7 +345,7 @@ QWidget *DebtorsScreen::buildTable(const DebtorsList &list)
     line->addWidget(new TextLine(orv::tr("ex.all") + QStringLiteral(": ") + QString::number(totals.customers),
                                  Tx::bodyStrong()));
     line->addStretch(1);
-    auto *sum = exCell(extras::amountOrDash(Json(totals.debt)), exRed(), 700);
+    auto *sum = exCell(extras::sumText(Json(totals.debt)), exRed(), 700);
     sum->setObjectName(QStringLiteral("ex-deb-total-debt"));
     line->addWidget(sum);
     inner->addWidget(total);
@@ -394,9 +431,10 @@ private:
         kv(column, QStringLiteral("Email"), jr::at(customer, "email"));
         section(column, orv::tr("ex.card.summary"));
         kv(column, orv::tr("ex.card.ordersAll"), jr::at(summary, "orders_total"));
-        kv(column, orv::tr("ex.card.ordersSum"), Json(extras::amountOrDash(jr::at(summary, "orders_sum")).toStdString()));
-        kv(column, orv::tr("ex.card.paid"), Json(extras::amountOrDash(jr::at(summary, "paid")).toStdString()));
-        kv(column, orv::tr("ex.debt"), Json(extras::amountOrDash(jr::at(summary, "debt")).toStdString()));
+        kv(column, orv::tr("ex.card.ordersSum"),
+           Json(extras::sumText(jr::at(summary, "orders_sum")).toStdString()));
+        kv(column, orv::tr("ex.card.paid"), Json(extras::sumText(jr::at(summary, "paid")).toStdString()));
+        kv(column, orv::tr("ex.debt"), Json(extras::sumText(jr::at(summary, "debt")).toStdString()));
         section(column, orv::tr("ex.card.debtOrders"));
         for (const Json &order : extras::maps(jr::at(data, "debt_orders")).value_or(std::vector<Json>())) {
             const bool late = extras::number(jr::at(order, "days_overdue")) > 0;
@@ -405,7 +443,7 @@ private:
                                             extras::debtOrderState(order),
                                         Tx::body().withColor(late ? exRed() : Pal::ink())),
                            1);
-            row->addWidget(exCell(extras::amountOrDash(jr::at(order, "debt")), exRed(), 700));
+            row->addWidget(exCell(extras::sumText(jr::at(order, "debt")), exRed(), 700));
             column->addLayout(row);
         }
         section(column, orv::tr("ex.card.calls"));
@@ -414,7 +452,7 @@ private:
             column->addWidget(new TextLine(orv::tr("ex.noCalls"), Tx::body().withColor(Pal::muted())));
         for (const Json &call : calls) {
             const Json &at = jr::at(call, "at");
-            QString head2 = at.is_null() ? QStringLiteral("\u2014") : extras::text(at).left(10);
+            QString head2 = extras::day(at);
             head2 += QStringLiteral(" \u00B7 ") + exText(call, "by");
             if (!jr::at(call, "outcome").is_null())
                 head2 += QStringLiteral(" \u00B7 ") + exText(call, "outcome");
@@ -422,9 +460,9 @@ private:
             if (const QString note = exText(call, "note"); !note.isEmpty())
                 column->addWidget(new PlainLabel(note));
             if (const Json &next = jr::at(call, "next_contact_at"); !next.is_null())
-                column->addWidget(new TextLine(orv::tr("ex.nextCall") + QStringLiteral(": ") +
-                                                   extras::text(next).left(10),
-                                               Tx::bodyStrong().withColor(Pal::accent())));
+                column->addWidget(
+                    new TextLine(orv::tr("ex.nextCall") + QStringLiteral(": ") + extras::day(next),
+                                 Tx::bodyStrong().withColor(Pal::accent())));
         }
         column->addStretch(1);
         QWidget *scroll = exScroll(box);
@@ -494,8 +532,8 @@ void BonusesScreen::setYear(int year)
             q.insert(QStringLiteral("year"), QString::number(year));
             return api->extrasGet(QStringLiteral("/v1/bonuses/monthly"), q);
         },
-        [self, full, env = m_env](const Json &answer, std::function<void()>) -> QWidget * {
-            auto *body = new BonusesBody(full, env, extras::map(jr::at(answer, "data")));
+        [self, full, env = m_env, year](const Json &answer, std::function<void()>) -> QWidget * {
+            auto *body = new BonusesBody(full, env, extras::map(jr::at(answer, "data")), year);
             if (self)
                 self->m_body = body;
             return exScroll(body);
@@ -504,12 +542,13 @@ void BonusesScreen::setYear(int year)
     m_slot->addWidget(m_view);
 }
 
-BonusesBody::BonusesBody(OrvApi *api, const KitEnv &env, Json data, QWidget *parent)
+BonusesBody::BonusesBody(OrvApi *api, const KitEnv &env, Json data, int year, QWidget *parent)
     : QWidget(parent)
     , m_api(api)
     , m_env(env)
     , m_data(std::move(data))
     , m_rows(extras::maps(jr::at(m_data, "rows")).value_or(std::vector<Json>()))
+    , m_year(year)
 {
     setObjectName(QStringLiteral("ex-bonus-body"));
     m_content = lay::column(this, 14);
@@ -635,14 +674,21 @@ void BonusesBody::rebuild()
     m_shown = exColumnBox(column);
     auto *tiles = new QHBoxLayout;
     tiles->setSpacing(Space::kL);
-    tiles->addWidget(exKpi(orv::tr("ex.bonus"), extras::amountOrDash(Json(sums.total)), Pal::ink(),
-                           QStringLiteral("ex-bonus-kpi-total")), 1);
-    tiles->addWidget(exKpi(orv::tr("ex.received"), extras::amountOrDash(Json(sums.received)), exGreen(),
-                           QStringLiteral("ex-bonus-kpi-received")), 1);
-    tiles->addWidget(exKpi(orv::tr("ex.pending"), extras::amountOrDash(Json(sums.pending)), exRed(),
-                           QStringLiteral("ex-bonus-kpi-pending")), 1);
+    tiles->addWidget(exKpi(orv::tr("ex.bonus"), extras::sumText(Json(sums.total)), Pal::ink(),
+                           QStringLiteral("ex-bonus-kpi-total")),
+                     1);
+    tiles->addWidget(exKpi(orv::tr("ex.received"), extras::sumText(Json(sums.received)), exGreen(),
+                           QStringLiteral("ex-bonus-kpi-received")),
+                     1);
+    tiles->addWidget(exKpi(orv::tr("ex.pending"), extras::sumText(Json(sums.pending)), exRed(),
+                           QStringLiteral("ex-bonus-kpi-pending")),
+                     1);
     column->addLayout(tiles);
-    if (shown.empty()) {
+    if (m_rows.empty() && m_year > 0) {
+        // The year holds no bonus at all: said as such, not as a filter that found nothing.
+        column->addWidget(exCentred(orv::tr("ex.bonus.noYear", {{"year", QString::number(m_year)}}),
+                                    QStringLiteral("ex-bonus-none")));
+    } else if (shown.empty()) {
         column->addWidget(exCentred(orv::tr("ex.empty"), QStringLiteral("ex-empty")));
     } else {
         auto *table = new QFrame;
@@ -654,7 +700,7 @@ void BonusesBody::rebuild()
         lines->setContentsMargins(1, 1, 1, 1);
         lines->setSpacing(0);
         const auto line = [&](std::vector<QWidget *> cells, const QColor &ground) {
-            auto *row = new QWidget;
+            auto *row = new BonusTapLine;
             row->setAutoFillBackground(true);
             QPalette p = row->palette();
             p.setColor(QPalette::Window, ground);
@@ -678,21 +724,24 @@ void BonusesBody::rebuild()
         for (const Json &r : shown) {
             const QString month = exText(r, "month");
             // The month by name, as every screen writes months, with the count of its orders.
-            const QDate first = QDate::fromString(month + QStringLiteral("-01"), Qt::ISODate);
-            const QString monthShown = first.isValid() ? Fmt::monthYear(first.year(), first.month()) : month;
+            const QString monthShown = extras::bonusMonthShown(month);
             std::vector<QWidget *> cells{
                 exCell(orv::tr("lang.bonus.month", {{"month", monthShown}, {"n", exText(r, "orders")}}),
                        Pal::ink(), 600, false)};
             if (managers)
                 cells.push_back(exCell(oneLine(exText(r, "user_name")), Pal::ink(), 400, false));
-            cells.push_back(exCell(extras::amountOrDash(jr::at(r, "total")), Pal::ink(), 800));
-            cells.push_back(exCell(extras::amountOrDash(jr::at(r, "received")), exGreen()));
-            cells.push_back(exCell(extras::amountOrDash(jr::at(r, "pending")), exRed()));
+            cells.push_back(exCell(extras::sumText(jr::at(r, "total")), Pal::ink(), 800));
+            cells.push_back(exCell(extras::sumText(jr::at(r, "received")), exGreen()));
+            cells.push_back(exCell(extras::sumText(jr::at(r, "pending")), exRed()));
             QWidget *row = line(cells, index % 2 ? Pal::raised() : Pal::white());
             const QString identity = extras::bonusIdentity(r);
             row->setObjectName(QStringLiteral("ex-bonus-row-") + exText(r, "user_id") + u'-' + month);
             row->setCursor(Qt::PointingHandCursor);
             const qint64 userId = jr::i(jr::at(r, "user_id"));
+            // The whole line opens and closes its month, as its hand cursor says.
+            static_cast<BonusTapLine *>(row)->onTap = [this, identity, month, userId] {
+                toggle(identity, month, userId);
+            };
             auto *tap = new IconBtn(m_expanded == identity ? Glyph::ExpandMore : Glyph::ChevronRight,
                                     orv::tr("ex.bonus.orders"));
             tap->setObjectName(QStringLiteral("ex-bonus-open-") + exText(r, "user_id") + u'-' + month);
@@ -708,7 +757,8 @@ void BonusesBody::rebuild()
             dp.setColor(QPalette::Window, toneSoft(Tone::Info));
             detail->setPalette(dp);
             auto *dl = new QVBoxLayout(detail);
-            dl->setContentsMargins(Space::kPage, Space::kM, Space::kPage, Space::kM);
+            // The same margins, gaps and weights as the lines above, so each figure stands under its heading.
+            dl->setContentsMargins(16, Space::kM, 16, Space::kM);
             if (m_detailLoading) {
                 dl->addWidget(new ProgressLine);
             } else if (!m_detailError.isEmpty()) {
@@ -721,15 +771,32 @@ void BonusesBody::rebuild()
                 dl->addWidget(none);
             } else {
                 for (const Json &item : m_items) {
+                    // Under the month (and manager): the order and its sum; under "Bonus" the order's
+                    // bonus; its state under "Received" or under "Pending", whichever it is.
                     auto *h = new QHBoxLayout;
-                    h->addWidget(exCell(oneLine(exText(item, "number") + QStringLiteral("  ") + exText(item, "customer")),
-                                        Pal::ink(), 400, false),
-                                 4);
-                    h->addWidget(exCell(extras::amountOrDash(jr::at(item, "order_total")), Pal::muted()), 2);
-                    h->addWidget(exCell(extras::amountOrDash(jr::at(item, "amount")), Pal::ink(), 700), 2);
+                    h->setSpacing(Space::kL);
+                    auto *order = new QWidget;
+                    auto *orderColumn = lay::column(order, 0);
+                    orderColumn->addWidget(exCell(
+                        oneLine(exText(item, "number") + QStringLiteral("  ") + exText(item, "customer")),
+                        Pal::ink(), 400, false));
+                    auto *orderSum =
+                        exCell(extras::sumText(jr::at(item, "order_total")), Pal::muted(), 400, false);
+                    orderSum->setObjectName(QStringLiteral("ex-bonus-item-sum"));
+                    orderColumn->addWidget(orderSum);
+                    h->addWidget(order, managers ? 6 : 3);
+                    auto *bonus = exCell(extras::sumText(jr::at(item, "amount")), Pal::ink(), 700);
+                    bonus->setObjectName(QStringLiteral("ex-bonus-item-bonus"));
+                    h->addWidget(bonus, 3);
                     const bool received = jr::at(item, "received") == Json(true);
-                    h->addWidget(exCell(orv::tr(received ? "ex.received" : "ex.pending"), received ? exGreen() : exRed()),
-                                 2);
+                    auto *state = exCell(orv::tr(received ? "ex.received" : "ex.pending"),
+                                         received ? exGreen() : exRed());
+                    state->setObjectName(received ? QStringLiteral("ex-bonus-item-received")
+                                                  : QStringLiteral("ex-bonus-item-pending"));
+                    auto *blank = new QWidget;
+                    h->addWidget(received ? static_cast<QWidget *>(state) : blank, 3);
+                    h->addWidget(received ? blank : static_cast<QWidget *>(state), 3);
+                    h->addSpacing(kBonusTapWidth + Space::kL);
                     dl->addLayout(h);
                 }
             }
@@ -740,12 +807,12 @@ void BonusesBody::rebuild()
                                            exGreen(), 700, false)};
         if (managers)
             foot.push_back(new QWidget);
-        foot.push_back(exCell(extras::amountOrDash(Json(sums.total)), Pal::ink(), 700));
-        foot.push_back(exCell(extras::amountOrDash(Json(sums.received)), exGreen(), 700));
-        foot.push_back(exCell(extras::amountOrDash(Json(sums.pending)), exRed(), 700));
+        foot.push_back(exCell(extras::sumText(Json(sums.total)), Pal::ink(), 700));
+        foot.push_back(exCell(extras::sumText(Json(sums.received)), exGreen(), 700));
+        foot.push_back(exCell(extras::sumText(Json(sums.pending)), exRed(), 700));
         QWidget *footRow = line(foot, Pal::raised());
         footRow->setObjectName(QStringLiteral("ex-bonus-total"));
-        footRow->layout()->addItem(new QSpacerItem(28, 1));
+        footRow->layout()->addItem(new QSpacerItem(kBonusTapWidth + Space::kL, 1));
         column->addWidget(table);
     }
     column->addStretch(1);
@@ -772,7 +839,7 @@ StakeholdersScreen::StakeholdersScreen(OrvApi *api, const KitEnv &env, QWidget *
             const Json &unassigned = jr::at(data, "unassigned_withdrawn");
             if (extras::number(unassigned) > 0) {
                 auto *strip = new InfoBanner(orv::tr("ex.stk.unassigned") + QStringLiteral(": ") +
-                                                 extras::amountOrDash(unassigned),
+                                                 extras::sumText(unassigned),
                                              Tone::Warning, Glyph::WarningTriangle);
                 strip->setObjectName(QStringLiteral("ex-stk-unassigned"));
                 column->addWidget(strip);
@@ -792,17 +859,24 @@ StakeholdersScreen::StakeholdersScreen(OrvApi *api, const KitEnv &env, QWidget *
                                 .flex = 3,
                                 .align = kAlignNumeric});
                 cols.push_back({.title = orv::tr("ex.stk.accrued"),
-                                .cell = [](const Json &r) { return exCell(extras::amountOrDash(jr::at(r, "accrued")), Pal::ink()); },
+                                .cell =
+                                    [](const Json &r) {
+                                        return exCell(extras::sumText(jr::at(r, "accrued")), Pal::ink());
+                                    },
                                 .flex = 3,
                                 .align = kAlignNumeric});
                 cols.push_back({.title = orv::tr("ex.stk.withdrawn"),
-                                .cell = [](const Json &r) { return exCell(extras::amountOrDash(jr::at(r, "withdrawn")), exRed()); },
+                                .cell =
+                                    [](const Json &r) {
+                                        return exCell(extras::sumText(jr::at(r, "withdrawn")), exRed());
+                                    },
                                 .flex = 3,
                                 .align = kAlignNumeric});
                 cols.push_back({.title = orv::tr("ex.stk.balance"),
-                                .cell = [](const Json &r) {
-                                    return exCell(extras::amountOrDash(jr::at(r, "balance")), exGreen(), 800);
-                                },
+                                .cell =
+                                    [](const Json &r) {
+                                        return exCell(extras::sumText(jr::at(r, "balance")), exGreen(), 800);
+                                    },
                                 .flex = 3,
                                 .align = kAlignNumeric});
                 auto *table = new OrvTable<Json>(

@@ -34,12 +34,12 @@ QCoro::Task<DebtorsList> fetchDebtors(OrvExtrasApi *api, QString filter, QString
                                       QPointer<QObject> owner = {});
 
 // The section "debtors": the customers who owe money, with search, three filters, a total line and
-// the debtor's card.
+// the debtor's card. F5 and every write that touched the customers' debts read the list again.
 class DebtorsScreen final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit DebtorsScreen(OrvApi *api, QWidget *parent = nullptr);
+    explicit DebtorsScreen(OrvApi *api, const KitEnv &env = {}, QWidget *parent = nullptr);
     ~DebtorsScreen() override;
 
     const QString &filter() const { return m_filter; }
@@ -98,7 +98,8 @@ class BonusesBody final : public QWidget
 {
     Q_OBJECT
 public:
-    BonusesBody(OrvApi *api, const KitEnv &env, Json data, QWidget *parent = nullptr);
+    // `year`: the year the answer is for, named when it holds no row at all.
+    BonusesBody(OrvApi *api, const KitEnv &env, Json data, int year = 0, QWidget *parent = nullptr);
 
     extras::BonusFilter &filter() { return m_filter; }
     void setTerm(const QString &term);
@@ -120,6 +121,7 @@ private:
     KitEnv m_env;
     Json m_data;
     std::vector<Json> m_rows;
+    int m_year = 0;
     extras::BonusFilter m_filter;
     std::optional<QString> m_expanded;
     std::vector<Json> m_items;

@@ -28,11 +28,15 @@
 #include "widgets/status_pill.h"
 #include "widgets/text_line.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace orv {
 
@@ -284,9 +288,10 @@ struct YearRowData
 
 constexpr int kYearLabelWidth = 234;
 constexpr int kYearFixed = 576;
+constexpr int kYearLabelMax = 360;
 
 QWidget *yearRow(const YearRowData &row, int year, int cellWidth, const ReportBodyEnv &env, bool header,
-                 const QStringList &headerTexts = {})
+                 const QStringList &headerTexts = {}, int labelWidth = kYearLabelWidth)
 {
     auto *line = new QWidget;
     line->setFixedHeight(header ? 38 : 36);
@@ -309,7 +314,11 @@ QWidget *yearRow(const YearRowData &row, int year, int cellWidth, const ReportBo
     if (header) {
         for (int i = 0; i < headerTexts.size(); ++i) {
             auto *c = new ReportCell(headerTexts[i], Tx::columnHead(), i == 0 ? Qt::AlignLeft | Qt::AlignVCenter : right);
-            c->setFixedWidth(i == 0 ? kYearLabelWidth - 12 : i <= 12 ? cellWidth : i == 13 ? 120 : i == 14 ? 110 : 80);
+            c->setFixedWidth(i == 0    ? labelWidth - 12
+                             : i <= 12 ? cellWidth
+                             : i == 13 ? 120
+                             : i == 14 ? 110
+                                       : 80);
             h->addWidget(c);
         }
         return line;
@@ -317,7 +326,8 @@ QWidget *yearRow(const YearRowData &row, int year, int cellWidth, const ReportBo
     line->setObjectName(QStringLiteral("year-row-") + row.key);
     auto *label = new ReportCell(oneLine(row.label), bold ? Tx::cell().withWeight(700) : Tx::cell(),
                                  Qt::AlignLeft | Qt::AlignVCenter);
-    label->setFixedWidth(kYearLabelWidth - 12);
+    label->setFixedWidth(labelWidth - 12);
+    label->setToolTip(row.label);
     h->addWidget(label);
     if (row.masked) {
         auto *masked = new ReportCell(QStringLiteral("\U0001F512 ") + orv::tr("b.rep.masked"),
@@ -380,12 +390,14 @@ QWidget *yearRow(const YearRowData &row, int year, int cellWidth, const ReportBo
 class YearTable final : public QWidget
 {
 public:
-    YearTable(std::vector<YearRowData> rows, QStringList monthKeys, QSet<QString> legacy, int year, ReportBodyEnv env)
+    YearTable(std::vector<YearRowData> rows, QStringList monthKeys, QSet<QString> legacy, int year,
+              ReportBodyEnv env)
         : m_rows(std::move(rows))
         , m_monthKeys(std::move(monthKeys))
         , m_legacy(std::move(legacy))
         , m_year(year)
         , m_env(std::move(env))
+        , m_labelWidth(labelWidthFor(m_rows))
     {
         auto *column = lay::column(this);
         m_scroll = new QScrollArea;
@@ -395,7 +407,23 @@ public:
         column->addWidget(m_scroll);
         build(96);
     }
-    static int cellWidthFor(int available) { return std::clamp((available - kYearFixed) / 12, 96, 140); }
+    int cellWidthFor(int available) const
+    {
+        return std::clamp((available - kYearFixed + kYearLabelWidth - m_labelWidth) / 12, 96, 140);
+    }
+    // The label column is as wide as its longest label (two rows may differ only at their end: "Money
+    // at the start of the month — cash" and "— bank"), within bounds.
+    static int labelWidthFor(const std::vector<YearRowData> &rows)
+    {
+        const QFontMetricsF plain(Tx::cell().font());
+        const QFontMetricsF bold(Tx::cell().withWeight(700).font());
+        qreal widest = 0;
+        for (const YearRowData &row : rows) {
+            const bool strong = row.kind == YearLineKind::Balance || row.kind == YearLineKind::Total;
+            widest = std::max(widest, (strong ? bold : plain).horizontalAdvance(oneLine(row.label)));
+        }
+        return std::clamp(int(std::ceil(widest)) + 12 + 2 * Space::kL, kYearLabelWidth, kYearLabelMax);
+    }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
@@ -421,10 +449,10 @@ private:
             head << name;
         }
         head << orv::tr("rep.year.total") << orv::tr("rep.year.prev") << orv::tr("rep.year.change");
-        lines->addWidget(yearRow({}, m_year, cellWidth, m_env, true, head));
+        lines->addWidget(yearRow({}, m_year, cellWidth, m_env, true, head, m_labelWidth));
         for (const YearRowData &row : m_rows)
-            lines->addWidget(yearRow(row, m_year, cellWidth, m_env, false));
-        const int width = cellWidth * 12 + kYearFixed;
+            lines->addWidget(yearRow(row, m_year, cellWidth, m_env, false, {}, m_labelWidth));
+        const int width = cellWidth * 12 + kYearFixed - kYearLabelWidth + m_labelWidth;
         inner->setFixedWidth(width);
         inner->adjustSize();
         m_scroll->setWidget(inner);
@@ -436,6 +464,7 @@ private:
     QSet<QString> m_legacy;
     int m_year;
     ReportBodyEnv m_env;
+    int m_labelWidth;
     QScrollArea *m_scroll;
     int m_cellWidth = 0;
 };
@@ -623,12 +652,12 @@ QWidget *yearlyBody(const YearlyReport &r, const ReportBodyEnv &env)
     column->addWidget(reportStatusRow(r.isFinal.value_or(QDate(year, 12, 31) < env.today),
                                       r.generatedAt ? r.generatedAt : env.fetched));
     if (!r.legacyMonths.isEmpty()) {
+        // Named in the order the server gave them.
         QStringList names;
-        for (const QString &key : r.months)
-            if (r.legacyMonths.contains(key)) {
-                const QDate d = QDate::fromString(key + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
-                names << (d.isValid() ? Fmt::monthYear(d.year(), d.month()) : key);
-            }
+        for (const QString &key : r.legacyMonthOrder) {
+            const QDate d = QDate::fromString(key + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+            names << (d.isValid() ? Fmt::monthYear(d.year(), d.month()) : key);
+        }
         column->addWidget(repBanner(orv::tr("b.rep.legacy.months", {{"months", names.join(QStringLiteral(", "))}}),
                                     Tone::Warning, Glyph::WarningTriangle, QStringLiteral("rep-legacy")));
     }

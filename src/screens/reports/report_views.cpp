@@ -399,7 +399,8 @@ void AgingView::build()
              return new Panel(content);
          },
          .emptyText = orv::tr("b.rep.aging.empty"),
-         .key = QStringLiteral("aging-") + Fmt::iso(asOf)});
+         .key = QStringLiteral("aging-") + Fmt::iso(asOf),
+         .books = Book::CustomerDebts});
     list->setObjectName(QStringLiteral("aging-list"));
     m_list = list;
     m_column->addWidget(list);

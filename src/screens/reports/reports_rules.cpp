@@ -265,6 +265,12 @@ QString amountOrDash(const Json &value)
     return amount(value).value_or(QStringLiteral("\u2014"));
 }
 
+QString sumText(const Json &value)
+{
+    const std::optional<QString> shown = amount(value);
+    return shown ? *shown + u' ' + Fmt::currency() : QStringLiteral("\u2014");
+}
+
 QString day(const Json &value)
 {
     // Dates read DD.MM.YYYY everywhere; anything that is not a date text (null, a number, an object, a
@@ -386,7 +392,7 @@ QString debtOrderState(const Json &order)
     const Json &due = jr::at(order, "due");
     if (due.is_null())
         return orv::tr("ex.noDue");
-    return orv::tr("ex.dueOn") + QStringLiteral(": ") + text(due).left(10);
+    return orv::tr("ex.dueOn") + QStringLiteral(": ") + day(due);
 }
 
 bool inTerm(const QString &term, const QString &month, const QDate &today)
@@ -419,11 +425,17 @@ std::vector<Json> shownBonusRows(const std::vector<Json> &rows, const BonusFilte
         if (filter.status == u"received" && !(number(jr::at(row, "received")) > 0))
             continue;
         if (!search.isEmpty() && !text(jr::at(row, "user_name")).toLower().contains(search) &&
-            !month.contains(search))
+            !month.contains(search) && !bonusMonthShown(month).toLower().contains(search))
             continue;
         out.push_back(row);
     }
     return out;
+}
+
+QString bonusMonthShown(const QString &month)
+{
+    const QDate first = QDate::fromString(month + QStringLiteral("-01"), Qt::ISODate);
+    return first.isValid() ? Fmt::monthYear(first.year(), first.month()) : month;
 }
 
 BonusSums bonusSums(const std::vector<Json> &rows)

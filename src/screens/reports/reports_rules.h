@@ -91,6 +91,9 @@ Json map(const Json &value);
 std::optional<QString> amount(const Json &value);
 // The amount text, or "—" for a value of another type.
 QString amountOrDash(const Json &value);
+// What the extras screens show for an amount: amountOrDash with the currency word after a readable
+// amount, as every other amount of the program is shown.
+QString sumText(const Json &value);
 // "—" for null or a missing value; else the first ten characters of its text.
 QString day(const Json &value);
 // A number as a real; 0 for anything else.
@@ -144,6 +147,9 @@ struct BonusSums
     double orders = 0;
 };
 BonusSums bonusSums(const std::vector<Json> &rows);
+// A bonus row's month as the table writes it ("Mart 2027"), or the month text itself when it is no
+// "YYYY-MM"; the search finds a month by this name as well as by its text.
+QString bonusMonthShown(const QString &month);
 bool manyManagers(const std::vector<Json> &rows);
 // The hint's rate: the answer's "percent" rounded, 3 without one.
 qint64 bonusPercent(const Json &data);

@@ -17,6 +17,7 @@
 #include "shell/shell_controller.h"
 #include "shell/shell_scope.h"
 #include "widgets/async_view.h"
+#include "widgets/book_watch.h"
 #include "widgets/export/export_buttons.h"
 #include "widgets/fields/date_field.h"
 #include "widgets/kit_env.h"
@@ -26,6 +27,7 @@
 #include "widgets/period/steppers.h"
 #include "widgets/segment_tabs.h"
 #include "widgets/status_pill.h"
+#include "widgets/toast.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -172,6 +174,7 @@ ReportsScreen::ReportsScreen(Services &services, ShellController *shell, QWidget
     outer->addWidget(new PageBody(content, false));
     setTab(m_tab);
     registerActions();
+    followBooks(this, m_env, everyBook(), [this] { spawn(refresh(), "read the reports again"); });
     if (m_session)
         connect(m_session, &SessionController::changed, this, [this] { capsChanged(); });
 }
@@ -298,14 +301,23 @@ void ReportsScreen::rebuildRow()
     QPointer<ReportsScreen> self(this);
     switch (m_tab) {
     case ReportTab::Daily: {
-        auto *field = new DateField({.value = date(),
-                                     .onChanged =
-                                         [self](const QDate &d) {
-                                             if (self)
-                                                 self->setDate(d);
-                                         },
-                                     .last = m_today,
-                                     .first = DateField::defaultFirst()});
+        auto *field =
+            new DateField({.value = date(),
+                           .onChanged =
+                               [self](const QDate &d) {
+                                   if (self)
+                                       self->setDate(d);
+                               },
+                           .last = m_today,
+                           .first = DateField::defaultFirst(),
+                           // The header has no box to say it under: a typed date that
+                           // cannot be taken is said in a toast, never dropped silently.
+                           .onInvalid =
+                               [self](const QString &message) {
+                                   if (self)
+                                       Toast::show(self, message, Tone::Warning, Toast::kErrorDuration);
+                               }});
+        field->setObjectName(QStringLiteral("rep-daily-date"));
         field->setFixedWidth(170);
         m_period = field;
         break;

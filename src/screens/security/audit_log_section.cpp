@@ -1,11 +1,11 @@
 #include "screens/security/audit_log_section.h"
 
 #include "api/json_rules.h"
+#include "api/models/capabilities.h"
 #include "api/models/security_records.h"
 #include "api/orv_api.h"
 #include "l10n/tr.h"
 #include "money/format.h"
-#include "api/models/capabilities.h"
 #include "screens/kit_env_of.h"
 #include "screens/security/security_texts.h"
 #include "session/pack_caps.h"
@@ -15,6 +15,7 @@
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
+#include "widgets/clamped_text.h"
 #include "widgets/info_banner.h"
 #include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
@@ -52,11 +53,9 @@ QWidget *auditDetailsCell(const AuditLogRow &row)
         eye->setToolTip(orv::tr("f2g.audit.masked"));
         line->addWidget(eye, 0, Qt::AlignTop);
     }
-    auto *text = new PlainLabel(auditDetails(row.details), Tx::cell(), box);
-    text->setWordWrap(true);
-    // At most two lines; the rest is cut.
-    text->setMaximumHeight(2 * text->fontMetrics().lineSpacing() + 2);
-    text->setToolTip(auditDetails(row.details));
+    // At most two lines; the rest is behind "…" and the whole text in the tooltip.
+    auto *text = new ClampedText(auditDetails(row.details), Tx::cell(), 2, box);
+    text->setObjectName(QStringLiteral("audit-details"));
     line->addWidget(text, 1);
     return box;
 }
@@ -96,6 +95,15 @@ AuditLogSection::AuditLogSection(OrvApi &api, const KitEnv &env, AuditAccess acc
         action.options.emplace_back(QString::fromLatin1(group) + QStringLiteral(".*"),
                                     orv::tr(std::string("f2g.audit.group.") + group));
 
+    // Everyone may narrow the log to their own actions, whatever else they may read there.
+    ListFilter actor;
+    actor.key = QStringLiteral("actor");
+    actor.label = orv::tr("f2g.audit.who");
+    actor.allLabel = orv::tr("f2g.audit.who.all");
+    actor.param = true;
+    actor.width = 200;
+    actor.options.emplace_back(QStringLiteral("mine"), orv::tr("f2g.audit.mine"));
+
     DataListArgs<AuditLogRow> args;
     args.title = orv::tr("f2g.audit.title");
     args.subtitle = orv::tr(m_access.exportAllowed ? "f2g.audit.subtitle" : "f2g.audit.subtitleNoExport");
@@ -104,7 +112,7 @@ AuditLogSection::AuditLogSection(OrvApi &api, const KitEnv &env, AuditAccess acc
     args.exportDates = true;
     args.initial = ListQuery(1, 25);
     args.period = PeriodPreset::All;
-    args.filters = {action};
+    args.filters = {action, actor};
     args.searchHint = orv::tr("f2g.audit.search");
     args.key = QStringLiteral("audit");
     args.rowKey = [](const AuditLogRow &r) { return QStringLiteral("audit-row-") + QString::number(r.id); };

@@ -5,6 +5,8 @@
 #include "l10n/l10n.h"
 #include "l10n/text_rules.h"
 #include "l10n/tr.h"
+#include "money/firm_clock.h"
+#include "money/format.h"
 #include "screens/stock/stock_rules.h"
 
 #include <QRegularExpression>
@@ -241,7 +243,7 @@ QString cell(const QString &key, const Json &value)
     if (key == QLatin1String("moved_at")) {
         QDateTime t = QDateTime::fromString(s, Qt::ISODateWithMs);
         if (t.isValid())
-            return t.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+            return Fmt::dateTime(firmClock(t));
     }
     if (s.size() > 19 && s.contains(u'T')) {
         // The wall time the server wrote, as every screen writes a date and time.

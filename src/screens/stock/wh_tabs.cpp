@@ -4,6 +4,8 @@
 #include "api/json_rules.h"
 #include "api/orv_api.h"
 #include "l10n/tr.h"
+#include "money/firm_clock.h"
+#include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/stock/stock_rules.h"
 #include "screens/stock/wh_format.h"
@@ -625,12 +627,16 @@ QWidget *WhOrdersTab::page()
                         .cell = [=](const Row &r) { return num(r.fact.wasteRecords > 0 ? wh::q(r.fact.wasteKg) : dash); },
                         .width = 100, .align = kAlignNumeric});
         QPointer<WhOrdersTab> self(this);
-        row->addWidget(wh::table<Row>(std::move(cols), rows, QStringLiteral("who-table"), 44,
-                                      [self](const Row &r) {
-                                          if (self)
-                                              spawn(self->show(r), "open an order's usage");
-                                      },
-                                      [](const Row &r) { return QStringLiteral("who-row-") + r.orderIdText; }),
+        row->addWidget(wh::table<Row>(
+                           std::move(cols), rows, QStringLiteral("who-table"), 44,
+                           [self](const Row &r) {
+                               if (self)
+                                   spawn(self->show(r), "open an order's usage");
+                           },
+                           [](const Row &r) { return QStringLiteral("who-row-") + r.orderIdText; },
+                           [chosen = m_selected](const Row &r) {
+                               return chosen && chosen->orderIdText == r.orderIdText;
+                           }),
                        1);
     }
     if (m_selected)
@@ -698,7 +704,7 @@ QWidget *WhOrdersTab::panel()
             auto *left = new QVBoxLayout;
             left->setSpacing(0);
             left->addWidget(new PlainLabel(m.name, Tx::cell().withWeight(700)));
-            QString sub = m.at.isValid() ? m.at.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")) : dash;
+            QString sub = m.at.isValid() ? Fmt::dateTime(firmClock(m.at)) : dash;
             sub += QStringLiteral(" · ") + orv::tr(("wh.d." + m.direction).toStdString());
             if (m.by)
                 sub += QStringLiteral(" · ") + *m.by;

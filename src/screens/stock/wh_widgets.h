@@ -64,13 +64,17 @@ QWidget *groupedPanel(OrvTableBase *table, std::vector<ColumnGroup> groups, cons
 // A table over rows; its columns' widths (120 where a column has none) are its least width.
 template<class Row>
 QWidget *table(std::vector<Col<Row>> cols, std::vector<Row> rows, const QString &key, int rowHeight = 40,
-               std::function<void(const Row &)> onTap = {}, std::function<QString(const Row &)> rowKey = {})
+               std::function<void(const Row &)> onTap = {}, std::function<QString(const Row &)> rowKey = {},
+               std::function<bool(const Row &)> isSelected = {})
 {
     int minimum = 0;
     for (const Col<Row> &c : cols)
         minimum += c.width.value_or(120);
     auto *t = new OrvTable<Row>(std::move(cols), std::move(rows),
-                                {.onTap = std::move(onTap), .rowHeight = rowHeight, .rowKey = std::move(rowKey)});
+                                {.onTap = std::move(onTap),
+                                 .rowHeight = rowHeight,
+                                 .rowKey = std::move(rowKey),
+                                 .isSelected = std::move(isSelected)});
     return tablePanel(t, minimum, key);
 }
 

@@ -60,7 +60,7 @@ const QStringList &SupplierFormModel::fieldKeys()
     return keys;
 }
 
-void SupplierFormModel::applyInn(const std::optional<InnInfo> &info)
+void SupplierFormModel::applyInn(const std::optional<InnInfo> &info, bool keepName)
 {
     if (!info) {
         for (const QString &key : std::as_const(locked))
@@ -76,7 +76,8 @@ void SupplierFormModel::applyInn(const std::optional<InnInfo> &info)
             next.insert(QString::fromLatin1(to));
         }
     };
-    take("company_name", "name");
+    if (!keepName)
+        take("company_name", "name");
     take("address", "address");
     take("oked", "oked");
     QStringList director;
@@ -162,6 +163,7 @@ SupplierFormScreen::SupplierFormScreen(Services &services, QWidget *parent)
             [this](const QString &text) { m_model.texts[QStringLiteral("inn")] = text; });
     m_inn = new InnAutofill(services, innEdit, [this](const std::optional<InnInfo> &info) { onInn(info); });
     m_inn->setFixedWidth(320);
+    connect(m_inn, &InnAutofill::errorCleared, this, [this] { m_fieldErrors.remove(QStringLiteral("inn")); });
     m_boxes.insert(QStringLiteral("inn"), m_inn->box());
     flow->addWidget(m_inn);
     for (const SupplierFieldSpec &f : kSupplierFields)
@@ -190,7 +192,28 @@ SupplierFormScreen::~SupplierFormScreen() = default;
 
 void SupplierFormScreen::onInn(std::optional<InnInfo> info)
 {
+    const QString typed = m_model.texts.value(QStringLiteral("name")).trimmed();
+    const std::optional<QString> found = info ? (*info)[QStringLiteral("company_name")] : std::nullopt;
+    // A name the user typed is theirs: the registry's replaces it only when they say so.
+    if (found && !typed.isEmpty() && !m_model.locked.contains(QStringLiteral("name")) &&
+        typed != found->trimmed()) {
+        spawn(askName(*info, typed, *found), "ask before replacing a typed name");
+        return;
+    }
     m_model.applyInn(info);
+    render();
+}
+
+QCoro::Task<> SupplierFormScreen::askName(InnInfo info, QString typed, QString found)
+{
+    QPointer<SupplierFormScreen> self(this);
+    const std::optional<QString> number = m_inn->handedBack();
+    auto asking = askReplaceTypedName(this, typed, found);
+    const bool replace = co_await std::move(asking);
+    // The answer belongs to the number it was found for: a number changed during the question drops it.
+    if (!self || m_inn->handedBack() != number)
+        co_return;
+    m_model.applyInn(info, !replace);
     render();
 }
 
@@ -244,7 +267,7 @@ QCoro::Task<> SupplierFormScreen::save()
     }
     render();
     const SupplierDraft draft = m_model.draft();
-    const QString payload = QString::fromStdString(draft.toJson().dump());
+    const QString payload = requestPayload(QStringLiteral("supplier.create"), draft.toJson());
     OrvApi *api = m_services.api;
     // Stored like a money write: a create whose answer is lost is listed among the unsent operations
     // and held beyond this page, so a second page with the same supplier sends it under the same key.
@@ -264,7 +287,7 @@ QCoro::Task<> SupplierFormScreen::save()
             stack->popPage(this, QVariant::fromValue(*answer.value));
         co_return;
     }
-    if (!answer.sent() && answer.end != WriteEnd::Held)
+    if (answer.end == WriteEnd::Skipped)
         co_return;
     m_error = answer.inProgress ? orv::tr("c.write.checking") : answer.text();
     if (answer.error && answer.error->fields)

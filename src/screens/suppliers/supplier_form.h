@@ -35,7 +35,8 @@ struct SupplierFormModel
     // A registry answer fills the company name, address, activity code and director (locking each),
     // and the phone only when it is empty (never locked); none empties and unlocks what the last
     // answer filled. Bank, account, MFO and VAT code are never filled.
-    void applyInn(const std::optional<InnInfo> &info);
+    // keepName: the user chose to keep the name typed before the answer, which then stays editable.
+    void applyInn(const std::optional<InnInfo> &info, bool keepName = false);
     // "name" always, trimmed; every other member only when its trimmed text is not empty.
     SupplierDraft draft() const;
 };
@@ -58,6 +59,7 @@ public:
 
 private:
     void render();
+    QCoro::Task<> askName(InnInfo info, QString typed, QString found);
 
     Services &m_services;
     SupplierFormModel m_model;

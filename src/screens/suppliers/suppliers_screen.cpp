@@ -73,27 +73,18 @@ SuppliersScreen::SuppliersScreen(Services &services, ShellController *shell, Sup
     , m_hooks(std::move(hooks))
 {
     setObjectName(QStringLiteral("suppliers"));
-    const Capabilities caps = supplierCaps(services);
-    std::vector<QWidget *> actions;
-    if (suppliersCanAdd(caps))
-        actions.push_back(Btn::ghost(orv::tr("acc.sup.add"),
-                                     {.icon = Glyph::Plus,
-                                      .key = QStringLiteral("sup-add"),
-                                      .onPressed = [this] { spawn(add(), "add a supplier"); }}));
-    if (caps.canPaySuppliers()) {
-        actions.push_back(Btn::primary(orv::tr("op.supplier_out"),
-                                       {.key = QStringLiteral("sup-pay"),
-                                        .onPressed = [this] { spawn(pay(std::nullopt, std::nullopt), "pay a supplier"); },
-                                        .tooltip = QStringLiteral("Ctrl+N")}));
-    }
-    // The section's "new" key pays a supplier, only for a user who may.
-    if (SectionActions *keys = SectionActionsScope::maybeOf(parent)) {
-        if (caps.canPaySuppliers())
-            keys->onNew.set(this, [this] { spawn(pay(std::nullopt, std::nullopt), "pay a supplier"); });
-        else
-            keys->onNew.set(this, {});
-    }
-    auto *header = new PageHeader(orv::tr("nav.suppliers"), orv::tr("sup.subtitle"), actions);
+    // Both buttons are made once; which of them shows follows the capabilities (applyCaps).
+    m_add = Btn::ghost(orv::tr("acc.sup.add"), {.icon = Glyph::Plus,
+                                                .key = QStringLiteral("sup-add"),
+                                                .onPressed = [this] { spawn(add(), "add a supplier"); }});
+    m_pay = Btn::primary(orv::tr("op.supplier_out"),
+                         {.key = QStringLiteral("sup-pay"),
+                          .onPressed = [this] { spawn(pay(std::nullopt, std::nullopt), "pay a supplier"); },
+                          .tooltip = QStringLiteral("Ctrl+N")});
+    auto *header = new PageHeader(orv::tr("nav.suppliers"), orv::tr("sup.subtitle"), {m_add, m_pay});
+    applyCaps(parent);
+    if (services.session)
+        connect(services.session, &SessionController::changed, this, [this] { applyCaps(parentWidget()); });
 
     const QString asOf = Fmt::iso(Services::today());
     ListQuery initial(1, 25);
@@ -125,7 +116,8 @@ SuppliersScreen::SuppliersScreen(Services &services, ShellController *shell, Sup
          .header = [this](const Paged<SupplierDebt> *page) { return tiles(page); },
          .sectionKeys = true,
          .key = QStringLiteral("suppliers"),
-         .rowKey = [](const SupplierDebt &r) { return QStringLiteral("sup-row-") + QString::number(r.supplier.id); }});
+         .rowKey = [](const SupplierDebt &r) { return QStringLiteral("sup-row-") + QString::number(r.supplier.id); },
+         .books = Book::Suppliers});
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(Space::kPage, Space::kXxl, Space::kPage, Space::kXxl);
@@ -139,6 +131,24 @@ SuppliersScreen::SuppliersScreen(Services &services, ShellController *shell, Sup
 }
 
 SuppliersScreen::~SuppliersScreen() = default;
+
+void SuppliersScreen::applyCaps(QWidget *context)
+{
+    const Capabilities caps = supplierCaps(m_services);
+    const bool canPay = caps.canPaySuppliers();
+    const bool canAdd = suppliersCanAdd(caps);
+    // Hidden as the header's buttons, not made again: a rebuild for every session change would drop a
+    // pressed button under the pointer.
+    m_add->setVisible(canAdd);
+    m_pay->setVisible(canPay);
+    // The section's "new" key pays a supplier, only for a user who may.
+    if (SectionActions *keys = SectionActionsScope::maybeOf(context ? context : this)) {
+        if (canPay)
+            keys->onNew.set(this, [this] { spawn(pay(std::nullopt, std::nullopt), "pay a supplier"); });
+        else
+            keys->onNew.set(this, {});
+    }
+}
 
 QWidget *SuppliersScreen::tiles(const Paged<SupplierDebt> *page)
 {

@@ -46,8 +46,12 @@ private:
     void onShell();
     void applyShellFilter(OrderedMap<QString> filter);
 
+    void applyCaps(QWidget *context);
+
     Services &m_services;
     ShellController *m_shell;
+    QWidget *m_add = nullptr;
+    QWidget *m_pay = nullptr;
     SupplierHooks m_hooks;
     DataListController m_controller;
     DataListPage<SupplierDebt> *m_list = nullptr;

@@ -1,9 +1,10 @@
 #include "widgets/export/export_runner.h"
+#include "widgets/open_saved.h"
 
 #include "api/api_error.h"
 #include "api/models/search_export.h"
 #include "api/orv_reports_api.h"
-#include "api/pdf_check.h"
+#include "platform/pdf_check.h"
 #include "api/safe_file_name.h"
 #include "l10n/tr.h"
 #include "platform/clock.h"
@@ -41,19 +42,9 @@ QString exportExtension(const QString &format)
     return QStringLiteral("xlsx");
 }
 
-QString exportSaveName(const ExportJob &job, const QString &report, const QString &format, bool demo)
+QString exportSaveName(const ExportJob &job, const QString &report, const QString &format)
 {
-    QString name = job.saveName(report, exportExtension(format));
-    if (demo) {
-        for (const QString &ext : {QStringLiteral(".xlsx"), QStringLiteral(".pdf")}) {
-            if (name.endsWith(ext, Qt::CaseInsensitive)) {
-                name.chop(ext.size());
-                name += QStringLiteral(".csv");
-                break;
-            }
-        }
-    }
-    return name;
+    return job.saveName(report, exportExtension(format));
 }
 
 ExportDialog::ExportDialog(QWidget *context, const QString &formatLabel)
@@ -118,7 +109,9 @@ void savedToast(QWidget *context, const ExportEnv &env, const QString &path, con
     const QString text = orv::tr("export.done", {{QStringLiteral("path"), path}});
     if (isOpenable(path) && env.openPath) {
         Toast::show(context, text, Tone::Success, timing.toast, orv::tr("export.openFile"),
-                    [open = env.openPath, path] { open(path); });
+                    [open = env.openPath, path, where = QPointer<QWidget>(context)] {
+                        openSavedOrSay(where, open, path);
+                    });
     } else {
         Toast::show(context, text, Tone::Success, timing.toast);
     }
@@ -164,8 +157,12 @@ QCoro::Task<> runExport(QWidget *context, ExportEnv env, QString format, Json pa
                            job.error.isEmpty() ? orv::tr("c.export.failed") : job.error);
         }
         const QByteArray bytes = co_await env.api->exportDownload(job.id);
+        const QString name = exportSaveName(job, report, format);
+        // A PDF that is not one (an error page, a cut file) is neither saved nor offered to a viewer.
+        if (name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) && !isPdfDocument(bytes))
+            throw ApiError(QStringLiteral("NOT_A_PDF"), orv::tr("export.notPdf"));
         // Saved even when the dialog was closed during the download: the file was already on its way.
-        const QString path = co_await env.saveToDownloads(exportSaveName(job, report, format, env.demo), bytes);
+        const QString path = co_await env.saveToDownloads(name, bytes);
         if (!*closed)
             dialog->done(QDialog::Accepted);
         *closed = true;

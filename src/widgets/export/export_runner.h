@@ -50,9 +50,9 @@ QString exportFormatLabel(const QString &format);
 // "pdf", "csv" or "xlsx" (any other code).
 QString exportExtension(const QString &format);
 // The name an export is saved under: the server's name made safe (never a path) with the format's own
-// extension, or the report id with it when the server names none; in demo mode the demo server's CSV
-// text is saved as .csv instead of .xlsx or .pdf.
-QString exportSaveName(const ExportJob &job, const QString &report, const QString &format, bool demo);
+// extension, or the report id with it when the server names none. The demo server names its files as
+// the real one does, so both are saved alike.
+QString exportSaveName(const ExportJob &job, const QString &report, const QString &format);
 
 // The modal progress dialog of one export: preparing (no job or no row count), progress (row count
 // known) or failed (the error's display text); one "Close" button.

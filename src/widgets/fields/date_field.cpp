@@ -13,6 +13,7 @@
 #include "widgets/text_runs.h"
 
 #include <QCalendarWidget>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -38,7 +39,9 @@ DatePopup::DatePopup(QDate start, QDate first, QDate last, std::function<void(co
                       .arg(Pal::line().name()));
     m_calendar->setLocale(L10n::locale());
     m_calendar->setFirstDayOfWeek(Qt::Monday);
+    m_calendar->setGridVisible(false);
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    m_calendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
     // The calendar's own typed-date box shows the system's short format (12/12/26): dates are typed in
     // the field instead, as DD.MM.YYYY.
     m_calendar->setDateEditEnabled(false);
@@ -47,6 +50,27 @@ DatePopup::DatePopup(QDate start, QDate first, QDate last, std::function<void(co
     m_calendar->setSelectedDate(std::clamp(start, first, std::max(first, last)));
     connect(m_calendar, &QCalendarWidget::clicked, this, &DatePopup::pick);
     connect(m_calendar, &QCalendarWidget::activated, this, &DatePopup::pick);
+    m_calendar->installEventFilter(this);
+    for (QWidget *inner : m_calendar->findChildren<QWidget *>())
+        inner->installEventFilter(this);
+}
+
+bool DatePopup::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (DateField::isDateKey(key->text())) {
+            QPointer<DateField> field = qobject_cast<DateField *>(parentWidget());
+            QKeyEvent typed(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+            close();
+            if (field) {
+                field->setFocus(Qt::OtherFocusReason);
+                QCoreApplication::sendEvent(field, &typed);
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DatePopup::markDaysOutOfRange(QDate first, QDate last)
@@ -148,6 +172,12 @@ void DateField::mouseReleaseEvent(QMouseEvent *event)
         openPicker();
 }
 
+bool DateField::isDateKey(const QString &text)
+{
+    return text.size() == 1 &&
+           ((text[0] >= u'0' && text[0] <= u'9') || text[0] == u'.' || text[0] == u'/' || text[0] == u'-');
+}
+
 QDate DateField::readTyped(const QString &text)
 {
     const QString t = text.trimmed();
@@ -243,8 +273,7 @@ void DateField::keyPressEvent(QKeyEvent *event)
         update();
         return;
     }
-    if (text.size() == 1 && ((text[0] >= u'0' && text[0] <= u'9') || text[0] == u'.' || text[0] == u'/' ||
-                             text[0] == u'-')) {
+    if (isDateKey(text)) {
         if (m_typed.size() < 10)
             m_typed += text;
         update();

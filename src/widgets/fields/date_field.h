@@ -11,8 +11,9 @@ class QCalendarWidget;
 
 namespace orv {
 
-// The date picker a DateField opens: a month calendar in a popup under the field. A click (or Enter) on a
-// day reports it and closes; Escape or a click outside closes without a choice.
+// The date picker a DateField opens: the kit's month calendar (as the range dialog shows it) in a popup
+// under the field. A click (or Enter) on a day reports it and closes; Escape or a click outside closes
+// without a choice; a digit, ".", "/" or "-" closes it and is typed into the field.
 class DatePopup final : public QWidget
 {
     Q_OBJECT
@@ -22,6 +23,11 @@ public:
 
     QCalendarWidget *calendar() const { return m_calendar; }
     void pick(const QDate &day);
+
+protected:
+    // A date typed while the calendar is open goes to the field: the popup closes and the field
+    // takes the keystroke, so a click on the field never keeps the user from typing.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void markDaysOutOfRange(QDate first, QDate last);
@@ -59,6 +65,8 @@ public:
     explicit DateField(DateFieldArgs args, QWidget *parent = nullptr);
 
     static QDate defaultFirst() { return {2020, 1, 1}; }
+    // Whether a keystroke's text belongs to a typed date.
+    static bool isDateKey(const QString &text);
 
     const std::optional<QDate> &value() const { return m_args.value; }
     void setValue(const std::optional<QDate> &value);

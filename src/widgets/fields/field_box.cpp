@@ -10,9 +10,46 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace orv {
+
+namespace {
+
+// Errors come in a burst when a form is sent: once the burst is over, the topmost field that shows an
+// error in the scrolling form is brought into view, so a long form never fails below the fold.
+void bringFirstErrorIntoView(FieldBox *box)
+{
+    QScrollArea *area = nullptr;
+    for (QWidget *w = box->parentWidget(); w && !area; w = w->parentWidget())
+        area = qobject_cast<QScrollArea *>(w);
+    if (!area || area->property("orvErrorScrollPending").toBool())
+        return;
+    area->setProperty("orvErrorScrollPending", true);
+    QTimer::singleShot(0, area, [area] {
+        area->setProperty("orvErrorScrollPending", false);
+        QWidget *content = area->widget();
+        if (!content)
+            return;
+        FieldBox *first = nullptr;
+        int firstY = 0;
+        for (FieldBox *candidate : content->findChildren<FieldBox *>()) {
+            if (!candidate->showsError() || !candidate->isVisibleTo(content))
+                continue;
+            const int y = candidate->mapTo(content, QPoint(0, 0)).y();
+            if (!first || y < firstY) {
+                first = candidate;
+                firstY = y;
+            }
+        }
+        if (first)
+            area->ensureWidgetVisible(first, 0, Space::kXl);
+    });
+}
+
+} // namespace
 
 namespace {
 
@@ -87,8 +124,11 @@ QString FieldBox::label() const
 
 void FieldBox::setError(const std::optional<QString> &error)
 {
+    const bool appeared = error && !m_error;
     m_error = error;
     refresh();
+    if (appeared)
+        bringFirstErrorIntoView(this);
 }
 
 void FieldBox::setHint(const std::optional<QString> &hint)

@@ -7,6 +7,7 @@
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
+#include "widgets/book_watch.h"
 #include "widgets/empty_state.h"
 #include "widgets/error_state.h"
 #include "widgets/layout_kit.h"
@@ -111,6 +112,7 @@ DataListPageBase::DataListPageBase(const KitEnv &env, DataListOptions options, Q
 
     m_toolbar->setSearchText(m_q.search);
     attach();
+    followBooks(this, m_env, m_opts.books, [this] { spawn(reload(), "read a list again"); });
 }
 
 DataListPageBase::~DataListPageBase()

@@ -101,6 +101,7 @@ struct DataListOptions
     QString emptyText;
     bool sectionKeys = false;
     QString key;
+    Books books{};
 };
 
 // The untyped part of the paged list page: it owns the query, the load runner, the loading,
@@ -277,6 +278,8 @@ struct DataListArgs
     QString key{};
     // A stable objectName per row.
     std::function<QString(const T &row)> rowKey{};
+    // The books the rows stand on: the page reads again after a write that touched one (followBooks).
+    Books books{};
 };
 
 // The paged list page over rows of T: the screen gives it the kit's environment of its services, a loader
@@ -349,9 +352,9 @@ protected:
 private:
     static DataListOptions untyped(const DataListArgs<T> &a)
     {
-        return {a.title,   a.subtitle,   a.exportReport, a.exportExtra, a.exportDates, a.initial,   a.period,
-                a.filters, a.actions,    a.controller,   a.searchHint,  a.showTotals,  a.emptyText, a.sectionKeys,
-                a.key};
+        return {a.title,     a.subtitle,    a.exportReport, a.exportExtra, a.exportDates, a.initial,
+                a.period,    a.filters,     a.actions,      a.controller,  a.searchHint,  a.showTotals,
+                a.emptyText, a.sectionKeys, a.key,          a.books};
     }
 
     // Awaits the loader; the answer it returns hands the page to `list`, which it may not touch before.

@@ -51,6 +51,7 @@ TextStyle filterStyle()
 // The widest a filter button grows to show its choice; a longer label is cut with "…".
 constexpr int kFilterMaxWidth = 280;
 constexpr int kFilterMaxWidthCompact = 220;
+constexpr int kFilterLongest = 420;
 
 } // namespace
 
@@ -131,7 +132,9 @@ QSize FilterButton::sizeHint() const
 {
     const qreal text = QFontMetricsF(font()).horizontalAdvance(shownLabel());
     const int natural = kToolbarPadX + int(std::ceil(text)) + kArrowGap + kArrow + kToolbarPadX - 2;
-    return {std::min(natural, maxWidth()), kHeight};
+    // The choice shows whole ("All bank accounts", "All (with cancelled)"): the row wraps rather than
+    // cut it; only a label longer than any choice the program writes is cut.
+    return {std::min(natural, kFilterLongest), kHeight};
 }
 
 ChoiceMenu *FilterButton::menu() const

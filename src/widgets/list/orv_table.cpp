@@ -11,6 +11,7 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -47,6 +48,46 @@ QColor tableMix(const QColor &a, const QColor &b, qreal t)
 {
     return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
                             a.blueF() + (b.blueF() - a.blueF()) * t);
+}
+
+// A text a reader copies sign by sign: a number, a code ("QSM-2611-0042", "AS-2026-00012"), a tax
+// number, a phone, a date or a time, an amount with its unit. It holds a digit and no word of free
+// text (three lower-case letters in a row); a short unit after a figure ("12 000 soʻm") is allowed.
+bool tableCodeText(const QString &text)
+{
+    static const QRegularExpression digit(QStringLiteral("\\d"));
+    static const QRegularExpression word(QStringLiteral("\\p{Ll}{3,}"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression amount(
+        QRegularExpression::anchoredPattern(
+            QStringLiteral("[+\\x{2212}-]?\\d[\\d\\s\\x{00A0}\\x{202F}]*(,\\d{1,2})?\\s\\S{1,6}")),
+        QRegularExpression::UseUnicodePropertiesOption);
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.size() > 40 || !t.contains(digit))
+        return false;
+    return !t.contains(word) || amount.match(t).hasMatch();
+}
+
+// The width a cell needs so that none of its codes is cut: each code line whole, beside whatever else
+// the cell holds (an icon, a mark) at its natural size. Zero when the cell holds no code.
+int tableCodeWidth(QWidget *cell)
+{
+    if (!cell)
+        return 0;
+    QList<TextLine *> lines = cell->findChildren<TextLine *>();
+    if (auto *self = qobject_cast<TextLine *>(cell))
+        lines.prepend(self);
+    int widestLine = 0;
+    int widestCode = 0;
+    for (TextLine *line : lines) {
+        const int w = line->sizeHint().width();
+        widestLine = std::max(widestLine, w);
+        if (tableCodeText(line->text()))
+            widestCode = std::max(widestCode, w);
+    }
+    if (widestCode == 0)
+        return 0;
+    return widestCode + std::max(0, cell->sizeHint().width() - widestLine);
 }
 
 } // namespace
@@ -129,8 +170,10 @@ public:
         , m_table(table)
         , m_index(index)
         , m_tappable(table->tappable())
+        , m_selected(table->rowSelected(index))
     {
         setFocusPolicy(Qt::NoFocus);
+        setProperty("selected", m_selected);
         // Rows cover their rectangle: nothing under them is painted.
         setAttribute(Qt::WA_OpaquePaintEvent);
         if (m_tappable) {
@@ -174,11 +217,13 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        QColor bg = OrvTableBase::zebra(m_index);
-        if (m_hover > 0)
+        QColor bg = m_selected ? Pal::accentSoft() : OrvTableBase::zebra(m_index);
+        if (m_hover > 0 && !m_selected)
             bg = tableMix(bg, Pal::hover(), m_hover);
         p.fillRect(rect(), bg);
         p.fillRect(QRect(0, height() - 1, width(), 1), Pal::lightLine());
+        if (m_selected)
+            p.fillRect(QRect(0, 0, 3, height()), Pal::accent());
     }
 
 private:
@@ -202,6 +247,7 @@ private:
     int m_index;
     // Read once: the table's own part is gone while its children are torn down.
     bool m_tappable;
+    bool m_selected;
     qreal m_hover = 0;
     QVariantAnimation *m_fade = nullptr;
 };
@@ -584,10 +630,14 @@ void OrvTableBase::measureColumns()
         ColumnInfo &col = m_columns[c];
         const int title = col.title.isEmpty() ? 0 : titleMinWidth(col.title, headFont) + 2 * kCellPad;
         int widest = 0;
+        int widestCode = 0;
         const auto measure = [&](QWidget *view) {
             const std::unique_ptr<QWidget> cell(view);
-            if (cell)
-                widest = std::max(widest, cell->sizeHint().width() + 2 * kCellPad + kNameSlack);
+            if (!cell)
+                return;
+            widest = std::max(widest, cell->sizeHint().width() + 2 * kCellPad + kNameSlack);
+            if (const int code = tableCodeWidth(cell.get()); code > 0)
+                widestCode = std::max(widestCode, code + 2 * kCellPad + kNameSlack);
         };
         for (int r = 0; r < rows; ++r)
             measure(buildCell(r, c));
@@ -597,7 +647,9 @@ void OrvTableBase::measureColumns()
             col.minWidth = std::max({col.minWidth, title, widest});
             continue;
         }
-        col.minWidth = std::max(col.minWidth, title);
+        // A text column gives way on free text (cut with "…", the whole text in its tooltip), never on
+        // a number, a code or a date: those hold their width as a figure does.
+        col.minWidth = std::max({col.minWidth, title, std::min(widestCode, kNameMaxWidth)});
         int natural = widest;
         if (col.names)
             natural = std::max(natural, int(std::ceil(textAdvance(headFont, col.title))) + 2 * kCellPad);

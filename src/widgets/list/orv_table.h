@@ -102,6 +102,9 @@ protected:
     virtual bool tappable() const = 0;
     virtual void tap(int row) = 0;
     virtual QString rowKey(int row) const = 0;
+    // Whether the row is the chosen one (drawn in the selection colour with a bar at its left); read
+    // when the row is built.
+    virtual bool rowSelected(int /*row*/) const { return false; }
 
     void resizeEvent(QResizeEvent *event) override;
 
@@ -154,6 +157,8 @@ struct OrvTableArgs
     bool shrinkWrap = false;
     // A stable key (objectName) per row.
     std::function<QString(const T &row)> rowKey{};
+    // The chosen row, shown as such (its Row carries the property "selected"); none: no row is.
+    std::function<bool(const T &row)> isSelected{};
 };
 
 // The shared table: a header, one row per record with zebra stripes (and a hover colour and a click
@@ -169,6 +174,7 @@ public:
         : OrvTableBase(args.shrinkWrap, args.rowHeight, parent)
         , m_onTap(std::move(args.onTap))
         , m_rowKey(std::move(args.rowKey))
+        , m_isSelected(std::move(args.isSelected))
     {
         if (args.totalsLabels)
             setTotalsLabels(args.totalsLabels->first, args.totalsLabels->second);
@@ -228,12 +234,17 @@ protected:
         onTap((*keep)[row]);
     }
     QString rowKey(int row) const override { return m_rowKey ? m_rowKey((*m_rows)[row]) : QString(); }
+    bool rowSelected(int row) const override
+    {
+        return m_isSelected && row >= 0 && row < int(m_rows->size()) && m_isSelected((*m_rows)[row]);
+    }
 
 private:
     std::vector<Col<T>> m_cols;
     Rows m_rows = std::make_shared<const std::vector<T>>();
     std::function<void(const T &)> m_onTap;
     std::function<QString(const T &)> m_rowKey;
+    std::function<bool(const T &)> m_isSelected;
 };
 
 } // namespace orv

@@ -32,10 +32,10 @@ QString importSizeText(qint64 bytes)
 {
     constexpr qint64 kMiB = 1024 * 1024;
     if (bytes < kMiB)
-        return QString::number((std::max<qint64>(bytes, 0) + 1023) / 1024) + QStringLiteral(" KB");
+        return tr("files.size.kb", {{"n", QString::number((std::max<qint64>(bytes, 0) + 1023) / 1024)}});
     // One decimal, rounded half up on exact tenths of a MiB, in integer arithmetic.
     const qint64 tenths = (bytes * 10 + kMiB / 2) / kMiB;
-    return QString::number(tenths / 10) + u'.' + QString::number(tenths % 10) + QStringLiteral(" MB");
+    return tr("files.size.mb", {{"n", QString::number(tenths / 10) + u'.' + QString::number(tenths % 10)}});
 }
 
 int importStep(const BankImport *import, bool mappingEdit)

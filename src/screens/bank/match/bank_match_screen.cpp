@@ -841,8 +841,7 @@ QWidget *BankMatchScreen::linePanel()
                 if (!m.createdBy.isEmpty())
                     second += QStringLiteral(" · ") + m.createdBy;
                 if (m.createdAt)
-                    second +=
-                        QStringLiteral(" · ") + m.createdAt->toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+                    second += QStringLiteral(" · ") + Fmt::dateTime(*m.createdAt);
             }
             auto *row = new QWidget;
             row->setObjectName(QStringLiteral("line-match-") + QString::number(m.paymentId));

@@ -40,9 +40,18 @@ public:
         m_isScreen = source.isScreen;
         m_label = source.isScreen ? orv::tr("meet.share.screen") : source.name;
         setToolTip(m_label);
+        setProperty("selected", selected);
         setFixedHeight(150);
     }
     bool isSelected() const { return m_selected; }
+    void setSelected(bool selected)
+    {
+        if (m_selected == selected)
+            return;
+        m_selected = selected;
+        setProperty("selected", selected);
+        update();
+    }
     const QString &label() const { return m_label; }
 
 protected:
@@ -159,6 +168,14 @@ void ScreenSourcePicker::select(int index)
     if (!m_sources || index < 0 || index >= m_sources->size())
         return;
     m_selected = index;
+    // Only the cards' marks change: the grid stays as it is, scrolled where the user left it.
+    if (m_cards.size() == std::size_t(m_sources->size())) {
+        for (std::size_t i = 0; i < m_cards.size(); ++i)
+            if (m_cards[i])
+                static_cast<SourceCard *>(m_cards[i].data())->setSelected(int(i) == index);
+        m_go->setEnabled(selected().has_value());
+        return;
+    }
     render();
 }
 
@@ -170,6 +187,7 @@ void ScreenSourcePicker::choose()
 
 void ScreenSourcePicker::render()
 {
+    m_cards.clear();
     while (m_stack->count() > 0) {
         QWidget *old = m_stack->widget(0);
         m_stack->removeWidget(old);
@@ -185,10 +203,12 @@ void ScreenSourcePicker::render()
     } else {
         auto *grid = new QWidget(m_body);
         auto *layout = lay::grid(grid, Space::kL);
-        for (int i = 0; i < m_sources->size(); ++i)
-            layout->addWidget(new SourceCard(
-                                  m_sources->at(i), i == m_selected, [this, i] { select(i); }, grid),
-                              i / 3, i % 3);
+        for (int i = 0; i < m_sources->size(); ++i) {
+            auto *card = new SourceCard(
+                m_sources->at(i), i == m_selected, [this, i] { select(i); }, grid);
+            m_cards.emplace_back(card);
+            layout->addWidget(card, i / 3, i % 3);
+        }
         for (int c = 0; c < 3; ++c)
             layout->setColumnStretch(c, 1);
         layout->setRowStretch(int((m_sources->size() + 2) / 3), 1);

@@ -4,11 +4,13 @@
 #include "widgets/orv_dialog.h"
 
 #include <QList>
+#include <QPointer>
 
 #include <QCoro/QCoroTask>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QGridLayout;
 class QStackedLayout;
@@ -48,6 +50,8 @@ private:
     QWidget *m_body = nullptr;
     QStackedLayout *m_stack = nullptr;
     QWidget *m_grid = nullptr;
+    // The cards in the order of the sources, while the grid stands.
+    std::vector<QPointer<QWidget>> m_cards;
     Btn *m_go = nullptr;
 };
 

@@ -1,4 +1,4 @@
-#include "api/pdf_check.h"
+#include "platform/pdf_check.h"
 #include "tiny_pdf.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,84 @@
+#include "session/held_writes.h"
+
+#include "api/json_rules.h"
+
+#include <Qt>
+
+namespace orv {
+
+namespace {
+
+std::string utf8Of(const QString &text)
+{
+    return text.toStdString();
+}
+
+} // namespace
+
+Json HeldWrite::toJson() const
+{
+    Json j = Json::object();
+    j["scope"] = utf8Of(scope);
+    j["payload"] = utf8Of(payload);
+    j["key"] = utf8Of(key);
+    j["title"] = utf8Of(title);
+    if (amount)
+        j["amount"] = utf8Of(amount->toDecimalString());
+    if (sentAt.isValid())
+        j["sent_at"] = utf8Of(sentAt.toString(Qt::ISODateWithMs));
+    return j;
+}
+
+std::optional<HeldWrite> HeldWrite::fromJson(const Json &json)
+{
+    if (!json.is_object())
+        return std::nullopt;
+    HeldWrite w;
+    w.scope = jr::s(jr::at(json, "scope"));
+    w.payload = jr::s(jr::at(json, "payload"));
+    w.key = jr::s(jr::at(json, "key"));
+    if (w.scope.isEmpty() || w.key.isEmpty())
+        return std::nullopt;
+    w.title = jr::s(jr::at(json, "title"));
+    const Json &amount = jr::at(json, "amount");
+    if (amount.is_string())
+        w.amount = Money::tryParse(QString::fromStdString(amount.get<std::string>()));
+    w.sentAt = QDateTime::fromString(jr::s(jr::at(json, "sent_at")), Qt::ISODateWithMs);
+    return w;
+}
+
+Json HeldWrites::toJson() const
+{
+    Json held = Json::array();
+    for (const HeldWrite &w : m_writes)
+        held.push_back(w.toJson());
+    Json booked = Json::array();
+    for (const HeldWrite &w : m_booked)
+        booked.push_back(w.toJson());
+    Json j = Json::object();
+    j["held"] = std::move(held);
+    j["booked"] = std::move(booked);
+    return j;
+}
+
+void HeldWrites::merge(const Json &kept)
+{
+    if (!kept.is_object())
+        return;
+    const auto known = [this](const QString &key) {
+        return holdsKey(key) ||
+               std::ranges::any_of(m_booked, [&](const HeldWrite &w) { return w.key == key; });
+    };
+    const auto read = [&](const char *name, std::vector<HeldWrite> &into) {
+        const Json &list = jr::at(kept, name);
+        if (!list.is_array())
+            return;
+        for (const Json &item : list)
+            if (std::optional<HeldWrite> w = HeldWrite::fromJson(item); w && !known(w->key))
+                into.push_back(std::move(*w));
+    };
+    read("held", m_writes);
+    read("booked", m_booked);
+}
+
+} // namespace orv

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "theme/text_style.h"
+
+#include <QWidget>
+
+namespace orv {
+
+// A wrapped text of at most `maxLines` lines, as wide as its place: a text that needs more ends its
+// last shown line with "…", and the whole text stays in the tooltip. Shown as plain text.
+class ClampedText final : public QWidget
+{
+public:
+    ClampedText(const QString &text, const TextStyle &style, int maxLines, QWidget *parent = nullptr);
+
+    const QString &text() const { return m_text; }
+    // The lines as drawn at the present width, joined by "\n".
+    QString shownText() const;
+    // Whether the text needs more lines than it may show at the present width.
+    bool isCut() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    struct Layout
+    {
+        QStringList lines;
+        bool cut = false;
+    };
+    Layout layoutFor(int width) const;
+
+    QString m_text;
+    QColor m_color;
+    int m_maxLines;
+    Layout m_layout;
+};
+
+} // namespace orv
