@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/models/approvals.h"
+#include "api/write_key.h"
 #include "shell/page_stack.h"
 #include "widgets/tone.h"
 
