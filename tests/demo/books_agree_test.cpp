@@ -907,7 +907,7 @@ protected:
         payOff.amount = open[1].open();
         payOff.customerId = open[1].custId;
         payOff.allocations = {Allocation{open[1].id, {}, open[1].open()}};
-        awaitTask(api.createMoney(payOff, key()));
+        awaitTask(api.createMoney(payOff, testWriteKey(key())));
         namedOrder = open[1].id;
 
         // A netting that stays, and one that is reversed.
@@ -978,8 +978,8 @@ protected:
             }
 
         // Yesterday's day close, and January locked.
-        awaitTask(api.closeDay(today.addDays(-1), true, {}, QStringLiteral("Koʻrib chiqildi"), key()));
-        awaitTask(api.lockMonth(today.year(), 1, true, key(), QStringLiteral("Tekshirildi")));
+        awaitTask(api.closeDay(today.addDays(-1), true, {}, QStringLiteral("Koʻrib chiqildi"), testWriteKey(key())));
+        awaitTask(api.lockMonth(today.year(), 1, true, testWriteKey(key()), QStringLiteral("Tekshirildi")));
         frame().currentUserId = 1;
     }
 

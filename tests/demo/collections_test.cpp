@@ -201,7 +201,7 @@ TEST_F(DemoCollections, AnInstalmentPlanTakesItsOrderOutOfTheOverdue)
     const Money debt = planned.debt.value_or(Money());
     const Money half = Money::fromMinor(debt.minor() / 2);
     awaitTask(api.saveInstallments(
-        planned.id, QStringLiteral("k-plan-coll"),
+        planned.id, testWriteKey(QStringLiteral("k-plan-coll")),
         {InstallmentDue{today.addDays(10), half}, InstallmentDue{today.addDays(40), debt - half}},
         QStringLiteral("Mijoz soʻradi")));
 

@@ -302,7 +302,7 @@ protected:
     BankImport upload(const QByteArray &bytes)
     {
         return awaitTask(
-            api.createBankImport(3, bytes, QStringLiteral("v.csv"), QStringLiteral("csv"), key()));
+            api.createBankImport(3, bytes, QStringLiteral("v.csv"), QStringLiteral("csv"), testWriteKey(key())));
     }
     // The import's checks, the reasons of its rows and its refusal, as the import screen shows them.
     void collect(const BankImport &imp, QStringList &out)
@@ -339,9 +339,9 @@ TEST_P(DemoImportLanguage, TheImportsChecksRowReasonsAndTheDemosMarksComeInTheRe
     const BankImport partial =
         upload("Sana;Summa\n17.03.2026;12abc\n01.01.2030;5\n16.03.2026;77\n16.03.2026;1;2;3\n");
     collect(partial, shown);
-    shown += textsOf(refusal(api.commitBankImport(partial.id, false, key())));
+    shown += textsOf(refusal(api.commitBankImport(partial.id, false, testWriteKey(key()))));
     const BankImport booked = upload("Sana;Summa;Maqsad\n10.03.2026;1000;row 0\n");
-    awaitTask(api.commitBankImport(booked.id, false, key()));
+    awaitTask(api.commitBankImport(booked.id, false, testWriteKey(key())));
     collect(upload("# again\nSana;Summa;Maqsad\n10.03.2026;1000;row 0\n11.03.2026;5;new\n"), shown);
     for (const char *code :
          {"ACCOUNT_MISMATCH", "CURRENCY_MISMATCH", "REJECTED_ROWS", "DUPLICATE_ROWS", "BALANCE_MISMATCH",

@@ -55,7 +55,7 @@ public:
         DemoFrame &d = frame();
         demoPackSeed(d);
         ++creates;
-        co_return d.idempotent<CashHandover>(key, [&d, &draft]() {
+        co_return d.idempotent<CashHandover>(key.text(), [&d, &draft]() {
             if (!draft.amount.isPositive())
                 throw demoPackInvalid(QStringLiteral("amount"), QStringLiteral("Summa musbat boʻlsin"),
                                      QStringLiteral("INVALID_AMOUNT"));
@@ -120,7 +120,7 @@ public:
 
     QCoro::Task<CashHandover> rejectHandover(qint64 id, WriteKey key, QString reason) override
     {
-        rejects.emplace_back(key, reason);
+        rejects.emplace_back(key.text(), reason);
         if (loseRejects > 0) {
             --loseRejects;
             throw ApiError(QStringLiteral("TIMEOUT"), QString(), 0);

@@ -54,7 +54,7 @@ public:
     QCoro::Task<ReferralRewardRow> settleReferralReward(qint64 id, QString accountKey, QString amount,
                                                         QString comment, WriteKey idempotencyKey) override
     {
-        settles.push_back({id, accountKey, amount, comment, idempotencyKey});
+        settles.push_back({id, accountKey, amount, comment, idempotencyKey.text()});
         if (settleFailure) {
             const std::exception_ptr e = settleFailure;
             settleFailure = nullptr;

@@ -272,7 +272,7 @@ TEST_F(CloseOnTheDemo, TheHeaderAndTheYearShowOneLock)
     };
     EXPECT_EQ(subtitle(), orv::tr("close.subtitle.none"));
 
-    awaitTask(api.lockMonth(2026, 1, true, uuidV4(), QStringLiteral("Yanvar yopildi")));
+    awaitTask(api.lockMonth(2026, 1, true, testWriteKey(uuidV4()), QStringLiteral("Yanvar yopildi")));
     screen->refresh();
     EXPECT_TRUE(waitUntil([&] { return lockedUntil() == QDate(2026, 1, 31); }));
     EXPECT_TRUE(waitUntil([&] {

@@ -224,7 +224,7 @@ TEST_F(PeriodSnapshots, HandoversTileAndTheCloseHeaderAfterALock)
             settle();
         }
     }
-    awaitTask(api.lockMonth(2026, 1, true, uuidV4(), QStringLiteral("Yanvar yopildi")));
+    awaitTask(api.lockMonth(2026, 1, true, testWriteKey(uuidV4()), QStringLiteral("Yanvar yopildi")));
     for (AppLang l : kPeriodLangs) {
         LangGuard guard(l);
         auto *screen = new CloseScreen(services, &shell);

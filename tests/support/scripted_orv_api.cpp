@@ -166,24 +166,24 @@ QCoro::Task<void> ScriptedOrvApi::moneyWrite(QString op, QString key, Json reque
 
 QCoro::Task<MoneyRecord> ScriptedOrvApi::createMoney(MoneyDraft draft, WriteKey idempotencyKey)
 {
-    co_await moneyWrite(QStringLiteral("createMoney"), idempotencyKey, draft.toJson());
+    co_await moneyWrite(QStringLiteral("createMoney"), idempotencyKey.text(), draft.toJson());
     co_return MoneyRecord();
 }
 
 QCoro::Task<MoneyRecord> ScriptedOrvApi::ownerMoney(OwnerMoneyDraft draft, WriteKey idempotencyKey)
 {
-    co_await moneyWrite(QStringLiteral("ownerMoney"), idempotencyKey, draft.toJson());
+    co_await moneyWrite(QStringLiteral("ownerMoney"), idempotencyKey.text(), draft.toJson());
     co_return MoneyRecord();
 }
 
 QCoro::Task<void> ScriptedOrvApi::transfer(TransferDraft draft, WriteKey idempotencyKey)
 {
-    co_await moneyWrite(QStringLiteral("transfer"), idempotencyKey, draft.toJson());
+    co_await moneyWrite(QStringLiteral("transfer"), idempotencyKey.text(), draft.toJson());
 }
 
 QCoro::Task<Expense> ScriptedOrvApi::createExpense(ExpenseDraft draft, WriteKey idempotencyKey)
 {
-    co_await moneyWrite(QStringLiteral("createExpense"), idempotencyKey, draft.toJson());
+    co_await moneyWrite(QStringLiteral("createExpense"), idempotencyKey.text(), draft.toJson());
     co_return Expense();
 }
 
@@ -192,7 +192,7 @@ QCoro::Task<MoneyRecord> ScriptedOrvApi::payExpense(qint64 id, PayDraft draft, W
     Json request = Json::object();
     request["id"] = id;
     request["pay"] = draft.toJson();
-    co_await moneyWrite(QStringLiteral("payExpense"), idempotencyKey, request);
+    co_await moneyWrite(QStringLiteral("payExpense"), idempotencyKey.text(), request);
     co_return MoneyRecord();
 }
 
@@ -201,13 +201,13 @@ QCoro::Task<PayrollRow> ScriptedOrvApi::paySalary(qint64 salaryId, PayDraft draf
     Json request = Json::object();
     request["id"] = salaryId;
     request["pay"] = draft.toJson();
-    co_await moneyWrite(QStringLiteral("paySalary"), idempotencyKey, request);
+    co_await moneyWrite(QStringLiteral("paySalary"), idempotencyKey.text(), request);
     co_return PayrollRow();
 }
 
 QCoro::Task<Advance> ScriptedOrvApi::giveAdvance(AdvanceDraft draft, WriteKey idempotencyKey)
 {
-    co_await moneyWrite(QStringLiteral("giveAdvance"), idempotencyKey, draft.toJson());
+    co_await moneyWrite(QStringLiteral("giveAdvance"), idempotencyKey.text(), draft.toJson());
     co_return Advance();
 }
 
@@ -216,7 +216,7 @@ QCoro::Task<Advance> ScriptedOrvApi::returnAdvance(qint64 advanceId, PayDraft dr
     Json request = Json::object();
     request["id"] = advanceId;
     request["pay"] = draft.toJson();
-    co_await moneyWrite(QStringLiteral("returnAdvance"), idempotencyKey, request);
+    co_await moneyWrite(QStringLiteral("returnAdvance"), idempotencyKey.text(), request);
     co_return Advance();
 }
 
@@ -239,7 +239,7 @@ QCoro::Task<PayBatchResult> ScriptedOrvApi::payBatch(int year, int month, Accoun
     }
     request["items"] = lines;
     request["preview"] = preview;
-    co_await moneyWrite(QStringLiteral("payBatch"), idempotencyKey, request);
+    co_await moneyWrite(QStringLiteral("payBatch"), idempotencyKey.text(), request);
     co_return PayBatchResult();
 }
 
@@ -249,7 +249,7 @@ QCoro::Task<Shift> ScriptedOrvApi::approveShiftDiff(qint64 shiftId, std::optiona
     Json request = Json::object();
     request["id"] = shiftId;
     request["comment"] = comment ? Json(comment->toStdString()) : Json();
-    co_await moneyWrite(QStringLiteral("approveShiftDiff"), idempotencyKey, request);
+    co_await moneyWrite(QStringLiteral("approveShiftDiff"), idempotencyKey.text(), request);
     co_return Shift();
 }
 
