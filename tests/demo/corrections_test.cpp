@@ -134,6 +134,7 @@ TEST_F(DemoCorrections, StornoRefusals)
     signIn(QStringLiteral("kassir"));
     EXPECT_EQ(refusal(api.storno(bankIn.id, testWriteKey(key()), QStringLiteral("xato yozildi"))).code,
               u"FORBIDDEN") << "a cashier reverses nothing: the firm's books are not a cashbox";
+    signIn(QStringLiteral("zevardor")); // the cashier does not see the bank's records at all
     EXPECT_EQ(inBooks(bankIn.id).status, MoneyStatus::Posted);
     EXPECT_TRUE(booksBalance(ledger()));
 }
