@@ -60,9 +60,11 @@ TEST_F(DemoAuditWritten, EachKindOfWriteAndTheSignInAreRecorded)
     LangGuard lang(AppLang::En);
     unlockAs(QStringLiteral("zevardor"));
     const MoneyRecord posted = awaitTask(api.createMoney(cashIn(), testWriteKey(key())));
-    awaitTask(api.createExport(QStringLiteral("money"), QStringLiteral("csv"), Json::object(), testWriteKey(key())));
-    const BankImport imported = awaitTask(api.createBankImport(
-        3, QByteArray("Sana;Summa\n17.03.2026;50\n"), QStringLiteral("v.csv"), QStringLiteral("csv"), testWriteKey(key())));
+    awaitTask(api.createExport(QStringLiteral("money"), QStringLiteral("csv"), Json::object(),
+                               testWriteKey(key())));
+    const BankImport imported =
+        awaitTask(api.createBankImport(3, QByteArray("Sana;Summa\n17.03.2026;50\n"), QStringLiteral("v.csv"),
+                                       QStringLiteral("csv"), testWriteKey(key())));
     awaitTask(api.lockMonth(2026, 2, true, testWriteKey(key()), QStringLiteral("tekshirildi")));
     awaitTask(finished(api.lock()));
 

@@ -978,7 +978,8 @@ protected:
             }
 
         // Yesterday's day close, and January locked.
-        awaitTask(api.closeDay(today.addDays(-1), true, {}, QStringLiteral("Koʻrib chiqildi"), testWriteKey(key())));
+        awaitTask(api.closeDay(today.addDays(-1), true, {}, QStringLiteral("Koʻrib chiqildi"),
+                               testWriteKey(key())));
         awaitTask(api.lockMonth(today.year(), 1, true, testWriteKey(key()), QStringLiteral("Tekshirildi")));
         frame().currentUserId = 1;
     }

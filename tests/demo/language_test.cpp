@@ -301,8 +301,8 @@ protected:
     QString key() { return QStringLiteral("lang-") + QString::number(++m_keys); }
     BankImport upload(const QByteArray &bytes)
     {
-        return awaitTask(
-            api.createBankImport(3, bytes, QStringLiteral("v.csv"), QStringLiteral("csv"), testWriteKey(key())));
+        return awaitTask(api.createBankImport(3, bytes, QStringLiteral("v.csv"), QStringLiteral("csv"),
+                                              testWriteKey(key())));
     }
     // The import's checks, the reasons of its rows and its refusal, as the import screen shows them.
     void collect(const BankImport &imp, QStringList &out)

@@ -95,7 +95,8 @@ TEST_F(FaceReplayTest, ParallelRefusalsShareOneCheckAndAreEachReplayedOnce)
     api.setOnFaceRequired(check.handler());
     serverWantsTicket(QStringLiteral("T1"));
 
-    auto first = api.envelope("POST", "/v1/accounting/money", ApiCall().withKey(testWriteKey(QStringLiteral("key-a"))));
+    auto first = api.envelope("POST", "/v1/accounting/money",
+                              ApiCall().withKey(testWriteKey(QStringLiteral("key-a"))));
     auto second = api.envelope("GET", "/v1/accounting/payroll");
     EXPECT_EQ(awaitTask(std::move(first)).dump(), R"({"data":{"ok":true}})");
     EXPECT_EQ(awaitTask(std::move(second)).dump(), R"({"data":{"ok":true}})");

@@ -140,7 +140,8 @@ struct Kind
 {
     const char *name;
     bool storesCommand;
-    std::function<QCoro::Task<WriteReport>(KeyedWrite *, std::function<QCoro::Task<int>(WriteKey)>, int)> press;
+    std::function<QCoro::Task<WriteReport>(KeyedWrite *, std::function<QCoro::Task<int>(WriteKey)>, int)>
+        press;
 };
 
 // A server that books each key once and answers a repeat with what it booked; it can lose the answer
