@@ -116,7 +116,8 @@ TEST_F(DemoApprovals, FourEyesAndVisibility)
     // is refused exactly as one that does not.
     as(kCashier);
     const auto answers = [this](qint64 id) {
-        return std::array<ApiError, 3>{refusal(api.decideApproval(id, true, testWriteKey(key()))), refusal(api.approval(id)),
+        return std::array<ApiError, 3>{refusal(api.decideApproval(id, true, testWriteKey(key()))),
+                                       refusal(api.approval(id)),
                                        refusal(api.cancelApproval(id, testWriteKey(key())))};
     };
     const std::array<ApiError, 3> real = answers(101);

@@ -121,12 +121,12 @@ TEST_F(DemoFinanceRelease, ReleaseWithoutAndWithException)
     EXPECT_FALSE(fieldErrors(shortReason, QStringLiteral("exception_reason")).isEmpty());
     // The accountant decides releases but may not make exceptions alone: the release waits for a
     // second person, and the same key answers with the same request.
-    const std::optional<PendingApproval> held = heldWith(
-        api.releaseOrder(kBothFail, QStringLiteral("Direktor aytdi"), std::nullopt, testWriteKey(QStringLiteral("r-2"))));
+    const std::optional<PendingApproval> held = heldWith(api.releaseOrder(
+        kBothFail, QStringLiteral("Direktor aytdi"), std::nullopt, testWriteKey(QStringLiteral("r-2"))));
     ASSERT_TRUE(held.has_value());
     EXPECT_EQ(held->kind, QStringLiteral("finance.release_exception"));
-    const std::optional<PendingApproval> again = heldWith(
-        api.releaseOrder(kBothFail, QStringLiteral("Direktor aytdi"), std::nullopt, testWriteKey(QStringLiteral("r-2"))));
+    const std::optional<PendingApproval> again = heldWith(api.releaseOrder(
+        kBothFail, QStringLiteral("Direktor aytdi"), std::nullopt, testWriteKey(QStringLiteral("r-2"))));
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(again->id, held->id);
     EXPECT_TRUE(row(kBothFail)) << "nothing is released before the approval";
@@ -142,8 +142,8 @@ TEST_F(DemoFinanceRelease, ReleaseWithoutAndWithException)
 TEST_F(DemoFinanceRelease, TheDirectorReleasesByExceptionAtOnce)
 {
     frame().currentUserId = 1;
-    awaitTask(finished(
-        api.releaseOrder(kBothFail, QStringLiteral("Direktor aytdi"), std::nullopt, testWriteKey(QStringLiteral("r-9")))));
+    awaitTask(finished(api.releaseOrder(kBothFail, QStringLiteral("Direktor aytdi"), std::nullopt,
+                                        testWriteKey(QStringLiteral("r-9")))));
     EXPECT_TRUE(logged(QStringLiteral("release:99103:exception")));
     EXPECT_FALSE(row(kBothFail));
 }
