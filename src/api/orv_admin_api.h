@@ -2,6 +2,7 @@
 
 #include "api/list_query.h"
 #include "api/paged.h"
+#include "api/write_key.h"
 
 #include <QDate>
 #include <QList>
@@ -53,9 +54,9 @@ public:
     // Always a document in the "proposal" status, whatever the server calls it.
     virtual QCoro::Task<OpeningDoc> openingProposal(QDate asOf) = 0;
     // An empty note is not sent. The key is reused on every attempt of the same save.
-    virtual QCoro::Task<OpeningDoc> saveOpening(QDate asOf, QString idempotencyKey,
+    virtual QCoro::Task<OpeningDoc> saveOpening(QDate asOf, WriteKey idempotencyKey,
                                                 QList<OpeningLineInput> lines, QString note) = 0;
-    virtual QCoro::Task<OpeningDoc> approveOpening(qint64 documentId, QString idempotencyKey) = 0;
+    virtual QCoro::Task<OpeningDoc> approveOpening(qint64 documentId, WriteKey idempotencyKey) = 0;
 };
 
 } // namespace orv

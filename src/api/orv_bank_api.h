@@ -3,6 +3,7 @@
 #include "api/json.h"
 #include "api/list_query.h"
 #include "api/ordered_map.h"
+#include "api/write_key.h"
 #include "money/money.h"
 
 #include <QByteArray>
@@ -47,15 +48,15 @@ public:
     virtual QCoro::Task<BankImport> bankImport(qint64 id) = 0;
     // Refuses bytes above kMaxStatementFileBytes with "FILE_TOO_LARGE" before anything is sent.
     virtual QCoro::Task<BankImport> createBankImport(qint64 bankAccountId, QByteArray bytes, QString fileName,
-                                                     QString format, QString idempotencyKey) = 0;
+                                                     QString format, WriteKey idempotencyKey) = 0;
     // columns: statement field → chosen file column (empty: not mapped); mapping: the import's
     // mapping settings, sent back with the chosen columns.
     virtual QCoro::Task<BankImport> updateBankImportMapping(qint64 id, OrderedMap<QString> columns,
-                                                            QString idempotencyKey, Json mapping) = 0;
+                                                            WriteKey idempotencyKey, Json mapping) = 0;
     virtual QCoro::Task<BankImport> commitBankImport(qint64 id, bool acceptPartial,
-                                                     QString idempotencyKey) = 0;
-    virtual QCoro::Task<BankImport> cancelBankImport(qint64 id, QString idempotencyKey) = 0;
-    virtual QCoro::Task<AutoMatchResult> autoMatchBankImport(qint64 id, QString idempotencyKey) = 0;
+                                                     WriteKey idempotencyKey) = 0;
+    virtual QCoro::Task<BankImport> cancelBankImport(qint64 id, WriteKey idempotencyKey) = 0;
+    virtual QCoro::Task<AutoMatchResult> autoMatchBankImport(qint64 id, WriteKey idempotencyKey) = 0;
     virtual QCoro::Task<Paged<BankImportRow>> bankImportRows(qint64 id, ListQuery query) = 0;
     // The statement file as it was uploaded.
     virtual QCoro::Task<QByteArray> bankImportFile(qint64 id) = 0;
@@ -67,15 +68,15 @@ public:
     virtual QCoro::Task<std::vector<MatchSuggestion>> bankLineSuggestions(qint64 id) = 0;
     // version: the line's revision as the caller holds it, when it has one.
     virtual QCoro::Task<BankLine> matchBankLine(qint64 id, std::vector<MatchPart> parts,
-                                                QString idempotencyKey,
+                                                WriteKey idempotencyKey,
                                                 std::optional<qint64> version = std::nullopt) = 0;
-    virtual QCoro::Task<UnmatchResult> unmatchBankLine(qint64 id, QString idempotencyKey, QString reason,
+    virtual QCoro::Task<UnmatchResult> unmatchBankLine(qint64 id, WriteKey idempotencyKey, QString reason,
                                                        std::optional<qint64> version = std::nullopt) = 0;
-    virtual QCoro::Task<BankLine> postBankLine(qint64 id, BankPostDraft draft, QString idempotencyKey) = 0;
+    virtual QCoro::Task<BankLine> postBankLine(qint64 id, BankPostDraft draft, WriteKey idempotencyKey) = 0;
     virtual QCoro::Task<BankLine> settleBankLine(qint64 id, Money feeAmount, Money grossAmount,
-                                                 QString idempotencyKey, qint64 transitAccountId) = 0;
+                                                 WriteKey idempotencyKey, qint64 transitAccountId) = 0;
     virtual QCoro::Task<BankLine> reclassifyBankLine(qint64 id, qint64 paymentId, BankPostDraft draft,
-                                                     QString idempotencyKey) = 0;
+                                                     WriteKey idempotencyKey) = 0;
 
     // The statement lines' money per firm and bank account for a period (GET
     // /v1/accounting/bank-firm-summary): the answer's "data" member as it came, null when the answer

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "api/write_key.h"
+
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -27,7 +29,7 @@ public:
     // Sends money to a cashier's card under the caller's idempotency key; AwaitingPhone when the
     // server holds it for the sender's confirmation on the phone.
     virtual QCoro::Task<CashierSendOutcome> sendCashierTransfer(CashierTransferDraft draft,
-                                                                QString idempotencyKey) = 0;
+                                                                WriteKey idempotencyKey) = 0;
 };
 
 } // namespace orv

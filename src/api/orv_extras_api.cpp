@@ -4,14 +4,14 @@
 
 namespace orv {
 
-QCoro::Task<qint64> OrvExtrasApi::sendSalarySettingsRequest(qint64 employeeId, SalaryType salaryType, double amount,
-                                                            QString)
+QCoro::Task<qint64> OrvExtrasApi::sendSalarySettingsRequest(qint64 employeeId, SalaryType salaryType,
+                                                            double amount, WriteKey)
 {
     co_return co_await requestSalarySettings(employeeId, salaryType, amount);
 }
 
 QCoro::Task<qint64> OrvExtrasApi::sendSalaryBonusRequest(qint64 payrollId, std::optional<Money> bonus,
-                                                         std::optional<Money> penalty, QString)
+                                                         std::optional<Money> penalty, WriteKey)
 {
     co_return co_await requestSalaryBonus(payrollId, std::move(bonus), std::move(penalty));
 }

@@ -3,6 +3,7 @@
 #include "api/json.h"
 #include "api/list_query.h"
 #include "api/paged.h"
+#include "api/write_key.h"
 
 #include <QList>
 #include <QString>
@@ -47,10 +48,10 @@ public:
                                                    std::optional<Money> penalty) = 0;
     // The same two requests under an idempotency key that a form keeps for its life, so a resend
     // after a lost answer cannot file the request twice. Without an own version they send as above.
-    virtual QCoro::Task<qint64> sendSalarySettingsRequest(qint64 employeeId, SalaryType salaryType, double amount,
-                                                          QString idempotencyKey);
+    virtual QCoro::Task<qint64> sendSalarySettingsRequest(qint64 employeeId, SalaryType salaryType,
+                                                          double amount, WriteKey idempotencyKey);
     virtual QCoro::Task<qint64> sendSalaryBonusRequest(qint64 payrollId, std::optional<Money> bonus,
-                                                       std::optional<Money> penalty, QString idempotencyKey);
+                                                       std::optional<Money> penalty, WriteKey idempotencyKey);
     // The server answers these three whole; search and paging happen here.
     virtual QCoro::Task<Paged<SalaryChange>> salaryChanges(ListQuery query) = 0;
     virtual QCoro::Task<Paged<ManagerIncomeRow>> managerIncome(ListQuery query) = 0;
@@ -71,7 +72,7 @@ public:
     virtual QCoro::Task<Counterparty> createSupplier(SupplierDraft draft) = 0;
     // A new supplier under an idempotency key the form keeps until a definite answer, so a send
     // again after a lost answer cannot register the supplier twice.
-    virtual QCoro::Task<Counterparty> createSupplierKeyed(SupplierDraft draft, QString idempotencyKey) = 0;
+    virtual QCoro::Task<Counterparty> createSupplierKeyed(SupplierDraft draft, WriteKey idempotencyKey) = 0;
     // Only a text of ASCII digits is looked up; anything else fails with INVALID_INN unsent.
     virtual QCoro::Task<InnInfo> lookupInn(QString inn) = 0;
 

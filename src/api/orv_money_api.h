@@ -4,6 +4,7 @@
 #include "api/list_query.h"
 #include "api/paged.h"
 #include "api/refs.h"
+#include "api/write_key.h"
 #include "money/money.h"
 
 #include <QByteArray>
@@ -78,12 +79,12 @@ public:
     // The money journal. A category filter also filters by expense category, unless that one is set.
     virtual QCoro::Task<Paged<MoneyRecord>> money(ListQuery query) = 0;
     virtual QCoro::Task<MoneyRecord> moneyDetail(qint64 id) = 0;
-    virtual QCoro::Task<MoneyRecord> createMoney(MoneyDraft draft, QString idempotencyKey) = 0;
-    virtual QCoro::Task<MoneyRecord> ownerMoney(OwnerMoneyDraft draft, QString idempotencyKey) = 0;
+    virtual QCoro::Task<MoneyRecord> createMoney(MoneyDraft draft, WriteKey idempotencyKey) = 0;
+    virtual QCoro::Task<MoneyRecord> ownerMoney(OwnerMoneyDraft draft, WriteKey idempotencyKey) = 0;
     // Whatever the server answers, a transfer gives nothing back.
-    virtual QCoro::Task<void> transfer(TransferDraft draft, QString idempotencyKey) = 0;
-    virtual QCoro::Task<MoneyRecord> refund(RefundDraft draft, QString idempotencyKey) = 0;
-    virtual QCoro::Task<MoneyRecord> storno(qint64 id, QString idempotencyKey, QString reason) = 0;
+    virtual QCoro::Task<void> transfer(TransferDraft draft, WriteKey idempotencyKey) = 0;
+    virtual QCoro::Task<MoneyRecord> refund(RefundDraft draft, WriteKey idempotencyKey) = 0;
+    virtual QCoro::Task<MoneyRecord> storno(qint64 id, WriteKey idempotencyKey, QString reason) = 0;
     virtual QCoro::Task<MoneyRecord> setMethod(qint64 id, PayMethod method) = 0;
     virtual QCoro::Task<QByteArray> receiptPdf(qint64 id) = 0;
     // The same file written to filePath whole or not at all; its size (see file_save.cpp).
@@ -99,16 +100,16 @@ public:
     // is always the first 50 money drafts, whatever kind and limit say.
     virtual QCoro::Task<Paged<DraftInfo>> drafts(QString kind, int limit) = 0;
     virtual QCoro::Task<DraftInfo> draft(QString id) = 0;
-    virtual QCoro::Task<DraftInfo> createDraft(std::optional<Money> amount, QString idempotencyKey,
+    virtual QCoro::Task<DraftInfo> createDraft(std::optional<Money> amount, WriteKey idempotencyKey,
                                                QString kind, Json payload, QString title) = 0;
     virtual QCoro::Task<DraftInfo> updateDraft(QString id, std::optional<Money> amount,
-                                               QString idempotencyKey, Json payload, QString title,
+                                               WriteKey idempotencyKey, Json payload, QString title,
                                                qint64 version) = 0;
     virtual QCoro::Task<void> deleteDraft(QString id, std::optional<qint64> version = std::nullopt) = 0;
 
     // Accepts the difference a closed cash shift left; a blank comment is not sent.
     virtual QCoro::Task<Shift> approveShiftDiff(qint64 shiftId, std::optional<QString> comment,
-                                                QString idempotencyKey) = 0;
+                                                WriteKey idempotencyKey) = 0;
     // The account book of one account; the query's date range picks the days.
     virtual QCoro::Task<Paged<CashbookRow>> cashbook(AccountRef account, ListQuery query) = 0;
 
@@ -122,8 +123,8 @@ public:
                                                                   QString search, int limit = 20) = 0;
 
     virtual QCoro::Task<Paged<Expense>> expenses(ListQuery query) = 0;
-    virtual QCoro::Task<Expense> createExpense(ExpenseDraft draft, QString idempotencyKey) = 0;
-    virtual QCoro::Task<MoneyRecord> payExpense(qint64 id, PayDraft draft, QString idempotencyKey) = 0;
+    virtual QCoro::Task<Expense> createExpense(ExpenseDraft draft, WriteKey idempotencyKey) = 0;
+    virtual QCoro::Task<MoneyRecord> payExpense(qint64 id, PayDraft draft, WriteKey idempotencyKey) = 0;
     virtual QCoro::Task<std::vector<Account>> cashboxes() = 0;
     virtual QCoro::Task<std::vector<Account>> bankAccounts() = 0;
 };

@@ -3,6 +3,7 @@
 #include "api/list_query.h"
 #include "api/paged.h"
 #include "api/refs.h"
+#include "api/write_key.h"
 #include "money/money.h"
 
 #include <QByteArray>
@@ -49,19 +50,19 @@ public:
     virtual QCoro::Task<std::vector<PayrollMonth>> payrollMonths(int year) = 0;
     // month 1..12.
     virtual QCoro::Task<Paged<PayrollRow>> payrollMonth(int year, int month, ListQuery query) = 0;
-    virtual QCoro::Task<PayrollRow> paySalary(qint64 salaryId, PayDraft draft, QString idempotencyKey) = 0;
+    virtual QCoro::Task<PayrollRow> paySalary(qint64 salaryId, PayDraft draft, WriteKey idempotencyKey) = 0;
     // With preview the server only checks the batch and answers what it would do.
     virtual QCoro::Task<PayBatchResult> payBatch(int year, int month, AccountRef account, QDate date,
                                                  std::optional<PayMethod> method,
                                                  std::vector<PayBatchLine> items, bool preview,
-                                                 QString idempotencyKey) = 0;
+                                                 WriteKey idempotencyKey) = 0;
     virtual QCoro::Task<QByteArray> payslipPdf(qint64 salaryId) = 0;
     // The same file written to filePath whole or not at all; its size (see file_save.cpp).
     virtual QCoro::Task<qint64> savePayslipPdf(qint64 salaryId, QString filePath);
     virtual QCoro::Task<Paged<Advance>> advances(ListQuery query) = 0;
-    virtual QCoro::Task<Advance> giveAdvance(AdvanceDraft draft, QString idempotencyKey) = 0;
-    virtual QCoro::Task<Advance> returnAdvance(qint64 advanceId, PayDraft draft, QString idempotencyKey) = 0;
-    virtual QCoro::Task<Advance> voidAdvance(qint64 advanceId, QString idempotencyKey, QString reason) = 0;
+    virtual QCoro::Task<Advance> giveAdvance(AdvanceDraft draft, WriteKey idempotencyKey) = 0;
+    virtual QCoro::Task<Advance> returnAdvance(qint64 advanceId, PayDraft draft, WriteKey idempotencyKey) = 0;
+    virtual QCoro::Task<Advance> voidAdvance(qint64 advanceId, WriteKey idempotencyKey, QString reason) = 0;
     virtual QCoro::Task<EmployeeHistory> employeeHistory(qint64 employeeId, int year) = 0;
     // Staff arrivals and departures of a span of days, a page at a time, with the span's totals.
     virtual QCoro::Task<AttendancePage> attendance(AttendanceQuery query) = 0;
@@ -72,7 +73,7 @@ public:
     virtual QCoro::Task<SupplierDebtDetail> supplierDebt(qint64 supplierId) = 0;
     virtual QCoro::Task<Paged<DebtOrder>> debtOrders(ListQuery query) = 0;
     virtual QCoro::Task<std::vector<DueChange>> paymentDueHistory(qint64 orderId) = 0;
-    virtual QCoro::Task<DebtOrder> changePaymentDue(qint64 orderId, QDate newDueDate, QString idempotencyKey,
+    virtual QCoro::Task<DebtOrder> changePaymentDue(qint64 orderId, QDate newDueDate, WriteKey idempotencyKey,
                                                     QString reason) = 0;
 };
 

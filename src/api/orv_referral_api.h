@@ -3,6 +3,7 @@
 #include "api/json.h"
 #include "api/list_query.h"
 #include "api/paged.h"
+#include "api/write_key.h"
 
 #include <QByteArray>
 #include <QString>
@@ -51,7 +52,7 @@ public:
     // accountKey is an AccountRef::key, amount a decimal text; both are sent as given. An empty
     // comment is not sent. The key is reused on every attempt of the same payment.
     virtual QCoro::Task<ReferralRewardRow> settleReferralReward(qint64 id, QString accountKey, QString amount,
-                                                                QString comment, QString idempotencyKey) = 0;
+                                                                QString comment, WriteKey idempotencyKey) = 0;
 
     virtual QCoro::Task<Paged<CustomerNotificationRow>> customerNotifications(ListQuery query) = 0;
     // Asks for a new attempt, then reads the notification again.

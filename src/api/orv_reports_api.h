@@ -3,6 +3,7 @@
 #include "api/json.h"
 #include "api/list_query.h"
 #include "api/paged.h"
+#include "api/write_key.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -51,7 +52,7 @@ public:
 
     // `params` is usually a list query's toExportParams().
     virtual QCoro::Task<ExportJob> createExport(QString report, QString format, Json params,
-                                                QString idempotencyKey) = 0;
+                                                WriteKey idempotencyKey) = 0;
     virtual QCoro::Task<ExportJob> exportStatus(QString exportId) = 0;
     // The file's bytes. Save them under ExportJob::saveName(), never under the server's file name.
     virtual QCoro::Task<QByteArray> exportDownload(QString exportId) = 0;

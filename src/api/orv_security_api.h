@@ -2,6 +2,7 @@
 
 #include "api/list_query.h"
 #include "api/paged.h"
+#include "api/write_key.h"
 
 #include <QString>
 #include <QStringList>
@@ -37,7 +38,7 @@ public:
     virtual QCoro::Task<Paged<AuditLogRow>> auditLog(ListQuery query) = 0;
     virtual QCoro::Task<std::vector<SalaryApprovalRow>> salaryApprovalRows(int year, int month) = 0;
     virtual QCoro::Task<SalaryApprovalRow> approveSalary(qint64 salaryId, qint64 expectedRevision,
-                                                         QString key) = 0;
+                                                         WriteKey key) = 0;
 };
 
 } // namespace orv

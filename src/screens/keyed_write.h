@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/api_error.h"
+#include "api/write_key.h"
 #include "session/pending_command.h"
 #include "session/session_controller.h"
 #include "session/write_outcome.h"
@@ -133,13 +134,25 @@ public:
     bool accepts(const QString &payload) const { return !m_busy && m_key.accepts(payload); }
 
     // Sends `call(key)` for the payload (its text form). `command`, when given, is stored under the
-    // key before the send (its `key` is filled in here).
+    // key before the send (its `key` is filled in here). The call is the one place the write's key
+    // exists: a contract write takes a WriteKey, and only this piece makes one.
     template<class Call>
     auto send(QString payload, Call call, std::optional<PendingCommand> command = std::nullopt)
     {
-        using T = typename detail::TaskValue<std::invoke_result_t<Call &, QString>>::type;
-        return sendKeyed<T>(std::move(payload), std::function<QCoro::Task<T>(QString)>(std::move(call)),
+        using T = typename detail::TaskValue<std::invoke_result_t<Call &, WriteKey>>::type;
+        return sendKeyed<T>(std::move(payload), std::function<QCoro::Task<T>(WriteKey)>(std::move(call)),
                             std::move(command));
+    }
+    // A write that carries the key the next send will go under without going under it itself (a
+    // draft saved before its post stores that key in its body): sent once, like sendOnce, and the
+    // key stays reserved.
+    template<class Call> auto sendCarryingKey(Call call)
+    {
+        using T = typename detail::TaskValue<std::invoke_result_t<Call &, WriteKey>>::type;
+        std::function<QCoro::Task<T>()> bound = [call = std::move(call), k = WriteKey(m_key.reserve())] {
+            return call(k);
+        };
+        return sendKeyless<T>(std::move(bound));
     }
     // A write the server takes without a key (a new customer, a new category): sent once, never
     // while one is in flight.
@@ -163,7 +176,7 @@ Q_SIGNALS:
 
 private:
     template<class T>
-    QCoro::Task<WriteAnswer<T>> sendKeyed(QString payload, std::function<QCoro::Task<T>(QString)> call,
+    QCoro::Task<WriteAnswer<T>> sendKeyed(QString payload, std::function<QCoro::Task<T>(WriteKey)> call,
                                           std::optional<PendingCommand> command);
     template<class T> QCoro::Task<WriteAnswer<T>> sendKeyless(std::function<QCoro::Task<T>()> call);
     template<class T>
@@ -218,7 +231,7 @@ QCoro::Task<std::optional<QString>> reasonFor(QPointer<KeyedWrite> write, QWidge
 
 template<class T>
 QCoro::Task<WriteAnswer<T>> KeyedWrite::sendKeyed(QString payload,
-                                                  std::function<QCoro::Task<T>(QString)> call,
+                                                  std::function<QCoro::Task<T>(WriteKey)> call,
                                                   std::optional<PendingCommand> command)
 {
     if (m_busy || m_meeting)
@@ -285,7 +298,7 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::sendKeyed(QString payload,
                     QDateTime::currentDateTime()};
     if (command)
         command->key = *key;
-    std::function<QCoro::Task<T>()> bound = [call = std::move(call), k = *key] { return call(k); };
+    std::function<QCoro::Task<T>()> bound = [call = std::move(call), k = WriteKey(*key)] { return call(k); };
     auto task = run<T>(std::move(bound), std::move(command), std::move(write));
     WriteAnswer<T> answer = co_await std::move(task);
     co_return answer;

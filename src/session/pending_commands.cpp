@@ -265,7 +265,8 @@ QCoro::Task<void> PendingCommands::execute(OrvApi &api, PendingCommand command)
 {
     const QString &op = command.op;
     const Args a{command.args, op};
-    const QString key = command.key;
+    // The stored command goes again under the key it was stored with: the server answers the first send.
+    const WriteKey key(command.key);
     try {
         if (op == QLatin1String("money.create")) {
             MoneyDraft draft = moneyDraft(a);

@@ -17,6 +17,7 @@
 #include "theme/fonts.h"
 #include "theme/orv_theme.h"
 #include "widgets/async_view.h"
+#include "write_keys.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -115,10 +116,10 @@ TEST_F(CustomersOnTheDemo, DebtsCardAndADueDateChangeReplayedUnderItsKey)
     // The same change sent twice under one key is carried out once.
     const QString key = uuidV4();
     const QDate again = moved.addDays(5);
-    const DebtOrder one =
-        awaitTask(api.changePaymentDue(open->orderId, again, key, QStringLiteral("Yana kelishildi")));
-    const DebtOrder two =
-        awaitTask(api.changePaymentDue(open->orderId, again, key, QStringLiteral("Yana kelishildi")));
+    const DebtOrder one = awaitTask(
+        api.changePaymentDue(open->orderId, again, testWriteKey(key), QStringLiteral("Yana kelishildi")));
+    const DebtOrder two = awaitTask(
+        api.changePaymentDue(open->orderId, again, testWriteKey(key), QStringLiteral("Yana kelishildi")));
     EXPECT_EQ(one.paymentDueDate, two.paymentDueDate);
     EXPECT_EQ(awaitTask(api.paymentDueHistory(open->orderId)).size(), after.size() + 1);
 }
@@ -173,7 +174,7 @@ TEST_F(CustomersOnTheDemo, TheAgeingIsReadAgainWhenTheCardCloses)
 
     screen->openCustomer(order.customer->id, order.customer->name);
     ASSERT_TRUE(waitUntil([&] { return stack->depth() == 2; }));
-    awaitTask(api.changePaymentDue(order.orderId, clock.now().date().addDays(40), uuidV4(),
+    awaitTask(api.changePaymentDue(order.orderId, clock.now().date().addDays(40), testWriteKey(uuidV4()),
                                    QStringLiteral("Mijoz bilan kelishildi")));
     stack->popToRoot();
     EXPECT_TRUE(waitUntil([&] { return screen->agingTotals() && *screen->agingTotals() != before; }))
@@ -219,13 +220,13 @@ TEST_F(CustomersOnTheDemo, ANettingLowersTheDebtsListAndItsReversalRestoresIt)
     draft.amount = c.maxAmount;
     draft.date = QDateTime(clock.now().date(), QTime(0, 0));
     draft.reason = QStringLiteral("Oʻzaro kelishuv");
-    const Netting n = awaitTask(api.createNetting(draft, uuidV4()));
+    const Netting n = awaitTask(api.createNetting(draft, testWriteKey(uuidV4())));
     {
         LangGuard guard(AppLang::Ru);
         const std::optional<Money> after = debtShown(open("netting-after"), c.customer.id);
         EXPECT_EQ(after.value_or(Money()), *before - c.maxAmount);
     }
-    awaitTask(api.reverseNetting(n.id, uuidV4(), QStringLiteral("Xato kiritilgan")));
+    awaitTask(api.reverseNetting(n.id, testWriteKey(uuidV4()), QStringLiteral("Xato kiritilgan")));
     EXPECT_EQ(debtShown(open("netting-reversed"), c.customer.id), before);
 }
 

@@ -4,6 +4,7 @@
 #include "api/models/accountable_advances.h"
 #include "demo_fixture.h"
 #include "money/format.h"
+#include "write_keys.h"
 
 namespace accountable_test {
 
@@ -29,7 +30,7 @@ protected:
     }
     AccountableAdvance give(const AccountableDraft &d, const QString &key = QStringLiteral("g1"))
     {
-        return awaitTask(api.giveAccountable(d, key));
+        return awaitTask(api.giveAccountable(d, testWriteKey(key)));
     }
     AccountableAdvance report(qint64 id, std::vector<Money> amounts, const QString &key, qint64 category = 0)
     {
@@ -41,7 +42,7 @@ protected:
             item.description = QStringLiteral("Chek");
             items.push_back(item);
         }
-        return awaitTask(api.reportAccountable(id, items, key));
+        return awaitTask(api.reportAccountable(id, items, testWriteKey(key)));
     }
     Money box1() { return ledger().balanceOf(FakeData::cashbox1()); }
     Money box2() { return ledger().balanceOf(FakeData::cashbox2()); }
@@ -99,46 +100,48 @@ TEST_F(DemoAccountableTest, BalanceThroughGiveReportReimburseAndReturn)
     EXPECT_EQ(box1(), start1 - Money::som(1000000)) << "receipts move no money";
     EXPECT_EQ(frame().pack.events.back(), u"acc.report:7011:1200000.00");
 
-    const ApiError overReturn =
-        refusal(api.returnAccountable(7011, FakeData::cashbox1(), Money::som(1), QStringLiteral("x1")));
+    const ApiError overReturn = refusal(
+        api.returnAccountable(7011, FakeData::cashbox1(), Money::som(1), testWriteKey(QStringLiteral("x1"))));
     EXPECT_EQ(overReturn.code, u"ACCOUNTABLE_RETURN_EXCEEDS");
     EXPECT_EQ(overReturn.message, QStringLiteral("Qaytim hisobdor qoldiqdan (") + Fmt::som(Money()) +
                                       QStringLiteral(") oshib ketdi"));
     EXPECT_EQ(overReturn.details["balance"], "-200000.00");
 
     for (const Money &bad : {Money(), Money::som(-5)}) {
-        const ApiError e =
-            refusal(api.reimburseAccountable(7011, FakeData::cashbox1(), bad, QStringLiteral("x2")));
+        const ApiError e = refusal(
+            api.reimburseAccountable(7011, FakeData::cashbox1(), bad, testWriteKey(QStringLiteral("x2"))));
         EXPECT_EQ(e.code, u"INVALID_AMOUNT") << "a reimbursement of nothing or less";
         EXPECT_EQ(fieldErrors(e, QStringLiteral("amount")),
                   QStringList{QStringLiteral("Summa musbat boʻlsin")});
     }
-    const ApiError tooMuch = refusal(
-        api.reimburseAccountable(7011, FakeData::cashbox1(), Money::som(300000), QStringLiteral("x3")));
+    const ApiError tooMuch = refusal(api.reimburseAccountable(7011, FakeData::cashbox1(), Money::som(300000),
+                                                              testWriteKey(QStringLiteral("x3"))));
     EXPECT_EQ(tooMuch.code, u"ACCOUNTABLE_REIMBURSE_EXCEEDS");
     EXPECT_EQ(tooMuch.details["owed"], "200000.00");
     EXPECT_EQ(box1(), start1 - Money::som(1000000));
 
-    a = awaitTask(
-        api.reimburseAccountable(7011, FakeData::bank3(), Money::som(200000), QStringLiteral("m1")));
+    a = awaitTask(api.reimburseAccountable(7011, FakeData::bank3(), Money::som(200000),
+                                           testWriteKey(QStringLiteral("m1"))));
     EXPECT_EQ(a.balance, Money());
     EXPECT_EQ(a.status, u"closed");
     EXPECT_EQ(a.moves.back().kind, u"reimburse");
     EXPECT_EQ(a.moves.back().number, u"CHQ-7014");
     EXPECT_EQ(a.moves.back().account->id, FakeData::bank3().id);
     EXPECT_TRUE(booksBalance(ledger()));
-    EXPECT_EQ(
-        refusal(api.reimburseAccountable(7011, FakeData::bank3(), Money::som(1), QStringLiteral("m2"))).code,
-        u"ACCOUNTABLE_NOTHING_TO_REIMBURSE");
+    EXPECT_EQ(refusal(api.reimburseAccountable(7011, FakeData::bank3(), Money::som(1),
+                                               testWriteKey(QStringLiteral("m2"))))
+                  .code,
+              u"ACCOUNTABLE_NOTHING_TO_REIMBURSE");
 
     // Voiding a receipt opens it again; the rest comes back in cash.
-    a = awaitTask(api.voidAccountableItem(7011, 7013, QStringLiteral("v1"), QStringLiteral("Chek soxta")));
+    a = awaitTask(api.voidAccountableItem(7011, 7013, testWriteKey(QStringLiteral("v1")),
+                                          QStringLiteral("Chek soxta")));
     EXPECT_EQ(a.balance, Money::som(500000));
     EXPECT_EQ(a.status, u"open");
     EXPECT_EQ(a.items[1].status, u"voided");
     EXPECT_EQ(a.items[1].voidReason, u"Chek soxta");
-    a = awaitTask(
-        api.returnAccountable(7011, FakeData::cashbox1(), Money::som(500000), QStringLiteral("ret")));
+    a = awaitTask(api.returnAccountable(7011, FakeData::cashbox1(), Money::som(500000),
+                                        testWriteKey(QStringLiteral("ret"))));
     EXPECT_EQ(a.balance, Money());
     EXPECT_EQ(a.returned, Money::som(500000));
     EXPECT_EQ(a.moves.back().number, u"KRM-7015");
@@ -181,7 +184,7 @@ TEST_F(DemoAccountableTest, GiveRefusalsChangeNothing)
     for (const Case &c : cases) {
         AccountableDraft d = draft(Money::som(100000));
         c.change(d);
-        const ApiError e = refusal(api.giveAccountable(d, QStringLiteral("same")));
+        const ApiError e = refusal(api.giveAccountable(d, testWriteKey(QStringLiteral("same"))));
         EXPECT_EQ(e.code, QLatin1String(c.code)) << c.what;
         if (c.field) {
             EXPECT_FALSE(fieldErrors(e, QString::fromLatin1(c.field)).isEmpty()) << c.what;
@@ -189,7 +192,8 @@ TEST_F(DemoAccountableTest, GiveRefusalsChangeNothing)
         EXPECT_TRUE(books() == before) << c.what;
     }
     frame().currentUserId = 508;
-    EXPECT_EQ(refusal(api.giveAccountable(draft(Money::som(1)), QStringLiteral("same"))).code, u"FORBIDDEN");
+    EXPECT_EQ(refusal(api.giveAccountable(draft(Money::som(1)), testWriteKey(QStringLiteral("same")))).code,
+              u"FORBIDDEN");
     frame().currentUserId = 501;
 
     // Due today passes; the whole cashbox may go; a refused key runs again; a repeated key gives one advance.
@@ -217,21 +221,21 @@ TEST_F(DemoAccountableTest, GivingFromABankMovesTheBank)
 
 TEST_F(DemoAccountableTest, ReportAndVoidRefusals)
 {
-    const ApiError unseeded = refusal(api.reportAccountable(7004, {}, QStringLiteral("k")));
+    const ApiError unseeded = refusal(api.reportAccountable(7004, {}, testWriteKey(QStringLiteral("k"))));
     EXPECT_EQ(unseeded.code, u"NOT_FOUND");
     EXPECT_EQ(unseeded.message, u"Hisobdor avans topilmadi");
     awaitTask(api.accountableAdvance(7004));
     const Books before = books(7004);
 
-    EXPECT_EQ(
-        fieldErrors(refusal(api.reportAccountable(7004, {}, QStringLiteral("k"))), QStringLiteral("items")),
-        QStringList{QStringLiteral("Kamida bitta chek kiriting")});
+    EXPECT_EQ(fieldErrors(refusal(api.reportAccountable(7004, {}, testWriteKey(QStringLiteral("k")))),
+                          QStringLiteral("items")),
+              QStringList{QStringLiteral("Kamida bitta chek kiriting")});
     // A bad receipt after good ones records none of them.
     std::vector<AccountableReportItem> items(3);
     items[0].amount = Money::som(10);
     items[1].amount = Money::som(20);
     items[2].amount = Money();
-    const ApiError bad = refusal(api.reportAccountable(7004, items, QStringLiteral("k")));
+    const ApiError bad = refusal(api.reportAccountable(7004, items, testWriteKey(QStringLiteral("k"))));
     EXPECT_EQ(bad.code, u"INVALID_AMOUNT");
     EXPECT_EQ(fieldErrors(bad, QStringLiteral("items")),
               QStringList{QStringLiteral("Chek summasi musbat boʻlsin")});
@@ -252,18 +256,22 @@ TEST_F(DemoAccountableTest, ReportAndVoidRefusals)
         {7004, 7006, QStringLiteral("Xato chek"), "NOT_FOUND"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(refusal(api.voidAccountableItem(c.advance, c.item, QStringLiteral("v"), c.reason)).code,
-                  QLatin1String(c.code))
+        EXPECT_EQ(
+            refusal(api.voidAccountableItem(c.advance, c.item, testWriteKey(QStringLiteral("v")), c.reason))
+                .code,
+            QLatin1String(c.code))
             << c.advance << "/" << c.item;
-    EXPECT_EQ(refusal(api.voidAccountableItem(7005, 7777, QStringLiteral("v"), QStringLiteral("Xato chek")))
+    EXPECT_EQ(refusal(api.voidAccountableItem(7005, 7777, testWriteKey(QStringLiteral("v")),
+                                              QStringLiteral("Xato chek")))
                   .message,
               u"Chek topilmadi");
-    const AccountableAdvance voided =
-        awaitTask(api.voidAccountableItem(7005, 7006, QStringLiteral("v"), QStringLiteral("Xato chek")));
+    const AccountableAdvance voided = awaitTask(
+        api.voidAccountableItem(7005, 7006, testWriteKey(QStringLiteral("v")), QStringLiteral("Xato chek")));
     EXPECT_EQ(voided.balance, Money::som(600000));
-    EXPECT_EQ(
-        refusal(api.voidAccountableItem(7005, 7006, QStringLiteral("v2"), QStringLiteral("Xato chek"))).code,
-        u"ITEM_ALREADY_VOIDED");
+    EXPECT_EQ(refusal(api.voidAccountableItem(7005, 7006, testWriteKey(QStringLiteral("v2")),
+                                              QStringLiteral("Xato chek")))
+                  .code,
+              u"ITEM_ALREADY_VOIDED");
 
     // An unknown category gives a receipt without one.
     const AccountableAdvance r = report(7004, {Money::som(5)}, QStringLiteral("r"), 123456);
@@ -290,7 +298,8 @@ TEST_F(DemoAccountableTest, ListFiltersAndSummary)
 
     // Overspend the first, close the second.
     report(7004, {Money::som(1200000)}, QStringLiteral("r"));
-    awaitTask(api.returnAccountable(7005, FakeData::cashbox1(), Money::som(180000), QStringLiteral("ret")));
+    awaitTask(api.returnAccountable(7005, FakeData::cashbox1(), Money::som(180000),
+                                    testWriteKey(QStringLiteral("ret"))));
 
     struct Case
     {

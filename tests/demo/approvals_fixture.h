@@ -3,6 +3,7 @@
 #include "api/demo/demo_approvals.h"
 #include "api/models/approvals.h"
 #include "demo_fixture.h"
+#include "write_keys.h"
 
 #include <QUuid>
 
@@ -65,7 +66,7 @@ protected:
     ApprovalDecision decide(qint64 id, bool approve, const QString &k,
                             std::optional<QString> comment = std::nullopt)
     {
-        return awaitTask(api.decideApproval(id, approve, k, comment));
+        return awaitTask(api.decideApproval(id, approve, testWriteKey(k), comment));
     }
 };
 

@@ -4,6 +4,7 @@
 #include "api/models/money_drafts.h"
 #include "api/models/session.h"
 #include "approvals_fixture.h"
+#include "write_keys.h"
 
 #include <QRegularExpression>
 #include <array>
@@ -105,9 +106,9 @@ TEST_F(DemoApprovals, JsonFollowsTheViewer)
 TEST_F(DemoApprovals, FourEyesAndVisibility)
 {
     // Own requests cannot be decided by their requester, whoever it is.
-    EXPECT_EQ(refusal(api.decideApproval(101, true, key())).code, u"SELF_APPROVAL_FORBIDDEN");
+    EXPECT_EQ(refusal(api.decideApproval(101, true, testWriteKey(key()))).code, u"SELF_APPROVAL_FORBIDDEN");
     as(kDirector);
-    const ApiError self = refusal(api.decideApproval(103, true, key()));
+    const ApiError self = refusal(api.decideApproval(103, true, testWriteKey(key())));
     EXPECT_EQ(self.code, u"SELF_APPROVAL_FORBIDDEN");
     EXPECT_EQ(self.status, 403);
 
@@ -115,8 +116,9 @@ TEST_F(DemoApprovals, FourEyesAndVisibility)
     // is refused exactly as one that does not.
     as(kCashier);
     const auto answers = [this](qint64 id) {
-        return std::array<ApiError, 3>{refusal(api.decideApproval(id, true, key())), refusal(api.approval(id)),
-                                       refusal(api.cancelApproval(id, key()))};
+        return std::array<ApiError, 3>{refusal(api.decideApproval(id, true, testWriteKey(key()))),
+                                       refusal(api.approval(id)),
+                                       refusal(api.cancelApproval(id, testWriteKey(key())))};
     };
     const std::array<ApiError, 3> real = answers(101);
     const std::array<ApiError, 3> none = answers(9999);
@@ -127,7 +129,8 @@ TEST_F(DemoApprovals, FourEyesAndVisibility)
     }
 
     as(kDirector);
-    const ApiError shortReason = refusal(api.decideApproval(101, false, key(), QStringLiteral(" ab ")));
+    const ApiError shortReason =
+        refusal(api.decideApproval(101, false, testWriteKey(key()), QStringLiteral(" ab ")));
     EXPECT_EQ(shortReason.code, u"REASON_REQUIRED");
     EXPECT_EQ(fieldErrors(shortReason, QStringLiteral("comment")).size(), 1);
     EXPECT_FALSE(decide(101, false, key(), QStringLiteral("  abc  ")).result);
@@ -135,12 +138,14 @@ TEST_F(DemoApprovals, FourEyesAndVisibility)
     EXPECT_EQ(rejected.status, ApprovalStatus::Rejected);
     EXPECT_EQ(rejected.decisionComment, u"abc");
 
-    EXPECT_EQ(refusal(api.cancelApproval(102, key())).message, u"Faqat soʻrovchi bekor qila oladi");
+    EXPECT_EQ(refusal(api.cancelApproval(102, testWriteKey(key()))).message,
+              u"Faqat soʻrovchi bekor qila oladi");
     as(kAccountant);
     const QString cancelKey = key();
-    EXPECT_EQ(awaitTask(api.cancelApproval(102, cancelKey)).status, ApprovalStatus::Cancelled);
-    EXPECT_EQ(awaitTask(api.cancelApproval(102, cancelKey)).status, ApprovalStatus::Cancelled) << "replayed";
-    const ApiError again = refusal(api.cancelApproval(102, key()));
+    EXPECT_EQ(awaitTask(api.cancelApproval(102, testWriteKey(cancelKey))).status, ApprovalStatus::Cancelled);
+    EXPECT_EQ(awaitTask(api.cancelApproval(102, testWriteKey(cancelKey))).status, ApprovalStatus::Cancelled)
+        << "replayed";
+    const ApiError again = refusal(api.cancelApproval(102, testWriteKey(key())));
     EXPECT_EQ(again.code, u"APPROVAL_NOT_PENDING");
     EXPECT_EQ(again.details.value("status", ""), "cancelled");
 }
@@ -162,7 +167,7 @@ TEST_F(DemoApprovals, ApprovedCommandRunsOnceUnderItsKey)
     EXPECT_TRUE(booksBalance(ledger()));
 
     EXPECT_EQ(decide(101, true, QStringLiteral("d1")).result, first.result) << "replayed, not run again";
-    const ApiError second = refusal(api.decideApproval(101, true, QStringLiteral("d2")));
+    const ApiError second = refusal(api.decideApproval(101, true, testWriteKey(QStringLiteral("d2"))));
     EXPECT_EQ(second.code, u"APPROVAL_NOT_PENDING");
     EXPECT_EQ(second.details.value("status", ""), "approved");
     EXPECT_EQ(ledger().records().size(), records + 1);
@@ -207,7 +212,7 @@ TEST_F(DemoApprovals, FailingCommandLeavesTheRequestPending)
     frame().ledger.reverse(stornoEntry, QStringLiteral("boshqa yoʻl bilan"));
     const std::size_t records = ledger().records().size();
     as(kDirector);
-    const ApiError e = refusal(api.decideApproval(102, true, key()));
+    const ApiError e = refusal(api.decideApproval(102, true, testWriteKey(key())));
     EXPECT_EQ(e.code, u"PAYMENT_ALREADY_REVERSED");
     EXPECT_EQ(ledger().records().size(), records);
     EXPECT_FALSE(frame().closing.replaying);
@@ -223,7 +228,8 @@ TEST_F(DemoApprovals, OverdueRequestsExpire)
     clock.set(demoMorning().addDays(2));
     as(kDirector);
     EXPECT_EQ(awaitTask(api.approval(101)).status, ApprovalStatus::Expired);
-    EXPECT_EQ(refusal(api.decideApproval(101, true, key())).details.value("status", ""), "expired");
+    EXPECT_EQ(refusal(api.decideApproval(101, true, testWriteKey(key()))).details.value("status", ""),
+              "expired");
     EXPECT_EQ(awaitTask(api.approvalsSummary()).pendingToMe, 0);
 }
 
@@ -310,7 +316,8 @@ TEST_F(DemoApprovals, CommandStatusReportsTheDecision)
     draft.date = QDate(2026, 3, 18);
     draft.expenseCategoryId = ledger().cat(QStringLiteral("Elektr"))->id;
     const std::size_t records = ledger().records().size();
-    const std::optional<PendingApproval> held = heldWith(api.createMoney(draft, QStringLiteral("held")));
+    const std::optional<PendingApproval> held =
+        heldWith(api.createMoney(draft, testWriteKey(QStringLiteral("held"))));
     ASSERT_TRUE(held);
     EXPECT_EQ(held->id, 77);
     EXPECT_EQ(ledger().records().size(), records);
@@ -329,7 +336,8 @@ TEST_F(DemoApprovals, CommandStatusReportsTheDecision)
     EXPECT_EQ(approved.data->value("status", ""), "approved");
     EXPECT_EQ(approved.data->at("result").value("paid", 0), 3);
     // The same key keeps answering with the decided request and its result; the write never runs.
-    const std::optional<PendingApproval> replay = heldWith(api.createMoney(draft, QStringLiteral("held")));
+    const std::optional<PendingApproval> replay =
+        heldWith(api.createMoney(draft, testWriteKey(QStringLiteral("held"))));
     ASSERT_TRUE(replay);
     EXPECT_EQ(replay->approval.value("status", ""), "approved");
     EXPECT_EQ(replay->approval.at("result").value("paid", 0), 3);

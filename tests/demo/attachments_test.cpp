@@ -4,6 +4,7 @@
 #include "api/demo/demo_pack_state.h"
 #include "api/models/attachments.h"
 #include "demo_fixture.h"
+#include "write_keys.h"
 
 #include <QCryptographicHash>
 
@@ -35,7 +36,8 @@ protected:
                                    const QString &key, std::optional<qint64> replaces = std::nullopt,
                                    const QString &kind = QString())
     {
-        return api.uploadAttachment(owner, bytes, QString(), name, key, kind, QString(), replaces);
+        return api.uploadAttachment(owner, bytes, QString(), name, testWriteKey(key), kind, QString(),
+                                    replaces);
     }
     std::size_t stored()
     {
@@ -66,9 +68,11 @@ TEST_F(DemoAttachments, ReplacementsFormASeriesAndDeletionOnlyMarks)
     EXPECT_FALSE(list.items[0].isLatest);
     EXPECT_TRUE(list.items[1].isLatest);
 
-    awaitTask(finished(api.deleteAttachment(v2.id, QStringLiteral("d-1"), QStringLiteral("Notoʻgʻri fayl"))));
+    awaitTask(finished(
+        api.deleteAttachment(v2.id, testWriteKey(QStringLiteral("d-1")), QStringLiteral("Notoʻgʻri fayl"))));
     // The same key again is a replay, not a second deletion.
-    awaitTask(finished(api.deleteAttachment(v2.id, QStringLiteral("d-1"), QStringLiteral("Notoʻgʻri fayl"))));
+    awaitTask(finished(
+        api.deleteAttachment(v2.id, testWriteKey(QStringLiteral("d-1")), QStringLiteral("Notoʻgʻri fayl"))));
     list = awaitTask(api.attachments(owner, false));
     ASSERT_EQ(list.items.size(), 1u);
     EXPECT_EQ(list.items[0].id, v1.id);
@@ -82,7 +86,7 @@ TEST_F(DemoAttachments, ReplacementsFormASeriesAndDeletionOnlyMarks)
     const Attachment v3 = awaitTask(upload(owner, kJpeg, QStringLiteral("scan.jpg"), QStringLiteral("a-3"), v1.id));
     EXPECT_EQ(v3.version, 3);
     EXPECT_EQ(refusal(api.attachmentDownload(v2.id)).status, 410);
-    EXPECT_EQ(refusalOf(api.deleteAttachment(v2.id, QStringLiteral("d-2"), QString())).code,
+    EXPECT_EQ(refusalOf(api.deleteAttachment(v2.id, testWriteKey(QStringLiteral("d-2")), QString())).code,
               QStringLiteral("ATTACHMENT_ALREADY_DELETED"));
     // Downloading twice gives the whole file both times.
     EXPECT_EQ(awaitTask(api.attachmentDownload(v1.id)), kPdf);

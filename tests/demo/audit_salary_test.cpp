@@ -2,6 +2,7 @@
 #include "api/demo/demo_pack_state.h"
 #include "api/models/security_records.h"
 #include "demo_fixture.h"
+#include "write_keys.h"
 
 namespace audit_salary_test {
 
@@ -63,7 +64,7 @@ protected:
     }
     SalaryApprovalRow approve(qint64 salaryId, qint64 revision, const QString &key)
     {
-        return awaitTask(api.approveSalary(salaryId, revision, key));
+        return awaitTask(api.approveSalary(salaryId, revision, testWriteKey(key)));
     }
     // March's salaries start after January's and February's 14 each.
     static constexpr qint64 kMarchFirst = 328;
@@ -194,14 +195,17 @@ TEST_F(DemoSalaryApprovals, FourEyesRules)
     int n = 0;
     for (const Case &c : refused) {
         frame().currentUserId = c.user;
-        const ApiError e = refusal(api.approveSalary(c.salaryId, c.revision, QStringLiteral("k%1").arg(n++)));
+        const ApiError e =
+            refusal(api.approveSalary(c.salaryId, c.revision, testWriteKey(QStringLiteral("k%1").arg(n++))));
         EXPECT_EQ(e.code, QLatin1String(c.code)) << c.salaryId;
         EXPECT_EQ(e.status, c.status) << c.salaryId;
     }
     frame().currentUserId = 1;
-    EXPECT_EQ(refusal(api.approveSalary(kMarchFirst + 2, 1, QStringLiteral("self"))).details["prepared_by"],
+    EXPECT_EQ(refusal(api.approveSalary(kMarchFirst + 2, 1, testWriteKey(QStringLiteral("self"))))
+                  .details["prepared_by"],
               1);
-    const ApiError changed = refusal(api.approveSalary(kMarchFirst + 1, 1, QStringLiteral("rev")));
+    const ApiError changed =
+        refusal(api.approveSalary(kMarchFirst + 1, 1, testWriteKey(QStringLiteral("rev"))));
     EXPECT_EQ(changed.details["revision"], 2);
     EXPECT_EQ(changed.details["expected_revision"], 1);
     EXPECT_TRUE(frame().pack.events.empty()) << "refusals log nothing";
@@ -212,7 +216,8 @@ TEST_F(DemoSalaryApprovals, FourEyesRules)
     EXPECT_EQ(first.status, u"approved");
     EXPECT_EQ(first.preparedBy->id, 501);
     EXPECT_EQ(approve(kMarchFirst, 1, QStringLiteral("a1")).status, u"approved") << "same key, same answer";
-    EXPECT_EQ(refusal(api.approveSalary(kMarchFirst, 1, QStringLiteral("a2"))).code, u"SALARY_NOT_DRAFT");
+    EXPECT_EQ(refusal(api.approveSalary(kMarchFirst, 1, testWriteKey(QStringLiteral("a2")))).code,
+              u"SALARY_NOT_DRAFT");
     EXPECT_EQ(frame().pack.events, (std::vector<QString>{QStringLiteral("salary.approve:329"),
                                                         QStringLiteral("salary.approve:328")}));
     EXPECT_EQ(rows(1)[0].status, u"approved");

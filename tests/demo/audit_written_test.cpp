@@ -11,6 +11,7 @@
 #include "demo_fixture.h"
 #include "l10n/tr.h"
 #include "lang_guard.h"
+#include "write_keys.h"
 
 #include <QUuid>
 
@@ -58,11 +59,13 @@ TEST_F(DemoAuditWritten, EachKindOfWriteAndTheSignInAreRecorded)
 {
     LangGuard lang(AppLang::En);
     unlockAs(QStringLiteral("zevardor"));
-    const MoneyRecord posted = awaitTask(api.createMoney(cashIn(), key()));
-    awaitTask(api.createExport(QStringLiteral("money"), QStringLiteral("csv"), Json::object(), key()));
-    const BankImport imported = awaitTask(api.createBankImport(
-        3, QByteArray("Sana;Summa\n17.03.2026;50\n"), QStringLiteral("v.csv"), QStringLiteral("csv"), key()));
-    awaitTask(api.lockMonth(2026, 2, true, key(), QStringLiteral("tekshirildi")));
+    const MoneyRecord posted = awaitTask(api.createMoney(cashIn(), testWriteKey(key())));
+    awaitTask(api.createExport(QStringLiteral("money"), QStringLiteral("csv"), Json::object(),
+                               testWriteKey(key())));
+    const BankImport imported =
+        awaitTask(api.createBankImport(3, QByteArray("Sana;Summa\n17.03.2026;50\n"), QStringLiteral("v.csv"),
+                                       QStringLiteral("csv"), testWriteKey(key())));
+    awaitTask(api.lockMonth(2026, 2, true, testWriteKey(key()), QStringLiteral("tekshirildi")));
     awaitTask(finished(api.lock()));
 
     const std::vector<AuditLogRow> rows = log();
@@ -111,12 +114,12 @@ TEST_F(DemoAuditWritten, TheActionIsNamedInTheReadersLanguage)
 TEST_F(DemoAuditWritten, OnlyWhatWasDoneIsRecordedAndOnce)
 {
     unlockAs(QStringLiteral("zevardor"));
-    const QString once = key();
+    const WriteKey once = testWriteKey(key());
     awaitTask(api.createMoney(cashIn(), once));
     awaitTask(api.createMoney(cashIn(), once));
     MoneyDraft bad = cashIn();
     bad.amount = Money();
-    EXPECT_TRUE(errorOf(api.createMoney(bad, key())).has_value());
+    EXPECT_TRUE(errorOf(api.createMoney(bad, testWriteKey(key()))).has_value());
     const std::vector<AuditLogRow> rows = log();
     EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
                             [](const AuditLogRow &r) { return r.action == u"money.create"; }),

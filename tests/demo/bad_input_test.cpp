@@ -7,6 +7,7 @@
 #include "api/models/session.h"
 #include "api/models/settings_admin.h"
 #include "demo_fixture.h"
+#include "write_keys.h"
 
 namespace bad_input_test {
 
@@ -46,8 +47,8 @@ TEST_F(DemoBadInput, RefusedAndNothingChanged)
         {"roles of an unknown user", refusal(api.setUserRoles(77, {})), "NOT_FOUND", 404},
         {"revoke an unknown device", refusal(api.adminRevokeDevice(77, QStringLiteral("sabab bor"))),
          "NOT_FOUND", 404},
-        {"approve an unknown document", refusal(api.approveOpening(77, QStringLiteral("k"))), "NOT_FOUND",
-         404},
+        {"approve an unknown document", refusal(api.approveOpening(77, testWriteKey(QStringLiteral("k")))),
+         "NOT_FOUND", 404},
         {"update an unknown category", refusal(api.updateCategory(77, CategoryUpdate().setIsActive(false))),
          "NOT_FOUND", 404},
         {"empty cashbox name", refusal(api.createCashbox(QString())), "VALIDATION_FAILED", 422},
@@ -67,7 +68,7 @@ TEST_F(DemoBadInput, RefusedAndNothingChanged)
              api.registerDevice(QStringLiteral("1"), QStringLiteral("uid-x"), longName, QStringLiteral("x"))),
          "VALIDATION_FAILED", 422},
         {"overlong opening note",
-         refusal(api.saveOpening(QDate(2026, 10, 1), QStringLiteral("k2"), {}, longText)),
+         refusal(api.saveOpening(QDate(2026, 10, 1), testWriteKey(QStringLiteral("k2")), {}, longText)),
          "VALIDATION_FAILED", 422},
     };
     for (const auto &c : cases) {

@@ -3,7 +3,7 @@
 #include "api/demo/demo_statements.h"
 #include "api/models/bank_import.h"
 #include "demo_fixture.h"
-
+#include "write_keys.h"
 
 #include <malloc.h>
 
@@ -41,17 +41,20 @@ protected:
     BankImport upload(const QByteArray &bytes, qint64 account = 3, const QString &name = QStringLiteral("v.csv"),
                       const QString &format = QStringLiteral("csv"))
     {
-        return awaitTask(api.createBankImport(account, bytes, name, format, key()));
+        return awaitTask(api.createBankImport(account, bytes, name, format, testWriteKey(key())));
     }
     ApiError uploadRefusal(const QByteArray &bytes, qint64 account = 3, const QString &name = QStringLiteral("v.csv"),
                            const QString &format = QStringLiteral("csv"))
     {
-        return refusal(api.createBankImport(account, bytes, name, format, key()));
+        return refusal(api.createBankImport(account, bytes, name, format, testWriteKey(key())));
     }
-    BankImport commit(qint64 id, bool partial = false) { return awaitTask(api.commitBankImport(id, partial, key())); }
+    BankImport commit(qint64 id, bool partial = false)
+    {
+        return awaitTask(api.commitBankImport(id, partial, testWriteKey(key())));
+    }
     ApiError commitRefusal(qint64 id, bool partial = false)
     {
-        return refusal(api.commitBankImport(id, partial, key()));
+        return refusal(api.commitBankImport(id, partial, testWriteKey(key())));
     }
     std::size_t linesOf(qint64 importId)
     {
@@ -89,7 +92,8 @@ TEST_F(BankImports, StatementWithBalancesIsImportedMappedAndCommitted)
     OrderedMap<QString> columns{{"date", "Kun"},         {"credit", "Kirim"},   {"debit", "Chiqim"},
                                 {"purpose", "Maqsad"},   {"counterparty", "Kontragent"},
                                 {"doc_number", "Hujjat"}, {"currency", ""}};
-    const BankImport mapped = awaitTask(api.updateBankImportMapping(uploaded.id, columns, key(), Json::object()));
+    const BankImport mapped =
+        awaitTask(api.updateBankImportMapping(uploaded.id, columns, testWriteKey(key()), Json::object()));
     EXPECT_EQ(mapped.status, BankImportStatus::Parsed);
     EXPECT_EQ(mapped.rows.valid, 2);
     EXPECT_EQ(mapped.validation.accountMatch, true);
@@ -145,7 +149,8 @@ TEST_F(BankImports, LargeStatementsCommitInChunks)
     EXPECT_EQ(started.progress.done, 0);
     EXPECT_EQ(started.progress.total, 501);
     EXPECT_EQ(linesOf(big.id), 0u);
-    EXPECT_EQ(refusal(api.cancelBankImport(big.id, key())).code, QStringLiteral("IMPORT_ALREADY_COMMITTED"));
+    EXPECT_EQ(refusal(api.cancelBankImport(big.id, testWriteKey(key()))).code,
+              QStringLiteral("IMPORT_ALREADY_COMMITTED"));
 
     const std::size_t expected[] = {200, 400, 501};
     for (std::size_t i = 0; i < 3; ++i) {
@@ -159,8 +164,8 @@ TEST_F(BankImports, LargeStatementsCommitInChunks)
     // The same key answers again without committing anything.
     const BankImport other = upload(rowsFile(3, 90000));
     const QString once = key();
-    awaitTask(api.commitBankImport(other.id, false, once));
-    const BankImport replay = awaitTask(api.commitBankImport(other.id, false, once));
+    awaitTask(api.commitBankImport(other.id, false, testWriteKey(once)));
+    const BankImport replay = awaitTask(api.commitBankImport(other.id, false, testWriteKey(once)));
     EXPECT_EQ(replay.status, BankImportStatus::Committed);
     EXPECT_EQ(linesOf(other.id), 3u);
 }
@@ -246,30 +251,37 @@ TEST_F(BankImports, RefusalsOfUploadMappingCommitAndCancel)
     const BankImport unmapped = upload("Kun;Pul\n17.03.2026;5\n");
     EXPECT_EQ(commitRefusal(unmapped.id).code, QStringLiteral("IMPORT_NOT_COMMITTABLE"));
     const ApiError unknown = refusal(api.updateBankImportMapping(
-        unmapped.id, OrderedMap<QString>{{"date", "Kun"}, {"amount", "Pul"}, {"colour", ""}}, key(), Json::object()));
+        unmapped.id, OrderedMap<QString>{{"date", "Kun"}, {"amount", "Pul"}, {"colour", ""}},
+        testWriteKey(key()), Json::object()));
     EXPECT_EQ(unknown.message, QStringLiteral("Nomaʼlum maydon: colour"));
-    const ApiError emptyDate = refusal(api.updateBankImportMapping(
-        unmapped.id, OrderedMap<QString>{{"date", ""}, {"amount", "Pul"}}, key(), Json::object()));
+    const ApiError emptyDate =
+        refusal(api.updateBankImportMapping(unmapped.id, OrderedMap<QString>{{"date", ""}, {"amount", "Pul"}},
+                                            testWriteKey(key()), Json::object()));
     EXPECT_EQ(emptyDate.message, QStringLiteral("Sana va summa (yoki kirim/chiqim) ustunlari majburiy"));
     EXPECT_EQ(awaitTask(api.bankImport(unmapped.id)).status, BankImportStatus::NeedsMapping);
 
-    EXPECT_EQ(awaitTask(api.cancelBankImport(unmapped.id, key())).status, BankImportStatus::Cancelled);
-    EXPECT_EQ(refusal(api.cancelBankImport(unmapped.id, key())).code, QStringLiteral("IMPORT_ALREADY_CANCELLED"));
-    EXPECT_EQ(refusal(api.updateBankImportMapping(unmapped.id, OrderedMap<QString>{{"date", "Kun"}, {"amount", "Pul"}},
-                                                  key(), Json::object()))
+    EXPECT_EQ(awaitTask(api.cancelBankImport(unmapped.id, testWriteKey(key()))).status,
+              BankImportStatus::Cancelled);
+    EXPECT_EQ(refusal(api.cancelBankImport(unmapped.id, testWriteKey(key()))).code,
+              QStringLiteral("IMPORT_ALREADY_CANCELLED"));
+    EXPECT_EQ(refusal(api.updateBankImportMapping(unmapped.id,
+                                                  OrderedMap<QString>{{"date", "Kun"}, {"amount", "Pul"}},
+                                                  testWriteKey(key()), Json::object()))
                   .code,
               QStringLiteral("IMPORT_NOT_EDITABLE"));
-    EXPECT_EQ(refusal(api.cancelBankImport(41, key())).code, QStringLiteral("IMPORT_ALREADY_COMMITTED"));
+    EXPECT_EQ(refusal(api.cancelBankImport(41, testWriteKey(key()))).code,
+              QStringLiteral("IMPORT_ALREADY_COMMITTED"));
 }
 
 TEST_F(BankImports, UnknownImportsAreNotFound)
 {
     const qint64 id = 9999;
-    for (const ApiError &e : {refusal(api.bankImport(id)), refusal(api.bankImportRows(id, ListQuery())),
-                              refusal(api.bankImportFile(id)), refusal(api.commitBankImport(id, true, key())),
-                              refusal(api.cancelBankImport(id, key())),
-                              refusal(api.updateBankImportMapping(id, OrderedMap<QString>{{"date", "a"}, {"amount", "b"}},
-                                                                  key(), Json::object()))}) {
+    for (const ApiError &e :
+         {refusal(api.bankImport(id)), refusal(api.bankImportRows(id, ListQuery())),
+          refusal(api.bankImportFile(id)), refusal(api.commitBankImport(id, true, testWriteKey(key()))),
+          refusal(api.cancelBankImport(id, testWriteKey(key()))),
+          refusal(api.updateBankImportMapping(id, OrderedMap<QString>{{"date", "a"}, {"amount", "b"}},
+                                              testWriteKey(key()), Json::object()))}) {
         EXPECT_EQ(e.code, QStringLiteral("NOT_FOUND"));
         EXPECT_EQ(e.status, 404);
         EXPECT_EQ(e.message, QStringLiteral("Import topilmadi"));
@@ -314,12 +326,13 @@ TEST_F(BankImports, CancelFreesTheFileAndRepeatedKeysAnswerAgain)
 {
     const QByteArray file = rowsFile(2);
     const QString once = key();
-    const BankImport first = awaitTask(api.createBankImport(3, file, QStringLiteral("v.csv"), QStringLiteral("csv"), once));
-    const BankImport replay =
-        awaitTask(api.createBankImport(3, file, QStringLiteral("v.csv"), QStringLiteral("csv"), once));
+    const BankImport first = awaitTask(
+        api.createBankImport(3, file, QStringLiteral("v.csv"), QStringLiteral("csv"), testWriteKey(once)));
+    const BankImport replay = awaitTask(
+        api.createBankImport(3, file, QStringLiteral("v.csv"), QStringLiteral("csv"), testWriteKey(once)));
     EXPECT_EQ(replay.id, first.id);
     EXPECT_EQ(uploadRefusal(file).code, QStringLiteral("DUPLICATE_FILE"));
-    awaitTask(api.cancelBankImport(first.id, key()));
+    awaitTask(api.cancelBankImport(first.id, testWriteKey(key())));
     EXPECT_EQ(upload(file).id, first.id + 1);
 }
 
@@ -391,14 +404,14 @@ TEST_F(BankImports, BadFilesNeverBecomeLines)
     };
     const std::size_t before = allLines();
     for (const auto &f : files) {
-        const std::optional<ApiError> refused =
-            errorOf(api.createBankImport(3, f.bytes, QStringLiteral("f.csv"), QStringLiteral("csv"), key()));
+        const std::optional<ApiError> refused = errorOf(api.createBankImport(
+            3, f.bytes, QStringLiteral("f.csv"), QStringLiteral("csv"), testWriteKey(key())));
         if (refused)
             continue;
         const qint64 id = frame().closing.imports.back().id;
         const BankImport imp = awaitTask(api.bankImport(id));
         EXPECT_EQ(imp.rows.valid, 0) << f.name;
-        EXPECT_TRUE(errorOf(api.commitBankImport(id, true, key())).has_value()) << f.name;
+        EXPECT_TRUE(errorOf(api.commitBankImport(id, true, testWriteKey(key()))).has_value()) << f.name;
     }
     EXPECT_EQ(allLines(), before);
 }
@@ -423,11 +436,11 @@ TEST_F(BankImports, TheUploadLimitIsTwentyMegabytes)
     QByteArray wideRows = "Sana;Summa\n17.03.2026;5";
     wideRows += QByteArray(big.size() - wideRows.size(), ';');
     for (const QByteArray &file : {separators, big, wideRows}) {
-        const std::optional<ApiError> refused =
-            errorOf(api.createBankImport(3, file, QStringLiteral("big.csv"), QStringLiteral("csv"), key()));
+        const std::optional<ApiError> refused = errorOf(api.createBankImport(
+            3, file, QStringLiteral("big.csv"), QStringLiteral("csv"), testWriteKey(key())));
         EXPECT_FALSE(refused.has_value());
         const qint64 id = frame().closing.imports.back().id;
-        EXPECT_TRUE(errorOf(api.commitBankImport(id, true, key())).has_value());
+        EXPECT_TRUE(errorOf(api.commitBankImport(id, true, testWriteKey(key()))).has_value());
         EXPECT_EQ(linesOf(id), 0u);
     }
 }

@@ -1,6 +1,7 @@
 // Committed bank lines on the demo server: reading and filtering them, linking them to money records
 // by hand and automatically, and undoing links.
 #include "bank_line_fixture.h"
+#include "write_keys.h"
 
 #include <functional>
 
@@ -32,7 +33,7 @@ protected:
 
     BankLine match(qint64 lineId, std::vector<MatchPart> parts, std::optional<qint64> version = std::nullopt)
     {
-        return awaitTask(api.matchBankLine(lineId, std::move(parts), key(), version));
+        return awaitTask(api.matchBankLine(lineId, std::move(parts), testWriteKey(key()), version));
     }
 };
 
@@ -89,7 +90,7 @@ TEST_F(DemoBankLines, LineCarriesItsStatementFieldsAndUndoneLinks)
     const qint64 id = addLine({.amount = som(100), .counterparty = QStringLiteral("Alfa MChJ")});
     const MoneyRecord r = addRecord(FakeData::bank3(), som(100), {2026, 3, 10});
     match(id, {{r.id, som(100)}});
-    awaitTask(api.unmatchBankLine(id, key(), QStringLiteral("notoʻgʻri"), std::nullopt));
+    awaitTask(api.unmatchBankLine(id, testWriteKey(key()), QStringLiteral("notoʻgʻri"), std::nullopt));
 
     const BankLine l = awaitTask(api.bankLine(id));
     EXPECT_EQ(l.status, BankLineStatus::Unmatched);
@@ -160,20 +161,22 @@ TEST_F(DemoBankLines, RefusedMatchesChangeNothing)
         {"beyond the line", {{in.id, som(110)}}, std::nullopt, "MATCH_EXCEEDS_LINE"},
     };
     for (const auto &tc : cases) {
-        const ApiError e = refusal(api.matchBankLine(id, tc.parts, key(), tc.version));
+        const ApiError e = refusal(api.matchBankLine(id, tc.parts, testWriteKey(key()), tc.version));
         EXPECT_EQ(e.code, QString::fromLatin1(tc.code)) << tc.name;
         EXPECT_EQ(e.status, tc.code == std::string_view("VALIDATION_FAILED") ? 422 : 409) << tc.name;
         EXPECT_TRUE(line(id).matches.empty()) << tc.name;
         EXPECT_EQ(line(id).version, 1) << tc.name;
     }
 
-    const ApiError exceeds = refusal(api.matchBankLine(id, {{half.id, som(15)}, {half.id, som(15)}}, key()));
+    const ApiError exceeds =
+        refusal(api.matchBankLine(id, {{half.id, som(15)}, {half.id, som(15)}}, testWriteKey(key())));
     EXPECT_EQ(jr::s(jr::at(exceeds.details, "available")), QStringLiteral("5.00"));
-    const ApiError stale = refusal(api.matchBankLine(id, {{in.id, som(10)}}, key(), 0));
+    const ApiError stale = refusal(api.matchBankLine(id, {{in.id, som(10)}}, testWriteKey(key()), 0));
     EXPECT_EQ(jr::i(jr::at(stale.details, "version")), 1);
-    const ApiError beyond = refusal(api.matchBankLine(id, {{in.id, som(110)}}, key()));
+    const ApiError beyond = refusal(api.matchBankLine(id, {{in.id, som(110)}}, testWriteKey(key())));
     EXPECT_EQ(jr::s(jr::at(beyond.details, "remaining")), QStringLiteral("100.00"));
-    EXPECT_EQ(refusal(api.matchBankLine(99999, {{in.id, som(10)}}, key())).code, QStringLiteral("NOT_FOUND"));
+    EXPECT_EQ(refusal(api.matchBankLine(99999, {{in.id, som(10)}}, testWriteKey(key()))).code,
+              QStringLiteral("NOT_FOUND"));
 }
 
 TEST_F(DemoBankLines, FullyMatchedLineTakesNoMoreLinks)
@@ -181,7 +184,7 @@ TEST_F(DemoBankLines, FullyMatchedLineTakesNoMoreLinks)
     const qint64 id = addLine({.amount = som(100)});
     const MoneyRecord r = addRecord(FakeData::bank3(), som(300), {2026, 3, 10});
     match(id, {{r.id, som(100)}});
-    EXPECT_EQ(refusal(api.matchBankLine(id, {{r.id, som(1)}}, key())).code,
+    EXPECT_EQ(refusal(api.matchBankLine(id, {{r.id, som(1)}}, testWriteKey(key()))).code,
               QStringLiteral("LINE_ALREADY_MATCHED"));
 }
 
@@ -191,10 +194,10 @@ TEST_F(DemoBankLines, RepeatedKeyAnswersTheFirstMatchAgain)
     const MoneyRecord r = addRecord(FakeData::bank3(), som(100), {2026, 3, 10});
     const QString k = key();
     // A refused attempt stores nothing: the same key then succeeds.
-    EXPECT_EQ(refusal(api.matchBankLine(id, {{r.id, som(200)}}, k)).code,
+    EXPECT_EQ(refusal(api.matchBankLine(id, {{r.id, som(200)}}, testWriteKey(k))).code,
               QStringLiteral("MATCH_EXCEEDS_PAYMENT"));
-    const BankLine first = awaitTask(api.matchBankLine(id, {{r.id, som(40)}}, k));
-    const BankLine again = awaitTask(api.matchBankLine(id, {{r.id, som(40)}}, k));
+    const BankLine first = awaitTask(api.matchBankLine(id, {{r.id, som(40)}}, testWriteKey(k)));
+    const BankLine again = awaitTask(api.matchBankLine(id, {{r.id, som(40)}}, testWriteKey(k)));
     EXPECT_EQ(again.version, first.version);
     EXPECT_EQ(line(id).matches.size(), 1u);
     EXPECT_EQ(line(id).status(), QStringLiteral("partial"));
@@ -207,14 +210,16 @@ TEST_F(DemoBankLines, UnmatchClosesEveryLinkWithTheTrimmedReason)
     const MoneyRecord b = addRecord(FakeData::bank3(), som(40), {2026, 3, 10});
     match(id, {{a.id, som(60)}, {b.id, som(40)}});
 
-    const ApiError shortReason = refusal(api.unmatchBankLine(id, key(), QStringLiteral("ab "), std::nullopt));
+    const ApiError shortReason =
+        refusal(api.unmatchBankLine(id, testWriteKey(key()), QStringLiteral("ab "), std::nullopt));
     EXPECT_EQ(shortReason.code, QStringLiteral("REASON_REQUIRED"));
     EXPECT_EQ(fieldErrors(shortReason, QStringLiteral("reason")),
               QStringList{QStringLiteral("Kamida 3 belgi")});
-    EXPECT_EQ(refusal(api.unmatchBankLine(id, key(), QStringLiteral("boshqa"), 1)).code,
+    EXPECT_EQ(refusal(api.unmatchBankLine(id, testWriteKey(key()), QStringLiteral("boshqa"), 1)).code,
               QStringLiteral("LINE_VERSION_CHANGED"));
 
-    const UnmatchResult r = awaitTask(api.unmatchBankLine(id, key(), QStringLiteral("  boshqa qator  "), 2));
+    const UnmatchResult r =
+        awaitTask(api.unmatchBankLine(id, testWriteKey(key()), QStringLiteral("  boshqa qator  "), 2));
     EXPECT_TRUE(r.reversalNeeded.empty());
     ASSERT_TRUE(r.line.has_value());
     EXPECT_EQ(r.line->status, BankLineStatus::Unmatched);
@@ -223,8 +228,9 @@ TEST_F(DemoBankLines, UnmatchClosesEveryLinkWithTheTrimmedReason)
         EXPECT_EQ(m.unmatchReason, QStringLiteral("boshqa qator"));
     EXPECT_EQ(demoCapacity(frame(), a.id), som(60));
 
-    EXPECT_EQ(refusal(api.unmatchBankLine(id, key(), QStringLiteral("yana bir"), std::nullopt)).code,
-              QStringLiteral("LINE_NOT_MATCHED"));
+    EXPECT_EQ(
+        refusal(api.unmatchBankLine(id, testWriteKey(key()), QStringLiteral("yana bir"), std::nullopt)).code,
+        QStringLiteral("LINE_NOT_MATCHED"));
 }
 
 TEST_F(DemoBankLines, AutoMatchLinksOnlyTheOneSameDayRecordOfTheExactAmount)
@@ -247,7 +253,7 @@ TEST_F(DemoBankLines, AutoMatchLinksOnlyTheOneSameDayRecordOfTheExactAmount)
     match(partial, {{some.id, tiyin(100)}});
 
     const QString k = key();
-    const AutoMatchResult r = awaitTask(api.autoMatchBankImport(41, k));
+    const AutoMatchResult r = awaitTask(api.autoMatchBankImport(41, testWriteKey(k)));
     EXPECT_EQ(r.matched, 1);
     EXPECT_EQ(r.suggested, 1);
     EXPECT_EQ(r.skipped, 2);
@@ -262,7 +268,7 @@ TEST_F(DemoBankLines, AutoMatchLinksOnlyTheOneSameDayRecordOfTheExactAmount)
 
     // The same key answers the first counts, even though a new fit has appeared since.
     addRecord(FakeData::bank3(), odd, day);
-    const AutoMatchResult again = awaitTask(api.autoMatchBankImport(41, k));
+    const AutoMatchResult again = awaitTask(api.autoMatchBankImport(41, testWriteKey(k)));
     EXPECT_EQ(again.matched, 1);
     EXPECT_TRUE(line(rival).matches.empty());
 }
@@ -270,8 +276,9 @@ TEST_F(DemoBankLines, AutoMatchLinksOnlyTheOneSameDayRecordOfTheExactAmount)
 TEST_F(DemoBankLines, AutoMatchNeedsACommittedImport)
 {
     addImport(43, QStringLiteral("validating"));
-    EXPECT_EQ(refusal(api.autoMatchBankImport(43, key())).code, QStringLiteral("IMPORT_NOT_COMMITTED"));
-    const ApiError unknown = refusal(api.autoMatchBankImport(4343, key()));
+    EXPECT_EQ(refusal(api.autoMatchBankImport(43, testWriteKey(key()))).code,
+              QStringLiteral("IMPORT_NOT_COMMITTED"));
+    const ApiError unknown = refusal(api.autoMatchBankImport(4343, testWriteKey(key())));
     EXPECT_EQ(unknown.code, QStringLiteral("NOT_FOUND"));
     EXPECT_EQ(unknown.status, 404);
 }
@@ -283,11 +290,13 @@ TEST_F(DemoBankLines, InjectedFailureComesBeforeAnyChange)
     const QString callKey = QStringLiteral("bank.match:") + QString::number(id);
     frame().inject(callKey, ApiError(QStringLiteral("NETWORK"), QString()));
     const QString k = key();
-    EXPECT_EQ(refusal(api.matchBankLine(id, {{r.id, som(100)}}, k)).code, QStringLiteral("NETWORK"));
+    EXPECT_EQ(refusal(api.matchBankLine(id, {{r.id, som(100)}}, testWriteKey(k))).code,
+              QStringLiteral("NETWORK"));
     EXPECT_TRUE(line(id).matches.empty());
     EXPECT_EQ(frame().closing.callLog.back(), callKey);
     // The failure is used up and stored nothing under the key.
-    EXPECT_EQ(awaitTask(api.matchBankLine(id, {{r.id, som(100)}}, k)).status, BankLineStatus::Matched);
+    EXPECT_EQ(awaitTask(api.matchBankLine(id, {{r.id, som(100)}}, testWriteKey(k))).status,
+              BankLineStatus::Matched);
 }
 
 } // namespace bank_lines_test

@@ -1,6 +1,7 @@
 // Posting bank lines on the demo server: the records a posting books (with the bank fee split off),
 // the refusals that leave the books untouched, suspense postings and their reclassification.
 #include "bank_line_fixture.h"
+#include "write_keys.h"
 
 #include <functional>
 #include <stdexcept>
@@ -54,7 +55,7 @@ protected:
 
     BankLine post(qint64 lineId, BankPostDraft d, const QString &k = key())
     {
-        return awaitTask(api.postBankLine(lineId, std::move(d), k));
+        return awaitTask(api.postBankLine(lineId, std::move(d), testWriteKey(k)));
     }
 
     const MoneyRecord *record(qint64 id) { return frame().record(id); }
@@ -302,7 +303,7 @@ TEST_F(DemoBankPost, RefusedPostingsLeaveBooksOrdersAndLineAsTheyWere)
     for (const auto &tc : cases) {
         const qint64 id = addLine(tc.line);
         const std::size_t recordsBefore = books().records().size();
-        const ApiError e = refusal(api.postBankLine(id, tc.draft, key()));
+        const ApiError e = refusal(api.postBankLine(id, tc.draft, testWriteKey(key())));
         EXPECT_EQ(e.code, QString::fromLatin1(tc.code)) << tc.name;
         EXPECT_EQ(e.status, tc.status) << tc.name;
         EXPECT_EQ(books().records().size(), recordsBefore) << tc.name;
@@ -312,10 +313,11 @@ TEST_F(DemoBankPost, RefusedPostingsLeaveBooksOrdersAndLineAsTheyWere)
         EXPECT_EQ(order(big).paid, Money()) << tc.name;
     }
 
-    const ApiError net = refusal(api.postBankLine(addLine(in), cases[4].draft, key()));
+    const ApiError net = refusal(api.postBankLine(addLine(in), cases[4].draft, testWriteKey(key())));
     EXPECT_EQ(fieldErrors(net, QStringLiteral("gross_amount")),
               QStringList{QStringLiteral("Qator qoldigʻiga mos emas")});
-    EXPECT_EQ(refusal(api.postBankLine(99999, draft("other_in"), key())).code, QStringLiteral("NOT_FOUND"));
+    EXPECT_EQ(refusal(api.postBankLine(99999, draft("other_in"), testWriteKey(key()))).code,
+              QStringLiteral("NOT_FOUND"));
 }
 
 TEST_F(DemoBankPost, AllocationsPayTheOrdersAndTheRestStaysUnallocated)
@@ -326,7 +328,8 @@ TEST_F(DemoBankPost, AllocationsPayTheOrdersAndTheRestStaysUnallocated)
     BankPostDraft d = draft("customer_in");
     // Refused first, then sent again under the same key once corrected.
     d.allocations = {Allocation{o, {}, som(90)}};
-    EXPECT_EQ(refusal(api.postBankLine(id, d, k)).code, QStringLiteral("ALLOCATION_EXCEEDS_OPEN"));
+    EXPECT_EQ(refusal(api.postBankLine(id, d, testWriteKey(k))).code,
+              QStringLiteral("ALLOCATION_EXCEEDS_OPEN"));
     d.allocations = {Allocation{o, {}, som(30)}};
     const BankLine l = post(id, d, k);
     const MoneyRecord *r = record(l.matches[0].paymentId);
@@ -341,7 +344,8 @@ TEST_F(DemoBankPost, AllocationsPayTheOrdersAndTheRestStaysUnallocated)
     EXPECT_EQ(again.version, l.version);
     EXPECT_EQ(books().records().size(), records);
     EXPECT_EQ(order(o).paid, som(30));
-    EXPECT_EQ(refusal(api.postBankLine(id, d, key())).code, QStringLiteral("LINE_ALREADY_MATCHED"));
+    EXPECT_EQ(refusal(api.postBankLine(id, d, testWriteKey(key()))).code,
+              QStringLiteral("LINE_ALREADY_MATCHED"));
 }
 
 TEST_F(DemoBankPost, UnmatchingAPostedLineNamesTheRecordsToReverseAndFreesThem)
@@ -353,7 +357,8 @@ TEST_F(DemoBankPost, UnmatchingAPostedLineNamesTheRecordsToReverseAndFreesThem)
     const qint64 main = posted.matches[0].paymentId;
     const qint64 fee = posted.matches[1].paymentId;
 
-    const UnmatchResult r = awaitTask(api.unmatchBankLine(id, key(), QStringLiteral("qayta kiritiladi"), 2));
+    const UnmatchResult r =
+        awaitTask(api.unmatchBankLine(id, testWriteKey(key()), QStringLiteral("qayta kiritiladi"), 2));
     EXPECT_EQ(r.reversalNeeded, (std::vector<qint64>{main, fee}));
     EXPECT_EQ(record(main)->status, MoneyStatus::Posted);
     EXPECT_EQ(demoCapacity(frame(), main), som(990));
@@ -376,7 +381,7 @@ TEST_F(DemoBankPost, SuspenseIsReclassifiedByAStornoAndANewRecordOfToday)
     const MoneyRecord plain = addRecord(FakeData::bank3(), som(5), {2026, 3, 10});
     const std::size_t recordsBefore = books().records().size();
     const auto refused = [&](const char *name, qint64 paymentId, BankPostDraft d, const char *code) {
-        EXPECT_EQ(refusal(api.reclassifyBankLine(id, paymentId, std::move(d), key())).code,
+        EXPECT_EQ(refusal(api.reclassifyBankLine(id, paymentId, std::move(d), testWriteKey(key()))).code,
                   QString::fromLatin1(code))
             << name;
         EXPECT_EQ(books().records().size(), recordsBefore) << name;
@@ -400,7 +405,7 @@ TEST_F(DemoBankPost, SuspenseIsReclassifiedByAStornoAndANewRecordOfToday)
     const Money before = books().balanceOf(FakeData::bank3());
     BankPostDraft good = draft("customer_in");
     good.version = 2;
-    const BankLine l = awaitTask(api.reclassifyBankLine(id, suspenseId, good, key()));
+    const BankLine l = awaitTask(api.reclassifyBankLine(id, suspenseId, good, testWriteKey(key())));
     EXPECT_EQ(record(suspenseId)->status, MoneyStatus::Reversed);
     ASSERT_EQ(l.matches.size(), 2u);
     const MoneyRecord *replacement = record(l.matches[1].paymentId);
@@ -417,7 +422,7 @@ TEST_F(DemoBankPost, SuspenseIsReclassifiedByAStornoAndANewRecordOfToday)
     EXPECT_EQ(books().balanceOf(FakeData::bank3()), before);
     EXPECT_TRUE(booksBalance(books()));
 
-    EXPECT_EQ(refusal(api.reclassifyBankLine(id, suspenseId, draft("customer_in"), key())).code,
+    EXPECT_EQ(refusal(api.reclassifyBankLine(id, suspenseId, draft("customer_in"), testWriteKey(key()))).code,
               QStringLiteral("NOT_SUSPENSE"));
 }
 
@@ -427,7 +432,7 @@ TEST_F(DemoBankPost, SuspenseOfALockedMonthStaysAsItIs)
     const qint64 suspenseId = post(id, draft("suspense")).matches[0].paymentId;
     frame().closing.lockedUntil = QDate(2026, 2, 28);
     frame().closing.lockedUntil = QDate(2026, 2, 28);
-    EXPECT_EQ(refusal(api.reclassifyBankLine(id, suspenseId, draft("customer_in"), key())).code,
+    EXPECT_EQ(refusal(api.reclassifyBankLine(id, suspenseId, draft("customer_in"), testWriteKey(key()))).code,
               QStringLiteral("PERIOD_LOCKED"));
     EXPECT_EQ(record(suspenseId)->status, MoneyStatus::Posted);
 }
@@ -439,7 +444,7 @@ TEST_F(DemoBankPost, SuspenseReversedElsewhereIsNotReversedTwice)
     books().reverse(suspenseId, QStringLiteral("xato"));
     const std::size_t records = books().records().size();
     const Money balance = books().balanceOf(FakeData::bank3());
-    EXPECT_EQ(refusal(api.reclassifyBankLine(id, suspenseId, draft("customer_in"), key())).code,
+    EXPECT_EQ(refusal(api.reclassifyBankLine(id, suspenseId, draft("customer_in"), testWriteKey(key()))).code,
               QStringLiteral("PAYMENT_ALREADY_REVERSED"));
     EXPECT_EQ(books().records().size(), records);
     EXPECT_EQ(books().balanceOf(FakeData::bank3()), balance);
@@ -447,13 +452,13 @@ TEST_F(DemoBankPost, SuspenseReversedElsewhereIsNotReversedTwice)
 
 TEST_F(DemoBankPost, SettlingIsNotOfferedAndPostingNeedsThePermission)
 {
-    const ApiError settle = refusal(api.settleBankLine(99999, som(1), som(2), key(), 7));
+    const ApiError settle = refusal(api.settleBankLine(99999, som(1), som(2), testWriteKey(key()), 7));
     EXPECT_EQ(settle.code, QStringLiteral("TRANSIT_ACCOUNT_REQUIRED"));
     EXPECT_EQ(settle.status, 422);
 
     const qint64 id = addLine({});
     signIn(QStringLiteral("direktor"));
-    EXPECT_EQ(refusal(api.postBankLine(id, draft("other_in"), key())).status, 403);
+    EXPECT_EQ(refusal(api.postBankLine(id, draft("other_in"), testWriteKey(key()))).status, 403);
     EXPECT_TRUE(line(id).matches.empty());
 }
 

@@ -3,6 +3,7 @@
 #include "api/models/bank_recon.h"
 #include "bank_line_fixture.h"
 #include "money/format.h"
+#include "write_keys.h"
 
 namespace bank_recon_test {
 
@@ -33,13 +34,14 @@ protected:
 
     ApiError approveRefused(const QString &k = key())
     {
-        return refusalOf(api.approveBankReconciliation(FakeData::bank3(), QStringLiteral("ok"), from, k, to));
+        return refusalOf(api.approveBankReconciliation(FakeData::bank3(), QStringLiteral("ok"), from,
+                                                       testWriteKey(k), to));
     }
 
     void approve(const QString &k)
     {
-        awaitTask(
-            finished(api.approveBankReconciliation(FakeData::bank3(), QStringLiteral("ok"), from, k, to)));
+        awaitTask(finished(api.approveBankReconciliation(FakeData::bank3(), QStringLiteral("ok"), from,
+                                                         testWriteKey(k), to)));
     }
 
     // Statement lines in 500 (linked), out 200 (posted from the line), in 300 (open) and an open bank
@@ -50,14 +52,14 @@ protected:
         const Money opening = books().accountOpeningAt(FakeData::bank3(), from);
         const qint64 linked = addLine({.amount = som(500), .date = from});
         const MoneyRecord r = addRecord(FakeData::bank3(), som(500), from);
-        awaitTask(api.matchBankLine(linked, {{r.id, som(500)}}, key()));
+        awaitTask(api.matchBankLine(linked, {{r.id, som(500)}}, testWriteKey(key())));
 
         const qint64 posted =
             addLine({.direction = Direction::Outflow, .amount = som(200), .date = from.addDays(1)});
         BankPostDraft d;
         d.operationType = QStringLiteral("expense_out");
         d.expenseCategoryId = books().cat(QStringLiteral("Elektr"))->id;
-        awaitTask(api.postBankLine(posted, d, key()));
+        awaitTask(api.postBankLine(posted, d, testWriteKey(key())));
         EXPECT_TRUE(booksBalance(books()));
 
         addLine({.amount = som(300), .date = to, .docNumber = QStringLiteral("77")});

@@ -3,6 +3,7 @@
 #include "api/models/bank_import.h"
 #include "api/models/bank_lines.h"
 #include "demo_fixture.h"
+#include "write_keys.h"
 
 namespace bank_seed_test {
 
@@ -115,8 +116,8 @@ TEST_F(SeededStatementDay, UploadedRowsAreNoDuplicatesOfTheSeed)
         file += line.date.toString(QStringLiteral("dd.MM.yyyy")).toUtf8() + ';' + line.docNumber.toUtf8() + ';' +
                 line.counterparty.toUtf8() + ';' + (line.direction == Direction::Outflow ? "-" : "") +
                 line.amount.toDecimalString().toUtf8() + ';' + line.purpose.toUtf8() + '\n';
-    const BankImport imp = awaitTask(
-        api.createBankImport(3, file, QStringLiteral("copy.csv"), QStringLiteral("csv"), QStringLiteral("k1")));
+    const BankImport imp = awaitTask(api.createBankImport(
+        3, file, QStringLiteral("copy.csv"), QStringLiteral("csv"), testWriteKey(QStringLiteral("k1"))));
     EXPECT_EQ(imp.rows.duplicate, 0);
     EXPECT_EQ(imp.rows.valid, qint64(frame().closing.lines.size()));
 }

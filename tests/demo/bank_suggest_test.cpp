@@ -2,6 +2,7 @@
 // and customer proposals, and the order of the answer.
 #include "bank_line_fixture.h"
 #include "money/format.h"
+#include "write_keys.h"
 
 namespace bank_suggest_test {
 
@@ -173,7 +174,7 @@ TEST_F(DemoBankSuggest, MatchedLineStillGetsProposalsOfNothing)
     const QDate day(2026, 3, 10);
     const qint64 id = addLine({.amount = som(100), .date = day, .docNumber = QStringLiteral("D-77")});
     const MoneyRecord used = addRecord(FakeData::bank3(), som(100), day);
-    awaitTask(api.matchBankLine(id, {{used.id, som(100)}}, key()));
+    awaitTask(api.matchBankLine(id, {{used.id, som(100)}}, testWriteKey(key())));
     const MoneyRecord other =
         addRecord(FakeData::bank3(), som(100), day, OperationType::OtherIn, {}, QStringLiteral("D-77"));
 

@@ -22,6 +22,7 @@
 #include "api/models/settings_admin.h"
 #include "api/models/supplies.h"
 #include "demo_fixture.h"
+#include "write_keys.h"
 
 #include <QUuid>
 
@@ -899,14 +900,14 @@ protected:
         receipt.date = today;
         receipt.customerId = open[0].custId;
         receipt.allocations = {Allocation{open[0].id, {}, Money::som(100000)}};
-        awaitTask(api.createMoney(receipt, key()));
+        awaitTask(api.createMoney(receipt, testWriteKey(key())));
 
         // A receipt that pays off an order it names.
         MoneyDraft payOff = receipt;
         payOff.amount = open[1].open();
         payOff.customerId = open[1].custId;
         payOff.allocations = {Allocation{open[1].id, {}, open[1].open()}};
-        awaitTask(api.createMoney(payOff, key()));
+        awaitTask(api.createMoney(payOff, testWriteKey(key())));
         namedOrder = open[1].id;
 
         // A netting that stays, and one that is reversed.
@@ -919,17 +920,17 @@ protected:
         netting.amount = Money::fromMinor(c.maxAmount.minor() / 2);
         netting.date = DemoFrame::midnight(today);
         netting.reason = QStringLiteral("Oʻzaro kelishuv");
-        awaitTask(api.createNetting(netting, key()));
+        awaitTask(api.createNetting(netting, testWriteKey(key())));
         netting.amount = Money::som(1000);
-        const Netting undone = awaitTask(api.createNetting(netting, key()));
-        awaitTask(api.reverseNetting(undone.id, key(), QStringLiteral("Xato kiritilgan")));
+        const Netting undone = awaitTask(api.createNetting(netting, testWriteKey(key())));
+        awaitTask(api.reverseNetting(undone.id, testWriteKey(key()), QStringLiteral("Xato kiritilgan")));
 
         // An instalment plan on an order of another customer.
         const std::vector<FakeOrder> others = openOrders({c.customer.id, open[0].custId});
         ASSERT_GE(others.size(), 2u);
         const FakeOrder &planned = others[0];
         const Money half = Money::fromMinor(planned.open().minor() / 2);
-        awaitTask(api.saveInstallments(planned.id, key(),
+        awaitTask(api.saveInstallments(planned.id, testWriteKey(key()),
                                        {InstallmentDue{today.addDays(30), half},
                                         InstallmentDue{today.addDays(60), planned.open() - half}},
                                        QStringLiteral("Mijoz soʻradi")));
@@ -937,7 +938,8 @@ protected:
         plannedNumber = planned.number;
 
         // A due-date change on another order.
-        awaitTask(api.changePaymentDue(others[1].id, today.addDays(20), key(), QStringLiteral("Mijoz bilan kelishildi")));
+        awaitTask(api.changePaymentDue(others[1].id, today.addDays(20), testWriteKey(key()),
+                                       QStringLiteral("Mijoz bilan kelishildi")));
 
         // A collection call.
         ListQuery all(1, 100);
@@ -948,7 +950,7 @@ protected:
         call.channel = QStringLiteral("call");
         call.result = QStringLiteral("Vaʼda berdi");
         call.nextActionAt = QDateTime(today.addDays(2), QTime(10, 0));
-        awaitTask(api.logCollection(cases.rows.back().id, call, key()));
+        awaitTask(api.logCollection(cases.rows.back().id, call, testWriteKey(key())));
 
         // A supply priced.
         const Paged<Supply> supplies = awaitTask(api.supplies(ListQuery(1, 100)));
@@ -971,13 +973,14 @@ protected:
                 pay.account = FakeData::bank3();
                 pay.amount = Money::som(1000);
                 pay.date = today;
-                awaitTask(api.paySalary(row.salaryId, pay, key()));
+                awaitTask(api.paySalary(row.salaryId, pay, testWriteKey(key())));
                 break;
             }
 
         // Yesterday's day close, and January locked.
-        awaitTask(api.closeDay(today.addDays(-1), true, {}, QStringLiteral("Koʻrib chiqildi"), key()));
-        awaitTask(api.lockMonth(today.year(), 1, true, key(), QStringLiteral("Tekshirildi")));
+        awaitTask(api.closeDay(today.addDays(-1), true, {}, QStringLiteral("Koʻrib chiqildi"),
+                               testWriteKey(key())));
+        awaitTask(api.lockMonth(today.year(), 1, true, testWriteKey(key()), QStringLiteral("Tekshirildi")));
         frame().currentUserId = 1;
     }
 

@@ -5,6 +5,7 @@
 #include "api/models/debts.h"
 #include "api/models/installments.h"
 #include "demo_fixture.h"
+#include "write_keys.h"
 
 namespace collections_test {
 
@@ -80,7 +81,8 @@ TEST_F(DemoCollections, LoggingKeepsAnEarlierPromiseUntilANewOneIsGiven)
 
     CollectionLogDraft first = call("Telefonni olmadi");
     first.nextAction = QStringLiteral("Qayta qoʻngʻiroq");
-    const CollectionItem a = awaitTask(api.logCollection(kPromised, first, QStringLiteral("l-1")));
+    const CollectionItem a =
+        awaitTask(api.logCollection(kPromised, first, testWriteKey(QStringLiteral("l-1"))));
     EXPECT_EQ(a.promisedAmount, seeded.promisedAmount);
     EXPECT_EQ(a.promisedDate, seeded.promisedDate);
     EXPECT_EQ(a.lastResult, QStringLiteral("Telefonni olmadi"));
@@ -89,14 +91,16 @@ TEST_F(DemoCollections, LoggingKeepsAnEarlierPromiseUntilANewOneIsGiven)
     EXPECT_EQ(a.logs[0].result, QStringLiteral("Telefonni olmadi"));
 
     // The same key replays the answer without a second entry.
-    EXPECT_EQ(awaitTask(api.logCollection(kPromised, first, QStringLiteral("l-1"))).logs.size(), 3u);
+    EXPECT_EQ(awaitTask(api.logCollection(kPromised, first, testWriteKey(QStringLiteral("l-1")))).logs.size(),
+              3u);
 
     CollectionLogDraft promise = call("Vaʼda berdi");
     promise.promisedDate = QDateTime(today, QTime(0, 0));
     promise.promisedAmount = Money::som(700000);
     promise.nextAction = QStringLiteral("   ");
     promise.nextActionAt = QDateTime(today.addDays(3), QTime(9, 0));
-    const CollectionItem b = awaitTask(api.logCollection(kPromised, promise, QStringLiteral("l-2")));
+    const CollectionItem b =
+        awaitTask(api.logCollection(kPromised, promise, testWriteKey(QStringLiteral("l-2"))));
     EXPECT_EQ(b.promisedAmount, Money::som(700000));
     EXPECT_EQ(b.promisedDate, promise.promisedDate);
     EXPECT_FALSE(b.promiseBroken); // due today, not broken
@@ -104,7 +108,8 @@ TEST_F(DemoCollections, LoggingKeepsAnEarlierPromiseUntilANewOneIsGiven)
     EXPECT_EQ(b.nextActionAt, promise.nextActionAt);
 
     promise.promisedDate = QDateTime(today.addDays(-1), QTime(0, 0));
-    const CollectionItem c = awaitTask(api.logCollection(kPromised, promise, QStringLiteral("l-3")));
+    const CollectionItem c =
+        awaitTask(api.logCollection(kPromised, promise, testWriteKey(QStringLiteral("l-3"))));
     EXPECT_TRUE(c.promiseBroken);
     EXPECT_GE(summary(list("open"), "promises_due"), 1);
 }
@@ -137,19 +142,22 @@ TEST_F(DemoCollections, BadContactsAreRefusedAndLogNothing)
         {"long comment", longComment, "VALIDATION_FAILED", "comment"},
     };
     for (const Case &c : cases) {
-        const ApiError e = refusal(api.logCollection(kPromised, c.draft, QStringLiteral("k")));
+        const ApiError e = refusal(api.logCollection(kPromised, c.draft, testWriteKey(QStringLiteral("k"))));
         EXPECT_EQ(e.code, QLatin1String(c.code)) << c.what;
         EXPECT_EQ(e.status, 422) << c.what;
         EXPECT_FALSE(fieldErrors(e, QLatin1String(c.field)).isEmpty()) << c.what;
     }
-    EXPECT_EQ(refusal(api.logCollection(999999, call("Gaplashdik"), QStringLiteral("k"))).status, 404);
+    EXPECT_EQ(
+        refusal(api.logCollection(999999, call("Gaplashdik"), testWriteKey(QStringLiteral("k")))).status,
+        404);
     EXPECT_EQ(refusal(api.collection(999999)).code, QStringLiteral("NOT_FOUND"));
     EXPECT_EQ(awaitTask(api.collection(kPromised)).logs.size(), entries);
 }
 
 TEST_F(DemoCollections, AssignmentNamesTheNewPersonAndRefusesUnknownIds)
 {
-    const CollectionItem toEmployee = awaitTask(api.assignCollection(kPromised, QStringLiteral("a-1"), 505));
+    const CollectionItem toEmployee =
+        awaitTask(api.assignCollection(kPromised, testWriteKey(QStringLiteral("a-1")), 505));
     ASSERT_TRUE(toEmployee.responsible);
     EXPECT_EQ(toEmployee.responsible->id, 505);
     EXPECT_EQ(toEmployee.responsible->name, ledger().employee(505)->name);
@@ -157,10 +165,11 @@ TEST_F(DemoCollections, AssignmentNamesTheNewPersonAndRefusesUnknownIds)
     EXPECT_EQ(toEmployee.logs[0].result, QStringLiteral("Masʼul: ") + toEmployee.responsible->name);
 
     // The director is a user, not an employee of the seed: named by the user list.
-    const CollectionItem toDirector = awaitTask(api.assignCollection(kPromised, QStringLiteral("a-2"), 1));
+    const CollectionItem toDirector =
+        awaitTask(api.assignCollection(kPromised, testWriteKey(QStringLiteral("a-2")), 1));
     EXPECT_EQ(toDirector.responsible->name, FakeData::directorName());
 
-    const ApiError e = refusal(api.assignCollection(kPromised, QStringLiteral("a-3"), 999999));
+    const ApiError e = refusal(api.assignCollection(kPromised, testWriteKey(QStringLiteral("a-3")), 999999));
     EXPECT_EQ(e.code, QStringLiteral("NOT_FOUND"));
     EXPECT_EQ(awaitTask(api.collection(kPromised)).responsible->id, 1);
 
@@ -173,7 +182,7 @@ TEST_F(DemoCollections, ViewAndManageNeedTheirPermissions)
 {
     frame().currentUserId = FakeData::kCashierId;
     EXPECT_EQ(refusal(api.collections(ListQuery(1, 25))).status, 403);
-    EXPECT_EQ(refusal(api.assignCollection(kPromised, QStringLiteral("p"), 505)).status, 403);
+    EXPECT_EQ(refusal(api.assignCollection(kPromised, testWriteKey(QStringLiteral("p")), 505)).status, 403);
 }
 
 } // namespace collections_test
@@ -192,7 +201,7 @@ TEST_F(DemoCollections, AnInstalmentPlanTakesItsOrderOutOfTheOverdue)
     const Money debt = planned.debt.value_or(Money());
     const Money half = Money::fromMinor(debt.minor() / 2);
     awaitTask(api.saveInstallments(
-        planned.id, QStringLiteral("k-plan-coll"),
+        planned.id, testWriteKey(QStringLiteral("k-plan-coll")),
         {InstallmentDue{today.addDays(10), half}, InstallmentDue{today.addDays(40), debt - half}},
         QStringLiteral("Mijoz soʻradi")));
 

@@ -6,6 +6,7 @@
 #include "api/models/session.h"
 #include "demo_fixture.h"
 #include "money/format.h"
+#include "write_keys.h"
 
 #include <QUuid>
 
@@ -36,7 +37,7 @@ protected:
             d.customerId = ledger().customers.front().id;
         else
             d.expenseCategoryId = ledger().cat(QStringLiteral("Ijaradan tushum"))->id;
-        return awaitTask(api.createMoney(d, key()));
+        return awaitTask(api.createMoney(d, testWriteKey(key())));
     }
 
     MoneyRecord expense(const AccountRef &account, const Money &amount)
@@ -48,13 +49,13 @@ protected:
         d.amount = amount;
         d.date = today;
         d.expenseCategoryId = ledger().cat(QStringLiteral("Elektr"))->id;
-        return awaitTask(api.createMoney(d, key()));
+        return awaitTask(api.createMoney(d, testWriteKey(key())));
     }
 
     MoneyRecord storno(qint64 id, const QString &k = key(),
                        const QString &reason = QStringLiteral("xato yozildi"))
     {
-        return awaitTask(api.storno(id, k, reason));
+        return awaitTask(api.storno(id, testWriteKey(k), reason));
     }
 
     RefundDraft refundOf(const MoneyRecord &payment, const Money &amount)
@@ -76,7 +77,7 @@ TEST_F(DemoCorrections, StornoReversesOnceAndReplays)
     const Money before = ledger().balanceOf(FakeData::cashbox1());
     const MoneyRecord r = income(FakeData::cashbox1(), Money::som(500));
 
-    const ApiError shortReason = refusal(api.storno(r.id, key(), QStringLiteral("  abcd  ")));
+    const ApiError shortReason = refusal(api.storno(r.id, testWriteKey(key()), QStringLiteral("  abcd  ")));
     EXPECT_EQ(shortReason.code, u"REASON_REQUIRED");
     EXPECT_EQ(fieldErrors(shortReason, QStringLiteral("reason")),
               QStringList{QStringLiteral("Kamida 5 belgi")});
@@ -90,11 +91,12 @@ TEST_F(DemoCorrections, StornoReversesOnceAndReplays)
     EXPECT_EQ(ledger().balanceOf(FakeData::cashbox1()), before);
 
     EXPECT_EQ(storno(r.id, QStringLiteral("s1")).id, reversal.id) << "the same key replays";
-    EXPECT_EQ(refusal(api.storno(r.id, key(), QStringLiteral("yana bir marta"))).code,
+    EXPECT_EQ(refusal(api.storno(r.id, testWriteKey(key()), QStringLiteral("yana bir marta"))).code,
               u"PAYMENT_ALREADY_REVERSED");
-    EXPECT_EQ(refusal(api.storno(reversal.id, key(), QStringLiteral("yana bir marta"))).code,
+    EXPECT_EQ(refusal(api.storno(reversal.id, testWriteKey(key()), QStringLiteral("yana bir marta"))).code,
               u"STORNO_OF_STORNO");
-    EXPECT_EQ(refusal(api.storno(987654, key(), QStringLiteral("yana bir marta"))).code, u"NOT_FOUND");
+    EXPECT_EQ(refusal(api.storno(987654, testWriteKey(key()), QStringLiteral("yana bir marta"))).code,
+              u"NOT_FOUND");
     EXPECT_TRUE(booksBalance(ledger()));
 }
 
@@ -103,7 +105,7 @@ TEST_F(DemoCorrections, StornoRefusals)
     const Money held = ledger().balanceOf(FakeData::cashbox1());
     const MoneyRecord r = income(FakeData::cashbox1(), Money::som(500));
     expense(FakeData::cashbox1(), held + Money::som(200));
-    const ApiError funds = refusal(api.storno(r.id, key(), QStringLiteral("xato yozildi")));
+    const ApiError funds = refusal(api.storno(r.id, testWriteKey(key()), QStringLiteral("xato yozildi")));
     EXPECT_EQ(funds.code, u"INSUFFICIENT_FUNDS") << "taking back 500 from a cashbox that holds 300";
     const MoneyRecord spent = expense(FakeData::cashbox1(), Money::som(300));
     EXPECT_EQ(storno(spent.id).amount, -Money::som(300)) << "reversing an expense needs no balance";
@@ -113,22 +115,24 @@ TEST_F(DemoCorrections, StornoRefusals)
             return m.operationType == OperationType::AdvanceOut && m.status == MoneyStatus::Posted;
         });
     ASSERT_NE(advance, ledger().records().end());
-    const ApiError useVoid = refusal(api.storno(advance->id, key(), QStringLiteral("xato yozildi")));
+    const ApiError useVoid =
+        refusal(api.storno(advance->id, testWriteKey(key()), QStringLiteral("xato yozildi")));
     EXPECT_EQ(useVoid.code, u"USE_ADVANCE_VOID");
     EXPECT_EQ(useVoid.message, u"Avans chiqimi — faqat «avansni bekor qilish» orqali");
     const MoneyRecord opening = frame().ledger.addRecord(
         FakeData::bank4(), Money::som(1), QStringLiteral("x"), today, OperationType::OpeningBalance);
-    EXPECT_EQ(refusal(api.storno(opening.id, key(), QStringLiteral("xato yozildi"))).code,
+    EXPECT_EQ(refusal(api.storno(opening.id, testWriteKey(key()), QStringLiteral("xato yozildi"))).code,
               u"OPENING_NOT_REVERSIBLE");
 
     const MoneyRecord bankIn = income(FakeData::bank3(), Money::som(10));
     frame().closing.lockedUntil = today;
-    const ApiError locked = refusal(api.storno(bankIn.id, key(), QStringLiteral("xato yozildi")));
+    const ApiError locked =
+        refusal(api.storno(bankIn.id, testWriteKey(key()), QStringLiteral("xato yozildi")));
     EXPECT_EQ(locked.code, u"PERIOD_LOCKED");
     EXPECT_EQ(locked.details.value("what", ""), "storno");
     frame().closing.lockedUntil.reset();
     signIn(QStringLiteral("kassir"));
-    EXPECT_EQ(refusal(api.storno(bankIn.id, key(), QStringLiteral("xato yozildi"))).code,
+    EXPECT_EQ(refusal(api.storno(bankIn.id, testWriteKey(key()), QStringLiteral("xato yozildi"))).code,
               u"FORBIDDEN") << "a cashier reverses nothing: the firm's books are not a cashbox";
     signIn(QStringLiteral("zevardor")); // the cashier does not see the bank's records at all
     EXPECT_EQ(inBooks(bankIn.id).status, MoneyStatus::Posted);
@@ -138,37 +142,41 @@ TEST_F(DemoCorrections, StornoRefusals)
 TEST_F(DemoCorrections, RefundsUpToThePayment)
 {
     const MoneyRecord payment = income(FakeData::bank3(), Money::som(1000), OperationType::CustomerIn);
-    const MoneyRecord first = awaitTask(api.refund(refundOf(payment, Money::som(400)), key()));
+    const MoneyRecord first = awaitTask(api.refund(refundOf(payment, Money::som(400)), testWriteKey(key())));
     EXPECT_EQ(first.operationType, OperationType::CustomerRefund);
     EXPECT_EQ(first.link("refund_of_id"), payment.id);
     EXPECT_EQ(first.counterparty->id, payment.counterparty->id);
 
-    const ApiError beyond = refusal(api.refund(refundOf(payment, Money::som(700)), key()));
+    const ApiError beyond = refusal(api.refund(refundOf(payment, Money::som(700)), testWriteKey(key())));
     EXPECT_EQ(beyond.code, u"REFUND_EXCEEDS_PAYMENT");
     EXPECT_EQ(beyond.details.value("refundable", ""), "600.00");
-    const ApiError hasRefunds = refusal(api.storno(payment.id, key(), QStringLiteral("xato yozildi")));
+    const ApiError hasRefunds =
+        refusal(api.storno(payment.id, testWriteKey(key()), QStringLiteral("xato yozildi")));
     EXPECT_EQ(hasRefunds.code, u"HAS_REFUNDS");
 
     storno(first.id);
-    EXPECT_EQ(awaitTask(api.refund(refundOf(payment, Money::som(1000)), key())).amount, Money::som(1000))
+    EXPECT_EQ(awaitTask(api.refund(refundOf(payment, Money::som(1000)), testWriteKey(key()))).amount,
+              Money::som(1000))
         << "a reversed refund frees its amount again";
 
     RefundDraft shortReason = refundOf(payment, Money::som(1));
     shortReason.reason = QStringLiteral(" abcd ");
     const MoneyRecord other = income(FakeData::bank3(), Money::som(50), OperationType::CustomerIn);
     shortReason.paymentId = other.id;
-    const ApiError reason = refusal(api.refund(shortReason, key()));
+    const ApiError reason = refusal(api.refund(shortReason, testWriteKey(key())));
     EXPECT_EQ(reason.code, u"REASON_REQUIRED");
     EXPECT_FALSE(reason.fields);
     RefundDraft notIncome = refundOf(expense(FakeData::bank3(), Money::som(5)), Money::som(1));
-    EXPECT_EQ(refusal(api.refund(notIncome, key())).code, u"PAYMENT_NOT_REFUNDABLE");
+    EXPECT_EQ(refusal(api.refund(notIncome, testWriteKey(key()))).code, u"PAYMENT_NOT_REFUNDABLE");
     storno(other.id);
-    EXPECT_EQ(refusal(api.refund(refundOf(other, Money::som(1)), key())).code, u"PAYMENT_NOT_REFUNDABLE")
+    EXPECT_EQ(refusal(api.refund(refundOf(other, Money::som(1)), testWriteKey(key()))).code,
+              u"PAYMENT_NOT_REFUNDABLE")
         << "a reversed payment gives nothing back";
     const MoneyRecord third = income(FakeData::bank3(), Money::som(50), OperationType::CustomerIn);
-    EXPECT_EQ(refusal(api.refund(refundOf(third, -Money::som(1)), key())).code, u"INVALID_AMOUNT");
+    EXPECT_EQ(refusal(api.refund(refundOf(third, -Money::som(1)), testWriteKey(key()))).code,
+              u"INVALID_AMOUNT");
     signIn(QStringLiteral("kassir"));
-    EXPECT_EQ(refusal(api.refund(refundOf(third, Money::som(1)), key())).code, u"FORBIDDEN")
+    EXPECT_EQ(refusal(api.refund(refundOf(third, Money::som(1)), testWriteKey(key()))).code, u"FORBIDDEN")
         << "a refund is the books' work, not the cash desk's";
     EXPECT_TRUE(booksBalance(ledger()));
 }
@@ -180,8 +188,8 @@ TEST_F(DemoCorrections, TransfersPostTheirParts)
     const std::size_t records = ledger().records().size();
     const TransferDraft d(FakeData::bank3(), FakeData::bank4(), Money::som(1000), today,
                           QStringLiteral("ijara"), Money::som(2));
-    ASSERT_TRUE(awaitTask(finished(api.transfer(d, QStringLiteral("t1")))));
-    ASSERT_TRUE(awaitTask(finished(api.transfer(d, QStringLiteral("t1")))));
+    ASSERT_TRUE(awaitTask(finished(api.transfer(d, testWriteKey(QStringLiteral("t1"))))));
+    ASSERT_TRUE(awaitTask(finished(api.transfer(d, testWriteKey(QStringLiteral("t1"))))));
     ASSERT_EQ(ledger().records().size(), records + 3) << "the resent key posts nothing";
     const MoneyRecord &out = ledger().records()[records];
     const MoneyRecord &in = ledger().records()[records + 1];
@@ -197,7 +205,7 @@ TEST_F(DemoCorrections, TransfersPostTheirParts)
     EXPECT_EQ(ledger().balanceOf(FakeData::bank4()), to + Money::som(1000));
 
     // On a clock that stands still a second transfer still gets a group of its own.
-    ASSERT_TRUE(awaitTask(finished(api.transfer(d, QStringLiteral("t2")))));
+    ASSERT_TRUE(awaitTask(finished(api.transfer(d, testWriteKey(QStringLiteral("t2"))))));
     EXPECT_NE(ledger().records().back().links.value("transfer_group_id", ""),
               out.links.value("transfer_group_id", ""));
 
@@ -221,12 +229,13 @@ TEST_F(DemoCorrections, TransfersPostTheirParts)
     };
     const std::size_t now = ledger().records().size();
     for (const auto &c : cases)
-        EXPECT_EQ(refusalOf(api.transfer(c.draft, key())).code, QString::fromLatin1(c.code)) << c.what;
+        EXPECT_EQ(refusalOf(api.transfer(c.draft, testWriteKey(key()))).code, QString::fromLatin1(c.code))
+            << c.what;
     EXPECT_EQ(ledger().records().size(), now);
     signIn(QStringLiteral("kassir"));
     EXPECT_EQ(refusalOf(api.transfer(
                             TransferDraft(FakeData::bank3(), FakeData::cashbox1(), Money::som(1), today, {}),
-                            key()))
+                            testWriteKey(key())))
                   .code,
               u"ACCOUNT_FORBIDDEN");
     EXPECT_TRUE(booksBalance(ledger()));
@@ -244,17 +253,17 @@ TEST_F(DemoCorrections, AKeyUsedByOneOperationNeverPostsForAnother)
     d.date = today;
     d.expenseCategoryId = ledger().cat(QStringLiteral("Ijaradan tushum"))->id;
     const QString k = key();
-    const MoneyRecord first = awaitTask(api.createMoney(d, k));
+    const MoneyRecord first = awaitTask(api.createMoney(d, testWriteKey(k)));
     const std::size_t records = ledger().records().size();
     const Money cash = ledger().balanceOf(FakeData::cashbox1());
 
-    const ApiError transfer = refusalOf(
-        api.transfer(TransferDraft(FakeData::cashbox1(), FakeData::bank3(), Money::som(100), today, {}), k));
+    const ApiError transfer = refusalOf(api.transfer(
+        TransferDraft(FakeData::cashbox1(), FakeData::bank3(), Money::som(100), today, {}), testWriteKey(k)));
     EXPECT_EQ(transfer.code, u"IDEMPOTENCY_PAYLOAD_MISMATCH");
     EXPECT_EQ(transfer.status, 409);
     EXPECT_EQ(ledger().records().size(), records) << "the transfer posted nothing";
 
-    const MoneyRecord again = awaitTask(api.createMoney(d, k));
+    const MoneyRecord again = awaitTask(api.createMoney(d, testWriteKey(k)));
     EXPECT_EQ(again.id, first.id) << "the key still replays its record";
     EXPECT_EQ(ledger().records().size(), records);
     EXPECT_EQ(ledger().balanceOf(FakeData::cashbox1()), cash);
@@ -270,7 +279,7 @@ TEST_F(DemoCorrections, OwnerMoney)
     d.amount = Money::som(2000);
     d.date = today;
     d.stakeholderId = 77;
-    const MoneyRecord in = awaitTask(api.ownerMoney(d, key()));
+    const MoneyRecord in = awaitTask(api.ownerMoney(d, testWriteKey(key())));
     EXPECT_EQ(in.operationType, OperationType::OwnerIn);
     EXPECT_EQ(in.counterparty->type, CounterpartyType::Owner);
     EXPECT_EQ(in.counterparty->id, 1);
@@ -278,15 +287,15 @@ TEST_F(DemoCorrections, OwnerMoney)
 
     d.kind = Direction::Outflow;
     d.account = FakeData::bank4();
-    EXPECT_EQ(awaitTask(api.ownerMoney(d, key())).operationType, OperationType::OwnerOut);
+    EXPECT_EQ(awaitTask(api.ownerMoney(d, testWriteKey(key()))).operationType, OperationType::OwnerOut);
     d.amount = Money();
-    EXPECT_EQ(refusal(api.ownerMoney(d, key())).code, u"INVALID_AMOUNT");
+    EXPECT_EQ(refusal(api.ownerMoney(d, testWriteKey(key()))).code, u"INVALID_AMOUNT");
     d.amount = Money::som(1);
     d.date = today.addDays(2);
-    EXPECT_EQ(refusal(api.ownerMoney(d, key())).code, u"DATE_IN_FUTURE");
+    EXPECT_EQ(refusal(api.ownerMoney(d, testWriteKey(key()))).code, u"DATE_IN_FUTURE");
     d.date = today;
     signIn(QStringLiteral("kassir"));
-    EXPECT_EQ(refusal(api.ownerMoney(d, key())).code, u"FORBIDDEN");
+    EXPECT_EQ(refusal(api.ownerMoney(d, testWriteKey(key()))).code, u"FORBIDDEN");
     EXPECT_TRUE(booksBalance(ledger()));
 }
 
@@ -325,13 +334,13 @@ TEST_F(DemoCorrections, ShiftDifferenceIsApprovedByAnotherPerson)
     };
 
     shift().closedByUserId = 501;
-    const ApiError self = refusal(api.approveShiftDiff(id, std::nullopt, key()));
+    const ApiError self = refusal(api.approveShiftDiff(id, std::nullopt, testWriteKey(key())));
     EXPECT_EQ(self.code, u"FOUR_EYES_SELF");
     EXPECT_EQ(self.status, 403);
     shift().closedByUserId = 508;
 
-    const Shift approved =
-        awaitTask(api.approveShiftDiff(id, QStringLiteral("  tushuntirildi "), QStringLiteral("a1")));
+    const Shift approved = awaitTask(
+        api.approveShiftDiff(id, QStringLiteral("  tushuntirildi "), testWriteKey(QStringLiteral("a1"))));
     const MoneyRecord &posted = ledger().records().back();
     EXPECT_EQ(posted.operationType, OperationType::OtherOut);
     EXPECT_EQ(posted.amount, Money::som(15000));
@@ -343,10 +352,11 @@ TEST_F(DemoCorrections, ShiftDifferenceIsApprovedByAnotherPerson)
     EXPECT_EQ(shift().adjustmentId, posted.id);
     EXPECT_EQ(shift().reviewComment, u"tushuntirildi");
     EXPECT_EQ(approved.diff, -Money::som(15000)) << "the adjustment does not count in its own shift";
-    EXPECT_EQ(awaitTask(api.approveShiftDiff(id, std::nullopt, QStringLiteral("a1"))).id, id);
-    EXPECT_EQ(refusal(api.approveShiftDiff(id, std::nullopt, key())).code, u"DIFF_ALREADY_REVIEWED");
-    EXPECT_EQ(refusal(api.approveShiftDiff(1, std::nullopt, key())).code, u"NO_DIFF");
-    const ApiError unknown = refusal(api.approveShiftDiff(999, std::nullopt, key()));
+    EXPECT_EQ(awaitTask(api.approveShiftDiff(id, std::nullopt, testWriteKey(QStringLiteral("a1")))).id, id);
+    EXPECT_EQ(refusal(api.approveShiftDiff(id, std::nullopt, testWriteKey(key()))).code,
+              u"DIFF_ALREADY_REVIEWED");
+    EXPECT_EQ(refusal(api.approveShiftDiff(1, std::nullopt, testWriteKey(key()))).code, u"NO_DIFF");
+    const ApiError unknown = refusal(api.approveShiftDiff(999, std::nullopt, testWriteKey(key())));
     EXPECT_EQ(unknown.message, u"Smena topilmadi");
 
     // A surplus books income into the cashbox.
@@ -354,14 +364,14 @@ TEST_F(DemoCorrections, ShiftDifferenceIsApprovedByAnotherPerson)
     other.countedCash = ledger().shiftModel(other).expectedBalance + Money::som(1500);
     other.diffStatus = QStringLiteral("pending");
     other.closedByUserId = 508;
-    awaitTask(api.approveShiftDiff(other.id, std::nullopt, key()));
+    awaitTask(api.approveShiftDiff(other.id, std::nullopt, testWriteKey(key())));
     EXPECT_EQ(ledger().records().back().operationType, OperationType::OtherIn);
     EXPECT_EQ(ledger().records().back().amount, Money::som(1500));
     EXPECT_EQ(ledger().records().back().category->id, 9001);
     EXPECT_TRUE(booksBalance(ledger()));
 
     signIn(QStringLiteral("kassir"));
-    EXPECT_EQ(refusal(api.approveShiftDiff(id, std::nullopt, key())).code, u"FORBIDDEN");
+    EXPECT_EQ(refusal(api.approveShiftDiff(id, std::nullopt, testWriteKey(key()))).code, u"FORBIDDEN");
 }
 
 TEST_F(DemoCorrections, ChangeRequests)
@@ -397,25 +407,25 @@ TEST_F(DemoCorrections, DraftsKeepTheirVersion)
 {
     Json payload = Json::object();
     payload["direction"] = "in";
-    const DraftInfo a = awaitTask(api.createDraft(Money::som(5), QStringLiteral("k"), QStringLiteral("x"),
-                                                  payload, QStringLiteral("Birinchi")));
+    const DraftInfo a = awaitTask(api.createDraft(Money::som(5), testWriteKey(QStringLiteral("k")),
+                                                  QStringLiteral("x"), payload, QStringLiteral("Birinchi")));
     EXPECT_TRUE(a.id.startsWith(u"d1-"));
     EXPECT_EQ(a.version, 1);
     EXPECT_EQ(a.kind, u"money");
-    const DraftInfo b = awaitTask(api.createDraft(std::nullopt, QStringLiteral("k"), QStringLiteral("x"),
-                                                  payload, QStringLiteral("Ikkinchi")));
+    const DraftInfo b = awaitTask(api.createDraft(std::nullopt, testWriteKey(QStringLiteral("k")),
+                                                  QStringLiteral("x"), payload, QStringLiteral("Ikkinchi")));
     EXPECT_NE(a.id, b.id) << "every call makes a new draft";
 
     clock.advanceMs(5000);
-    const DraftInfo a2 = awaitTask(
-        api.updateDraft(a.id, std::nullopt, QStringLiteral("k2"), payload, QStringLiteral("Yangi"), 1));
+    const DraftInfo a2 = awaitTask(api.updateDraft(a.id, std::nullopt, testWriteKey(QStringLiteral("k2")),
+                                                   payload, QStringLiteral("Yangi"), 1));
     EXPECT_EQ(a2.version, 2);
     EXPECT_EQ(a2.amount, Money::som(5)) << "no amount keeps the old one";
     EXPECT_EQ(a2.createdAt, a.createdAt);
-    EXPECT_EQ(
-        refusal(api.updateDraft(a.id, std::nullopt, QStringLiteral("k"), payload, QStringLiteral("x"), 1))
-            .code,
-        u"STALE_OBJECT");
+    EXPECT_EQ(refusal(api.updateDraft(a.id, std::nullopt, testWriteKey(QStringLiteral("k")), payload,
+                                      QStringLiteral("x"), 1))
+                  .code,
+              u"STALE_OBJECT");
     EXPECT_EQ(awaitTask(api.drafts(QStringLiteral("money"), 10)).rows.front().id, a.id)
         << "newest update first";
     EXPECT_EQ(refusalOf(api.deleteDraft(a.id, 1)).code, u"STALE_OBJECT");
@@ -449,7 +459,7 @@ TEST_F(DemoCorrections, CommandStatusAndTheApprovalGate)
     const MoneyRecord other = income(FakeData::bank3(), Money::som(4));
     const std::size_t records = ledger().records().size();
     const std::optional<ApiError> e =
-        errorOf(api.storno(other.id, QStringLiteral("waits"), QStringLiteral("xato yozildi")));
+        errorOf(api.storno(other.id, testWriteKey(QStringLiteral("waits")), QStringLiteral("xato yozildi")));
     ASSERT_TRUE(e);
     EXPECT_EQ(ledger().records().size(), records);
     EXPECT_EQ(inBooks(other.id).status, MoneyStatus::Posted);

@@ -4,6 +4,7 @@
 #include "api/models/period_close.h"
 #include "approvals_fixture.h"
 #include "money/format.h"
+#include "write_keys.h"
 
 namespace day_close_test {
 
@@ -31,13 +32,13 @@ protected:
     DayClose close(const QDate &date, bool acknowledge, const QString &comment, const QString &k = key(),
                    std::vector<BankObserved> observed = {})
     {
-        return awaitTask(api.closeDay(date, acknowledge, std::move(observed), comment, k));
+        return awaitTask(api.closeDay(date, acknowledge, std::move(observed), comment, testWriteKey(k)));
     }
 
     ApiError refusedClose(const QDate &date, bool acknowledge, const QString &comment,
                           const QString &k = key(), std::vector<BankObserved> observed = {})
     {
-        return refusal(api.closeDay(date, acknowledge, std::move(observed), comment, k));
+        return refusal(api.closeDay(date, acknowledge, std::move(observed), comment, testWriteKey(k)));
     }
 
     static const PeriodCheck *check(const DayClose &d, const QString &code, const QString &account = {})
@@ -67,7 +68,7 @@ protected:
         d.amount = amount;
         d.date = date;
         d.expenseCategoryId = ledger().cat(QStringLiteral("Ijaradan tushum"))->id;
-        awaitTask(api.createMoney(d, key()));
+        awaitTask(api.createMoney(d, testWriteKey(key())));
     }
 };
 

@@ -2,6 +2,7 @@
 // changes of an order's due date, over small customers and suppliers added to the seeded books.
 #include "api/models/debts.h"
 #include "demo_fixture.h"
+#include "write_keys.h"
 
 namespace debts_test {
 
@@ -226,19 +227,22 @@ TEST_F(DemoDebts, DueDateChangeNeedsAReasonAndIsKeptOnce)
 {
     addCustomer(906, "Muddat Oʻzgardi");
     const qint64 id = addOrder(906, 1000, 0, -10).id;
-    const ApiError shortReason =
-        refusal(api.changePaymentDue(id, today.addDays(5), QStringLiteral("k1"), QStringLiteral("abc   ")));
+    const ApiError shortReason = refusal(api.changePaymentDue(
+        id, today.addDays(5), testWriteKey(QStringLiteral("k1")), QStringLiteral("abc   ")));
     EXPECT_EQ(shortReason.code, u"REASON_REQUIRED");
     EXPECT_EQ(shortReason.status, 422);
     EXPECT_TRUE(shortReason.message.isEmpty());
     EXPECT_EQ(fieldErrors(shortReason, QStringLiteral("reason")), QStringList{QStringLiteral("Sababni yozing")});
     EXPECT_TRUE(awaitTask(api.paymentDueHistory(id)).empty());
 
-    const DebtOrder moved = awaitTask(api.changePaymentDue(id, today.addDays(5), QStringLiteral("k1"), QStringLiteral(" abcde ")));
+    const DebtOrder moved = awaitTask(api.changePaymentDue(
+        id, today.addDays(5), testWriteKey(QStringLiteral("k1")), QStringLiteral(" abcde ")));
     EXPECT_EQ(moved.dueSource, u"manual");
     EXPECT_EQ(moved.dueState, DueState::NotDue);
-    awaitTask(api.changePaymentDue(id, today.addDays(5), QStringLiteral("k1"), QStringLiteral(" abcde ")));
-    awaitTask(api.changePaymentDue(id, today.addDays(9), QStringLiteral("k2"), QStringLiteral("ikkinchi")));
+    awaitTask(api.changePaymentDue(id, today.addDays(5), testWriteKey(QStringLiteral("k1")),
+                                   QStringLiteral(" abcde ")));
+    awaitTask(api.changePaymentDue(id, today.addDays(9), testWriteKey(QStringLiteral("k2")),
+                                   QStringLiteral("ikkinchi")));
     const std::vector<DueChange> history = awaitTask(api.paymentDueHistory(id));
     ASSERT_EQ(history.size(), 2u) << "the replayed key added nothing";
     EXPECT_EQ(history[0].reason, u"ikkinchi");
@@ -258,7 +262,10 @@ TEST_F(DemoDebts, UnknownIdsAreRefusedAndChangeNothing)
     EXPECT_EQ(refusal(api.customerDebt(77)).code, u"NOT_FOUND");
     EXPECT_EQ(refusal(api.supplierDebt(77)).code, u"NOT_FOUND");
     EXPECT_EQ(refusal(api.paymentDueHistory(77)).code, u"NOT_FOUND");
-    EXPECT_EQ(refusal(api.changePaymentDue(77, today, QStringLiteral("k"), QStringLiteral("sabab bor"))).status, 404);
+    EXPECT_EQ(refusal(api.changePaymentDue(77, today, testWriteKey(QStringLiteral("k")),
+                                           QStringLiteral("sabab bor")))
+                  .status,
+              404);
     EXPECT_EQ(ledger().orders.size(), orders);
     const Paged<CustomerDebt> far = awaitTask(api.customerDebts(ListQuery(99, 25)));
     EXPECT_TRUE(far.rows.empty());

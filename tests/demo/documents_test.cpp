@@ -16,6 +16,7 @@
 #include "lang_guard.h"
 #include "money/format.h"
 #include "pdf_tools.h"
+#include "write_keys.h"
 
 #include <QDir>
 #include <QFile>
@@ -208,8 +209,8 @@ TEST_F(DemoDocuments, AnActOfTwoHundredOperationsKeepsEveryRow)
 {
     busyCustomer();
     LangGuard lang(AppLang::En);
-    const ReconAct act = awaitTask(
-        api.createReconAct(from, kCustomer, QStringLiteral("big-1"), to, QStringLiteral("customer")));
+    const ReconAct act = awaitTask(api.createReconAct(from, kCustomer, testWriteKey(QStringLiteral("big-1")),
+                                                      to, QStringLiteral("customer")));
     ASSERT_TRUE(act.id);
     ASSERT_EQ(act.lines.size(), 200u);
     const QByteArray pdf = awaitTask(api.reconActPdf(*act.id));
@@ -258,8 +259,8 @@ TEST_F(DemoDocuments, AnActOfTwoHundredOperationsKeepsEveryRow)
 TEST_F(DemoDocuments, TheActSpeaksTheRequestsLanguage)
 {
     busyCustomer();
-    const ReconAct act = awaitTask(
-        api.createReconAct(from, kCustomer, QStringLiteral("lang-1"), to, QStringLiteral("customer")));
+    const ReconAct act = awaitTask(api.createReconAct(from, kCustomer, testWriteKey(QStringLiteral("lang-1")),
+                                                      to, QStringLiteral("customer")));
     ASSERT_TRUE(act.id);
     const struct
     {
@@ -461,7 +462,8 @@ class DemoExportFiles : public DemoDocuments
 protected:
     ExportJob make(const QString &report, const QString &format, Json params)
     {
-        return awaitTask(api.createExport(report, format, std::move(params), QUuid::createUuid().toString()));
+        return awaitTask(api.createExport(report, format, std::move(params),
+                                          testWriteKey(QUuid::createUuid().toString())));
     }
     QByteArray download(const ExportJob &job) { return awaitTask(api.exportDownload(job.id)); }
 

@@ -4,6 +4,7 @@
 #include "api/models/payroll.h"
 #include "demo_fixture.h"
 #include "money/format.h"
+#include "write_keys.h"
 
 #include <QUuid>
 
@@ -30,7 +31,7 @@ protected:
         d.dueDate = today.addDays(10);
         d.supplierId = ledger().suppliers.front().id;
         d.description = text;
-        return awaitTask(api.createExpense(d, key()));
+        return awaitTask(api.createExpense(d, testWriteKey(key())));
     }
 
     PayDraft pay(const AccountRef &account, const Money &amount, const QDate &date)
@@ -73,8 +74,8 @@ TEST_F(DemoExpenses, BillIsPaidDownToNothing)
     EXPECT_EQ(e.supplier->name, ledger().suppliers.front().name);
 
     const Money bank = ledger().balanceOf(FakeData::bank3());
-    const MoneyRecord first =
-        awaitTask(api.payExpense(e.id, pay(FakeData::bank3(), Money::som(400), today), QStringLiteral("p1")));
+    const MoneyRecord first = awaitTask(api.payExpense(e.id, pay(FakeData::bank3(), Money::som(400), today),
+                                                       testWriteKey(QStringLiteral("p1"))));
     EXPECT_EQ(first.operationType, OperationType::ExpenseOut);
     EXPECT_EQ(first.comment,
               QStringLiteral("XAR-") + QString::number(e.id) + QStringLiteral(" · Svet uchun schyot"));
@@ -83,15 +84,15 @@ TEST_F(DemoExpenses, BillIsPaidDownToNothing)
     EXPECT_EQ(first.category->name, u"Elektr");
     EXPECT_EQ(first.counterparty->type, CounterpartyType::Supplier);
     const std::size_t records = ledger().records().size();
-    EXPECT_EQ(
-        awaitTask(api.payExpense(e.id, pay(FakeData::bank3(), Money::som(1), today), QStringLiteral("p1")))
-            .id,
-        first.id);
+    EXPECT_EQ(awaitTask(api.payExpense(e.id, pay(FakeData::bank3(), Money::som(1), today),
+                                       testWriteKey(QStringLiteral("p1"))))
+                  .id,
+              first.id);
     EXPECT_EQ(ledger().records().size(), records) << "a resent key pays nothing again";
     EXPECT_EQ(bill(e.id).paid, Money::som(400));
 
-    const ApiError over = refusal(
-        api.payExpense(e.id, pay(FakeData::bank3(), Money::som(600) + Money::fromMinor(1), today), key()));
+    const ApiError over = refusal(api.payExpense(
+        e.id, pay(FakeData::bank3(), Money::som(600) + Money::fromMinor(1), today), testWriteKey(key())));
     EXPECT_EQ(over.code, u"EXPENSE_OVERPAYMENT");
     EXPECT_EQ(fieldErrors(over, QStringLiteral("amount")),
               QStringList{QStringLiteral("Summa qoldiqdan oshmasin")});
@@ -99,7 +100,7 @@ TEST_F(DemoExpenses, BillIsPaidDownToNothing)
 
     PayDraft rest = pay(FakeData::cashbox1(), Money::som(600), today);
     rest.comment = QStringLiteral("qolgani naqd");
-    EXPECT_EQ(awaitTask(api.payExpense(e.id, rest, key())).comment, u"qolgani naqd");
+    EXPECT_EQ(awaitTask(api.payExpense(e.id, rest, testWriteKey(key()))).comment, u"qolgani naqd");
     ListQuery q;
     q.search = QStringLiteral("xar-") + QString::number(e.id);
     const Paged<Expense> found = awaitTask(api.expenses(q));
@@ -107,8 +108,9 @@ TEST_F(DemoExpenses, BillIsPaidDownToNothing)
     EXPECT_EQ(found.rows[0].status, u"paid");
     EXPECT_FALSE(found.rows[0].payable);
     EXPECT_EQ(found.rows[0].paymentStatus, SettleStatus::Paid);
-    EXPECT_EQ(refusal(api.payExpense(e.id, pay(FakeData::bank3(), Money::som(1), today), key())).code,
-              u"EXPENSE_ALREADY_PAID");
+    EXPECT_EQ(
+        refusal(api.payExpense(e.id, pay(FakeData::bank3(), Money::som(1), today), testWriteKey(key()))).code,
+        u"EXPENSE_ALREADY_PAID");
     EXPECT_EQ(ledger().balanceOf(FakeData::bank3()), bank - Money::som(400));
     EXPECT_TRUE(booksBalance(ledger()));
 }
@@ -132,12 +134,17 @@ TEST_F(DemoExpenses, PaymentRefusalsChangeNothing)
     };
     const std::size_t records = ledger().records().size();
     for (const auto &c : cases)
-        EXPECT_EQ(refusal(api.payExpense(e.id, c.draft, key())).code, QString::fromLatin1(c.code)) << c.what;
-    EXPECT_EQ(refusal(api.payExpense(424242, pay(FakeData::bank3(), Money::som(5), today), key())).code,
-              u"NOT_FOUND");
+        EXPECT_EQ(refusal(api.payExpense(e.id, c.draft, testWriteKey(key()))).code,
+                  QString::fromLatin1(c.code))
+            << c.what;
+    EXPECT_EQ(
+        refusal(api.payExpense(424242, pay(FakeData::bank3(), Money::som(5), today), testWriteKey(key())))
+            .code,
+        u"NOT_FOUND");
     signIn(QStringLiteral("kassir"));
-    EXPECT_EQ(refusal(api.payExpense(e.id, pay(FakeData::bank3(), Money::som(5), today), key())).code,
-              u"FORBIDDEN");
+    EXPECT_EQ(
+        refusal(api.payExpense(e.id, pay(FakeData::bank3(), Money::som(5), today), testWriteKey(key()))).code,
+        u"FORBIDDEN");
     EXPECT_EQ(ledger().records().size(), records);
     EXPECT_TRUE(bill(e.id).paid.isZero());
     EXPECT_TRUE(booksBalance(ledger()));
@@ -150,21 +157,21 @@ TEST_F(DemoExpenses, CreateRefusesUnknownReferences)
     d.expenseCategoryId = ledger().cat(QStringLiteral("Elektr"))->id;
     d.date = today;
     d.amount = Money();
-    EXPECT_EQ(refusal(api.createExpense(d, key())).code, u"INVALID_AMOUNT");
+    EXPECT_EQ(refusal(api.createExpense(d, testWriteKey(key()))).code, u"INVALID_AMOUNT");
     d.amount = Money::som(1);
     d.expenseCategoryId = 99999;
-    EXPECT_EQ(refusal(api.createExpense(d, key())).code, u"NOT_FOUND");
+    EXPECT_EQ(refusal(api.createExpense(d, testWriteKey(key()))).code, u"NOT_FOUND");
     d.expenseCategoryId = ledger().cat(QStringLiteral("Elektr"))->id;
     d.supplierId = 99999;
-    EXPECT_EQ(refusal(api.createExpense(d, key())).code, u"NOT_FOUND");
+    EXPECT_EQ(refusal(api.createExpense(d, testWriteKey(key()))).code, u"NOT_FOUND");
     d.supplierId.reset();
     d.description = QString(501, u'x');
-    EXPECT_EQ(refusal(api.createExpense(d, key())).code, u"VALIDATION_FAILED");
+    EXPECT_EQ(refusal(api.createExpense(d, testWriteKey(key()))).code, u"VALIDATION_FAILED");
     EXPECT_EQ(ledger().expenses.size(), count);
 
     d.description = QStringLiteral("Bir martalik");
-    const Expense made = awaitTask(api.createExpense(d, QStringLiteral("c1")));
-    EXPECT_EQ(awaitTask(api.createExpense(d, QStringLiteral("c1"))).id, made.id);
+    const Expense made = awaitTask(api.createExpense(d, testWriteKey(QStringLiteral("c1"))));
+    EXPECT_EQ(awaitTask(api.createExpense(d, testWriteKey(QStringLiteral("c1")))).id, made.id);
     EXPECT_EQ(ledger().expenses.size(), count + 1);
     EXPECT_FALSE(made.supplier);
 }
@@ -205,33 +212,36 @@ TEST_F(DemoExpenses, AdvanceWindowWhenEnforced)
     frame().settings.advanceWindow = PayWindow{10, 15, true};
     ASSERT_TRUE(frame().settings.advanceWindow);
     const std::size_t count = ledger().advances.size();
-    const Advance tenth =
-        awaitTask(api.giveAdvance(advance(FakeData::bank3(), Money::som(100), QDate(2026, 3, 10)), key()));
+    const Advance tenth = awaitTask(api.giveAdvance(
+        advance(FakeData::bank3(), Money::som(100), QDate(2026, 3, 10)), testWriteKey(key())));
     EXPECT_EQ(tenth.id, qint64(count) + 40);
-    awaitTask(api.giveAdvance(advance(FakeData::bank3(), Money::som(100), QDate(2026, 3, 15)), key()));
-    const ApiError closed =
-        refusal(api.giveAdvance(advance(FakeData::bank3(), Money::som(100), QDate(2026, 3, 16)), key()));
+    awaitTask(api.giveAdvance(advance(FakeData::bank3(), Money::som(100), QDate(2026, 3, 15)),
+                              testWriteKey(key())));
+    const ApiError closed = refusal(api.giveAdvance(
+        advance(FakeData::bank3(), Money::som(100), QDate(2026, 3, 16)), testWriteKey(key())));
     EXPECT_EQ(closed.code, u"ADVANCE_WINDOW_CLOSED");
     EXPECT_EQ(closed.status, 409);
     const PayWindow window{10, 15, true};
     EXPECT_EQ(closed.message,
               QStringLiteral("Avans faqat ") + window.label() + QStringLiteral(" oralig‘ida beriladi"));
     frame().settings.advanceWindow->enforced = false;
-    awaitTask(api.giveAdvance(advance(FakeData::bank3(), Money::som(100), QDate(2026, 3, 16)), key()));
+    awaitTask(api.giveAdvance(advance(FakeData::bank3(), Money::som(100), QDate(2026, 3, 16)),
+                              testWriteKey(key())));
     frame().settings.advanceWindow.reset();
-    awaitTask(api.giveAdvance(advance(FakeData::bank3(), Money::som(100), QDate(2026, 3, 2)), key()));
+    awaitTask(
+        api.giveAdvance(advance(FakeData::bank3(), Money::som(100), QDate(2026, 3, 2)), testWriteKey(key())));
     EXPECT_EQ(ledger().advances.size(), count + 4);
 }
 
 TEST_F(DemoExpenses, AdvanceGivenReturnedAndVoided)
 {
     const Money cash = ledger().balanceOf(FakeData::cashbox1());
-    const Advance given = awaitTask(
-        api.giveAdvance(advance(FakeData::cashbox1(), Money::som(500), today), QStringLiteral("g1")));
-    EXPECT_EQ(
-        awaitTask(api.giveAdvance(advance(FakeData::cashbox1(), Money::som(9), today), QStringLiteral("g1")))
-            .id,
-        given.id);
+    const Advance given = awaitTask(api.giveAdvance(advance(FakeData::cashbox1(), Money::som(500), today),
+                                                    testWriteKey(QStringLiteral("g1"))));
+    EXPECT_EQ(awaitTask(api.giveAdvance(advance(FakeData::cashbox1(), Money::som(9), today),
+                                        testWriteKey(QStringLiteral("g1"))))
+                  .id,
+              given.id);
     EXPECT_EQ(given.status, u"active");
     EXPECT_EQ(given.open, Money::som(500));
     EXPECT_EQ(given.method, PayMethod::Cash);
@@ -243,39 +253,46 @@ TEST_F(DemoExpenses, AdvanceGivenReturnedAndVoided)
     EXPECT_EQ(paid.counterparty->type, CounterpartyType::Employee);
     EXPECT_EQ(ledger().balanceOf(FakeData::cashbox1()), cash - Money::som(500));
 
-    const ApiError beyond = refusal(api.returnAdvance(
-        given.id, pay(FakeData::cashbox1(), Money::som(500) + Money::fromMinor(1), today), key()));
+    const ApiError beyond = refusal(
+        api.returnAdvance(given.id, pay(FakeData::cashbox1(), Money::som(500) + Money::fromMinor(1), today),
+                          testWriteKey(key())));
     EXPECT_EQ(beyond.code, u"RETURN_EXCEEDS_OPEN");
     EXPECT_EQ(fieldErrors(beyond, QStringLiteral("amount")),
               QStringList{QStringLiteral("Ochiq avansdan oshmasin")});
-    EXPECT_EQ(
-        refusal(api.returnAdvance(given.id, pay(FakeData::cashbox1(), -Money::som(1), today), key())).code,
-        u"INVALID_AMOUNT");
+    EXPECT_EQ(refusal(api.returnAdvance(given.id, pay(FakeData::cashbox1(), -Money::som(1), today),
+                                        testWriteKey(key())))
+                  .code,
+              u"INVALID_AMOUNT");
     PayDraft wrongMethod = pay(FakeData::cashbox1(), Money::som(1), today);
     wrongMethod.method = PayMethod::Card;
-    EXPECT_EQ(refusal(api.returnAdvance(given.id, wrongMethod, key())).code, u"METHOD_ACCOUNT_MISMATCH");
+    EXPECT_EQ(refusal(api.returnAdvance(given.id, wrongMethod, testWriteKey(key()))).code,
+              u"METHOD_ACCOUNT_MISMATCH");
 
-    const Advance back =
-        awaitTask(api.returnAdvance(given.id, pay(FakeData::cashbox1(), Money::som(500), today), key()));
+    const Advance back = awaitTask(
+        api.returnAdvance(given.id, pay(FakeData::cashbox1(), Money::som(500), today), testWriteKey(key())));
     EXPECT_TRUE(back.open.isZero());
     EXPECT_EQ(back.returned, Money::som(500));
     const MoneyRecord returned = ledger().records().back();
     EXPECT_EQ(returned.comment,
               QStringLiteral("AVN-") + QString::number(given.id) + QStringLiteral(" qaytarildi"));
 
-    const ApiError hasReturns = refusal(api.voidAdvance(given.id, key(), QStringLiteral("xato")));
+    const ApiError hasReturns =
+        refusal(api.voidAdvance(given.id, testWriteKey(key()), QStringLiteral("xato")));
     EXPECT_EQ(hasReturns.code, u"ADVANCE_HAS_RETURNS");
     EXPECT_EQ(hasReturns.message, u"Avansning bir qismi qaytarilgan — bekor qilib boʻlmaydi");
-    awaitTask(api.storno(returned.id, key(), QStringLiteral("xato qaytarish")));
-    const Advance voided = awaitTask(api.voidAdvance(given.id, QStringLiteral("v1"), QStringLiteral("xato")));
+    awaitTask(api.storno(returned.id, testWriteKey(key()), QStringLiteral("xato qaytarish")));
+    const Advance voided =
+        awaitTask(api.voidAdvance(given.id, testWriteKey(QStringLiteral("v1")), QStringLiteral("xato")));
     EXPECT_EQ(voided.status, u"voided");
-    EXPECT_EQ(awaitTask(api.voidAdvance(given.id, QStringLiteral("v1"), QStringLiteral("xato"))).status,
+    EXPECT_EQ(awaitTask(api.voidAdvance(given.id, testWriteKey(QStringLiteral("v1")), QStringLiteral("xato")))
+                  .status,
               u"voided");
-    EXPECT_EQ(refusal(api.voidAdvance(given.id, key(), QStringLiteral("xato"))).code,
+    EXPECT_EQ(refusal(api.voidAdvance(given.id, testWriteKey(key()), QStringLiteral("xato"))).code,
               u"PAYMENT_ALREADY_REVERSED");
-    EXPECT_EQ(
-        refusal(api.returnAdvance(given.id, pay(FakeData::cashbox1(), Money::som(1), today), key())).code,
-        u"PAYMENT_ALREADY_REVERSED");
+    EXPECT_EQ(refusal(api.returnAdvance(given.id, pay(FakeData::cashbox1(), Money::som(1), today),
+                                        testWriteKey(key())))
+                  .code,
+              u"PAYMENT_ALREADY_REVERSED");
     EXPECT_EQ(ledger().balanceOf(FakeData::cashbox1()), cash) << "given, returned, return reversed, voided";
     EXPECT_TRUE(booksBalance(ledger()));
 }
@@ -303,25 +320,29 @@ TEST_F(DemoExpenses, AdvanceRefusals)
          "CASH_DATE_NOT_TODAY"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(refusal(api.giveAdvance(c.draft, key())).code, QString::fromLatin1(c.code)) << c.what;
+        EXPECT_EQ(refusal(api.giveAdvance(c.draft, testWriteKey(key()))).code, QString::fromLatin1(c.code))
+            << c.what;
     for (EmployeeRef &e : frame().ledger.employees) {
         if (e.id == 503)
             e.status = QStringLiteral("fired");
     }
-    EXPECT_EQ(refusal(api.giveAdvance(advance(FakeData::bank3(), Money::som(5), today), key())).code,
-              u"EMPLOYEE_INACTIVE");
-    EXPECT_EQ(refusal(api.voidAdvance(4242, key(), QStringLiteral("x"))).code, u"NOT_FOUND");
-    EXPECT_EQ(refusal(api.returnAdvance(4242, pay(FakeData::cashbox1(), Money::som(1), today), key())).code,
-              u"NOT_FOUND");
+    EXPECT_EQ(
+        refusal(api.giveAdvance(advance(FakeData::bank3(), Money::som(5), today), testWriteKey(key()))).code,
+        u"EMPLOYEE_INACTIVE");
+    EXPECT_EQ(refusal(api.voidAdvance(4242, testWriteKey(key()), QStringLiteral("x"))).code, u"NOT_FOUND");
+    EXPECT_EQ(
+        refusal(api.returnAdvance(4242, pay(FakeData::cashbox1(), Money::som(1), today), testWriteKey(key())))
+            .code,
+        u"NOT_FOUND");
     EXPECT_EQ(ledger().records().size(), records);
 }
 
 TEST_F(DemoExpenses, AdvanceListLatestEnteredFirst)
 {
-    const Advance older =
-        awaitTask(api.giveAdvance(advance(FakeData::bank3(), Money::som(70), QDate(2026, 3, 1)), key()));
-    const Advance bankPaid =
-        awaitTask(api.giveAdvance(advance(FakeData::bank3(), Money::som(80), QDate(2026, 2, 1)), key()));
+    const Advance older = awaitTask(
+        api.giveAdvance(advance(FakeData::bank3(), Money::som(70), QDate(2026, 3, 1)), testWriteKey(key())));
+    const Advance bankPaid = awaitTask(
+        api.giveAdvance(advance(FakeData::bank3(), Money::som(80), QDate(2026, 2, 1)), testWriteKey(key())));
     EXPECT_EQ(bankPaid.method, PayMethod::Card) << "a bank advance reads card whatever the payment used";
     EXPECT_EQ(ledger().records().back().method, PayMethod::Bank);
 

@@ -8,6 +8,7 @@
 #include "lang_guard.h"
 #include "money/format.h"
 #include "pdf_tools.h"
+#include "write_keys.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -184,7 +185,7 @@ protected:
 
     MoneyRecord post(MoneyDraft d)
     {
-        return awaitTask(api.createMoney(std::move(d), QUuid::createUuid().toString()));
+        return awaitTask(api.createMoney(std::move(d), testWriteKey(QUuid::createUuid().toString())));
     }
 
     MoneyDraft otherIn(const AccountRef &account, const Money &amount)
@@ -202,7 +203,7 @@ protected:
     ExportJob make(const QString &report, const QString &format, Json params = Json::object(),
                    const QString &key = QUuid::createUuid().toString())
     {
-        return awaitTask(api.createExport(report, format, std::move(params), key));
+        return awaitTask(api.createExport(report, format, std::move(params), testWriteKey(key)));
     }
 
     QString download(const QString &id)
@@ -341,7 +342,7 @@ TEST_F(DemoExports, AdministrativeExportsNeedTheAdministrator)
 {
     signIn(QStringLiteral("kassir"));
     const ApiError e = refusal(api.createExport(QStringLiteral("admin_users"), QStringLiteral("csv"),
-                                                Json::object(), QStringLiteral("a1")));
+                                                Json::object(), testWriteKey(QStringLiteral("a1"))));
     EXPECT_EQ(e.code, u"FORBIDDEN");
     EXPECT_EQ(e.status, 403);
     EXPECT_TRUE(frame().exports.empty());

@@ -4,6 +4,7 @@
 #include "api/models/finance_release.h"
 #include "approvals_fixture.h"
 #include "demo_fixture.h"
+#include "write_keys.h"
 
 namespace finance_release_test {
 
@@ -95,39 +96,44 @@ TEST_F(DemoFinanceRelease, TheQueueShowsTheChecksOfEachOrder)
 
 TEST_F(DemoFinanceRelease, ReleaseWithoutAndWithException)
 {
-    awaitTask(finished(api.releaseOrder(kCovered, std::nullopt, std::nullopt, QStringLiteral("r-1"))));
+    awaitTask(finished(
+        api.releaseOrder(kCovered, std::nullopt, std::nullopt, testWriteKey(QStringLiteral("r-1")))));
     EXPECT_TRUE(logged(QStringLiteral("release:99101")));
     EXPECT_FALSE(row(kCovered));
     EXPECT_EQ(queue().rows.size(), 7u); // the next open order moved up
     // Repeating the key after the order left the queue is a quiet replay.
-    awaitTask(finished(api.releaseOrder(kCovered, std::nullopt, std::nullopt, QStringLiteral("r-1"))));
-    EXPECT_EQ(refusalOf(api.releaseOrder(kCovered, std::nullopt, std::nullopt, QStringLiteral("r-x"))).code,
-              QStringLiteral("ORDER_NOT_AWAITING_RELEASE"));
+    awaitTask(finished(
+        api.releaseOrder(kCovered, std::nullopt, std::nullopt, testWriteKey(QStringLiteral("r-1")))));
+    EXPECT_EQ(
+        refusalOf(api.releaseOrder(kCovered, std::nullopt, std::nullopt, testWriteKey(QStringLiteral("r-x"))))
+            .code,
+        QStringLiteral("ORDER_NOT_AWAITING_RELEASE"));
 
-    const ApiError blocked = refusalOf(api.releaseOrder(kBothFail, QStringLiteral("  "), std::nullopt, QStringLiteral("r-2")));
+    const ApiError blocked = refusalOf(
+        api.releaseOrder(kBothFail, QStringLiteral("  "), std::nullopt, testWriteKey(QStringLiteral("r-2"))));
     EXPECT_EQ(blocked.code, QStringLiteral("RELEASE_BLOCKED"));
     EXPECT_TRUE(blocked.message.startsWith(QStringLiteral("Sexga ruxsat berilmaydi: Kelishilgan avans")));
     EXPECT_EQ(blocked.details.at("checks").size(), 2u);
 
-    const ApiError shortReason =
-        refusalOf(api.releaseOrder(kBothFail, QStringLiteral("abcd"), std::nullopt, QStringLiteral("r-2")));
+    const ApiError shortReason = refusalOf(api.releaseOrder(kBothFail, QStringLiteral("abcd"), std::nullopt,
+                                                            testWriteKey(QStringLiteral("r-2"))));
     EXPECT_EQ(shortReason.code, QStringLiteral("REASON_REQUIRED"));
     EXPECT_FALSE(fieldErrors(shortReason, QStringLiteral("exception_reason")).isEmpty());
     // The accountant decides releases but may not make exceptions alone: the release waits for a
     // second person, and the same key answers with the same request.
-    const std::optional<PendingApproval> held = heldWith(
-        api.releaseOrder(kBothFail, QStringLiteral("Direktor aytdi"), std::nullopt, QStringLiteral("r-2")));
+    const std::optional<PendingApproval> held = heldWith(api.releaseOrder(
+        kBothFail, QStringLiteral("Direktor aytdi"), std::nullopt, testWriteKey(QStringLiteral("r-2"))));
     ASSERT_TRUE(held.has_value());
     EXPECT_EQ(held->kind, QStringLiteral("finance.release_exception"));
-    const std::optional<PendingApproval> again = heldWith(
-        api.releaseOrder(kBothFail, QStringLiteral("Direktor aytdi"), std::nullopt, QStringLiteral("r-2")));
+    const std::optional<PendingApproval> again = heldWith(api.releaseOrder(
+        kBothFail, QStringLiteral("Direktor aytdi"), std::nullopt, testWriteKey(QStringLiteral("r-2"))));
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(again->id, held->id);
     EXPECT_TRUE(row(kBothFail)) << "nothing is released before the approval";
 
     // The director approves it: the order is released by exception.
     frame().currentUserId = 1;
-    awaitTask(api.decideApproval(held->id, true, QStringLiteral("d-1"), QStringLiteral("ok")));
+    awaitTask(api.decideApproval(held->id, true, testWriteKey(QStringLiteral("d-1")), QStringLiteral("ok")));
     EXPECT_TRUE(logged(QStringLiteral("release:99103:exception:approved")));
     EXPECT_FALSE(row(kBothFail));
 }
@@ -136,17 +142,19 @@ TEST_F(DemoFinanceRelease, ReleaseWithoutAndWithException)
 TEST_F(DemoFinanceRelease, TheDirectorReleasesByExceptionAtOnce)
 {
     frame().currentUserId = 1;
-    awaitTask(finished(
-        api.releaseOrder(kBothFail, QStringLiteral("Direktor aytdi"), std::nullopt, QStringLiteral("r-9"))));
+    awaitTask(finished(api.releaseOrder(kBothFail, QStringLiteral("Direktor aytdi"), std::nullopt,
+                                        testWriteKey(QStringLiteral("r-9")))));
     EXPECT_TRUE(logged(QStringLiteral("release:99103:exception")));
     EXPECT_FALSE(row(kBothFail));
 }
 
 TEST_F(DemoFinanceRelease, BlockUnblockAndQuestions)
 {
-    EXPECT_EQ(refusalOf(api.blockOrder(kShort, QStringLiteral("b-0"), QStringLiteral("abc"))).code,
-              QStringLiteral("REASON_REQUIRED"));
-    awaitTask(finished(api.blockOrder(kShort, QStringLiteral("b-1"), QStringLiteral("  Hujjat yetishmaydi "))));
+    EXPECT_EQ(
+        refusalOf(api.blockOrder(kShort, testWriteKey(QStringLiteral("b-0")), QStringLiteral("abc"))).code,
+        QStringLiteral("REASON_REQUIRED"));
+    awaitTask(finished(api.blockOrder(kShort, testWriteKey(QStringLiteral("b-1")),
+                                      QStringLiteral("  Hujjat yetishmaydi "))));
     const std::optional<FinanceApprovalRow> r = row(kShort);
     ASSERT_TRUE(r);
     EXPECT_TRUE(r->blocked());
@@ -156,22 +164,33 @@ TEST_F(DemoFinanceRelease, BlockUnblockAndQuestions)
     EXPECT_EQ(queue("pending").rows.size(), 6u);
     EXPECT_EQ(queue("pending").meta.at("counts").value("blocked", -1), 1);
 
-    EXPECT_EQ(refusalOf(api.releaseOrder(kShort, QStringLiteral("Direktor aytdi"), std::nullopt, QStringLiteral("r"))).message,
+    EXPECT_EQ(refusalOf(api.releaseOrder(kShort, QStringLiteral("Direktor aytdi"), std::nullopt,
+                                         testWriteKey(QStringLiteral("r"))))
+                  .message,
               QStringLiteral("Buyurtma bloklangan — avval blokdan chiqaring"));
-    EXPECT_EQ(refusalOf(api.blockOrder(kShort, QStringLiteral("b-2"), QStringLiteral("Yana bloklash"))).message,
+    EXPECT_EQ(refusalOf(api.blockOrder(kShort, testWriteKey(QStringLiteral("b-2")),
+                                       QStringLiteral("Yana bloklash")))
+                  .message,
               QStringLiteral("Buyurtma allaqachon bloklangan"));
-    awaitTask(finished(api.unblockOrder(kShort, QStringLiteral("u-1"))));
+    awaitTask(finished(api.unblockOrder(kShort, testWriteKey(QStringLiteral("u-1")))));
     EXPECT_FALSE(row(kShort)->blocked());
-    EXPECT_EQ(refusalOf(api.unblockOrder(kShort, QStringLiteral("u-2"))).code, QStringLiteral("NOT_FINANCE_BLOCKED"));
+    EXPECT_EQ(refusalOf(api.unblockOrder(kShort, testWriteKey(QStringLiteral("u-2")))).code,
+              QStringLiteral("NOT_FINANCE_BLOCKED"));
 
-    EXPECT_EQ(refusalOf(api.askManager(kShort, QStringLiteral("q-0"), QStringLiteral(" ab "))).code,
+    EXPECT_EQ(
+        refusalOf(api.askManager(kShort, testWriteKey(QStringLiteral("q-0")), QStringLiteral(" ab "))).code,
+        QStringLiteral("VALIDATION_FAILED"));
+    EXPECT_EQ(refusalOf(api.askManager(kShort, testWriteKey(QStringLiteral("q-0")), QString(501, u'q'))).code,
               QStringLiteral("VALIDATION_FAILED"));
-    EXPECT_EQ(refusalOf(api.askManager(kShort, QStringLiteral("q-0"), QString(501, u'q'))).code,
-              QStringLiteral("VALIDATION_FAILED"));
-    awaitTask(finished(api.askManager(kShort, QStringLiteral("q-1"), QStringLiteral("Avans qachon?"))));
-    awaitTask(finished(api.askManager(kShort, QStringLiteral("q-1"), QStringLiteral("Avans qachon?"))));
+    awaitTask(finished(
+        api.askManager(kShort, testWriteKey(QStringLiteral("q-1")), QStringLiteral("Avans qachon?"))));
+    awaitTask(finished(
+        api.askManager(kShort, testWriteKey(QStringLiteral("q-1")), QStringLiteral("Avans qachon?"))));
     EXPECT_EQ(frame().pack.managerQuestions[kShort], 1);
-    EXPECT_EQ(refusalOf(api.askManager(999999, QStringLiteral("q-2"), QStringLiteral("Savol bor"))).status, 409);
+    EXPECT_EQ(
+        refusalOf(api.askManager(999999, testWriteKey(QStringLiteral("q-2")), QStringLiteral("Savol bor")))
+            .status,
+        409);
 
     frame().currentUserId = FakeData::kCashierId;
     EXPECT_EQ(refusal(api.financeApprovals(ListQuery(1, 25))).status, 403);

@@ -1,17 +1,18 @@
 // The frame every demo operation runs on: latency and its one suspension, injected errors,
 // idempotent replay, users and permissions, paging, comma lists, and the demo's own refusal.
 #include "api/models/capabilities.h"
-#include "api/models/dashboard.h"
 #include "api/models/collections.h"
-#include "api/models/nettings.h"
+#include "api/models/dashboard.h"
 #include "api/models/face.h"
 #include "api/models/money_drafts.h"
 #include "api/models/money_record.h"
+#include "api/models/nettings.h"
 #include "api/models/payroll.h"
 #include "api/models/referral.h"
 #include "api/models/session.h"
 #include "demo_fixture.h"
 #include "l10n/tr.h"
+#include "write_keys.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -198,8 +199,8 @@ TEST(DemoLatency, EachCallWaitsAndOverlappingCallsDoNotInterleave)
     const QDate start = api.frame().settings.startDate->date();
     QElapsedTimer timer;
     timer.start();
-    auto first = api.saveOpening(start, QStringLiteral("same"), {}, QStringLiteral("a"));
-    auto second = api.saveOpening(start, QStringLiteral("same"), {}, QStringLiteral("b"));
+    auto first = api.saveOpening(start, testWriteKey(QStringLiteral("same")), {}, QStringLiteral("a"));
+    auto second = api.saveOpening(start, testWriteKey(QStringLiteral("same")), {}, QStringLiteral("b"));
     const OpeningDoc a = awaitTask(std::move(first));
     const OpeningDoc b = awaitTask(std::move(second));
     EXPECT_GE(timer.elapsed(), 25);

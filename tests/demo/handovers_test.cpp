@@ -4,6 +4,7 @@
 #include "api/models/cash_handovers.h"
 #include "demo_fixture.h"
 #include "money/format.h"
+#include "write_keys.h"
 
 namespace handovers_test {
 
@@ -34,7 +35,7 @@ protected:
     Money box2() { return ledger().balanceOf(FakeData::cashbox2()); }
     CashHandover accept(qint64 id, const Money &counted, const QString &key, qint64 cashbox = 1)
     {
-        return awaitTask(api.acceptHandover(id, cashbox, counted, key));
+        return awaitTask(api.acceptHandover(id, cashbox, counted, testWriteKey(key)));
     }
 
     void SetUp() override
@@ -122,8 +123,9 @@ TEST_F(DemoHandovers, AcceptBooksTheCashIntoTheChosenCashbox)
     // The same key answers again without booking twice; a new key finds it decided.
     EXPECT_EQ(accept(7007, Money::som(2500000), QStringLiteral("acc-1")).status, u"accepted");
     EXPECT_EQ(box1(), before1 + Money::som(2500000));
-    EXPECT_EQ(refusal(api.acceptHandover(7007, 1, Money::som(2500000), QStringLiteral("acc-2"))).code,
-              u"HANDOVER_NOT_PENDING");
+    EXPECT_EQ(
+        refusal(api.acceptHandover(7007, 1, Money::som(2500000), testWriteKey(QStringLiteral("acc-2")))).code,
+        u"HANDOVER_NOT_PENDING");
     EXPECT_EQ(list().meta["summary"]["pending_count"], 2);
 }
 
@@ -153,20 +155,22 @@ TEST_F(DemoHandovers, RefusedAcceptancesChangeNothing)
     for (const Case &c : cases) {
         frame().currentUserId = c.user;
         const ApiError e =
-            refusal(api.acceptHandover(c.id, c.cashbox, c.counted, QStringLiteral("same-key")));
+            refusal(api.acceptHandover(c.id, c.cashbox, c.counted, testWriteKey(QStringLiteral("same-key"))));
         EXPECT_EQ(e.code, QLatin1String(c.code)) << c.code;
         EXPECT_EQ(e.status, c.status) << c.code;
     }
     frame().currentUserId = 1;
-    const ApiError short50 = refusal(api.acceptHandover(7007, 1, Money::som(2450000), QStringLiteral("k")));
+    const ApiError short50 =
+        refusal(api.acceptHandover(7007, 1, Money::som(2450000), testWriteKey(QStringLiteral("k"))));
     EXPECT_EQ(short50.details["difference"], "-50000.00");
     EXPECT_EQ(short50.details["amount"], "2500000.00");
     EXPECT_EQ(short50.details["counted_amount"], "2450000.00");
     EXPECT_EQ(short50.message, QStringLiteral("Sanalgan summa qayd etilganidan farq qiladi (") +
                                    Fmt::som(Money::som(-50000), true) + QStringLiteral(") — pul yozilmadi"));
-    EXPECT_EQ(fieldErrors(refusal(api.acceptHandover(7007, 3, Money::som(1), QStringLiteral("k"))),
-                          QStringLiteral("cashbox_id")),
-              QStringList{QStringLiteral("Kassani tanlang")});
+    EXPECT_EQ(
+        fieldErrors(refusal(api.acceptHandover(7007, 3, Money::som(1), testWriteKey(QStringLiteral("k")))),
+                    QStringLiteral("cashbox_id")),
+        QStringList{QStringLiteral("Kassani tanlang")});
 
     EXPECT_EQ(box1(), before1);
     EXPECT_EQ(box2(), before2);
@@ -180,8 +184,9 @@ TEST_F(DemoHandovers, NobodyAcceptsCashTheyRecordedThemselves)
 {
     frame().pack.handovers[1].holder = Ref{508, QStringLiteral("Kassir")};
     frame().currentUserId = 508;
-    EXPECT_EQ(refusal(api.acceptHandover(7008, 1, Money::som(800000), QStringLiteral("k"))).code,
-              u"SELF_ACCEPT_FORBIDDEN");
+    EXPECT_EQ(
+        refusal(api.acceptHandover(7008, 1, Money::som(800000), testWriteKey(QStringLiteral("k")))).code,
+        u"SELF_ACCEPT_FORBIDDEN");
 }
 
 TEST_F(DemoHandovers, RejectKeepsBothCashboxes)
@@ -189,18 +194,19 @@ TEST_F(DemoHandovers, RejectKeepsBothCashboxes)
     const Money before1 = box1();
     const Money before2 = box2();
     const ApiError shortReason =
-        refusal(api.rejectHandover(7008, QStringLiteral("k"), QStringLiteral(" yoʻq ")));
+        refusal(api.rejectHandover(7008, testWriteKey(QStringLiteral("k")), QStringLiteral(" yoʻq ")));
     EXPECT_EQ(shortReason.code, u"REASON_REQUIRED");
-    EXPECT_EQ(refusal(api.rejectHandover(7008, QStringLiteral("k"), QString(501, u'x'))).code,
+    EXPECT_EQ(refusal(api.rejectHandover(7008, testWriteKey(QStringLiteral("k")), QString(501, u'x'))).code,
               u"VALIDATION_FAILED");
-    EXPECT_EQ(refusal(api.rejectHandover(7010, QStringLiteral("k"), QStringLiteral("x"))).code,
+    EXPECT_EQ(refusal(api.rejectHandover(7010, testWriteKey(QStringLiteral("k")), QStringLiteral("x"))).code,
               u"HANDOVER_NOT_PENDING")
         << "the status is looked at before the reason";
-    EXPECT_EQ(refusal(api.rejectHandover(1, QStringLiteral("k"), QStringLiteral("Pul kelmadi"))).code,
-              u"NOT_FOUND");
+    EXPECT_EQ(
+        refusal(api.rejectHandover(1, testWriteKey(QStringLiteral("k")), QStringLiteral("Pul kelmadi"))).code,
+        u"NOT_FOUND");
 
-    const CashHandover h =
-        awaitTask(api.rejectHandover(7008, QStringLiteral("k"), QStringLiteral("  Pul kelmadi ")));
+    const CashHandover h = awaitTask(
+        api.rejectHandover(7008, testWriteKey(QStringLiteral("k")), QStringLiteral("  Pul kelmadi ")));
     EXPECT_EQ(h.status, u"rejected");
     EXPECT_EQ(h.rejectReason, u"Pul kelmadi");
     EXPECT_FALSE(h.debtReduced);
@@ -209,8 +215,9 @@ TEST_F(DemoHandovers, RejectKeepsBothCashboxes)
     EXPECT_EQ(box2(), before2);
     EXPECT_TRUE(booksBalance(ledger()));
     EXPECT_EQ(frame().pack.events, std::vector<QString>{QStringLiteral("handover.reject:7008")});
-    EXPECT_EQ(refusal(api.acceptHandover(7008, 1, Money::som(800000), QStringLiteral("k2"))).code,
-              u"HANDOVER_NOT_PENDING");
+    EXPECT_EQ(
+        refusal(api.acceptHandover(7008, 1, Money::som(800000), testWriteKey(QStringLiteral("k2")))).code,
+        u"HANDOVER_NOT_PENDING");
 }
 
 TEST_F(DemoHandovers, TheCashierRecordsAndTheAccountantAccepts)
@@ -222,19 +229,21 @@ TEST_F(DemoHandovers, TheCashierRecordsAndTheAccountantAccepts)
     // Only a cashier records one: the director, the accountant and a user without roles may not.
     for (const qint64 user : {1, 501, 502}) {
         frame().currentUserId = user;
-        EXPECT_EQ(refusal(api.createHandover(draft, QStringLiteral("c") + QString::number(user))).code,
-                  u"FORBIDDEN")
+        EXPECT_EQ(
+            refusal(api.createHandover(draft, testWriteKey(QStringLiteral("c") + QString::number(user))))
+                .code,
+            u"FORBIDDEN")
             << user;
     }
     EXPECT_EQ(frame().pack.handovers.size(), 4u);
 
     frame().currentUserId = 508;
-    const CashHandover h = awaitTask(api.createHandover(draft, QStringLiteral("c508")));
+    const CashHandover h = awaitTask(api.createHandover(draft, testWriteKey(QStringLiteral("c508"))));
     EXPECT_EQ(h.number, u"NT-00105");
     EXPECT_EQ(h.status, u"pending");
     ASSERT_TRUE(h.holder);
     EXPECT_EQ(h.holder->id, 508);
-    EXPECT_EQ(refusal(api.acceptHandover(h.id, 1, draft.amount, QStringLiteral("self"))).code,
+    EXPECT_EQ(refusal(api.acceptHandover(h.id, 1, draft.amount, testWriteKey(QStringLiteral("self")))).code,
               u"SELF_ACCEPT_FORBIDDEN");
 
     frame().currentUserId = 501;
@@ -250,10 +259,13 @@ TEST(DemoHandoversUnseeded, DecisionsBeforeAnySeedFindNothing)
     FakeClock clock(demoMorning());
     FakeOrvApi api(instantOptions(&clock));
     api.frame().currentUserId = 1;
-    EXPECT_EQ(refusal(api.acceptHandover(7007, 1, Money::som(2500000), QStringLiteral("k"))).code,
-              u"NOT_FOUND");
-    EXPECT_EQ(refusal(api.rejectHandover(7007, QStringLiteral("k"), QStringLiteral("Pul kelmadi"))).code,
-              u"NOT_FOUND");
+    EXPECT_EQ(
+        refusal(api.acceptHandover(7007, 1, Money::som(2500000), testWriteKey(QStringLiteral("k")))).code,
+        u"NOT_FOUND");
+    EXPECT_EQ(
+        refusal(api.rejectHandover(7007, testWriteKey(QStringLiteral("k")), QStringLiteral("Pul kelmadi")))
+            .code,
+        u"NOT_FOUND");
     EXPECT_FALSE(api.frame().pack.seeded);
 }
 

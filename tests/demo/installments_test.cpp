@@ -4,6 +4,7 @@
 #include "api/demo/demo_pack_state.h"
 #include "api/models/installments.h"
 #include "demo_fixture.h"
+#include "write_keys.h"
 
 namespace installments_test {
 
@@ -51,7 +52,8 @@ protected:
     }
     InstallmentPlan save(const QString &key, std::vector<InstallmentDue> r = {})
     {
-        return awaitTask(api.saveInstallments(kOrder, key, r.empty() ? rows() : r, QStringLiteral("Mijoz soʻradi")));
+        return awaitTask(api.saveInstallments(kOrder, testWriteKey(key), r.empty() ? rows() : r,
+                                              QStringLiteral("Mijoz soʻradi")));
     }
 };
 
@@ -108,7 +110,8 @@ TEST_F(DemoInstallments, AWriteHeldForApprovalChangesNoPlan)
     const std::vector<InstallmentDue> later{{today.addDays(40), Money::som(3000000)}};
     bool pending = false;
     try {
-        awaitTask(api.saveInstallments(kOrder, QStringLiteral("held"), later, QStringLiteral("Qayta jadval")));
+        awaitTask(api.saveInstallments(kOrder, testWriteKey(QStringLiteral("held")), later,
+                                       QStringLiteral("Qayta jadval")));
     } catch (const PendingApproval &p) {
         pending = p.id == held;
     }
@@ -119,7 +122,8 @@ TEST_F(DemoInstallments, AWriteHeldForApprovalChangesNoPlan)
 
     // Once the approval is gone, the same key runs: nothing was remembered for it.
     frame().closing.approvalByKey.erase(QStringLiteral("held"));
-    EXPECT_EQ(awaitTask(api.saveInstallments(kOrder, QStringLiteral("held"), later, QStringLiteral("Qayta jadval")))
+    EXPECT_EQ(awaitTask(api.saveInstallments(kOrder, testWriteKey(QStringLiteral("held")), later,
+                                             QStringLiteral("Qayta jadval")))
                   .active->version,
               2);
 }
@@ -155,12 +159,13 @@ TEST_F(DemoInstallments, BadSchedulesAreRefusedAndChangeNothing)
         {"no debt", kPaidOrder, rows(), "Mijoz soʻradi", "NO_DEBT", 409},
     };
     for (const Case &c : cases) {
-        const ApiError e =
-            refusal(api.saveInstallments(c.order, QStringLiteral("bad"), c.rows, QString::fromUtf8(c.reason)));
+        const ApiError e = refusal(api.saveInstallments(c.order, testWriteKey(QStringLiteral("bad")), c.rows,
+                                                        QString::fromUtf8(c.reason)));
         EXPECT_EQ(e.code, QLatin1String(c.code)) << c.what;
         EXPECT_EQ(e.status, c.status) << c.what;
     }
-    const ApiError sum = refusal(api.saveInstallments(kOrder, QStringLiteral("bad"), short1, QStringLiteral("Mijoz soʻradi")));
+    const ApiError sum = refusal(api.saveInstallments(kOrder, testWriteKey(QStringLiteral("bad")), short1,
+                                                      QStringLiteral("Mijoz soʻradi")));
     EXPECT_EQ(sum.details.value("expected", ""), "3000000.00");
     EXPECT_EQ(sum.details.value("got", ""), "2999999.99");
     EXPECT_FALSE(fieldErrors(sum, QStringLiteral("items")).isEmpty());

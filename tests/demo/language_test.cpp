@@ -21,6 +21,7 @@
 #include "demo_fixture.h"
 #include "l10n/l10n.h"
 #include "lang_guard.h"
+#include "write_keys.h"
 
 #include <QRegularExpression>
 #include <QUuid>
@@ -80,7 +81,7 @@ protected:
         cash.amount = Money::som(100);
         cash.date = today.addDays(-2);
         cash.expenseCategoryId = ledger().cat(QStringLiteral("Ijaradan tushum"))->id;
-        out.push_back(refusal(api.createMoney(cash, QUuid::createUuid().toString())));
+        out.push_back(refusal(api.createMoney(cash, testWriteKey(QUuid::createUuid().toString()))));
         return out;
     }
 };
@@ -300,8 +301,8 @@ protected:
     QString key() { return QStringLiteral("lang-") + QString::number(++m_keys); }
     BankImport upload(const QByteArray &bytes)
     {
-        return awaitTask(
-            api.createBankImport(3, bytes, QStringLiteral("v.csv"), QStringLiteral("csv"), key()));
+        return awaitTask(api.createBankImport(3, bytes, QStringLiteral("v.csv"), QStringLiteral("csv"),
+                                              testWriteKey(key())));
     }
     // The import's checks, the reasons of its rows and its refusal, as the import screen shows them.
     void collect(const BankImport &imp, QStringList &out)
@@ -338,9 +339,9 @@ TEST_P(DemoImportLanguage, TheImportsChecksRowReasonsAndTheDemosMarksComeInTheRe
     const BankImport partial =
         upload("Sana;Summa\n17.03.2026;12abc\n01.01.2030;5\n16.03.2026;77\n16.03.2026;1;2;3\n");
     collect(partial, shown);
-    shown += textsOf(refusal(api.commitBankImport(partial.id, false, key())));
+    shown += textsOf(refusal(api.commitBankImport(partial.id, false, testWriteKey(key()))));
     const BankImport booked = upload("Sana;Summa;Maqsad\n10.03.2026;1000;row 0\n");
-    awaitTask(api.commitBankImport(booked.id, false, key()));
+    awaitTask(api.commitBankImport(booked.id, false, testWriteKey(key())));
     collect(upload("# again\nSana;Summa;Maqsad\n10.03.2026;1000;row 0\n11.03.2026;5;new\n"), shown);
     for (const char *code :
          {"ACCOUNT_MISMATCH", "CURRENCY_MISMATCH", "REJECTED_ROWS", "DUPLICATE_ROWS", "BALANCE_MISMATCH",
@@ -401,11 +402,11 @@ TEST_F(DemoWording, AnUzbekRequestKeepsTheDemosOwnWording)
     cash.amount = Money::som(100);
     cash.date = QDate(2026, 3, 16);
     cash.expenseCategoryId = ledger().cat(QStringLiteral("Ijaradan tushum"))->id;
-    const ApiError e = refusal(api.createMoney(cash, QUuid::createUuid().toString()));
+    const ApiError e = refusal(api.createMoney(cash, testWriteKey(QUuid::createUuid().toString())));
     EXPECT_EQ(e.fieldError(QStringLiteral("date")), QStringLiteral("Naqd yozuv faqat bugungi sana bilan"));
 
     LangGuard english(AppLang::En);
-    const ApiError en = refusal(api.createMoney(cash, QUuid::createUuid().toString()));
+    const ApiError en = refusal(api.createMoney(cash, testWriteKey(QUuid::createUuid().toString())));
     EXPECT_EQ(en.fieldError(QStringLiteral("date")), QStringLiteral("A cash entry can only be dated today"));
 }
 

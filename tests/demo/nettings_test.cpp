@@ -2,11 +2,12 @@
 // debt caps a netting, a netted debt cannot be netted again, reversal frees it, and refused input
 // changes nothing.
 #include "api/demo/demo_pack_state.h"
-#include "api/models/nettings.h"
-#include "api/models/debts.h"
-#include "api/models/dashboard.h"
 #include "api/models/calendar.h"
+#include "api/models/dashboard.h"
+#include "api/models/debts.h"
+#include "api/models/nettings.h"
 #include "demo_fixture.h"
+#include "write_keys.h"
 
 namespace nettings_test {
 
@@ -66,25 +67,29 @@ protected:
 
 TEST_F(DemoNettings, TheSmallerDebtCapsANettingAndANettedDebtIsNotNettedAgain)
 {
-    const ApiError over = refusal(api.createNetting(draft(Money::parse(u"3000000.01")), QStringLiteral("n-over")));
+    const ApiError over = refusal(
+        api.createNetting(draft(Money::parse(u"3000000.01")), testWriteKey(QStringLiteral("n-over"))));
     EXPECT_EQ(over.code, QStringLiteral("NETTING_EXCEEDS_DEBT"));
     EXPECT_EQ(over.status, 409);
     EXPECT_EQ(over.details.value("max_amount", ""), "3000000.00");
     EXPECT_EQ(over.details.value("customer_debt", ""), "5000000.00");
 
-    const Netting n = awaitTask(api.createNetting(draft(Money::som(3000000)), QStringLiteral("n-1")));
+    const Netting n =
+        awaitTask(api.createNetting(draft(Money::som(3000000)), testWriteKey(QStringLiteral("n-1"))));
     EXPECT_EQ(n.number, QStringLiteral("OH-2026-0002"));
     EXPECT_EQ(n.status, QStringLiteral("posted"));
     EXPECT_TRUE(n.canReverse());
     EXPECT_EQ(n.customer.name, QStringLiteral("Sardor Savdo"));
 
     // The same key answers with the same document and makes no second one.
-    const Netting again = awaitTask(api.createNetting(draft(Money::som(3000000)), QStringLiteral("n-1")));
+    const Netting again =
+        awaitTask(api.createNetting(draft(Money::som(3000000)), testWriteKey(QStringLiteral("n-1"))));
     EXPECT_EQ(again.id, n.id);
     EXPECT_EQ(nettingCount(), 2u);
 
     // The supplier's whole debt is netted: a second netting of even one tiyin is refused.
-    const ApiError twice = refusal(api.createNetting(draft(Money::parse(u"0.01")), QStringLiteral("n-2")));
+    const ApiError twice =
+        refusal(api.createNetting(draft(Money::parse(u"0.01")), testWriteKey(QStringLiteral("n-2"))));
     EXPECT_EQ(twice.code, QStringLiteral("NETTING_EXCEEDS_DEBT"));
     EXPECT_EQ(twice.details.value("max_amount", ""), "0.00");
     EXPECT_EQ(nettingCount(), 2u);
@@ -93,18 +98,23 @@ TEST_F(DemoNettings, TheSmallerDebtCapsANettingAndANettedDebtIsNotNettedAgain)
 
 TEST_F(DemoNettings, ReversalFreesTheDebtAndCannotBeRepeated)
 {
-    const Netting n = awaitTask(api.createNetting(draft(Money::som(1000000)), QStringLiteral("n-1")));
+    const Netting n =
+        awaitTask(api.createNetting(draft(Money::som(1000000)), testWriteKey(QStringLiteral("n-1"))));
     ListQuery q(1, 25);
     const Money before = awaitTask(api.nettings(q)).pageTotals.value(QStringLiteral("amount")).value_or(Money());
 
-    const Netting rev = awaitTask(api.reverseNetting(n.id, QStringLiteral("r-1"), QStringLiteral("Xato kiritilgan")));
+    const Netting rev = awaitTask(
+        api.reverseNetting(n.id, testWriteKey(QStringLiteral("r-1")), QStringLiteral("Xato kiritilgan")));
     EXPECT_TRUE(rev.isReversal());
     EXPECT_EQ(rev.number, QStringLiteral("OH-2026-0003"));
     ASSERT_TRUE(rev.reversalOf);
     EXPECT_EQ(rev.reversalOf->id, n.id);
     EXPECT_FALSE(rev.canReverse());
     // A repeated key gives the same reversal.
-    EXPECT_EQ(awaitTask(api.reverseNetting(n.id, QStringLiteral("r-1"), QStringLiteral("Xato kiritilgan"))).id, rev.id);
+    EXPECT_EQ(awaitTask(api.reverseNetting(n.id, testWriteKey(QStringLiteral("r-1")),
+                                           QStringLiteral("Xato kiritilgan")))
+                  .id,
+              rev.id);
 
     // A page below the first is read as the first.
     const Paged<Netting> page = awaitTask(api.nettings(ListQuery(0, 25)));
@@ -114,14 +124,21 @@ TEST_F(DemoNettings, ReversalFreesTheDebtAndCannotBeRepeated)
     EXPECT_EQ(page.rows[1].status, QStringLiteral("reversed"));
     EXPECT_EQ(page.pageTotals.value(QStringLiteral("amount")), before - Money::som(1000000));
 
-    EXPECT_EQ(refusal(api.reverseNetting(n.id, QStringLiteral("r-2"), QStringLiteral("Yana bir bor"))).code,
-              QStringLiteral("NETTING_ALREADY_REVERSED"));
-    EXPECT_EQ(refusal(api.reverseNetting(rev.id, QStringLiteral("r-3"), QStringLiteral("Yana bir bor"))).code,
+    EXPECT_EQ(
+        refusal(api.reverseNetting(n.id, testWriteKey(QStringLiteral("r-2")), QStringLiteral("Yana bir bor")))
+            .code,
+        QStringLiteral("NETTING_ALREADY_REVERSED"));
+    EXPECT_EQ(refusal(api.reverseNetting(rev.id, testWriteKey(QStringLiteral("r-3")),
+                                         QStringLiteral("Yana bir bor")))
+                  .code,
               QStringLiteral("NETTING_NOT_REVERSIBLE"));
-    EXPECT_EQ(refusal(api.reverseNetting(999999, QStringLiteral("r-4"), QStringLiteral("Yana bir bor"))).status, 404);
+    EXPECT_EQ(refusal(api.reverseNetting(999999, testWriteKey(QStringLiteral("r-4")),
+                                         QStringLiteral("Yana bir bor")))
+                  .status,
+              404);
 
     // The reversed amount is open to netting again.
-    awaitTask(api.createNetting(draft(Money::som(3000000)), QStringLiteral("n-3")));
+    awaitTask(api.createNetting(draft(Money::som(3000000)), testWriteKey(QStringLiteral("n-3"))));
 }
 
 // A posted netting lowers both debts by its amount wherever they are read (the debt lists, the
@@ -161,7 +178,7 @@ TEST_F(DemoNettings, APostedNettingLowersBothDebtsEverywhereAndItsReversalRestor
     EXPECT_EQ(before.supplierRow, Money::som(3000000));
 
     const Money amount = Money::som(1200000);
-    const Netting n = awaitTask(api.createNetting(draft(amount), QStringLiteral("n-all")));
+    const Netting n = awaitTask(api.createNetting(draft(amount), testWriteKey(QStringLiteral("n-all"))));
     const Figures after = read();
     EXPECT_EQ(after.customerRow, before.customerRow - amount);
     EXPECT_EQ(after.supplierRow, before.supplierRow - amount);
@@ -172,7 +189,8 @@ TEST_F(DemoNettings, APostedNettingLowersBothDebtsEverywhereAndItsReversalRestor
     EXPECT_EQ(after.calendarIn, before.calendarIn - amount);
     EXPECT_EQ(after.calendarOut, before.calendarOut - amount);
 
-    awaitTask(api.reverseNetting(n.id, QStringLiteral("r-all"), QStringLiteral("Xato kiritilgan")));
+    awaitTask(
+        api.reverseNetting(n.id, testWriteKey(QStringLiteral("r-all")), QStringLiteral("Xato kiritilgan")));
     EXPECT_TRUE(read() == before) << "the reversal restores every figure";
     EXPECT_TRUE(booksBalance(ledger())) << "a netting moves no money";
 }
@@ -211,7 +229,7 @@ TEST_F(DemoNettings, BadInputIsRefusedAndChangesNothing)
         {"unknown supplier", unknownSupplier, "NOT_FOUND", 404, nullptr},
     };
     for (const Case &c : cases) {
-        const ApiError e = refusal(api.createNetting(c.draft, QStringLiteral("bad")));
+        const ApiError e = refusal(api.createNetting(c.draft, testWriteKey(QStringLiteral("bad"))));
         EXPECT_EQ(e.code, QLatin1String(c.code)) << c.what;
         EXPECT_EQ(e.status, c.status) << c.what;
         if (c.field) {
@@ -221,14 +239,15 @@ TEST_F(DemoNettings, BadInputIsRefusedAndChangesNothing)
     EXPECT_EQ(frame().pack.idSeq, seq);
     EXPECT_EQ(nettingCount(), count);
     // A refused key is not remembered: the corrected request runs under it.
-    EXPECT_EQ(awaitTask(api.createNetting(draft(Money::som(10)), QStringLiteral("bad"))).amount, Money::som(10));
+    EXPECT_EQ(awaitTask(api.createNetting(draft(Money::som(10)), testWriteKey(QStringLiteral("bad")))).amount,
+              Money::som(10));
     EXPECT_TRUE(booksBalance(ledger()));
 }
 
 TEST_F(DemoNettings, OnlyManagersWrite)
 {
     frame().currentUserId = FakeData::kCashierId;
-    const ApiError e = refusal(api.createNetting(draft(Money::som(10)), QStringLiteral("c-1")));
+    const ApiError e = refusal(api.createNetting(draft(Money::som(10)), testWriteKey(QStringLiteral("c-1"))));
     EXPECT_EQ(e.code, QStringLiteral("FORBIDDEN"));
     EXPECT_EQ(e.status, 403);
 }
@@ -242,7 +261,7 @@ TEST_F(DemoNettings, CandidatesOfferOnlyWhatIsStillOpen)
     NettingDraft n = draft(c.maxAmount);
     n.customerId = c.customer.id;
     n.supplierId = c.supplier.id;
-    awaitTask(api.createNetting(n, QStringLiteral("cand")));
+    awaitTask(api.createNetting(n, testWriteKey(QStringLiteral("cand"))));
     for (const NettingCandidate &after : awaitTask(api.nettingCandidates())) {
         if (after.customer.id == c.customer.id) {
             EXPECT_EQ(after.customerDebt, c.customerDebt - c.maxAmount);

@@ -3,6 +3,7 @@
 #include "api/models/opening_balance.h"
 #include "api/models/settings_admin.h"
 #include "demo_fixture.h"
+#include "write_keys.h"
 
 namespace opening_test {
 
@@ -33,7 +34,7 @@ protected:
     OpeningDoc save(QList<OpeningLineInput> lines, const QString &key = QStringLiteral("save-1"),
                     const QString &note = QStringLiteral("izoh"))
     {
-        return awaitTask(api.saveOpening(start, key, std::move(lines), note));
+        return awaitTask(api.saveOpening(start, testWriteKey(key), std::move(lines), note));
     }
 };
 
@@ -72,7 +73,8 @@ TEST_F(DemoOpening, ProposalFromTheBooks)
 
 TEST_F(DemoOpening, SaveChecksTheLines)
 {
-    const ApiError date = refusal(api.saveOpening(QDate(2026, 9, 1), QStringLiteral("k"), {}, {}));
+    const ApiError date =
+        refusal(api.saveOpening(QDate(2026, 9, 1), testWriteKey(QStringLiteral("k")), {}, {}));
     EXPECT_EQ(date.code, u"OPENING_DATE_MISMATCH");
     EXPECT_EQ(date.message, u"Boshlangʻich qoldiq faqat hisob boshlanishi sanasiga (01.10.2026) kiritiladi");
     EXPECT_EQ(fieldErrors(date, QStringLiteral("as_of")),
@@ -80,20 +82,20 @@ TEST_F(DemoOpening, SaveChecksTheLines)
 
     QList<OpeningLineInput> lines = accountLines();
     lines.append(OpeningLineInput{OpeningKind::Customer, 4242, Money::som(1), QStringLiteral("x")});
-    const ApiError unknown = refusal(api.saveOpening(start, QStringLiteral("k"), lines, {}));
+    const ApiError unknown = refusal(api.saveOpening(start, testWriteKey(QStringLiteral("k")), lines, {}));
     EXPECT_EQ(unknown.message, u"Qator notoʻgʻri");
     EXPECT_EQ(fieldErrors(unknown, QStringLiteral("lines.4")), QStringList{QStringLiteral("kind/ref_id")});
 
     lines = accountLines();
     lines.insert(1, lines[0]);
-    const ApiError twice = refusal(api.saveOpening(start, QStringLiteral("k"), lines, {}));
+    const ApiError twice = refusal(api.saveOpening(start, testWriteKey(QStringLiteral("k")), lines, {}));
     EXPECT_EQ(twice.message, u"Takror qator");
     EXPECT_EQ(fieldErrors(twice, QStringLiteral("lines.1")), QStringList{QStringLiteral("cashbox:1")});
 
     lines = accountLines();
     lines[2].actualAmount = lines[2].actualAmount + Money::fromMinor(1);
     lines[2].reason = QStringLiteral("   ");
-    const ApiError reason = refusal(api.saveOpening(start, QStringLiteral("k"), lines, {}));
+    const ApiError reason = refusal(api.saveOpening(start, testWriteKey(QStringLiteral("k")), lines, {}));
     EXPECT_EQ(reason.code, u"REASON_REQUIRED");
     EXPECT_EQ(reason.message, u"Farq bor — sababni yozing (Kapitalbank · asosiy)");
     EXPECT_EQ(fieldErrors(reason, QStringLiteral("lines.2.reason")),
@@ -101,8 +103,8 @@ TEST_F(DemoOpening, SaveChecksTheLines)
     EXPECT_TRUE(frame().openingDocs.empty()) << "refusals store nothing";
 
     lines[2].reason = QStringLiteral("  bank koʻchirmasi  ");
-    const OpeningDoc doc =
-        awaitTask(api.saveOpening(start, QStringLiteral("k"), lines, QStringLiteral("birinchi")));
+    const OpeningDoc doc = awaitTask(
+        api.saveOpening(start, testWriteKey(QStringLiteral("k")), lines, QStringLiteral("birinchi")));
     EXPECT_EQ(doc.status, u"draft");
     EXPECT_EQ(doc.id, 1);
     EXPECT_EQ(doc.lines[2].reason, u"bank koʻchirmasi");
@@ -127,26 +129,30 @@ TEST_F(DemoOpening, FourEyesApproval)
     QList<OpeningLineInput> withoutBank4 = accountLines();
     withoutBank4.removeLast();
     const qint64 incompleteId = *save(withoutBank4).id;
-    EXPECT_EQ(refusal(api.approveOpening(incompleteId, QStringLiteral("ap-0"))).status, 403)
+    EXPECT_EQ(refusal(api.approveOpening(incompleteId, testWriteKey(QStringLiteral("ap-0")))).status, 403)
         << "the accountant cannot approve at all";
 
     signIn(QStringLiteral("direktor"));
-    EXPECT_EQ(refusal(api.approveOpening(99, QStringLiteral("ap-1"))).message, u"Hujjat topilmadi");
-    const ApiError incomplete = refusal(api.approveOpening(incompleteId, QStringLiteral("ap-1")));
+    EXPECT_EQ(refusal(api.approveOpening(99, testWriteKey(QStringLiteral("ap-1")))).message,
+              u"Hujjat topilmadi");
+    const ApiError incomplete =
+        refusal(api.approveOpening(incompleteId, testWriteKey(QStringLiteral("ap-1"))));
     EXPECT_EQ(incomplete.code, u"OPENING_INCOMPLETE");
     EXPECT_EQ(incomplete.message, u"Quyidagi hisoblar uchun haqiqiy qoldiq kiritilmagan: Ipoteka bank");
     EXPECT_EQ(incomplete.details["missing"][0], "Ipoteka bank");
 
     // The director saves a complete draft (replacing the accountant's) and may not approve it.
-    const OpeningDoc own = awaitTask(api.saveOpening(start, QStringLiteral("save-d"), accountLines(), {}));
+    const OpeningDoc own =
+        awaitTask(api.saveOpening(start, testWriteKey(QStringLiteral("save-d")), accountLines(), {}));
     EXPECT_EQ(own.id, incompleteId);
-    EXPECT_EQ(refusal(api.approveOpening(own.id.value(), QStringLiteral("ap-1"))).code,
+    EXPECT_EQ(refusal(api.approveOpening(own.id.value(), testWriteKey(QStringLiteral("ap-1")))).code,
               u"SELF_APPROVAL_FORBIDDEN");
 
     signIn(QStringLiteral("zevardor"));
     save(accountLines(), QStringLiteral("save-2")); // without customer lines: still complete
     signIn(QStringLiteral("direktor"));
-    const OpeningDoc approved = awaitTask(api.approveOpening(own.id.value(), QStringLiteral("ap-2")));
+    const OpeningDoc approved =
+        awaitTask(api.approveOpening(own.id.value(), testWriteKey(QStringLiteral("ap-2"))));
     EXPECT_EQ(approved.status, u"approved");
     EXPECT_EQ(approved.approvedBy, u"Rahimov Anvar");
     EXPECT_EQ(approved.approvedAt, clock.now());
@@ -154,13 +160,15 @@ TEST_F(DemoOpening, FourEyesApproval)
     const AccountingSettings settings = awaitTask(api.settings());
     EXPECT_EQ(settings.startDate->date(), start);
     EXPECT_TRUE(settings.startDateLocked);
-    EXPECT_EQ(awaitTask(api.approveOpening(own.id.value(), QStringLiteral("ap-2"))).status, u"approved")
+    EXPECT_EQ(awaitTask(api.approveOpening(own.id.value(), testWriteKey(QStringLiteral("ap-2")))).status,
+              u"approved")
         << "the same key answers the approved document";
-    EXPECT_EQ(refusal(api.approveOpening(own.id.value(), QStringLiteral("ap-3"))).code,
+    EXPECT_EQ(refusal(api.approveOpening(own.id.value(), testWriteKey(QStringLiteral("ap-3")))).code,
               u"OPENING_ALREADY_APPROVED");
     signIn(QStringLiteral("zevardor"));
-    EXPECT_EQ(refusal(api.saveOpening(start, QStringLiteral("save-3"), accountLines(), {})).code,
-              u"OPENING_ALREADY_APPROVED");
+    EXPECT_EQ(
+        refusal(api.saveOpening(start, testWriteKey(QStringLiteral("save-3")), accountLines(), {})).code,
+        u"OPENING_ALREADY_APPROVED");
 
     // The start date is fixed now; the pay windows can still change.
     signIn(QStringLiteral("direktor"));
@@ -180,7 +188,7 @@ TEST_F(DemoOpening, OnlyThoseWhoPrepareOrApproveMayRead)
     EXPECT_EQ(e.code, u"FORBIDDEN");
     EXPECT_EQ(e.message, u"Bu amal uchun ruxsat yoʻq");
     EXPECT_EQ(refusal(api.openingProposal(start)).message, u"Bu amal uchun ruxsat yoʻq");
-    EXPECT_EQ(refusal(api.saveOpening(start, QStringLiteral("k"), {}, {})).message,
+    EXPECT_EQ(refusal(api.saveOpening(start, testWriteKey(QStringLiteral("k")), {}, {})).message,
               u"Bu amal uchun ruxsat yoʻq");
 }
 

@@ -7,6 +7,7 @@
 #include "api/models/settings_admin.h"
 #include "demo_fixture.h"
 #include "money/format.h"
+#include "write_keys.h"
 
 namespace payroll_test {
 
@@ -110,7 +111,8 @@ TEST_F(DemoPayroll, PartThenRestMakesTheRowPaidAndKeepsTheBooks)
     const qint64 id = row.id;
     const Money bank = ledger().balanceOf(FakeData::bank3());
 
-    const PayrollRow part = awaitTask(api.paySalary(id, draft(Money::som(1000)), QStringLiteral("k1")));
+    const PayrollRow part =
+        awaitTask(api.paySalary(id, draft(Money::som(1000)), testWriteKey(QStringLiteral("k1"))));
     EXPECT_EQ(row.status, u"partially_paid");
     EXPECT_EQ(part.paid, Money::som(1000));
     const MoneyRecord &posted = ledger().records().back();
@@ -121,11 +123,13 @@ TEST_F(DemoPayroll, PartThenRestMakesTheRowPaidAndKeepsTheBooks)
     EXPECT_EQ(ledger().balanceOf(FakeData::bank3()), bank - Money::som(1000));
     EXPECT_TRUE(booksBalance(ledger()));
 
-    const PayrollRow again = awaitTask(api.paySalary(id, draft(Money::som(1000)), QStringLiteral("k1")));
+    const PayrollRow again =
+        awaitTask(api.paySalary(id, draft(Money::som(1000)), testWriteKey(QStringLiteral("k1"))));
     EXPECT_EQ(again.paid, Money::som(1000)) << "the same key replays";
     EXPECT_EQ(salaryRecords(id), 1u);
 
-    const PayrollRow rest = awaitTask(api.paySalary(id, draft(*part.remaining), QStringLiteral("k2")));
+    const PayrollRow rest =
+        awaitTask(api.paySalary(id, draft(*part.remaining), testWriteKey(QStringLiteral("k2"))));
     EXPECT_EQ(row.status, u"paid");
     EXPECT_EQ(rest.remaining, Money());
     EXPECT_EQ(rest.paymentStatus, PayrollPayStatus::Paid);
@@ -135,7 +139,7 @@ TEST_F(DemoPayroll, PartThenRestMakesTheRowPaidAndKeepsTheBooks)
 TEST_F(DemoPayroll, ReversingThePaymentReopensTheRow)
 {
     FakePayroll &row = approvedRow();
-    awaitTask(api.paySalary(row.id, draft(Money::som(5000)), QStringLiteral("k")));
+    awaitTask(api.paySalary(row.id, draft(Money::som(5000)), testWriteKey(QStringLiteral("k"))));
     const qint64 recordId = ledger().records().back().id;
     frame().ledger.reverse(recordId, QStringLiteral("xato"));
     EXPECT_EQ(row.paid, Money());
@@ -178,7 +182,8 @@ TEST_F(DemoPayroll, RefusalsChangeNothing)
     };
     int n = 0;
     for (const auto &c : cases) {
-        const ApiError e = refusal(api.paySalary(c.id, c.draft, QStringLiteral("r") + QString::number(n++)));
+        const ApiError e =
+            refusal(api.paySalary(c.id, c.draft, testWriteKey(QStringLiteral("r") + QString::number(n++))));
         EXPECT_EQ(e.code, QString::fromLatin1(c.code)) << c.what;
         EXPECT_EQ(e.status, c.status) << c.what;
     }
@@ -186,13 +191,14 @@ TEST_F(DemoPayroll, RefusalsChangeNothing)
     EXPECT_EQ(approvedRow().paid, paidBefore);
     EXPECT_TRUE(booksBalance(books));
 
-    const ApiError over = refusal(api.paySalary(approved, draft(Money::som(1000000000)), QStringLiteral("o")));
+    const ApiError over =
+        refusal(api.paySalary(approved, draft(Money::som(1000000000)), testWriteKey(QStringLiteral("o"))));
     EXPECT_TRUE(over.message.startsWith(u"Summa qoldiqdan oshmasin: qoldiq "));
     EXPECT_EQ(fieldErrors(over, QStringLiteral("amount")), QStringList{QStringLiteral("Qoldiqdan oshmasin")});
     EXPECT_EQ(over.details.value("remaining", std::string()), approvedRow().remaining().toStdString());
 
     // A refused key is free again: the same key pays once the input is right.
-    awaitTask(api.paySalary(approved, draft(Money::som(1)), QStringLiteral("r2")));
+    awaitTask(api.paySalary(approved, draft(Money::som(1)), testWriteKey(QStringLiteral("r2"))));
     EXPECT_EQ(books.records().size(), records + 1);
 }
 
@@ -200,17 +206,19 @@ TEST_F(DemoPayroll, EnforcedWindowAndMonthLock)
 {
     const qint64 id = approvedRow().id;
     frame().settings.payWindow.enforced = true;
-    const ApiError early = refusal(api.paySalary(id, draft(Money::som(1), FakeData::bank3(), QDate(2026, 4, 13)),
-                                                 QStringLiteral("a")));
+    const ApiError early = refusal(api.paySalary(
+        id, draft(Money::som(1), FakeData::bank3(), QDate(2026, 4, 13)), testWriteKey(QStringLiteral("a"))));
     EXPECT_EQ(early.code, u"PAY_WINDOW_NOT_OPEN");
     EXPECT_EQ(early.status, 409);
     EXPECT_EQ(early.message, QStringLiteral("Toʻlash oynasi hali ochilmagan: ") + Fmt::date(QDate(2026, 4, 14)) +
                                  QStringLiteral(" dan"));
-    awaitTask(api.paySalary(id, draft(Money::som(1), FakeData::bank3(), QDate(2026, 4, 20)), QStringLiteral("b")));
+    awaitTask(api.paySalary(id, draft(Money::som(1), FakeData::bank3(), QDate(2026, 4, 20)),
+                            testWriteKey(QStringLiteral("b"))));
 
     frame().settings.payWindow.enforced = false;
     frame().closing.lockedUntil = today;
-    const ApiError locked = refusal(api.paySalary(id, draft(Money::som(1)), QStringLiteral("c")));
+    const ApiError locked =
+        refusal(api.paySalary(id, draft(Money::som(1)), testWriteKey(QStringLiteral("c"))));
     EXPECT_EQ(locked.code, u"PERIOD_LOCKED");
     EXPECT_EQ(locked.details.value("what", std::string()), "payroll");
     EXPECT_TRUE(booksBalance(ledger()));
@@ -226,7 +234,8 @@ TEST_F(DemoPayroll, AdvancesCoveringTheSalaryLeaveNothingToPay)
     big.year = 2026;
     big.month = 3;
     frame().ledger.advances.push_back(big);
-    const ApiError e = refusal(api.paySalary(row.id, draft(Money::som(1)), QStringLiteral("k")));
+    const ApiError e =
+        refusal(api.paySalary(row.id, draft(Money::som(1)), testWriteKey(QStringLiteral("k"))));
     EXPECT_EQ(e.code, u"NOTHING_TO_PAY");
     EXPECT_TRUE(e.message.isEmpty());
     EXPECT_EQ(row.deducted + row.paid, row.accrued - row.deduction()) << "the netting stays";
@@ -235,19 +244,20 @@ TEST_F(DemoPayroll, AdvancesCoveringTheSalaryLeaveNothingToPay)
 TEST_F(DemoPayroll, BatchSizeIsChecked)
 {
     const ApiError none = refusal(api.payBatch(2026, 3, FakeData::bank3(), today, std::nullopt, {}, false,
-                                               QStringLiteral("k")));
+                                               testWriteKey(QStringLiteral("k"))));
     EXPECT_EQ(none.code, u"VALIDATION_FAILED");
     EXPECT_EQ(none.status, 422);
     EXPECT_EQ(fieldErrors(none, QStringLiteral("items")), QStringList{QStringLiteral("1–500 qator")});
     const std::vector<PayBatchLine> many(501, PayBatchLine{approvedRow().id, Money::som(1)});
-    EXPECT_EQ(refusal(api.payBatch(2026, 3, FakeData::bank3(), today, std::nullopt, many, false, QStringLiteral("k")))
+    EXPECT_EQ(refusal(api.payBatch(2026, 3, FakeData::bank3(), today, std::nullopt, many, false,
+                                   testWriteKey(QStringLiteral("k"))))
                   .code,
               u"VALIDATION_FAILED");
 
     std::vector<PayBatchLine> full(500, PayBatchLine{77, Money::som(1)});
     full[0] = PayBatchLine{approvedRow().id, Money::som(1)};
-    const PayBatchResult ran =
-        awaitTask(api.payBatch(2026, 3, FakeData::bank3(), today, std::nullopt, full, false, QStringLiteral("k")));
+    const PayBatchResult ran = awaitTask(api.payBatch(2026, 3, FakeData::bank3(), today, std::nullopt, full,
+                                                      false, testWriteKey(QStringLiteral("k"))));
     EXPECT_EQ(ran.items.size(), 500u);
     EXPECT_EQ(ran.ok, 1);
     EXPECT_EQ(ran.failed, 499);
@@ -266,8 +276,8 @@ TEST_F(DemoPayroll, BatchPaysTheGoodItemsAndReportsTheRest)
                                           {row.id, Money::som(700)},
                                           {row.id + 100000, Money::som(5)}};
     const std::size_t records = ledger().records().size();
-    const PayBatchResult r =
-        awaitTask(api.payBatch(2026, 3, FakeData::bank3(), today, std::nullopt, items, false, QStringLiteral("b")));
+    const PayBatchResult r = awaitTask(api.payBatch(2026, 3, FakeData::bank3(), today, std::nullopt, items,
+                                                    false, testWriteKey(QStringLiteral("b"))));
     ASSERT_EQ(r.items.size(), 5u);
     EXPECT_TRUE(r.items[0].ok);
     EXPECT_EQ(r.items[1].code, u"NOT_FOUND");
@@ -281,8 +291,8 @@ TEST_F(DemoPayroll, BatchPaysTheGoodItemsAndReportsTheRest)
     EXPECT_EQ(ledger().records().size(), records + 1);
     EXPECT_EQ(row.paid, Money::som(700));
 
-    const PayBatchResult again =
-        awaitTask(api.payBatch(2026, 3, FakeData::bank3(), today, std::nullopt, items, false, QStringLiteral("b")));
+    const PayBatchResult again = awaitTask(api.payBatch(2026, 3, FakeData::bank3(), today, std::nullopt,
+                                                        items, false, testWriteKey(QStringLiteral("b"))));
     EXPECT_EQ(again.amount, r.amount);
     EXPECT_EQ(ledger().records().size(), records + 1);
     EXPECT_TRUE(booksBalance(ledger()));
@@ -293,14 +303,14 @@ TEST_F(DemoPayroll, PreviewPaysNothingAndDoesNotTakeTheKey)
     const FakePayroll &row = approvedRow();
     const std::vector<PayBatchLine> items{{row.id, Money::som(1000)}};
     const std::size_t records = ledger().records().size();
-    const PayBatchResult preview = awaitTask(
-        api.payBatch(2026, 3, FakeData::cashbox2(), today, std::nullopt, items, true, QStringLiteral("p")));
+    const PayBatchResult preview = awaitTask(api.payBatch(2026, 3, FakeData::cashbox2(), today, std::nullopt,
+                                                          items, true, testWriteKey(QStringLiteral("p"))));
     EXPECT_EQ(preview.ok, 1);
     EXPECT_EQ(preview.warnings.value(0), u"SHIFT_REQUIRED");
     EXPECT_EQ(ledger().records().size(), records);
 
-    const PayBatchResult run = awaitTask(
-        api.payBatch(2026, 3, FakeData::bank3(), today, std::nullopt, items, false, QStringLiteral("p")));
+    const PayBatchResult run = awaitTask(api.payBatch(2026, 3, FakeData::bank3(), today, std::nullopt, items,
+                                                      false, testWriteKey(QStringLiteral("p"))));
     EXPECT_EQ(run.ok, 1);
     EXPECT_EQ(ledger().records().size(), records + 1) << "the run after a preview with the same key pays";
     EXPECT_EQ(row.paid, Money::som(1000));
@@ -312,15 +322,15 @@ TEST_F(DemoPayroll, PreviewWarnsOfTooLittleCash)
     FakeData &books = frame().ledger;
     books.addRecord(FakeData::cashbox1(), books.balanceOf(FakeData::cashbox1()) - Money::som(999), QStringLiteral("x"),
                     today, OperationType::OtherOut);
-    const PayBatchResult preview = awaitTask(
-        api.payBatch(2026, 3, FakeData::cashbox1(), today, std::nullopt, items, true, QStringLiteral("p")));
+    const PayBatchResult preview = awaitTask(api.payBatch(2026, 3, FakeData::cashbox1(), today, std::nullopt,
+                                                          items, true, testWriteKey(QStringLiteral("p"))));
     EXPECT_EQ(preview.warnings, QStringList{QStringLiteral("INSUFFICIENT_FUNDS")});
 }
 
 TEST_F(DemoPayroll, HistoryNewestFirst)
 {
     const FakePayroll &row = approvedRow();
-    awaitTask(api.paySalary(row.id, draft(Money::som(1234)), QStringLiteral("h")));
+    awaitTask(api.paySalary(row.id, draft(Money::som(1234)), testWriteKey(QStringLiteral("h"))));
     const EmployeeHistory h = awaitTask(api.employeeHistory(row.empId, 2026));
     EXPECT_EQ(h.employee.id, row.empId);
     EXPECT_EQ(h.months.size(), 3u);

@@ -6,6 +6,7 @@
 #include "api/models/period_close.h"
 #include "api/models/session.h"
 #include "approvals_fixture.h"
+#include "write_keys.h"
 
 namespace period_lock_test {
 
@@ -19,13 +20,13 @@ protected:
 
     PeriodLockResult lock(int year, int month, const QString &k = key())
     {
-        return awaitTask(api.lockMonth(year, month, true, k, QStringLiteral("tekshirildi")));
+        return awaitTask(api.lockMonth(year, month, true, testWriteKey(k), QStringLiteral("tekshirildi")));
     }
 
     std::optional<PendingApproval> unlock(int year, int month, const QString &k = key(),
                                           const QString &reason = QStringLiteral("xato tuzatiladi"))
     {
-        return heldWith(api.requestUnlock(year, month, k, reason));
+        return heldWith(api.requestUnlock(year, month, testWriteKey(k), reason));
     }
 
     MoneyDraft bankIncome(const QDate &date)
@@ -51,7 +52,8 @@ protected:
 
 TEST_F(DemoPeriodLock, LocksEndedMonthsForwardOnly)
 {
-    const ApiError current = refusal(api.lockMonth(2026, 3, true, key(), QStringLiteral("tekshirildi")));
+    const ApiError current =
+        refusal(api.lockMonth(2026, 3, true, testWriteKey(key()), QStringLiteral("tekshirildi")));
     EXPECT_EQ(current.code, u"PERIOD_NOT_ENDED");
 
     // February has days with entries and no day close: warnings only, which need an acknowledgement
@@ -60,35 +62,39 @@ TEST_F(DemoPeriodLock, LocksEndedMonthsForwardOnly)
     EXPECT_EQ(feb.blockers, 0);
     ASSERT_GT(feb.warnings, 0);
     const QString failedKey = key();
-    EXPECT_EQ(refusal(api.lockMonth(2026, 2, false, failedKey, QStringLiteral("tekshirildi"))).code,
-              u"WARNINGS_NOT_ACKNOWLEDGED");
-    EXPECT_EQ(refusal(api.lockMonth(2026, 2, true, failedKey, QStringLiteral(" abcd "))).code,
+    EXPECT_EQ(
+        refusal(api.lockMonth(2026, 2, false, testWriteKey(failedKey), QStringLiteral("tekshirildi"))).code,
+        u"WARNINGS_NOT_ACKNOWLEDGED");
+    EXPECT_EQ(refusal(api.lockMonth(2026, 2, true, testWriteKey(failedKey), QStringLiteral(" abcd "))).code,
               u"WARNINGS_NOT_ACKNOWLEDGED");
     EXPECT_FALSE(frame().closing.lockedUntil);
     // The refused key was not spent: it locks once the request is right, and replays after.
     const PeriodLockResult locked =
-        awaitTask(api.lockMonth(2026, 2, true, failedKey, QStringLiteral("abcde")));
+        awaitTask(api.lockMonth(2026, 2, true, testWriteKey(failedKey), QStringLiteral("abcde")));
     EXPECT_EQ(locked.lockedUntil->date(), QDate(2026, 2, 28));
-    EXPECT_EQ(awaitTask(api.lockMonth(2026, 2, true, failedKey, QStringLiteral("abcde"))).lockedUntil,
-              locked.lockedUntil);
+    EXPECT_EQ(
+        awaitTask(api.lockMonth(2026, 2, true, testWriteKey(failedKey), QStringLiteral("abcde"))).lockedUntil,
+        locked.lockedUntil);
     EXPECT_EQ(frame().closing.lockHistory.size(), 1U);
 
-    const ApiError earlier = refusal(api.lockMonth(2026, 1, true, key(), QStringLiteral("tekshirildi")));
+    const ApiError earlier =
+        refusal(api.lockMonth(2026, 1, true, testWriteKey(key()), QStringLiteral("tekshirildi")));
     EXPECT_EQ(earlier.code, u"PERIOD_ALREADY_LOCKED");
     EXPECT_EQ(earlier.details.value("locked_until", ""), "2026-02-28");
 
     as(kCashier);
-    EXPECT_EQ(refusal(api.lockMonth(2025, 12, true, key(), QStringLiteral("tekshirildi"))).code, u"FORBIDDEN");
+    EXPECT_EQ(refusal(api.lockMonth(2025, 12, true, testWriteKey(key()), QStringLiteral("tekshirildi"))).code,
+              u"FORBIDDEN");
 }
 
 TEST_F(DemoPeriodLock, LockRefusesWritesInsideIt)
 {
     lock(2026, 2);
-    const ApiError inside = refusal(api.createMoney(bankIncome(QDate(2026, 2, 28)), key()));
+    const ApiError inside = refusal(api.createMoney(bankIncome(QDate(2026, 2, 28)), testWriteKey(key())));
     EXPECT_EQ(inside.code, u"PERIOD_LOCKED");
     EXPECT_EQ(inside.details.value("locked_until", ""), "2026-02-28");
     EXPECT_EQ(inside.details.value("what", ""), "payment");
-    EXPECT_NO_THROW(awaitTask(api.createMoney(bankIncome(QDate(2026, 3, 1)), key())));
+    EXPECT_NO_THROW(awaitTask(api.createMoney(bankIncome(QDate(2026, 3, 1)), testWriteKey(key()))));
     EXPECT_TRUE(booksBalance(ledger()));
 
     const Capabilities caps = awaitTask(api.capabilities(std::nullopt));
@@ -127,7 +133,8 @@ TEST_F(DemoPeriodLock, PendingOutflowsBlockTheirMonth)
         const bool blocked = std::count(found.begin(), found.end(), QStringLiteral("PENDING_APPROVALS")) > 0;
         EXPECT_EQ(blocked, c.blocks) << c.kind;
         if (c.blocks) {
-            const ApiError e = refusal(api.lockMonth(2026, 2, true, key(), QStringLiteral("tekshirildi")));
+            const ApiError e =
+                refusal(api.lockMonth(2026, 2, true, testWriteKey(key()), QStringLiteral("tekshirildi")));
             EXPECT_EQ(e.code, u"PERIOD_CLOSE_BLOCKED");
             EXPECT_EQ(e.details.at("checks").at(0).value("code", ""), "PENDING_APPROVALS");
             EXPECT_EQ(e.details.at("checks").at(0).value("count", 0), 1);
@@ -157,9 +164,11 @@ TEST_F(DemoPeriodLock, UnclosedDaysCountDaysNotEntries)
 TEST_F(DemoPeriodLock, UnlockGoesThroughTheGate)
 {
     lock(2026, 2);
-    EXPECT_EQ(refusalOf(api.requestUnlock(2026, 1, key(), QStringLiteral(" abcd "))).code, u"REASON_REQUIRED");
-    EXPECT_EQ(refusalOf(api.requestUnlock(2026, 3, key(), QStringLiteral("xato tuzatiladi"))).code,
-              u"PERIOD_NOT_LOCKED");
+    EXPECT_EQ(refusalOf(api.requestUnlock(2026, 1, testWriteKey(key()), QStringLiteral(" abcd "))).code,
+              u"REASON_REQUIRED");
+    EXPECT_EQ(
+        refusalOf(api.requestUnlock(2026, 3, testWriteKey(key()), QStringLiteral("xato tuzatiladi"))).code,
+        u"PERIOD_NOT_LOCKED");
 
     const std::optional<PendingApproval> held = unlock(2026, 1, QStringLiteral("u1"));
     ASSERT_TRUE(held);
@@ -169,7 +178,8 @@ TEST_F(DemoPeriodLock, UnlockGoesThroughTheGate)
     EXPECT_EQ(held->approval.value("reason", ""), "xato tuzatiladi — qayta ochiladi: 2026-01, 2026-02");
     EXPECT_EQ(frame().closing.lockedUntil, QDate(2026, 2, 28)) << "nothing reopens before the approval";
 
-    const ApiError twice = refusalOf(api.requestUnlock(2026, 2, key(), QStringLiteral("xato tuzatiladi")));
+    const ApiError twice =
+        refusalOf(api.requestUnlock(2026, 2, testWriteKey(key()), QStringLiteral("xato tuzatiladi")));
     EXPECT_EQ(twice.code, u"APPROVAL_ALREADY_PENDING");
     EXPECT_EQ(twice.details.value("approval_id", qint64(0)), id);
     EXPECT_EQ(unlock(2026, 1, QStringLiteral("u1"))->id, id) << "the same key answers with its request";
@@ -181,7 +191,7 @@ TEST_F(DemoPeriodLock, UnlockGoesThroughTheGate)
     EXPECT_EQ(year.months.at(1).lockedBy, frame().me().name);
     EXPECT_TRUE(year.months.at(1).canRequestUnlock);
 
-    EXPECT_EQ(refusal(api.decideApproval(id, true, key())).code, u"SELF_APPROVAL_FORBIDDEN");
+    EXPECT_EQ(refusal(api.decideApproval(id, true, testWriteKey(key()))).code, u"SELF_APPROVAL_FORBIDDEN");
     as(kDirector);
     const ApprovalDecision approved = decide(id, true, key());
     ASSERT_TRUE(approved.result);
@@ -198,7 +208,7 @@ TEST_F(DemoPeriodLock, UnlockGoesThroughTheGate)
     EXPECT_EQ(replay->approval.value("status", ""), "approved");
     EXPECT_EQ(frame().closing.lockHistory.size(), 2U);
     EXPECT_FALSE(awaitTask(api.periodYear(2026)).pendingUnlock);
-    EXPECT_NO_THROW(awaitTask(api.createMoney(bankIncome(QDate(2026, 2, 2)), key())));
+    EXPECT_NO_THROW(awaitTask(api.createMoney(bankIncome(QDate(2026, 2, 2)), testWriteKey(key()))));
     EXPECT_TRUE(booksBalance(ledger()));
 }
 
@@ -209,7 +219,7 @@ TEST_F(DemoPeriodLock, ApprovalFailsWhenTheLockMoved)
     ASSERT_TRUE(held);
     lock(2026, 2);
     as(kDirector);
-    const ApiError changed = refusal(api.decideApproval(held->id, true, key()));
+    const ApiError changed = refusal(api.decideApproval(held->id, true, testWriteKey(key())));
     EXPECT_EQ(changed.code, u"LOCK_CHANGED");
     EXPECT_EQ(changed.status, 409);
     EXPECT_EQ(frame().closing.lockedUntil, QDate(2026, 2, 28));
@@ -236,7 +246,7 @@ TEST_F(DemoPeriodLock, YearOverviewOnTheLastDayOfAMonth)
     EXPECT_FALSE(year.months.at(2).canLock);
     EXPECT_EQ(year.months.at(3).status, MonthStatus::Future);
     EXPECT_FALSE(year.lockedUntil);
-    EXPECT_EQ(refusal(api.lockMonth(2026, 3, true, key(), QStringLiteral("tekshirildi"))).code,
+    EXPECT_EQ(refusal(api.lockMonth(2026, 3, true, testWriteKey(key()), QStringLiteral("tekshirildi"))).code,
               u"PERIOD_NOT_ENDED");
 }
 

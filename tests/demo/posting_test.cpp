@@ -4,6 +4,7 @@
 #include "api/models/money_drafts.h"
 #include "demo_fixture.h"
 #include "money/format.h"
+#include "write_keys.h"
 
 #include <QUuid>
 
@@ -49,12 +50,13 @@ protected:
 
     MoneyRecord post(MoneyDraft d, const QString &key = {})
     {
-        return awaitTask(api.createMoney(std::move(d), key.isEmpty() ? QUuid::createUuid().toString() : key));
+        return awaitTask(api.createMoney(std::move(d),
+                                         testWriteKey(key.isEmpty() ? QUuid::createUuid().toString() : key)));
     }
 
     ApiError refused(MoneyDraft d)
     {
-        return refusal(api.createMoney(std::move(d), QUuid::createUuid().toString()));
+        return refusal(api.createMoney(std::move(d), testWriteKey(QUuid::createUuid().toString())));
     }
 
     // A customer with at least two open orders, and those two orders.
@@ -175,7 +177,7 @@ TEST_F(DemoPosting, SameKeyReplaysTheFirstEntry)
     EXPECT_EQ(ledger().records().size(), before + 1);
 
     MoneyDraft bad = cashIn(Money());
-    EXPECT_EQ(refusal(api.createMoney(bad, QStringLiteral("k2"))).code, u"INVALID_AMOUNT");
+    EXPECT_EQ(refusal(api.createMoney(bad, testWriteKey(QStringLiteral("k2")))).code, u"INVALID_AMOUNT");
     EXPECT_EQ(post(cashIn(Money::som(7)), QStringLiteral("k2")).amount, Money::som(7))
         << "a refused key posts normally afterwards";
     EXPECT_TRUE(booksBalance(ledger()));
@@ -368,7 +370,7 @@ TEST_F(DemoPosting, BillNamedByAPostingIsPaidAndGivenBack)
     const MoneyRecord r = post(d);
     EXPECT_EQ(r.link("expense_id"), bill.id);
     EXPECT_EQ(ledger().expenses[at].paid, bill.paid + Money::som(1));
-    awaitTask(api.storno(r.id, QStringLiteral("s1"), QStringLiteral("xato yozuv")));
+    awaitTask(api.storno(r.id, testWriteKey(QStringLiteral("s1")), QStringLiteral("xato yozuv")));
     EXPECT_EQ(ledger().expenses[at].paid, bill.paid) << "the reversal gives back exactly what was paid";
     d.expenseId = 999999;
     EXPECT_EQ(refused(d).code, u"NOT_FOUND");

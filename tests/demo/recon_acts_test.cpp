@@ -2,13 +2,14 @@
 // the period's edges, posted records only (a cancelled payment counts for nothing), refunds on the
 // right side, saved acts with their numbers and status changes, and the document bytes.
 #include "api/demo/demo_pack_state.h"
-#include "api/models/nettings.h"
 #include "api/demo/demo_pdf.h"
+#include "api/models/nettings.h"
 #include "demo_fixture.h"
 #include "l10n/tr.h"
 #include "lang_guard.h"
 #include "money/format.h"
 #include "pdf_tools.h"
+#include "write_keys.h"
 
 #include <QDir>
 #include <QFile>
@@ -143,50 +144,61 @@ TEST_F(DemoReconActs, PeriodEdgesAndUnknownPartners)
 
 TEST_F(DemoReconActs, SavedActsMoveThroughTheirStatuses)
 {
-    const ReconAct first = awaitTask(api.createReconAct(from, kCustomer, QStringLiteral("c-1"), to, QStringLiteral("customer")));
+    const ReconAct first = awaitTask(api.createReconAct(from, kCustomer, testWriteKey(QStringLiteral("c-1")),
+                                                        to, QStringLiteral("customer")));
     // Reading an act twice gives it whole both times.
     EXPECT_EQ(awaitTask(api.reconAct(*first.id)).number, first.number);
     EXPECT_EQ(awaitTask(api.reconAct(*first.id)).events.size(), 1u);
     preview(); // a preview takes no number
-    const ReconAct second =
-        awaitTask(api.createReconAct(from, kSupplier, QStringLiteral("c-2"), to, QStringLiteral("supplier")));
+    const ReconAct second = awaitTask(api.createReconAct(from, kSupplier, testWriteKey(QStringLiteral("c-2")),
+                                                         to, QStringLiteral("supplier")));
     EXPECT_EQ(first.number, QStringLiteral("AS-2026-0001"));
     EXPECT_EQ(second.number, QStringLiteral("AS-2026-0002"));
     EXPECT_EQ(first.status, ReconStatus::Draft);
     ASSERT_TRUE(first.id);
     const qint64 id = *first.id;
-    EXPECT_EQ(awaitTask(api.createReconAct(from, kCustomer, QStringLiteral("c-1"), to, QStringLiteral("customer"))).id,
+    EXPECT_EQ(awaitTask(api.createReconAct(from, kCustomer, testWriteKey(QStringLiteral("c-1")), to,
+                                           QStringLiteral("customer")))
+                  .id,
               first.id);
 
     // A dispute needs the partner's closing and a comment.
-    EXPECT_FALSE(fieldErrors(refusal(api.updateReconAct(id, QStringLiteral("Farq bor"), std::nullopt,
-                                                        QStringLiteral("u-0"), ReconStatus::Disputed)),
-                             QStringLiteral("counterparty_closing"))
-                     .isEmpty());
-    EXPECT_FALSE(fieldErrors(refusal(api.updateReconAct(id, QStringLiteral(" a "), Money::som(1),
-                                                        QStringLiteral("u-0"), ReconStatus::Disputed)),
-                             QStringLiteral("comment"))
-                     .isEmpty());
+    EXPECT_FALSE(
+        fieldErrors(refusal(api.updateReconAct(id, QStringLiteral("Farq bor"), std::nullopt,
+                                               testWriteKey(QStringLiteral("u-0")), ReconStatus::Disputed)),
+                    QStringLiteral("counterparty_closing"))
+            .isEmpty());
+    EXPECT_FALSE(
+        fieldErrors(refusal(api.updateReconAct(id, QStringLiteral(" a "), Money::som(1),
+                                               testWriteKey(QStringLiteral("u-0")), ReconStatus::Disputed)),
+                    QStringLiteral("comment"))
+            .isEmpty());
 
-    const ReconAct sent = awaitTask(api.updateReconAct(id, QString(), std::nullopt, QStringLiteral("u-1"), ReconStatus::Sent));
+    const ReconAct sent = awaitTask(api.updateReconAct(
+        id, QString(), std::nullopt, testWriteKey(QStringLiteral("u-1")), ReconStatus::Sent));
     EXPECT_EQ(sent.status, ReconStatus::Sent);
     EXPECT_EQ(sent.events.size(), 2u);
-    const ReconAct disputed = awaitTask(api.updateReconAct(id, QStringLiteral("Bizda boshqacha"), Money::som(1300000),
-                                                           QStringLiteral("u-2"), ReconStatus::Disputed));
+    const ReconAct disputed =
+        awaitTask(api.updateReconAct(id, QStringLiteral("Bizda boshqacha"), Money::som(1300000),
+                                     testWriteKey(QStringLiteral("u-2")), ReconStatus::Disputed));
     EXPECT_EQ(disputed.difference, first.closing - Money::som(1300000));
-    const ReconAct again = awaitTask(api.updateReconAct(id, QStringLiteral("Yana tekshirdik"), Money::som(1350000),
-                                                        QStringLiteral("u-3"), ReconStatus::Disputed));
+    const ReconAct again =
+        awaitTask(api.updateReconAct(id, QStringLiteral("Yana tekshirdik"), Money::som(1350000),
+                                     testWriteKey(QStringLiteral("u-3")), ReconStatus::Disputed));
     EXPECT_EQ(again.events.size(), 4u);
 
-    EXPECT_EQ(refusal(api.updateReconAct(id, QString(), Money::som(1), QStringLiteral("u-4"), ReconStatus::Confirmed)).code,
+    EXPECT_EQ(refusal(api.updateReconAct(id, QString(), Money::som(1), testWriteKey(QStringLiteral("u-4")),
+                                         ReconStatus::Confirmed))
+                  .code,
               QStringLiteral("ACT_CLOSING_MISMATCH"));
-    const ReconAct confirmed =
-        awaitTask(api.updateReconAct(id, QString(), first.closing, QStringLiteral("u-5"), ReconStatus::Confirmed));
+    const ReconAct confirmed = awaitTask(api.updateReconAct(
+        id, QString(), first.closing, testWriteKey(QStringLiteral("u-5")), ReconStatus::Confirmed));
     EXPECT_EQ(confirmed.difference, Money());
     EXPECT_EQ(confirmed.opening, first.opening);
 
-    const ApiError e = refusal(
-        api.updateReconAct(id, QStringLiteral("Qayta"), Money::som(1), QStringLiteral("u-6"), ReconStatus::Disputed));
+    const ApiError e =
+        refusal(api.updateReconAct(id, QStringLiteral("Qayta"), Money::som(1),
+                                   testWriteKey(QStringLiteral("u-6")), ReconStatus::Disputed));
     EXPECT_EQ(e.code, QStringLiteral("ACT_INVALID_TRANSITION"));
     EXPECT_EQ(e.details.value("from", ""), "confirmed");
     EXPECT_EQ(e.details.value("to", ""), "disputed");
@@ -212,8 +224,8 @@ TEST_F(DemoReconActs, SavedActsMoveThroughTheirStatuses)
 TEST_F(DemoReconActs, ARussianActReadsBackInRussian)
 {
     LangGuard lang(AppLang::Ru);
-    const ReconAct act =
-        awaitTask(api.createReconAct(from, kCustomer, QStringLiteral("ru-1"), to, QStringLiteral("customer")));
+    const ReconAct act = awaitTask(api.createReconAct(from, kCustomer, testWriteKey(QStringLiteral("ru-1")),
+                                                      to, QStringLiteral("customer")));
     ASSERT_TRUE(act.id);
     const QByteArray pdf = awaitTask(api.reconActPdf(*act.id));
     EXPECT_TRUE(pdf.contains("/Encoding /Identity-H"));
@@ -241,8 +253,8 @@ TEST_F(DemoReconActs, ActFilesToLookAt)
     if (dir.isEmpty())
         GTEST_SKIP() << "set ORV_SNAP_DIR to write the documents";
     QDir().mkpath(dir);
-    const ReconAct act =
-        awaitTask(api.createReconAct(from, kCustomer, QStringLiteral("look-1"), to, QStringLiteral("customer")));
+    const ReconAct act = awaitTask(api.createReconAct(from, kCustomer, testWriteKey(QStringLiteral("look-1")),
+                                                      to, QStringLiteral("customer")));
     ASSERT_TRUE(act.id);
     for (const auto &[lang, name] : {std::pair{AppLang::Uz, "uz"}, std::pair{AppLang::Ru, "ru"}, std::pair{AppLang::En, "en"}}) {
         LangGuard guard(lang);

@@ -3,6 +3,7 @@
 #include "api/models/referral.h"
 #include "demo_fixture.h"
 #include "money/format.h"
+#include "write_keys.h"
 
 namespace referral_test {
 
@@ -35,7 +36,8 @@ protected:
     }
     ReferralRewardRow settle(qint64 id, const QString &amount, const QString &key)
     {
-        return awaitTask(api.settleReferralReward(id, QStringLiteral("bank:3"), amount, QString(), key));
+        return awaitTask(
+            api.settleReferralReward(id, QStringLiteral("bank:3"), amount, QString(), testWriteKey(key)));
     }
 };
 
@@ -101,7 +103,7 @@ TEST_F(DemoReferral, PartialThenFullSettlementAndNothingBeyond)
     EXPECT_EQ(queueCount(rewards(), "paid"), 1);
 
     const ApiError over = refusal(api.settleReferralReward(2, QStringLiteral("bank:3"), QStringLiteral("1"),
-                                                           QString(), QStringLiteral("k3")));
+                                                           QString(), testWriteKey(QStringLiteral("k3"))));
     EXPECT_EQ(over.code, u"REWARD_OVERPAID");
     EXPECT_EQ(over.message, QStringLiteral("Qoldiq ") + Fmt::som(Money()) +
                                 QStringLiteral(" — undan ko‘p to‘lab bo‘lmaydi"));
@@ -119,7 +121,7 @@ TEST_F(DemoReferral, ARetriedSettlementPaysOnce)
 
     // A refused attempt stores nothing: the same key may try again.
     EXPECT_EQ(refusal(api.settleReferralReward(2, QStringLiteral("bank:3"), QStringLiteral("999999"),
-                                               QString(), QStringLiteral("retry")))
+                                               QString(), testWriteKey(QStringLiteral("retry"))))
                   .code,
               u"REWARD_OVERPAID");
     EXPECT_EQ(settle(2, QStringLiteral("150000"), QStringLiteral("retry")).settlementStatus, u"paid");
@@ -145,7 +147,7 @@ TEST_F(DemoReferral, OnlyAnApprovedRewardWithAPositiveAmountIsPaid)
     for (const Case &k : cases) {
         const ApiError e = refusal(
             api.settleReferralReward(k.id, QStringLiteral("bank:3"), QString::fromLatin1(k.amount), QString(),
-                                     QStringLiteral("key-") + QString::fromLatin1(k.what)));
+                                     testWriteKey(QStringLiteral("key-") + QString::fromLatin1(k.what))));
         EXPECT_EQ(e.code, QString::fromLatin1(k.code)) << k.what;
     }
     EXPECT_EQ(awaitTask(api.referralReward(2)).paidAmount, Money()) << "no refusal paid anything";
@@ -156,7 +158,7 @@ TEST_F(DemoReferral, OnlyAnApprovedRewardWithAPositiveAmountIsPaid)
     EXPECT_TRUE(ids(rewards(QStringLiteral("payable"))).empty())
         << "a rejected reward leaves the payable queue";
     EXPECT_EQ(refusal(api.settleReferralReward(2, QStringLiteral("bank:3"), QStringLiteral("1000"), QString(),
-                                               QStringLiteral("after-reject")))
+                                               testWriteKey(QStringLiteral("after-reject"))))
                   .code,
               u"REWARD_STATUS_INVALID");
 }

@@ -3,6 +3,7 @@
 #include "api/demo/demo_pack_state.h"
 #include "api/models/expense_templates.h"
 #include "demo_fixture.h"
+#include "write_keys.h"
 
 namespace templates_test {
 
@@ -33,13 +34,15 @@ protected:
 
 TEST_F(DemoTemplates, PrepaidTemplatesTakeTheFirstMonthsShare)
 {
-    const ApiError e = refusal(api.createExpenseTemplate(prepaid("333333.33"), QStringLiteral("t-0")));
+    const ApiError e =
+        refusal(api.createExpenseTemplate(prepaid("333333.33"), testWriteKey(QStringLiteral("t-0"))));
     EXPECT_EQ(e.code, QStringLiteral("PREPAID_AMOUNT_MISMATCH"));
     EXPECT_EQ(e.details.value("monthly", ""), "333333.34");
     EXPECT_EQ(e.message, QStringLiteral("Oldindan toʻlovda oylik xarajat 333333.34 (umumiy summa / oylar)"));
     EXPECT_FALSE(fieldErrors(e, QStringLiteral("amount")).isEmpty());
 
-    const ExpenseTemplate t = awaitTask(api.createExpenseTemplate(prepaid("333333.34"), QStringLiteral("t-1")));
+    const ExpenseTemplate t =
+        awaitTask(api.createExpenseTemplate(prepaid("333333.34"), testWriteKey(QStringLiteral("t-1"))));
     ASSERT_EQ(t.schedule.size(), 3u);
     EXPECT_EQ(t.schedule[0].amount, Money::parse(u"333333.34"));
     EXPECT_EQ(t.schedule[2].amount, Money::parse(u"333333.33"));
@@ -49,23 +52,25 @@ TEST_F(DemoTemplates, PrepaidTemplatesTakeTheFirstMonthsShare)
 
     // An update without the prepaid part keeps it, so the amount must still be the share.
     ExpenseTemplateDraft edit = draft("500000");
-    EXPECT_EQ(refusal(api.updateExpenseTemplate(t.id, edit, QStringLiteral("u-1"))).code,
+    EXPECT_EQ(refusal(api.updateExpenseTemplate(t.id, edit, testWriteKey(QStringLiteral("u-1")))).code,
               QStringLiteral("PREPAID_AMOUNT_MISMATCH"));
     edit.amount = Money::parse(u"333333.34");
     edit.name = QStringLiteral("Qoʻriqlash xizmati");
-    const ExpenseTemplate updated = awaitTask(api.updateExpenseTemplate(t.id, edit, QStringLiteral("u-2")));
+    const ExpenseTemplate updated =
+        awaitTask(api.updateExpenseTemplate(t.id, edit, testWriteKey(QStringLiteral("u-2"))));
     EXPECT_EQ(updated.revision, 2);
     EXPECT_EQ(updated.prepaidTotal, Money::som(1000000));
     EXPECT_EQ(updated.prepaidMonths, 3);
 
-    const ExpenseTemplate cancelled =
-        awaitTask(api.cancelExpenseTemplate(t.id, QStringLiteral("c-1"), QStringLiteral("Shartnoma tugadi")));
+    const ExpenseTemplate cancelled = awaitTask(api.cancelExpenseTemplate(
+        t.id, testWriteKey(QStringLiteral("c-1")), QStringLiteral("Shartnoma tugadi")));
     EXPECT_EQ(cancelled.revision, 2);
     EXPECT_FALSE(cancelled.active);
     EXPECT_EQ(cancelled.cancelReason, QStringLiteral("Shartnoma tugadi"));
-    EXPECT_EQ(refusal(api.cancelExpenseTemplate(t.id, QStringLiteral("c-2"), QString())).message,
-              QStringLiteral("Shablon allaqachon toʻxtatilgan"));
-    EXPECT_EQ(refusal(api.updateExpenseTemplate(t.id, edit, QStringLiteral("u-3"))).message,
+    EXPECT_EQ(
+        refusal(api.cancelExpenseTemplate(t.id, testWriteKey(QStringLiteral("c-2")), QString())).message,
+        QStringLiteral("Shablon allaqachon toʻxtatilgan"));
+    EXPECT_EQ(refusal(api.updateExpenseTemplate(t.id, edit, testWriteKey(QStringLiteral("u-3")))).message,
               QStringLiteral("Shablon toʻxtatilgan — oʻzgartirib boʻlmaydi"));
     EXPECT_EQ(refusal(api.expenseTemplate(999999)).status, 404);
     EXPECT_TRUE(booksBalance(ledger()));
@@ -110,7 +115,7 @@ TEST_F(DemoTemplates, BadDraftsAreRefusedAndStoreNothing)
          "VALIDATION_FAILED", "prepaid.months"},
     };
     for (const Case &c : cases) {
-        const ApiError e = refusal(api.createExpenseTemplate(c.draft, QStringLiteral("bad")));
+        const ApiError e = refusal(api.createExpenseTemplate(c.draft, testWriteKey(QStringLiteral("bad"))));
         EXPECT_EQ(e.code, QLatin1String(c.code)) << c.what;
         EXPECT_FALSE(fieldErrors(e, QLatin1String(c.field)).isEmpty()) << c.what;
     }
@@ -121,15 +126,18 @@ TEST_F(DemoTemplates, BadDraftsAreRefusedAndStoreNothing)
     ExpenseTemplateDraft edge = draft();
     edge.dayOfMonth = 28;
     edge.endMonth = edge.startMonth;
-    EXPECT_EQ(awaitTask(api.createExpenseTemplate(edge, QStringLiteral("bad"))).schedule.size(), 1u);
+    EXPECT_EQ(awaitTask(api.createExpenseTemplate(edge, testWriteKey(QStringLiteral("bad")))).schedule.size(),
+              1u);
 }
 
 TEST_F(DemoTemplates, TheActiveFilterAndTheTotalsLeaveCancelledTemplatesOut)
 {
-    const ExpenseTemplate t = awaitTask(api.createExpenseTemplate(draft("100000"), QStringLiteral("t-1")));
+    const ExpenseTemplate t =
+        awaitTask(api.createExpenseTemplate(draft("100000"), testWriteKey(QStringLiteral("t-1"))));
     ListQuery all(1, 25);
     const Money before = awaitTask(api.expenseTemplates(all)).totals.value(QStringLiteral("amount")).value_or(Money());
-    awaitTask(api.cancelExpenseTemplate(t.id, QStringLiteral("c-1"), QStringLiteral("Kerak emas")));
+    awaitTask(
+        api.cancelExpenseTemplate(t.id, testWriteKey(QStringLiteral("c-1")), QStringLiteral("Kerak emas")));
 
     const Paged<ExpenseTemplate> after = awaitTask(api.expenseTemplates(all));
     EXPECT_EQ(after.totals.value(QStringLiteral("amount")), before - Money::som(100000));

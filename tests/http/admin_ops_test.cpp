@@ -6,6 +6,7 @@
 #include "api/models/settings_admin.h"
 #include "fake_transport.h"
 #include "frame_harness.h"
+#include "write_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -179,8 +180,8 @@ TEST_F(AdminOpsTest, EveryOperationSendsAndDecodes)
              OpeningLineInput plain;
              plain.kind = OpeningKind::Customer;
              plain.refId = 11;
-             const OpeningDoc d = awaitTask(
-                 a.saveOpening(day(2025, 1, 1), QStringLiteral("k-save"), {line, plain}, QString()));
+             const OpeningDoc d = awaitTask(a.saveOpening(
+                 day(2025, 1, 1), testWriteKey(QStringLiteral("k-save")), {line, plain}, QString()));
              return QString::number(d.id.value_or(-1)) + u':' + d.status;
          },
          "POST", "/v1/accounting/opening-balances", "",
@@ -188,15 +189,17 @@ TEST_F(AdminOpsTest, EveryOperationSendsAndDecodes)
          "k-save", R"({"data":{"id":6,"as_of":"2025-01-01","status":"draft"}})", "6:draft", false},
         {"saveOpening with a note",
          [](AdminOps &a) {
-             return awaitTask(
-                        a.saveOpening(day(2025, 1, 1), QStringLiteral("k-2"), {}, QStringLiteral("first")))
+             return awaitTask(a.saveOpening(day(2025, 1, 1), testWriteKey(QStringLiteral("k-2")), {},
+                                            QStringLiteral("first")))
                  .note;
          },
          "POST", "/v1/accounting/opening-balances", "", R"({"as_of":"2025-01-01","note":"first","lines":[]})",
          "k-2", R"({"data":{"id":6,"as_of":"2025-01-01","note":"first"}})", "first", false},
         {"approveOpening",
-         [](AdminOps &a) { return awaitTask(a.approveOpening(6, QStringLiteral("k-ap"))).status; }, "POST",
-         "/v1/accounting/opening-balances/6/approve", "", nullptr, "k-ap",
+         [](AdminOps &a) {
+             return awaitTask(a.approveOpening(6, testWriteKey(QStringLiteral("k-ap")))).status;
+         },
+         "POST", "/v1/accounting/opening-balances/6/approve", "", nullptr, "k-ap",
          R"({"data":{"id":6,"as_of":"2025-01-01","status":"approved"}})", "approved", false},
     };
 
@@ -247,7 +250,7 @@ TEST_F(AdminOpsTest, OpeningWritesRetryUnderTheSameKey)
     fake->push(
         FakeReply::json(200, Json::parse(R"({"data":{"id":6,"as_of":"2025-01-01","status":"approved"}})")));
 
-    const OpeningDoc d = awaitTask(api.approveOpening(6, QStringLiteral("k-ap")));
+    const OpeningDoc d = awaitTask(api.approveOpening(6, testWriteKey(QStringLiteral("k-ap"))));
 
     EXPECT_EQ(d.status, QStringLiteral("approved"));
     ASSERT_EQ(fake->count(), 3u);

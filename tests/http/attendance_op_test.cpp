@@ -7,6 +7,7 @@
 #include "api/models/attendance.h"
 #include "frame_harness.h"
 #include "loopback_server.h"
+#include "write_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -133,8 +134,8 @@ TEST_F(AttendanceLoopbackTest, ASalaryRequestResendsUnderItsKey)
             return LoopbackReply::hold();
         return LoopbackReply::json(201, parseAnswer(R"({"data":{"id":55}})"));
     };
-    const qint64 id =
-        awaitTask(extras.sendSalarySettingsRequest(9, SalaryType::Percent, 12.5, QStringLiteral("form-key-1")));
+    const qint64 id = awaitTask(extras.sendSalarySettingsRequest(9, SalaryType::Percent, 12.5,
+                                                                 testWriteKey(QStringLiteral("form-key-1"))));
     EXPECT_EQ(id, 55);
     std::vector<LoopbackRequest> sent;
     for (const LoopbackRequest &r : server.requests())
@@ -153,7 +154,9 @@ TEST_F(AttendanceLoopbackTest, ABonusRequestCarriesItsKeyAndOnlyTheAmountsGiven)
     server.handler = [](const LoopbackRequest &) {
         return LoopbackReply::json(201, parseAnswer(R"({"data":{"id":8}})"));
     };
-    EXPECT_EQ(awaitTask(extras.sendSalaryBonusRequest(41, Money(), std::nullopt, QStringLiteral("bonus-key"))), 8);
+    EXPECT_EQ(awaitTask(extras.sendSalaryBonusRequest(41, Money(), std::nullopt,
+                                                      testWriteKey(QStringLiteral("bonus-key")))),
+              8);
     ASSERT_EQ(server.requests().size(), 1u);
     const LoopbackRequest &r = server.requests().front();
     EXPECT_EQ(r.path(), "/v1/accounting/payroll/41/bonus");

@@ -5,6 +5,7 @@
 #include "api/paged.h"
 #include "fake_transport.h"
 #include "frame_harness.h"
+#include "write_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -135,7 +136,7 @@ std::vector<OpCase> bankCases()
                                          {QStringLiteral("counterparty"), QString()},
                                          {QStringLiteral("amount"), QStringLiteral("Summa")}};
              const BankImport imp = awaitTask(c.updateBankImportMapping(
-                 5, columns, QStringLiteral("k-map"),
+                 5, columns, testWriteKey(QStringLiteral("k-map")),
                  parse(R"({"debit_is":"negative","columns":{"old":"X"},"skip_rows":1})")));
              EXPECT_EQ(imp.status, BankImportStatus::Parsed);
          },
@@ -146,7 +147,8 @@ std::vector<OpCase> bankCases()
     cases.push_back({"updateBankImportMapping with every choice empty",
                      [](BankClient &c) {
                          OrderedMap<QString> columns{{QStringLiteral("date"), QString()}};
-                         awaitTask(c.updateBankImportMapping(5, columns, QStringLiteral("k-map2"), Json()));
+                         awaitTask(c.updateBankImportMapping(5, columns,
+                                                             testWriteKey(QStringLiteral("k-map2")), Json()));
                      },
                      "PATCH", "/v1/accounting/bank-imports/5", "", R"({"mapping":{"columns":{}}})", "k-map2",
                      FakeReply::json(200, parse(R"({"data":{"id":5}})"))});
@@ -154,20 +156,21 @@ std::vector<OpCase> bankCases()
     cases.push_back({"commitBankImport",
                      [](BankClient &c) {
                          const BankImport imp =
-                             awaitTask(c.commitBankImport(5, true, QStringLiteral("k-commit")));
+                             awaitTask(c.commitBankImport(5, true, testWriteKey(QStringLiteral("k-commit"))));
                          EXPECT_EQ(imp.status, BankImportStatus::Committing);
                      },
                      "POST", "/v1/accounting/bank-imports/5/commit", "", R"({"accept_partial":true})",
                      "k-commit", FakeReply::json(200, parse(R"({"data":{"id":5,"status":"committing"}})"))});
 
     cases.push_back({"commitBankImport without consent",
-                     [](BankClient &c) { awaitTask(c.commitBankImport(5, false, QString())); }, "POST",
-                     "/v1/accounting/bank-imports/5/commit", "", R"({"accept_partial":false})", "",
+                     [](BankClient &c) { awaitTask(c.commitBankImport(5, false, testWriteKey(QString()))); },
+                     "POST", "/v1/accounting/bank-imports/5/commit", "", R"({"accept_partial":false})", "",
                      FakeReply::json(200, parse(R"({"data":{"id":5}})"))});
 
     cases.push_back({"cancelBankImport",
                      [](BankClient &c) {
-                         const BankImport imp = awaitTask(c.cancelBankImport(5, QStringLiteral("k-cancel")));
+                         const BankImport imp =
+                             awaitTask(c.cancelBankImport(5, testWriteKey(QStringLiteral("k-cancel"))));
                          EXPECT_EQ(imp.status, BankImportStatus::Cancelled);
                      },
                      "POST", "/v1/accounting/bank-imports/5/cancel", "", "{}", "k-cancel",
@@ -176,7 +179,7 @@ std::vector<OpCase> bankCases()
     cases.push_back({"autoMatchBankImport",
                      [](BankClient &c) {
                          const AutoMatchResult r =
-                             awaitTask(c.autoMatchBankImport(5, QStringLiteral("k-auto")));
+                             awaitTask(c.autoMatchBankImport(5, testWriteKey(QStringLiteral("k-auto"))));
                          EXPECT_EQ(r.matched, 3);
                          EXPECT_EQ(r.suggested, 2);
                          EXPECT_EQ(r.skipped, 1);
@@ -255,22 +258,23 @@ std::vector<OpCase> bankCases()
          [](BankClient &c) {
              checkLine(awaitTask(
                  c.matchBankLine(9, {MatchPart{41, amount("50.00")}, MatchPart{42, amount("-2.50")}},
-                                 QStringLiteral("k-match"), 4)));
+                                 testWriteKey(QStringLiteral("k-match")), 4)));
          },
          "POST", "/v1/accounting/bank-lines/9/match", "",
          R"({"payments":[{"payment_id":41,"amount":"50.00"},{"payment_id":42,"amount":"-2.50"}],"version":4})",
          "k-match", FakeReply::json(200, Json{{"data", {{"line", line}}}})});
 
-    cases.push_back({"matchBankLine without parts or version",
-                     [](BankClient &c) { awaitTask(c.matchBankLine(9, {}, QStringLiteral("k-m2"))); }, "POST",
-                     "/v1/accounting/bank-lines/9/match", "", R"({"payments":[]})", "k-m2",
-                     FakeReply::json(200, Json{{"data", line}})});
+    cases.push_back(
+        {"matchBankLine without parts or version",
+         [](BankClient &c) { awaitTask(c.matchBankLine(9, {}, testWriteKey(QStringLiteral("k-m2")))); },
+         "POST", "/v1/accounting/bank-lines/9/match", "", R"({"payments":[]})", "k-m2",
+         FakeReply::json(200, Json{{"data", line}})});
 
     cases.push_back(
         {"unmatchBankLine trims the reason",
          [](BankClient &c) {
-             const UnmatchResult r = awaitTask(
-                 c.unmatchBankLine(9, QStringLiteral("k-un"), QStringLiteral("\u00a0 wrong payer \n"), 4));
+             const UnmatchResult r = awaitTask(c.unmatchBankLine(9, testWriteKey(QStringLiteral("k-un")),
+                                                                 QStringLiteral("\u00a0 wrong payer \n"), 4));
              ASSERT_TRUE(r.line);
              checkLine(*r.line);
              EXPECT_EQ(r.reversalNeeded, (std::vector<qint64>{77}));
@@ -278,17 +282,18 @@ std::vector<OpCase> bankCases()
          "POST", "/v1/accounting/bank-lines/9/unmatch", "", R"({"reason":"wrong payer","version":4})", "k-un",
          FakeReply::json(200, Json{{"data", {{"line", line}, {"reversal_needed", {77}}}}})});
 
-    cases.push_back({"unmatchBankLine sends a blank reason as empty",
-                     [](BankClient &c) {
-                         awaitTask(c.unmatchBankLine(9, QStringLiteral("k-un2"), QStringLiteral("   ")));
-                     },
-                     "POST", "/v1/accounting/bank-lines/9/unmatch", "", R"({"reason":""})", "k-un2",
-                     FakeReply::json(200, parse(R"({"data":{}})"))});
+    cases.push_back(
+        {"unmatchBankLine sends a blank reason as empty",
+         [](BankClient &c) {
+             awaitTask(c.unmatchBankLine(9, testWriteKey(QStringLiteral("k-un2")), QStringLiteral("   ")));
+         },
+         "POST", "/v1/accounting/bank-lines/9/unmatch", "", R"({"reason":""})", "k-un2",
+         FakeReply::json(200, parse(R"({"data":{}})"))});
 
     cases.push_back(
         {"postBankLine",
          [](BankClient &c) {
-             checkLine(awaitTask(c.postBankLine(9, customerDraft(), QStringLiteral("k-post"))));
+             checkLine(awaitTask(c.postBankLine(9, customerDraft(), testWriteKey(QStringLiteral("k-post")))));
          },
          "POST", "/v1/accounting/bank-lines/9/post", "",
          R"({"operation_type":"customer_payment","version":4,"customer_id":12,"comment":"from statement"})",
@@ -297,7 +302,7 @@ std::vector<OpCase> bankCases()
     cases.push_back({"settleBankLine",
                      [](BankClient &c) {
                          checkLine(awaitTask(c.settleBankLine(9, amount("1.5"), amount("151.50"),
-                                                              QStringLiteral("k-settle"), 30)));
+                                                              testWriteKey(QStringLiteral("k-settle")), 30)));
                      },
                      "POST", "/v1/accounting/bank-lines/9/settle", "",
                      R"({"transit_account_id":30,"gross_amount":"151.50","fee_amount":"1.50"})", "k-settle",
@@ -308,7 +313,8 @@ std::vector<OpCase> bankCases()
                          BankPostDraft d;
                          d.operationType = QStringLiteral("supplier_payment");
                          d.supplierId = 8;
-                         checkLine(awaitTask(c.reclassifyBankLine(9, 77, d, QStringLiteral("k-re"))));
+                         checkLine(
+                             awaitTask(c.reclassifyBankLine(9, 77, d, testWriteKey(QStringLiteral("k-re")))));
                      },
                      "POST", "/v1/accounting/bank-lines/9/reclassify", "",
                      R"({"payment_id":77,"operation_type":"supplier_payment","supplier_id":8})", "k-re",
@@ -378,9 +384,9 @@ TEST_F(BankOpsTest, DownloadAcceptsAnyType)
 TEST_F(BankOpsTest, UploadIsAMultipartFormOfThreeParts)
 {
     fake->push(FakeReply::json(200, parse(R"({"data":{"id":6,"status":"parsed","file_name":"mart.csv"}})")));
-    const BankImport imp = awaitTask(client.createBankImport(3, QByteArray("sana;summa\n01.03.2025;10\n"),
-                                                             QStringLiteral("mart \"1\".csv"),
-                                                             QStringLiteral("1c"), QStringLiteral("k-up")));
+    const BankImport imp = awaitTask(client.createBankImport(
+        3, QByteArray("sana;summa\n01.03.2025;10\n"), QStringLiteral("mart \"1\".csv"), QStringLiteral("1c"),
+        testWriteKey(QStringLiteral("k-up"))));
     EXPECT_EQ(imp.id, 6);
     EXPECT_EQ(imp.status, BankImportStatus::Parsed);
 
@@ -411,7 +417,7 @@ TEST_F(BankOpsTest, UploadRetriedAfterALostAnswerSendsTheSameFormAndKey)
     fake->push(FakeReply::json(404, Json::object())); // the command is unknown to the server
     fake->push(FakeReply::json(200, parse(R"({"data":{"id":6}})")));
     awaitTask(client.createBankImport(3, QByteArray("abc"), QStringLiteral("a.csv"), QStringLiteral("auto"),
-                                      QStringLiteral("k-up")));
+                                      testWriteKey(QStringLiteral("k-up"))));
 
     ASSERT_EQ(fake->count(), 3u);
     EXPECT_EQ(fake->request(1).url.path(), "/v1/accounting/commands/k-up");
@@ -434,7 +440,7 @@ TEST_F(BankOpsTest, UploadAboveTheLimitIsRefusedBeforeSending)
 
     const auto refused = errorOf(client.createBankImport(3, QByteArray(kMaxStatementFileBytes + 1, 'x'),
                                                          QStringLiteral("big.csv"), QStringLiteral("csv"),
-                                                         QStringLiteral("k")));
+                                                         testWriteKey(QStringLiteral("k"))));
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->code, "FILE_TOO_LARGE");
     EXPECT_EQ(refused->details.value("size", 0), kMaxStatementFileBytes + 1);
@@ -443,7 +449,7 @@ TEST_F(BankOpsTest, UploadAboveTheLimitIsRefusedBeforeSending)
     EXPECT_EQ(fake->count(), 0u);
 
     awaitTask(client.createBankImport(3, QByteArray(kMaxStatementFileBytes, 'x'), QStringLiteral("edge.csv"),
-                                      QStringLiteral("csv"), QStringLiteral("k")));
+                                      QStringLiteral("csv"), testWriteKey(QStringLiteral("k"))));
     ASSERT_EQ(fake->count(), 1u) << "a file of exactly the limit is uploaded";
     EXPECT_EQ(fake->request(0).multipart->at(2).data.size(), kMaxStatementFileBytes);
 }
@@ -453,8 +459,8 @@ TEST_F(BankOpsTest, WritesQueuedForApprovalRaisePendingApproval)
     const Json pending = parse(R"({"data":{"status":"pending_approval","approval_id":31,
                                              "approval":{"id":31,"kind":"bank_import_commit"}}})");
     const std::vector<std::pair<const char *, std::function<QCoro::Task<BankImport>()>>> imports{
-        {"commit", [&] { return client.commitBankImport(5, true, QStringLiteral("k")); }},
-        {"cancel", [&] { return client.cancelBankImport(5, QStringLiteral("k")); }},
+        {"commit", [&] { return client.commitBankImport(5, true, testWriteKey(QStringLiteral("k"))); }},
+        {"cancel", [&] { return client.cancelBankImport(5, testWriteKey(QStringLiteral("k"))); }},
     };
     for (const auto &[name, start] : imports) {
         SCOPED_TRACE(name);
@@ -467,13 +473,14 @@ TEST_F(BankOpsTest, WritesQueuedForApprovalRaisePendingApproval)
         }
     }
     fake->push(FakeReply::json(202, pending));
-    EXPECT_THROW(awaitTask(client.autoMatchBankImport(5, QStringLiteral("k"))), PendingApproval);
+    EXPECT_THROW(awaitTask(client.autoMatchBankImport(5, testWriteKey(QStringLiteral("k")))),
+                 PendingApproval);
 }
 
 TEST_F(BankOpsTest, RefusalsReachTheCallerAsApiError)
 {
     fake->push(FakeReply::json(409, parse(R"({"error":{"code":"LINE_VERSION_CHANGED","message":"Stale"}})")));
-    const auto e = errorOf(client.matchBankLine(9, {}, QStringLiteral("k"), 3));
+    const auto e = errorOf(client.matchBankLine(9, {}, testWriteKey(QStringLiteral("k")), 3));
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, "LINE_VERSION_CHANGED");
     EXPECT_EQ(e->status, 409);

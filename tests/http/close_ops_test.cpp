@@ -9,6 +9,7 @@
 #include "api/refs.h"
 #include "fake_transport.h"
 #include "frame_harness.h"
+#include "write_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -85,21 +86,21 @@ std::vector<OpCase> closeCases()
          "account=bank%3A12&from=2025-03-01&to=2025-03-31&firm_id=7", nullptr, nullptr,
          parse(R"({"data":{"status":"reconciled","difference":"0.00","statement_opening":"100.50"}})")});
 
-    cases.push_back(
-        {"approveBankReconciliation trims the comment",
-         [](CloseClient &c) {
-             EXPECT_TRUE(awaitTask(finished(c.approveBankReconciliation(
-                 kBank, QStringLiteral("  all agreed\t"), kMarch1, QStringLiteral("k-rec"), kMarch31))));
-         },
-         "POST", "/v1/accounting/bank-reconciliations", "",
-         R"({"account":"bank:12","from":"2025-03-01","to":"2025-03-31","comment":"all agreed"})", "k-rec",
-         parse(R"({"data":{"id":4}})")});
+    cases.push_back({"approveBankReconciliation trims the comment",
+                     [](CloseClient &c) {
+                         EXPECT_TRUE(awaitTask(finished(
+                             c.approveBankReconciliation(kBank, QStringLiteral("  all agreed\t"), kMarch1,
+                                                         testWriteKey(QStringLiteral("k-rec")), kMarch31))));
+                     },
+                     "POST", "/v1/accounting/bank-reconciliations", "",
+                     R"({"account":"bank:12","from":"2025-03-01","to":"2025-03-31","comment":"all agreed"})",
+                     "k-rec", parse(R"({"data":{"id":4}})")});
 
     cases.push_back({"approveBankReconciliation leaves out a blank comment",
                      [](CloseClient &c) {
                          awaitTask(finished(c.approveBankReconciliation(
                              AccountRef{AccountType::Cashbox, 2, {}}, QStringLiteral(" \u3000 "), kMarch1,
-                             QStringLiteral("k-rec2"), kMarch31)));
+                             testWriteKey(QStringLiteral("k-rec2")), kMarch31)));
                      },
                      "POST", "/v1/accounting/bank-reconciliations", "",
                      R"({"account":"cashbox:2","from":"2025-03-01","to":"2025-03-31"})", "k-rec2", Json()});
@@ -143,8 +144,9 @@ std::vector<OpCase> closeCases()
 
     cases.push_back({"lockMonth with a reason",
                      [](CloseClient &c) {
-                         const PeriodLockResult r = awaitTask(c.lockMonth(
-                             2025, 3, true, QStringLiteral("k-lock"), QStringLiteral(" year end ")));
+                         const PeriodLockResult r =
+                             awaitTask(c.lockMonth(2025, 3, true, testWriteKey(QStringLiteral("k-lock")),
+                                                   QStringLiteral(" year end ")));
                          ASSERT_TRUE(r.lockedUntil);
                          EXPECT_EQ(r.lockedUntil->date(), kMarch31);
                      },
@@ -152,29 +154,29 @@ std::vector<OpCase> closeCases()
                      R"({"reason":"year end","acknowledge_warnings":true})", "k-lock",
                      parse(R"({"data":{"locked_until":"2025-03-31"}})")});
 
-    cases.push_back(
-        {"lockMonth with a blank reason",
-         [](CloseClient &c) {
-             awaitTask(c.lockMonth(2024, 12, false, QStringLiteral("k-lock2"), QStringLiteral("  ")));
-         },
-         "POST", "/v1/accounting/period/months/2024-12/lock", "", R"({"acknowledge_warnings":false})",
-         "k-lock2", parse(R"({"data":{}})")});
+    cases.push_back({"lockMonth with a blank reason",
+                     [](CloseClient &c) {
+                         awaitTask(c.lockMonth(2024, 12, false, testWriteKey(QStringLiteral("k-lock2")),
+                                               QStringLiteral("  ")));
+                     },
+                     "POST", "/v1/accounting/period/months/2024-12/lock", "",
+                     R"({"acknowledge_warnings":false})", "k-lock2", parse(R"({"data":{}})")});
 
     cases.push_back({"requestUnlock trims the reason",
                      [](CloseClient &c) {
-                         awaitTask(finished(
-                             c.requestUnlock(2025, 2, QStringLiteral("k-unl"), QStringLiteral("\n fix "))));
+                         awaitTask(finished(c.requestUnlock(2025, 2, testWriteKey(QStringLiteral("k-unl")),
+                                                            QStringLiteral("\n fix "))));
                      },
                      "POST", "/v1/accounting/period/months/2025-02/unlock", "", R"({"reason":"fix"})",
                      "k-unl", parse(R"({"data":{"ok":true}})")});
 
-    cases.push_back(
-        {"requestUnlock sends even a blank reason",
-         [](CloseClient &c) {
-             awaitTask(finished(c.requestUnlock(2025, 2, QStringLiteral("k-unl2"), QStringLiteral("   "))));
-         },
-         "POST", "/v1/accounting/period/months/2025-02/unlock", "", R"({"reason":""})", "k-unl2",
-         parse(R"("accepted")")});
+    cases.push_back({"requestUnlock sends even a blank reason",
+                     [](CloseClient &c) {
+                         awaitTask(finished(c.requestUnlock(2025, 2, testWriteKey(QStringLiteral("k-unl2")),
+                                                            QStringLiteral("   "))));
+                     },
+                     "POST", "/v1/accounting/period/months/2025-02/unlock", "", R"({"reason":""})", "k-unl2",
+                     parse(R"("accepted")")});
 
     cases.push_back({"periodDay",
                      [](CloseClient &c) {
@@ -189,8 +191,9 @@ std::vector<OpCase> closeCases()
 
     cases.push_back({"closeDay with nothing observed and a blank comment",
                      [](CloseClient &c) {
-                         const DayClose d = awaitTask(c.closeDay(
-                             QDate(2025, 3, 4), false, {}, QStringLiteral(" "), QStringLiteral("k-day")));
+                         const DayClose d =
+                             awaitTask(c.closeDay(QDate(2025, 3, 4), false, {}, QStringLiteral(" "),
+                                                  testWriteKey(QStringLiteral("k-day"))));
                          EXPECT_EQ(d.status, DayStatus::Closed);
                      },
                      "POST", "/v1/accounting/period/days/2025-03-04/close", "",
@@ -201,7 +204,7 @@ std::vector<OpCase> closeCases()
          [](CloseClient &c) {
              awaitTask(c.closeDay(QDate(2025, 3, 4), true,
                                   {BankObserved{3, amount("1000")}, BankObserved{4, amount("0.5")}},
-                                  QStringLiteral(" checked "), QStringLiteral("k-day2")));
+                                  QStringLiteral(" checked "), testWriteKey(QStringLiteral("k-day2"))));
          },
          "POST", "/v1/accounting/period/days/2025-03-04/close", "",
          R"({"bank_observed":[{"bank_account_id":3,"amount":"1000.00"},{"bank_account_id":4,"amount":"0.50"}],)"
@@ -244,8 +247,8 @@ std::vector<OpCase> closeCases()
     cases.push_back(
         {"decideApproval approves with a comment",
          [](CloseClient &c) {
-             const ApprovalDecision d =
-                 awaitTask(c.decideApproval(31, true, QStringLiteral("k-dec"), QStringLiteral(" fine ")));
+             const ApprovalDecision d = awaitTask(
+                 c.decideApproval(31, true, testWriteKey(QStringLiteral("k-dec")), QStringLiteral(" fine ")));
              ASSERT_TRUE(d.result);
              EXPECT_EQ(d.result->dump(), R"({"reopened_months":["2025-02"]})");
          },
@@ -253,21 +256,25 @@ std::vector<OpCase> closeCases()
          "k-dec", parse(R"({"data":{"approval":{"id":31,"status":"approved"},
                                        "result":{"reopened_months":["2025-02"]}}})")});
 
-    cases.push_back(
-        {"decideApproval rejects without a blank comment",
-         [](CloseClient &c) {
-             awaitTask(c.decideApproval(31, false, QStringLiteral("k-dec2"), QStringLiteral("   ")));
-         },
-         "POST", "/v1/accounting/approvals/31/decide", "", R"({"decision":"reject"})", "k-dec2", approval});
+    cases.push_back({"decideApproval rejects without a blank comment",
+                     [](CloseClient &c) {
+                         awaitTask(c.decideApproval(31, false, testWriteKey(QStringLiteral("k-dec2")),
+                                                    QStringLiteral("   ")));
+                     },
+                     "POST", "/v1/accounting/approvals/31/decide", "", R"({"decision":"reject"})", "k-dec2",
+                     approval});
 
     cases.push_back({"decideApproval without a comment",
-                     [](CloseClient &c) { awaitTask(c.decideApproval(31, true, QStringLiteral("k-dec3"))); },
+                     [](CloseClient &c) {
+                         awaitTask(c.decideApproval(31, true, testWriteKey(QStringLiteral("k-dec3"))));
+                     },
                      "POST", "/v1/accounting/approvals/31/decide", "", R"({"decision":"approve"})", "k-dec3",
                      approval});
 
     cases.push_back({"cancelApproval",
                      [](CloseClient &c) {
-                         const Approval a = awaitTask(c.cancelApproval(31, QStringLiteral("k-can")));
+                         const Approval a =
+                             awaitTask(c.cancelApproval(31, testWriteKey(QStringLiteral("k-can"))));
                          EXPECT_EQ(a.status, ApprovalStatus::Cancelled);
                      },
                      "POST", "/v1/accounting/approvals/31/cancel", "", "{}", "k-can",
@@ -315,11 +322,14 @@ TEST_F(CloseOpsTest, WritesQueuedForASecondPersonRaisePendingApproval)
                                              "approval":{"id":44,"kind":"period_unlock"}}})");
     const std::vector<std::pair<const char *, std::function<QCoro::Task<bool>()>>> writes{
         {"requestUnlock",
-         [&] { return finished(client.requestUnlock(2025, 2, QStringLiteral("k"), QStringLiteral("fix"))); }},
-        {"approveBankReconciliation",
          [&] {
              return finished(
-                 client.approveBankReconciliation(kBank, QString(), kMarch1, QStringLiteral("k"), kMarch31));
+                 client.requestUnlock(2025, 2, testWriteKey(QStringLiteral("k")), QStringLiteral("fix")));
+         }},
+        {"approveBankReconciliation",
+         [&] {
+             return finished(client.approveBankReconciliation(kBank, QString(), kMarch1,
+                                                              testWriteKey(QStringLiteral("k")), kMarch31));
          }},
     };
     for (const auto &[name, start] : writes) {
@@ -340,7 +350,8 @@ TEST_F(CloseOpsTest, RefusalsReachTheCallerAsApiError)
     fake->push(FakeReply::json(
         422,
         parse(R"({"error":{"code":"DAY_CLOSE_BLOCKED","message":"Blocked","details":{"blockers":2}}})")));
-    const auto e = errorOf(client.closeDay(QDate(2025, 3, 4), false, {}, QString(), QStringLiteral("k")));
+    const auto e =
+        errorOf(client.closeDay(QDate(2025, 3, 4), false, {}, QString(), testWriteKey(QStringLiteral("k"))));
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, "DAY_CLOSE_BLOCKED");
     EXPECT_EQ(e->status, 422);

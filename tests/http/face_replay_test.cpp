@@ -2,6 +2,7 @@
 #include "fake_transport.h"
 #include "frame_harness.h"
 #include "l10n/l10n.h"
+#include "write_keys.h"
 
 #include <QCoro/QCoroTimer>
 
@@ -94,7 +95,8 @@ TEST_F(FaceReplayTest, ParallelRefusalsShareOneCheckAndAreEachReplayedOnce)
     api.setOnFaceRequired(check.handler());
     serverWantsTicket(QStringLiteral("T1"));
 
-    auto first = api.envelope("POST", "/v1/accounting/money", ApiCall().withKey("key-a"));
+    auto first = api.envelope("POST", "/v1/accounting/money",
+                              ApiCall().withKey(testWriteKey(QStringLiteral("key-a"))));
     auto second = api.envelope("GET", "/v1/accounting/payroll");
     EXPECT_EQ(awaitTask(std::move(first)).dump(), R"({"data":{"ok":true}})");
     EXPECT_EQ(awaitTask(std::move(second)).dump(), R"({"data":{"ok":true}})");

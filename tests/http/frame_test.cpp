@@ -2,6 +2,7 @@
 #include "fake_transport.h"
 #include "frame_harness.h"
 #include "l10n/l10n.h"
+#include "write_keys.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,9 +70,11 @@ TEST_F(FrameTest, HeadersInOrderAndReadAnewEachRequest)
     api.setUnlockTicket(QStringLiteral("unl-1"));
     const AppLang before = L10n::lang();
     L10n::setLang(AppLang::Ru);
-    awaitTask(api.envelope(
-        "POST", "/v1/accounting/money",
-        ApiCall().withBody(parse(R"({"b":1,"a":2})")).withKey("").withHeader("Accept", "text/csv")));
+    awaitTask(api.envelope("POST", "/v1/accounting/money",
+                           ApiCall()
+                               .withBody(parse(R"({"b":1,"a":2})"))
+                               .withKey(testWriteKey(QString()))
+                               .withHeader("Accept", "text/csv")));
     L10n::setLang(before);
 
     names.clear();
@@ -252,7 +255,8 @@ TEST_F(FrameTest, KeyedWriteFailuresThatLeadToAProbe)
             return FakeReply::fail(c.kind);
         };
         const std::size_t before = fake->count();
-        const auto e = errorOf(api.envelope("POST", "/v1/accounting/money", ApiCall().withKey("key-1")));
+        const auto e = errorOf(api.envelope("POST", "/v1/accounting/money",
+                                            ApiCall().withKey(testWriteKey(QStringLiteral("key-1")))));
         ASSERT_TRUE(e) << name;
         EXPECT_EQ(e->code, c.code) << name;
         std::size_t writes = 0;
@@ -273,7 +277,8 @@ TEST_F(FrameTest, LostAnswerOfKeyedWriteIsSettledByTheProbe)
     fake->push(FakeReply::json(
         200, parse(R"({"data":{"status":"succeeded","response_status":201,"data":{"id":9}}})")));
     api.setFirmId(3);
-    const Json result = awaitTask(api.envelope("POST", "/v1/accounting/money", ApiCall().withKey("k/1")));
+    const Json result = awaitTask(
+        api.envelope("POST", "/v1/accounting/money", ApiCall().withKey(testWriteKey(QStringLiteral("k/1")))));
     EXPECT_EQ(result.dump(), R"({"data":{"id":9}})");
     ASSERT_EQ(fake->count(), 2u) << "the write is not sent again";
     EXPECT_EQ(fake->request(1).method, "GET");
@@ -291,7 +296,8 @@ TEST_F(FrameTest, KeyedWriteIsSentFourTimesWithGrowingWaits)
             return FakeReply::json(200, parse(R"({"data":{"status":"running"}})"));
         return FakeReply::fail(TransportFailure::ReceiveTimeout);
     };
-    const auto e = errorOf(api.envelope("POST", "/v1/accounting/money", ApiCall().withKey("key-1")));
+    const auto e = errorOf(api.envelope("POST", "/v1/accounting/money",
+                                        ApiCall().withKey(testWriteKey(QStringLiteral("key-1")))));
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, "TIMEOUT");
 
@@ -320,7 +326,8 @@ TEST_F(FrameTest, ProbeOutcomes)
         200,
         parse(R"({"data":{"status":"succeeded","data":{"status":"pending_approval","approval_id":44}}})")));
     try {
-        awaitTask(api.envelope("POST", "/v1/accounting/money", ApiCall().withKey("k")));
+        awaitTask(api.envelope("POST", "/v1/accounting/money",
+                               ApiCall().withKey(testWriteKey(QStringLiteral("k")))));
         ADD_FAILURE() << "no PendingApproval";
     } catch (const PendingApproval &p) {
         EXPECT_EQ(p.id, 44);
@@ -331,7 +338,9 @@ TEST_F(FrameTest, ProbeOutcomes)
     fake->push(FakeReply::fail(TransportFailure::ConnectTimeout));
     fake->push(FakeReply::json(201, parse(R"({"data":{"id":1}})")));
     log.online.clear();
-    EXPECT_EQ(awaitTask(api.envelope("POST", "/v1/accounting/money", ApiCall().withKey("k"))).dump(),
+    EXPECT_EQ(awaitTask(api.envelope("POST", "/v1/accounting/money",
+                                     ApiCall().withKey(testWriteKey(QStringLiteral("k")))))
+                  .dump(),
               R"({"data":{"id":1}})");
     EXPECT_EQ(log.online, (std::vector<bool>{false, true}));
 
@@ -340,14 +349,16 @@ TEST_F(FrameTest, ProbeOutcomes)
     fake->push(FakeReply::json(404, errorBody("NOT_FOUND")));
     fake->push(FakeReply::json(200, Json::object()));
     const std::size_t before = fake->count();
-    awaitTask(api.envelope("POST", "/v1/accounting/money", ApiCall().withKey("k")));
+    awaitTask(
+        api.envelope("POST", "/v1/accounting/money", ApiCall().withKey(testWriteKey(QStringLiteral("k")))));
     EXPECT_EQ(fake->count() - before, 3u);
 }
 
 TEST_F(FrameTest, ConnectTimeoutOfKeyedWriteFailsAtOnce)
 {
     fake->push(FakeReply::fail(TransportFailure::ConnectTimeout));
-    const auto e = errorOf(api.envelope("POST", "/v1/accounting/money", ApiCall().withKey("k")));
+    const auto e = errorOf(
+        api.envelope("POST", "/v1/accounting/money", ApiCall().withKey(testWriteKey(QStringLiteral("k")))));
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, "TIMEOUT");
     EXPECT_EQ(fake->count(), 1u) << "neither probed nor sent again";
@@ -358,7 +369,8 @@ TEST_F(FrameTest, IdempotencyInProgressWaitsAndSendsAgain)
 {
     fake->push(FakeReply::json(409, errorBody("IDEMPOTENCY_IN_PROGRESS")));
     fake->push(FakeReply::json(200, parse(R"({"data":{"id":2}})")));
-    EXPECT_EQ(awaitTask(api.envelope("POST", "/v1/x", ApiCall().withKey("k2"))).dump(),
+    EXPECT_EQ(awaitTask(api.envelope("POST", "/v1/x", ApiCall().withKey(testWriteKey(QStringLiteral("k2")))))
+                  .dump(),
               R"({"data":{"id":2}})");
     ASSERT_EQ(fake->count(), 2u);
     EXPECT_EQ(header(0, "Idempotency-Key"), header(1, "Idempotency-Key"));
@@ -373,7 +385,7 @@ TEST_F(FrameTest, IdempotencyInProgressWaitsAndSendsAgain)
             return FakeReply::json(200, parse(R"({"data":{"status":"in_progress"}})"));
         return FakeReply::json(409, errorBody("IDEMPOTENCY_IN_PROGRESS"));
     };
-    auto e = errorOf(api.envelope("POST", "/v1/x", ApiCall().withKey("k3")));
+    auto e = errorOf(api.envelope("POST", "/v1/x", ApiCall().withKey(testWriteKey(QStringLiteral("k3")))));
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, "IDEMPOTENCY_IN_PROGRESS");
     EXPECT_EQ(e->status, 409);
@@ -386,7 +398,9 @@ TEST_F(FrameTest, IdempotencyInProgressWaitsAndSendsAgain)
             return FakeReply::json(200, parse(R"({"data":{"status":"succeeded","data":{"id":4}}})"));
         return FakeReply::json(409, errorBody("IDEMPOTENCY_IN_PROGRESS"));
     };
-    EXPECT_EQ(awaitTask(api.envelope("POST", "/v1/x", ApiCall().withKey("k4"))).dump(), R"({"data":{"id":4}})");
+    EXPECT_EQ(awaitTask(api.envelope("POST", "/v1/x", ApiCall().withKey(testWriteKey(QStringLiteral("k4")))))
+                  .dump(),
+              R"({"data":{"id":4}})");
     EXPECT_EQ(fake->count(), 12u);
 
     // Without a key: thrown at once.
@@ -403,7 +417,8 @@ TEST_F(FrameTest, AcceptedAnswersThatWait)
         parse(
             R"({"data":{"status":"pending_approval","approval":{"id":"17","kind":"expense"}},"meta":{"request_id":"r1"}})")));
     try {
-        awaitTask(api.envelope("POST", "/v1/accounting/expenses", ApiCall().withKey("k")));
+        awaitTask(api.envelope("POST", "/v1/accounting/expenses",
+                               ApiCall().withKey(testWriteKey(QStringLiteral("k")))));
         ADD_FAILURE() << "no PendingApproval";
     } catch (const PendingApproval &p) {
         EXPECT_EQ(p.id, 17);
@@ -581,7 +596,8 @@ TEST_F(FrameTest, AnswersLargerThanTheirLimit)
         EXPECT_EQ(r.maxBodyBytes, 100);
         return FakeReply::text(200, big);
     };
-    auto e = errorOf(api.envelope("POST", "/v1/accounting/money", ApiCall().withKey("k")));
+    auto e = errorOf(
+        api.envelope("POST", "/v1/accounting/money", ApiCall().withKey(testWriteKey(QStringLiteral("k")))));
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, "ANSWER_TOO_LARGE");
     EXPECT_EQ(e->details.value("max_bytes", 0), 100);

@@ -8,6 +8,7 @@
 #include "api/models/session.h"
 #include "fake_transport.h"
 #include "frame_harness.h"
+#include "write_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -231,7 +232,9 @@ TEST_F(MoneyOpsTest, EveryOperationSendsItsRequestAndReadsItsAnswer)
         {"moneyDetail", [](MoneyOps &a) { return described(a.moneyDetail(41)); }, "GET",
          "/v1/accounting/money/41", "firm_id=9", "", nullptr, FakeReply::json(200, parse(kRecord)), record},
         {"createMoney",
-         [money](MoneyOps &a) { return described(a.createMoney(money, QStringLiteral("key-money"))); },
+         [money](MoneyOps &a) {
+             return described(a.createMoney(money, testWriteKey(QStringLiteral("key-money"))));
+         },
          "POST", "/v1/accounting/money", "",
          R"({"operation_type":"customer_in","account":"cashbox:3","method":"card","amount":"150000.00",)"
          R"("date":"2026-03-14","customer_id":77,"allocations":[{"order_id":501,"amount":"100000.00"}],)"
@@ -239,26 +242,33 @@ TEST_F(MoneyOpsTest, EveryOperationSendsItsRequestAndReadsItsAnswer)
          R"("counterparty_name":null,"doc_number":null,"comment":"avans"})",
          "key-money", FakeReply::json(201, parse(kRecord)), record},
         {"ownerMoney",
-         [owner](MoneyOps &a) { return described(a.ownerMoney(owner, QStringLiteral("key-owner"))); }, "POST",
-         "/v1/accounting/owner-money", "",
+         [owner](MoneyOps &a) {
+             return described(a.ownerMoney(owner, testWriteKey(QStringLiteral("key-owner"))));
+         },
+         "POST", "/v1/accounting/owner-money", "",
          R"({"kind":"out","stakeholder_id":2,"account":"bank:12","amount":"10.50","date":"2026-03-14",)"
          R"("comment":"dividend"})",
          "key-owner", FakeReply::json(200, parse(kRecord)), record},
         {"transfer gives nothing even when the server sends an object",
-         [transfer](MoneyOps &a) { return done(a.transfer(transfer, QStringLiteral("key-transfer"))); },
+         [transfer](MoneyOps &a) {
+             return done(a.transfer(transfer, testWriteKey(QStringLiteral("key-transfer"))));
+         },
          "POST", "/v1/accounting/transfers", "",
          R"({"from":"cashbox:3","to":"bank:12","amount":"2000.00","fee":"0.00","date":"2026-03-14",)"
          R"("comment":"inkassa"})",
          "key-transfer", FakeReply::json(200, parse(R"({"data": {"out": {"id": 1}, "in": {"id": 2}}})")),
          "done"},
         {"refund",
-         [refund](MoneyOps &a) { return described(a.refund(refund, QStringLiteral("key-refund"))); }, "POST",
-         "/v1/accounting/refunds", "",
+         [refund](MoneyOps &a) {
+             return described(a.refund(refund, testWriteKey(QStringLiteral("key-refund"))));
+         },
+         "POST", "/v1/accounting/refunds", "",
          R"({"payment_id":41,"amount":"500.00","account":"cashbox:3","date":"2026-03-14","reason":"qaytarildi"})",
          "key-refund", FakeReply::json(200, parse(kRecord)), record},
         {"storno",
          [](MoneyOps &a) {
-             return described(a.storno(41, QStringLiteral("key-storno"), QStringLiteral("xato \"summa\"")));
+             return described(
+                 a.storno(41, testWriteKey(QStringLiteral("key-storno")), QStringLiteral("xato \"summa\"")));
          },
          "POST", "/v1/accounting/money/41/storno", "", R"({"reason":"xato \"summa\""})", "key-storno",
          FakeReply::json(200, parse(kRecord)), record},
@@ -308,8 +318,9 @@ TEST_F(MoneyOpsTest, EveryOperationSendsItsRequestAndReadsItsAnswer)
          "d-1 Ijara v2 -"},
         {"createDraft",
          [](MoneyOps &a) {
-             return described(a.createDraft(Money::som(10), QStringLiteral("key-d1"), QStringLiteral("money"),
-                                            parse(R"({"b": 1, "a": [2]})"), QStringLiteral("Ijara")));
+             return described(a.createDraft(Money::som(10), testWriteKey(QStringLiteral("key-d1")),
+                                            QStringLiteral("money"), parse(R"({"b": 1, "a": [2]})"),
+                                            QStringLiteral("Ijara")));
          },
          "POST", "/v1/accounting/drafts", "",
          R"({"kind":"money","title":"Ijara","amount":"10.00","payload":{"b":1,"a":[2]},"idempotency_key":"key-d1"})",
@@ -319,8 +330,9 @@ TEST_F(MoneyOpsTest, EveryOperationSendsItsRequestAndReadsItsAnswer)
          "d-1 Ijara v1 10.00"},
         {"createDraft without an amount; always a money draft",
          [](MoneyOps &a) {
-             return described(a.createDraft(std::nullopt, QStringLiteral("key-d2"), QStringLiteral("expense"),
-                                            Json::object(), QStringLiteral("Yangi")));
+             return described(a.createDraft(std::nullopt, testWriteKey(QStringLiteral("key-d2")),
+                                            QStringLiteral("expense"), Json::object(),
+                                            QStringLiteral("Yangi")));
          },
          "POST", "/v1/accounting/drafts", "",
          R"({"kind":"money","title":"Yangi","payload":{},"idempotency_key":"key-d2"})", nullptr,
@@ -328,7 +340,7 @@ TEST_F(MoneyOpsTest, EveryOperationSendsItsRequestAndReadsItsAnswer)
         {"updateDraft",
          [](MoneyOps &a) {
              return described(a.updateDraft(QStringLiteral("d/1"), Money::fromMinor(-5),
-                                            QStringLiteral("key-d1"), parse(R"({"z": null})"),
+                                            testWriteKey(QStringLiteral("key-d1")), parse(R"({"z": null})"),
                                             QStringLiteral("Ijara 2"), 4));
          },
          "PUT", "/v1/accounting/drafts/d%2F1", "",
@@ -339,8 +351,8 @@ TEST_F(MoneyOpsTest, EveryOperationSendsItsRequestAndReadsItsAnswer)
          "d/1 Ijara 2 v5 -0.05"},
         {"updateDraft without an amount",
          [](MoneyOps &a) {
-             return described(a.updateDraft(QStringLiteral("d-1"), std::nullopt, QStringLiteral("k"),
-                                            Json::object(), QString(), 1));
+             return described(a.updateDraft(QStringLiteral("d-1"), std::nullopt,
+                                            testWriteKey(QStringLiteral("k")), Json::object(), QString(), 1));
          },
          "PUT", "/v1/accounting/drafts/d-1", "",
          R"({"version":1,"title":"","payload":{},"idempotency_key":"k"})", nullptr,
@@ -353,8 +365,8 @@ TEST_F(MoneyOpsTest, EveryOperationSendsItsRequestAndReadsItsAnswer)
          "/v1/accounting/drafts/d-1", "", "", nullptr, FakeReply::text(204, {}), "done"},
         {"approveShiftDiff reads the shift member",
          [](MoneyOps &a) {
-             return described(
-                 a.approveShiftDiff(17, QStringLiteral("  sanaldi \n"), QStringLiteral("key-s")));
+             return described(a.approveShiftDiff(17, QStringLiteral("  sanaldi \n"),
+                                                 testWriteKey(QStringLiteral("key-s"))));
          },
          "POST", "/v1/accounting/cash-shifts/17/diff-approve", "", R"({"comment":"sanaldi"})", "key-s",
          FakeReply::json(200, parse(R"({"data": {"id": 99, "shift": {"id": 17, "status": "closed",
@@ -363,14 +375,16 @@ TEST_F(MoneyOpsTest, EveryOperationSendsItsRequestAndReadsItsAnswer)
         {"approveShiftDiff with a blank comment; a shift member that is no object",
          [](MoneyOps &a) {
              return described(a.approveShiftDiff(17, QString::fromUtf16(u" \t\u00a0\ufeff\u3000 "),
-                                                 QStringLiteral("key-s")));
+                                                 testWriteKey(QStringLiteral("key-s"))));
          },
          "POST", "/v1/accounting/cash-shifts/17/diff-approve", "", "{}", "key-s",
          FakeReply::json(200,
                          parse(R"({"data": {"id": 17, "status": "closed", "shift": 5, "diff": "1.00"}})")),
          "shift 17 closed diff 1.00"},
         {"approveShiftDiff without a comment",
-         [](MoneyOps &a) { return described(a.approveShiftDiff(17, std::nullopt, QStringLiteral("key-s"))); },
+         [](MoneyOps &a) {
+             return described(a.approveShiftDiff(17, std::nullopt, testWriteKey(QStringLiteral("key-s"))));
+         },
          "POST", "/v1/accounting/cash-shifts/17/diff-approve", "", "{}", "key-s",
          FakeReply::json(200, parse(R"({"data": {"id": 17}})")), "shift 17 open diff -"},
         {"cashbook", [](MoneyOps &a) { return described(a.cashbook(kBank, ListQuery())); }, "GET",
@@ -431,7 +445,9 @@ TEST_F(MoneyOpsTest, EveryOperationSendsItsRequestAndReadsItsAnswer)
              "remaining": "200.00"}], "meta": {"total": 1}})")),
          "p1 n25 t1: XAR-12 300.00 left 200.00"},
         {"createExpense",
-         [expense](MoneyOps &a) { return described(a.createExpense(expense, QStringLiteral("key-exp"))); },
+         [expense](MoneyOps &a) {
+             return described(a.createExpense(expense, testWriteKey(QStringLiteral("key-exp"))));
+         },
          "POST", "/v1/accounting/expenses", "",
          R"({"expense_category_id":8,"amount":"300.00","date":"2026-03-14","due_date":"2026-04-01",)"
          R"("supplier_id":null,"order_id":null,"description":"ijara"})",
@@ -440,8 +456,10 @@ TEST_F(MoneyOpsTest, EveryOperationSendsItsRequestAndReadsItsAnswer)
              201, parse(R"({"data": {"id": 12, "amount": "300.00", "paid": "0", "remaining": "300"}})")),
          "XAR-12 300.00 left 300.00"},
         {"payExpense",
-         [pay](MoneyOps &a) { return described(a.payExpense(12, pay, QStringLiteral("key-pay"))); }, "POST",
-         "/v1/accounting/expenses/12/pay", "",
+         [pay](MoneyOps &a) {
+             return described(a.payExpense(12, pay, testWriteKey(QStringLiteral("key-pay"))));
+         },
+         "POST", "/v1/accounting/expenses/12/pay", "",
          R"({"account":"cashbox:3","amount":"100.00","method":"cash","date":"2026-03-14","comment":"qisman"})",
          "key-pay", FakeReply::json(200, parse(kRecord)), record},
         {"cashboxes", [](MoneyOps &a) { return described(a.cashboxes()); }, "GET", "/v1/accounting/cashboxes",
@@ -540,7 +558,7 @@ TEST_F(MoneyOpsTest, JournalQueryKeysInOrderWithTheCategoryRule)
 TEST_F(MoneyOpsTest, WritesOnJournalPathsCarryNoFirm)
 {
     fake->handler = [](const HttpRequest &) { return FakeReply::json(200, parse(kRecord)); };
-    awaitTask(api.createMoney(MoneyDraft{}, QStringLiteral("k1")));
+    awaitTask(api.createMoney(MoneyDraft{}, testWriteKey(QStringLiteral("k1"))));
     awaitTask(api.setMethod(41, PayMethod::Cash));
     awaitTask(done(api.deleteDraft(QStringLiteral("d-1"), 2)));
     awaitTask(api.moneyDetail(41));
@@ -679,7 +697,8 @@ TEST_F(MoneyOpsTest, KeyedWritesRetryWithTheSameKeyWhileDraftsDoNot)
 
     fake->push(FakeReply::json(409, inProgress));
     fake->push(FakeReply::json(200, parse(kRecord)));
-    const MoneyRecord created = awaitTask(api.createMoney(MoneyDraft{}, QStringLiteral("key-1")));
+    const MoneyRecord created =
+        awaitTask(api.createMoney(MoneyDraft{}, testWriteKey(QStringLiteral("key-1"))));
     EXPECT_EQ(created.id, 41);
     ASSERT_EQ(fake->count(), 2u);
     EXPECT_EQ(key(0), QByteArray("key-1"));
@@ -689,8 +708,9 @@ TEST_F(MoneyOpsTest, KeyedWritesRetryWithTheSameKeyWhileDraftsDoNot)
 
     // A draft's key rides in the body, so the frame sees an unkeyed request: one attempt only.
     fake->push(FakeReply::json(409, inProgress));
-    const std::optional<ApiError> e = errorOf(api.createDraft(
-        std::nullopt, QStringLiteral("key-2"), QStringLiteral("money"), Json::object(), QString()));
+    const std::optional<ApiError> e =
+        errorOf(api.createDraft(std::nullopt, testWriteKey(QStringLiteral("key-2")), QStringLiteral("money"),
+                                Json::object(), QString()));
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, "IDEMPOTENCY_IN_PROGRESS");
     EXPECT_EQ(fake->count(), 3u);
@@ -705,7 +725,7 @@ TEST_F(MoneyOpsTest, WritesWaitingForApprovalAreNotResults)
     fake->push(FakeReply::json(202, approval));
     try {
         awaitTask(done(api.transfer(TransferDraft(kCashbox, kBank, Money::som(1), kDay, QString()),
-                                    QStringLiteral("k"))));
+                                    testWriteKey(QStringLiteral("k")))));
         ADD_FAILURE() << "a transfer waiting for approval must not pass as done";
     } catch (const PendingApproval &p) {
         EXPECT_EQ(p.id, 70);
@@ -714,7 +734,7 @@ TEST_F(MoneyOpsTest, WritesWaitingForApprovalAreNotResults)
     fake->push(FakeReply::json(202, phone));
     try {
         awaitTask(api.payExpense(12, PayDraft{kCashbox, Money::som(1), kDay, QString(), std::nullopt},
-                                 QStringLiteral("k2")));
+                                 testWriteKey(QStringLiteral("k2"))));
         ADD_FAILURE() << "a payment waiting for a phone confirmation must not pass as done";
     } catch (const PendingPhoneConfirm &p) {
         EXPECT_EQ(p.confirmationId, 71);

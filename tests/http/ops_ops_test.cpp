@@ -6,6 +6,7 @@
 #include "loopback_server.h"
 #include "platform/clock.h"
 #include "platform/upload_file.h"
+#include "write_keys.h"
 
 #include <QCoro/QCoroTimer>
 #include <QFile>
@@ -131,13 +132,13 @@ TEST_F(OpsOpsTest, EveryOperationSendsAndDecodes)
          "GET", "/v1/accounting/accountable-advances/41", "firm_id=3", nullptr, nullptr,
          R"({"data":{"id":41}})", "advance 41"},
         {"giveAccountable",
-         [&](OpsClient &c) { return advance(awaitTask(c.giveAccountable(give, "k-give"))); }, "POST",
-         "/v1/accounting/accountable-advances", "",
+         [&](OpsClient &c) { return advance(awaitTask(c.giveAccountable(give, testWriteKey("k-give")))); },
+         "POST", "/v1/accounting/accountable-advances", "",
          R"({"employee_id":12,"amount":"500000.00","purpose":"Yoqilg'i","due_date":"2025-04-30","account":"bank:2"})",
          "k-give", R"({"data":{"advance":{"id":9},"id":1}})", "advance 9"},
         {"reportAccountable",
          [&](OpsClient &c) {
-             return advance(awaitTask(c.reportAccountable(9, {r1, r2}, "k-rep")));
+             return advance(awaitTask(c.reportAccountable(9, {r1, r2}, testWriteKey("k-rep"))));
          },
          "POST", "/v1/accounting/accountable-advances/9/report", "",
          R"({"items":[{"expense_category_id":4,"amount":"1200.50","description":"taxi","kind":"expense"},)"
@@ -145,20 +146,23 @@ TEST_F(OpsOpsTest, EveryOperationSendsAndDecodes)
          "k-rep", R"({"data":{"id":9}})", "advance 9"},
         {"returnAccountable",
          [&](OpsClient &c) {
-             return advance(awaitTask(c.returnAccountable(9, bank(2), Money::parse(u"150.25"), "k-ret")));
+             return advance(
+                 awaitTask(c.returnAccountable(9, bank(2), Money::parse(u"150.25"), testWriteKey("k-ret"))));
          },
          "POST", "/v1/accounting/accountable-advances/9/return", "",
          R"({"amount":"150.25","account":"bank:2"})", "k-ret", R"({"data":{"advance":{"id":9}}})",
          "advance 9"},
         {"reimburseAccountable",
          [&](OpsClient &c) {
-             return advance(awaitTask(c.reimburseAccountable(9, bank(3), Money::som(10), "k-reim")));
+             return advance(
+                 awaitTask(c.reimburseAccountable(9, bank(3), Money::som(10), testWriteKey("k-reim"))));
          },
          "POST", "/v1/accounting/accountable-advances/9/reimburse", "",
          R"({"amount":"10.00","account":"bank:3"})", "k-reim", R"({"advance":{"id":9}})", "advance 9"},
         {"voidAccountableItem",
          [&](OpsClient &c) {
-             return advance(awaitTask(c.voidAccountableItem(9, 77, "k-void", QStringLiteral(" dup "))));
+             return advance(
+                 awaitTask(c.voidAccountableItem(9, 77, testWriteKey("k-void"), QStringLiteral(" dup "))));
          },
          "POST", "/v1/accounting/accountable-advances/9/items/77/void", "", R"({"reason":" dup "})", "k-void",
          R"({"data":{"advance":"not an object","id":9}})", "advance 9"},
@@ -166,18 +170,22 @@ TEST_F(OpsOpsTest, EveryOperationSendsAndDecodes)
          [&](OpsClient &c) { return QString::number(awaitTask(c.cashHandovers(ListQuery())).rows.size()); },
          "GET", "/v1/accounting/cash-handovers", "page=1&per_page=25&firm_id=3", nullptr, nullptr,
          R"({"data":[{"id":1}]})", "1"},
-        {"createHandover", [&](OpsClient &c) { return handover(awaitTask(c.createHandover(hand, "k-h"))); },
+        {"createHandover",
+         [&](OpsClient &c) { return handover(awaitTask(c.createHandover(hand, testWriteKey("k-h")))); },
          "POST", "/v1/accounting/cash-handovers", "",
          R"({"customer_id":8,"amount":"75000.00","received_at":"2025-03-01T10:15:00.250"})", "k-h",
          R"({"data":{"handover":{"id":3}}})", "handover 3"},
         {"acceptHandover",
          [&](OpsClient &c) {
-             return handover(awaitTask(c.acceptHandover(3, 5, Money::parse(u"74999.99"), "k-a")));
+             return handover(
+                 awaitTask(c.acceptHandover(3, 5, Money::parse(u"74999.99"), testWriteKey("k-a"))));
          },
          "POST", "/v1/accounting/cash-handovers/3/accept", "",
          R"({"cashbox_id":5,"counted_amount":"74999.99"})", "k-a", R"({"data":{"id":3}})", "handover 3"},
         {"rejectHandover",
-         [&](OpsClient &c) { return handover(awaitTask(c.rejectHandover(3, "k-r", QStringLiteral("kam")))); },
+         [&](OpsClient &c) {
+             return handover(awaitTask(c.rejectHandover(3, testWriteKey("k-r"), QStringLiteral("kam"))));
+         },
          "POST", "/v1/accounting/cash-handovers/3/reject", "", R"({"reason":"kam"})", "k-r",
          R"({"data":{"handover":{"id":3}}})", "handover 3"},
         {"expenseTemplates",
@@ -188,21 +196,22 @@ TEST_F(OpsOpsTest, EveryOperationSendsAndDecodes)
          "/v1/accounting/expense-templates/6", "firm_id=3", nullptr, nullptr, R"({"data":{"id":6}})",
          "template 6"},
         {"createExpenseTemplate",
-         [&](OpsClient &c) { return tmpl(awaitTask(c.createExpenseTemplate(tpl, "k-t"))); }, "POST",
-         "/v1/accounting/expense-templates", "",
+         [&](OpsClient &c) { return tmpl(awaitTask(c.createExpenseTemplate(tpl, testWriteKey("k-t")))); },
+         "POST", "/v1/accounting/expense-templates", "",
          R"({"name":"Ijara","category_id":6,"supplier_id":null,"amount":"2000000.00","day_of_month":5,)"
          R"("start_month":"2025-01","end_month":null,"prepaid":{"total":"24000000.00","months":12}})",
          "k-t", R"({"data":{"id":6}})", "template 6"},
         // An edit never carries the prepaid part, even when the draft holds one.
         {"updateExpenseTemplate",
-         [&](OpsClient &c) { return tmpl(awaitTask(c.updateExpenseTemplate(6, tpl, "k-u"))); }, "PATCH",
-         "/v1/accounting/expense-templates/6", "",
+         [&](OpsClient &c) { return tmpl(awaitTask(c.updateExpenseTemplate(6, tpl, testWriteKey("k-u")))); },
+         "PATCH", "/v1/accounting/expense-templates/6", "",
          R"({"name":"Ijara","category_id":6,"supplier_id":null,"amount":"2000000.00","day_of_month":5,)"
          R"("start_month":"2025-01","end_month":null})",
          "k-u", R"({"data":{"id":6}})", "template 6"},
         {"cancelExpenseTemplate",
          [&](OpsClient &c) {
-             return tmpl(awaitTask(c.cancelExpenseTemplate(6, "k-c", QStringLiteral("yopildi"))));
+             return tmpl(
+                 awaitTask(c.cancelExpenseTemplate(6, testWriteKey("k-c"), QStringLiteral("yopildi"))));
          },
          "PATCH", "/v1/accounting/expense-templates/6", "", R"({"active":false,"cancel_reason":"yopildi"})",
          "k-c", R"({"data":{"id":6}})", "template 6"},
@@ -246,14 +255,14 @@ TEST_F(OpsOpsTest, EveryOperationSendsAndDecodes)
          "/v1/accounting/attachments/31/download", "firm_id=3", nullptr, nullptr, "%PDF-raw", "%PDF-raw"},
         {"deleteAttachment with reason",
          [&](OpsClient &c) {
-             awaitTask(finished(c.deleteAttachment(31, "k-d", QStringLiteral("  xato fayl "))));
+             awaitTask(finished(c.deleteAttachment(31, testWriteKey("k-d"), QStringLiteral("  xato fayl "))));
              return QStringLiteral("done");
          },
          "DELETE", "/v1/accounting/attachments/31", "", R"({"reason":"xato fayl"})", "k-d",
          R"({"data":null})", "done"},
         {"deleteAttachment blank reason",
          [&](OpsClient &c) {
-             awaitTask(finished(c.deleteAttachment(31, "k-d2", QStringLiteral("  "))));
+             awaitTask(finished(c.deleteAttachment(31, testWriteKey("k-d2"), QStringLiteral("  "))));
              return QStringLiteral("done");
          },
          "DELETE", "/v1/accounting/attachments/31", "", "{}", "k-d2", "", "done"},
@@ -285,7 +294,7 @@ TEST_F(OpsOpsTest, ErrorsGoThroughTheFrame)
     EXPECT_EQ(e->code, "NOT_FOUND") << "no operation here is marked as coming soon";
 
     fake->push(FakeReply::json(403, errorBody("FORBIDDEN")));
-    e = errorOf(ops.rejectHandover(3, "k", QStringLiteral("r")));
+    e = errorOf(ops.rejectHandover(3, testWriteKey("k"), QStringLiteral("r")));
     ASSERT_TRUE(e);
     EXPECT_EQ(e->status, 403);
     EXPECT_EQ(log.fired(), "forbidden");
@@ -342,7 +351,7 @@ protected:
     QCoro::Task<Attachment> upload(QString key = QStringLiteral("up-1"))
     {
         return ops.uploadAttachment(AttachmentOwner{QStringLiteral("money"), 15}, QByteArray("%PDF-1.7 data"),
-                                    QStringLiteral(" izoh "), QStringLiteral("chek.pdf"), key,
+                                    QStringLiteral(" izoh "), QStringLiteral("chek.pdf"), testWriteKey(key),
                                     QStringLiteral("payment_order"), QStringLiteral("application/pdf"), 4);
     }
 
@@ -558,7 +567,7 @@ protected:
     {
         return ops.uploadAttachment(AttachmentOwner{QStringLiteral("expense"), 4},
                                     QByteArray("scan\x00\xff-bytes", 12), QStringLiteral("izoh"),
-                                    QStringLiteral("scan.jpg"), QStringLiteral("up-9"),
+                                    QStringLiteral("scan.jpg"), testWriteKey(QStringLiteral("up-9")),
                                     QStringLiteral("receipt"), QStringLiteral("IMAGE/JPEG"), std::nullopt);
     }
 

@@ -1,4 +1,5 @@
 #include "api/http/http_payroll_api.h"
+#include "write_keys.h"
 
 #include "api/http/http_orv_api.h"
 #include "api/models/debts.h"
@@ -124,14 +125,16 @@ std::vector<OpCase> cases()
     c.push_back({"paySalary answered with a wrapped row",
                  std::string(R"({"data":{"payment":{"id":3,"salary_id":1},"row":)") + kRow + "}}",
                  [](PayrollOps &api) {
-                     const PayrollRow row = awaitTask(api.paySalary(41, payDraft(), QStringLiteral("key-1")));
+                     const PayrollRow row =
+                         awaitTask(api.paySalary(41, payDraft(), testWriteKey(QStringLiteral("key-1"))));
                      EXPECT_EQ(row.salaryId, 41) << "the row member, not the payment";
                      EXPECT_EQ(row.remaining, Money::parse(u"3499999.50"));
                  },
                  "POST", "/v1/accounting/payroll/41/pay", "", kPayDraftBody, "key-1"});
     c.push_back({"paySalary answered with the row itself", std::string(R"({"data":)") + kRow + "}",
                  [](PayrollOps &api) {
-                     const PayrollRow row = awaitTask(api.paySalary(41, payDraft(), QStringLiteral("key-2")));
+                     const PayrollRow row =
+                         awaitTask(api.paySalary(41, payDraft(), testWriteKey(QStringLiteral("key-2"))));
                      EXPECT_EQ(row.salaryId, 41);
                      EXPECT_EQ(row.employee.name, "Aziz");
                  },
@@ -139,7 +142,8 @@ std::vector<OpCase> cases()
     c.push_back({"paySalary with a row member that is no object",
                  R"({"data":{"salary_id":41,"row":5,"month":"2025-03"}})",
                  [](PayrollOps &api) {
-                     const PayrollRow row = awaitTask(api.paySalary(41, payDraft(), QStringLiteral("key-3")));
+                     const PayrollRow row =
+                         awaitTask(api.paySalary(41, payDraft(), testWriteKey(QStringLiteral("key-3"))));
                      EXPECT_EQ(row.salaryId, 41);
                      EXPECT_EQ(row.month, 3);
                  },
@@ -152,7 +156,7 @@ std::vector<OpCase> cases()
              const PayBatchResult r = awaitTask(
                  api.payBatch(2025, 3, AccountRef{AccountType::Cashbox, 1, {}}, QDate(2025, 4, 5),
                               PayMethod::Cash, {{41, Money::som(1500000)}, {42, Money::parse(u"500000.5")}},
-                              true, QStringLiteral("batch-1")));
+                              true, testWriteKey(QStringLiteral("batch-1"))));
              ASSERT_EQ(r.items.size(), 2u);
              EXPECT_EQ(r.items[1].code, "INSUFFICIENT_FUNDS");
              EXPECT_EQ(r.amount, Money::som(2000000));
@@ -166,7 +170,7 @@ std::vector<OpCase> cases()
                  [](PayrollOps &api) {
                      const PayBatchResult r = awaitTask(
                          api.payBatch(2024, 12, AccountRef{AccountType::Bank, 3, {}}, QDate(2025, 1, 2),
-                                      std::nullopt, {}, false, QStringLiteral("batch-2")));
+                                      std::nullopt, {}, false, testWriteKey(QStringLiteral("batch-2"))));
                      EXPECT_TRUE(r.items.empty());
                  },
                  "POST", "/v1/accounting/payroll/pay-batch", "",
@@ -182,7 +186,8 @@ std::vector<OpCase> cases()
     c.push_back(
         {"giveAdvance", std::string(R"({"data":)") + kAdvance + "}",
          [](PayrollOps &api) {
-             const Advance a = awaitTask(api.giveAdvance(advanceDraft(), QStringLiteral("adv-1")));
+             const Advance a =
+                 awaitTask(api.giveAdvance(advanceDraft(), testWriteKey(QStringLiteral("adv-1"))));
              EXPECT_EQ(a.id, 77);
              EXPECT_EQ(a.open, Money::som(300000));
          },
@@ -191,7 +196,8 @@ std::vector<OpCase> cases()
          "adv-1"});
     c.push_back({"returnAdvance", std::string(R"({"data":)") + kAdvance + "}",
                  [](PayrollOps &api) {
-                     const Advance a = awaitTask(api.returnAdvance(77, payDraft(), QStringLiteral("ret-1")));
+                     const Advance a =
+                         awaitTask(api.returnAdvance(77, payDraft(), testWriteKey(QStringLiteral("ret-1"))));
                      EXPECT_EQ(a.user.name, "Aziz");
                  },
                  "POST", "/v1/accounting/payroll/advances/77/return", "", kPayDraftBody, "ret-1"});
@@ -199,8 +205,8 @@ std::vector<OpCase> cases()
         {"voidAdvance",
          R"({"data":{"id":77,"status":"voided","amount":"1","allocated":"0","returned":"0","open":"0"}})",
          [](PayrollOps &api) {
-             const Advance a = awaitTask(
-                 api.voidAdvance(77, QStringLiteral("void-1"), QStringLiteral("Xato \"kiritildi\"")));
+             const Advance a = awaitTask(api.voidAdvance(77, testWriteKey(QStringLiteral("void-1")),
+                                                         QStringLiteral("Xato \"kiritildi\"")));
              EXPECT_TRUE(a.voided());
          },
          "POST", "/v1/accounting/payroll/advances/77/void", "", R"({"reason":"Xato \"kiritildi\""})",
@@ -282,8 +288,9 @@ std::vector<OpCase> cases()
          "GET", "/v1/accounting/orders/501/payment-due-history", "firm_id=7", "", nullptr});
     c.push_back({"changePaymentDue", std::string(R"({"data":)") + kOrder + "}",
                  [](PayrollOps &api) {
-                     const DebtOrder o = awaitTask(api.changePaymentDue(
-                         501, QDate(2025, 4, 30), QStringLiteral("due-1"), QStringLiteral("Mijoz so'radi")));
+                     const DebtOrder o = awaitTask(api.changePaymentDue(501, QDate(2025, 4, 30),
+                                                                        testWriteKey(QStringLiteral("due-1")),
+                                                                        QStringLiteral("Mijoz so'radi")));
                      EXPECT_EQ(o.orderId, 501);
                      ASSERT_TRUE(o.paymentDueDate.has_value());
                      EXPECT_EQ(o.paymentDueDate->date(), QDate(2025, 4, 30));
@@ -350,7 +357,8 @@ TEST_F(PayrollOpsTest, KeyedWritesAreRetriedWithTheSameKey)
     fake->push(FakeReply::fail(TransportFailure::ReceiveTimeout));
     fake->push(FakeReply::json(404, Json::parse(R"({"error":{"code":"NOT_FOUND"}})")));
     fake->push(FakeReply::json(200, Json::parse(std::string(R"({"data":)") + kAdvance + "}")));
-    const Advance a = awaitTask(api.voidAdvance(77, QStringLiteral("void-7"), QStringLiteral("x")));
+    const Advance a =
+        awaitTask(api.voidAdvance(77, testWriteKey(QStringLiteral("void-7")), QStringLiteral("x")));
     EXPECT_EQ(a.id, 77);
     ASSERT_EQ(fake->count(), 3u);
     EXPECT_EQ(fake->request(1).url.path(), "/v1/accounting/commands/void-7");
@@ -365,7 +373,7 @@ TEST_F(PayrollOpsTest, PendingApprovalOfAPaymentReachesTheCaller)
         202,
         Json::parse(R"({"data":{"status":"pending_approval","approval_id":12,"message":"Kutilmoqda"}})")));
     try {
-        awaitTask(api.paySalary(41, payDraft(), QStringLiteral("key-9")));
+        awaitTask(api.paySalary(41, payDraft(), testWriteKey(QStringLiteral("key-9"))));
         FAIL() << "a payment sent for approval is not a success";
     } catch (const PendingApproval &) {
     }

@@ -4,6 +4,7 @@
 #include "loopback_server.h"
 #include "platform/clock.h"
 #include "raw_http_server.h"
+#include "write_keys.h"
 
 #include <QCoro/QCoroTimer>
 #include <QSslCertificate>
@@ -69,8 +70,9 @@ TEST_F(LoopbackTest, HeadersQueryAndBodyReachTheServer)
     q.search = QStringLiteral("a+b c&d=é");
     q.filters = {{"status", "open"}};
     awaitTask(api.page(QStringLiteral("/v1/accounting/money"), q, [](const Json &row) { return row; }));
-    awaitTask(api.envelope("POST", "/v1/accounting/money",
-                           ApiCall().withBody(parse(R"({"z":1,"a":"ʻ"})")).withKey("k-1")));
+    awaitTask(api.envelope(
+        "POST", "/v1/accounting/money",
+        ApiCall().withBody(parse(R"({"z":1,"a":"ʻ"})")).withKey(testWriteKey(QStringLiteral("k-1")))));
 
     ASSERT_EQ(server.requests().size(), 2u);
     const LoopbackRequest &get = server.requests()[0];
@@ -108,8 +110,8 @@ TEST_F(LoopbackTest, InProgressThenDone)
         return ++posts == 1 ? LoopbackReply::json(409, errorBody("IDEMPOTENCY_IN_PROGRESS"))
                             : LoopbackReply::json(201, parse(R"({"data":{"id":5}})"));
     };
-    const Json result =
-        awaitTask(api.envelope("POST", "/v1/accounting/money", ApiCall().withKey("same-key")));
+    const Json result = awaitTask(api.envelope("POST", "/v1/accounting/money",
+                                               ApiCall().withKey(testWriteKey(QStringLiteral("same-key")))));
     EXPECT_EQ(result.dump(), R"({"data":{"id":5}})");
     ASSERT_EQ(server.requests().size(), 2u);
     EXPECT_EQ(server.requests()[0].header("Idempotency-Key"), "same-key");
@@ -125,7 +127,8 @@ TEST_F(LoopbackTest, PendingApproval)
             parse(R"({"data":{"status":"pending_approval","approval_id":31,"approval":{"kind":"refund"}}})"));
     };
     try {
-        awaitTask(api.envelope("POST", "/v1/accounting/refunds", ApiCall().withKey("k")));
+        awaitTask(api.envelope("POST", "/v1/accounting/refunds",
+                               ApiCall().withKey(testWriteKey(QStringLiteral("k")))));
         ADD_FAILURE() << "no PendingApproval";
     } catch (const PendingApproval &p) {
         EXPECT_EQ(p.id, 31);
@@ -145,7 +148,8 @@ TEST_F(LoopbackTest, ReceiveTimeoutThenTheProbeSettlesTheWrite)
         return LoopbackReply::json(
             200, parse(R"({"data":{"status":"succeeded","response_status":201,"data":{"id":77}}})"));
     };
-    const Json result = awaitTask(quick.envelope("POST", "/v1/accounting/money", ApiCall().withKey("k-77")));
+    const Json result = awaitTask(quick.envelope("POST", "/v1/accounting/money",
+                                                 ApiCall().withKey(testWriteKey(QStringLiteral("k-77")))));
     EXPECT_EQ(result.dump(), R"({"data":{"id":77}})");
     ASSERT_EQ(server.requests().size(), 2u) << "the write was not sent again";
     EXPECT_EQ(server.requests()[1].method, "GET");
@@ -216,7 +220,7 @@ TEST_F(LoopbackTest, ParallelFaceRequiredShareOnePromptAndReplayBoth)
     MultipartForm form{
         {QStringLiteral("file"), QByteArray("scan-bytes"), QStringLiteral("scan.jpg"), "image/jpeg"}};
     auto upload = api.envelope("POST", "/v1/accounting/money/9/attachments",
-                               ApiCall().withMultipart(form).withKey("up-1"));
+                               ApiCall().withMultipart(form).withKey(testWriteKey(QStringLiteral("up-1"))));
     auto read = api.envelope("GET", "/v1/accounting/payroll");
     EXPECT_EQ(awaitTask(std::move(upload)).dump(), R"({"data":{"ok":true}})");
     EXPECT_EQ(awaitTask(std::move(read)).dump(), R"({"data":{"ok":true}})");

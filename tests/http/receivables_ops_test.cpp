@@ -1,6 +1,7 @@
 #include "api/http/http_receivables_api.h"
 #include "fake_transport.h"
 #include "frame_harness.h"
+#include "write_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -95,16 +96,22 @@ TEST_F(ReceivablesOpsTest, EveryOperationSendsAndDecodes)
          "/v1/accounting/collections/5", "firm_id=3", nullptr, nullptr, R"({"data":{"id":5}})",
          "collection 5"},
         {"assignCollection wrapped",
-         [&](ReceivablesClient &c) { return item(awaitTask(c.assignCollection(5, "k-as", 17))); }, "POST",
-         "/v1/accounting/collections/5/assign", "", R"({"user_id":17})", "k-as",
+         [&](ReceivablesClient &c) {
+             return item(awaitTask(c.assignCollection(5, testWriteKey("k-as"), 17)));
+         },
+         "POST", "/v1/accounting/collections/5/assign", "", R"({"user_id":17})", "k-as",
          R"({"data":{"collection":{"id":6},"id":1}})", "collection 6"},
         {"assignCollection bare",
-         [&](ReceivablesClient &c) { return item(awaitTask(c.assignCollection(5, "k-as", 17))); }, "POST",
-         "/v1/accounting/collections/5/assign", "", R"({"user_id":17})", "k-as", R"({"data":{"id":5}})",
-         "collection 5"},
+         [&](ReceivablesClient &c) {
+             return item(awaitTask(c.assignCollection(5, testWriteKey("k-as"), 17)));
+         },
+         "POST", "/v1/accounting/collections/5/assign", "", R"({"user_id":17})", "k-as",
+         R"({"data":{"id":5}})", "collection 5"},
         {"logCollection",
-         [&](ReceivablesClient &c) { return item(awaitTask(c.logCollection(5, logDraft, "k-l"))); }, "POST",
-         "/v1/accounting/collections/5/log", "",
+         [&](ReceivablesClient &c) {
+             return item(awaitTask(c.logCollection(5, logDraft, testWriteKey("k-l"))));
+         },
+         "POST", "/v1/accounting/collections/5/log", "",
          R"({"channel":"call","result":"promised","next_action_at":"2025-03-20","comment":"ertaga"})", "k-l",
          R"({"data":{"collection":{"id":5}}})", "collection 5"},
         {"installments", [&](ReceivablesClient &c) { return plan(awaitTask(c.installments(30))); }, "GET",
@@ -117,14 +124,17 @@ TEST_F(ReceivablesOpsTest, EveryOperationSendsAndDecodes)
          "debt none, versions 0"},
         {"saveInstallments",
          [&](ReceivablesClient &c) {
-             return plan(awaitTask(c.saveInstallments(30, "k-i", dues, QStringLiteral(" kelishildi "))));
+             return plan(awaitTask(
+                 c.saveInstallments(30, testWriteKey("k-i"), dues, QStringLiteral(" kelishildi "))));
          },
          "PUT", "/v1/accounting/orders/30/installments", "",
          R"({"items":[{"due_date":"2025-04-01","amount":"100.00"},{"due_date":"2025-05-01","amount":"250.50"}],)"
          R"("reason":" kelishildi "})",
          "k-i", R"({"data":{"remaining":"350.5"}})", "debt 350.50, versions 0"},
         {"saveInstallments empty plan",
-         [&](ReceivablesClient &c) { return plan(awaitTask(c.saveInstallments(30, "k-i0", {}, QString()))); },
+         [&](ReceivablesClient &c) {
+             return plan(awaitTask(c.saveInstallments(30, testWriteKey("k-i0"), {}, QString())));
+         },
          "PUT", "/v1/accounting/orders/30/installments", "", R"({"items":[],"reason":""})", "k-i0", "{}",
          "debt none, versions 0"},
         {"nettings",
@@ -145,13 +155,15 @@ TEST_F(ReceivablesOpsTest, EveryOperationSendsAndDecodes)
          "GET", "/v1/accounting/nettings/candidates", "firm_id=3", nullptr, nullptr,
          R"({"data":{"max_amount":"40"}})", "0"},
         {"createNetting",
-         [&](ReceivablesClient &c) { return netting(awaitTask(c.createNetting(netDraft, "k-n"))); }, "POST",
-         "/v1/accounting/nettings", "",
+         [&](ReceivablesClient &c) {
+             return netting(awaitTask(c.createNetting(netDraft, testWriteKey("k-n"))));
+         },
+         "POST", "/v1/accounting/nettings", "",
          R"({"customer_id":4,"supplier_id":9,"amount":"1500.00","date":"2025-03-05","reason":"akt"})", "k-n",
          R"({"data":{"netting":{"id":11}}})", "netting 11"},
         {"reverseNetting",
          [&](ReceivablesClient &c) {
-             return netting(awaitTask(c.reverseNetting(11, "k-rv", QStringLiteral(" xato"))));
+             return netting(awaitTask(c.reverseNetting(11, testWriteKey("k-rv"), QStringLiteral(" xato"))));
          },
          "POST", "/v1/accounting/nettings/11/reverse", "", R"({"reason":" xato"})", "k-rv",
          R"({"data":{"id":12}})", "netting 12"},
@@ -172,8 +184,8 @@ TEST_F(ReceivablesOpsTest, EveryOperationSendsAndDecodes)
          "act -1 preview"},
         {"createReconAct",
          [&](ReceivablesClient &c) {
-             return act(awaitTask(c.createReconAct(QDate(2025, 1, 1), 44, "k-ca", QDate(2025, 3, 31),
-                                                   QStringLiteral("customer"))));
+             return act(awaitTask(c.createReconAct(QDate(2025, 1, 1), 44, testWriteKey("k-ca"),
+                                                   QDate(2025, 3, 31), QStringLiteral("customer"))));
          },
          "POST", "/v1/accounting/reconciliation-acts", "",
          R"({"type":"customer","id":44,"from":"2025-01-01","to":"2025-03-31"})", "k-ca",
@@ -181,15 +193,15 @@ TEST_F(ReceivablesOpsTest, EveryOperationSendsAndDecodes)
         {"updateReconAct in full",
          [&](ReceivablesClient &c) {
              return act(awaitTask(c.updateReconAct(9, QStringLiteral("  farq bor "), Money::parse(u"-120.5"),
-                                                   "k-u", ReconStatus::Disputed)));
+                                                   testWriteKey("k-u"), ReconStatus::Disputed)));
          },
          "PATCH", "/v1/accounting/reconciliation-acts/9", "",
          R"({"status":"disputed","counterparty_closing":"-120.50","comment":"farq bor"})", "k-u",
          R"({"data":{"id":9,"status":"disputed"}})", "act 9 disputed"},
         {"updateReconAct status alone",
          [&](ReceivablesClient &c) {
-             return act(awaitTask(
-                 c.updateReconAct(9, QStringLiteral(" \n"), std::nullopt, "k-u2", ReconStatus::Confirmed)));
+             return act(awaitTask(c.updateReconAct(9, QStringLiteral(" \n"), std::nullopt,
+                                                   testWriteKey("k-u2"), ReconStatus::Confirmed)));
          },
          "PATCH", "/v1/accounting/reconciliation-acts/9", "", R"({"status":"confirmed"})", "k-u2",
          R"({"data":{"id":9,"status":"confirmed"}})", "act 9 confirmed"},
@@ -205,23 +217,29 @@ TEST_F(ReceivablesOpsTest, EveryOperationSendsAndDecodes)
          R"({"data":[{"order":{"id":70,"number":"Z-70"}}]})", "1 order 70"},
         {"releaseOrder with an exception",
          [&](ReceivablesClient &c) {
-             return done(c.releaseOrder(70, QStringLiteral(" director "), QDate(2025, 3, 15), "k-rel"));
+             return done(
+                 c.releaseOrder(70, QStringLiteral(" director "), QDate(2025, 3, 15), testWriteKey("k-rel")));
          },
          "POST", "/v1/accounting/finance-approvals/70/release", "",
          R"({"exception_reason":"director","exception_until":"2025-03-15"})", "k-rel",
          R"({"data":{"ok":true}})", "done"},
         {"releaseOrder plain",
          [&](ReceivablesClient &c) {
-             return done(c.releaseOrder(70, QStringLiteral("   "), std::nullopt, "k-rel2"));
+             return done(c.releaseOrder(70, QStringLiteral("   "), std::nullopt, testWriteKey("k-rel2")));
          },
          "POST", "/v1/accounting/finance-approvals/70/release", "", "{}", "k-rel2", "", "done"},
         {"blockOrder",
-         [&](ReceivablesClient &c) { return done(c.blockOrder(70, "k-b", QStringLiteral(" qarz"))); }, "POST",
-         "/v1/accounting/finance-approvals/70/block", "", R"({"reason":" qarz"})", "k-b", "{}", "done"},
-        {"unblockOrder", [&](ReceivablesClient &c) { return done(c.unblockOrder(70, "k-ub")); }, "POST",
-         "/v1/accounting/finance-approvals/70/unblock", "", "{}", "k-ub", "{}", "done"},
+         [&](ReceivablesClient &c) {
+             return done(c.blockOrder(70, testWriteKey("k-b"), QStringLiteral(" qarz")));
+         },
+         "POST", "/v1/accounting/finance-approvals/70/block", "", R"({"reason":" qarz"})", "k-b", "{}",
+         "done"},
+        {"unblockOrder", [&](ReceivablesClient &c) { return done(c.unblockOrder(70, testWriteKey("k-ub"))); },
+         "POST", "/v1/accounting/finance-approvals/70/unblock", "", "{}", "k-ub", "{}", "done"},
         {"askManager",
-         [&](ReceivablesClient &c) { return done(c.askManager(70, "k-q", QStringLiteral("Qachon?"))); },
+         [&](ReceivablesClient &c) {
+             return done(c.askManager(70, testWriteKey("k-q"), QStringLiteral("Qachon?")));
+         },
          "POST", "/v1/accounting/finance-approvals/70/question", "", R"({"text":"Qachon?"})", "k-q", "{}",
          "done"},
         {"managementReport",
@@ -274,7 +292,7 @@ TEST_F(ReceivablesOpsTest, KeyedWritesRetryWithTheirKey)
 {
     fake->push(FakeReply::json(409, errorBody("IDEMPOTENCY_IN_PROGRESS")));
     fake->push(FakeReply::json(200, Json::parse(R"({"data":{"netting":{"id":31}}})")));
-    EXPECT_EQ(awaitTask(api.reverseNetting(31, "k-31", QStringLiteral("r"))).id, 31);
+    EXPECT_EQ(awaitTask(api.reverseNetting(31, testWriteKey("k-31"), QStringLiteral("r"))).id, 31);
     ASSERT_EQ(fake->count(), 2u);
     EXPECT_EQ(FakeTransport::header(fake->request(1), "Idempotency-Key"), "k-31");
 }

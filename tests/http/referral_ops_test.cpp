@@ -5,6 +5,7 @@
 #include "api/models/referral.h"
 #include "fake_transport.h"
 #include "frame_harness.h"
+#include "write_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -176,17 +177,18 @@ TEST_F(ReferralOpsTest, EveryOperationSendsAndDecodes)
          R"({"data":{"id":8,"status":"eligible"}})", "8:eligible", false},
         {"settleReferralReward unwraps the reward",
          [](ReferralOps &a) {
-             return rewardText(
-                 awaitTask(a.settleReferralReward(8, QStringLiteral("cashbox:2"), QStringLiteral("150000.50"),
-                                                  QStringLiteral("cash"), QStringLiteral("k-set"))));
+             return rewardText(awaitTask(
+                 a.settleReferralReward(8, QStringLiteral("cashbox:2"), QStringLiteral("150000.50"),
+                                        QStringLiteral("cash"), testWriteKey(QStringLiteral("k-set")))));
          },
          "POST", "/v1/referral-rewards/8/settle", "",
          R"({"amount":"150000.50","account":"cashbox:2","comment":"cash"})", "k-set",
          R"({"data":{"money_id":77,"reward":{"id":8,"status":"paid"}}})", "8:paid", false},
         {"settleReferralReward without a wrapper or comment",
          [](ReferralOps &a) {
-             return rewardText(awaitTask(a.settleReferralReward(
-                 8, QStringLiteral("bank:1"), QStringLiteral("10"), QString(), QStringLiteral("k-2"))));
+             return rewardText(
+                 awaitTask(a.settleReferralReward(8, QStringLiteral("bank:1"), QStringLiteral("10"),
+                                                  QString(), testWriteKey(QStringLiteral("k-2")))));
          },
          "POST", "/v1/referral-rewards/8/settle", "", R"({"amount":"10","account":"bank:1"})", "k-2",
          R"({"data":{"id":8,"status":"partially_paid","reward":5}})", "8:partially_paid", false},

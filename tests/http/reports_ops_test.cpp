@@ -1,4 +1,5 @@
 #include "api/http/http_reports_api.h"
+#include "write_keys.h"
 
 #include "api/http/http_orv_api.h"
 #include "api/models/calendar.h"
@@ -181,8 +182,9 @@ std::vector<OpCase> cases()
              ListQuery q;
              q.search = QStringLiteral(" ");
              q.from = QDate(2025, 3, 1);
-             const ExportJob j = awaitTask(api.createExport(QStringLiteral("money"), QStringLiteral("xlsx"),
-                                                            q.toExportParams(), QStringLiteral("exp-key")));
+             const ExportJob j =
+                 awaitTask(api.createExport(QStringLiteral("money"), QStringLiteral("xlsx"),
+                                            q.toExportParams(), testWriteKey(QStringLiteral("exp-key"))));
              EXPECT_EQ(j.id, "exp-1");
              EXPECT_EQ(j.status, ExportStatus::Queued);
          },
@@ -294,7 +296,7 @@ TEST_F(ReportsOpsTest, AnExportSentForApprovalIsNotASuccess)
         FakeReply::json(202, Json::parse(R"({"data":{"status":"pending_approval","approval_id":4}})")));
     try {
         awaitTask(api.createExport(QStringLiteral("payroll"), QStringLiteral("pdf"), Json::object(),
-                                   QStringLiteral("k")));
+                                   testWriteKey(QStringLiteral("k"))));
         FAIL() << "expected a pending approval";
     } catch (const PendingApproval &p) {
         EXPECT_EQ(p.id, 4);

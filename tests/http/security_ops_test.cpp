@@ -1,6 +1,7 @@
 #include "api/http/http_security_api.h"
 #include "fake_transport.h"
 #include "frame_harness.h"
+#include "write_keys.h"
 
 #include <QLoggingCategory>
 
@@ -147,16 +148,16 @@ TEST_F(SecurityOpsTest, EveryOperationSendsAndDecodes)
          "GET", "/v1/accounting/payroll/months/2024-12", "page=1&per_page=100&firm_id=3", nullptr, nullptr,
          R"({"data":{"salary_id":4}})", "0"},
         {"approveSalary with a row",
-         [](SecurityClient &c) { return row(awaitTask(c.approveSalary(4, 2, "k-ap"))); }, "POST",
-         "/v1/payroll/4/approve", "", R"({"expected_revision":2})", "k-ap",
+         [](SecurityClient &c) { return row(awaitTask(c.approveSalary(4, 2, testWriteKey("k-ap")))); },
+         "POST", "/v1/payroll/4/approve", "", R"({"expected_revision":2})", "k-ap",
          R"({"data":{"row":{"salary_id":4,"revision":3},"salary_id":99}})", "salary 4 rev 3"},
         {"approveSalary by id",
-         [](SecurityClient &c) { return row(awaitTask(c.approveSalary(4, 2, "k-ap"))); }, "POST",
-         "/v1/payroll/4/approve", "", R"({"expected_revision":2})", "k-ap",
+         [](SecurityClient &c) { return row(awaitTask(c.approveSalary(4, 2, testWriteKey("k-ap")))); },
+         "POST", "/v1/payroll/4/approve", "", R"({"expected_revision":2})", "k-ap",
          R"({"data":{"id":5,"revision":3}})", "salary 5 rev 3"},
         {"approveSalary by the request's id",
-         [](SecurityClient &c) { return row(awaitTask(c.approveSalary(4, 2, "k-ap"))); }, "POST",
-         "/v1/payroll/4/approve", "", R"({"expected_revision":2})", "k-ap",
+         [](SecurityClient &c) { return row(awaitTask(c.approveSalary(4, 2, testWriteKey("k-ap")))); },
+         "POST", "/v1/payroll/4/approve", "", R"({"expected_revision":2})", "k-ap",
          R"({"data":{"row":"not an object","revision":3}})", "salary 4 rev 3"},
     };
 
@@ -203,7 +204,7 @@ TEST_F(SecurityOpsTest, AuditLogIsComingSoonOnA404)
     auto e = errorOf(api.auditLog(ListQuery()));
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, "COMING_SOON");
-    e = errorOf(api.approveSalary(1, 1, "k"));
+    e = errorOf(api.approveSalary(1, 1, testWriteKey("k")));
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, "NOT_FOUND");
 }
@@ -213,7 +214,7 @@ TEST_F(SecurityOpsTest, AQueuedApprovalIsRaised)
     fake->push(FakeReply::json(
         202, Json::parse(R"({"data":{"status":"pending_approval","approval":{"id":12,"kind":"salary"}}})")));
     try {
-        awaitTask(api.approveSalary(4, 2, "k-ap"));
+        awaitTask(api.approveSalary(4, 2, testWriteKey("k-ap")));
         ADD_FAILURE() << "a queued approval must be raised";
     } catch (const PendingApproval &p) {
         EXPECT_EQ(p.id, 12);

@@ -9,6 +9,7 @@
 #include "api/models/outflow.h"
 #include "frame_harness.h"
 #include "loopback_server.h"
+#include "write_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -211,7 +212,8 @@ TEST_F(WarehouseLoopbackTest, ALostAnswerOfANewSupplierGoesAgainUnderTheSameKey)
     SupplierDraft draft;
     draft.name = QStringLiteral("  Qogʻoz MChJ ");
     draft.inn = QStringLiteral("301234567");
-    const Counterparty c = awaitTask(extras.createSupplierKeyed(draft, QStringLiteral("sup-key-1")));
+    const Counterparty c =
+        awaitTask(extras.createSupplierKeyed(draft, testWriteKey(QStringLiteral("sup-key-1"))));
     EXPECT_EQ(c.id, 77);
     EXPECT_EQ(c.type, CounterpartyType::Supplier);
     EXPECT_EQ(c.name, QStringLiteral("Qogʻoz MChJ"));

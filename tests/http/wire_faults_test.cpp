@@ -3,6 +3,7 @@
 #include "api/models/attachments.h"
 #include "frame_harness.h"
 #include "raw_http_server.h"
+#include "write_keys.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDir>
@@ -98,7 +99,8 @@ protected:
 
     QCoro::Task<Json> keyedWrite()
     {
-        return api.envelope("POST", "/v1/accounting/money", ApiCall().withKey("key-1"));
+        return api.envelope("POST", "/v1/accounting/money",
+                            ApiCall().withKey(testWriteKey(QStringLiteral("key-1"))));
     }
 };
 
@@ -125,7 +127,8 @@ TEST_F(WireFaultTest, KeyedWriteWithoutAnswerIsSentFourTimes)
                 return probeAnswer(kNotFound);
             return c.action();
         };
-        const auto e = errorOf(client.envelope("POST", "/v1/accounting/money", ApiCall().withKey("key-1")));
+        const auto e = errorOf(client.envelope("POST", "/v1/accounting/money",
+                                               ApiCall().withKey(testWriteKey(QStringLiteral("key-1")))));
         ASSERT_TRUE(e) << c.name;
         EXPECT_EQ(e->code, c.code) << c.name;
 
@@ -379,10 +382,10 @@ TEST_F(WireFaultTest, UploadsFaceOperationsAndDownloadsKeepTheirCounts)
 {
     script([] { return RawAction::close(); });
     PartClient<HttpOpsApi> ops(api);
-    const auto e =
-        errorOf(ops.uploadAttachment(AttachmentOwner{QStringLiteral("expense"), 4}, QByteArray("scan"),
-                                     QString(), QStringLiteral("scan.jpg"), QStringLiteral("up-1"), QString(),
-                                     QStringLiteral("image/jpeg"), std::nullopt));
+    const auto e = errorOf(ops.uploadAttachment(AttachmentOwner{QStringLiteral("expense"), 4},
+                                                QByteArray("scan"), QString(), QStringLiteral("scan.jpg"),
+                                                testWriteKey(QStringLiteral("up-1")), QString(),
+                                                QStringLiteral("image/jpeg"), std::nullopt));
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, "NETWORK");
     std::set<QString> ids;
@@ -444,8 +447,8 @@ TEST_F(WireFaultTest, CutAnswerOfAKeyedWriteIsSettledByTheProbe)
                 return probeAnswer(kSettled);
             return RawAction::raw(cut.bytes, cut.then);
         };
-        const Json result =
-            awaitTask(client.envelope("POST", "/v1/accounting/money", ApiCall().withKey("key-1")));
+        const Json result = awaitTask(client.envelope(
+            "POST", "/v1/accounting/money", ApiCall().withKey(testWriteKey(QStringLiteral("key-1")))));
         EXPECT_EQ(result.dump(), R"({"data":{"id":7}})") << cut.name << ": never the cut body";
         ASSERT_EQ(fresh.requests().size(), 2u) << cut.name;
         EXPECT_EQ(fresh.requests()[0].method, "POST") << cut.name;
@@ -496,8 +499,8 @@ TEST_F(WireFaultTest, CutAnswerOnAReusedConnection)
             return RawAction::raw(cut.bytes, cut.then);
         };
         awaitTask(client.envelope("GET", "/v1/accounting/money"));
-        const Json result =
-            awaitTask(client.envelope("POST", "/v1/accounting/money", ApiCall().withKey("key-1")));
+        const Json result = awaitTask(client.envelope(
+            "POST", "/v1/accounting/money", ApiCall().withKey(testWriteKey(QStringLiteral("key-1")))));
         EXPECT_EQ(result.dump(), R"({"data":{"id":7}})") << cut.name;
         EXPECT_EQ(posts, 1) << cut.name;
         ASSERT_EQ(fresh.requests().size(), 3u) << cut.name;

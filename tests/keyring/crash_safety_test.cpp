@@ -4,6 +4,7 @@
 #include "session/os_secure_store.h"
 #include "session/pending_commands.h"
 #include "session/session_controller.h"
+#include "write_keys.h"
 
 #include "api/http/http_orv_api.h"
 #include "api/http/qt_transport.h"
@@ -113,7 +114,8 @@ void storeAndHang()
     say(QStringLiteral("sending ") + command.key);
     HttpOrvApi &api = c.api;
     const QString key = command.key;
-    test::awaitTask(c.session.money([&api, draft, key] { return api.createMoney(draft, key); }, command));
+    test::awaitTask(
+        c.session.money([&api, draft, key] { return api.createMoney(draft, testWriteKey(key)); }, command));
     say(QStringLiteral("answered: the server was meant to hang"));
 }
 

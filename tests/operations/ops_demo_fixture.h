@@ -54,14 +54,14 @@ public:
         co_return caps;
     }
 
-    QCoro::Task<CashHandover> createHandover(HandoverDraft draft, QString key) override
+    QCoro::Task<CashHandover> createHandover(HandoverDraft draft, WriteKey key) override
     {
         auto waiting = frame().wait();
         co_await std::move(waiting);
         DemoFrame &d = frame();
         demoPackSeed(d);
         ++creates;
-        co_return d.idempotent<CashHandover>(key, [&d, &draft]() {
+        co_return d.idempotent<CashHandover>(key.text(), [&d, &draft]() {
             if (!draft.amount.isPositive())
                 throw demoPackInvalid(QStringLiteral("amount"), QStringLiteral("Summa musbat boʻlsin"),
                                      QStringLiteral("INVALID_AMOUNT"));
@@ -124,9 +124,9 @@ public:
     std::vector<std::pair<QString, QString>> rejects;
     int loseRejects = 0;
 
-    QCoro::Task<CashHandover> rejectHandover(qint64 id, QString key, QString reason) override
+    QCoro::Task<CashHandover> rejectHandover(qint64 id, WriteKey key, QString reason) override
     {
-        rejects.emplace_back(key, reason);
+        rejects.emplace_back(key.text(), reason);
         if (loseRejects > 0) {
             --loseRejects;
             throw ApiError(QStringLiteral("TIMEOUT"), QString(), 0);

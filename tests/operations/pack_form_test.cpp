@@ -105,7 +105,7 @@ struct Rig : SessionRig
             form.field(QStringLiteral("Amount"), amount, QStringLiteral("amount"), true);
             form.field(QStringLiteral("Comment"), new QLineEdit, QStringLiteral("comment"));
         };
-        args.submit = [sent](QString key) { return scriptedSubmit(sent, key); };
+        args.submit = [sent](WriteKey key) { return scriptedSubmit(sent, key.text()); };
         args.money = false;
         auto task = showPackForm<int>(&context, std::move(args), &session);
         drain();

@@ -52,9 +52,9 @@ public:
     std::exception_ptr patchFailure;
 
     QCoro::Task<ReferralRewardRow> settleReferralReward(qint64 id, QString accountKey, QString amount,
-                                                        QString comment, QString idempotencyKey) override
+                                                        QString comment, WriteKey idempotencyKey) override
     {
-        settles.push_back({id, accountKey, amount, comment, idempotencyKey});
+        settles.push_back({id, accountKey, amount, comment, idempotencyKey.text()});
         if (settleFailure) {
             const std::exception_ptr e = settleFailure;
             settleFailure = nullptr;

@@ -10,6 +10,7 @@
 #include "widgets/async_view.h"
 #include "widgets/info_banner.h"
 #include "widgets/text_line.h"
+#include "write_keys.h"
 
 #include <QLineEdit>
 
@@ -138,7 +139,7 @@ TEST_F(ApprovalsOnTheDemo, ADecisionMadeElsewhereMeanwhileReloadsTheRequest)
     ASSERT_EQ(page->view()->data()->status, ApprovalStatus::Pending);
     // Someone decides it while the page shows it as pending.
     const QString key = QStringLiteral("elsewhere-1");
-    awaitTask(api.decideApproval(id, false, key, QStringLiteral("Boshqa joyda rad etildi")));
+    awaitTask(api.decideApproval(id, false, testWriteKey(key), QStringLiteral("Boshqa joyda rad etildi")));
     page->approve();
     confirmPin();
     ASSERT_TRUE(waitUntil([&] {

@@ -128,30 +128,30 @@ public:
     }
 
     QCoro::Task<BankImport> createBankImport(qint64 bankAccountId, QByteArray bytes, QString fileName,
-                                             QString format, QString idempotencyKey) override
+                                             QString format, WriteKey idempotencyKey) override
     {
-        uploadKeys << idempotencyKey;
+        uploadKeys << idempotencyKey.text();
         co_return co_await FakeOrvApi::createBankImport(bankAccountId, std::move(bytes), std::move(fileName),
                                                         std::move(format), idempotencyKey);
     }
 
-    QCoro::Task<BankImport> commitBankImport(qint64 id, bool acceptPartial, QString idempotencyKey) override
+    QCoro::Task<BankImport> commitBankImport(qint64 id, bool acceptPartial, WriteKey idempotencyKey) override
     {
-        co_await holdIf(QStringLiteral("commitBankImport"), idempotencyKey);
+        co_await holdIf(QStringLiteral("commitBankImport"), idempotencyKey.text());
         co_return co_await FakeOrvApi::commitBankImport(id, acceptPartial, idempotencyKey);
     }
 
-    QCoro::Task<BankLine> postBankLine(qint64 id, BankPostDraft draft, QString idempotencyKey) override
+    QCoro::Task<BankLine> postBankLine(qint64 id, BankPostDraft draft, WriteKey idempotencyKey) override
     {
-        co_await holdIf(QStringLiteral("postBankLine"), idempotencyKey);
+        co_await holdIf(QStringLiteral("postBankLine"), idempotencyKey.text());
         co_return co_await FakeOrvApi::postBankLine(id, std::move(draft), idempotencyKey);
     }
 
-    QCoro::Task<BankLine> settleBankLine(qint64 id, Money feeAmount, Money grossAmount, QString idempotencyKey,
-                                         qint64 transitAccountId) override
+    QCoro::Task<BankLine> settleBankLine(qint64 id, Money feeAmount, Money grossAmount,
+                                         WriteKey idempotencyKey, qint64 transitAccountId) override
     {
-        co_await holdIf(QStringLiteral("settleBankLine"), idempotencyKey);
-        settlements.push_back({id, feeAmount, grossAmount, idempotencyKey, transitAccountId});
+        co_await holdIf(QStringLiteral("settleBankLine"), idempotencyKey.text());
+        settlements.push_back({id, feeAmount, grossAmount, idempotencyKey.text(), transitAccountId});
         co_return co_await FakeOrvApi::bankLine(id);
     }
 

@@ -2,6 +2,7 @@
 // mapped, checked with its row errors and committed (at once, and in chunks with progress), the same
 // file refused the second time, and bad files answered with clear errors and nothing booked.
 #include "bank_import_fixture.h"
+#include "write_keys.h"
 
 #include "api/models/bank_import.h"
 #include "api/models/bank_lines.h"
@@ -487,7 +488,8 @@ TEST_F(ImportOnTheDemo, ReopeningACommittingImportPollsUntilDoneAndStopsWhenTheP
     EXPECT_TRUE(again->isPolling());
     // The server finishes the commit (another client resumed it); the next poll shows the done view.
     for (int i = 0; i < 10; ++i)
-        if (awaitTask(api.commitBankImport(id, false, QStringLiteral("resume-") + QString::number(i)))
+        if (awaitTask(
+                api.commitBankImport(id, false, testWriteKey(QStringLiteral("resume-") + QString::number(i))))
                 .status != BankImportStatus::Committing)
             break;
     ASSERT_TRUE(waitUntil([&] { return again->currentImport()->status == BankImportStatus::Committed; }));

@@ -11,6 +11,7 @@
 #include "screens/reports/extras_screens.h"
 #include "screens/reports/report_cell.h"
 #include "shell/shell_scope.h"
+#include "widgets/async_view.h"
 
 #include <QVBoxLayout>
 
@@ -91,7 +92,7 @@ protected:
         d.allocations = {Allocation{kOrder, {}, amount}};
         OrvApi *a = &api;
         return write<MoneyRecord>(QStringLiteral("money.create"), amount,
-                                  [a, d](QString key) { return a->createMoney(d, key); });
+                                  [a, d](WriteKey key) { return a->createMoney(d, key); });
     }
 
     WriteEnd net(const Money &amount)
@@ -104,7 +105,7 @@ protected:
         n.reason = QStringLiteral("Oʻzaro kelishuv");
         OrvApi *a = &api;
         return write<Netting>(QStringLiteral("netting.create"), amount,
-                              [a, n](QString key) { return a->createNetting(n, key); });
+                              [a, n](WriteKey key) { return a->createNetting(n, key); });
     }
 
     Money debtOfOrder()

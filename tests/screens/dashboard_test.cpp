@@ -1,13 +1,13 @@
 // The dashboard on the demo server for the accountant and for a cashier, its layouts at the page's
 // width thresholds, its load timing, and its failures on a scripted server.
-#include "api/models/capabilities.h"
-#include "money/format.h"
-#include "cashbook_fixture.h"
-#include "period_demo_fixture.h"
 #include "api/demo/demo_feature_state.h"
 #include "api/demo/demo_ledger.h"
-#include "api/models/money_drafts.h"
 #include "api/models/accountant.h"
+#include "api/models/capabilities.h"
+#include "api/models/money_drafts.h"
+#include "cashbook_fixture.h"
+#include "money/format.h"
+#include "period_demo_fixture.h"
 #include "screens/bank/bank_alert_banner.h"
 #include "screens/dashboard/dash_loader.h"
 #include "screens/dashboard/dash_page.h"
@@ -16,6 +16,7 @@
 #include "widgets/kpi_card.h"
 #include "widgets/stat_tile.h"
 #include "widgets/text_line.h"
+#include "write_keys.h"
 
 #include <QAbstractButton>
 
@@ -110,7 +111,7 @@ TEST_F(DashboardOnTheDemo, ShownAgainItReadsTheBooksAgain)
             break;
         }
     screen->hide();
-    awaitTask(api.createMoney(d, QStringLiteral("dash-return")));
+    awaitTask(api.createMoney(d, testWriteKey(QStringLiteral("dash-return"))));
     screen->show();
     EXPECT_TRUE(waitUntil([&] {
         return !screen->view()->isLoading() && screen->view()->data()->dashboard.todayIn == before + Money::som(12345);

@@ -300,10 +300,13 @@ TEST_F(DetailTest, EditRequestsReadTheAmountAsAnAmountField)
         return ShellApi::data(Json::object());
     });
     const std::vector<EditCase> cases{
-        {"short reason", QStringLiteral("1 500 000"), QStringLiteral("ab"), std::nullopt, "ec.reasonRequired"},
+        {"short reason", QStringLiteral("1 500 000"), QStringLiteral("ab"), std::nullopt,
+         "ec.reasonRequired"},
         {"no amount", QStringLiteral("0"), QStringLiteral("abc"), std::nullopt, "ec.amountInvalid"},
-        {"decimal comma", QStringLiteral("1 500,50"), QStringLiteral("abc"), Json::parse(R"({"amount": 1500.5})"), ""},
-        {"grouped whole", QStringLiteral("1 500 000"), QStringLiteral("sabab"), Json::parse(R"({"amount": 1500000})"), ""},
+        {"decimal comma", QStringLiteral("1 500,50"), QStringLiteral("abc"),
+         Json::parse(R"({"amount": "1500.50"})"), ""},
+        {"grouped whole", QStringLiteral("1 500 000"), QStringLiteral("sabab"),
+         Json::parse(R"({"amount": 1500000})"), ""},
     };
     for (const EditCase &c : cases) {
         sent.clear();

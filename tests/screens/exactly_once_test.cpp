@@ -246,8 +246,8 @@ QCoro::Task<WriteReport> sendKeyed(KeyedWrite &w, std::shared_ptr<Press> press, 
         command->title = orv::tr("c.write.bookedOperation");
         command->args = request;
     }
-    auto tracked = [press, call](auto key) {
-        press->key = key;
+    auto tracked = [press, call](WriteKey key) {
+        press->key = key.text();
         return call(key);
     };
     return reportOf<T>(w.send(press->payload, tracked, std::move(command)));
@@ -266,8 +266,8 @@ QCoro::Task<WriteReport> sendPack(KeyedWrite &w, std::shared_ptr<Press> press, Q
         command->op = op;
         command->title = orv::tr("c.write.bookedOperation");
     }
-    std::function<QCoro::Task<T>(QString)> tracked = [press, call](QString key) {
-        press->key = key;
+    std::function<QCoro::Task<T>(WriteKey)> tracked = [press, call](WriteKey key) {
+        press->key = key.text();
         return call(std::move(key));
     };
     return packdetail::sendAs<T>(&w, std::move(tracked), std::move(command), std::move(scope),
@@ -346,7 +346,7 @@ const std::vector<Kind> &kinds()
              d.comment = i.text();
              return sendPack<CashHandover>(w, p, QStringLiteral("handover.record"),
                                            QStringLiteral("handover.record:11"), d.toJson(),
-                                           [&api, d](QString key) { return api.createHandover(d, key); });
+                                           [&api, d](WriteKey key) { return api.createHandover(d, key); });
          }},
         {"salary advance",
          [](KeyedWrite &w, HttpOrvApi &api, const Intent &i, std::shared_ptr<Press> p) {
@@ -372,7 +372,7 @@ const std::vector<Kind> &kinds()
              return sendPack<AccountableAdvance>(
                  w, p, QStringLiteral("accountable.give"),
                  QStringLiteral("accountable.give:%1").arg(i.record), d.toJson(),
-                 [&api, d](QString key) { return api.giveAccountable(d, key); });
+                 [&api, d](WriteKey key) { return api.giveAccountable(d, key); });
          }},
         {"netting",
          [](KeyedWrite &w, HttpOrvApi &api, const Intent &i, std::shared_ptr<Press> p) {
@@ -384,7 +384,7 @@ const std::vector<Kind> &kinds()
              d.reason = i.text();
              return sendPack<Netting>(w, p, QStringLiteral("netting.create"),
                                       QStringLiteral("netting.create:11:%1").arg(d.supplierId), d.toJson(),
-                                      [&api, d](QString key) { return api.createNetting(d, key); });
+                                      [&api, d](WriteKey key) { return api.createNetting(d, key); });
          }},
         {"installment plan",
          [](KeyedWrite &w, HttpOrvApi &api, const Intent &i, std::shared_ptr<Press> p) {
@@ -423,7 +423,7 @@ const std::vector<Kind> &kinds()
              return sendPack<ExpenseTemplate>(
                  w, p, QStringLiteral("template.update"), QStringLiteral("template.update:%1").arg(id),
                  d.toJson(false),
-                 [&api, id, d](QString key) { return api.updateExpenseTemplate(id, d, key); }, false);
+                 [&api, id, d](WriteKey key) { return api.updateExpenseTemplate(id, d, key); }, false);
          }},
     };
     return all;

@@ -87,7 +87,7 @@ QCoro::Task<WriteAnswer<MoneyRecord>> pressMoney(KeyedWrite &write, OrvApi &api,
     c.amount = draft.amount;
     c.args = draft.toJson();
     return write.send(
-        requestPayload(c.op, c.args), [&api, draft](QString key) { return api.createMoney(draft, key); }, c);
+        requestPayload(c.op, c.args), [&api, draft](WriteKey key) { return api.createMoney(draft, key); }, c);
 }
 
 } // namespace
@@ -140,7 +140,8 @@ struct Kind
 {
     const char *name;
     bool storesCommand;
-    std::function<QCoro::Task<WriteReport>(KeyedWrite *, std::function<QCoro::Task<int>(QString)>, int)> press;
+    std::function<QCoro::Task<WriteReport>(KeyedWrite *, std::function<QCoro::Task<int>(WriteKey)>, int)>
+        press;
 };
 
 // A server that books each key once and answers a repeat with what it booked; it can lose the answer
@@ -195,7 +196,7 @@ Json requestOf(const char *record, int som, int recordId)
 
 const Kind kKinds[] = {
     {"pack form (a netting)", true,
-     [](KeyedWrite *w, std::function<QCoro::Task<int>(QString)> call, int som) {
+     [](KeyedWrite *w, std::function<QCoro::Task<int>(WriteKey)> call, int som) {
          PendingCommand c;
          c.key = w->reserveKey();
          c.op = QStringLiteral("netting.create");
@@ -206,7 +207,7 @@ const Kind kKinds[] = {
                                         std::make_shared<std::optional<int>>());
      }},
     {"pack form (a handover)", true,
-     [](KeyedWrite *w, std::function<QCoro::Task<int>(QString)> call, int som) {
+     [](KeyedWrite *w, std::function<QCoro::Task<int>(WriteKey)> call, int som) {
          PendingCommand c;
          c.key = w->reserveKey();
          c.op = QStringLiteral("handover.record");
@@ -217,7 +218,7 @@ const Kind kKinds[] = {
                                         std::make_shared<std::optional<int>>());
      }},
     {"supplier create", true,
-     [](KeyedWrite *w, std::function<QCoro::Task<int>(QString)> call, int som) {
+     [](KeyedWrite *w, std::function<QCoro::Task<int>(WriteKey)> call, int som) {
          SupplierDraft d;
          d.name = QStringLiteral("Taʼminotchi %1").arg(som);
          PendingCommand c;
@@ -227,7 +228,7 @@ const Kind kKinds[] = {
          return asReport(w->send(requestPayload(c.op, d.toJson()), std::move(call), c));
      }},
     {"payout page", true,
-     [](KeyedWrite *w, std::function<QCoro::Task<int>(QString)> call, int som) {
+     [](KeyedWrite *w, std::function<QCoro::Task<int>(WriteKey)> call, int som) {
          w->setScope(QStringLiteral("referral.settle:5"));
          PendingCommand c;
          c.op = QStringLiteral("referral.settle");
@@ -237,7 +238,7 @@ const Kind kKinds[] = {
          return asReport(w->send(requestPayload(c.op, c.args), std::move(call), c));
      }},
     {"money form", true,
-     [](KeyedWrite *w, std::function<QCoro::Task<int>(QString)> call, int som) {
+     [](KeyedWrite *w, std::function<QCoro::Task<int>(WriteKey)> call, int som) {
          const MoneyDraft d = draftOf(som);
          PendingCommand c;
          c.op = QStringLiteral("money.create");
@@ -247,7 +248,7 @@ const Kind kKinds[] = {
          return asReport(w->send(requestPayload(c.op, c.args), std::move(call), c));
      }},
     {"a scoped action without a stored command", false,
-     [](KeyedWrite *w, std::function<QCoro::Task<int>(QString)> call, int som) {
+     [](KeyedWrite *w, std::function<QCoro::Task<int>(WriteKey)> call, int som) {
          w->setScope(QStringLiteral("storno:42"));
          return asReport(w->send(reasonPayload(QStringLiteral("storno:42"), QString::number(som)), std::move(call)));
      }},
@@ -262,7 +263,7 @@ TEST(HeldWrite, AFormClosedAfterALostAnswerLeavesItsWriteHeld)
         Rig rig;
         Books books;
         rig.api.onCommandStatus = [&books](const QString &key) { return books.status(key); };
-        auto call = [&books](QString key) { return books.book(std::move(key)); };
+        auto call = [&books](WriteKey key) { return books.book(key.text()); };
 
         books.loseAnswers = 1;
         auto first = std::make_unique<KeyedWrite>(rig.session, nullptr);
@@ -373,8 +374,8 @@ TEST(HeldWrite, ASlowServerBooksOnceOverRealSockets)
         SlowServer server;
         FrameHarness wire(std::make_shared<QtTransport>(), server.raw.baseUrl(), slowServerTimings());
         rig.api.commandStatusVia = [&wire](QString key) { return wire.commandStatus(std::move(key)); };
-        auto post = [&wire](QString key) -> QCoro::Task<Json> {
-            return wire.envelope("POST", "/v1/accounting/nettings", ApiCall().withKey(std::move(key)));
+        auto post = [&wire](WriteKey key) -> QCoro::Task<Json> {
+            return wire.envelope("POST", "/v1/accounting/nettings", ApiCall().withKey(key));
         };
         PendingCommand command;
         command.op = QStringLiteral("netting.create");
@@ -427,7 +428,7 @@ TEST(HeldWrite, AfterARestartTheUnsentOperationsFollowWhatTheServerStillWorksOn)
     PendingCommand create;
     create.op = QStringLiteral("supplier.create");
     create.title = QStringLiteral("Taʼminotchi");
-    auto lost = [](QString) -> QCoro::Task<int> {
+    auto lost = [](WriteKey) -> QCoro::Task<int> {
         co_await QCoro::sleepFor(0ms);
         throw apiError("NETWORK", 0);
         co_return 0;
@@ -483,7 +484,7 @@ TEST(HeldWrite, AnotherWriteOfTheSameAmountIsNeverTakenForTheHeldOne)
     Rig rig;
     Books books;
     rig.api.onCommandStatus = [&books](const QString &key) { return books.status(key); };
-    auto call = [&books](QString key) { return books.book(std::move(key)); };
+    auto call = [&books](WriteKey key) { return books.book(key.text()); };
     const auto handover = [&call](KeyedWrite *w, int order) {
         PendingCommand c;
         c.key = w->reserveKey();
@@ -544,7 +545,7 @@ TEST(HeldWrite, ManyHeldWritesOfOneScopeAreEachKept)
     Rig rig;
     Books books;
     rig.api.onCommandStatus = [&books](const QString &key) { return books.status(key); };
-    auto call = [&books](QString key) { return books.book(std::move(key)); };
+    auto call = [&books](WriteKey key) { return books.book(key.text()); };
     const Kind &money = kKinds[4];
     books.loseAnswers = 2;
     auto a = std::make_unique<KeyedWrite>(rig.session, nullptr);
@@ -626,7 +627,7 @@ TEST(HeldWrite, ALanguageSwitchDoesNotRenameAHeldWrite)
     Rig rig;
     Books books;
     rig.api.onCommandStatus = [&books](const QString &key) { return books.status(key); };
-    auto call = [&books](QString key) { return books.book(std::move(key)); };
+    auto call = [&books](WriteKey key) { return books.book(key.text()); };
     const auto handover = [&call](KeyedWrite *w) {
         PendingCommand c;
         c.key = w->reserveKey();
@@ -658,7 +659,7 @@ TEST(HeldWrite, AWriteFoundBookedIsShownAndNeverSentAgainUnasked)
     Rig rig;
     Books books;
     rig.api.onCommandStatus = [&books](const QString &key) { return books.status(key); };
-    auto call = [&books](QString key) { return books.book(std::move(key)); };
+    auto call = [&books](WriteKey key) { return books.book(key.text()); };
     const Kind &payout = kKinds[3];
     books.loseAnswers = 1;
     KeyedWrite write(rig.session, nullptr);

@@ -2,8 +2,8 @@
 #include "api/demo/fake_orv_api.h"
 #include "api/models/accounts.h"
 #include "api/models/cashier.h"
-#include "api/models/session.h"
 #include "api/models/money_record.h"
+#include "api/models/session.h"
 #include "cashbook_fixture.h"
 #include "screens/money/cash_view.h"
 #include "screens/money/journal.h"
@@ -12,6 +12,7 @@
 #include "widgets/money_text.h"
 #include "widgets/period/period_button.h"
 #include "widgets/stat_tile.h"
+#include "write_keys.h"
 
 #include <QLineEdit>
 
@@ -277,15 +278,17 @@ TEST(DemoCashbook, StaffAndCashierTransfersAnswerFromTheDemoServer)
     CashierTransferDraft draft;
     draft.from = QStringLiteral("bank:999999");
     draft.amount = 1000;
-    EXPECT_THROW(awaitTask(demo.sendCashierTransfer(draft, QStringLiteral("k1"))), ApiError);
+    EXPECT_THROW(awaitTask(demo.sendCashierTransfer(draft, testWriteKey(QStringLiteral("k1")))), ApiError);
     CashierTransferList before = awaitTask(demo.cashierTransfers());
     EXPECT_TRUE(before.items.empty());
     const std::vector<Account> banks = awaitTask(demo.bankAccounts());
     ASSERT_FALSE(banks.empty());
     draft.from = banks.front().ref.key();
-    EXPECT_EQ(awaitTask(demo.sendCashierTransfer(draft, QStringLiteral("k2"))), CashierSendOutcome::Sent);
+    EXPECT_EQ(awaitTask(demo.sendCashierTransfer(draft, testWriteKey(QStringLiteral("k2")))),
+              CashierSendOutcome::Sent);
     // The same key again records nothing new.
-    EXPECT_EQ(awaitTask(demo.sendCashierTransfer(draft, QStringLiteral("k2"))), CashierSendOutcome::Sent);
+    EXPECT_EQ(awaitTask(demo.sendCashierTransfer(draft, testWriteKey(QStringLiteral("k2")))),
+              CashierSendOutcome::Sent);
     const CashierTransferList after = awaitTask(demo.cashierTransfers());
     EXPECT_EQ(after.items.size(), 1u);
     EXPECT_EQ(after.pending, 1);

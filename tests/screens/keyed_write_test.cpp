@@ -1,4 +1,5 @@
 #include "session/session_rig.h"
+#include "write_keys.h"
 
 #include "api/models/session.h"
 #include "l10n/tr.h"
@@ -45,7 +46,7 @@ QCoro::Task<WriteAnswer<MoneyRecord>> press(KeyedWrite &write, OrvApi &api, int 
     const MoneyDraft draft = draftOf(som);
     return write.send(
         QString::fromStdString(draft.toJson().dump()),
-        [&api, draft](QString key) { return api.createMoney(draft, key); }, commandOf(draft));
+        [&api, draft](WriteKey key) { return api.createMoney(draft, key); }, commandOf(draft));
 }
 
 QStringList storedKeys(const SessionRig &rig)
@@ -208,7 +209,7 @@ TEST(KeyedWrite, AKeylessCreateIsSentOnceWhileInFlight)
     rig.api.gates[QStringLiteral("createMoney")] = &gate;
     OrvApi &api = rig.api;
     const MoneyDraft draft = draftOf(5);
-    const auto call = [&api, draft] { return api.createMoney(draft, QString()); };
+    const auto call = [&api, draft] { return api.createMoney(draft, testWriteKey(QString())); };
     auto first = rig.write.sendOnce(call);
     const WriteAnswer<MoneyRecord> second = rig.run(rig.write.sendOnce(call));
     EXPECT_EQ(second.end, WriteEnd::Skipped);

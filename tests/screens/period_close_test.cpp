@@ -20,6 +20,7 @@
 #include "widgets/page_header.h"
 #include "widgets/segment_tabs.h"
 #include "widgets/status_pill.h"
+#include "write_keys.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -99,7 +100,7 @@ TEST_F(CloseOnTheDemo, ADayIsClosedChangedByANewEntryAndClosedAgainAsVersionTwo)
               nullptr);
 
     // A new entry on that day moves its figures: the day is changed and offers the re-close.
-    awaitTask(api.createMoney(otherIncome(day, 700), uuidV4()));
+    awaitTask(api.createMoney(otherIncome(day, 700), testWriteKey(uuidV4())));
     awaitTask(finished(view->reload()));
     ASSERT_TRUE(waitDay(view));
     const DayClose &changed = *view->view()->data();
@@ -233,7 +234,7 @@ TEST_F(CloseOnTheDemo, AMonthIsLockedThenUnlockedThroughTheApprovalGate)
 
     // The director approves it; the month is open again.
     switchUser(QStringLiteral("direktor"));
-    awaitTask(api.decideApproval(approvalId, true, uuidV4()));
+    awaitTask(api.decideApproval(approvalId, true, testWriteKey(uuidV4())));
     switchUser(QStringLiteral("zevardor"));
     awaitTask(finished(view->reload()));
     ASSERT_TRUE(waitUntil([&] { return view->view()->hasData() && !view->view()->isLoading(); }));
@@ -271,7 +272,7 @@ TEST_F(CloseOnTheDemo, TheHeaderAndTheYearShowOneLock)
     };
     EXPECT_EQ(subtitle(), orv::tr("close.subtitle.none"));
 
-    awaitTask(api.lockMonth(2026, 1, true, uuidV4(), QStringLiteral("Yanvar yopildi")));
+    awaitTask(api.lockMonth(2026, 1, true, testWriteKey(uuidV4()), QStringLiteral("Yanvar yopildi")));
     screen->refresh();
     EXPECT_TRUE(waitUntil([&] { return lockedUntil() == QDate(2026, 1, 31); }));
     EXPECT_TRUE(waitUntil([&] {

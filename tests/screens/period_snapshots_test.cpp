@@ -15,6 +15,7 @@
 #include "theme/orv_theme.h"
 #include "widgets/async_view.h"
 #include "widgets/page_header.h"
+#include "write_keys.h"
 
 #include <QDir>
 #include <QPlainTextEdit>
@@ -168,8 +169,9 @@ TEST_F(PeriodSnapshots, DayCloseOpenClosedAndMonths)
     const QDate closedDay(2026, 3, 17);
     std::vector<BankObserved> none;
     try {
-        awaitTask(api.closeDay(closedDay, true, none, QStringLiteral("Snapshot closed"), uuidV4()));
-        awaitTask(api.lockMonth(2026, 1, true, uuidV4(), QStringLiteral("Yanvar yopildi")));
+        awaitTask(
+            api.closeDay(closedDay, true, none, QStringLiteral("Snapshot closed"), testWriteKey(uuidV4())));
+        awaitTask(api.lockMonth(2026, 1, true, testWriteKey(uuidV4()), QStringLiteral("Yanvar yopildi")));
     } catch (const ApiError &e) {
         FAIL() << e.code.toStdString() << " " << e.userMessage().toStdString();
     }
@@ -222,7 +224,7 @@ TEST_F(PeriodSnapshots, HandoversTileAndTheCloseHeaderAfterALock)
             settle();
         }
     }
-    awaitTask(api.lockMonth(2026, 1, true, uuidV4(), QStringLiteral("Yanvar yopildi")));
+    awaitTask(api.lockMonth(2026, 1, true, testWriteKey(uuidV4()), QStringLiteral("Yanvar yopildi")));
     for (AppLang l : kPeriodLangs) {
         LangGuard guard(l);
         auto *screen = new CloseScreen(services, &shell);

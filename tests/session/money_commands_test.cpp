@@ -1,4 +1,5 @@
 #include "session_rig.h"
+#include "write_keys.h"
 
 #include "l10n/tr.h"
 #include "session/parted_secure_store.h"
@@ -56,7 +57,8 @@ std::exception_ptr post(SessionRig &rig, const QString &key, int som = 100)
     const MoneyDraft draft = draftOf(som);
     OrvApi &api = rig.api;
     try {
-        rig.run(rig.session.money([&api, draft, key] { return api.createMoney(draft, key); }, commandOf(key, draft)));
+        rig.run(rig.session.money([&api, draft, key] { return api.createMoney(draft, testWriteKey(key)); },
+                                  commandOf(key, draft)));
     } catch (...) {
         return std::current_exception();
     }
@@ -156,7 +158,8 @@ TEST(MoneyCommands, TwentyOverlappingCallsLeaveExactlyTheUnansweredOnes)
     for (int i = 0; i < 20; ++i) {
         const QString key = QStringLiteral("k-%1").arg(i);
         const MoneyDraft draft = draftOf(100 + i);
-        calls.push_back(rig.session.money([&api, draft, key] { return api.createMoney(draft, key); }, commandOf(key, draft)));
+        calls.push_back(rig.session.money(
+            [&api, draft, key] { return api.createMoney(draft, testWriteKey(key)); }, commandOf(key, draft)));
     }
     EXPECT_EQ(rig.session.busy(), 20);
     for (auto &call : calls) {
@@ -185,7 +188,8 @@ TEST(MoneyCommands, BusyCountsCallsAndOpenDialogs)
     rig.api.gates[QStringLiteral("createMoney")] = &gate;
     OrvApi &api = rig.api;
     const MoneyDraft draft = draftOf(1);
-    auto call = rig.session.money([&api, draft] { return api.createMoney(draft, QStringLiteral("k")); });
+    auto call = rig.session.money(
+        [&api, draft] { return api.createMoney(draft, testWriteKey(QStringLiteral("k"))); });
     EXPECT_TRUE(rig.session.isBusy());
     gate.open();
     test::awaitTask(std::move(call));

@@ -3,6 +3,7 @@
 #include "frame_harness.h"
 #include "session/memory_secure_store.h"
 #include "session/session_controller.h"
+#include "write_keys.h"
 
 #include "api/http/http_orv_api.h"
 #include "api/models/money_drafts.h"
@@ -85,8 +86,8 @@ TEST(SessionSecrets, NoPasswordPinTokenTicketOrCodeReachesTheLog)
     command.key = QStringLiteral("key-1");
     command.op = QStringLiteral("money.create");
     command.args = draft.toJson();
-    const std::optional<ApiError> timeout = test::errorOf(
-        session.money([&api, draft] { return api.createMoney(draft, QStringLiteral("key-1")); }, command));
+    const std::optional<ApiError> timeout = test::errorOf(session.money(
+        [&api, draft] { return api.createMoney(draft, testWriteKey(QStringLiteral("key-1"))); }, command));
     session.lock();
     test::awaitTask(session.unlock(QStringLiteral("258013")));
     session.logout();

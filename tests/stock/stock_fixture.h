@@ -39,9 +39,9 @@ public:
         co_return info;
     }
 
-    QCoro::Task<Counterparty> createSupplierKeyed(SupplierDraft draft, QString idempotencyKey) override
+    QCoro::Task<Counterparty> createSupplierKeyed(SupplierDraft draft, WriteKey idempotencyKey) override
     {
-        keysSeen << idempotencyKey;
+        keysSeen << idempotencyKey.text();
         draftsSent.push_back(draft);
         Counterparty created = co_await FakeOrvApi::createSupplierKeyed(std::move(draft), idempotencyKey);
         if (answersToLose > 0) {

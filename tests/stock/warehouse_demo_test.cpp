@@ -5,6 +5,7 @@
 #include "api/models/expense_analysis.h"
 #include "api/models/supplies.h"
 #include "stock_fixture.h"
+#include "write_keys.h"
 
 #include <cmath>
 
@@ -172,11 +173,11 @@ TEST_F(WarehouseOnDemo, TheKeyedSupplierCreateReplaysItsFirstAnswer)
     SupplierDraft draft;
     draft.name = QStringLiteral("Kalit MChJ");
     const std::size_t before = lossy.frame().ledger.suppliers.size();
-    const Counterparty a = awaitTask(lossy.createSupplierKeyed(draft, QStringLiteral("k-1")));
-    const Counterparty b = awaitTask(lossy.createSupplierKeyed(draft, QStringLiteral("k-1")));
+    const Counterparty a = awaitTask(lossy.createSupplierKeyed(draft, testWriteKey(QStringLiteral("k-1"))));
+    const Counterparty b = awaitTask(lossy.createSupplierKeyed(draft, testWriteKey(QStringLiteral("k-1"))));
     EXPECT_EQ(a.id, b.id);
     EXPECT_EQ(lossy.frame().ledger.suppliers.size(), before + 1);
-    const Counterparty c = awaitTask(lossy.createSupplierKeyed(draft, QStringLiteral("k-2")));
+    const Counterparty c = awaitTask(lossy.createSupplierKeyed(draft, testWriteKey(QStringLiteral("k-2"))));
     EXPECT_NE(c.id, a.id) << "another key is another supplier";
 }
 

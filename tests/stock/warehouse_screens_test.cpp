@@ -124,7 +124,30 @@ TEST(WarehouseFormats, CategoriesMovementsAndLowStock)
     const std::vector<Json> moves = wh::movementRows(page.rows);
     ASSERT_EQ(moves.size(), 2u);
     EXPECT_EQ(jr::s(jr::at(moves[0], "direction")), QStringLiteral("transfer")) << "an unknown code shows as it came";
-    EXPECT_DOUBLE_EQ(jr::d(jr::at(moves[0], "amount")), 10.25);
+    EXPECT_EQ(jr::at(moves[0], "amount"), Json("10.25")) << "money goes as exact decimal text";
+    EXPECT_EQ(wh::cell(QStringLiteral("amount"), jr::at(moves[0], "amount")), QStringLiteral("10,25"));
+
+    // A unit price with more decimals than a tiyin shows rounded as the supplies round it, half away
+    // from zero, never through a binary real (1.005 is 1.00499… as a double).
+    const struct
+    {
+        const char *price;
+        const char *shown;
+    } prices[] = {{"1.005", "1,01"}, {"2.675", "2,68"}, {"10.004", "10"}, {"0.125", "0,13"}};
+    for (const auto &c : prices) {
+        WhMovement m;
+        m.quantity = 1;
+        m.unitPrice = *DecimalNumber::parse(QString::fromLatin1(c.price));
+        const std::vector<Json> row = wh::movementRows({m});
+        EXPECT_EQ(wh::cell(QStringLiteral("unit_price"), jr::at(row[0], "unit_price")),
+                  QString::fromUtf8(c.shown))
+            << c.price;
+    }
+    const std::vector<wh::Column> cols = wh::columns(moves);
+    const auto price =
+        std::find_if(cols.begin(), cols.end(), [](const wh::Column &c) { return c.key == u"unit_price"; });
+    ASSERT_NE(price, cols.end());
+    EXPECT_TRUE(price->numeric) << "a money column stays a figure column";
     EXPECT_FALSE(moves[0].contains("weight_kg"));
     EXPECT_EQ(jr::s(jr::at(moves[1], "direction")), QStringLiteral("In"));
     EXPECT_DOUBLE_EQ(jr::d(jr::at(moves[1], "weight_kg")), 1.5);

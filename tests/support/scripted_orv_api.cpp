@@ -164,66 +164,66 @@ QCoro::Task<void> ScriptedOrvApi::moneyWrite(QString op, QString key, Json reque
     onMoneyWrite(op, key, request);
 }
 
-QCoro::Task<MoneyRecord> ScriptedOrvApi::createMoney(MoneyDraft draft, QString idempotencyKey)
+QCoro::Task<MoneyRecord> ScriptedOrvApi::createMoney(MoneyDraft draft, WriteKey idempotencyKey)
 {
-    co_await moneyWrite(QStringLiteral("createMoney"), idempotencyKey, draft.toJson());
+    co_await moneyWrite(QStringLiteral("createMoney"), idempotencyKey.text(), draft.toJson());
     co_return MoneyRecord();
 }
 
-QCoro::Task<MoneyRecord> ScriptedOrvApi::ownerMoney(OwnerMoneyDraft draft, QString idempotencyKey)
+QCoro::Task<MoneyRecord> ScriptedOrvApi::ownerMoney(OwnerMoneyDraft draft, WriteKey idempotencyKey)
 {
-    co_await moneyWrite(QStringLiteral("ownerMoney"), idempotencyKey, draft.toJson());
+    co_await moneyWrite(QStringLiteral("ownerMoney"), idempotencyKey.text(), draft.toJson());
     co_return MoneyRecord();
 }
 
-QCoro::Task<void> ScriptedOrvApi::transfer(TransferDraft draft, QString idempotencyKey)
+QCoro::Task<void> ScriptedOrvApi::transfer(TransferDraft draft, WriteKey idempotencyKey)
 {
-    co_await moneyWrite(QStringLiteral("transfer"), idempotencyKey, draft.toJson());
+    co_await moneyWrite(QStringLiteral("transfer"), idempotencyKey.text(), draft.toJson());
 }
 
-QCoro::Task<Expense> ScriptedOrvApi::createExpense(ExpenseDraft draft, QString idempotencyKey)
+QCoro::Task<Expense> ScriptedOrvApi::createExpense(ExpenseDraft draft, WriteKey idempotencyKey)
 {
-    co_await moneyWrite(QStringLiteral("createExpense"), idempotencyKey, draft.toJson());
+    co_await moneyWrite(QStringLiteral("createExpense"), idempotencyKey.text(), draft.toJson());
     co_return Expense();
 }
 
-QCoro::Task<MoneyRecord> ScriptedOrvApi::payExpense(qint64 id, PayDraft draft, QString idempotencyKey)
+QCoro::Task<MoneyRecord> ScriptedOrvApi::payExpense(qint64 id, PayDraft draft, WriteKey idempotencyKey)
 {
     Json request = Json::object();
     request["id"] = id;
     request["pay"] = draft.toJson();
-    co_await moneyWrite(QStringLiteral("payExpense"), idempotencyKey, request);
+    co_await moneyWrite(QStringLiteral("payExpense"), idempotencyKey.text(), request);
     co_return MoneyRecord();
 }
 
-QCoro::Task<PayrollRow> ScriptedOrvApi::paySalary(qint64 salaryId, PayDraft draft, QString idempotencyKey)
+QCoro::Task<PayrollRow> ScriptedOrvApi::paySalary(qint64 salaryId, PayDraft draft, WriteKey idempotencyKey)
 {
     Json request = Json::object();
     request["id"] = salaryId;
     request["pay"] = draft.toJson();
-    co_await moneyWrite(QStringLiteral("paySalary"), idempotencyKey, request);
+    co_await moneyWrite(QStringLiteral("paySalary"), idempotencyKey.text(), request);
     co_return PayrollRow();
 }
 
-QCoro::Task<Advance> ScriptedOrvApi::giveAdvance(AdvanceDraft draft, QString idempotencyKey)
+QCoro::Task<Advance> ScriptedOrvApi::giveAdvance(AdvanceDraft draft, WriteKey idempotencyKey)
 {
-    co_await moneyWrite(QStringLiteral("giveAdvance"), idempotencyKey, draft.toJson());
+    co_await moneyWrite(QStringLiteral("giveAdvance"), idempotencyKey.text(), draft.toJson());
     co_return Advance();
 }
 
-QCoro::Task<Advance> ScriptedOrvApi::returnAdvance(qint64 advanceId, PayDraft draft, QString idempotencyKey)
+QCoro::Task<Advance> ScriptedOrvApi::returnAdvance(qint64 advanceId, PayDraft draft, WriteKey idempotencyKey)
 {
     Json request = Json::object();
     request["id"] = advanceId;
     request["pay"] = draft.toJson();
-    co_await moneyWrite(QStringLiteral("returnAdvance"), idempotencyKey, request);
+    co_await moneyWrite(QStringLiteral("returnAdvance"), idempotencyKey.text(), request);
     co_return Advance();
 }
 
 QCoro::Task<PayBatchResult> ScriptedOrvApi::payBatch(int year, int month, AccountRef account, QDate date,
                                                      std::optional<PayMethod> method,
                                                      std::vector<PayBatchLine> items, bool preview,
-                                                     QString idempotencyKey)
+                                                     WriteKey idempotencyKey)
 {
     Json request = Json::object();
     request["month"] = Fmt::isoMonth(year, month).toStdString();
@@ -239,17 +239,17 @@ QCoro::Task<PayBatchResult> ScriptedOrvApi::payBatch(int year, int month, Accoun
     }
     request["items"] = lines;
     request["preview"] = preview;
-    co_await moneyWrite(QStringLiteral("payBatch"), idempotencyKey, request);
+    co_await moneyWrite(QStringLiteral("payBatch"), idempotencyKey.text(), request);
     co_return PayBatchResult();
 }
 
 QCoro::Task<Shift> ScriptedOrvApi::approveShiftDiff(qint64 shiftId, std::optional<QString> comment,
-                                                    QString idempotencyKey)
+                                                    WriteKey idempotencyKey)
 {
     Json request = Json::object();
     request["id"] = shiftId;
     request["comment"] = comment ? Json(comment->toStdString()) : Json();
-    co_await moneyWrite(QStringLiteral("approveShiftDiff"), idempotencyKey, request);
+    co_await moneyWrite(QStringLiteral("approveShiftDiff"), idempotencyKey.text(), request);
     co_return Shift();
 }
 

@@ -81,19 +81,19 @@ public:
     QCoro::Task<CommandStatus> commandStatus(QString idempotencyKey) override;
     QCoro::Task<SupplyConfig> supplyConfig() override;
 
-    QCoro::Task<MoneyRecord> createMoney(MoneyDraft draft, QString idempotencyKey) override;
-    QCoro::Task<MoneyRecord> ownerMoney(OwnerMoneyDraft draft, QString idempotencyKey) override;
-    QCoro::Task<void> transfer(TransferDraft draft, QString idempotencyKey) override;
-    QCoro::Task<Expense> createExpense(ExpenseDraft draft, QString idempotencyKey) override;
-    QCoro::Task<MoneyRecord> payExpense(qint64 id, PayDraft draft, QString idempotencyKey) override;
-    QCoro::Task<PayrollRow> paySalary(qint64 salaryId, PayDraft draft, QString idempotencyKey) override;
-    QCoro::Task<Advance> giveAdvance(AdvanceDraft draft, QString idempotencyKey) override;
-    QCoro::Task<Advance> returnAdvance(qint64 advanceId, PayDraft draft, QString idempotencyKey) override;
+    QCoro::Task<MoneyRecord> createMoney(MoneyDraft draft, WriteKey idempotencyKey) override;
+    QCoro::Task<MoneyRecord> ownerMoney(OwnerMoneyDraft draft, WriteKey idempotencyKey) override;
+    QCoro::Task<void> transfer(TransferDraft draft, WriteKey idempotencyKey) override;
+    QCoro::Task<Expense> createExpense(ExpenseDraft draft, WriteKey idempotencyKey) override;
+    QCoro::Task<MoneyRecord> payExpense(qint64 id, PayDraft draft, WriteKey idempotencyKey) override;
+    QCoro::Task<PayrollRow> paySalary(qint64 salaryId, PayDraft draft, WriteKey idempotencyKey) override;
+    QCoro::Task<Advance> giveAdvance(AdvanceDraft draft, WriteKey idempotencyKey) override;
+    QCoro::Task<Advance> returnAdvance(qint64 advanceId, PayDraft draft, WriteKey idempotencyKey) override;
     QCoro::Task<PayBatchResult> payBatch(int year, int month, AccountRef account, QDate date,
                                          std::optional<PayMethod> method, std::vector<PayBatchLine> items,
-                                         bool preview, QString idempotencyKey) override;
+                                         bool preview, WriteKey idempotencyKey) override;
     QCoro::Task<Shift> approveShiftDiff(qint64 shiftId, std::optional<QString> comment,
-                                        QString idempotencyKey) override;
+                                        WriteKey idempotencyKey) override;
 
     void setOnFaceRequired(FaceRequiredHandler handler) override;
     void clearFaceTicket() override;

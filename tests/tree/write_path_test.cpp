@@ -1,12 +1,14 @@
-// One way to write: a screen sends a write of the contract only through the keyed-write piece
-// (KeyedWrite::send or sendOnce, or the pack form runner's submit), which keeps one send in flight,
-// holds the idempotency key until a definite answer and sorts the end. This test reads the screens,
-// the kit and the shell and fails on a call of a contract write anywhere else.
+// One way to write. Every write operation of the contract that the server keys takes a WriteKey
+// (api/write_key.h), and only the keyed-write piece (KeyedWrite), the stored-command resend
+// (PendingCommands) and the tests' own helper make one: a keyed write sent anywhere else does not
+// compile. This test keeps that so: the key type's friends are those places, no other source makes a
+// key, every contract write either takes the type or is named, with the reason it cannot book twice,
+// in the list of writes that are not held (ARCHITECTURE.md, under the keyed-write paragraph), and a
+// keyless write of a screen, the kit, the shell, the composition root or the services still goes
+// through KeyedWrite::sendOnce.
 //
 // A contract write is an operation declared in src/api/orv_*_api.h whose live part sends POST, PUT,
-// PATCH or DELETE. A call is fine when it stands inside a lambda that is handed to send, sendOnce or
-// setSender, either written in the call or kept in a variable the file then hands to one, or that is
-// a form's `submit`.
+// PATCH or DELETE.
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
@@ -58,16 +60,14 @@ const QSet<QString> &notScreenWrites()
     return names;
 }
 
-// Writes that still go their own way, by file (relative to src/) and operation. Each is a debt: move it
-// onto the keyed-write piece and take its line out. A line that no longer matches fails the test.
+// Keyless writes that go their own way, by file (relative to src/) and operation, each allowed once.
+// Each is also in the list of writes that are not held; a line that no longer matches fails the test.
 struct Allowed
 {
     const char *file;
     const char *operation;
 };
 const Allowed kAllowed[] = {
-    // The view's own requestUnlock (it opens the unlock dialog), not the contract's.
-    {"screens/close/month_lock_view.cpp", "requestUnlock"},
     // A sign-in with a recovery code before the session has a user; the dialog guards it itself.
     {"screens/security/recovery_login_dialog.cpp", "verifyRecoveryCode"},
     // The face check's own frame: a challenge, then the frames, each answered on the spot.
@@ -78,18 +78,11 @@ const Allowed kAllowed[] = {
     // answered on the spot and also run at sign-in before the session has a user.
     {"screens/security/totp_enroll_flow.cpp", "totpSetup"},
     {"screens/security/totp_enroll_flow.cpp", "totpConfirm"},
-    // The export runner starts a job under its own key and polls it with its own progress.
-    {"widgets/export/export_runner.cpp", "createExport"},
     // Not yet on the keyed-write piece.
-    // Its key outlives a refusal and a phone wait (the screen's own rule); KeyedWrite renews it on both.
-    {"screens/cashier/cashier_transfers_screen.cpp", "sendCashierTransfer"},
     // The drafts dialog has the API only, not the session a KeyedWrite runs through.
     {"screens/money/journal.cpp", "deleteDraft"},
     // A clean-up after the post that nobody waits for; on the form's write it would block a second post.
     {"screens/money/money_form.cpp", "deleteDraft"},
-    // Its key is made of the counterparty, the period and the page's nonce (the act's own rule: the
-    // same period saved again from one page replays the act), not by a KeyedWrite.
-    {"screens/operations/recon_act_screen.cpp", "createReconAct"},
     // The page runs on the API alone, without the session a KeyedWrite runs through.
     {"shell/phone_confirm_screen.cpp", "cancelOutflowConfirmation"},
 };
@@ -250,19 +243,32 @@ bool onTheWritePath(const QString &t, qsizetype pos, const QStringList &sends)
     return false;
 }
 
-// The contract writes: declared in the contract headers, sent with a writing verb by the live client.
-QSet<QString> contractWrites(const QString &src)
+// The operations of the contract headers with their parameter lists.
+std::map<QString, QString> contractOperations(const QString &src)
 {
-    QSet<QString> declared;
-    static const QRegularExpression decl(QStringLiteral(R"(virtual\s+QCoro::Task<.*?>\s+(\w+)\s*\()"),
-                                         QRegularExpression::DotMatchesEverythingOption);
+    std::map<QString, QString> out;
+    static const QRegularExpression decl(
+        QStringLiteral(R"(virtual\s+QCoro::Task<.*?>\s+(\w+)\s*\(([^;]*?)\)\s*(?:=\s*0\s*)?;)"),
+        QRegularExpression::DotMatchesEverythingOption);
     QDirIterator headers(src + QStringLiteral("/api"), {QStringLiteral("orv_*_api.h")}, QDir::Files);
     while (headers.hasNext()) {
-        auto it = decl.globalMatch(readAll(headers.next()));
-        while (it.hasNext())
-            declared.insert(it.next().captured(1));
+        auto it = decl.globalMatch(codeOnly(readAll(headers.next())));
+        while (it.hasNext()) {
+            const auto m = it.next();
+            out[m.captured(1)] += m.captured(2);
+        }
     }
+    return out;
+}
+
+// The contract writes: declared in the contract headers, sent with a writing verb by the live client.
+// An operation whose live part hands its request to another part of the same family (the keyless and
+// keyed forms of one request) counts when that part writes.
+QSet<QString> allContractWrites(const QString &src)
+{
+    const std::map<QString, QString> declared = contractOperations(src);
     QSet<QString> writes;
+    std::map<QString, QString> bodies;
     static const QRegularExpression definition(QStringLiteral(R"(^\S[^\n]*?\bHttp\w*::(\w+)\()"),
                                                QRegularExpression::MultilineOption);
     static const QRegularExpression verb(
@@ -277,14 +283,61 @@ QSet<QString> contractWrites(const QString &src)
         for (std::size_t i = 0; i < defs.size(); ++i) {
             const qsizetype end = i + 1 < defs.size() ? defs[i + 1].capturedStart() : text.size();
             const QString body = text.mid(defs[i].capturedEnd(), end - defs[i].capturedEnd());
+            bodies[defs[i].captured(1)] += body;
             if (verb.match(body).hasMatch())
                 writes.insert(defs[i].captured(1));
         }
     }
+    static const QRegularExpression callOf(QStringLiteral(R"(\b(\w+)\s*\()"));
+    for (const auto &[name, body] : bodies) {
+        auto it = callOf.globalMatch(body);
+        while (it.hasNext())
+            if (writes.contains(it.next().captured(1)))
+                writes.insert(name);
+    }
     QSet<QString> out;
     for (const QString &name : writes)
-        if (declared.contains(name) && !notScreenWrites().contains(name))
+        if (declared.count(name))
             out.insert(name);
+    return out;
+}
+
+// The contract writes a screen could call by name (the names of the session's and services' own
+// operations left out).
+QSet<QString> contractWrites(const QString &src)
+{
+    QSet<QString> out;
+    for (const QString &name : allContractWrites(src))
+        if (!notScreenWrites().contains(name))
+            out.insert(name);
+    return out;
+}
+
+bool takesWriteKey(const QString &parameters)
+{
+    static const QRegularExpression key(QStringLiteral(R"(\bWriteKey\b)"));
+    return key.match(parameters).hasMatch();
+}
+
+// The writes that are not held, as ARCHITECTURE.md lists them: a table whose first column names the
+// operations in backquotes and whose second gives the reason. Operation → reason.
+std::map<QString, QString> notHeldList(const QString &root)
+{
+    const QString text = readAll(root + QStringLiteral("/ARCHITECTURE.md"));
+    const qsizetype from = text.indexOf(QStringLiteral("| write (not held) | why it cannot book twice |"));
+    std::map<QString, QString> out;
+    if (from < 0)
+        return out;
+    static const QRegularExpression name(QStringLiteral("`(\\w+)`"));
+    const QStringList lines = text.mid(from).split(QLatin1Char('\n'));
+    for (qsizetype i = 2; i < lines.size() && lines[i].trimmed().startsWith(QLatin1Char('|')); ++i) {
+        const QStringList cells = lines[i].trimmed().split(QLatin1Char('|'));
+        if (cells.size() < 4)
+            continue;
+        auto it = name.globalMatch(cells[1]);
+        while (it.hasNext())
+            out[it.next().captured(1)] = cells[2].trimmed();
+    }
     return out;
 }
 
@@ -345,24 +398,162 @@ TEST(WritePath, TheCheckerTellsTheWritePathFromABypass)
             << c.name;
 }
 
-TEST(WritePath, EveryScreenWriteGoesThroughTheKeyedWritePiece)
+TEST(WritePath, OnlyTheNamedPlacesMakeAKey)
+{
+    const QString src = sourceDir() + QStringLiteral("/src");
+    const QString header = codeOnly(readAll(src + QStringLiteral("/api/write_key.h")));
+    ASSERT_FALSE(header.isEmpty()) << "api/write_key.h not found";
+
+    // The type's friends are the places that make keys: the keyed-write piece, the stored-command
+    // resend and the tests' helper. A new friend is a new way around the piece.
+    static const QRegularExpression friendDecl(QStringLiteral(R"(\bfriend\s+([^;{]*?)\s*[;{])"));
+    QStringList friends;
+    for (auto it = friendDecl.globalMatch(header); it.hasNext();) {
+        const QString decl = it.next().captured(1).simplified();
+        if (!decl.startsWith(QLatin1String("bool operator==")))
+            friends << decl;
+    }
+    friends.sort();
+    EXPECT_EQ(friends.join(QLatin1String("; ")).toStdString(),
+              "WriteKey testWriteKey(QString text); class KeyedWrite; class PendingCommands");
+
+    // The only constructor from text is private.
+    const qsizetype priv = header.indexOf(QStringLiteral("private:"));
+    ASSERT_GT(priv, 0);
+    static const QRegularExpression ctor(QStringLiteral(R"(\bWriteKey\s*\(\s*(?:const\s+)?QString)"));
+    const auto made = ctor.match(header);
+    ASSERT_TRUE(made.hasMatch());
+    EXPECT_GT(made.capturedStart(), priv) << "WriteKey's constructor from text must stay private";
+    EXPECT_FALSE(ctor.match(header, made.capturedEnd()).hasMatch());
+
+    // No other source makes one: a WriteKey built from something (a cast, a braced or direct
+    // initialisation) stands only in the minting places, and the tests' helper is named nowhere in
+    // the program (it is defined in tests/support only, so a program calling it would not link).
+    const QSet<QString> minting{QStringLiteral("api/write_key.h"), QStringLiteral("screens/keyed_write.h"),
+                                QStringLiteral("screens/keyed_write.cpp"),
+                                QStringLiteral("session/pending_commands.cpp")};
+    static const QRegularExpression build(
+        QStringLiteral(R"((?<![\w:<,])WriteKey\s*[({](?!\s*\))|\bWriteKey\s+\w+\s*[({](?!\s*\)))"));
+    static const QRegularExpression helper(QStringLiteral(R"(\btestWriteKey\b)"));
+    QStringList makers;
+    int files = 0;
+    QDirIterator it(src, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString file = path.mid(src.size() + 1);
+        ++files;
+        const QString code = codeOnly(readAll(path));
+        if (helper.match(code).hasMatch() && file != QLatin1String("api/write_key.h"))
+            makers << file + QStringLiteral(": names the tests' key helper");
+        if (!minting.contains(file) && build.match(code).hasMatch())
+            makers << file + QStringLiteral(": makes a WriteKey");
+    }
+    EXPECT_GT(files, 300) << "the source tree was not found where expected";
+    EXPECT_TRUE(makers.isEmpty()) << "keys made outside the keyed-write piece:\n"
+                                  << makers.join(QLatin1Char('\n')).toStdString();
+
+    // The tests' helper has one definition, in tests/support.
+    const QString tests = sourceDir() + QStringLiteral("/tests");
+    static const QRegularExpression definition(
+        QStringLiteral(R"(\bWriteKey\s+testWriteKey\s*\([^)]*\)\s*\{)"));
+    QStringList defined;
+    QDirIterator testFiles(tests, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+    while (testFiles.hasNext()) {
+        const QString path = testFiles.next();
+        if (definition.match(codeOnly(readAll(path))).hasMatch())
+            defined << path.mid(tests.size() + 1);
+    }
+    EXPECT_EQ(defined, QStringList{QStringLiteral("support/write_keys.cpp")});
+}
+
+TEST(WritePath, TheMintCheckTellsAKeyMadeFromABorrowedOne)
+{
+    static const QRegularExpression build(
+        QStringLiteral(R"((?<![\w:<,])WriteKey\s*[({](?!\s*\))|\bWriteKey\s+\w+\s*[({](?!\s*\)))"));
+    struct Case
+    {
+        const char *code;
+        bool makes;
+    };
+    const Case cases[] = {
+        {"auto call = [api](WriteKey key) { return api->refund(d, key); };", false},
+        {"QCoro::Task<void> transfer(TransferDraft draft, WriteKey idempotencyKey) override;", false},
+        {"std::optional<WriteKey> key;", false},
+        {"std::function<QCoro::Task<T>(WriteKey)> call;", false},
+        {"api->refund(d, WriteKey(QStringLiteral(\"k\")));", true},
+        {"const WriteKey key(command.key);", true},
+        {"WriteKey k{text};", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(build.match(QString::fromUtf8(c.code)).hasMatch(), c.makes) << c.code;
+}
+
+TEST(WritePath, EveryContractWriteTakesTheKeyOrSaysWhyItIsNotHeld)
+{
+    const QString root = sourceDir();
+    const QString src = root + QStringLiteral("/src");
+    const std::map<QString, QString> operations = contractOperations(src);
+    const QSet<QString> writes = allContractWrites(src);
+    // The contract has well over a hundred writes; far fewer means the reading went wrong.
+    EXPECT_GT(writes.size(), 100);
+    for (const char *known :
+         {"createMoney", "refund", "settleReferralReward", "requestSalarySettings", "login"})
+        EXPECT_TRUE(writes.contains(QString::fromLatin1(known))) << known;
+    EXPECT_FALSE(writes.contains(QStringLiteral("commandStatus")));
+
+    // A key under any name is the key type; the one text named so is an account's reference.
+    static const QRegularExpression textKey(QStringLiteral(R"(\bQString\s*&?\s*(\w*[kK]ey)\b)"));
+    const std::map<QString, QString> notHeld = notHeldList(root);
+    ASSERT_FALSE(notHeld.empty()) << "ARCHITECTURE.md has no list of the writes that are not held";
+    QStringList faults;
+    for (const QString &name : writes) {
+        const QString &parameters = operations.at(name);
+        for (auto it = textKey.globalMatch(parameters); it.hasNext();) {
+            const QString key = it.next().captured(1);
+            if (!(name == QLatin1String("settleReferralReward") && key == QLatin1String("accountKey")))
+                faults << name + QStringLiteral(": its key ") + key +
+                              QStringLiteral(" is text, not a WriteKey");
+        }
+        const bool keyed = takesWriteKey(parameters);
+        const auto listed = notHeld.find(name);
+        if (!keyed && listed == notHeld.end())
+            faults << name +
+                          QStringLiteral(": takes no key and is not in the list of writes that are not held");
+        if (keyed && listed != notHeld.end())
+            faults << name +
+                          QStringLiteral(": takes a key, yet the list of writes that are not held names it");
+        if (listed != notHeld.end() && listed->second.size() < 20)
+            faults << name + QStringLiteral(": the list gives no reason");
+    }
+    for (const auto &[name, reason] : notHeld)
+        if (!writes.contains(name))
+            faults << name +
+                          QStringLiteral(": listed as a write that is not held, but it is no contract write");
+    faults.sort();
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(WritePath, EveryKeylessWriteOfTheProgramGoesThroughTheKeyedWritePiece)
 {
     const QString src = sourceDir() + QStringLiteral("/src");
     ASSERT_TRUE(QFile::exists(src)) << src.toStdString();
-    const QSet<QString> writes = contractWrites(src);
-    // The contract has well over a hundred writes; far fewer means the reading went wrong.
-    EXPECT_GT(writes.size(), 80);
-    for (const char *known :
-         {"createCategory", "setUserRoles", "saveOpening", "createMoney", "rejectHandover"})
+    const std::map<QString, QString> operations = contractOperations(src);
+    // A keyed write does not compile outside the piece; the keyless ones are read here.
+    QSet<QString> writes;
+    for (const QString &name : contractWrites(src))
+        if (!takesWriteKey(operations.at(name)))
+            writes.insert(name);
+    for (const char *known : {"createCategory", "setUserRoles", "createCustomer"})
         EXPECT_TRUE(writes.contains(QString::fromLatin1(known))) << known;
-    EXPECT_FALSE(writes.contains(QStringLiteral("categories")));
 
     std::map<std::pair<std::string, std::string>, int> allowed;
     for (const Allowed &a : kAllowed)
         allowed[{a.file, a.operation}] = 0;
     QStringList offenders;
     int files = 0;
-    for (const char *folder : {"screens", "widgets", "shell"}) {
+    for (const char *folder : {"screens", "widgets", "shell", "app", "services"}) {
         const QString root = src + QLatin1Char('/') + QString::fromLatin1(folder);
         QDirIterator it(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
                         QDirIterator::Subdirectories);
@@ -384,9 +575,12 @@ TEST(WritePath, EveryScreenWriteGoesThroughTheKeyedWritePiece)
     EXPECT_GT(files, 100) << "the source tree was not found where expected";
     EXPECT_TRUE(offenders.isEmpty()) << "writes off the keyed-write piece:\n"
                                      << offenders.join(QLatin1Char('\n')).toStdString();
-    for (const auto &[entry, hits] : allowed)
+    for (const auto &[entry, hits] : allowed) {
         EXPECT_GT(hits, 0) << entry.first << ": " << entry.second
                            << " is on the keyed-write piece now: take it off the allowed list";
+        EXPECT_LE(hits, 1) << entry.first << ": " << entry.second
+                           << " is allowed once; a second call off the piece needs its own reason";
+    }
 }
 
 } // namespace write_path_test

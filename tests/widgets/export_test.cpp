@@ -1,8 +1,9 @@
+#include "api/uuid.h"
 #include "fake_clock.h"
 #include "fake_platform.h"
 #include "fake_reports_api.h"
-#include "tiny_pdf.h"
 #include "l10n/tr.h"
+#include "tiny_pdf.h"
 #include "widgets/btn.h"
 #include "widgets/error_text.h"
 #include "widgets/export/export_buttons.h"
@@ -10,6 +11,7 @@
 #include "widgets/icon_btn.h"
 #include "widgets/plain_label.h"
 #include "widgets/toast.h"
+#include "write_keys.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,7 +48,12 @@ protected:
 
     ExportEnv env(bool demo = false)
     {
+        // The application starts a job as a keyed write; here the test makes the key.
         return {.api = &api,
+                .start =
+                    [this](QString report, QString format, Json params) {
+                        return api.createExport(report, format, params, testWriteKey(uuidV4()));
+                    },
                 .openPath =
                     [this](const QString &p) {
                         opened << p;

@@ -47,13 +47,13 @@ public:
         return j;
     }
 
-    QCoro::Task<ExportJob> createExport(QString report, QString format, Json params, QString key) override
+    QCoro::Task<ExportJob> createExport(QString report, QString format, Json params, WriteKey key) override
     {
         ++creates;
         lastReport = report;
         lastFormat = format;
         lastParams = params;
-        lastKey = key;
+        lastKey = key.text();
         if (onCreate)
             onCreate();
         if (createError)

@@ -173,8 +173,9 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::accountableAdvance(qint64 id)
     co_return accountableOut(accountableById(d, id), demoPackToday(d), true);
 }
 
-QCoro::Task<AccountableAdvance> DemoOpsApi::giveAccountable(AccountableDraft draft, QString key)
+QCoro::Task<AccountableAdvance> DemoOpsApi::giveAccountable(AccountableDraft draft, WriteKey writeKey)
 {
+    const QString key = writeKey.text();
     co_await demo().wait();
     DemoFrame &d = demo();
     demoPackSeed(d);
@@ -218,8 +219,9 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::giveAccountable(AccountableDraft dra
 }
 
 QCoro::Task<AccountableAdvance>
-DemoOpsApi::reportAccountable(qint64 id, std::vector<AccountableReportItem> items, QString key)
+DemoOpsApi::reportAccountable(qint64 id, std::vector<AccountableReportItem> items, WriteKey writeKey)
 {
+    const QString key = writeKey.text();
     co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<AccountableAdvance>(key, [&d, id, &items]() {
@@ -255,8 +257,9 @@ DemoOpsApi::reportAccountable(qint64 id, std::vector<AccountableReportItem> item
 }
 
 QCoro::Task<AccountableAdvance> DemoOpsApi::returnAccountable(qint64 id, AccountRef account, Money amount,
-                                                              QString key)
+                                                              WriteKey writeKey)
 {
+    const QString key = writeKey.text();
     co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<AccountableAdvance>(key, [&d, id, &account, &amount]() {
@@ -284,8 +287,9 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::returnAccountable(qint64 id, Account
 }
 
 QCoro::Task<AccountableAdvance> DemoOpsApi::reimburseAccountable(qint64 id, AccountRef account, Money amount,
-                                                                 QString key)
+                                                                 WriteKey writeKey)
 {
+    const QString key = writeKey.text();
     co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<AccountableAdvance>(key, [&d, id, &account, &amount]() {
@@ -317,9 +321,10 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::reimburseAccountable(qint64 id, Acco
     });
 }
 
-QCoro::Task<AccountableAdvance> DemoOpsApi::voidAccountableItem(qint64 id, qint64 itemId, QString key,
+QCoro::Task<AccountableAdvance> DemoOpsApi::voidAccountableItem(qint64 id, qint64 itemId, WriteKey writeKey,
                                                                 QString reason)
 {
+    const QString key = writeKey.text();
     co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<AccountableAdvance>(key, [&d, id, itemId, &reason]() {

@@ -602,9 +602,10 @@ QCoro::Task<OpeningDoc> DemoAdminApi::openingProposal(QDate asOf)
     co_return doc;
 }
 
-QCoro::Task<OpeningDoc> DemoAdminApi::saveOpening(QDate asOf, QString idempotencyKey,
+QCoro::Task<OpeningDoc> DemoAdminApi::saveOpening(QDate asOf, WriteKey writeKey,
                                                   QList<OpeningLineInput> lines, QString note)
 {
+    const QString idempotencyKey = writeKey.text();
     co_await demo().wait();
     DemoFrame &d = demo();
     d.require(QStringLiteral("accounting.settings.manage"));
@@ -665,8 +666,9 @@ QCoro::Task<OpeningDoc> DemoAdminApi::saveOpening(QDate asOf, QString idempotenc
     });
 }
 
-QCoro::Task<OpeningDoc> DemoAdminApi::approveOpening(qint64 documentId, QString idempotencyKey)
+QCoro::Task<OpeningDoc> DemoAdminApi::approveOpening(qint64 documentId, WriteKey writeKey)
 {
+    const QString idempotencyKey = writeKey.text();
     co_await demo().wait();
     DemoFrame &d = demo();
     d.require(QStringLiteral("accounting.opening.approve"));

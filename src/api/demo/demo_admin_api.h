@@ -26,9 +26,9 @@ public:
     QCoro::Task<Device> adminRevokeDevice(qint64 deviceId, QString reason) override;
     QCoro::Task<std::vector<OpeningDoc>> openingBalances() override;
     QCoro::Task<OpeningDoc> openingProposal(QDate asOf) override;
-    QCoro::Task<OpeningDoc> saveOpening(QDate asOf, QString idempotencyKey, QList<OpeningLineInput> lines,
+    QCoro::Task<OpeningDoc> saveOpening(QDate asOf, WriteKey idempotencyKey, QList<OpeningLineInput> lines,
                                         QString note) override;
-    QCoro::Task<OpeningDoc> approveOpening(qint64 documentId, QString idempotencyKey) override;
+    QCoro::Task<OpeningDoc> approveOpening(qint64 documentId, WriteKey idempotencyKey) override;
 
 protected:
     virtual DemoFrame &demo() = 0;

@@ -145,9 +145,10 @@ QCoro::Task<ApprovalsSummary> DemoCloseApi::approvalsSummary()
     co_return ApprovalsSummary::fromJson(approvalsQueueSummary(d));
 }
 
-QCoro::Task<ApprovalDecision> DemoCloseApi::decideApproval(qint64 id, bool approve, QString idempotencyKey,
+QCoro::Task<ApprovalDecision> DemoCloseApi::decideApproval(qint64 id, bool approve, WriteKey writeKey,
                                                            std::optional<QString> comment)
 {
+    const QString idempotencyKey = writeKey.text();
     co_await demoCloseCall(demo(), QStringLiteral("decide:") + QString::number(id));
     DemoFrame &d = demo();
     co_return d.idempotent<ApprovalDecision>(idempotencyKey, [&d, id, approve, &comment] {
@@ -202,8 +203,9 @@ QCoro::Task<ApprovalDecision> DemoCloseApi::decideApproval(qint64 id, bool appro
     });
 }
 
-QCoro::Task<Approval> DemoCloseApi::cancelApproval(qint64 id, QString idempotencyKey)
+QCoro::Task<Approval> DemoCloseApi::cancelApproval(qint64 id, WriteKey writeKey)
 {
+    const QString idempotencyKey = writeKey.text();
     co_await demoCloseCall(demo(), QStringLiteral("cancel:") + QString::number(id));
     DemoFrame &d = demo();
     co_return d.idempotent<Approval>(idempotencyKey, [&d, id] {

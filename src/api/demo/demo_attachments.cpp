@@ -106,9 +106,10 @@ QCoro::Task<AttachmentList> DemoOpsApi::attachments(AttachmentOwner owner, bool 
 }
 
 QCoro::Task<Attachment> DemoOpsApi::uploadAttachment(AttachmentOwner owner, QByteArray bytes, QString comment,
-                                                     QString fileName, QString key, QString kind, QString mimeType,
-                                                     std::optional<qint64> replacesId)
+                                                     QString fileName, WriteKey writeKey, QString kind,
+                                                     QString mimeType, std::optional<qint64> replacesId)
 {
+    const QString key = writeKey.text();
     Q_UNUSED(mimeType);
     DemoFrame &d = demo();
     co_await d.wait();
@@ -201,8 +202,9 @@ QCoro::Task<QByteArray> DemoOpsApi::attachmentDownload(qint64 attachmentId)
     co_return bytes;
 }
 
-QCoro::Task<void> DemoOpsApi::deleteAttachment(qint64 attachmentId, QString key, QString reason)
+QCoro::Task<void> DemoOpsApi::deleteAttachment(qint64 attachmentId, WriteKey writeKey, QString reason)
 {
+    const QString key = writeKey.text();
     DemoFrame &d = demo();
     co_await d.wait();
     d.idempotent<bool>(key, [&]() {

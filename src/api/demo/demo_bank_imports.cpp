@@ -387,9 +387,10 @@ Json importRowJson(const DemoImport &imp, const DemoImportRow &row)
 
 } // namespace
 
-QCoro::Task<BankImport> DemoBankApi::createBankImport(qint64 bankAccountId, QByteArray bytes, QString fileName,
-                                                      QString format, QString idempotencyKey)
+QCoro::Task<BankImport> DemoBankApi::createBankImport(qint64 bankAccountId, QByteArray bytes,
+                                                      QString fileName, QString format, WriteKey writeKey)
 {
+    const QString idempotencyKey = writeKey.text();
     DemoFrame &d = demo();
     const QString key = QStringLiteral("bank.import");
     d.closing.callLog.push_back(key);
@@ -453,8 +454,9 @@ QCoro::Task<BankImport> DemoBankApi::createBankImport(qint64 bankAccountId, QByt
 }
 
 QCoro::Task<BankImport> DemoBankApi::updateBankImportMapping(qint64 id, OrderedMap<QString> columns,
-                                                             QString idempotencyKey, Json mapping)
+                                                             WriteKey writeKey, Json mapping)
 {
+    const QString idempotencyKey = writeKey.text();
     DemoFrame &d = demo();
     const QString key = QStringLiteral("bank.mapping:") + QString::number(id);
     d.closing.callLog.push_back(key);
@@ -482,8 +484,9 @@ QCoro::Task<BankImport> DemoBankApi::updateBankImportMapping(qint64 id, OrderedM
     });
 }
 
-QCoro::Task<BankImport> DemoBankApi::commitBankImport(qint64 id, bool acceptPartial, QString idempotencyKey)
+QCoro::Task<BankImport> DemoBankApi::commitBankImport(qint64 id, bool acceptPartial, WriteKey writeKey)
 {
+    const QString idempotencyKey = writeKey.text();
     DemoFrame &d = demo();
     const QString key = QStringLiteral("bank.commit:") + QString::number(id);
     d.closing.callLog.push_back(key);
@@ -561,8 +564,9 @@ QCoro::Task<BankImport> DemoBankApi::commitBankImport(qint64 id, bool acceptPart
     });
 }
 
-QCoro::Task<BankImport> DemoBankApi::cancelBankImport(qint64 id, QString idempotencyKey)
+QCoro::Task<BankImport> DemoBankApi::cancelBankImport(qint64 id, WriteKey writeKey)
 {
+    const QString idempotencyKey = writeKey.text();
     DemoFrame &d = demo();
     const QString key = QStringLiteral("bank.cancel:") + QString::number(id);
     d.closing.callLog.push_back(key);

@@ -143,9 +143,10 @@ AutoMatchResult lineAutoMatchNow(DemoFrame &d, qint64 importId)
 
 } // namespace
 
-QCoro::Task<BankLine> DemoBankApi::matchBankLine(qint64 id, std::vector<MatchPart> parts,
-                                                 QString idempotencyKey, std::optional<qint64> version)
+QCoro::Task<BankLine> DemoBankApi::matchBankLine(qint64 id, std::vector<MatchPart> parts, WriteKey writeKey,
+                                                 std::optional<qint64> version)
 {
+    const QString idempotencyKey = writeKey.text();
     DemoFrame &d = demo();
     co_await demoLineEnter(d, QStringLiteral("bank.match:") + QString::number(id));
     d.require(QStringLiteral("payments.payment.view"));
@@ -153,17 +154,19 @@ QCoro::Task<BankLine> DemoBankApi::matchBankLine(qint64 id, std::vector<MatchPar
         idempotencyKey, [&d, id, &parts, version] { return lineMatchNow(d, id, parts, version); });
 }
 
-QCoro::Task<UnmatchResult> DemoBankApi::unmatchBankLine(qint64 id, QString idempotencyKey, QString reason,
+QCoro::Task<UnmatchResult> DemoBankApi::unmatchBankLine(qint64 id, WriteKey writeKey, QString reason,
                                                         std::optional<qint64> version)
 {
+    const QString idempotencyKey = writeKey.text();
     DemoFrame &d = demo();
     co_await demoLineEnter(d, QStringLiteral("bank.unmatch:") + QString::number(id));
     co_return d.idempotent<UnmatchResult>(
         idempotencyKey, [&d, id, &reason, version] { return lineUnmatchNow(d, id, reason, version); });
 }
 
-QCoro::Task<AutoMatchResult> DemoBankApi::autoMatchBankImport(qint64 id, QString idempotencyKey)
+QCoro::Task<AutoMatchResult> DemoBankApi::autoMatchBankImport(qint64 id, WriteKey writeKey)
 {
+    const QString idempotencyKey = writeKey.text();
     DemoFrame &d = demo();
     co_await demoLineEnter(d, QStringLiteral("bank.auto:") + QString::number(id));
     co_return d.idempotent<AutoMatchResult>(idempotencyKey, [&d, id] { return lineAutoMatchNow(d, id); });

@@ -300,8 +300,9 @@ BankLine bankReclassifyNow(DemoFrame &d, qint64 id, qint64 paymentId, const Bank
 
 } // namespace
 
-QCoro::Task<BankLine> DemoBankApi::postBankLine(qint64 id, BankPostDraft draft, QString idempotencyKey)
+QCoro::Task<BankLine> DemoBankApi::postBankLine(qint64 id, BankPostDraft draft, WriteKey writeKey)
 {
+    const QString idempotencyKey = writeKey.text();
     DemoFrame &d = demo();
     co_await demoLineEnter(d, QStringLiteral("bank.post:") + QString::number(id));
     d.require(QStringLiteral("payments.payment.create"));
@@ -311,8 +312,9 @@ QCoro::Task<BankLine> DemoBankApi::postBankLine(qint64 id, BankPostDraft draft, 
 }
 
 QCoro::Task<BankLine> DemoBankApi::settleBankLine(qint64 id, Money feeAmount, Money grossAmount,
-                                                  QString idempotencyKey, qint64 transitAccountId)
+                                                  WriteKey writeKey, qint64 transitAccountId)
 {
+    const QString idempotencyKey = writeKey.text();
     Q_UNUSED(feeAmount);
     Q_UNUSED(grossAmount);
     Q_UNUSED(idempotencyKey);
@@ -323,8 +325,9 @@ QCoro::Task<BankLine> DemoBankApi::settleBankLine(qint64 id, Money feeAmount, Mo
 }
 
 QCoro::Task<BankLine> DemoBankApi::reclassifyBankLine(qint64 id, qint64 paymentId, BankPostDraft draft,
-                                                      QString idempotencyKey)
+                                                      WriteKey writeKey)
 {
+    const QString idempotencyKey = writeKey.text();
     DemoFrame &d = demo();
     co_await demoLineEnter(d, QStringLiteral("bank.reclassify:") + QString::number(id));
     d.require(QStringLiteral("payments.payment.create"));

@@ -239,8 +239,9 @@ QCoro::Task<BankReconciliation> DemoCloseApi::bankReconciliation(AccountRef acco
 }
 
 QCoro::Task<void> DemoCloseApi::approveBankReconciliation(AccountRef account, QString comment, QDate from,
-                                                          QString idempotencyKey, QDate to)
+                                                          WriteKey writeKey, QDate to)
 {
+    const QString idempotencyKey = writeKey.text();
     DemoFrame &d = demo();
     co_await demoLineEnter(d, QStringLiteral("bank.recon.approve"));
     d.idempotent<bool>(idempotencyKey, [&d, &account, &comment, &from, &to] {

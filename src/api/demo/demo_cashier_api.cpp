@@ -34,8 +34,9 @@ QCoro::Task<CashierTransferList> DemoCashierApi::cashierTransfers()
 }
 
 QCoro::Task<CashierSendOutcome> DemoCashierApi::sendCashierTransfer(CashierTransferDraft draft,
-                                                                    QString idempotencyKey)
+                                                                    WriteKey writeKey)
 {
+    const QString idempotencyKey = writeKey.text();
     co_await demo().waitFor(QStringLiteral("sendCashierTransfer"));
     DemoFrame &d = demo();
     if (m_cashierKeys.contains(idempotencyKey))

@@ -12,22 +12,22 @@ class DemoCloseApi : public virtual OrvCloseApi
 public:
     QCoro::Task<BankReconciliation> bankReconciliation(AccountRef account, QDate from, QDate to) override;
     QCoro::Task<void> approveBankReconciliation(AccountRef account, QString comment, QDate from,
-                                                QString idempotencyKey, QDate to) override;
+                                                WriteKey idempotencyKey, QDate to) override;
     QCoro::Task<DashHandovers> dashboardHandovers() override;
     QCoro::Task<PeriodYear> periodYear(int year) override;
     QCoro::Task<MonthChecklist> monthChecklist(int year, int month) override;
     QCoro::Task<PeriodLockResult> lockMonth(int year, int month, bool acknowledgeWarnings,
-                                            QString idempotencyKey, QString reason) override;
-    QCoro::Task<void> requestUnlock(int year, int month, QString idempotencyKey, QString reason) override;
+                                            WriteKey idempotencyKey, QString reason) override;
+    QCoro::Task<void> requestUnlock(int year, int month, WriteKey idempotencyKey, QString reason) override;
     QCoro::Task<DayClose> periodDay(QDate day) override;
     QCoro::Task<DayClose> closeDay(QDate day, bool acknowledgeWarnings, std::vector<BankObserved> observed,
-                                   QString comment, QString idempotencyKey) override;
+                                   QString comment, WriteKey idempotencyKey) override;
     QCoro::Task<Paged<Approval>> approvals(ListQuery query) override;
     QCoro::Task<Approval> approval(qint64 id) override;
     QCoro::Task<ApprovalsSummary> approvalsSummary() override;
-    QCoro::Task<ApprovalDecision> decideApproval(qint64 id, bool approve, QString idempotencyKey,
+    QCoro::Task<ApprovalDecision> decideApproval(qint64 id, bool approve, WriteKey idempotencyKey,
                                                  std::optional<QString> comment = std::nullopt) override;
-    QCoro::Task<Approval> cancelApproval(qint64 id, QString idempotencyKey) override;
+    QCoro::Task<Approval> cancelApproval(qint64 id, WriteKey idempotencyKey) override;
 
 protected:
     virtual DemoFrame &demo() = 0;

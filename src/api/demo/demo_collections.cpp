@@ -172,8 +172,9 @@ QCoro::Task<CollectionItem> DemoReceivablesApi::collection(qint64 id)
     co_return collectionOut(collectionCase(d, id), demoPackToday(d), true);
 }
 
-QCoro::Task<CollectionItem> DemoReceivablesApi::assignCollection(qint64 id, QString key, qint64 userId)
+QCoro::Task<CollectionItem> DemoReceivablesApi::assignCollection(qint64 id, WriteKey writeKey, qint64 userId)
 {
+    const QString key = writeKey.text();
     DemoFrame &d = demo();
     co_await d.wait();
     demoPackSeed(d);
@@ -194,8 +195,10 @@ QCoro::Task<CollectionItem> DemoReceivablesApi::assignCollection(qint64 id, QStr
     });
 }
 
-QCoro::Task<CollectionItem> DemoReceivablesApi::logCollection(qint64 id, CollectionLogDraft draft, QString key)
+QCoro::Task<CollectionItem> DemoReceivablesApi::logCollection(qint64 id, CollectionLogDraft draft,
+                                                              WriteKey writeKey)
 {
+    const QString key = writeKey.text();
     DemoFrame &d = demo();
     co_await d.wait();
     demoPackSeed(d);

@@ -89,8 +89,9 @@ ApiError staleDraft()
 
 } // namespace
 
-QCoro::Task<MoneyRecord> DemoMoneyApi::ownerMoney(OwnerMoneyDraft draft, QString idempotencyKey)
+QCoro::Task<MoneyRecord> DemoMoneyApi::ownerMoney(OwnerMoneyDraft draft, WriteKey writeKey)
 {
+    const QString idempotencyKey = writeKey.text();
     co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<MoneyRecord>(idempotencyKey, [&d, &draft, &idempotencyKey] {
@@ -123,8 +124,9 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::ownerMoney(OwnerMoneyDraft draft, QString
     });
 }
 
-QCoro::Task<void> DemoMoneyApi::transfer(TransferDraft draft, QString idempotencyKey)
+QCoro::Task<void> DemoMoneyApi::transfer(TransferDraft draft, WriteKey writeKey)
 {
+    const QString idempotencyKey = writeKey.text();
     co_await demo().wait();
     DemoFrame &d = demo();
     d.idempotent<TransferDone>(idempotencyKey, [&d, &draft] {
@@ -175,8 +177,9 @@ QCoro::Task<void> DemoMoneyApi::transfer(TransferDraft draft, QString idempotenc
     });
 }
 
-QCoro::Task<MoneyRecord> DemoMoneyApi::storno(qint64 id, QString idempotencyKey, QString reason)
+QCoro::Task<MoneyRecord> DemoMoneyApi::storno(qint64 id, WriteKey writeKey, QString reason)
 {
+    const QString idempotencyKey = writeKey.text();
     co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<MoneyRecord>(idempotencyKey, [&d, id, &idempotencyKey, &reason] {
@@ -233,8 +236,9 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::storno(qint64 id, QString idempotencyKey,
     });
 }
 
-QCoro::Task<MoneyRecord> DemoMoneyApi::refund(RefundDraft draft, QString idempotencyKey)
+QCoro::Task<MoneyRecord> DemoMoneyApi::refund(RefundDraft draft, WriteKey writeKey)
 {
+    const QString idempotencyKey = writeKey.text();
     co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<MoneyRecord>(idempotencyKey, [&d, &draft, &idempotencyKey] {
@@ -296,8 +300,9 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::setMethod(qint64 id, PayMethod method)
 }
 
 QCoro::Task<Shift> DemoMoneyApi::approveShiftDiff(qint64 shiftId, std::optional<QString> comment,
-                                                  QString idempotencyKey)
+                                                  WriteKey writeKey)
 {
+    const QString idempotencyKey = writeKey.text();
     co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<Shift>(idempotencyKey, [&d, shiftId, &comment] {
@@ -430,9 +435,10 @@ QCoro::Task<DraftInfo> DemoMoneyApi::draft(QString id)
     co_return DraftInfo(it->second);
 }
 
-QCoro::Task<DraftInfo> DemoMoneyApi::createDraft(std::optional<Money> amount, QString idempotencyKey,
-                                                 QString kind, Json payload, QString title)
+QCoro::Task<DraftInfo> DemoMoneyApi::createDraft(std::optional<Money> amount, WriteKey writeKey, QString kind,
+                                                 Json payload, QString title)
 {
+    const QString idempotencyKey = writeKey.text();
     Q_UNUSED(kind);
     co_await demo().wait();
     DemoFrame &d = demo();
@@ -453,10 +459,10 @@ QCoro::Task<DraftInfo> DemoMoneyApi::createDraft(std::optional<Money> amount, QS
     co_return draft;
 }
 
-QCoro::Task<DraftInfo> DemoMoneyApi::updateDraft(QString id, std::optional<Money> amount,
-                                                 QString idempotencyKey, Json payload, QString title,
-                                                 qint64 version)
+QCoro::Task<DraftInfo> DemoMoneyApi::updateDraft(QString id, std::optional<Money> amount, WriteKey writeKey,
+                                                 Json payload, QString title, qint64 version)
 {
+    const QString idempotencyKey = writeKey.text();
     co_await demo().wait();
     DemoFrame &d = demo();
     const auto it = d.drafts.find(id);

@@ -94,8 +94,9 @@ QCoro::Task<Counterparty> DemoExtrasApi::createSupplier(SupplierDraft draft)
     co_return written;
 }
 
-QCoro::Task<Counterparty> DemoExtrasApi::createSupplierKeyed(SupplierDraft draft, QString idempotencyKey)
+QCoro::Task<Counterparty> DemoExtrasApi::createSupplierKeyed(SupplierDraft draft, WriteKey writeKey)
 {
+    const QString idempotencyKey = writeKey.text();
     co_await demo().wait();
     DemoFrame &d = demo();
     if (idempotencyKey.isEmpty()) {

@@ -250,8 +250,9 @@ QCoro::Task<DayClose> DemoCloseApi::periodDay(QDate day)
 
 QCoro::Task<DayClose> DemoCloseApi::closeDay(QDate day, bool acknowledgeWarnings,
                                              std::vector<BankObserved> observed, QString comment,
-                                             QString idempotencyKey)
+                                             WriteKey writeKey)
 {
+    const QString idempotencyKey = writeKey.text();
     co_await demoCloseCall(demo(), QStringLiteral("period.close:") + Fmt::iso(day));
     DemoFrame &d = demo();
     d.require(QStringLiteral("accounting.period.close"));

@@ -291,9 +291,10 @@ QCoro::Task<std::vector<DueChange>> DemoPayrollApi::paymentDueHistory(qint64 ord
     co_return std::vector<DueChange>(order->dueChanges.rbegin(), order->dueChanges.rend());
 }
 
-QCoro::Task<DebtOrder> DemoPayrollApi::changePaymentDue(qint64 orderId, QDate newDueDate, QString idempotencyKey,
+QCoro::Task<DebtOrder> DemoPayrollApi::changePaymentDue(qint64 orderId, QDate newDueDate, WriteKey writeKey,
                                                         QString reason)
 {
+    const QString idempotencyKey = writeKey.text();
     co_await demo().wait();
     demoRequireCustomerFinance(demo());
     DemoFrame &d = demo();

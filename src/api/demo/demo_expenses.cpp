@@ -156,8 +156,9 @@ QCoro::Task<Paged<Expense>> DemoMoneyApi::expenses(ListQuery query)
                                                {"remaining", &Expense::remaining}}));
 }
 
-QCoro::Task<Expense> DemoMoneyApi::createExpense(ExpenseDraft draft, QString idempotencyKey)
+QCoro::Task<Expense> DemoMoneyApi::createExpense(ExpenseDraft draft, WriteKey writeKey)
 {
+    const QString idempotencyKey = writeKey.text();
     co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<Expense>(idempotencyKey, [&d, &draft] {
@@ -186,8 +187,9 @@ QCoro::Task<Expense> DemoMoneyApi::createExpense(ExpenseDraft draft, QString ide
     });
 }
 
-QCoro::Task<MoneyRecord> DemoMoneyApi::payExpense(qint64 id, PayDraft draft, QString idempotencyKey)
+QCoro::Task<MoneyRecord> DemoMoneyApi::payExpense(qint64 id, PayDraft draft, WriteKey writeKey)
 {
+    const QString idempotencyKey = writeKey.text();
     co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<MoneyRecord>(idempotencyKey, [&d, id, &draft, &idempotencyKey] {
@@ -272,8 +274,9 @@ QCoro::Task<Paged<Advance>> DemoPayrollApi::advances(ListQuery query)
                                                {"open", &Advance::open}}));
 }
 
-QCoro::Task<Advance> DemoPayrollApi::giveAdvance(AdvanceDraft draft, QString idempotencyKey)
+QCoro::Task<Advance> DemoPayrollApi::giveAdvance(AdvanceDraft draft, WriteKey writeKey)
 {
+    const QString idempotencyKey = writeKey.text();
     co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<Advance>(idempotencyKey, [&d, &draft, &idempotencyKey] {
@@ -342,8 +345,9 @@ QCoro::Task<Advance> DemoPayrollApi::giveAdvance(AdvanceDraft draft, QString ide
     });
 }
 
-QCoro::Task<Advance> DemoPayrollApi::returnAdvance(qint64 advanceId, PayDraft draft, QString idempotencyKey)
+QCoro::Task<Advance> DemoPayrollApi::returnAdvance(qint64 advanceId, PayDraft draft, WriteKey writeKey)
 {
+    const QString idempotencyKey = writeKey.text();
     co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<Advance>(idempotencyKey, [&d, advanceId, &draft] {
@@ -383,8 +387,9 @@ QCoro::Task<Advance> DemoPayrollApi::returnAdvance(qint64 advanceId, PayDraft dr
     });
 }
 
-QCoro::Task<Advance> DemoPayrollApi::voidAdvance(qint64 advanceId, QString idempotencyKey, QString reason)
+QCoro::Task<Advance> DemoPayrollApi::voidAdvance(qint64 advanceId, WriteKey writeKey, QString reason)
 {
+    const QString idempotencyKey = writeKey.text();
     co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<Advance>(idempotencyKey, [&d, advanceId, &reason] {

@@ -390,8 +390,9 @@ QString hitSubtitle(const Counterparty &c)
 } // namespace
 
 QCoro::Task<ExportJob> DemoReportsApi::createExport(QString report, QString format, Json params,
-                                                    QString idempotencyKey)
+                                                    WriteKey writeKey)
 {
+    const QString idempotencyKey = writeKey.text();
     // The export's own right is checked before anything is read. The rows are then read through the
     // operations the screen reads them with, so the file holds what the screen shows (and a user who may
     // not read a report cannot export it); entering again afterwards makes the export the operation

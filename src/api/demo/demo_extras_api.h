@@ -28,7 +28,7 @@ public:
     QCoro::Task<OutflowConfirmation> cancelOutflowConfirmation(qint64 id) override;
     QCoro::Task<Counterparty> createCustomer(CustomerDraft draft) override;
     QCoro::Task<Counterparty> createSupplier(SupplierDraft draft) override;
-    QCoro::Task<Counterparty> createSupplierKeyed(SupplierDraft draft, QString idempotencyKey) override;
+    QCoro::Task<Counterparty> createSupplierKeyed(SupplierDraft draft, WriteKey idempotencyKey) override;
     QCoro::Task<InnInfo> lookupInn(QString inn) override;
     QCoro::Task<Json> extrasGet(QString path, std::optional<QueryMap> query = std::nullopt) override;
 

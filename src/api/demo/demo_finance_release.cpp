@@ -126,8 +126,9 @@ QCoro::Task<Paged<FinanceApprovalRow>> DemoReceivablesApi::financeApprovals(List
 }
 
 QCoro::Task<void> DemoReceivablesApi::releaseOrder(qint64 id, std::optional<QString> exceptionReason,
-                                                   std::optional<QDate> exceptionUntil, QString key)
+                                                   std::optional<QDate> exceptionUntil, WriteKey writeKey)
 {
+    const QString key = writeKey.text();
     Q_UNUSED(exceptionUntil);
     DemoFrame &d = demo();
     co_await d.wait();
@@ -180,8 +181,9 @@ QCoro::Task<void> DemoReceivablesApi::releaseOrder(qint64 id, std::optional<QStr
     });
 }
 
-QCoro::Task<void> DemoReceivablesApi::blockOrder(qint64 id, QString key, QString reason)
+QCoro::Task<void> DemoReceivablesApi::blockOrder(qint64 id, WriteKey writeKey, QString reason)
 {
+    const QString key = writeKey.text();
     DemoFrame &d = demo();
     co_await d.wait();
     d.idempotent<bool>(key, [&]() {
@@ -197,8 +199,9 @@ QCoro::Task<void> DemoReceivablesApi::blockOrder(qint64 id, QString key, QString
     });
 }
 
-QCoro::Task<void> DemoReceivablesApi::unblockOrder(qint64 id, QString key)
+QCoro::Task<void> DemoReceivablesApi::unblockOrder(qint64 id, WriteKey writeKey)
 {
+    const QString key = writeKey.text();
     DemoFrame &d = demo();
     co_await d.wait();
     d.idempotent<bool>(key, [&]() {
@@ -211,8 +214,9 @@ QCoro::Task<void> DemoReceivablesApi::unblockOrder(qint64 id, QString key)
     });
 }
 
-QCoro::Task<void> DemoReceivablesApi::askManager(qint64 id, QString key, QString text)
+QCoro::Task<void> DemoReceivablesApi::askManager(qint64 id, WriteKey writeKey, QString text)
 {
+    const QString key = writeKey.text();
     DemoFrame &d = demo();
     co_await d.wait();
     d.idempotent<bool>(key, [&]() {

@@ -137,8 +137,9 @@ QCoro::Task<Paged<CashHandover>> DemoOpsApi::cashHandovers(ListQuery query)
     co_return demoWithMeta(page, std::move(meta));
 }
 
-QCoro::Task<CashHandover> DemoOpsApi::createHandover(HandoverDraft draft, QString key)
+QCoro::Task<CashHandover> DemoOpsApi::createHandover(HandoverDraft draft, WriteKey writeKey)
 {
+    const QString key = writeKey.text();
     co_await demo().wait();
     DemoFrame &d = demo();
     demoPackSeed(d);
@@ -177,8 +178,9 @@ QCoro::Task<CashHandover> DemoOpsApi::createHandover(HandoverDraft draft, QStrin
 }
 
 QCoro::Task<CashHandover> DemoOpsApi::acceptHandover(qint64 id, qint64 cashboxId, Money countedAmount,
-                                                     QString key)
+                                                     WriteKey writeKey)
 {
+    const QString key = writeKey.text();
     co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<CashHandover>(key, [&d, id, cashboxId, &countedAmount]() {
@@ -218,8 +220,9 @@ QCoro::Task<CashHandover> DemoOpsApi::acceptHandover(qint64 id, qint64 cashboxId
     });
 }
 
-QCoro::Task<CashHandover> DemoOpsApi::rejectHandover(qint64 id, QString key, QString reason)
+QCoro::Task<CashHandover> DemoOpsApi::rejectHandover(qint64 id, WriteKey writeKey, QString reason)
 {
+    const QString key = writeKey.text();
     co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<CashHandover>(key, [&d, id, &reason]() {

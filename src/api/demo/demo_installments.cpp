@@ -157,9 +157,11 @@ QCoro::Task<InstallmentPlan> DemoReceivablesApi::installments(qint64 orderId)
     co_return installmentPlan(d, installmentOrder(d, orderId));
 }
 
-QCoro::Task<InstallmentPlan> DemoReceivablesApi::saveInstallments(qint64 orderId, QString key,
-                                                                  std::vector<InstallmentDue> items, QString reason)
+QCoro::Task<InstallmentPlan> DemoReceivablesApi::saveInstallments(qint64 orderId, WriteKey writeKey,
+                                                                  std::vector<InstallmentDue> items,
+                                                                  QString reason)
 {
+    const QString key = writeKey.text();
     DemoFrame &d = demo();
     co_await d.wait();
     demoPackRequire(d, QStringLiteral("accounting.receivables.manage"));

@@ -498,8 +498,9 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::moneyDetail(qint64 id)
     throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Yozuv topilmadi"), 404);
 }
 
-QCoro::Task<MoneyRecord> DemoMoneyApi::createMoney(MoneyDraft draft, QString idempotencyKey)
+QCoro::Task<MoneyRecord> DemoMoneyApi::createMoney(MoneyDraft draft, WriteKey writeKey)
 {
+    const QString idempotencyKey = writeKey.text();
     co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<MoneyRecord>(idempotencyKey, [&d, &draft, &idempotencyKey] {

@@ -204,8 +204,9 @@ QCoro::Task<std::vector<NettingCandidate>> DemoReceivablesApi::nettingCandidates
     co_return out;
 }
 
-QCoro::Task<Netting> DemoReceivablesApi::createNetting(NettingDraft draft, QString key)
+QCoro::Task<Netting> DemoReceivablesApi::createNetting(NettingDraft draft, WriteKey writeKey)
 {
+    const QString key = writeKey.text();
     DemoFrame &d = demo();
     co_await d.wait();
     demoPackSeed(d);
@@ -255,8 +256,9 @@ QCoro::Task<Netting> DemoReceivablesApi::createNetting(NettingDraft draft, QStri
     });
 }
 
-QCoro::Task<Netting> DemoReceivablesApi::reverseNetting(qint64 id, QString key, QString reason)
+QCoro::Task<Netting> DemoReceivablesApi::reverseNetting(qint64 id, WriteKey writeKey, QString reason)
 {
+    const QString key = writeKey.text();
     DemoFrame &d = demo();
     co_await d.wait();
     co_return d.idempotent<Netting>(key, [&]() {

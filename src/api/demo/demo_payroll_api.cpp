@@ -218,8 +218,9 @@ QCoro::Task<Paged<PayrollRow>> DemoPayrollApi::payrollMonth(int year, int month,
                                                   {"overpaid_advance", &PayrollRow::overpaidAdvance}}));
 }
 
-QCoro::Task<PayrollRow> DemoPayrollApi::paySalary(qint64 salaryId, PayDraft draft, QString idempotencyKey)
+QCoro::Task<PayrollRow> DemoPayrollApi::paySalary(qint64 salaryId, PayDraft draft, WriteKey writeKey)
 {
+    const QString idempotencyKey = writeKey.text();
     co_await demo().wait();
     DemoFrame &d = demo();
     if (!payrollRowById(d.ledger, salaryId))
@@ -231,8 +232,9 @@ QCoro::Task<PayrollRow> DemoPayrollApi::paySalary(qint64 salaryId, PayDraft draf
 QCoro::Task<PayBatchResult> DemoPayrollApi::payBatch(int year, int month, AccountRef account, QDate date,
                                                      std::optional<PayMethod> method,
                                                      std::vector<PayBatchLine> items, bool preview,
-                                                     QString idempotencyKey)
+                                                     WriteKey writeKey)
 {
+    const QString idempotencyKey = writeKey.text();
     co_await demo().wait();
     DemoFrame &d = demo();
     // A preview pays nothing, so it keeps nothing under the key: the run that follows it with the

@@ -135,8 +135,9 @@ QCoro::Task<MonthChecklist> DemoCloseApi::monthChecklist(int year, int month)
 }
 
 QCoro::Task<PeriodLockResult> DemoCloseApi::lockMonth(int year, int month, bool acknowledgeWarnings,
-                                                      QString idempotencyKey, QString reason)
+                                                      WriteKey writeKey, QString reason)
 {
+    const QString idempotencyKey = writeKey.text();
     const QString monthKey = Fmt::isoMonth(year, month);
     co_await demoCloseCall(demo(), QStringLiteral("period.lock:") + monthKey);
     DemoFrame &d = demo();
@@ -184,8 +185,9 @@ QCoro::Task<PeriodLockResult> DemoCloseApi::lockMonth(int year, int month, bool 
     });
 }
 
-QCoro::Task<void> DemoCloseApi::requestUnlock(int year, int month, QString idempotencyKey, QString reason)
+QCoro::Task<void> DemoCloseApi::requestUnlock(int year, int month, WriteKey writeKey, QString reason)
 {
+    const QString idempotencyKey = writeKey.text();
     const QString monthKey = Fmt::isoMonth(year, month);
     co_await demoCloseCall(demo(), QStringLiteral("period.unlock:") + monthKey);
     DemoFrame &d = demo();

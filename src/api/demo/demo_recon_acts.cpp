@@ -282,9 +282,10 @@ QCoro::Task<ReconAct> DemoReceivablesApi::reconActPreview(QDate from, qint64 cou
     co_return buildReconAct(d, counterpartyType, counterpartyId, from, to);
 }
 
-QCoro::Task<ReconAct> DemoReceivablesApi::createReconAct(QDate from, qint64 counterpartyId, QString key, QDate to,
-                                                         QString counterpartyType)
+QCoro::Task<ReconAct> DemoReceivablesApi::createReconAct(QDate from, qint64 counterpartyId, WriteKey writeKey,
+                                                         QDate to, QString counterpartyType)
 {
+    const QString key = writeKey.text();
     DemoFrame &d = demo();
     co_await d.wait();
     demoPackSeed(d);
@@ -334,9 +335,10 @@ QCoro::Task<ReconAct> DemoReceivablesApi::reconAct(qint64 id)
 }
 
 QCoro::Task<ReconAct> DemoReceivablesApi::updateReconAct(qint64 id, QString comment,
-                                                         std::optional<Money> counterpartyClosing, QString key,
-                                                         ReconStatus status)
+                                                         std::optional<Money> counterpartyClosing,
+                                                         WriteKey writeKey, ReconStatus status)
 {
+    const QString key = writeKey.text();
     DemoFrame &d = demo();
     co_await d.wait();
     co_return d.idempotent<ReconAct>(key, [&]() {

@@ -661,8 +661,9 @@ QCoro::Task<ReferralRewardRow> DemoReferralApi::recalculateReferralReward(qint64
 
 QCoro::Task<ReferralRewardRow> DemoReferralApi::settleReferralReward(qint64 id, QString accountKey,
                                                                      QString amount, QString comment,
-                                                                     QString idempotencyKey)
+                                                                     WriteKey writeKey)
 {
+    const QString idempotencyKey = writeKey.text();
     Q_UNUSED(accountKey);
     ensureDemoReferral(demo());
     co_await demo().wait();

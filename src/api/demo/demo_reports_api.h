@@ -22,7 +22,7 @@ public:
     QCoro::Task<Paged<StockValueRow>> stockValue(ListQuery query) override;
     QCoro::Task<SearchResult> search(QString text) override;
     QCoro::Task<ExportJob> createExport(QString report, QString format, Json params,
-                                        QString idempotencyKey) override;
+                                        WriteKey idempotencyKey) override;
     QCoro::Task<ExportJob> exportStatus(QString exportId) override;
     QCoro::Task<QByteArray> exportDownload(QString exportId) override;
 

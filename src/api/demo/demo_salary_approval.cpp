@@ -53,8 +53,9 @@ QCoro::Task<std::vector<SalaryApprovalRow>> DemoSecurityApi::salaryApprovalRows(
 }
 
 QCoro::Task<SalaryApprovalRow> DemoSecurityApi::approveSalary(qint64 salaryId, qint64 expectedRevision,
-                                                              QString key)
+                                                              WriteKey writeKey)
 {
+    const QString key = writeKey.text();
     co_await demo().wait();
     DemoFrame &d = demo();
     demoPackSeed(d);

@@ -19,7 +19,7 @@ public:
     QCoro::Task<Paged<AuditLogRow>> auditLog(ListQuery query) override;
     QCoro::Task<std::vector<SalaryApprovalRow>> salaryApprovalRows(int year, int month) override;
     QCoro::Task<SalaryApprovalRow> approveSalary(qint64 salaryId, qint64 expectedRevision,
-                                                 QString key) override;
+                                                 WriteKey key) override;
 
 protected:
     virtual DemoFrame &demo() = 0;

@@ -143,8 +143,9 @@ QCoro::Task<ExpenseTemplate> DemoOpsApi::expenseTemplate(qint64 id)
     co_return demoTemplateOut(storedTemplate(d, id), demoPackToday(d));
 }
 
-QCoro::Task<ExpenseTemplate> DemoOpsApi::createExpenseTemplate(ExpenseTemplateDraft draft, QString key)
+QCoro::Task<ExpenseTemplate> DemoOpsApi::createExpenseTemplate(ExpenseTemplateDraft draft, WriteKey writeKey)
 {
+    const QString key = writeKey.text();
     DemoFrame &d = demo();
     co_await d.wait();
     demoPackSeed(d);
@@ -157,8 +158,10 @@ QCoro::Task<ExpenseTemplate> DemoOpsApi::createExpenseTemplate(ExpenseTemplateDr
     });
 }
 
-QCoro::Task<ExpenseTemplate> DemoOpsApi::updateExpenseTemplate(qint64 id, ExpenseTemplateDraft draft, QString key)
+QCoro::Task<ExpenseTemplate> DemoOpsApi::updateExpenseTemplate(qint64 id, ExpenseTemplateDraft draft,
+                                                               WriteKey writeKey)
 {
+    const QString key = writeKey.text();
     DemoFrame &d = demo();
     co_await d.wait();
     demoPackSeed(d);
@@ -175,8 +178,9 @@ QCoro::Task<ExpenseTemplate> DemoOpsApi::updateExpenseTemplate(qint64 id, Expens
     });
 }
 
-QCoro::Task<ExpenseTemplate> DemoOpsApi::cancelExpenseTemplate(qint64 id, QString key, QString reason)
+QCoro::Task<ExpenseTemplate> DemoOpsApi::cancelExpenseTemplate(qint64 id, WriteKey writeKey, QString reason)
 {
+    const QString key = writeKey.text();
     DemoFrame &d = demo();
     co_await d.wait();
     demoPackSeed(d);

@@ -156,21 +156,21 @@ QCoro::Task<OpeningDoc> HttpAdminApi::openingProposal(QDate asOf)
     co_return OpeningDoc::fromJson(o);
 }
 
-QCoro::Task<OpeningDoc> HttpAdminApi::saveOpening(QDate asOf, QString idempotencyKey,
+QCoro::Task<OpeningDoc> HttpAdminApi::saveOpening(QDate asOf, WriteKey idempotencyKey,
                                                   QList<OpeningLineInput> lines, QString note)
 {
     const Json o = co_await http().obj(
         kPost, QStringLiteral("/v1/accounting/opening-balances"),
-        ApiCall().withBody(openingBalanceSaveBody(asOf, note, lines)).withKey(std::move(idempotencyKey)));
+        ApiCall().withBody(openingBalanceSaveBody(asOf, note, lines)).withKey(idempotencyKey));
     co_return OpeningDoc::fromJson(o);
 }
 
-QCoro::Task<OpeningDoc> HttpAdminApi::approveOpening(qint64 documentId, QString idempotencyKey)
+QCoro::Task<OpeningDoc> HttpAdminApi::approveOpening(qint64 documentId, WriteKey idempotencyKey)
 {
     const Json o = co_await http().obj(kPost,
                                        QStringLiteral("/v1/accounting/opening-balances/") +
                                            pathSegment(documentId) + QStringLiteral("/approve"),
-                                       ApiCall().withKey(std::move(idempotencyKey)));
+                                       ApiCall().withKey(idempotencyKey));
     co_return OpeningDoc::fromJson(o);
 }
 

@@ -29,9 +29,9 @@ public:
 
     QCoro::Task<std::vector<OpeningDoc>> openingBalances() override;
     QCoro::Task<OpeningDoc> openingProposal(QDate asOf) override;
-    QCoro::Task<OpeningDoc> saveOpening(QDate asOf, QString idempotencyKey, QList<OpeningLineInput> lines,
+    QCoro::Task<OpeningDoc> saveOpening(QDate asOf, WriteKey idempotencyKey, QList<OpeningLineInput> lines,
                                         QString note) override;
-    QCoro::Task<OpeningDoc> approveOpening(qint64 documentId, QString idempotencyKey) override;
+    QCoro::Task<OpeningDoc> approveOpening(qint64 documentId, WriteKey idempotencyKey) override;
 
 protected:
     virtual HttpFrame &http() = 0;

@@ -70,7 +70,7 @@ QCoro::Task<BankImport> HttpBankApi::bankImport(qint64 id)
 
 QCoro::Task<BankImport> HttpBankApi::createBankImport(qint64 bankAccountId, QByteArray bytes,
                                                       QString fileName, QString format,
-                                                      QString idempotencyKey)
+                                                      WriteKey idempotencyKey)
 {
     // Checked here too, so no caller can start an upload the server would refuse after the transfer.
     if (bytes.size() > kMaxStatementFileBytes) {
@@ -90,7 +90,7 @@ QCoro::Task<BankImport> HttpBankApi::createBankImport(qint64 bankAccountId, QByt
 }
 
 QCoro::Task<BankImport> HttpBankApi::updateBankImportMapping(qint64 id, OrderedMap<QString> columns,
-                                                             QString idempotencyKey, Json mapping)
+                                                             WriteKey idempotencyKey, Json mapping)
 {
     Json body = Json::object();
     body["mapping"] = mappingBody(columns, mapping);
@@ -99,7 +99,7 @@ QCoro::Task<BankImport> HttpBankApi::updateBankImportMapping(qint64 id, OrderedM
                             ApiCall().withBody(std::move(body)).withKey(idempotencyKey)));
 }
 
-QCoro::Task<BankImport> HttpBankApi::commitBankImport(qint64 id, bool acceptPartial, QString idempotencyKey)
+QCoro::Task<BankImport> HttpBankApi::commitBankImport(qint64 id, bool acceptPartial, WriteKey idempotencyKey)
 {
     Json body = Json::object();
     body["accept_partial"] = acceptPartial;
@@ -108,14 +108,14 @@ QCoro::Task<BankImport> HttpBankApi::commitBankImport(qint64 id, bool acceptPart
                             ApiCall().withBody(std::move(body)).withKey(idempotencyKey)));
 }
 
-QCoro::Task<BankImport> HttpBankApi::cancelBankImport(qint64 id, QString idempotencyKey)
+QCoro::Task<BankImport> HttpBankApi::cancelBankImport(qint64 id, WriteKey idempotencyKey)
 {
     co_return BankImport::fromJson(
         co_await http().obj(QStringLiteral("POST"), importPath(id, "/cancel"),
                             ApiCall().withBody(Json::object()).withKey(idempotencyKey)));
 }
 
-QCoro::Task<AutoMatchResult> HttpBankApi::autoMatchBankImport(qint64 id, QString idempotencyKey)
+QCoro::Task<AutoMatchResult> HttpBankApi::autoMatchBankImport(qint64 id, WriteKey idempotencyKey)
 {
     co_return AutoMatchResult::fromJson(
         co_await http().obj(QStringLiteral("POST"), importPath(id, "/auto-match"),
@@ -167,7 +167,7 @@ QCoro::Task<std::vector<MatchSuggestion>> HttpBankApi::bankLineSuggestions(qint6
 }
 
 QCoro::Task<BankLine> HttpBankApi::matchBankLine(qint64 id, std::vector<MatchPart> parts,
-                                                 QString idempotencyKey, std::optional<qint64> version)
+                                                 WriteKey idempotencyKey, std::optional<qint64> version)
 {
     Json payments = Json::array();
     for (const MatchPart &part : parts)
@@ -181,7 +181,7 @@ QCoro::Task<BankLine> HttpBankApi::matchBankLine(qint64 id, std::vector<MatchPar
     co_return BankLine::fromJson(line(answer));
 }
 
-QCoro::Task<UnmatchResult> HttpBankApi::unmatchBankLine(qint64 id, QString idempotencyKey, QString reason,
+QCoro::Task<UnmatchResult> HttpBankApi::unmatchBankLine(qint64 id, WriteKey idempotencyKey, QString reason,
                                                         std::optional<qint64> version)
 {
     Json body = Json::object();
@@ -193,7 +193,7 @@ QCoro::Task<UnmatchResult> HttpBankApi::unmatchBankLine(qint64 id, QString idemp
                             ApiCall().withBody(std::move(body)).withKey(idempotencyKey)));
 }
 
-QCoro::Task<BankLine> HttpBankApi::postBankLine(qint64 id, BankPostDraft draft, QString idempotencyKey)
+QCoro::Task<BankLine> HttpBankApi::postBankLine(qint64 id, BankPostDraft draft, WriteKey idempotencyKey)
 {
     const Json answer = co_await http().obj(QStringLiteral("POST"), linePath(id, "/post"),
                                             ApiCall().withBody(draft.toJson()).withKey(idempotencyKey));
@@ -201,7 +201,7 @@ QCoro::Task<BankLine> HttpBankApi::postBankLine(qint64 id, BankPostDraft draft, 
 }
 
 QCoro::Task<BankLine> HttpBankApi::settleBankLine(qint64 id, Money feeAmount, Money grossAmount,
-                                                  QString idempotencyKey, qint64 transitAccountId)
+                                                  WriteKey idempotencyKey, qint64 transitAccountId)
 {
     Json body = Json::object();
     body["transit_account_id"] = transitAccountId;
@@ -213,7 +213,7 @@ QCoro::Task<BankLine> HttpBankApi::settleBankLine(qint64 id, Money feeAmount, Mo
 }
 
 QCoro::Task<BankLine> HttpBankApi::reclassifyBankLine(qint64 id, qint64 paymentId, BankPostDraft draft,
-                                                      QString idempotencyKey)
+                                                      WriteKey idempotencyKey)
 {
     Json body = Json::object();
     body["payment_id"] = paymentId;

@@ -22,12 +22,12 @@ QCoro::Task<CashierTransferList> HttpCashierApi::cashierTransfers()
 }
 
 QCoro::Task<CashierSendOutcome> HttpCashierApi::sendCashierTransfer(CashierTransferDraft draft,
-                                                                    QString idempotencyKey)
+                                                                    WriteKey idempotencyKey)
 {
     try {
         const std::pair<int, Json> answer = co_await http().statusEnvelope(
             QStringLiteral("POST"), QStringLiteral("/v1/accounting/cashier-transfers"),
-            ApiCall().withBody(draft.toJson()).withKey(std::move(idempotencyKey)));
+            ApiCall().withBody(draft.toJson()).withKey(idempotencyKey));
         co_return answer.first == 202 ? CashierSendOutcome::AwaitingPhone : CashierSendOutcome::Sent;
     } catch (const PendingPhoneConfirm &) {
         co_return CashierSendOutcome::AwaitingPhone;

@@ -13,7 +13,7 @@ public:
     QCoro::Task<std::vector<StaffOption>> kassaStaff() override;
     QCoro::Task<CashierTransferList> cashierTransfers() override;
     QCoro::Task<CashierSendOutcome> sendCashierTransfer(CashierTransferDraft draft,
-                                                        QString idempotencyKey) override;
+                                                        WriteKey idempotencyKey) override;
 
 protected:
     virtual HttpFrame &http() = 0;

@@ -64,7 +64,7 @@ QCoro::Task<BankReconciliation> HttpCloseApi::bankReconciliation(AccountRef acco
 }
 
 QCoro::Task<void> HttpCloseApi::approveBankReconciliation(AccountRef account, QString comment, QDate from,
-                                                          QString idempotencyKey, QDate to)
+                                                          WriteKey idempotencyKey, QDate to)
 {
     Json body = Json::object();
     body["account"] = utf8(account.key());
@@ -95,7 +95,7 @@ QCoro::Task<MonthChecklist> HttpCloseApi::monthChecklist(int year, int month)
 }
 
 QCoro::Task<PeriodLockResult> HttpCloseApi::lockMonth(int year, int month, bool acknowledgeWarnings,
-                                                      QString idempotencyKey, QString reason)
+                                                      WriteKey idempotencyKey, QString reason)
 {
     Json body = Json::object();
     putWhenNotBlank(body, "reason", reason);
@@ -105,7 +105,7 @@ QCoro::Task<PeriodLockResult> HttpCloseApi::lockMonth(int year, int month, bool 
                             ApiCall().withBody(std::move(body)).withKey(idempotencyKey)));
 }
 
-QCoro::Task<void> HttpCloseApi::requestUnlock(int year, int month, QString idempotencyKey, QString reason)
+QCoro::Task<void> HttpCloseApi::requestUnlock(int year, int month, WriteKey idempotencyKey, QString reason)
 {
     // The reason always goes, even when nothing is left of it: the server decides whether it is needed.
     Json body = Json::object();
@@ -121,7 +121,7 @@ QCoro::Task<DayClose> HttpCloseApi::periodDay(QDate day)
 
 QCoro::Task<DayClose> HttpCloseApi::closeDay(QDate day, bool acknowledgeWarnings,
                                              std::vector<BankObserved> observed, QString comment,
-                                             QString idempotencyKey)
+                                             WriteKey idempotencyKey)
 {
     Json balances = Json::array();
     for (const BankObserved &o : observed)
@@ -151,7 +151,7 @@ QCoro::Task<ApprovalsSummary> HttpCloseApi::approvalsSummary()
         co_await http().obj(QStringLiteral("GET"), kApprovals + QStringLiteral("/summary")));
 }
 
-QCoro::Task<ApprovalDecision> HttpCloseApi::decideApproval(qint64 id, bool approve, QString idempotencyKey,
+QCoro::Task<ApprovalDecision> HttpCloseApi::decideApproval(qint64 id, bool approve, WriteKey idempotencyKey,
                                                            std::optional<QString> comment)
 {
     Json body = Json::object();
@@ -163,7 +163,7 @@ QCoro::Task<ApprovalDecision> HttpCloseApi::decideApproval(qint64 id, bool appro
                             ApiCall().withBody(std::move(body)).withKey(idempotencyKey)));
 }
 
-QCoro::Task<Approval> HttpCloseApi::cancelApproval(qint64 id, QString idempotencyKey)
+QCoro::Task<Approval> HttpCloseApi::cancelApproval(qint64 id, WriteKey idempotencyKey)
 {
     co_return Approval::fromJson(
         co_await http().obj(QStringLiteral("POST"), approvalPath(id, "/cancel"),

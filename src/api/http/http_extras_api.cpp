@@ -133,11 +133,17 @@ QCoro::Task<SalarySettings> HttpExtrasApi::salarySettings(qint64 employeeId)
 QCoro::Task<qint64> HttpExtrasApi::requestSalarySettings(qint64 employeeId, SalaryType salaryType,
                                                          double amount)
 {
-    co_return co_await sendSalarySettingsRequest(employeeId, salaryType, amount, QString());
+    co_return co_await postSalarySettings(employeeId, salaryType, amount, std::nullopt);
 }
 
 QCoro::Task<qint64> HttpExtrasApi::sendSalarySettingsRequest(qint64 employeeId, SalaryType salaryType,
-                                                             double amount, QString idempotencyKey)
+                                                             double amount, WriteKey idempotencyKey)
+{
+    co_return co_await postSalarySettings(employeeId, salaryType, amount, idempotencyKey);
+}
+
+QCoro::Task<qint64> HttpExtrasApi::postSalarySettings(qint64 employeeId, SalaryType salaryType, double amount,
+                                                      std::optional<WriteKey> idempotencyKey)
 {
     requireFinite(amount);
     Json body = Json::object();
@@ -145,8 +151,8 @@ QCoro::Task<qint64> HttpExtrasApi::sendSalarySettingsRequest(qint64 employeeId, 
     body[std::string(salaryAmountKey(salaryType))] = amount;
     ApiCall call;
     call.withBody(std::move(body));
-    if (!idempotencyKey.isEmpty())
-        call.withKey(std::move(idempotencyKey));
+    if (idempotencyKey)
+        call.withKey(*idempotencyKey);
     const Json o = co_await http().obj(kPost,
                                        QStringLiteral("/v1/accounting/payroll/employees/") +
                                            pathSegment(employeeId) + QStringLiteral("/settings"),
@@ -157,11 +163,19 @@ QCoro::Task<qint64> HttpExtrasApi::sendSalarySettingsRequest(qint64 employeeId, 
 QCoro::Task<qint64> HttpExtrasApi::requestSalaryBonus(qint64 payrollId, std::optional<Money> bonus,
                                                       std::optional<Money> penalty)
 {
-    co_return co_await sendSalaryBonusRequest(payrollId, std::move(bonus), std::move(penalty), QString());
+    co_return co_await postSalaryBonus(payrollId, std::move(bonus), std::move(penalty), std::nullopt);
 }
 
 QCoro::Task<qint64> HttpExtrasApi::sendSalaryBonusRequest(qint64 payrollId, std::optional<Money> bonus,
-                                                          std::optional<Money> penalty, QString idempotencyKey)
+                                                          std::optional<Money> penalty,
+                                                          WriteKey idempotencyKey)
+{
+    co_return co_await postSalaryBonus(payrollId, std::move(bonus), std::move(penalty), idempotencyKey);
+}
+
+QCoro::Task<qint64> HttpExtrasApi::postSalaryBonus(qint64 payrollId, std::optional<Money> bonus,
+                                                   std::optional<Money> penalty,
+                                                   std::optional<WriteKey> idempotencyKey)
 {
     Json body = Json::object();
     if (bonus)
@@ -170,8 +184,8 @@ QCoro::Task<qint64> HttpExtrasApi::sendSalaryBonusRequest(qint64 payrollId, std:
         body["penalty"] = moneyToJson(*penalty);
     ApiCall call;
     call.withBody(std::move(body));
-    if (!idempotencyKey.isEmpty())
-        call.withKey(std::move(idempotencyKey));
+    if (idempotencyKey)
+        call.withKey(*idempotencyKey);
     const Json o = co_await http().obj(
         kPost, QStringLiteral("/v1/accounting/payroll/") + pathSegment(payrollId) + QStringLiteral("/bonus"),
         std::move(call));
@@ -308,12 +322,10 @@ QCoro::Task<Counterparty> HttpExtrasApi::createSupplier(SupplierDraft draft)
     co_return newCounterparty(CounterpartyType::Supplier, o, draft.name);
 }
 
-QCoro::Task<Counterparty> HttpExtrasApi::createSupplierKeyed(SupplierDraft draft, QString idempotencyKey)
+QCoro::Task<Counterparty> HttpExtrasApi::createSupplierKeyed(SupplierDraft draft, WriteKey idempotencyKey)
 {
     ApiCall call;
-    call.withBody(draft.toJson());
-    if (!idempotencyKey.isEmpty())
-        call.withKey(std::move(idempotencyKey));
+    call.withBody(draft.toJson()).withKey(idempotencyKey);
     auto task = http().obj(kPost, ops::acc(QStringLiteral("/suppliers")), std::move(call));
     const Json o = co_await std::move(task);
     const Json &wrapped = jr::at(o, "supplier");

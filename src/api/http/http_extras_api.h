@@ -17,9 +17,10 @@ public:
     QCoro::Task<qint64> requestSalaryBonus(qint64 payrollId, std::optional<Money> bonus,
                                            std::optional<Money> penalty) override;
     QCoro::Task<qint64> sendSalarySettingsRequest(qint64 employeeId, SalaryType salaryType, double amount,
-                                                  QString idempotencyKey) override;
+                                                  WriteKey idempotencyKey) override;
     QCoro::Task<qint64> sendSalaryBonusRequest(qint64 payrollId, std::optional<Money> bonus,
-                                               std::optional<Money> penalty, QString idempotencyKey) override;
+                                               std::optional<Money> penalty,
+                                               WriteKey idempotencyKey) override;
     QCoro::Task<Paged<SalaryChange>> salaryChanges(ListQuery query) override;
     QCoro::Task<Paged<ManagerIncomeRow>> managerIncome(ListQuery query) override;
     QCoro::Task<Paged<EmployeePayRow>> employeePay(ListQuery query) override;
@@ -34,7 +35,7 @@ public:
     QCoro::Task<OutflowConfirmation> cancelOutflowConfirmation(qint64 id) override;
     QCoro::Task<Counterparty> createCustomer(CustomerDraft draft) override;
     QCoro::Task<Counterparty> createSupplier(SupplierDraft draft) override;
-    QCoro::Task<Counterparty> createSupplierKeyed(SupplierDraft draft, QString idempotencyKey) override;
+    QCoro::Task<Counterparty> createSupplierKeyed(SupplierDraft draft, WriteKey idempotencyKey) override;
     QCoro::Task<InnInfo> lookupInn(QString inn) override;
 
     // The default repeats the contract's, so a call through this type reads the same.
@@ -48,6 +49,13 @@ public:
 
 protected:
     virtual HttpFrame &http() = 0;
+
+private:
+    // The two requests with or without a key: the keyless form sends no key header at all.
+    QCoro::Task<qint64> postSalarySettings(qint64 employeeId, SalaryType salaryType, double amount,
+                                           std::optional<WriteKey> idempotencyKey);
+    QCoro::Task<qint64> postSalaryBonus(qint64 payrollId, std::optional<Money> bonus,
+                                        std::optional<Money> penalty, std::optional<WriteKey> idempotencyKey);
 };
 
 } // namespace orv

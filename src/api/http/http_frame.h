@@ -4,6 +4,7 @@
 #include "api/json.h"
 #include "api/list_query.h"
 #include "api/paged.h"
+#include "api/write_key.h"
 
 #include <QByteArray>
 #include <QString>
@@ -38,7 +39,7 @@ struct ApiCall
     ApiCall &withBody(Json b);
     ApiCall &withMultipart(MultipartForm form);
     ApiCall &withHeader(const QByteArray &name, const QString &value);
-    ApiCall &withKey(QString key);
+    ApiCall &withKey(const WriteKey &key);
     ApiCall &withQuietLock(bool on = true);
     ApiCall &withSoon(bool on = true);
     ApiCall &withoutFirm();
@@ -69,7 +70,7 @@ public:
     // POST of a file upload under its own attempt rules: up to three sends after lost answers, each
     // settled first by the command-status probe, and the wait for a command in progress until the
     // fourth. The answer's "data" object (or the probe's), else an empty object.
-    virtual QCoro::Task<Json> upload(QString path, MultipartForm form, QString idempotencyKey) = 0;
+    virtual QCoro::Task<Json> upload(QString path, MultipartForm form, WriteKey idempotencyKey) = 0;
 
     // GET of one page of a server list.
     template<class F>

@@ -110,40 +110,40 @@ QCoro::Task<MoneyRecord> HttpMoneyApi::moneyDetail(qint64 id)
     co_return MoneyRecord::fromJson(co_await http().obj(kGet, moneyPath(id)));
 }
 
-QCoro::Task<MoneyRecord> HttpMoneyApi::createMoney(MoneyDraft draft, QString idempotencyKey)
+QCoro::Task<MoneyRecord> HttpMoneyApi::createMoney(MoneyDraft draft, WriteKey idempotencyKey)
 {
     co_return MoneyRecord::fromJson(
         co_await http().obj(kPost, QStringLiteral("/v1/accounting/money"),
-                            ApiCall().withBody(draft.toJson()).withKey(std::move(idempotencyKey))));
+                            ApiCall().withBody(draft.toJson()).withKey(idempotencyKey)));
 }
 
-QCoro::Task<MoneyRecord> HttpMoneyApi::ownerMoney(OwnerMoneyDraft draft, QString idempotencyKey)
+QCoro::Task<MoneyRecord> HttpMoneyApi::ownerMoney(OwnerMoneyDraft draft, WriteKey idempotencyKey)
 {
     co_return MoneyRecord::fromJson(
         co_await http().obj(kPost, QStringLiteral("/v1/accounting/owner-money"),
-                            ApiCall().withBody(draft.toJson()).withKey(std::move(idempotencyKey))));
+                            ApiCall().withBody(draft.toJson()).withKey(idempotencyKey)));
 }
 
-QCoro::Task<void> HttpMoneyApi::transfer(TransferDraft draft, QString idempotencyKey)
+QCoro::Task<void> HttpMoneyApi::transfer(TransferDraft draft, WriteKey idempotencyKey)
 {
     co_await http().envelope(kPost, QStringLiteral("/v1/accounting/transfers"),
-                             ApiCall().withBody(draft.toJson()).withKey(std::move(idempotencyKey)));
+                             ApiCall().withBody(draft.toJson()).withKey(idempotencyKey));
 }
 
-QCoro::Task<MoneyRecord> HttpMoneyApi::refund(RefundDraft draft, QString idempotencyKey)
+QCoro::Task<MoneyRecord> HttpMoneyApi::refund(RefundDraft draft, WriteKey idempotencyKey)
 {
     co_return MoneyRecord::fromJson(
         co_await http().obj(kPost, QStringLiteral("/v1/accounting/refunds"),
-                            ApiCall().withBody(draft.toJson()).withKey(std::move(idempotencyKey))));
+                            ApiCall().withBody(draft.toJson()).withKey(idempotencyKey)));
 }
 
-QCoro::Task<MoneyRecord> HttpMoneyApi::storno(qint64 id, QString idempotencyKey, QString reason)
+QCoro::Task<MoneyRecord> HttpMoneyApi::storno(qint64 id, WriteKey idempotencyKey, QString reason)
 {
     Json body = Json::object();
     body["reason"] = text(reason);
     co_return MoneyRecord::fromJson(
         co_await http().obj(kPost, moneyPath(id) + QStringLiteral("/storno"),
-                            ApiCall().withBody(std::move(body)).withKey(std::move(idempotencyKey))));
+                            ApiCall().withBody(std::move(body)).withKey(idempotencyKey)));
 }
 
 QCoro::Task<MoneyRecord> HttpMoneyApi::setMethod(qint64 id, PayMethod method)
@@ -203,7 +203,7 @@ QCoro::Task<DraftInfo> HttpMoneyApi::draft(QString id)
     co_return DraftInfo::fromJson(co_await http().obj(kGet, draftPath(id)));
 }
 
-QCoro::Task<DraftInfo> HttpMoneyApi::createDraft(std::optional<Money> amount, QString idempotencyKey,
+QCoro::Task<DraftInfo> HttpMoneyApi::createDraft(std::optional<Money> amount, WriteKey idempotencyKey,
                                                  QString kind, Json payload, QString title)
 {
     Q_UNUSED(kind)
@@ -213,13 +213,13 @@ QCoro::Task<DraftInfo> HttpMoneyApi::createDraft(std::optional<Money> amount, QS
     if (amount)
         body["amount"] = moneyToJson(*amount);
     body["payload"] = std::move(payload);
-    body["idempotency_key"] = text(idempotencyKey);
+    body["idempotency_key"] = text(idempotencyKey.text());
     co_return DraftInfo::fromJson(co_await http().obj(kPost, QStringLiteral("/v1/accounting/drafts"),
                                                       ApiCall().withBody(std::move(body))));
 }
 
 QCoro::Task<DraftInfo> HttpMoneyApi::updateDraft(QString id, std::optional<Money> amount,
-                                                 QString idempotencyKey, Json payload, QString title,
+                                                 WriteKey idempotencyKey, Json payload, QString title,
                                                  qint64 version)
 {
     Json body = Json::object();
@@ -228,7 +228,7 @@ QCoro::Task<DraftInfo> HttpMoneyApi::updateDraft(QString id, std::optional<Money
     if (amount)
         body["amount"] = moneyToJson(*amount);
     body["payload"] = std::move(payload);
-    body["idempotency_key"] = text(idempotencyKey);
+    body["idempotency_key"] = text(idempotencyKey.text());
     co_return DraftInfo::fromJson(
         co_await http().obj(kPut, draftPath(id), ApiCall().withBody(std::move(body))));
 }
@@ -242,17 +242,16 @@ QCoro::Task<void> HttpMoneyApi::deleteDraft(QString id, std::optional<qint64> ve
 }
 
 QCoro::Task<Shift> HttpMoneyApi::approveShiftDiff(qint64 shiftId, std::optional<QString> comment,
-                                                  QString idempotencyKey)
+                                                  WriteKey idempotencyKey)
 {
     Json body = Json::object();
     const QString trimmed = comment ? ecmaTrimmed(*comment).toString() : QString();
     if (!trimmed.isEmpty())
         body["comment"] = text(trimmed);
-    const Json answer =
-        co_await http().obj(kPost,
-                            QStringLiteral("/v1/accounting/cash-shifts/") + pathSegment(shiftId) +
-                                QStringLiteral("/diff-approve"),
-                            ApiCall().withBody(std::move(body)).withKey(std::move(idempotencyKey)));
+    const Json answer = co_await http().obj(kPost,
+                                            QStringLiteral("/v1/accounting/cash-shifts/") +
+                                                pathSegment(shiftId) + QStringLiteral("/diff-approve"),
+                                            ApiCall().withBody(std::move(body)).withKey(idempotencyKey));
     const Json shift = jr::at(answer, "shift");
     co_return Shift::fromJson(shift.is_object() ? shift : answer);
 }
@@ -321,18 +320,18 @@ QCoro::Task<Paged<Expense>> HttpMoneyApi::expenses(ListQuery query)
                                    &Expense::fromJson);
 }
 
-QCoro::Task<Expense> HttpMoneyApi::createExpense(ExpenseDraft draft, QString idempotencyKey)
+QCoro::Task<Expense> HttpMoneyApi::createExpense(ExpenseDraft draft, WriteKey idempotencyKey)
 {
     co_return Expense::fromJson(
         co_await http().obj(kPost, QStringLiteral("/v1/accounting/expenses"),
-                            ApiCall().withBody(draft.toJson()).withKey(std::move(idempotencyKey))));
+                            ApiCall().withBody(draft.toJson()).withKey(idempotencyKey)));
 }
 
-QCoro::Task<MoneyRecord> HttpMoneyApi::payExpense(qint64 id, PayDraft draft, QString idempotencyKey)
+QCoro::Task<MoneyRecord> HttpMoneyApi::payExpense(qint64 id, PayDraft draft, WriteKey idempotencyKey)
 {
     co_return MoneyRecord::fromJson(co_await http().obj(
         kPost, QStringLiteral("/v1/accounting/expenses/") + pathSegment(id) + QStringLiteral("/pay"),
-        ApiCall().withBody(draft.toJson()).withKey(std::move(idempotencyKey))));
+        ApiCall().withBody(draft.toJson()).withKey(idempotencyKey)));
 }
 
 QCoro::Task<std::vector<Account>> HttpMoneyApi::cashboxes()

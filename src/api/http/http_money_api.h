@@ -12,11 +12,11 @@ class HttpMoneyApi : public virtual OrvMoneyApi
 public:
     QCoro::Task<Paged<MoneyRecord>> money(ListQuery query) override;
     QCoro::Task<MoneyRecord> moneyDetail(qint64 id) override;
-    QCoro::Task<MoneyRecord> createMoney(MoneyDraft draft, QString idempotencyKey) override;
-    QCoro::Task<MoneyRecord> ownerMoney(OwnerMoneyDraft draft, QString idempotencyKey) override;
-    QCoro::Task<void> transfer(TransferDraft draft, QString idempotencyKey) override;
-    QCoro::Task<MoneyRecord> refund(RefundDraft draft, QString idempotencyKey) override;
-    QCoro::Task<MoneyRecord> storno(qint64 id, QString idempotencyKey, QString reason) override;
+    QCoro::Task<MoneyRecord> createMoney(MoneyDraft draft, WriteKey idempotencyKey) override;
+    QCoro::Task<MoneyRecord> ownerMoney(OwnerMoneyDraft draft, WriteKey idempotencyKey) override;
+    QCoro::Task<void> transfer(TransferDraft draft, WriteKey idempotencyKey) override;
+    QCoro::Task<MoneyRecord> refund(RefundDraft draft, WriteKey idempotencyKey) override;
+    QCoro::Task<MoneyRecord> storno(qint64 id, WriteKey idempotencyKey, QString reason) override;
     QCoro::Task<MoneyRecord> setMethod(qint64 id, PayMethod method) override;
     QCoro::Task<QByteArray> receiptPdf(qint64 id) override;
     QCoro::Task<qint64> saveReceiptPdf(qint64 id, QString filePath) override;
@@ -26,14 +26,14 @@ public:
 
     QCoro::Task<Paged<DraftInfo>> drafts(QString kind, int limit) override;
     QCoro::Task<DraftInfo> draft(QString id) override;
-    QCoro::Task<DraftInfo> createDraft(std::optional<Money> amount, QString idempotencyKey, QString kind,
+    QCoro::Task<DraftInfo> createDraft(std::optional<Money> amount, WriteKey idempotencyKey, QString kind,
                                        Json payload, QString title) override;
-    QCoro::Task<DraftInfo> updateDraft(QString id, std::optional<Money> amount, QString idempotencyKey,
+    QCoro::Task<DraftInfo> updateDraft(QString id, std::optional<Money> amount, WriteKey idempotencyKey,
                                        Json payload, QString title, qint64 version) override;
     QCoro::Task<void> deleteDraft(QString id, std::optional<qint64> version = std::nullopt) override;
 
     QCoro::Task<Shift> approveShiftDiff(qint64 shiftId, std::optional<QString> comment,
-                                        QString idempotencyKey) override;
+                                        WriteKey idempotencyKey) override;
     QCoro::Task<Paged<CashbookRow>> cashbook(AccountRef account, ListQuery query) override;
 
     QCoro::Task<std::vector<Category>> categories(std::optional<Direction> direction = std::nullopt,
@@ -45,8 +45,8 @@ public:
                                                           int limit = 20) override;
 
     QCoro::Task<Paged<Expense>> expenses(ListQuery query) override;
-    QCoro::Task<Expense> createExpense(ExpenseDraft draft, QString idempotencyKey) override;
-    QCoro::Task<MoneyRecord> payExpense(qint64 id, PayDraft draft, QString idempotencyKey) override;
+    QCoro::Task<Expense> createExpense(ExpenseDraft draft, WriteKey idempotencyKey) override;
+    QCoro::Task<MoneyRecord> payExpense(qint64 id, PayDraft draft, WriteKey idempotencyKey) override;
     QCoro::Task<std::vector<Account>> cashboxes() override;
     QCoro::Task<std::vector<Account>> bankAccounts() override;
 

@@ -57,15 +57,15 @@ QCoro::Task<AccountableAdvance> HttpOpsApi::accountableAdvance(qint64 id)
     co_return AccountableAdvance::fromJson(o);
 }
 
-QCoro::Task<AccountableAdvance> HttpOpsApi::giveAccountable(AccountableDraft draft, QString key)
+QCoro::Task<AccountableAdvance> HttpOpsApi::giveAccountable(AccountableDraft draft, WriteKey key)
 {
     const Json o = co_await http().obj(QStringLiteral("POST"), acc(QStringLiteral("/accountable-advances")),
-                                       ApiCall().withBody(draft.toJson()).withKey(std::move(key)));
+                                       ApiCall().withBody(draft.toJson()).withKey(key));
     co_return AccountableAdvance::fromJson(item(o, "advance"));
 }
 
 QCoro::Task<AccountableAdvance>
-HttpOpsApi::reportAccountable(qint64 id, std::vector<AccountableReportItem> items, QString key)
+HttpOpsApi::reportAccountable(qint64 id, std::vector<AccountableReportItem> items, WriteKey key)
 {
     Json list = Json::array();
     for (const AccountableReportItem &i : items)
@@ -74,35 +74,35 @@ HttpOpsApi::reportAccountable(qint64 id, std::vector<AccountableReportItem> item
     body["items"] = std::move(list);
     const Json o =
         co_await http().obj(QStringLiteral("POST"), idPath("/accountable-advances/", id, "/report"),
-                            ApiCall().withBody(std::move(body)).withKey(std::move(key)));
+                            ApiCall().withBody(std::move(body)).withKey(key));
     co_return AccountableAdvance::fromJson(item(o, "advance"));
 }
 
 QCoro::Task<AccountableAdvance> HttpOpsApi::returnAccountable(qint64 id, AccountRef account, Money amount,
-                                                              QString key)
+                                                              WriteKey key)
 {
     const Json o =
         co_await http().obj(QStringLiteral("POST"), idPath("/accountable-advances/", id, "/return"),
-                            ApiCall().withBody(moveBody(amount, account)).withKey(std::move(key)));
+                            ApiCall().withBody(moveBody(amount, account)).withKey(key));
     co_return AccountableAdvance::fromJson(item(o, "advance"));
 }
 
 QCoro::Task<AccountableAdvance> HttpOpsApi::reimburseAccountable(qint64 id, AccountRef account, Money amount,
-                                                                 QString key)
+                                                                 WriteKey key)
 {
     const Json o =
         co_await http().obj(QStringLiteral("POST"), idPath("/accountable-advances/", id, "/reimburse"),
-                            ApiCall().withBody(moveBody(amount, account)).withKey(std::move(key)));
+                            ApiCall().withBody(moveBody(amount, account)).withKey(key));
     co_return AccountableAdvance::fromJson(item(o, "advance"));
 }
 
-QCoro::Task<AccountableAdvance> HttpOpsApi::voidAccountableItem(qint64 id, qint64 itemId, QString key,
+QCoro::Task<AccountableAdvance> HttpOpsApi::voidAccountableItem(qint64 id, qint64 itemId, WriteKey key,
                                                                 QString reason)
 {
     const QString path =
         idPath("/accountable-advances/", id, "/items/") + pathSegment(itemId) + QStringLiteral("/void");
     const Json o = co_await http().obj(QStringLiteral("POST"), path,
-                                       ApiCall().withBody(reasonBody(reason)).withKey(std::move(key)));
+                                       ApiCall().withBody(reasonBody(reason)).withKey(key));
     co_return AccountableAdvance::fromJson(item(o, "advance"));
 }
 
@@ -112,28 +112,28 @@ QCoro::Task<Paged<CashHandover>> HttpOpsApi::cashHandovers(ListQuery query)
                                    CashHandover::fromJson);
 }
 
-QCoro::Task<CashHandover> HttpOpsApi::createHandover(HandoverDraft draft, QString key)
+QCoro::Task<CashHandover> HttpOpsApi::createHandover(HandoverDraft draft, WriteKey key)
 {
     const Json o = co_await http().obj(QStringLiteral("POST"), acc(QStringLiteral("/cash-handovers")),
-                                       ApiCall().withBody(draft.toJson()).withKey(std::move(key)));
+                                       ApiCall().withBody(draft.toJson()).withKey(key));
     co_return CashHandover::fromJson(item(o, "handover"));
 }
 
 QCoro::Task<CashHandover> HttpOpsApi::acceptHandover(qint64 id, qint64 cashboxId, Money countedAmount,
-                                                     QString key)
+                                                     WriteKey key)
 {
     Json body = Json::object();
     body["cashbox_id"] = cashboxId;
     body["counted_amount"] = utf8(countedAmount.toDecimalString());
     const Json o = co_await http().obj(QStringLiteral("POST"), idPath("/cash-handovers/", id, "/accept"),
-                                       ApiCall().withBody(std::move(body)).withKey(std::move(key)));
+                                       ApiCall().withBody(std::move(body)).withKey(key));
     co_return CashHandover::fromJson(item(o, "handover"));
 }
 
-QCoro::Task<CashHandover> HttpOpsApi::rejectHandover(qint64 id, QString key, QString reason)
+QCoro::Task<CashHandover> HttpOpsApi::rejectHandover(qint64 id, WriteKey key, QString reason)
 {
     const Json o = co_await http().obj(QStringLiteral("POST"), idPath("/cash-handovers/", id, "/reject"),
-                                       ApiCall().withBody(reasonBody(reason)).withKey(std::move(key)));
+                                       ApiCall().withBody(reasonBody(reason)).withKey(key));
     co_return CashHandover::fromJson(item(o, "handover"));
 }
 
@@ -149,29 +149,29 @@ QCoro::Task<ExpenseTemplate> HttpOpsApi::expenseTemplate(qint64 id)
     co_return ExpenseTemplate::fromJson(o);
 }
 
-QCoro::Task<ExpenseTemplate> HttpOpsApi::createExpenseTemplate(ExpenseTemplateDraft draft, QString key)
+QCoro::Task<ExpenseTemplate> HttpOpsApi::createExpenseTemplate(ExpenseTemplateDraft draft, WriteKey key)
 {
     const Json o = co_await http().obj(QStringLiteral("POST"), acc(QStringLiteral("/expense-templates")),
-                                       ApiCall().withBody(draft.toJson(true)).withKey(std::move(key)));
+                                       ApiCall().withBody(draft.toJson(true)).withKey(key));
     co_return ExpenseTemplate::fromJson(o);
 }
 
 QCoro::Task<ExpenseTemplate> HttpOpsApi::updateExpenseTemplate(qint64 id, ExpenseTemplateDraft draft,
-                                                               QString key)
+                                                               WriteKey key)
 {
     // The prepaid part is fixed once the template exists: an edit never sends it.
     const Json o = co_await http().obj(QStringLiteral("PATCH"), idPath("/expense-templates/", id),
-                                       ApiCall().withBody(draft.toJson(false)).withKey(std::move(key)));
+                                       ApiCall().withBody(draft.toJson(false)).withKey(key));
     co_return ExpenseTemplate::fromJson(o);
 }
 
-QCoro::Task<ExpenseTemplate> HttpOpsApi::cancelExpenseTemplate(qint64 id, QString key, QString reason)
+QCoro::Task<ExpenseTemplate> HttpOpsApi::cancelExpenseTemplate(qint64 id, WriteKey key, QString reason)
 {
     Json body = Json::object();
     body["active"] = false;
     body["cancel_reason"] = utf8(reason);
     const Json o = co_await http().obj(QStringLiteral("PATCH"), idPath("/expense-templates/", id),
-                                       ApiCall().withBody(std::move(body)).withKey(std::move(key)));
+                                       ApiCall().withBody(std::move(body)).withKey(key));
     co_return ExpenseTemplate::fromJson(o);
 }
 
@@ -215,12 +215,12 @@ std::vector<FormPart> HttpOpsApi::uploadForm(const QByteArray &bytes, const QStr
 }
 
 QCoro::Task<Attachment> HttpOpsApi::uploadAttachment(AttachmentOwner owner, QByteArray bytes, QString comment,
-                                                     QString fileName, QString key, QString kind,
+                                                     QString fileName, WriteKey key, QString kind,
                                                      QString mimeType, std::optional<qint64> replacesId)
 {
     const QString path = acc(QLatin1Char('/') + owner.path() + QStringLiteral("/attachments"));
     MultipartForm form = uploadForm(bytes, comment, fileName, kind, mimeType, replacesId);
-    const Json data = co_await http().upload(path, std::move(form), std::move(key));
+    const Json data = co_await http().upload(path, std::move(form), key);
     co_return Attachment::fromJson(data);
 }
 
@@ -234,14 +234,14 @@ QCoro::Task<qint64> HttpOpsApi::saveAttachment(qint64 attachmentId, QString file
     co_return co_await http().download(attachmentDownloadPath(attachmentId), std::move(filePath));
 }
 
-QCoro::Task<void> HttpOpsApi::deleteAttachment(qint64 attachmentId, QString key, QString reason)
+QCoro::Task<void> HttpOpsApi::deleteAttachment(qint64 attachmentId, WriteKey key, QString reason)
 {
     Json body = Json::object();
     const QString trimmed = reason.trimmed();
     if (!trimmed.isEmpty())
         body["reason"] = utf8(trimmed);
     co_await http().envelope(QStringLiteral("DELETE"), idPath("/attachments/", attachmentId),
-                             ApiCall().withBody(std::move(body)).withKey(std::move(key)));
+                             ApiCall().withBody(std::move(body)).withKey(key));
 }
 
 } // namespace orv

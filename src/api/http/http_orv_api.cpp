@@ -56,9 +56,9 @@ ApiCall &ApiCall::withHeader(const QByteArray &name, const QString &value)
     return *this;
 }
 
-ApiCall &ApiCall::withKey(QString key)
+ApiCall &ApiCall::withKey(const WriteKey &key)
 {
-    idempotencyKey = std::move(key);
+    idempotencyKey = key.text();
     return *this;
 }
 
@@ -347,7 +347,7 @@ QCoro::Task<qint64> HttpOrvApi::download(QString path, QString filePath)
     co_return sink->commit();
 }
 
-QCoro::Task<Json> HttpOrvApi::upload(QString path, MultipartForm form, QString idempotencyKey)
+QCoro::Task<Json> HttpOrvApi::upload(QString path, MultipartForm form, WriteKey idempotencyKey)
 {
     FrameCall c;
     c.rules.limit = 4;
@@ -357,7 +357,7 @@ QCoro::Task<Json> HttpOrvApi::upload(QString path, MultipartForm form, QString i
     c.rules.pending = AttemptRules::Pending::Approval;
     c.method = QStringLiteral("POST");
     c.path = std::move(path);
-    c.call.withMultipart(std::move(form)).withKey(std::move(idempotencyKey));
+    c.call.withMultipart(std::move(form)).withKey(idempotencyKey);
     c.firmQuery = false;
     c.timeouts = m_timings.defaults;
     c.timeouts.send = m_timings.downloadReceive;

@@ -143,7 +143,7 @@ public:
     QCoro::Task<QByteArray> bytes(QString path) override;
     // Up to limits().fileBytes.
     QCoro::Task<qint64> download(QString path, QString filePath) override;
-    QCoro::Task<Json> upload(QString path, MultipartForm form, QString idempotencyKey) override;
+    QCoro::Task<Json> upload(QString path, MultipartForm form, WriteKey idempotencyKey) override;
 
 protected:
     // Every operation part reaches the request frame through this client itself.

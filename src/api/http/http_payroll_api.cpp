@@ -70,11 +70,11 @@ QCoro::Task<Paged<PayrollRow>> HttpPayrollApi::payrollMonth(int year, int month,
                                    std::move(query), &PayrollRow::fromJson);
 }
 
-QCoro::Task<PayrollRow> HttpPayrollApi::paySalary(qint64 salaryId, PayDraft draft, QString idempotencyKey)
+QCoro::Task<PayrollRow> HttpPayrollApi::paySalary(qint64 salaryId, PayDraft draft, WriteKey idempotencyKey)
 {
     const Json o = co_await http().obj(QStringLiteral("POST"),
                                        kPayroll + u'/' + pathSegment(salaryId) + QStringLiteral("/pay"),
-                                       ApiCall().withBody(draft.toJson()).withKey(std::move(idempotencyKey)));
+                                       ApiCall().withBody(draft.toJson()).withKey(idempotencyKey));
     // Some servers wrap the paid row with the payment made; others answer the row itself.
     const Json &row = jr::at(o, "row");
     co_return PayrollRow::fromJson(row.is_object() ? row : o);
@@ -83,13 +83,13 @@ QCoro::Task<PayrollRow> HttpPayrollApi::paySalary(qint64 salaryId, PayDraft draf
 QCoro::Task<PayBatchResult> HttpPayrollApi::payBatch(int year, int month, AccountRef account, QDate date,
                                                      std::optional<PayMethod> method,
                                                      std::vector<PayBatchLine> items, bool preview,
-                                                     QString idempotencyKey)
+                                                     WriteKey idempotencyKey)
 {
     const Json o =
         co_await http().obj(QStringLiteral("POST"), kPayroll + QStringLiteral("/pay-batch"),
                             ApiCall()
                                 .withBody(payBatchBody(year, month, account, date, method, items, preview))
-                                .withKey(std::move(idempotencyKey)));
+                                .withKey(idempotencyKey));
     co_return PayBatchResult::fromJson(o);
 }
 
@@ -109,30 +109,30 @@ QCoro::Task<Paged<Advance>> HttpPayrollApi::advances(ListQuery query)
                                    &Advance::fromJson);
 }
 
-QCoro::Task<Advance> HttpPayrollApi::giveAdvance(AdvanceDraft draft, QString idempotencyKey)
+QCoro::Task<Advance> HttpPayrollApi::giveAdvance(AdvanceDraft draft, WriteKey idempotencyKey)
 {
     const Json o = co_await http().obj(QStringLiteral("POST"), kPayroll + QStringLiteral("/advances"),
-                                       ApiCall().withBody(draft.toJson()).withKey(std::move(idempotencyKey)));
+                                       ApiCall().withBody(draft.toJson()).withKey(idempotencyKey));
     co_return Advance::fromJson(o);
 }
 
-QCoro::Task<Advance> HttpPayrollApi::returnAdvance(qint64 advanceId, PayDraft draft, QString idempotencyKey)
+QCoro::Task<Advance> HttpPayrollApi::returnAdvance(qint64 advanceId, PayDraft draft, WriteKey idempotencyKey)
 {
     const Json o = co_await http().obj(QStringLiteral("POST"),
                                        kPayroll + QStringLiteral("/advances/") + pathSegment(advanceId) +
                                            QStringLiteral("/return"),
-                                       ApiCall().withBody(draft.toJson()).withKey(std::move(idempotencyKey)));
+                                       ApiCall().withBody(draft.toJson()).withKey(idempotencyKey));
     co_return Advance::fromJson(o);
 }
 
-QCoro::Task<Advance> HttpPayrollApi::voidAdvance(qint64 advanceId, QString idempotencyKey, QString reason)
+QCoro::Task<Advance> HttpPayrollApi::voidAdvance(qint64 advanceId, WriteKey idempotencyKey, QString reason)
 {
     Json body = Json::object();
     body["reason"] = text(reason);
-    const Json o = co_await http().obj(
-        QStringLiteral("POST"),
-        kPayroll + QStringLiteral("/advances/") + pathSegment(advanceId) + QStringLiteral("/void"),
-        ApiCall().withBody(std::move(body)).withKey(std::move(idempotencyKey)));
+    const Json o = co_await http().obj(QStringLiteral("POST"),
+                                       kPayroll + QStringLiteral("/advances/") + pathSegment(advanceId) +
+                                           QStringLiteral("/void"),
+                                       ApiCall().withBody(std::move(body)).withKey(idempotencyKey));
     co_return Advance::fromJson(o);
 }
 
@@ -206,15 +206,15 @@ QCoro::Task<std::vector<DueChange>> HttpPayrollApi::paymentDueHistory(qint64 ord
 }
 
 QCoro::Task<DebtOrder> HttpPayrollApi::changePaymentDue(qint64 orderId, QDate newDueDate,
-                                                        QString idempotencyKey, QString reason)
+                                                        WriteKey idempotencyKey, QString reason)
 {
     Json body = Json::object();
     body["payment_due_date"] = text(Fmt::iso(newDueDate));
     body["reason"] = text(reason);
-    const Json o = co_await http().obj(
-        QStringLiteral("PATCH"),
-        QStringLiteral("/v1/accounting/orders/") + pathSegment(orderId) + QStringLiteral("/payment-due"),
-        ApiCall().withBody(std::move(body)).withKey(std::move(idempotencyKey)));
+    const Json o = co_await http().obj(QStringLiteral("PATCH"),
+                                       QStringLiteral("/v1/accounting/orders/") + pathSegment(orderId) +
+                                           QStringLiteral("/payment-due"),
+                                       ApiCall().withBody(std::move(body)).withKey(idempotencyKey));
     co_return DebtOrder::fromJson(o);
 }
 

@@ -58,20 +58,20 @@ QCoro::Task<CollectionItem> HttpReceivablesApi::collection(qint64 id)
     co_return CollectionItem::fromJson(o);
 }
 
-QCoro::Task<CollectionItem> HttpReceivablesApi::assignCollection(qint64 id, QString key, qint64 userId)
+QCoro::Task<CollectionItem> HttpReceivablesApi::assignCollection(qint64 id, WriteKey key, qint64 userId)
 {
     Json body = Json::object();
     body["user_id"] = userId;
     const Json o = co_await http().obj(QStringLiteral("POST"), idPath("/collections/", id, "/assign"),
-                                       ApiCall().withBody(std::move(body)).withKey(std::move(key)));
+                                       ApiCall().withBody(std::move(body)).withKey(key));
     co_return CollectionItem::fromJson(item(o, "collection"));
 }
 
 QCoro::Task<CollectionItem> HttpReceivablesApi::logCollection(qint64 id, CollectionLogDraft draft,
-                                                              QString key)
+                                                              WriteKey key)
 {
     const Json o = co_await http().obj(QStringLiteral("POST"), idPath("/collections/", id, "/log"),
-                                       ApiCall().withBody(draft.toJson()).withKey(std::move(key)));
+                                       ApiCall().withBody(draft.toJson()).withKey(key));
     co_return CollectionItem::fromJson(item(o, "collection"));
 }
 
@@ -82,7 +82,7 @@ QCoro::Task<InstallmentPlan> HttpReceivablesApi::installments(qint64 orderId)
     co_return InstallmentPlan::fromJson(data);
 }
 
-QCoro::Task<InstallmentPlan> HttpReceivablesApi::saveInstallments(qint64 orderId, QString key,
+QCoro::Task<InstallmentPlan> HttpReceivablesApi::saveInstallments(qint64 orderId, WriteKey key,
                                                                   std::vector<InstallmentDue> items,
                                                                   QString reason)
 {
@@ -98,7 +98,7 @@ QCoro::Task<InstallmentPlan> HttpReceivablesApi::saveInstallments(qint64 orderId
     body["reason"] = utf8(reason);
     const Json data =
         co_await http().data(QStringLiteral("PUT"), idPath("/orders/", orderId, "/installments"),
-                             ApiCall().withBody(std::move(body)).withKey(std::move(key)));
+                             ApiCall().withBody(std::move(body)).withKey(key));
     co_return InstallmentPlan::fromJson(data);
 }
 
@@ -117,17 +117,17 @@ QCoro::Task<std::vector<NettingCandidate>> HttpReceivablesApi::nettingCandidates
     co_return out;
 }
 
-QCoro::Task<Netting> HttpReceivablesApi::createNetting(NettingDraft draft, QString key)
+QCoro::Task<Netting> HttpReceivablesApi::createNetting(NettingDraft draft, WriteKey key)
 {
     const Json o = co_await http().obj(QStringLiteral("POST"), acc(QStringLiteral("/nettings")),
-                                       ApiCall().withBody(draft.toJson()).withKey(std::move(key)));
+                                       ApiCall().withBody(draft.toJson()).withKey(key));
     co_return Netting::fromJson(item(o, "netting"));
 }
 
-QCoro::Task<Netting> HttpReceivablesApi::reverseNetting(qint64 id, QString key, QString reason)
+QCoro::Task<Netting> HttpReceivablesApi::reverseNetting(qint64 id, WriteKey key, QString reason)
 {
     const Json o = co_await http().obj(QStringLiteral("POST"), idPath("/nettings/", id, "/reverse"),
-                                       ApiCall().withBody(oneText("reason", reason)).withKey(std::move(key)));
+                                       ApiCall().withBody(oneText("reason", reason)).withKey(key));
     co_return Netting::fromJson(item(o, "netting"));
 }
 
@@ -153,7 +153,7 @@ QCoro::Task<ReconAct> HttpReceivablesApi::reconActPreview(QDate from, qint64 cou
     co_return ReconAct::fromJson(o);
 }
 
-QCoro::Task<ReconAct> HttpReceivablesApi::createReconAct(QDate from, qint64 counterpartyId, QString key,
+QCoro::Task<ReconAct> HttpReceivablesApi::createReconAct(QDate from, qint64 counterpartyId, WriteKey key,
                                                          QDate to, QString counterpartyType)
 {
     Json body = Json::object();
@@ -162,13 +162,13 @@ QCoro::Task<ReconAct> HttpReceivablesApi::createReconAct(QDate from, qint64 coun
     body["from"] = utf8(Fmt::iso(from));
     body["to"] = utf8(Fmt::iso(to));
     const Json o = co_await http().obj(QStringLiteral("POST"), acc(QStringLiteral("/reconciliation-acts")),
-                                       ApiCall().withBody(std::move(body)).withKey(std::move(key)));
+                                       ApiCall().withBody(std::move(body)).withKey(key));
     co_return ReconAct::fromJson(o);
 }
 
 QCoro::Task<ReconAct> HttpReceivablesApi::updateReconAct(qint64 id, QString comment,
                                                          std::optional<Money> counterpartyClosing,
-                                                         QString key, ReconStatus status)
+                                                         WriteKey key, ReconStatus status)
 {
     Json body = Json::object();
     body["status"] = std::string(codeView(status));
@@ -176,7 +176,7 @@ QCoro::Task<ReconAct> HttpReceivablesApi::updateReconAct(qint64 id, QString comm
         body["counterparty_closing"] = utf8(counterpartyClosing->toDecimalString());
     putNotBlank(body, "comment", comment);
     const Json o = co_await http().obj(QStringLiteral("PATCH"), idPath("/reconciliation-acts/", id),
-                                       ApiCall().withBody(std::move(body)).withKey(std::move(key)));
+                                       ApiCall().withBody(std::move(body)).withKey(key));
     co_return ReconAct::fromJson(o);
 }
 
@@ -197,7 +197,7 @@ QCoro::Task<Paged<FinanceApprovalRow>> HttpReceivablesApi::financeApprovals(List
 }
 
 QCoro::Task<void> HttpReceivablesApi::releaseOrder(qint64 id, std::optional<QString> exceptionReason,
-                                                   std::optional<QDate> exceptionUntil, QString key)
+                                                   std::optional<QDate> exceptionUntil, WriteKey key)
 {
     Json body = Json::object();
     if (exceptionReason)
@@ -205,25 +205,25 @@ QCoro::Task<void> HttpReceivablesApi::releaseOrder(qint64 id, std::optional<QStr
     if (exceptionUntil)
         body["exception_until"] = utf8(Fmt::iso(*exceptionUntil));
     co_await http().envelope(QStringLiteral("POST"), idPath("/finance-approvals/", id, "/release"),
-                             ApiCall().withBody(std::move(body)).withKey(std::move(key)));
+                             ApiCall().withBody(std::move(body)).withKey(key));
 }
 
-QCoro::Task<void> HttpReceivablesApi::blockOrder(qint64 id, QString key, QString reason)
+QCoro::Task<void> HttpReceivablesApi::blockOrder(qint64 id, WriteKey key, QString reason)
 {
     co_await http().envelope(QStringLiteral("POST"), idPath("/finance-approvals/", id, "/block"),
-                             ApiCall().withBody(oneText("reason", reason)).withKey(std::move(key)));
+                             ApiCall().withBody(oneText("reason", reason)).withKey(key));
 }
 
-QCoro::Task<void> HttpReceivablesApi::unblockOrder(qint64 id, QString key)
+QCoro::Task<void> HttpReceivablesApi::unblockOrder(qint64 id, WriteKey key)
 {
     co_await http().envelope(QStringLiteral("POST"), idPath("/finance-approvals/", id, "/unblock"),
-                             ApiCall().withBody(Json::object()).withKey(std::move(key)));
+                             ApiCall().withBody(Json::object()).withKey(key));
 }
 
-QCoro::Task<void> HttpReceivablesApi::askManager(qint64 id, QString key, QString text)
+QCoro::Task<void> HttpReceivablesApi::askManager(qint64 id, WriteKey key, QString text)
 {
     co_await http().envelope(QStringLiteral("POST"), idPath("/finance-approvals/", id, "/question"),
-                             ApiCall().withBody(oneText("text", text)).withKey(std::move(key)));
+                             ApiCall().withBody(oneText("text", text)).withKey(key));
 }
 
 QCoro::Task<ManagementReport> HttpReceivablesApi::managementReport(QDate from, QDate to)

@@ -162,16 +162,15 @@ QCoro::Task<ReferralRewardRow> HttpReferralApi::recalculateReferralReward(qint64
 
 QCoro::Task<ReferralRewardRow> HttpReferralApi::settleReferralReward(qint64 id, QString accountKey,
                                                                      QString amount, QString comment,
-                                                                     QString idempotencyKey)
+                                                                     WriteKey idempotencyKey)
 {
     Json body = Json::object();
     body["amount"] = amount.toStdString();
     body["account"] = accountKey.toStdString();
     if (!comment.isEmpty())
         body["comment"] = comment.toStdString();
-    const Json o =
-        co_await http().obj(kPost, rewardPath(id) + QStringLiteral("/settle"),
-                            ApiCall().withBody(std::move(body)).withKey(std::move(idempotencyKey)));
+    const Json o = co_await http().obj(kPost, rewardPath(id) + QStringLiteral("/settle"),
+                                       ApiCall().withBody(std::move(body)).withKey(idempotencyKey));
     const Json &reward = jr::at(o, "reward");
     co_return ReferralRewardRow::fromJson(reward.is_object() ? reward : o);
 }

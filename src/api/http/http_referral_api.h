@@ -28,7 +28,7 @@ public:
     QCoro::Task<ReferralRewardRow> reverseReferralReward(qint64 id, QString reason) override;
     QCoro::Task<ReferralRewardRow> recalculateReferralReward(qint64 id) override;
     QCoro::Task<ReferralRewardRow> settleReferralReward(qint64 id, QString accountKey, QString amount,
-                                                        QString comment, QString idempotencyKey) override;
+                                                        QString comment, WriteKey idempotencyKey) override;
 
     QCoro::Task<Paged<CustomerNotificationRow>> customerNotifications(ListQuery query) override;
     QCoro::Task<CustomerNotificationRow> retryCustomerNotification(qint64 id) override;

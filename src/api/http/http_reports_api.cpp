@@ -130,15 +130,14 @@ QCoro::Task<SearchResult> HttpReportsApi::search(QString text)
 }
 
 QCoro::Task<ExportJob> HttpReportsApi::createExport(QString report, QString format, Json params,
-                                                    QString idempotencyKey)
+                                                    WriteKey idempotencyKey)
 {
     Json body = Json::object();
     body["report"] = report.toStdString();
     body["format"] = format.toStdString();
     body["params"] = std::move(params);
-    const Json o =
-        co_await http().obj(QStringLiteral("POST"), kAccounting + QStringLiteral("/exports"),
-                            ApiCall().withBody(std::move(body)).withKey(std::move(idempotencyKey)));
+    const Json o = co_await http().obj(QStringLiteral("POST"), kAccounting + QStringLiteral("/exports"),
+                                       ApiCall().withBody(std::move(body)).withKey(idempotencyKey));
     co_return ExportJob::fromJson(o);
 }
 

@@ -107,14 +107,14 @@ QCoro::Task<std::vector<SalaryApprovalRow>> HttpSecurityApi::salaryApprovalRows(
 }
 
 QCoro::Task<SalaryApprovalRow> HttpSecurityApi::approveSalary(qint64 salaryId, qint64 expectedRevision,
-                                                              QString key)
+                                                              WriteKey key)
 {
     Json body = Json::object();
     body["expected_revision"] = expectedRevision;
     const Json o = co_await http().obj(QStringLiteral("POST"),
                                        QStringLiteral("/v1/payroll/") + pathSegment(salaryId) +
                                            QStringLiteral("/approve"),
-                                       ApiCall().withBody(std::move(body)).withKey(std::move(key)));
+                                       ApiCall().withBody(std::move(body)).withKey(key));
     const Json &row = jr::at(o, "row");
     if (row.is_object())
         co_return SalaryApprovalRow::fromJson(row);

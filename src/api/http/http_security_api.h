@@ -23,7 +23,7 @@ public:
     QCoro::Task<Paged<AuditLogRow>> auditLog(ListQuery query) override;
     QCoro::Task<std::vector<SalaryApprovalRow>> salaryApprovalRows(int year, int month) override;
     QCoro::Task<SalaryApprovalRow> approveSalary(qint64 salaryId, qint64 expectedRevision,
-                                                 QString key) override;
+                                                 WriteKey key) override;
 
     // The audit log's query: the date range travels as the plain parameters "from" and "to".
     static ListQuery auditQuery(const ListQuery &query);

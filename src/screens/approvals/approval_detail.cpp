@@ -418,7 +418,7 @@ QCoro::Task<> ApprovalDetailScreen::runApprove(Approval approval)
         co_return;
     OrvApi *api = m_services.api;
     const qint64 id = m_id;
-    auto call = [api, id](QString key) { return decisionResult(api->decideApproval(id, true, key, std::nullopt)); };
+    auto call = [api, id](WriteKey key) { return decisionResult(api->decideApproval(id, true, key, std::nullopt)); };
     auto deciding = runDecision(QStringLiteral("approve"), std::move(call),
                                 orv::tr("appr.approved.done", {{"subject", approval.subject}}), Tone::Success);
     co_await std::move(deciding);
@@ -436,7 +436,7 @@ QCoro::Task<> ApprovalDetailScreen::runReject(Approval approval)
     const QString comment = dialog->comment();
     OrvApi *api = m_services.api;
     const qint64 id = m_id;
-    auto call = [api, id, comment](QString key) { return decisionResult(api->decideApproval(id, false, key, comment)); };
+    auto call = [api, id, comment](WriteKey key) { return decisionResult(api->decideApproval(id, false, key, comment)); };
     auto deciding = runDecision(reasonPayload(QStringLiteral("reject"), comment), std::move(call),
                                 orv::tr("appr.rejected.done"), Tone::Info);
     co_await std::move(deciding);
@@ -452,13 +452,13 @@ QCoro::Task<> ApprovalDetailScreen::runCancel(Approval approval)
         co_return;
     OrvApi *api = m_services.api;
     const qint64 id = m_id;
-    auto call = [api, id](QString key) { return withoutResult(api->cancelApproval(id, key)); };
+    auto call = [api, id](WriteKey key) { return withoutResult(api->cancelApproval(id, key)); };
     auto cancelling = runDecision(QStringLiteral("cancel"), std::move(call), orv::tr("appr.cancelled.done"), Tone::Info);
     co_await std::move(cancelling);
 }
 
 QCoro::Task<> ApprovalDetailScreen::runDecision(QString payload,
-                                                std::function<QCoro::Task<std::optional<Json>>(QString)> call,
+                                                std::function<QCoro::Task<std::optional<Json>>(WriteKey)> call,
                                                 QString done, Tone tone)
 {
     QPointer<ApprovalDetailScreen> self(this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/models/approvals.h"
+#include "api/write_key.h"
 #include "shell/page_stack.h"
 #include "widgets/tone.h"
 
@@ -49,7 +50,7 @@ private:
     QCoro::Task<> runCancel(Approval approval);
     // Sends one decision on the request (its payload names it) and shows how it ended; `done` is the
     // success toast. The server's result is kept for the page when the call gives one.
-    QCoro::Task<> runDecision(QString payload, std::function<QCoro::Task<std::optional<Json>>(QString)> call,
+    QCoro::Task<> runDecision(QString payload, std::function<QCoro::Task<std::optional<Json>>(WriteKey)> call,
                               QString done, Tone tone);
     void afterChange();
     void failed(const WriteReport &answer);

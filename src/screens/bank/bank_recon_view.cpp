@@ -541,7 +541,7 @@ QCoro::Task<> BankReconView::runApprove()
 
     const QString payload = account.key() + u'|' + Fmt::iso(from) + u'|' + Fmt::iso(to) + u'|' + typed.trimmed();
     OrvApi *api = m_api;
-    auto call = [api, account, typed, from, to](QString key) {
+    auto call = [api, account, typed, from, to](WriteKey key) {
         return api->approveBankReconciliation(account, typed, from, key, to);
     };
     auto approving = write->send(payload, std::move(call));

@@ -10,6 +10,7 @@
 #include "l10n/l10n.h"
 #include "money/format.h"
 #include "platform/spawn.h"
+#include "screens/keyed_write.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "theme/metrics.h"
@@ -274,11 +275,20 @@ QCoro::Task<> CashierTransfersScreen::runSend(QString from, qint64 amount, QStri
         draft.from = from;
         draft.amount = amount;
         draft.comment = comment.trimmed();
+        const QString payload =
+            draft.from + QChar(0x1F) + QString::number(draft.amount) + QChar(0x1F) + draft.comment;
         try {
-            outcome = co_await api->sendCashierTransfer(draft, key);
-        } catch (const ApiError &error) {
-            if (error.status >= 400 && error.status < 500 && !error.message.isEmpty())
-                failure = error.message;
+            // The screen keeps its own key (renewed only after an accepted send, kept over a refusal
+            // and a phone wait); the send goes through the keyed-write piece under it.
+            KeyedWrite write(m_services, nullptr, key);
+            auto sending =
+                write.send(payload, [api, draft](WriteKey k) { return api->sendCashierTransfer(draft, k); });
+            const WriteAnswer<CashierSendOutcome> answer = co_await std::move(sending);
+            if (answer.value)
+                outcome = answer.value;
+            else if (answer.error && answer.error->status >= 400 && answer.error->status < 500 &&
+                     !answer.error->message.isEmpty())
+                failure = answer.error->message;
         } catch (const std::exception &) {
         }
     }

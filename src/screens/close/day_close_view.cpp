@@ -608,7 +608,7 @@ QCoro::Task<> DayCloseView::runClose()
     const bool ack = m_ack;
     const QDate date = d.date.date();
     OrvApi *api = m_services.api;
-    auto call = [api, date, ack, observed, comment](QString key) {
+    auto call = [api, date, ack, observed, comment](WriteKey key) {
         return api->closeDay(date, ack, observed, comment, key);
     };
     auto sending = m_write->send(closePayload(d), std::move(call));

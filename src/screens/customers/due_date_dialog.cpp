@@ -180,7 +180,7 @@ QCoro::Task<> DueDateDialog::run(QDate date, QString reason)
     OrvApi *api = m_services.api;
     const qint64 orderId = m_order.orderId;
     const QString payload = Fmt::iso(date) + QLatin1Char('\n') + reason;
-    auto call = [api, orderId, date, reason](QString key) {
+    auto call = [api, orderId, date, reason](WriteKey key) {
         return api->changePaymentDue(orderId, date, key, reason);
     };
     auto sending = m_write->send(payload, std::move(call));

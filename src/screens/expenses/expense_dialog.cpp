@@ -208,7 +208,7 @@ QCoro::Task<> ExpenseDialog::run(ExpenseDraft draft)
     command.amount = draft.amount;
     command.args = draft.toJson();
     const QString payload = requestPayload(command.op, command.args);
-    auto call = [api, draft](QString key) { return api->createExpense(draft, key); };
+    auto call = [api, draft](WriteKey key) { return api->createExpense(draft, key); };
     auto creating = m_write->send(payload, std::move(call), std::move(command));
     showError(QString());
     sync();

@@ -291,7 +291,9 @@ QCoro::Task<> PayDialog::run(PayDraft draft)
     command.args["id"] = m_args.recordId;
     command.args["pay"] = draft.toJson();
     const QString payload = requestPayload(command.op, command.args);
-    auto call = [submit = m_args.submit, id = m_args.recordId, draft](QString key) { return submit(id, draft, key); };
+    auto call = [submit = m_args.submit, id = m_args.recordId, draft](WriteKey key) {
+        return submit(id, draft, key);
+    };
     auto paying = m_write->send(payload, std::move(call), std::move(command));
     showError(QString());
     sync();

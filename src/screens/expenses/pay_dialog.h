@@ -2,6 +2,7 @@
 
 #include "api/models/accounts.h"
 #include "api/models/money_drafts.h"
+#include "api/write_key.h"
 #include "money/money.h"
 #include "session/pending_command.h"
 #include "widgets/guard/guarded_dialog.h"
@@ -43,7 +44,7 @@ struct PayDialogArgs
     // The amount still open: offered, shown, and never exceeded.
     Money maximum;
     // The server call (see payOperation); its value is not used.
-    std::function<QCoro::Task<void>(qint64 id, PayDraft draft, QString key)> submit;
+    std::function<QCoro::Task<void>(qint64 id, PayDraft draft, WriteKey key)> submit;
     QString title;
     // The amount field's label; "pay.amount" when empty.
     QString amountLabel{};
@@ -63,9 +64,9 @@ QCoro::Task<void> payAnswerDropped(QCoro::Task<T> task)
 // One of the API's pay operations (`&OrvApi::payExpense`, `paySalary`, `returnAdvance`) as the
 // dialog's server call.
 template<class Op>
-std::function<QCoro::Task<void>(qint64, PayDraft, QString)> payOperation(OrvApi *api, Op op)
+std::function<QCoro::Task<void>(qint64, PayDraft, WriteKey)> payOperation(OrvApi *api, Op op)
 {
-    return [api, op](qint64 id, PayDraft draft, QString key) {
+    return [api, op](qint64 id, PayDraft draft, WriteKey key) {
         return detail::payAnswerDropped(std::invoke(op, api, id, std::move(draft), std::move(key)));
     };
 }

@@ -4,6 +4,7 @@
 #include "screens/operations/entry_points.h"
 
 #include "api/api_error.h"
+#include "api/json_rules.h"
 #include "api/labels.h"
 #include "api/models/accounts.h"
 #include "api/models/capabilities.h"
@@ -16,6 +17,7 @@
 #include "money/money_input.h"
 #include "platform/clock.h"
 #include "platform/spawn.h"
+#include "screens/keyed_write.h"
 #include "screens/money/entry_detail_refund.h"
 #include "session/services.h"
 #include "session/session_controller.h"
@@ -32,7 +34,6 @@
 #include "widgets/flow_layout.h"
 #include "widgets/icon_badge.h"
 #include "widgets/info_banner.h"
-#include "screens/keyed_write.h"
 #include "widgets/key_value.h"
 #include "widgets/kit_env.h"
 #include "widgets/layout_kit.h"
@@ -534,7 +535,7 @@ QCoro::Task<> MoneyDetailScreen::runStorno(MoneyRecord record)
         co_return;
     OrvApi *api = m_services.api;
     const QString why = *reason;
-    auto call = [api, id, why](QString key) { return api->storno(id, key, why); };
+    auto call = [api, id, why](WriteKey key) { return api->storno(id, key, why); };
     auto sending = m_write->send(reasonPayload(subject, why), std::move(call));
     setBusy(true);
     const WriteAnswer<MoneyRecord> answer = co_await std::move(sending);
@@ -572,7 +573,7 @@ QCoro::Task<> MoneyDetailScreen::runVoidAdvance(qint64 advanceId)
         co_return;
     OrvApi *api = m_services.api;
     const QString why = *reason;
-    auto call = [api, advanceId, why](QString key) { return api->voidAdvance(advanceId, key, why); };
+    auto call = [api, advanceId, why](WriteKey key) { return api->voidAdvance(advanceId, key, why); };
     auto sending = m_write->send(reasonPayload(subject, why), std::move(call));
     setBusy(true);
     const WriteAnswer<Advance> answer = co_await std::move(sending);
@@ -708,11 +709,11 @@ void MoneyDetailScreen::sendRequest()
             return;
         }
         Json p = Json::object();
-        // Whole soʻm go as an integer, anything else with its tiyin.
+        // Whole soʻm go as an integer, anything else as the exact decimal text of the amount.
         if (amount->minor() % 100 == 0)
             p["amount"] = std::stoll(BigInt(amount->minor() / 100).str());
         else
-            p["amount"] = amount->toDouble();
+            p["amount"] = moneyToJson(*amount);
         const QString comment = m_commentText.trimmed();
         if (comment != r->comment)
             p["comment"] = comment.toStdString();

@@ -148,7 +148,7 @@ QCoro::Task<> RefundDialog::run(RefundDraft draft)
     command.title = orv::tr("op.customer_refund") + QStringLiteral(" · ") + m_record.number;
     command.amount = draft.amount;
     command.args = draft.toJson();
-    auto call = [api, draft](QString key) { return api->refund(draft, key); };
+    auto call = [api, draft](WriteKey key) { return api->refund(draft, key); };
     auto refunding = m_write->send(payload, std::move(call), std::move(command));
     showError(QString());
     sync();

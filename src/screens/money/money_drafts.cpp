@@ -169,24 +169,24 @@ QCoro::Task<> MoneyFormScreen::runSaveDraft()
     }
     const QString title = parts.join(QStringLiteral(" · "));
     const Money amount = amountValue();
-    const std::optional<Money> draftAmount = amount.isPositive() ? std::optional<Money>(amount) : std::nullopt;
-    const QString key = m_write->reserveKey();
+    const std::optional<Money> draftAmount =
+        amount.isPositive() ? std::optional<Money>(amount) : std::nullopt;
     const std::optional<DraftInfo> current = m_serverDraft;
     refresh();
 
     // The draft carries the key the entry will be posted under, in its body: it is sent once, and the
     // key stays reserved for the post.
     OrvApi *drafts = &api;
-    std::function<QCoro::Task<DraftInfo>()> store;
+    std::function<QCoro::Task<DraftInfo>(WriteKey)> store;
     if (current)
-        store = [drafts, draft = *current, draftAmount, key, payload, title] {
+        store = [drafts, draft = *current, draftAmount, payload, title](WriteKey key) {
             return drafts->updateDraft(draft.id, draftAmount, key, payload, title, draft.version);
         };
     else
-        store = [drafts, draftAmount, key, payload, title] {
+        store = [drafts, draftAmount, payload, title](WriteKey key) {
             return drafts->createDraft(draftAmount, key, QStringLiteral("money"), payload, title);
         };
-    auto sending = m_write->sendOnce(std::move(store));
+    auto sending = m_write->sendCarryingKey(std::move(store));
     // A failure leaves the snapshot in the local store; the toast says so.
     const WriteAnswer<DraftInfo> answer = co_await std::move(sending);
     if (!self)

@@ -613,7 +613,8 @@ QCoro::Task<> MoneyFormScreen::runPost()
             pending.op = QStringLiteral("owner_money");
             pending.args = draft.toJson();
             const QString payload = requestPayload(pending.op, pending.args);
-            return m_write->send(payload, [&api, draft](QString key) { return api.ownerMoney(draft, key); }, pending);
+            return m_write->send(
+                payload, [&api, draft](WriteKey key) { return api.ownerMoney(draft, key); }, pending);
         }
         MoneyDraft draft;
         draft.operationType = m_type;
@@ -654,7 +655,8 @@ QCoro::Task<> MoneyFormScreen::runPost()
         pending.op = QStringLiteral("money.create");
         pending.args = draft.toJson();
         const QString payload = requestPayload(pending.op, pending.args);
-        return m_write->send(payload, [&api, draft](QString key) { return api.createMoney(draft, key); }, pending);
+        return m_write->send(
+            payload, [&api, draft](WriteKey key) { return api.createMoney(draft, key); }, pending);
     }();
     refresh();
     const WriteAnswer<MoneyRecord> answer = co_await std::move(posting);

@@ -359,7 +359,7 @@ QCoro::Task<> AccountableDetailScreen::runVoid(AccountableItem item)
     const qint64 id = m_id;
     const qint64 itemId = *item.id;
     const QString why = *reason;
-    auto voiding = m_voids->send(reasonPayload(subject, why), [api, id, itemId, why](QString key) {
+    auto voiding = m_voids->send(reasonPayload(subject, why), [api, id, itemId, why](WriteKey key) {
         return api->voidAccountableItem(id, itemId, std::move(key), why);
     });
     const WriteAnswer<AccountableAdvance> answer = co_await std::move(voiding);

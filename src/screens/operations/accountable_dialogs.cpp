@@ -371,7 +371,7 @@ QCoro::Task<std::optional<PackResult<AccountableAdvance>>> showGiveAccountableDi
         draft.comment = state->comment;
         return draft;
     };
-    args.submit = [api, draftOf](QString key) { return api->giveAccountable(draftOf(), std::move(key)); };
+    args.submit = [api, draftOf](WriteKey key) { return api->giveAccountable(draftOf(), std::move(key)); };
     args.scope = [state] {
         return QStringLiteral("accountable.give:") +
                QString::number(state->employee ? state->employee->id : 0);
@@ -430,7 +430,7 @@ QCoro::Task<std::optional<AccountableAdvance>> showAccountableReportDialog(QWidg
         const auto problem = accountableReportProblem(state->rows);
         return problem ? std::optional<QString>(problem->second) : std::nullopt;
     };
-    args.submit = [state, api, id](QString key) {
+    args.submit = [state, api, id](WriteKey key) {
         return api->reportAccountable(id, accountableReportItems(state->rows), std::move(key));
     };
     args.scope = [id] { return QStringLiteral("accountable.report:") + QString::number(id); };
@@ -487,7 +487,7 @@ QCoro::Task<std::optional<AccountableAdvance>> showAccountableMoneyDialog(QWidge
     args.validate = [state, limit] {
         return state->marks.take(accountableMoneyProblem(state->amount, limit, state->account.has_value()));
     };
-    args.submit = [state, api, id, reimburse](QString key) {
+    args.submit = [state, api, id, reimburse](WriteKey key) {
         const AccountRef account = state->account ? state->account->ref : AccountRef();
         const Money amount = MoneyInputFormatter::parse(state->amount).value_or(Money());
         return reimburse ? api->reimburseAccountable(id, account, amount, std::move(key))

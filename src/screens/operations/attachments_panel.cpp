@@ -406,7 +406,7 @@ QCoro::Task<> AttachmentsPanel::upload(std::optional<Attachment> replaced)
     };
     OrvApi *api = m_services.api;
     const AttachmentOwner owner = m_owner;
-    args.submit = [api, owner, bytes, fileName, mime, replacesId, state](QString key) {
+    args.submit = [api, owner, bytes, fileName, mime, replacesId, state](WriteKey key) {
         const QString comment = state->comment ? state->comment->text() : QString();
         return api->uploadAttachment(owner, bytes, comment, fileName, key, state->kind, mime, replacesId);
     };
@@ -462,7 +462,7 @@ QCoro::Task<> AttachmentsPanel::remove(Attachment attachment)
     };
     OrvApi *api = m_services.api;
     const qint64 id = attachment.id;
-    args.submit = [api, id, reason](QString key) {
+    args.submit = [api, id, reason](WriteKey key) {
         const QString text = *reason ? (*reason)->text() : QString();
         return api->deleteAttachment(id, key, text);
     };

@@ -480,7 +480,7 @@ QCoro::Task<std::optional<CollectionItem>> showCollectionLogDialog(QWidget *cont
     args.submitLabel = orv::tr("btn.save");
     args.money = false;
     args.validate = [form] { return form->validate(); };
-    args.submit = [api, id, form](QString key) { return api->logCollection(id, form->draft(), key); };
+    args.submit = [api, id, form](WriteKey key) { return api->logCollection(id, form->draft(), key); };
     args.body = [form](PackForm &f) {
         ops::refitWhenShown(f);
         QPointer<PackForm> fp(&f);
@@ -572,7 +572,7 @@ QCoro::Task<std::optional<CollectionItem>> showCollectionAssignDialog(QWidget *c
             return orv::tr("f2g.coll.assign.required");
         return std::nullopt;
     };
-    args.submit = [api, id, chosen](QString key) { return api->assignCollection(id, key, (*chosen)->id); };
+    args.submit = [api, id, chosen](WriteKey key) { return api->assignCollection(id, key, (*chosen)->id); };
     args.body = [chosen, api](PackForm &f) {
         ops::refitWhenShown(f);
         QPointer<PackForm> fp(&f);

@@ -314,7 +314,7 @@ QCoro::Task<> FinanceReleaseScreen::release(FinanceApprovalRow row)
     args.submitLabel = orv::tr(exception ? "f2g.fin.releaseException" : "f2g.fin.release");
     args.submitKey = QStringLiteral("fin-release-submit");
     args.validate = [state, exception] { return finance::validateRelease(exception, state->reason); };
-    args.submit = [api, id, state, exception](QString key) -> QCoro::Task<bool> {
+    args.submit = [api, id, state, exception](WriteKey key) -> QCoro::Task<bool> {
         std::optional<QString> reason;
         std::optional<QDate> until;
         if (exception) {
@@ -322,7 +322,7 @@ QCoro::Task<> FinanceReleaseScreen::release(FinanceApprovalRow row)
             until = state->until;
         }
         return [](OrvApi *api, qint64 id, std::optional<QString> reason, std::optional<QDate> until,
-                  QString key) -> QCoro::Task<bool> {
+                  WriteKey key) -> QCoro::Task<bool> {
             auto releasing = api->releaseOrder(id, reason, until, key);
             co_await std::move(releasing);
             co_return true;
@@ -373,7 +373,7 @@ QCoro::Task<> FinanceReleaseScreen::block(FinanceApprovalRow row)
     OrvApi *api = m_services.api;
     const qint64 id = row.order.id;
     const QString why = *reason;
-    auto sending = m_write->send(reasonPayload(subject, why), [api, id, why](QString key) { return api->blockOrder(id, key, why); });
+    auto sending = m_write->send(reasonPayload(subject, why), [api, id, why](WriteKey key) { return api->blockOrder(id, key, why); });
     const WriteAnswer<void> answer = co_await std::move(sending);
     if (!self)
         co_return;
@@ -396,7 +396,7 @@ QCoro::Task<> FinanceReleaseScreen::unblock(FinanceApprovalRow row)
     OrvApi *api = m_services.api;
     const qint64 id = row.order.id;
     auto sending = m_write->send(QStringLiteral("fin-unblock:") + QString::number(id),
-                                 [api, id](QString key) { return api->unblockOrder(id, key); });
+                                 [api, id](WriteKey key) { return api->unblockOrder(id, key); });
     const WriteAnswer<void> answer = co_await std::move(sending);
     if (!self)
         co_return;
@@ -425,8 +425,8 @@ QCoro::Task<> FinanceReleaseScreen::ask(FinanceApprovalRow row)
             return orv::tr("f2g.fin.askRequired");
         return std::nullopt;
     };
-    args.submit = [api, id, text](QString key) -> QCoro::Task<bool> {
-        return [](OrvApi *api, qint64 id, QString key, QString text) -> QCoro::Task<bool> {
+    args.submit = [api, id, text](WriteKey key) -> QCoro::Task<bool> {
+        return [](OrvApi *api, qint64 id, WriteKey key, QString text) -> QCoro::Task<bool> {
             auto asking = api->askManager(id, key, text);
             co_await std::move(asking);
             co_return true;

@@ -255,7 +255,7 @@ QCoro::Task<std::optional<CashHandover>> showHandoverRecordDialog(QWidget *conte
         draft.comment = state->comment.trimmed();
         return draft;
     };
-    args.submit = [api, draftOf](QString key) { return api->createHandover(draftOf(), std::move(key)); };
+    args.submit = [api, draftOf](WriteKey key) { return api->createHandover(draftOf(), std::move(key)); };
     // A handover of another order, or of another amount, is another write: the whole body names it.
     args.scope = [state] {
         return QStringLiteral("handover.record:") +
@@ -329,7 +329,7 @@ QCoro::Task<std::optional<CashHandover>> showHandoverAcceptDialog(QWidget *conte
         }
         return state->marks.take(problem);
     };
-    args.submit = [state, api, id](QString key) {
+    args.submit = [state, api, id](WriteKey key) {
         const qint64 cashboxId = state->cashbox ? state->cashbox->ref.id : 0;
         const Money counted = MoneyInputFormatter::parse(state->counted).value_or(Money());
         return api->acceptHandover(id, cashboxId, counted, std::move(key));

@@ -349,7 +349,7 @@ QCoro::Task<> CashHandoversScreen::runReject(CashHandover handover)
     const qint64 id = handover.id;
     const QString why = *reason;
     auto rejecting = m_rejects->send(reasonPayload(subject, why),
-                                     [api, id, why](QString key) { return api->rejectHandover(id, std::move(key), why); });
+                                     [api, id, why](WriteKey key) { return api->rejectHandover(id, std::move(key), why); });
     const WriteAnswer<CashHandover> answer = co_await std::move(rejecting);
     if (!self)
         co_return;

@@ -244,7 +244,7 @@ QCoro::Task<> NettingsScreen::reverse(Netting row)
     const qint64 id = row.id;
     const QString why = *reason;
     auto sending = m_reverse->send(reasonPayload(subject, why),
-                                   [api, id, why](QString key) { return api->reverseNetting(id, key, why); });
+                                   [api, id, why](WriteKey key) { return api->reverseNetting(id, key, why); });
     const WriteAnswer<Netting> answer = co_await std::move(sending);
     if (!self)
         co_return;
@@ -295,7 +295,7 @@ QCoro::Task<std::optional<PackResult<Netting>>> showNettingDialog(QWidget *conte
         draft.reason = state->reason.trimmed();
         return draft;
     };
-    args.submit = [api, draftOf](QString key) { return api->createNetting(draftOf(), key); };
+    args.submit = [api, draftOf](WriteKey key) { return api->createNetting(draftOf(), key); };
     args.scope = [state] {
         return QStringLiteral("netting.create:") +
                QString::number(state->customer ? state->customer->id : 0) + u':' +

@@ -179,10 +179,26 @@ QCoro::Task<> ReconActScreen::saveAndPdf()
         if (!act->id) {
             // The key follows the period asked for, so a second save of the same period on this page replays
             // the act the first one made.
-            auto creating = api->createReconAct(act->from.date(), m_id, saveKey(), act->to.date(), m_type);
-            ReconAct saved = co_await std::move(creating);
+            // The page's own key goes through the keyed-write piece, which sends under it.
+            KeyedWrite write(m_services, nullptr, saveKey());
+            const QDate from = act->from.date();
+            const QDate to = act->to.date();
+            const qint64 id = m_id;
+            const QString type = m_type;
+            auto creating = write.send(saveKey(), [api, from, id, to, type](WriteKey key) {
+                return api->createReconAct(from, id, key, to, type);
+            });
+            const WriteAnswer<ReconAct> answer = co_await std::move(creating);
             if (!self)
                 co_return;
+            if (!answer.value) {
+                if (answer.failure)
+                    std::rethrow_exception(answer.failure);
+                m_saving = false;
+                render();
+                co_return;
+            }
+            ReconAct saved = *answer.value;
             // A period chosen while the save ran has its own preview on display by now: the saved act
             // goes to the history and its PDF is fetched, but it never takes the new period's place,
             // where a later press would otherwise act on it.
@@ -244,7 +260,7 @@ QCoro::Task<> ReconActScreen::changeStatus(ReconStatus status)
             return orv::tr("f2g.act.comment.required");
         return std::nullopt;
     };
-    args.submit = [api, actId, fields, disputed, status](QString key) {
+    args.submit = [api, actId, fields, disputed, status](WriteKey key) {
         std::optional<Money> closing;
         if (disputed)
             closing = MoneyInputFormatter::parse(fields->closing);

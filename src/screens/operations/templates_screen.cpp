@@ -377,7 +377,7 @@ QCoro::Task<> ExpenseTemplateDetailScreen::stop(ExpenseTemplate current)
     // The write lives for this one stop: a stop is asked anew each time, with its own key.
     auto *write = new KeyedWrite(m_services, this);
     auto sending = write->send(reasonPayload(QStringLiteral("tpl-stop:") + QString::number(id), why),
-                               [api, id, why](QString key) { return api->cancelExpenseTemplate(id, key, why); });
+                               [api, id, why](WriteKey key) { return api->cancelExpenseTemplate(id, key, why); });
     const WriteAnswer<ExpenseTemplate> answer = co_await std::move(sending);
     if (!self)
         co_return;
@@ -424,7 +424,7 @@ showExpenseTemplateDialog(QWidget *context, Services &services, std::vector<Cate
     args.width = 660;
     args.money = false;
     args.validate = [form] { return form->validate(); };
-    args.submit = [api, form, editing, id](QString key) {
+    args.submit = [api, form, editing, id](WriteKey key) {
         const ExpenseTemplateDraft draft = form->draft();
         return editing ? api->updateExpenseTemplate(id, draft, key) : api->createExpenseTemplate(draft, key);
     };

@@ -156,7 +156,7 @@ template<class T> struct PackFormArgs
     std::function<void(PackForm &form)> body{};
     std::function<std::optional<QString>()> validate{};
     // Starts the write under the given idempotency key.
-    std::function<QCoro::Task<T>(QString key)> submit{};
+    std::function<QCoro::Task<T>(WriteKey key)> submit{};
     // Counted as a money write of the session (busy, and the stored command below).
     bool money = true;
     // The stored command of this write, given its key; used only with `money`.
@@ -193,7 +193,7 @@ void reportEnd(QWidget *context, const WriteReport &end, bool closedWhileBusy);
 void reportHeld(QWidget *context, bool stored);
 
 template<class T>
-QCoro::Task<WriteReport> sendAs(QPointer<KeyedWrite> write, std::function<QCoro::Task<T>(QString)> submit,
+QCoro::Task<WriteReport> sendAs(QPointer<KeyedWrite> write, std::function<QCoro::Task<T>(WriteKey)> submit,
                                 std::optional<PendingCommand> command, QString scope,
                                 std::optional<Json> request, std::shared_ptr<std::optional<Holder<T>>> out)
 {

@@ -209,7 +209,7 @@ QCoro::Task<> GiveAdvanceDialog::run(AdvanceDraft draft, QString name)
     command.amount = draft.amount;
     command.args = draft.toJson();
     const QString payload = requestPayload(command.op, command.args);
-    auto call = [api, draft](QString key) { return api->giveAdvance(draft, key); };
+    auto call = [api, draft](WriteKey key) { return api->giveAdvance(draft, key); };
     auto giving = m_write->send(payload, std::move(call), std::move(command));
     sync();
     const WriteAnswer<Advance> answer = co_await std::move(giving);

@@ -347,7 +347,7 @@ QCoro::Task<> PayBatchDialog::run(bool preview)
         args["items"] = std::move(list);
         command->args = std::move(args);
     }
-    auto call = [api, year, month, account, today, method, lines, preview](QString key) {
+    auto call = [api, year, month, account, today, method, lines, preview](WriteKey key) {
         return api->payBatch(year, month, account, today, method, lines, preview, key);
     };
     KeyedWrite *write = preview ? m_checkWrite : m_payWrite;

@@ -264,7 +264,7 @@ QCoro::Task<> SalarySettingsPanel::run(SalaryType type, double value, QString pa
     QPointer<SalarySettingsPanel> self(this);
     OrvApi *api = m_services.api;
     const qint64 id = m_employeeId;
-    auto call = [api, id, type, value](QString key) { return api->sendSalarySettingsRequest(id, type, value, key); };
+    auto call = [api, id, type, value](WriteKey key) { return api->sendSalarySettingsRequest(id, type, value, key); };
     auto sending = m_write->send(std::move(payload), std::move(call));
     m_error.reset();
     render();
@@ -496,7 +496,7 @@ QCoro::Task<> SalaryBonusScreen::run(std::optional<Money> bonus, std::optional<M
     QPointer<SalaryBonusScreen> self(this);
     OrvApi *api = m_services.api;
     const qint64 id = m_row.salaryId;
-    auto call = [api, id, bonus, penalty](QString key) { return api->sendSalaryBonusRequest(id, bonus, penalty, key); };
+    auto call = [api, id, bonus, penalty](WriteKey key) { return api->sendSalaryBonusRequest(id, bonus, penalty, key); };
     auto sending = m_write->send(std::move(payload), std::move(call));
     m_error->hide();
     sync();

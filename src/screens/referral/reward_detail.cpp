@@ -281,7 +281,7 @@ QCoro::Task<> SettleRewardDialog::send(SettleArgs args)
                     orv::tr("ref.card.title", {{"id", QString::number(id)}});
     command.amount = Money::parse(args.amount);
     command.args = settleRequest(id, args);
-    auto call = [api, id, args](QString key) {
+    auto call = [api, id, args](WriteKey key) {
         return api->settleReferralReward(id, args.accountKey, args.amount, args.comment, key);
     };
     auto sending = m_write->send(settlePayload(id, args), std::move(call), std::move(command));

@@ -234,7 +234,7 @@ QCoro::Task<> SalaryApprovalScreen::approve(SalaryApprovalRow row)
     const qint64 salaryId = row.salaryId;
     const qint64 revision = row.revision;
     const QString payload = QString::number(salaryId) + u'@' + QString::number(revision);
-    auto call = [api, salaryId, revision](QString key) {
+    auto call = [api, salaryId, revision](WriteKey key) {
         return api->approveSalary(salaryId, revision, key);
     };
     auto sending = write->send(payload, std::move(call));

@@ -192,7 +192,7 @@ QCoro::Task<> SecuritySection::regenerate()
         return std::nullopt;
     };
     // The form's idempotency key is not part of this call.
-    args.submit = [api, password, code](QString) {
+    args.submit = [api, password, code](WriteKey) {
         const QString typedCode = *code ? totpCodeOf((*code)->text()).value_or(QString()) : QString();
         const QString typedPassword = *password ? (*password)->text() : QString();
         return api->totpRecoveryCodes(typedCode, typedPassword);

@@ -323,7 +323,7 @@ QCoro::Task<> OpeningCard::save()
     OrvApi *api = m_services.api;
     const QDate asOf = m_doc->asOf.date();
     const QString note = m_note.trimmed();
-    auto sending = m_saveWrite->send(openingPayload(asOf, lines, note), [api, asOf, lines, note](QString key) {
+    auto sending = m_saveWrite->send(openingPayload(asOf, lines, note), [api, asOf, lines, note](WriteKey key) {
         return api->saveOpening(asOf, key, lines, note);
     });
     render();
@@ -354,7 +354,7 @@ QCoro::Task<> OpeningCard::approve()
     OrvApi *api = m_services.api;
     const qint64 id = *m_doc->id;
     auto sending = m_approveWrite->send(QStringLiteral("approve:") + QString::number(id),
-                                        [api, id](QString key) { return api->approveOpening(id, key); });
+                                        [api, id](WriteKey key) { return api->approveOpening(id, key); });
     render();
     const WriteAnswer<OpeningDoc> answer = co_await std::move(sending);
     if (!self)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "money/money.h"
 #include "widgets/tone.h"
 
 #include <QDate>

@@ -1,6 +1,7 @@
 #include "screens/stock/wh_format.h"
 
 #include "api/json_rules.h"
+#include "api/models/supplies.h"
 #include "l10n/l10n.h"
 #include "l10n/text_rules.h"
 #include "l10n/tr.h"
@@ -156,8 +157,10 @@ std::vector<Json> movementRows(const std::vector<WhMovement> &moves)
         row["direction"] = utf8(L10n::hasIn(AppLang::Uz, key) ? orv::tr(key) : e.direction);
         row["quantity"] = e.quantity;
         row["unit"] = utf8(unitWord(e.materialUnit));
-        row["unit_price"] = e.unitPrice.toDouble();
-        row["amount"] = e.amount().toDouble();
+        // Money goes as its exact decimal text: the price rounded to the tiyin as the supplies round
+        // it (1,005 shows 1,01), never through a binary real.
+        row["unit_price"] = moneyToJson(roundSupplyCents(e.unitPrice));
+        row["amount"] = moneyToJson(e.amount());
         if (e.weightKg)
             row["weight_kg"] = *e.weightKg;
         row["reason"] = utf8(e.reason);
@@ -190,7 +193,7 @@ std::vector<Column> columns(const std::vector<Json> &rows)
         for (const Json &row : rows) {
             const Json &v = jr::at(row, k);
             if (!v.is_null()) {
-                numeric = v.is_number();
+                numeric = v.is_number() || moneyCell(key, v).has_value();
                 break;
             }
         }
@@ -215,10 +218,19 @@ QString head(const QString &key)
     return h;
 }
 
+std::optional<Money> moneyCell(const QString &key, const Json &value)
+{
+    if (!value.is_string() || (key != QLatin1String("unit_price") && key != QLatin1String("amount")))
+        return std::nullopt;
+    return Money::tryParse(text(value));
+}
+
 QString cell(const QString &key, const Json &value)
 {
     if (value.is_null())
         return QStringLiteral("—");
+    if (const std::optional<Money> money = moneyCell(key, value))
+        return sum(*money);
     if (value.is_number()) {
         const bool grams = key.endsWith(QLatin1String("_g"));
         double v = value.get<double>();

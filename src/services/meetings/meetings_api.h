@@ -9,6 +9,7 @@
 namespace orv {
 
 class OrvApi;
+struct FacePresence;
 struct HeartbeatResult;
 struct JoinInfo;
 struct MeetingHistoryPage;

@@ -6,7 +6,6 @@
 #include "api/orv_reports_api.h"
 #include "platform/pdf_check.h"
 #include "api/safe_file_name.h"
-#include "api/uuid.h"
 #include "l10n/tr.h"
 #include "platform/clock.h"
 #include "theme/metrics.h"
@@ -128,7 +127,6 @@ bool finished(const ExportJob &job)
 QCoro::Task<> runExport(QWidget *context, ExportEnv env, QString format, Json params, QString report,
                         ExportTiming timing)
 {
-    const QString key = uuidV4();
     QPointer<QWidget> screen(context);
     // The dialog belongs to this frame; the flag turns true once, when it closes for any reason.
     const auto dialog = std::make_unique<ExportDialog>(context, exportFormatLabel(format));
@@ -138,9 +136,9 @@ QCoro::Task<> runExport(QWidget *context, ExportEnv env, QString format, Json pa
 
     std::exception_ptr failure;
     try {
-        if (!env.api || !env.saveToDownloads)
+        if (!env.api || !env.start || !env.saveToDownloads)
             throw std::logic_error("exports are not set up");
-        ExportJob job = co_await env.api->createExport(report, format, params, key);
+        ExportJob job = co_await env.start(report, format, params);
         dialog->showJob(job);
         const QDateTime start = Clock::current().now();
         while (!*closed && !finished(job)) {

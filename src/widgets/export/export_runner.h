@@ -24,7 +24,12 @@ struct ExportJob;
 // services record, the demo flag and the capability flag "csv" of the feature "reports".
 struct ExportEnv
 {
+    // Starts the job (report, format, params) as a keyed write of the application: the kit knows no
+    // session and makes no key, so the composition root hands it the keyed-write piece here.
+    using StartExport = std::function<QCoro::Task<ExportJob>(QString report, QString format, Json params)>;
+
     OrvReportsApi *api = nullptr;
+    StartExport start{};
     SaveToDownloads saveToDownloads = askingSaver();
     OpenPath openPath = platformOpener();
     bool demo = false;

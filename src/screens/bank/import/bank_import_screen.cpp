@@ -353,7 +353,7 @@ QCoro::Task<> BankImportScreen::upload()
     const QString payload = QString::number(account) + u'|' + format + u'|' + name + u'|' +
                             QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
     OrvApi *api = m_services.api;
-    auto call = [api, account, bytes, name, format](QString key) {
+    auto call = [api, account, bytes, name, format](WriteKey key) {
         return api->createBankImport(account, bytes, name, format, key);
     };
     auto uploading = m_uploadWrite->send(payload, std::move(call));
@@ -399,14 +399,14 @@ QCoro::Task<> BankImportScreen::act(Action action)
     std::optional<AutoMatchResult> matched;
     WriteReport end;
     if (action == Action::AutoMatch) {
-        auto matching = write->send(payload, [api, id](QString key) { return api->autoMatchBankImport(id, key); });
+        auto matching = write->send(payload, [api, id](WriteKey key) { return api->autoMatchBankImport(id, key); });
         m_error.reset();
         rebuild();
         WriteAnswer<AutoMatchResult> answer = co_await std::move(matching);
         matched = std::move(answer.value);
         end = std::move(answer);
     } else {
-        auto call = [api, id, acceptPartial, columns, options, action](QString key) {
+        auto call = [api, id, acceptPartial, columns, options, action](WriteKey key) {
             if (action == Action::SaveMapping)
                 return api->updateBankImportMapping(id, columns, key, options);
             // Resuming writes too, under its own key, like the commit.

@@ -258,15 +258,15 @@ QCoro::Task<> BankMatchScreen::runWrite(Write write, std::shared_ptr<MatchSugges
     // The payload names the line, the kind of write and what it carries: after a lost answer only
     // the same write goes again, under the same key.
     QString payload = QString::number(lineId) + u'|' + QString::number(version.value_or(-1)) + u'|';
-    std::function<QCoro::Task<BankLine>(QString)> lineCall;
-    std::function<QCoro::Task<UnmatchResult>(QString)> unmatchCall;
+    std::function<QCoro::Task<BankLine>(WriteKey)> lineCall;
+    std::function<QCoro::Task<UnmatchResult>(WriteKey)> unmatchCall;
     switch (write) {
     case Write::Match: {
         Json body = Json::array();
         for (const MatchPart &p : parts)
             body.push_back(p.toJson());
         payload += QStringLiteral("match") + QString::fromStdString(body.dump());
-        lineCall = [api, lineId, parts, version](QString key) { return api->matchBankLine(lineId, parts, key, version); };
+        lineCall = [api, lineId, parts, version](WriteKey key) { return api->matchBankLine(lineId, parts, key, version); };
         break;
     }
     case Write::Post: {
@@ -274,10 +274,10 @@ QCoro::Task<> BankMatchScreen::runWrite(Write write, std::shared_ptr<MatchSugges
         if (reclass) {
             const qint64 pid = reclass->paymentId;
             payload += QStringLiteral("reclass") + QString::number(pid) + QString::fromStdString(draft.toJson().dump());
-            lineCall = [api, lineId, pid, draft](QString key) { return api->reclassifyBankLine(lineId, pid, draft, key); };
+            lineCall = [api, lineId, pid, draft](WriteKey key) { return api->reclassifyBankLine(lineId, pid, draft, key); };
         } else {
             payload += QStringLiteral("post") + QString::fromStdString(draft.toJson().dump());
-            lineCall = [api, lineId, draft](QString key) { return api->postBankLine(lineId, draft, key); };
+            lineCall = [api, lineId, draft](WriteKey key) { return api->postBankLine(lineId, draft, key); };
         }
         break;
     }
@@ -285,14 +285,14 @@ QCoro::Task<> BankMatchScreen::runWrite(Write write, std::shared_ptr<MatchSugges
         const qint64 transit = settleWith ? settleWith->id : 0;
         payload += QStringLiteral("settle") + settleFee.toDecimalString() + u'|' + settleGross.toDecimalString() + u'|' +
                    QString::number(transit);
-        lineCall = [api, lineId, settleFee, settleGross, transit](QString key) {
+        lineCall = [api, lineId, settleFee, settleGross, transit](WriteKey key) {
             return api->settleBankLine(lineId, settleFee, settleGross, key, transit);
         };
         break;
     }
     case Write::Unmatch:
         payload += QStringLiteral("unmatch") + reason;
-        unmatchCall = [api, lineId, reason, version](QString key) {
+        unmatchCall = [api, lineId, reason, version](WriteKey key) {
             return api->unmatchBankLine(lineId, key, reason, version);
         };
         break;

@@ -1,0 +1,10 @@
+#include "write_keys.h"
+
+namespace orv {
+
+WriteKey testWriteKey(QString text)
+{
+    return WriteKey(std::move(text));
+}
+
+} // namespace orv
