@@ -9,6 +9,7 @@
 #include "api/models/money_record.h"
 #include "api/paged.h"
 #include "demo_big_books.h"
+#include "write_keys.h"
 
 #include <QUuid>
 
@@ -88,7 +89,7 @@ void BM_PostOneRecord(benchmark::State &state)
     draft.date = b.clock.now().date();
     draft.expenseCategoryId = b.frame().ledger.cat(QStringLiteral("Ijaradan tushum"))->id;
     for (auto _ : state) {
-        const MoneyRecord r = bench::run(b.api->createMoney(draft, QUuid::createUuid().toString()));
+        const MoneyRecord r = bench::run(b.api->createMoney(draft, testWriteKey(QUuid::createUuid().toString())));
         benchmark::DoNotOptimize(r.id);
     }
     state.counters["records"] = double(b.frame().ledger.records().size());

@@ -6,6 +6,7 @@
 #include "api/api_error.h"
 #include "api/models/bank_import.h"
 #include "demo_big_books.h"
+#include "write_keys.h"
 
 #include <QUuid>
 
@@ -51,7 +52,7 @@ qint64 upload(bench::BigBooks &b, const QByteArray &file)
 {
     try {
         const BankImport imp = bench::run(b.api->createBankImport(
-            3, file, QStringLiteral("vipiska.csv"), QStringLiteral("auto"), QUuid::createUuid().toString()));
+            3, file, QStringLiteral("vipiska.csv"), QStringLiteral("auto"), testWriteKey(QUuid::createUuid().toString())));
         return imp.rows.total;
     } catch (const ApiError &) {
         return -1;

@@ -7,6 +7,7 @@
 #include "api/models/debts.h"
 #include "api/models/expense_analysis.h"
 #include "api/models/payroll.h"
+#include "app/kit_env_binding.h"
 #include "fake_platform.h"
 #include "money/format.h"
 #include "period_demo_fixture.h"
@@ -44,6 +45,8 @@ protected:
         PeriodDemoTest::SetUp();
         env.exports.api = &api;
         env.exports.demo = true;
+        // An export starts as a keyed write, as the application starts one.
+        env.exports.start = kitEnvFromServices(services).exports.start;
         signIn(QStringLiteral("zevardor"));
     }
 
