@@ -108,9 +108,11 @@ TEST(ManagementRules, TheCommissionColumnAndItsNote)
         std::unique_ptr<QWidget> body(ManagementReportView::buildBody(r));
         auto *managers = body->findChild<QWidget *>(QStringLiteral("mgr-managers"));
         ASSERT_NE(managers, nullptr);
-        auto *header = managers->findChild<PanelHeader *>();
-        ASSERT_NE(header, nullptr);
-        EXPECT_EQ(header->subtitle(), row.note);
+        // The note is read whole (it wraps), never cut like a header's subtitle.
+        auto *note = managers->findChild<QLabel *>(QStringLiteral("mgr-managers-note"));
+        EXPECT_EQ(note ? note->text() : QString(), row.note);
+        if (note)
+            EXPECT_TRUE(note->wordWrap());
         auto *table = managers->findChild<OrvTableBase *>(QStringLiteral("mgr-managers-table"));
         ASSERT_NE(table, nullptr);
         QStringList titles;

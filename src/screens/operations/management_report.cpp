@@ -64,11 +64,21 @@ QWidget *mgrTable(QWidget *table)
     return box;
 }
 
-QWidget *mgrPanel(const QString &title, const QString &subtitle, QWidget *content, const QString &key)
+// `note` wraps under the title instead of being cut: it says on which base the figures stand, and
+// the part that would be cut is the part that tells two figures apart.
+QWidget *mgrPanel(const QString &title, const QString &subtitle, QWidget *content, const QString &key,
+                  const QString &note = {})
 {
     auto *card = new QWidget;
     auto *column = lay::column(card, 0);
     column->addWidget(new PanelHeader(title, subtitle));
+    if (!note.isEmpty()) {
+        auto *text = new PlainLabel(note, Tx::caption());
+        text->setObjectName(key + QStringLiteral("-note"));
+        const QMargins pad = PanelHeader::defaultPadding();
+        text->setContentsMargins(pad.left(), 0, pad.right(), pad.bottom());
+        column->addWidget(text);
+    }
     column->addWidget(content);
     auto *panel = new Panel(card);
     panel->setObjectName(key);
@@ -318,8 +328,8 @@ QWidget *ManagementReportView::buildBody(const ManagementReport &r)
         std::move(managerCols), r.byManager,
         {.rowHeight = 40, .placeholder = r.byManager.empty() ? mgrEmpty() : nullptr, .shrinkWrap = true});
     managers->setObjectName(QStringLiteral("mgr-managers-table"));
-    column->addWidget(mgrPanel(orv::tr("f2g.mgr.byManager"), managementCommissionNote(r), mgrTable(managers),
-                               QStringLiteral("mgr-managers")));
+    column->addWidget(mgrPanel(orv::tr("f2g.mgr.byManager"), QString(), mgrTable(managers),
+                               QStringLiteral("mgr-managers"), managementCommissionNote(r)));
 
     // Customers and methods side by side.
     auto *pair = new QWidget;

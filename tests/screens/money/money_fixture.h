@@ -114,7 +114,9 @@ protected:
     int count(const QString &route) const { return session.server.count(route); }
     ScriptedOrvApi &api() { return session.server.api; }
     Services &services() { return session.services; }
-    static bool waitFor(const std::function<bool()> &cond, int ms = 3000) { return waitUntil(cond, ms); }
+    // Generous: the sanitizer build on a loaded two-core machine can take seconds for one post; a wait
+    // that succeeds returns as soon as its condition holds.
+    static bool waitFor(const std::function<bool()> &cond, int ms = 10000) { return waitUntil(cond, ms); }
 
     // The money commands kept in the secure store.
     std::size_t storedCommands() { return awaitTask(session.session.pending().all()).size(); }
