@@ -357,7 +357,10 @@ TEST_F(ReportsOnTheDemo, ALineTapOpensTheMonthWithEachFigureUnderItsHeading)
     ASSERT_NE(line, nullptr) << "the demo has bonus months this year";
     // Opening the month rebuilds the lines: the line is found again by its name afterwards.
     const QString lineName = line->objectName();
-    QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(20, line->height() / 2));
+    // Clicked where a user clicks: on the month's text, a cell of the line, not its margin.
+    ReportCell *monthCell = line->findChild<ReportCell *>();
+    ASSERT_NE(monthCell, nullptr);
+    QTest::mouseClick(monthCell, Qt::LeftButton, {}, monthCell->rect().center());
     ASSERT_TRUE(body->expanded().has_value()) << "the line itself opens the month";
     ASSERT_TRUE(waitUntil([&] { return !body->detailLoading(); }));
     settle();

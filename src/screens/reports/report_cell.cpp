@@ -59,7 +59,11 @@ void ReportCell::mouseReleaseEvent(QMouseEvent *event)
     if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
         const auto tap = m_onTap;
         tap();
+        return;
     }
+    // A cell without a tap of its own passes the release on: the press went to the line it stands
+    // on, and the release comes to the cell under the pointer, so a tappable line would never see it.
+    QWidget::mouseReleaseEvent(event);
 }
 
 } // namespace orv
