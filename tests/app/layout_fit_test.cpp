@@ -734,6 +734,8 @@ const std::vector<Route> kRoutes{
     {"customers", {"f2g-receivables-menu", "#3"}},
     {"customers", {"contracts-open"}},
     {"customers", {"cust-receive"}},
+    // A customer's card: its orders with their due states, its payments.
+    {"customers", {"cust-row-*"}},
     // The client register and its new-client form.
     {"clients", {"cl-add"}},
     {"clients", {"cl-add", "cf-save"}},
