@@ -71,16 +71,16 @@ QWidget *calendarDueCell(const CalendarItem &i)
 {
     auto *box = new QWidget;
     auto *column = lay::column(box, 0);
-    QWidget *date = cellText(QStringLiteral("—"));
-    if (i.date) {
-        const QDate from = Fmt::dayOnly(*i.date).date();
-        if (i.deadline && Fmt::dayOnly(*i.deadline).date() != from) {
-            const QDate to = Fmt::dayOnly(*i.deadline).date();
-            date = cellText(Fmt::dayRange(from, to));
-            date->setToolTip(orv::tr("a.cal.payWindow", {{"from", Fmt::date(from)}, {"to", Fmt::date(to)}}));
-        } else {
-            date = cellText(Fmt::date(from));
-        }
+    QWidget *date = nullptr;
+    if (!i.date) {
+        date = cellText(QStringLiteral("—"));
+    } else if (const QDate from = Fmt::dayOnly(*i.date).date();
+               i.deadline && Fmt::dayOnly(*i.deadline).date() != from) {
+        const QDate to = Fmt::dayOnly(*i.deadline).date();
+        date = cellText(Fmt::dayRange(from, to));
+        date->setToolTip(orv::tr("a.cal.payWindow", {{"from", Fmt::date(from)}, {"to", Fmt::date(to)}}));
+    } else {
+        date = cellText(Fmt::date(from));
     }
     column->addWidget(date);
     auto *kind = lay::row(column, Space::kXs);
