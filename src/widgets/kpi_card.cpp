@@ -49,7 +49,9 @@ KpiCard::KpiCard(const QString &title, std::optional<Money> value, Glyph icon, T
 
     auto *head = new QHBoxLayout;
     head->setSpacing(Space::kL);
-    auto *titleLine = new TextLine(title, Tx::caption().withSize(13), this);
+    // The title wraps rather than being cut: "Salary left to pay · November" is wider than a card in
+    // Russian, and the month is the part that matters.
+    auto *titleLine = new PlainLabel(title, Tx::caption().withSize(13), this);
     titleLine->setObjectName(QStringLiteral("kpi-title"));
     head->addWidget(titleLine, 1, Qt::AlignTop);
     head->addWidget(new IconBadge(icon, tone, compact ? 30 : 36, this), 0, Qt::AlignTop);

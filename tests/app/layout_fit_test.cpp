@@ -273,27 +273,6 @@ QStringList coveredControls(QWidget *root, const QWidget *popup)
     return faults;
 }
 
-// Tables still too wide for 1366 pixels beside the wide rail: their fixed columns (amounts, dates,
-// states) add up to more than the page gives them, so the last columns run past the edge or the last
-// row sits under the totals. Each needs a narrower design of its own; until then the walk names them
-// here and holds every other table to the rule. A table mended here must leave this list.
-bool knownTooWide(const QString &path)
-{
-    static const char *const kTables[] = {
-        "/calendar/data-list-page/list-panel/orv-table",
-        "/clients/data-list-page/list-panel/orv-table",
-        "contracts/f2g-page/data-list-page/list-panel/orv-table",
-        "/suppliers/data-list-page/list-panel/orv-table",
-        "payroll-months/data-list-page/list-panel/orv-table",
-        "ref-rewards/ref-rewards-list/list-panel/orv-table",
-        "fin-screen/f2g-page/data-list-page/list-panel/orv-table",
-        "manager-income/list-panel/orv-table",
-        "expense-analysis/exp-view/qt_scrollarea_viewport/exp-table",
-    };
-    return std::any_of(std::begin(kTables), std::end(kTables),
-                       [&path](const char *t) { return path.endsWith(QLatin1String(t)); });
-}
-
 // What is wrong with the visible tree under `root`, one line per fault.
 QStringList layoutFaults(QWidget *root)
 {
@@ -324,11 +303,11 @@ QStringList layoutFaults(QWidget *root)
             for (const int c : table->cutTitles())
                 faults << QStringLiteral("cut column title: ") + table->columnInfos()[c].title + QStringLiteral(" in ") +
                               describe(table);
-            if (!lastRowReachable(table) && !knownTooWide(describe(table)))
+            if (!lastRowReachable(table))
                 faults << QStringLiteral("last row cannot be reached: ") + describe(table);
             // A title that widens its column must not push the last columns out of the table.
             const auto spans = OrvTableBase::spans(table->columnInfos(), table->header()->width());
-            if (!spans.empty() && !knownTooWide(describe(table)) &&
+            if (!spans.empty() &&
                 spans.back().x + spans.back().width > table->header()->width() - OrvTableBase::kRowInset)
                 faults << QStringLiteral("columns run past the table's edge: ") + describe(table);
             // The column that names a row shows the name whole (names up to the column's cap), unless it
@@ -755,6 +734,8 @@ const std::vector<Route> kRoutes{
     {"customers", {"f2g-receivables-menu", "#3"}},
     {"customers", {"contracts-open"}},
     {"customers", {"cust-receive"}},
+    // A customer's card: its orders with their due states, its payments.
+    {"customers", {"cust-row-*"}},
     // The client register and its new-client form.
     {"clients", {"cl-add"}},
     {"clients", {"cl-add", "cf-save"}},

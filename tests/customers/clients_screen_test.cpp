@@ -175,7 +175,7 @@ TEST_F(ClientsScreenTest, AFilterLeftForAnotherSectionWaits)
 
 TEST_F(ClientsScreenTest, NarrowWindowsMergeTheOrdersColumns)
 {
-    for (const auto &[width, columns] : std::vector<std::pair<int, int>>{{1599, 11}, {1600, 13}}) {
+    for (const auto &[width, columns] : std::vector<std::pair<int, int>>{{1599, 9}, {1600, 13}}) {
         SCOPED_TRACE(width);
         auto *screen = open(width);
         EXPECT_EQ(screen->isNarrow(), width < 1600);

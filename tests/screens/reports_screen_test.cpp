@@ -30,6 +30,9 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 namespace reports_screen_test {
 
@@ -228,6 +231,53 @@ TEST_F(ReportsOnTheDemo, ExpenseAnalysisAndAgingShowTheDemosTotals)
     for (const auto &[k, v] : agingTotalsOf(page))
         buckets += v;
     EXPECT_EQ(*total->money(), page.totals.valueOr(QStringLiteral("total"), buckets));
+}
+
+// The expense analysis in a window of 1366 × 800: its rows run below the window's edge, and the last
+// of them (the total) is brought into view by the keys and by the wheel over a row.
+TEST_F(ReportsOnTheDemo, EveryExpenseRowIsReachedByTheKeysAndTheWheel)
+{
+    window.resize(1366, 800);
+    ReportsScreen *screen = openReports();
+    screen->setTab(ReportTab::Expenses);
+    ExpenseAnalysisView *exp = screen->expenseView();
+    ASSERT_TRUE(waitUntil([&] { return exp->view()->hasData(); }));
+    settle();
+    auto *scroll = child<QScrollArea>(exp, QStringLiteral("exp-scroll"));
+    auto *table = child<OrvTableBase>(exp, QStringLiteral("exp-table"));
+    ASSERT_TRUE(scroll && table);
+    QWidget *total = table->findChild<QWidget *>(QStringLiteral("exp-total"));
+    ASSERT_NE(total, nullptr);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the rows fit the window: the test shows nothing";
+    const auto totalInView = [&] {
+        const QRect at(total->mapTo(scroll->viewport(), QPoint(0, 0)), total->size());
+        return scroll->viewport()->rect().contains(at);
+    };
+    EXPECT_FALSE(totalInView());
+
+    scroll->setFocus();
+    for (int i = 0; i < 20 && !totalInView(); ++i)
+        QTest::keyClick(scroll, Qt::Key_PageDown);
+    EXPECT_TRUE(totalInView());
+
+    // The wheel over a row: the row and the table pass it on (a synthesized wheel event does not travel
+    // up by itself), and the scroll area around the table takes it.
+    bar->setValue(0);
+    QWidget *firstRow = table->builtRow(0);
+    ASSERT_NE(firstRow, nullptr);
+    const auto wheelDown = [](QWidget *over) {
+        const QPointF at = over->rect().center();
+        QWheelEvent wheel(at, over->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(over, &wheel);
+        return wheel.isAccepted();
+    };
+    for (QWidget *w = firstRow; w && w != scroll->viewport(); w = w->parentWidget())
+        EXPECT_FALSE(wheelDown(w)) << w->objectName().toStdString() << " keeps the wheel";
+    for (int i = 0; i < 40 && !totalInView(); ++i)
+        wheelDown(scroll->viewport());
+    EXPECT_TRUE(totalInView());
 }
 
 TEST_F(ReportsOnTheDemo, ReportExportRunsThroughTheRunnerIntoDownloads)

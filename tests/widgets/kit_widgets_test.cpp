@@ -376,8 +376,9 @@ TEST(PlainText, KitLabelsShowMarkupAsItStands)
         EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->text().toStdString();
         EXPECT_EQ(l->text(), markup);
     }
+    // The card's title is a wrapping label now, checked with the labels above.
     const auto lines = root.findChildren<TextLine *>();
-    ASSERT_GE(lines.size(), 6);
+    ASSERT_GE(lines.size(), 5);
     for (const TextLine *t : lines)
         EXPECT_TRUE(t->text() == markup || !t->text().contains(u'<')) << t->text().toStdString();
 

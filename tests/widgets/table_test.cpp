@@ -82,6 +82,19 @@ TEST(OrvTableLayout, MinimumWidthsHoldAndTheRestIsShared)
         c.minWidth = minWidth;
         return c;
     };
+    // A column of a fixed width holding at least `least` (an amount's widest figure, a state's title).
+    const auto fixed = [](bool numeric, int width, int least) {
+        ColumnInfo c = col(numeric, width);
+        c.minWidth = least;
+        return c;
+    };
+    const auto naming = [](int minWidth, int natural) {
+        ColumnInfo c = col(false);
+        c.minWidth = minWidth;
+        c.natural = natural;
+        c.names = true;
+        return c;
+    };
     const struct
     {
         std::vector<ColumnInfo> columns;
@@ -93,9 +106,26 @@ TEST(OrvTableLayout, MinimumWidthsHoldAndTheRestIsShared)
         // Shares above the minimum are untouched.
         {{named(1, 50), col(false)}, 316, {{8, 150}, {158, 150}}},
         // Fixed columns grow to their own minimum (a title that needs the room).
-        {{col(false), [] { ColumnInfo c = col(true, 60); c.minWidth = 90; return c; }()}, 316, {{8, 210}, {218, 90}}},
+        {{col(false), fixed(true, 60, 90)}, 316, {{8, 210}, {218, 90}}},
         // No room left: the minimum still holds and the flex column next to it gets nothing.
         {{named(1, 250), col(false), col(true, 100)}, 316, {{8, 250}, {258, 0}, {258, 100}}},
+        // A short row: fixed amount columns give back what they hold over their widest figure, in
+        // proportion (80 and 40 over, 60 to give), so the columns end at the table's edge.
+        {{named(1, 100), fixed(true, 200, 120), fixed(true, 160, 120)},
+         416,
+         {{8, 100}, {108, 160}, {268, 140}}},
+        // The naming column's whole name counts too: the amounts give back what it misses.
+        {{naming(100, 200), fixed(true, 200, 120), fixed(true, 160, 120)},
+         516,
+         {{8, 200}, {208, 160}, {368, 140}}},
+        // Shorter still: never below the widest figure; what cannot be given back runs over.
+        {{named(1, 100), fixed(true, 200, 120), fixed(true, 160, 120)},
+         316,
+         {{8, 100}, {108, 120}, {228, 120}}},
+        // A text column of a fixed width (a state, a date) keeps it.
+        {{named(1, 100), fixed(false, 200, 120), fixed(true, 160, 120)},
+         416,
+         {{8, 100}, {108, 200}, {308, 120}}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(OrvTableBase::spans(c.columns, c.width), c.spans);

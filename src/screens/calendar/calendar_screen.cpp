@@ -64,15 +64,32 @@ QString calendarKindText(const QString &kind)
     return key.isEmpty() ? kind : orv::tr(key.toStdString());
 }
 
-QWidget *calendarKindCell(const CalendarItem &i)
+// The due date (or pay window) over the item's kind with its direction arrow: the date is whole, the
+// kind is free text and gives way (cut, whole in its tooltip). One column for both leaves the basis
+// room beside the month grid.
+QWidget *calendarDueCell(const CalendarItem &i)
 {
     auto *box = new QWidget;
-    auto *row = lay::row(box, Space::kS);
+    auto *column = lay::column(box, 0);
+    QWidget *date = nullptr;
+    if (!i.date) {
+        date = cellText(QStringLiteral("—"));
+    } else if (const QDate from = Fmt::dayOnly(*i.date).date();
+               i.deadline && Fmt::dayOnly(*i.deadline).date() != from) {
+        const QDate to = Fmt::dayOnly(*i.deadline).date();
+        date = cellText(Fmt::dayRange(from, to));
+        date->setToolTip(orv::tr("a.cal.payWindow", {{"from", Fmt::date(from)}, {"to", Fmt::date(to)}}));
+    } else {
+        date = cellText(Fmt::date(from));
+    }
+    column->addWidget(date);
+    auto *kind = lay::row(column, Space::kXs);
     const bool in = i.direction == Direction::Inflow;
-    auto *arrow = new TextLine(in ? QStringLiteral("↙") : QStringLiteral("↗"),
-                               Tx::cell().withColor(in ? Pal::positiveText() : Pal::amber()).withWeight(700));
-    row->addWidget(arrow);
-    row->addWidget(new TextLine(calendarKindText(i.kind), Tx::cell()), 1);
+    auto *arrow =
+        new TextLine(in ? QStringLiteral("↙") : QStringLiteral("↗"),
+                     Tx::caption().withColor(in ? Pal::positiveText() : Pal::amber()).withWeight(700));
+    kind->addWidget(arrow);
+    kind->addWidget(new TextLine(calendarKindText(i.kind), Tx::caption().withColor(Pal::muted())), 1);
     return box;
 }
 
@@ -88,8 +105,8 @@ std::vector<Col<CalendarItem>> calendarColumns(const DataListPage<CalendarItem>:
             outs.push_back(totals->value(QStringLiteral("out")).value_or(Money()));
         }
     }
-    // The due column fits its longest date or pay window in the cell style.
-    int dueWidth = 104;
+    // The due column fits its longest date or pay window in the cell style, and the kind under it.
+    int dueWidth = 128;
     if (page) {
         const QFontMetrics metrics(Tx::cell().font());
         for (const CalendarItem &i : page->rows)
@@ -98,25 +115,12 @@ std::vector<Col<CalendarItem>> calendarColumns(const DataListPage<CalendarItem>:
                                                                                         Fmt::dayOnly(*i.deadline).date())) +
                                                   2 * 12 + 6);
     }
-    const int inWidth = amountColumnWidth(ins, 130);
-    const int outWidth = amountColumnWidth(outs, 130);
+    const int inWidth = amountColumnWidth(ins, 120);
+    const int outWidth = amountColumnWidth(outs, 120);
     std::vector<Col<CalendarItem>> cols;
-    cols.push_back({.title = orv::tr("cal.col.due"),
-                    .cell =
-                        [](const CalendarItem &i) -> QWidget * {
-                            if (!i.date)
-                                return cellText(QStringLiteral("—"));
-                            const QDate from = Fmt::dayOnly(*i.date).date();
-                            if (i.deadline && Fmt::dayOnly(*i.deadline).date() != from) {
-                                const QDate to = Fmt::dayOnly(*i.deadline).date();
-                                QWidget *w = cellText(Fmt::dayRange(from, to));
-                                w->setToolTip(orv::tr("a.cal.payWindow", {{"from", Fmt::date(from)}, {"to", Fmt::date(to)}}));
-                                return w;
-                            }
-                            return cellText(Fmt::date(from));
-                        },
+    cols.push_back({.title = orv::tr("cal.col.due") + QStringLiteral(" · ") + orv::tr("cal.col.kind"),
+                    .cell = &calendarDueCell,
                     .width = dueWidth});
-    cols.push_back({.title = orv::tr("cal.col.kind"), .cell = &calendarKindCell, .width = 160});
     cols.push_back({.title = orv::tr("cal.col.basis"),
                     .cell =
                         [](const CalendarItem &i) -> QWidget * {
@@ -143,20 +147,29 @@ std::vector<Col<CalendarItem>> calendarColumns(const DataListPage<CalendarItem>:
                     .width = outWidth,
                     .align = kAlignNumeric,
                     .total = [page](bool grand) { return totalCell(page, QStringLiteral("out"), grand); }});
+    const auto stateText = [today](const CalendarItem &i) {
+        return i.dueState == DueState::Overdue
+                   ? orv::tr("due.overdueDays", {{"days", QString::number(calendarOverdueDays(i, today))}})
+                   : label(i.dueState);
+    };
+    // The state column is as wide as its widest pill ("Overdue by 25 days" is whole), within bounds.
+    int stateWidth = 150;
+    if (page)
+        for (const CalendarItem &i : page->rows)
+            stateWidth = std::max(
+                stateWidth,
+                StatusPill(stateText(i), calendarDueTone(i.dueState), false, true).sizeHint().width() +
+                    2 * 12 + 2);
     cols.push_back({.title = orv::tr("cal.col.dueState"),
-                    .cell =
-                        [today](const CalendarItem &i) -> QWidget * {
-                            const QString text =
-                                i.dueState == DueState::Overdue
-                                    ? orv::tr("due.overdueDays", {{"days", QString::number(calendarOverdueDays(i, today))}})
-                                    : label(i.dueState);
-                            auto *box = new QWidget;
-                            auto *row = lay::row(box);
-                            row->addWidget(new StatusPill(text, calendarDueTone(i.dueState), false, true));
-                            row->addStretch(1);
-                            return box;
-                        },
-                    .width = 170});
+                    .cell = [stateText](const CalendarItem &i) -> QWidget * {
+                        auto *box = new QWidget;
+                        auto *row = lay::row(box);
+                        row->addWidget(
+                            new StatusPill(stateText(i), calendarDueTone(i.dueState), false, true));
+                        row->addStretch(1);
+                        return box;
+                    },
+                    .width = std::min(stateWidth, 220)});
     return cols;
 }
 

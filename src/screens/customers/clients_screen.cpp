@@ -143,12 +143,14 @@ QWidget *clientsTotal(const DataListPage<ClientRow>::PageRef &page, const QStrin
 }
 
 // The fixed column widths. They leave the name column room beside the rail at the narrowest window of
-// each layout (1366 and 1600 pixels): wider columns would run past the table's edge there.
+// each layout (1366 and 1600 pixels): wider columns would run past the table's edge there. The narrow
+// layout has no type and no last order column (the type tabs and the client's card show them): the
+// name and the phone under it need that room.
 struct ClientColumnWidths
 {
     int type, orders, ordersTotal, paid, opening, debt, advance, balance, overdue, nextDue, lastOrder;
 };
-constexpr ClientColumnWidths kClientNarrow{136, 112, 0, 112, 88, 124, 80, 120, 104, 108, 108};
+constexpr ClientColumnWidths kClientNarrow{0, 112, 0, 112, 88, 124, 72, 120, 104, 100, 0};
 constexpr ClientColumnWidths kClientWide{136, 80, 124, 116, 112, 112, 104, 128, 112, 100, 100};
 
 Capabilities clientCaps(const Services &services)
@@ -420,13 +422,17 @@ std::vector<Col<ClientRow>> ClientsScreen::columns(const DataListPage<ClientRow>
     const QDate today = m_today;
     std::vector<Col<ClientRow>> cols;
     cols.push_back({.title = orv::tr("cl.col.customer"),
-                    .cell = [](const ClientRow &r) -> QWidget * {
+                    .cell = [narrow](const ClientRow &r) -> QWidget * {
+                        // The phone and the tax number before the contact's name: when the line is
+                        // cut, the free text goes first. The narrow layout leaves the tax number to
+                        // the client's card: the phone stays whole beside the amounts.
                         QStringList parts;
-                        for (const QString &p : {r.contact, r.phone})
-                            if (!p.isEmpty())
-                                parts << oneLine(p);
-                        if (!r.inn.isEmpty())
+                        if (!r.phone.isEmpty())
+                            parts << oneLine(r.phone);
+                        if (!r.inn.isEmpty() && !narrow)
                             parts << orv::tr("cl.inn", {{"inn", oneLine(r.inn)}});
+                        if (!r.contact.isEmpty())
+                            parts << oneLine(r.contact);
                         auto *line =
                             new TwoLine(oneLine(r.name), parts.join(QStringLiteral(" · ")), Tx::cell(), true);
                         if (!r.isBlocked)
@@ -439,17 +445,19 @@ std::vector<Col<ClientRow>> ClientsScreen::columns(const DataListPage<ClientRow>
                         row->addWidget(pill);
                         return box;
                     },
-                    .flex = narrow ? 4 : 5});
-    cols.push_back({.title = orv::tr("cl.col.type"),
-                    .cell =
-                        [](const ClientRow &r) {
-                            return clientPillCell(
-                                new StatusPill(label(r.type),
-                                               r.type == ClientType::Company ? Tone::Info : Tone::Violet,
-                                               false, true),
-                                QStringLiteral("client-type-") + QString::number(r.id));
-                        },
-                    .width = widths.type});
+                    .flex = narrow ? 4 : 5,
+                    .names = true});
+    if (!narrow)
+        cols.push_back({.title = orv::tr("cl.col.type"),
+                        .cell =
+                            [](const ClientRow &r) {
+                                return clientPillCell(
+                                    new StatusPill(label(r.type),
+                                                   r.type == ClientType::Company ? Tone::Info : Tone::Violet,
+                                                   false, true),
+                                    QStringLiteral("client-type-") + QString::number(r.id));
+                            },
+                        .width = widths.type});
     if (narrow) {
         cols.push_back({.title = orv::tr("cl.col.orders"),
                         .cell = [](const ClientRow &r) -> QWidget * {
@@ -608,15 +616,16 @@ std::vector<Col<ClientRow>> ClientsScreen::columns(const DataListPage<ClientRow>
                     },
                     .width = widths.nextDue,
                     .tooltip = orv::tr("cl.col.nextDue.tip")});
-    cols.push_back({.title = orv::tr("cl.col.lastOrder"),
-                    .cell =
-                        [](const ClientRow &r) {
-                            return r.lastOrderAt
-                                       ? cellText(Fmt::date(*r.lastOrderAt), Tx::tnum(Tx::cell()))
-                                       : cellText(QStringLiteral("—"), Tx::cell().withColor(Pal::muted()));
-                        },
-                    .width = widths.lastOrder,
-                    .tooltip = orv::tr("cl.col.lastOrder")});
+    if (!narrow)
+        cols.push_back(
+            {.title = orv::tr("cl.col.lastOrder"),
+             .cell =
+                 [](const ClientRow &r) {
+                     return r.lastOrderAt ? cellText(Fmt::date(*r.lastOrderAt), Tx::tnum(Tx::cell()))
+                                          : cellText(QStringLiteral("—"), Tx::cell().withColor(Pal::muted()));
+                 },
+             .width = widths.lastOrder,
+             .tooltip = orv::tr("cl.col.lastOrder")});
     if (!narrow)
         cols.push_back({.title = orv::tr("cl.col.manager"),
                         .cell =

@@ -274,26 +274,30 @@ std::vector<Col<ContractRow>> ContractsScreen::columns(const DataListPage<Contra
                             return new TwoLine(oneLine(r.number), second, Tx::tnum(Tx::cell()), true);
                         },
                     .width = 138});
-    cols.push_back({.title = orv::tr("contracts.col.date"),
-                    .cell =
-                        [](const ContractRow &r) {
-                            return cellText(r.date ? Fmt::date(*r.date) : QStringLiteral("—"),
-                                            Tx::tnum(Tx::cell()));
-                        },
-                    .width = 100});
-    cols.push_back({.title = orv::tr("contracts.col.customer"),
-                    .cell =
-                        [](const ContractRow &r) {
-                            return new TwoLine(oneLine(r.customerName),
-                                               r.customerInn.isEmpty()
-                                                   ? QString()
-                                                   : orv::tr("contracts.inn", {{"inn", r.customerInn}}));
-                        },
-                    .flex = 4});
+    // The contract's date over its order's number, and the manager after the client's tax number: two
+    // columns fewer leave the client's name room at 1366 pixels. The dates and numbers stay whole; the
+    // manager's name gives way first (whole in the cell's tooltip).
     cols.push_back(
-        {.title = orv::tr("contracts.col.order"),
-         .cell = [](const ContractRow &r) { return cellText(oneLine(r.orderNumber), Tx::tnum(Tx::cell())); },
-         .width = 142});
+        {.title = orv::tr("contracts.col.date") + QStringLiteral(" · ") + orv::tr("contracts.col.order"),
+         .cell =
+             [](const ContractRow &r) {
+                 return new TwoLine(r.date ? Fmt::date(*r.date) : QStringLiteral("—"), oneLine(r.orderNumber),
+                                    Tx::tnum(Tx::cell()));
+             },
+         .width = 136});
+    cols.push_back({.title = orv::tr("contracts.col.customer") + QStringLiteral(" · ") +
+                             orv::tr("contracts.col.manager"),
+                    .cell =
+                        [](const ContractRow &r) {
+                            QStringList second;
+                            if (!r.customerInn.isEmpty())
+                                second << orv::tr("contracts.inn", {{"inn", r.customerInn}});
+                            if (!r.managerName.isEmpty())
+                                second << oneLine(r.managerName);
+                            return new TwoLine(oneLine(r.customerName), second.join(QStringLiteral(" · ")));
+                        },
+                    .flex = 4,
+                    .names = true});
     cols.push_back({.title = orv::tr("contracts.col.amount"),
                     .cell =
                         [](const ContractRow &r) {
@@ -333,13 +337,6 @@ std::vector<Col<ContractRow>> ContractsScreen::columns(const DataListPage<Contra
                      QStringLiteral("contract-state-") + QString::number(r.id));
              },
          .width = 176});
-    cols.push_back({.title = orv::tr("contracts.col.manager"),
-                    .cell =
-                        [](const ContractRow &r) {
-                            return cellMuted(r.managerName.isEmpty() ? QStringLiteral("—")
-                                                                     : oneLine(r.managerName));
-                        },
-                    .flex = 2});
     QPointer<ContractsScreen> self(this);
     cols.push_back({.title = QString(),
                     .cell =

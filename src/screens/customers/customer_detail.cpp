@@ -227,34 +227,67 @@ QWidget *CustomerDetailScreen::ordersPanel(const CustomerDebtDetail &detail)
          .cell = [](const DebtOrder &o) { return cellMoney(o.debt, {.style = Tx::moneyStrong()}); },
          .width = 130,
          .align = kAlignNumeric});
+    // The state columns are as wide as their widest pill on this card: the order and the amounts keep
+    // the room.
+    int payWidth = 96;
+    for (const DebtOrder &o : detail.orders)
+        payWidth = std::max(payWidth,
+                            StatusPill(label(o.paymentStatus), orderSettleTone(o.paymentStatus), false, true)
+                                    .sizeHint()
+                                    .width() +
+                                2 * 12 + 2);
     cols.push_back({.title = orv::tr("contracts.col.state"),
                     .cell =
                         [](const DebtOrder &o) {
                             return detailPillCell(new StatusPill(
                                 label(o.paymentStatus), orderSettleTone(o.paymentStatus), false, true));
                         },
-                    .width = 140});
-    cols.push_back({.title = orv::tr("a.col.payDue"),
-                    .cell =
-                        [](const DebtOrder &o) {
-                            return new TwoLine(
-                                o.paymentDueDate ? Fmt::date(*o.paymentDueDate) : orv::tr("due.unknown"),
-                                o.dueSource == QLatin1String("manual") ? orv::tr("a.cust.dueManual")
-                                                                       : QString());
-                        },
-                    .width = 150});
+                    .width = std::min(payWidth, 160)});
+    QPointer<CustomerDetailScreen> self(this);
+    // The due date with the button that changes it beside it (an icon, its text in the tooltip): the
+    // order, its amounts and its states keep the row's room in every language.
+    cols.push_back(
+        {.title = orv::tr("a.col.payDue"),
+         .cell = [self](const DebtOrder &o) -> QWidget * {
+             auto *box = new QWidget;
+             auto *row = lay::row(box, Space::kXs);
+             row->addWidget(new TwoLine(
+                 o.paymentDueDate ? Fmt::date(*o.paymentDueDate) : orv::tr("due.unknown"),
+                 o.dueSource == QLatin1String("manual") ? orv::tr("a.cust.dueManual") : QString()));
+             if (o.debt.isPositive() && self) {
+                 const DebtOrder copy = o;
+                 row->addWidget(Btn::ghost(
+                     QString(), {.dense = true,
+                                 .icon = Glyph::Calendar,
+                                 .key = QStringLiteral("cust-change-due-") + QString::number(o.orderId),
+                                 .onPressed =
+                                     [self, copy] {
+                                         if (self)
+                                             self->changeDue(copy);
+                                     },
+                                 .tooltip = orv::tr("cust.detail.changeDue")}));
+             }
+             return box;
+         },
+         .width = 150});
+    const auto dueText = [](const DebtOrder &o) {
+        return o.dueState == DueState::Overdue
+                   ? orv::tr("due.overdueDays", {{"days", QString::number(o.daysOverdue)}})
+                   : label(o.dueState);
+    };
+    // As wide as the widest state ("Просрочено на 25 дн." whole), within bounds.
+    int dueWidth = 96;
+    for (const DebtOrder &o : detail.orders)
+        dueWidth = std::max(dueWidth,
+                            StatusPill(dueText(o), dueStateTone(o.dueState), false, true).sizeHint().width() +
+                                2 * 12 + 2);
     cols.push_back({.title = orv::tr("cal.col.dueState"),
                     .cell =
-                        [](const DebtOrder &o) {
-                            const QString text =
-                                o.dueState == DueState::Overdue
-                                    ? orv::tr("due.overdueDays", {{"days", QString::number(o.daysOverdue)}})
-                                    : label(o.dueState);
+                        [dueText](const DebtOrder &o) {
                             return detailPillCell(
-                                new StatusPill(text, dueStateTone(o.dueState), false, true));
+                                new StatusPill(dueText(o), dueStateTone(o.dueState), false, true));
                         },
-                    .width = 160});
-    QPointer<CustomerDetailScreen> self(this);
+                    .width = std::min(dueWidth, 220)});
     cols.push_back({.title = QString(),
                     .cell = [self, customerName](const DebtOrder &o) -> QWidget * {
                         auto *box = new QWidget;
@@ -266,19 +299,9 @@ QWidget *CustomerDetailScreen::ordersPanel(const CustomerDebtDetail &detail)
                             if (QWidget *w = self->m_buttons.installments(o.orderId, o.number, customerName,
                                                                           self->m_shell))
                                 row->addWidget(w);
-                        const DebtOrder copy = o;
-                        row->addWidget(Btn::ghost(
-                            orv::tr("cust.detail.changeDue"),
-                            {.dense = true,
-                             .icon = Glyph::Calendar,
-                             .key = QStringLiteral("cust-change-due-") + QString::number(o.orderId),
-                             .onPressed = [self, copy] {
-                                 if (self)
-                                     self->changeDue(copy);
-                             }}));
                         return box;
                     },
-                    .width = 240,
+                    .width = 64,
                     .align = kAlignNumeric});
     auto *table = new OrvTable<DebtOrder>(
         std::move(cols), cardOrders(detail.orders),

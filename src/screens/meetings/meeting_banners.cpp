@@ -34,6 +34,8 @@ namespace {
 constexpr int kBannerWidth = 400;
 constexpr int kBannerTop = 70;
 constexpr int kBannerRight = 20;
+// How far apart the further places for the cards lie along an edge.
+constexpr int kBannerStep = 40;
 constexpr int kReplaceMs = 700;
 
 bool isGroupedAlert(const MeetingAlert &alert)
@@ -310,9 +312,15 @@ void MeetingBannerStack::place()
     // covers the fewest. A page's buttons ("New netting", Excel, PDF) stay within reach.
     const int right = overlay->width() - kBannerWidth - kBannerRight;
     const int bottom = std::max(kBannerTop, overlay->height() - h - kBannerRight);
-    const QList<QRect> corners{
+    QList<QRect> corners{
         QRect(right, kBannerTop, kBannerWidth, h), QRect(right, bottom, kBannerWidth, h),
         QRect(std::max(0, overlay->width() / 2 - kBannerWidth / 2), bottom, kBannerWidth, h)};
+    // Where every corner covers a control (a table of switches and buttons down to the bottom edge),
+    // the places along the bottom and then the top edge, right to left: a column of text often has
+    // room for the cards between the controls.
+    for (const int top : {bottom, kBannerTop})
+        for (int x = right - kBannerStep; x >= 0; x -= kBannerStep)
+            corners.append(QRect(x, top, kBannerWidth, h));
     QRect best = corners.front();
     int fewest = -1;
     for (const QRect &corner : corners) {

@@ -16,6 +16,8 @@
 #include "session/pack_caps.h"
 #include "session/services.h"
 #include "theme/metrics.h"
+#include "theme/palette.h"
+#include "theme/text_style.h"
 #include "widgets/btn.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/fields/date_field.h"
@@ -29,6 +31,7 @@
 #include "widgets/reason_dialog.h"
 #include "widgets/stat_tile.h"
 #include "widgets/status_pill.h"
+#include "widgets/text_line.h"
 #include "widgets/toast.h"
 
 #include <QGridLayout>
@@ -92,7 +95,8 @@ QWidget *finFacts(const FinanceApprovalRow &row)
 }
 
 // The row buttons take what their labels need in the UI language: a fixed 336 (372 in Russian) left the
-// order column too narrow for its number at 1366 pixels.
+// order column too narrow for its number at 1366 pixels. The question and the block are icons with
+// their text as a tooltip, so the order, the client and the amounts keep the room.
 int finActionsWidth()
 {
     struct Shown
@@ -105,7 +109,8 @@ int finActionsWidth()
         int total = 0;
         for (const Shown &s : buttons) {
             const BtnArgs args{.dense = true, .icon = s.icon};
-            std::unique_ptr<Btn> b(s.ghost ? Btn::ghost(orv::tr(s.key), args)
+            // The ghost buttons show their icon alone (their text is their tooltip).
+            std::unique_ptr<Btn> b(s.ghost ? Btn::ghost(QString(), args)
                                            : Btn::secondary(orv::tr(s.key), args));
             total += b->sizeHint().width() + 6;
         }
@@ -133,9 +138,11 @@ std::vector<Col<FinanceApprovalRow>> finColumns(const FinRowActions &acts)
                     },
                     .flex = 2,
                     .names = true});
-    cols.push_back({.title = orv::tr("f2g.col.customer"),
-                    .cell = [](const FinanceApprovalRow &r) -> QWidget * { return cellText(r.customer.name); },
-                    .flex = 3});
+    cols.push_back(
+        {.title = orv::tr("f2g.col.customer"),
+         .cell = [](const FinanceApprovalRow &r) -> QWidget * { return cellText(r.customer.name); },
+         .flex = 3,
+         .names = true});
     cols.push_back({.title = orv::tr("f2g.fin.agreed"),
                     .cell = [](const FinanceApprovalRow &r) -> QWidget * { return cellMoney(r.agreedAdvance); },
                     .width = 125,
@@ -152,20 +159,27 @@ std::vector<Col<FinanceApprovalRow>> finColumns(const FinRowActions &acts)
                     },
                     .width = 125,
                     .align = kAlignNumeric});
-    cols.push_back({.title = orv::tr("f2g.fin.debt"),
-                    .cell = [](const FinanceApprovalRow &r) -> QWidget * {
-                        return new MoneyText(r.customerDebt, {.style = r.overLimit()
-                                                                           ? Tx::money().withColor(toneStrong(Tone::Danger))
-                                                                           : Tx::money()});
-                    },
-                    .width = 125,
-                    .align = kAlignNumeric});
-    cols.push_back({.title = orv::tr("f2g.fin.limitShort"),
-                    .cell = [](const FinanceApprovalRow &r) -> QWidget * {
-                        return r.hasLimit() ? new MoneyText(*r.creditLimit, {.muted = true}) : cellText(QStringLiteral("—"));
-                    },
-                    .width = 110,
-                    .align = kAlignNumeric});
+    // The customer's credit limit stands under the debt it bounds: one column fewer leaves the order
+    // and the customer their names.
+    cols.push_back(
+        {.title = orv::tr("f2g.fin.debt") + QStringLiteral(" · ") + orv::tr("f2g.fin.limitShort"),
+         .cell = [](const FinanceApprovalRow &r) -> QWidget * {
+             auto *box = new QWidget;
+             auto *column = lay::column(box, 0);
+             auto *debt = new MoneyText(
+                 r.customerDebt,
+                 {.style = r.overLimit() ? Tx::money().withColor(toneStrong(Tone::Danger)) : Tx::money()});
+             column->addWidget(debt, 0, Qt::AlignRight);
+             auto *limit = new TextLine(r.hasLimit() ? orv::tr("f2g.fin.limitShort") + QStringLiteral(" ") +
+                                                           Fmt::amount(*r.creditLimit)
+                                                     : orv::tr("f2g.fin.noLimit"),
+                                        Tx::caption().withColor(Pal::muted()));
+             limit->setAlignment(kAlignNumeric);
+             column->addWidget(limit);
+             return box;
+         },
+         .width = 125,
+         .align = kAlignNumeric});
     cols.push_back({.title = orv::tr("f2g.fin.checks"),
                     .cell = [](const FinanceApprovalRow &r) -> QWidget * {
                         if (r.blocked()) {
@@ -191,11 +205,11 @@ std::vector<Col<FinanceApprovalRow>> finColumns(const FinRowActions &acts)
                         auto *line = lay::row(box, Space::kS);
                         line->addStretch(1);
                         const QString id = QString::number(r.order.id);
-                        line->addWidget(Btn::ghost(orv::tr("f2g.fin.askShort"),
-                                                   {.dense = true,
-                                                    .icon = Glyph::Help,
-                                                    .key = QStringLiteral("fin-ask-") + id,
-                                                    .onPressed = [acts, r] { acts.ask(r); }}));
+                        line->addWidget(Btn::ghost(QString(), {.dense = true,
+                                                               .icon = Glyph::Help,
+                                                               .key = QStringLiteral("fin-ask-") + id,
+                                                               .onPressed = [acts, r] { acts.ask(r); },
+                                                               .tooltip = orv::tr("f2g.fin.askShort")}));
                         if (r.blocked()) {
                             line->addWidget(Btn::secondary(orv::tr("f2g.fin.unblock"),
                                                            {.dense = true,
@@ -203,11 +217,11 @@ std::vector<Col<FinanceApprovalRow>> finColumns(const FinRowActions &acts)
                                                             .key = QStringLiteral("fin-unblock-") + id,
                                                             .onPressed = [acts, r] { acts.unblock(r); }}));
                         } else {
-                            line->addWidget(Btn::ghost(orv::tr("f2g.fin.block"),
-                                                       {.dense = true,
-                                                        .icon = Glyph::Block,
-                                                        .key = QStringLiteral("fin-block-") + id,
-                                                        .onPressed = [acts, r] { acts.block(r); }}));
+                            line->addWidget(Btn::ghost(QString(), {.dense = true,
+                                                                   .icon = Glyph::Block,
+                                                                   .key = QStringLiteral("fin-block-") + id,
+                                                                   .onPressed = [acts, r] { acts.block(r); },
+                                                                   .tooltip = orv::tr("f2g.fin.block")}));
                             line->addWidget(Btn::secondary(orv::tr("f2g.fin.release"),
                                                            {.dense = true,
                                                             .icon = Glyph::Factory,

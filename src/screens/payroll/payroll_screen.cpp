@@ -554,12 +554,21 @@ std::vector<Col<PayrollRow>> PayrollScreen::monthColumns(const DataListPage<Payr
                     .cell = [](const PayrollRow &r) { return overAdvanceCell(r.overpaidAdvance); },
                     .width = 124,
                     .align = kAlignNumeric});
+    // The state column is as wide as the page's widest state (at most 150): the spare goes to the names.
+    int stateWidth = 96;
+    if (page)
+        for (const PayrollRow &r : page->rows) {
+            const StatusLook look = payrollRowStatus(r);
+            stateWidth = std::max(
+                stateWidth, StatusPill(look.label, look.tone, false, true).sizeHint().width() + 2 * 12 + 2);
+        }
     cols.push_back({.title = orv::tr("list.status"),
-                    .cell = [](const PayrollRow &r) {
-                        return payrollPill(payrollRowStatus(r),
-                                           QStringLiteral("salary-status-") + QString::number(r.salaryId));
-                    },
-                    .width = 150});
+                    .cell =
+                        [](const PayrollRow &r) {
+                            return payrollPill(payrollRowStatus(r), QStringLiteral("salary-status-") +
+                                                                        QString::number(r.salaryId));
+                        },
+                    .width = std::min(stateWidth, 150)});
     const int actionsWidth = (L10n::lang() == AppLang::Ru ? 150 : 132) + (canEditSalary() ? 92 : 0);
     cols.push_back({.title = QString(),
                     .cell = [this](const PayrollRow &r) { return rowActions(r); },

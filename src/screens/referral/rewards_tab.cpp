@@ -57,10 +57,12 @@ std::vector<Col<ReferralRewardRow>> rewardColumns()
                                                                         : oneLine(r.customerName),
                                                oneLine(r.orderNumber.value_or(QString())));
                         },
-                    .flex = 3});
+                    .flex = 3,
+                    .names = true});
+    // The mode is free text: it gives way (cut, whole in its tooltip) before an amount or a state.
     cols.push_back({.title = orv::tr("ref.col.mode"),
                     .cell = [](const Row &r) { return cellMuted(modeText(r.mode)); },
-                    .width = 170});
+                    .flex = 2});
     cols.push_back({.title = orv::tr("ref.col.target"),
                     .cell = [](const Row &r) { return mutedMoney(r.targetAmount); },
                     .width = 118,

@@ -273,14 +273,20 @@ QWidget *ExpenseAnalysisView::buildContent(const ExpenseAnalysis &report)
                           : QStringLiteral("exp-total");
          }});
     table->setObjectName(QStringLiteral("exp-table"));
-    const int minWidth = 230 + 118 * int(months.size()) + 3 * 128 + 32;
+    // The table is as wide as its columns need (every figure whole, the titles on two lines at most)
+    // and scrolls sideways below that; it takes the page's remaining height and scrolls its rows
+    // there, so every category down to the total is reached by the wheel and the keys.
+    int minWidth = 2 * OrvTableBase::kRowInset;
+    for (const ColumnInfo &c : table->columnInfos())
+        minWidth += std::max(c.width.value_or(0), c.minWidth);
     table->setMinimumWidth(minWidth);
     auto *scroll = lay::scrollArea();
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setObjectName(QStringLiteral("exp-scroll"));
+    scroll->setFocusPolicy(Qt::StrongFocus);
     scroll->setWidget(table);
-    scroll->setMinimumHeight(table->sizeHint().height() + 16);
-    column->addWidget(new Panel(scroll));
-    column->addStretch(1);
+    // At least the header and a few rows, however short the window.
+    scroll->setMinimumHeight(std::min(table->sizeHint().height(), 40 + 4 * 42) + 2);
+    column->addWidget(new Panel(scroll), 1);
     return box;
 }
 
@@ -449,9 +455,15 @@ ManagerIncomeView::ManagerIncomeView(OrvApi *api, const KitEnv &env, QDate today
         [extrasApi](ListQuery q) { return extrasApi->managerIncome(std::move(q)); },
         [](const DataListPage<ManagerIncomeRow>::PageRef &) {
             std::vector<Col<ManagerIncomeRow>> cols;
+            // The manager's name has the row's spare width first; the counts are a few digits wide and
+            // their titles wrap onto two lines.
             cols.push_back({.title = orv::tr("sr.col.manager"),
-                            .cell = [](const ManagerIncomeRow &r) { return cellText(oneLine(r.manager), Tx::cell().withWeight(600)); },
-                            .flex = 3});
+                            .cell =
+                                [](const ManagerIncomeRow &r) {
+                                    return cellText(oneLine(r.manager), Tx::cell().withWeight(600));
+                                },
+                            .flex = 3,
+                            .names = true});
             const auto count = [&cols](const char *title, qint64 ManagerIncomeRow::*member, int width) {
                 cols.push_back({.title = orv::tr(title),
                                 .cell = [member](const ManagerIncomeRow &r) { return staffCount(r.*member); },
@@ -464,11 +476,11 @@ ManagerIncomeView::ManagerIncomeView(OrvApi *api, const KitEnv &env, QDate today
                                 .flex = 2,
                                 .align = kAlignNumeric});
             };
-            count("sr.col.orders", &ManagerIncomeRow::ordersCount, 130);
+            count("sr.col.orders", &ManagerIncomeRow::ordersCount, 84);
             money("sr.col.sum", &ManagerIncomeRow::ordersSum);
             money("sr.col.profit", &ManagerIncomeRow::profitSum);
-            count("sr.col.customers", &ManagerIncomeRow::customersCount, 110);
-            count("sr.col.newCustomers", &ManagerIncomeRow::newCustomers, 140);
+            count("sr.col.customers", &ManagerIncomeRow::customersCount, 84);
+            count("sr.col.newCustomers", &ManagerIncomeRow::newCustomers, 96);
             money("sr.col.paid", &ManagerIncomeRow::paidSum);
             money("sr.col.debt", &ManagerIncomeRow::debtSum);
             money("sr.col.bonus", &ManagerIncomeRow::bonusSum);

@@ -3,6 +3,7 @@
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/layout_kit.h"
+#include "widgets/list/two_line.h"
 #include "widgets/text_line.h"
 #include "widgets/text_runs.h"
 
@@ -84,6 +85,21 @@ int tableCodeWidth(QWidget *cell)
         widestLine = std::max(widestLine, w);
         if (tableCodeText(line->text()))
             widestCode = std::max(widestCode, w);
+    }
+    // A name over a code (an order's number under its customer, a phone under a supplier): the code
+    // line holds its width as a code on a line of its own does.
+    QList<TwoLine *> pairs = cell->findChildren<TwoLine *>();
+    if (auto *self = qobject_cast<TwoLine *>(cell))
+        pairs.prepend(self);
+    for (TwoLine *pair : pairs) {
+        const int w = pair->sizeHint().width();
+        widestLine = std::max(widestLine, w);
+        // The second line's style as TwoLine draws it.
+        const std::pair<QString, QFont> parts[] = {{pair->primary(), pair->primaryStyle().font()},
+                                                   {pair->secondary(), Tx::caption().withSize(12).font()}};
+        for (const auto &[text, font] : parts)
+            if (tableCodeText(text))
+                widestCode = std::max(widestCode, int(std::ceil(textAdvance(font, text))));
     }
     if (widestCode == 0)
         return 0;
@@ -364,6 +380,35 @@ std::vector<ColumnSpan> OrvTableBase::spans(const std::vector<ColumnInfo> &colum
         want[i] = std::max(widths[i], c.natural);
         pooled[i] = !c.width && c.flex > 0;
         needed += widths[i];
+    }
+    // A row too short for every column and the whole name: the fixed amount columns give back what
+    // they hold over their widest figure and title (nothing is cut), in proportion to what each holds
+    // over. A column not measured yet (no minimum) keeps its width.
+    const auto givesBack = [&columns](int i) {
+        return columns[i].width && columns[i].numeric() && columns[i].minWidth > 0;
+    };
+    int wanted = needed;
+    for (int i = 0; i < n; ++i)
+        if (columns[i].names)
+            wanted += want[i] - widths[i];
+    if (wanted > inner) {
+        qint64 slack = 0;
+        for (int i = 0; i < n; ++i)
+            if (givesBack(i))
+                slack += std::max(0, widths[i] - columns[i].minWidth);
+        const qint64 give = std::min<qint64>(slack, wanted - inner);
+        qint64 seen = 0;
+        int given = 0;
+        for (int i = 0; i < n && give > 0; ++i) {
+            if (!givesBack(i))
+                continue;
+            const int over = std::max(0, widths[i] - columns[i].minWidth);
+            seen += over;
+            const int upTo = int(give * seen / slack);
+            widths[i] -= upTo - given;
+            needed -= upTo - given;
+            given = upTo;
+        }
     }
     int spare = inner - needed;
     // Spare width goes first to the columns whose content would be cut: the naming column in full,

@@ -4,6 +4,7 @@
 #include "widgets/list/cells.h"
 #include "widgets/text_runs.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -18,6 +19,36 @@ TextStyle secondaryStyle()
     return Tx::caption().withSize(12);
 }
 
+// While either line is cut with "…" the whole text is the cell's tool tip: a name or a phone that gave
+// way to the amounts stays readable.
+class TwoLineCutTip final : public QObject
+{
+public:
+    explicit TwoLineCutTip(TwoLine *line)
+        : QObject(line)
+        , m_line(line)
+    {
+        line->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_line && event->type() == QEvent::Resize) {
+            const qreal room = m_line->width() + 0.5;
+            const bool cut = textAdvance(m_line->primaryStyle().font(), m_line->primary()) > room ||
+                             textAdvance(secondaryStyle().font(), m_line->secondary()) > room;
+            m_line->setToolTip(
+                cut ? m_line->accessibleName().toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"))
+                    : QString());
+        }
+        return false;
+    }
+
+private:
+    TwoLine *m_line;
+};
+
 } // namespace
 
 TwoLine::TwoLine(const QString &primary, const QString &secondary, const TextStyle &style, bool bold,
@@ -29,6 +60,7 @@ TwoLine::TwoLine(const QString &primary, const QString &secondary, const TextSty
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(m_secondary.isEmpty() ? m_primary : m_primary + u'\n' + m_secondary);
+    new TwoLineCutTip(this);
 }
 
 TextStyle TwoLine::primaryStyle() const
