@@ -8,19 +8,12 @@
 
 namespace orv {
 
-namespace {
-
-// Background calls: an expired unlock fails them without locking the window under the user.
-ApiCall quiet()
-{
-    return ApiCall().withQuietLock();
-}
-
-} // namespace
+// Background calls (ApiCall::quiet()): an expired unlock fails them without locking the window under
+// the user.
 
 QCoro::Task<AlertInbox> HttpAlertsApi::alertsInbox()
 {
-    const Json o = co_await http().obj(kGet, QStringLiteral("/v1/alerts/inbox"), quiet());
+    const Json o = co_await http().obj(kGet, QStringLiteral("/v1/alerts/inbox"), ApiCall::quiet());
     co_return AlertInbox::fromJson(o);
 }
 
@@ -30,7 +23,7 @@ QCoro::Task<void> HttpAlertsApi::alertAck(qint64 deliveryId, QString action)
     body["action"] = action.toStdString();
     co_await http().envelope(
         kPost, QStringLiteral("/v1/alerts/deliveries/") + pathSegment(deliveryId) + QStringLiteral("/ack"),
-        quiet().withBody(std::move(body)));
+        ApiCall::quiet().withBody(std::move(body)));
 }
 
 } // namespace orv

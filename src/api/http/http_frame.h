@@ -43,6 +43,9 @@ struct ApiCall
     ApiCall &withQuietLock(bool on = true);
     ApiCall &withSoon(bool on = true);
     ApiCall &withoutFirm();
+
+    // A call whose UNLOCK_REQUIRED answer leaves the session as it is (background polls).
+    static ApiCall quiet() { return ApiCall().withQuietLock(); }
 };
 
 // The request frame of the live client as the operation parts see it. HttpOrvApi implements it;

@@ -11,12 +11,8 @@ namespace orv {
 
 namespace {
 
-// Background calls: an expired unlock fails them without locking the window under the user.
-ApiCall quiet()
-{
-    return ApiCall().withQuietLock();
-}
-
+// Background calls (ApiCall::quiet()): an expired unlock fails them without locking the window under
+// the user.
 QString meetingPath(qint64 meetingId, const char *action)
 {
     return QStringLiteral("/v1/meetings/") + pathSegment(meetingId) + u'/' + QLatin1String(action);
@@ -34,7 +30,7 @@ QueryMap meetingQueryOf(const Json &query)
 
 QCoro::Task<std::vector<MeetingInfo>> HttpMeetingsApi::meetingsMine()
 {
-    const Json value = co_await http().data(kGet, QStringLiteral("/v1/me/meetings"), quiet());
+    const Json value = co_await http().data(kGet, QStringLiteral("/v1/me/meetings"), ApiCall::quiet());
     std::vector<MeetingInfo> out;
     if (value.is_array()) {
         for (const Json &row : value)
@@ -47,20 +43,20 @@ QCoro::Task<std::vector<MeetingInfo>> HttpMeetingsApi::meetingsMine()
 QCoro::Task<MeetingHistoryPage> HttpMeetingsApi::meetingsHistory(MeetingHistoryQuery query)
 {
     const Json answer = co_await http().envelope(kGet, QStringLiteral("/v1/me/meetings/history"),
-                                                 quiet().withQuery(meetingQueryOf(query.toQuery())));
+                                                 ApiCall::quiet().withQuery(meetingQueryOf(query.toQuery())));
     co_return MeetingHistoryPage::fromEnvelope(answer);
 }
 
 QCoro::Task<JoinInfo> HttpMeetingsApi::meetingJoin(qint64 meetingId)
 {
     const Json o =
-        co_await http().obj(kPost, meetingPath(meetingId, "join"), quiet().withBody(Json::object()));
+        co_await http().obj(kPost, meetingPath(meetingId, "join"), ApiCall::quiet().withBody(Json::object()));
     co_return JoinInfo::fromJson(o);
 }
 
 QCoro::Task<void> HttpMeetingsApi::meetingLeave(qint64 meetingId)
 {
-    co_await http().envelope(kPost, meetingPath(meetingId, "leave"), quiet().withBody(Json::object()));
+    co_await http().envelope(kPost, meetingPath(meetingId, "leave"), ApiCall::quiet().withBody(Json::object()));
 }
 
 QCoro::Task<HeartbeatResult> HttpMeetingsApi::meetingHeartbeat(qint64 meetingId, bool cameraOn, bool micOn)
@@ -69,7 +65,7 @@ QCoro::Task<HeartbeatResult> HttpMeetingsApi::meetingHeartbeat(qint64 meetingId,
     body["camera_on"] = cameraOn;
     body["mic_on"] = micOn;
     const Json o =
-        co_await http().obj(kPost, meetingPath(meetingId, "heartbeat"), quiet().withBody(std::move(body)));
+        co_await http().obj(kPost, meetingPath(meetingId, "heartbeat"), ApiCall::quiet().withBody(std::move(body)));
     co_return HeartbeatResult::fromJson(o);
 }
 
@@ -78,12 +74,12 @@ QCoro::Task<void> HttpMeetingsApi::meetingFace(qint64 meetingId, FacePresence pr
     Json body = Json::object();
     body["visible"] = presence.visible;
     body["missing_seconds"] = presence.missingSeconds;
-    co_await http().envelope(kPost, meetingPath(meetingId, "face"), quiet().withBody(std::move(body)));
+    co_await http().envelope(kPost, meetingPath(meetingId, "face"), ApiCall::quiet().withBody(std::move(body)));
 }
 
 QCoro::Task<QString> HttpMeetingsApi::meetingRecordingUrl(qint64 meetingId)
 {
-    const Json o = co_await http().obj(kGet, meetingPath(meetingId, "recording"), quiet());
+    const Json o = co_await http().obj(kGet, meetingPath(meetingId, "recording"), ApiCall::quiet());
     const QString url = jr::s(jr::at(o, "url"));
     if (url.isEmpty())
         throw ApiError(QStringLiteral("NO_RECORDING"), QString(), 404);
