@@ -268,6 +268,11 @@ QString amount(const Money &value)
 
 std::optional<QString> amount(const Json &value)
 {
+    // A real is rounded once, as written, straight to whole soʻm (0.495 is 0, not 0.50 and then 1).
+    if (value.is_number_float()) {
+        const Money som = (DecimalNumber::of(value.get<double>()) * DecimalNumber(1, 2)).toMoney();
+        return amount(Money::fromMinor(som.minor() * 100));
+    }
     const std::optional<Money> m = money(value);
     return m ? std::optional<QString>(amount(*m)) : std::nullopt;
 }

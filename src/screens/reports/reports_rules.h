@@ -91,7 +91,7 @@ Json map(const Json &value);
 std::optional<Money> money(const Json &value);
 // An amount rounded half away from zero to whole soʻm, grouped by ordinary spaces, "-" for negatives.
 QString amount(const Money &value);
-// amount() of money(): null is "0"; none for any other type.
+// The amount text of a JSON number, rounded once to whole soʻm; null is "0"; none for any other type.
 std::optional<QString> amount(const Json &value);
 // The amount text, or "—" for a value of another type.
 QString amountOrDash(const Json &value);
