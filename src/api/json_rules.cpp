@@ -222,6 +222,36 @@ Money mLenient(const Json &v)
     }
 }
 
+std::optional<Money> mnLenient(const Json &v)
+{
+    try {
+        return moneyOrNull(v);
+    } catch (const BadAmountException &) {
+        return std::nullopt;
+    }
+}
+
+std::optional<DecimalNumber> decimalOrNull(const Json &v)
+{
+    switch (v.type()) {
+    case Json::value_t::number_unsigned:
+        return DecimalNumber(BigInt(v.get<quint64>()), 0);
+    case Json::value_t::number_integer:
+        return DecimalNumber(BigInt(v.get<qint64>()), 0);
+    case Json::value_t::number_float:
+        if (!std::isfinite(v.get<double>()))
+            return std::nullopt;
+        return DecimalNumber::of(v.get<double>());
+    case Json::value_t::string: {
+        QString t = QString::fromStdString(v.get_ref<const std::string &>()).trimmed();
+        t.replace(u',', u'.');
+        return DecimalNumber::parse(t);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
 std::optional<QDateTime> dt(const Json &v)
 {
     switch (v.type()) {

@@ -2,6 +2,7 @@
 
 #include "api/json.h"
 #include "api/ordered_map.h"
+#include "money/decimal_number.h"
 #include "money/money.h"
 
 #include <QDateTime>
@@ -85,6 +86,11 @@ Money m(const Json &v);                                       // amount rule (th
 std::optional<Money> mn(const Json &v);                       // optional amount rule (throws)
 std::optional<Money> moneyOrNull(const Json &v);              // amount-or-nothing rule
 Money mLenient(const Json &v);                                // lenient amount rule (never throws)
+// Optional lenient amount rule: none for null, a flag or anything that reads as no amount.
+std::optional<Money> mnLenient(const Json &v);
+// Optional exact real rule: a number as written (1.005 stays 1.005), or a text that reads as one
+// (blanks around it, "," or "." as the point); none for null and for anything else.
+std::optional<DecimalNumber> decimalOrNull(const Json &v);
 std::optional<QDateTime> dt(const Json &v);                   // date rule (Fmt::parseDate of the text form)
 Json map(const Json &v);                                      // map rule: an object or {}
 std::vector<Json> list(const Json &v);                        // list rule: objects only

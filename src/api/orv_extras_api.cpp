@@ -5,9 +5,9 @@
 namespace orv {
 
 QCoro::Task<qint64> OrvExtrasApi::sendSalarySettingsRequest(qint64 employeeId, SalaryType salaryType,
-                                                            double amount, WriteKey)
+                                                            DecimalNumber value, WriteKey)
 {
-    co_return co_await requestSalarySettings(employeeId, salaryType, amount);
+    co_return co_await requestSalarySettings(employeeId, salaryType, std::move(value));
 }
 
 QCoro::Task<qint64> OrvExtrasApi::sendSalaryBonusRequest(qint64 payrollId, std::optional<Money> bonus,

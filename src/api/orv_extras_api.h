@@ -15,6 +15,7 @@
 
 namespace orv {
 
+class DecimalNumber;
 class Money;
 enum class SalaryType;
 struct BankAlert;
@@ -40,16 +41,18 @@ public:
     virtual ~OrvExtrasApi() = default;
 
     virtual QCoro::Task<SalarySettings> salarySettings(qint64 employeeId) = 0;
-    // The id of the change request, 0 when the answer carries none. The amount travels as a JSON
-    // number under the salary type's own key; a value that is not finite is refused before sending.
+    // The id of the change request, 0 when the answer carries none. The value is exact: soʻm for
+    // monthly and piece, a percent for percent. It travels under the salary type's own key as a
+    // decimal text, an amount in whole tiyin as every amount of the contract ("4000000.00"), a
+    // percent as written ("12.5").
     virtual QCoro::Task<qint64> requestSalarySettings(qint64 employeeId, SalaryType salaryType,
-                                                      double amount) = 0;
+                                                      DecimalNumber value) = 0;
     virtual QCoro::Task<qint64> requestSalaryBonus(qint64 payrollId, std::optional<Money> bonus,
                                                    std::optional<Money> penalty) = 0;
     // The same two requests under an idempotency key that a form keeps for its life, so a resend
     // after a lost answer cannot file the request twice. Without an own version they send as above.
     virtual QCoro::Task<qint64> sendSalarySettingsRequest(qint64 employeeId, SalaryType salaryType,
-                                                          double amount, WriteKey idempotencyKey);
+                                                          DecimalNumber value, WriteKey idempotencyKey);
     virtual QCoro::Task<qint64> sendSalaryBonusRequest(qint64 payrollId, std::optional<Money> bonus,
                                                        std::optional<Money> penalty, WriteKey idempotencyKey);
     // The server answers these three whole; search and paging happen here.

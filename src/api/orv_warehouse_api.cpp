@@ -269,11 +269,8 @@ WhMovementsPage WhMovementsPage::fromAnswer(const Json &answer)
         m.materialUnit = whRecordText(jr::at(e, "material_unit"));
         m.direction = whRecordText(jr::at(e, "direction"));
         m.quantity = whQuantity(jr::at(e, "quantity"));
-        const Json &price = jr::at(e, "unit_price");
-        if (price.is_number())
-            m.unitPrice = DecimalNumber::of(price.get<double>());
-        else if (price.is_string())
-            m.unitPrice = DecimalNumber::parse(jr::s(price).trimmed()).value_or(DecimalNumber());
+        // A number as written or a decimal text, exactly: 1.005 stays 1.005.
+        m.unitPrice = jr::decimalOrNull(jr::at(e, "unit_price")).value_or(DecimalNumber());
         m.weightKg = whOptionalQuantity(jr::at(e, "weight_kg"));
         m.reason = whRecordText(jr::at(e, "reason"));
         m.createdByName = whRecordText(jr::at(e, "created_by_name"));

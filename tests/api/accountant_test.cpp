@@ -42,9 +42,9 @@ TEST(SalarySettings, Decodes)
         "piece_rate": "abc", "salary_percent": 2.5,
         "pending": {"new": {"salary_type": "monthly", "base_salary": 5000000}, "created_at": "2025-01-10T09:00:00"}})"));
     EXPECT_EQ(s.salaryType, SalaryType::Piece);
-    EXPECT_EQ(s.baseSalary, 4000000.0);
+    EXPECT_EQ(s.baseSalary, Money::som(4000000));
     EXPECT_FALSE(s.pieceRate);
-    EXPECT_EQ(s.salaryPercent, 2.5);
+    EXPECT_EQ(s.salaryPercent, DecimalNumber(25, 1));
     ASSERT_TRUE(s.pending);
     EXPECT_EQ(s.pending->newValues.dump(), R"({"salary_type":"monthly","base_salary":5000000})");
     EXPECT_EQ(s.pending->createdAt->date(), QDate(2025, 1, 10));

@@ -73,11 +73,32 @@ TEST(SupplyRounding, HalvesAwayFromZeroOnTheNumberAsWritten)
         {1.0049999, "1.00"}, {0.004, "0.00"},   {-0.005, "-0.01"}, {30.015, "30.02"}, {1e-7, "0.00"},
         {123456789012.345, "123456789012.35"}, {1e21, "1000000000000000000000.00"},
     };
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
         EXPECT_EQ(roundSupplyCents(DecimalNumber::of(c.real)).toStdString(), c.want) << c.real;
+        EXPECT_EQ(DecimalNumber::of(c.real).toMoney().toStdString(), c.want) << c.real << ": one rule";
+    }
     EXPECT_EQ(roundSupplyCents(7, 3).toStdString(), "2.33");
     EXPECT_EQ(roundSupplyCents(-1, 200).toStdString(), "-0.01") << "-0.005 is a half";
     EXPECT_EQ(roundSupplyCents(1, 0).toStdString(), "0.00");
+}
+
+// The exact decimal's text (the wire form of a price or a percent) and its order.
+TEST(DecimalNumberText, PlainDigitsWithoutTrailingZerosAndExactOrder)
+{
+    const struct
+    {
+        const char *in;
+        const char *text;
+    } cases[] = {
+        {"12.50", "12.5"}, {"-0.05", "-0.05"},  {"4000000", "4000000"}, {"4000000.000", "4000000"},
+        {".5", "0.5"},     {"-.005", "-0.005"}, {"0.0", "0"},           {"10.005", "10.005"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DecimalNumber::parse(QString::fromLatin1(c.in))->toString().toStdString(), c.text) << c.in;
+    EXPECT_LT(DecimalNumber(100), *DecimalNumber::parse(u"100.000000000000000001"));
+    EXPECT_GT(DecimalNumber(0), DecimalNumber(-1, 30));
+    EXPECT_EQ(DecimalNumber(125, 1), *DecimalNumber::parse(u"12.500"));
+    EXPECT_EQ(DecimalNumber(125, 1).digitsAt(3), BigInt(12500));
 }
 
 TEST(Supply, AmountsDecodeAsWritten)
@@ -92,8 +113,8 @@ TEST(Supply, AmountsDecodeAsWritten)
     EXPECT_EQ(s.items[0].price, DecimalNumber(10005, 3)) << "a unit price keeps its third decimal";
     EXPECT_EQ(s.items[0].costTotal.toStdString(), "0.08");
     EXPECT_EQ(s.items[0].freight.toStdString(), "2.68");
-    EXPECT_EQ(s.items[0].toJson()["price"].dump(), "10.005");
-    EXPECT_EQ(s.items[0].toJson()["cost_total"].dump(), "0.08");
+    EXPECT_EQ(s.items[0].toJson()["price"].dump(), R"("10.005")") << "a price goes as its exact text";
+    EXPECT_EQ(s.items[0].toJson()["cost_total"].dump(), R"("0.08")");
 }
 
 TEST(Supply, DefaultsAndEditable)
@@ -151,7 +172,7 @@ TEST(Supply, ItemsAndTheirWireForm)
     EXPECT_EQ(
         s.items[0].toJson().dump(),
         R"({"id":3,"material_id":11,"code":"P-1","name":"Qogʻoz","unit":"kg","stock_unit":"",)"
-        R"("quantity":2.5,"price":1000.0,"freight":0.0,"vat_amount":0.0,"cost_total":0.0,"sale_total":0.0,)"
+        R"("quantity":2.5,"price":"1000","freight":"0.00","vat_amount":"0.00","cost_total":"0.00","sale_total":"0.00",)"
         R"("stock_qty":0.0})");
     EXPECT_EQ(s.items[1].toJson()["material_id"].dump(), "null");
     EXPECT_EQ(SupplyItem::fromJson(parse(R"({"material_id": "x"})")).materialId, 0);
@@ -160,7 +181,7 @@ TEST(Supply, ItemsAndTheirWireForm)
 TEST(SupplyPriceLine, WireForm)
 {
     EXPECT_EQ((SupplyPriceLine{7, DecimalNumber(105, 1), Money(), Money::som(3)}).toJson().dump(),
-              R"({"id":7,"price":10.5,"total":0.0,"freight":3.0})");
+              R"({"id":7,"price":"10.5","total":"0.00","freight":"3.00"})");
 }
 
 TEST(SupplyConfig, FirmsAndMaterials)

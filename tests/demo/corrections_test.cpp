@@ -387,7 +387,7 @@ TEST_F(DemoCorrections, ChangeRequests)
     EXPECT_EQ(first.value("id", 0), 900);
     EXPECT_EQ(first.value("entity_type", ""), "payments");
     EXPECT_EQ(first.value("status", ""), "pending");
-    EXPECT_DOUBLE_EQ(first["entity"].value("amount", 0.0), 12.5);
+    EXPECT_EQ(first["entity"]["amount"], "12.50") << "the amount as its exact decimal text";
     EXPECT_EQ(refusal(api.requestEntryChange(QStringLiteral("edit"), r.id, QStringLiteral("payments"),
                                              std::nullopt, QStringLiteral("boshqa sabab")))
                   .code,

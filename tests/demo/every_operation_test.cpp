@@ -379,7 +379,7 @@ std::vector<Operation> operations()
             // Salary settings, accountant, supplies, outflow, counterparties, extras.
             ORV_OP("salarySettings", co_await a.salarySettings(1);),
             ORV_OP("requestSalarySettings",
-                   co_await a.requestSalarySettings(1, SalaryType::Monthly, 5000000.0);),
+                   co_await a.requestSalarySettings(1, SalaryType::Monthly, DecimalNumber(5000000));),
             ORV_OP("requestSalaryBonus", co_await a.requestSalaryBonus(1, Money::som(100000), std::nullopt);),
             ORV_OP("salaryChanges", co_await a.salaryChanges(ListQuery());),
             ORV_OP("managerIncome", co_await a.managerIncome(ListQuery());),

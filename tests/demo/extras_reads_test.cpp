@@ -1,6 +1,7 @@
 // The demo's answers to the extras reads: debtors from the customers' open orders, bonuses from the
 // payroll months, stakeholders from the owner's money records; each honours its query and runs
 // through the frame's wait and injected errors.
+#include "api/demo/demo_manager_rules.h"
 #include "api/json_rules.h"
 #include "api/models/money_record.h"
 #include "demo_fixture.h"
@@ -177,13 +178,61 @@ TEST_F(DemoExtras, StakeholdersWithdrawWhatTheOwnerTookInThePeriod)
     const Json &data = jr::at(answer, "data");
     const std::vector<Json> list = jr::list(jr::at(data, "stakeholders"));
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_NEAR(num(jr::at(list[0], "withdrawn")), taken.toDouble(), 0.5);
+    // The figures are exact to the tiyin: the one owner is accrued the whole cash result.
+    Money result;
+    for (const MoneyRecord &r : ledger().records()) {
+        if (r.status != MoneyStatus::Posted || r.isLegacy || r.date.date().year() != 2026)
+            continue;
+        switch (r.operationType) {
+        case OperationType::OwnerOut:
+        case OperationType::OwnerIn:
+        case OperationType::TransferIn:
+        case OperationType::TransferOut:
+        case OperationType::OpeningBalance:
+        case OperationType::LegacyIn:
+        case OperationType::LegacyOut:
+            break;
+        default:
+            result += r.signedAmount();
+        }
+    }
+    EXPECT_EQ(jr::m(jr::at(list[0], "accrued")), result);
+    EXPECT_EQ(jr::m(jr::at(list[0], "withdrawn")), taken);
     EXPECT_EQ(num(jr::at(list[0], "percent")), 100.0);
-    EXPECT_NEAR(num(jr::at(list[0], "balance")), num(jr::at(list[0], "accrued")) - num(jr::at(list[0], "withdrawn")), 0.5);
+    EXPECT_EQ(jr::m(jr::at(list[0], "balance")), result - taken);
     EXPECT_EQ(num(jr::at(data, "unassigned_withdrawn")), 0.0);
     // A period before the books began withdrew nothing.
     const Json early = get("/v1/finance/stakeholders", {{"from", QStringLiteral("2020-01-01")}, {"to", QStringLiteral("2020-12-31")}});
     EXPECT_EQ(num(jr::at(jr::list(jr::at(jr::at(early, "data"), "stakeholders")).at(0), "withdrawn")), 0.0);
+}
+
+// Owners' equal shares of a result: whole tiyin that add up to the result, the tiyin left over going
+// one each to the first owners.
+TEST(DemoEqualShares, PartsAddUpToTheWholeWithTheTiyin)
+{
+    const struct
+    {
+        const char *whole;
+        std::size_t parts;
+        std::vector<const char *> shares;
+    } cases[] = {
+        {"355245161.47", 1, {"355245161.47"}},
+        {"100.00", 3, {"33.34", "33.33", "33.33"}},
+        {"100.02", 3, {"33.34", "33.34", "33.34"}},
+        {"100.01", 3, {"33.34", "33.34", "33.33"}},
+        {"-100.00", 3, {"-33.34", "-33.33", "-33.33"}},
+        {"0.01", 3, {"0.01", "0.00", "0.00"}},
+        {"0.00", 2, {"0.00", "0.00"}},
+        {"5.00", 0, {}},
+    };
+    for (const auto &c : cases) {
+        const std::vector<Money> got = demoEqualShares(Money::parse(QString::fromLatin1(c.whole)), c.parts);
+        std::vector<std::string> shown;
+        for (const Money &m : got)
+            shown.push_back(m.toStdString());
+        EXPECT_EQ(shown, std::vector<std::string>(c.shares.begin(), c.shares.end()))
+            << c.whole << " / " << c.parts;
+    }
 }
 
 TEST_F(DemoExtras, InjectedErrorsFailTheReadOnce)

@@ -3,8 +3,6 @@
 #include "api/models/accountant.h"
 #include "demo_fixture.h"
 
-#include <limits>
-
 namespace salary_settings_test {
 
 using namespace orv;
@@ -15,9 +13,10 @@ namespace {
 class DemoSalarySettings : public DemoTest
 {
 protected:
-    qint64 request(qint64 employee, SalaryType type, double value)
+    qint64 request(qint64 employee, SalaryType type, const char *value)
     {
-        return awaitTask(api.requestSalarySettings(employee, type, value));
+        return awaitTask(
+            api.requestSalarySettings(employee, type, *DecimalNumber::parse(QString::fromLatin1(value))));
     }
     std::vector<SalaryChange> changes(const QString &status = {})
     {
@@ -33,11 +32,12 @@ TEST_F(DemoSalarySettings, EveryEmployeeStartsOnTheDefaultAndUnknownOnesAreNotFo
 {
     const SalarySettings s = awaitTask(api.salarySettings(500));
     EXPECT_EQ(s.salaryType, SalaryType::Monthly);
-    EXPECT_EQ(s.baseSalary, 4000000.0);
+    EXPECT_EQ(s.baseSalary, Money::som(4000000));
     EXPECT_FALSE(s.pieceRate);
     EXPECT_FALSE(s.pending);
-    for (const ApiError &e : {refusal(api.salarySettings(4242)),
-                              refusal(api.requestSalarySettings(4242, SalaryType::Piece, 10))}) {
+    for (const ApiError &e :
+         {refusal(api.salarySettings(4242)),
+          refusal(api.requestSalarySettings(4242, SalaryType::Piece, DecimalNumber(10)))}) {
         EXPECT_EQ(e.code, u"NOT_FOUND");
         EXPECT_EQ(e.status, 404);
         EXPECT_EQ(e.message, u"Xodim topilmadi");
@@ -49,28 +49,28 @@ TEST_F(DemoSalarySettings, RequestValuesAreChecked)
     struct Case
     {
         SalaryType type;
-        double value;
+        const char *value;
         const char *code; // none: accepted
         const char *field;
     };
     const Case cases[] = {
-        {SalaryType::Monthly, 4000000.0, "NO_CHANGES", nullptr},
-        {SalaryType::Monthly, 4000000.5, nullptr, nullptr},
-        {SalaryType::Monthly, 0, nullptr, nullptr},
-        {SalaryType::Monthly, 150, nullptr, nullptr},
-        {SalaryType::Monthly, -1, "VALIDATION_FAILED", "base_salary"},
-        {SalaryType::Piece, 250, nullptr, nullptr},
-        {SalaryType::Piece, -0.01, "VALIDATION_FAILED", "piece_rate"},
-        {SalaryType::Percent, 100, nullptr, nullptr},
-        {SalaryType::Percent, 100.01, "VALIDATION_FAILED", "salary_percent"},
-        {SalaryType::Percent, 120, "VALIDATION_FAILED", "salary_percent"},
-        {SalaryType::Percent, std::numeric_limits<double>::quiet_NaN(), "VALIDATION_FAILED",
-         "salary_percent"},
-        {SalaryType::Piece, std::numeric_limits<double>::infinity(), "VALIDATION_FAILED", "piece_rate"},
+        {SalaryType::Monthly, "4000000", "NO_CHANGES", nullptr},
+        {SalaryType::Monthly, "4000000.001", "NO_CHANGES", nullptr}, // the same amount in whole tiyin
+        {SalaryType::Monthly, "4000000.5", nullptr, nullptr},
+        {SalaryType::Monthly, "0", nullptr, nullptr},
+        {SalaryType::Monthly, "150", nullptr, nullptr},
+        {SalaryType::Monthly, "-1", "VALIDATION_FAILED", "base_salary"},
+        {SalaryType::Piece, "250", nullptr, nullptr},
+        {SalaryType::Piece, "-0.01", "VALIDATION_FAILED", "piece_rate"},
+        {SalaryType::Percent, "100", nullptr, nullptr},
+        {SalaryType::Percent, "100.000000000000000001", "VALIDATION_FAILED", "salary_percent"},
+        {SalaryType::Percent, "100.01", "VALIDATION_FAILED", "salary_percent"},
+        {SalaryType::Percent, "120", "VALIDATION_FAILED", "salary_percent"},
     };
     for (const Case &k : cases) {
         const std::size_t before = frame().features->accountant.changes.size();
-        const std::optional<ApiError> e = errorOf(api.requestSalarySettings(503, k.type, k.value));
+        const DecimalNumber value = *DecimalNumber::parse(QString::fromLatin1(k.value));
+        const std::optional<ApiError> e = errorOf(api.requestSalarySettings(503, k.type, value));
         EXPECT_EQ(e.has_value(), k.code != nullptr) << code(k.type).toStdString() << " " << k.value;
         if (!e || !k.code)
             continue;
@@ -86,9 +86,9 @@ TEST_F(DemoSalarySettings, RequestValuesAreChecked)
 
 TEST_F(DemoSalarySettings, ALaterRequestSupersedesTheEarlierOne)
 {
-    const qint64 first = request(503, SalaryType::Piece, 1200);
-    const qint64 second = request(503, SalaryType::Percent, 7.5);
-    const qint64 other = request(504, SalaryType::Piece, 900);
+    const qint64 first = request(503, SalaryType::Piece, "1200");
+    const qint64 second = request(503, SalaryType::Percent, "7.5");
+    const qint64 other = request(504, SalaryType::Piece, "900.005");
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 2);
     EXPECT_EQ(other, 3);
@@ -100,8 +100,10 @@ TEST_F(DemoSalarySettings, ALaterRequestSupersedesTheEarlierOne)
     EXPECT_EQ(all[2].status, u"superseded");
     EXPECT_EQ(all[1].status, u"pending");
     EXPECT_EQ(all[0].status, u"pending") << "another employee's request stays";
-    EXPECT_EQ(all[1].newValues, Json({{"salary_type", "percent"}, {"salary_percent", 7.5}}));
-    EXPECT_EQ(all[1].oldValues["base_salary"], 4000000.0);
+    // Amounts and the percent are kept as exact decimal texts, an amount in whole tiyin.
+    EXPECT_EQ(all[1].newValues, Json({{"salary_type", "percent"}, {"salary_percent", "7.5"}}));
+    EXPECT_EQ(all[0].newValues, Json({{"salary_type", "piece"}, {"piece_rate", "900.01"}}));
+    EXPECT_EQ(all[1].oldValues["base_salary"], "4000000.00");
     EXPECT_EQ(all[1].employee, u"Abdullayeva Malika");
     EXPECT_EQ(all[1].requestedBy, frame().me().name);
 
@@ -111,9 +113,9 @@ TEST_F(DemoSalarySettings, ALaterRequestSupersedesTheEarlierOne)
     EXPECT_EQ(pending[1].id, 2);
 
     const SalarySettings s = awaitTask(api.salarySettings(503));
-    EXPECT_EQ(s.baseSalary, 4000000.0) << "the demo never applies a request";
+    EXPECT_EQ(s.baseSalary, Money::som(4000000)) << "the demo never applies a request";
     ASSERT_TRUE(s.pending);
-    EXPECT_EQ(s.pending->newValues["salary_percent"], 7.5);
+    EXPECT_EQ(s.pending->newValues["salary_percent"], "7.5");
 
     ListQuery search;
     search.search = QStringLiteral("  MALIKA ");
@@ -138,7 +140,8 @@ TEST_F(DemoSalarySettings, BonusRequestsSupersedeWithinOneMonth)
     ASSERT_TRUE(a && b);
     const qint64 first = awaitTask(api.requestSalaryBonus(a->id, Money::som(100000), std::nullopt));
     const qint64 otherMonth = awaitTask(api.requestSalaryBonus(b->id, std::nullopt, Money::som(5000)));
-    const qint64 sameMonth = awaitTask(api.requestSalaryBonus(a->id, Money::som(150000), Money::som(20000)));
+    const qint64 sameMonth =
+        awaitTask(api.requestSalaryBonus(a->id, Money::parse(u"150000.55"), Money::som(20000)));
     const std::vector<SalaryChange> all = changes();
     ASSERT_EQ(all.size(), 3u);
     const auto byId = [&all](qint64 id) {
@@ -147,7 +150,9 @@ TEST_F(DemoSalarySettings, BonusRequestsSupersedeWithinOneMonth)
     EXPECT_EQ(byId(first).status, u"superseded");
     EXPECT_EQ(byId(otherMonth).status, u"pending");
     EXPECT_EQ(byId(sameMonth).status, u"pending");
-    EXPECT_EQ(byId(otherMonth).newValues, Json({{"penalty", 5000.0}})) << "only the amount given";
+    EXPECT_EQ(byId(otherMonth).newValues, Json({{"penalty", "5000.00"}})) << "only the amount given";
+    EXPECT_EQ(byId(sameMonth).newValues, Json({{"bonus", "150000.55"}, {"penalty", "20000.00"}}))
+        << "the tiyin kept";
     EXPECT_EQ(byId(sameMonth).oldValues, Json({{"bonus", 0}, {"penalty", 0}}));
     EXPECT_EQ(byId(first).month, QStringLiteral("%1-%2").arg(a->year).arg(a->month, 2, 10, QLatin1Char('0')));
 

@@ -134,8 +134,8 @@ TEST_F(AttendanceLoopbackTest, ASalaryRequestResendsUnderItsKey)
             return LoopbackReply::hold();
         return LoopbackReply::json(201, parseAnswer(R"({"data":{"id":55}})"));
     };
-    const qint64 id = awaitTask(extras.sendSalarySettingsRequest(9, SalaryType::Percent, 12.5,
-                                                                 testWriteKey(QStringLiteral("form-key-1"))));
+    const qint64 id = awaitTask(extras.sendSalarySettingsRequest(
+        9, SalaryType::Percent, DecimalNumber(125, 1), testWriteKey(QStringLiteral("form-key-1"))));
     EXPECT_EQ(id, 55);
     std::vector<LoopbackRequest> sent;
     for (const LoopbackRequest &r : server.requests())
@@ -145,7 +145,7 @@ TEST_F(AttendanceLoopbackTest, ASalaryRequestResendsUnderItsKey)
     for (const LoopbackRequest &r : sent) {
         EXPECT_EQ(r.path(), "/v1/accounting/payroll/employees/9/settings");
         EXPECT_EQ(r.header("Idempotency-Key"), "form-key-1");
-        EXPECT_EQ(r.json().dump(), R"({"salary_type":"percent","salary_percent":12.5})");
+        EXPECT_EQ(r.json().dump(), R"({"salary_type":"percent","salary_percent":"12.5"})");
     }
 }
 

@@ -111,38 +111,47 @@ protected:
 
 TEST_F(ExtrasOpsTest, EveryOperationSendsAndDecodes)
 {
+    // 10^400 as a price and −10^398 soʻm as a freight: exact texts, where a real would be infinite.
+    const std::string hugeBody =
+        R"({"vat_percent":12.0,"items":[{"id":1,"price":"1)" + std::string(400, '0') +
+        R"(","total":"0.00","freight":"0.00"},{"id":2,"price":"0","total":"0.00","freight":"-1)" +
+        std::string(398, '0') + R"(.00"}]})";
     const OpCase cases[] = {
         {"salarySettings",
          [](ExtrasOps &a) {
              const SalarySettings s = awaitTask(a.salarySettings(5));
-             return code(s.salaryType) + u':' + QString::number(*s.pieceRate);
+             return code(s.salaryType) + u':' + s.pieceRate->toDecimalString();
          },
          "GET", "/v1/accounting/payroll/employees/5/settings", "firm_id=7", nullptr,
-         R"({"data":{"salary_type":"piece","piece_rate":1500}})", "piece:1500"},
+         R"({"data":{"salary_type":"piece","piece_rate":1500}})", "piece:1500.00"},
         {"requestSalarySettings monthly",
          [](ExtrasOps &a) {
-             return QString::number(awaitTask(a.requestSalarySettings(5, SalaryType::Monthly, 4e6)));
+             return QString::number(
+                 awaitTask(a.requestSalarySettings(5, SalaryType::Monthly, DecimalNumber(4000000))));
          },
          "POST", "/v1/accounting/payroll/employees/5/settings", "",
-         R"({"salary_type":"monthly","base_salary":4000000.0})", R"({"data":{"id":12}})", "12"},
+         R"({"salary_type":"monthly","base_salary":"4000000.00"})", R"({"data":{"id":12}})", "12"},
         {"requestSalarySettings piece, id as text",
          [](ExtrasOps &a) {
-             return QString::number(awaitTask(a.requestSalarySettings(5, SalaryType::Piece, 1500.5)));
+             return QString::number(
+                 awaitTask(a.requestSalarySettings(5, SalaryType::Piece, DecimalNumber(15005, 1))));
          },
          "POST", "/v1/accounting/payroll/employees/5/settings", "",
-         R"({"salary_type":"piece","piece_rate":1500.5})", R"({"id":"13"})", "13"},
+         R"({"salary_type":"piece","piece_rate":"1500.50"})", R"({"id":"13"})", "13"},
         {"requestSalarySettings percent, real id truncated",
          [](ExtrasOps &a) {
-             return QString::number(awaitTask(a.requestSalarySettings(5, SalaryType::Percent, 2.5)));
+             return QString::number(
+                 awaitTask(a.requestSalarySettings(5, SalaryType::Percent, DecimalNumber(25, 1))));
          },
          "POST", "/v1/accounting/payroll/employees/5/settings", "",
-         R"({"salary_type":"percent","salary_percent":2.5})", R"({"data":{"id":14.9}})", "14"},
+         R"({"salary_type":"percent","salary_percent":"2.5"})", R"({"data":{"id":14.9}})", "14"},
         {"requestSalarySettings without a usable id",
          [](ExtrasOps &a) {
-             return QString::number(awaitTask(a.requestSalarySettings(5, SalaryType::Monthly, 0)));
+             return QString::number(
+                 awaitTask(a.requestSalarySettings(5, SalaryType::Monthly, DecimalNumber())));
          },
          "POST", "/v1/accounting/payroll/employees/5/settings", "",
-         R"({"salary_type":"monthly","base_salary":0.0})", R"({"data":{"id":"pending"}})", "0"},
+         R"({"salary_type":"monthly","base_salary":"0.00"})", R"({"data":{"id":"pending"}})", "0"},
         {"requestSalaryBonus bonus only",
          [](ExtrasOps &a) {
              return QString::number(awaitTask(a.requestSalaryBonus(9, Money::som(500000), std::nullopt)));
@@ -225,7 +234,13 @@ TEST_F(ExtrasOpsTest, EveryOperationSendsAndDecodes)
              return awaitTask(a.priceSupply(3, {priceLine(1, 1000, 0, 50.5), priceLine(2, 0, 2240, 0)}, 12));
          },
          "POST", "/v1/material-docs/supplies/3/price", "",
-         R"({"vat_percent":12.0,"items":[{"id":1,"price":1000.0,"total":0.0,"freight":50.5},{"id":2,"price":0.0,"total":2240.0,"freight":0.0}]})",
+         R"({"vat_percent":12.0,"items":[{"id":1,"price":"1000","total":"0.00","freight":"50.50"},{"id":2,"price":"0","total":"2240.00","freight":"0.00"}]})",
+         R"({"data":{"status":"priced"}})", "priced"},
+        {"priceSupply, figures beyond every real go exactly",
+         [](ExtrasOps &a) {
+             return awaitTask(a.priceSupply(3, {hugeLine(1, 0), hugeLine(2, 2)}, 12));
+         },
+         "POST", "/v1/material-docs/supplies/3/price", "", hugeBody.c_str(),
          R"({"data":{"status":"priced"}})", "priced"},
         {"priceSupply without a status", [](ExtrasOps &a) { return awaitTask(a.priceSupply(3, {}, 0)); },
          "POST", "/v1/material-docs/supplies/3/price", "", R"({"vat_percent":0.0,"items":[]})",
@@ -553,12 +568,8 @@ TEST_F(ExtrasOpsTest, NumbersThatAreNotFiniteAreRefusedUnsent)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const std::function<std::optional<ApiError>()> calls[] = {
-        [&] { return errorOf(api.requestSalarySettings(5, SalaryType::Monthly, nan)); },
-        [&] { return errorOf(api.requestSalarySettings(5, SalaryType::Percent, -inf)); },
         [&] { return errorOf(api.priceSupply(3, {priceLine(1, 1000, 0, 0)}, nan)); },
-        [&] { return errorOf(api.priceSupply(3, {priceLine(1, 1000, 0, 0), hugeLine(2, 0)}, 12)); },
-        [&] { return errorOf(api.priceSupply(3, {hugeLine(1, 1)}, 12)); },
-        [&] { return errorOf(api.priceSupply(3, {hugeLine(1, 2)}, 12)); },
+        [&] { return errorOf(api.priceSupply(3, {priceLine(1, 1000, 0, 0)}, -inf)); },
     };
     for (std::size_t i = 0; i < std::size(calls); ++i) {
         SCOPED_TRACE(i);

@@ -131,7 +131,7 @@ QString debtorsTotal(const DebtorsScreen *screen)
 QString freshDebtorsTotal(FakeOrvApi &api)
 {
     const DebtorsList list = awaitTask(fetchDebtors(&api, QStringLiteral("all"), QString()));
-    return extras::sumText(Json(extras::debtorsTotals(list.fetch).debt));
+    return extras::sumText(extras::debtorsTotals(list.fetch).debt);
 }
 
 } // namespace

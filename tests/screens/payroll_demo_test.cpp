@@ -281,7 +281,8 @@ TEST_F(PayrollOnTheDemo, ANewSettingsRequestSupersedesTheOlderOne)
     request(QStringLiteral("8"));
     EXPECT_FALSE(panel->requestKey());
     ASSERT_TRUE(panel->settings()->pending);
-    EXPECT_EQ(panel->settings()->pending->newValues.value("salary_percent", 0.0), 8.0);
+    EXPECT_EQ(panel->settings()->pending->newValues.value("salary_percent", std::string()), "8")
+        << "the percent as its exact decimal text";
 
     screen->selectTab(PayrollScreen::Changes);
     screen->changesController().setFilter(QStringLiteral("status"), std::nullopt);

@@ -206,7 +206,9 @@ TEST(SalaryValues, NumbersAndValuesReadAsTheListShowsThem)
     LangGuard en(AppLang::En);
     const QChar nb(0x00A0);
     EXPECT_EQ(salaryNum(4000000), QStringLiteral("4") + nb + "000" + nb + "000");
-    EXPECT_EQ(salaryNum(12.5), QStringLiteral("12,50"));
+    EXPECT_EQ(salaryNum(DecimalNumber(125, 1)), QStringLiteral("12,50"));
+    EXPECT_EQ(salaryNum(DecimalNumber(1005, 3)), QStringLiteral("1,01")) << "halves away from zero, exactly";
+    EXPECT_EQ(salaryNum(DecimalNumber(40000005, 1)), QStringLiteral("4000000,50"));
     EXPECT_EQ(salaryNum(0), QStringLiteral("0"));
 
     const QString percent = salaryValuesText(Json::parse(R"({"salary_type":"percent","salary_percent":12.5})"), false);

@@ -28,12 +28,20 @@ TEST(ExtrasAmount, RoundsHalfAwayGroupsBySpacesAndRefusesOtherTypes)
         const char *json;
         std::optional<QString> text;
     } cases[] = {
-        {"1234567.5", QStringLiteral("1 234 568")}, {"-1500", QStringLiteral("-1 500")},
-        {"999", QStringLiteral("999")},             {"-0.4", QStringLiteral("0")},
-        {"-0.5", QStringLiteral("-1")},             {"null", QStringLiteral("0")},
-        {"1000", QStringLiteral("1 000")},          {"1e300", QStringLiteral("9 000 000 000 000 000 000")},
-        {"\"12\"", std::nullopt},                   {"{}", std::nullopt},
-        {"[1]", std::nullopt},                      {"true", std::nullopt},
+        {"1234567.5", QStringLiteral("1 234 568")},
+        {"-1500", QStringLiteral("-1 500")},
+        {"999", QStringLiteral("999")},
+        {"-0.4", QStringLiteral("0")},
+        {"-0.5", QStringLiteral("-1")},
+        {"null", QStringLiteral("0")},
+        {"1000", QStringLiteral("1 000")},
+        {"1e21", QStringLiteral("1 000 000 000 000 000 000 000")},
+        {"0.495", QStringLiteral("0")},
+        {"2.5", QStringLiteral("3")},
+        {"\"12\"", std::nullopt},
+        {"{}", std::nullopt},
+        {"[1]", std::nullopt},
+        {"true", std::nullopt},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(extras::amount(js(c.json)), c.text) << c.json;
@@ -87,7 +95,7 @@ TEST(DebtorsPaging, LastTotalsWinAndRowsSumWithoutThem)
     ASSERT_TRUE(extras::addDebtorsPage(f, js(R"({"data":[{"debt":50}],"meta":{"totals":"no"}})")));
     EXPECT_EQ(f.rows.size(), 3u);
     extras::DebtorsTotals t = extras::debtorsTotals(f);
-    EXPECT_EQ(t.debt, 900);
+    EXPECT_EQ(t.debt, Money::som(900));
     EXPECT_EQ(t.customers, 7);
     EXPECT_FALSE(extras::addDebtorsPage(f, js(R"({"data":{"rows":[]}})"))) << "data that is no list fails the fetch";
     EXPECT_TRUE(extras::addDebtorsPage(f, js(R"({"data":null})")));
@@ -95,7 +103,7 @@ TEST(DebtorsPaging, LastTotalsWinAndRowsSumWithoutThem)
     extras::DebtorsFetch bare;
     ASSERT_TRUE(extras::addDebtorsPage(bare, js(R"({"data":[{"debt":100.5},{"debt":null},{"x":1}]})")));
     t = extras::debtorsTotals(bare);
-    EXPECT_EQ(t.debt, 100.5);
+    EXPECT_EQ(t.debt, Money::parse(u"100.50"));
     EXPECT_EQ(t.customers, 3);
 }
 
@@ -178,10 +186,10 @@ TEST(BonusRows, FiltersSearchAndSumsOverTheShownRowsOnly)
     f.term = QStringLiteral("short");
     const std::vector<Json> shown = extras::shownBonusRows(rows, f, today);
     const extras::BonusSums s = extras::bonusSums(shown);
-    EXPECT_EQ(s.total, 500);
-    EXPECT_EQ(s.received, 300);
-    EXPECT_EQ(s.pending, 200);
-    EXPECT_EQ(s.orders, 5);
+    EXPECT_EQ(s.total, Money::som(500));
+    EXPECT_EQ(s.received, Money::som(300));
+    EXPECT_EQ(s.pending, Money::som(200));
+    EXPECT_EQ(s.orders, Money::som(5));
     EXPECT_TRUE(extras::manyManagers(rows));
     EXPECT_FALSE(extras::manyManagers({rows[0], rows[2]}));
     EXPECT_EQ(extras::bonusPercent(js("{}")), 3);

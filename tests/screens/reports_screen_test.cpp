@@ -315,7 +315,7 @@ TEST_F(ReportsOnTheDemo, DebtorsTotalIsWhatTheCustomersOwe)
             owed += o.open();
     auto *total = child<ReportCell>(screen, QStringLiteral("ex-deb-total-debt"));
     ASSERT_NE(total, nullptr);
-    EXPECT_EQ(total->text(), extras::sumText(Json(owed.toDouble())));
+    EXPECT_EQ(total->text(), extras::sumText(owed));
     EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("ex-deb-cut")), nullptr);
     // A filter chip reloads under a new generation.
     const QString before = screen->view()->objectName();

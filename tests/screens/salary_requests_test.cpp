@@ -100,7 +100,7 @@ TEST_F(SalaryRequestsTest, ANewRequestSupersedesTheOlderOneAndResendsUnderItsKey
     ASSERT_GE(keys.size(), 2u);
     EXPECT_EQ(keys[0], keys[1]) << "a resend after a lost answer carries the same key";
     EXPECT_FALSE(keys[0].isEmpty());
-    EXPECT_EQ(bodies.back().dump(), R"({"salary_type":"percent","salary_percent":12.5})");
+    EXPECT_EQ(bodies.back().dump(), R"({"salary_type":"percent","salary_percent":"12.5"})");
     ASSERT_TRUE(waitUntil([&] {
         auto *l = root->findChild<QLabel *>(QStringLiteral("salary-settings-pending-values"));
         return l && l->text().contains(QStringLiteral("12,50"));
@@ -119,6 +119,15 @@ TEST_F(SalaryRequestsTest, ANewRequestSupersedesTheOlderOneAndResendsUnderItsKey
     auto *fresh = list->findChild<StatusPill *>(QStringLiteral("change-status-2"));
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->label(), orv::tr("acc.ch.status.pending"));
+
+    // An amount with tiyin goes as the exact decimal text of the amount typed.
+    const std::size_t sent = bodies.size();
+    panel->startEdit();
+    panel->chooseType(SalaryType::Monthly);
+    panel->setFieldText(QStringLiteral("4 500 000,55"));
+    panel->save();
+    ASSERT_TRUE(waitUntil([&] { return bodies.size() > sent && !panel->isBusy(); }));
+    EXPECT_EQ(bodies.back().dump(), R"({"salary_type":"monthly","base_salary":"4500000.55"})");
 }
 
 TEST_F(SalaryRequestsTest, TheBonusPageSendsOnlyTheAmountsGiven)

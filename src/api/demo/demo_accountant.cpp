@@ -5,10 +5,9 @@
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_manager_rules.h"
 #include "api/demo/demo_texts.h"
+#include "api/json_rules.h"
 #include "api/models/accountant.h"
 #include "l10n/tr.h"
-
-#include <cmath>
 
 namespace orv {
 
@@ -19,17 +18,14 @@ ApiError noSalaryChanges()
     return demoError(QStringLiteral("NO_CHANGES"), QStringLiteral("Oʻzgarish yoʻq"), 422);
 }
 
-Json optionalReal(const std::optional<double> &value)
-{
-    return value ? Json(*value) : Json(nullptr);
-}
-
+// The settings as the change requests keep them: amounts and the percent as exact decimal texts.
 Json salarySettingsJson(const DemoSalarySettings &s)
 {
     return Json{{"salary_type", code(s.type).toStdString()},
-                {"base_salary", s.baseSalary},
-                {"piece_rate", optionalReal(s.pieceRate)},
-                {"salary_percent", optionalReal(s.salaryPercent)}};
+                {"base_salary", moneyToJson(s.baseSalary)},
+                {"piece_rate", s.pieceRate ? moneyToJson(*s.pieceRate) : Json(nullptr)},
+                {"salary_percent",
+                 s.salaryPercent ? Json(s.salaryPercent->toString().toStdString()) : Json(nullptr)}};
 }
 
 DemoSalarySettings &salarySettingsOf(DemoFrame &d, qint64 employeeId)
@@ -113,22 +109,23 @@ QCoro::Task<SalarySettings> DemoExtrasApi::salarySettings(qint64 employeeId)
 }
 
 QCoro::Task<qint64> DemoExtrasApi::requestSalarySettings(qint64 employeeId, SalaryType salaryType,
-                                                         double amount)
+                                                         DecimalNumber value)
 {
     co_await demo().wait();
     DemoFrame &d = demo();
     if (!d.ledger.employee(employeeId))
         throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Xodim topilmadi"), 404);
     const QString amountKey = QString::fromUtf8(salaryAmountKey(salaryType));
-    // A value that is not finite is no amount either.
-    if (!std::isfinite(amount) || amount < 0 || (salaryType == SalaryType::Percent && amount > 100))
+    if (value.isNegative() || (salaryType == SalaryType::Percent && value > DecimalNumber(100)))
         throw demoError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kiritilgan maʼlumot notoʻgʻri"),
                        422, Json(), FieldErrors{{amountKey, {QStringLiteral("Notoʻgʻri qiymat")}}});
     const DemoSalarySettings &current = salarySettingsOf(d, employeeId);
+    // An amount is compared as it travels, in whole tiyin.
     if (salaryType == SalaryType::Monthly && current.type == SalaryType::Monthly &&
-        amount == current.baseSalary)
+        value.toMoney() == current.baseSalary)
         throw noSalaryChanges();
-    Json newValues = {{"salary_type", code(salaryType).toStdString()}, {amountKey.toStdString(), amount}};
+    Json newValues = {{"salary_type", code(salaryType).toStdString()},
+                      {amountKey.toStdString(), salaryValueToJson(salaryType, value)}};
     auto written = addSalaryChange(d, QStringLiteral("settings"), employeeId, std::move(newValues),
                                    salarySettingsJson(current), std::nullopt)
                        .id;
@@ -165,9 +162,9 @@ QCoro::Task<qint64> DemoExtrasApi::requestSalaryBonus(qint64 payrollId, std::opt
                               .arg(row->month, 2, 10, QLatin1Char('0'));
     Json newValues = Json::object();
     if (bonus)
-        newValues["bonus"] = bonus->toDouble();
+        newValues["bonus"] = moneyToJson(*bonus);
     if (penalty)
-        newValues["penalty"] = penalty->toDouble();
+        newValues["penalty"] = moneyToJson(*penalty);
     auto written = addSalaryChange(d, QStringLiteral("bonus"), row->empId, std::move(newValues),
                                    Json{{"bonus", 0}, {"penalty", 0}}, month)
                        .id;

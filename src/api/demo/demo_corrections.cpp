@@ -396,7 +396,7 @@ QCoro::Task<Json> DemoMoneyApi::requestEntryChange(QString action, qint64 entryI
     if (r) {
         Json entity = Json::object();
         entity["number"] = r->number.toStdString();
-        entity["amount"] = r->amount.toDouble();
+        entity["amount"] = moneyToJson(r->amount);
         entity["direction"] = code(r->direction).toStdString();
         entity["comment"] = r->comment.toStdString();
         change["entity"] = std::move(entity);

@@ -13,7 +13,7 @@ class DemoExtrasApi : public virtual OrvExtrasApi
 public:
     QCoro::Task<SalarySettings> salarySettings(qint64 employeeId) override;
     QCoro::Task<qint64> requestSalarySettings(qint64 employeeId, SalaryType salaryType,
-                                              double amount) override;
+                                              DecimalNumber value) override;
     QCoro::Task<qint64> requestSalaryBonus(qint64 payrollId, std::optional<Money> bonus,
                                            std::optional<Money> penalty) override;
     QCoro::Task<Paged<SalaryChange>> salaryChanges(ListQuery query) override;

@@ -32,10 +32,13 @@ Json extrasText(const QString &text)
     return Json(text.toStdString());
 }
 
-// The endpoints answer plain JSON numbers in soʻm.
+// The endpoints answer plain JSON numbers in soʻm: whole soʻm as an integer, an amount with tiyin as
+// the number its exact decimal text reads as ("1234.56"), never one computed through a real.
 Json extrasNumber(const Money &amount)
 {
-    return Json(amount.toDouble());
+    if (amount.tiyinAbs() == 0 && amount.wholeSomAbs() < BigInt(9'000'000'000'000'000'000LL))
+        return Json(BigInt(amount.minor() / 100).convert_to<qint64>());
+    return Json::parse(amount.toStdString());
 }
 
 QString extrasQuery(const std::optional<QueryMap> &query, const char *key)
@@ -432,10 +435,13 @@ Json stakeholdersOf(const FakeData &books, const std::optional<QueryMap> &query,
         }
     }
     Json list = Json::array();
+    const std::vector<Money> accruals = demoEqualShares(result, order.size());
+    // The share is shown, never computed with: the accruals above split the result exactly.
     const double share = order.empty() ? 0.0 : 100.0 / double(order.size());
-    for (const qint64 id : order) {
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const qint64 id = order[i];
         const auto &[name, out] = withdrawn[id];
-        const Money accrued = Money::som(qint64(std::llround(result.toDouble() * share / 100.0)));
+        const Money &accrued = accruals[i];
         list.push_back(Json{{"id", id},
                             {"name", extrasText(demoNameShown(name))},
                             {"percent", share == std::trunc(share) ? Json(qint64(share)) : Json(share)},

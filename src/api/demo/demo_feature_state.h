@@ -55,13 +55,13 @@ struct DemoReferralState
     qint64 referralSeq = 0;
 };
 
-// One employee's salary scheme as the demo keeps it (soʻm as reals, as on the wire).
+// One employee's salary scheme as the demo keeps it: amounts exact, the percent an exact decimal.
 struct DemoSalarySettings
 {
     SalaryType type = SalaryType::Monthly;
-    double baseSalary = 4000000.0;
-    std::optional<double> pieceRate;
-    std::optional<double> salaryPercent;
+    Money baseSalary = Money::som(4000000);
+    std::optional<Money> pieceRate;
+    std::optional<DecimalNumber> salaryPercent;
 };
 
 struct DemoAccountantState

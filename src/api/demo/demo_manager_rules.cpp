@@ -101,4 +101,21 @@ std::vector<ManagerIncomeRow> demoManagerIncome(const FakeData &books, int year,
     return rows;
 }
 
+std::vector<Money> demoEqualShares(const Money &whole, std::size_t parts)
+{
+    std::vector<Money> shares;
+    if (parts == 0)
+        return shares;
+    const BigInt count(static_cast<unsigned long long>(parts));
+    // Division cuts toward zero, so the base and the remainder carry the sign of the whole.
+    const BigInt base = whole.minor() / count;
+    const BigInt rest = whole.minor() - base * count;
+    const BigInt step = rest < 0 ? BigInt(-1) : BigInt(1);
+    const std::size_t extra =
+        static_cast<std::size_t>((rest < 0 ? BigInt(-rest) : rest).convert_to<unsigned long long>());
+    for (std::size_t i = 0; i < parts; ++i)
+        shares.push_back(Money::fromMinor(i < extra ? BigInt(base + step) : base));
+    return shares;
+}
+
 } // namespace orv

@@ -35,5 +35,8 @@ std::vector<ManagerIncomeRow> demoManagerIncome(const FakeData &books, int year,
 // Each row's share of `total` (the rows' order sums added up) in tenths of a percent, largest
 // remainders first, so that the rows add up to 100.0.
 void demoAssignShares(std::vector<ManagerIncomeRow> &rows, const Money &total);
+// `whole` split into `parts` equal shares of whole tiyin that add up to it: the tiyin left over (the
+// largest remainders, all equal here) go one each to the first shares. No parts, no shares.
+std::vector<Money> demoEqualShares(const Money &whole, std::size_t parts);
 
 } // namespace orv

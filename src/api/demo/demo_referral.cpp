@@ -466,9 +466,8 @@ QCoro::Task<ReferralPolicyModel> DemoReferralApi::createReferralPolicy(ReferralP
                        422, Json(), FieldErrors{{QStringLiteral("name"), {QStringLiteral("Majburiy")}}});
     DemoFrame::checkNameLength(name);
     if (draft.rate) {
-        bool ok = false;
-        const double rate = draft.rate->toDouble(&ok);
-        if (ok && (rate < 0 || rate > 100))
+        const std::optional<DecimalNumber> rate = DecimalNumber::parse(draft.rate->trimmed());
+        if (rate && (rate->isNegative() || *rate > DecimalNumber(100)))
             throw demoError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Foiz 0…100 oralig‘ida"), 422,
                            Json(),
                            FieldErrors{{QStringLiteral("rate"), {QStringLiteral("Foiz 0…100 oralig‘ida")}}});

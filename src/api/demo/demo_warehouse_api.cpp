@@ -51,18 +51,20 @@ Json whNumber(double v)
     return Json(v);
 }
 
-// Whole soʻm go out as integers, the rest as reals, as the warehouse answers.
+// Whole soʻm go out as integers, as the warehouse answers; an amount with tiyin as its exact decimal
+// text ("1234.56"), never through a real.
 Json whNumber(const Money &m)
 {
     if (m.minor() % 100 == 0 && m.wholeSomAbs() < BigInt(9'000'000'000'000'000LL))
-        return Json(m.minor().convert_to<qint64>() / 100);
-    return Json(m.toDouble());
+        return Json(BigInt(m.minor() / 100).convert_to<qint64>());
+    return moneyToJson(m);
 }
 
-// The value of a quantity at a unit price: exact, then to whole tiyin by the supply rule.
+// The value of a quantity at a unit price: the quantity as written times the price, exact, then
+// rounded once to whole tiyin (halves away from zero).
 Money whValue(double qty, const Money &price)
 {
-    return roundSupplyCents(DecimalNumber::of(qty) * DecimalNumber::of(price));
+    return (DecimalNumber::of(qty) * DecimalNumber::of(price)).toMoney();
 }
 
 QString whCategoryId(const DemoFrame &d, const QString &category)

@@ -131,24 +131,24 @@ QCoro::Task<SalarySettings> HttpExtrasApi::salarySettings(qint64 employeeId)
 }
 
 QCoro::Task<qint64> HttpExtrasApi::requestSalarySettings(qint64 employeeId, SalaryType salaryType,
-                                                         double amount)
+                                                         DecimalNumber value)
 {
-    co_return co_await postSalarySettings(employeeId, salaryType, amount, std::nullopt);
+    co_return co_await postSalarySettings(employeeId, salaryType, std::move(value), std::nullopt);
 }
 
 QCoro::Task<qint64> HttpExtrasApi::sendSalarySettingsRequest(qint64 employeeId, SalaryType salaryType,
-                                                             double amount, WriteKey idempotencyKey)
+                                                             DecimalNumber value, WriteKey idempotencyKey)
 {
-    co_return co_await postSalarySettings(employeeId, salaryType, amount, idempotencyKey);
+    co_return co_await postSalarySettings(employeeId, salaryType, std::move(value), idempotencyKey);
 }
 
-QCoro::Task<qint64> HttpExtrasApi::postSalarySettings(qint64 employeeId, SalaryType salaryType, double amount,
+QCoro::Task<qint64> HttpExtrasApi::postSalarySettings(qint64 employeeId, SalaryType salaryType,
+                                                      DecimalNumber value,
                                                       std::optional<WriteKey> idempotencyKey)
 {
-    requireFinite(amount);
     Json body = Json::object();
     body["salary_type"] = std::string(codeView(salaryType));
-    body[std::string(salaryAmountKey(salaryType))] = amount;
+    body[std::string(salaryAmountKey(salaryType))] = salaryValueToJson(salaryType, value);
     ApiCall call;
     call.withBody(std::move(body));
     if (idempotencyKey)
@@ -277,12 +277,9 @@ QCoro::Task<QString> HttpExtrasApi::priceSupply(qint64 supplyId, QList<SupplyPri
 {
     requireFinite(vatPercent);
     Json items = Json::array();
-    for (const SupplyPriceLine &line : lines) {
-        requireFinite(line.price.toDouble());
-        requireFinite(line.total.toDouble());
-        requireFinite(line.freight.toDouble());
+    // The figures of a line are exact decimal texts, so no size of them needs a check here.
+    for (const SupplyPriceLine &line : lines)
         items.push_back(line.toJson());
-    }
     Json body = Json::object();
     body["vat_percent"] = vatPercent;
     body["items"] = std::move(items);

@@ -13,11 +13,11 @@ class HttpExtrasApi : public virtual OrvExtrasApi
 public:
     QCoro::Task<SalarySettings> salarySettings(qint64 employeeId) override;
     QCoro::Task<qint64> requestSalarySettings(qint64 employeeId, SalaryType salaryType,
-                                              double amount) override;
+                                              DecimalNumber value) override;
     QCoro::Task<qint64> requestSalaryBonus(qint64 payrollId, std::optional<Money> bonus,
                                            std::optional<Money> penalty) override;
-    QCoro::Task<qint64> sendSalarySettingsRequest(qint64 employeeId, SalaryType salaryType, double amount,
-                                                  WriteKey idempotencyKey) override;
+    QCoro::Task<qint64> sendSalarySettingsRequest(qint64 employeeId, SalaryType salaryType,
+                                                  DecimalNumber value, WriteKey idempotencyKey) override;
     QCoro::Task<qint64> sendSalaryBonusRequest(qint64 payrollId, std::optional<Money> bonus,
                                                std::optional<Money> penalty,
                                                WriteKey idempotencyKey) override;
@@ -52,7 +52,7 @@ protected:
 
 private:
     // The two requests with or without a key: the keyless form sends no key header at all.
-    QCoro::Task<qint64> postSalarySettings(qint64 employeeId, SalaryType salaryType, double amount,
+    QCoro::Task<qint64> postSalarySettings(qint64 employeeId, SalaryType salaryType, DecimalNumber value,
                                            std::optional<WriteKey> idempotencyKey);
     QCoro::Task<qint64> postSalaryBonus(qint64 payrollId, std::optional<Money> bonus,
                                         std::optional<Money> penalty, std::optional<WriteKey> idempotencyKey);

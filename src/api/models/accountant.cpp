@@ -55,6 +55,13 @@ std::string_view salaryAmountKey(SalaryType type)
     return "base_salary";
 }
 
+Json salaryValueToJson(SalaryType type, const DecimalNumber &value)
+{
+    if (type == SalaryType::Percent)
+        return Json(value.toString().toStdString());
+    return moneyToJson(value.toMoney());
+}
+
 SalaryPending SalaryPending::fromJson(const Json &json)
 {
     SalaryPending r;
@@ -67,13 +74,29 @@ SalarySettings SalarySettings::fromJson(const Json &json)
 {
     SalarySettings r;
     r.salaryType = parse<SalaryType>(jr::at(json, "salary_type"));
-    r.baseSalary = jr::dn(jr::at(json, "base_salary"));
-    r.pieceRate = jr::dn(jr::at(json, "piece_rate"));
-    r.salaryPercent = jr::dn(jr::at(json, "salary_percent"));
+    r.baseSalary = jr::mnLenient(jr::at(json, "base_salary"));
+    r.pieceRate = jr::mnLenient(jr::at(json, "piece_rate"));
+    r.salaryPercent = jr::decimalOrNull(jr::at(json, "salary_percent"));
     const Json &pending = jr::at(json, "pending");
     if (pending.is_object())
         r.pending = SalaryPending::fromJson(pending);
     return r;
+}
+
+std::optional<DecimalNumber> SalarySettings::valueOf(SalaryType type) const
+{
+    const auto exact = [](const std::optional<Money> &m) {
+        return m ? std::optional<DecimalNumber>(DecimalNumber::of(*m)) : std::nullopt;
+    };
+    switch (type) {
+    case SalaryType::Monthly:
+        return exact(baseSalary);
+    case SalaryType::Piece:
+        return exact(pieceRate);
+    case SalaryType::Percent:
+        return salaryPercent;
+    }
+    return std::nullopt;
 }
 
 SalaryChange SalaryChange::fromJson(const Json &json)

@@ -6,6 +6,7 @@
 #include "api/list_query.h"
 #include "api/ordered_map.h"
 #include "api/paged.h"
+#include "money/decimal_number.h"
 #include "money/money.h"
 
 #include <QDateTime>
@@ -31,7 +32,7 @@ struct ManagerIncomeRow
     Money paidSum;
     Money debtSum;
     Money bonusSum;
-    double sharePct = 0.0; // percent
+    double sharePct = 0.0; // percent, for display only: no amount is computed from it
 
     static ManagerIncomeRow fromJson(const Json &json);
 };
@@ -67,6 +68,9 @@ struct LabelPrefix<SalaryType>
 };
 // The JSON key under which a scheme's amount travels: "base_salary", "piece_rate", "salary_percent".
 std::string_view salaryAmountKey(SalaryType type);
+// The wire form of a scheme's value: for monthly and piece an amount in whole tiyin as every amount
+// travels ("4000000.00", halves away from zero), for percent the exact decimal text ("12.5").
+Json salaryValueToJson(SalaryType type, const DecimalNumber &value);
 
 // A settings change waiting for confirmation.
 struct SalaryPending
@@ -78,16 +82,20 @@ struct SalaryPending
     static SalaryPending fromJson(const Json &json);
 };
 
-// An employee's current salary scheme.
+// An employee's current salary scheme. The amounts read as every amount does (a number or a decimal
+// text); a value that reads as none is absent.
 struct SalarySettings
 {
     SalaryType salaryType = SalaryType::Monthly;
-    std::optional<double> baseSalary;    // soʻm per month
-    std::optional<double> pieceRate;     // soʻm per piece
-    std::optional<double> salaryPercent; // percent of the order amount
+    std::optional<Money> baseSalary;            // soʻm per month
+    std::optional<Money> pieceRate;             // soʻm per piece
+    std::optional<DecimalNumber> salaryPercent; // percent of the order amount
     std::optional<SalaryPending> pending;
 
     static SalarySettings fromJson(const Json &json);
+
+    // The value of a scheme, exact: the amount in soʻm for monthly and piece, the percent for percent.
+    std::optional<DecimalNumber> valueOf(SalaryType type) const;
 };
 
 // A request to change an employee's salary settings, or a bonus or penalty for a month.

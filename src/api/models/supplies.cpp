@@ -50,21 +50,6 @@ Money amount(const Json &v)
     return roundSupplyCents(exact(v));
 }
 
-BigInt pow10(int n)
-{
-    BigInt p = 1;
-    for (int i = 0; i < n; ++i)
-        p *= 10;
-    return p;
-}
-
-// a × 10^(target − scale) for target ≥ scale.
-BigInt rescaled(const DecimalNumber &x, int target)
-{
-    return x.digits() * pow10(target - x.scale());
-}
-
-
 } // namespace
 
 SupplyMaterial SupplyMaterial::fromJson(const Json &)
@@ -116,11 +101,11 @@ Json SupplyItem::toJson() const
     j["unit"] = unit.toStdString();
     j["stock_unit"] = stockUnit.toStdString();
     j["quantity"] = quantity;
-    j["price"] = supplyRealToJson(price);
-    j["freight"] = supplyRealToJson(freight);
-    j["vat_amount"] = supplyRealToJson(vatAmount);
-    j["cost_total"] = supplyRealToJson(costTotal);
-    j["sale_total"] = supplyRealToJson(saleTotal);
+    j["price"] = supplyDecimalToJson(price);
+    j["freight"] = supplyDecimalToJson(freight);
+    j["vat_amount"] = supplyDecimalToJson(vatAmount);
+    j["cost_total"] = supplyDecimalToJson(costTotal);
+    j["sale_total"] = supplyDecimalToJson(saleTotal);
     j["stock_qty"] = stockQty;
     return j;
 }
@@ -165,9 +150,9 @@ Json SupplyPriceLine::toJson() const
 {
     Json j = Json::object();
     j["id"] = id;
-    j["price"] = supplyRealToJson(price);
-    j["total"] = supplyRealToJson(total);
-    j["freight"] = supplyRealToJson(freight);
+    j["price"] = supplyDecimalToJson(price);
+    j["total"] = supplyDecimalToJson(total);
+    j["freight"] = supplyDecimalToJson(freight);
     return j;
 }
 
@@ -193,125 +178,14 @@ SupplyLineCalc SupplyLineCalc::of(const Money &freight, double markupPercent, co
     return c;
 }
 
-DecimalNumber::DecimalNumber(BigInt digits, int scale)
-    : m_digits(std::move(digits))
-    , m_scale(scale)
+Json supplyDecimalToJson(const DecimalNumber &x)
 {
-    if (m_scale < 0) {
-        m_digits *= pow10(-m_scale);
-        m_scale = 0;
-    }
+    return Json(x.toString().toStdString());
 }
 
-DecimalNumber::DecimalNumber(qint64 whole)
-    : m_digits(whole)
+Json supplyDecimalToJson(const Money &m)
 {
-}
-
-DecimalNumber DecimalNumber::of(double x)
-{
-    if (!std::isfinite(x))
-        return {};
-    // The shortest digits that read back as x, in the form d.ddde±n.
-    char buffer[64];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific);
-    if (error != std::errc())
-        return {};
-    const std::string_view text(buffer, std::size_t(end - buffer));
-    const std::size_t e = text.find('e');
-    BigInt digits = 0;
-    int fraction = 0;
-    bool afterPoint = false;
-    for (const char c : text.substr(0, e)) {
-        if (c == '.') {
-            afterPoint = true;
-        } else if (c >= '0' && c <= '9') {
-            digits = digits * 10 + (c - '0');
-            fraction += afterPoint ? 1 : 0;
-        }
-    }
-    int exponent = 0;
-    if (e != std::string_view::npos)
-        std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
-    if (x < 0)
-        digits = -digits;
-    return DecimalNumber(std::move(digits), fraction - exponent);
-}
-
-DecimalNumber DecimalNumber::of(const Money &m)
-{
-    return DecimalNumber(m.minor(), 2);
-}
-
-std::optional<DecimalNumber> DecimalNumber::parse(QStringView text)
-{
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    bool negative = false;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    BigInt digits = 0;
-    int scale = 0, count = 0;
-    bool point = false;
-    for (; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c == u'.' && !point) {
-            point = true;
-        } else if (isAsciiDigit(c)) {
-            digits = digits * 10 + int(c - u'0');
-            scale += point ? 1 : 0;
-            ++count;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (count == 0)
-        return std::nullopt;
-    return DecimalNumber(negative ? BigInt(-digits) : digits, scale);
-}
-
-double DecimalNumber::toDouble() const
-{
-    // The nearest real to the exact value: the decimal text read by the library.
-    const std::string text = m_digits.str() + "e-" + std::to_string(m_scale);
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error == std::errc::result_out_of_range) {
-        // Beyond every real, or below the smallest one.
-        const bool large = qsizetype(m_digits.str().size()) - (m_digits < 0 ? 1 : 0) > m_scale;
-        const double magnitude = large ? std::numeric_limits<double>::infinity() : 0.0;
-        return m_digits < 0 ? -magnitude : magnitude;
-    }
-    return value;
-}
-
-DecimalNumber DecimalNumber::operator+(const DecimalNumber &o) const
-{
-    const int s = std::max(m_scale, o.m_scale);
-    return DecimalNumber(rescaled(*this, s) + rescaled(o, s), s);
-}
-
-DecimalNumber DecimalNumber::operator-(const DecimalNumber &o) const
-{
-    const int s = std::max(m_scale, o.m_scale);
-    return DecimalNumber(rescaled(*this, s) - rescaled(o, s), s);
-}
-
-DecimalNumber DecimalNumber::operator*(const DecimalNumber &o) const
-{
-    return DecimalNumber(m_digits * o.m_digits, m_scale + o.m_scale);
-}
-
-Json supplyRealToJson(const DecimalNumber &x)
-{
-    return Json(x.toDouble());
-}
-
-Json supplyRealToJson(const Money &m)
-{
-    return Json(m.toDouble());
+    return moneyToJson(m);
 }
 
 Money roundSupplyCents(const DecimalNumber &x)
@@ -325,8 +199,8 @@ Money roundSupplyCents(const DecimalNumber &numerator, const DecimalNumber &deno
         return {};
     // numerator ÷ denominator × 100 as a fraction of whole numbers over one scale.
     const int s = std::max(numerator.scale(), denominator.scale());
-    BigInt num = rescaled(numerator, s) * 100;
-    BigInt den = rescaled(denominator, s);
+    BigInt num = numerator.digitsAt(s) * 100;
+    BigInt den = denominator.digitsAt(s);
     if (den < 0) {
         num = -num;
         den = -den;

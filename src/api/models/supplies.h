@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "money/decimal_number.h"
 #include "money/money.h"
 
 #include <QDateTime>
@@ -14,42 +15,12 @@ namespace orv {
 
 // Amounts in the supply records are Money; quantities and percentages are reals. A unit price may
 // carry more decimals than a tiyin (10.005 soʻm a sheet), so it is an exact DecimalNumber. Every
-// figure of a line is computed exactly and rounded once, to whole tiyin. The wire keeps plain reals.
+// figure of a line is computed exactly and rounded once, to whole tiyin. Prices and amounts travel as
+// exact decimal texts, as every amount of the contract does; quantities and percentages as numbers.
 
-// An exact decimal number: digits × 10^−scale. A real enters through the shortest text that reads
-// back as it, which is the number as written: 1.005 is 1005 × 10^−3, not the binary 1.00499…
-class DecimalNumber
-{
-public:
-    DecimalNumber() = default;
-    DecimalNumber(BigInt digits, int scale);
-    DecimalNumber(qint64 whole); // NOLINT(google-explicit-constructor): 12 is the number 12
-    // Not finite → zero.
-    static DecimalNumber of(double x);
-    static DecimalNumber of(const Money &m);
-    // [+-]? (digits [. digits*] | . digits), nothing else; none for any other text.
-    static std::optional<DecimalNumber> parse(QStringView text);
-
-    const BigInt &digits() const { return m_digits; }
-    int scale() const { return m_scale; }
-    int sign() const { return m_digits.sign(); }
-    bool isPositive() const { return sign() > 0; }
-    bool isNegative() const { return sign() < 0; }
-    double toDouble() const;
-
-    DecimalNumber operator+(const DecimalNumber &o) const;
-    DecimalNumber operator-(const DecimalNumber &o) const;
-    DecimalNumber operator*(const DecimalNumber &o) const;
-    friend bool operator==(const DecimalNumber &a, const DecimalNumber &b) { return (a - b).sign() == 0; }
-
-private:
-    BigInt m_digits;
-    int m_scale = 0;
-};
-
-// The wire form of a price or an amount in these records: a real number.
-Json supplyRealToJson(const DecimalNumber &x);
-Json supplyRealToJson(const Money &m);
+// The wire form of a price ("10.005") or an amount ("1234.50") in these records.
+Json supplyDecimalToJson(const DecimalNumber &x);
+Json supplyDecimalToJson(const Money &m);
 
 // One material the user may price; the client keeps nothing of it but its presence.
 struct SupplyMaterial

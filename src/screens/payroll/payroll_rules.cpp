@@ -202,15 +202,14 @@ std::optional<Money> batchLineAmount(const PayBatchResult &result, const PayBatc
     return mine;
 }
 
-QString salaryNum(double value)
+QString salaryNum(const DecimalNumber &value)
 {
-    if (!std::isfinite(value))
-        return QStringLiteral("—");
-    if (value == std::round(value) && std::fabs(value) < 9e15)
-        return Fmt::amount(Money::som(qint64(value)));
-    QString text = QString::number(value, 'f', 2);
-    text.replace(u'.', u',');
-    return text;
+    const Money cents = value.toMoney();
+    if (cents.tiyinAbs() == 0 && DecimalNumber::of(cents) == value)
+        return Fmt::amount(cents);
+    return QString::fromLatin1(cents.isNegative() ? "-" : "") +
+           QString::fromStdString(cents.wholeSomAbs().str()) + u',' +
+           QStringLiteral("%1").arg(cents.tiyinAbs(), 2, 10, QLatin1Char('0'));
 }
 
 QString salaryTypeLabel(SalaryType type, bool shortLabel)
@@ -218,7 +217,7 @@ QString salaryTypeLabel(SalaryType type, bool shortLabel)
     return tr(std::string(shortLabel ? "acc.sal.short." : "acc.sal.type.") + std::string(codeView(type)));
 }
 
-QString salaryValueText(SalaryType type, std::optional<double> value)
+QString salaryValueText(SalaryType type, const std::optional<DecimalNumber> &value)
 {
     const QString label = salaryTypeLabel(type, true);
     if (!value)
@@ -228,22 +227,18 @@ QString salaryValueText(SalaryType type, std::optional<double> value)
     return label + QStringLiteral(": ") + salaryNum(*value) + u' ' + Fmt::currency();
 }
 
-std::optional<double> salaryNumber(const Json &value)
+std::optional<DecimalNumber> salaryNumber(const Json &value)
 {
-    if (value.is_number()) {
-        const double d = value.get<double>();
-        return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
-    }
+    if (value.is_number())
+        return jr::decimalOrNull(value);
     if (!value.is_string())
         return std::nullopt;
-    bool ok = false;
     const QString text = QString::fromStdString(value.get<std::string>()).trimmed();
     static const QRegularExpression kNumber(
         QRegularExpression::anchoredPattern(QStringLiteral("-?[0-9]+(\\.[0-9]+)?")));
     if (!kNumber.match(text).hasMatch())
         return std::nullopt;
-    const double d = text.toDouble(&ok);
-    return ok && std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
+    return DecimalNumber::parse(text);
 }
 
 QString salaryValuesText(const Json &values, bool bonus)
@@ -255,9 +250,9 @@ QString salaryValuesText(const Json &values, bool bonus)
         return salaryValueText(type, salaryNumber(jr::at(values, salaryAmountKey(type))));
     }
     QStringList parts;
-    if (const std::optional<double> b = salaryNumber(jr::at(values, "bonus")))
+    if (const std::optional<DecimalNumber> b = salaryNumber(jr::at(values, "bonus")))
         parts << tr("acc.v.bonus", {{"v", salaryNum(*b) + u' ' + Fmt::currency()}});
-    if (const std::optional<double> p = salaryNumber(jr::at(values, "penalty")))
+    if (const std::optional<DecimalNumber> p = salaryNumber(jr::at(values, "penalty")))
         parts << tr("acc.v.penalty", {{"v", salaryNum(*p) + u' ' + Fmt::currency()}});
     return parts.isEmpty() ? QStringLiteral("—") : parts.join(QStringLiteral(" · "));
 }

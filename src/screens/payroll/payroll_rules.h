@@ -2,6 +2,7 @@
 
 #include "api/json.h"
 #include "api/json_rules.h"
+#include "money/decimal_number.h"
 #include "money/money.h"
 #include "widgets/tone.h"
 
@@ -72,15 +73,16 @@ QString batchFailureReason(const PayBatchItem &item);
 std::optional<Money> batchLineAmount(const PayBatchResult &result, const PayBatchItem &item,
                                      const std::vector<PayBatchLine> &sent, bool preview);
 
-// Salary values as text.
-QString salaryNum(double value);
+// Salary values as text. A whole number is grouped as an amount ("4 000 000"); any other is written
+// with two decimals after a comma, halves away from zero ("12,50").
+QString salaryNum(const DecimalNumber &value);
 QString salaryTypeLabel(SalaryType type, bool shortLabel = false);
-QString salaryValueText(SalaryType type, std::optional<double> value);
+QString salaryValueText(SalaryType type, const std::optional<DecimalNumber> &value);
 QString salaryValuesText(const Json &values, bool bonus);
 QString salaryChangeStatusLabel(const QString &status);
 Tone salaryChangeStatusTone(const QString &status);
-// A number, or a text that reads as one (blanks around it allowed); none otherwise.
-std::optional<double> salaryNumber(const Json &value);
+// A number as written, or a plain decimal text (blanks around it allowed); none otherwise.
+std::optional<DecimalNumber> salaryNumber(const Json &value);
 
 // The employee picker's local search: the name contains the query, both in lower case.
 bool employeeNameMatches(const QString &name, const QString &query);

@@ -36,23 +36,15 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace orv {
 
 namespace {
 
-std::optional<double> settingValueOf(const SalarySettings &s, SalaryType type)
+// An amount in whole soʻm, halves away from zero.
+Money salaryWholeSom(const Money &m)
 {
-    switch (type) {
-    case SalaryType::Monthly:
-        return s.baseSalary;
-    case SalaryType::Piece:
-        return s.pieceRate;
-    case SalaryType::Percent:
-        return s.salaryPercent;
-    }
-    return std::nullopt;
+    const BigInt whole = (m.wholeSomAbs() + (m.tiyinAbs() >= 50 ? 1 : 0)) * 100;
+    return Money::fromMinor(m.isNegative() ? BigInt(-whole) : whole);
 }
 
 // One radio-style choice of a salary type; the whole row takes the click.
@@ -198,12 +190,14 @@ void SalarySettingsPanel::fill()
 {
     if (!m_settings)
         return;
-    const std::optional<double> v = settingValueOf(*m_settings, m_type);
     if (m_type == SalaryType::Percent) {
+        const std::optional<DecimalNumber> &v = m_settings->salaryPercent;
         m_percentText = v ? salaryNum(*v) : QString();
     } else {
-        m_amountText = v && std::isfinite(*v) && std::fabs(*v) < 9e15 ? Fmt::amount(Money::som(qint64(std::round(*v))))
-                                                                       : QString();
+        const std::optional<Money> &v =
+            m_type == SalaryType::Piece ? m_settings->pieceRate : m_settings->baseSalary;
+        // The field shows whole soʻm, the tiyin rounded half away from zero.
+        m_amountText = v ? Fmt::amount(salaryWholeSom(*v)) : QString();
     }
 }
 
@@ -218,7 +212,7 @@ void SalarySettingsPanel::chooseType(SalaryType type)
     render();
 }
 
-std::optional<double> SalarySettingsPanel::value() const
+std::optional<DecimalNumber> SalarySettingsPanel::value() const
 {
     if (m_type == SalaryType::Percent) {
         QString text = m_percentText.trimmed();
@@ -228,7 +222,7 @@ std::optional<double> SalarySettingsPanel::value() const
     const std::optional<Money> m = MoneyInputFormatter::parse(m_amountText);
     if (!m)
         return std::nullopt;
-    return m->toDouble();
+    return DecimalNumber::of(*m);
 }
 
 void SalarySettingsPanel::closeEditor()
@@ -243,23 +237,23 @@ void SalarySettingsPanel::save()
 {
     if (m_write->isBusy() || !m_editing)
         return;
-    const std::optional<double> v = value();
-    if (!v || *v < 0) {
+    const std::optional<DecimalNumber> v = value();
+    if (!v || v->isNegative()) {
         m_error = orv::tr("acc.sal.err.amount");
         render();
         return;
     }
-    if (m_type == SalaryType::Percent && *v > 100) {
+    if (m_type == SalaryType::Percent && *v > DecimalNumber(100)) {
         m_error = orv::tr("acc.sal.err.percent");
         render();
         return;
     }
-    const QString payload = QString::fromLatin1(codeView(m_type).data(), qsizetype(codeView(m_type).size())) + u'=' +
-                            QString::number(*v, 'g', 17);
+    const QString payload = QString::fromLatin1(codeView(m_type).data(), qsizetype(codeView(m_type).size())) +
+                            u'=' + v->toString();
     spawn(run(m_type, *v, payload), "request a salary change");
 }
 
-QCoro::Task<> SalarySettingsPanel::run(SalaryType type, double value, QString payload)
+QCoro::Task<> SalarySettingsPanel::run(SalaryType type, DecimalNumber value, QString payload)
 {
     QPointer<SalarySettingsPanel> self(this);
     OrvApi *api = m_services.api;
@@ -317,8 +311,9 @@ void SalarySettingsPanel::render()
     const SalarySettings &s = *m_settings;
     auto *currentRow = new QWidget;
     auto *h = lay::row(currentRow, 10);
-    auto *current = new TextLine(orv::tr("acc.sal.current", {{"value", salaryValueText(s.salaryType, settingValueOf(s, s.salaryType))}}),
-                                 Tx::bodyStrong());
+    auto *current = new TextLine(
+        orv::tr("acc.sal.current", {{"value", salaryValueText(s.salaryType, s.valueOf(s.salaryType))}}),
+        Tx::bodyStrong());
     current->setObjectName(QStringLiteral("salary-settings-current"));
     h->addWidget(current);
     if (s.pending) {

@@ -47,13 +47,13 @@ public:
     void save();
     void closeEditor();
     // The value the field holds for the chosen type, or none.
-    std::optional<double> value() const;
+    std::optional<DecimalNumber> value() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QCoro::Task<> run(SalaryType type, double value, QString payload);
+    QCoro::Task<> run(SalaryType type, DecimalNumber value, QString payload);
     void fill();
     void render();
 

@@ -345,7 +345,7 @@ QWidget *DebtorsScreen::buildTable(const DebtorsList &list)
     line->addWidget(new TextLine(orv::tr("ex.all") + QStringLiteral(": ") + QString::number(totals.customers),
                                  Tx::bodyStrong()));
     line->addStretch(1);
-    auto *sum = exCell(extras::sumText(Json(totals.debt)), exRed(), 700);
+    auto *sum = exCell(extras::sumText(totals.debt), exRed(), 700);
     sum->setObjectName(QStringLiteral("ex-deb-total-debt"));
     line->addWidget(sum);
     inner->addWidget(total);
@@ -674,13 +674,13 @@ void BonusesBody::rebuild()
     m_shown = exColumnBox(column);
     auto *tiles = new QHBoxLayout;
     tiles->setSpacing(Space::kL);
-    tiles->addWidget(exKpi(orv::tr("ex.bonus"), extras::sumText(Json(sums.total)), Pal::ink(),
+    tiles->addWidget(exKpi(orv::tr("ex.bonus"), extras::sumText(sums.total), Pal::ink(),
                            QStringLiteral("ex-bonus-kpi-total")),
                      1);
-    tiles->addWidget(exKpi(orv::tr("ex.received"), extras::sumText(Json(sums.received)), exGreen(),
+    tiles->addWidget(exKpi(orv::tr("ex.received"), extras::sumText(sums.received), exGreen(),
                            QStringLiteral("ex-bonus-kpi-received")),
                      1);
-    tiles->addWidget(exKpi(orv::tr("ex.pending"), extras::sumText(Json(sums.pending)), exRed(),
+    tiles->addWidget(exKpi(orv::tr("ex.pending"), extras::sumText(sums.pending), exRed(),
                            QStringLiteral("ex-bonus-kpi-pending")),
                      1);
     column->addLayout(tiles);
@@ -802,14 +802,13 @@ void BonusesBody::rebuild()
             }
             lines->addWidget(detail);
         }
-        std::vector<QWidget *> foot{exCell(orv::tr("ex.all") + QStringLiteral(": ") +
-                                               extras::amountOrDash(Json(sums.orders)),
-                                           exGreen(), 700, false)};
+        std::vector<QWidget *> foot{exCell(
+            orv::tr("ex.all") + QStringLiteral(": ") + extras::amount(sums.orders), exGreen(), 700, false)};
         if (managers)
             foot.push_back(new QWidget);
-        foot.push_back(exCell(extras::sumText(Json(sums.total)), Pal::ink(), 700));
-        foot.push_back(exCell(extras::sumText(Json(sums.received)), exGreen(), 700));
-        foot.push_back(exCell(extras::sumText(Json(sums.pending)), exRed(), 700));
+        foot.push_back(exCell(extras::sumText(sums.total), Pal::ink(), 700));
+        foot.push_back(exCell(extras::sumText(sums.received), exGreen(), 700));
+        foot.push_back(exCell(extras::sumText(sums.pending), exRed(), 700));
         QWidget *footRow = line(foot, Pal::raised());
         footRow->setObjectName(QStringLiteral("ex-bonus-total"));
         footRow->layout()->addItem(new QSpacerItem(kBonusTapWidth + Space::kL, 1));
@@ -837,7 +836,7 @@ StakeholdersScreen::StakeholdersScreen(OrvApi *api, const KitEnv &env, QWidget *
             QVBoxLayout *column = nullptr;
             QWidget *box = exColumnBox(column);
             const Json &unassigned = jr::at(data, "unassigned_withdrawn");
-            if (extras::number(unassigned) > 0) {
+            if (extras::money(unassigned).value_or(Money()).isPositive()) {
                 auto *strip = new InfoBanner(orv::tr("ex.stk.unassigned") + QStringLiteral(": ") +
                                                  extras::sumText(unassigned),
                                              Tone::Warning, Glyph::WarningTriangle);

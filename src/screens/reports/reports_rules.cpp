@@ -29,9 +29,9 @@ constexpr TabRow kReportTabs[] = {
 };
 
 // Digits of a whole number in groups of three from the right, joined by `sep`.
-QString groupedWith(quint64 n, QChar sep)
+QString groupedWith(const BigInt &n, QChar sep)
 {
-    const QString digits = QString::number(n);
+    const QString digits = QString::fromStdString(n.str());
     QString out;
     for (int i = 0; i < digits.size(); ++i) {
         if (i > 0 && (digits.size() - i) % 3 == 0)
@@ -242,22 +242,39 @@ Json map(const Json &value)
     return value.is_object() ? value : Json::object();
 }
 
+std::optional<Money> money(const Json &value)
+{
+    switch (value.type()) {
+    case Json::value_t::null:
+        return Money();
+    case Json::value_t::number_integer:
+        return Money::som(value.get<qint64>());
+    case Json::value_t::number_unsigned:
+        return Money::fromMinor(BigInt(value.get<quint64>()) * 100);
+    case Json::value_t::number_float:
+        // The number as written (1.005 is 1.005), to the tiyin.
+        return DecimalNumber::of(value.get<double>()).toMoney();
+    default:
+        return std::nullopt;
+    }
+}
+
+QString amount(const Money &value)
+{
+    const BigInt whole = value.wholeSomAbs() + (value.tiyinAbs() >= 50 ? 1 : 0);
+    const QString digits = groupedWith(whole, u' ');
+    return value.isNegative() && !whole.is_zero() ? QStringLiteral("-") + digits : digits;
+}
+
 std::optional<QString> amount(const Json &value)
 {
-    if (value.is_null())
-        return QStringLiteral("0");
-    if (!value.is_number())
-        return std::nullopt;
-    double v = value.get<double>();
-    if (!std::isfinite(v))
-        return std::nullopt;
-    v = std::round(v);
-    // Beyond 2^63 no real amount lives; hold the value where the integer conversion is defined.
-    constexpr double kLimit = 9.0e18;
-    v = std::clamp(v, -kLimit, kLimit);
-    const qint64 n = qint64(v);
-    const QString digits = groupedWith(quint64(n < 0 ? -n : n), u' ');
-    return n < 0 ? QStringLiteral("-") + digits : digits;
+    // A real is rounded once, as written, straight to whole soʻm (0.495 is 0, not 0.50 and then 1).
+    if (value.is_number_float()) {
+        const Money som = (DecimalNumber::of(value.get<double>()) * DecimalNumber(1, 2)).toMoney();
+        return amount(Money::fromMinor(som.minor() * 100));
+    }
+    const std::optional<Money> m = money(value);
+    return m ? std::optional<QString>(amount(*m)) : std::nullopt;
 }
 
 QString amountOrDash(const Json &value)
@@ -269,6 +286,11 @@ QString sumText(const Json &value)
 {
     const std::optional<QString> shown = amount(value);
     return shown ? *shown + u' ' + Fmt::currency() : QStringLiteral("\u2014");
+}
+
+QString sumText(const Money &value)
+{
+    return amount(value) + u' ' + Fmt::currency();
 }
 
 QString day(const Json &value)
@@ -341,10 +363,10 @@ DebtorsTotals debtorsTotals(const DebtorsFetch &fetch)
 {
     DebtorsTotals out;
     if (const Json &debt = jr::at(fetch.totals, "debt"); debt.is_number()) {
-        out.debt = number(debt);
+        out.debt = money(debt).value_or(Money());
     } else {
         for (const Json &row : fetch.rows)
-            out.debt += number(jr::at(row, "debt"));
+            out.debt += money(jr::at(row, "debt")).value_or(Money());
     }
     if (const Json &count = jr::at(fetch.totals, "customers"); count.is_number())
         out.customers = qint64(std::clamp(std::trunc(number(count)), -1.0e15, 1.0e15));
@@ -420,9 +442,9 @@ std::vector<Json> shownBonusRows(const std::vector<Json> &rows, const BonusFilte
         const QString month = text(jr::at(row, "month"));
         if (!inTerm(filter.term, month, today))
             continue;
-        if (filter.status == u"pending" && !(number(jr::at(row, "pending")) > 0))
+        if (filter.status == u"pending" && !money(jr::at(row, "pending")).value_or(Money()).isPositive())
             continue;
-        if (filter.status == u"received" && !(number(jr::at(row, "received")) > 0))
+        if (filter.status == u"received" && !money(jr::at(row, "received")).value_or(Money()).isPositive())
             continue;
         if (!search.isEmpty() && !text(jr::at(row, "user_name")).toLower().contains(search) &&
             !month.contains(search) && !bonusMonthShown(month).toLower().contains(search))
@@ -442,10 +464,10 @@ BonusSums bonusSums(const std::vector<Json> &rows)
 {
     BonusSums s;
     for (const Json &row : rows) {
-        s.total += number(jr::at(row, "total"));
-        s.received += number(jr::at(row, "received"));
-        s.pending += number(jr::at(row, "pending"));
-        s.orders += number(jr::at(row, "orders"));
+        s.total += money(jr::at(row, "total")).value_or(Money());
+        s.received += money(jr::at(row, "received")).value_or(Money());
+        s.pending += money(jr::at(row, "pending")).value_or(Money());
+        s.orders += money(jr::at(row, "orders")).value_or(Money());
     }
     return s;
 }

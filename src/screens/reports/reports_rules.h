@@ -86,14 +86,19 @@ namespace extras {
 std::optional<std::vector<Json>> maps(const Json &value);
 // The value when it is an object, else an empty object.
 Json map(const Json &value);
-// A JSON number rounded half away from zero, grouped by ordinary spaces, "-" for negatives; null is
-// "0"; none for any other type.
+// An amount of these answers, exact: a JSON number (a real to the tiyin) or null (zero); none for any
+// other type. The sums of the screens add these, never reals.
+std::optional<Money> money(const Json &value);
+// An amount rounded half away from zero to whole soʻm, grouped by ordinary spaces, "-" for negatives.
+QString amount(const Money &value);
+// The amount text of a JSON number, rounded once to whole soʻm; null is "0"; none for any other type.
 std::optional<QString> amount(const Json &value);
 // The amount text, or "—" for a value of another type.
 QString amountOrDash(const Json &value);
 // What the extras screens show for an amount: amountOrDash with the currency word after a readable
 // amount, as every other amount of the program is shown.
 QString sumText(const Json &value);
+QString sumText(const Money &value);
 // "—" for null or a missing value; else the first ten characters of its text.
 QString day(const Json &value);
 // A number as a real; 0 for anything else.
@@ -119,7 +124,7 @@ QueryMap debtorsQuery(const QString &filter, const QString &search, qint64 page)
 
 struct DebtorsTotals
 {
-    double debt = 0;
+    Money debt;
     qint64 customers = 0;
 };
 DebtorsTotals debtorsTotals(const DebtorsFetch &fetch);
@@ -141,10 +146,10 @@ struct BonusFilter
 std::vector<Json> shownBonusRows(const std::vector<Json> &rows, const BonusFilter &filter, const QDate &today);
 struct BonusSums
 {
-    double total = 0;
-    double received = 0;
-    double pending = 0;
-    double orders = 0;
+    Money total;
+    Money received;
+    Money pending;
+    Money orders;
 };
 BonusSums bonusSums(const std::vector<Json> &rows);
 // A bonus row's month as the table writes it ("Mart 2027"), or the month text itself when it is no

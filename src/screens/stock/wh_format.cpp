@@ -220,7 +220,14 @@ QString head(const QString &key)
 
 std::optional<Money> moneyCell(const QString &key, const Json &value)
 {
-    if (!value.is_string() || (key != QLatin1String("unit_price") && key != QLatin1String("amount")))
+    if (!value.is_string())
+        return std::nullopt;
+    if (key == QLatin1String("unit_price") || key == QLatin1String("amount"))
+        return Money::tryParse(text(value));
+    // Under any other key, the wire form of an amount with tiyin: digits, a point, two decimals.
+    static const QRegularExpression wire(
+        QRegularExpression::anchoredPattern(QStringLiteral("-?[0-9]+\\.[0-9]{2}")));
+    if (!wire.match(text(value)).hasMatch())
         return std::nullopt;
     return Money::tryParse(text(value));
 }

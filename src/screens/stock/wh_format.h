@@ -64,8 +64,9 @@ std::vector<Column> columns(const std::vector<Json> &rows);
 QString head(const QString &key);
 // One cell: grams as kilograms, numbers grouped, moments shortened.
 QString cell(const QString &key, const Json &value);
-// The amount of a money cell (a unit price or an amount written as exact decimal text); none for
-// any other cell, which shows as the number or text it is.
+// The amount of a money cell: a unit price or an amount written as exact decimal text, or under any
+// key a text in the wire form of an amount with tiyin ("1234.56"); none for any other cell, which
+// shows as the number or text it is.
 std::optional<Money> moneyCell(const QString &key, const Json &value);
 
 } // namespace wh
