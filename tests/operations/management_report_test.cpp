@@ -111,8 +111,9 @@ TEST(ManagementRules, TheCommissionColumnAndItsNote)
         // The note is read whole (it wraps), never cut like a header's subtitle.
         auto *note = managers->findChild<QLabel *>(QStringLiteral("mgr-managers-note"));
         EXPECT_EQ(note ? note->text() : QString(), row.note);
-        if (note)
+        if (note) {
             EXPECT_TRUE(note->wordWrap());
+        }
         auto *table = managers->findChild<OrvTableBase *>(QStringLiteral("mgr-managers-table"));
         ASSERT_NE(table, nullptr);
         QStringList titles;
