@@ -124,14 +124,19 @@ double DecimalNumber::toDouble() const
 
 Money DecimalNumber::toMoney() const
 {
-    if (m_scale <= 2)
-        return Money::fromMinor(digitsAt(2));
-    const BigInt divisor = tenToThe(m_scale - 2);
+    return Money::fromMinor(roundedTo(2).digitsAt(2));
+}
+
+DecimalNumber DecimalNumber::roundedTo(int places) const
+{
+    if (m_scale <= places)
+        return *this;
+    const BigInt divisor = tenToThe(m_scale - places);
     const bool negative = m_digits < 0;
     const BigInt magnitude = negative ? BigInt(-m_digits) : m_digits;
     // Half away from zero: add half the divisor to the magnitude, then cut.
-    const BigInt tiyin = (magnitude * 2 + divisor) / (divisor * 2);
-    return Money::fromMinor(negative ? BigInt(-tiyin) : tiyin);
+    const BigInt kept = (magnitude * 2 + divisor) / (divisor * 2);
+    return DecimalNumber(negative ? BigInt(-kept) : kept, places);
 }
 
 QString DecimalNumber::toString() const

@@ -37,6 +37,8 @@ public:
     double toDouble() const;
     // The value in whole tiyin (a number of soʻm), halves away from zero: 1.005 gives 1.01.
     Money toMoney() const;
+    // The value to `places` decimals, halves away from zero (12.25 to one place is 12.3).
+    DecimalNumber roundedTo(int places) const;
     // Plain digits with a point and no trailing zeros after it: "12.5", "-0.05", "4000000". The wire
     // and text form.
     QString toString() const;

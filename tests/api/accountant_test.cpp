@@ -67,9 +67,9 @@ TEST(ManagerIncomeRow, LenientAmountsAndDefaults)
     EXPECT_EQ(r.debtSum, Money());
     EXPECT_EQ(r.ordersCount, 3);
     EXPECT_EQ(r.customersCount, 2);
-    EXPECT_EQ(r.sharePct, 12.5);
+    EXPECT_EQ(r.sharePct, DecimalNumber(125, 1));
     for (const char *text : {R"({})", R"({"share_pct": "abc"})", R"({"share_pct": null})"})
-        EXPECT_EQ(ManagerIncomeRow::fromJson(parsed(text)).sharePct, 0.0) << text;
+        EXPECT_EQ(ManagerIncomeRow::fromJson(parsed(text)).sharePct, DecimalNumber()) << text;
     EXPECT_EQ(ManagerIncomeRow::fromJson(parsed(R"({"manager": ""})")).manager, "");
 }
 

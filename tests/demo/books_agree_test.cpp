@@ -138,7 +138,7 @@ QString shareSum(const Paged<ManagerIncomeRow> &rows)
 {
     qint64 tenths = 0;
     for (const ManagerIncomeRow &m : rows.rows)
-        tenths += qint64(std::llround(m.sharePct * 10));
+        tenths += m.sharePct.digitsAt(1).convert_to<qint64>();
     return rows.rows.empty() ? QStringLiteral("no rows") : QString::number(tenths);
 }
 

@@ -205,16 +205,16 @@ TEST_F(DemoSalarySettings, TheManagersRowsAreTheOrdersOfThePeriodAndSearchable)
             year.filters.insert(QStringLiteral("month"), QString::number(*month));
         const Paged<ManagerIncomeRow> managers = awaitTask(api.managerIncome(year));
         ASSERT_GE(managers.rows.size(), 2u) << "every manager with orders, not one fixed row";
-        double shares = 0;
+        DecimalNumber shares;
         for (const ManagerIncomeRow &r : managers.rows) {
             const auto [count, sum] = expected(r.manager, 2026, month);
             EXPECT_EQ(r.ordersCount, count) << r.manager.toStdString();
             EXPECT_EQ(r.ordersSum, sum) << r.manager.toStdString();
             EXPECT_EQ(r.paidSum + r.debtSum, sum) << r.manager.toStdString();
-            shares += r.sharePct;
+            shares = shares + r.sharePct;
         }
         // Rounded, not cut: the shares add up to exactly 100 %.
-        EXPECT_NEAR(shares, 100.0, 1e-6);
+        EXPECT_EQ(shares, DecimalNumber(100));
     }
     ListQuery q;
     q.search = QStringLiteral(" menejersiz ");

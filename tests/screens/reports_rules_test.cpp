@@ -310,8 +310,12 @@ TEST(StaffRules, YearsShareAndMonthCells)
 {
     EXPECT_EQ(staffYears(QDate(2026, 5, 1)),
               QStringList({QStringLiteral("2026"), QStringLiteral("2025"), QStringLiteral("2024"), QStringLiteral("2023")}));
-    EXPECT_EQ(shareText(12.34), QStringLiteral("12,3%"));
-    EXPECT_EQ(shareText(0), QStringLiteral("0,0%"));
+    // Rounded to a tenth exactly, halves away from zero (a real 12.25 would be 12.2 or 12.3 by luck).
+    EXPECT_EQ(shareText(DecimalNumber(1234, 2)), QStringLiteral("12,3%"));
+    EXPECT_EQ(shareText(DecimalNumber(1225, 2)), QStringLiteral("12,3%"));
+    EXPECT_EQ(shareText(DecimalNumber(358, 1)), QStringLiteral("35,8%"));
+    EXPECT_EQ(shareText(DecimalNumber(100)), QStringLiteral("100,0%"));
+    EXPECT_EQ(shareText(DecimalNumber()), QStringLiteral("0,0%"));
     OrderedMap<Money> months;
     months.insert(QStringLiteral("3"), Money::som(7));
     months.insert(QStringLiteral("2025-03"), Money::som(9));

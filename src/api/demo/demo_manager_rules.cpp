@@ -30,7 +30,7 @@ void demoAssignShares(std::vector<ManagerIncomeRow> &rows, const Money &total)
 {
     if (!total.isPositive()) {
         for (ManagerIncomeRow &row : rows)
-            row.sharePct = 0.0;
+            row.sharePct = DecimalNumber();
         return;
     }
     // Tenths of a percent cut down, then the tenths still missing go one each to the rows that lost
@@ -51,7 +51,7 @@ void demoAssignShares(std::vector<ManagerIncomeRow> &rows, const Money &total)
     for (size_t i = 0; given < 1000 && i < order.size(); ++i, ++given)
         tenths[order[i]] += 1;
     for (size_t i = 0; i < rows.size(); ++i)
-        rows[i].sharePct = tenths[i].convert_to<double>() / 10.0;
+        rows[i].sharePct = DecimalNumber(tenths[i], 1);
 }
 
 std::vector<ManagerIncomeRow> demoManagerIncome(const FakeData &books, int year, std::optional<int> month)

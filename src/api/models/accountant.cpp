@@ -4,15 +4,6 @@
 
 namespace orv {
 
-namespace {
-
-double realOrZero(const Json &v)
-{
-    return jr::dn(v).value_or(0.0);
-}
-
-} // namespace
-
 ManagerIncomeRow ManagerIncomeRow::fromJson(const Json &json)
 {
     ManagerIncomeRow r;
@@ -25,7 +16,7 @@ ManagerIncomeRow ManagerIncomeRow::fromJson(const Json &json)
     r.paidSum = jr::mLenient(jr::at(json, "paid_sum"));
     r.debtSum = jr::mLenient(jr::at(json, "debt_sum"));
     r.bonusSum = jr::mLenient(jr::at(json, "bonus_sum"));
-    r.sharePct = realOrZero(jr::at(json, "share_pct"));
+    r.sharePct = jr::decimalOrNull(jr::at(json, "share_pct")).value_or(DecimalNumber());
     return r;
 }
 

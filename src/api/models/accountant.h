@@ -32,7 +32,7 @@ struct ManagerIncomeRow
     Money paidSum;
     Money debtSum;
     Money bonusSum;
-    double sharePct = 0.0; // percent, for display only: no amount is computed from it
+    DecimalNumber sharePct; // percent of the period's orders, exact, so the shown shares add up
 
     static ManagerIncomeRow fromJson(const Json &json);
 };

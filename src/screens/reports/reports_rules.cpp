@@ -206,11 +206,11 @@ QStringList staffYears(const QDate &today)
     return out;
 }
 
-QString shareText(double percent)
+QString shareText(const DecimalNumber &percent)
 {
-    if (!std::isfinite(percent))
-        percent = 0;
-    return percentText(percent, 1);
+    // Rounded to a tenth exactly; only the rounded figure becomes a real, to be written out with the
+    // language's decimal sign.
+    return percentText(percent.roundedTo(1).toDouble(), 1);
 }
 
 std::optional<Money> employeeMonth(const OrderedMap<Money> &months, int month)
@@ -261,7 +261,7 @@ std::optional<Money> money(const Json &value)
 
 QString amount(const Money &value)
 {
-    const BigInt whole = value.wholeSomAbs() + (value.tiyinAbs() >= 50 ? 1 : 0);
+    const BigInt whole = value.roundedSomAbs();
     const QString digits = groupedWith(whole, u' ');
     return value.isNegative() && !whole.is_zero() ? QStringLiteral("-") + digits : digits;
 }

@@ -5,6 +5,7 @@
 #include "api/models/drill.h"
 #include "api/models/status_enums.h"
 #include "api/ordered_map.h"
+#include "money/decimal_number.h"
 #include "money/money.h"
 #include "widgets/tone.h"
 
@@ -75,7 +76,7 @@ MonthRange withTo(MonthRange range, int year, int month);
 // The year filter of the staff reports: today's year and the three before it, newest first.
 QStringList staffYears(const QDate &today);
 // A manager's share: one decimal and "%".
-QString shareText(double percent);
+QString shareText(const DecimalNumber &percent);
 // An employee's month cell: the first month text ending with "-" and the two-digit month.
 std::optional<Money> employeeMonth(const OrderedMap<Money> &months, int month);
 
