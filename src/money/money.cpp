@@ -204,6 +204,11 @@ BigInt Money::wholeSomAbs() const
     return (m_minor < 0 ? BigInt(-m_minor) : m_minor) / 100;
 }
 
+BigInt Money::roundedSomAbs() const
+{
+    return wholeSomAbs() + (tiyinAbs() >= 50 ? 1 : 0);
+}
+
 int Money::tiyinAbs() const
 {
     const BigInt a = m_minor < 0 ? BigInt(-m_minor) : m_minor;

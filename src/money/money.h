@@ -91,6 +91,9 @@ public:
     // Whole soʻm of the absolute amount and the tiyin remainder (0..99), for formatting.
     BigInt wholeSomAbs() const;
     int tiyinAbs() const;
+    // Whole soʻm of the absolute amount with the tiyin rounded, 50 and up away from zero: how a
+    // figure shown without tiyin reads.
+    BigInt roundedSomAbs() const;
 
 private:
     BigInt m_minor;

@@ -190,7 +190,7 @@ Json supplyDecimalToJson(const Money &m)
 
 Money roundSupplyCents(const DecimalNumber &x)
 {
-    return roundSupplyCents(x, 1);
+    return x.toMoney();
 }
 
 Money roundSupplyCents(const DecimalNumber &numerator, const DecimalNumber &denominator)

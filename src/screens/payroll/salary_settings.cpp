@@ -43,7 +43,7 @@ namespace {
 // An amount in whole soʻm, halves away from zero.
 Money salaryWholeSom(const Money &m)
 {
-    const BigInt whole = (m.wholeSomAbs() + (m.tiyinAbs() >= 50 ? 1 : 0)) * 100;
+    const BigInt whole = m.roundedSomAbs() * 100;
     return Money::fromMinor(m.isNegative() ? BigInt(-whole) : whole);
 }
 

@@ -62,9 +62,7 @@ QString minusIf(bool negative)
 
 QString n(const Money &v)
 {
-    BigInt whole = v.wholeSomAbs();
-    if (v.tiyinAbs() >= 50)
-        whole += 1;
+    const BigInt whole = v.roundedSomAbs();
     if (whole.is_zero())
         return QStringLiteral("0");
     return minusIf(v.isNegative()) + grouped(whole);
