@@ -1,10 +1,15 @@
 #include "widgets/layout_kit.h"
 
+#include "theme/metrics.h"
+
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace orv::lay {
 
@@ -82,6 +87,48 @@ QScrollArea *scrollArea(QWidget *content, ScrollBars bars)
     if (content)
         scroll->setWidget(content);
     return scroll;
+}
+
+namespace {
+constexpr const char *kPageScroll = "orvPageScroll";
+}
+
+QVBoxLayout *page(QWidget *screen)
+{
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("page-content"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(Space::kPage, Space::kXxl, Space::kPage, Space::kXxl);
+    column->setSpacing(Space::kXl);
+    QScrollArea *scroll = scrollArea(content, ScrollBars::VerticalOnly);
+    scroll->setObjectName(QStringLiteral("page-scroll"));
+    scroll->setProperty(kPageScroll, true);
+    // The page's own background shows through, as it did without the scroll area.
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    // The scroll bar stands in the page's right margin: what the page holds keeps its width whether
+    // the bar shows or not, so a table that fits the window without the bar fits it with the bar.
+    QScrollBar *bar = scroll->verticalScrollBar();
+    QObject::connect(bar, &QScrollBar::rangeChanged, column, [column, bar](int, int max) {
+        const int right = max > 0 ? std::max(0, Space::kPage - bar->sizeHint().width()) : Space::kPage;
+        const QMargins m = column->contentsMargins();
+        if (m.right() != right)
+            column->setContentsMargins(m.left(), m.top(), right, m.bottom());
+    });
+    auto *outer = new QVBoxLayout(screen);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(scroll);
+    return column;
+}
+
+bool onScrollingPage(const QWidget *w)
+{
+    for (const QWidget *p = w ? w->parentWidget() : nullptr; p && !p->isWindow(); p = p->parentWidget())
+        if (p->property(kPageScroll).toBool())
+            return true;
+    return false;
 }
 
 void clear(QLayout *layout, Drop drop)

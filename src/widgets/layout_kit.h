@@ -41,6 +41,14 @@ enum class ScrollBars {
 // A frameless scroll area whose content follows the viewport's width; `content` may be set later.
 QScrollArea *scrollArea(QWidget *content = nullptr, ScrollBars bars = ScrollBars::Both);
 
+// A section's page: `screen`'s content in a vertical scroll area with the page's margins and
+// spacing; the column to fill. The page takes the window's height and scrolls only when what it
+// holds needs more, as a short window does: a list on such a page keeps room for its rows
+// (`onScrollingPage`) instead of shrinking to a few.
+QVBoxLayout *page(QWidget *screen);
+// Whether `w` stands on a page made by `page`.
+bool onScrollingPage(const QWidget *w);
+
 // What becomes of the widgets a cleared layout held. By default they are hidden at once and deleted
 // after the current event: one of them may be the button whose press started the rebuild.
 struct Drop

@@ -12,6 +12,7 @@
 #include "widgets/export/export_buttons.h"
 #include "widgets/fields/select_field.h"
 #include "widgets/icon_btn.h"
+#include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/data_list_page.h"
 #include "widgets/list/list_footer.h"
@@ -27,7 +28,9 @@
 #include <QCoroFuture>
 #include <QLineEdit>
 #include <QPromise>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -779,6 +782,45 @@ TEST(KitEnvTest, FollowsTheServicesRecord)
     env.exports.openPath(QStringLiteral("/tmp/x.pdf"));
     EXPECT_EQ(opened, QStringList{QStringLiteral("/tmp/x.pdf")});
     env.reachable(); // without a session nothing happens
+}
+
+// In a short window a list on a scrolling page keeps room for ten rows and the page scrolls above it;
+// a list on a page that does not scroll takes what is left, down to one row. Fewer rows take less.
+TEST_F(ListPageTest, OnAScrollingPageTheListKeepsRoomForTenRows)
+{
+    struct Case
+    {
+        bool scrolling;
+        int rows;
+        int shownAtLeast;
+        bool pageScrolls;
+    };
+    for (const Case c : {Case{true, 25, DataListPageBase::kRoomRows, true}, Case{true, 3, 3, false},
+                         Case{false, 25, 1, false}}) {
+        SCOPED_TRACE(::testing::Message() << "scrolling " << c.scrolling << ", rows " << c.rows);
+        QWidget screen;
+        screen.resize(1100, 600);
+        QVBoxLayout *column = c.scrolling ? lay::page(&screen) : lay::column(&screen);
+        // What stands above a journal's table: a header and its summary cards.
+        auto *above = new QWidget;
+        above->setMinimumHeight(220);
+        column->addWidget(above);
+        auto *list = new DataListPage<Entry>(env, server.loader(), columns(), DataListArgs<Entry>{.showTotals = true});
+        column->addWidget(list, 1);
+        screen.show();
+        Server::settle();
+        server.answer(server.calls() - 1, c.rows, c.rows);
+        test::settle();
+        const int rowsShown = (list->table()->height() - 40 - 40) / int(rowHeight);
+        EXPECT_GE(rowsShown, c.shownAtLeast);
+        auto *scroll = screen.findChild<QScrollArea *>(QStringLiteral("page-scroll"));
+        EXPECT_EQ(scroll != nullptr, c.scrolling);
+        if (scroll) {
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, c.pageScrolls);
+            EXPECT_FALSE(lay::onScrollingPage(&screen));
+            EXPECT_TRUE(lay::onScrollingPage(list->table()));
+        }
+    }
 }
 
 } // namespace list_page_test

@@ -107,9 +107,7 @@ CashierTransfersScreen::CashierTransfersScreen(Services &services, QWidget *pare
     , m_key(newKey())
 {
     setObjectName(QStringLiteral("cashier-transfers"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(Space::kPage, Space::kXxl, Space::kPage, Space::kXxl);
-    column->setSpacing(Space::kXl);
+    QVBoxLayout *column = lay::page(this);
     column->addWidget(new PageHeader(orv::tr("ct.title"), orv::tr("ct.sub"),
                                      {new IconBtn(Glyph::Refresh, orv::tr("ct.refresh"),
                                                   {.key = QStringLiteral("ct-refresh"), .onPressed = [this] { reload(); }})}));

@@ -217,9 +217,7 @@ ClientsScreen::ClientsScreen(Services &services, ShellController *shell, Custome
          .rowKey =
              [](const ClientRow &row) { return QStringLiteral("client-row-") + QString::number(row.id); }});
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(Space::kPage, Space::kXxl, Space::kPage, Space::kXxl);
-    column->setSpacing(Space::kXl);
+    QVBoxLayout *column = lay::page(this);
     column->addWidget(header);
     column->addWidget(m_list, 1);
     rebuildHeaderActions();

@@ -128,9 +128,7 @@ CustomersScreen::CustomersScreen(Services &services, ShellController *shell, Cus
              },
          .books = Book::CustomerDebts});
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(Space::kPage, Space::kXxl, Space::kPage, Space::kXxl);
-    column->setSpacing(Space::kXl);
+    QVBoxLayout *column = lay::page(this);
     column->addWidget(header);
     column->addWidget(m_list, 1);
 

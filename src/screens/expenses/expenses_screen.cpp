@@ -118,9 +118,7 @@ ExpensesScreen::ExpensesScreen(Services &services, ShellController *shell, Expen
          .rowKey = [](const Expense &e) { return QStringLiteral("exp-row-") + QString::number(e.id); },
          .books = Books(Book::Expenses) | Book::Suppliers});
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(Space::kPage, Space::kXxl, Space::kPage, Space::kXxl);
-    column->setSpacing(Space::kXl);
+    QVBoxLayout *column = lay::page(this);
     column->addWidget(header);
     column->addWidget(m_list, 1);
     QTimer::singleShot(0, this, [this] { spawn(loadCategories(), "load the expense categories"); });

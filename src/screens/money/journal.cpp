@@ -298,9 +298,7 @@ MoneyScreen::MoneyScreen(Services &services, ShellController *shell, MoneyScreen
          .rowKey = [](const MoneyRecord &r) { return QStringLiteral("money-row-") + QString::number(r.id); },
          .books = Books(Book::Cash) | Book::Bank});
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(Space::kPage, Space::kXxl, Space::kPage, Space::kXxl);
-    column->setSpacing(Space::kXl);
+    QVBoxLayout *column = lay::page(this);
     column->addWidget(header);
     column->addWidget(m_list, 1);
 

@@ -199,9 +199,7 @@ PayrollScreen::PayrollScreen(Services &services, ShellController *shell, QWidget
     lay::column(m_staffPayBox);
     m_stack->addWidget(m_staffPayBox);
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(Space::kPage, Space::kXxl, Space::kPage, Space::kXxl);
-    column->setSpacing(Space::kXl);
+    QVBoxLayout *column = lay::page(this);
     column->addWidget(header);
     column->addLayout(tabRow);
     column->addLayout(m_stack, 1);

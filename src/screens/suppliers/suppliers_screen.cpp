@@ -119,9 +119,7 @@ SuppliersScreen::SuppliersScreen(Services &services, ShellController *shell, Sup
          .rowKey = [](const SupplierDebt &r) { return QStringLiteral("sup-row-") + QString::number(r.supplier.id); },
          .books = Book::Suppliers});
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(Space::kPage, Space::kXxl, Space::kPage, Space::kXxl);
-    column->setSpacing(Space::kXl);
+    QVBoxLayout *column = lay::page(this);
     column->addWidget(header);
     column->addWidget(m_list, 1);
 

@@ -135,6 +135,15 @@ void DataListPageBase::installTable(OrvTableBase *table)
     m_table->setTotalsLabels(orv::tr("list.pageTotal"), orv::tr("list.grandTotal"));
     // Between the banner and the footer, filling the rest of the panel.
     m_panelColumn->insertWidget(m_panelColumn->indexOf(m_footer), m_table, 1);
+    keepRoomForRows();
+}
+
+void DataListPageBase::keepRoomForRows()
+{
+    // On a page that scrolls, the table keeps room for a screenful of rows and the page scrolls
+    // above it in a short window; elsewhere it takes what its screen leaves it.
+    if (m_table)
+        m_table->setRoomRows(lay::onScrollingPage(this) ? kRoomRows : 1);
 }
 
 void DataListPageBase::setSearchDebounce(std::chrono::milliseconds delay)
@@ -145,6 +154,7 @@ void DataListPageBase::setSearchDebounce(std::chrono::milliseconds delay)
 void DataListPageBase::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    keepRoomForRows();
     if (m_started)
         return;
     m_started = true;

@@ -120,6 +120,8 @@ public:
 
     // The toolbar's search waits this long after the last keystroke.
     static constexpr std::chrono::milliseconds kSearchDebounce{350};
+    // The rows a list keeps room for on a page that scrolls.
+    static constexpr int kRoomRows = 10;
 
     const ListQuery &query() const { return m_q; }
     const std::optional<Period> &period() const { return m_period; }
@@ -196,6 +198,7 @@ protected:
 
     // The adapter hands its typed table over once, in its constructor, and then shows the state.
     void installTable(OrvTableBase *table);
+    void keepRoomForRows();
     void showState(bool pageChanged);
 
     void showEvent(QShowEvent *event) override;

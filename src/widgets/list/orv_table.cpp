@@ -603,7 +603,7 @@ void OrvTableBase::setPlaceholder(QWidget *placeholder)
         m_placeholder->setParent(m_body);
         m_placeholder->show();
     }
-    if (m_shrinkWrap)
+    if (m_shrinkWrap || m_roomRows > 1)
         updateGeometry();
     layoutBody();
     if (showsTotals() != totalsBefore)
@@ -657,7 +657,7 @@ void OrvTableBase::reset(std::vector<ColumnInfo> columns, int rowCount)
     measureColumns();
     m_scroll->setValue(0);
     m_header->update();
-    if (m_shrinkWrap)
+    if (m_shrinkWrap || m_roomRows > 1)
         updateGeometry();
     layoutBody();
     rebuildTotals();
@@ -828,6 +828,8 @@ void OrvTableBase::rebuildTotals()
     };
     drop(m_pageTotals);
     drop(m_grandTotals);
+    if (m_roomRows > 1)
+        updateGeometry();
     if (!showsTotals())
         return;
     for (const bool grand : {false, true}) {
@@ -878,11 +880,25 @@ QSize OrvTableBase::sizeHint() const
     return {width, height};
 }
 
+void OrvTableBase::setRoomRows(int rows)
+{
+    rows = std::max(1, rows);
+    if (rows == m_roomRows)
+        return;
+    m_roomRows = rows;
+    updateGeometry();
+}
+
 QSize OrvTableBase::minimumSizeHint() const
 {
     if (m_shrinkWrap)
         return {0, sizeHint().height()};
-    return {0, kHeaderHeight + m_rowHeight};
+    if (m_roomRows <= 1 || m_placeholder)
+        return {0, kHeaderHeight + m_rowHeight};
+    int height = kHeaderHeight + std::clamp(m_rowCount, 1, m_roomRows) * m_rowHeight;
+    if (showsTotals())
+        height += (m_withPageTotals ? 2 : 1) * kTotalsHeight;
+    return {0, height};
 }
 
 } // namespace orv

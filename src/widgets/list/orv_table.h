@@ -61,6 +61,9 @@ public:
     int rowHeight() const { return m_rowHeight; }
     void setRowHeight(int height);
     bool isShrinkWrap() const { return m_shrinkWrap; }
+    // The rows a scrolling table keeps room for at the least (fewer when it holds fewer): its
+    // minimum height, on a page that scrolls rather than squeezing the table. One by default.
+    void setRoomRows(int rows);
     void setTotalsLabels(const QString &page, const QString &grand);
     void setShowTotals(bool show);
     // Whether the page's totals row is drawn above the grand totals (off when the page holds every
@@ -124,6 +127,7 @@ private:
 
     bool m_shrinkWrap;
     int m_rowHeight;
+    int m_roomRows = 1;
     int m_rowCount = 0;
     std::vector<ColumnInfo> m_columns;
     QString m_pageLabel;
