@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Registers the cases of one GoogleTest program with CTest in groups: one entry per test file.
 
-A process start costs about a second under the sanitizers, so one entry per case spends most of the
+A process start costs a third of a second under the sanitizers, so one entry per case spends most of the
 test time starting programs. Each entry runs the program once with a --gtest_filter of the cases of
 one source file, so a failure still names its file and case. Cases named with --separate get an
 entry of their own, so the slowest ones run beside the rest instead of inside a long group.
