@@ -282,21 +282,32 @@ void MeetingBannerStack::setCards(std::vector<QWidget *> cards)
     raise();
 }
 
-int MeetingBannerStack::controlsUnder(const QRect &area) const
+QList<QRect> MeetingBannerStack::controlRects() const
 {
     QWidget *overlay = parentWidget();
-    int count = 0;
+    QList<QRect> out;
+    if (!overlay)
+        return out;
     for (QWidget *w : overlay->findChildren<QWidget *>()) {
         if (w == this || isAncestorOf(w) || !w->isVisible() || !w->isEnabled())
             continue;
         if (!qobject_cast<QAbstractButton *>(w) && !qobject_cast<QLineEdit *>(w) &&
             !qobject_cast<QComboBox *>(w))
             continue;
-        const QRect at(w->mapTo(overlay, QPoint(0, 0)), w->size());
-        if (w->window() == overlay->window() && at.intersects(area))
-            ++count;
+        if (w->window() == overlay->window())
+            out.append(QRect(w->mapTo(overlay, QPoint(0, 0)), w->size()));
     }
-    return count;
+    return out;
+}
+
+int MeetingBannerStack::controlsUnder(const QRect &area) const
+{
+    return countUnder(controlRects(), area);
+}
+
+int MeetingBannerStack::countUnder(const QList<QRect> &controls, const QRect &area)
+{
+    return int(std::count_if(controls.begin(), controls.end(), [&](const QRect &c) { return c.intersects(area); }));
 }
 
 void MeetingBannerStack::place()
@@ -321,10 +332,13 @@ void MeetingBannerStack::place()
     for (const int top : {bottom, kBannerTop})
         for (int x = right - kBannerStep; x >= 0; x -= kBannerStep)
             corners.append(QRect(x, top, kBannerWidth, h));
+    // The window's controls are gathered once: the walk over every widget is the costly part, and
+    // this runs again every few hundred milliseconds while a card stands.
+    const QList<QRect> controls = controlRects();
     QRect best = corners.front();
     int fewest = -1;
     for (const QRect &corner : corners) {
-        const int covered = controlsUnder(corner);
+        const int covered = countUnder(controls, corner);
         if (fewest < 0 || covered < fewest) {
             fewest = covered;
             best = corner;

@@ -81,6 +81,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Where the page's visible controls stand, in the overlay's pixels.
+    QList<QRect> controlRects() const;
+    static int countUnder(const QList<QRect> &controls, const QRect &area);
+
     QVBoxLayout *m_column;
     std::vector<QPointer<QWidget>> m_cards;
 };
