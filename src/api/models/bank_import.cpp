@@ -11,17 +11,6 @@ QString keyText(const std::string &key)
     return QString::fromUtf8(key.data(), qsizetype(key.size()));
 }
 
-// Each element's text form; a null element keeps the text "null".
-QStringList texts(const Json &value)
-{
-    QStringList out;
-    if (!value.is_array())
-        return out;
-    for (const Json &e : value)
-        out.append(jr::textForm(e));
-    return out;
-}
-
 // Present and not null → the flag rule; otherwise unknown.
 std::optional<bool> flagOrNull(const Json &value)
 {
@@ -144,7 +133,7 @@ BankImport BankImport::fromJson(const Json &json)
     b.rows = ImportRowCounts::fromJson(jr::at(json, "rows"));
     b.progress = ImportProgress::fromJson(jr::at(json, "progress"));
     b.validation = ImportValidation::fromJson(jr::at(json, "validation"));
-    b.headers = texts(jr::at(json, "headers"));
+    b.headers = jr::textList(jr::at(json, "headers"));
     const Json &mapping = jr::at(json, "mapping");
     b.mapping = columns(mapping);
     b.suggestedMapping = columns(jr::at(json, "suggested_mapping"));
@@ -152,7 +141,7 @@ BankImport BankImport::fromJson(const Json &json)
         b.mappingOptions = mapping;
         b.mappingOptions.erase("columns");
     }
-    b.fields = texts(jr::at(json, "fields"));
+    b.fields = jr::textList(jr::at(json, "fields"));
     b.sample = jr::listOf(jr::at(json, "sample"), &sampleRow);
     b.partialAccepted = jr::b(jr::at(json, "partial_accepted"));
     b.createdBy = jr::name(jr::at(json, "created_by"));

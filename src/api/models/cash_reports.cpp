@@ -35,15 +35,6 @@ std::vector<Money> monthAmounts(const Json &value, const QStringList &monthKeys)
     return out;
 }
 
-QStringList textForms(const Json &v)
-{
-    QStringList out;
-    if (v.is_array())
-        for (const Json &e : v)
-            out.append(jr::textForm(e));
-    return out;
-}
-
 } // namespace
 
 DailyReport DailyReport::fromJson(const Json &json)
@@ -165,7 +156,7 @@ YearlyReport YearlyReport::fromJson(const Json &json)
     r.year = jr::i(jr::at(json, "year"));
     r.isFinal = finalFlag(json);
     r.generatedAt = jr::dt(jr::at(json, "generated_at"));
-    r.months = textForms(jr::at(json, "months"));
+    r.months = jr::textList(jr::at(json, "months"));
     if (r.months.size() != 12) {
         r.months.clear();
         for (int m = 1; m <= 12; ++m)
@@ -194,7 +185,7 @@ YearlyReport YearlyReport::fromJson(const Json &json)
     }
     r.topCustomers = nameAmounts(jr::at(json, "top_customers"));
     r.topSuppliers = nameAmounts(jr::at(json, "top_suppliers"));
-    for (const QString &m : textForms(jr::at(json, "legacy_months")))
+    for (const QString &m : jr::textList(jr::at(json, "legacy_months")))
         if (!r.legacyMonths.contains(m)) {
             r.legacyMonths.insert(m);
             r.legacyMonthOrder << m;
