@@ -123,3 +123,6 @@ void LoopbackServer::missingHandler(const QHttpServerRequest &, QTcpSocket *sock
 }
 
 } // namespace orv::test
+
+// The meta-object code compiles here, beside the header it belongs to, not in a unit of its own.
+#include "moc_loopback_server.cpp"

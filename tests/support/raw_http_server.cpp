@@ -258,3 +258,6 @@ void RawHttpServer::drop(QTcpSocket *socket)
 }
 
 } // namespace orv::test
+
+// The meta-object code compiles here, beside the header it belongs to, not in a unit of its own.
+#include "moc_raw_http_server.cpp"
