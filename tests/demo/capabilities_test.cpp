@@ -206,22 +206,17 @@ TEST_F(DemoAdminDevices, WritesWaitingOnOneFaceCheckShareItAndReadTheStateAfterI
         co_await gate.wait();
         co_return FaceTicket{QStringLiteral("face-1"), clock.now().addSecs(300)};
     });
-    auto first = settle(api.adminRevokeDevice(11, QStringLiteral("Oʻgʻirlangan")));
-    auto second = settle(api.adminRevokeDevice(12, QStringLiteral("Oʻgʻirlangan")));
+    auto first = api.adminRevokeDevice(11, QStringLiteral("Oʻgʻirlangan"));
+    auto second = api.adminRevokeDevice(12, QStringLiteral("Oʻgʻirlangan"));
     EXPECT_EQ(asked, 1) << "one check serves both";
 
     // While the check is open the session changes hands: the writes must see the new user.
     signIn(QStringLiteral("kassir"));
     gate.open();
-    const auto [a, aFailure] = QCoro::waitFor(std::move(first));
-    const auto [b, bFailure] = QCoro::waitFor(std::move(second));
-    ASSERT_TRUE(aFailure && bFailure);
-    for (const std::exception_ptr &failure : {aFailure, bFailure}) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const ApiError &e) {
-            EXPECT_EQ(e.code, u"FORBIDDEN");
-        }
+    for (auto *write : {&first, &second}) {
+        const std::optional<ApiError> e = errorOf(std::move(*write));
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->code, u"FORBIDDEN");
     }
     EXPECT_TRUE(audited().empty());
     for (const FakeDevice &d : frame().devices)

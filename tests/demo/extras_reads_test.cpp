@@ -259,16 +259,11 @@ TEST(DemoExtrasWait, AReadWaitingWhenTheDemoClosesFailsSafely)
     options.latency = std::chrono::milliseconds(5);
     for (const char *path : {"/v1/debtors", "/v1/bonuses/monthly", "/v1/finance/stakeholders"}) {
         auto api = std::make_unique<FakeOrvApi>(options);
-        auto pending = settle(api->extrasGet(QString::fromLatin1(path)));
+        auto pending = api->extrasGet(QString::fromLatin1(path));
         api.reset();
-        const auto [value, failure] = QCoro::waitFor(std::move(pending));
-        EXPECT_FALSE(value) << path;
-        ASSERT_TRUE(failure) << path;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const ApiError &e) {
-            EXPECT_EQ(e.code, u"NETWORK") << path;
-        }
+        const std::optional<ApiError> e = errorOf(std::move(pending));
+        ASSERT_TRUE(e) << path;
+        EXPECT_EQ(e->code, u"NETWORK") << path;
     }
 }
 

@@ -216,16 +216,11 @@ TEST(DemoLatency, ADemoDestroyedDuringTheWaitFailsTheCallSafely)
     options.clock = &clock;
     options.latency = std::chrono::milliseconds(5);
     auto api = std::make_unique<FakeOrvApi>(options);
-    auto pending = settle(api->cashboxes());
+    auto pending = api->cashboxes();
     api.reset();
-    const auto [value, failure] = QCoro::waitFor(std::move(pending));
-    EXPECT_FALSE(value);
-    ASSERT_TRUE(failure);
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiError &e) {
-        EXPECT_EQ(e.code, u"NETWORK");
-    }
+    const std::optional<ApiError> e = errorOf(std::move(pending));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code, u"NETWORK");
 }
 
 TEST(DemoLatency, DefaultsAreTheAppsOwn)

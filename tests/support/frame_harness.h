@@ -5,10 +5,13 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <coroutine>
 #include <exception>
 #include <optional>
 #include <utility>
 #include <vector>
+
+class QEventLoop;
 
 namespace orv::test {
 
@@ -85,34 +88,52 @@ struct CallbackLog
     QString fired() const;
 };
 
-// QCoro 0.8's waitFor never returns when the task throws (the exception is lost in its helper
-// coroutine): tests wait through these, which carry the exception out.
-template<class T> QCoro::Task<std::pair<std::optional<T>, std::exception_ptr>> settle(QCoro::Task<T> task)
-{
-    std::exception_ptr failure;
-    try {
-        T value = co_await std::move(task);
-        co_return std::make_pair(std::optional<T>(std::move(value)), std::exception_ptr());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    co_return std::make_pair(std::optional<T>(), failure);
-}
-
-// A task without a value as one that gives true, so awaitTask and errorOf can wait for it.
+// A task without a value as one that gives true, for callers that want a value to compare.
 inline QCoro::Task<bool> finished(QCoro::Task<void> task)
 {
     co_await std::move(task);
     co_return true;
 }
 
+namespace detail {
+
+// The continuation handed to a task's awaiter: a coroutine that only notes that the task resumed it,
+// while wait() runs a nested event loop until then. Waiting this way needs no coroutine of its own
+// per result type: the helper coroutines per type that QCoro's waitFor makes (and the one that
+// carried a thrown exception past it, which QCoro 0.8's waitFor loses) were a third of the compile of
+// the HTTP tests.
+class Resumption
+{
+public:
+    Resumption();
+    ~Resumption();
+    Resumption(const Resumption &) = delete;
+    Resumption &operator=(const Resumption &) = delete;
+    std::coroutine_handle<> handle() const;
+    void wait();
+
+private:
+    struct Frame;
+    static Frame noteResumed(Resumption &self);
+
+    std::coroutine_handle<> m_handle;
+    QEventLoop *m_loop = nullptr;
+    bool m_resumed = false;
+};
+
+} // namespace detail
+
 // Runs the task to its end in a nested event loop; its value, or its exception rethrown.
 template<class T> T awaitTask(QCoro::Task<T> task)
 {
-    auto [value, failure] = QCoro::waitFor(settle(std::move(task)));
-    if (failure)
-        std::rethrow_exception(failure);
-    return std::move(*value);
+    // The same steps as `co_await task` in a coroutine; the task stays alive until its value is read.
+    auto awaiter = task.operator co_await();
+    if (!awaiter.await_ready()) {
+        detail::Resumption resumed;
+        awaiter.await_suspend(resumed.handle());
+        resumed.wait();
+    }
+    return awaiter.await_resume();
 }
 
 // Runs a task to its end and gives the ApiError it threw, or none when it succeeded.
