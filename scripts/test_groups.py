@@ -3,8 +3,10 @@
 
 A process start costs a third of a second under the sanitizers, so one entry per case spends most of the
 test time starting programs. Each entry runs the program once with a --gtest_filter of the cases of
-one source file, so a failure still names its file and case. Cases named with --separate get an
-entry of their own, so the slowest ones run beside the rest instead of inside a long group.
+one source file, so a failure still names its file and case. With --whole the program runs once for
+all its cases instead (for programs whose cases take milliseconds, where even a start per file costs
+more than the cases). Cases named with --separate get an entry of their own, so the slowest ones run
+beside the rest instead of inside a long group.
 
 The program is asked for its own list (--gtest_list_tests with JSON output, which names the file and
 line of every case), so TEST, TEST_F, TEST_P, TYPED_TEST and their instantiations are all seen as
@@ -63,13 +65,15 @@ def entry_name(prefix, path, source_root, build_root):
     return prefix + "." + stem.replace("/", ".")
 
 
-def build_groups(cases, prefix, source_root, separate, build_root=""):
+def build_groups(cases, prefix, source_root, separate, build_root="", whole=False):
     """{entry name: [full case names]} in first-seen order."""
     groups = {}
     for suite, name, path in cases:
         full = suite + "." + name
         if any(fnmatch.fnmatchcase(full, p) for p in separate):
             key = prefix + "." + full
+        elif whole:
+            key = prefix
         else:
             key = entry_name(prefix, path, source_root, build_root)
         groups.setdefault(key, []).append(full)
@@ -135,6 +139,13 @@ def self_test():
     skipped = dict(filters, **{"x.two": "Shared.B:SharedTail.*"})
     if not any("Typed/0.T is run by 0 entries" in p for p in check(groups, skipped, cases)):
         failures.append("a case run by no entry was not caught")
+    # The whole program in one entry, the slow case still beside it.
+    groups = build_groups(cases, "x", "/t/x", ["Solo.Slow"], whole=True)
+    filters = {key: filter_for(members, suites) for key, members in groups.items()}
+    if filters != {"x": "Shared.*:Solo.A:Typed/0.*:Inst/Param.*:SharedTail.*", "x.Solo.Slow": "Solo.Slow"}:
+        failures.append("whole-program filters %r" % filters)
+    if check(groups, filters, cases):
+        failures.append("a sound whole-program grouping was refused: %r" % check(groups, filters, cases))
     for f in failures:
         print("test_groups self-test: " + f, file=sys.stderr)
     return 1 if failures else 0
@@ -152,6 +163,8 @@ def main():
     ap.add_argument("--env", action="append", default=[], help="KEY=VALUE for every entry")
     ap.add_argument("--separate", action="append", default=[],
                     help="pattern of full case names that get an entry each")
+    ap.add_argument("--whole", action="store_true",
+                    help="one entry (named after the prefix) for every case not given its own")
     ap.add_argument("--timeout", type=int, default=900)
     args = ap.parse_args()
 
@@ -162,7 +175,7 @@ def main():
     suites = {}
     for suite, name, _ in cases:
         suites.setdefault(suite, []).append(name)
-    groups = build_groups(cases, args.prefix, args.source_root, args.separate, args.build_root)
+    groups = build_groups(cases, args.prefix, args.source_root, args.separate, args.build_root, args.whole)
     filters = {key: filter_for(members, suites) for key, members in groups.items()}
     problems = check(groups, filters, cases)
     if problems:
@@ -176,7 +189,7 @@ def main():
         lines.append("add_test(%s %s %s)" % (cmake_quote(key), cmake_quote(args.exe),
                                              cmake_quote("--gtest_filter=" + filters[key])))
         # ctest starts the costliest entries first; a case of its own is there because it is slow.
-        cost = 1000 if key.split(".", 1)[1] in members else len(members)
+        cost = 1000 if "." in key and key.split(".", 1)[1] in members else len(members)
         lines.append("set_tests_properties(%s PROPERTIES ENVIRONMENT %s TIMEOUT %d COST %d)"
                      % (cmake_quote(key), cmake_quote(env), args.timeout, cost))
     tmp = args.out + ".tmp"
