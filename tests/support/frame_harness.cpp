@@ -88,8 +88,7 @@ void Resumption::wait()
 {
     QEventLoop loop;
     m_loop = &loop;
-    // Only the task's end may stop the wait: a loop left for another reason (the application
-    // quitting) is entered again, as a value is read only once the task has one.
+    // Only the task's end may stop the wait: the value is read only once the task has one.
     while (!m_resumed)
         loop.exec();
     m_loop = nullptr;
