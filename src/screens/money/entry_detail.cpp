@@ -653,7 +653,8 @@ QCoro::Task<> MoneyDetailScreen::runReceipt(MoneyRecord record)
     const qint64 id = record.id;
     const std::function<QCoro::Task<QByteArray>()> fetch = [api, id] { return api->receiptPdf(id); };
     QCoro::Task<std::optional<QString>> saving =
-        downloadPdf(this, kitEnvOf(m_services).exports, record.number + QStringLiteral(".pdf"), fetch);
+        downloadPdf(this, kitEnvOf(m_services).exports, record.number + QStringLiteral(".pdf"), fetch,
+                    FileReaders::Usual);
     co_await std::move(saving);
     if (self)
         Q_EMIT actionFinished();
