@@ -8,6 +8,7 @@
 #include "api/json_reader.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -54,17 +55,31 @@ inline QString readerPython()
 class ExportReaders
 {
 public:
-    // Keeps the file for the readers; its path, the key of what they saw.
-    QString add(const QString &name, const QByteArray &bytes, const QString &kind, QChar delimiter = u';')
+    // Keeps the file for the readers; its path, the key of what they saw. A PDF is always checked by
+    // qpdf; `read` asks for more of it: "info" (pdfinfo), "text" (pdftotext -layout), "plain"
+    // (pdftotext), each a process of its own.
+    QString add(const QString &name, const QByteArray &bytes, const QString &kind, QChar delimiter = u';',
+                const QStringList &read = {})
     {
         const QString path = m_dir.filePath(name);
         QFile file(path);
         if (file.open(QIODevice::WriteOnly))
             file.write(bytes);
+        // The files to look at, when ORV_SNAP_DIR names a folder.
+        if (const QString snaps = qEnvironmentVariable("ORV_SNAP_DIR"); !snaps.isEmpty()) {
+            QDir().mkpath(snaps);
+            QFile copy(QDir(snaps).filePath(name));
+            if (copy.open(QIODevice::WriteOnly))
+                copy.write(bytes);
+        }
         Json item = Json::object();
         item["path"] = path.toStdString();
         item["kind"] = kind.toStdString();
         item["delimiter"] = QString(delimiter).toStdString();
+        Json wanted = Json::array();
+        for (const QString &what : read)
+            wanted.push_back(what.toStdString());
+        item["read"] = std::move(wanted);
         m_files.push_back(std::move(item));
         return path;
     }

@@ -180,7 +180,7 @@ TEST_F(ReadExports, TheJournalOverAYear)
         m.xlsx = readers.add(QStringLiteral("journal-%1.xlsx").arg(code(lang)),
                              file(QStringLiteral("money"), QStringLiteral("xlsx"), params), QStringLiteral("xlsx"));
         m.pdf = readers.add(QStringLiteral("journal-%1.pdf").arg(code(lang)),
-                            file(QStringLiteral("money"), QStringLiteral("pdf"), params), QStringLiteral("pdf"));
+                            file(QStringLiteral("money"), QStringLiteral("pdf"), params), QStringLiteral("pdf"), u';', {QStringLiteral("info"), QStringLiteral("text")});
         made.push_back(m);
     }
     EXPECT_NE(made[0].fileName, made[1].fileName) << "each language names its own file";
@@ -335,7 +335,7 @@ TEST_F(ReadExports, CustomersDebts)
                                       QStringLiteral("xlsx")),
                           readers.add(QStringLiteral("debts-%1.pdf").arg(code(lang)),
                                       file(QStringLiteral("customer_debts"), QStringLiteral("pdf"), params),
-                                      QStringLiteral("pdf")));
+                                      QStringLiteral("pdf"), u';', {QStringLiteral("text")}));
     }
     const std::optional<Json> read = readers.read();
     if (!read)
@@ -422,7 +422,7 @@ TEST_F(ReadExports, TheMonthlyReport)
                                       QStringLiteral("xlsx")),
                           readers.add(QStringLiteral("month-%1.pdf").arg(code(lang)),
                                       file(QStringLiteral("report_monthly"), QStringLiteral("pdf"), params),
-                                      QStringLiteral("pdf")));
+                                      QStringLiteral("pdf"), u';', {QStringLiteral("text")}));
     }
     const std::optional<Json> read = readers.read();
     if (!read)
@@ -539,7 +539,7 @@ TEST_F(ReadExports, BothCashOrders)
             const QByteArray pdf = awaitTask(api.receiptPdf(r->id));
             made.push_back({lang, r == &in,
                             readers.add(QStringLiteral("order-%1-%2.pdf").arg(code(lang)).arg(r->id), pdf,
-                                        QStringLiteral("pdf")),
+                                        QStringLiteral("pdf"), u';', {QStringLiteral("info"), QStringLiteral("plain")}),
                             pdf});
         }
     }
@@ -658,7 +658,8 @@ TEST_F(ReadExports, TheActWithANettingAndATenDigitAmount)
     for (const AppLang lang : kLangs) {
         LangGuard guard(lang);
         made.emplace_back(lang, readers.add(QStringLiteral("act-%1.pdf").arg(code(lang)),
-                                            awaitTask(api.reconActPdf(*act.id)), QStringLiteral("pdf")));
+                                            awaitTask(api.reconActPdf(*act.id)), QStringLiteral("pdf"), u';',
+                                                        {QStringLiteral("info"), QStringLiteral("text"), QStringLiteral("plain")}));
     }
     const std::optional<Json> read = readers.read();
     if (!read)
@@ -731,7 +732,7 @@ TEST_F(ReadExports, TheContractsParties)
             LangGuard guard(lang);
             made.push_back({lang, buyer,
                             readers.add(QStringLiteral("contract-%1-%2.pdf").arg(code(lang)).arg(contract.id),
-                                        awaitTask(api.contractPdf(contract.id)), QStringLiteral("pdf"))});
+                                        awaitTask(api.contractPdf(contract.id)), QStringLiteral("pdf"), u';', {QStringLiteral("plain")})});
         }
     }
     ASSERT_FALSE(made.empty());
@@ -775,13 +776,13 @@ TEST_F(ReadExports, EveryDocumentSaysWhatItIs)
         const ContractRow row = demoContractRow(frame(), *ready);
         made.emplace_back(lang, orv::tr("demo.doc.payslip.title"),
                           readers.add(QStringLiteral("payslip-%1.pdf").arg(code(lang)),
-                                      awaitTask(api.payslipPdf(salary.id)), QStringLiteral("pdf")));
+                                      awaitTask(api.payslipPdf(salary.id)), QStringLiteral("pdf"), u';', {QStringLiteral("info"), QStringLiteral("plain")}));
         made.emplace_back(lang, orv::tr("demo.doc.contract.title", {{"number", row.number}}),
                           readers.add(QStringLiteral("contract-%1.pdf").arg(code(lang)),
-                                      awaitTask(api.contractPdf(ready->id)), QStringLiteral("pdf")));
+                                      awaitTask(api.contractPdf(ready->id)), QStringLiteral("pdf"), u';', {QStringLiteral("info"), QStringLiteral("plain")}));
         made.emplace_back(lang, orv::tr("demo.doc.act.title", {{"number", act.number}}),
                           readers.add(QStringLiteral("act-%1.pdf").arg(code(lang)),
-                                      awaitTask(api.reconActPdf(*act.id)), QStringLiteral("pdf")));
+                                      awaitTask(api.reconActPdf(*act.id)), QStringLiteral("pdf"), u';', {QStringLiteral("info"), QStringLiteral("plain")}));
     }
     const std::optional<Json> read = readers.read();
     if (!read)
@@ -795,6 +796,112 @@ TEST_F(ReadExports, EveryDocumentSaysWhatItIs)
         EXPECT_TRUE(jsonText(pdf["info"]["Producer"]).startsWith(QStringLiteral("Orvanta")));
         EXPECT_TRUE(jsonText(pdf["info"]["CreationDate"]).startsWith(clock.now().date().toString(Qt::ISODate)));
         EXPECT_TRUE(flat(jsonText(pdf["plain"])).contains(flat(title)));
+    }
+}
+
+// Every report a screen offers as a file is made from its rows in each format and language, under a
+// name of its own in each language, so an export in another language never asks to replace one.
+TEST_F(ReadExports, EveryScreensReportExportsUnderItsOwnName)
+{
+    ListQuery month(1, 25);
+    month.from = QDate(2026, 3, 1);
+    month.to = QDate(2026, 3, 18);
+    const Json listed = month.toExportParams();
+    Json asOf = ListQuery(1, 25).toExportParams();
+    asOf["as_of"] = "2026-03-18";
+    Json book = listed;
+    book["account"] = FakeData::bank3().key().toStdString();
+    book["from"] = "2026-03-01";
+    book["to"] = "2026-03-18";
+    const struct
+    {
+        const char *report;
+        Json params;
+        bool admin;
+    } reports[] = {
+        {"money", listed, false},
+        {"cashbook", book, false},
+        {"customer_debts", asOf, false},
+        {"supplier_debts", asOf, false},
+        {"expenses", listed, false},
+        {"advances", listed, false},
+        {"payroll_month", Json{{"month", "2026-02"}}, false},
+        {"aging", asOf, false},
+        {"report_daily", Json{{"date", "2026-03-17"}}, false},
+        {"report_monthly", Json{{"month", "2026-03"}}, false},
+        {"report_yearly", Json{{"year", 2026}}, false},
+        {"payroll_fund", Json{{"year", 2026}}, false},
+        {"expense_analysis", Json{{"from", "2025-04"}, {"to", "2026-03"}}, false},
+        {"nettings", listed, false},
+        {"cash_handovers", listed, false},
+        {"accountable_advances", listed, false},
+        {"expense_templates", Json::object(), false},
+        {"collections", Json::object(), false},
+        {"contracts", listed, false},
+        {"customers", asOf, false},
+        {"admin_users", Json::object(), true},
+        {"admin_cashboxes", Json::object(), true},
+        {"admin_devices", Json::object(), true},
+        {"admin_audit", Json::object(), true},
+    };
+    ExportReaders readers;
+    std::vector<std::tuple<QString, AppLang, QString>> made; // report, language, the CSV's path
+    for (const bool admin : {false, true}) {
+        if (admin)
+            unlockAs(QStringLiteral("direktor"));
+        for (const auto &r : reports) {
+            if (r.admin != admin)
+                continue;
+            const QString report = QString::fromLatin1(r.report);
+            SCOPED_TRACE(r.report);
+            std::set<QString> names;
+            for (const AppLang lang : kLangs) {
+                LangGuard guard(lang);
+                ExportJob job;
+                const QByteArray csv = file(report, QStringLiteral("csv"), r.params, &job);
+                names.insert(job.fileName.section(u'.', 0, -2));
+                EXPECT_TRUE(job.fileName.endsWith(u".csv"));
+                made.emplace_back(report, lang,
+                                  readers.add(QStringLiteral("%1-%2.csv").arg(report, code(lang)), csv,
+                                              QStringLiteral("csv"), separatorOf(lang)));
+                // The same rows as a workbook and a PDF, as their readers open them.
+                if (lang == AppLang::Ru) {
+                    const QByteArray pdf = file(report, QStringLiteral("pdf"), r.params);
+                    readers.add(QStringLiteral("%1.pdf").arg(report), pdf, QStringLiteral("pdf"));
+                    const QByteArray xlsx = file(report, QStringLiteral("xlsx"), r.params);
+                    readers.add(QStringLiteral("%1.xlsx").arg(report), xlsx, QStringLiteral("xlsx"));
+                }
+            }
+            EXPECT_EQ(names.size(), 3u) << "a name of its own in each language";
+        }
+    }
+    const std::optional<Json> read = readers.read();
+    if (!read)
+        GTEST_SKIP() << "the readers are not installed";
+    for (auto it = read->begin(); it != read->end(); ++it) {
+        SCOPED_TRACE(it.key());
+        EXPECT_FALSE(it.value().contains("error")) << it.value().dump();
+        if (it.value().contains("check")) {
+            EXPECT_TRUE(it.value()["check"].get<bool>());
+        }
+        if (it.value().contains("sheet")) {
+            EXPECT_FALSE(jsonText(it.value()["title"]).isEmpty());
+        }
+    }
+    for (const auto &[report, lang, path] : made) {
+        SCOPED_TRACE(report.toStdString() + " " + code(lang).toStdString());
+        const QList<QStringList> rows = csvRows((*read)[path.toStdString()]);
+        ASSERT_GE(rows.size(), 4);
+        // A title, what it covers, who made it, then the tables.
+        EXPECT_EQ(rows[0].size(), 1);
+        EXPECT_FALSE(rows[0].value(0).isEmpty());
+        const QString words = rows[0].value(0) + rows[1].value(0);
+        if (lang != AppLang::Uz) {
+            EXPECT_FALSE(words.contains(QChar(0x02BB)) || words.contains(QChar(0x02BC))) << words.toStdString();
+        }
+        if (lang == AppLang::En) {
+            EXPECT_FALSE(words.contains(QRegularExpression(QStringLiteral("[\\x{0400}-\\x{04FF}]")))) << words.toStdString();
+        }
     }
 }
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Reads the files the program wrote with readers that did not write them, in one process.
 
-Input (a JSON file named on the command line): a list of {"path", "kind", "delimiter"} with kind
-"csv", "xlsx" or "pdf". Output (stdout): a JSON object from each path to what its reader saw:
+Input (a JSON file named on the command line): a list of {"path", "kind", "delimiter", "read"} with
+kind "csv", "xlsx" or "pdf"; for a PDF, "read" lists what to run besides qpdf's check ("info",
+"text", "plain"), since every process start costs. Output (stdout): a JSON object from each path to
+what its reader saw:
 
 - csv: {"rows": [[cell, ...], ...]} as Python's csv module reads the file (UTF-8 with its BOM).
 - xlsx: the sheet as openpyxl reads it: its name, the workbook's title and creator, the frozen cell,
@@ -10,7 +12,7 @@ Input (a JSON file named on the command line): a list of {"path", "kind", "delim
   (numbers as text with two decimals, dates as ISO text), its number format, whether it is bold and
   whether it wraps.
 - pdf: {"check": qpdf --check passed, "info": pdfinfo's fields, "text": pdftotext -layout,
-  "plain": pdftotext without layout}.
+  "plain": pdftotext without layout}, each of the last three only when asked.
 Any reader that is missing or fails gives {"error": why}.
 """
 import csv
@@ -71,17 +73,22 @@ def run(args):
     return done.returncode, done.stdout.decode("utf-8", "replace") + done.stderr.decode("utf-8", "replace")
 
 
-def read_pdf(path):
+def read_pdf(path, wanted):
     check, check_out = run(["qpdf", "--check", path])
-    _, info_out = run(["pdfinfo", "-isodates", path])
-    info = {}
-    for line in info_out.splitlines():
-        key, sep, value = line.partition(":")
-        if sep:
-            info[key.strip()] = value.strip()
-    _, layout = run(["pdftotext", "-layout", path, "-"])
-    _, plain = run(["pdftotext", path, "-"])
-    return {"check": check == 0, "checkOutput": check_out, "info": info, "text": layout, "plain": plain}
+    out = {"check": check == 0, "checkOutput": check_out}
+    if "info" in wanted:
+        _, info_out = run(["pdfinfo", "-isodates", path])
+        info = {}
+        for line in info_out.splitlines():
+            key, sep, value = line.partition(":")
+            if sep:
+                info[key.strip()] = value.strip()
+        out["info"] = info
+    if "text" in wanted:
+        out["text"] = run(["pdftotext", "-layout", path, "-"])[1]
+    if "plain" in wanted:
+        out["plain"] = run(["pdftotext", path, "-"])[1]
+    return out
 
 
 def main():
@@ -96,7 +103,7 @@ def main():
             elif item["kind"] == "xlsx":
                 out[path] = read_xlsx(path)
             else:
-                out[path] = read_pdf(path)
+                out[path] = read_pdf(path, item.get("read", []))
         except Exception as e:  # the test reports what the reader could not do
             out[path] = {"error": "%s: %s" % (type(e).__name__, e)}
     json.dump(out, sys.stdout, ensure_ascii=False)

@@ -7,17 +7,25 @@
 #include "api/demo/demo_frame.h"
 #include "api/json_rules.h"
 #include "api/labels.h"
+#include "api/models/accountable_advances.h"
 #include "api/models/accounts.h"
+#include "api/models/cash_handovers.h"
 #include "api/models/cash_reports.h"
+#include "api/models/clients.h"
+#include "api/models/collections.h"
+#include "api/models/contracts.h"
 #include "api/models/debts.h"
 #include "api/models/expense_analysis.h"
+#include "api/models/expense_templates.h"
 #include "api/models/expenses.h"
 #include "api/models/money_record.h"
+#include "api/models/nettings.h"
 #include "api/models/payroll.h"
 #include "api/models/security_records.h"
 #include "api/models/session.h"
 #include "api/models/settings_admin.h"
 #include "api/orv_api.h"
+#include "l10n/l10n.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 
@@ -920,6 +928,238 @@ QCoro::Task<ExportDoc> xrAudit(DemoFrame *d, Json params, bool admin)
     co_return doc;
 }
 
+QCoro::Task<ExportDoc> xrNettings(DemoFrame *d, Json params)
+{
+    const ListQuery query = xrQuery(params);
+    OrvApi *api = &d->request;
+    std::function<QCoro::Task<Paged<Netting>>(ListQuery)> load = [api](ListQuery q) {
+        return api->nettings(std::move(q));
+    };
+    QCoro::Task<Paged<Netting>> reading = xrAllPages(load, query);
+    const Paged<Netting> all = co_await std::move(reading);
+
+    ExportDoc doc = xrDoc(*d, orv::tr("f2g.net.title"), xrCovers(query, d->today()));
+    doc.scope = xrScope(query, {});
+    xrMade(*d, doc);
+    ExportSection s;
+    s.columns = {xrDate("f2g.col.date"), xrText("f2g.col.doc"),    xrText("f2g.col.customer"), xrText("f2g.col.supplier"),
+                 xrAmount("f2g.col.amount"), xrText("f2g.col.reason"), xrText("list.status")};
+    Money sum;
+    for (const Netting &n : all.rows) {
+        const char *state = n.isReversal() ? "f2g.net.reversal"
+                            : n.status == u"posted"   ? "f2g.net.posted"
+                            : n.status == u"reversed" ? "status.reversed"
+                                                      : "f2g.pending.short";
+        s.rows.push_back({xrDay(n.date), n.number, n.customer.name, n.supplier.name, n.amount, n.reason, orv::tr(state)});
+        sum += n.amount;
+    }
+    s.total = XrRow{orv::tr("rep.exp.total"), {}, {}, {}, sum, {}, {}};
+    doc.sections.push_back(std::move(s));
+    co_return doc;
+}
+
+QCoro::Task<ExportDoc> xrHandovers(DemoFrame *d, Json params)
+{
+    const ListQuery query = xrQuery(params);
+    OrvApi *api = &d->request;
+    std::function<QCoro::Task<Paged<CashHandover>>(ListQuery)> load = [api](ListQuery q) {
+        return api->cashHandovers(std::move(q));
+    };
+    QCoro::Task<Paged<CashHandover>> reading = xrAllPages(load, query);
+    const Paged<CashHandover> all = co_await std::move(reading);
+
+    ExportDoc doc = xrDoc(*d, orv::tr("f2g.ho.title"), xrCovers(query, d->today()));
+    doc.scope = xrScope(query, {{"status", "list.status", xrKeyed("f2g.ho.")}});
+    xrMade(*d, doc);
+    ExportSection s;
+    s.columns = {xrDate("f2g.ho.receivedAt"), {orv::tr("demo.export.col.time"), ExportKind::Time},
+                 xrText("f2g.col.doc"),       xrText("f2g.ho.who"),
+                 xrText("f2g.col.customer"),  xrText("demo.export.col.order"),
+                 xrAmount("f2g.col.amount"),  xrText("f2g.ho.debtCol"),
+                 xrText("list.status")};
+    Money sum;
+    for (const CashHandover &h : all.rows) {
+        const char *state = h.status == u"accepted" ? "f2g.ho.accepted"
+                            : h.status == u"rejected" ? "f2g.ho.rejected"
+                                                      : "f2g.ho.pending";
+        s.rows.push_back({xrDay(h.receivedAt), h.receivedAt ? ExportValue(h.receivedAt->time()) : ExportValue(),
+                          h.number, h.holder ? h.holder->name : QString(), h.customer ? h.customer->name : QString(),
+                          h.order ? h.order->name : QString(), h.amount,
+                          orv::tr(h.debtReduced ? "f2g.ho.debtReduced" : "f2g.ho.debtNotReduced"), orv::tr(state)});
+        sum += h.amount;
+    }
+    s.total = XrRow{orv::tr("rep.exp.total"), {}, {}, {}, {}, {}, sum, {}, {}};
+    doc.sections.push_back(std::move(s));
+    co_return doc;
+}
+
+QCoro::Task<ExportDoc> xrAccountable(DemoFrame *d, Json params)
+{
+    const ListQuery query = xrQuery(params);
+    OrvApi *api = &d->request;
+    std::function<QCoro::Task<Paged<AccountableAdvance>>(ListQuery)> load = [api](ListQuery q) {
+        return api->accountableAdvances(std::move(q));
+    };
+    QCoro::Task<Paged<AccountableAdvance>> reading = xrAllPages(load, query);
+    const Paged<AccountableAdvance> all = co_await std::move(reading);
+
+    ExportDoc doc = xrDoc(*d, orv::tr("f2g.acc.title"), xrCovers(query, d->today()));
+    doc.scope = xrScope(query, {});
+    xrMade(*d, doc);
+    ExportSection s;
+    s.columns = {xrDate("f2g.col.date"),      xrText("demo.export.col.number"), xrText("f2g.acc.employee"),
+                 xrText("f2g.acc.purpose"),   xrAmount("f2g.acc.amount"),       xrAmount("f2g.acc.reported"),
+                 xrAmount("f2g.acc.returned"), xrAmount("f2g.acc.debt"),        xrDate("f2g.acc.due"),
+                 xrText("list.status")};
+    Money amount;
+    Money debt;
+    for (const AccountableAdvance &a : all.rows) {
+        const char *state = a.cancelled()                     ? "f2g.acc.cancelled"
+                            : a.owedToEmployee().isPositive() ? "f2g.acc.owesEmployee"
+                            : a.closed()                      ? "f2g.acc.closed"
+                            : a.overdueAt(d->now())           ? "f2g.acc.overdue"
+                                                              : "f2g.acc.open";
+        s.rows.push_back({xrDay(a.date), a.number, a.employee.name, a.purpose, a.amount, a.reported, a.returned,
+                          a.debt(), xrDay(a.dueDate), orv::tr(state)});
+        amount += a.amount;
+        debt += a.debt();
+    }
+    s.total = XrRow{orv::tr("rep.exp.total"), {}, {}, {}, amount, {}, {}, debt, {}, {}};
+    doc.sections.push_back(std::move(s));
+    co_return doc;
+}
+
+QCoro::Task<ExportDoc> xrContracts(DemoFrame *d, Json params)
+{
+    const ListQuery query = xrQuery(params);
+    OrvApi *api = &d->request;
+    std::function<QCoro::Task<Paged<ContractRow>>(ListQuery)> load = [api](ListQuery q) {
+        return api->contracts(std::move(q));
+    };
+    QCoro::Task<Paged<ContractRow>> reading = xrAllPages(load, query);
+    const Paged<ContractRow> all = co_await std::move(reading);
+
+    ExportDoc doc = xrDoc(*d, orv::tr("contracts.title"), xrCovers(query, d->today()));
+    doc.scope = xrScope(query, {{"payment", "contracts.col.state", &xrPlain}});
+    xrMade(*d, doc);
+    ExportSection s;
+    s.columns = {xrText("contracts.col.number"), xrDate("contracts.col.date"),      xrText("contracts.col.order"),
+                 xrText("contracts.col.customer"), xrText("demo.export.col.inn"),  xrAmount("contracts.col.amount"),
+                 xrAmount("contracts.col.paid"),   xrAmount("contracts.col.debt", true), xrText("contracts.col.state")};
+    for (const ContractRow &r : all.rows)
+        s.rows.push_back({r.number, xrDay(r.date), r.orderNumber, r.customerName, r.customerInn, r.amount, r.paid,
+                          r.debt, label(r.paymentState)});
+    s.total = XrRow{orv::tr("rep.exp.total"), {}, {}, {}, {}, xrTotal(all.totals, "amount"),
+                    xrTotal(all.totals, "paid"), xrTotal(all.totals, "debt"), {}};
+    doc.sections.push_back(std::move(s));
+    co_return doc;
+}
+
+QCoro::Task<ExportDoc> xrClients(DemoFrame *d, Json params)
+{
+    const ListQuery query = xrQuery(params);
+    OrvApi *api = &d->request;
+    std::function<QCoro::Task<Paged<ClientRow>>(ListQuery)> load = [api](ListQuery q) {
+        return api->clients(std::move(q));
+    };
+    QCoro::Task<Paged<ClientRow>> reading = xrAllPages(load, query);
+    const Paged<ClientRow> all = co_await std::move(reading);
+
+    ExportDoc doc = xrDoc(*d, orv::tr("nav.clients"), xrCovers(query, d->today()));
+    doc.scope = xrScope(query, {{"segment", "demo.export.col.segment", xrKeyed("cl.seg.")},
+                                {"type", "cl.col.type", xrKeyed("cl.type.")}});
+    xrMade(*d, doc);
+    ExportSection s;
+    s.columns = {xrText("cl.col.customer"),       xrText("cl.col.type"),         xrText("demo.export.col.phone"),
+                 xrText("demo.export.col.inn"),   xrCount("cl.col.orders"),      xrAmount("cl.col.ordersTotal"),
+                 xrAmount("cl.col.paid"),         xrAmount("cl.col.opening", true), xrAmount("cl.col.debt", true),
+                 xrAmount("cl.col.advance", true), xrAmount("cl.col.overdue", true), xrDate("cl.col.nextDue"),
+                 xrDate("cl.col.lastOrder"),      xrText("cl.col.manager")};
+    for (const ClientRow &r : all.rows)
+        s.rows.push_back({r.name, label(r.type), r.phone, r.inn, r.ordersCount, r.ordersTotal, r.paid, r.openingDebt,
+                          r.debt, r.advance, r.overdue, xrDay(r.nextDueDate), xrDay(r.lastOrderAt), r.managerName});
+    s.total = XrRow{orv::tr("rep.exp.total"), {}, {}, {}, {}, xrTotal(all.totals, "orders_total"),
+                    xrTotal(all.totals, "paid"), {}, xrTotal(all.totals, "debt"), xrTotal(all.totals, "advance"),
+                    xrTotal(all.totals, "overdue"), {}, {}, {}};
+    doc.sections.push_back(std::move(s));
+    co_return doc;
+}
+
+// A code's words from the text tables, the code itself where the tables have none.
+QString xrWordsOr(const QString &key, const QString &code)
+{
+    const std::string k = key.toStdString();
+    return code.isEmpty() ? QString() : L10n::hasIn(AppLang::Uz, k) ? L10n::t(k) : code;
+}
+
+QCoro::Task<ExportDoc> xrTemplates(DemoFrame *d, Json params)
+{
+    const ListQuery query = xrQuery(params);
+    OrvApi *api = &d->request;
+    std::function<QCoro::Task<Paged<ExpenseTemplate>>(ListQuery)> load = [api](ListQuery q) {
+        return api->expenseTemplates(std::move(q));
+    };
+    QCoro::Task<Paged<ExpenseTemplate>> reading = xrAllPages(load, query);
+    const Paged<ExpenseTemplate> all = co_await std::move(reading);
+
+    ExportDoc doc = xrDoc(*d, orv::tr("f2g.tpl.title"), d->today().toString(Qt::ISODate));
+    doc.scope = xrScope(query, {});
+    xrMade(*d, doc);
+    ExportSection s;
+    s.columns = {xrText("f2g.tpl.name"),        xrText("money.detail.category"), xrText("f2g.col.supplier"),
+                 xrAmount("f2g.tpl.amount"),    xrCount("f2g.tpl.day"),          xrText("demo.export.col.from"),
+                 xrText("demo.export.col.to"),  xrAmount("f2g.tpl.prepaid", true), xrCount("f2g.tpl.posted"),
+                 xrText("list.status")};
+    const auto month = [](const QString &key) {
+        const QDate day = QDate::fromString(key + QStringLiteral("-01"), Qt::ISODate);
+        return day.isValid() ? Fmt::monthYear(day.year(), day.month()) : key;
+    };
+    for (const ExpenseTemplate &t : all.rows) {
+        const char *state = t.status == u"cancelled" ? "f2g.tpl.stoppedPill"
+                            : t.status == u"finished" ? "f2g.tpl.finished"
+                                                      : "f2g.tpl.active";
+        s.rows.push_back({t.title(), t.category.name, t.supplier ? t.supplier->name : QString(), t.amount,
+                          t.dayOfMonth, month(t.startMonth), t.endMonth ? month(*t.endMonth) : QString(),
+                          t.prepaidTotal.value_or(Money()), t.postedCount, orv::tr(state)});
+    }
+    s.total = XrRow{orv::tr("rep.exp.total"), {}, {}, xrTotal(all.totals, "amount"), {}, {}, {}, {}, {}, {}};
+    doc.sections.push_back(std::move(s));
+    co_return doc;
+}
+
+QCoro::Task<ExportDoc> xrCollections(DemoFrame *d, Json params)
+{
+    const ListQuery query = xrQuery(params);
+    OrvApi *api = &d->request;
+    std::function<QCoro::Task<Paged<CollectionItem>>(ListQuery)> load = [api](ListQuery q) {
+        return api->collections(std::move(q));
+    };
+    QCoro::Task<Paged<CollectionItem>> reading = xrAllPages(load, query);
+    const Paged<CollectionItem> all = co_await std::move(reading);
+
+    ExportDoc doc = xrDoc(*d, orv::tr("f2g.coll.title"), d->today().toString(Qt::ISODate));
+    doc.scope = xrScope(query, {});
+    xrMade(*d, doc);
+    ExportSection s;
+    s.columns = {xrText("f2g.col.customer"),       xrText("demo.export.col.phone"), xrAmount("f2g.coll.overdue"),
+                 xrCount("demo.export.col.daysLate"), xrText("f2g.coll.stage"),     xrText("f2g.coll.responsible"),
+                 xrDate("f2g.coll.lastContact"),    xrText("demo.export.col.result"), xrDate("f2g.coll.promise"),
+                 xrAmount("demo.export.col.promised", true), xrDate("f2g.coll.next"), xrText("demo.export.col.action")};
+    Money overdue;
+    for (const CollectionItem &c : all.rows) {
+        s.rows.push_back({c.customer.name, c.customer.phone, c.overdueAmount, c.daysOverdue,
+                          xrWordsOr(QStringLiteral("aging.") + c.stage, c.stage),
+                          c.responsible ? c.responsible->name : QString(), xrDay(c.lastContactAt),
+                          xrWordsOr(QStringLiteral("f2g.coll.result.") + c.lastResult, c.lastResult),
+                          xrDay(c.promisedDate), c.promisedAmount.value_or(Money()), xrDay(c.nextActionAt),
+                          c.nextAction});
+        overdue += c.overdueAmount;
+    }
+    s.total = XrRow{orv::tr("rep.exp.total"), {}, overdue, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+    doc.sections.push_back(std::move(s));
+    co_return doc;
+}
+
 } // namespace
 
 QCoro::Task<std::optional<ExportDoc>> demoExportDoc(DemoFrame *d, QString report, Json params)
@@ -944,6 +1184,13 @@ QCoro::Task<std::optional<ExportDoc>> demoExportDoc(DemoFrame *d, QString report
         {"admin_devices", &xrDevices},
         {"admin_audit", [](DemoFrame *f, Json p) { return xrAudit(f, std::move(p), true); }},
         {"audit", [](DemoFrame *f, Json p) { return xrAudit(f, std::move(p), false); }},
+        {"nettings", &xrNettings},
+        {"cash_handovers", &xrHandovers},
+        {"accountable_advances", &xrAccountable},
+        {"contracts", &xrContracts},
+        {"customers", &xrClients},
+        {"expense_templates", &xrTemplates},
+        {"collections", &xrCollections},
     };
     for (const auto &[name, build] : builders) {
         if (report == QLatin1String(name)) {

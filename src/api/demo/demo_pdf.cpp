@@ -210,27 +210,42 @@ void PdfDocument::put(double x, double y, double size, const QString &text, bool
 
 QStringList PdfDocument::wrap(const QString &text, double size, double width) const
 {
+    // Widths add up (the face is set without kerning), so each word is measured once and a line is
+    // the sum of its words and the spaces between them.
+    const double space = pdfTextWidth(QStringLiteral(" "), size);
     QStringList out;
     for (const QString &paragraph : text.split(u'\n')) {
         QString line;
+        double lineWidth = 0;
         for (const QString &word : paragraph.split(u' ')) {
-            const QString tried = line.isEmpty() ? word : line + u' ' + word;
-            if (pdfTextWidth(tried, size) <= width) {
-                line = tried;
+            const double wordWidth = pdfTextWidth(word, size);
+            const double tried = line.isEmpty() ? wordWidth : lineWidth + space + wordWidth;
+            if (tried <= width) {
+                line = line.isEmpty() ? word : line + u' ' + word;
+                lineWidth = tried;
                 continue;
             }
             if (!line.isEmpty())
                 out.append(line);
             // A word wider than the whole width is broken where it reaches the edge.
             QString rest = word;
-            while (pdfTextWidth(rest, size) > width && rest.size() > 1) {
+            double restWidth = wordWidth;
+            while (restWidth > width && rest.size() > 1) {
                 int cut = 1;
-                while (cut < rest.size() && pdfTextWidth(rest.left(cut + 1), size) <= width)
+                double cutWidth = pdfTextWidth(rest.left(1), size);
+                while (cut < rest.size()) {
+                    const double next = cutWidth + pdfTextWidth(rest.mid(cut, 1), size);
+                    if (next > width)
+                        break;
+                    cutWidth = next;
                     ++cut;
+                }
                 out.append(rest.left(cut));
                 rest = rest.mid(cut);
+                restWidth -= cutWidth;
             }
             line = rest;
+            lineWidth = restWidth;
         }
         out.append(line);
     }
@@ -429,16 +444,23 @@ struct PdfColumnNeeds
     QList<double> minimum;
 };
 
-PdfColumnNeeds pdfColumnNeeds(const QList<PdfColumn> &columns, const std::vector<PdfRow> &rows, double size)
+// What a table's texts measure at a type size of one point: each column's widest line and longest
+// word, apart for the heading, every cell once. A width at any size is this times the size.
+struct PdfTableMeasure
+{
+    QList<double> headLine;
+    QList<double> headWord;
+    QList<double> cellLine;
+    QList<double> cellWord; // the longest word of a text cell; of an unbreakable one, its widest line
+};
+
+PdfTableMeasure pdfMeasure(const QList<PdfColumn> &columns, const std::vector<PdfRow> &rows)
 {
     const qsizetype n = columns.size();
-    PdfColumnNeeds needs{QList<double>(n, 0), QList<double>(n, 0)};
-    QList<double> &natural = needs.natural;
-    QList<double> &minimum = needs.minimum;
-    const double wordCap = 11 * size;
+    PdfTableMeasure m{QList<double>(n, 0), QList<double>(n, 0), QList<double>(n, 0), QList<double>(n, 0)};
     for (qsizetype c = 0; c < n; ++c) {
-        natural[c] = pdfLongestLine(columns[c].heading, size);
-        minimum[c] = pdfLongestWord(columns[c].heading, size);
+        m.headLine[c] = pdfLongestLine(columns[c].heading, 1);
+        m.headWord[c] = pdfLongestWord(columns[c].heading, 1);
     }
     for (const PdfRow &row : rows) {
         for (qsizetype c = 0; c < n; ++c) {
@@ -447,20 +469,30 @@ PdfColumnNeeds pdfColumnNeeds(const QList<PdfColumn> &columns, const std::vector
                 continue;
             }
             const QString text = row.cells.value(c);
-            const double line = pdfLongestLine(text, size);
-            natural[c] = std::max(natural[c], line);
-            minimum[c] = std::max(minimum[c], pdfNoBreak(columns[c])
-                                                  ? line
-                                                  : std::min(pdfLongestWord(text, size), wordCap));
+            if (text.isEmpty())
+                continue;
+            const double line = pdfLongestLine(text, 1);
+            m.cellLine[c] = std::max(m.cellLine[c], line);
+            m.cellWord[c] = std::max(m.cellWord[c], pdfNoBreak(columns[c]) ? line : pdfLongestWord(text, 1));
         }
     }
+    return m;
+}
+
+PdfColumnNeeds pdfColumnNeeds(const QList<PdfColumn> &columns, const PdfTableMeasure &m, double size)
+{
+    const qsizetype n = columns.size();
+    PdfColumnNeeds needs{QList<double>(n, 0), QList<double>(n, 0)};
+    const double wordCap = 11 * size;
     for (qsizetype c = 0; c < n; ++c) {
+        const bool rigid = pdfNoBreak(columns[c]);
+        double natural = std::max(m.headLine[c], m.cellLine[c]) * size;
+        double minimum = std::max(m.headWord[c] * size, rigid ? m.cellWord[c] * size : std::min(m.cellWord[c] * size, wordCap));
         // A hair more than the text, so that rounding never wraps a value that fits exactly.
-        minimum[c] += 2 * kPdfCellPad + 0.05;
-        natural[c] += 2 * kPdfCellPad + 0.05;
-        if (pdfNoBreak(columns[c]))
-            natural[c] = minimum[c];
-        natural[c] = std::max(natural[c], minimum[c]);
+        minimum += 2 * kPdfCellPad + 0.05;
+        natural += 2 * kPdfCellPad + 0.05;
+        needs.minimum[c] = minimum;
+        needs.natural[c] = rigid ? minimum : std::max(natural, minimum);
     }
     return needs;
 }
@@ -468,11 +500,11 @@ PdfColumnNeeds pdfColumnNeeds(const QList<PdfColumn> &columns, const std::vector
 // The widths of a table's columns at a type size, or none when its unbreakable values do not fit.
 // Every column first gets what it cannot do without, then the texts grow towards their longest line,
 // and what is left goes by share.
-std::optional<QList<double>> pdfFitWidths(const QList<PdfColumn> &columns, const std::vector<PdfRow> &rows,
+std::optional<QList<double>> pdfFitWidths(const QList<PdfColumn> &columns, const PdfTableMeasure &measure,
                                           double width, double size)
 {
     const qsizetype n = columns.size();
-    const PdfColumnNeeds needs = pdfColumnNeeds(columns, rows, size);
+    const PdfColumnNeeds needs = pdfColumnNeeds(columns, measure, size);
     const QList<double> &natural = needs.natural;
     const QList<double> &minimum = needs.minimum;
     double needed = 0;
@@ -510,8 +542,9 @@ std::optional<QList<double>> pdfFitWidths(const QList<PdfColumn> &columns, const
 std::optional<double> PdfDocument::tableTypeSize(const QList<PdfColumn> &columns, const std::vector<PdfRow> &rows,
                                                  double width)
 {
+    const PdfTableMeasure measure = pdfMeasure(columns, rows);
     for (const double size : kPdfTableSizes)
-        if (pdfFitWidths(columns, rows, width, size))
+        if (pdfFitWidths(columns, measure, width, size))
             return size;
     return std::nullopt;
 }
@@ -520,7 +553,7 @@ double PdfDocument::tableNaturalWidth(const QList<PdfColumn> &columns, const std
                                       double size)
 {
     double width = 0;
-    for (const double w : pdfColumnNeeds(columns, rows, size).natural)
+    for (const double w : pdfColumnNeeds(columns, pdfMeasure(columns, rows), size).natural)
         width += w;
     return width;
 }
@@ -534,9 +567,16 @@ PdfDocument &PdfDocument::table(const QList<PdfColumn> &columns, const std::vect
 {
     if (columns.isEmpty())
         return *this;
-    const double size = tableTypeSize(columns, rows, textWidth()).value_or(kPdfTableSizes.back());
+    const PdfTableMeasure measure = pdfMeasure(columns, rows);
+    double size = kPdfTableSizes.back();
+    for (const double tried : kPdfTableSizes) {
+        if (pdfFitWidths(columns, measure, textWidth(), tried)) {
+            size = tried;
+            break;
+        }
+    }
     QList<double> widths;
-    if (const std::optional<QList<double>> fitted = pdfFitWidths(columns, rows, textWidth(), size)) {
+    if (const std::optional<QList<double>> fitted = pdfFitWidths(columns, measure, textWidth(), size)) {
         widths = *fitted;
     } else {
         // Wider than any page even in the smallest type: the columns share the width by share.
