@@ -686,7 +686,7 @@ TEST_F(ReadExports, TheActWithANettingAndATenDigitAmount)
         // Each line's words in the language it is printed in, the netting among them.
         const QString plain = flat(jsonText(pdf["plain"]));
         EXPECT_TRUE(plain.contains(n.number));
-        EXPECT_TRUE(plain.contains(flat(orv::tr("demo.act.netting"))));
+        EXPECT_TRUE(plain.contains(flat(orv::tr("demo.doc.act.netting", {{"party", n.supplier.name}}))));
         EXPECT_TRUE(plain.contains(flat(orv::tr("demo.act.sale", {{"item", o.item}}))));
         EXPECT_TRUE(plain.contains(payment.number));
         for (const AppLang other : kLangs) {

@@ -186,7 +186,7 @@ TEST(TextTables, FixturesAreConsistent)
     EXPECT_EQ(keySet.size(), keys.size()) << "duplicate keys in catalogue_keys.txt";
 
     const auto ph = cataloguePlaceholders();
-    EXPECT_EQ(ph.size(), 536);
+    EXPECT_EQ(ph.size(), 538);
     for (auto it = ph.begin(); it != ph.end(); ++it) {
         EXPECT_TRUE(keySet.contains(it.key())) << it.key().toStdString();
         EXPECT_FALSE(it.value().isEmpty()) << it.key().toStdString();

@@ -3,6 +3,7 @@
 #include "cashbook_fixture.h"
 #include "tiny_pdf.h"
 #include "l10n/l10n.h"
+#include "lang_guard.h"
 #include "screens/money/entry_detail.h"
 #include "screens/money/entry_detail_refund.h"
 #include "widgets/async_view.h"
@@ -277,9 +278,36 @@ TEST_F(DetailTest, TheCashOrderIsSavedAsAFileInDownloads)
     QObject::connect(page, &MoneyDetailScreen::actionFinished, page, [&] { done = true; });
     button(page, "receipt-pdf")->click();
     ASSERT_TRUE(waitUntil([&] { return done; }));
-    QFile saved(QDir(platform.downloadsFolder()).filePath(QStringLiteral("KO-5.pdf")));
+    // A money-in order, named in the interface language.
+    QFile saved(QDir(platform.downloadsFolder()).filePath(QStringLiteral("kirim-orderi-KO-5.pdf")));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), pdf);
+}
+
+// An order's file is named by its kind in the interface language, so the same order saved in two
+// languages, or an inflow and an outflow of one number, never share a name.
+TEST(CashOrderFiles, NamedByKindAndLanguage)
+{
+    MoneyRecord in;
+    in.number = QStringLiteral("KO/5");
+    in.direction = Direction::Inflow;
+    MoneyRecord out = in;
+    out.direction = Direction::Outflow;
+    const struct
+    {
+        AppLang lang;
+        const char16_t *in;
+        const char16_t *out;
+    } cases[] = {
+        {AppLang::Uz, u"kirim-orderi-KO_5.pdf", u"chiqim-orderi-KO_5.pdf"},
+        {AppLang::Ru, u"приходный-ордер-KO_5.pdf", u"расходный-ордер-KO_5.pdf"},
+        {AppLang::En, u"cash-receipt-order-KO_5.pdf", u"cash-payment-order-KO_5.pdf"},
+    };
+    for (const auto &c : cases) {
+        test::LangGuard lang(c.lang);
+        EXPECT_EQ(receiptFileName(in), QString::fromUtf16(c.in));
+        EXPECT_EQ(receiptFileName(out), QString::fromUtf16(c.out));
+    }
 }
 
 struct EditCase

@@ -223,7 +223,8 @@ QString actLineWords(const DemoFrame &d, const ReconAct &act, const ReconLine &l
     for (const Netting &n : d.pack.nettings) {
         const qint64 party = supplier ? n.supplier.id : n.customer.id;
         if (n.number == line.doc && party == act.counterparty.id)
-            return orv::tr(n.isReversal() ? "demo.act.nettingReversal" : "demo.act.netting");
+            return orv::tr(n.isReversal() ? "demo.doc.act.nettingReversal" : "demo.doc.act.netting",
+                           {{"party", supplier ? n.customer.name : n.supplier.name}});
     }
     for (const MoneyRecord &r : d.ledger.records()) {
         if (r.number != line.doc || !r.counterparty || r.counterparty->id != act.counterparty.id)

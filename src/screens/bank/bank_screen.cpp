@@ -630,6 +630,7 @@ QWidget *BankScreen::allMovements()
         [api](ListQuery q) { return api->money(std::move(q)); }, &bankMovementColumns,
         {.title = orv::tr("bank.movements"),
          .exportReport = QStringLiteral("money"),
+         .exportExtra = Json{{"view", "bank"}},
          .initial = initial,
          .period = PeriodPreset::Month,
          .filters = {{.key = QStringLiteral("direction"),

@@ -6,6 +6,7 @@
 #include "api/api_error.h"
 #include "api/json_rules.h"
 #include "api/labels.h"
+#include "api/safe_file_name.h"
 #include "api/models/accounts.h"
 #include "api/models/capabilities.h"
 #include "api/models/money_drafts.h"
@@ -222,6 +223,15 @@ MoneyDetailScreen::~MoneyDetailScreen() = default;
 const MoneyRecord *MoneyDetailScreen::record() const
 {
     return m_view->data() ? &*m_view->data() : nullptr;
+}
+
+QString receiptFileName(const MoneyRecord &record)
+{
+    const QString stem =
+        orv::tr(record.direction == Direction::Inflow ? "money.receipt.fileStem.in" : "money.receipt.fileStem.out");
+    QString number = record.number.trimmed();
+    number.replace(u'/', u'_').replace(u'\\', u'_');
+    return safeFileName(stem + u'-' + number, QStringLiteral("pdf"), stem);
 }
 
 bool MoneyDetailScreen::mayPop()
@@ -653,8 +663,7 @@ QCoro::Task<> MoneyDetailScreen::runReceipt(MoneyRecord record)
     const qint64 id = record.id;
     const std::function<QCoro::Task<QByteArray>()> fetch = [api, id] { return api->receiptPdf(id); };
     QCoro::Task<std::optional<QString>> saving =
-        downloadPdf(this, kitEnvOf(m_services).exports, record.number + QStringLiteral(".pdf"), fetch,
-                    FileReaders::Usual);
+        downloadPdf(this, kitEnvOf(m_services).exports, receiptFileName(record), fetch, FileReaders::Usual);
     co_await std::move(saving);
     if (self)
         Q_EMIT actionFinished();

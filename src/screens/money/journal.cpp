@@ -285,6 +285,8 @@ MoneyScreen::MoneyScreen(Services &services, ShellController *shell, MoneyScreen
         kitEnvOf(services),
         [api](ListQuery q) { return api->money(std::move(q)); }, &moneyJournalColumns,
         {.exportReport = QStringLiteral("money"),
+         // The cash desk's view exports under its own title.
+         .exportExtra = isReadOnly() ? Json{{"view", "cash"}} : Json::object(),
          .initial = initial,
          .period = isReadOnly() ? PeriodPreset::Month : PeriodPreset::Today,
          .filters = filters(),
