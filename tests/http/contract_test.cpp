@@ -193,6 +193,29 @@ TEST(SaveFileWhole, ReplacesOrLeavesTheFile)
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), test::tinyPdf("one"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file is left";
+
+    // The fetched-whole path of the contract's saves (the demo server's) takes the same one write: a
+    // link at the name is replaced, the rights are the umask's or the owner's alone.
+    const QString outside = dir.filePath(QStringLiteral("outside.txt"));
+    {
+        QFile theirs(outside);
+        ASSERT_TRUE(theirs.open(QIODevice::WriteOnly));
+        theirs.write("theirs");
+    }
+    for (const mode_t mask : {mode_t(022), mode_t(077)}) {
+        UmaskGuard umask(mask);
+        for (const FileReaders readers : {FileReaders::Usual, FileReaders::OwnerOnly}) {
+            const QString linked = dir.filePath(QStringLiteral("linked-%1-%2.pdf").arg(int(mask)).arg(int(readers)));
+            ASSERT_TRUE(QFile::link(outside, linked));
+            saveFileWhole(linked, test::tinyPdf("mine"), readers);
+            const SavedMode mode = savedMode(linked);
+            EXPECT_TRUE(mode.plainFile);
+            EXPECT_EQ(mode.rights, (readers == FileReaders::OwnerOnly || mask == 077) ? kOwnerRw : kUsualRw);
+        }
+    }
+    QFile theirs(outside);
+    ASSERT_TRUE(theirs.open(QIODevice::ReadOnly));
+    EXPECT_EQ(theirs.readAll(), "theirs");
 }
 
 } // namespace contract_test
