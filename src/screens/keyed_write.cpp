@@ -336,8 +336,8 @@ QCoro::Task<std::optional<bool>> KeyedWrite::checkStatus(OrvApi &api)
         else if (status.failed)
             carriedOut = false;
     } catch (const ApiError &e) {
-        // The server keeps no record of the key: the write never arrived.
-        if (e.status == 404)
+        // The server says it keeps no record of the key: the write never arrived.
+        if (isNeverSeen(e))
             carriedOut = false;
     } catch (...) {
     }

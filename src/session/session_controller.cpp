@@ -1067,7 +1067,7 @@ QCoro::Task<PendingState> SessionController::checkCommand(QString key)
             }
         }
     } catch (const ApiError &e) {
-        state = e.status == 404 ? PendingState::NotDone : PendingState::Unknown;
+        state = isNeverSeen(e) ? PendingState::NotDone : PendingState::Unknown;
     } catch (...) {
         state = PendingState::Unknown;
     }

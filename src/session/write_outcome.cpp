@@ -12,6 +12,11 @@ bool isUndecided(const ApiError &error)
     return error.code == QLatin1String("IDEMPOTENCY_IN_PROGRESS") || error.status == 408;
 }
 
+bool isNeverSeen(const ApiError &error)
+{
+    return error.status == 404 && error.code == QLatin1String("NOT_FOUND") && !error.codeFromStatus;
+}
+
 WriteOutcome writeOutcome(const std::exception_ptr &failure)
 {
     if (!failure)

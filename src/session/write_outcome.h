@@ -23,6 +23,10 @@ enum class WriteOutcome {
 // An answer that is no decision: the server has the write but has not finished it (or does not say
 // whether it did). It settles through the command-status check, never as a refusal.
 bool isUndecided(const ApiError &error);
+// The server's own word, in answer to the command-status question, that it never saw a write under the
+// key: status 404 with the code NOT_FOUND that the server wrote itself. A 404 whose code was made from
+// the status line (a proxy's, a wrong route's) says nothing about the write and frees no key.
+bool isNeverSeen(const ApiError &error);
 // The one rule for a definite answer; a null failure is a success.
 WriteOutcome writeOutcome(const std::exception_ptr &failure);
 inline bool isDefiniteAnswer(const std::exception_ptr &failure)

@@ -574,28 +574,37 @@ TEST(HeldWrite, ManyHeldWritesOfOneScopeAreEachKept)
     EXPECT_EQ(storedKeys(rig), QStringList{});
 }
 
-// Only a definite word is an answer: "succeeded", "failed" or the server's 404 for a key it never saw.
-// Any other word, or none, keeps the key and the stored command, to be asked about again.
+// Only a definite word is an answer: "succeeded", "failed", or the server's own NOT_FOUND for a key it
+// never saw. Any other word or none, and a 404 the server did not word itself (a proxy's, a wrong
+// route's), keep the key and the stored command, to be asked about again. The question goes over the
+// live client's frame, so the answers are as they come off the wire.
 TEST(HeldWrite, OnlyADefiniteStatusWordSettlesAHeldWrite)
 {
     struct Case
     {
-        const char *answer;
+        int status;
+        const char *body;
         PendingState state;
         bool kept;
     };
     const Case cases[] = {
-        {R"({"status":"succeeded","response_status":201})", PendingState::Done, false},
-        {R"({"status":"failed"})", PendingState::NotDone, true},
-        {R"({"status":"in_progress"})", PendingState::Processing, true},
-        {R"({"status":"queued"})", PendingState::Unknown, true},
-        {R"({"status":"SUCCEEDED"})", PendingState::Unknown, true},
-        {R"({"status":""})", PendingState::Unknown, true},
-        {R"({})", PendingState::Unknown, true},
-        {"404", PendingState::NotDone, true},
+        {200, R"({"data":{"status":"succeeded","response_status":201}})", PendingState::Done, false},
+        {200, R"({"data":{"status":"failed"}})", PendingState::NotDone, true},
+        {200, R"({"data":{"status":"in_progress"}})", PendingState::Processing, true},
+        {200, R"({"data":{"status":"queued"}})", PendingState::Unknown, true},
+        {200, R"({"data":{"status":"SUCCEEDED"}})", PendingState::Unknown, true},
+        {200, R"({"data":{"status":""}})", PendingState::Unknown, true},
+        {200, R"({})", PendingState::Unknown, true},
+        {404, R"({"error":{"code":"NOT_FOUND","message":"Buyruq topilmadi"}})", PendingState::NotDone, true},
+        {404, "", PendingState::Unknown, true},
+        {404, "<html><body><h1>404 Not Found</h1>nginx</body></html>", PendingState::Unknown, true},
+        {404, R"({"message":"Not Found"})", PendingState::Unknown, true},
+        {404, R"({"error":{"message":"no such route"}})", PendingState::Unknown, true},
+        {404, R"({"error":{"code":"ROUTE_NOT_FOUND"}})", PendingState::Unknown, true},
+        {410, R"({"error":{"code":"NOT_FOUND"}})", PendingState::Unknown, true},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.answer);
+        SCOPED_TRACE(std::to_string(c.status) + " " + c.body);
         Rig rig;
         rig.api.onMoneyWrite = [](const QString &, const QString &, const Json &) {
             throw apiError("TIMEOUT", 0);
@@ -603,13 +612,17 @@ TEST(HeldWrite, OnlyADefiniteStatusWordSettlesAHeldWrite)
         KeyedWrite write(rig.session, nullptr);
         EXPECT_EQ(rig.run(pressMoney(write, rig.api, 100)).end, WriteEnd::Unclear);
         const QString key = *write.key();
-        const std::string answer = c.answer;
-        rig.api.onCommandStatus = [answer](const QString &) {
-            if (answer == "404")
-                throw apiError("NOT_FOUND", 404);
-            return CommandStatus::fromJson(Json::parse(answer));
+        ScriptedOrvApi &api = rig.api;
+        api.commandStatusVia = [&api](QString k) { return api.HttpOrvApi::commandStatus(std::move(k)); };
+        int asked = 0;
+        const QString path = QStringLiteral("/v1/accounting/commands/") + key;
+        api.transport->handler = [&](const HttpRequest &r) {
+            if (r.method == "GET" && r.url.path() == path)
+                ++asked;
+            return FakeReply::text(c.status, QByteArray(c.body));
         };
         EXPECT_EQ(rig.run(rig.session.checkCommand(key)), c.state);
+        EXPECT_EQ(asked, 1) << "the question went over the wire";
         EXPECT_EQ(storedKeys(rig).contains(key), c.kept);
         // The form's own check: only a definite word frees or retires its key.
         KeyedWrite::setCheckInterval(5ms);
