@@ -100,7 +100,7 @@ TEST_F(SalaryRequestsTest, ANewRequestSupersedesTheOlderOneAndResendsUnderItsKey
     ASSERT_GE(keys.size(), 2u);
     EXPECT_EQ(keys[0], keys[1]) << "a resend after a lost answer carries the same key";
     EXPECT_FALSE(keys[0].isEmpty());
-    EXPECT_EQ(bodies.back().dump(), R"({"salary_type":"percent","salary_percent":"12.5"})");
+    EXPECT_EQ(bodies.back().dump(), R"({"salary_type":"percent","salary_percent":12.5})");
     ASSERT_TRUE(waitUntil([&] {
         auto *l = root->findChild<QLabel *>(QStringLiteral("salary-settings-pending-values"));
         return l && l->text().contains(QStringLiteral("12,50"));

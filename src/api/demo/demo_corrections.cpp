@@ -8,6 +8,7 @@
 #include "api/demo/demo_session_api.h"
 #include "api/demo/demo_texts.h"
 #include "api/json_rules.h"
+#include "api/json_write.h"
 #include "api/models/accounts.h"
 #include "api/models/money_drafts.h"
 #include "api/models/money_record.h"
@@ -387,7 +388,8 @@ QCoro::Task<Json> DemoMoneyApi::requestEntryChange(QString action, qint64 entryI
     change["entity_type"] = "payments";
     change["entity_id"] = entryId;
     change["action"] = action.toStdString();
-    change["payload"] = payload && payload->is_object() ? *payload : Json();
+    // Kept as the server reads it off the wire.
+    change["payload"] = payload && payload->is_object() ? asWritten(*payload) : Json();
     change["reason"] = reason.toStdString();
     change["status"] = "pending";
     change["requested_by_name"] = d.ledger.cashierName().toStdString();

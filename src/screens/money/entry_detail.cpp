@@ -5,6 +5,7 @@
 
 #include "api/api_error.h"
 #include "api/json_rules.h"
+#include "api/json_write.h"
 #include "api/labels.h"
 #include "api/models/accounts.h"
 #include "api/models/capabilities.h"
@@ -13,6 +14,7 @@
 #include "api/models/payroll.h"
 #include "api/orv_api.h"
 #include "l10n/l10n.h"
+#include "money/decimal_number.h"
 #include "money/format.h"
 #include "money/money_input.h"
 #include "platform/clock.h"
@@ -709,11 +711,8 @@ void MoneyDetailScreen::sendRequest()
             return;
         }
         Json p = Json::object();
-        // Whole soʻm go as an integer, anything else as the exact decimal text of the amount.
-        if (amount->minor() % 100 == 0)
-            p["amount"] = std::stoll(BigInt(amount->minor() / 100).str());
-        else
-            p["amount"] = moneyToJson(*amount);
+        // The amount in soʻm as a JSON number with the decimal's own digits ("1500", "1500.5").
+        p["amount"] = exactNumber(DecimalNumber::of(*amount));
         const QString comment = m_commentText.trimmed();
         if (comment != r->comment)
             p["comment"] = comment.toStdString();
