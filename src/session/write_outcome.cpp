@@ -48,8 +48,10 @@ std::optional<QString> IdempotencyKey::keyFor(const QString &payload)
     if (m_key && m_payload && *m_payload != payload) {
         if (m_locked)
             return std::nullopt;
-        // Never sent under this key with an unclear end: the changed payload is a new write.
-        m_key.reset();
+        // Never sent under this key with an unclear end: the changed payload is a new write (unless the
+        // key is kept for every send).
+        if (!m_kept)
+            m_key.reset();
     }
     if (!m_key)
         m_key = uuidV4();
@@ -70,6 +72,14 @@ void IdempotencyKey::settle(WriteOutcome outcome)
         m_locked = m_key.has_value();
         return;
     }
+    if (!m_kept)
+        m_key.reset();
+    m_payload.reset();
+    m_locked = false;
+}
+
+void IdempotencyKey::renew()
+{
     m_key.reset();
     m_payload.reset();
     m_locked = false;

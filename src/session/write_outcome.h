@@ -57,6 +57,11 @@ public:
     void resolve(bool carriedOut);
     // Takes over a key that an unclear send of this payload holds elsewhere (a form closed since).
     void adopt(QString key, QString payload);
+    // From now on a definite answer keeps the key, and so does a changed payload while no unclear send
+    // holds it: one key for every send until renew().
+    void keepUntilRenewed() { m_kept = true; }
+    // Drops the key: the next send gets a new one.
+    void renew();
     // An unclear send holds the key: the inputs stay as they were sent.
     bool isLocked() const { return m_locked; }
     // The payload an unclear send holds the key for.
@@ -70,6 +75,7 @@ private:
     std::optional<QString> m_key;
     std::optional<QString> m_payload;
     bool m_locked = false;
+    bool m_kept = false;
 };
 
 } // namespace orv

@@ -633,6 +633,86 @@ TEST(HeldWrite, OnlyADefiniteStatusWordSettlesAHeldWrite)
     }
 }
 
+// While the held writes kept by an earlier run cannot be read, no write of a held kind goes: one of them
+// may be booked already. The user is told they cannot be checked yet; the next press reads again.
+TEST(HeldWrite, AKeptListThatDoesNotReadHoldsEveryWriteOfAHeldKind)
+{
+    Rig rig;
+    int failing = 1;
+    rig.store.failWhen = [&failing](const QString &op, const QString &key) {
+        return op == QLatin1String("read") && key.startsWith(QLatin1String("orv.held_writes.")) &&
+               failing-- > 0;
+    };
+    KeyedWrite write(rig.session, nullptr);
+    const WriteAnswer<MoneyRecord> first = rig.run(pressMoney(write, rig.api, 100));
+    EXPECT_EQ(first.end, WriteEnd::Held);
+    EXPECT_TRUE(first.earlierUnchecked);
+    EXPECT_EQ(first.text(), tr("c.write.keptUnread"));
+    EXPECT_TRUE(rig.api.writes.empty()) << "nothing went";
+    EXPECT_EQ(storedKeys(rig), QStringList{});
+    EXPECT_FALSE(write.isBusy());
+
+    const WriteAnswer<MoneyRecord> second = rig.run(pressMoney(write, rig.api, 100));
+    EXPECT_EQ(second.end, WriteEnd::Done);
+    EXPECT_FALSE(second.earlierUnchecked);
+    EXPECT_EQ(rig.api.writes.size(), 1u);
+}
+
+// A stored command goes again only through the keyed-write piece and only as the store keeps it: under
+// the key it was stored with and with its stored arguments, whatever the command handed in says. A key
+// nobody stored, or another user's command, sends nothing.
+TEST(HeldWrite, AStoredCommandGoesAgainOnlyAsTheStoreKeepsIt)
+{
+    Rig rig;
+    rig.api.onMoneyWrite = [](const QString &, const QString &, const Json &) {
+        throw apiError("TIMEOUT", 0);
+    };
+    KeyedWrite form(rig.session, nullptr);
+    EXPECT_EQ(rig.run(pressMoney(form, rig.api, 420)).end, WriteEnd::Unclear);
+    const QString key = *form.key();
+    ASSERT_EQ(rig.api.writes.size(), 1u);
+    auto &values = const_cast<std::map<QString, QString> &>(rig.memory.values());
+    Json stored = Json::parse(values[QStringLiteral("orv.pending_commands")].toStdString());
+    Json theirs = stored.at(0);
+    theirs["key"] = "k-theirs";
+    theirs["user_id"] = 8;
+    stored.push_back(theirs);
+    values[QStringLiteral("orv.pending_commands")] = QString::fromStdString(stored.dump());
+
+    rig.api.onMoneyWrite = [](const QString &, const QString &, const Json &) {};
+    struct Refused
+    {
+        const char *name;
+        QString key;
+    };
+    for (const Refused &r : {Refused{"a key nobody stored", QStringLiteral("k-chosen")},
+                             Refused{"another user's command", QStringLiteral("k-theirs")}}) {
+        SCOPED_TRACE(r.name);
+        PendingCommand named;
+        named.key = r.key;
+        named.op = QStringLiteral("money.create");
+        named.args = draftOf(1).toJson();
+        named.userId = 7;
+        KeyedWrite resender(rig.session, nullptr);
+        EXPECT_THROW(rig.run(resender.resend(named)), PendingCommandError);
+        EXPECT_FALSE(resender.isBusy());
+    }
+    EXPECT_EQ(rig.api.writes.size(), 1u) << "nothing went";
+
+    PendingCommand named;
+    named.key = key;
+    named.op = QStringLiteral("money.create");
+    named.args = draftOf(1).toJson();
+    KeyedWrite resender(rig.session, nullptr);
+    const WriteAnswer<void> again = rig.run(resender.resend(named));
+    EXPECT_EQ(again.end, WriteEnd::Done);
+    ASSERT_EQ(rig.api.writes.size(), 2u);
+    EXPECT_EQ(rig.api.writes[1].key, key);
+    EXPECT_EQ(rig.api.writes[1].request, rig.api.writes[0].request) << "the stored arguments, not the given";
+    EXPECT_EQ(storedKeys(rig), QStringList{QStringLiteral("k-theirs")});
+    EXPECT_FALSE(rig.session.heldWrites().holdsKey(key));
+}
+
 // A held write is named by its operation and record, never by a shown text: after a language switch
 // the same handover reopened goes under the key it first went with.
 TEST(HeldWrite, ALanguageSwitchDoesNotRenameAHeldWrite)

@@ -88,10 +88,10 @@ MoneyFormScreen::MoneyFormScreen(Services &services, Direction direction, MoneyF
     m_counterparty = m_preset.customer ? m_preset.customer : m_preset.supplier;
     m_poId = m_preset.purchaseOrderId;
     m_serverDraft = m_preset.draft;
+    m_write = new KeyedWrite(services, this);
     // A continued server draft posts under the key it was saved with, so the server knows a retry.
-    m_write = new KeyedWrite(services, this,
-                             m_preset.draft && m_preset.draft->idempotencyKey ? *m_preset.draft->idempotencyKey
-                                                                               : QString());
+    if (m_preset.draft)
+        m_write->continueDraft(*m_preset.draft);
     m_write->reserveKey();
     m_date = Services::today();
 
