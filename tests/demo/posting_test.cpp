@@ -337,6 +337,7 @@ TEST_F(DemoPosting, CashierKeepsToOwnCashbox)
     EXPECT_EQ(other.message, u"Bu kassa sizga biriktirilmagan");
     // No bank for a cashier, neither out nor in (not even a customer's payment into one).
     const ApiError bankOut = refused(spend(FakeData::bank3(), Money::som(1)));
+    EXPECT_EQ(bankOut.code, u"ACCOUNT_FORBIDDEN");
     EXPECT_EQ(bankOut.status, 403);
     MoneyDraft in = cashIn(Money::som(10));
     in.account = FakeData::bank3();
