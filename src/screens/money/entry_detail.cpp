@@ -177,7 +177,9 @@ DetailActions DetailActions::of(const MoneyRecord &r, const Capabilities &caps)
     a.storno = storno && r.operationType != OperationType::AdvanceOut &&
                r.operationType != OperationType::OpeningBalance;
     a.voidAdvance = posted && r.operationType == OperationType::AdvanceOut &&
-                    r.link("salary_advance_id").has_value() && caps.canPayPayroll();
+                    r.link("salary_advance_id").has_value() &&
+                    caps.flag(QStringLiteral("payroll"), QStringLiteral("amounts"), caps.features.isEmpty()) &&
+                    caps.canPayPayroll();
     a.askDelete = posted && !r.change && !r.changeRequest && caps.canPostMoney();
     a.askEdit = a.askDelete && r.source == QLatin1String("kelda");
     return a;
