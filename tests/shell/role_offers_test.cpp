@@ -7,11 +7,13 @@
 #include "api/labels.h"
 #include "api/models/accounts.h"
 #include "api/models/bank_lines.h"
+#include "api/models/accountable_advances.h"
 #include "api/models/cash_handovers.h"
 #include "api/models/debts.h"
 #include "api/models/expenses.h"
 #include "api/models/money_drafts.h"
 #include "api/models/money_record.h"
+#include "api/models/nettings.h"
 #include "api/models/outflow.h"
 #include "api/models/payroll.h"
 #include "api/models/search_export.h"
@@ -21,7 +23,9 @@
 #include "screens/money/entry_detail.h"
 #include "screens/money/journal.h"
 #include "screens/money/money_form.h"
+#include "screens/operations/accountable_screen.h"
 #include "screens/operations/handover_screen.h"
+#include "screens/operations/nettings_screen.h"
 #include "screens/security/audit_log_section.h"
 #include "session/app_prefs.h"
 #include "session/memory_secure_store.h"
@@ -347,6 +351,26 @@ std::set<QString> shownOffers(const QString &login, OperationType *defaultIn, Op
                 shown.insert(key);
     }
 
+    // The pack's pages of accountable advances and nettings, where their entry points lead.
+    const auto page = [&shown](bool reachable, const std::function<QWidget *(QWidget *)> &make, const QString &key) {
+        if (!reachable)
+            return;
+        QWidget window;
+        window.resize(1366, 800);
+        QWidget *screen = make(&window);
+        screen->resize(window.size());
+        window.show();
+        EXPECT_TRUE(waitUntil([&] { return settled(screen); })) << key.toStdString();
+        settle();
+        if (offers(screen, key))
+            shown.insert(key);
+    };
+    page(PackCaps::accountableOn(demo.session.caps()),
+         [&](QWidget *host) { return new AccountableScreen(demo.services, host); }, QStringLiteral("acc-give"));
+    page(PackCaps::nettingOn(demo.session.caps()),
+         [&](QWidget *host) { return new NettingsScreen(demo.services, std::nullopt, host); },
+         QStringLiteral("net-new"));
+
     // A customer's payment the user is shown, on its page.
     if (const std::optional<MoneyRecord> payment = firstCustomerPayment(demo.api)) {
         QWidget window;
@@ -463,6 +487,14 @@ std::vector<Offer> offersTable()
                            return answerOf(p.demo.api.acceptHandover(h->id, a.ref.id, h->amount, p.key()));
                        });
                    }});
+    out.push_back({QStringLiteral("acc-give"), [](Probe &p) {
+                       return notRefused(p.demo.api.giveAccountable(AccountableDraft(), p.key()));
+                   }});
+    out.push_back({QStringLiteral("net-new"), within(
+                                                  [](Probe &p) { return notRefused(p.demo.api.nettings(ListQuery(1, 25))); },
+                                                  [](Probe &p) {
+                                                      return notRefused(p.demo.api.createNetting(NettingDraft(), p.key()));
+                                                  })});
     out.push_back({QStringLiteral("money-storno"), [](Probe &p) {
                        const std::optional<MoneyRecord> r = firstCustomerPayment(p.demo.api);
                        return r && notRefused(p.demo.api.storno(r->id, p.key(), QStringLiteral("sinov xatosi")));
