@@ -169,17 +169,19 @@ DetailActions DetailActions::of(const MoneyRecord &r, const Capabilities &caps)
 {
     DetailActions a;
     const bool posted = r.status == MoneyStatus::Posted;
-    a.setMethod = r.method == PayMethod::Unset;
-    // Without any features every correction the record qualifies for is offered.
-    const bool storno = posted && caps.flag(QStringLiteral("money"), QStringLiteral("can_reverse"), true);
-    a.refund = posted && r.operationType == OperationType::CustomerIn &&
-               caps.flag(QStringLiteral("money"), QStringLiteral("can_refund"), true);
+    // Each correction by the rule of the write behind it; without any features every correction the
+    // record qualifies for is offered. Choosing a method and asking for a change are the poster's;
+    // voiding an advance is paying it back out of the books, so it goes with paying salaries.
+    a.setMethod = r.method == PayMethod::Unset && caps.canPostMoney();
+    const bool storno = posted && caps.canReverse();
+    a.refund = posted && r.operationType == OperationType::CustomerIn && caps.canRefund();
     a.storno = storno && r.operationType != OperationType::AdvanceOut &&
                r.operationType != OperationType::OpeningBalance;
-    a.voidAdvance = storno && r.operationType == OperationType::AdvanceOut &&
+    a.voidAdvance = posted && r.operationType == OperationType::AdvanceOut &&
                     r.link("salary_advance_id").has_value() &&
-                    caps.flag(QStringLiteral("payroll"), QStringLiteral("amounts"), caps.features.isEmpty());
-    a.askDelete = posted && !r.change && !r.changeRequest;
+                    caps.flag(QStringLiteral("payroll"), QStringLiteral("amounts"), caps.features.isEmpty()) &&
+                    caps.canPayPayroll();
+    a.askDelete = posted && !r.change && !r.changeRequest && caps.canPostMoney();
     a.askEdit = a.askDelete && r.source == QLatin1String("kelda");
     return a;
 }
