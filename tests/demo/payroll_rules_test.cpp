@@ -153,8 +153,11 @@ TEST(DemoPayslip, TitleAndFigureLinesInOrderAbsentAmountsAsZero)
     row.month = 3;
     row.accrued = Money::som(5000000);
     row.paid = Money::som(1000000);
-    const QByteArray pdf = payslipDocument(row);
+    const QByteArray pdf = payslipDocument(row, QDateTime(QDate(2026, 4, 1), QTime(9, 0)));
     ASSERT_TRUE(pdf.startsWith("%PDF-"));
+    // Whom and which month it is for, written in the document whether or not it can be read back.
+    for (const QString &text : {QStringLiteral("Karimov Aziz"), QStringLiteral("Kassir"), Fmt::monthYear(2026, 3)})
+        EXPECT_TRUE(pdf.contains(pdfText(text))) << text.toStdString();
     const std::optional<QString> text =
         runOnPdf(QStringLiteral("pdftotext"),
                  {QStringLiteral("-layout"), QStringLiteral("%in"), QStringLiteral("-")}, pdf);
