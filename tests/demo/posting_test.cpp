@@ -337,6 +337,7 @@ TEST_F(DemoPosting, CashierKeepsToOwnCashbox)
     EXPECT_EQ(other.message, u"Bu kassa sizga biriktirilmagan");
     // No bank for a cashier, neither out nor in (not even a customer's payment into one).
     const ApiError bankOut = refused(spend(FakeData::bank3(), Money::som(1)));
+    EXPECT_EQ(bankOut.code, u"ACCOUNT_FORBIDDEN");
     EXPECT_EQ(bankOut.status, 403);
     MoneyDraft in = cashIn(Money::som(10));
     in.account = FakeData::bank3();
@@ -354,6 +355,36 @@ TEST_F(DemoPosting, CashierKeepsToOwnCashbox)
         seen = seen || m.id == r.id;
     }
     EXPECT_TRUE(seen);
+}
+
+// The kinds that are not the cash desk's are refused to a cashier even on their own cashbox, and
+// nothing of the refused posting reaches the books; the same kinds post for the accountant.
+TEST_F(DemoPosting, CashierPostsNoSuppliersOrBanksKind)
+{
+    const qint64 supplier = ledger().suppliers.front().id;
+    struct Case
+    {
+        OperationType kind;
+        bool withSupplier;
+    };
+    for (const Case c : {Case{OperationType::SupplierOut, true}, Case{OperationType::SupplierRefundIn, true},
+                         Case{OperationType::BankFeeOut, false}}) {
+        MoneyDraft d;
+        d.operationType = c.kind;
+        d.account = FakeData::cashbox1();
+        d.amount = Money::som(1000);
+        d.date = today;
+        if (c.withSupplier)
+            d.supplierId = supplier;
+        signIn(QStringLiteral("kassir"));
+        const std::size_t records = ledger().records().size();
+        const Money balance = ledger().balanceOf(FakeData::cashbox1());
+        EXPECT_EQ(refused(d).status, 403) << code(c.kind).toStdString();
+        EXPECT_EQ(ledger().records().size(), records) << code(c.kind).toStdString();
+        EXPECT_EQ(ledger().balanceOf(FakeData::cashbox1()), balance) << code(c.kind).toStdString();
+        signIn(QStringLiteral("zevardor"));
+        EXPECT_EQ(post(d).operationType, c.kind);
+    }
 }
 
 TEST_F(DemoPosting, BillNamedByAPostingIsPaidAndGivenBack)

@@ -34,6 +34,14 @@ Capabilities capsWith(const char *feature, const char *flag, bool value)
     return c;
 }
 
+// The director's switches as the demo publishes them: corrections, the pay amounts, no posting.
+Capabilities director()
+{
+    return Capabilities::fromJson(Json::parse(R"({"features": {
+        "money": {"enabled": true, "can_create": false, "can_reverse": true, "can_refund": true},
+        "payroll": {"enabled": true, "amounts": true, "can_pay": false}}})"));
+}
+
 struct ActionCase
 {
     const char *name;
@@ -89,6 +97,11 @@ TEST(DetailActions, WhichCorrectionsShowForWhichEntryAndUser)
          {"delete"}},
         {"refund switched off", moneyJson(1, "customer_in", "in", "100.00"), capsWith("money", "can_refund", false),
          {"storno", "delete"}},
+        // A director corrects entries but posts nothing: no method, no change request, no advance voided.
+        {"a director's customer payment", moneyJson(1, "customer_in", "in", "100.00"), director(), {"refund", "storno"}},
+        {"a director's advance", moneyJson(1, "advance_out", "out", "100.00", advanceLink), director(), {}},
+        {"a director's entry without a method",
+         moneyJson(1, "other_out", "out", "100.00", Json::parse(R"({"method": "unset"})")), director(), {"storno"}},
     };
     for (const ActionCase &c : cases)
         EXPECT_EQ(shownOf(DetailActions::of(MoneyRecord::fromJson(c.record), c.caps)), c.shown) << c.name;
@@ -332,7 +345,7 @@ TEST_F(DetailTest, EditRequestsReadTheAmountAsAnAmountField)
          "ec.reasonRequired"},
         {"no amount", QStringLiteral("0"), QStringLiteral("abc"), std::nullopt, "ec.amountInvalid"},
         {"decimal comma", QStringLiteral("1 500,50"), QStringLiteral("abc"),
-         Json::parse(R"({"amount": "1500.50"})"), ""},
+         Json::parse(R"({"amount": 1500.5})"), ""},
         {"grouped whole", QStringLiteral("1 500 000"), QStringLiteral("sabab"),
          Json::parse(R"({"amount": 1500000})"), ""},
     };

@@ -8,6 +8,7 @@
 #include "api/demo/demo_session_api.h"
 #include "api/demo/demo_texts.h"
 #include "api/json_rules.h"
+#include "api/json_write.h"
 #include "api/models/accounts.h"
 #include "api/models/money_drafts.h"
 #include "api/models/money_record.h"
@@ -141,6 +142,8 @@ QCoro::Task<void> DemoMoneyApi::transfer(TransferDraft draft, WriteKey writeKey)
         requireValidDate(draft.date);
         DemoFrame::checkTextLength(draft.comment, QStringLiteral("comment"));
         d.bankCheck(from, true);
+        // A cashier keeps to the cash desk: no transfer into the bank either.
+        d.bankCheck(to, false);
         // The fee leaves the same account, so the account must hold both.
         d.cashChecks(from, draft.amount + draft.fee, draft.date);
         d.cashChecks(to, std::nullopt, draft.date);
@@ -387,7 +390,8 @@ QCoro::Task<Json> DemoMoneyApi::requestEntryChange(QString action, qint64 entryI
     change["entity_type"] = "payments";
     change["entity_id"] = entryId;
     change["action"] = action.toStdString();
-    change["payload"] = payload && payload->is_object() ? *payload : Json();
+    // Kept as the server reads it off the wire.
+    change["payload"] = payload && payload->is_object() ? asWritten(*payload) : Json();
     change["reason"] = reason.toStdString();
     change["status"] = "pending";
     change["requested_by_name"] = d.ledger.cashierName().toStdString();

@@ -5,6 +5,7 @@
 
 #include "api/api_error.h"
 #include "api/json_rules.h"
+#include "api/json_write.h"
 #include "api/labels.h"
 #include "api/safe_file_name.h"
 #include "api/models/accounts.h"
@@ -14,6 +15,7 @@
 #include "api/models/payroll.h"
 #include "api/orv_api.h"
 #include "l10n/l10n.h"
+#include "money/decimal_number.h"
 #include "money/format.h"
 #include "money/money_input.h"
 #include "platform/clock.h"
@@ -169,17 +171,19 @@ DetailActions DetailActions::of(const MoneyRecord &r, const Capabilities &caps)
 {
     DetailActions a;
     const bool posted = r.status == MoneyStatus::Posted;
-    a.setMethod = r.method == PayMethod::Unset;
-    // Without any features every correction the record qualifies for is offered.
-    const bool storno = posted && caps.flag(QStringLiteral("money"), QStringLiteral("can_reverse"), true);
-    a.refund = posted && r.operationType == OperationType::CustomerIn &&
-               caps.flag(QStringLiteral("money"), QStringLiteral("can_refund"), true);
+    // Each correction by the rule of the write behind it; without any features every correction the
+    // record qualifies for is offered. Choosing a method and asking for a change are the poster's;
+    // voiding an advance is paying it back out of the books, so it goes with paying salaries.
+    a.setMethod = r.method == PayMethod::Unset && caps.canPostMoney();
+    const bool storno = posted && caps.canReverse();
+    a.refund = posted && r.operationType == OperationType::CustomerIn && caps.canRefund();
     a.storno = storno && r.operationType != OperationType::AdvanceOut &&
                r.operationType != OperationType::OpeningBalance;
-    a.voidAdvance = storno && r.operationType == OperationType::AdvanceOut &&
+    a.voidAdvance = posted && r.operationType == OperationType::AdvanceOut &&
                     r.link("salary_advance_id").has_value() &&
-                    caps.flag(QStringLiteral("payroll"), QStringLiteral("amounts"), caps.features.isEmpty());
-    a.askDelete = posted && !r.change && !r.changeRequest;
+                    caps.flag(QStringLiteral("payroll"), QStringLiteral("amounts"), caps.features.isEmpty()) &&
+                    caps.canPayPayroll();
+    a.askDelete = posted && !r.change && !r.changeRequest && caps.canPostMoney();
     a.askEdit = a.askDelete && r.source == QLatin1String("kelda");
     return a;
 }
@@ -719,11 +723,8 @@ void MoneyDetailScreen::sendRequest()
             return;
         }
         Json p = Json::object();
-        // Whole soʻm go as an integer, anything else as the exact decimal text of the amount.
-        if (amount->minor() % 100 == 0)
-            p["amount"] = std::stoll(BigInt(amount->minor() / 100).str());
-        else
-            p["amount"] = moneyToJson(*amount);
+        // The amount in soʻm as a JSON number with the decimal's own digits ("1500", "1500.5").
+        p["amount"] = exactNumber(DecimalNumber::of(*amount));
         const QString comment = m_commentText.trimmed();
         if (comment != r->comment)
             p["comment"] = comment.toStdString();
