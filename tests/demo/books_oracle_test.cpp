@@ -397,8 +397,9 @@ protected:
         for (const auto &[account, balance] : r.account) {
             EXPECT_EQ(m(shown[account]), m(balance)) << account.toStdString();
             for (const DashAccount &a : dash.accounts)
-                if (a.account.key() == account)
+                if (a.account.key() == account) {
                     EXPECT_EQ(m(a.balance), m(balance)) << "dashboard " << account.toStdString();
+                }
         }
         EXPECT_EQ(dash.date.date(), now);
         EXPECT_EQ(m(dash.todayIn.value_or(Money())), m(r.dayIn)) << "dashboard: money in today";
@@ -508,8 +509,9 @@ protected:
             EXPECT_EQ(m(row.remaining.value_or(Money::som(-1))), m(expected)) << "salary " << p->id;
             left += expected;
         }
-        if (everyRowKnown)
+        if (everyRowKnown) {
             EXPECT_EQ(m(dash.payrollRemaining.value_or(Money())), m(left)) << "dashboard: salaries left";
+        }
     }
 
     // ---- the actions ----
@@ -778,9 +780,10 @@ protected:
         EXPECT_EQ(rec.amount, made.amount);
         // Only what no open order takes stays as an advance.
         if (rec.unallocated && rec.unallocated->isPositive()) {
-            for (const FakeOrder &o : ledger().orders)
+            for (const FakeOrder &o : ledger().orders) {
                 EXPECT_FALSE(o.custId == customer && o.open().isPositive())
                     << "an advance of " << m(*rec.unallocated) << " beside the open order " << o.id;
+            }
         }
         m_handoverRecords.insert(rec.id);
         expectPostedNow(rec);

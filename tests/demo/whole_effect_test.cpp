@@ -107,7 +107,9 @@ protected:
 TEST_F(WholeEffect, AnAcceptedHandoverIsTheCustomersPaymentOnEveryScreen)
 {
     awaitTask(api.cashHandovers(ListQuery(1, 25))); // seeds the three pending handovers
-    for (const CashHandover h : std::vector<CashHandover>(frame().pack.handovers)) {
+    // A copy: each acceptance replaces its handover in the table.
+    const std::vector<CashHandover> handovers = frame().pack.handovers;
+    for (const CashHandover &h : handovers) {
         if (!h.pending())
             continue;
         SCOPED_TRACE(h.number.toStdString());
@@ -325,8 +327,9 @@ TEST_F(ExpenseBooks, MoneyOutOfExpenseTypeIsAnExpenseOfTheRegister)
 {
     // Every money out of expense type the books hold names its expense, the seed's included.
     for (const MoneyRecord &r : ledger().records())
-        if (r.operationType == OperationType::ExpenseOut && r.status == MoneyStatus::Posted)
+        if (r.operationType == OperationType::ExpenseOut && r.status == MoneyStatus::Posted) {
             EXPECT_TRUE(r.link("expense_id")) << r.number.toStdString();
+        }
 
     const Paged<Expense> before = monthsExpenses();
     std::vector<MoneyRecord> posted;
@@ -439,13 +442,14 @@ TEST_F(ExpenseBooks, AnAccountableAdvanceIsAnAdvanceNotAnExpense)
     const MoneyRecord returned = ledger().records().back();
     EXPECT_EQ(returned.operationType, OperationType::AdvanceReturnIn);
     // Its moves are the advance's: a storno of one would leave the advance's balance counting it.
-    for (const MoneyRecord &move : {ledger().records()[ledger().records().size() - 2], returned})
+    for (const MoneyRecord &move : {ledger().records()[ledger().records().size() - 2], returned}) {
         EXPECT_EQ(as(FakeData::kAccountantId,
                      [&] {
                          return refusal(api.storno(move.id, testWriteKey(newKey()), QStringLiteral("Xato kiritilgan")));
                      })
                       .code,
                   u"ACCOUNTABLE_ENTRY");
+    }
 
     EXPECT_EQ(otherOut(), otherBefore) << "no \"Other expense\" today";
     EXPECT_EQ(monthsExpenses().totals.valueOr(QStringLiteral("amount"), Money()),
@@ -465,8 +469,9 @@ TEST_F(WholeEffect, ACollectionCaseStandsInTheBucketOfItsDays)
     const auto bucket = [](qint64 days) {
         return days <= 7 ? "d1_7" : days <= 14 ? "d8_14" : days <= 30 ? "d15_30" : days <= 60 ? "d31_60" : "d61_plus";
     };
-    for (const CollectionItem &c : cases.rows)
+    for (const CollectionItem &c : cases.rows) {
         EXPECT_EQ(c.stage, QLatin1String(bucket(c.daysOverdue))) << c.customer.name.toStdString();
+    }
 
     // Paying a case's oldest overdue order moves it to the bucket of its next one.
     for (const CollectionItem &c : cases.rows) {
@@ -520,8 +525,9 @@ TEST_F(WholeEffect, AllSuppliersAreListedSettledAndNewOnesIncluded)
 
     ListQuery overdue(1, 100);
     overdue.filters.insert(QStringLiteral("due_state"), QStringLiteral("overdue"));
-    for (const SupplierDebt &row : awaitTask(api.supplierDebts(overdue)).rows)
+    for (const SupplierDebt &row : awaitTask(api.supplierDebts(overdue)).rows) {
         EXPECT_TRUE(row.overdue.isPositive()) << row.supplier.name.toStdString();
+    }
 }
 
 } // namespace whole_effect_test
