@@ -473,33 +473,41 @@ TEST_F(WholeEffect, ACollectionCaseStandsInTheBucketOfItsDays)
         EXPECT_EQ(c.stage, QLatin1String(bucket(c.daysOverdue))) << c.customer.name.toStdString();
     }
 
-    // Paying a case's oldest overdue order moves it to the bucket of its next one.
-    for (const CollectionItem &c : cases.rows) {
-        std::vector<FakeOrder> overdue;
-        for (const FakeOrder &o : ledger().orders)
-            if (o.custId == c.customer.id && o.total > o.paid && o.due && *o.due < frame().today())
-                overdue.push_back(o);
-        if (overdue.size() < 2)
-            continue;
-        std::sort(overdue.begin(), overdue.end(), [](const FakeOrder &a, const FakeOrder &b) { return *a.due < *b.due; });
-        if (bucket(overdue[0].due->daysTo(frame().today())) == bucket(overdue[1].due->daysTo(frame().today())))
+    // Paying a case's older overdue orders moves it to the bucket of the one left: a case of more
+    // than a week gets an order three days overdue, then everything older is paid.
+    const CollectionItem *old = nullptr;
+    for (const CollectionItem &c : cases.rows)
+        if (c.daysOverdue > 7) {
+            old = &c;
+            break;
+        }
+    ASSERT_NE(old, nullptr) << "the seed has a case more than a week overdue";
+    const QDate today = frame().today();
+    FakeOrder fresh;
+    fresh.id = 870001;
+    fresh.number = QStringLiteral("T-870001");
+    fresh.custId = old->customer.id;
+    fresh.date = today.addDays(-20);
+    fresh.total = Money::som(1000000);
+    fresh.due = today.addDays(-3);
+    fresh.dueSource = QStringLiteral("auto");
+    frame().ledger.orders.push_back(fresh);
+    for (const FakeOrder &o : std::vector<FakeOrder>(ledger().orders)) {
+        if (o.custId != old->customer.id || o.id == fresh.id || !o.open().isPositive() || !o.due || *o.due >= today)
             continue;
         MoneyDraft pay;
         pay.operationType = OperationType::CustomerIn;
         pay.account = FakeData::bank3();
         pay.method = PayMethod::Bank;
-        pay.amount = overdue[0].total - overdue[0].paid;
-        pay.date = frame().today();
-        pay.customerId = c.customer.id;
-        pay.allocations = {Allocation{overdue[0].id, overdue[0].number, pay.amount}};
+        pay.amount = o.open();
+        pay.date = today;
+        pay.customerId = o.custId;
+        pay.allocations = {Allocation{o.id, o.number, pay.amount}};
         as(FakeData::kAccountantId, [&] { return awaitTask(api.createMoney(pay, testWriteKey(newKey()))); });
-        const qint64 days = overdue[1].due->daysTo(frame().today());
-        const CollectionItem after = awaitTask(api.collection(c.id));
-        EXPECT_EQ(after.daysOverdue, days);
-        EXPECT_EQ(after.stage, QLatin1String(bucket(days)));
-        return;
     }
-    GTEST_SKIP() << "no case with two overdue orders in different buckets in this seed";
+    const CollectionItem after = awaitTask(api.collection(old->id));
+    EXPECT_EQ(after.daysOverdue, 3);
+    EXPECT_EQ(after.stage, u"d1_7");
 }
 
 TEST_F(WholeEffect, AllSuppliersAreListedSettledAndNewOnesIncluded)
