@@ -507,7 +507,7 @@ TEST_F(WholeEffect, ACollectionCaseStandsInTheBucketOfItsDays)
     }
     const CollectionItem after = awaitTask(api.collection(old->id));
     EXPECT_EQ(after.daysOverdue, 3);
-    EXPECT_EQ(after.stage, u"d1_7");
+    EXPECT_EQ(after.stage.toStdString(), "d1_7");
 }
 
 TEST_F(WholeEffect, AllSuppliersAreListedSettledAndNewOnesIncluded)
