@@ -161,9 +161,15 @@ TEST_F(PackFrame, SeedFillsTheTablesOnceWithTheirIds)
     ASSERT_EQ(f.nettings.size(), 1u);
     EXPECT_EQ(f.nettings[0].id, 7001);
     EXPECT_EQ(f.nettings[0].number, u"OH-2026-0001");
-    EXPECT_EQ(f.nettings[0].customer.id, 102);
     EXPECT_EQ(f.nettings[0].supplier.id, 301);
     EXPECT_EQ(f.nettings[0].amount, Money::som(2400000));
+    // It settled its whole amount on both sides (on this day Fargʻona Tekstil owes nothing, so another
+    // customer is netted).
+    Money customerSide, supplierSide;
+    for (const DocShare &share : f.nettingShares.at(f.nettings[0].id))
+        (share.doc == u"order" ? customerSide : supplierSide) += share.amount;
+    EXPECT_EQ(customerSide, Money::som(2400000));
+    EXPECT_EQ(supplierSide, Money::som(2400000));
     EXPECT_EQ(f.nettings[0].date->date(), QDate(2026, 3, 6));
 
     ASSERT_EQ(f.templates.size(), 2u);
@@ -247,10 +253,14 @@ TEST_F(PackJanuary, NoSalaryStatesForLastYearsDecember)
             }
 }
 
-TEST_F(PackFrame, TodayStaysTheBootDay)
+TEST_F(PackFrame, TodayFollowsTheFirmsClockWhileTheSeedKeepsTheBootDay)
 {
     clock.set(QDateTime(QDate(2026, 3, 19), QTime(0, 5)));
-    EXPECT_EQ(demoPackToday(frame()), QDate(2026, 3, 18));
+    // One calendar: past midnight the feature sets' today is the frame's, so a netting or an advance
+    // dated today is not refused as a day in the future.
+    EXPECT_EQ(demoPackToday(frame()), QDate(2026, 3, 19));
+    EXPECT_EQ(demoPackToday(frame()), frame().today());
+    EXPECT_EQ(demoPackSeedDay(frame()), QDate(2026, 3, 18));
     demoPackSeed(frame());
     EXPECT_EQ(frame().pack.handovers[0].ageDays, 1);
 }

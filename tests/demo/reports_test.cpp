@@ -270,6 +270,7 @@ TEST_F(DemoReports, ExpenseAnalysisSplitsAccrualAndPayment)
     books.expenses.push_back(bill);
     PostingExtras paid;
     paid.category = Ref{4242, QStringLiteral("x")};
+    paid.links["expense_id"] = bill.id;
     books.addRecord(FakeData::bank3(), Money::som(1000), QStringLiteral("p"), QDate(2026, 4, 2),
                     OperationType::ExpenseOut, paid);
 

@@ -238,7 +238,8 @@ TEST(DemoSeed, RecentBillsStayOpen)
 {
     const FakeData ledger = seedOn(QDate(2026, 3, 18));
     for (const FakeExpense &e : ledger.expenses)
-        if (e.date.daysTo(QDate(2026, 3, 18)) <= 5 && e.text.contains(u" · ")) {
+        // A bill of the month (not an expense a money-out entry paid on the spot).
+        if (e.date.daysTo(QDate(2026, 3, 18)) <= 5 && e.text.contains(u" · ") && !e.entryId) {
             EXPECT_TRUE(e.paid.isZero()) << e.text.toStdString();
         }
 }

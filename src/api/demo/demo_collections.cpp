@@ -83,6 +83,9 @@ void collectionRefresh(const DemoFrame &d, DemoCollection &c, const std::vector<
             c.debt = row.debt;
             c.daysOverdue = row.daysOverdueMax;
         }
+    // The bucket follows the days: a case whose oldest overdue order was paid moves to a younger one.
+    if (c.daysOverdue > 0)
+        c.stage = demoCollectionStage(c.daysOverdue);
 }
 
 void collectionsRefresh(DemoFrame &d)

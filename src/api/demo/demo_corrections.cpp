@@ -62,6 +62,41 @@ Money refundedOf(const FakeData &books, qint64 paymentId)
     return sum;
 }
 
+// What a refund of a payment takes back: the part the payment left as an advance, then what it settled
+// on its orders (negative allocations), the last order first; less what earlier refunds took.
+struct RefundTake
+{
+    Money fromAdvance;
+    std::vector<Allocation> fromOrders;
+};
+
+RefundTake refundTake(const FakeData &books, const MoneyRecord &payment, const Money &amount)
+{
+    Money advanceLeft = payment.unallocated.value_or(Money());
+    std::vector<Allocation> left = payment.allocations;
+    for (const MoneyRecord &r : books.records()) {
+        if (r.operationType != OperationType::CustomerRefund || r.link("refund_of_id") != payment.id)
+            continue;
+        advanceLeft += r.unallocated.value_or(Money());
+        for (const Allocation &taken : r.allocations)
+            for (Allocation &a : left)
+                if (a.orderId == taken.orderId)
+                    a.amount += taken.amount;
+    }
+    RefundTake take;
+    Money rest = amount;
+    take.fromAdvance = std::clamp(advanceLeft, Money(), rest);
+    rest -= take.fromAdvance;
+    for (auto it = left.rbegin(); it != left.rend() && rest.isPositive(); ++it) {
+        if (!it->amount.isPositive())
+            continue;
+        const Money part = std::min(rest, it->amount);
+        rest -= part;
+        take.fromOrders.push_back(Allocation{it->orderId, it->orderNumber, -part});
+    }
+    return take;
+}
+
 bool hasPostedRefund(const FakeData &books, qint64 paymentId)
 {
     return std::any_of(books.records().begin(), books.records().end(), [paymentId](const MoneyRecord &r) {
@@ -196,6 +231,14 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::storno(qint64 id, WriteKey writeKey, QStr
             throw correctionRefusal("PAYMENT_ALREADY_REVERSED", 409);
         if (r.status == MoneyStatus::Reversal)
             throw correctionRefusal("STORNO_OF_STORNO", 409);
+        // The entry is one half of a document that would stay as it is: an accountable advance's move
+        // (its balance counts the move), an accepted handover (it says the debt went down).
+        if (r.link("accountable_advance_id"))
+            throw correctionRefusal("ACCOUNTABLE_ENTRY", 409,
+                                    QStringLiteral("Hisobdor avans harakati storno qilinmaydi"));
+        if (r.link("cash_handover_id"))
+            throw correctionRefusal("HANDOVER_ENTRY", 409,
+                                    QStringLiteral("Qabul qilingan naqd topshirish storno qilinmaydi"));
         if (r.operationType == OperationType::AdvanceOut)
             throw correctionRefusal("USE_ADVANCE_VOID", 409,
                                     QStringLiteral("Avans chiqimi — faqat «avansni bekor qilish» orqali"));
@@ -279,6 +322,16 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::refund(RefundDraft draft, WriteKey writeK
         PostingExtras extras;
         extras.counterparty = payment.counterparty;
         extras.links["refund_of_id"] = payment.id;
+        // Money given back is taken off what the payment settled: first what it left as an advance, then
+        // its orders, the last one first, so they are owed again. A reversed refund gives them back.
+        const RefundTake take = refundTake(d.ledger, payment, draft.amount);
+        extras.unallocated = -take.fromAdvance;
+        for (const Allocation &a : take.fromOrders) {
+            extras.allocations.push_back(a);
+            for (FakeOrder &o : d.ledger.orders)
+                if (o.id == a.orderId)
+                    o.paid += a.amount;
+        }
         MoneyRecord posted = d.ledger.addRecord(account, draft.amount, draft.reason, draft.date,
                                                 OperationType::CustomerRefund, std::move(extras));
         d.ledger.refreshAccounts();

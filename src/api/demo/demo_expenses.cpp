@@ -134,6 +134,9 @@ QCoro::Task<Paged<Expense>> DemoMoneyApi::expenses(ListQuery query)
     const std::optional<QString> category = registerFilter(query, "expense_category_id");
     std::vector<Expense> rows;
     for (const FakeExpense &e : d.ledger.expenses) {
+        // An expense whose entry was reversed is undone: it is in no list.
+        if (e.cancelled())
+            continue;
         Expense row = expenseModel(d.ledger, e);
         if (!DemoFrame::inRange(e.date, query.from, query.to))
             continue;
@@ -195,7 +198,7 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::payExpense(qint64 id, PayDraft draft, Wri
     co_return d.idempotent<MoneyRecord>(idempotencyKey, [&d, id, &draft, &idempotencyKey] {
         FakeData &books = d.ledger;
         const FakeExpense *found = demoExpenseById(books, id);
-        if (!found)
+        if (!found || found->cancelled())
             throw expenseNotFound(nullptr, QStringLiteral("Xarajat topilmadi"));
         if (found->remaining().isZero())
             throw expenseRefusal("EXPENSE_ALREADY_PAID", 409);

@@ -146,9 +146,11 @@ QCoro::Task<ExpenseAnalysis> DemoReportsApi::expenseAnalysis(int fromYear, int f
         ExpenseCell &cell = it->second[month];
         cell = sumCells(cell, amounts);
     };
+    // Every expense of the register accrues (one paid on the spot by a money-out entry as well); a
+    // month of a prepaid template is paid by the payment made ahead.
     for (const FakeExpense &e : ledger.expenses)
-        if (inSpan(e.date))
-            add(e.catId, monthKey(e.date), ExpenseCell{e.total, Money(), e.total - e.paid});
+        if (!e.cancelled() && inSpan(e.date))
+            add(e.catId, monthKey(e.date), ExpenseCell{e.total, e.prepaid, e.total - e.paid});
     for (const MoneyRecord &r : ledger.records())
         if (r.operationType == OperationType::ExpenseOut && r.category && inSpan(r.date.date()))
             add(r.category->id, monthKey(r.date.date()), ExpenseCell{Money(), r.amount, Money()});

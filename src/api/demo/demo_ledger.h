@@ -60,7 +60,8 @@ struct FakePo
     Money debt() const { return total - paid; }
 };
 
-// A supplier's bill.
+// An expense of the register: a supplier's bill to pay, an expense paid on the spot (a money-out entry
+// of expense type makes one, paid in full) or a month a recurring template recorded.
 struct FakeExpense
 {
     qint64 id = 0;
@@ -71,9 +72,30 @@ struct FakeExpense
     QDate due;
     QString text;
     Money paid;
+    // "approved", or "cancelled" once the entry that made it was reversed: a cancelled expense is in no
+    // list, owes nothing and counts nowhere.
     QString status = QStringLiteral("approved");
+    // The money-out entry this expense was paid with when it was made, if it was made by one.
+    std::optional<qint64> entryId;
+    // The recurring template and month (from 0) that recorded it.
+    std::optional<qint64> templateId;
+    int templatePeriod = 0;
+    // The part settled by a payment made ahead, outside these books (a prepaid template's month).
+    Money prepaid;
 
     Money remaining() const { return total - paid; }
+    bool cancelled() const { return status == u"cancelled"; }
+};
+
+// What one payment or netting settled on one document: a customer order ("order"), a supplier's
+// purchase order ("po") or a supplier's bill ("expense"). A negative share takes back what was paid.
+struct DocShare
+{
+    QString doc;
+    qint64 id = 0;
+    Money amount;
+
+    friend bool operator==(const DocShare &, const DocShare &) = default;
 };
 
 // One employee's salary for one month.
@@ -160,7 +182,8 @@ struct PostingExtras
 
 // The demo server's books: the accounts with their opening and current balances, the catalogs, the
 // money journal and the documents money settles, the cash shifts and the stock rows. Built and seeded
-// from the moment given to the constructor (its day is the last day of the seeded year).
+// from the moment given to the constructor (its day on the firm's clock is the last day of the seeded
+// year); every time the books write is on the firm's wall clock.
 //
 // Only addRecord and reverse write the journal and move balances, so for every account the balance
 // is its opening plus the signed amounts of its records. The documents are open to the operations,
@@ -203,6 +226,29 @@ public:
 
     // Gives the record with this id another method, in place; no balance moves. None for an unknown id.
     std::optional<MoneyRecord> setMethod(qint64 recordId, PayMethod method);
+
+    // Settles an amount on a counterparty's open documents, the earliest due first (those without a due
+    // date last, then by date and id), as the money form offers them: a customer's orders, a supplier's
+    // purchase orders and bills. Applies and returns the shares; what is left over settles nothing.
+    std::vector<DocShare> settleCustomer(qint64 customerId, const Money &amount);
+    std::vector<DocShare> settleSupplier(qint64 supplierId, const Money &amount);
+    // The shares `settleSupplier` would take, without applying them.
+    std::vector<DocShare> planSupplier(qint64 supplierId, const Money &amount) const;
+    // Takes back up to `amount` of what was paid on a supplier's documents, the latest first: negative
+    // shares, not applied.
+    std::vector<DocShare> planSupplierTakeBack(qint64 supplierId, const Money &amount) const;
+    // Each document's paid amount grows by its share (`sign` -1 gives the shares back).
+    void applyShares(const std::vector<DocShare> &shares, int sign = 1);
+    static Json sharesJson(const std::vector<DocShare> &shares);
+    static std::vector<DocShare> sharesOf(const Json &json);
+    // Money a customer paid that settles no order (ahead of any order), less what was given back of it,
+    // plus what overpays an order; days after `asOf` do not count.
+    Money customerAdvance(qint64 customerId, std::optional<QDate> asOf = std::nullopt) const;
+    // Money paid to a supplier that settles no document, less what the supplier gave back of it;
+    // negative when the supplier gave back more than that.
+    Money supplierAhead(qint64 supplierId) const;
+    FakeExpense *expense(qint64 id);
+    const FakeExpense *expense(qint64 id) const;
 
     Money balanceOf(const AccountRef &account) const;
     // Zero for an account without one (a cashbox made at run time).

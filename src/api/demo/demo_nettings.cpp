@@ -35,38 +35,6 @@ Money nettableSupplierDebt(const std::vector<SupplierDebt> &rows, qint64 supplie
     return Money();
 }
 
-// Open documents are settled in due order (no due date last), then by date and id.
-struct OpenDoc
-{
-    QString doc;
-    qint64 id = 0;
-    std::optional<QDate> due;
-    QDate date;
-    Money *paid = nullptr;
-    Money open;
-};
-
-void settleInOrder(std::vector<OpenDoc> docs, Money left, std::vector<DemoNettingShare> &shares)
-{
-    std::stable_sort(docs.begin(), docs.end(), [](const OpenDoc &a, const OpenDoc &b) {
-        if (a.due.has_value() != b.due.has_value())
-            return a.due.has_value();
-        if (a.due && *a.due != *b.due)
-            return *a.due < *b.due;
-        if (a.date != b.date)
-            return a.date < b.date;
-        return a.id < b.id;
-    });
-    for (OpenDoc &doc : docs) {
-        if (!left.isPositive())
-            break;
-        const Money part = std::min(left, doc.open);
-        *doc.paid += part;
-        left -= part;
-        shares.push_back(DemoNettingShare{doc.doc, doc.id, part});
-    }
-}
-
 QString nettingNumber(const DemoFrame &d)
 {
     return demoDocNumber(QStringLiteral("OH-"), demoPackToday(d).year(), qint64(d.pack.nettings.size()) + 1);
@@ -107,22 +75,13 @@ Netting applyNetting(DemoFrame &d, const NettingDraft &draft, const QString &key
 
 void demoSettleNetting(DemoFrame &d, const Netting &netting)
 {
+    // Both debts fall by the amount: the customer's orders and the supplier's documents are settled as
+    // payments settle them, the earliest due first.
     std::vector<DemoNettingShare> &shares = d.pack.nettingShares[netting.id];
-    std::vector<OpenDoc> orders;
-    for (FakeOrder &o : d.ledger.orders)
-        if (o.custId == netting.customer.id && o.total > o.paid)
-            orders.push_back(OpenDoc{QStringLiteral("order"), o.id, o.due, o.date, &o.paid, o.open()});
-    settleInOrder(std::move(orders), netting.amount, shares);
-    std::vector<OpenDoc> bills;
-    for (FakePo &p : d.ledger.pos)
-        if (p.suppId == netting.supplier.id && p.total > p.paid)
-            bills.push_back(OpenDoc{QStringLiteral("po"), p.id, p.due, p.date, &p.paid, p.debt()});
-    for (FakeExpense &e : d.ledger.expenses)
-        if (e.suppId == netting.supplier.id && e.total > e.paid)
-            bills.push_back(OpenDoc{QStringLiteral("expense"), e.id,
-                                    e.due.isValid() ? std::optional<QDate>(e.due) : std::nullopt, e.date, &e.paid,
-                                    e.remaining()});
-    settleInOrder(std::move(bills), netting.amount, shares);
+    for (const DocShare &share : d.ledger.settleCustomer(netting.customer.id, netting.amount))
+        shares.push_back(share);
+    for (const DocShare &share : d.ledger.settleSupplier(netting.supplier.id, netting.amount))
+        shares.push_back(share);
 }
 
 void demoUnsettleNetting(DemoFrame &d, qint64 nettingId)
@@ -130,21 +89,7 @@ void demoUnsettleNetting(DemoFrame &d, qint64 nettingId)
     const auto found = d.pack.nettingShares.find(nettingId);
     if (found == d.pack.nettingShares.end())
         return;
-    for (const DemoNettingShare &share : found->second) {
-        if (share.doc == u"order") {
-            for (FakeOrder &o : d.ledger.orders)
-                if (o.id == share.id)
-                    o.paid -= share.amount;
-        } else if (share.doc == u"po") {
-            for (FakePo &p : d.ledger.pos)
-                if (p.id == share.id)
-                    p.paid -= share.amount;
-        } else {
-            for (FakeExpense &e : d.ledger.expenses)
-                if (e.id == share.id)
-                    e.paid -= share.amount;
-        }
-    }
+    d.ledger.applyShares(found->second, -1);
     d.pack.nettingShares.erase(found);
 }
 

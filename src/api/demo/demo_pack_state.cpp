@@ -9,6 +9,7 @@
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_ledger.h"
 #include "api/demo/demo_offers.h"
+#include "api/demo/demo_receivables_rules.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/debts.h"
 #include "api/models/expenses.h"
@@ -54,18 +55,6 @@ Ref packCustomerRef(const DemoFrame &d, qint64 id)
     return Ref{id, c ? c->name : QString()};
 }
 
-QString packStageFor(qint64 days)
-{
-    if (days <= 7)
-        return QStringLiteral("d1_7");
-    if (days <= 14)
-        return QStringLiteral("d8_14");
-    if (days <= 30)
-        return QStringLiteral("d15_30");
-    if (days <= 60)
-        return QStringLiteral("d31_60");
-    return QStringLiteral("d61_plus");
-}
 
 void packSeedCollections(DemoFrame &d, const QDate &today, const QDateTime &midnight)
 {
@@ -89,7 +78,7 @@ void packSeedCollections(DemoFrame &d, const QDate &today, const QDateTime &midn
         c.debt = row.debt;
         c.daysOverdue = row.daysOverdueMax;
         c.responsible = demoEmployeeByName(d, row.manager);
-        c.stage = packStageFor(c.daysOverdue);
+        c.stage = demoCollectionStage(c.daysOverdue);
         c.status = QStringLiteral("open");
         c.openedAt = midnight.addDays(-c.daysOverdue);
 
@@ -148,17 +137,44 @@ void packSeedCollections(DemoFrame &d, const QDate &today, const QDateTime &midn
 
 void packSeedNetting(DemoFrame &d, const QDate &today, const QDateTime &midnight)
 {
+    // A netting settles its whole amount on both sides, so the seed's nets a customer that owes at least
+    // that much: Fargʻona Tekstil when it does, else the first customer of the catalogue that does.
+    const Money amount = Money::som(2400000);
+    const auto customerOpen = [&d](qint64 id) {
+        Money open;
+        for (const FakeOrder &o : d.ledger.orders)
+            if (o.custId == id && o.open().isPositive())
+                open += o.open();
+        return open;
+    };
     const Counterparty *customer = d.ledger.customer(102);
+    if (customer && customerOpen(customer->id) < amount) {
+        customer = nullptr;
+        for (const Counterparty &c : d.ledger.customers)
+            if (customerOpen(c.id) >= amount) {
+                customer = &c;
+                break;
+            }
+    }
     const Counterparty *supplier = d.ledger.supplier(301);
     if (!customer || !supplier)
         return;
+    Money supplierOpen;
+    for (const FakePo &p : d.ledger.pos)
+        if (p.suppId == supplier->id && p.debt().isPositive())
+            supplierOpen += p.debt();
+    for (const FakeExpense &e : d.ledger.expenses)
+        if (e.suppId == supplier->id && !e.cancelled() && e.remaining().isPositive())
+            supplierOpen += e.remaining();
+    if (supplierOpen < amount)
+        return;
     Netting n;
     n.id = d.pack.nextId();
+    n.amount = amount;
     n.number = QStringLiteral("OH-%1-0001").arg(today.year());
     n.kind = QStringLiteral("netting");
     n.customer = demoPackParty(*customer);
     n.supplier = demoPackParty(*supplier);
-    n.amount = Money::som(2400000);
     n.date = midnight.addDays(-12);
     n.reason = supplier->name + QStringLiteral(" bilan oʻzaro qarzlar kelishuvi");
     n.status = QStringLiteral("posted");
@@ -402,20 +418,27 @@ Netting *DemoPackState::netting(qint64 id)
 
 QDate demoPackToday(const DemoFrame &d)
 {
+    return d.today();
+}
+
+QDate demoPackSeedDay(const DemoFrame &d)
+{
     return DemoFrame::day(d.bootTime).date();
 }
 
 QDateTime demoPackMidnight(const DemoFrame &d)
 {
-    return DemoFrame::midnight(demoPackToday(d));
+    return DemoFrame::midnight(demoPackSeedDay(d));
 }
 
 void demoPackSeedBooks(DemoFrame &d)
 {
-    if (d.pack.nettingSeeded)
+    if (d.pack.booksSeeded)
         return;
-    d.pack.nettingSeeded = true;
-    packSeedNetting(d, demoPackToday(d), demoPackMidnight(d));
+    d.pack.booksSeeded = true;
+    packSeedNetting(d, demoPackSeedDay(d), demoPackMidnight(d));
+    packSeedTemplates(d, demoPackSeedDay(d));
+    demoRecordTemplateMonths(d);
 }
 
 void demoPackSeed(DemoFrame &d)
@@ -424,11 +447,10 @@ void demoPackSeed(DemoFrame &d)
         return;
     // Set first: a seed that fails halfway never runs again over its own rows.
     d.pack.seeded = true;
-    const QDate today = demoPackToday(d);
+    const QDate today = demoPackSeedDay(d);
     const QDateTime midnight = demoPackMidnight(d);
     packSeedCollections(d, today, midnight);
     demoPackSeedBooks(d);
-    packSeedTemplates(d, today);
     packSeedAdvances(d, today, midnight);
     packSeedHandovers(d, today, midnight);
     packSeedSalaryApprovals(d, today);

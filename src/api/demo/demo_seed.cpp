@@ -4,6 +4,8 @@
 
 #include "api/demo/demo_ledger.h"
 
+#include "money/firm_clock.h"
+
 #include <QTime>
 
 #include <algorithm>
@@ -219,7 +221,7 @@ Json link(const char *key, qint64 value)
 } // namespace
 
 FakeData::FakeData(const QDateTime &now)
-    : m_now(now)
+    : m_now(firmClock(now))
 {
     cashboxRefs = {cashbox1(), cashbox2()};
     cashboxCashiers = {{1, {508}}, {2, {509}}};
@@ -892,9 +894,9 @@ void FakeData::genShifts()
         s.id = id++;
         s.boxId = 1;
         s.openedBy = cashier;
-        s.openTime = QDateTime(day, QTime(8, 45));
+        s.openTime = firmMoment(day, QTime(8, 45));
         s.openingCash = accountOpeningAt(cashbox1(), day);
-        s.closeTime = QDateTime(day, QTime(19, 10));
+        s.closeTime = firmMoment(day, QTime(19, 10));
         s.closedBy = cashier;
         const Money difference = n == 6 ? -Money::som(15000) : Money();
         s.countedCash = shiftModel(s).expectedBalance + difference;
@@ -909,7 +911,7 @@ void FakeData::genShifts()
     open.id = id;
     open.boxId = 1;
     open.openedBy = cashier;
-    open.openTime = QDateTime(today(), QTime(8, 40));
+    open.openTime = firmMoment(today(), QTime(8, 40));
     open.openingCash = accountOpeningAt(cashbox1(), today());
     shifts.push_back(std::move(open));
 }
