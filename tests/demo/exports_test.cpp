@@ -196,7 +196,7 @@ protected:
         d.method = account.type == AccountType::Cashbox ? PayMethod::Cash : PayMethod::Bank;
         d.amount = amount;
         d.date = today;
-        d.expenseCategoryId = ledger().cat(QStringLiteral("Ijaradan tushum"))->id;
+        d.expenseCategoryId = categoryNamed(ledger(), QStringLiteral("Ijaradan tushum"))->id;
         return d;
     }
 
@@ -245,7 +245,7 @@ TEST_F(DemoExports, ReceiptOfACashEntry)
 
     MoneyDraft out = otherIn(FakeData::bank3(), Money::som(10));
     out.operationType = OperationType::OtherOut;
-    out.expenseCategoryId = ledger().cat(QStringLiteral("Ijara"))->id;
+    out.expenseCategoryId = categoryNamed(ledger(), QStringLiteral("Ijara"))->id;
     EXPECT_TRUE(awaitTask(api.receiptPdf(post(out).id)).contains(pdfText(QStringLiteral("KASSA CHIQIM ORDERI (RKO)"))));
     EXPECT_EQ(refusal(api.receiptPdf(777777)).message, u"Yozuv topilmadi");
 
@@ -330,7 +330,7 @@ TEST_F(DemoExports, MoneyExportIsTheFilteredJournalAsCsv)
         at = found;
     }
     EXPECT_TRUE(csv.contains(QStringLiteral("\"18.03.2026\";\"\"\"Oq\"\" MChJ\n") + quoted.number +
-                             QStringLiteral("\";\"Boshqa kirim\n") + quoted.category.value_or(Ref()).name +
+                             QStringLiteral("\";\"Boshqa kirim\n") + uz(quoted.category.value_or(Ref()).name) +
                              QStringLiteral("\";\"Kapitalbank · asosiy\n") + label(PayMethod::Bank) +
                              QStringLiteral("\";\"") + Fmt::amount(quoted.amount) +
                              QStringLiteral("\";\"\";\"+ Kirim\"")));

@@ -12,6 +12,7 @@
 #include "api/models/expenses.h"
 #include "api/models/money_record.h"
 #include "api/models/search_export.h"
+#include "l10n/coded_text.h"
 #include "l10n/text_rules.h"
 #include "l10n/tr.h"
 #include "money/format.h"
@@ -219,7 +220,9 @@ QCoro::Task<ExportTable> moneyExportTable(DemoFrame *d, Json params)
             const QString name = r.counterparty && !r.counterparty->name.isEmpty()
                                      ? r.counterparty->name
                                      : FakeData::operationLabel(r.operationType);
-            const QString second = r.category && !r.category->name.isEmpty() ? r.category->name : r.comment;
+            // A file speaks the request's language: what the demo keeps coded is written out in words.
+            const QString second =
+                readableText(r.category && !r.category->name.isEmpty() ? r.category->name : r.comment);
             const QString via =
                 r.source == QLatin1String("click") ? orv::tr("a.money.clickAuto") : label(r.method);
             table.lines.push_back(exportLine(
@@ -282,7 +285,7 @@ QCoro::Task<ExportTable> expenseExportTable(DemoFrame *d, Json params)
     table.columns.append({orv::tr("rep.exp.paid"), 1.2, true});
     table.columns.append({orv::tr("rep.exp.unpaid"), 1.2, true});
     for (const ExpenseAnalysisRow &row : report.rows) {
-        QList<std::pair<QString, std::optional<Money>>> cells{exportText(row.categoryName)};
+        QList<std::pair<QString, std::optional<Money>>> cells{exportText(readableText(row.categoryName))};
         for (const QString &key : months)
             cells.append(monthCell(measured(row.month(key))));
         cells << exportAmount(row.total.accrued) << exportAmount(row.total.paid)
@@ -473,7 +476,7 @@ QCoro::Task<QByteArray> DemoMoneyApi::receiptPdf(qint64 id)
     const QString title = orv::tr(r->direction == Direction::Inflow ? "demo.doc.receipt.in" : "demo.doc.receipt.out");
     QString basis = FakeData::operationLabel(r->operationType);
     if (!r->comment.isEmpty())
-        basis += QStringLiteral(" — ") + r->comment;
+        basis += QStringLiteral(" — ") + readableText(r->comment);
     const QStringList lines{
         orv::tr("demo.doc.document", {{"number", r->number}}),
         orv::tr("demo.doc.date", {{"date", Fmt::date(r->date)}}),

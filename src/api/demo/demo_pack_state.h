@@ -194,6 +194,9 @@ void demoPackSeed(DemoFrame &d);
 void demoPackSeedBooks(DemoFrame &d);
 // Today of these feature sets: the day the demo server was built; it does not move.
 QDate demoPackToday(const DemoFrame &d);
+// The firm's days a pending handover has waited since its cash was received (0 for one received
+// today), counted on the firm's clock whatever the machine's zone; 0 for a decided one.
+qint64 demoHandoverAgeDays(const DemoFrame &d, const CashHandover &h);
 // Local midnight of demoPackToday, the origin of the seed's offsets.
 QDateTime demoPackMidnight(const DemoFrame &d);
 
