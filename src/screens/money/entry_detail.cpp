@@ -12,6 +12,7 @@
 #include "api/models/money_record.h"
 #include "api/models/payroll.h"
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/l10n.h"
 #include "money/format.h"
 #include "money/money_input.h"
@@ -302,7 +303,7 @@ void MoneyDetailScreen::fill(QWidget *holder, const MoneyRecord &r)
     if (r.reversal) {
         QString text = orv::tr("money.detail.reversedBy", {{"number", r.reversal->number}});
         if (!r.reversal->reason.isEmpty())
-            text += QStringLiteral(" · ") + r.reversal->reason;
+            text += QStringLiteral(" · ") + readableText(r.reversal->reason);
         mainColumn->addWidget(detailBanner(text, Tone::Neutral, QStringLiteral("detail-reversed-by")));
     }
     if (r.reversalOfId)
@@ -332,12 +333,12 @@ void MoneyDetailScreen::fill(QWidget *holder, const MoneyRecord &r)
         {orv::tr("money.detail.date"), date},
         {orv::tr("money.detail.account"), r.account.name},
         {orv::tr("money.detail.method"), label(r.method)},
-        {orv::tr("money.detail.category"), r.category ? r.category->name : QString()},
+        {orv::tr("money.detail.category"), r.category ? readableText(r.category->name) : QString()},
         {orv::tr("money.detail.counterparty"), counterparty},
         {orv::tr("money.detail.operator"), r.createdBy},
         {orv::tr("imp.field.doc_number"), r.docNumber},
         {orv::tr("line.f.source"), sourceLabel(r.source)}};
-    mainColumn->addWidget(new DetailGrid(cells, r.comment));
+    mainColumn->addWidget(new DetailGrid(cells, readableText(r.comment)));
 
     // Actions.
     auto *actions = new QWidget;
@@ -417,10 +418,10 @@ void MoneyDetailScreen::fill(QWidget *holder, const MoneyRecord &r)
             auto *entry = new QVBoxLayout;
             entry->setContentsMargins(Space::kXxl, Space::kS, Space::kXxl, Space::kS);
             entry->setSpacing(Space::kXxs);
-            entry->addWidget(new TextLine(e.action, Tx::bodyStrong()));
+            entry->addWidget(new TextLine(readableText(e.action), Tx::bodyStrong()));
             QString line = Fmt::dateTime(e.at) + QStringLiteral(" · ") + e.actor;
             if (!e.details.isEmpty())
-                line += QStringLiteral(" · ") + e.details;
+                line += QStringLiteral(" · ") + readableText(e.details);
             entry->addWidget(new PlainLabel(line, Tx::caption()));
             rows->addLayout(entry);
         }
@@ -673,7 +674,8 @@ void MoneyDetailScreen::openRequest(const QString &action)
     if (minor % 100 >= 50)
         whole += 1;
     m_amountText = QString::fromStdString(whole.str());
-    m_commentText = r->comment;
+    // The comment as the user reads it: a comment left as it stands is not sent as a change.
+    m_commentText = readableText(r->comment);
     const QDateTime t = (r->paidAt ? *r->paidAt : r->date).toLocalTime();
     m_initialTime = t;
     m_chosenTime = t;
@@ -715,7 +717,7 @@ void MoneyDetailScreen::sendRequest()
         else
             p["amount"] = moneyToJson(*amount);
         const QString comment = m_commentText.trimmed();
-        if (comment != r->comment)
+        if (comment != readableText(r->comment).trimmed())
             p["comment"] = comment.toStdString();
         if (m_chosenTime && (!m_initialTime || detailIsoLocal(*m_chosenTime) != detailIsoLocal(*m_initialTime)))
             p["paid_at"] = detailIsoLocal(*m_chosenTime).toStdString();

@@ -3,6 +3,7 @@
 #include "api/models/cash_reports.h"
 #include "api/models/payroll.h"
 #include "api/labels.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "screens/reports/report_cell.h"
@@ -689,7 +690,7 @@ QWidget *yearlyBody(const YearlyReport &r, const ReportBodyEnv &env)
     if (!r.categories.empty()) {
         std::vector<YearRowData> cats;
         for (const YearCategory &c : r.categories)
-            cats.push_back({c.name, c.months, c.yearTotal, std::nullopt, std::nullopt, YearLineKind::Outflow, false,
+            cats.push_back({readableText(c.name), c.months, c.yearTotal, std::nullopt, std::nullopt, YearLineKind::Outflow, false,
                             Drill::ofCategory(c.categoryId), QStringLiteral("cat") + QString::number(c.categoryId)});
         column->addWidget(repPanel(orv::tr("b.rep.year.byCategory"), orv::tr("rep.drill"), nullptr,
                                    new YearTable(std::move(cats), r.months, r.legacyMonths, year, env),
