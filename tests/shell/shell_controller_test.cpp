@@ -204,9 +204,9 @@ TEST(ShellBanners, ApprovalDescriptionAsATable)
         {Json::array(), 1, QStringLiteral("#1")},
         // The operation is named in words, never by its wire code; a coded subject is made words.
         {Json{{"kind", "order.finance_exception"}, {"kind_label", "order.finance_exception"},
-              {"subject", "orv-text:sys.releaseException?order=QSM-2612-00332"}},
+              {"subject", "orv-text:sys.order?order=QSM-2612-00332"}},
          7, orv::tr("f2g.kind.financeException") + QStringLiteral(" — «") +
-                orv::tr("sys.releaseException", {{QStringLiteral("order"), QStringLiteral("QSM-2612-00332")}}) +
+                orv::tr("sys.order", {{QStringLiteral("order"), QStringLiteral("QSM-2612-00332")}}) +
                 QStringLiteral("»")},
         {Json{{"kind", "finance.release_exception"}}, 8, orv::tr("appr.kind.other")},
     };

@@ -172,7 +172,7 @@ QCoro::Task<void> DemoReceivablesApi::releaseOrder(qint64 id, std::optional<QStr
                 args.key = key;
                 args.kind = QStringLiteral("order.finance_exception");
                 args.reason = exceptionReason->trimmed();
-                args.subject = codedText("sys.releaseException", {{QStringLiteral("order"), row.order.name}});
+                args.subject = codedText("sys.order", {{QStringLiteral("order"), row.order.name}});
                 for (const auto &[code, coded] : releaseObstacles(row))
                     args.details << coded;
                 args.entityType = QStringLiteral("order");
