@@ -396,6 +396,12 @@ void snap(QWidget *window, const QString &name)
     for (QWidget *top : QApplication::topLevelWidgets())
         if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible())
             dialog->grab().save(QDir(folder).filePath(name + QStringLiteral("-dialog") + QString::number(++n) + QStringLiteral(".png")));
+    // An open list and the toast are windows of their own: each its own picture.
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->isVisible() && (qobject_cast<ChoiceMenu *>(top) || top == Toast::current()))
+            top->grab().save(QDir(folder).filePath(name + (top == Toast::current() ? QStringLiteral("-toast")
+                                                                                   : QStringLiteral("-menu")) +
+                                                   QStringLiteral(".png")));
 }
 
 void closeDialogs()

@@ -219,6 +219,8 @@ inline QStringList firmNames(const DemoFrame &d)
     // referrals, and each language's own name in the language picker.
     for (const MeetingInfo &m : d.meetings)
         names << m.rawTitle << m.description.value_or(QString());
+    for (const MeetingHistoryRow &m : d.meetingHistory)
+        names << m.rawTitle << m.hostName.value_or(QString());
     for (const Supply &s : d.features->supplies)
         names << s.supplier;
     for (const Json &r : d.features->referral.referrals)

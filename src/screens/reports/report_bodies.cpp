@@ -147,7 +147,7 @@ QWidget *breakdown(const QString &title, const std::vector<NameAmount> &lines, c
                 entry->setToolTip(orv::tr("rep.drill"));
                 entry->setCursor(Qt::PointingHandCursor);
             }
-            top->addWidget(new ReportCell(oneLine(l.name), Tx::cell(), Qt::AlignLeft | Qt::AlignVCenter, tap), 1);
+            top->addWidget(new ReportCell(oneLine(readableText(l.name)), Tx::cell(), Qt::AlignLeft | Qt::AlignVCenter, tap), 1);
             auto *count = new ReportCell(orv::tr("b.rep.count", {{"n", QString::number(l.count)}}),
                                          Tx::caption().withColor(Pal::muted()), Qt::AlignRight | Qt::AlignVCenter, tap);
             count->setMinimumWidth(count->sizeHint().width());
@@ -485,7 +485,7 @@ QWidget *topList(const QString &title, const std::vector<NameAmount> &lines, con
         int position = 1;
         for (const NameAmount &l : lines) {
             auto *row = new QHBoxLayout;
-            row->addWidget(new ReportCell(QString::number(position++) + QStringLiteral(". ") + oneLine(l.name),
+            row->addWidget(new ReportCell(QString::number(position++) + QStringLiteral(". ") + oneLine(readableText(l.name)),
                                           Tx::cell(), Qt::AlignLeft | Qt::AlignVCenter),
                            1);
             row->addWidget(new ReportCell(Fmt::amount(l.amount), Tx::tnum(Tx::money()), Qt::AlignRight | Qt::AlignVCenter));
