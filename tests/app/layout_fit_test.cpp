@@ -591,8 +591,11 @@ QStringList popupFaults(QWidget *shell, QWidget *card)
 {
     if (!card)
         return {};
-    if (auto *stack = qobject_cast<MeetingBannerStack *>(card))
+    if (auto *stack = qobject_cast<MeetingBannerStack *>(card)) {
         stack->place();
+        // A strip the page gives up for the card takes its room at the next layout pass.
+        settle();
+    }
     return coveredControls(shell, card);
 }
 

@@ -4,12 +4,15 @@
 #include "screens/meetings/meeting_banners.h"
 #include "support/fake_clock.h"
 #include "widgets/btn.h"
+#include "widgets/modal_place.h"
 #include "widgets/text_line.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGridLayout>
 #include <QTimeZone>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -201,6 +204,58 @@ TEST(MeetingBanners, TheCardsStandClearOfThePagesControls)
     ASSERT_NE(more, nullptr);
     EXPECT_TRUE(more->isVisible());
     EXPECT_EQ(more->text(), orv::tr("meet.alert.more", {{QStringLiteral("n"), 2}}));
+}
+
+// A page pressable all over (tiles from edge to edge) leaves the card no free place: the page gives up
+// a strip at its bottom, the card stands in it over nothing, and the strip goes when the card does.
+TEST(MeetingBanners, APagePressableAllOverGivesTheCardAStripAtItsBottom)
+{
+    Banners b;
+    auto *column = new QVBoxLayout(&b.overlay);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *page = new QWidget;
+    auto *grid = new QGridLayout(page);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(4);
+    for (int row = 0; row < 8; ++row)
+        for (int col = 0; col < 8; ++col) {
+            auto *tile = new QWidget;
+            tile->setCursor(Qt::PointingHandCursor);
+            tile->setMinimumSize(20, 20);
+            grid->addWidget(tile, row, col);
+        }
+    column->addWidget(page, 1);
+    auto *room = new RoomBelow;
+    column->addWidget(room);
+    b.overlay.show();
+    settle();
+    ASSERT_EQ(room->height(), 0);
+
+    b.show(1, K::Started);
+    b.show(2, K::Invited);
+    settle();
+    auto *stack = static_cast<MeetingBannerStack *>(b.host.stack());
+    ASSERT_NE(stack, nullptr);
+    stack->place();
+    settle();
+    EXPECT_EQ(stack->controlsUnder(stack->geometry()), 0) << "the card covers a tile";
+    EXPECT_TRUE(stack->isCollapsed()) << "the strip holds the newest card alone";
+    EXPECT_GE(room->height(), stack->height());
+    EXPECT_GE(stack->geometry().top(), page->geometry().bottom()) << "the card stands below the page";
+    EXPECT_LE(stack->geometry().bottom(), b.overlay.height());
+    const QRect stood = stack->geometry();
+    stack->place();
+    EXPECT_EQ(stack->geometry(), stood) << "the card keeps its strip";
+
+    for (int n = 0; n < 2; ++n) {
+        // A closed card goes on deferred deletion: let it go before looking for the next one's button.
+        if (auto *close = b.find<QAbstractButton>(QStringLiteral("banner-close")))
+            close->click();
+        settle();
+    }
+    EXPECT_EQ(b.host.stack(), nullptr);
+    EXPECT_EQ(room->height(), 0) << "the page has its strip back";
 }
 
 TEST(MeetingBanners, AGroupedInvitationOffersViewOnlyAndNoConditions)

@@ -38,6 +38,8 @@ constexpr int kBannerRight = 20;
 // How far apart the further places for the cards lie along an edge.
 constexpr int kBannerStep = 40;
 constexpr int kReplaceMs = 700;
+// Between the page's last line and the card standing in the strip the page gave up.
+constexpr int kRoomGap = 8;
 
 bool isGroupedAlert(const MeetingAlert &alert)
 {
@@ -261,6 +263,12 @@ MeetingBannerStack::MeetingBannerStack(QWidget *overlay)
     show();
 }
 
+MeetingBannerStack::~MeetingBannerStack()
+{
+    if (m_askedRoom)
+        RoomBelow::ask(parentWidget(), 0);
+}
+
 void MeetingBannerStack::setCards(std::vector<QWidget *> cards)
 {
     for (const QPointer<QWidget> &old : m_cards) {
@@ -383,6 +391,15 @@ void MeetingBannerStack::place()
             setGeometry(*spot);
             return;
         }
+    }
+    // A page pressable all over (tiles, filters, rows that open their records) leaves no free place:
+    // the page gives up a strip at its bottom and the newest card stands in it.
+    if (RoomBelow::givenIn(overlay)) {
+        const int h = heightOf(m_cards.size() > 1);
+        RoomBelow::ask(overlay, h + kBannerRight + kRoomGap);
+        m_askedRoom = true;
+        setGeometry(QRect(right, std::max(kBannerTop, overlay->height() - h - kBannerRight), kBannerWidth, h));
+        return;
     }
     const QList<QRect> all = spots(heightOf(m_cards.size() > 1));
     QRect best = all.front();

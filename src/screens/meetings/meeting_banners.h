@@ -72,6 +72,7 @@ class MeetingBannerStack final : public QWidget
     Q_OBJECT
 public:
     explicit MeetingBannerStack(QWidget *overlay);
+    ~MeetingBannerStack() override;
     void setCards(std::vector<QWidget *> cards);
     // Places the column where it covers none of the page's controls (see the .cpp); called again when
     // the window resizes, the cards change or the page under them changes.
@@ -96,6 +97,8 @@ private:
     QVBoxLayout *m_column;
     std::vector<QPointer<QWidget>> m_cards;
     bool m_collapsed = false;
+    // Whether the page gave up a strip at its bottom for the cards; given back when they go.
+    bool m_askedRoom = false;
 };
 
 // One banner card: the kind's strip and icon, label, title, subtitle, the meeting's conditions and the
