@@ -244,7 +244,7 @@ QCoro::Task<> ExpenseTemplatesScreen::open(ExpenseTemplate row)
 {
     QPointer<ExpenseTemplatesScreen> self(this);
     auto *detail = new ExpenseTemplateDetailScreen(m_services, row.id, m_categories);
-    auto pushing = pushPageRaw(this, row.title(), detail);
+    auto pushing = pushPageRaw(this, readableText(row.title()), detail);
     co_await std::move(pushing);
     if (self)
         co_await m_controller.refresh();
@@ -347,7 +347,7 @@ QWidget *ExpenseTemplateDetailScreen::build(const ExpenseTemplate &t)
     auto *pill = new StatusPill(statusLabel, statusTone);
     QStringList subtitle{readableText(t.category.name), t.supplier ? t.supplier->name : QString(),
                          readableText(t.description)};
-    return new PackPage({.title = t.title(),
+    return new PackPage({.title = readableText(t.title()),
                         .subtitle = ops::joinDot(subtitle),
                         .actions = std::move(actions),
                         .pill = pill,
