@@ -5,6 +5,7 @@
 #include <QChildEvent>
 #include <QCoroSignal>
 #include <QEvent>
+#include <QLayout>
 #include <QPainter>
 
 #include <algorithm>
@@ -241,8 +242,13 @@ bool RoomBelow::eventFilter(QObject *watched, QEvent *event)
 void RoomBelow::follow()
 {
     const int height = m_window ? std::max(0, m_window->property(kRoomAsked).toInt()) : 0;
-    if (height != this->height())
-        setFixedHeight(height);
+    if (height == this->height())
+        return;
+    setFixedHeight(height);
+    // The page gives the strip up now, not at the next layout pass: the piece that asked stands in it
+    // at once and must not cover the page's last line meanwhile.
+    if (QLayout *column = parentWidget() ? parentWidget()->layout() : nullptr)
+        column->activate();
 }
 
 } // namespace orv

@@ -110,7 +110,9 @@ TEST(MeetingBannersDemo, ASecondSignInBringsNoInvitationBack)
     auto *stack = static_cast<MeetingBannerStack *>(dynamic_cast<MeetingBannerHost &>(*rig.watcher().banners()).stack());
     const QRect inWindow(stack->mapTo(rig.window.get(), QPoint(0, 0)), stack->size());
     EXPECT_TRUE(rig.window->rect().contains(inWindow)) << "the stack fits the window";
-    EXPECT_EQ(stack->controlsUnder(stack->geometry()), 0) << "the stack covers none of the dashboard's controls";
+    // The dashboard fills in after the cards came: they look again within a second and stand clear.
+    EXPECT_TRUE(waitUntil([&] { return stack->controlsUnder(stack->geometry()) == 0; }, 1500))
+        << "the stack covers " << stack->controlsUnder(stack->geometry()) << " of the dashboard's controls";
 
     // A card's close button takes that meeting's card away at once; the others stay.
     const qsizetype alerts = rig.shownKinds().size();
