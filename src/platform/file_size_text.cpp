@@ -26,8 +26,9 @@ QString fileSizeText(qint64 bytes)
     bytes = std::max<qint64>(bytes, 0);
     if (bytes < kKiB)
         return orv::tr("files.size.b", {{QStringLiteral("n"), QString::number(bytes)}});
-    // Whole kilobytes, half up; what rounds up to 1024 of them is a megabyte.
-    if (const qint64 kib = (bytes + kKiB / 2) / kKiB; kib < kKiB)
+    // Whole kilobytes, half up, from the remainder (adding half a kilobyte to the largest size would
+    // overflow); what rounds up to 1024 of them is a megabyte.
+    if (const qint64 kib = bytes / kKiB + (bytes % kKiB >= kKiB / 2 ? 1 : 0); kib < kKiB)
         return orv::tr("files.size.kb", {{QStringLiteral("n"), QString::number(kib)}});
     // Tenths of a megabyte, half up, from the remainder alone so no product of the size can overflow.
     qint64 whole = bytes / kMiB;

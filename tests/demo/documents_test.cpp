@@ -580,7 +580,8 @@ TEST_F(DemoExportFiles, TheExpenseAnalysisExportIsTheScreensReport)
         EXPECT_TRUE(lines.front().contains(u'"' + Fmt::monthYear(2026, 2) + u'"'));
         for (std::size_t i = 0; i < report.rows.size(); ++i) {
             const ExpenseAnalysisRow &r = report.rows[i];
-            const QString expected = u'"' + uz(r.categoryName) + u'"';
+            // The file is in the language of the one who asked for it, the seeded names too.
+            const QString expected = u'"' + readableTextIn(lang, r.categoryName) + u'"';
             EXPECT_TRUE(lines[qsizetype(i) + 1].startsWith(expected))
                 << lines[qsizetype(i) + 1].toStdString();
             const Money paidInFeb = r.month(QStringLiteral("2026-02")).paid;
