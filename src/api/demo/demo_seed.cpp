@@ -741,7 +741,8 @@ void FakeData::dayFlows(const QDate &day)
         out.links = Json::object();
         out.links["transfer_group_id"] = group.toStdString();
         PostingExtras in = out;
-        addRecord(cashbox1(), amount, codedText("sys.cashToBank", {{QStringLiteral("to"), bank3().name}}), day,
+        // The till's side says what left it, not which bank account took it: a cashier reads no bank.
+        addRecord(cashbox1(), amount, codedText("sys.cashCollected"), day,
                   OperationType::TransferOut, std::move(out));
         addRecord(bank3(), amount, codedText("sys.cashFromBox", {{QStringLiteral("from"), cashbox1().name}}), day,
                   OperationType::TransferIn, std::move(in));
