@@ -174,11 +174,11 @@ TEST_F(PackFrame, SeedFillsTheTablesOnceWithTheirIds)
 
     ASSERT_EQ(f.templates.size(), 2u);
     EXPECT_EQ(f.templates[0].id, 7002);
-    EXPECT_EQ(f.templates[0].category.name, u"Ijara");
+    EXPECT_EQ(uz(f.templates[0].category.name), u"Ijara");
     EXPECT_EQ(f.templates[0].startMonth, u"2026-01");
     EXPECT_EQ(f.templates[0].endMonth, u"2026-12");
     EXPECT_EQ(f.templates[1].id, 7003);
-    EXPECT_EQ(f.templates[1].category.name, u"Aloqa va internet");
+    EXPECT_EQ(uz(f.templates[1].category.name), u"Aloqa va internet");
     EXPECT_FALSE(f.templates[1].endMonth);
 
     ASSERT_EQ(f.advances.size(), 2u);

@@ -49,6 +49,7 @@ public:
     std::exception_ptr settleFailure;
     std::exception_ptr approveFailure;
     std::exception_ptr policyFailure;
+    std::exception_ptr activateFailure;
     std::exception_ptr patchFailure;
 
     QCoro::Task<ReferralRewardRow> settleReferralReward(qint64 id, QString accountKey, QString amount,
@@ -104,6 +105,19 @@ public:
             std::rethrow_exception(e);
         }
         auto task = FakeOrvApi::createReferralPolicy(std::move(draft));
+        ReferralPolicyModel p = co_await std::move(task);
+        co_return p;
+    }
+
+    QCoro::Task<ReferralPolicyModel> activateReferralPolicy(qint64 id) override
+    {
+        if (activateFailure) {
+            const std::exception_ptr e = activateFailure;
+            activateFailure = nullptr;
+            co_await frame().wait();
+            std::rethrow_exception(e);
+        }
+        auto task = FakeOrvApi::activateReferralPolicy(id);
         ReferralPolicyModel p = co_await std::move(task);
         co_return p;
     }

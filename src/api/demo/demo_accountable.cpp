@@ -9,6 +9,7 @@
 #include "api/demo/demo_texts.h"
 #include "api/models/expenses.h"
 #include "api/models/accountable_advances.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 
@@ -90,8 +91,8 @@ void postAccountableMove(DemoFrame &d, DemoAccountable &a, const AccountRef &acc
         if (const FakeShift *shift = d.ledger.openShiftOf(account.id))
             extras.cashShiftId = shift->id;
     extras.links["accountable_advance_id"] = a.id;
-    const QString comment =
-        orv::tr("demo.acc.comment", {{"number", accountableNumber(a.id)}, {"entry", number}});
+    const QString comment = codedText("demo.acc.comment", {{QStringLiteral("number"), accountableNumber(a.id)},
+                                                           {QStringLiteral("entry"), number}});
     const MoneyRecord posted =
         d.ledger.addRecord(account, amount, comment, d.today(), type, std::move(extras));
     d.ledger.refreshAccounts();

@@ -13,6 +13,7 @@
 #include "api/models/money_drafts.h"
 #include "api/models/money_record.h"
 #include "api/models/session.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 
@@ -141,7 +142,7 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::ownerMoney(OwnerMoneyDraft draft, WriteKe
         gate.key = idempotencyKey;
         gate.kind = QStringLiteral("money.large_out");
         gate.operation = QStringLiteral("money.owner");
-        gate.title = QStringLiteral("Egasi pul oldi");
+        gate.title = codedText("demo.appr.ownerTook");
         gate.gated = out;
         gate.amount = draft.amount;
         gate.account = account;
@@ -201,14 +202,15 @@ QCoro::Task<void> DemoMoneyApi::transfer(TransferDraft draft, WriteKey writeKey)
             return extras;
         };
 
-        QString outComment = QStringLiteral("Oʻtkazma → ") + to.name;
+        QString outComment = codedText("sys.transferTo", {{QStringLiteral("to"), to.name}});
         if (!draft.comment.isEmpty())
-            outComment += QStringLiteral(" · ") + draft.comment;
+            outComment = codedText("sys.joined", {{QStringLiteral("first"), outComment},
+                                                  {QStringLiteral("second"), draft.comment}});
         d.ledger.addRecord(from, draft.amount, outComment, draft.date, OperationType::TransferOut, linked());
-        d.ledger.addRecord(to, draft.amount, QStringLiteral("Oʻtkazma ← ") + from.name, draft.date,
-                           OperationType::TransferIn, linked());
+        d.ledger.addRecord(to, draft.amount, codedText("sys.transferFrom", {{QStringLiteral("from"), from.name}}),
+                           draft.date, OperationType::TransferIn, linked());
         if (draft.fee.isPositive())
-            d.ledger.addRecord(from, draft.fee, QStringLiteral("Oʻtkazma komissiyasi"), draft.date,
+            d.ledger.addRecord(from, draft.fee, codedText("sys.transferFee"), draft.date,
                                OperationType::BankFeeOut, linked());
         d.ledger.refreshAccounts();
         return TransferDone{};
@@ -256,14 +258,15 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::storno(qint64 id, WriteKey writeKey, QStr
         gate.key = idempotencyKey;
         gate.kind = QStringLiteral("money.storno");
         gate.operation = QStringLiteral("money.storno");
-        gate.title = QStringLiteral("Storno: ") + r.number;
+        gate.title = codedText("demo.appr.storno", {{QStringLiteral("number"), r.number}});
         gate.gated = true;
         gate.amount = r.amount;
         gate.account = r.account;
         gate.counterparty = r.counterparty;
         gate.reason = why;
-        gate.details = QStringList{QStringLiteral("Turi: ") + FakeData::operationLabel(r.operationType),
-                                   orv::tr("demo.line.date", {{"date", Fmt::date(r.date.date())}})};
+        gate.details = QStringList{
+            codedText("demo.appr.kindLine", {{QStringLiteral("kind"), codedText("op." + code(r.operationType).toStdString())}}),
+            codedText("demo.line.date", {{QStringLiteral("date"), Fmt::date(r.date.date())}})};
         gate.entityType = QStringLiteral("payments");
         gate.entityKey = QString::number(r.id);
         d.gate(gate);
@@ -309,7 +312,8 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::refund(RefundDraft draft, WriteKey writeK
         gate.key = idempotencyKey;
         gate.kind = QStringLiteral("money.large_out");
         gate.operation = QStringLiteral("money.refund");
-        gate.title = QStringLiteral("Mijozga qaytarish — ") + payment.number;
+        gate.title = codedText("sys.dashed", {{QStringLiteral("first"), codedText("op.customer_refund")},
+                                              {QStringLiteral("second"), payment.number}});
         gate.gated = true;
         gate.amount = draft.amount;
         gate.account = account;
@@ -381,12 +385,12 @@ QCoro::Task<Shift> DemoMoneyApi::approveShiftDiff(qint64 shiftId, std::optional<
 
         const Money diff = d.ledger.shiftModel(*it).diff.value_or(Money());
         const bool surplus = diff.isPositive();
-        QString text = QStringLiteral("Smena farqi tasdiqlandi (#") + QString::number(shiftId) + u')';
+        QString text = codedText("sys.shiftDiff", {{QStringLiteral("id"), shiftId}});
         if (!note.isEmpty())
-            text += QStringLiteral(": ") + note;
+            text = codedText("sys.withNote", {{QStringLiteral("text"), text}, {QStringLiteral("note"), note}});
         PostingExtras extras;
-        extras.category = surplus ? Ref{9001, QStringLiteral("Kassa ortiqchasi")}
-                                  : Ref{9002, QStringLiteral("Kassa kamomadi")};
+        extras.category = surplus ? Ref{9001, codedText("sys.cat.cashSurplus")}
+                                  : Ref{9002, codedText("sys.cat.cashShortage")};
         extras.createdBy = d.me().name;
         extras.links["category_code"] = surplus ? "cash_surplus" : "cash_shortage";
         extras.links["source"] = "shift_diff";

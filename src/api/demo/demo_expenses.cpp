@@ -10,6 +10,7 @@
 #include "api/models/money_record.h"
 #include "api/models/payroll.h"
 #include "api/models/status_enums.h"
+#include "l10n/coded_text.h"
 #include "money/format.h"
 
 #include <algorithm>
@@ -219,7 +220,8 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::payExpense(qint64 id, PayDraft draft, Wri
         gate.key = idempotencyKey;
         gate.kind = QStringLiteral("money.large_out");
         gate.operation = QStringLiteral("money.create");
-        gate.title = QStringLiteral("Xarajat — ") + categoryName;
+        gate.title = codedText("sys.dashed", {{QStringLiteral("first"), codedText("demo.appr.expense")},
+                                              {QStringLiteral("second"), categoryName}});
         gate.gated = true;
         gate.amount = draft.amount;
         gate.account = account;
@@ -237,9 +239,11 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::payExpense(qint64 id, PayDraft draft, Wri
                 extras.counterparty = s->ref();
         extras.category = Ref{e.catId, categoryName};
         extras.links["expense_id"] = e.id;
-        const QString comment = draft.comment.isEmpty() ? QStringLiteral("XAR-") + QString::number(e.id) +
-                                                              QStringLiteral(" · ") + e.text
-                                                        : draft.comment;
+        const QString comment =
+            draft.comment.isEmpty()
+                ? codedText("sys.joined", {{QStringLiteral("first"), QStringLiteral("XAR-") + QString::number(e.id)},
+                                           {QStringLiteral("second"), e.text}})
+                : draft.comment;
         MoneyRecord posted = books.addRecord(account, draft.amount, comment, draft.date,
                                              OperationType::ExpenseOut, std::move(extras));
         demoExpenseById(books, id)->paid += draft.amount;
@@ -310,7 +314,7 @@ QCoro::Task<Advance> DemoPayrollApi::giveAdvance(AdvanceDraft draft, WriteKey wr
         gate.key = idempotencyKey;
         gate.kind = QStringLiteral("money.large_out");
         gate.operation = QStringLiteral("payroll.advance");
-        gate.title = QStringLiteral("Avans — ") + FakeData::monthName(draft.periodMonth);
+        gate.title = codedText("sys.advance", {{QStringLiteral("month"), FakeData::monthCoded(draft.periodMonth)}});
         gate.gated = true;
         gate.amount = draft.amount;
         gate.salaryAmount = true;
@@ -336,9 +340,10 @@ QCoro::Task<Advance> DemoPayrollApi::giveAdvance(AdvanceDraft draft, WriteKey wr
         extras.links["salary_advance_id"] = a.id;
         extras.method = method;
         extras.createdBy = d.me().name;
-        const QString comment = draft.comment.isEmpty()
-                                    ? FakeData::monthName(draft.periodMonth) + QStringLiteral(" avansi")
-                                    : draft.comment;
+        const QString comment =
+            draft.comment.isEmpty()
+                ? codedText("sys.advance", {{QStringLiteral("month"), FakeData::monthCoded(draft.periodMonth)}})
+                : draft.comment;
         const MoneyRecord posted = books.addRecord(account, draft.amount, comment, draft.date,
                                                    OperationType::AdvanceOut, std::move(extras));
         a.payRecordId = posted.id;
@@ -379,7 +384,8 @@ QCoro::Task<Advance> DemoPayrollApi::returnAdvance(qint64 advanceId, PayDraft dr
         extras.createdBy = d.me().name;
         const QString comment =
             draft.comment.isEmpty()
-                ? QStringLiteral("AVN-") + QString::number(found->id) + QStringLiteral(" qaytarildi")
+                ? codedText("sys.advanceReturned",
+                            {{QStringLiteral("number"), QStringLiteral("AVN-") + QString::number(found->id)}})
                 : draft.comment;
         books.addRecord(account, draft.amount, comment, draft.date, OperationType::AdvanceReturnIn,
                         std::move(extras));

@@ -10,6 +10,7 @@
 #include "api/demo/demo_texts.h"
 #include "api/models/expenses.h"
 #include "api/models/cash_handovers.h"
+#include "l10n/coded_text.h"
 #include "money/format.h"
 
 #include <algorithm>
@@ -94,7 +95,8 @@ qint64 postHandover(DemoFrame &d, const CashHandover &h, const AccountRef &cashb
     extras.createdBy = d.me().name;
     extras.links["cash_handover_id"] = h.id;
     const MoneyRecord posted =
-        books.addRecord(cashbox, h.amount, QStringLiteral("Naqd topshirish ") + h.number, d.today(),
+        books.addRecord(cashbox, h.amount, codedText("sys.handoverCash", {{QStringLiteral("number"), h.number}}),
+                        d.today(),
                         OperationType::CustomerIn, std::move(extras));
     books.refreshAccounts();
     return posted.id;
@@ -114,7 +116,9 @@ QCoro::Task<Paged<CashHandover>> DemoOpsApi::cashHandovers(ListQuery query)
     const qint64 myId = d.me().id;
 
     std::vector<CashHandover> kept;
-    for (const CashHandover &h : d.pack.handovers) {
+    for (CashHandover h : d.pack.handovers) {
+        // How long the cash waited is counted at the answer, not when the handover was made.
+        h.ageDays = demoHandoverAgeDays(d, h);
         if (!canAccept && (!h.holder || h.holder->id != myId))
             continue;
         if (!statuses.empty() && std::find(statuses.begin(), statuses.end(), h.status) == statuses.end())
@@ -123,7 +127,7 @@ QCoro::Task<Paged<CashHandover>> DemoOpsApi::cashHandovers(ListQuery query)
                                 h.holder ? h.holder->name : QString(), h.comment};
         if (!DemoFrame::match(query.search, texts, {h.amount}))
             continue;
-        kept.push_back(h);
+        kept.push_back(std::move(h));
     }
     std::reverse(kept.begin(), kept.end());
 

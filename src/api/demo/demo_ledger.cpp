@@ -3,6 +3,7 @@
 #include "api/demo/demo_payroll_rules.h"
 
 #include "api/labels.h"
+#include "l10n/coded_text.h"
 #include "money/firm_clock.h"
 #include "money/format.h"
 
@@ -409,7 +410,8 @@ MoneyRecord FakeData::addRecord(const AccountRef &account, const Money &amount, 
     r.id = id;
     r.number = QStringLiteral("PAY-") + date.toString(QStringLiteral("yyyyMMdd")) + u'-' + ledgerPad(seq % 1000, 3);
     r.operationType = type;
-    r.operationLabel = operationLabel(type);
+    // The operation's label is the type's own text, made in the reader's language.
+    r.operationLabel = codedText("op." + code(type).toStdString());
     r.direction = directionOf(type);
     r.amount = amount;
     r.currency = QStringLiteral("UZS");
@@ -432,8 +434,7 @@ MoneyRecord FakeData::addRecord(const AccountRef &account, const Money &amount, 
     r.createdAt = createdAt;
     AuditEvent event;
     event.at = createdAt;
-    event.action =
-        extras.reversalOf ? QStringLiteral("Teskari yozuv yaratildi") : QStringLiteral("Hisobga olindi");
+    event.action = codedText(extras.reversalOf ? "demo.audit.reversal" : "demo.audit.recorded");
     event.actor = r.createdBy;
     r.audit.push_back(std::move(event));
     r.source = extras.source.value_or(QStringLiteral("desktop"));
@@ -479,7 +480,7 @@ std::optional<MoneyRecord> FakeData::reverse(qint64 recordId, const QString &rea
     extras.createdBy = author;
     const MoneyRecord reversal =
         addRecord(original.account, -original.amount,
-                  QStringLiteral("Storno: ") + original.number + QStringLiteral(" — ") + reason,
+                  codedText("sys.storno", {{QStringLiteral("number"), original.number}, {QStringLiteral("reason"), reason}}),
                   moment.date(), original.operationType, std::move(extras));
 
     // addRecord may have grown the journal: the reversed record is found again by its place.
@@ -492,7 +493,7 @@ std::optional<MoneyRecord> FakeData::reverse(qint64 recordId, const QString &rea
     reversed.changeRequest.reset();
     AuditEvent event;
     event.at = reversal.createdAt.value_or(moment);
-    event.action = QStringLiteral("Bekor qilindi (teskari yozuv ") + reversal.number + u')';
+    event.action = codedText("sys.reversedBy", {{QStringLiteral("number"), reversal.number}});
     event.actor = author;
     event.details = reason;
     reversed.audit.push_back(std::move(event));
@@ -804,10 +805,10 @@ const EmployeeRef *FakeData::employee(qint64 id) const
     return nullptr;
 }
 
-const Category *FakeData::cat(const QString &name) const
+const Category *FakeData::catByCode(const QString &code) const
 {
     for (const Category &c : categories)
-        if (c.name == name)
+        if (c.code == code)
             return &c;
     return nullptr;
 }
@@ -827,6 +828,11 @@ QString FakeData::monthName(int month)
         return QString::number(month);
     const int index = ((month - 1) % 12 + 12) % 12;
     return Fmt::cap(names.at(index));
+}
+
+QString FakeData::monthCoded(int month)
+{
+    return codedText("sys.month." + std::to_string(((month - 1) % 12 + 12) % 12 + 1));
 }
 
 QString FakeData::accountantName() const

@@ -271,12 +271,16 @@ public:
     const Counterparty *customer(qint64 id) const;
     const Counterparty *supplier(qint64 id) const;
     const EmployeeRef *employee(qint64 id) const;
-    const Category *cat(const QString &name) const;
+    // The category with this code ("c13" is the seeded rent).
+    const Category *catByCode(const QString &code) const;
     const Category *category(qint64 id) const;
-    // The Uzbek label of an operation type on the records.
+    // The label of an operation type in the request's language.
     static QString operationLabel(OperationType type);
     // The name of month 1 … 12 (taken modulo 12) in the UI language, capitalised.
     static QString monthName(int month);
+    // The name of month 1 … 12 (taken modulo 12) as a coded text: a parameter of a coded text the demo
+    // writes into a record, shown in the reader's language.
+    static QString monthCoded(int month);
     qint64 nextExpenseId() { return ++m_expenseSeq; }
     qint64 between(qint64 low, qint64 high) { return m_rng.between(low, high); }
 
@@ -345,8 +349,8 @@ private:
                      const QString &author, const QString &comment = {});
     void payCustomer(FakeOrder &order, const Money &amount, const AccountRef &account, PostingExtras extras,
                      const QString &comment, const QDate &day);
-    void monthly(const QDate &day, const QString &category, qint64 supplierId, const Money &amount);
-    Ref catRef(const QString &name) const;
+    void monthly(const QDate &day, const QString &categoryCode, qint64 supplierId, const Money &amount);
+    Ref catRef(const QString &code) const;
     CounterpartyRef supplierRef(qint64 id) const;
     CounterpartyRef employeeRef(const EmployeeRef &employee) const;
     bool onDay(const QDate &day, int dayOfMonth) const;

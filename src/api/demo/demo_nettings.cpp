@@ -11,6 +11,7 @@
 #include "api/demo/demo_receivables_rules.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/nettings.h"
+#include "l10n/coded_text.h"
 #include "money/format.h"
 
 #include <algorithm>
@@ -195,7 +196,8 @@ QCoro::Task<Netting> DemoReceivablesApi::createNetting(NettingDraft draft, Write
         args.amount = draft.amount;
         args.kind = QStringLiteral("money.netting");
         args.reason = draft.reason.trimmed();
-        args.subject = QStringLiteral("Oʻzaro hisob — ") + customer->name + QStringLiteral(" / ") + supplier->name;
+        args.subject = codedText("f2g.net.pendingTitle", {{QStringLiteral("c"), customer->name},
+                                                          {QStringLiteral("s"), supplier->name}});
         DemoFrame *frame = &d;
         return demoPackGated<Netting>(d, args, [frame, draft, key]() { return applyNetting(*frame, draft, key); });
     });

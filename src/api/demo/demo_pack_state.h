@@ -197,6 +197,9 @@ QDate demoPackToday(const DemoFrame &d);
 // The day the demo server was built (on the firm's clock), the origin of the seed's offsets, and its
 // midnight.
 QDate demoPackSeedDay(const DemoFrame &d);
+// The firm's days a pending handover has waited since its cash was received (0 for one received
+// today), counted on the firm's clock whatever the machine's zone; 0 for a decided one.
+qint64 demoHandoverAgeDays(const DemoFrame &d, const CashHandover &h);
 QDateTime demoPackMidnight(const DemoFrame &d);
 // Records as expenses of the register every month of the active templates whose day has come and that
 // no expense records yet (a month in a locked period waits for it to open). The frame runs it before

@@ -8,6 +8,7 @@
 #include "api/models/debts.h"
 #include "api/models/money_drafts.h"
 #include "api/models/payroll.h"
+#include "l10n/coded_text.h"
 #include "money/format.h"
 
 #include <algorithm>
@@ -91,7 +92,7 @@ PayrollRow paySalaryNow(DemoFrame &demo, qint64 salaryId, const PayDraft &draft)
     extras.links = Json::object();
     extras.links["salary_id"] = salaryId;
     const QString comment = draft.comment.trimmed().isEmpty()
-                                ? FakeData::monthName(row->month) + QStringLiteral(" oyligi")
+                                ? codedText("sys.salary", {{QStringLiteral("month"), FakeData::monthCoded(row->month)}})
                                 : draft.comment;
     ledger.addRecord(draft.account, draft.amount, comment, draft.date, OperationType::SalaryOut, extras);
     row->paid += draft.amount;

@@ -6,6 +6,7 @@
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_texts.h"
 
+#include "l10n/coded_text.h"
 #include "l10n/text_rules.h"
 #include "l10n/tr.h"
 
@@ -144,8 +145,9 @@ bool DemoFrame::match(const QString &query, const QStringList &texts, const std:
                 if (m.abs() == *wanted)
                     return true;
     }
+    // A text the demo keeps coded is searched as the reader sees it.
     for (const QString &text : texts)
-        if (text.toLower().contains(q))
+        if (readableText(text).toLower().contains(q))
             return true;
     return false;
 }

@@ -14,6 +14,7 @@
 #include "api/models/money_record.h"
 #include "api/models/payroll.h"
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/l10n.h"
 #include "money/decimal_number.h"
 #include "money/format.h"
@@ -319,7 +320,7 @@ void MoneyDetailScreen::fill(QWidget *holder, const MoneyRecord &r)
     if (r.reversal) {
         QString text = orv::tr("money.detail.reversedBy", {{"number", r.reversal->number}});
         if (!r.reversal->reason.isEmpty())
-            text += QStringLiteral(" · ") + r.reversal->reason;
+            text += QStringLiteral(" · ") + readableText(r.reversal->reason);
         mainColumn->addWidget(detailBanner(text, Tone::Neutral, QStringLiteral("detail-reversed-by")));
     }
     if (r.reversalOfId)
@@ -349,12 +350,12 @@ void MoneyDetailScreen::fill(QWidget *holder, const MoneyRecord &r)
         {orv::tr("money.detail.date"), date},
         {orv::tr("money.detail.account"), r.account.name},
         {orv::tr("money.detail.method"), label(r.method)},
-        {orv::tr("money.detail.category"), r.category ? r.category->name : QString()},
+        {orv::tr("money.detail.category"), r.category ? readableText(r.category->name) : QString()},
         {orv::tr("money.detail.counterparty"), counterparty},
         {orv::tr("money.detail.operator"), r.createdBy},
         {orv::tr("imp.field.doc_number"), r.docNumber},
         {orv::tr("line.f.source"), sourceLabel(r.source)}};
-    mainColumn->addWidget(new DetailGrid(cells, r.comment));
+    mainColumn->addWidget(new DetailGrid(cells, readableText(r.comment)));
 
     // Actions.
     auto *actions = new QWidget;
@@ -434,10 +435,10 @@ void MoneyDetailScreen::fill(QWidget *holder, const MoneyRecord &r)
             auto *entry = new QVBoxLayout;
             entry->setContentsMargins(Space::kXxl, Space::kS, Space::kXxl, Space::kS);
             entry->setSpacing(Space::kXxs);
-            entry->addWidget(new TextLine(e.action, Tx::bodyStrong()));
+            entry->addWidget(new TextLine(readableText(e.action), Tx::bodyStrong()));
             QString line = Fmt::dateTime(e.at) + QStringLiteral(" · ") + e.actor;
             if (!e.details.isEmpty())
-                line += QStringLiteral(" · ") + e.details;
+                line += QStringLiteral(" · ") + readableText(e.details);
             entry->addWidget(new PlainLabel(line, Tx::caption()));
             rows->addLayout(entry);
         }
@@ -690,7 +691,8 @@ void MoneyDetailScreen::openRequest(const QString &action)
     if (minor % 100 >= 50)
         whole += 1;
     m_amountText = QString::fromStdString(whole.str());
-    m_commentText = r->comment;
+    // The comment as the user reads it: a comment left as it stands is not sent as a change.
+    m_commentText = readableText(r->comment);
     const QDateTime t = (r->paidAt ? *r->paidAt : r->date).toLocalTime();
     m_initialTime = t;
     m_chosenTime = t;
@@ -729,7 +731,7 @@ void MoneyDetailScreen::sendRequest()
         // The amount in soʻm as a JSON number with the decimal's own digits ("1500", "1500.5").
         p["amount"] = exactNumber(DecimalNumber::of(*amount));
         const QString comment = m_commentText.trimmed();
-        if (comment != r->comment)
+        if (comment != readableText(r->comment).trimmed())
             p["comment"] = comment.toStdString();
         if (m_chosenTime && (!m_initialTime || detailIsoLocal(*m_chosenTime) != detailIsoLocal(*m_initialTime)))
             p["paid_at"] = detailIsoLocal(*m_chosenTime).toStdString();

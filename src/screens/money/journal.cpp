@@ -7,6 +7,7 @@
 #include "api/models/money_record.h"
 #include "api/models/session.h"
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/l10n.h"
 #include "money/format.h"
 #include "platform/spawn.h"
@@ -200,8 +201,8 @@ std::vector<Col<MoneyRecord>> moneyJournalColumns(const DataListPage<MoneyRecord
     cols.push_back({.title = orv::tr("a.col.typeCategory"),
                     .cell =
                         [](const MoneyRecord &r) {
-                            const QString second = r.category && !r.category->name.isEmpty() ? r.category->name
-                                                                                              : r.comment;
+                            const QString second = readableText(
+                                r.category && !r.category->name.isEmpty() ? r.category->name : r.comment);
                             return new TwoLine(oneLine(opLabel(r)), oneLine(second));
                         },
                     .flex = 4});
@@ -336,8 +337,8 @@ std::vector<ListFilter> MoneyScreen::filters() const
                    .width = 190});
     std::vector<std::pair<QString, QString>> categories;
     for (const Category &c : m_categories)
-        categories.emplace_back(QString::number(c.id),
-                                c.isActive ? c.name : orv::tr("a.money.archived", {{"name", c.name}}));
+        categories.emplace_back(QString::number(c.id), c.isActive ? readableText(c.name)
+                                                              : orv::tr("a.money.archived", {{"name", readableText(c.name)}}));
     out.push_back({.key = QStringLiteral("category_id"),
                    .label = orv::tr("money.filter.category"),
                    .options = std::move(categories),

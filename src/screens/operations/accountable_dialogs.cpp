@@ -4,6 +4,7 @@
 
 #include "api/models/expenses.h"
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "money/money_input.h"
@@ -417,7 +418,7 @@ QCoro::Task<std::optional<AccountableAdvance>> showAccountableReportDialog(QWidg
     }
     auto state = std::make_shared<AccountableReportState>();
     for (const Category &c : categories)
-        state->categories.emplace_back(c.id, c.name);
+        state->categories.emplace_back(c.id, readableText(c.name));
     state->rows.emplace_back();
     state->balance = advance.balance;
 

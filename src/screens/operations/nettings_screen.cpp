@@ -4,6 +4,7 @@
 #include "api/models/debts.h"
 #include "api/models/nettings.h"
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "money/money_input.h"
@@ -144,7 +145,7 @@ std::vector<Col<Netting>> netColumns(const DataListPage<Netting>::PageRef &page,
                     .align = kAlignNumeric,
                     .total = [page](bool grand) { return totalCell(page, QStringLiteral("amount"), grand); }});
     cols.push_back({.title = orv::tr("f2g.col.reason"),
-                    .cell = [](const Netting &n) -> QWidget * { return cellMuted(n.reason); },
+                    .cell = [](const Netting &n) -> QWidget * { return cellMuted(readableText(n.reason)); },
                     .flex = 4});
     cols.push_back({.title = orv::tr("list.status"),
                     .cell = [](const Netting &n) -> QWidget * {

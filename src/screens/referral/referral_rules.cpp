@@ -3,6 +3,7 @@
 #include "api/enum_codes.h"
 #include "api/json_rules.h"
 #include "api/models/capabilities.h"
+#include "l10n/coded_text.h"
 #include "l10n/text_rules.h"
 #include "l10n/tr.h"
 #include "money/format.h"
@@ -200,7 +201,7 @@ QString policyValueText(const ReferralPolicyModel &policy)
     case ReferralMode::ProfitPercent: {
         QString text = policy.rate.value_or(QStringLiteral("—")) + u'%';
         if (policy.capAmount)
-            text += QStringLiteral(" · cap ") + Fmt::som(*policy.capAmount);
+            text += QStringLiteral(" · ") + orv::tr("ref.p.capShort") + u' ' + Fmt::som(*policy.capAmount);
         return text;
     }
     case ReferralMode::PayrollBonus:
@@ -221,7 +222,7 @@ const ReferralPolicyModel *activePolicy(const std::vector<ReferralPolicyModel> &
 
 QString activePolicyText(const ReferralPolicyModel &policy)
 {
-    return orv::tr("ref.p.active") + QStringLiteral(": ") + policy.name + QStringLiteral(" v") +
+    return orv::tr("ref.p.active") + QStringLiteral(": ") + readableText(policy.name) + QStringLiteral(" v") +
            QString::number(policy.version) + QStringLiteral(" · ") + modeText(policy.mode) +
            QStringLiteral(" · ") + policyValueText(policy);
 }

@@ -4,6 +4,7 @@
 #include "api/json_rules.h"
 #include "api/models/capabilities.h"
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
@@ -393,7 +394,7 @@ QWidget *RewardDetailScreen::build(const ReferralRewardRow &r)
         banner = new InfoBanner(orv::tr("ref.card.reconciliation"), Tone::Danger, Glyph::WarningTriangle);
         banner->setObjectName(QStringLiteral("reward-reconciliation"));
     }
-    const QStringList subtitle{oneLine(r.referrerName), oneLine(r.customerName), modeText(r.mode)};
+    const QStringList subtitle{oneLine(r.referrerName), oneLine(readableText(r.customerName)), modeText(r.mode)};
     return new PackPage({.title = orv::tr("ref.card.title", {{"id", QString::number(r.id)}}),
                         .subtitle = subtitle.join(QStringLiteral(" · ")),
                         .actions = actions(r),

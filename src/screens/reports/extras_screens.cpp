@@ -3,6 +3,7 @@
 #include "api/api_error.h"
 #include "api/json_rules.h"
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
@@ -455,10 +456,10 @@ private:
             QString head2 = extras::day(at);
             head2 += QStringLiteral(" \u00B7 ") + exText(call, "by");
             if (!jr::at(call, "outcome").is_null())
-                head2 += QStringLiteral(" \u00B7 ") + exText(call, "outcome");
+                head2 += QStringLiteral(" \u00B7 ") + readableText(exText(call, "outcome"));
             column->addWidget(new TextLine(oneLine(head2), Tx::caption().withColor(Pal::muted())));
             if (const QString note = exText(call, "note"); !note.isEmpty())
-                column->addWidget(new PlainLabel(note));
+                column->addWidget(new PlainLabel(readableText(note)));
             if (const Json &next = jr::at(call, "next_contact_at"); !next.is_null())
                 column->addWidget(
                     new TextLine(orv::tr("ex.nextCall") + QStringLiteral(": ") + extras::day(next),

@@ -3,6 +3,7 @@
 #include "api/models/cash_reports.h"
 #include "api/models/payroll.h"
 #include "api/labels.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "screens/reports/report_cell.h"
@@ -146,7 +147,7 @@ QWidget *breakdown(const QString &title, const std::vector<NameAmount> &lines, c
                 entry->setToolTip(orv::tr("rep.drill"));
                 entry->setCursor(Qt::PointingHandCursor);
             }
-            top->addWidget(new ReportCell(oneLine(l.name), Tx::cell(), Qt::AlignLeft | Qt::AlignVCenter, tap), 1);
+            top->addWidget(new ReportCell(oneLine(readableText(l.name)), Tx::cell(), Qt::AlignLeft | Qt::AlignVCenter, tap), 1);
             auto *count = new ReportCell(orv::tr("b.rep.count", {{"n", QString::number(l.count)}}),
                                          Tx::caption().withColor(Pal::muted()), Qt::AlignRight | Qt::AlignVCenter, tap);
             count->setMinimumWidth(count->sizeHint().width());
@@ -484,7 +485,7 @@ QWidget *topList(const QString &title, const std::vector<NameAmount> &lines, con
         int position = 1;
         for (const NameAmount &l : lines) {
             auto *row = new QHBoxLayout;
-            row->addWidget(new ReportCell(QString::number(position++) + QStringLiteral(". ") + oneLine(l.name),
+            row->addWidget(new ReportCell(QString::number(position++) + QStringLiteral(". ") + oneLine(readableText(l.name)),
                                           Tx::cell(), Qt::AlignLeft | Qt::AlignVCenter),
                            1);
             row->addWidget(new ReportCell(Fmt::amount(l.amount), Tx::tnum(Tx::money()), Qt::AlignRight | Qt::AlignVCenter));
@@ -689,7 +690,7 @@ QWidget *yearlyBody(const YearlyReport &r, const ReportBodyEnv &env)
     if (!r.categories.empty()) {
         std::vector<YearRowData> cats;
         for (const YearCategory &c : r.categories)
-            cats.push_back({c.name, c.months, c.yearTotal, std::nullopt, std::nullopt, YearLineKind::Outflow, false,
+            cats.push_back({readableText(c.name), c.months, c.yearTotal, std::nullopt, std::nullopt, YearLineKind::Outflow, false,
                             Drill::ofCategory(c.categoryId), QStringLiteral("cat") + QString::number(c.categoryId)});
         column->addWidget(repPanel(orv::tr("b.rep.year.byCategory"), orv::tr("rep.drill"), nullptr,
                                    new YearTable(std::move(cats), r.months, r.legacyMonths, year, env),
