@@ -83,6 +83,9 @@ void collectionRefresh(const DemoFrame &d, DemoCollection &c, const std::vector<
             c.debt = row.debt;
             c.daysOverdue = row.daysOverdueMax;
         }
+    // The stage is the ageing bucket of the days shown beside it: the days move with the books (a
+    // payment of the oldest order, a new day), so the stage moves with them.
+    c.stage = demoCollectionStage(c.daysOverdue);
 }
 
 void collectionsRefresh(DemoFrame &d)

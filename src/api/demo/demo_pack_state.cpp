@@ -52,19 +52,6 @@ Ref packCustomerRef(const DemoFrame &d, qint64 id)
     return Ref{id, c ? c->name : QString()};
 }
 
-QString packStageFor(qint64 days)
-{
-    if (days <= 7)
-        return QStringLiteral("d1_7");
-    if (days <= 14)
-        return QStringLiteral("d8_14");
-    if (days <= 30)
-        return QStringLiteral("d15_30");
-    if (days <= 60)
-        return QStringLiteral("d31_60");
-    return QStringLiteral("d61_plus");
-}
-
 void packSeedCollections(DemoFrame &d, const QDate &today, const QDateTime &midnight)
 {
     int i = 0;
@@ -87,7 +74,7 @@ void packSeedCollections(DemoFrame &d, const QDate &today, const QDateTime &midn
         c.debt = row.debt;
         c.daysOverdue = row.daysOverdueMax;
         c.responsible = demoEmployeeByName(d, row.manager);
-        c.stage = packStageFor(c.daysOverdue);
+        c.stage = demoCollectionStage(c.daysOverdue);
         c.status = QStringLiteral("open");
         c.openedAt = midnight.addDays(-c.daysOverdue);
 
@@ -575,6 +562,19 @@ Json demoPackGate(DemoFrame &d, const DemoPackStateGateArgs &args, std::function
     request.entityType = args.entityType.value_or(QString());
     request.entityKey = args.entityKey.value_or(QString());
     return demoGated(d, request, std::move(run));
+}
+
+QString demoCollectionStage(qint64 days)
+{
+    if (days <= 7)
+        return QStringLiteral("d1_7");
+    if (days <= 14)
+        return QStringLiteral("d8_14");
+    if (days <= 30)
+        return QStringLiteral("d15_30");
+    if (days <= 60)
+        return QStringLiteral("d31_60");
+    return QStringLiteral("d61_plus");
 }
 
 } // namespace orv
