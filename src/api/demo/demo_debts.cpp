@@ -181,7 +181,10 @@ QCoro::Task<Paged<SupplierDebt>> DemoPayrollApi::supplierDebts(ListQuery query)
     const DemoFrame &d = demo();
     const std::vector<QString> states = DemoFrame::csv(debtsListValue(query, QStringLiteral("due_state")));
     std::vector<SupplierDebt> rows;
-    for (SupplierDebt &r : d.supplierRows(d.today())) {
+    // The list is of payables; a search by name looks through every supplier, so one without a debt
+    // (settled, or just created) is found too.
+    const bool searching = !query.search.trimmed().isEmpty();
+    for (SupplierDebt &r : d.supplierRows(d.today(), searching)) {
         if (!inCodeSet(states, code(r.dueState())))
             continue;
         if (!DemoFrame::match(query.search, {r.supplier.name, r.phone}, {r.debt}))

@@ -290,7 +290,9 @@ public:
 
     // The per-counterparty debt rows, classified against a day.
     std::vector<CustomerDebt> customerRows(const QDate &day) const;
-    std::vector<SupplierDebt> supplierRows(const QDate &day) const;
+    // The suppliers that owe or are owed on `day`; with `withSettled` also those whose debt is zero
+    // (a search by name finds every supplier, a new one too).
+    std::vector<SupplierDebt> supplierRows(const QDate &day, bool withSettled = false) const;
     DebtOrder debtOrder(const FakeOrder &order, const QDate &day) const;
 
     // What the feature sets add to the capabilities and permissions.

@@ -220,7 +220,7 @@ std::vector<CustomerDebt> DemoFrame::customerRows(const QDate &day) const
     return rows;
 }
 
-std::vector<SupplierDebt> DemoFrame::supplierRows(const QDate &day) const
+std::vector<SupplierDebt> DemoFrame::supplierRows(const QDate &day, bool withSettled) const
 {
     std::vector<SupplierDebt> rows;
     for (const Counterparty &s : ledger.suppliers) {
@@ -250,7 +250,7 @@ std::vector<SupplierDebt> DemoFrame::supplierRows(const QDate &day) const
             consider(e.remaining(), e.due.isValid() ? std::optional<QDate>(e.due) : std::nullopt);
             unpaid += e.remaining();
         }
-        if (debt.isZero())
+        if (debt.isZero() && !withSettled)
             continue;
         SupplierDebt row;
         row.supplier = Ref{s.id, s.name};
