@@ -7,6 +7,7 @@
 #include "api/demo/demo_close_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_ledger.h"
+#include "api/demo/demo_receivables_rules.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/debts.h"
 #include "api/models/expenses.h"
@@ -562,19 +563,6 @@ Json demoPackGate(DemoFrame &d, const DemoPackStateGateArgs &args, std::function
     request.entityType = args.entityType.value_or(QString());
     request.entityKey = args.entityKey.value_or(QString());
     return demoGated(d, request, std::move(run));
-}
-
-QString demoCollectionStage(qint64 days)
-{
-    if (days <= 7)
-        return QStringLiteral("d1_7");
-    if (days <= 14)
-        return QStringLiteral("d8_14");
-    if (days <= 30)
-        return QStringLiteral("d15_30");
-    if (days <= 60)
-        return QStringLiteral("d31_60");
-    return QStringLiteral("d61_plus");
 }
 
 } // namespace orv

@@ -220,9 +220,6 @@ PackParty demoPackParty(const Counterparty &party, const OrderedMap<QString> &ex
 // A customer's orders past their due date on `today` that still leave something to pay, as a
 // collection case lists them.
 std::vector<CollectionOrder> demoOverdueOrders(const DemoFrame &d, qint64 customerId, const QDate &today);
-// The dunning stage of a case whose oldest overdue payment is `days` late: the ageing bucket of those
-// days ("d1_7", "d8_14", "d15_30", "d31_60", "d61_plus").
-QString demoCollectionStage(qint64 days);
 
 // A 422 field error (not thrown) with its field, message, code and details.
 ApiError demoPackInvalid(const QString &field, const QString &message,

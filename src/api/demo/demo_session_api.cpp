@@ -272,7 +272,8 @@ QCoro::Task<Capabilities> DemoSessionApi::capabilities(std::optional<QString> de
                                                     {"owner_money", has("accounting.owner_money.manage")},
                                                     {"bank_out", has("payments.payment.create") && u}}));
     f.insert(QStringLiteral("cashbox"),
-             feature(has("cashbox.cashbox.view"), {{"diff_review", has("accounting.cash.diff_approve")}}));
+             feature(has("cashbox.cashbox.view"), {{"diff_review", has("accounting.cash.diff_approve")},
+                                                   {"shifts", has("cashbox.cashbox.update")}}));
     f.insert(QStringLiteral("bank"),
              feature(u && has("payments.payment.view"), {{"import", true},
                                                          {"match", true},
