@@ -397,8 +397,12 @@ void FakeData::refreshAccounts()
         a.canUse = true;
         // The shift's opener is the cashier's name: the shift's figures (a pass over the journal)
         // are not needed for it, so a post does not cost the journal's length.
-        if (const FakeShift *open = openShiftOf(ref.id))
-            a.openShift = OpenShift{open->fromDesk ? open->openedBy : cashierName(), open->id};
+        if (const FakeShift *open = openShiftOf(ref.id)) {
+            OpenShift shift;
+            shift.openedBy = open->fromDesk ? open->openedBy : cashierName();
+            shift.id = open->id;
+            a.openShift = std::move(shift);
+        }
         const auto cashiers = cashboxCashiers.find(ref.id);
         if (cashiers != cashboxCashiers.end()) {
             for (qint64 userId : cashiers->second) {
