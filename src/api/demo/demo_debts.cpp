@@ -182,8 +182,10 @@ QCoro::Task<Paged<SupplierDebt>> DemoPayrollApi::supplierDebts(ListQuery query)
     const std::vector<QString> states = DemoFrame::csv(debtsListValue(query, QStringLiteral("due_state")));
     std::vector<SupplierDebt> rows;
     // Without a due-state filter ("All") every supplier is listed, settled ones and one just registered
-    // included, so a name search finds it; they sort last and add nothing to the totals.
-    for (SupplierDebt &r : d.supplierRows(d.today(), states.empty())) {
+    // included, and a search by name looks through every supplier too; settled ones sort last and add
+    // nothing to the totals.
+    const bool searching = !query.search.trimmed().isEmpty();
+    for (SupplierDebt &r : d.supplierRows(d.today(), states.empty() || searching)) {
         if (!inCodeSet(states, code(r.dueState())))
             continue;
         if (!DemoFrame::match(query.search, {r.supplier.name, r.phone}, {r.debt}))

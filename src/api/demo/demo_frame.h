@@ -293,6 +293,8 @@ public:
     // The per-counterparty debt rows, classified against a day: every customer with a debt or an
     // advance, every supplier with a debt or an advance (or every supplier, with `settledToo`).
     std::vector<CustomerDebt> customerRows(const QDate &day) const;
+    // The suppliers that owe or are owed on `day`; with `settledToo` also those whose debt is zero
+    // (the "All" list and a search by name find every supplier, a new one too).
     std::vector<SupplierDebt> supplierRows(const QDate &day, bool settledToo = false) const;
     DebtOrder debtOrder(const FakeOrder &order, const QDate &day) const;
 

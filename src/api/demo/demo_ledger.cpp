@@ -652,8 +652,12 @@ void FakeData::refreshAccounts()
         a.canUse = true;
         // The shift's opener is the cashier's name: the shift's figures (a pass over the journal)
         // are not needed for it, so a post does not cost the journal's length.
-        if (openShiftOf(ref.id))
-            a.openShift = OpenShift{cashierName()};
+        if (const FakeShift *open = openShiftOf(ref.id)) {
+            OpenShift shift;
+            shift.openedBy = open->fromDesk ? open->openedBy : cashierName();
+            shift.id = open->id;
+            a.openShift = std::move(shift);
+        }
         const auto cashiers = cashboxCashiers.find(ref.id);
         if (cashiers != cashboxCashiers.end()) {
             for (qint64 userId : cashiers->second) {
@@ -687,11 +691,20 @@ void FakeData::refreshAccounts()
     }
 }
 
-bool FakeData::countsForShift(const MoneyRecord &r, const FakeShift &shift, const QDate &day) const
+bool FakeData::countsForShift(const MoneyRecord &r, std::size_t position, const FakeShift &shift,
+                              const QDate &day) const
 {
-    if (r.account.type != AccountType::Cashbox || r.account.id != shift.boxId || r.date.date() != day)
+    if (r.account.type != AccountType::Cashbox || r.account.id != shift.boxId)
         return false;
     const bool fromDiff = linkText(r, "source") == "shift_diff";
+    if (shift.fromDesk) {
+        // The opening count is the cash at the opening, earlier shifts' counted differences included:
+        // what counts is what was posted after it, less the later approval of such a difference.
+        if (position < shift.firstPosition || (shift.endPosition && position >= *shift.endPosition) || fromDiff)
+            return false;
+    } else if (r.date.date() != day) {
+        return false;
+    }
     if (!fromDiff && r.cashShiftId == shift.id) {
         const std::string code = linkText(r, "category_code");
         if (code == "cash_surplus" || code == "cash_shortage")
@@ -707,8 +720,9 @@ Shift FakeData::shiftModel(const FakeShift &shift) const
     const QDate day = shift.openTime.date();
     Money in;
     Money out;
-    for (const MoneyRecord &r : m_records) {
-        if (!countsForShift(r, shift, day))
+    for (std::size_t position = 0; position < m_records.size(); ++position) {
+        const MoneyRecord &r = m_records[position];
+        if (!countsForShift(r, position, shift, day))
             continue;
         if (r.direction == Direction::Inflow)
             in += r.amount;
@@ -726,6 +740,14 @@ Shift FakeData::shiftModel(const FakeShift &shift) const
     s.expectedBalance = shift.openingCash + in - out;
     if (shift.countedCash)
         s.diff = *shift.countedCash - s.expectedBalance;
+    if (shift.fromDesk)
+        s.openedBy = shift.openedBy;
+    s.cashboxId = shift.boxId;
+    s.closedAt = shift.closeTime;
+    s.closedBy = shift.closedBy;
+    s.actualBalance = shift.countedCash;
+    s.diffReason = shift.diffReason;
+    s.diffStatus = shift.diffStatus.value_or(QString());
     return s;
 }
 

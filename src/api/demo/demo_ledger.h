@@ -159,6 +159,12 @@ struct FakeShift
     std::optional<QDateTime> reviewTime;
     QString reviewComment;
     std::optional<qint64> adjustmentId;
+    // Opened at the cash desk with the cash counted then: it holds the entries posted on its cashbox
+    // while it is open (a seeded shift holds its day's), by their place in the journal, so an entry
+    // posted in the instant a shift closes and the next opens falls in one of them only.
+    bool fromDesk = false;
+    std::size_t firstPosition = 0;
+    std::optional<std::size_t> endPosition;
 };
 
 // The named values of a posting; what is not given takes the ledger's default.
@@ -324,8 +330,10 @@ private:
     };
     Balance *balanceEntry(const AccountRef &account);
     const Balance *balanceEntry(const AccountRef &account) const;
-    // The records this shift's figures count, by the shift's day.
-    bool countsForShift(const MoneyRecord &record, const FakeShift &shift, const QDate &day) const;
+    // The records this shift's figures count: a seeded shift's by its day, a desk shift's by the
+    // record's place in the journal.
+    bool countsForShift(const MoneyRecord &record, std::size_t position, const FakeShift &shift,
+                        const QDate &day) const;
 
     // The seed, in the order it runs.
     void build();

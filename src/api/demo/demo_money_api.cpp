@@ -273,8 +273,16 @@ QCoro::Task<std::vector<Account>> DemoMoneyApi::cashboxes()
     std::vector<Account> out;
     for (const AccountRef &ref : d.ledger.cashboxRefs) {
         const auto it = d.ledger.cashboxes.find(ref.id);
-        if (it != d.ledger.cashboxes.end() && (!restricted || mine.count(ref.id)))
-            out.push_back(it->second);
+        if (it == d.ledger.cashboxes.end() || (restricted && !mine.count(ref.id)))
+            continue;
+        Account a = it->second;
+        // The open shift's figures, as the cash desk shows them: its opening, in, out and expected.
+        if (const FakeShift *open = d.ledger.openShiftOf(ref.id)) {
+            const Shift shift = d.ledger.shiftModel(*open);
+            a.openShift = OpenShift{shift.openedBy, shift.id, shift.openedAt, shift.openingBalance,
+                                    shift.cashIn, shift.cashOut, shift.expectedBalance};
+        }
+        out.push_back(std::move(a));
     }
     co_return out;
 }

@@ -210,9 +210,12 @@ QCoro::Task<Paged<PayrollRow>> DemoPayrollApi::payrollMonth(int year, int month,
     }
     std::stable_sort(rows.begin(), rows.end(),
                      [](const PayrollRow &a, const PayrollRow &b) { return a.employee.name < b.employee.name; });
+    // The net column's total is the rows' nets added up: the accrued total less the deductions total,
+    // the two figures beside it.
     co_return d.paginate(rows, query, {},
                          moneyTotals<PayrollRow>({{"accrued", &PayrollRow::accrued},
                                                   {"deductions", &PayrollRow::deductions},
+                                                  {"net", [](const PayrollRow &r) { return r.net().value_or(Money()); }},
                                                   {"advance_applied", &PayrollRow::advanceApplied},
                                                   {"paid", &PayrollRow::paid},
                                                   {"remaining", &PayrollRow::remaining},

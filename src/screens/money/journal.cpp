@@ -274,6 +274,9 @@ MoneyScreen::MoneyScreen(Services &services, ShellController *shell, MoneyScreen
 
     OrvApi *api = services.api;
     ListQuery initial(1, 25);
+    // The cash desk holds cash: its view starts on the cashboxes, never the bank's rows.
+    if (isReadOnly())
+        initial.filters.insert(QStringLiteral("account"), QStringLiteral("cashbox"));
     m_list = new DataListPage<MoneyRecord>(
         kitEnvOf(services),
         [api](ListQuery q) { return api->money(std::move(q)); }, &moneyJournalColumns,
@@ -563,8 +566,9 @@ QCoro::Task<> MoneyScreen::loadAccounts()
     m_accounts = std::move(joined);
     refreshFilters();
     if (m_readOnlyAccount) {
+        // Only a cashbox of that name: a bank account never enters the cash desk's view.
         for (const Account &a : m_accounts)
-            if (a.ref.name == *m_readOnlyAccount)
+            if (a.isCash() && a.ref.name == *m_readOnlyAccount)
                 m_controller.setFilter(QStringLiteral("account"), a.ref.key());
     }
 }

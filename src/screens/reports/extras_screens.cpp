@@ -832,10 +832,17 @@ StakeholdersScreen::StakeholdersScreen(OrvApi *api, const KitEnv &env, QWidget *
             q.insert(QStringLiteral("to"), QStringLiteral("%1-12-31").arg(year, 4, 10, QLatin1Char('0')));
             return extrasApi->extrasGet(QStringLiteral("/v1/finance/stakeholders"), q);
         },
-        [](const Json &answer, std::function<void()>) -> QWidget * {
+        [year](const Json &answer, std::function<void()>) -> QWidget * {
             const Json data = extras::map(jr::at(answer, "data"));
             QVBoxLayout *column = nullptr;
             QWidget *box = exColumnBox(column);
+            // The figures are the year's: the line says which period the accrual and the withdrawals
+            // count, the one the screen asked for.
+            auto *period = new PlainLabel(orv::tr("ex.stk.period", {{"from", Fmt::date(QDate(year, 1, 1))},
+                                                                     {"to", Fmt::date(QDate(year, 12, 31))}}),
+                                          Tx::caption().withColor(Pal::muted()));
+            period->setObjectName(QStringLiteral("ex-stk-period"));
+            column->addWidget(period);
             const Json &unassigned = jr::at(data, "unassigned_withdrawn");
             if (extras::money(unassigned).value_or(Money()).isPositive()) {
                 auto *strip = new InfoBanner(orv::tr("ex.stk.unassigned") + QStringLiteral(": ") +

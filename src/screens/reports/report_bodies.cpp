@@ -739,7 +739,10 @@ QWidget *fundBody(const PayrollFund &f, const ReportBodyEnv &env)
     column->addWidget(reportTiles({repTile(orv::tr("payroll.accrued"), Tone::Info, t("accrued"),
                                            orv::tr("b.rep.fund.year", {{"year", QString::number(year)}}),
                                            QStringLiteral("fund-accrued")),
-                                   repTile(orv::tr("payroll.advance"), Tone::Violet, t("advances"), {}, QStringLiteral("fund-advances")),
+                                   // "Advance applied" is what was set against the salaries, the figure
+                                   // the months and departments show under the same heading.
+                                   repTile(orv::tr("payroll.advance"), Tone::Violet, t("advance_applied"), {},
+                                           QStringLiteral("fund-advances")),
                                    repTile(orv::tr("payroll.paid"), Tone::Success, t("paid"), {}, QStringLiteral("fund-paid")),
                                    repTile(orv::tr("payroll.remaining"), Tone::Warning, t("remaining"), {},
                                            QStringLiteral("fund-remaining"))}));
@@ -801,7 +804,7 @@ QWidget *fundBody(const PayrollFund &f, const ReportBodyEnv &env)
     money("payroll.accrued", &PayrollMonth::accrued, "accrued", false, true);
     if (breakdownShown)
         money("rep.fund.deductions", &PayrollMonth::deductions, "deductions", true, false);
-    money("payroll.advance", &PayrollMonth::advances, "advances", true, true);
+    money("payroll.advance", &PayrollMonth::advanceApplied, "advance_applied", true, true);
     money("payroll.paid", &PayrollMonth::paid, "paid", true, true);
     money("payroll.remaining", &PayrollMonth::remaining, "remaining", false, true);
     cols.push_back({.title = orv::tr("exp.form.due"),
@@ -851,6 +854,7 @@ QWidget *fundBody(const PayrollFund &f, const ReportBodyEnv &env)
         dmoney("rep.fund.gross", &FundDepartment::gross, false);
         dmoney("rep.fund.deductions", &FundDepartment::deductions, true);
         dmoney("rep.fund.net", &FundDepartment::net, false);
+        dmoney("payroll.advance", &FundDepartment::advanceApplied, true);
         dmoney("payroll.paid", &FundDepartment::paid, true);
         dmoney("payroll.remaining", &FundDepartment::remaining, false);
         auto *deps = new OrvTable<FundDepartment>(std::move(dcols), f.byDepartment, {.rowHeight = 40, .shrinkWrap = true});
