@@ -198,6 +198,9 @@ private:
     // An unclear end stays held in the session (also when its owner is gone); a definite one lets go.
     static void keepHeld(SessionController &session, const WriteReport &report,
                          const std::optional<HeldWrite> &held);
+    // The same for a write whose owner went away before it ended.
+    static void keepOrphaned(SessionController &session, const WriteReport &report,
+                             const std::optional<HeldWrite> &held);
     // Every view of the books the write touched reads again (session/books_touched.h).
     static void announceBooks(SessionController &session, const QString &operation);
 
@@ -343,7 +346,7 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::run(std::function<QCoro::Task<T>()> call
     if (self)
         finish(answer, held);
     else
-        keepHeld(*session, answer, held);
+        keepOrphaned(*session, answer, held);
     co_return answer;
 }
 
