@@ -301,6 +301,10 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::sendKeyed(QString payload,
                     QDateTime::currentDateTime()};
     if (command)
         command->key = *key;
+    // Known while it flies: a form of its kind opened meanwhile with the same input, or after the program
+    // ended under it, sends it under this key.
+    if (!write.scope.isEmpty())
+        m_session->heldWrites().fly(write);
     std::function<QCoro::Task<T>()> bound = [call = std::move(call), k = WriteKey(*key)] { return call(k); };
     auto task = run<T>(std::move(bound), std::move(command), std::move(write));
     WriteAnswer<T> answer = co_await std::move(task);

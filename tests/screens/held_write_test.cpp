@@ -693,6 +693,42 @@ TEST(HeldWrite, AWriteFoundBookedIsShownAndNeverSentAgainUnasked)
     EXPECT_EQ(books.applied, 2) << "sent again only as the new payout the user confirmed";
 }
 
+// A write is held while it flies, not only after an unclear end: another form of its kind with the same
+// entry, opened meanwhile or after the program ended under the write, sends it under the same key.
+TEST(HeldWrite, AWriteInFlightIsHeldForTheNextFormAndAfterARestart)
+{
+    Rig rig;
+    Gate answer;
+    rig.api.gates[QStringLiteral("createMoney")] = &answer;
+    KeyedWrite first(rig.session, nullptr);
+    auto sending = pressMoney(first, rig.api, 100);
+    ASSERT_TRUE(waitUntil([&] { return answer.waiting() == 1; }));
+    ASSERT_TRUE(first.key().has_value());
+    const QString key = *first.key();
+    rig.drain();
+
+    KeyedWrite second(rig.session, nullptr);
+    auto again = pressMoney(second, rig.api, 100);
+    ASSERT_TRUE(waitUntil([&] { return answer.waiting() == 2; }));
+    EXPECT_EQ(second.key(), std::optional<QString>(key));
+
+    SessionController restarted(rig.api, rig.store);
+    rig.run(restarted.start());
+    rig.run(restarted.unlock(QStringLiteral("258013")));
+    KeyedWrite third(restarted, nullptr);
+    auto thrice = pressMoney(third, rig.api, 100);
+    ASSERT_TRUE(waitUntil([&] { return answer.waiting() == 3; }));
+    EXPECT_EQ(third.key(), std::optional<QString>(key));
+
+    answer.open();
+    awaitTask(std::move(sending));
+    awaitTask(std::move(again));
+    awaitTask(std::move(thrice));
+    ASSERT_EQ(rig.api.writes.size(), 3u);
+    for (const auto &w : rig.api.writes)
+        EXPECT_EQ(w.key, key) << "one entry, one key";
+}
+
 // A write that went through after its form went away (Escape or a close while it ran) was shown to
 // nobody: the next form of its kind shows it booked before the same goes again, also after a restart.
 TEST(HeldWrite, AWriteThatWentThroughAfterItsFormWentAwayIsShownBeforeItGoesAgain)
