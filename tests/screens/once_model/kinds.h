@@ -5,6 +5,7 @@
 // take (distinct ones, each named by an amount no other intent of its sequence has, and by
 // "intent-N" in a free text where the request carries one).
 #include "api/demo/demo_frame.h"
+#include "api/json_rules.h"
 #include "api/demo/demo_ledger.h"
 #include "money/money.h"
 #include "platform/spawn.h"
@@ -19,6 +20,12 @@
 #include "screens/operations/accountable_dialogs.h"
 #include "screens/operations/handover_dialogs.h"
 #include "screens/operations/installments_screen.h"
+#include "screens/operations/recon_act_screen.h"
+#include "screens/cashier/cashier_transfers_screen.h"
+#include "screens/referral/reward_detail.h"
+#include "api/demo/demo_feature_state.h"
+#include "api/demo/demo_referral.h"
+#include "widgets/fields/account_picker.h"
 #include "screens/operations/nettings_screen.h"
 #include "screens/operations/templates_screen.h"
 #include "screens/pack/pack_form.h"
@@ -109,6 +116,9 @@ struct Kind
     // Sent once without a key (a card of a register): after an unclear end the user looks at the list
     // before sending again, as the program tells them to.
     bool keyless = false;
+    // A double this kind is known to meet in the program, not yet mended: the runs leave the kind out
+    // unless asked for it by name (ORV_MODEL_KIND) or with ORV_MODEL_KNOWN, so a new fault stands out.
+    const char *knownFault = nullptr;
 };
 
 namespace kinds_detail {
@@ -956,6 +966,146 @@ inline const std::vector<Kind> &kinds()
         plan.identify = tagged;
         plan.closesWhenDone = false;
         out.push_back(plan);
+
+        // Money sent to a cashier's card from the cashier screen, under the screen's own key.
+        Kind cashier;
+        cashier.name = "cashier transfer";
+        cashier.login = QStringLiteral("zevardor");
+        cashier.intents = [](ModelApi &, std::mt19937_64 &rng, int &tag) { return amounts(rng, tag, 1000, 9000); };
+        cashier.open = [](Program &p, const Intent &in) -> std::optional<Form> {
+            p.stack->popToRoot();
+            auto *page = new CashierTransfersScreen(p.services);
+            spawn(pushPage<bool>(p.root, QStringLiteral("cashier"), page), "cashier transfers");
+            QPointer<CashierTransfersScreen> shown(page);
+            waitUntil([&] { return !shown || !shown->isLoading(); }, 3000);
+            if (!shown)
+                return std::nullopt;
+            settle();
+            // The user picks a bank account the money can leave from.
+            for (int k = 0; k < int(shown->sources().size()); ++k) {
+                const std::optional<AccountRef> ref = AccountRef::parseKey(shown->sources()[std::size_t(k)].first);
+                const auto bank = ref ? ledgerOf(p).banks.find(ref->id) : ledgerOf(p).banks.end();
+                if (ref && ref->type == AccountType::Bank && bank != ledgerOf(p).banks.end() && bank->second.canPay) {
+                    chooseIndex(shown->findChild<QComboBox *>(QStringLiteral("ct-from")), k);
+                    break;
+                }
+            }
+            settle();
+            typeKey(shown, QStringLiteral("ct-amount"), somText(in.amount));
+            typeKey(shown, QStringLiteral("ct-comment"), in.text());
+            Form f;
+            f.surface = shown.data();
+            f.submit = shown->findChild<QWidget *>(QStringLiteral("ct-send"));
+            f.page = true;
+            return f;
+        };
+        cashier.isOpen = [](const Form &f) { return f.surface && f.surface->isVisible(); };
+        cashier.closeByUser = escape;
+        cashier.closeOutside = kinds_detail::closeOutside;
+        cashier.shown = [](const Form &f) {
+            auto *notice = f.surface ? f.surface->findChild<QWidget *>(QStringLiteral("ct-notice")) : nullptr;
+            return notice && notice->isVisible() ? notice->property("text").toString() : QString();
+        };
+        cashier.doneShown = [](const Form &f) {
+            auto *notice = f.surface ? f.surface->findChild<QWidget *>(QStringLiteral("ct-notice")) : nullptr;
+            if (!f.pressed || !notice || !notice->isVisible())
+                return false;
+            const QString text = notice->property("text").toString();
+            return text == orv::tr("ct.sent");
+        };
+        cashier.identify = tagged;
+        cashier.closesWhenDone = false;
+        cashier.knownFault = "an unclear send shows \"not done\" and the next press sends the transfer under a new key";
+        out.push_back(cashier);
+
+        // A reconciliation act with a customer over this year, saved with its PDF.
+        Kind act;
+        act.name = "recon act";
+        act.login = QStringLiteral("zevardor");
+        act.intents = [](ModelApi &api, std::mt19937_64 &rng, int &tag) {
+            std::vector<std::pair<qint64, Money>> customers;
+            for (const Counterparty &c : api.frame().ledger.customers)
+                customers.emplace_back(c.id, Money::som(1000 + c.id));
+            return fromRecords(rng, tag, std::move(customers));
+        };
+        act.open = [](Program &p, const Intent &in) -> std::optional<Form> {
+            p.stack->popToRoot();
+            const Counterparty *c = ledgerOf(p).customer(in.record);
+            auto *page = new ReconActScreen(p.services, QStringLiteral("customer"), in.record, c ? c->name : QString());
+            spawn(pushPage<bool>(p.root, QStringLiteral("act"), page), "recon act");
+            QPointer<ReconActScreen> shown(page);
+            waitUntil([&] { return !shown || (shown->act() && !shown->isPreviewing()); }, 3000);
+            if (!shown)
+                return std::nullopt;
+            settle();
+            Form f;
+            f.surface = shown.data();
+            f.submit = shown->findChild<QWidget *>(QStringLiteral("act-save-pdf"));
+            f.page = true;
+            return f;
+        };
+        act.isOpen = [](const Form &f) { return f.surface && f.surface->isVisible(); };
+        act.closeByUser = escape;
+        act.closeOutside = kinds_detail::closeOutside;
+        act.doneShown = [](const Form &f) {
+            auto *page = qobject_cast<ReconActScreen *>(f.surface.data());
+            return page && page->act() && page->act()->id && !page->isSaving();
+        };
+        act.identify = [](const Intent &in, const QString &body) {
+            return body.contains(QStringLiteral("\"id\":%1,").arg(in.record));
+        };
+        act.closesWhenDone = false;
+        act.knownFault = "an act saved while its page went away is told to nobody and a new page saves another";
+        out.push_back(act);
+
+        // A referral reward paid out from its page.
+        Kind payout = dialogKind("referral payout", QStringLiteral("zevardor"));
+        payout.intents = [](ModelApi &api, std::mt19937_64 &rng, int &tag) {
+            ensureDemoReferral(api.frame());
+            std::vector<qint64> owed;
+            for (const Json &r : api.frame().features->referral.rewards) {
+                const Json &status = jr::at(r, "status");
+                const Json &mode = jr::at(r, "mode");
+                const std::optional<Money> remaining = jr::mn(jr::at(r, "remaining_amount"));
+                if (status == Json("approved") && mode != Json("payroll_bonus") && remaining &&
+                    *remaining >= Money::som(30000))
+                    owed.push_back(jr::i(jr::at(r, "id")));
+            }
+            std::shuffle(owed.begin(), owed.end(), rng);
+            std::vector<Intent> out = amounts(rng, tag, 1000, 9000);
+            for (std::size_t k = 0; k < out.size() && !owed.empty(); ++k)
+                out[k].record = owed[k % owed.size()];
+            return out;
+        };
+        payout.open = [](Program &p, const Intent &in) -> std::optional<Form> {
+            p.stack->popToRoot();
+            auto *page = new RewardDetailScreen(p.services, in.record);
+            spawn(pushPage<bool>(p.root, QStringLiteral("reward"), page), "reward");
+            QPointer<RewardDetailScreen> shown(page);
+            QWidget *settleButton = nullptr;
+            waitUntil([&] { return !shown || ((settleButton = shown->findChild<QWidget *>(QStringLiteral("reward-settle"))) && settleButton->isVisible()); }, 3000);
+            if (!shown || !settleButton)
+                return std::nullopt;
+            press(settleButton);
+            QPointer<SettleRewardDialog> d = waitFor<SettleRewardDialog>();
+            if (!d)
+                return std::nullopt;
+            if (!d->picker()->selected() && !d->picker()->cards().empty())
+                press(d->picker()->cards().front());
+            typeInto(d->amountField()->edit(), somText(in.amount));
+            typeKey(d, QStringLiteral("settle-comment"), in.text());
+            settle();
+            Form f;
+            f.surface = d.data();
+            f.submit = d->submitButton();
+            return f;
+        };
+        payout.shown = [](const Form &f) {
+            auto *d = qobject_cast<SettleRewardDialog *>(f.surface.data());
+            return d ? d->errorText() : QString();
+        };
+        payout.knownFault = "a payout dialog closed while it sends leaves no held write: the next dialog pays under a new key";
+        out.push_back(payout);
 
         return out;
     }();

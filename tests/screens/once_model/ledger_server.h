@@ -129,6 +129,8 @@ public:
     // Requests that reused a key for another request, or came without one.
     QStringList keyFaults;
     int requests = 0;
+    // Every request and what it got, for a failure's story.
+    QStringList events;
 
 private:
     struct Working
@@ -253,9 +255,19 @@ private:
             fault = faults.front();
             faults.pop_front();
         }
-        if (fault == Fault::Down)
+        const bool status = r.path().startsWith(kCommandsPath);
+        const QString key = status ? r.path().mid(kCommandsPath.size()) : r.header("Idempotency-Key");
+        const QString what = (status ? QStringLiteral("status ") : QStringLiteral("write ")) + key.left(8);
+        if (fault == Fault::Down) {
+            events << what + QStringLiteral(": down");
             return RawAction::reset();
+        }
         RawAction a = respond(r);
+        const QByteArray head = a.bytes.left(a.bytes.indexOf("\r\n"));
+        const qsizetype body = a.bytes.indexOf("\r\n\r\n");
+        events << what + QStringLiteral(": ") + QString::fromLatin1(head.mid(9, 3)) + QLatin1Char(' ') +
+                      QString::fromUtf8(body < 0 ? QByteArray() : a.bytes.mid(body + 4, 60)) +
+                      (fault == Fault::Lost ? QStringLiteral(" (lost)") : QString());
         return fault == Fault::Lost ? RawAction::reset() : a;
     }
 

@@ -21,6 +21,7 @@
 #include "shell/page_stack.h"
 #include "shell/section_keys.h"
 #include "wait.h"
+#include "widgets/export/export_runner.h"
 #include "widgets/kit_env.h"
 
 #include <QCoro/QCoroTask>
@@ -84,6 +85,11 @@ struct StoreWeather
     }
 };
 
+inline QCoro::Task<QString> discardSave(QString fileName, QByteArray)
+{
+    co_return fileName;
+}
+
 class Program
 {
     FlakySecureStore m_store;
@@ -123,6 +129,11 @@ public:
         env.today = [] { return Clock::current().now().date(); };
         env.books = &session.books();
         env.bindKeys = [](DataListPageBase *page) { bindSectionKeys(page); };
+        // Files the forms save (an act's PDF) go nowhere: the model looks at the writes only.
+        env.exports.api = &api;
+        env.exports.demo = true;
+        env.exports.saveToDownloads = discardSave;
+        env.exports.openPath = [](const QString &) { return true; };
         services.kitEnv = &env;
         window = std::make_unique<QWidget>();
         window->resize(1440, 940);
