@@ -176,7 +176,7 @@ public:
         for (const LedgerServer::Sent &sent : m_server.sent()) {
             const std::optional<std::size_t> i = intentOfBody(sent.body);
             lines << QStringLiteral("%1 %2 %3")
-                         .arg(sent.key.left(8))
+                         .arg(sent.key.right(8))
                          .arg(i ? QStringLiteral("intent %1").arg(m_intents[*i].tag) : QStringLiteral("-"))
                          .arg(m_server.booked(sent.key) ? QStringLiteral("booked") : QStringLiteral("not booked"));
         }

@@ -1104,7 +1104,7 @@ inline const std::vector<Kind> &kinds()
             auto *d = qobject_cast<SettleRewardDialog *>(f.surface.data());
             return d ? d->errorText() : QString();
         };
-        payout.knownFault = "a payout dialog closed while it sends leaves no held write: the next dialog pays under a new key";
+        payout.knownFault = "a send lost before the server, found never seen and sent again, is held nowhere meanwhile: a new dialog pays under a new key";
         out.push_back(payout);
 
         return out;

@@ -257,7 +257,7 @@ private:
         }
         const bool status = r.path().startsWith(kCommandsPath);
         const QString key = status ? r.path().mid(kCommandsPath.size()) : r.header("Idempotency-Key");
-        const QString what = (status ? QStringLiteral("status ") : QStringLiteral("write ")) + key.left(8);
+        const QString what = (status ? QStringLiteral("status ") : QStringLiteral("write ")) + key.right(8);
         if (fault == Fault::Down) {
             events << what + QStringLiteral(": down");
             return RawAction::reset();
