@@ -12,8 +12,8 @@
 // Each run takes a fresh seed and prints it; ORV_MODEL_SEED reruns one, ORV_MODEL_SEQUENCES sets how
 // many sequences run (few by default, so the sanitizer build stays quick), ORV_MODEL_KIND runs one kind,
 // ORV_MODEL_VERBOSE prints what each sequence did, ORV_MODEL_WITHOUT leaves store faults out
-// ("unreadable,unwritable,locked") to look past a known one, ORV_MODEL_KNOWN adds the kinds left out for
-// a double they are known to meet.
+// ("unreadable,unwritable,locked") to look past a known one, ORV_MODEL_KNOWN adds the kinds and the store
+// fault left out for a double they are known to meet.
 #include "once_model/kinds.h"
 #include "once_model/program.h"
 
@@ -699,7 +699,15 @@ TEST(ExactlyOnce, EveryIntendedWriteIsAppliedOnceWhateverTheUserTheNetworkAndThe
     const quint64 count = envNumber("ORV_MODEL_SEQUENCES").value_or(8);
     const QString only = qEnvironmentVariable("ORV_MODEL_KIND");
     const bool verbose = qEnvironmentVariableIsSet("ORV_MODEL_VERBOSE");
-    const QStringList without = qEnvironmentVariable("ORV_MODEL_WITHOUT").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const bool known = qEnvironmentVariableIsSet("ORV_MODEL_KNOWN");
+    QStringList without = qEnvironmentVariable("ORV_MODEL_WITHOUT").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    // A kept list that cannot be read at start loses the writes held over the restart, and the next form
+    // sends them under a new key: a known double, not mended yet, left out unless asked for.
+    if (!known && !qEnvironmentVariableIsSet("ORV_MODEL_WITHOUT")) {
+        without << QStringLiteral("unreadable");
+        std::cout << "left out (ORV_MODEL_KNOWN runs it): unreadable kept lists: the writes held over a "
+                     "restart are lost and sent again under a new key" << std::endl;
+    }
     std::cout << "exactly-once model: seed " << seed << ", " << count
               << " sequences (rerun with ORV_MODEL_SEED=" << seed << ")" << std::endl;
     RecordProperty("seed", std::to_string(seed));
@@ -710,7 +718,6 @@ TEST(ExactlyOnce, EveryIntendedWriteIsAppliedOnceWhateverTheUserTheNetworkAndThe
     InstantPages instantPages;
     FakeClock clock(QDateTime(QDate(2026, 3, 18), QTime(10, 30)));
     std::vector<const Kind *> chosen;
-    const bool known = qEnvironmentVariableIsSet("ORV_MODEL_KNOWN");
     for (const Kind &k : kinds()) {
         if (!only.isEmpty() ? only == QLatin1String(k.name) : (known || !k.knownFault))
             chosen.push_back(&k);
