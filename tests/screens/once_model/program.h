@@ -85,7 +85,7 @@ struct StoreWeather
     }
 };
 
-inline QCoro::Task<QString> discardSave(QString fileName, QByteArray)
+inline QCoro::Task<QString> discardSave(QString fileName, QByteArray, FileReaders)
 {
     co_return fileName;
 }
