@@ -198,6 +198,16 @@ void KeyedWrite::keepHeld(SessionController &session, const WriteReport &report,
     }
 }
 
+void KeyedWrite::keepOrphaned(SessionController &session, const WriteReport &report,
+                              const std::optional<HeldWrite> &held)
+{
+    keepHeld(session, report, held);
+    // Its form went away while it ran, so nobody may have seen that it went through: a later form of
+    // its kind shows it booked before sending anything, instead of sending the same again.
+    if (held && !held->scope.isEmpty() && (report.end == WriteEnd::Done || report.end == WriteEnd::Approval))
+        session.heldWrites().noteBooked(*held);
+}
+
 void KeyedWrite::finish(const WriteReport &report, const std::optional<HeldWrite> &held)
 {
     if (held) {

@@ -1149,8 +1149,9 @@ QCoro::Task<void> SessionController::saveHeld()
     while (m_heldDirty && m_heldUser) {
         m_heldDirty = false;
         const QString storeKey = heldStoreKey(*m_heldUser);
-        const bool empty = m_held.all().empty() && m_held.toJson().at("booked").empty();
-        const QString text = QString::fromStdString(m_held.toJson().dump());
+        const Json kept = m_held.toJson();
+        const bool empty = kept.at("held").empty() && kept.at("booked").empty();
+        const QString text = QString::fromStdString(kept.dump());
         try {
             if (empty)
                 co_await m_store.remove(storeKey);

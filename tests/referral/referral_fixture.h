@@ -5,6 +5,7 @@
 #include "api/demo/fake_orv_api.h"
 #include "api/models/notifications.h"
 #include "api/models/referral.h"
+#include "gate.h"
 #include "signed_in_demo.h"
 
 #include <QAbstractButton>
@@ -47,6 +48,8 @@ public:
     std::exception_ptr settleLostAnswer;
     // Thrown by the next settle instead of booking it.
     std::exception_ptr settleFailure;
+    // When set, every settle waits here before the demo server takes it (a slow answer).
+    Gate *settleGate = nullptr;
     std::exception_ptr approveFailure;
     std::exception_ptr policyFailure;
     std::exception_ptr activateFailure;
@@ -56,6 +59,10 @@ public:
                                                         QString comment, WriteKey idempotencyKey) override
     {
         settles.push_back({id, accountKey, amount, comment, idempotencyKey.text()});
+        if (settleGate) {
+            auto waiting = settleGate->wait();
+            co_await std::move(waiting);
+        }
         if (settleFailure) {
             const std::exception_ptr e = settleFailure;
             settleFailure = nullptr;

@@ -428,9 +428,10 @@ void MoneyFormScreen::refresh()
 
     m_footerText->setText(orv::tr(m_dirty ? "a.form.unsaved" : "a.form.escBack"));
     m_postBtn->setBusy(isBusy());
+    m_postBtn->setEnabled(!m_posted);
     // What is being sent, or was sent without a trustworthy answer, stays as it is.
-    m_formPanel->setEnabled(!m_write->inputsLocked());
-    const bool draftable = !m_write->inputsLocked() && !m_savingDraft && !m_loading;
+    m_formPanel->setEnabled(!m_write->inputsLocked() && !m_posted);
+    const bool draftable = !m_write->inputsLocked() && !m_savingDraft && !m_loading && !m_posted;
     m_draftBtn->setOnPressed(draftable ? std::function<void()>([this] { saveDraft(); }) : std::function<void()>());
     Q_EMIT stateChanged();
 }

@@ -39,6 +39,8 @@
 #include "widgets/status_pill.h"
 #include "widgets/toast.h"
 
+#include <QCoro/QCoroTimer>
+
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -681,6 +683,10 @@ QCoro::Task<> RewardDetailScreen::runSettle(ReferralRewardRow reward)
                                                        std::move(accounts), m_held);
     auto showing = showGuardedDialog(dialog.get());
     co_await std::move(showing);
+    // Closed while its payout ran (Escape, a close from outside): the payout's end must still reach the
+    // user, or a page that never heard of it would pay the reward again.
+    while (self && m_settleWrite->isBusy())
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
     if (!self)
         co_return;
     m_held = dialog->held();
