@@ -1,6 +1,7 @@
 // The figures several demo reports share: the cut of a share of an amount to a multiple (negative
 // amounts too), the change in percent, the salary window and the advance projection of a payroll row.
 #include "api/demo/demo_payroll_rules.h"
+#include "api/demo/demo_pdf.h"
 #include "api/models/settings_admin.h"
 #include "demo_fixture.h"
 #include "lang_guard.h"

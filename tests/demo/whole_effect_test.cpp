@@ -339,7 +339,7 @@ TEST_F(ExpenseBooks, MoneyOutOfExpenseTypeIsAnExpenseOfTheRegister)
         d.account = FakeData::cashbox1();
         d.amount = Money::som(som);
         d.date = frame().today();
-        d.expenseCategoryId = ledger().cat(QStringLiteral("Transport"))->id;
+        d.expenseCategoryId = orv::test::categoryNamed(ledger(), QStringLiteral("Transport"))->id;
         d.comment = QStringLiteral("Yetkazib berish");
         posted.push_back(
             as(FakeData::kAccountantId, [&] { return awaitTask(api.createMoney(d, testWriteKey(newKey()))); }));
@@ -373,7 +373,7 @@ TEST_F(ExpenseBooks, ARecurringTemplatesRecordedMonthIsAnExpense)
     const Money owedBefore = supplierRow(304).debt;
     ExpenseTemplateDraft d;
     d.name = QStringLiteral("Qoʻriqlash");
-    d.categoryId = ledger().cat(QStringLiteral("Boshqa chiqim"))->id;
+    d.categoryId = orv::test::categoryNamed(ledger(), QStringLiteral("Boshqa chiqim"))->id;
     d.supplierId = 304;
     d.amount = Money::som(450000);
     d.dayOfMonth = today.day();
@@ -400,7 +400,7 @@ TEST_F(ExpenseBooks, AMonthRecordsItselfWhenItsDayComes)
     const QDate today = frame().today();
     ExpenseTemplateDraft d;
     d.name = QStringLiteral("Internet");
-    d.categoryId = ledger().cat(QStringLiteral("Aloqa va internet"))->id;
+    d.categoryId = orv::test::categoryNamed(ledger(), QStringLiteral("Aloqa va internet"))->id;
     d.amount = Money::som(300000);
     d.dayOfMonth = today.day() + 1;
     d.startMonth = today.toString(QStringLiteral("yyyy-MM"));
