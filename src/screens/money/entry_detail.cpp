@@ -17,6 +17,7 @@
 #include "l10n/coded_text.h"
 #include "l10n/l10n.h"
 #include "money/decimal_number.h"
+#include "money/firm_clock.h"
 #include "money/format.h"
 #include "money/money_input.h"
 #include "platform/clock.h"
@@ -109,10 +110,11 @@ QWidget *detailBanner(const QString &text, Tone tone, const QString &key)
     return b;
 }
 
-// The comment and the time as the edit request compares them.
+// The time as the edit request compares and sends it: a local date-time on the firm's wall clock (the
+// books' clock), the day and hour the user picked whatever the computer's zone.
 QString detailIsoLocal(const QDateTime &t)
 {
-    return t.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    return firmClock(t).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
 }
 
 // The label and value cells of an entry: four per row from 900 pixels of width, else two, 24 pixels
@@ -467,16 +469,16 @@ QWidget *MoneyDetailScreen::requestPanel(const MoneyRecord &r)
         column->addWidget(new FieldBox(orv::tr("money.detail.amount"), amount));
         auto *when = new QWidget;
         auto *whenRow = lay::row(when, Space::kM);
-        const QDateTime now = m_services.clock ? m_services.clock() : QDateTime::currentDateTime();
+        const QDate today = firmDay(m_services.clock ? m_services.clock() : Clock::current().now());
         auto *date = new DateField({.value = m_chosenTime ? std::optional<QDate>(m_chosenTime->date()) : std::nullopt,
                                     .onChanged =
                                         [this](const QDate &d) {
                                             const QTime t = m_chosenTime ? m_chosenTime->time() : QTime(0, 0);
-                                            m_chosenTime = QDateTime(d, t);
+                                            m_chosenTime = firmMoment(d, t);
                                             rebuild();
                                         },
-                                    .last = now.date(),
-                                    .first = now.date().addDays(-730)});
+                                    .last = today,
+                                    .first = today.addDays(-730)});
         date->setObjectName(QStringLiteral("ec-date"));
         whenRow->addWidget(date, 1);
         auto *time = new QTimeEdit;
@@ -488,8 +490,8 @@ QWidget *MoneyDetailScreen::requestPanel(const MoneyRecord &r)
         if (m_chosenTime)
             time->setTime(m_chosenTime->time());
         connect(time, &QTimeEdit::timeChanged, this, [this](const QTime &t) {
-            const QDate d = m_chosenTime ? m_chosenTime->date() : Clock::current().now().date();
-            m_chosenTime = QDateTime(d, QTime(t.hour(), t.minute()));
+            const QDate d = m_chosenTime ? m_chosenTime->date() : firmToday();
+            m_chosenTime = firmMoment(d, QTime(t.hour(), t.minute()));
         });
         whenRow->addWidget(time);
         column->addWidget(new FieldBox(orv::tr("money.detail.dateTime"), when));
@@ -693,7 +695,8 @@ void MoneyDetailScreen::openRequest(const QString &action)
     m_amountText = QString::fromStdString(whole.str());
     // The comment as the user reads it: a comment left as it stands is not sent as a change.
     m_commentText = readableText(r->comment);
-    const QDateTime t = (r->paidAt ? *r->paidAt : r->date).toLocalTime();
+    // The date and time fields show the firm's wall clock.
+    const QDateTime t = firmClock(r->paidAt ? *r->paidAt : r->date);
     m_initialTime = t;
     m_chosenTime = t;
     rebuild();

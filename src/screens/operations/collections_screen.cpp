@@ -6,6 +6,7 @@
 #include "api/orv_api.h"
 #include "l10n/coded_text.h"
 #include "l10n/tr.h"
+#include "money/firm_clock.h"
 #include "money/format.h"
 #include "money/money_input.h"
 #include "platform/spawn.h"
@@ -53,7 +54,7 @@ namespace {
 
 QString collDate(const std::optional<QDateTime> &d)
 {
-    return d ? Fmt::date(d->toLocalTime()) : QStringLiteral("—");
+    return d ? Fmt::date(firmDay(*d)) : QStringLiteral("—");
 }
 
 QWidget *collTiles(const Paged<CollectionItem> *page)

@@ -6,6 +6,7 @@
 #include "api/orv_api.h"
 #include "l10n/coded_text.h"
 #include "l10n/tr.h"
+#include "money/firm_clock.h"
 #include "money/format.h"
 #include "money/money_input.h"
 #include "platform/spawn.h"
@@ -292,7 +293,7 @@ QCoro::Task<std::optional<PackResult<Netting>>> showNettingDialog(QWidget *conte
         draft.customerId = state->customer ? state->customer->id : 0;
         draft.supplierId = state->supplier ? state->supplier->id : 0;
         draft.amount = MoneyInputFormatter::parse(state->amountText).value_or(Money::zero());
-        draft.date = QDateTime(state->date, QTime(0, 0));
+        draft.date = firmMoment(state->date, QTime(0, 0));
         draft.reason = state->reason.trimmed();
         return draft;
     };

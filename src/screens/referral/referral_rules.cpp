@@ -6,6 +6,7 @@
 #include "l10n/coded_text.h"
 #include "l10n/text_rules.h"
 #include "l10n/tr.h"
+#include "money/firm_clock.h"
 #include "money/format.h"
 #include "money/money_input.h"
 #include "screens/notifications/notify_rules.h"
@@ -299,9 +300,9 @@ PolicyFormCheck checkPolicyForm(const PolicyForm &form)
     draft.allowStack = form.allowStack;
     draft.existingCustomerRule = form.existingRule;
     if (form.activeFrom)
-        draft.activeFrom = QDateTime(*form.activeFrom, QTime(0, 0));
+        draft.activeFrom = firmMoment(*form.activeFrom, QTime(0, 0));
     if (form.activeTo)
-        draft.activeTo = QDateTime(*form.activeTo, QTime(0, 0));
+        draft.activeTo = firmMoment(*form.activeTo, QTime(0, 0));
     const QString validity = ecmaTrimmed(form.validityText).toString();
     if (allAsciiDigits(validity))
         draft.validityDays = parseInteger(validity);
