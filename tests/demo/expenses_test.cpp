@@ -176,6 +176,25 @@ TEST_F(DemoExpenses, CreateRefusesUnknownReferences)
     EXPECT_FALSE(made.supplier);
 }
 
+TEST_F(DemoExpenses, ABillInALockedMonthIsRefused)
+{
+    frame().closing.lockedUntil = QDate(2026, 2, 28);
+    const std::size_t count = ledger().expenses.size();
+    ExpenseDraft d;
+    d.expenseCategoryId = categoryNamed(ledger(), QStringLiteral("Elektr"))->id;
+    d.amount = Money::som(1000);
+    d.date = QDate(2026, 2, 28);
+    const ApiError locked = refusal(api.createExpense(d, testWriteKey(key())));
+    EXPECT_EQ(locked.code, u"PERIOD_LOCKED");
+    EXPECT_EQ(locked.status, 409);
+    EXPECT_EQ(locked.details.value("what", ""), "expense");
+    EXPECT_EQ(ledger().expenses.size(), count);
+
+    d.date = QDate(2026, 3, 1); // the first open day
+    EXPECT_EQ(awaitTask(api.createExpense(d, testWriteKey(key()))).date.date(), QDate(2026, 3, 1));
+    EXPECT_EQ(ledger().expenses.size(), count + 1);
+}
+
 TEST_F(DemoExpenses, RegisterFiltersSearchesAndSorts)
 {
     const Expense odd = newBill(Money::parse(u"1234567.50"), QStringLiteral("Generator taʼmiri"));

@@ -170,6 +170,8 @@ QCoro::Task<Expense> DemoMoneyApi::createExpense(ExpenseDraft draft, WriteKey wr
         requireRegisterDate(draft.date);
         if (draft.dueDate && !draft.dueDate->isValid())
             requireRegisterDate(*draft.dueDate, "due_date");
+        // A bill dated in a locked month would change closed books.
+        d.assertPeriodOpen(draft.date, QStringLiteral("expense"));
         // An expense of a category or supplier the books do not hold could never be shown or paid.
         if (!d.ledger.category(draft.expenseCategoryId))
             throw expenseNotFound("expense_category_id", QStringLiteral("Modda topilmadi"));

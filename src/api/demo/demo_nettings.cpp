@@ -170,6 +170,8 @@ QCoro::Task<Netting> DemoReceivablesApi::createNetting(NettingDraft draft, Write
         if (draft.date.date() > today)
             throw demoPackInvalid(QStringLiteral("date"), QStringLiteral("Kelajakdagi sana bilan yozib boʻlmaydi"),
                                  QStringLiteral("DATE_IN_FUTURE"));
+        // A netting moves both debts on its day: a locked month keeps its balances.
+        d.assertPeriodOpen(draft.date.date(), QStringLiteral("netting"));
         const Counterparty *customer = d.ledger.customer(draft.customerId);
         if (!customer)
             throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Mijoz topilmadi"), 404);
