@@ -632,7 +632,7 @@ protected:
         d.method = cash ? PayMethod::Cash : PayMethod::Bank;
         d.amount = m_draws->som(50000, 900000);
         d.date = today();
-        d.expenseCategoryId = ledger().cat(QStringLiteral("Transport"))->id;
+        d.expenseCategoryId = orv::test::categoryNamed(ledger(), QStringLiteral("Transport"))->id;
         if (m_draws->chance(500)) {
             d.supplierId = 309;
             m_touchedSuppliers.insert(309);
@@ -645,7 +645,7 @@ protected:
     {
         const Counterparty &s = m_draws->pick(ledger().suppliers);
         ExpenseDraft d;
-        d.expenseCategoryId = ledger().cat(QStringLiteral("Taʼmirlash"))->id;
+        d.expenseCategoryId = orv::test::categoryNamed(ledger(), QStringLiteral("Taʼmirlash"))->id;
         d.amount = m_draws->som(100000, 3000000);
         d.date = today();
         d.dueDate = today().addDays(m_draws->between(-3, 10));
@@ -810,7 +810,7 @@ protected:
     {
         ExpenseTemplateDraft d;
         d.name = QStringLiteral("Qoʻriqlash");
-        d.categoryId = ledger().cat(QStringLiteral("Boshqa chiqim"))->id;
+        d.categoryId = orv::test::categoryNamed(ledger(), QStringLiteral("Boshqa chiqim"))->id;
         d.amount = m_draws->som(100000, 900000);
         // Its day this month has come, or comes with the next day (the firm's midnight records it).
         d.dayOfMonth = int(std::min<qint64>(28, today().day() + m_draws->between(-2, 1)));

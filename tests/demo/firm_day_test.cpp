@@ -72,7 +72,7 @@ protected:
         d.method = PayMethod::Bank;
         d.amount = Money::som(som);
         d.date = Services::today();
-        d.expenseCategoryId = ledger().cat(QStringLiteral("Boshqa kirim"))->id;
+        d.expenseCategoryId = orv::test::categoryNamed(ledger(), QStringLiteral("Boshqa kirim"))->id;
         d.comment = QStringLiteral("Ijara qaytdi");
         return awaitTask(api.createMoney(d, testWriteKey(QUuid::createUuid().toString())));
     }
