@@ -3,6 +3,7 @@
 #include "api/models/session.h"
 #include "api/orv_api.h"
 #include "l10n/tr.h"
+#include "money/firm_clock.h"
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "session/books_touched.h"
@@ -42,7 +43,7 @@ QString bookedWritesText(const std::vector<HeldWrite> &booked)
         QString what = w.title.isEmpty() ? orv::tr("c.write.bookedOperation") : w.title;
         if (w.amount)
             what += QStringLiteral(" · ") + Fmt::som(*w.amount);
-        const bool today = w.sentAt.date() == QDate::currentDate();
+        const bool today = firmDay(w.sentAt) == firmToday();
         lines << orv::tr("c.write.booked",
                          {{"what", what}, {"time", today ? Fmt::time(w.sentAt) : Fmt::dateTime(w.sentAt)}});
     }
@@ -195,6 +196,16 @@ void KeyedWrite::keepHeld(SessionController &session, const WriteReport &report,
     } else {
         session.heldWrites().release(held->key);
     }
+}
+
+void KeyedWrite::keepOrphaned(SessionController &session, const WriteReport &report,
+                              const std::optional<HeldWrite> &held)
+{
+    keepHeld(session, report, held);
+    // Its form went away while it ran, so nobody may have seen that it went through: a later form of
+    // its kind shows it booked before sending anything, instead of sending the same again.
+    if (held && !held->scope.isEmpty() && (report.end == WriteEnd::Done || report.end == WriteEnd::Approval))
+        session.heldWrites().noteBooked(*held);
 }
 
 void KeyedWrite::finish(const WriteReport &report, const std::optional<HeldWrite> &held)

@@ -224,6 +224,9 @@ private:
     // An unclear end stays held in the session (also when its owner is gone); a definite one lets go.
     static void keepHeld(SessionController &session, const WriteReport &report,
                          const std::optional<HeldWrite> &held);
+    // The same for a write whose owner went away before it ended.
+    static void keepOrphaned(SessionController &session, const WriteReport &report,
+                             const std::optional<HeldWrite> &held);
     // Every view of the books the write touched reads again (session/books_touched.h).
     static void announceBooks(SessionController &session, const QString &operation);
 
@@ -325,6 +328,10 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::sendKeyed(QString payload,
                     QDateTime::currentDateTime()};
     if (command)
         command->key = *key;
+    // Known while it flies: a form of its kind opened meanwhile with the same input, or after the program
+    // ended under it, sends it under this key.
+    if (!write.scope.isEmpty())
+        m_session->heldWrites().fly(write);
     std::function<QCoro::Task<T>()> bound = [call = std::move(call), k = mint(*key)] { return call(k); };
     auto task = run<T>(std::move(bound), std::move(command), std::move(write));
     WriteAnswer<T> answer = co_await std::move(task);
@@ -370,7 +377,7 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::run(std::function<QCoro::Task<T>()> call
     if (self)
         finish(answer, held);
     else
-        keepHeld(*session, answer, held);
+        keepOrphaned(*session, answer, held);
     co_return answer;
 }
 

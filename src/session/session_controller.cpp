@@ -1124,9 +1124,13 @@ QCoro::Task<bool> SessionController::loadHeld()
     // scoped send reads it again.
     if (!read)
         co_return false;
+    // A text that does not read as a kept list is no empty list: it may hold writes whose answers were
+    // lost. It stays as it is and counts as unread, as after a failed read.
+    if (text && !text->isEmpty() && !m_held.merge(Json::parse(text->toStdString(), nullptr, false))) {
+        qCWarning(lcSession) << "held writes not read: the kept list does not parse";
+        co_return false;
+    }
     m_heldUser = userId;
-    if (text && !text->isEmpty())
-        m_held.merge(Json::parse(text->toStdString(), nullptr, false));
     heldChanged();
     co_return true;
 }
@@ -1149,8 +1153,11 @@ QCoro::Task<void> SessionController::saveHeld()
     while (m_heldDirty && m_heldUser) {
         m_heldDirty = false;
         const QString storeKey = heldStoreKey(*m_heldUser);
-        const bool empty = m_held.all().empty() && m_held.toJson().at("booked").empty();
-        const QString text = QString::fromStdString(m_held.toJson().dump());
+        const Json kept = m_held.toJson();
+        bool empty = true;
+        for (const Json &part : kept)
+            empty = empty && part.is_array() && part.empty();
+        const QString text = QString::fromStdString(kept.dump());
         try {
             if (empty)
                 co_await m_store.remove(storeKey);

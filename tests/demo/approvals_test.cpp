@@ -287,7 +287,7 @@ TEST_F(DemoApprovals, SeedWithoutStornoCandidateMakesFour)
             frame().ledger.reverse(r.id, QStringLiteral("tozalash"));
     as(kDirector);
     EXPECT_EQ(ids(list(QStringLiteral("all"))), (std::vector<qint64>{102, 101, 104, 103}));
-    EXPECT_EQ(awaitTask(api.approval(102)).subject, u"Egasi pul oldi");
+    EXPECT_EQ(uz(awaitTask(api.approval(102)).subject), u"Egasi pul oldi");
 }
 
 TEST_F(DemoApprovals, CommandStatusReportsTheDecision)
@@ -314,7 +314,7 @@ TEST_F(DemoApprovals, CommandStatusReportsTheDecision)
     draft.method = PayMethod::Bank;
     draft.amount = Money::som(1000);
     draft.date = QDate(2026, 3, 18);
-    draft.expenseCategoryId = ledger().cat(QStringLiteral("Elektr"))->id;
+    draft.expenseCategoryId = categoryNamed(ledger(), QStringLiteral("Elektr"))->id;
     const std::size_t records = ledger().records().size();
     const std::optional<PendingApproval> held =
         heldWith(api.createMoney(draft, testWriteKey(QStringLiteral("held"))));

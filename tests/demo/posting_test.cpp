@@ -23,7 +23,7 @@ protected:
 
     const QDate today{2026, 3, 18};
 
-    qint64 catId(const char16_t *name) { return ledger().cat(QString::fromUtf16(name))->id; }
+    qint64 catId(const char16_t *name) { return categoryNamed(ledger(), QString::fromUtf16(name))->id; }
 
     MoneyDraft cashIn(const Money &amount)
     {
@@ -127,7 +127,7 @@ TEST_F(DemoPosting, CashEntryTakesTheOpenShiftAndNamedParty)
     EXPECT_FALSE(r.counterparty->id);
     EXPECT_EQ(r.counterparty->name, u"Qoʻshni doʻkon");
     ASSERT_TRUE(r.category);
-    EXPECT_EQ(r.category->name, u"Ijaradan tushum");
+    EXPECT_EQ(uz(r.category->name), u"Ijaradan tushum");
     EXPECT_FALSE(r.unallocated);
 
     MoneyDraft withCategory = spend(FakeData::bank3(), Money::som(5));

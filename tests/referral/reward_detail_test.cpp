@@ -213,6 +213,34 @@ TEST_F(RewardPage, APayoutWhoseAnswerIsLostGoesAgainUnderItsKeyAndPaysOnce)
     EXPECT_FALSE(page->heldSettle());
 }
 
+// A payout whose dialog was closed while it ran (Escape, then yes to the unsaved-input question) still
+// reaches the page when it ends: the page says it was paid and reloads, so nobody pays it again.
+TEST_F(RewardPage, APayoutWhoseDialogClosedWhileItRanIsStillReported)
+{
+    RewardDetailScreen *page = open(2);
+    const Money remaining = page->view()->data()->remainingAmount;
+    Gate slow;
+    api.settleGate = &slow;
+    SettleRewardDialog *dialog = openSettle(page);
+    ASSERT_TRUE(dialog);
+    dialog->amountField()->setText(QStringLiteral("20000"));
+    pickFirstAccount(dialog);
+    dialog->submit();
+    ASSERT_TRUE(waitUntil([&] { return slow.waiting() == 1; }));
+    QPointer<SettleRewardDialog> shown(dialog);
+    dialog->reject();
+    settle();
+    if (auto *discard = visibleDialog<ConfirmDialog>())
+        discard->accept();
+    ASSERT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
+    const int reloads = page->reloadCounter();
+    slow.open();
+    ASSERT_TRUE(waitUntil([&] { return page->reloadCounter() > reloads && !page->view()->isLoading(); }));
+    EXPECT_EQ(toastText(), orv::tr("ref.act.settle.done", {{"n", QStringLiteral("20000.00")}}));
+    EXPECT_EQ(page->view()->data()->remainingAmount, remaining - Money::som(20000));
+    EXPECT_EQ(api.settles.size(), 1u);
+}
+
 TEST_F(RewardPage, ARefusedPayoutKeepsTheTypingAndTheNextOneGetsANewKey)
 {
     RewardDetailScreen *page = open(2);

@@ -8,6 +8,7 @@
 #include "api/models/session.h"
 #include "app/pending_dialog.h"
 #include "l10n/tr.h"
+#include "gate.h"
 #include "lang_guard.h"
 #include "money/format.h"
 #include "raw_http_server.h"
@@ -783,6 +784,82 @@ TEST(HeldWrite, AWriteFoundBookedIsShownAndNeverSentAgainUnasked)
     EXPECT_EQ(rig.run(payout.press(&reopened, call, 20000)).end, WriteEnd::Done);
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(books.applied, 2) << "sent again only as the new payout the user confirmed";
+}
+
+// A write is held while it flies, not only after an unclear end: another form of its kind with the same
+// entry, opened meanwhile or after the program ended under the write, sends it under the same key.
+TEST(HeldWrite, AWriteInFlightIsHeldForTheNextFormAndAfterARestart)
+{
+    Rig rig;
+    Gate answer;
+    rig.api.gates[QStringLiteral("createMoney")] = &answer;
+    KeyedWrite first(rig.session, nullptr);
+    auto sending = pressMoney(first, rig.api, 100);
+    ASSERT_TRUE(waitUntil([&] { return answer.waiting() == 1; }));
+    ASSERT_TRUE(first.key().has_value());
+    const QString key = *first.key();
+    rig.drain();
+
+    KeyedWrite second(rig.session, nullptr);
+    auto again = pressMoney(second, rig.api, 100);
+    ASSERT_TRUE(waitUntil([&] { return answer.waiting() == 2; }));
+    EXPECT_EQ(second.key(), std::optional<QString>(key));
+
+    SessionController restarted(rig.api, rig.store);
+    rig.run(restarted.start());
+    rig.run(restarted.unlock(QStringLiteral("258013")));
+    KeyedWrite third(restarted, nullptr);
+    auto thrice = pressMoney(third, rig.api, 100);
+    ASSERT_TRUE(waitUntil([&] { return answer.waiting() == 3; }));
+    EXPECT_EQ(third.key(), std::optional<QString>(key));
+
+    answer.open();
+    awaitTask(std::move(sending));
+    awaitTask(std::move(again));
+    awaitTask(std::move(thrice));
+    ASSERT_EQ(rig.api.writes.size(), 3u);
+    for (const auto &w : rig.api.writes)
+        EXPECT_EQ(w.key, key) << "one entry, one key";
+}
+
+// A write that went through after its form went away (Escape or a close while it ran) was shown to
+// nobody: the next form of its kind shows it booked before the same goes again, also after a restart.
+TEST(HeldWrite, AWriteThatWentThroughAfterItsFormWentAwayIsShownBeforeItGoesAgain)
+{
+    Rig rig;
+    Gate answer;
+    rig.api.gates[QStringLiteral("createMoney")] = &answer;
+    auto form = std::make_unique<KeyedWrite>(rig.session, nullptr);
+    auto sending = pressMoney(*form, rig.api, 100);
+    ASSERT_TRUE(waitUntil([&] { return answer.waiting() == 1; }));
+    form.reset();
+    answer.open();
+    EXPECT_EQ(awaitTask(std::move(sending)).end, WriteEnd::Done);
+    rig.drain();
+    ASSERT_EQ(rig.api.writes.size(), 1u);
+
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "after a restart" : "in the same run");
+        std::unique_ptr<SessionController> restarted;
+        SessionController *session = &rig.session;
+        if (restart) {
+            restarted = std::make_unique<SessionController>(rig.api, rig.store);
+            rig.run(restarted->start());
+            rig.run(restarted->unlock(QStringLiteral("258013")));
+            session = restarted.get();
+        }
+        KeyedWrite again(*session, nullptr);
+        std::vector<HeldWrite> shown;
+        again.setConfirmNew([&](std::vector<HeldWrite> booked) -> QCoro::Task<bool> {
+            shown = booked;
+            co_return false;
+        });
+        const WriteAnswer<MoneyRecord> end = rig.run(pressMoney(again, rig.api, 100));
+        EXPECT_EQ(end.end, WriteEnd::Booked);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown.front().amount, std::optional<Money>(Money::som(100)));
+        EXPECT_EQ(rig.api.writes.size(), 1u) << "the same entry did not go again unasked";
+    }
 }
 
 } // namespace held_write_test

@@ -114,10 +114,8 @@ ClientBuild clientRowOf(const FakeData &ledger, const Counterparty &c, qsizetype
         r.ordersTotal += o->total;
         r.paid += o->paid;
         const Money open = o->open();
-        if (open < Money()) {
-            r.advance += o->paid - o->total;
+        if (open < Money())
             continue;
-        }
         if (open == Money())
             continue;
         ++r.openOrders;
@@ -133,11 +131,8 @@ ClientBuild clientRowOf(const FakeData &ledger, const Counterparty &c, qsizetype
                 r.dueSoon += open;
         }
     }
-    for (const MoneyRecord &m : ledger.records())
-        if (m.operationType == OperationType::CustomerIn && m.status == MoneyStatus::Posted &&
-            m.counterparty && m.counterparty->type == CounterpartyType::Customer &&
-            m.counterparty->id == c.id && m.date.date() <= asOf && m.unallocated && *m.unallocated > Money())
-            r.advance += *m.unallocated;
+    // The advance the debt lists show: money paid ahead of any order less what was given back of it.
+    r.advance = ledger.customerAdvance(c.id, asOf);
     std::sort(upcoming.begin(), upcoming.end());
     if (!upcoming.empty()) {
         b.nextDue = upcoming.front();

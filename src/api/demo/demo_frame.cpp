@@ -4,10 +4,12 @@
 #include "api/demo/demo_access.h"
 #include "api/demo/demo_feature_state.h"
 #include "api/demo/demo_meetings.h"
+#include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_texts.h"
 #include "api/latch.h"
 #include "api/models/face.h"
 #include "l10n/tr.h"
+#include "money/firm_clock.h"
 #include "platform/clock.h"
 #include "platform/spawn.h"
 
@@ -125,18 +127,20 @@ DemoFrame::~DemoFrame() = default;
 
 QDateTime DemoFrame::now() const
 {
+    // The firm's wall clock: its day is the business day of every record, filter and screen, whatever
+    // the machine's zone (between the firm's midnight and the machine's the two calendars differ).
     const Clock &clock = options.clock ? *options.clock : Clock::current();
-    return clock.now().toLocalTime();
+    return firmClock(clock.now());
 }
 
 QDateTime DemoFrame::day(const QDateTime &time)
 {
-    return midnight(time.date());
+    return midnight(firmDay(time));
 }
 
 QDateTime DemoFrame::midnight(const QDate &date)
 {
-    return QDateTime(date, QTime(0, 0));
+    return firmMoment(date, QTime(0, 0));
 }
 
 QCoro::Task<void> DemoFrame::wait(std::source_location where)
@@ -158,6 +162,9 @@ void DemoFrame::enter(const std::source_location &where)
     m_entries.push_back({m_operation, true});
     demoCheckAccess(*this, m_operation);
     m_entries.back().refused = false;
+    // A day that passed since the last operation books what it brings (a recurring template's month)
+    // before this one reads or writes anything.
+    demoRecordTemplateMonths(*this);
 }
 
 void DemoFrame::logWrite(std::optional<qint64> recordId, Json details)

@@ -580,7 +580,7 @@ bool MoneyFormScreen::isBusy() const
 
 void MoneyFormScreen::post()
 {
-    if (isBusy() || m_savingDraft || m_loading || !validate())
+    if (m_posted || isBusy() || m_savingDraft || m_loading || !validate())
         return;
     spawn(runPost(), "money form post");
 }
@@ -712,6 +712,10 @@ QCoro::Task<> MoneyFormScreen::runPost()
         co_return;
     }
     const std::optional<MoneyRecord> record = answer.value;
+    // Posted: the page closes once the balance below is read, and a press meanwhile would post the
+    // same entry again under a new key.
+    m_posted = true;
+    refresh();
 
     // Posted: what outlives the page is written first.
     if (prefs) {

@@ -3,6 +3,7 @@
 #include "api/api_error.h"
 #include "api/models/capabilities.h"
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "money/money_input.h"
@@ -436,7 +437,7 @@ QWidget *ReconActScreen::actView(const ReconAct &act)
                     // Wide enough for a payment's whole number (PAY-20260116-0001).
                     .width = 170});
     cols.push_back({.title = orv::tr("f2g.col.description"),
-                    .cell = [](const ReconLine &l) -> QWidget * { return cellMuted(l.description); },
+                    .cell = [](const ReconLine &l) -> QWidget * { return cellMuted(readableText(l.description)); },
                     .flex = 4});
     cols.push_back({.title = debitLabel,
                     .cell = [](const ReconLine &l) -> QWidget * {
