@@ -169,9 +169,9 @@ bool SalarySettingsPanel::isBusy() const
     return m_write->isBusy();
 }
 
-const std::optional<QString> &SalarySettingsPanel::requestKey() const
+const KeyedWrite &SalarySettingsPanel::keyedWrite() const
 {
-    return m_write->key();
+    return *m_write;
 }
 
 void SalarySettingsPanel::startEdit()
@@ -258,7 +258,7 @@ QCoro::Task<> SalarySettingsPanel::run(SalaryType type, DecimalNumber value, QSt
     QPointer<SalarySettingsPanel> self(this);
     OrvApi *api = m_services.api;
     const qint64 id = m_employeeId;
-    auto call = [api, id, type, value](WriteKey key) { return api->sendSalarySettingsRequest(id, type, value, key); };
+    auto call = [api, id, type, value](WriteKey key) { return api->sendSalarySettingsRequest(id, type, value, std::move(key)); };
     auto sending = m_write->send(std::move(payload), std::move(call));
     m_error.reset();
     render();
@@ -449,9 +449,9 @@ bool SalaryBonusScreen::isBusy() const
     return m_write->isBusy();
 }
 
-const std::optional<QString> &SalaryBonusScreen::requestKey() const
+const KeyedWrite &SalaryBonusScreen::keyedWrite() const
 {
-    return m_write->key();
+    return *m_write;
 }
 
 void SalaryBonusScreen::sync()
@@ -491,7 +491,7 @@ QCoro::Task<> SalaryBonusScreen::run(std::optional<Money> bonus, std::optional<M
     QPointer<SalaryBonusScreen> self(this);
     OrvApi *api = m_services.api;
     const qint64 id = m_row.salaryId;
-    auto call = [api, id, bonus, penalty](WriteKey key) { return api->sendSalaryBonusRequest(id, bonus, penalty, key); };
+    auto call = [api, id, bonus, penalty](WriteKey key) { return api->sendSalaryBonusRequest(id, bonus, penalty, std::move(key)); };
     auto sending = m_write->send(std::move(payload), std::move(call));
     m_error->hide();
     sync();
