@@ -24,6 +24,7 @@
 #include "screens/cashier/cashier_transfers_screen.h"
 #include "screens/referral/reward_detail.h"
 #include "api/demo/demo_feature_state.h"
+#include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_referral.h"
 #include "widgets/fields/account_picker.h"
 #include "screens/operations/nettings_screen.h"
@@ -77,6 +78,8 @@ struct Form
 {
     QPointer<QWidget> surface;
     QPointer<QWidget> submit;
+    // The send button's element key: a form that draws itself again has a new button by that key.
+    QString submitName;
     // A page on the stack (no Escape; it leaves through the stack).
     bool page = false;
     // What the user writes when the program asks for a reason.
@@ -116,9 +119,6 @@ struct Kind
     // Sent once without a key (a card of a register): after an unclear end the user looks at the list
     // before sending again, as the program tells them to.
     bool keyless = false;
-    // A double this kind is known to meet in the program, not yet mended: the runs leave the kind out
-    // unless asked for it by name (ORV_MODEL_KIND) or with ORV_MODEL_KNOWN, so a new fault stands out.
-    const char *knownFault = nullptr;
 };
 
 namespace kinds_detail {
@@ -732,6 +732,65 @@ inline const std::vector<Kind> &kinds()
         };
         out.push_back(accountable);
 
+        // Part of an accountable advance's debt the employee brings back, from the pack's money form.
+        Kind accountableReturn = packKind("accountable return", QStringLiteral("zevardor"));
+        accountableReturn.intents = [](ModelApi &api, std::mt19937_64 &rng, int &tag) {
+            demoPackSeed(api.frame());
+            std::vector<qint64> open;
+            for (const DemoAccountable &a : api.frame().pack.advances)
+                if (a.balance() >= Money::som(30000))
+                    open.push_back(a.id);
+            std::shuffle(open.begin(), open.end(), rng);
+            std::vector<Intent> out = amounts(rng, tag, 1000, 9000);
+            if (open.empty())
+                return std::vector<Intent>{};
+            for (std::size_t k = 0; k < out.size(); ++k)
+                out[k].record = open[k % open.size()];
+            return out;
+        };
+        accountableReturn.open = [](Program &p, const Intent &in) -> std::optional<Form> {
+            const AccountableAdvance advance = awaitTask(p.services.api->accountableAdvance(in.record));
+            spawn(showAccountableMoneyDialog(p.root, p.services, advance, false), "accountable return");
+            return packForm([&](PackForm &f) { typeKey(&f, QStringLiteral("acc-money-amount"), somText(in.amount)); },
+                            QStringLiteral("acc-return-submit"));
+        };
+        out.push_back(accountableReturn);
+
+        // A handover the cashier accepts into a cashbox, counted as recorded: once per handover.
+        Kind handoverAccept = packKind("handover accept", QStringLiteral("zevardor"));
+        handoverAccept.prepare = [](ModelApi &api) {
+            api.frame().grantedToAll.append(QStringLiteral("accounting.handover.accept"));
+            api.extraPermissions << QStringLiteral("accounting.handover.accept");
+        };
+        handoverAccept.intents = [](ModelApi &api, std::mt19937_64 &rng, int &tag) {
+            demoPackSeed(api.frame());
+            std::vector<std::pair<qint64, Money>> pending;
+            std::vector<Money> seen;
+            for (const CashHandover &h : api.frame().pack.handovers) {
+                // Told apart by their amounts: one handover of each amount.
+                if (!h.pending() || std::find(seen.begin(), seen.end(), h.amount) != seen.end())
+                    continue;
+                seen.push_back(h.amount);
+                pending.emplace_back(h.id, h.amount);
+            }
+            return fromRecords(rng, tag, std::move(pending));
+        };
+        handoverAccept.open = [](Program &p, const Intent &in) -> std::optional<Form> {
+            std::optional<CashHandover> handover;
+            for (const CashHandover &h : dynamic_cast<ModelApi &>(*p.services.api).frame().pack.handovers)
+                if (h.id == in.record)
+                    handover = h;
+            if (!handover)
+                return std::nullopt;
+            spawn(showHandoverAcceptDialog(p.root, p.services, *handover, {}), "handover accept");
+            return packForm([](PackForm &) {}, QStringLiteral("ho-accept-submit"));
+        };
+        handoverAccept.identify = [](const Intent &in, const QString &body) {
+            return body.contains(QLatin1Char('"') + in.amount.toDecimalString() + QLatin1Char('"'));
+        };
+        handoverAccept.serverRefusesRepeat = true;
+        out.push_back(handoverAccept);
+
         // Cash a customer handed over, recorded from the pack's form.
         Kind handover = packKind("handover", QStringLiteral("zevardor"));
         handover.prepare = [](ModelApi &api) {
@@ -1015,7 +1074,6 @@ inline const std::vector<Kind> &kinds()
         };
         cashier.identify = tagged;
         cashier.closesWhenDone = false;
-        cashier.knownFault = "an unclear send shows \"not done\" and the next press sends the transfer under a new key";
         out.push_back(cashier);
 
         // A reconciliation act with a customer over this year, saved with its PDF.
@@ -1055,7 +1113,6 @@ inline const std::vector<Kind> &kinds()
             return body.contains(QStringLiteral("\"id\":%1,").arg(in.record));
         };
         act.closesWhenDone = false;
-        act.knownFault = "an act saved while its page went away is told to nobody and a new page saves another";
         out.push_back(act);
 
         // A referral reward paid out from its page.
@@ -1104,7 +1161,6 @@ inline const std::vector<Kind> &kinds()
             auto *d = qobject_cast<SettleRewardDialog *>(f.surface.data());
             return d ? d->errorText() : QString();
         };
-        payout.knownFault = "a send lost before the server, found never seen and sent again, is held nowhere meanwhile: a new dialog pays under a new key";
         out.push_back(payout);
 
         return out;
