@@ -77,8 +77,9 @@ struct ClientBuild
     std::optional<QDate> lastOrder;
 };
 
-ClientBuild clientRowOf(const FakeData &ledger, const Counterparty &c, qsizetype position, const QDate &asOf,
-                        int window, const QDate &bootDay)
+ClientBuild clientRowOf(const FakeData &ledger, const std::vector<const MoneyRecord *> &journal,
+                        const Counterparty &c, qsizetype position, const QDate &asOf, int window,
+                        const QDate &bootDay)
 {
     ClientBuild b;
     ClientRow &r = b.row;
@@ -133,11 +134,11 @@ ClientBuild clientRowOf(const FakeData &ledger, const Counterparty &c, qsizetype
                 r.dueSoon += open;
         }
     }
-    for (const MoneyRecord &m : ledger.records())
-        if (m.operationType == OperationType::CustomerIn && m.status == MoneyStatus::Posted &&
-            m.counterparty && m.counterparty->type == CounterpartyType::Customer &&
-            m.counterparty->id == c.id && m.date.date() <= asOf && m.unallocated && *m.unallocated > Money())
-            r.advance += *m.unallocated;
+    for (const MoneyRecord *m : journal)
+        if (m->operationType == OperationType::CustomerIn && m->status == MoneyStatus::Posted &&
+            m->counterparty && m->counterparty->type == CounterpartyType::Customer &&
+            m->counterparty->id == c.id && m->date.date() <= asOf && m->unallocated && *m->unallocated > Money())
+            r.advance += *m->unallocated;
     std::sort(upcoming.begin(), upcoming.end());
     if (!upcoming.empty()) {
         b.nextDue = upcoming.front();
@@ -242,7 +243,7 @@ int compareClients(const ClientBuild &a, const ClientBuild &b, const QString &so
 
 QCoro::Task<Paged<ClientRow>> DemoReferralApi::clients(ListQuery query)
 {
-    co_await demo().waitFor(QStringLiteral("clients"));
+    const DemoVisit visit = co_await demo().waitFor(QStringLiteral("clients"));
     DemoFrame &d = demo();
     if (!d.can(QStringLiteral("customers.customer.finance")))
         throw demoError(QStringLiteral("FORBIDDEN"),
@@ -276,8 +277,10 @@ QCoro::Task<Paged<ClientRow>> DemoReferralApi::clients(ListQuery query)
     const std::optional<QString> manager = query.f(QStringLiteral("manager_id"));
 
     std::vector<ClientBuild> base;
+    const std::vector<const MoneyRecord *> journal = d.journal();
     for (qsizetype i = 0; i < qsizetype(d.ledger.customers.size()); ++i) {
-        ClientBuild b = clientRowOf(d.ledger, d.ledger.customers[std::size_t(i)], i, asOf, window, bootDay);
+        ClientBuild b =
+            clientRowOf(d.ledger, journal, d.ledger.customers[std::size_t(i)], i, asOf, window, bootDay);
         if (b.created > asOf)
             continue;
         if (manager && (!b.row.managerId || QString::number(*b.row.managerId) != *manager))

@@ -58,7 +58,9 @@ bool adminTextMatch(const QString &haystack, const QString &needle)
     return needle.isEmpty() || haystack.toLower().contains(needle);
 }
 
-qint64 adminExportCount(DemoFrame &d, const QString &report, const Json &params)
+// `devices`: the firm's devices as the administrator's own list reads them (the export's row shows
+// only the user's own records).
+qint64 adminExportCount(DemoFrame &d, const QString &report, const Json &params, std::optional<qint64> devices)
 {
     d.require(QStringLiteral("accounting.admin.manage"));
     const QString text = exportParam(params, "q").trimmed().toLower();
@@ -75,21 +77,11 @@ qint64 adminExportCount(DemoFrame &d, const QString &report, const Json &params)
             ++count;
         }
     } else if (report == u"admin_cashboxes") {
-        for (const AccountRef &box : d.ledger.cashboxRefs)
-            if (adminTextMatch(box.name, text))
+        for (const AccountRef &box : d.accounts())
+            if (box.type == AccountType::Cashbox && adminTextMatch(box.name, text))
                 ++count;
     } else if (report == u"admin_devices") {
-        d.seedDevices();
-        const QString status = exportParam(params, "status");
-        for (const FakeDevice &device : d.devices) {
-            if (!status.isEmpty() && device.status != status)
-                continue;
-            const AccountingUser *owner = d.user(device.userId);
-            if (!text.isEmpty() && !adminTextMatch(device.name, text) &&
-                !(owner && adminTextMatch(owner->name, text)))
-                continue;
-            ++count;
-        }
+        count = devices.value_or(0);
     } else if (report == u"admin_audit") {
         const QString action = exportParam(params, "action");
         for (const AdminAuditRow &row : d.adminAudit) {
@@ -110,10 +102,11 @@ QString exportSummary(const QString &report, qint64 count)
 }
 
 // The count and the summary text of a report that is not written out row by row.
-std::pair<qint64, QString> exportRows(DemoFrame &d, const QString &report, const Json &params)
+std::pair<qint64, QString> exportRows(DemoFrame &d, const QString &report, const Json &params,
+                                      std::optional<qint64> devices)
 {
     if (report.startsWith(QStringLiteral("admin_"))) {
-        const qint64 count = adminExportCount(d, report, params);
+        const qint64 count = adminExportCount(d, report, params, devices);
         return {count, exportSummary(report, count)};
     }
     qint64 count = 0;
@@ -395,14 +388,33 @@ QCoro::Task<ExportJob> DemoReportsApi::createExport(QString report, QString form
     const QString idempotencyKey = writeKey.text();
     // The export's own right is checked before anything is read. The rows are then read through the
     // operations the screen reads them with, so the file holds what the screen shows (and a user who may
-    // not read a report cannot export it); entering again afterwards makes the export the operation
-    // running, so its write is logged as the export.
-    co_await demo().wait();
+    // not read a report cannot export it); each of those has its own visit, and the export's row holds
+    // again once they end.
+    const DemoVisit visit = co_await demo().wait();
     QCoro::Task<std::optional<ExportTable>> reading = exportTable(&demo(), report, params);
     const std::optional<ExportTable> table = co_await std::move(reading);
-    co_await demo().wait();
     DemoFrame &d = demo();
-    co_return d.idempotent<ExportJob>(idempotencyKey, [&d, &report, &format, &params, &table] {
+    // The firm's computers are read as the administrator's list reads them: the export's own row
+    // shows only the user's own.
+    std::optional<qint64> devices;
+    if (report == u"admin_devices")
+        devices = d.as("adminDevices", [&d, &params] {
+            d.seedDevices();
+            const QString text = exportParam(params, "q").trimmed().toLower();
+            const QString status = exportParam(params, "status");
+            qint64 count = 0;
+            for (const FakeDevice *device : d.reach(d.devices)) {
+                if (!status.isEmpty() && device->status != status)
+                    continue;
+                const AccountingUser *owner = d.user(device->userId);
+                if (!text.isEmpty() && !adminTextMatch(device->name, text) &&
+                    !(owner && adminTextMatch(owner->name, text)))
+                    continue;
+                ++count;
+            }
+            return count;
+        });
+    co_return d.idempotent<ExportJob>(idempotencyKey, [&d, &report, &format, &params, &table, devices] {
         DemoFrame::checkTextLength(report, QStringLiteral("report"), DemoFrame::kMaxName);
         qint64 rows = 0;
         QByteArray file;
@@ -412,7 +424,7 @@ QCoro::Task<ExportJob> DemoReportsApi::createExport(QString report, QString form
         } else {
             // A report the demo does not write out row by row: its one-line summary, in the format
             // asked for, so a .pdf is a PDF and a .xlsx a workbook.
-            auto [count, text] = exportRows(d, report, params);
+            auto [count, text] = exportRows(d, report, params, devices);
             rows = count;
             ExportTable summary;
             summary.title = report;
@@ -421,7 +433,8 @@ QCoro::Task<ExportJob> DemoReportsApi::createExport(QString report, QString form
             file =
                 format == u"csv" ? QByteArray("\xEF\xBB\xBF") + text.toUtf8() : exportFile(summary, format);
         }
-        const QString id = QStringLiteral("e") + QString::number(++d.nextExportId);
+        // The file is the asker's: its id tells nobody another's.
+        const QString id = DemoFrame::unguessableId(QStringLiteral("e"));
         const QString extension = format == u"pdf"   ? QStringLiteral("pdf")
                                   : format == u"csv" ? QStringLiteral("csv")
                                                      : QStringLiteral("xlsx");
@@ -431,7 +444,10 @@ QCoro::Task<ExportJob> DemoReportsApi::createExport(QString report, QString form
         done.rows = rows;
         done.fileName = report + u'_' + d.bootTime.date().toString(Qt::ISODate) + u'.' + extension;
         // The table keeps text; a file's bytes are kept one character per byte (Latin-1 is lossless).
-        d.exports[id] = {done, QString::fromLatin1(file)};
+        d.add(d.exports, DemoExport{done, QString::fromLatin1(file), d.currentUserId});
+        d.names(DemoAuditObject{QStringLiteral("export"), std::nullopt,
+                                Json{{"report", report.toStdString()}, {"format", format.toStdString()}}},
+                Json{{"rows", rows}});
         // The file is ready at once: a short export is handed over done; a long one reports its rows
         // while it runs, so the wait shows how much is coming.
         if (rows <= kExportShortRows)
@@ -444,26 +460,28 @@ QCoro::Task<ExportJob> DemoReportsApi::createExport(QString report, QString form
 
 QCoro::Task<ExportJob> DemoReportsApi::exportStatus(QString exportId)
 {
-    co_await demo().wait();
-    const auto it = demo().exports.find(exportId);
-    if (it == demo().exports.end())
+    const DemoVisit visit = co_await demo().wait();
+    DemoFrame &d = demo();
+    const DemoExport *found = d.reachOne(d.exports, [&exportId](const DemoExport &e) { return e.job.id == exportId; });
+    if (!found)
         throw exportNotFound();
     // A copy: the coroutine promise moves from a non-const lvalue it is given.
-    co_return ExportJob(it->second.first);
+    co_return ExportJob(found->job);
 }
 
 QCoro::Task<QByteArray> DemoReportsApi::exportDownload(QString exportId)
 {
-    co_await demo().wait();
-    const auto it = demo().exports.find(exportId);
-    if (it == demo().exports.end())
+    const DemoVisit visit = co_await demo().wait();
+    DemoFrame &d = demo();
+    const DemoExport *found = d.reachOne(d.exports, [&exportId](const DemoExport &e) { return e.job.id == exportId; });
+    if (!found)
         throw exportNotFound();
-    co_return it->second.second.toLatin1();
+    co_return found->file.toLatin1();
 }
 
 QCoro::Task<QByteArray> DemoMoneyApi::receiptPdf(qint64 id)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     const DemoFrame &d = demo();
     const MoneyRecord *r = d.record(id);
     if (!r)
@@ -489,7 +507,7 @@ QCoro::Task<QByteArray> DemoMoneyApi::receiptPdf(qint64 id)
 
 QCoro::Task<SearchResult> DemoReportsApi::search(QString text)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     const QString query = ecmaTrimmed(text).toString();
     const bool isAmount = Money::tryParse(removeEcmaSpaces(query)).has_value();
     SearchResult result;

@@ -94,7 +94,7 @@ FinanceApprovalRow releaseQueueRow(const DemoFrame &d, qint64 orderId)
 QCoro::Task<Paged<FinanceApprovalRow>> DemoReceivablesApi::financeApprovals(ListQuery query)
 {
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     demoPackSeed(d);
     demoPackRequire(d, QStringLiteral("accounting.release.decide"));
     const QString status = query.f(QStringLiteral("status")).value_or(QStringLiteral("pending"));
@@ -131,7 +131,7 @@ QCoro::Task<void> DemoReceivablesApi::releaseOrder(qint64 id, std::optional<QStr
     const QString key = writeKey.text();
     Q_UNUSED(exceptionUntil);
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     demoPackRequire(d, QStringLiteral("accounting.release.decide"));
     demoPackReplay(d, key);
     if (d.knowsKey(key))
@@ -185,7 +185,7 @@ QCoro::Task<void> DemoReceivablesApi::blockOrder(qint64 id, WriteKey writeKey, Q
 {
     const QString key = writeKey.text();
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     d.idempotent<bool>(key, [&]() {
         demoPackRequire(d, QStringLiteral("accounting.release.decide"));
         if (releaseQueueRow(d, id).blocked())
@@ -203,7 +203,7 @@ QCoro::Task<void> DemoReceivablesApi::unblockOrder(qint64 id, WriteKey writeKey)
 {
     const QString key = writeKey.text();
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     d.idempotent<bool>(key, [&]() {
         demoPackRequire(d, QStringLiteral("accounting.release.decide"));
         if (d.pack.blockedOrders.erase(id) == 0)
@@ -218,7 +218,7 @@ QCoro::Task<void> DemoReceivablesApi::askManager(qint64 id, WriteKey writeKey, Q
 {
     const QString key = writeKey.text();
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     d.idempotent<bool>(key, [&]() {
         demoPackRequire(d, QStringLiteral("accounting.release.decide"));
         releaseQueueRow(d, id);

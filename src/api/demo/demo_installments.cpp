@@ -152,7 +152,7 @@ InstallmentPlan applyInstallments(DemoFrame &d, qint64 orderId, const std::vecto
 QCoro::Task<InstallmentPlan> DemoReceivablesApi::installments(qint64 orderId)
 {
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     demoPackRequire(d, QStringLiteral("accounting.receivables.view"));
     co_return installmentPlan(d, installmentOrder(d, orderId));
 }
@@ -163,7 +163,7 @@ QCoro::Task<InstallmentPlan> DemoReceivablesApi::saveInstallments(qint64 orderId
 {
     const QString key = writeKey.text();
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     demoPackRequire(d, QStringLiteral("accounting.receivables.manage"));
     demoPackReplay(d, key);
     co_return d.idempotent<InstallmentPlan>(key, [&]() {

@@ -93,10 +93,9 @@ PayrollRow paySalaryNow(DemoFrame &demo, qint64 salaryId, const PayDraft &draft)
     const QString comment = draft.comment.trimmed().isEmpty()
                                 ? FakeData::monthName(row->month) + QStringLiteral(" oyligi")
                                 : draft.comment;
-    ledger.addRecord(draft.account, draft.amount, comment, draft.date, OperationType::SalaryOut, extras);
+    demo.post(draft.account, draft.amount, comment, draft.date, OperationType::SalaryOut, extras);
     row->paid += draft.amount;
     row->status = row->remaining().isZero() ? QStringLiteral("paid") : QStringLiteral("partially_paid");
-    ledger.refreshAccounts();
     return payrollModel(demo, *row);
 }
 
@@ -164,9 +163,9 @@ PayBatchResult payBatchNow(DemoFrame &demo, int year, int month, const AccountRe
         }
     }
     if (preview && account.type == AccountType::Cashbox) {
-        if (!ledger.openShiftOf(account.id))
+        if (!demo.openShift(account.id))
             result.warnings.append(QStringLiteral("SHIFT_REQUIRED"));
-        if (ledger.balanceOf(account) < result.amount)
+        if (demo.balance(account) < result.amount)
             result.warnings.append(QStringLiteral("INSUFFICIENT_FUNDS"));
     }
     return result;
@@ -176,7 +175,7 @@ PayBatchResult payBatchNow(DemoFrame &demo, int year, int month, const AccountRe
 
 QCoro::Task<std::vector<PayrollMonth>> DemoPayrollApi::payrollMonths(int year)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     const DemoFrame &d = demo();
     d.require(QStringLiteral("salaries.salary.view"));
     std::vector<PayrollMonth> out;
@@ -190,7 +189,7 @@ QCoro::Task<std::vector<PayrollMonth>> DemoPayrollApi::payrollMonths(int year)
 
 QCoro::Task<Paged<PayrollRow>> DemoPayrollApi::payrollMonth(int year, int month, ListQuery query)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     const DemoFrame &d = demo();
     d.require(QStringLiteral("salaries.salary.view"));
     const std::vector<QString> statuses = DemoFrame::csv(payrollListValue(query, QStringLiteral("payment_status")));
@@ -221,7 +220,7 @@ QCoro::Task<Paged<PayrollRow>> DemoPayrollApi::payrollMonth(int year, int month,
 QCoro::Task<PayrollRow> DemoPayrollApi::paySalary(qint64 salaryId, PayDraft draft, WriteKey writeKey)
 {
     const QString idempotencyKey = writeKey.text();
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     if (!payrollRowById(d.ledger, salaryId))
         throw salaryNotFound();
@@ -235,7 +234,7 @@ QCoro::Task<PayBatchResult> DemoPayrollApi::payBatch(int year, int month, Accoun
                                                      WriteKey writeKey)
 {
     const QString idempotencyKey = writeKey.text();
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     // A preview pays nothing, so it keeps nothing under the key: the run that follows it with the
     // same key must pay, not replay the preview.
@@ -248,7 +247,7 @@ QCoro::Task<PayBatchResult> DemoPayrollApi::payBatch(int year, int month, Accoun
 
 QCoro::Task<QByteArray> DemoPayrollApi::payslipPdf(qint64 salaryId)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     if (!payrollRowById(demo().ledger, salaryId))
         throw salaryNotFound();
     co_return payslipDocument(payrollModel(demo(), *payrollRowById(demo().ledger, salaryId)));
@@ -256,14 +255,15 @@ QCoro::Task<QByteArray> DemoPayrollApi::payslipPdf(qint64 salaryId)
 
 QCoro::Task<EmployeeHistory> DemoPayrollApi::employeeHistory(qint64 employeeId, int year)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     const DemoFrame &d = demo();
     const EmployeeRef *employee = d.ledger.employee(employeeId);
     if (!employee)
         throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Xodim topilmadi"), 404);
     EmployeeHistory history;
     history.employee = *employee;
-    for (const MoneyRecord &r : d.ledger.records()) {
+    for (const MoneyRecord *each : d.journal()) {
+        const MoneyRecord &r = *each;
         if (!r.counterparty || r.counterparty->type != CounterpartyType::Employee ||
             r.counterparty->id != employeeId || r.date.date().year() != year)
             continue;

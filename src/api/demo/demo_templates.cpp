@@ -114,7 +114,7 @@ OrderedMap<Money> templateTotals(const std::vector<ExpenseTemplate> &rows)
 QCoro::Task<Paged<ExpenseTemplate>> DemoOpsApi::expenseTemplates(ListQuery query)
 {
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     demoPackSeed(d);
     demoPackRequire(d, QStringLiteral("expenses.expense.view"));
     const std::optional<QString> active = query.f(QStringLiteral("active"));
@@ -137,7 +137,7 @@ QCoro::Task<Paged<ExpenseTemplate>> DemoOpsApi::expenseTemplates(ListQuery query
 QCoro::Task<ExpenseTemplate> DemoOpsApi::expenseTemplate(qint64 id)
 {
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     demoPackSeed(d);
     demoPackRequire(d, QStringLiteral("expenses.expense.view"));
     co_return demoTemplateOut(storedTemplate(d, id), demoPackToday(d));
@@ -147,7 +147,7 @@ QCoro::Task<ExpenseTemplate> DemoOpsApi::createExpenseTemplate(ExpenseTemplateDr
 {
     const QString key = writeKey.text();
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     demoPackSeed(d);
     co_return d.idempotent<ExpenseTemplate>(key, [&]() {
         demoPackRequire(d, QStringLiteral("expenses.expense.create"));
@@ -163,7 +163,7 @@ QCoro::Task<ExpenseTemplate> DemoOpsApi::updateExpenseTemplate(qint64 id, Expens
 {
     const QString key = writeKey.text();
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     demoPackSeed(d);
     co_return d.idempotent<ExpenseTemplate>(key, [&]() {
         demoPackRequire(d, QStringLiteral("expenses.expense.update"));
@@ -182,7 +182,7 @@ QCoro::Task<ExpenseTemplate> DemoOpsApi::cancelExpenseTemplate(qint64 id, WriteK
 {
     const QString key = writeKey.text();
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     demoPackSeed(d);
     co_return d.idempotent<ExpenseTemplate>(key, [&]() {
         demoPackRequire(d, QStringLiteral("expenses.expense.update"));
