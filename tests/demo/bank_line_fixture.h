@@ -26,8 +26,6 @@ struct LineSetup
     qint64 importId = 41;
 };
 
-// A demo server whose bank lines are only those a test adds (the seeded statements stay out), with
-// the accountant signed in.
 // What a record can still be linked for: its amount less the open links of every line, read from the
 // books and the lines as they stand.
 inline Money capacityOf(DemoFrame &f, qint64 recordId)
@@ -43,6 +41,8 @@ inline Money capacityOf(DemoFrame &f, qint64 recordId)
     return r->amount - linked;
 }
 
+// A demo server whose bank lines are only those a test adds (the seeded statements stay out), with
+// the accountant signed in.
 class BankLineTest : public DemoTest
 {
 protected:

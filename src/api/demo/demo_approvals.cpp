@@ -460,6 +460,10 @@ Json demoGated(DemoFrame &d, const DemoGateRequest &request, std::function<Json(
     a.command = std::move(command);
     f.approvals.push_back(std::move(a));
     f.approvalByKey[d.ownKey(request.key)] = f.approvals.back().id;
+    d.heldForApproval(f.approvals.back().id);
+    d.names(DemoAuditObject{QStringLiteral("approval"), f.approvals.back().id,
+                            Json{{"kind", f.approvals.back().kind.toStdString()},
+                                 {"subject", f.approvals.back().subject.toStdString()}}});
     throw demoPending(d, f.approvals.back());
 }
 

@@ -239,6 +239,12 @@ void DemoFrame::nothingWritten()
         v->replayed = true;
 }
 
+void DemoFrame::heldForApproval(qint64 approvalId)
+{
+    if (Visit *v = running())
+        v->held = approvalId;
+}
+
 bool DemoFrame::visitNamed() const
 {
     const Visit *v = running();
@@ -254,7 +260,7 @@ void DemoFrame::leave(qint64 id, bool failed)
     m_visits.erase(it);
     if (m_current == id)
         m_current = m_visits.count(visit.caller) ? visit.caller : 0;
-    if (failed || visit.replayed || !visit.row || !*visit.row->audit)
+    if ((failed && !visit.held) || visit.replayed || !visit.row || !*visit.row->audit)
         return;
     const QString action = visit.action.isEmpty() ? QString::fromLatin1(visit.row->audit) : visit.action;
     const DemoAuditObject object = visit.object.value_or(DemoAuditObject{});
@@ -263,6 +269,8 @@ void DemoFrame::leave(qint64 id, bool failed)
         details["object"] = object.name;
     for (auto d = visit.details.begin(); d != visit.details.end(); ++d)
         details[d.key()] = d.value();
+    if (visit.held)
+        details["held_for_approval"] = *visit.held;
     log(action, object.kind.isEmpty() ? action.section(u'.', 0, 0) : object.kind, object.id,
         std::move(details));
 }

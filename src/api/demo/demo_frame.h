@@ -243,6 +243,9 @@ public:
     // Marks the running write as one that wrote nothing (a repeat of one done under its key, a no-op):
     // it records no audit entry.
     void nothingWritten();
+    // The running write was held for a second person's approval under this request: that is what it
+    // did, so it is recorded although it answers with the pending approval.
+    void heldForApproval(qint64 approvalId);
     // Records the running write under the row's other action (a first PIN is set, a later one
     // changed); any action the row does not name is refused as a fault of the demo.
     void auditAs(const char *action);
@@ -568,6 +571,7 @@ private:
         const DemoAccess *row = nullptr;
         qint64 caller = 0;
         bool replayed = false;
+        std::optional<qint64> held;
         std::optional<DemoAuditObject> object;
         Json details = Json::object();
         QString action;

@@ -46,9 +46,12 @@ bool DemoFrame::reaches(const DemoOwner &owner) const
         return false;
     if (owner.accounts.empty() || isPerson || !restricted(u))
         return true;
-    const std::set<qint64> mine = myCashboxes();
-    return std::any_of(owner.accounts.begin(), owner.accounts.end(), [&mine](const AccountRef &a) {
-        return a.type == AccountType::Cashbox && mine.count(a.id) > 0;
+    return std::any_of(owner.accounts.begin(), owner.accounts.end(), [this, &u](const AccountRef &a) {
+        if (a.type != AccountType::Cashbox)
+            return false;
+        const auto cashiers = ledger.cashboxCashiers.find(a.id);
+        return cashiers != ledger.cashboxCashiers.end() &&
+               std::find(cashiers->second.begin(), cashiers->second.end(), u.id) != cashiers->second.end();
     });
 }
 
