@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <functional>
+#include <set>
 
 namespace own_records_test {
 
@@ -183,6 +184,42 @@ TEST_F(DemoOwnRecords, FileIdsAreNotACounter)
             EXPECT_LT(commonPrefix(ids[i - 1], ids[i]), ids[i].size() - 4)
                 << ids[i - 1].toStdString() << " then " << ids[i].toStdString();
         }
+}
+
+// A cashier's journal is her cashbox's entries, whoever booked them: the salary payouts and advances
+// the seed paid from her till are among them, and nothing of any other account is.
+TEST_F(DemoOwnRecords, ACashiersJournalHoldsHerTillsPayouts)
+{
+    unlockAs(QStringLiteral("kassir"));
+    const AccountRef till = cashboxOf(FakeData::kCashierId);
+    QDate first = frame().today();
+    std::set<qint64> payouts;
+    for (const MoneyRecord &r : ledger().records(raw())) {
+        first = std::min(first, r.date.date());
+        if (r.account.key() == till.key() && r.status == MoneyStatus::Posted &&
+            (r.operationType == OperationType::SalaryOut || r.operationType == OperationType::AdvanceOut))
+            payouts.insert(r.id);
+    }
+    ASSERT_FALSE(payouts.empty()) << "the seed pays some salary from the main till";
+
+    ListQuery q(1, 100);
+    q.from = first;
+    q.to = frame().today();
+    std::set<qint64> seen;
+    for (;; ++q.page) {
+        const Paged<MoneyRecord> page = awaitTask(api.money(q));
+        for (const MoneyRecord &r : page.rows) {
+            const auto cashiers = ledger().cashboxCashiers.find(r.account.id);
+            EXPECT_TRUE(r.account.type == AccountType::Cashbox && cashiers != ledger().cashboxCashiers.end() &&
+                        std::count(cashiers->second.begin(), cashiers->second.end(), FakeData::kCashierId))
+                << "entry " << r.id << " is not of her cashbox";
+            seen.insert(r.id);
+        }
+        if (page.rows.empty() || q.page * q.perPage >= page.total)
+            break;
+    }
+    for (const qint64 id : payouts)
+        EXPECT_TRUE(seen.count(id)) << "payout " << id << " is missing from the cashier's journal";
 }
 
 } // namespace own_records_test
