@@ -17,8 +17,9 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   g++-mingw-w64-x86-64
   fonts-inter xvfb xauth
-  # The demo's PDF documents are checked by a real reader, and their text read back.
-  qpdf poppler-utils
+  # The demo's PDF documents are checked by a real reader, and their text read back; its CSV and
+  # workbook exports are read by Python's csv module and openpyxl.
+  qpdf poppler-utils python3-openpyxl
   # The credential store's integration test runs against a Secret Service of its own.
   dbus-daemon gnome-keyring libsecret-1-0 libsecret-tools
   # The face detector's cascade (data only; OpenCV is not linked), the QR tests' decoder, and the

@@ -39,11 +39,6 @@ QString numbered(const QString &fileName, int n)
 
 constexpr int kMaxTries = 10000;
 
-// A saved file is the user's like any other they make: readable by others where the system's rule
-// lets it be, writable by the owner.
-constexpr QFileDevice::Permissions kSavedFileRights =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-
 bool isPdfName(const QString &path)
 {
     return QFileInfo(path).suffix().compare(QStringLiteral("pdf"), Qt::CaseInsensitive) == 0;
@@ -57,10 +52,12 @@ void checkDocument(const QString &fileName, const QByteArray &bytes)
 }
 
 // The bytes take the name in one step; a link standing there is replaced, never written through.
-void writeOver(const QString &path, const QByteArray &bytes)
+void writeOver(const QString &path, const QByteArray &bytes, FileReaders readers)
 {
     try {
-        writeReplacingName(path, bytes, kSavedFileRights);
+        writeReplacingName(path, bytes, readers);
+    } catch (const NotPdfError &) {
+        throw FileSaveError(orv::tr("export.notPdf").toStdString());
     } catch (const std::runtime_error &) {
         throw failure(path);
     }
@@ -78,16 +75,18 @@ bool nameTaken(const QString &path)
 
 namespace {
 
-QCoro::Task<QString> saveOnCurrent(QString fileName, QByteArray bytes)
+QCoro::Task<QString> saveOnCurrent(QString fileName, QByteArray bytes, FileReaders readers)
 {
-    co_return saveToDownloads(Platform::current(), fileName, bytes);
+    co_return saveToDownloads(Platform::current(), fileName, bytes, readers);
 }
 
 } // namespace
 
 SaveToDownloads platformSaver()
 {
-    return [](QString fileName, QByteArray bytes) { return saveOnCurrent(std::move(fileName), std::move(bytes)); };
+    return [](QString fileName, QByteArray bytes, FileReaders readers) {
+        return saveOnCurrent(std::move(fileName), std::move(bytes), readers);
+    };
 }
 
 OpenPath platformOpener()
@@ -114,7 +113,8 @@ QString freePathFor(const QString &folder, const QString &fileName)
     return {};
 }
 
-QString saveToDownloads(const Platform &platform, const QString &fileName, const QByteArray &bytes)
+QString saveToDownloads(const Platform &platform, const QString &fileName, const QByteArray &bytes,
+                        FileReaders readers)
 {
     const QString folder = downloadsFolderOf(platform);
     if (folder.isEmpty())
@@ -145,7 +145,7 @@ QString saveToDownloads(const Platform &platform, const QString &fileName, const
             orv::tr("export.noFreeName", {{"name", QDir::toNativeSeparators(dir.filePath(fileName))}}).toStdString());
 
     try {
-        writeOver(path, bytes);
+        writeOver(path, bytes, readers);
     } catch (...) {
         QFile::remove(path);
         throw;
@@ -153,7 +153,7 @@ QString saveToDownloads(const Platform &platform, const QString &fileName, const
     return QDir::toNativeSeparators(path);
 }
 
-QString saveToPath(const QString &path, const QByteArray &bytes, bool replace)
+QString saveToPath(const QString &path, const QByteArray &bytes, bool replace, FileReaders readers)
 {
     const QFileInfo info(path);
     if (path.isEmpty() || (info.isDir() && !info.isSymLink()))
@@ -170,7 +170,7 @@ QString saveToPath(const QString &path, const QByteArray &bytes, bool replace)
         claimed = true;
     }
     try {
-        writeOver(path, bytes);
+        writeOver(path, bytes, readers);
     } catch (...) {
         if (claimed)
             QFile::remove(path);

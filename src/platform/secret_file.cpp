@@ -6,7 +6,7 @@ namespace orv {
 
 void writeSecretFile(const QString &path, const QByteArray &bytes)
 {
-    writeReplacingName(path, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    writeReplacingName(path, bytes, FileReaders::OwnerOnly);
 }
 
 } // namespace orv

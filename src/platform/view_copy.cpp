@@ -3,11 +3,11 @@
 #include "l10n/l10n.h"
 #include "platform/clock.h"
 #include "platform/pdf_check.h"
+#include "platform/replace_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -92,18 +92,12 @@ QString write(const QString &root, const QString &name, const QByteArray &bytes,
     if (ext == u"pdf" && !isPdfDocument(bytes))
         ext = QStringLiteral("bin");
     const QString path = QDir(folder.path()).filePath(copyBase() + ext);
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        const std::string why = out.errorString().toStdString();
-        out.cancelWriting();
+    // The copy is the user's own: created owner-only, never widened.
+    try {
+        writeReplacingName(path, bytes, FileReaders::OwnerOnly);
+    } catch (...) {
         QDir().rmdir(folder.path());
-        throw std::runtime_error(why);
-    }
-    // A new file gets the process's default rights (often readable by all): the copy is the user's own.
-    if (!QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        QFile::remove(path);
-        QDir().rmdir(folder.path());
-        throw std::runtime_error("cannot make the view copy private");
+        throw;
     }
     return QDir::toNativeSeparators(path);
 }

@@ -149,6 +149,27 @@ bool auditExport(const Capabilities &caps)
     return capsAdministrator(caps);
 }
 
+bool auditAreaOn(const Capabilities &caps, const QString &area)
+{
+    if (auditScope(caps) == QLatin1String("all"))
+        return true;
+    if (area == u"money")
+        return caps.enabled(QStringLiteral("money"));
+    if (area == u"cash")
+        return caps.enabled(QStringLiteral("cashbox")) || handoversOn(caps) || accountableOn(caps);
+    if (area == u"bank")
+        return caps.readsBank();
+    if (area == u"expense")
+        return caps.enabled(QStringLiteral("expenses"));
+    if (area == u"payroll")
+        return caps.enabled(QStringLiteral("payroll"));
+    if (area == u"approval")
+        return caps.enabled(QStringLiteral("approvals"));
+    if (area == u"period")
+        return caps.enabled(QStringLiteral("period_close"));
+    return true;
+}
+
 bool salaryApprove(const Capabilities &caps)
 {
     return caps.can(QStringLiteral("salaries.salary.approve"));

@@ -41,6 +41,9 @@ bool totpEnabled(const Capabilities &caps);
 QString auditScope(const Capabilities &caps);
 bool auditView(const Capabilities &caps);
 bool auditExport(const Capabilities &caps);
+// An area of the audit trail ("money", "cash", "bank", ...) is offered as a filter when the user reads
+// everyone's actions, or could have acted there: a cashier's own trail holds no bank action.
+bool auditAreaOn(const Capabilities &caps, const QString &area);
 bool salaryApprove(const Capabilities &caps);
 
 // A section counts as on when it is enabled, or disabled with at least one true flag.

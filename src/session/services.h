@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/file_saving.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
@@ -59,8 +61,9 @@ private:
 // application fills.
 struct Services
 {
-    // Writes a file into the user's Downloads folder (else Documents); gives the saved path.
-    std::function<QCoro::Task<QString>(QString fileName, QByteArray bytes)> saveToDownloads;
+    // Writes a file into the user's Downloads folder (else Documents), readable by whom the readers
+    // say; gives the saved path.
+    SaveToDownloads saveToDownloads;
     // Shows a saved file in the file explorer; false when no program could be started for it.
     std::function<bool(const QString &path)> openPath;
     OrvApi *api = nullptr;

@@ -1,4 +1,7 @@
 #include "api/models/capabilities.h"
+#include "api/enum_codes.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +204,127 @@ TEST(Capabilities, GettersFallThroughTheirChains)
     EXPECT_TRUE(p.can("audit.log.export"));
     EXPECT_TRUE(p.can("7"));
     EXPECT_FALSE(p.can("audit.log"));
+}
+
+// What each role is offered to book, as the demo's roles publish it: the director posts only the
+// owner's money, the accountant everything but that, a cashier with one cashbox neither a supplier's
+// kind nor the bank's nor a transfer.
+TEST(Capabilities, OffersFollowTheRightOfEachWrite)
+{
+    using T = OperationType;
+    const struct
+    {
+        const char *name;
+        const char *json;
+        std::vector<T> in;
+        std::vector<T> out;
+        bool transfer;
+        bool payroll;
+        bool suppliers;
+    } cases[] = {
+        {"director",
+         R"({"user": {"roles": ["director"]}, "features": {"money": {"enabled": true, "can_create": false,
+             "owner_money": true, "bank_out": false}, "suppliers": {"enabled": true, "can_pay": false},
+             "payroll": {"enabled": true, "amounts": true, "can_pay": false}}})",
+         {T::OwnerIn},
+         {T::OwnerOut},
+         false,
+         false,
+         false},
+        // A live server that still publishes the salary switch from the right to see amounts: paying
+        // is a posting all the same.
+        {"director, older server",
+         R"({"features": {"money": {"enabled": true, "can_create": false, "owner_money": true},
+             "payroll": {"enabled": true, "amounts": true, "can_pay": true},
+             "suppliers": {"enabled": true, "can_pay": true}}})",
+         {T::OwnerIn},
+         {T::OwnerOut},
+         false,
+         false,
+         false},
+        {"accountant",
+         R"({"user": {"roles": ["accountant"]}, "features": {"money": {"enabled": true, "can_create": true,
+             "owner_money": false, "bank_out": true}, "suppliers": {"enabled": true, "can_pay": true},
+             "payroll": {"enabled": true, "can_pay": true}}})",
+         {T::CustomerIn, T::SupplierRefundIn, T::OtherIn},
+         {T::SupplierOut, T::ExpenseOut, T::BankFeeOut, T::OtherOut},
+         true,
+         true,
+         true},
+        {"cashier, one cashbox",
+         R"({"user": {"roles": ["cashier"]}, "cashboxes": [{"id": 1, "name": "Asosiy"}],
+             "features": {"money": {"enabled": true, "can_create": true, "owner_money": false,
+             "bank_out": false}, "suppliers": {"enabled": false, "can_pay": false},
+             "payroll": {"enabled": false, "can_pay": false}}})",
+         {T::CustomerIn, T::OtherIn},
+         {T::ExpenseOut, T::OtherOut},
+         false,
+         false,
+         false},
+        {"cashier, two cashboxes",
+         R"({"user": {"roles": ["cashier"]}, "cashboxes": [{"id": 1, "name": "A"}, {"id": 2, "name": "B"}],
+             "features": {"money": {"enabled": true, "can_create": true, "owner_money": false},
+             "payroll": {"enabled": false, "can_pay": false}}})",
+         {T::CustomerIn, T::OtherIn},
+         {T::ExpenseOut, T::OtherOut},
+         true,
+         false,
+         false},
+        {"no features",
+         R"({})",
+         {T::CustomerIn, T::SupplierRefundIn, T::OtherIn, T::OwnerIn},
+         {T::SupplierOut, T::ExpenseOut, T::BankFeeOut, T::OtherOut, T::OwnerOut},
+         true,
+         true,
+         true},
+        {"reads only",
+         R"({"features": {"money": {"enabled": true, "can_create": false, "owner_money": false}}})",
+         {},
+         {},
+         false,
+         false,
+         false},
+    };
+    for (const auto &c : cases) {
+        const Capabilities cap = caps(c.json);
+        EXPECT_EQ(cap.moneyKinds(Direction::Inflow), c.in) << c.name;
+        EXPECT_EQ(cap.moneyKinds(Direction::Outflow), c.out) << c.name;
+        EXPECT_EQ(cap.canTransfer(), c.transfer) << c.name;
+        EXPECT_EQ(cap.canPayPayroll(), c.payroll) << c.name;
+        EXPECT_EQ(cap.canPaySuppliers(), c.suppliers) << c.name;
+        for (T kind : {T::CustomerIn, T::SupplierOut, T::OwnerIn, T::BankFeeOut}) {
+            const bool inList = std::count(c.in.begin(), c.in.end(), kind) + std::count(c.out.begin(), c.out.end(), kind);
+            EXPECT_EQ(cap.offersMoneyKind(kind), inList) << c.name << " " << code(kind).toStdString();
+        }
+    }
+}
+
+// A cashier's journal filters offer the kinds a cashbox's entry of theirs can have (the salary paid
+// out of the till included) and no supplier's or bank's kind or bank method; everyone who reads the
+// bank is offered every kind and method.
+TEST(Capabilities, JournalFiltersOfferWhatTheUserCanBeShown)
+{
+    using T = OperationType;
+    const Capabilities cashier = caps(R"({"user": {"roles": ["cashier"]}, "features": {"money": {"enabled": true},
+        "bank": {"enabled": false}, "suppliers": {"enabled": false}}})");
+    const std::vector<T> kinds = cashier.journalKinds();
+    for (T kind : {T::SupplierOut, T::SupplierRefundIn, T::BankFeeOut})
+        EXPECT_EQ(std::count(kinds.begin(), kinds.end(), kind), 0) << code(kind).toStdString();
+    for (T kind : {T::CustomerIn, T::ExpenseOut, T::SalaryOut, T::AdvanceOut, T::AdvanceReturnIn, T::TransferOut})
+        EXPECT_EQ(std::count(kinds.begin(), kinds.end(), kind), 1) << code(kind).toStdString();
+    EXPECT_EQ(cashier.journalMethods(), (std::vector<PayMethod>{PayMethod::Cash, PayMethod::Unset}));
+    EXPECT_FALSE(cashier.readsBank());
+    EXPECT_FALSE(cashier.readsCounterparties(CounterpartyType::Supplier));
+    EXPECT_TRUE(cashier.readsCounterparties(CounterpartyType::Customer));
+
+    const Capabilities keeper = caps(R"({"user": {"roles": ["accountant"]}, "features": {"money": {"enabled": true},
+        "bank": {"enabled": true}, "suppliers": {"enabled": true}}})");
+    EXPECT_EQ(keeper.journalKinds().size(), enumValues<OperationType>().size());
+    EXPECT_EQ(keeper.journalMethods().size(), 6u);
+    EXPECT_TRUE(keeper.readsBank());
+    // Without features nothing is narrowed but a cashier's bank.
+    EXPECT_TRUE(caps(R"({})").readsBank());
+    EXPECT_FALSE(caps(R"({"user": {"roles": ["cashier"]}})").readsBank());
 }
 
 TEST(SecurityInfo, DecodesWalletFirmsAndZarvi)

@@ -59,7 +59,7 @@ protected:
     void SetUp() override
     {
         CustomersTest::SetUp();
-        env.exports.saveToDownloads = [this](QString name, QByteArray bytes) {
+        env.exports.saveToDownloads = [this](QString name, QByteArray bytes, FileReaders) {
             return saveInto(&saved, std::move(name), std::move(bytes));
         };
         env.exports.openPath = [this](const QString &path) {

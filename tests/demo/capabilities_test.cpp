@@ -71,6 +71,11 @@ TEST_F(DemoCapabilities, Director)
     EXPECT_FALSE(c.enabled(QStringLiteral("expenses")) &&
                  c.flag(QStringLiteral("expenses"), QStringLiteral("can_create")));
     EXPECT_TRUE(c.permissions.contains(u"salaries.salary.approve"));
+    // Sees the pay amounts but pays no salary: paying is a posting, which the director does not make.
+    EXPECT_TRUE(c.flag(QStringLiteral("payroll"), QStringLiteral("amounts")));
+    EXPECT_FALSE(c.flag(QStringLiteral("payroll"), QStringLiteral("can_pay")));
+    EXPECT_FALSE(c.flag(QStringLiteral("suppliers"), QStringLiteral("can_pay")));
+    EXPECT_TRUE(c.flag(QStringLiteral("suppliers"), QStringLiteral("can_add")));
 }
 
 TEST_F(DemoCapabilities, CashierIsRestricted)

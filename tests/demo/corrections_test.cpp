@@ -234,11 +234,12 @@ TEST_F(DemoCorrections, TransfersPostTheirParts)
             << c.what;
     EXPECT_EQ(ledger().records(orv::test::raw()).size(), now);
     signIn(QStringLiteral("kassir"));
-    EXPECT_EQ(refusalOf(api.transfer(
-                            TransferDraft(FakeData::bank3(), FakeData::cashbox1(), Money::som(1), today, {}),
-                            testWriteKey(key())))
-                  .code,
-              u"ACCOUNT_FORBIDDEN");
+    // A cashier keeps to the cash desk: out of the bank, and into it, alike.
+    for (const TransferDraft &d : {TransferDraft(FakeData::bank3(), FakeData::cashbox1(), Money::som(1), today, {}),
+                                   TransferDraft(FakeData::cashbox1(), FakeData::bank3(), Money::som(1), today, {})})
+        EXPECT_EQ(refusalOf(api.transfer(d, testWriteKey(key()))).code, u"ACCOUNT_FORBIDDEN")
+            << d.from.key().toStdString() << " to " << d.to.key().toStdString();
+    EXPECT_EQ(ledger().records(orv::test::raw()).size(), now);
     EXPECT_TRUE(booksBalance(ledger()));
 }
 

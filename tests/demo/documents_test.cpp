@@ -1,6 +1,6 @@
 // The demo's printed documents read back as a reader shows them: the paginated table of the writer,
 // the reconciliation act a bookkeeper signs, the one record of the firm's details, the contract, the
-// payslip and the exports of the money journal and the expense analysis, in three languages.
+// payslip and the export of the expense analysis, in three languages.
 #include "api/demo/demo_contracts.h"
 #include "demo_raw_key.h"
 #include "api/demo/demo_firm.h"
@@ -227,7 +227,12 @@ TEST_F(DemoDocuments, AnActOfTwoHundredOperationsKeepsEveryRow)
     for (const ReconLine &line : act.lines)
         EXPECT_EQ(text->count(QRegularExpression(QRegularExpression::escape(line.doc) + QStringLiteral("(?![0-9])"))), 2)
             << line.doc.toStdString();
-    const QString closing = plainSpaces(Fmt::amount(act.closing.abs()));
+    // The act writes its kopecks always, as both sides compare them.
+    const auto actShown = [](const Money &m) {
+        const QString amount = plainSpaces(Fmt::amount(m));
+        return m.tiyinAbs() ? amount : amount + QStringLiteral(",00");
+    };
+    const QString closing = actShown(act.closing.abs());
     const DemoFirm &firm = demoFirm();
     for (const QString &want :
          {QStringLiteral("Reconciliation act ") + act.number,
@@ -238,14 +243,14 @@ TEST_F(DemoDocuments, AnActOfTwoHundredOperationsKeepsEveryRow)
           QStringLiteral("Account: 2020 8000 9001 1580 4417"), QStringLiteral("As booked by ") + firm.name,
           QStringLiteral("As booked by Koʻp Amal MChJ"), QStringLiteral("Opening balance"),
           QStringLiteral("Turnover for the period"),
-          QStringLiteral("Closing balance: ") + plainSpaces(Fmt::som(act.closing.abs())),
+          QStringLiteral("Closing balance: ") + closing + QStringLiteral(" UZS"),
           demoAmountInWords(act.closing, AppLang::En), QStringLiteral("Seal")})
         EXPECT_TRUE(text->contains(want)) << want.toStdString();
     EXPECT_TRUE(text->contains(
         QRegularExpression(QStringLiteral("Closing balance +") + QRegularExpression::escape(closing))));
     EXPECT_TRUE(act.closing.isPositive());
-    EXPECT_TRUE(text->contains(QStringLiteral("As of 10.03.2026, Koʻp Amal MChJ owes ") + firm.name + u' ' +
-                               plainSpaces(Fmt::som(act.closing))));
+    EXPECT_TRUE(text->simplified().contains(QStringLiteral("As of 10.03.2026, Koʻp Amal MChJ owes ") + firm.name + u' ' +
+                                            closing + QStringLiteral(" UZS")));
     EXPECT_EQ(text->count(QStringLiteral("(signature, full name)")), 4)
         << "director and accountant of both sides";
     for (int p = 1; p <= pages; ++p)
@@ -467,100 +472,7 @@ protected:
                                           testWriteKey(QUuid::createUuid().toString())));
     }
     QByteArray download(const ExportJob &job) { return awaitTask(api.exportDownload(job.id)); }
-
-    // The journal as the screen pages through it with the same query, and its totals.
-    std::pair<std::vector<MoneyRecord>, OrderedMap<Money>> journal(ListQuery q)
-    {
-        std::vector<MoneyRecord> rows;
-        OrderedMap<Money> totals;
-        q.perPage = 25;
-        for (q.page = 1;; ++q.page) {
-            const Paged<MoneyRecord> page = awaitTask(api.money(q));
-            rows.insert(rows.end(), page.rows.begin(), page.rows.end());
-            totals = page.totals;
-            if (q.page * q.perPage >= page.total)
-                break;
-        }
-        return {rows, totals};
-    }
 };
-
-// The money journal's export: every page of the filtered list, the screen's columns and totals, in
-// CSV, a workbook and a PDF, in each language.
-TEST_F(DemoExportFiles, TheJournalExportHoldsTheScreensRowsAndTotals)
-{
-    ListQuery q(1, 25);
-    q.from = QDate(2026, 2, 1);
-    q.to = QDate(2026, 3, 18);
-    q.filters.insert(QStringLiteral("status"), QStringLiteral("posted"));
-    const auto [rows, totals] = journal(q);
-    ASSERT_GT(rows.size(), 50u) << "more than one page of the screen";
-    const Json params = q.toExportParams();
-
-    for (const AppLang lang : {AppLang::Uz, AppLang::Ru, AppLang::En}) {
-        LangGuard guard(lang);
-        const ExportJob csvJob = make(QStringLiteral("money"), QStringLiteral("csv"), params);
-        EXPECT_EQ(csvJob.status, ExportStatus::Done) << "a short export is ready at once";
-        EXPECT_EQ(csvJob.rows, qint64(rows.size()));
-        const QByteArray csv = download(csvJob);
-        ASSERT_TRUE(csv.startsWith("\xEF\xBB\xBF"));
-        const QString text = QString::fromUtf8(csv.mid(3));
-        // Records are one CSV line each, two-line cells quoted with their line break inside.
-        QStringList lines;
-        QString current;
-        bool quoted = false;
-        for (const QChar ch : text) {
-            if (ch == u'"')
-                quoted = !quoted;
-            if (ch == u'\n' && !quoted) {
-                lines.append(current);
-                current.clear();
-            } else {
-                current += ch;
-            }
-        }
-        lines.append(current);
-        ASSERT_EQ(lines.size(), qsizetype(rows.size()) + 2) << "heading, rows, total";
-        EXPECT_EQ(lines.front(),
-                  QStringLiteral("\"%1\";\"%2\";\"%3\";\"%4\";\"%5\";\"%6\";\"%7\"")
-                      .arg(orv::tr("money.col.date"), orv::tr("money.col.doc"), orv::tr("a.col.typeCategory"),
-                           orv::tr("money.col.account"), orv::tr("money.col.in"), orv::tr("money.col.out"),
-                           orv::tr("money.col.status")));
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            const QString &line = lines[qsizetype(i) + 1];
-            EXPECT_TRUE(line.startsWith(u'"' + Fmt::date(rows[i].date) + u'"')) << line.toStdString();
-            EXPECT_TRUE(line.contains(rows[i].number));
-            EXPECT_TRUE(line.contains(u'"' + Fmt::amount(rows[i].amount) + u'"'));
-        }
-        EXPECT_EQ(lines.back(), QStringLiteral("\"%1\";\"\";\"\";\"\";\"%2\";\"%3\";\"\"")
-                                    .arg(orv::tr("rep.exp.total"),
-                                         Fmt::amount(totals.value(QStringLiteral("in")).value_or(Money())),
-                                         Fmt::amount(totals.value(QStringLiteral("out")).value_or(Money()))));
-
-        const ExportJob pdfJob = make(QStringLiteral("money"), QStringLiteral("pdf"), params);
-        EXPECT_TRUE(pdfJob.fileName.endsWith(u".pdf"));
-        const QByteArray pdf = download(pdfJob);
-        keep(QStringLiteral("money-%1.pdf").arg(code(lang)), pdf);
-        EXPECT_TRUE(qpdfAccepts(pdf));
-        EXPECT_TRUE(footerClear(pdf));
-        if (const std::optional<QString> read = pdfToText(pdf)) {
-            for (const MoneyRecord &r : rows)
-                EXPECT_TRUE(read->contains(r.number)) << r.number.toStdString();
-            EXPECT_TRUE(read->contains(
-                plainSpaces(Fmt::amount(totals.value(QStringLiteral("in")).value_or(Money())))));
-            EXPECT_TRUE(read->contains(orv::tr("nav.money")));
-        }
-
-        const ExportJob xlsxJob = make(QStringLiteral("money"), QStringLiteral("xlsx"), params);
-        EXPECT_TRUE(xlsxJob.fileName.endsWith(u".xlsx"));
-        const QByteArray xlsx = download(xlsxJob);
-        EXPECT_TRUE(xlsx.startsWith("PK\x03\x04"));
-        // Stored, not compressed: the sheet's text is in the archive as it is.
-        EXPECT_EQ(xlsx.count("<row "), qsizetype(rows.size()) + 2);
-        EXPECT_TRUE(xlsx.contains(orv::tr("money.col.account").toUtf8()));
-        EXPECT_TRUE(xlsx.contains("<v>" + rows.front().amount.toDecimalString().toUtf8() + "</v>"));
-    }
-}
 
 // The expense analysis export is the report the screen shows for the same months, in the measure it
 // shows, and the spreadsheet and unzip tools read the workbook.
@@ -571,34 +483,52 @@ TEST_F(DemoExportFiles, TheExpenseAnalysisExportIsTheScreensReport)
     Json params{{"from", "2026-01"}, {"to", "2026-03"}, {"measure", "paid"}};
     for (const AppLang lang : {AppLang::Uz, AppLang::Ru, AppLang::En}) {
         LangGuard guard(lang);
+        const QChar sep = lang == AppLang::En ? u',' : u';';
+        const QChar mark = lang == AppLang::En ? u'.' : u',';
+        const auto plain = [mark](const Money &m) {
+            QString out = m.toDecimalString();
+            if (out.endsWith(QStringLiteral(".00")))
+                out.chop(3);
+            return out.replace(u'.', mark);
+        };
         const ExportJob job = make(QStringLiteral("expense_analysis"), QStringLiteral("csv"), params);
         EXPECT_EQ(job.rows, qint64(report.rows.size()));
         const QByteArray csv = download(job);
-        EXPECT_GT(csv.size(), 200);
-        const QStringList lines = QString::fromUtf8(csv.mid(3)).split(u'\n');
-        ASSERT_EQ(lines.size(), qsizetype(report.rows.size()) + 2);
-        EXPECT_TRUE(lines.front().startsWith(u'"' + orv::tr("rep.exp.category") + u'"'));
-        EXPECT_TRUE(lines.front().contains(u'"' + Fmt::monthYear(2026, 2) + u'"'));
+        ASSERT_TRUE(csv.startsWith("\xEF\xBB\xBF"));
+        QStringList lines = QString::fromUtf8(csv.mid(3)).split(QStringLiteral("\r\n"));
+        ASSERT_TRUE(lines.last().isEmpty()) << "every line ends";
+        lines.removeLast();
+        qsizetype head = -1;
+        for (qsizetype i = 0; i < lines.size() && head < 0; ++i)
+            if (lines[i].startsWith(orv::tr("rep.exp.category") + sep))
+                head = i;
+        ASSERT_GT(head, 0);
+        EXPECT_EQ(lines.front(), orv::tr("rep.tab.expenses"));
+        ASSERT_EQ(lines.size(), head + 1 + qsizetype(report.rows.size()) + 1);
+        EXPECT_TRUE(lines[head].contains(sep + Fmt::monthYear(2026, 2) + sep));
         for (std::size_t i = 0; i < report.rows.size(); ++i) {
             const ExpenseAnalysisRow &r = report.rows[i];
-            const QString expected = u'"' + r.categoryName + u'"';
-            EXPECT_TRUE(lines[qsizetype(i) + 1].startsWith(expected))
-                << lines[qsizetype(i) + 1].toStdString();
-            const Money paidInFeb = r.month(QStringLiteral("2026-02")).paid;
-            EXPECT_EQ(lines[qsizetype(i) + 1].section(u';', 2, 2),
-                      u'"' + (paidInFeb.isZero() ? QStringLiteral("\u2014") : Fmt::amount(paidInFeb)) + u'"');
+            const QString &line = lines[head + 1 + qsizetype(i)];
+            EXPECT_TRUE(line.startsWith(r.categoryName + sep) || line.startsWith(u'"' + r.categoryName + u'"'))
+                << line.toStdString();
+            // Each month in the measure the screen shows, a plain number (0 where the screen shows a dash).
+            EXPECT_EQ(line.section(sep, 2, 2), plain(r.month(QStringLiteral("2026-02")).paid)) << line.toStdString();
         }
-        EXPECT_TRUE(
-            lines.back().endsWith(QStringLiteral("\"%1\";\"%2\";\"%3\"")
-                                      .arg(Fmt::amount(report.total.accrued), Fmt::amount(report.total.paid),
-                                           Fmt::amount(report.total.unpaid))));
+        EXPECT_TRUE(lines.back().endsWith(sep + plain(report.total.accrued) + sep + plain(report.total.paid) + sep +
+                                          plain(report.total.unpaid)))
+            << lines.back().toStdString();
         const QByteArray pdf =
             download(make(QStringLiteral("expense_analysis"), QStringLiteral("pdf"), params));
         keep(QStringLiteral("expenses-%1.pdf").arg(code(lang)), pdf);
         EXPECT_TRUE(qpdfAccepts(pdf));
-        if (const std::optional<QString> read = pdfToText(pdf)) {
+        EXPECT_TRUE(footerClear(pdf));
+        if (const std::optional<QString> read = layoutText(pdf)) {
             EXPECT_TRUE(read->contains(orv::tr("rep.tab.expenses")));
             EXPECT_TRUE(read->contains(plainSpaces(Fmt::amount(report.total.accrued))));
+            // Every month's heading whole: the type gets smaller, or the page turns, before a word breaks.
+            for (int month = 1; month <= 3; ++month)
+                EXPECT_TRUE(read->contains(Fmt::monthYear(2026, month).section(u' ', 0, 0)))
+                    << Fmt::monthYear(2026, month).toStdString();
         }
     }
     const QByteArray xlsx =

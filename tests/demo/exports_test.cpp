@@ -1,4 +1,4 @@
-// The one-page PDF writer, cash receipts, server-side exports and the global search.
+// The PDF writer, cash orders, server-side exports and the global search.
 #include "api/demo/demo_pdf.h"
 #include "demo_raw_key.h"
 #include "api/labels.h"
@@ -55,7 +55,8 @@ using namespace orv::test;
         if (pdf.mid(offset, head.size()) != head)
             return ::testing::AssertionFailure() << "object " << n << " is not at " << offset;
     }
-    if (!pdf.contains("trailer\n<< /Size " + QByteArray::number(size) + " /Root 1 0 R >>\nstartxref\n"))
+    if (!pdf.contains("trailer\n<< /Size " + QByteArray::number(size) + " /Root 1 0 R /Info " +
+                      QByteArray::number(size - 1) + " 0 R >>\nstartxref\n"))
         return ::testing::AssertionFailure() << "trailer";
     // Every stream (the page, the font program, the font's character map) is as long as it says.
     for (qsizetype length = pdf.indexOf("<< /Length "); length >= 0; length = pdf.indexOf("<< /Length ", length + 1)) {
@@ -68,6 +69,16 @@ using namespace orv::test;
                    << "/Length " << streamLength << " but the stream has " << end - begin;
     }
     return ::testing::AssertionSuccess();
+}
+
+// The text as pdftotext lays it out (a label and its value on one line); nothing without the tool.
+std::optional<QString> layoutText(const QByteArray &pdf)
+{
+    std::optional<QString> text =
+        runOnPdf(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("%in"), QStringLiteral("-")}, pdf);
+    if (text)
+        text->replace(QChar(0x00A0), u' ').replace(QChar(0x202F), u' ');
+    return text;
 }
 
 // The last page's content stream's text lines, in order (the page contents follow the font).
@@ -207,6 +218,7 @@ protected:
         return awaitTask(api.createExport(report, format, std::move(params), testWriteKey(key)));
     }
 
+    // A CSV file's text after its byte order mark.
     QString download(const QString &id)
     {
         const QByteArray bytes = awaitTask(api.exportDownload(id));
@@ -234,20 +246,21 @@ TEST_F(DemoExports, ReceiptOfACashEntry)
     const QByteArray pdf = awaitTask(api.receiptPdf(r.id));
     EXPECT_TRUE(wellFormedPdf(pdf));
     EXPECT_TRUE(qpdfAccepts(pdf));
-    if (const std::optional<QString> text = pdfToText(pdf)) {
+    if (const std::optional<QString> text = layoutText(pdf)) {
+        const QString flat = text->simplified();
         for (const QString &want :
-             {QStringLiteral("KASSA KIRIM ORDERI (PKO)"), QStringLiteral("Hujjat: ") + r.number,
-              QStringLiteral("Sana: 18.03.2026"), QStringLiteral("Kontragent: Gʻofur (aka)"),
-              QStringLiteral("Asos: Boshqa kirim — Ijara — mart"),
-              QStringLiteral("Summa: ") + plainSpaces(Fmt::som(r.amount)),
-              QStringLiteral("Kassir: ____________"), QStringLiteral("Qabul qildi: ____________")})
-            EXPECT_TRUE(text->contains(want)) << want.toStdString() << "\n in: " << text->toStdString();
+             {QStringLiteral("KASSA KIRIM ORDERI № ") + r.number, QStringLiteral("Sana 18.03.2026"),
+              QStringLiteral("Kimdan qabul qilindi Gʻofur (aka)"), QStringLiteral("Asos Boshqa kirim — Ijara — mart"),
+              QStringLiteral("Summa ") + plainSpaces(Fmt::som(r.amount)),
+              QStringLiteral("Soʻz bilan bir yuz ellik ming soʻm 00 tiyin")})
+            EXPECT_TRUE(flat.contains(want)) << want.toStdString() << "\n in: " << text->toStdString();
     }
 
     MoneyDraft out = otherIn(FakeData::bank3(), Money::som(10));
     out.operationType = OperationType::OtherOut;
     out.expenseCategoryId = ledger().cat(QStringLiteral("Ijara"))->id;
-    EXPECT_TRUE(awaitTask(api.receiptPdf(post(out).id)).contains(pdfText(QStringLiteral("KASSA CHIQIM ORDERI (RKO)"))));
+    const MoneyRecord paid = post(out);
+    EXPECT_TRUE(awaitTask(api.receiptPdf(paid.id)).contains(pdfText(QStringLiteral("KASSA CHIQIM ORDERI № ") + paid.number)));
     EXPECT_EQ(refusal(api.receiptPdf(777777)).message, u"Yozuv topilmadi");
 
     // Asked in Russian, the order reads in Russian; the names the firm typed stay as typed.
@@ -256,12 +269,13 @@ TEST_F(DemoExports, ReceiptOfACashEntry)
         const QByteArray russian = awaitTask(api.receiptPdf(r.id));
         EXPECT_TRUE(wellFormedPdf(russian));
         EXPECT_TRUE(qpdfAccepts(russian));
-        if (const std::optional<QString> text = pdfToText(russian)) {
+        if (const std::optional<QString> text = layoutText(russian)) {
+            const QString flat = text->simplified();
             for (const QString &want :
-                 {QStringLiteral("ПРИХОДНЫЙ КАССОВЫЙ ОРДЕР (ПКО)"), QStringLiteral("Документ: ") + r.number,
-                  QStringLiteral("Контрагент: Gʻofur (aka)"), QStringLiteral("Сумма: ") + plainSpaces(Fmt::som(r.amount)),
-                  QStringLiteral("Кассир: "), QStringLiteral("Получил: ")})
-                EXPECT_TRUE(text->contains(want)) << want.toStdString() << "\n in: " << text->toStdString();
+                 {QStringLiteral("ПРИХОДНЫЙ КАССОВЫЙ ОРДЕР № ") + r.number, QStringLiteral("Принято от Gʻofur (aka)"),
+                  QStringLiteral("Сумма ") + plainSpaces(Fmt::som(r.amount)), QStringLiteral("Главный бухгалтер"),
+                  QStringLiteral("Кассир (деньги принял)")})
+                EXPECT_TRUE(flat.contains(want)) << want.toStdString() << "\n in: " << text->toStdString();
         }
     }
 
@@ -288,19 +302,30 @@ TEST_F(DemoExports, JobsReplayAndCount)
 
     const ExportJob done = awaitTask(api.exportStatus(first.id));
     EXPECT_EQ(done.status, ExportStatus::Done);
-    EXPECT_EQ(done.fileName, u"money_2026-03-18.pdf");
+    // Named in the request's language after what it is and the day it covers.
+    EXPECT_EQ(done.fileName, QStringLiteral("Kirim-chiqim_2026-03-18.pdf"));
     EXPECT_EQ(done.rows, qint64(ledger().records(orv::test::raw()).size()));
     EXPECT_EQ(awaitTask(api.exportStatus(first.id)).fileName, done.fileName)
         << "reading a job leaves it stored";
     EXPECT_EQ(awaitTask(api.exportStatus(make(QStringLiteral("money"), QStringLiteral("odt")).id)).fileName,
-              u"money_2026-03-18.xlsx");
-    EXPECT_EQ(awaitTask(api.exportStatus(make(QStringLiteral("x"), QStringLiteral("odt")).id)).fileName,
-              u"x_2026-03-18.xlsx");
+              QStringLiteral("Kirim-chiqim_2026-03-18.xlsx"));
+    {
+        LangGuard ru(AppLang::Ru);
+        EXPECT_EQ(awaitTask(api.exportStatus(make(QStringLiteral("money"), QStringLiteral("csv")).id)).fileName,
+                  QStringLiteral("Приход-расход_2026-03-18.csv"));
+    }
 
-    const ExportJob other = make(QStringLiteral("kassa_hisoboti"), QStringLiteral("csv"));
-    EXPECT_EQ(download(other.id), u"namuna eksport: kassa_hisoboti, 0 qator");
+    // A report no screen exports is refused, never answered with something else.
+    const std::size_t before = frame().exports.size();
+    for (const QString &report : {QStringLiteral("x"), QStringLiteral("kassa_hisoboti"), QStringLiteral("admin_nothing")}) {
+        const ApiError e = refusal(api.createExport(report, QStringLiteral("csv"), Json::object(),
+                                                    testWriteKey(QUuid::createUuid().toString())));
+        EXPECT_EQ(e.code, u"NOT_FOUND") << report.toStdString();
+        EXPECT_TRUE(e.message.contains(report)) << e.message.toStdString();
+    }
+    EXPECT_EQ(frame().exports.size(), before);
     const ExportJob expenses = make(QStringLiteral("expenses"), QStringLiteral("xlsx"));
-    EXPECT_EQ(awaitTask(api.exportStatus(expenses.id)).rows, qint64(ledger().expenses.size()));
+    EXPECT_EQ(awaitTask(api.exportStatus(expenses.id)).rows, awaitTask(api.expenses(ListQuery(1, 25))).total);
 
     EXPECT_EQ(refusal(api.exportStatus(QStringLiteral("e99"))).code, u"NOT_FOUND");
     EXPECT_EQ(refusal(api.exportDownload(QStringLiteral("e99"))).code, u"NOT_FOUND");
@@ -320,22 +345,23 @@ TEST_F(DemoExports, MoneyExportIsTheFilteredJournalAsCsv)
     const Paged<MoneyRecord> screen = awaitTask(api.money(same));
     const QString csv =
         download(make(QStringLiteral("money"), QStringLiteral("csv"), same.toExportParams()).id);
-    EXPECT_FALSE(csv.endsWith(u'\n'));
-    EXPECT_TRUE(csv.startsWith(QStringLiteral("\"Sana\";\"Kontragent / hujjat\";")));
-    // In the screen's order (its sort), each record once, its two-line cells kept in one quoted cell.
+    // What the file is and what it covers, above the table.
+    EXPECT_TRUE(csv.startsWith(QStringLiteral("Kirim-chiqim\r\nDavr: 16.03.2026 – 18.03.2026\r\nHolat: ") +
+                               orv::tr("status.posted") + QStringLiteral("\r\n")))
+        << csv.left(200).toStdString();
+    EXPECT_TRUE(csv.contains(QStringLiteral("\r\nSana;Vaqt;Kontragent;Raqam;")));
+    // In the screen's order (its sort), each record once.
     qsizetype at = 0;
     for (const MoneyRecord &r : screen.rows) {
-        const qsizetype found = csv.indexOf(u'\n' + r.number + u'"', at);
+        const qsizetype found = csv.indexOf(u';' + r.number + u';', at);
         ASSERT_GT(found, at) << r.number.toStdString();
         at = found;
     }
-    EXPECT_TRUE(csv.contains(QStringLiteral("\"18.03.2026\";\"\"\"Oq\"\" MChJ\n") + quoted.number +
-                             QStringLiteral("\";\"Boshqa kirim\n") + quoted.category.value_or(Ref()).name +
-                             QStringLiteral("\";\"Kapitalbank · asosiy\n") + label(PayMethod::Bank) +
-                             QStringLiteral("\";\"") + Fmt::amount(quoted.amount) +
-                             QStringLiteral("\";\"\";\"+ Kirim\"")));
-    for (const QString &day : {QStringLiteral("15.03.2026"), QStringLiteral("19.03.2026")})
-        EXPECT_FALSE(csv.contains(u'"' + day + u'"')) << day.toStdString();
+    // A quote inside a value is doubled; the amount is a plain number with the decimal comma.
+    EXPECT_TRUE(csv.contains(QStringLiteral(";\"\"\"Oq\"\" MChJ\";") + quoted.number + u';'));
+    EXPECT_TRUE(csv.contains(QStringLiteral(";1234,50;;")));
+    for (const QString &day : {QStringLiteral("2026-03-15"), QStringLiteral("2026-03-19")})
+        EXPECT_FALSE(csv.contains(QStringLiteral("\r\n") + day + u';')) << day.toStdString();
 }
 
 TEST_F(DemoExports, AdministrativeExportsNeedTheAdministrator)
@@ -347,7 +373,7 @@ TEST_F(DemoExports, AdministrativeExportsNeedTheAdministrator)
     EXPECT_EQ(e.status, 403);
     EXPECT_TRUE(frame().exports.raw(orv::test::raw()).empty());
 
-    signIn(QStringLiteral("direktor"));
+    unlockAs(QStringLiteral("direktor"));
     const auto count = [this](const char *report, Json params) {
         const ExportJob job = make(QString::fromLatin1(report), QStringLiteral("csv"), std::move(params));
         return awaitTask(api.exportStatus(job.id)).rows.value_or(-1);
@@ -365,16 +391,18 @@ TEST_F(DemoExports, AdministrativeExportsNeedTheAdministrator)
     Json revoked = Json::object();
     revoked["status"] = "revoked";
     EXPECT_EQ(count("admin_devices", revoked), 1);
-    EXPECT_EQ(count("admin_nothing", Json::object()), 0);
-    EXPECT_EQ(download(make(QStringLiteral("admin_cashboxes"), QStringLiteral("csv")).id),
-              u"namuna eksport: admin_cashboxes, 2 qator");
-    // Asked as a PDF, the summary is a PDF document, as its name says.
+    // The file holds the screen's rows under its title and the filter it was made with.
+    const QString csv = download(make(QStringLiteral("admin_cashboxes"), QStringLiteral("csv"), sex).id);
+    EXPECT_TRUE(csv.startsWith(orv::tr("b.adm.cb.title") + QStringLiteral("\r\n")));
+    EXPECT_TRUE(csv.contains(QStringLiteral("«sex»")));
     const ExportJob job = make(QStringLiteral("admin_cashboxes"), QStringLiteral("pdf"));
     EXPECT_TRUE(job.fileName.endsWith(u".pdf"));
     const QByteArray pdf = awaitTask(api.exportDownload(job.id));
     EXPECT_TRUE(wellFormedPdf(pdf));
     if (const std::optional<QString> text = pdfToText(pdf)) {
-        EXPECT_TRUE(text->contains(QStringLiteral("namuna eksport: admin_cashboxes, 2 qator")));
+        EXPECT_TRUE(text->contains(orv::tr("b.adm.cb.title")));
+        for (const AccountRef &box : ledger().cashboxRefs)
+            EXPECT_TRUE(text->contains(box.name)) << box.name.toStdString();
     }
 }
 

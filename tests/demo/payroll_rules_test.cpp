@@ -148,7 +148,7 @@ TEST(DemoPayslip, AbsentAmountsPrintAsZeroWithTheTurnedComma)
     row.month = 3;
     row.accrued = Money::som(5000000);
     row.paid = Money::som(1000000);
-    const QByteArray pdf = payslipDocument(row);
+    const QByteArray pdf = payslipDocument(row, QDateTime(QDate(2026, 4, 1), QTime(9, 0)));
     EXPECT_TRUE(pdf.startsWith("%PDF-"));
     for (const QString &text : {QStringLiteral("Karimov Aziz"), QStringLiteral("Kassir"),
                                 Fmt::monthYear(2026, 3), Fmt::som(Money::som(5000000)), Fmt::som(Money()),

@@ -357,6 +357,36 @@ TEST_F(DemoPosting, CashierKeepsToOwnCashbox)
     EXPECT_TRUE(seen);
 }
 
+// The kinds that are not the cash desk's are refused to a cashier even on their own cashbox, and
+// nothing of the refused posting reaches the books; the same kinds post for the accountant.
+TEST_F(DemoPosting, CashierPostsNoSuppliersOrBanksKind)
+{
+    const qint64 supplier = ledger().suppliers.front().id;
+    struct Case
+    {
+        OperationType kind;
+        bool withSupplier;
+    };
+    for (const Case c : {Case{OperationType::SupplierOut, true}, Case{OperationType::SupplierRefundIn, true},
+                         Case{OperationType::BankFeeOut, false}}) {
+        MoneyDraft d;
+        d.operationType = c.kind;
+        d.account = FakeData::cashbox1();
+        d.amount = Money::som(1000);
+        d.date = today;
+        if (c.withSupplier)
+            d.supplierId = supplier;
+        signIn(QStringLiteral("kassir"));
+        const std::size_t records = ledger().records(orv::test::raw()).size();
+        const Money balance = ledger().balanceOf(FakeData::cashbox1());
+        EXPECT_EQ(refused(d).status, 403) << code(c.kind).toStdString();
+        EXPECT_EQ(ledger().records(orv::test::raw()).size(), records) << code(c.kind).toStdString();
+        EXPECT_EQ(ledger().balanceOf(FakeData::cashbox1()), balance) << code(c.kind).toStdString();
+        signIn(QStringLiteral("zevardor"));
+        EXPECT_EQ(post(d).operationType, c.kind);
+    }
+}
+
 TEST_F(DemoPosting, BillNamedByAPostingIsPaidAndGivenBack)
 {
     const auto open = std::find_if(ledger().expenses.begin(), ledger().expenses.end(),

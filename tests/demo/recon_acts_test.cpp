@@ -126,8 +126,13 @@ TEST_F(DemoReconActs, SupplierActStartsOwedAndAReceivedRefundIsNotOurPayment)
     EXPECT_EQ(act.lines[1].debit, Money());
     EXPECT_EQ(act.closing, Money::som(-1250000));
     EXPECT_EQ(act.closingSide, QStringLiteral("we_owe"));
-    EXPECT_EQ(act.counterparty.requisites.value(QStringLiteral("bank_account")).value_or(QString()).split(u' ').value(2),
-              QStringLiteral("0370"));
+    // The supplier as the books hold it: nothing made up for what they do not hold.
+    const Counterparty *supplier = ledger().supplier(kSupplier);
+    ASSERT_NE(supplier, nullptr);
+    EXPECT_EQ(act.counterparty.name, supplier->name);
+    for (const char *invented : {"bank_account", "bank_name", "mfo", "address"})
+        EXPECT_FALSE(act.counterparty.requisites.value(QString::fromLatin1(invented))) << invented;
+    EXPECT_EQ(act.counterparty.requisites.value(QStringLiteral("inn")).value_or(QString()), supplier->inn);
 }
 
 TEST_F(DemoReconActs, PeriodEdgesAndUnknownPartners)
@@ -239,7 +244,9 @@ TEST_F(DemoReconActs, ARussianActReadsBackInRussian)
     for (const QString &line :
          {QStringLiteral("Акт сверки AS-2026-0001"), QStringLiteral("По данным Akt Mijoz"),
           QStringLiteral("за период 01.03.2026 – 10.03.2026"), QStringLiteral("Сальдо"),
-          QStringLiteral("Сальдо конечное: ") + plainSpaces(Fmt::som(act.closing.abs())),
+          // Kopecks always, as both sides of an act compare them.
+          QStringLiteral("Сальдо конечное: ") + plainSpaces(Fmt::amount(act.closing.abs())) +
+              (act.closing.tiyinAbs() ? QString() : QStringLiteral(",00")) + QStringLiteral(" сум"),
           QStringLiteral("Дебет"), QStringLiteral("Кредит"), QStringLiteral("Страница 1 из 1"),
           QStringLiteral("Orvanta — демонстрационный режим")})
         EXPECT_TRUE(text->contains(line)) << line.toStdString() << "\n in: " << text->toStdString();

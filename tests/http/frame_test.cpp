@@ -2,6 +2,7 @@
 #include "fake_transport.h"
 #include "frame_harness.h"
 #include "l10n/l10n.h"
+#include "tiny_pdf.h"
 #include "write_keys.h"
 
 #include <QDir>
@@ -630,35 +631,39 @@ TEST_F(FrameTest, DownloadsStreamIntoTheirFile)
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
     };
+    const QByteArray pdf = test::tinyPdf();
     ApiLimits limits;
-    limits.fileBytes = 10;
+    limits.fileBytes = pdf.size() + 2;
     api.setLimits(limits);
     api.setFirmId(4);
 
-    fake->push(FakeReply::text(200, "%PDF-1.7"));
-    EXPECT_EQ(awaitTask(api.download("/v1/accounting/reports/daily.pdf", path)), 8);
-    EXPECT_EQ(content(), "%PDF-1.7");
+    fake->push(FakeReply::text(200, pdf));
+    EXPECT_EQ(awaitTask(api.download("/v1/accounting/reports/daily.pdf", path, FileReaders::Usual)), pdf.size());
+    EXPECT_EQ(content(), pdf);
     ASSERT_EQ(fake->count(), 1u);
     EXPECT_EQ(header(0, "Accept"), "*/*");
     EXPECT_EQ(fake->request(0).url.query(), "firm_id=4");
     EXPECT_EQ(fake->request(0).timeouts.receive, 2400ms);
     EXPECT_FALSE(fake->request(0).body.size());
 
-    // A failed download leaves the file as it was: too large, refused, lost.
-    fake->push(FakeReply::text(200, "%PDF-1.7 and more"));
-    EXPECT_EQ(errorOf(api.download("/v1/accounting/reports/daily.pdf", path))->code, "ANSWER_TOO_LARGE");
+    // A failed download leaves the file as it was: too large, refused, lost, or not the document its
+    // name says (an error page answered 200).
+    fake->push(FakeReply::text(200, pdf + "and more"));
+    EXPECT_EQ(errorOf(api.download("/v1/accounting/reports/daily.pdf", path, FileReaders::Usual))->code, "ANSWER_TOO_LARGE");
     fake->push(FakeReply::json(409, errorBody("EXPORT_NOT_READY")));
-    EXPECT_EQ(errorOf(api.download("/v1/accounting/reports/daily.pdf", path))->code, "EXPORT_NOT_READY");
+    EXPECT_EQ(errorOf(api.download("/v1/accounting/reports/daily.pdf", path, FileReaders::Usual))->code, "EXPORT_NOT_READY");
     fake->push(FakeReply::fail(TransportFailure::ConnectionError));
-    EXPECT_EQ(errorOf(api.download("/v1/accounting/reports/daily.pdf", path))->code, "NETWORK");
-    EXPECT_EQ(content(), "%PDF-1.7");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("act.pdf")})
+    EXPECT_EQ(errorOf(api.download("/v1/accounting/reports/daily.pdf", path, FileReaders::Usual))->code, "NETWORK");
+    fake->push(FakeReply::text(200, "<html>oops</html>"));
+    EXPECT_EQ(errorOf(api.download("/v1/accounting/reports/daily.pdf", path, FileReaders::Usual))->code, "NOT_A_PDF");
+    EXPECT_EQ(content(), pdf);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("act.pdf")})
         << "no half-written file is left behind";
 
     // A place that cannot take the file fails before anything is sent.
     const std::size_t before = fake->count();
     EXPECT_EQ(
-        errorOf(api.download("/v1/accounting/reports/daily.pdf", dir.filePath("no/such/dir/a.pdf")))->code,
+        errorOf(api.download("/v1/accounting/reports/daily.pdf", dir.filePath("no/such/dir/a.pdf"), FileReaders::Usual))->code,
         "FILE_WRITE_FAILED");
     EXPECT_EQ(fake->count(), before);
 }

@@ -679,7 +679,7 @@ TEST_F(WireFaultTest, DeepErrorBodyOnADownload)
     server.handler = [&deep](const RawRequest &) { return RawAction::answer(500, deep); };
     QTemporaryDir dir;
     EXPECT_EQ(errorOf(api.bytes("/v1/accounting/reports/daily.pdf"))->code, "HTTP_500");
-    EXPECT_EQ(errorOf(api.download("/v1/accounting/reports/daily.pdf", dir.filePath("a.pdf")))->code,
+    EXPECT_EQ(errorOf(api.download("/v1/accounting/reports/daily.pdf", dir.filePath("a.pdf"), FileReaders::Usual))->code,
               "HTTP_500");
     EXPECT_EQ(server.requests().size(), 2u);
 }
@@ -707,7 +707,7 @@ TEST_F(WireFaultTest, DownloadsStreamToDiskUnderTheirOwnLimit)
         return a;
     };
     expectPeakGrowthBelow(24 * 1024, "32 MiB file to disk", [&] {
-        EXPECT_EQ(awaitTask(client.download("/v1/accounting/exports/1/download", path)), size);
+        EXPECT_EQ(awaitTask(client.download("/v1/accounting/exports/1/download", path, FileReaders::Usual)), size);
     });
     {
         QFile file(path);
@@ -724,14 +724,14 @@ TEST_F(WireFaultTest, DownloadsStreamToDiskUnderTheirOwnLimit)
         a.stream = generated(64 * kMiB, true);
         return a;
     };
-    EXPECT_EQ(errorOf(client.download("/v1/accounting/exports/1/download", path))->code, "ANSWER_TOO_LARGE");
+    EXPECT_EQ(errorOf(client.download("/v1/accounting/exports/1/download", path, FileReaders::Usual))->code, "ANSWER_TOO_LARGE");
     server.handler = [](const RawRequest &) {
         return RawAction::raw("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n%PDF-1.7",
                               RawAction::Then::Close);
     };
-    EXPECT_EQ(errorOf(client.download("/v1/accounting/exports/1/download", path))->code, "NETWORK");
+    EXPECT_EQ(errorOf(client.download("/v1/accounting/exports/1/download", path, FileReaders::Usual))->code, "NETWORK");
     EXPECT_EQ(QFileInfo(path).size(), size) << "the earlier file is still whole";
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     EXPECT_EQ(server.requests().size(), 3u);
 }
 

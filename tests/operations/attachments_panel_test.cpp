@@ -270,6 +270,8 @@ TEST_F(AttachmentsOnTheDemo, UploadVersionDownloadAndDelete)
     QFile saved(*path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), pdfOf(4000));
+    EXPECT_FALSE(QFile::permissions(*path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther))
+        << "a payment order is the owner's alone";
 
     // A file whose digest is not the server's is not left in the downloads.
     Attachment tampered = v2;

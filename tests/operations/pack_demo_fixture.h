@@ -42,7 +42,7 @@ protected:
         env.exports.api = &api;
         env.exports.demo = true;
         const QString folder = downloads.path();
-        env.exports.saveToDownloads = [folder](QString name, QByteArray bytes) {
+        env.exports.saveToDownloads = [folder](QString name, QByteArray bytes, FileReaders) {
             return opsSaveInto(folder, std::move(name), std::move(bytes));
         };
         env.exports.openPath = [this](const QString &path) {

@@ -59,11 +59,11 @@ TEST(ReconActRules, TheSaveKeyIsStableForOnePeriodAndOnePage)
 TEST(ReconActRules, ThePdfNameIsTheNumberMadeSafe)
 {
     const std::tuple<const char *, qint64, const char *> cases[] = {
-        {"AS-2026/0012", 5, "AS-2026_0012.pdf"},
-        {"..\\..\\evil", 5, "_.._evil.pdf"},
+        {"AS-2026/0012", 5, "akt-sverka-AS-2026_0012.pdf"},
+        {"..\\..\\evil", 5, "akt-sverka-.._.._evil.pdf"},
         {"", 42, "akt-sverka-42.pdf"},
         {"   ", 42, "akt-sverka-42.pdf"},
-        {"CON", 9, "_CON.pdf"},
+        {"CON", 9, "akt-sverka-CON.pdf"},
     };
     for (const auto &[number, id, expected] : cases) {
         ReconAct act;

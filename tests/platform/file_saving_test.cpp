@@ -10,7 +10,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace file_saving_test {
 
@@ -216,6 +220,63 @@ TEST(FileSaving, APdfNameTakesOnlyAPdfDocument)
     EXPECT_FALSE(openSavedFile(platform, fake));
     EXPECT_TRUE(openSavedFile(platform, saved));
     EXPECT_EQ(platform.opened.size(), 1);
+}
+
+// A saved file gets the rights the user's umask gives any new file of theirs, or the owner's alone
+// for pay and bank files, and nothing widens them afterwards; every way of saving writes beside the
+// name and renames, so a link at the name is replaced and its target stays as it was.
+TEST(FileSaving, RightsFollowTheUmaskOnEverySavePath)
+{
+    test::FakePlatform platform;
+    QTemporaryDir chosen;
+    const QDir dir(chosen.path());
+    const QString outside = dir.filePath(QStringLiteral("outside.txt"));
+    writeFile(outside, "theirs");
+    struct Path
+    {
+        const char *name;
+        std::function<QString(const QString &name, FileReaders readers)> save;
+    };
+    const QByteArray bytes = test::tinyPdf("doc");
+    const Path paths[] = {
+        {"downloads", [&](const QString &name, FileReaders readers) {
+             return saveToDownloads(platform, name, bytes, readers);
+         }},
+        {"chosen, new", [&](const QString &name, FileReaders readers) {
+             return saveToPath(dir.filePath(QStringLiteral("new-") + name), bytes, false, readers);
+         }},
+        {"chosen, replacing a link", [&](const QString &name, FileReaders readers) {
+             const QString path = dir.filePath(QStringLiteral("link-") + name);
+             EXPECT_TRUE(QFile::link(outside, path));
+             return saveToPath(path, bytes, true, readers);
+         }},
+        {"the one write", [&](const QString &name, FileReaders readers) {
+             const QString path = dir.filePath(QStringLiteral("raw-") + name);
+             EXPECT_TRUE(QFile::link(outside, path));
+             writeReplacingName(path, bytes, readers);
+             return path;
+         }},
+    };
+    int n = 0;
+    for (const mode_t mask : {mode_t(022), mode_t(027), mode_t(077)}) {
+        const mode_t old = ::umask(mask);
+        for (const FileReaders readers : {FileReaders::Usual, FileReaders::OwnerOnly}) {
+            const mode_t expected = (readers == FileReaders::OwnerOnly ? 0600 : 0666) & ~mask;
+            for (const Path &p : paths) {
+                const QString name = QStringLiteral("f%1.pdf").arg(++n);
+                const QString path = p.save(name, readers);
+                struct stat st{};
+                ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << p.name;
+                EXPECT_TRUE(S_ISREG(st.st_mode)) << p.name;
+                EXPECT_EQ(st.st_mode & 0777, expected) << p.name << " umask " << std::oct << mask;
+                EXPECT_EQ(readAll(path), bytes) << p.name;
+            }
+        }
+        ::umask(old);
+    }
+    EXPECT_EQ(readAll(outside), QByteArray("theirs"));
+    const QStringList left = dir.entryList(QDir::Files | QDir::Hidden) + QDir(platform.downloadsFolder()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(left.filter(QStringLiteral(".part")).isEmpty()) << left.join(u' ').toStdString();
 }
 
 TEST(PlatformSeam, OpensOnlyHttpsAddresses)

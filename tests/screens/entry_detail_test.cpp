@@ -3,6 +3,7 @@
 #include "cashbook_fixture.h"
 #include "tiny_pdf.h"
 #include "l10n/l10n.h"
+#include "lang_guard.h"
 #include "screens/money/entry_detail.h"
 #include "screens/money/entry_detail_refund.h"
 #include "widgets/async_view.h"
@@ -31,6 +32,14 @@ Capabilities capsWith(const char *feature, const char *flag, bool value)
     f.flags.insert(QString::fromLatin1(flag), value);
     c.features.insert(QString::fromLatin1(feature), f);
     return c;
+}
+
+// The director's switches as the demo publishes them: corrections, the pay amounts, no posting.
+Capabilities director()
+{
+    return Capabilities::fromJson(Json::parse(R"({"features": {
+        "money": {"enabled": true, "can_create": false, "can_reverse": true, "can_refund": true},
+        "payroll": {"enabled": true, "amounts": true, "can_pay": false}}})"));
 }
 
 struct ActionCase
@@ -88,6 +97,11 @@ TEST(DetailActions, WhichCorrectionsShowForWhichEntryAndUser)
          {"delete"}},
         {"refund switched off", moneyJson(1, "customer_in", "in", "100.00"), capsWith("money", "can_refund", false),
          {"storno", "delete"}},
+        // A director corrects entries but posts nothing: no method, no change request, no advance voided.
+        {"a director's customer payment", moneyJson(1, "customer_in", "in", "100.00"), director(), {"refund", "storno"}},
+        {"a director's advance", moneyJson(1, "advance_out", "out", "100.00", advanceLink), director(), {}},
+        {"a director's entry without a method",
+         moneyJson(1, "other_out", "out", "100.00", Json::parse(R"({"method": "unset"})")), director(), {"storno"}},
     };
     for (const ActionCase &c : cases)
         EXPECT_EQ(shownOf(DetailActions::of(MoneyRecord::fromJson(c.record), c.caps)), c.shown) << c.name;
@@ -277,9 +291,36 @@ TEST_F(DetailTest, TheCashOrderIsSavedAsAFileInDownloads)
     QObject::connect(page, &MoneyDetailScreen::actionFinished, page, [&] { done = true; });
     button(page, "receipt-pdf")->click();
     ASSERT_TRUE(waitUntil([&] { return done; }));
-    QFile saved(QDir(platform.downloadsFolder()).filePath(QStringLiteral("KO-5.pdf")));
+    // A money-in order, named in the interface language.
+    QFile saved(QDir(platform.downloadsFolder()).filePath(QStringLiteral("kirim-orderi-KO-5.pdf")));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), pdf);
+}
+
+// An order's file is named by its kind in the interface language, so the same order saved in two
+// languages, or an inflow and an outflow of one number, never share a name.
+TEST(CashOrderFiles, NamedByKindAndLanguage)
+{
+    MoneyRecord in;
+    in.number = QStringLiteral("KO/5");
+    in.direction = Direction::Inflow;
+    MoneyRecord out = in;
+    out.direction = Direction::Outflow;
+    const struct
+    {
+        AppLang lang;
+        const char16_t *in;
+        const char16_t *out;
+    } cases[] = {
+        {AppLang::Uz, u"kirim-orderi-KO_5.pdf", u"chiqim-orderi-KO_5.pdf"},
+        {AppLang::Ru, u"приходный-ордер-KO_5.pdf", u"расходный-ордер-KO_5.pdf"},
+        {AppLang::En, u"cash-receipt-order-KO_5.pdf", u"cash-payment-order-KO_5.pdf"},
+    };
+    for (const auto &c : cases) {
+        test::LangGuard lang(c.lang);
+        EXPECT_EQ(receiptFileName(in), QString::fromUtf16(c.in));
+        EXPECT_EQ(receiptFileName(out), QString::fromUtf16(c.out));
+    }
 }
 
 struct EditCase

@@ -10,6 +10,8 @@
 #include "screens/attendance/attendance_rules.h"
 #include "screens/payroll/payroll_rules.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -117,6 +119,18 @@ TEST(PayrollFiles, ThePayslipNameUsesTheFirstWordAndIsSafe)
     };
     for (const Case &c : cases)
         EXPECT_EQ(payslipFileName(c.name, 2025, 3), c.want) << c.name.toStdString();
+    // Named in the interface language: the same payslip saved in each language gets its own name.
+    QSet<QString> names;
+    for (const AppLang lang : {AppLang::Uz, AppLang::Ru, AppLang::En}) {
+        LangGuard guard(lang);
+        names.insert(payslipFileName(QStringLiteral("Aziz Karimov"), 2025, 3));
+    }
+    EXPECT_EQ(names.size(), 3);
+    {
+        LangGuard ru(AppLang::Ru);
+        EXPECT_EQ(payslipFileName(QStringLiteral("Aziz Karimov"), 2025, 3),
+                  QStringLiteral("расчётный-листок-Aziz-2025-03.pdf"));
+    }
 
     // A name from the server is never a path, whatever it holds.
     for (const QString &evil : {QStringLiteral("../../etc/passwd x"), QStringLiteral("a\\b:c*?\"<>| y"),

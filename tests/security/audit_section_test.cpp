@@ -15,7 +15,7 @@ using namespace orv::test;
 
 TEST(AuditScope, TheAnswersTextWinsElseTheCapabilities)
 {
-    const AuditAccess own{true, QStringLiteral("own"), false, true};
+    const AuditAccess own{true, QStringLiteral("own"), false, true, std::nullopt};
     struct Case
     {
         const char *meta; // null: before the first answer
@@ -55,7 +55,7 @@ protected:
 TEST_F(AuditSection, WithoutTheRightOnlyTheLockedStateShows)
 {
     signIn(QStringLiteral("direktor"));
-    QWidget *section = open(AuditAccess{false, QString(), true, true});
+    QWidget *section = open(AuditAccess{false, QString(), true, true, std::nullopt});
     auto *box = section->findChild<StateBox *>(QStringLiteral("audit-no-view"));
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), orv::tr("f2g.audit.noView"));
@@ -70,7 +70,8 @@ TEST_F(AuditSection, ExportOnlyWithTheRightAndTheBannerFollowsTheAnswer)
         AuditAccess access;
         bool exportButtons;
     };
-    for (const Case &c : {Case{{true, QStringLiteral("own"), false, true}, false}, Case{{true, QStringLiteral("all"), true, true}, true}}) {
+    for (const Case &c : {Case{{true, QStringLiteral("own"), false, true, std::nullopt}, false},
+                        Case{{true, QStringLiteral("all"), true, true, std::nullopt}, true}}) {
         QWidget *section = open(c.access);
         EXPECT_EQ(section->findChild<QWidget *>(QStringLiteral("export-buttons")) != nullptr, c.exportButtons);
         // The director's answer says "all": no own-rows banner, whatever the capabilities said.

@@ -11,7 +11,7 @@
 #include "l10n/tr.h"
 #include "lang_guard.h"
 #include "screens/money/journal.h"
-#include "screens/money/transfer_dialog.h"
+#include "screens/money/money_form.h"
 #include "screens/settings/roles_section.h"
 #include "screens/settings/settings_rules.h"
 #include "screens/settings/settings_screen.h"
@@ -31,7 +31,6 @@
 #include "widgets/choice_menu.h"
 #include "widgets/error_state.h"
 #include "widgets/list/list_toolbar.h"
-#include "widgets/toast.h"
 
 #include <QDir>
 #include <QLabel>
@@ -253,42 +252,10 @@ struct DemoShell
     ShellScreen shell;
 };
 
-bool offers(const QWidget *root, const char *key)
-{
-    const QWidget *w = root->findChild<QWidget *>(QString::fromLatin1(key));
-    return w && w->isVisibleTo(root->window());
-}
-
 } // namespace
 
-// A screen offers no action the role's capabilities forbid: the director reads the cash book but is
-// offered no money in, money out or transfer, on the dashboard, the journal and the bank alike; the
-// accountant and the cashier are offered them.
-TEST(RoleActions, ScreensOfferOnlyWhatTheRoleMayDo)
-{
-    LangGuard lang(AppLang::En);
-    struct Case
-    {
-        const char *login;
-        bool posts;
-    };
-    for (const Case &c : std::vector<Case>{{"zevardor", true}, {"direktor", false}, {"kassir", true}}) {
-        DemoShell s(QString::fromLatin1(c.login));
-        ASSERT_EQ(s.demo.session.stage(), SessionStage::Unlocked) << c.login;
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.shell));
-        ASSERT_TRUE(s.open(QStringLiteral("dashboard"))) << c.login;
-        EXPECT_EQ(offers(&s.shell, "dash-new-in"), c.posts) << c.login;
-        EXPECT_EQ(offers(&s.shell, "dash-new-out"), c.posts) << c.login;
-        ASSERT_TRUE(s.open(QStringLiteral("money"))) << c.login;
-        for (const char *key : {"money-new-in", "money-new-out", "money-transfer"})
-            EXPECT_EQ(offers(&s.shell, key), c.posts) << c.login << ": " << key;
-        if (s.demo.session.caps().enabled(QStringLiteral("bank"))) {
-            ASSERT_TRUE(s.open(QStringLiteral("bank"))) << c.login;
-            for (const char *key : {"bank-new-in", "bank-new-out", "bank-transfer"})
-                EXPECT_EQ(offers(&s.shell, key), c.posts) << c.login << ": " << key;
-        }
-    }
-}
+// Which actions each role's screens offer, against the demo's own answers, is
+// tests/shell/role_offers_test.cpp.
 
 // The cashier's Cash and journal offer no bank: no "all bank accounts", no bank account, and every row
 // the list shows is one of the cashier's own cashboxes, whatever the account filter asks.
@@ -322,9 +289,9 @@ TEST(RoleActions, TheCashiersJournalOffersNoBank)
     }
 }
 
-// The cashier meets no dead end: the search offers only what the cashier may open, the transfer says
-// why none is possible instead of offering the source cashbox as its only target, the money-out form
-// offers no supplier payment or bank fee, and the approvals say what this role sees there.
+// The cashier meets no dead end: the search offers only what the cashier may open, no transfer is
+// offered to a cashier with one cashbox, the money-out form offers no supplier payment or bank fee and
+// opens on a kind it offers, and the approvals say what this role sees there.
 TEST(RoleActions, TheCashierMeetsNoDeadEnd)
 {
     LangGuard lang(AppLang::En);
@@ -340,15 +307,7 @@ TEST(RoleActions, TheCashierMeetsNoDeadEnd)
         }
 
     ASSERT_TRUE(s.open(QStringLiteral("money")));
-    QWidget *transfer = s.shell.findChild<QWidget *>(QStringLiteral("money-transfer"));
-    ASSERT_NE(transfer, nullptr);
-    QMetaObject::invokeMethod(transfer, "click");
-    EXPECT_TRUE(waitUntil([] {
-        QWidget *t = Toast::current();
-        auto *l = t ? t->findChild<QLabel *>(QStringLiteral("toast-message")) : nullptr;
-        return l && l->text() == orv::tr("transfer.none");
-    }));
-    EXPECT_EQ(visibleDialog<TransferDialog>(), nullptr);
+    EXPECT_EQ(s.shell.findChild<QWidget *>(QStringLiteral("money-transfer")), nullptr);
 
     QWidget *out = s.shell.findChild<QWidget *>(QStringLiteral("money-new-out"));
     ASSERT_NE(out, nullptr);
@@ -357,6 +316,13 @@ TEST(RoleActions, TheCashierMeetsNoDeadEnd)
         [&] { return s.shell.window()->findChild<QWidget *>(QStringLiteral("type-expense_out")); }));
     for (const char *key : {"type-supplier_out", "type-bank_fee_out"})
         EXPECT_EQ(s.shell.window()->findChild<QWidget *>(QString::fromLatin1(key)), nullptr) << key;
+    // The form opens on its first kind, never on the supplier's payment it does not offer, and asks
+    // for no supplier the cashier could not find.
+    auto *form = s.shell.window()->findChild<MoneyFormScreen *>();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(waitUntil([form] { return !form->isLoading(); }));
+    EXPECT_EQ(form->type(), OperationType::ExpenseOut);
+    EXPECT_EQ(form->findChild<QWidget *>(QStringLiteral("cp-supplier")), nullptr);
 
     ASSERT_TRUE(s.open(QStringLiteral("approvals")));
     // The subtitle follows the summary, which the screen reads once it opens: it speaks of the

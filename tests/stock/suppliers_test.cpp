@@ -406,6 +406,14 @@ TEST_F(SuppliersOnDemo, TheButtonsAndCtrlNFollowTheCapabilities)
         if (const Feature *had = caps.features.find(QStringLiteral("suppliers")))
             suppliers = *had;
         suppliers.enabled = true;
+        // A server that says nothing of adding: adding follows paying.
+        if (!c.canAdd) {
+            OrderedMap<bool> kept;
+            for (const auto &[flag, on] : suppliers.flags)
+                if (flag != u"can_add")
+                    kept.insert(flag, on);
+            suppliers.flags = kept;
+        }
         if (c.canPay)
             suppliers.flags.insert(QStringLiteral("can_pay"), *c.canPay);
         if (c.canAdd)

@@ -371,7 +371,7 @@ TEST_F(ExportTest, DownloadPdfSavesOrShowsTheErrorToast)
 {
     const auto fetchOk = []() -> QCoro::Task<QByteArray> { co_return test::tinyPdf(); };
     const std::optional<QString> path =
-        QCoro::waitFor(downloadPdf(&window, env(), QStringLiteral("K-100045.pdf"), fetchOk, timing));
+        QCoro::waitFor(downloadPdf(&window, env(), QStringLiteral("K-100045.pdf"), fetchOk, FileReaders::Usual, timing));
     ASSERT_TRUE(path);
     EXPECT_EQ(QFileInfo(*path).fileName(), u"K-100045.pdf");
     EXPECT_TRUE(toastText().startsWith(orv::tr("export.done", {{QStringLiteral("path"), QString()}})));
@@ -381,7 +381,7 @@ TEST_F(ExportTest, DownloadPdfSavesOrShowsTheErrorToast)
         co_return QByteArray();
     };
     const std::optional<QString> none =
-        QCoro::waitFor(downloadPdf(&window, env(), QStringLiteral("x/../../y.pdf"), fetchBad, timing));
+        QCoro::waitFor(downloadPdf(&window, env(), QStringLiteral("x/../../y.pdf"), fetchBad, FileReaders::Usual, timing));
     EXPECT_FALSE(none);
     EXPECT_EQ(toastText(), u"No such receipt");
     EXPECT_EQ(savedFiles(), QStringList{QStringLiteral("K-100045.pdf")});
@@ -407,14 +407,14 @@ TEST_F(ExportTest, DownloadPdfKeepsOnlyWholePdfDocuments)
         const QByteArray bytes = c.bytes;
         const auto fetch = [bytes]() -> QCoro::Task<QByteArray> { co_return bytes; };
         const std::optional<QString> none =
-            QCoro::waitFor(downloadPdf(&window, env(), QStringLiteral("AKT-7.pdf"), fetch, timing));
+            QCoro::waitFor(downloadPdf(&window, env(), QStringLiteral("AKT-7.pdf"), fetch, FileReaders::Usual, timing));
         EXPECT_FALSE(none) << c.name;
         EXPECT_EQ(toastText(), orv::tr("export.notPdf")) << c.name;
         EXPECT_TRUE(savedFiles().isEmpty()) << c.name;
         EXPECT_TRUE(opened.isEmpty()) << c.name;
     }
     const auto fetchWhole = [whole]() -> QCoro::Task<QByteArray> { co_return whole; };
-    EXPECT_TRUE(QCoro::waitFor(downloadPdf(&window, env(), QStringLiteral("AKT-7.pdf"), fetchWhole, timing)));
+    EXPECT_TRUE(QCoro::waitFor(downloadPdf(&window, env(), QStringLiteral("AKT-7.pdf"), fetchWhole, FileReaders::Usual, timing)));
     EXPECT_EQ(savedFiles(), QStringList{QStringLiteral("AKT-7.pdf")});
 }
 

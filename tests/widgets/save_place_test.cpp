@@ -111,7 +111,7 @@ protected:
 
 TEST_F(SavePlaceTest, WithAFolderNoDialogIsShown)
 {
-    QCoro::Task<QString> task = askingSaver()(QStringLiteral("act.pdf"), test::tinyPdf());
+    QCoro::Task<QString> task = askingSaver()(QStringLiteral("act.pdf"), test::tinyPdf(), FileReaders::Usual);
     ASSERT_TRUE(task.isReady()) << "saved at once, nothing asked";
     const QString path = QCoro::waitFor(std::move(task));
     EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(platform.downloadsFolder()).absoluteFilePath());
@@ -123,7 +123,7 @@ TEST_F(SavePlaceTest, WithoutAFolderTheDialogAsksInTheProgramsWords)
     noFolders();
     for (const AppLang lang : {AppLang::Uz, AppLang::Ru, AppLang::En}) {
         test::LangGuard guard(lang);
-        QCoro::Task<QString> task = askingSaver()(QStringLiteral("akt.pdf"), test::tinyPdf("act"));
+        QCoro::Task<QString> task = askingSaver()(QStringLiteral("akt.pdf"), test::tinyPdf("act"), FileReaders::Usual);
         QFileDialog *dialog = waitForSaveDialog();
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
@@ -154,7 +154,7 @@ TEST_F(SavePlaceTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo)
     writeFile(target(QStringLiteral("act.pdf")), test::tinyPdf("old"));
 
     // Declined: the file stays and the dialog comes again; the next place is free.
-    QCoro::Task<QString> task = askingSaver()(QStringLiteral("act.pdf"), test::tinyPdf("new"));
+    QCoro::Task<QString> task = askingSaver()(QStringLiteral("act.pdf"), test::tinyPdf("new"), FileReaders::Usual);
     choose(waitForSaveDialog(), target(QStringLiteral("act.pdf")));
     ConfirmDialog *question = waitForQuestion();
     ASSERT_NE(question, nullptr);
@@ -167,7 +167,7 @@ TEST_F(SavePlaceTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo)
     EXPECT_EQ(readAll(target(QStringLiteral("act-2.pdf"))), test::tinyPdf("new"));
 
     // Confirmed: replaced whole.
-    QCoro::Task<QString> again = askingSaver()(QStringLiteral("act.pdf"), test::tinyPdf("newest"));
+    QCoro::Task<QString> again = askingSaver()(QStringLiteral("act.pdf"), test::tinyPdf("newest"), FileReaders::Usual);
     choose(waitForSaveDialog(), target(QStringLiteral("act.pdf")));
     answer(waitForQuestion(), "dialog-confirm");
     EXPECT_EQ(QFileInfo(QCoro::waitFor(std::move(again))).fileName(), QStringLiteral("act.pdf"));
@@ -190,7 +190,7 @@ TEST_F(SavePlaceTest, CancellingSavesNothingAndSaysSo)
 {
     test::LangGuard guard(AppLang::Ru);
     noFolders();
-    QCoro::Task<std::optional<QString>> failed = failureOf(askingSaver()(QStringLiteral("act.pdf"), test::tinyPdf()));
+    QCoro::Task<std::optional<QString>> failed = failureOf(askingSaver()(QStringLiteral("act.pdf"), test::tinyPdf(), FileReaders::Usual));
     QFileDialog *dialog = waitForSaveDialog();
     ASSERT_NE(dialog, nullptr);
     QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);

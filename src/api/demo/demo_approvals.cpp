@@ -7,6 +7,7 @@
 #include "api/api_error.h"
 #include "api/demo/demo_close_state.h"
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_offers.h"
 #include "api/demo/demo_texts.h"
 #include "api/enum_codes.h"
 #include "api/json_rules.h"
@@ -473,7 +474,7 @@ void demoAddApprovalFeatures(const DemoFrame &d, OrderedMap<Feature> &features, 
 
     Feature approvals;
     approvals.enabled = true;
-    approvals.flags.insert(QStringLiteral("can_decide"), has(kDecidePermission));
+    approvals.flags.insert(QStringLiteral("can_decide"), demoAllows(d, "decideApproval"));
     // Only month unlocks wait for a second person in the demo; every other gated write runs at once.
     approvals.options.insert(QStringLiteral("mode"), QStringLiteral("off"));
     approvals.options.insert(QStringLiteral("large_out_threshold"), d.largeOutThreshold.toDecimalString());
@@ -482,8 +483,8 @@ void demoAddApprovalFeatures(const DemoFrame &d, OrderedMap<Feature> &features, 
     Feature close;
     close.enabled =
         has("accounting.period.close") || has("accounting.period.lock") || has(kDecidePermission);
-    close.flags.insert(QStringLiteral("can_close_day"), has("accounting.period.close"));
-    close.flags.insert(QStringLiteral("can_lock_month"), has("accounting.period.lock"));
+    close.flags.insert(QStringLiteral("can_close_day"), demoAllows(d, "closeDay"));
+    close.flags.insert(QStringLiteral("can_lock_month"), demoAllows(d, "lockMonth"));
     if (d.closing.lockedUntil)
         close.options.insert(QStringLiteral("locked_until"), d.closing.lockedUntil->toString(Qt::ISODate));
     features.insert(QStringLiteral("period_close"), close);

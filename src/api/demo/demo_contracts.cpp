@@ -441,22 +441,28 @@ QByteArray contractDocument(const DemoFrame &d, const DemoContract &contract)
     const DemoFirmAccount &account = firm.mainAccount();
 
     PdfDocument doc(orv::tr("demo.doc.contract.title", {{"number", row.number}}));
+    doc.setInfo({firm.name, d.now()});
     doc.text(orv::tr("demo.doc.contract.place",
                      {{"date", row.date ? Fmt::date(*row.date) : QStringLiteral("—")}}));
     doc.note(orv::tr("demo.doc.contract.version", {{"v", QString::number(row.version)}}));
     doc.space(6);
-    doc.text(orv::tr("demo.doc.contract.parties", {{"seller", firm.name}, {"buyer", row.customerName}}));
+    // The buyer is named as the customer's record names it, with what the books hold of it and
+    // nothing more.
+    const QString buyerName = customer ? customer->name : row.customerName;
+    const bool person = customer && customer->kind == u"individual";
+    doc.text(orv::tr("demo.doc.contract.parties", {{"seller", firm.name}, {"buyer", buyerName}}));
     doc.space(6);
     QStringList seller{orv::tr("demo.doc.contract.seller") + QStringLiteral(": ") + firm.name,
                        orv::tr("demo.doc.party.inn", {{"inn", firm.inn}}),
                        orv::tr("demo.doc.party.address", {{"address", firm.address}}),
                        orv::tr("demo.doc.party.bank", {{"bank", account.bank}, {"mfo", account.mfo}}),
                        orv::tr("demo.doc.party.account", {{"account", demoGroupedAccount(account.number)}})};
-    QStringList buyer{orv::tr("demo.doc.contract.buyer") + QStringLiteral(": ") + row.customerName};
-    if (!row.customerInn.isEmpty())
-        buyer << orv::tr("demo.doc.party.inn", {{"inn", row.customerInn}});
+    QStringList buyer{orv::tr("demo.doc.contract.buyer") + QStringLiteral(": ") + buyerName};
+    if (customer && !customer->inn.isEmpty())
+        buyer << orv::tr("demo.doc.party.inn", {{"inn", customer->inn}});
     if (customer && !customer->phone.isEmpty())
         buyer << orv::tr("demo.doc.party.phone", {{"phone", customer->phone}});
+    buyer << orv::tr("demo.doc.party.noRequisites");
     doc.columns({seller, buyer});
 
     doc.heading(orv::tr("demo.doc.contract.subjectHead"));
@@ -475,14 +481,16 @@ QByteArray contractDocument(const DemoFrame &d, const DemoContract &contract)
         doc.text(orv::tr("demo.doc.contract.scheduleNone"));
     else
         doc.table({{orv::tr("demo.doc.contract.scheduleNo"), 0.4},
-                   {orv::tr("demo.doc.contract.scheduleDue"), 1.4},
+                   {orv::tr("demo.doc.contract.scheduleDue"), 1.4, false, true},
                    {orv::tr("demo.doc.contract.scheduleAmount"), 1.6, true}},
                   schedule);
 
     doc.heading(orv::tr("demo.doc.contract.signHead"));
+    // Both sides sign in a role: the seller's head, and the buyer's head or the buyer in person.
     doc.signatures({orv::tr("demo.doc.contract.seller") + QStringLiteral(": ") + firm.name + u'\n' +
                         orv::tr("demo.doc.role.director"),
-                    orv::tr("demo.doc.contract.buyer") + QStringLiteral(": ") + row.customerName},
+                    orv::tr("demo.doc.contract.buyer") + QStringLiteral(": ") + buyerName + u'\n' +
+                        orv::tr(person ? "demo.doc.role.buyerPerson" : "demo.doc.role.director")},
                    true);
     return doc.bytes();
 }

@@ -134,6 +134,8 @@ QCoro::Task<void> DemoMoneyApi::transfer(TransferDraft draft, WriteKey writeKey)
         requireValidDate(draft.date);
         DemoFrame::checkTextLength(draft.comment, QStringLiteral("comment"));
         d.bankCheck(from, true);
+        // A cashier keeps to the cash desk: no transfer into the bank either.
+        d.bankCheck(to, false);
         // The fee leaves the same account, so the account must hold both.
         d.cashChecks(from, draft.amount + draft.fee, draft.date);
         d.cashChecks(to, std::nullopt, draft.date);

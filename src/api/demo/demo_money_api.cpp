@@ -82,6 +82,11 @@ MoneyRecord createMoneyNow(DemoFrame &d, const MoneyDraft &draft)
     const bool out = postsOutflow(type);
     if (!postableType(type))
         throw postingRefusal("OPERATION_TYPE_NOT_ALLOWED", 422);
+    // A cashier reads no supplier and no bank: their payments and the bank's fee are not the cash
+    // desk's to post.
+    if (d.restricted() && (type == OperationType::SupplierOut || type == OperationType::SupplierRefundIn ||
+                           type == OperationType::BankFeeOut))
+        throw demoError(QStringLiteral("FORBIDDEN"), QStringLiteral("Kassir bu turdagi yozuvni kirita olmaydi"), 403);
     if (!draft.amount.isPositive())
         throw postingRefusal("INVALID_AMOUNT", 422, "amount", QStringLiteral("Summa musbat boʻlsin"));
     const AccountRef account = d.knownAccount(draft.account);

@@ -2,11 +2,13 @@
 // permission set, the published features and the shared checks.
 
 #include "api/demo/demo_pack_state.h"
+
 #include "api/demo/demo_approvals.h"
 
 #include "api/demo/demo_close_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_ledger.h"
+#include "api/demo/demo_offers.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/debts.h"
 #include "api/models/expenses.h"
@@ -471,28 +473,31 @@ OrderedMap<Feature> demoPackFeatures(const DemoFrame &d, const QStringList &p)
     const auto has = [&p](const char *code) { return p.contains(QLatin1String(code)); };
     OrderedMap<Feature> out;
 
+    // A switch that stands for an operation is that operation's verdict in the access table.
+    const auto may = [&d](const char *operation) { return demoAllows(d, operation); };
+
     Feature receivables;
     receivables.enabled = has("accounting.receivables.view");
-    for (const char *flag : {"acts", "collections", "installments", "netting"})
-        receivables.flags.insert(QString::fromLatin1(flag), has("accounting.receivables.view"));
-    receivables.flags.insert(QStringLiteral("finance_release"), has("accounting.release.decide"));
-    receivables.flags.insert(QStringLiteral("can_manage"), has("accounting.receivables.manage"));
+    receivables.flags.insert(QStringLiteral("acts"), may("reconActs"));
+    receivables.flags.insert(QStringLiteral("collections"), may("collections"));
+    receivables.flags.insert(QStringLiteral("installments"), may("installments"));
+    receivables.flags.insert(QStringLiteral("netting"), may("nettings"));
+    receivables.flags.insert(QStringLiteral("finance_release"), may("financeApprovals"));
+    receivables.flags.insert(QStringLiteral("can_manage"), may("createNetting"));
     receivables.flags.insert(QStringLiteral("release_exception"), has("accounting.release.exception"));
     out.insert(QStringLiteral("receivables"), receivables);
 
-    const bool unrestricted = !d.restricted();
     Feature ops;
     ops.enabled = true;
-    ops.flags.insert(QStringLiteral("attachments"), has("payments.payment.view"));
+    ops.flags.insert(QStringLiteral("attachments"), may("attachments"));
+    // The owner's own right decides an upload (a payment's or an expense's): either opens the panel.
     ops.flags.insert(QStringLiteral("attachments_upload"),
                      has("payments.payment.create") || has("payments.payment.update"));
-    ops.flags.insert(QStringLiteral("expense_templates"), unrestricted && has("expenses.expense.view"));
-    ops.flags.insert(QStringLiteral("expense_templates_manage"),
-                     unrestricted && has("expenses.expense.create"));
-    ops.flags.insert(QStringLiteral("accountable"), has("accounting.accountable.manage"));
-    ops.flags.insert(QStringLiteral("handovers"),
-                     has("accounting.handover.accept") || has("accounting.handover.create"));
-    ops.flags.insert(QStringLiteral("handover_accept"), has("accounting.handover.accept"));
+    ops.flags.insert(QStringLiteral("expense_templates"), may("expenseTemplates"));
+    ops.flags.insert(QStringLiteral("expense_templates_manage"), may("createExpenseTemplate"));
+    ops.flags.insert(QStringLiteral("accountable"), may("giveAccountable"));
+    ops.flags.insert(QStringLiteral("handovers"), may("cashHandovers") || may("createHandover"));
+    ops.flags.insert(QStringLiteral("handover_accept"), may("acceptHandover"));
     ops.options.insert(QStringLiteral("handover_debt_policy"), d.pack.handoverDebtPolicy);
     out.insert(QStringLiteral("ops"), ops);
 

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -39,7 +40,7 @@ PayrollMonth payrollMonthOf(const DemoFrame &demo, int year, int month, const st
 // A salary's payslip in the request's language: the employer and the employee, the month, the
 // accrual, what was withheld, the net, what was paid and what is left to pay, as the payroll model
 // gives them, and the places to sign.
-QByteArray payslipDocument(const PayrollRow &row);
+QByteArray payslipDocument(const PayrollRow &row, const QDateTime &made);
 // What the payroll model withholds from a row's accrual (none from a model that withholds nothing).
 std::optional<Money> payslipWithheld(const PayrollRow &row);
 

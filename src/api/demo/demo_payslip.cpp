@@ -20,7 +20,7 @@ std::optional<Money> payslipWithheld(const PayrollRow &row)
     return withheld(row);
 }
 
-QByteArray payslipDocument(const PayrollRow &row)
+QByteArray payslipDocument(const PayrollRow &row, const QDateTime &made)
 {
     const auto som = [](const std::optional<Money> &m) { return Fmt::som(m.value_or(Money())); };
     const Money accrued = row.accrued.value_or(Money());
@@ -28,6 +28,7 @@ QByteArray payslipDocument(const PayrollRow &row)
     const Money withheld = deductions.value_or(Money());
 
     PdfDocument doc(orv::tr("demo.doc.payslip.title"));
+    doc.setInfo({demoFirm().name, made});
     QList<std::pair<QString, QString>> fields{
         {orv::tr("demo.doc.payslip.firm"), demoFirm().name},
         {orv::tr("demo.doc.payslip.employee"), row.employee.name},

@@ -1,9 +1,12 @@
 #include "api/demo/demo_pdf.h"
 
+#include "api/app_version.h"
 #include "api/demo/demo_pdf_font.h"
 #include "l10n/tr.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -88,6 +91,26 @@ QByteArray pdfHexLines(const QByteArray &bytes)
     return out + '>';
 }
 
+// A text string of the information dictionary: UTF-16 with its byte order mark, hex-coded, so any
+// letter of the three languages reads back.
+QByteArray pdfInfoText(const QString &text)
+{
+    QByteArray out("<FEFF");
+    for (const QChar unit : text)
+        out += pdfHex16(unit.unicode());
+    return out + '>';
+}
+
+// "D:20261216143005+05'00'": a date as the information dictionary holds it, with its offset.
+QByteArray pdfInfoDate(const QDateTime &when)
+{
+    const int offset = when.offsetFromUtc() / 60;
+    const int size = std::abs(offset);
+    return "(D:" + when.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() + (offset < 0 ? '-' : '+') +
+           QByteArray::number(size / 60).rightJustified(2, '0') + '\'' +
+           QByteArray::number(size % 60).rightJustified(2, '0') + "')";
+}
+
 QByteArray pdfStreamObject(const QByteArray &dict, const QByteArray &data)
 {
     return "<< /Length " + QByteArray::number(data.size()) + dict + " >>\nstream\n" + data + "endstream";
@@ -141,8 +164,10 @@ double pdfLeading(double size)
 
 } // namespace
 
-PdfDocument::PdfDocument(QString title)
+PdfDocument::PdfDocument(QString title, PdfPaper paper)
     : m_title(std::move(title))
+    , m_width(paper == PdfPaper::Landscape ? 842 : 595)
+    , m_height(paper == PdfPaper::Landscape ? 595 : 842)
 {
     newPage();
     // The first page opens with the title, wrapped like any text when it is long.
@@ -157,17 +182,17 @@ PdfDocument::PdfDocument(QString title)
 void PdfDocument::newPage()
 {
     m_pages.push_back(Page{});
-    m_y = kHeight - kMargin;
+    m_y = m_height - kMargin;
     if (m_pages.size() > 1) {
         // Later pages name the document they belong to, above the text area.
         const QString running = wrap(m_title, kPdfRunningSize, textWidth()).value(0);
-        put(kMargin, kHeight - kMargin + 14, kPdfRunningSize, running, true);
+        put(kMargin, m_height - kMargin + 14, kPdfRunningSize, running, true);
     }
 }
 
 void PdfDocument::ensure(double height)
 {
-    if (m_y - height < kBottom && m_y < kHeight - kMargin - 1)
+    if (m_y - height < kBottom && m_y < m_height - kMargin - 1)
         newPage();
 }
 
@@ -185,27 +210,42 @@ void PdfDocument::put(double x, double y, double size, const QString &text, bool
 
 QStringList PdfDocument::wrap(const QString &text, double size, double width) const
 {
+    // Widths add up (the face is set without kerning), so each word is measured once and a line is
+    // the sum of its words and the spaces between them.
+    const double space = pdfTextWidth(QStringLiteral(" "), size);
     QStringList out;
     for (const QString &paragraph : text.split(u'\n')) {
         QString line;
+        double lineWidth = 0;
         for (const QString &word : paragraph.split(u' ')) {
-            const QString tried = line.isEmpty() ? word : line + u' ' + word;
-            if (pdfTextWidth(tried, size) <= width) {
-                line = tried;
+            const double wordWidth = pdfTextWidth(word, size);
+            const double tried = line.isEmpty() ? wordWidth : lineWidth + space + wordWidth;
+            if (tried <= width) {
+                line = line.isEmpty() ? word : line + u' ' + word;
+                lineWidth = tried;
                 continue;
             }
             if (!line.isEmpty())
                 out.append(line);
             // A word wider than the whole width is broken where it reaches the edge.
             QString rest = word;
-            while (pdfTextWidth(rest, size) > width && rest.size() > 1) {
+            double restWidth = wordWidth;
+            while (restWidth > width && rest.size() > 1) {
                 int cut = 1;
-                while (cut < rest.size() && pdfTextWidth(rest.left(cut + 1), size) <= width)
+                double cutWidth = pdfTextWidth(rest.left(1), size);
+                while (cut < rest.size()) {
+                    const double next = cutWidth + pdfTextWidth(rest.mid(cut, 1), size);
+                    if (next > width)
+                        break;
+                    cutWidth = next;
                     ++cut;
+                }
                 out.append(rest.left(cut));
                 rest = rest.mid(cut);
+                restWidth -= cutWidth;
             }
             line = rest;
+            lineWidth = restWidth;
         }
         out.append(line);
     }
@@ -367,37 +407,206 @@ void PdfDocument::tableRow(const QList<PdfColumn> &columns, const QList<double> 
     m_y -= height;
 }
 
+namespace {
+
+bool pdfNoBreak(const PdfColumn &c)
+{
+    return c.right || c.rigid;
+}
+
+double pdfLongestLine(const QString &text, double size)
+{
+    double widest = 0;
+    for (const QString &line : text.split(u'\n'))
+        widest = std::max(widest, pdfTextWidth(line, size));
+    return widest;
+}
+
+double pdfLongestWord(const QString &text, double size)
+{
+    double widest = 0;
+    for (const QString &line : text.split(u'\n'))
+        for (const QString &word : line.split(u' '))
+            widest = std::max(widest, pdfTextWidth(word, size));
+    return widest;
+}
+
+// The type sizes a table may take, largest first: smaller type comes before any value that must not
+// break would.
+constexpr std::array<double, 5> kPdfTableSizes{8, 7.5, 7, 6.5, 6};
+
+// What each column of a table needs at a type size: its widest line (`natural`) and what it cannot do
+// without (`minimum`: an unbreakable value whole, a text's longest word up to a cap, a heading's
+// longest word), both with the cell padding.
+struct PdfColumnNeeds
+{
+    QList<double> natural;
+    QList<double> minimum;
+};
+
+// What a table's texts measure at a type size of one point: each column's widest line and longest
+// word, apart for the heading, every cell once. A width at any size is this times the size.
+struct PdfTableMeasure
+{
+    QList<double> headLine;
+    QList<double> headWord;
+    QList<double> cellLine;
+    QList<double> cellWord; // the longest word of a text cell; of an unbreakable one, its widest line
+};
+
+PdfTableMeasure pdfMeasure(const QList<PdfColumn> &columns, const std::vector<PdfRow> &rows)
+{
+    const qsizetype n = columns.size();
+    PdfTableMeasure m{QList<double>(n, 0), QList<double>(n, 0), QList<double>(n, 0), QList<double>(n, 0)};
+    for (qsizetype c = 0; c < n; ++c) {
+        m.headLine[c] = pdfLongestLine(columns[c].heading, 1);
+        m.headWord[c] = pdfLongestWord(columns[c].heading, 1);
+    }
+    for (const PdfRow &row : rows) {
+        for (qsizetype c = 0; c < n; ++c) {
+            if (row.spans.value(c, 1) > 1) {
+                c += row.spans.value(c, 1) - 1;
+                continue;
+            }
+            const QString text = row.cells.value(c);
+            if (text.isEmpty())
+                continue;
+            const double line = pdfLongestLine(text, 1);
+            m.cellLine[c] = std::max(m.cellLine[c], line);
+            m.cellWord[c] = std::max(m.cellWord[c], pdfNoBreak(columns[c]) ? line : pdfLongestWord(text, 1));
+        }
+    }
+    return m;
+}
+
+PdfColumnNeeds pdfColumnNeeds(const QList<PdfColumn> &columns, const PdfTableMeasure &m, double size)
+{
+    const qsizetype n = columns.size();
+    PdfColumnNeeds needs{QList<double>(n, 0), QList<double>(n, 0)};
+    const double wordCap = 11 * size;
+    for (qsizetype c = 0; c < n; ++c) {
+        const bool rigid = pdfNoBreak(columns[c]);
+        double natural = std::max(m.headLine[c], m.cellLine[c]) * size;
+        double minimum = std::max(m.headWord[c] * size, rigid ? m.cellWord[c] * size : std::min(m.cellWord[c] * size, wordCap));
+        // A hair more than the text, so that rounding never wraps a value that fits exactly.
+        minimum += 2 * kPdfCellPad + 0.05;
+        natural += 2 * kPdfCellPad + 0.05;
+        needs.minimum[c] = minimum;
+        needs.natural[c] = rigid ? minimum : std::max(natural, minimum);
+    }
+    return needs;
+}
+
+// The widths of a table's columns at a type size, or none when its unbreakable values do not fit.
+// Every column first gets what it cannot do without, then the texts grow towards their longest line,
+// and what is left goes by share.
+std::optional<QList<double>> pdfFitWidths(const QList<PdfColumn> &columns, const PdfTableMeasure &measure,
+                                          double width, double size)
+{
+    const qsizetype n = columns.size();
+    const PdfColumnNeeds needs = pdfColumnNeeds(columns, measure, size);
+    const QList<double> &natural = needs.natural;
+    const QList<double> &minimum = needs.minimum;
+    double needed = 0;
+    for (qsizetype c = 0; c < n; ++c)
+        needed += minimum[c];
+    if (needed > width)
+        return std::nullopt;
+    QList<double> widths = minimum;
+    double left = width - needed;
+    double shortfall = 0;
+    for (qsizetype c = 0; c < n; ++c)
+        shortfall += natural[c] - minimum[c];
+    if (shortfall > 0) {
+        const double grow = std::min(left, shortfall);
+        for (qsizetype c = 0; c < n; ++c)
+            widths[c] += grow * (natural[c] - minimum[c]) / shortfall;
+        left -= grow;
+    }
+    // The rest spreads over the texts by share (over every column when there is no text).
+    double shares = 0;
+    bool anyText = false;
+    for (const PdfColumn &c : columns)
+        anyText = anyText || !pdfNoBreak(c);
+    for (const PdfColumn &c : columns)
+        if (!anyText || !pdfNoBreak(c))
+            shares += std::max(c.share, 0.01);
+    for (qsizetype c = 0; c < n && shares > 0; ++c)
+        if (!anyText || !pdfNoBreak(columns[c]))
+            widths[c] += left * std::max(columns[c].share, 0.01) / shares;
+    return widths;
+}
+
+} // namespace
+
+std::optional<double> PdfDocument::tableTypeSize(const QList<PdfColumn> &columns, const std::vector<PdfRow> &rows,
+                                                 double width)
+{
+    const PdfTableMeasure measure = pdfMeasure(columns, rows);
+    for (const double size : kPdfTableSizes)
+        if (pdfFitWidths(columns, measure, width, size))
+            return size;
+    return std::nullopt;
+}
+
+double PdfDocument::tableNaturalWidth(const QList<PdfColumn> &columns, const std::vector<PdfRow> &rows,
+                                      double size)
+{
+    double width = 0;
+    for (const double w : pdfColumnNeeds(columns, pdfMeasure(columns, rows), size).natural)
+        width += w;
+    return width;
+}
+
+double PdfDocument::textWidthOf(PdfPaper paper)
+{
+    return (paper == PdfPaper::Landscape ? 842 : 595) - 2 * kMargin;
+}
+
 PdfDocument &PdfDocument::table(const QList<PdfColumn> &columns, const std::vector<PdfRow> &rows)
 {
     if (columns.isEmpty())
         return *this;
-    double shares = 0;
-    for (const PdfColumn &c : columns)
-        shares += c.share;
+    const PdfTableMeasure measure = pdfMeasure(columns, rows);
+    double size = kPdfTableSizes.back();
+    for (const double tried : kPdfTableSizes) {
+        if (pdfFitWidths(columns, measure, textWidth(), tried)) {
+            size = tried;
+            break;
+        }
+    }
     QList<double> widths;
-    for (const PdfColumn &c : columns)
-        widths.append(textWidth() * c.share / shares);
+    if (const std::optional<QList<double>> fitted = pdfFitWidths(columns, measure, textWidth(), size)) {
+        widths = *fitted;
+    } else {
+        // Wider than any page even in the smallest type: the columns share the width by share.
+        double shares = 0;
+        for (const PdfColumn &c : columns)
+            shares += c.share;
+        for (const PdfColumn &c : columns)
+            widths.append(textWidth() * c.share / shares);
+    }
     PdfRow headings{{}, true};
     for (const PdfColumn &c : columns)
         headings.cells.append(c.heading);
-    const double headHeight = tableRowHeight(columns, widths, headings, kPdfTableSize);
+    const double headHeight = tableRowHeight(columns, widths, headings, size);
 
     const auto head = [&] {
         m_pages.back().stream += "0.6 G 0.6 w " + pdfNum(kMargin) + ' ' + pdfNum(m_y) + " m " +
                                  pdfNum(kMargin + textWidth()) + ' ' + pdfNum(m_y) + " l S 0 G\n";
-        tableRow(columns, widths, headings, kPdfTableSize);
+        tableRow(columns, widths, headings, size);
     };
     // The heading row stands over at least one row of its table.
-    const double first = rows.empty() ? 0 : tableRowHeight(columns, widths, rows.front(), kPdfTableSize);
+    const double first = rows.empty() ? 0 : tableRowHeight(columns, widths, rows.front(), size);
     ensure(headHeight + first + 1);
     head();
     for (const PdfRow &row : rows) {
-        const double height = tableRowHeight(columns, widths, row, kPdfTableSize);
+        const double height = tableRowHeight(columns, widths, row, size);
         if (m_y - height < kBottom) {
             newPage();
             head();
         }
-        tableRow(columns, widths, row, kPdfTableSize);
+        tableRow(columns, widths, row, size);
     }
     return *this;
 }
@@ -436,6 +645,31 @@ PdfDocument &PdfDocument::signatures(const QStringList &sides, bool stamp)
     return *this;
 }
 
+PdfDocument &PdfDocument::signatureLines(const QStringList &roles)
+{
+    constexpr double size = 9.5;
+    constexpr double lineLength = 190;
+    constexpr double step = 30;
+    double labels = 0;
+    for (const QString &role : roles)
+        labels = std::max(labels, pdfTextWidth(role, size));
+    labels = std::min(labels + 14, textWidth() - lineLength);
+    const QString signHint = orv::tr("demo.doc.sign.hint");
+    ensure(step * double(roles.size()) + 6);
+    m_y -= 6;
+    for (const QString &role : roles) {
+        ensure(step);
+        const double base = m_y - step + 12;
+        put(kMargin, base, size, role);
+        QByteArray &s = m_pages.back().stream;
+        s += "0.5 w " + pdfNum(kMargin + labels) + ' ' + pdfNum(base - 1) + " m " +
+             pdfNum(kMargin + labels + lineLength) + ' ' + pdfNum(base - 1) + " l S\n";
+        put(kMargin + labels, base - 9, 7, signHint, true);
+        m_y -= step;
+    }
+    return *this;
+}
+
 PdfDocument &PdfDocument::space(double points)
 {
     m_y -= points;
@@ -461,7 +695,7 @@ QByteArray PdfDocument::bytes() const
         s += "BT 0.4 g /F1 " + pdfNum(kPdfFooterSize) + " Tf " + pdfNum(kMargin) + ' ' + pdfNum(kPdfFooterY) +
              " Td " + pdfText(footer) + " Tj ET\n";
         s += "BT 0.4 g /F1 " + pdfNum(kPdfFooterSize) + " Tf " +
-             pdfNum(kWidth - kMargin - pdfTextWidth(page, kPdfFooterSize)) + ' ' + pdfNum(kPdfFooterY) +
+             pdfNum(m_width - kMargin - pdfTextWidth(page, kPdfFooterSize)) + ' ' + pdfNum(kPdfFooterY) +
              " Td " + pdfText(page) + " Tj ET\n";
         streams.push_back(std::move(s));
     }
@@ -514,11 +748,18 @@ QByteArray PdfDocument::bytes() const
     };
     for (int i = 0; i < count; ++i) {
         objects.push_back(
-            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> "
-            ">> /Contents " +
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + pdfNum(m_width) + ' ' + pdfNum(m_height) +
+            "] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
             QByteArray::number(kFirstPage + 2 * i + 1) + " 0 R >>");
         objects.push_back(pdfStreamObject(QByteArray(), streams[std::size_t(i)]));
     }
+    QByteArray info = "<< /Title " + pdfInfoText(m_title);
+    if (!m_info.author.isEmpty())
+        info += " /Author " + pdfInfoText(m_info.author);
+    info += " /Creator (Orvanta) /Producer (Orvanta " + QByteArray(kAppVersion) + ')';
+    if (m_info.created.isValid())
+        info += " /CreationDate " + pdfInfoDate(m_info.created) + " /ModDate " + pdfInfoDate(m_info.created);
+    objects.push_back(info + " >>");
     const int total = int(objects.size());
 
     QByteArray pdf("%PDF-1.4\n");
@@ -531,7 +772,8 @@ QByteArray PdfDocument::bytes() const
     pdf += "xref\n0 " + QByteArray::number(total + 1) + "\n0000000000 65535 f \n";
     for (const qsizetype offset : offsets)
         pdf += QByteArray::number(qlonglong(offset)).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(total + 1) + " /Root 1 0 R >>\nstartxref\n" +
+    pdf += "trailer\n<< /Size " + QByteArray::number(total + 1) + " /Root 1 0 R /Info " +
+           QByteArray::number(total) + " 0 R >>\nstartxref\n" +
            QByteArray::number(qlonglong(xref)) + "\n%%EOF\n";
     return pdf;
 }

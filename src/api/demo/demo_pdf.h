@@ -1,21 +1,27 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace orv {
 
-// A column of a document's table: its heading, its share of the text width (shares are relative to
-// each other) and whether its cells stand to the right, as amounts do.
+// A column of a document's table: its heading, its share of the width left over once every column
+// has what its content needs (shares are relative to each other), whether its cells stand to the right,
+// as amounts do, and whether they must never break (amounts, dates, numbers: a right-aligned column
+// never breaks either). A table's columns are sized from their widest value; the type gets smaller
+// before a value that must not break would, and only texts wrap.
 struct PdfColumn
 {
     QString heading;
     double share = 1;
     bool right = false;
+    bool rigid = false;
 };
 
 // A row of a table. A strong row (a total) is set on a shaded band. A cell may take the next columns
@@ -28,6 +34,16 @@ struct PdfRow
     QList<int> spans = {};
 };
 
+enum class PdfPaper { Portrait, Landscape };
+
+// What a document says about itself in its information dictionary (a reader's "Properties"): the
+// title is the document's own; the author is whoever issues it; the dates are when it was made.
+struct PdfInfo
+{
+    QString author;
+    QDateTime created;
+};
+
 // The demo's documents: A4 pages set in the program's own type face (Inter), of which the glyphs the
 // document uses are embedded as a CID font (Identity-H, with a ToUnicode map so a reader copies and
 // finds the text). Any letter of Uzbek, Russian or English prints; a character the face lacks prints
@@ -38,7 +54,9 @@ struct PdfRow
 class PdfDocument
 {
 public:
-    explicit PdfDocument(QString title);
+    explicit PdfDocument(QString title, PdfPaper paper = PdfPaper::Portrait);
+
+    void setInfo(PdfInfo info) { m_info = std::move(info); }
 
     // The number of pages so far (at least one).
     int pageCount() const { return int(m_pages.size()); }
@@ -55,15 +73,27 @@ public:
     PdfDocument &columns(const QList<QStringList> &blocks);
     // A table; rows that do not fit go to the next page under a repeated heading row.
     PdfDocument &table(const QList<PdfColumn> &columns, const std::vector<PdfRow> &rows);
-    // Signature lines, one per side: the side's label, a line to sign on and the stamp place when asked.
+    // Signature lines, one per side: the side's label, a line drawn to sign on with its hint below
+    // it, and the stamp place when asked.
     PdfDocument &signatures(const QStringList &sides, bool stamp);
+    // Signature places one under another, each a role on the left and a drawn line with its hint on
+    // the right, as cash orders have them.
+    PdfDocument &signatureLines(const QStringList &roles);
     PdfDocument &space(double points);
 
     QByteArray bytes() const;
 
+    // The largest type size, from 8 points down to 6, at which a table's values that must not break
+    // fit a width; none when even 6 points is too large.
+    static std::optional<double> tableTypeSize(const QList<PdfColumn> &columns, const std::vector<PdfRow> &rows,
+                                               double width);
+    // The width of the text area on a page of this paper.
+    static double textWidthOf(PdfPaper paper);
+    // The width a table takes with every cell on one line, at a type size.
+    static double tableNaturalWidth(const QList<PdfColumn> &columns, const std::vector<PdfRow> &rows,
+                                    double size);
+
     // The page geometry in points.
-    static constexpr double kWidth = 595;
-    static constexpr double kHeight = 842;
     static constexpr double kMargin = 40;
     // The lowest line of the text area; the footer sits below it.
     static constexpr double kBottom = 64;
@@ -73,7 +103,7 @@ private:
     {
         QByteArray stream;
     };
-    double textWidth() const { return kWidth - 2 * kMargin; }
+    double textWidth() const { return m_width - 2 * kMargin; }
     // Starts a new page when `height` does not fit below the pen.
     void ensure(double height);
     void newPage();
@@ -85,6 +115,9 @@ private:
                   double size);
 
     QString m_title;
+    double m_width = 595;
+    double m_height = 842;
+    PdfInfo m_info;
     std::vector<Page> m_pages;
     double m_y = 0;
     QStringList m_texts; // every text set, for the font subset

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <optional>
 
 namespace orv {
@@ -250,6 +251,29 @@ PdfFont PdfFont::fromOpenType(const QByteArray &otf)
     if (best < 0)
         return font;
     font.m_cmap = cmap.mid(best);
+    {
+        QList<quint16> bmp(0x10000, 0);
+        const QByteArray &m = font.m_cmap;
+        if (otfU16(m, 0) == 12) {
+            const quint32 groups = otfU32(m, 12);
+            for (quint32 g = 0; g < groups; ++g) {
+                const qsizetype at = 16 + 12 * qsizetype(g);
+                const quint32 first = otfU32(m, at);
+                const quint32 last = std::min<quint32>(otfU32(m, at + 4), 0xFFFF);
+                for (quint32 c = first; c <= last; ++c)
+                    bmp[qsizetype(c)] = quint16(otfU32(m, at + 8) + (c - first));
+            }
+        } else {
+            const int segments = otfU16(m, 6) / 2;
+            for (int seg = 0; seg < segments; ++seg) {
+                const quint32 end = otfU16(m, 14 + 2 * seg);
+                const quint32 start = otfU16(m, 14 + 2 * qsizetype(segments) + 2 + 2 * seg);
+                for (quint32 c = start; c <= end && c < 0xFFFF; ++c)
+                    bmp[qsizetype(c)] = font.glyphFromTable(c);
+            }
+        }
+        font.m_bmp = std::move(bmp);
+    }
 
     // The CFF program: one name-keyed font.
     const qsizetype headerSize = otfBe(font.m_cff, 2, 1);
@@ -277,6 +301,13 @@ const PdfFont &PdfFont::document()
 }
 
 quint16 PdfFont::glyph(char32_t c) const
+{
+    if (c < char32_t(m_bmp.size()))
+        return m_bmp.at(qsizetype(c));
+    return glyphFromTable(c);
+}
+
+quint16 PdfFont::glyphFromTable(char32_t c) const
 {
     const QByteArray &m = m_cmap;
     if (m.isEmpty())

@@ -37,9 +37,15 @@ public:
     QByteArray cffSubset(const std::set<quint16> &glyphs) const;
 
 private:
+    // The glyph of a character by the cmap subtable itself.
+    quint16 glyphFromTable(char32_t c) const;
+
     bool m_ok = false;
     QString m_name;
     QByteArray m_cmap;       // the Unicode subtable (format 4 or 12)
+    // The glyph of every character of the Basic Multilingual Plane, read from m_cmap once: a page's
+    // every character and width is looked up, and the subtable is a list to walk.
+    QList<quint16> m_bmp;
     QList<quint16> m_advances; // font units, one per horizontal metric
     int m_unitsPerEm = 1000;
     QList<int> m_bbox;

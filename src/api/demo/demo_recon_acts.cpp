@@ -45,15 +45,10 @@ OrderedMap<QString> actCompany()
                                {QStringLiteral("mfo"), account.mfo}};
 }
 
+// The other party as the books hold it: its name, tax number and phone; nothing is made up.
 PackParty actParty(const Counterparty &partner)
 {
-    const QString group = QStringLiteral("%1").arg(partner.id, 4, 10, QLatin1Char('0'));
-    return demoPackParty(partner, OrderedMap<QString>{
-                                     {QStringLiteral("address"), QStringLiteral("Toshkent sh.")},
-                                     {QStringLiteral("bank_name"), QStringLiteral("\"Ipoteka-bank\" ATB")},
-                                     {QStringLiteral("bank_account"),
-                                      QStringLiteral("2020 8000 ") + group + QStringLiteral(" 0000 1001")},
-                                     {QStringLiteral("mfo"), QStringLiteral("00873")}});
+    return demoPackParty(partner);
 }
 
 ReconAct buildReconAct(const DemoFrame &d, const QString &type, qint64 partnerId, const QDate &from, const QDate &to)
@@ -174,8 +169,9 @@ ReconEvent reconActEventNow(const DemoFrame &d)
     return e;
 }
 
-// The requisites of a side as the act prints them: the name, then the tax number, the address, the bank
-// and the account when known.
+// The requisites of a side as the act prints them: the name, then the tax number, the phone, the
+// address, the bank and the account when the books hold them; a side whose address and bank the books
+// do not hold says so instead of a made-up one.
 QStringList actPartyLines(const QString &name, const OrderedMap<QString> &requisites, const char *bankKey,
                           const char *accountKey)
 {
@@ -185,30 +181,78 @@ QStringList actPartyLines(const QString &name, const OrderedMap<QString> &requis
     QStringList lines{name};
     if (!value("inn").isEmpty())
         lines << orv::tr("demo.doc.party.inn", {{"inn", value("inn")}});
+    if (!value("phone").isEmpty())
+        lines << orv::tr("demo.doc.party.phone", {{"phone", value("phone")}});
     if (!value("address").isEmpty())
         lines << orv::tr("demo.doc.party.address", {{"address", value("address")}});
     if (!value(bankKey).isEmpty())
         lines << orv::tr("demo.doc.party.bank", {{"bank", value(bankKey)}, {"mfo", value("mfo")}});
     if (!value(accountKey).isEmpty())
         lines << orv::tr("demo.doc.party.account", {{"account", value(accountKey)}});
+    if (value("address").isEmpty() && value(bankKey).isEmpty())
+        lines << orv::tr("demo.doc.party.noRequisites");
     return lines;
+}
+
+// An amount of the act, kopecks always written, as both sides compare them: "1 837 037 036,70",
+// "0,00".
+QString actAmount(const Money &amount)
+{
+    const QString shown = Fmt::amount(amount);
+    return amount.tiyinAbs() == 0 ? shown + QStringLiteral(",00") : shown;
 }
 
 QString actCell(const Money &amount)
 {
-    return amount.isZero() ? QString() : Fmt::amount(amount);
+    return amount.isZero() ? QString() : actAmount(amount);
+}
+
+// What a line of the act was, in the language the act is printed in: the words are made from the
+// document the line names at print time, so a reprint reads in the reader's language. A line whose
+// document the books no longer name keeps the words it was saved with.
+QString actLineWords(const DemoFrame &d, const ReconAct &act, const ReconLine &line)
+{
+    const bool supplier = act.type == u"supplier";
+    if (!supplier) {
+        for (const FakeOrder &o : d.ledger.orders)
+            if (o.number == line.doc && o.custId == act.counterparty.id)
+                return orv::tr("demo.act.sale", {{"item", o.item}});
+    } else {
+        for (const FakePo &p : d.ledger.pos)
+            if (p.number == line.doc && p.suppId == act.counterparty.id)
+                return orv::tr("demo.act.goods", {{"item", p.item}});
+    }
+    for (const Netting &n : d.pack.nettings) {
+        const qint64 party = supplier ? n.supplier.id : n.customer.id;
+        if (n.number == line.doc && party == act.counterparty.id)
+            return orv::tr(n.isReversal() ? "demo.doc.act.nettingReversal" : "demo.doc.act.netting",
+                           {{"party", supplier ? n.customer.name : n.supplier.name}});
+    }
+    for (const MoneyRecord *record : d.journal()) {
+        const MoneyRecord &r = *record;
+        if (r.number != line.doc || !r.counterparty || r.counterparty->id != act.counterparty.id)
+            continue;
+        if (!supplier)
+            return r.direction == Direction::Outflow
+                       ? orv::tr("demo.act.refund")
+                       : orv::tr("demo.act.payment", {{"method", demoMethodLabel(r.method)}});
+        return r.direction == Direction::Inflow ? orv::tr("demo.act.refundVia", {{"account", r.account.name}})
+                                                : orv::tr("demo.act.payment", {{"method", r.account.name}});
+    }
+    return line.description;
 }
 
 // The act a bookkeeper signs: both parties' requisites, the operations as each side books them (the
 // other side's debit is our credit), the balances and turnovers, the closing balance in words, who
 // owes whom and the places to sign and stamp.
-QByteArray reconActDocument(const ReconAct &act)
+QByteArray reconActDocument(const DemoFrame &d, const ReconAct &act)
 {
     const QString firm = act.company.value(QStringLiteral("name")).value_or(QString());
     const QString partner = act.counterparty.name;
     const QString from = Fmt::date(act.from);
     const QString to = Fmt::date(act.to);
     PdfDocument doc(orv::tr("demo.doc.act.title", {{"number", act.number}}));
+    doc.setInfo({firm, d.now()});
     doc.text(
         orv::tr("demo.doc.act.heading", {{"from", from}, {"to", to}, {"firm", firm}, {"partner", partner}}));
     doc.space(8);
@@ -223,14 +267,16 @@ QByteArray reconActDocument(const ReconAct &act)
     const QString document = orv::tr("demo.doc.col.doc");
     const QString debit = orv::tr("demo.doc.col.debit");
     const QString credit = orv::tr("demo.doc.col.credit");
-    const QList<PdfColumn> columns{{date, 0.95}, {document, 1.5}, {debit, 1.0, true}, {credit, 1.0, true},
-                                   {date, 0.95}, {document, 1.5}, {debit, 1.0, true}, {credit, 1.0, true}};
-    // A balance stands on the debit side of whoever is owed nothing: ours when the partner owes us.
+    const QList<PdfColumn> columns{{date, 0.95, false, true}, {document, 1.5}, {debit, 1.0, true}, {credit, 1.0, true},
+                                   {date, 0.95, false, true}, {document, 1.5}, {debit, 1.0, true}, {credit, 1.0, true}};
+    // A balance stands on the debit side of whoever is owed: ours when the partner owes us. A zero
+    // balance is written as one, on our debit side and theirs.
     const auto balanceRow = [](const QString &label, const Money &balance) {
-        const QString ours = Fmt::amount(balance.abs());
-        return PdfRow{{label, QString(), balance.isPositive() ? ours : QString(),
+        const QString ours = actAmount(balance.abs());
+        const bool zero = balance.isZero();
+        return PdfRow{{label, QString(), balance.isPositive() || zero ? ours : QString(),
                        balance.isNegative() ? ours : QString(), label, QString(),
-                       balance.isNegative() ? ours : QString(), balance.isPositive() ? ours : QString()},
+                       balance.isNegative() || zero ? ours : QString(), balance.isPositive() ? ours : QString()},
                       true,
                       {2, 1, 1, 1, 2}};
     };
@@ -239,20 +285,21 @@ QByteArray reconActDocument(const ReconAct &act)
     for (const ReconLine &line : act.lines) {
         const QString day = line.date ? Fmt::date(*line.date) : QStringLiteral("—");
         // The number on its own line, so it never breaks; what it was below it.
-        const QString doc = line.description.isEmpty() ? line.doc : line.doc + u'\n' + line.description;
+        const QString words = actLineWords(d, act, line);
+        const QString doc = words.isEmpty() ? line.doc : line.doc + u'\n' + words;
         rows.push_back(PdfRow{{day, doc, actCell(line.debit), actCell(line.credit), day, doc,
                                actCell(line.credit), actCell(line.debit)}});
     }
     const QString turnover = orv::tr("demo.doc.act.turnover");
-    rows.push_back(PdfRow{{turnover, QString(), Fmt::amount(act.debit), Fmt::amount(act.credit), turnover,
-                           QString(), Fmt::amount(act.credit), Fmt::amount(act.debit)},
+    rows.push_back(PdfRow{{turnover, QString(), actAmount(act.debit), actAmount(act.credit), turnover,
+                           QString(), actAmount(act.credit), actAmount(act.debit)},
                           true,
                           {2, 1, 1, 1, 2}});
     rows.push_back(balanceRow(orv::tr("demo.doc.act.closingRow"), act.closing));
     doc.table(columns, rows);
     doc.space(8);
 
-    doc.text(orv::tr("demo.doc.act.closingWords", {{"amount", Fmt::som(act.closing.abs())},
+    doc.text(orv::tr("demo.doc.act.closingWords", {{"amount", actAmount(act.closing.abs()) + QChar(Fmt::kNbsp) + Fmt::currency()},
                                                    {"words", demoAmountInWords(act.closing, L10n::lang())}}));
     if (act.closing.isZero())
         doc.text(orv::tr("demo.doc.act.settled", {{"date", to}}));
@@ -260,7 +307,7 @@ QByteArray reconActDocument(const ReconAct &act)
         doc.text(orv::tr("demo.doc.act.owes", {{"date", to},
                                                {"debtor", act.closing.isPositive() ? partner : firm},
                                                {"creditor", act.closing.isPositive() ? firm : partner},
-                                               {"amount", Fmt::som(act.closing.abs())}}));
+                                               {"amount", actAmount(act.closing.abs()) + QChar(Fmt::kNbsp) + Fmt::currency()}}));
     // The note the act carries, in the document's language rather than the one it was saved in.
     doc.note(orv::tr("demo.act.signNote"));
     doc.space(6);
@@ -389,7 +436,7 @@ QCoro::Task<QByteArray> DemoReceivablesApi::reconActPdf(qint64 id)
     const DemoVisit visit = co_await d.wait();
     const ReconAct &act = savedReconAct(d, id);
     d.pack.event(QStringLiteral("act.pdf:%1").arg(id));
-    co_return reconActDocument(act);
+    co_return reconActDocument(d, act);
 }
 
 } // namespace orv

@@ -731,7 +731,8 @@ void FakeData::dayFlows(const QDate &day)
         out.links = Json::object();
         out.links["transfer_group_id"] = group.toStdString();
         PostingExtras in = out;
-        addRecord(cashbox1(), amount, QStringLiteral("Inkassatsiya → Kapitalbank"), day,
+        // The till's side says what left it, not which bank account took it: a cashier reads no bank.
+        addRecord(cashbox1(), amount, QStringLiteral("Inkassatsiya"), day,
                   OperationType::TransferOut, std::move(out));
         addRecord(bank3(), amount, QStringLiteral("Inkassatsiya ← Asosiy kassa"), day,
                   OperationType::TransferIn, std::move(in));

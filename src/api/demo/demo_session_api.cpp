@@ -2,6 +2,7 @@
 
 #include "api/app_version.h"
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_offers.h"
 #include "api/demo/demo_receivables_rules.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/capabilities.h"
@@ -285,44 +286,45 @@ QCoro::Task<Capabilities> DemoSessionApi::capabilities(std::optional<QString> de
     const auto has = [&p](const char *code) { return p.contains(QLatin1String(code)); };
     const bool u = !d.restricted();
 
+    // A switch that stands for an operation is that operation's verdict in the access table, so the
+    // client is never offered what the operation then refuses; the bank is a cashier's in neither
+    // direction, whatever the table's row says of the operation itself.
+    const auto may = [&d](const char *operation) { return demoAllows(d, operation); };
+    const bool posts = may("createMoney");
+
     Capabilities caps;
     OrderedMap<Feature> &f = caps.features;
     f.insert(QStringLiteral("dashboard"), feature(true));
-    f.insert(QStringLiteral("money"),
-             feature(has("payments.payment.view"), {{"can_create", has("payments.payment.create")},
-                                                    {"can_reverse", has("payments.payment.approve")},
-                                                    {"can_refund", has("payments.payment.approve")},
-                                                    {"owner_money", has("accounting.owner_money.manage")},
-                                                    {"bank_out", has("payments.payment.create") && u}}));
+    f.insert(QStringLiteral("money"), feature(has("payments.payment.view"), {{"can_create", posts},
+                                                                            {"can_reverse", may("storno")},
+                                                                            {"can_refund", may("refund")},
+                                                                            {"owner_money", may("ownerMoney")},
+                                                                            {"bank_out", posts && u}}));
     f.insert(QStringLiteral("cashbox"),
-             feature(has("cashbox.cashbox.view"), {{"diff_review", has("accounting.cash.diff_approve")}}));
-    f.insert(QStringLiteral("bank"),
-             feature(u && has("payments.payment.view"), {{"import", true},
-                                                         {"match", true},
-                                                         {"reconcile", true},
-                                                         {"transit", false},
-                                                         {"receive", has("payments.payment.create") && u}}));
+             feature(has("cashbox.cashbox.view"), {{"diff_review", may("approveShiftDiff")}}));
+    f.insert(QStringLiteral("bank"), feature(u && has("payments.payment.view"), {{"import", may("createBankImport")},
+                                                                             {"match", may("matchBankLine")},
+                                                                             {"reconcile", true},
+                                                                             {"transit", false},
+                                                                             {"receive", posts && u}}));
     f.insert(QStringLiteral("calendar"), feature(u && has("payments.payment.view")));
     f.insert(QStringLiteral("debts"), feature(u && has("customers.customer.finance")));
-    f.insert(QStringLiteral("suppliers"),
-             feature(u && has("payments.payment.view"), {{"can_pay", has("payments.payment.create") && u}}));
-    f.insert(
-        QStringLiteral("expenses"),
-        feature(has("expenses.expense.view"),
-                {{"can_create", has("expenses.expense.create")}, {"can_pay", has("payments.payment.create")}},
-                {{"pay_accounts", u ? QStringLiteral("any") : QStringLiteral("own_cashbox")}}));
-    f.insert(QStringLiteral("payroll"),
-             feature(has("salaries.salary.view"), {{"amounts", has("salaries.salary.finance")},
-                                                   {"can_pay", has("salaries.salary.finance")}}));
+    f.insert(QStringLiteral("suppliers"), feature(u && has("payments.payment.view"),
+                                                  {{"can_pay", posts && u}, {"can_add", may("createSupplier")}}));
+    f.insert(QStringLiteral("expenses"),
+             feature(has("expenses.expense.view"), {{"can_create", may("createExpense")}, {"can_pay", may("payExpense")}},
+                     {{"pay_accounts", u ? QStringLiteral("any") : QStringLiteral("own_cashbox")}}));
+    // Seeing the amounts is a right of its own; paying them is a posting.
+    f.insert(QStringLiteral("payroll"), feature(has("salaries.salary.view"), {{"amounts", has("salaries.salary.finance")},
+                                                                             {"can_pay", may("paySalary")}}));
     f.insert(QStringLiteral("stock_value"), feature(has("warehouse.stock.view")));
     f.insert(QStringLiteral("reports"),
              feature(has("reports.report.view"), {{"export", has("reports.report.export")},
                                                   {"csv", has("reports.report.export")},
                                                   {"management", u && has("reports.report.view")}}));
-    f.insert(QStringLiteral("settings"),
-             feature(true, {{"manage", has("accounting.settings.manage")},
-                            {"opening_approve", has("accounting.opening.approve")},
-                            {"admin", has("accounting.admin.manage")}}));
+    f.insert(QStringLiteral("settings"), feature(true, {{"manage", may("createCategory")},
+                                                        {"opening_approve", may("approveOpening")},
+                                                        {"admin", may("updateSettings")}}));
     d.addFeatureSetFeatures(f, p);
     f.insert(QStringLiteral("contracts"), feature(has("customers.customer.finance"),
                                                   {{"all", true}, {"export", has("reports.report.export")}}));

@@ -1,6 +1,12 @@
 #include "api/demo/demo_xlsx.h"
 
+#include <QRegularExpression>
+#include <QTimeZone>
+
 #include <array>
+#include <cmath>
+#include <map>
+#include <tuple>
 
 namespace orv {
 
@@ -117,111 +123,263 @@ QString xlsxColumnName(int index)
     return name;
 }
 
+// A cell's format: which number format, which font, whether its text wraps.
+struct XlsxFormat
+{
+    int numFmt = 0;
+    int font = 0;
+    bool wrap = false;
+    bool operator<(const XlsxFormat &o) const
+    {
+        return std::tie(numFmt, font, wrap) < std::tie(o.numFmt, o.font, o.wrap);
+    }
+};
+
+// The number formats of the sheet: whole amounts as the screen shows them (no ",00"), amounts with
+// tiyin, the same two with a dash for zero, a day, a time of day, a count.
+constexpr int kXlsxWhole = 164;
+constexpr int kXlsxCents = 165;
+constexpr int kXlsxWholeDash = 166;
+constexpr int kXlsxCentsDash = 167;
+constexpr int kXlsxDay = 168;
+constexpr int kXlsxClock = 169;
+constexpr int kXlsxCount = 1; // built in: "0"
+
+// Fonts: 0 plain, 1 bold, 2 the title, 3 a muted note.
+int xlsxFontOf(XlsxLook look)
+{
+    switch (look) {
+    case XlsxLook::Strong:
+    case XlsxLook::Section:
+        return 1;
+    case XlsxLook::Title:
+        return 2;
+    case XlsxLook::Note:
+        return 3;
+    case XlsxLook::Plain:
+        break;
+    }
+    return 0;
+}
+
+// Days since 30 December 1899, the day count a spreadsheet's date cell holds.
+qint64 xlsxSerialDay(const QDate &day)
+{
+    return QDate(1899, 12, 30).daysTo(day);
+}
+
+QString xlsxW3cDate(const QDateTime &when)
+{
+    return when.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + u'Z';
+}
+
 } // namespace
 
-QByteArray demoXlsx(const QString &sheetName, const QStringList &headings,
-                    const std::vector<std::vector<XlsxCell>> &rows, const std::vector<double> &widths)
+QByteArray demoXlsx(const XlsxSheet &sheet)
 {
-    // Styles: 0 plain, 1 bold text (headings, totals), 2 amount, 3 bold amount.
+    // Every cell's format gets an index in the style sheet's list, the plain one first.
+    std::map<XlsxFormat, int> formats{{XlsxFormat{}, 0}};
+    const auto formatOf = [&formats](const XlsxFormat &f) {
+        const auto [it, added] = formats.emplace(f, int(formats.size()));
+        return it->second;
+    };
+
+    QString data;
+    const auto cellRef = [](std::size_t column, std::size_t row) { return xlsxColumnName(int(column)) + QString::number(row + 1); };
+    for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
+        data += QStringLiteral("<row r=\"%1\">").arg(r + 1);
+        for (std::size_t c = 0; c < sheet.rows[r].size(); ++c) {
+            const XlsxCell &cell = sheet.rows[r][c];
+            const int font = xlsxFontOf(cell.look);
+            const QString ref = cellRef(c, r);
+            if (const auto *text = std::get_if<QString>(&cell.value)) {
+                if (text->isEmpty())
+                    continue;
+                const int style = formatOf({0, font, text->contains(u'\n')});
+                data += QStringLiteral("<c r=\"%1\" s=\"%2\" t=\"inlineStr\"><is><t xml:space=\"preserve\">%3</t></is></c>")
+                            .arg(ref)
+                            .arg(style)
+                            .arg(xlsxEscape(*text));
+            } else if (const auto *amount = std::get_if<Money>(&cell.value)) {
+                const bool cents = amount->tiyinAbs() != 0;
+                const int fmt = cell.dashZero ? (cents ? kXlsxCentsDash : kXlsxWholeDash) : (cents ? kXlsxCents : kXlsxWhole);
+                data += QStringLiteral("<c r=\"%1\" s=\"%2\"><v>%3</v></c>")
+                            .arg(ref)
+                            .arg(formatOf({fmt, font, false}))
+                            .arg(amount->toDecimalString());
+            } else if (const auto *count = std::get_if<qint64>(&cell.value)) {
+                data += QStringLiteral("<c r=\"%1\" s=\"%2\"><v>%3</v></c>")
+                            .arg(ref)
+                            .arg(formatOf({kXlsxCount, font, false}))
+                            .arg(*count);
+            } else if (const auto *day = std::get_if<QDate>(&cell.value)) {
+                if (!day->isValid())
+                    continue;
+                data += QStringLiteral("<c r=\"%1\" s=\"%2\"><v>%3</v></c>")
+                            .arg(ref)
+                            .arg(formatOf({kXlsxDay, font, false}))
+                            .arg(xlsxSerialDay(*day));
+            } else if (const auto *time = std::get_if<QTime>(&cell.value)) {
+                if (!time->isValid())
+                    continue;
+                data += QStringLiteral("<c r=\"%1\" s=\"%2\"><v>%3</v></c>")
+                            .arg(ref)
+                            .arg(formatOf({kXlsxClock, font, false}))
+                            .arg(QString::number(time->msecsSinceStartOfDay() / 86400000.0, 'g', 15));
+            }
+        }
+        data += QStringLiteral("</row>");
+    }
+
+    QString head = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                                  "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                                  "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                                  "<sheetViews><sheetView workbookViewId=\"0\">");
+    if (sheet.frozenRows > 0)
+        head += QStringLiteral("<pane ySplit=\"%1\" topLeftCell=\"A%2\" activePane=\"bottomLeft\" state=\"frozen\"/>")
+                    .arg(sheet.frozenRows)
+                    .arg(sheet.frozenRows + 1);
+    head += QStringLiteral("</sheetView></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/>");
+    if (!sheet.widths.empty()) {
+        head += QStringLiteral("<cols>");
+        for (std::size_t i = 0; i < sheet.widths.size(); ++i)
+            head += QStringLiteral("<col min=\"%1\" max=\"%1\" width=\"%2\" customWidth=\"1\"/>")
+                        .arg(i + 1)
+                        .arg(sheet.widths[i], 0, 'f', 1);
+        head += QStringLiteral("</cols>");
+    }
+    QString filterRef;
+    if (sheet.filter && !sheet.widths.empty()) {
+        filterRef = QStringLiteral("A%1:%2%3")
+                        .arg(sheet.filter->first)
+                        .arg(xlsxColumnName(int(sheet.widths.size()) - 1))
+                        .arg(std::max(sheet.filter->second, sheet.filter->first));
+    }
+    QString xml = head + QStringLiteral("<sheetData>") + data + QStringLiteral("</sheetData>");
+    if (!filterRef.isEmpty())
+        xml += QStringLiteral("<autoFilter ref=\"%1\"/>").arg(filterRef);
+    xml += QStringLiteral("<pageMargins left=\"0.5\" right=\"0.5\" top=\"0.6\" bottom=\"0.6\" header=\"0.3\" "
+                          "footer=\"0.3\"/></worksheet>");
+
+    // The style sheet: the formats in the order their indexes were given.
+    std::vector<XlsxFormat> ordered(formats.size());
+    for (const auto &[format, index] : formats)
+        ordered[std::size_t(index)] = format;
+    QByteArray xfs;
+    for (const XlsxFormat &f : ordered) {
+        xfs += "<xf numFmtId=\"" + QByteArray::number(f.numFmt) + "\" fontId=\"" + QByteArray::number(f.font) +
+               "\" fillId=\"0\" borderId=\"0\" xfId=\"0\"";
+        if (f.numFmt)
+            xfs += " applyNumberFormat=\"1\"";
+        if (f.font)
+            xfs += " applyFont=\"1\"";
+        xfs += f.wrap ? QByteArray(" applyAlignment=\"1\"><alignment wrapText=\"1\" vertical=\"top\"/></xf>") : QByteArray("/>");
+    }
     const QByteArray styles =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
         "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-        "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"#,##0.00\"/></numFmts>"
-        "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font>"
-        "<font><b/><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+        "<numFmts count=\"6\">"
+        "<numFmt numFmtId=\"164\" formatCode=\"#,##0\"/>"
+        "<numFmt numFmtId=\"165\" formatCode=\"#,##0.00\"/>"
+        "<numFmt numFmtId=\"166\" formatCode=\"#,##0;\\-#,##0;&quot;\xE2\x80\x94&quot;\"/>"
+        "<numFmt numFmtId=\"167\" formatCode=\"#,##0.00;\\-#,##0.00;&quot;\xE2\x80\x94&quot;\"/>"
+        "<numFmt numFmtId=\"168\" formatCode=\"dd.mm.yyyy\"/>"
+        "<numFmt numFmtId=\"169\" formatCode=\"hh:mm\"/>"
+        "</numFmts>"
+        "<fonts count=\"4\"><font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"
+        "<font><b/><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"
+        "<font><b/><sz val=\"14\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"
+        "<font><sz val=\"10\"/><color rgb=\"FF595959\"/><name val=\"Calibri\"/><family val=\"2\"/></font></fonts>"
         "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
         "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
         "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
-        "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
-        "borderId=\"0\"/></cellStyleXfs>"
-        "<cellXfs count=\"4\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
-        "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyFont=\"1\"/>"
-        "<xf numFmtId=\"164\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>"
-        "<xf numFmtId=\"164\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\" "
-        "applyFont=\"1\"/></cellXfs></styleSheet>";
+        "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+        "<cellXfs count=\"" +
+        QByteArray::number(qsizetype(ordered.size())) + "\">" + xfs +
+        "</cellXfs>"
+        "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+        "<dxfs count=\"0\"/><tableStyles count=\"0\" defaultTableStyle=\"TableStyleMedium2\" "
+        "defaultPivotStyle=\"PivotStyleLight16\"/></styleSheet>";
 
-    QString sheet =
-        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                       "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-                       "<sheetViews><sheetView workbookViewId=\"0\"><pane ySplit=\"1\" "
-                       "topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/></sheetView>"
-                       "</sheetViews><cols>");
-    for (std::size_t i = 0; i < widths.size(); ++i)
-        sheet += QStringLiteral("<col min=\"%1\" max=\"%1\" width=\"%2\" customWidth=\"1\"/>")
-                     .arg(i + 1)
-                     .arg(widths[i], 0, 'f', 1);
-    sheet += QStringLiteral("</cols><sheetData>");
-    const auto textCell = [](const QString &ref, const QString &text, int style) {
-        return QStringLiteral(
-                   "<c r=\"%1\" t=\"inlineStr\" s=\"%2\"><is><t xml:space=\"preserve\">%3</t></is></c>")
-            .arg(ref)
-            .arg(style)
-            .arg(xlsxEscape(text));
-    };
-    sheet += QStringLiteral("<row r=\"1\">");
-    for (int c = 0; c < headings.size(); ++c)
-        sheet += textCell(xlsxColumnName(c) + u'1', headings[c], 1);
-    sheet += QStringLiteral("</row>");
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        const QString row = QString::number(r + 2);
-        sheet += QStringLiteral("<row r=\"%1\">").arg(row);
-        for (std::size_t c = 0; c < rows[r].size(); ++c) {
-            const XlsxCell &cell = rows[r][c];
-            const QString ref = xlsxColumnName(int(c)) + row;
-            if (cell.amount)
-                sheet += QStringLiteral("<c r=\"%1\" s=\"%2\"><v>%3</v></c>")
-                             .arg(ref)
-                             .arg(cell.strong ? 3 : 2)
-                             .arg(cell.amount->toDecimalString());
-            else if (!cell.text.isEmpty())
-                sheet += textCell(ref, cell.text, cell.strong ? 1 : 0);
-        }
-        sheet += QStringLiteral("</row>");
-    }
-    sheet += QStringLiteral("</sheetData></worksheet>");
-
-    // A sheet name is at most 31 characters and holds none of : \ / ? * [ ].
-    QString name = sheetName;
-    for (const QChar bad : {u':', u'\\', u'/', u'?', u'*', u'[', u']'})
+    // A sheet name is at most 31 characters and holds none of : \\ / ? * [ ].
+    QString name = sheet.name;
+    for (const QChar bad : {u':', u'\\', u'/', u'?', u'*', u'[', u']', u'\n'})
         name.replace(bad, u' ');
     name = name.left(31).trimmed();
     if (name.isEmpty())
         name = QStringLiteral("Sheet1");
+    QString quoted = name;
+    quoted.replace(u'\'', QStringLiteral("''"));
 
-    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+    const QByteArray xmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+    QByteArray workbook = xmlHead +
+                          "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+                          "<sheet name=\"" +
+                          xlsxEscape(name).toUtf8() + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets>";
+    if (!filterRef.isEmpty()) {
+        QString absolute = filterRef;
+        absolute.replace(QRegularExpression(QStringLiteral("([A-Z]+)([0-9]+)")), QStringLiteral("$\\1$\\2"));
+        workbook += "<definedNames><definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"0\" hidden=\"1\">" +
+                    xlsxEscape(u'\'' + quoted + QStringLiteral("'!") + absolute).toUtf8() + "</definedName></definedNames>";
+    }
+    workbook += "</workbook>";
+
+    const QDateTime created = sheet.created.isValid() ? sheet.created : QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+    const QByteArray core =
+        xmlHead + "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+                  "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\" "
+                  "xmlns:dcmitype=\"http://purl.org/dc/dcmitype/\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
+                  "<dc:title>" +
+        xlsxEscape(sheet.title).toUtf8() + "</dc:title><dc:creator>" + xlsxEscape(sheet.author).toUtf8() +
+        "</dc:creator><cp:lastModifiedBy>" + xlsxEscape(sheet.author).toUtf8() +
+        "</cp:lastModifiedBy><dcterms:created xsi:type=\"dcterms:W3CDTF\">" + xlsxW3cDate(created).toUtf8() +
+        "</dcterms:created><dcterms:modified xsi:type=\"dcterms:W3CDTF\">" + xlsxW3cDate(created).toUtf8() +
+        "</dcterms:modified></cp:coreProperties>";
+    const QByteArray app = xmlHead +
+                           "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\">"
+                           "<Application>Orvanta</Application></Properties>";
+
     return xlsxZip({
         {"[Content_Types].xml",
-         head + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                "<Default Extension=\"rels\" "
-                "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-                "<Override PartName=\"/xl/workbook.xml\" "
-                "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-                "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
-                "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
-                "<Override PartName=\"/xl/styles.xml\" "
-                "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
-                "</Types>"},
+         xmlHead + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                   "<Default Extension=\"rels\" "
+                   "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                   "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                   "<Override PartName=\"/xl/workbook.xml\" "
+                   "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+                   "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+                   "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+                   "<Override PartName=\"/xl/styles.xml\" "
+                   "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+                   "<Override PartName=\"/docProps/core.xml\" "
+                   "ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>"
+                   "<Override PartName=\"/docProps/app.xml\" "
+                   "ContentType=\"application/vnd.openxmlformats-officedocument.extended-properties+xml\"/>"
+                   "</Types>"},
         {"_rels/.rels",
-         head + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                "<Relationship Id=\"rId1\" "
-                "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-                "Target=\"xl/workbook.xml\"/></Relationships>"},
-        {"xl/workbook.xml",
-         head +
-             "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-             "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
-             "<sheet name=\"" +
-             xlsxEscape(name).toUtf8() + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+         xmlHead + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                   "<Relationship Id=\"rId1\" "
+                   "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+                   "Target=\"xl/workbook.xml\"/>"
+                   "<Relationship Id=\"rId2\" "
+                   "Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties\" "
+                   "Target=\"docProps/core.xml\"/>"
+                   "<Relationship Id=\"rId3\" "
+                   "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties\" "
+                   "Target=\"docProps/app.xml\"/></Relationships>"},
+        {"docProps/core.xml", core},
+        {"docProps/app.xml", app},
+        {"xl/workbook.xml", workbook},
         {"xl/_rels/workbook.xml.rels",
-         head + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                "<Relationship Id=\"rId1\" "
-                "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-                "Target=\"worksheets/sheet1.xml\"/>"
-                "<Relationship Id=\"rId2\" "
-                "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
-                "Target=\"styles.xml\"/></Relationships>"},
-        {"xl/worksheets/sheet1.xml", sheet.toUtf8()},
+         xmlHead + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                   "<Relationship Id=\"rId1\" "
+                   "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+                   "Target=\"worksheets/sheet1.xml\"/>"
+                   "<Relationship Id=\"rId2\" "
+                   "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+                   "Target=\"styles.xml\"/></Relationships>"},
+        {"xl/worksheets/sheet1.xml", xml.toUtf8()},
         {"xl/styles.xml", styles},
     });
 }

@@ -1,28 +1,49 @@
 #pragma once
 
-#include "money/money.h"
+#include "api/demo/demo_export_doc.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 #include <vector>
 
 namespace orv {
 
-// A cell of a sheet: an amount is written as a number shown with grouped thousands and two decimals,
-// anything else as the text it is.
+// How a cell of a sheet looks: plain, strong (headings, totals), the sheet's title, a muted note
+// under it, or a section heading.
+enum class XlsxLook { Plain, Strong, Title, Note, Section };
+
+// A cell of a sheet: its value (a text, a date cell, a time cell, an amount shown with the screen's
+// precision, a count) and its look. An amount with `dashZero` shows a dash for zero and stays the
+// number 0.
 struct XlsxCell
 {
-    QString text;
-    std::optional<Money> amount;
-    bool strong = false;
+    ExportValue value;
+    XlsxLook look = XlsxLook::Plain;
+    bool dashZero = false;
+};
+
+// One sheet and what the workbook says about itself.
+struct XlsxSheet
+{
+    QString name;
+    std::vector<std::vector<XlsxCell>> rows;
+    // Column widths in characters.
+    std::vector<double> widths;
+    // The rows that stay in view when scrolling (the title and the heading row of the table).
+    int frozenRows = 0;
+    // The filter's range: the heading row and the last row (1-based), over all columns.
+    std::optional<std::pair<int, int>> filter;
+    QString title;
+    QString author;
+    QDateTime created;
 };
 
 // A workbook of one sheet, as a spreadsheet program opens it: the office XML parts in a zip archive
-// (stored, not compressed). The first row is the heading row and stays frozen when scrolling.
-QByteArray demoXlsx(const QString &sheetName, const QStringList &headings,
-                    const std::vector<std::vector<XlsxCell>> &rows, const std::vector<double> &widths);
+// (stored, not compressed), a default style, the document's properties (title, author, dates), text
+// with line breaks wrapped.
+QByteArray demoXlsx(const XlsxSheet &sheet);
 
 } // namespace orv

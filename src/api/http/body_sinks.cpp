@@ -5,44 +5,45 @@
 
 namespace orv {
 
-namespace {
-
-ApiError writeFailed(const QSaveFile &file)
-{
-    return fileWriteFailed(file.fileName(), file.errorString());
-}
-
-} // namespace
-
-FileSink::FileSink(const QString &path, qint64 limit)
-    : m_file(path)
+FileSink::FileSink(const QString &path, qint64 limit, FileReaders readers)
+    : m_path(path)
     , m_limit(limit)
 {
-    if (!m_file.open(QIODevice::WriteOnly))
-        throw writeFailed(m_file);
+    try {
+        m_file = std::make_unique<ReplacingWrite>(path, readers);
+    } catch (const std::runtime_error &e) {
+        throw fileWriteFailed(path, QString::fromStdString(e.what()));
+    }
 }
 
 void FileSink::restart()
 {
-    if (m_size == 0)
-        return;
-    if (!m_file.seek(0) || !m_file.resize(0))
-        throw writeFailed(m_file);
-    m_size = 0;
+    try {
+        m_file->restart();
+    } catch (const std::runtime_error &e) {
+        throw fileWriteFailed(m_path, QString::fromStdString(e.what()));
+    }
 }
 
 void FileSink::append(QByteArrayView piece)
 {
-    if (m_file.write(piece.data(), piece.size()) != piece.size())
-        throw writeFailed(m_file);
-    m_size += piece.size();
+    try {
+        m_file->write(piece);
+    } catch (const std::runtime_error &e) {
+        throw fileWriteFailed(m_path, QString::fromStdString(e.what()));
+    }
 }
 
 qint64 FileSink::commit()
 {
-    if (!m_file.commit())
-        throw writeFailed(m_file);
-    return m_size;
+    try {
+        m_file->commit();
+    } catch (const NotPdfError &) {
+        throw notAPdf();
+    } catch (const std::runtime_error &e) {
+        throw fileWriteFailed(m_path, QString::fromStdString(e.what()));
+    }
+    return m_file->size();
 }
 
 } // namespace orv

@@ -134,7 +134,7 @@ QCoro::Task<QByteArray> HttpBankApi::bankImportFile(qint64 id)
 
 QCoro::Task<qint64> HttpBankApi::saveBankImportFile(qint64 id, QString filePath)
 {
-    co_return co_await http().download(bankImportFilePath(id), std::move(filePath));
+    co_return co_await http().download(bankImportFilePath(id), std::move(filePath), FileReaders::OwnerOnly);
 }
 
 QCoro::Task<Paged<BankLine>> HttpBankApi::bankLines(ListQuery query)

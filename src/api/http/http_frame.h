@@ -5,6 +5,7 @@
 #include "api/list_query.h"
 #include "api/paged.h"
 #include "api/write_key.h"
+#include "platform/replace_file.h"
 
 #include <QByteArray>
 #include <QString>
@@ -66,10 +67,11 @@ public:
                                                bool soon = false) = 0;
     // GET of a file: one attempt, a long receive limit, held in memory up to the client's limit.
     virtual QCoro::Task<QByteArray> bytes(QString path) = 0;
-    // The same GET streamed into the file at filePath, up to the client's limit: the file is written
-    // whole or not at all (an earlier file there stays until the download is complete). The number
-    // of bytes written.
-    virtual QCoro::Task<qint64> download(QString path, QString filePath) = 0;
+    // The same GET streamed into the file at filePath, up to the client's limit, through the one save
+    // path: the file is written whole or not at all (an earlier file there stays until the download is
+    // complete and checked; a link there is replaced, never written through), readable by `readers`.
+    // The number of bytes written.
+    virtual QCoro::Task<qint64> download(QString path, QString filePath, FileReaders readers) = 0;
     // POST of a file upload under its own attempt rules: up to three sends after lost answers, each
     // settled first by the command-status probe, and the wait for a command in progress until the
     // fourth. The answer's "data" object (or the probe's), else an empty object.

@@ -161,7 +161,7 @@ QCoro::Task<QByteArray> HttpMoneyApi::receiptPdf(qint64 id)
 
 QCoro::Task<qint64> HttpMoneyApi::saveReceiptPdf(qint64 id, QString filePath)
 {
-    co_return co_await http().download(receiptPdfPath(id), std::move(filePath));
+    co_return co_await http().download(receiptPdfPath(id), std::move(filePath), FileReaders::Usual);
 }
 
 QCoro::Task<std::vector<Json>> HttpMoneyApi::entryChanges(std::optional<QString> status)

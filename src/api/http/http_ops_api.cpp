@@ -231,7 +231,8 @@ QCoro::Task<QByteArray> HttpOpsApi::attachmentDownload(qint64 attachmentId)
 
 QCoro::Task<qint64> HttpOpsApi::saveAttachment(qint64 attachmentId, QString filePath)
 {
-    co_return co_await http().download(attachmentDownloadPath(attachmentId), std::move(filePath));
+    co_return co_await http().download(attachmentDownloadPath(attachmentId), std::move(filePath),
+                                      FileReaders::OwnerOnly);
 }
 
 QCoro::Task<void> HttpOpsApi::deleteAttachment(qint64 attachmentId, WriteKey key, QString reason)

@@ -339,12 +339,17 @@ QCoro::Task<QByteArray> HttpOrvApi::bytes(QString path)
     co_return sink->take();
 }
 
-QCoro::Task<qint64> HttpOrvApi::download(QString path, QString filePath)
+QCoro::Task<qint64> HttpOrvApi::download(QString path, QString filePath, FileReaders readers)
 {
     // Opened before anything is sent: a folder that cannot take the file fails at once.
-    const auto sink = std::make_shared<FileSink>(filePath, m_limits.fileBytes);
-    co_await attempts(fileCall(std::move(path), sink, m_timings, m_limits));
-    co_return sink->commit();
+    const auto sink = std::make_shared<FileSink>(filePath, m_limits.fileBytes, readers);
+    try {
+        co_await attempts(fileCall(std::move(path), sink, m_timings, m_limits));
+        co_return sink->commit();
+    } catch (...) {
+        sink->abandon();
+        throw;
+    }
 }
 
 QCoro::Task<Json> HttpOrvApi::upload(QString path, MultipartForm form, WriteKey idempotencyKey)

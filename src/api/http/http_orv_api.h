@@ -142,7 +142,7 @@ public:
     // Held in memory up to limits().bytesInMemory.
     QCoro::Task<QByteArray> bytes(QString path) override;
     // Up to limits().fileBytes.
-    QCoro::Task<qint64> download(QString path, QString filePath) override;
+    QCoro::Task<qint64> download(QString path, QString filePath, FileReaders readers) override;
     QCoro::Task<Json> upload(QString path, MultipartForm form, WriteKey idempotencyKey) override;
 
 protected:

@@ -100,7 +100,7 @@ QCoro::Task<QByteArray> HttpPayrollApi::payslipPdf(qint64 salaryId)
 
 QCoro::Task<qint64> HttpPayrollApi::savePayslipPdf(qint64 salaryId, QString filePath)
 {
-    co_return co_await http().download(payslipPdfPath(salaryId), std::move(filePath));
+    co_return co_await http().download(payslipPdfPath(salaryId), std::move(filePath), FileReaders::OwnerOnly);
 }
 
 QCoro::Task<Paged<Advance>> HttpPayrollApi::advances(ListQuery query)

@@ -187,7 +187,7 @@ QCoro::Task<QByteArray> HttpReceivablesApi::reconActPdf(qint64 id)
 
 QCoro::Task<qint64> HttpReceivablesApi::saveReconActPdf(qint64 id, QString filePath)
 {
-    co_return co_await http().download(reconActPdfPath(id), std::move(filePath));
+    co_return co_await http().download(reconActPdfPath(id), std::move(filePath), FileReaders::Usual);
 }
 
 QCoro::Task<Paged<FinanceApprovalRow>> HttpReceivablesApi::financeApprovals(ListQuery query)

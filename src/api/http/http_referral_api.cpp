@@ -238,7 +238,7 @@ QCoro::Task<QByteArray> HttpReferralApi::contractPdf(qint64 id)
 
 QCoro::Task<qint64> HttpReferralApi::saveContractPdf(qint64 id, QString filePath)
 {
-    co_return co_await http().download(contractPdfPath(id), std::move(filePath));
+    co_return co_await http().download(contractPdfPath(id), std::move(filePath), FileReaders::Usual);
 }
 
 QCoro::Task<Paged<ClientRow>> HttpReferralApi::clients(ListQuery query)

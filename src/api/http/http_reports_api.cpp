@@ -154,7 +154,7 @@ QCoro::Task<QByteArray> HttpReportsApi::exportDownload(QString exportId)
 
 QCoro::Task<qint64> HttpReportsApi::saveExportDownload(QString exportId, QString filePath)
 {
-    co_return co_await http().download(exportDownloadPath(exportId), std::move(filePath));
+    co_return co_await http().download(exportDownloadPath(exportId), std::move(filePath), FileReaders::Usual);
 }
 
 } // namespace orv

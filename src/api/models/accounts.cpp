@@ -105,7 +105,8 @@ Shift Shift::fromJson(const Json &json)
 }
 
 std::vector<Account> selectableAccounts(const Capabilities &caps, const std::vector<Account> &cashboxes,
-                                        const std::vector<Account> &banks, bool incoming, bool cashOnly)
+                                        const std::vector<Account> &banks, bool incoming, bool cashOnly,
+                                        std::optional<bool> ownRight)
 {
     std::vector<Account> out;
     const bool bankOnly = caps.security.bankOnly;
@@ -118,7 +119,7 @@ std::vector<Account> selectableAccounts(const Capabilities &caps, const std::vec
     if (cashOnly || caps.restrictedCashier())
         return out;
     // The capability does not depend on the account: without it no bank account is offered.
-    if (!(incoming ? caps.bankReceive() : caps.bankOut()))
+    if (!(ownRight ? *ownRight : incoming ? caps.bankReceive() : caps.bankOut()))
         return out;
     const std::optional<qint64> wallet = bankOnly ? caps.security.walletAccountId : std::nullopt;
     for (const Account &a : banks) {

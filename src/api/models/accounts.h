@@ -76,9 +76,11 @@ struct Shift
 // The accounts a form that moves money offers, cashboxes first, then bank accounts, each in the
 // order loaded: only active soʻm accounts the user may use; bank accounts only when the capabilities
 // allow money in (`incoming`) or out of them and the account allows it too; no cashboxes in
-// bank-only mode (which also leaves out the wallet account), no bank accounts with `cashOnly`.
+// bank-only mode (which also leaves out the wallet account), no bank accounts with `cashOnly`. A move
+// with a right of its own (the owner's money, an accountable advance) passes that right as
+// `ownRight`: bank accounts then go with it rather than with the right to post.
 std::vector<Account> selectableAccounts(const Capabilities &caps, const std::vector<Account> &cashboxes,
                                         const std::vector<Account> &banks, bool incoming,
-                                        bool cashOnly = false);
+                                        bool cashOnly = false, std::optional<bool> ownRight = std::nullopt);
 
 } // namespace orv

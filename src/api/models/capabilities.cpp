@@ -205,6 +205,118 @@ bool Capabilities::restrictedCashier() const
     return true;
 }
 
+bool Capabilities::canPostMoney() const
+{
+    return flag(QStringLiteral("money"), QStringLiteral("can_create"), true);
+}
+
+bool Capabilities::canOwnerMoney() const
+{
+    return flag(QStringLiteral("money"), QStringLiteral("owner_money"), true);
+}
+
+bool Capabilities::canTransfer() const
+{
+    return canPostMoney() && (!restrictedCashier() || cashboxes.size() >= 2);
+}
+
+bool Capabilities::canReverse() const
+{
+    return flag(QStringLiteral("money"), QStringLiteral("can_reverse"), true);
+}
+
+bool Capabilities::canRefund() const
+{
+    return flag(QStringLiteral("money"), QStringLiteral("can_refund"), true);
+}
+
+std::vector<OperationType> Capabilities::moneyKinds(Direction direction) const
+{
+    const bool post = canPostMoney();
+    const bool owner = canOwnerMoney();
+    std::vector<OperationType> out;
+    const auto offer = [&out](OperationType type, bool allowed) {
+        if (allowed)
+            out.push_back(type);
+    };
+    if (direction == Direction::Inflow) {
+        offer(OperationType::CustomerIn, post && readsCounterparties(CounterpartyType::Customer));
+        offer(OperationType::SupplierRefundIn, post && readsCounterparties(CounterpartyType::Supplier));
+        offer(OperationType::OtherIn, post);
+        offer(OperationType::OwnerIn, owner);
+    } else {
+        offer(OperationType::SupplierOut, post && readsCounterparties(CounterpartyType::Supplier));
+        offer(OperationType::ExpenseOut, post);
+        // The bank's own fee leaves a bank account only.
+        offer(OperationType::BankFeeOut, post && bankOut());
+        offer(OperationType::OtherOut, post);
+        offer(OperationType::OwnerOut, owner);
+    }
+    return out;
+}
+
+bool Capabilities::offersMoneyKind(OperationType type) const
+{
+    for (Direction d : {Direction::Inflow, Direction::Outflow}) {
+        const std::vector<OperationType> kinds = moneyKinds(d);
+        if (std::find(kinds.begin(), kinds.end(), type) != kinds.end())
+            return true;
+    }
+    return false;
+}
+
+bool Capabilities::readsCounterparties(CounterpartyType type) const
+{
+    // A server that sends no features leaves every choice to its refusals.
+    const bool open = features.isEmpty();
+    switch (type) {
+    case CounterpartyType::Customer:
+        return open || enabled(QStringLiteral("money")) || enabled(QStringLiteral("customers"));
+    case CounterpartyType::Supplier:
+        return open || enabled(QStringLiteral("suppliers"));
+    case CounterpartyType::Employee:
+        return open || enabled(QStringLiteral("payroll"));
+    case CounterpartyType::Owner:
+        return canOwnerMoney();
+    case CounterpartyType::Other:
+        return false;
+    }
+    return false;
+}
+
+bool Capabilities::readsBank() const
+{
+    return features.isEmpty() ? !restrictedCashier() : enabled(QStringLiteral("bank"));
+}
+
+std::vector<OperationType> Capabilities::journalKinds() const
+{
+    const bool bank = readsBank();
+    const bool suppliers = readsCounterparties(CounterpartyType::Supplier);
+    std::vector<OperationType> out;
+    for (OperationType type :
+         {OperationType::CustomerIn, OperationType::CustomerRefund, OperationType::SupplierOut,
+          OperationType::SupplierRefundIn, OperationType::ExpenseOut, OperationType::BankFeeOut,
+          OperationType::OtherIn, OperationType::OtherOut, OperationType::SalaryOut, OperationType::AdvanceOut,
+          OperationType::AdvanceReturnIn, OperationType::OwnerIn, OperationType::OwnerOut,
+          OperationType::TransferOut, OperationType::TransferIn, OperationType::OpeningBalance,
+          OperationType::LegacyIn, OperationType::LegacyOut}) {
+        if (type == OperationType::BankFeeOut && !bank)
+            continue;
+        if ((type == OperationType::SupplierOut || type == OperationType::SupplierRefundIn) && !suppliers)
+            continue;
+        out.push_back(type);
+    }
+    return out;
+}
+
+std::vector<PayMethod> Capabilities::journalMethods() const
+{
+    if (!readsBank())
+        return {PayMethod::Cash, PayMethod::Unset};
+    return {PayMethod::Cash, PayMethod::Card, PayMethod::Bank, PayMethod::Click, PayMethod::Offset, PayMethod::Unset};
+}
+
 bool Capabilities::canCreateExpenses() const
 {
     return flag(QStringLiteral("expenses"), QStringLiteral("can_create"), true);
@@ -247,15 +359,18 @@ bool Capabilities::expensePayOwnCashboxOnly() const
     return option(QStringLiteral("expenses"), QStringLiteral("pay_accounts"), fallback) == u"own_cashbox";
 }
 
+// A salary, an advance or a supplier's bill is paid by posting money: a role that posts none pays none,
+// whatever the section's own switch says.
 bool Capabilities::canPayPayroll() const
 {
     return flag(QStringLiteral("payroll"), QStringLiteral("can_pay"),
-                flag(QStringLiteral("payroll"), QStringLiteral("amounts"), true));
+                flag(QStringLiteral("payroll"), QStringLiteral("amounts"), true)) &&
+           canPostMoney();
 }
 
 bool Capabilities::canPaySuppliers() const
 {
-    return flag(QStringLiteral("suppliers"), QStringLiteral("can_pay"), !restrictedCashier());
+    return flag(QStringLiteral("suppliers"), QStringLiteral("can_pay"), !restrictedCashier()) && canPostMoney();
 }
 
 bool Capabilities::bankOut() const

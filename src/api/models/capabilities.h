@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace orv {
 
@@ -96,6 +97,31 @@ struct Capabilities
     bool can(const QString &permission) const;
 
     bool restrictedCashier() const;
+
+    // What the user may book, one rule per action: every screen that offers the action asks the same
+    // rule, so a form the server would refuse for rights is never opened.
+    // Money in and out of the firm's own kinds, with what rides on them: server drafts, change
+    // requests, the method of an entry, the posting of a bank line.
+    bool canPostMoney() const;
+    // The owner's money in and out, a right of its own (the director holds it without posting).
+    bool canOwnerMoney() const;
+    // A transfer needs two accounts the user works with: a cashier with one cashbox has none to make.
+    bool canTransfer() const;
+    bool canReverse() const;
+    bool canRefund() const;
+    // The kinds the money form offers in one direction, in the form's order; empty: no form at all.
+    std::vector<OperationType> moneyKinds(Direction direction) const;
+    // One kind of either direction is offered (a customer's payment from the customers' screens).
+    bool offersMoneyKind(OperationType type) const;
+    // Whether the user reads counterparties of a kind: only those are searched, offered or named.
+    bool readsCounterparties(CounterpartyType type) const;
+    // Bank accounts and their records; a cashier keeps to the cash desk.
+    bool readsBank() const;
+    // The kinds and methods a filter of the money journal offers: those of records the user can be
+    // shown (a cashier's cashboxes take cash only, and hold no supplier's or bank's kind).
+    std::vector<OperationType> journalKinds() const;
+    std::vector<PayMethod> journalMethods() const;
+
     bool canCreateExpenses() const;
     bool canPayExpenses() const;
     bool expensePayOwnCashboxOnly() const;

@@ -383,20 +383,21 @@ void BankScreen::update()
             actions.push_back(Btn::secondary(orv::tr("bank.import"), {.icon = Glyph::Download,
                                                                       .key = QStringLiteral("bank-import"),
                                                                       .onPressed = [this] { startImport(std::nullopt); }}));
-        // A role that may not post money (the director) is offered no way to.
-        if (!m_services.session ||
-            m_services.session->caps().flag(QStringLiteral("money"), QStringLiteral("can_create"), true)) {
+        // Each write is offered by its own rule: the director posts only the owner's money.
+        const Capabilities caps = m_services.session ? m_services.session->caps() : Capabilities();
+        if (caps.canTransfer())
             actions.push_back(
                 Btn::secondary(orv::tr("btn.transfer"), {.key = QStringLiteral("bank-transfer"),
                                                          .onPressed = [this] { openTransfer(); }}));
+        if (!caps.moneyKinds(Direction::Outflow).empty())
             actions.push_back(
                 Btn::secondary(orv::tr("btn.out"), {.key = QStringLiteral("bank-new-out"),
                                                     .onPressed = [this] { newEntry(Direction::Outflow); }}));
+        if (!caps.moneyKinds(Direction::Inflow).empty())
             actions.push_back(
                 Btn::primary(orv::tr("btn.in"), {.key = QStringLiteral("bank-new-in"),
                                                  .onPressed = [this] { newEntry(Direction::Inflow); },
                                                  .tooltip = QStringLiteral("Ctrl+N")}));
-        }
         auto *header = new PageHeader(orv::tr("nav.bank"), orv::tr("bank.subtitle"), actions);
         header->setObjectName(QStringLiteral("bank-header"));
         if (m_header) {
@@ -630,6 +631,7 @@ QWidget *BankScreen::allMovements()
         [api](ListQuery q) { return api->money(std::move(q)); }, &bankMovementColumns,
         {.title = orv::tr("bank.movements"),
          .exportReport = QStringLiteral("money"),
+         .exportExtra = Json{{"view", "bank"}},
          .initial = initial,
          .period = PeriodPreset::Month,
          .filters = {{.key = QStringLiteral("direction"),
@@ -743,8 +745,7 @@ QWidget *BankScreen::importsList()
 
 void BankScreen::newEntry(Direction direction)
 {
-    if (m_services.session &&
-        !m_services.session->caps().flag(QStringLiteral("money"), QStringLiteral("can_create"), true))
+    if (m_services.session && m_services.session->caps().moneyKinds(direction).empty())
         return;
     spawn(runNew(direction), "open the money form from the bank");
 }

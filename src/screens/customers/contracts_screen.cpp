@@ -400,7 +400,7 @@ QCoro::Task<> ContractsScreen::runPdf(ContractRow row)
         if (!env.saveToDownloads)
             throw ApiError(QStringLiteral("FILE_WRITE_FAILED"), QString());
         // The saver writes the whole file or none, and never over an existing one.
-        auto saving = env.saveToDownloads(row.pdfFileName(), bytes);
+        auto saving = env.saveToDownloads(row.pdfFileName(), bytes, FileReaders::Usual);
         path = co_await std::move(saving);
     } catch (...) {
         failure = std::current_exception();

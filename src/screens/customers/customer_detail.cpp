@@ -8,6 +8,7 @@
 #include "platform/spawn.h"
 #include "screens/customers/contracts_screen.h"
 #include "screens/customers/customers_rules.h"
+#include "screens/customers/customers_screen.h"
 #include "screens/customers/due_date_dialog.h"
 #include "screens/kit_env_of.h"
 #include "screens/money/entry_detail.h"
@@ -147,10 +148,11 @@ QWidget *CustomerDetailScreen::build(const CustomerDebtDetail &detail)
         if (QWidget *w = m_buttons.netting(c, m_shell))
             actions.push_back(w);
     }
-    actions.push_back(
-        Btn::primary(orv::tr("cust.detail.receive"), {.icon = Glyph::Plus,
-                                                      .key = QStringLiteral("cust-detail-receive"),
-                                                      .onPressed = [this] { receive(); }}));
+    if (customersMayReceive(m_services))
+        actions.push_back(
+            Btn::primary(orv::tr("cust.detail.receive"), {.icon = Glyph::Plus,
+                                                          .key = QStringLiteral("cust-detail-receive"),
+                                                          .onPressed = [this] { receive(); }}));
     const DueState state = s.dueState();
     auto *pill = new StatusPill(label(state), dueStateTone(state), true);
     pill->setObjectName(QStringLiteral("cust-detail-state"));

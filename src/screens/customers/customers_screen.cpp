@@ -2,6 +2,7 @@
 
 #include "api/api_error.h"
 #include "api/labels.h"
+#include "api/models/capabilities.h"
 #include "api/orv_api.h"
 #include "l10n/tr.h"
 #include "money/format.h"
@@ -12,6 +13,7 @@
 #include "screens/kit_env_of.h"
 #include "screens/money/money_form.h"
 #include "session/services.h"
+#include "session/session_controller.h"
 #include "shell/shell_controller.h"
 #include "shell/shell_scope.h"
 #include "theme/metrics.h"
@@ -73,10 +75,13 @@ CustomersScreen::CustomersScreen(Services &services, ShellController *shell, Cus
     if (m_buttons.receivablesMenu)
         if (QWidget *menu = m_buttons.receivablesMenu(shell))
             actions.push_back(menu);
-    actions.push_back(Btn::primary(orv::tr("cust.detail.receive"), {.icon = Glyph::Plus,
-                                                                    .key = QStringLiteral("cust-receive"),
-                                                                    .onPressed = [this] { receive(); },
-                                                                    .tooltip = QStringLiteral("Ctrl+N")}));
+    // A customer's payment is a posting: a role that posts none (the director) is not offered one.
+    const bool receives = customersMayReceive(services);
+    if (receives)
+        actions.push_back(Btn::primary(orv::tr("cust.detail.receive"), {.icon = Glyph::Plus,
+                                                                        .key = QStringLiteral("cust-receive"),
+                                                                        .onPressed = [this] { receive(); },
+                                                                        .tooltip = QStringLiteral("Ctrl+N")}));
     auto *header = new PageHeader(orv::tr("nav.customers"), orv::tr("cust.subtitle"), actions);
 
     ListQuery initial(1, 25);
@@ -132,8 +137,12 @@ CustomersScreen::CustomersScreen(Services &services, ShellController *shell, Cus
     column->addWidget(header);
     column->addWidget(m_list, 1);
 
-    if (SectionActions *keys = SectionActionsScope::maybeOf(parent))
-        keys->onNew.set(this, [this] { receive(); });
+    if (SectionActions *keys = SectionActionsScope::maybeOf(parent)) {
+        if (receives)
+            keys->onNew.set(this, [this] { receive(); });
+        else
+            keys->onNew.clear();
+    }
     if (m_shell)
         connect(m_shell, &ShellController::changed, this, &CustomersScreen::onShell);
     QTimer::singleShot(0, this, [this] {
@@ -308,6 +317,11 @@ QCoro::Task<> CustomersScreen::loadAging()
                                 } catch (...) {
                                 }
                             });
+}
+
+bool customersMayReceive(const Services &services)
+{
+    return !services.session || services.session->caps().offersMoneyKind(OperationType::CustomerIn);
 }
 
 void CustomersScreen::receive()

@@ -16,6 +16,10 @@ namespace orv {
 class ShellController;
 struct Services;
 
+// The customers' screens offer to take a customer's payment only to a role the money form offers that
+// kind.
+bool customersMayReceive(const Services &services);
+
 // The receivables by customer: every customer that owes money or holds an advance, with the summary
 // of the whole selection and its aging beside it. Rows open the customer's debt card; other sections
 // reach it through the shell's one-shot filter ("q", "open", "name" and list filters).

@@ -45,6 +45,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace orv {
 
 namespace {
@@ -275,17 +277,23 @@ public:
                                            if (reload)
                                                reload();
                                        }}));
-        // Only a role that may post money is offered to.
-        if (const auto newMoney = links.newMoney) {
+        // Only the directions the role may book are offered.
+        const std::vector<Direction> &directions = links.newMoneyDirections;
+        const bool opens = bool(links.newMoney);
+        const auto offered = [&directions, opens](Direction d) {
+            return opens && std::find(directions.begin(), directions.end(), d) != directions.end();
+        };
+        const auto newMoney = links.newMoney;
+        if (offered(Direction::Outflow))
             actions.push_back(Btn::secondary(orv::tr("btn.add.out"),
                                              {.key = QStringLiteral("dash-new-out"),
                                               .onPressed = [newMoney] { newMoney(Direction::Outflow); }}));
+        if (offered(Direction::Inflow))
             actions.push_back(
                 Btn::primary(orv::tr("btn.add.in"), {.icon = Glyph::Plus,
                                                      .key = QStringLiteral("dash-new-in"),
                                                      .onPressed = [newMoney] { newMoney(Direction::Inflow); },
                                                      .tooltip = QStringLiteral("Ctrl+N")}));
-        }
         auto *h = new PageHeader(orv::tr("nav.dashboard"), subtitle, actions);
         h->setObjectName(QStringLiteral("dash-header"));
         return h;

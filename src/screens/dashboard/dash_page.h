@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QVBoxLayout;
 
@@ -25,7 +26,9 @@ class OrvApi;
 struct DashLinks
 {
     std::function<void(const QString &section, std::optional<OrderedMap<QString>> filter)> open;
+    // Opens the money form in one direction; only the directions in `newMoneyDirections` are offered.
     std::function<void(Direction direction)> newMoney;
+    std::vector<Direction> newMoneyDirections;
     std::function<void()> reload;
     // The pending-handovers tile; without it the tile opens the cash book.
     std::function<void()> openHandovers;

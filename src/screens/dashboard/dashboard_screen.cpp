@@ -47,12 +47,16 @@ DashboardScreen::DashboardScreen(Services &services, ShellController *shell, Pac
                 if (self)
                     self->open(section, std::move(filter));
             };
-            // A role that may not post money is offered no way to.
-            if (self && self->canPostMoney())
+            // A direction the role may not book is not offered.
+            if (self) {
+                for (Direction d : {Direction::Outflow, Direction::Inflow})
+                    if (self->canOpenMoney(d))
+                        links.newMoneyDirections.push_back(d);
                 links.newMoney = [self](Direction direction) {
                     if (self)
                         self->newMoney(direction);
                 };
+            }
             links.reload = std::move(reload);
             links.exports = kit->exports;
             // The pending-handovers tile opens the handovers page where the pack offers it, else the
@@ -93,15 +97,14 @@ void DashboardScreen::registerActions()
         return;
     keys->onRefresh.set(this, [this] { spawn(reload(), "reload the dashboard"); });
     keys->onNew.set(this, [this] {
-        if (canPostMoney())
+        if (canOpenMoney(Direction::Inflow))
             newMoney(Direction::Inflow);
     });
 }
 
-bool DashboardScreen::canPostMoney() const
+bool DashboardScreen::canOpenMoney(Direction direction) const
 {
-    return !m_services.session ||
-           m_services.session->caps().flag(QStringLiteral("money"), QStringLiteral("can_create"), true);
+    return !(m_services.session ? m_services.session->caps() : Capabilities()).moneyKinds(direction).empty();
 }
 
 QCoro::Task<> DashboardScreen::reload()

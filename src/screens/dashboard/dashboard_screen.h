@@ -32,7 +32,8 @@ public:
     AsyncView<DashData> *view() const { return m_view; }
     QCoro::Task<> reload();
     void newMoney(Direction direction);
-    bool canPostMoney() const;
+    // The money form of the direction offers the role at least one kind.
+    bool canOpenMoney(Direction direction) const;
     void open(const QString &section, std::optional<ShellFilter> filter = std::nullopt);
 
 protected:

@@ -81,7 +81,7 @@ ExpensesScreen::ExpensesScreen(Services &services, ShellController *shell, Expen
     if (m_hooks.opsButtons)
         for (QWidget *w : m_hooks.opsButtons(shell))
             actions.push_back(w);
-    if (caps.flag(QStringLiteral("money"), QStringLiteral("can_create"), true))
+    if (caps.offersMoneyKind(OperationType::ExpenseOut))
         actions.push_back(Btn::secondary(orv::tr("a.exp.outWithCategory"),
                                          {.key = QStringLiteral("exp-out-form"),
                                           .onPressed = [this] { spawn(runOutForm(), "open the money form"); }}));

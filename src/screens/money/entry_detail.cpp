@@ -6,6 +6,7 @@
 #include "api/api_error.h"
 #include "api/json_rules.h"
 #include "api/labels.h"
+#include "api/safe_file_name.h"
 #include "api/models/accounts.h"
 #include "api/models/capabilities.h"
 #include "api/models/money_drafts.h"
@@ -168,17 +169,19 @@ DetailActions DetailActions::of(const MoneyRecord &r, const Capabilities &caps)
 {
     DetailActions a;
     const bool posted = r.status == MoneyStatus::Posted;
-    a.setMethod = r.method == PayMethod::Unset;
-    // Without any features every correction the record qualifies for is offered.
-    const bool storno = posted && caps.flag(QStringLiteral("money"), QStringLiteral("can_reverse"), true);
-    a.refund = posted && r.operationType == OperationType::CustomerIn &&
-               caps.flag(QStringLiteral("money"), QStringLiteral("can_refund"), true);
+    // Each correction by the rule of the write behind it; without any features every correction the
+    // record qualifies for is offered. Choosing a method and asking for a change are the poster's;
+    // voiding an advance is paying it back out of the books, so it goes with paying salaries.
+    a.setMethod = r.method == PayMethod::Unset && caps.canPostMoney();
+    const bool storno = posted && caps.canReverse();
+    a.refund = posted && r.operationType == OperationType::CustomerIn && caps.canRefund();
     a.storno = storno && r.operationType != OperationType::AdvanceOut &&
                r.operationType != OperationType::OpeningBalance;
-    a.voidAdvance = storno && r.operationType == OperationType::AdvanceOut &&
+    a.voidAdvance = posted && r.operationType == OperationType::AdvanceOut &&
                     r.link("salary_advance_id").has_value() &&
-                    caps.flag(QStringLiteral("payroll"), QStringLiteral("amounts"), caps.features.isEmpty());
-    a.askDelete = posted && !r.change && !r.changeRequest;
+                    caps.flag(QStringLiteral("payroll"), QStringLiteral("amounts"), caps.features.isEmpty()) &&
+                    caps.canPayPayroll();
+    a.askDelete = posted && !r.change && !r.changeRequest && caps.canPostMoney();
     a.askEdit = a.askDelete && r.source == QLatin1String("kelda");
     return a;
 }
@@ -222,6 +225,15 @@ MoneyDetailScreen::~MoneyDetailScreen() = default;
 const MoneyRecord *MoneyDetailScreen::record() const
 {
     return m_view->data() ? &*m_view->data() : nullptr;
+}
+
+QString receiptFileName(const MoneyRecord &record)
+{
+    const QString stem =
+        orv::tr(record.direction == Direction::Inflow ? "money.receipt.fileStem.in" : "money.receipt.fileStem.out");
+    QString number = record.number.trimmed();
+    number.replace(u'/', u'_').replace(u'\\', u'_');
+    return safeFileName(stem + u'-' + number, QStringLiteral("pdf"), stem);
 }
 
 bool MoneyDetailScreen::mayPop()
@@ -653,7 +665,7 @@ QCoro::Task<> MoneyDetailScreen::runReceipt(MoneyRecord record)
     const qint64 id = record.id;
     const std::function<QCoro::Task<QByteArray>()> fetch = [api, id] { return api->receiptPdf(id); };
     QCoro::Task<std::optional<QString>> saving =
-        downloadPdf(this, kitEnvOf(m_services).exports, record.number + QStringLiteral(".pdf"), fetch);
+        downloadPdf(this, kitEnvOf(m_services).exports, receiptFileName(record), fetch, FileReaders::Usual);
     co_await std::move(saving);
     if (self)
         Q_EMIT actionFinished();

@@ -46,6 +46,10 @@ struct DetailActions
 // text that is no amount or not above zero.
 std::optional<Money> editRequestAmount(const QString &text);
 
+// The name a record's cash order is saved under: the order's kind in the interface language and the
+// record's number ("kirim-orderi-K-100045.pdf"), so an order saved in two languages gets two names.
+QString receiptFileName(const MoneyRecord &record);
+
 // The page of one money entry: the record, its banners, allocations and history, and the corrections
 // the server allows for it (storno, refund, voiding an advance, the payment method, the cash order as
 // PDF, edit and delete requests). Leaving the page reports whether anything changed (true) or not.

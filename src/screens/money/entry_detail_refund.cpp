@@ -186,9 +186,11 @@ QCoro::Task<bool> showRefundDialog(QWidget *context, Services &services, MoneyRe
         Toast::error(ctx, failure);
         co_return false;
     }
+    // A refund goes with the right to correct entries, which the director holds without posting.
     const Capabilities caps = services.session ? services.session->caps() : Capabilities();
     auto dialog = std::make_unique<RefundDialog>(ctx, services, std::move(record),
-                                                 selectableAccounts(caps, cash, banks, false));
+                                                 selectableAccounts(caps, cash, banks, false, false,
+                                                                    caps.canRefund()));
     dialog->open();
     co_await qCoro(dialog.get(), &QDialog::finished);
     co_return dialog->succeeded();

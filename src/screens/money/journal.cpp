@@ -44,17 +44,6 @@ namespace orv {
 
 namespace {
 
-constexpr std::array kJournalOperationTypes{
-    OperationType::CustomerIn,     OperationType::CustomerRefund,  OperationType::SupplierOut,
-    OperationType::SupplierRefundIn, OperationType::ExpenseOut,    OperationType::BankFeeOut,
-    OperationType::OtherIn,        OperationType::OtherOut,        OperationType::SalaryOut,
-    OperationType::AdvanceOut,     OperationType::AdvanceReturnIn, OperationType::OwnerIn,
-    OperationType::OwnerOut,       OperationType::TransferOut,     OperationType::TransferIn,
-    OperationType::OpeningBalance, OperationType::LegacyIn,        OperationType::LegacyOut};
-
-constexpr std::array kJournalMethods{PayMethod::Cash, PayMethod::Card,   PayMethod::Bank,
-                                     PayMethod::Click, PayMethod::Offset, PayMethod::Unset};
-
 QWidget *journalChevron()
 {
     auto *w = new TextLine(QStringLiteral("›"), Tx::bodyMuted());
@@ -255,27 +244,30 @@ MoneyScreen::MoneyScreen(Services &services, ShellController *shell, MoneyScreen
     // when the list comes back empty or fails.
     m_staffPending = services.api && services.api->token() && !services.api->token()->isEmpty();
 
+    // Each way to write the journal is offered by the rule of the write behind it: a director, who
+    // posts nothing but the owner's money, gets money in and out with those kinds only and no drafts
+    // or transfer; a cashier with one cashbox has nothing to transfer between.
+    const Capabilities caps = services.session ? services.session->caps() : Capabilities();
+    const bool canIn = !isReadOnly() && !caps.moneyKinds(Direction::Inflow).empty();
+    const bool canOut = !isReadOnly() && !caps.moneyKinds(Direction::Outflow).empty();
     std::vector<QWidget *> actions;
-    if (!isReadOnly())
+    if (!isReadOnly() && caps.canPostMoney())
         actions.push_back(new IconBtn(Glyph::History, orv::tr("a.money.drafts"),
                                       {.key = QStringLiteral("money-drafts"), .onPressed = [this] { openDrafts(); }}));
     actions.push_back(Btn::secondary(orv::tr("nav.entryChanges"), {.key = QStringLiteral("money-entry-changes"),
                                                                    .onPressed = [this] { openEntryChanges(); }}));
-    // A role that may not post money (the director) reads the journal without ways to write it.
-    const bool canPost = !isReadOnly() && (!services.session ||
-                                           services.session->caps().flag(QStringLiteral("money"),
-                                                                         QStringLiteral("can_create"), true));
-    if (canPost) {
+    if (!isReadOnly() && caps.canTransfer())
         actions.push_back(Btn::secondary(orv::tr("btn.transfer"),
                                          {.key = QStringLiteral("money-transfer"), .onPressed = [this] { openTransfer(); }}));
+    if (canOut)
         actions.push_back(Btn::secondary(orv::tr("btn.out"), {.key = QStringLiteral("money-new-out"),
                                                               .onPressed = [this] { newEntry(Direction::Outflow); }}));
+    if (canIn)
         actions.push_back(Btn::primary(orv::tr("btn.in"), {.key = QStringLiteral("money-new-in"),
                                                            .onPressed = [this] { newEntry(Direction::Inflow); },
                                                            .tooltip = QStringLiteral("Ctrl+N")}));
-    }
     // A cashier's journal holds their cashboxes only: the subtitle does not promise the bank.
-    const bool cashDeskOnly = services.session && services.session->caps().restrictedCashier();
+    const bool cashDeskOnly = caps.restrictedCashier();
     auto *header = new PageHeader(title.value_or(orv::tr("nav.money")),
                                   orv::tr(cashDeskOnly ? "a.money.subtitleCash" : "a.money.subtitle"), actions);
 
@@ -285,6 +277,8 @@ MoneyScreen::MoneyScreen(Services &services, ShellController *shell, MoneyScreen
         kitEnvOf(services),
         [api](ListQuery q) { return api->money(std::move(q)); }, &moneyJournalColumns,
         {.exportReport = QStringLiteral("money"),
+         // The cash desk's view exports under its own title.
+         .exportExtra = isReadOnly() ? Json{{"view", "cash"}} : Json::object(),
          .initial = initial,
          .period = isReadOnly() ? PeriodPreset::Month : PeriodPreset::Today,
          .filters = filters(),
@@ -302,7 +296,7 @@ MoneyScreen::MoneyScreen(Services &services, ShellController *shell, MoneyScreen
     column->addWidget(header);
     column->addWidget(m_list, 1);
 
-    if (canPost) {
+    if (canIn) {
         if (SectionActions *keys = SectionActionsScope::maybeOf(parent))
             keys->onNew.set(this, [this] { newEntry(Direction::Inflow); });
     }
@@ -325,8 +319,10 @@ std::vector<ListFilter> MoneyScreen::filters() const
                    .options = {{QStringLiteral("in"), orv::tr("dir.in")}, {QStringLiteral("out"), orv::tr("dir.out")}},
                    .allLabel = orv::tr("money.filter.allDirections"),
                    .width = 150});
-    // A cashier's journal holds their own cashboxes only: the filter offers no bank, not even its name.
-    const bool bank = !(m_services.session && m_services.session->caps().restrictedCashier());
+    // A cashier's journal holds their own cashboxes only: the filters offer no bank, not even its name,
+    // and no kind or method a cashbox's entry cannot have.
+    const Capabilities caps = m_services.session ? m_services.session->caps() : Capabilities();
+    const bool bank = caps.readsBank();
     std::vector<std::pair<QString, QString>> accounts{{QStringLiteral("cashbox"), orv::tr("dash.cash.cap")}};
     if (bank)
         accounts.emplace_back(QStringLiteral("bank"), orv::tr("dash.bank.cap"));
@@ -348,7 +344,7 @@ std::vector<ListFilter> MoneyScreen::filters() const
                    .allLabel = orv::tr("money.filter.allCategories"),
                    .width = 170});
     std::vector<std::pair<QString, QString>> types;
-    for (OperationType t : kJournalOperationTypes)
+    for (OperationType t : caps.journalKinds())
         types.emplace_back(code(t), label(t));
     out.push_back({.key = QStringLiteral("operation_type"),
                    .label = orv::tr("money.filter.type"),
@@ -361,7 +357,7 @@ std::vector<ListFilter> MoneyScreen::filters() const
                    .allLabel = orv::tr("a.money.withTransfers"),
                    .width = 150});
     std::vector<std::pair<QString, QString>> methods;
-    for (PayMethod m : kJournalMethods)
+    for (PayMethod m : caps.journalMethods())
         methods.emplace_back(code(m), label(m));
     out.push_back({.key = QStringLiteral("method"),
                    .label = orv::tr("money.detail.method"),

@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace orv {
@@ -104,7 +105,12 @@ void MoneyFormScreen::restore(const Json &map)
 {
     if (!map.is_object())
         return;
-    m_type = parseOperationType(jsonText(map, "type"), m_direction);
+    // A draft kept from before the user's rights changed keeps to the kinds offered now.
+    const OperationType kept = parseOperationType(jsonText(map, "type"), m_direction);
+    const std::vector<OperationType> offered = kindsFor(m_services, m_direction);
+    if (std::find(offered.begin(), offered.end(), kept) != offered.end())
+        m_type = kept;
+    refitAccounts(std::nullopt);
     if (const std::optional<qint64> id = jsonInt(map, "cp_id")) {
         Counterparty c;
         c.type = parse<CounterpartyType>(jsonText(map, "cp_type"));
@@ -160,6 +166,13 @@ QCoro::Task<> MoneyFormScreen::runSaveDraft()
         drafts.markDirty(draftKey(), false);
     }
     m_dirty = false;
+    // Server drafts belong to those who post; the owner's money of a director stays on this computer.
+    if (m_services.session && !m_services.session->caps().canPostMoney()) {
+        m_savingDraft = false;
+        Toast::show(this, orv::tr("a.form.draftLocal"), Tone::Info);
+        closePage(this, false);
+        co_return;
+    }
     Json payload = snap;
     payload["direction"] = code(m_direction).toStdString();
     QStringList parts;

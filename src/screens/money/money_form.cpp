@@ -70,9 +70,13 @@ bool counterpartyRequired(OperationType t)
     return t == OperationType::CustomerIn || t == OperationType::SupplierOut || t == OperationType::SupplierRefundIn;
 }
 
-OperationType defaultTypeOf(Direction d)
+// The form opens on the first kind the user is offered, never on one the user may not post.
+OperationType defaultTypeOf(const Services &services, Direction d)
 {
-    return d == Direction::Inflow ? OperationType::CustomerIn : OperationType::SupplierOut;
+    const std::vector<OperationType> kinds = MoneyFormScreen::kindsFor(services, d);
+    if (!kinds.empty())
+        return kinds.front();
+    return d == Direction::Inflow ? OperationType::CustomerIn : OperationType::ExpenseOut;
 }
 
 } // namespace
@@ -82,7 +86,7 @@ MoneyFormScreen::MoneyFormScreen(Services &services, Direction direction, MoneyF
     , m_services(services)
     , m_direction(direction)
     , m_preset(std::move(preset))
-    , m_type(m_preset.type.value_or(defaultTypeOf(direction)))
+    , m_type(m_preset.type.value_or(defaultTypeOf(services, direction)))
 {
     setObjectName(QStringLiteral("money-form"));
     m_counterparty = m_preset.customer ? m_preset.customer : m_preset.supplier;
@@ -125,17 +129,9 @@ QCoro::Task<bool> MoneyFormScreen::open(QWidget *context, Services &services, Di
     co_return result.value_or(false);
 }
 
-std::vector<OperationType> MoneyFormScreen::typesFor(Direction direction, bool ownerMoney)
+std::vector<OperationType> MoneyFormScreen::kindsFor(const Services &services, Direction direction)
 {
-    std::vector<OperationType> types;
-    if (direction == Direction::Inflow)
-        types = {OperationType::CustomerIn, OperationType::SupplierRefundIn, OperationType::OtherIn, OperationType::OwnerIn};
-    else
-        types = {OperationType::SupplierOut, OperationType::ExpenseOut, OperationType::BankFeeOut,
-                 OperationType::OtherOut, OperationType::OwnerOut};
-    if (!ownerMoney)
-        std::erase_if(types, isOwnerType);
-    return types;
+    return (services.session ? services.session->caps() : Capabilities()).moneyKinds(direction);
 }
 
 std::vector<PayMethod> MoneyFormScreen::methodsFor(const Account &account, bool bankOnly)
@@ -189,8 +185,15 @@ bool MoneyFormScreen::bankOnly() const
 std::optional<CounterpartyType> MoneyFormScreen::cpType() const
 {
     if (m_type == OperationType::ExpenseOut)
-        return CounterpartyType::Supplier;
+        return expenseSupplier() ? std::optional<CounterpartyType>(CounterpartyType::Supplier) : std::nullopt;
     return counterpartyType(m_type);
+}
+
+// An expense names its supplier only for a user who reads suppliers; anyone else names the payee in
+// words.
+bool MoneyFormScreen::expenseSupplier() const
+{
+    return !m_services.session || m_services.session->caps().readsCounterparties(CounterpartyType::Supplier);
 }
 
 bool MoneyFormScreen::needsCounterparty() const
@@ -207,6 +210,8 @@ bool MoneyFormScreen::hasCategory() const
 
 bool MoneyFormScreen::hasFreeName() const
 {
+    if (m_type == OperationType::ExpenseOut)
+        return !expenseSupplier();
     return m_type == OperationType::OtherIn || m_type == OperationType::OtherOut || m_type == OperationType::BankFeeOut;
 }
 
@@ -304,30 +309,55 @@ void MoneyFormScreen::finishOpening(std::exception_ptr failure)
 void MoneyFormScreen::applyLoaded(std::vector<Account> cashboxes, std::vector<Account> banks,
                                   std::vector<Category> categories)
 {
-    SessionController *session = m_services.session;
-    const Capabilities caps = session ? session->caps() : Capabilities();
-    m_allAccounts = selectableAccounts(caps, cashboxes, banks, m_direction == Direction::Inflow);
-    m_accounts.clear();
-    for (const Account &a : m_allAccounts) {
-        if (!session || session->accountInFirm(a.ref))
-            m_accounts.push_back(a);
-    }
+    m_loadedCashboxes = std::move(cashboxes);
+    m_loadedBanks = std::move(banks);
     m_categories.clear();
     for (Category &c : categories) {
         if (c.isActive)
             m_categories.push_back(std::move(c));
     }
     const QString form = code(m_direction);
-    const std::optional<qint64> lastAccount = m_services.prefs ? m_services.prefs->lastAccount(form) : std::nullopt;
     m_account.reset();
-    if (lastAccount) {
+    refitAccounts(m_services.prefs ? m_services.prefs->lastAccount(form) : std::nullopt);
+    const std::optional<qint64> lastCategory = m_services.prefs ? m_services.prefs->lastCategory(form) : std::nullopt;
+    if (lastCategory) {
+        for (const Category &c : m_categories) {
+            if (c.id == *lastCategory && c.direction == m_direction)
+                m_categoryId = c.id;
+        }
+    }
+    rebuildDate();
+    rebuildCounterparty();
+    rebuildCategory();
+    rebuildMethods();
+    rebuildAllocation();
+    rebuildPurchaseOrders();
+}
+
+void MoneyFormScreen::refitAccounts(std::optional<qint64> preferred)
+{
+    SessionController *session = m_services.session;
+    const Capabilities caps = session ? session->caps() : Capabilities();
+    // The owner's money goes with its own right, so its accounts may differ from a posting's.
+    m_allAccounts = selectableAccounts(caps, m_loadedCashboxes, m_loadedBanks, m_direction == Direction::Inflow,
+                                       false,
+                                       isOwnerType(m_type) ? std::optional<bool>(caps.canOwnerMoney()) : std::nullopt);
+    m_accounts.clear();
+    for (const Account &a : m_allAccounts) {
+        if (!session || session->accountInFirm(a.ref))
+            m_accounts.push_back(a);
+    }
+    if (preferred) {
         for (const Account &a : m_accounts) {
-            if (a.ref.id == *lastAccount) {
+            if (a.ref.id == *preferred) {
                 m_account = a;
                 break;
             }
         }
     }
+    if (m_account && std::none_of(m_accounts.begin(), m_accounts.end(),
+                                  [&](const Account &a) { return a.ref.key() == m_account->ref.key(); }))
+        m_account.reset();
     if (!m_account) {
         for (const Account &a : m_accounts) {
             if (!a.isCash()) {
@@ -339,51 +369,15 @@ void MoneyFormScreen::applyLoaded(std::vector<Account> cashboxes, std::vector<Ac
     if (!m_account && !m_accounts.empty())
         m_account = m_accounts.front();
     syncMethod();
-    const std::optional<qint64> lastCategory = m_services.prefs ? m_services.prefs->lastCategory(form) : std::nullopt;
-    if (lastCategory) {
-        for (const Category &c : m_categories) {
-            if (c.id == *lastCategory && c.direction == m_direction)
-                m_categoryId = c.id;
-        }
-    }
     m_accountPicker->setAccounts(m_accounts);
     m_accountPicker->setSelected(m_account ? std::optional<AccountRef>(m_account->ref) : std::nullopt);
-    rebuildDate();
-    rebuildCounterparty();
-    rebuildCategory();
-    rebuildMethods();
-    rebuildAllocation();
-    rebuildPurchaseOrders();
 }
 
 void MoneyFormScreen::onFirmChanged()
 {
     if (m_loading)
         return;
-    SessionController *session = m_services.session;
-    m_accounts.clear();
-    for (const Account &a : m_allAccounts) {
-        if (!session || session->accountInFirm(a.ref))
-            m_accounts.push_back(a);
-    }
-    if (m_account) {
-        const bool kept = std::any_of(m_accounts.begin(), m_accounts.end(),
-                                      [&](const Account &a) { return a.ref.key() == m_account->ref.key(); });
-        if (!kept) {
-            m_account.reset();
-            for (const Account &a : m_accounts) {
-                if (!a.isCash()) {
-                    m_account = a;
-                    break;
-                }
-            }
-            if (!m_account && !m_accounts.empty())
-                m_account = m_accounts.front();
-            syncMethod();
-        }
-    }
-    m_accountPicker->setAccounts(m_accounts);
-    m_accountPicker->setSelected(m_account ? std::optional<AccountRef>(m_account->ref) : std::nullopt);
+    refitAccounts(std::nullopt);
     rebuildMethods();
     refresh();
 }
@@ -423,7 +417,18 @@ void MoneyFormScreen::chooseType(OperationType type)
 {
     const bool sameKind = counterpartyType(type) == counterpartyType(m_type);
     const std::optional<CounterpartyType> oldKind = cpType();
+    const bool accountsChange = isOwnerType(type) != isOwnerType(m_type);
     m_type = type;
+    if (accountsChange && !m_loading) {
+        refitAccounts(std::nullopt);
+        // A cash entry is dated today.
+        if (m_account && m_account->isCash() && m_date != Services::today()) {
+            m_date = Services::today();
+            m_fieldErrors.erase(QStringLiteral("date"));
+        }
+        rebuildDate();
+        rebuildMethods();
+    }
     if (!sameKind)
         m_counterparty.reset();
     if (!hasCategory())

@@ -76,8 +76,8 @@ public:
                                   MoneyFormPreset preset = {}, QString title = {});
     static QString titleFor(Direction direction);
 
-    // The types a form of the direction offers under the capabilities.
-    static std::vector<OperationType> typesFor(Direction direction, bool ownerMoney);
+    // The kinds a form of the direction offers the signed-in user (`Capabilities::moneyKinds`).
+    static std::vector<OperationType> kindsFor(const Services &services, Direction direction);
     // The payment methods of an account: bank only in bank-only mode, cash for a cashbox, else bank,
     // card and click.
     static std::vector<PayMethod> methodsFor(const Account &account, bool bankOnly);
@@ -170,6 +170,9 @@ private:
     void finishOpening(std::exception_ptr failure);
     void applyLoaded(std::vector<Account> cashboxes, std::vector<Account> banks, std::vector<Category> categories);
     void onFirmChanged();
+    // The accounts the current kind may use, in the firm chosen; keeps the chosen account when it is
+    // still there, else takes `preferred`, else the first bank account, else the first.
+    void refitAccounts(std::optional<qint64> preferred);
     void syncMethod();
     QCoro::Task<> loadOpenItems();
     // Open items a load fails to get stay empty: the entry can still be posted without them.
@@ -212,6 +215,7 @@ private:
     bool hasCategory() const;
     bool hasFreeName() const;
     std::optional<CounterpartyType> cpType() const;
+    bool expenseSupplier() const;
     bool bankOnly() const;
 
 protected:
@@ -231,6 +235,8 @@ private:
 
     OperationType m_type;
     std::optional<Counterparty> m_counterparty;
+    std::vector<Account> m_loadedCashboxes;
+    std::vector<Account> m_loadedBanks;
     std::vector<Account> m_allAccounts;
     std::vector<Account> m_accounts;
     std::optional<Account> m_account;

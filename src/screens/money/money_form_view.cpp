@@ -248,16 +248,7 @@ QWidget *MoneyFormScreen::buildFormPanel()
 
 void MoneyFormScreen::buildTypeChips()
 {
-    const bool ownerMoney = !m_services.session || m_services.session->caps().flag(QStringLiteral("money"),
-                                                                                      QStringLiteral("owner_money"), true);
-    std::vector<OperationType> types = typesFor(m_direction, ownerMoney);
-    // A cashier reads no supplier and no bank: their payments and the bank's fees are not offered.
-    if (m_services.session && m_services.session->caps().restrictedCashier())
-        std::erase_if(types, [](OperationType t) {
-            return t == OperationType::SupplierOut || t == OperationType::SupplierRefundIn ||
-                   t == OperationType::BankFeeOut;
-        });
-    for (OperationType t : types) {
+    for (OperationType t : kindsFor(m_services, m_direction)) {
         auto *chip = Btn::secondary(label(t), {.dense = true, .key = QStringLiteral("type-") + code(t),
                                                .onPressed = [this, t] { chooseType(t); }});
         m_typeRow->layout()->addWidget(chip);

@@ -10,6 +10,7 @@
 #include "screens/operations/accountable_rules.h"
 #include "screens/operations/ops_field_marks.h"
 #include "screens/own_accounts.h"
+#include "session/pack_caps.h"
 #include "screens/pack/pack_parts.h"
 #include "session/pending_command.h"
 #include "session/services.h"
@@ -324,7 +325,8 @@ QCoro::Task<std::vector<Account>> accountableAccounts(OrvApi *api, Capabilities 
 {
     auto loading = loadOwnAccounts(*api);
     const OwnAccounts own = co_await std::move(loading);
-    co_return selectableAccounts(caps, own.cashboxes, own.banks, incoming);
+    // An accountable advance moves money by its own right, which the director holds without posting.
+    co_return selectableAccounts(caps, own.cashboxes, own.banks, incoming, false, PackCaps::accountableOn(caps));
 }
 
 QCoro::Task<std::optional<PackResult<AccountableAdvance>>> showGiveAccountableDialog(QWidget *context,

@@ -44,7 +44,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHash>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -502,28 +501,23 @@ QCoro::Task<std::optional<QString>> AttachmentsPanel::download(Attachment attach
     QPointer<AttachmentsPanel> self(this);
     OrvApi *api = m_services.api;
     const auto open = m_services.openPath;
+    const SaveToDownloads save = m_services.saveToDownloads ? m_services.saveToDownloads : platformSaver();
     std::optional<QString> saved;
     try {
-        const QString folder = downloadsFolderOf(Platform::current());
-        if (folder.isEmpty())
-            throw FileSaveError(orv::tr("export.noFolder").toStdString());
-        QByteArray head;
-        const QString name =
-            safeFileName(attachmentSaveName(attachment), attachmentExtension(attachment, head),
-                         QStringLiteral("attachment"));
-        const QString path = freePathFor(folder, name);
-        // Written whole or not at all; then checked against the server's digest before it is offered.
-        auto saving = api->saveAttachment(attachment.id, path);
-        co_await std::move(saving);
-        QFile file(path);
-        QString digest;
-        if (file.open(QIODevice::ReadOnly))
-            digest = Attachment::sha256Of(file.readAll());
-        file.close();
-        if (!attachment.sha256.isEmpty() && digest.compare(attachment.sha256, Qt::CaseInsensitive) != 0) {
-            QFile::remove(path);
+        auto fetching = api->attachmentDownload(attachment.id);
+        const QByteArray bytes = co_await std::move(fetching);
+        // Checked against the server's digest before anything is written: a file that is not the one
+        // uploaded never lands in Downloads.
+        if (!attachment.sha256.isEmpty() &&
+            Attachment::sha256Of(bytes).compare(attachment.sha256, Qt::CaseInsensitive) != 0)
             throw ApiError(QStringLiteral("ATTACHMENT_INTEGRITY_FAILED"), QString(), 0);
-        }
+        const QString name =
+            safeFileName(attachmentSaveName(attachment), attachmentExtension(attachment, bytes),
+                         QStringLiteral("attachment"));
+        // The one save path: Downloads, never over an existing file; payment orders and bank evidence
+        // are the owner's alone.
+        auto saving = save(name, bytes, FileReaders::OwnerOnly);
+        const QString path = co_await std::move(saving);
         saved = path;
         if (self) {
             Toast::show(this, orv::tr("export.done", {{"path", path}}), Tone::Success,

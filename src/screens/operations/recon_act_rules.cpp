@@ -95,7 +95,10 @@ QString pdfFileName(const ReconAct &act)
     // cutting it down to its last part. Everything else is the shared file-name rule.
     QString number = act.number.trimmed();
     number.replace(u'/', u'_').replace(u'\\', u'_');
-    return safeFileName(number.isEmpty() ? fallback : number, QStringLiteral("pdf"), fallback);
+    // The word for the act is the interface language's, so the same act saved in two languages gets
+    // two names.
+    return safeFileName(number.isEmpty() ? fallback : orv::tr("recon.act.pdf.fileStem") + u'-' + number,
+                        QStringLiteral("pdf"), fallback);
 }
 
 } // namespace orv::recon_act

@@ -219,7 +219,7 @@ QCoro::Task<> ReconActScreen::saveAndPdf()
     if (self && act && act->id) {
         const qint64 actId = *act->id;
         auto downloading = downloadPdf(this, kitEnvOf(m_services).exports, recon_act::pdfFileName(*act),
-                                       [api, actId] { return api->reconActPdf(actId); });
+                                       [api, actId] { return api->reconActPdf(actId); }, FileReaders::Usual);
         co_await std::move(downloading);
     }
     if (!self)

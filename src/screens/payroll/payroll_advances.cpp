@@ -121,11 +121,13 @@ std::vector<Col<Advance>> PayrollScreen::advanceColumns(const DataListPage<Advan
                         row->addStretch(1);
                         const Advance copy = a;
                         const QString id = QString::number(a.id);
-                        if (mayPay)
-                            row->addWidget(Btn::ghost(orv::tr("advance.return"),
-                                                      {.dense = true,
-                                                       .key = QStringLiteral("advance-return-") + id,
-                                                       .onPressed = [this, copy] { returnAdvance(copy); }}));
+                        // Taking a return and voiding are both money moves: only for a payer.
+                        if (!mayPay)
+                            return box;
+                        row->addWidget(Btn::ghost(orv::tr("advance.return"),
+                                                  {.dense = true,
+                                                   .key = QStringLiteral("advance-return-") + id,
+                                                   .onPressed = [this, copy] { returnAdvance(copy); }}));
                         const bool returned = a.returned.isPositive();
                         auto *voidBtn = new IconBtn(Glyph::Close,
                                                     orv::tr(returned ? "b.pay.adv.hasReturns" : "btn.storno"),

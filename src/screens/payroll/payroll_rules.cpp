@@ -141,8 +141,11 @@ QString payslipFileName(const QString &employeeName, int year, int month)
 {
     const QStringList words = employeeName.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     const QString first = words.isEmpty() ? QString() : words.first();
-    const QString raw = QStringLiteral("varaqa-") + first + u'-' + Fmt::isoMonth(year, month) + QStringLiteral(".pdf");
-    return safeFileName(raw, QStringLiteral("pdf"), QStringLiteral("varaqa-") + Fmt::isoMonth(year, month));
+    // Named in the interface language, as every saved file is: a payslip saved in another language
+    // gets another name and never asks to replace this one.
+    const QString stem = orv::tr("payroll.payslip.fileStem");
+    const QString raw = stem + u'-' + first + u'-' + Fmt::isoMonth(year, month) + QStringLiteral(".pdf");
+    return safeFileName(raw, QStringLiteral("pdf"), stem + u'-' + Fmt::isoMonth(year, month));
 }
 
 int batchPageCount(qint64 total, qint64 perPage, int maxPages)

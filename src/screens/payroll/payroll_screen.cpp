@@ -638,7 +638,7 @@ QCoro::Task<> PayrollScreen::runPayslip(PayrollRow row)
     const QString fileName = payslipFileName(row.employee.name, row.year, row.month);
     std::function<QCoro::Task<QByteArray>()> fetch = [api, id]() { return api->payslipPdf(id); };
     QCoro::Task<std::optional<QString>> saving =
-        downloadPdf(this, kitEnvOf(m_services).exports, fileName, std::move(fetch));
+        downloadPdf(this, kitEnvOf(m_services).exports, fileName, std::move(fetch), FileReaders::OwnerOnly);
     co_await std::move(saving);
 }
 

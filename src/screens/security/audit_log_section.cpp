@@ -92,8 +92,9 @@ AuditLogSection::AuditLogSection(OrvApi &api, const KitEnv &env, AuditAccess acc
     action.param = true;
     action.width = 200;
     for (const char *group : kAuditGroups)
-        action.options.emplace_back(QString::fromLatin1(group) + QStringLiteral(".*"),
-                                    orv::tr(std::string("f2g.audit.group.") + group));
+        if (!m_access.areas || m_access.areas->contains(QString::fromLatin1(group)))
+            action.options.emplace_back(QString::fromLatin1(group) + QStringLiteral(".*"),
+                                        orv::tr(std::string("f2g.audit.group.") + group));
 
     // Everyone may narrow the log to their own actions, whatever else they may read there.
     ListFilter actor;
@@ -163,6 +164,10 @@ QWidget *makeAuditLogSection(Services &services, QWidget *parent)
     access.scope = PackCaps::auditScope(caps);
     access.exportAllowed = PackCaps::auditExport(caps);
     access.securityOn = PackCaps::securityOn(caps);
+    access.areas = QStringList();
+    for (const char *group : kAuditGroups)
+        if (PackCaps::auditAreaOn(caps, QString::fromLatin1(group)))
+            access.areas->append(QString::fromLatin1(group));
     return new AuditLogSection(*services.api, kitEnvOf(services), access, parent);
 }
 

@@ -3,7 +3,10 @@
 #include "api/json.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+
+#include <optional>
 
 namespace orv {
 
@@ -21,6 +24,8 @@ struct AuditAccess
     bool exportAllowed = false;
     // The server has the security feature: its export report is "audit", else the older "admin_audit".
     bool securityOn = false;
+    // The action areas the filter offers (`PackCaps::auditAreaOn`); none given: every area.
+    std::optional<QStringList> areas;
 };
 
 // The settings section "audit": the server's audit trail as a paged, searchable list with a period,

@@ -6,6 +6,7 @@
 #include "screens/settings/settings_card.h"
 #include "screens/settings/settings_rules.h"
 #include "session/services.h"
+#include "session/session_controller.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
 #include "widgets/empty_state.h"
@@ -187,11 +188,14 @@ CategoriesSection::CategoriesSection(Services &services, QWidget *parent)
             return self ? self->build(rows) : new QWidget;
         },
         AsyncViewArgs{.compact = true});
-    auto *add = Btn::primary(orv::tr("set.cat.add"), {.dense = true, .icon = Glyph::Plus, .key = QStringLiteral("category-add"),
-                                                      .onPressed = [self] {
-                                                          if (self)
-                                                              spawn(self->edit(std::nullopt), "add a category");
-                                                      }});
+    // The list is read by whoever books expenses; changing it is the settings manager's.
+    Btn *add = nullptr;
+    if (mayManage())
+        add = Btn::primary(orv::tr("set.cat.add"), {.dense = true, .icon = Glyph::Plus, .key = QStringLiteral("category-add"),
+                                                    .onPressed = [self] {
+                                                        if (self)
+                                                            spawn(self->edit(std::nullopt), "add a category");
+                                                    }});
     auto *column = lay::column(this);
     column->addWidget(new SettingsCard(orv::tr("set.categories"), orv::tr("set.cat.used"), m_view, add));
 }
@@ -231,8 +235,11 @@ QWidget *CategoriesSection::build(const std::vector<Category> &rows)
                                                        : new StatusPill(orv::tr("set.cat.archived"), Tone::Neutral, false, true));
                     },
                     1, 110});
+    const bool manage = mayManage();
     cols.push_back({QString(),
-                    [self](const Category &c) -> QWidget * {
+                    [self, manage](const Category &c) -> QWidget * {
+                        if (!manage)
+                            return new QWidget;
                         auto *b = Btn::ghost(orv::tr(c.isActive ? "set.cat.archive" : "set.cat.restore"),
                                              {.dense = true, .key = QStringLiteral("category-toggle-") + QString::number(c.id),
                                               .onPressed = [self, c] {
@@ -245,14 +252,20 @@ QWidget *CategoriesSection::build(const std::vector<Category> &rows)
     OrvTableArgs<Category> args;
     args.rowHeight = 40;
     args.shrinkWrap = true;
-    args.onTap = [self](const Category &c) {
-        if (self)
-            spawn(self->edit(c), "edit a category");
-    };
+    if (manage)
+        args.onTap = [self](const Category &c) {
+            if (self)
+                spawn(self->edit(c), "edit a category");
+        };
     args.rowKey = [](const Category &c) { return QStringLiteral("category-") + QString::number(c.id); };
     if (rows.empty())
         args.placeholder = new EmptyState(false, QString(), {}, true);
     return new OrvTable<Category>(std::move(cols), rows, std::move(args));
+}
+
+bool CategoriesSection::mayManage() const
+{
+    return !m_services.session || settingsManage(m_services.session->caps());
 }
 
 QCoro::Task<> CategoriesSection::edit(std::optional<Category> category)

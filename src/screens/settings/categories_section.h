@@ -68,6 +68,7 @@ public:
 
 private:
     QWidget *build(const std::vector<Category> &rows);
+    bool mayManage() const;
 
     Services &m_services;
     AsyncView<std::vector<Category>> *m_view;

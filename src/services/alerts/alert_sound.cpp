@@ -1,12 +1,12 @@
 #include "services/alerts/alert_sound.h"
 
+#include "platform/replace_file.h"
 #include "services/alerts/alert_clock.h"
 
 #include <QCoroSignal>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -118,13 +118,11 @@ std::optional<QString> SystemAlertSound::ringFilePath()
     if (m_folder.isEmpty() || !makePrivateFolder(m_folder))
         return std::nullopt;
     const QString path = QDir::toNativeSeparators(QDir(m_folder).filePath(QStringLiteral("alert-ring.wav")));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    try {
+        writeReplacingName(path, buildRingWav(), FileReaders::OwnerOnly);
+    } catch (const std::runtime_error &) {
         return std::nullopt;
-    const QByteArray image = buildRingWav();
-    if (file.write(image) != image.size() || !file.commit())
-        return std::nullopt;
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
     m_ringFile = path;
     return m_ringFile;
 }

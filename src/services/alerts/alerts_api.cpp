@@ -1,6 +1,7 @@
 #include "services/alerts/alerts_api.h"
 
 #include "api/orv_api.h"
+#include "platform/replace_file.h"
 #include "services/alerts/alert_sound.h"
 
 #include <QCoroNetworkReply>
@@ -10,7 +11,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QSaveFile>
 #include <QTimer>
 
 namespace orv {
@@ -117,10 +117,11 @@ QCoro::Task<std::optional<QString>> OrvAlertsAdapter::downloadAudio(AlertCall ca
     }
     if (!body || !looksLikeWav(*body))
         co_return std::nullopt;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*body) != body->size() || !file.commit())
+    try {
+        writeReplacingName(path, *body, FileReaders::OwnerOnly);
+    } catch (const std::runtime_error &) {
         co_return std::nullopt;
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
     co_return path;
 }
 

@@ -42,6 +42,14 @@ QString exportExtension(const QString &format)
     return QStringLiteral("xlsx");
 }
 
+FileReaders exportReaders(const QString &report)
+{
+    static const QStringList owners = {QStringLiteral("payroll_month"), QStringLiteral("payroll_history"),
+                                       QStringLiteral("payroll_fund"), QStringLiteral("advances"),
+                                       QStringLiteral("cashbook")};
+    return owners.contains(report) ? FileReaders::OwnerOnly : FileReaders::Usual;
+}
+
 QString exportSaveName(const ExportJob &job, const QString &report, const QString &format)
 {
     return job.saveName(report, exportExtension(format));
@@ -162,7 +170,7 @@ QCoro::Task<> runExport(QWidget *context, ExportEnv env, QString format, Json pa
         if (name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) && !isPdfDocument(bytes))
             throw ApiError(QStringLiteral("NOT_A_PDF"), orv::tr("export.notPdf"));
         // Saved even when the dialog was closed during the download: the file was already on its way.
-        const QString path = co_await env.saveToDownloads(name, bytes);
+        const QString path = co_await env.saveToDownloads(name, bytes, exportReaders(report));
         if (!*closed)
             dialog->done(QDialog::Accepted);
         *closed = true;
@@ -179,7 +187,7 @@ QCoro::Task<> runExport(QWidget *context, ExportEnv env, QString format, Json pa
 
 QCoro::Task<std::optional<QString>> downloadPdf(QWidget *context, ExportEnv env, QString fileName,
                                                 std::function<QCoro::Task<QByteArray>()> fetch,
-                                                ExportTiming timing)
+                                                FileReaders readers, ExportTiming timing)
 {
     QPointer<QWidget> screen(context);
     Toast::show(context, orv::tr("c.export.pdfPreparing"), Tone::Info, std::chrono::milliseconds(2000));
@@ -191,7 +199,7 @@ QCoro::Task<std::optional<QString>> downloadPdf(QWidget *context, ExportEnv env,
         if (!isPdfDocument(bytes))
             throw ApiError(QStringLiteral("NOT_A_PDF"), orv::tr("export.notPdf"));
         const QString name = safeFileName(fileName, QStringLiteral("pdf"), QStringLiteral("document"));
-        const QString path = co_await env.saveToDownloads(name, bytes);
+        const QString path = co_await env.saveToDownloads(name, bytes, readers);
         if (screen)
             savedToast(screen, env, path, timing);
         co_return path;

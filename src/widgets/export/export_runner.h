@@ -49,6 +49,8 @@ struct ExportTiming
 QString exportFormatLabel(const QString &format);
 // "pdf", "csv" or "xlsx" (any other code).
 QString exportExtension(const QString &format);
+// Who may read a report's file besides its owner: pay and bank reports are the owner's alone.
+FileReaders exportReaders(const QString &report);
 // The name an export is saved under: the server's name made safe (never a path) with the format's own
 // extension, or the report id with it when the server names none. The demo server names its files as
 // the real one does, so both are saved alike.
@@ -86,10 +88,11 @@ private:
 QCoro::Task<> runExport(QWidget *context, ExportEnv env, QString format, Json params, QString report,
                         ExportTiming timing = {});
 
-// Saves bytes a screen fetches itself (a receipt, a salary sheet) in the Downloads folder and offers to
-// open them; the saved path, or none (after an error toast) when fetching or saving failed.
+// Saves bytes a screen fetches itself (a receipt, a salary sheet) in the Downloads folder, readable by
+// `readers`, and offers to open them; the saved path, or none (after an error toast) when fetching or
+// saving failed.
 QCoro::Task<std::optional<QString>> downloadPdf(QWidget *context, ExportEnv env, QString fileName,
                                                 std::function<QCoro::Task<QByteArray>()> fetch,
-                                                ExportTiming timing = {});
+                                                FileReaders readers, ExportTiming timing = {});
 
 } // namespace orv

@@ -18,10 +18,10 @@ namespace orv {
 namespace {
 
 // Downloads or Documents when there is one; nothing when the machine has neither.
-std::optional<QString> saveInUsualFolder(const QString &fileName, const QByteArray &bytes)
+std::optional<QString> saveInUsualFolder(const QString &fileName, const QByteArray &bytes, FileReaders readers)
 {
     try {
-        return saveToDownloads(Platform::current(), fileName, bytes);
+        return saveToDownloads(Platform::current(), fileName, bytes, readers);
     } catch (const NoSaveFolderError &) {
         return std::nullopt;
     }
@@ -32,23 +32,23 @@ QString replaceQuestion(const QString &name)
     return orv::tr("export.replace.text", {{"name", name}});
 }
 
-QCoro::Task<QString> saveAsking(QString fileName, QByteArray bytes)
+QCoro::Task<QString> saveAsking(QString fileName, QByteArray bytes, FileReaders readers)
 {
-    if (std::optional<QString> saved = saveInUsualFolder(fileName, bytes))
+    if (std::optional<QString> saved = saveInUsualFolder(fileName, bytes, readers))
         co_return *saved;
     for (;;) {
         const std::optional<QString> path = co_await askSavePath(fileName);
         if (!path)
             throw FileSaveError(orv::tr("export.saveCancelled").toStdString());
         if (!pathTaken(*path))
-            co_return saveToPath(*path, bytes, false);
+            co_return saveToPath(*path, bytes, false, readers);
         // The texts are made before the wait: a braced list inside an awaited expression trips GCC.
         const QString title = orv::tr("export.replace.title");
         const QString text = replaceQuestion(QFileInfo(*path).fileName());
         const QString confirm = orv::tr("export.replace.confirm");
         const bool replace = co_await confirmDialog(QApplication::activeWindow(), title, text, confirm, true);
         if (replace)
-            co_return saveToPath(*path, bytes, true);
+            co_return saveToPath(*path, bytes, true, readers);
     }
 }
 
@@ -83,7 +83,9 @@ QCoro::Task<std::optional<QString>> askSavePath(QString fileName)
 
 SaveToDownloads askingSaver()
 {
-    return [](QString fileName, QByteArray bytes) { return saveAsking(std::move(fileName), std::move(bytes)); };
+    return [](QString fileName, QByteArray bytes, FileReaders readers) {
+        return saveAsking(std::move(fileName), std::move(bytes), readers);
+    };
 }
 
 } // namespace orv

@@ -117,14 +117,6 @@ TEST_F(MoneyForm, WithoutAStoredAccountTheFirstBankAccountIsChosenWithBankMethod
     EXPECT_EQ(MoneyFormScreen::methodsFor(*f->account(), true), std::vector<PayMethod>{PayMethod::Bank});
 }
 
-TEST_F(MoneyForm, OwnerTypesFollowTheCapability)
-{
-    EXPECT_EQ(MoneyFormScreen::typesFor(Direction::Outflow, true).size(), 5u);
-    const auto without = MoneyFormScreen::typesFor(Direction::Inflow, false);
-    EXPECT_EQ(without, (std::vector<OperationType>{OperationType::CustomerIn, OperationType::SupplierRefundIn,
-                                                   OperationType::OtherIn}));
-}
-
 // Each row: the type, what is typed or chosen, and the messages expected under the fields.
 struct ValidationCase
 {

@@ -1,5 +1,6 @@
 // Writes pictures of the money form (every operation type) and the transfer dialog in the three
 // languages to the folder named by ORV_SNAP_DIR, for a person to look at; skipped without it.
+#include "api/models/capabilities.h"
 #include "lang_guard.h"
 #include "money_fixture.h"
 #include "screens/money/amount_input.h"
@@ -93,7 +94,7 @@ TEST_F(MoneySnapshots, FormOfEveryTypeAndTheTransferDialog)
     for (const auto &[lang, langCode] : langs) {
         LangGuard guard(lang);
         for (Direction d : {Direction::Inflow, Direction::Outflow}) {
-            for (OperationType t : MoneyFormScreen::typesFor(d, true)) {
+            for (OperationType t : Capabilities().moneyKinds(d)) {
                 MoneyFormPreset preset;
                 preset.type = t;
                 if (t == OperationType::CustomerIn) {

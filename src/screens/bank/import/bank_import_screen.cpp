@@ -462,7 +462,8 @@ QCoro::Task<> BankImportScreen::downloadFile()
     const SaveToDownloads save = m_services.saveToDownloads ? m_services.saveToDownloads : platformSaver();
     try {
         const QByteArray bytes = co_await m_services.api->bankImportFile(id);
-        const QString path = co_await save(name, bytes);
+        // A statement holds the firm's bank movements: for the owner's eyes only.
+        const QString path = co_await save(name, bytes, FileReaders::OwnerOnly);
         if (self)
             Toast::show(this, QDir::toNativeSeparators(path), Tone::Success);
     } catch (const ApiError &e) {

@@ -234,6 +234,11 @@ void BankMatchScreen::addPart(qint64 paymentId, const QString &label, Direction 
     rebuild();
 }
 
+bool BankMatchScreen::postsLines() const
+{
+    return !m_services.session || m_services.session->caps().canPostMoney();
+}
+
 bool BankMatchScreen::isBusy() const
 {
     return m_write->isBusy();
@@ -730,7 +735,10 @@ void BankMatchScreen::rebuild()
     auto *work = new QWidget;
     auto *wc = lay::column(work, 14);
     const bool open = !rest().isZero();
-    if (m_reclass->has_value()) {
+    // Matching to entries already booked is everyone's who reads the bank; posting a line as a new
+    // entry, or reclassifying one, is the poster's.
+    const bool posts = postsLines();
+    if (m_reclass->has_value() && posts) {
         wc->addWidget(postPanel());
         if (open) {
             wc->addWidget(suggestPanel());
@@ -739,7 +747,8 @@ void BankMatchScreen::rebuild()
     } else if (open) {
         wc->addWidget(suggestPanel());
         wc->addWidget(composer());
-        wc->addWidget(postPanel());
+        if (posts)
+            wc->addWidget(postPanel());
     } else {
         auto *b = new InfoBanner(orv::tr("line.fully"), Tone::Success, Glyph::CheckCircle);
         b->setObjectName(QStringLiteral("line-done"));
@@ -859,7 +868,7 @@ QWidget *BankMatchScreen::linePanel()
             tc->addWidget(open);
             tc->addWidget(matchText(second, Tx::caption()));
             rl->addWidget(texts, 1);
-            if (!removed && m.operationType.startsWith(QStringLiteral("suspense"))) {
+            if (!removed && m.operationType.startsWith(QStringLiteral("suspense")) && postsLines()) {
                 const BankLineMatch link = m;
                 auto *reclass =
                     Btn::ghost(orv::tr("line.reclass"),
@@ -938,6 +947,11 @@ QWidget *BankMatchScreen::suggestPanel()
                                : settle      ? "line.settle.go"
                                              : "line.suggest.fill";
         const MatchSuggestion copy = s;
+        // A suggestion that fills the posting or settles through transit books money.
+        if (!s.isPayment() && !postsLines()) {
+            col->addWidget(row);
+            continue;
+        }
         auto *use = Btn::secondary(orv::tr(labelKey), {.icon = Glyph::Plus,
                                                        .key = QStringLiteral("suggest-use-") + id,
                                                        .onPressed = [this, copy] { useSuggestion(copy); }});

@@ -49,6 +49,8 @@ public:
     const BankLine &line() const { return *m_line; }
     bool isChanged() const { return m_changed; }
     bool isBusy() const;
+    // Posting a line as a new entry (or reclassifying one) is offered to a role that posts money.
+    bool postsLines() const;
     const std::optional<QString> &errorText() const { return m_error; }
     const std::optional<QString> &notice() const { return m_notice; }
     const std::vector<ComposedPart> &parts() const { return m_parts; }

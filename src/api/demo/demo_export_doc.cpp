@@ -1,0 +1,248 @@
+#include "api/demo/demo_export_doc.h"
+
+#include "api/demo/demo_pdf.h"
+#include "api/demo/demo_xlsx.h"
+#include "l10n/l10n.h"
+#include "money/format.h"
+
+#include <algorithm>
+
+namespace orv {
+
+qint64 ExportDoc::rows() const
+{
+    qint64 n = 0;
+    for (const ExportSection &s : sections)
+        n += qint64(s.rows.size());
+    return n;
+}
+
+QChar exportCsvSeparator()
+{
+    return L10n::lang() == AppLang::En ? u',' : u';';
+}
+
+QChar exportDecimalMark()
+{
+    return L10n::lang() == AppLang::En ? u'.' : u',';
+}
+
+QString exportPlainAmount(const Money &amount, QChar decimalMark)
+{
+    QString out = amount.abs().toDecimalString();
+    if (out.endsWith(QStringLiteral(".00")))
+        out.chop(3);
+    out.replace(u'.', decimalMark);
+    return amount.isNegative() ? u'-' + out : out;
+}
+
+namespace {
+
+// A text a spreadsheet would run as a formula (= + - @, or a control character first) is written with
+// an apostrophe before it, so a name someone typed stays a name.
+QString exportCsvText(const QString &text)
+{
+    if (!text.isEmpty()) {
+        const QChar first = text.front();
+        if (first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r')
+            return u'\'' + text;
+    }
+    return text;
+}
+
+QString exportCsvCell(const ExportValue &value, QChar separator, QChar mark)
+{
+    QString text;
+    if (const auto *t = std::get_if<QString>(&value))
+        text = exportCsvText(*t);
+    else if (const auto *day = std::get_if<QDate>(&value))
+        text = day->isValid() ? day->toString(Qt::ISODate) : QString();
+    else if (const auto *time = std::get_if<QTime>(&value))
+        text = time->isValid() ? time->toString(QStringLiteral("HH:mm")) : QString();
+    else if (const auto *amount = std::get_if<Money>(&value))
+        text = exportPlainAmount(*amount, mark);
+    else if (const auto *count = std::get_if<qint64>(&value))
+        text = QString::number(*count);
+    if (text.contains(separator) || text.contains(u'"') || text.contains(u'\n') || text.contains(u'\r') ||
+        text.startsWith(u' ') || text.endsWith(u' ')) {
+        text.replace(u'"', QStringLiteral("\"\""));
+        text = u'"' + text + u'"';
+    }
+    return text;
+}
+
+// A cell as the screen and the PDF show it.
+QString exportShownCell(const ExportValue &value, const ExportColumn &column)
+{
+    if (const auto *t = std::get_if<QString>(&value))
+        return *t;
+    if (const auto *day = std::get_if<QDate>(&value))
+        return day->isValid() ? Fmt::date(*day) : QString();
+    if (const auto *time = std::get_if<QTime>(&value))
+        return time->isValid() ? time->toString(QStringLiteral("HH:mm")) : QString();
+    if (const auto *amount = std::get_if<Money>(&value))
+        return column.dashZero && amount->isZero() ? QStringLiteral("\u2014") : Fmt::amount(*amount);
+    if (const auto *count = std::get_if<qint64>(&value))
+        return QString::number(*count);
+    return {};
+}
+
+} // namespace
+
+QByteArray exportDocCsv(const ExportDoc &doc)
+{
+    const QChar separator = exportCsvSeparator();
+    const QChar mark = exportDecimalMark();
+    QStringList lines;
+    const auto line = [&](const std::vector<ExportValue> &cells) {
+        QStringList out;
+        for (const ExportValue &v : cells)
+            out.append(exportCsvCell(v, separator, mark));
+        lines.append(out.join(separator));
+    };
+    // What the file is and what it covers stand above the tables, one value a line.
+    line({doc.title});
+    for (const QString &s : doc.scope)
+        line({s});
+    for (const ExportSection &section : doc.sections) {
+        lines.append(QString());
+        if (!section.heading.isEmpty())
+            line({section.heading});
+        std::vector<ExportValue> head;
+        for (const ExportColumn &c : section.columns)
+            head.emplace_back(c.heading);
+        line(head);
+        for (const auto &row : section.rows)
+            line(row);
+        if (section.total)
+            line(*section.total);
+    }
+    // UTF-8 with a byte order mark: spreadsheet programs then read Cyrillic and oʻ.
+    return QByteArray("\xEF\xBB\xBF") + lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
+}
+
+QByteArray exportDocXlsx(const ExportDoc &doc)
+{
+    XlsxSheet sheet;
+    sheet.name = doc.title;
+    sheet.title = doc.title;
+    sheet.author = doc.author;
+    sheet.created = doc.created;
+    sheet.rows.push_back({XlsxCell{doc.title, XlsxLook::Title}});
+    for (const QString &s : doc.scope)
+        sheet.rows.push_back({XlsxCell{s, XlsxLook::Note}});
+    std::size_t columns = 0;
+    for (const ExportSection &section : doc.sections)
+        columns = std::max<std::size_t>(columns, std::size_t(section.columns.size()));
+    // Widths in characters, from the widest value shown in each column.
+    std::vector<double> widths(columns, 8);
+    for (const ExportSection &section : doc.sections) {
+        sheet.rows.emplace_back();
+        if (!section.heading.isEmpty())
+            sheet.rows.push_back({XlsxCell{section.heading, XlsxLook::Section}});
+        std::vector<XlsxCell> head;
+        for (qsizetype c = 0; c < section.columns.size(); ++c) {
+            const QString &h = section.columns[c].heading;
+            head.push_back({h, XlsxLook::Strong});
+            for (const QString &word : h.split(u' '))
+                widths[std::size_t(c)] = std::max(widths[std::size_t(c)], double(word.size()) + 2);
+        }
+        sheet.rows.push_back(std::move(head));
+        // A single table keeps its heading row in view and can be filtered and sorted.
+        if (doc.sections.size() == 1) {
+            sheet.frozenRows = int(sheet.rows.size());
+            sheet.filter = std::pair<int, int>{int(sheet.rows.size()), int(sheet.rows.size() + section.rows.size())};
+        }
+        const auto add = [&](const std::vector<ExportValue> &row, XlsxLook look) {
+            std::vector<XlsxCell> cells;
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                const ExportColumn column = section.columns.value(qsizetype(c));
+                cells.push_back({row[c], look, column.dashZero});
+                double shown = 0;
+                for (const QString &part : exportShownCell(row[c], column).split(u'\n'))
+                    shown = std::max(shown, double(part.size()));
+                if (c < widths.size())
+                    widths[c] = std::min(60.0, std::max(widths[c], shown + 2));
+            }
+            sheet.rows.push_back(std::move(cells));
+        };
+        for (const auto &row : section.rows)
+            add(row, XlsxLook::Plain);
+        if (section.total)
+            add(*section.total, XlsxLook::Strong);
+    }
+    sheet.widths = std::move(widths);
+    return demoXlsx(sheet);
+}
+
+namespace {
+
+QList<PdfColumn> exportPdfColumns(const ExportSection &section)
+{
+    QList<PdfColumn> out;
+    for (const ExportColumn &c : section.columns) {
+        const bool number = c.kind == ExportKind::Amount || c.kind == ExportKind::Count;
+        out.append({c.heading, 1, number, c.kind != ExportKind::Text});
+    }
+    return out;
+}
+
+std::vector<PdfRow> exportPdfRows(const ExportSection &section)
+{
+    std::vector<PdfRow> rows;
+    const auto add = [&](const std::vector<ExportValue> &row, bool strong) {
+        PdfRow out{{}, strong};
+        for (std::size_t c = 0; c < row.size(); ++c)
+            out.cells.append(exportShownCell(row[c], section.columns.value(qsizetype(c))));
+        rows.push_back(std::move(out));
+    };
+    for (const auto &row : section.rows)
+        add(row, false);
+    if (section.total)
+        add(*section.total, true);
+    return rows;
+}
+
+} // namespace
+
+QByteArray exportDocPdf(const ExportDoc &doc)
+{
+    // Portrait while every table keeps readable type there and its texts whole; landscape before the
+    // type gets small or names break over lines that a wider page keeps on one.
+    PdfPaper paper = PdfPaper::Portrait;
+    for (const ExportSection &section : doc.sections) {
+        const QList<PdfColumn> columns = exportPdfColumns(section);
+        const std::vector<PdfRow> rows = exportPdfRows(section);
+        const std::optional<double> size =
+            PdfDocument::tableTypeSize(columns, rows, PdfDocument::textWidthOf(PdfPaper::Portrait));
+        const bool wrapsInPortrait = PdfDocument::tableNaturalWidth(columns, rows, 8) >
+                                     PdfDocument::textWidthOf(PdfPaper::Portrait);
+        const bool wholeInLandscape = PdfDocument::tableNaturalWidth(columns, rows, 8) <=
+                                      PdfDocument::textWidthOf(PdfPaper::Landscape);
+        if (!size || *size < 7 || (wrapsInPortrait && wholeInLandscape))
+            paper = PdfPaper::Landscape;
+    }
+    PdfDocument pdf(doc.title, paper);
+    pdf.setInfo({doc.author, doc.created});
+    for (const QString &s : doc.scope)
+        pdf.note(s);
+    pdf.space(4);
+    for (const ExportSection &section : doc.sections) {
+        if (!section.heading.isEmpty())
+            pdf.heading(section.heading);
+        pdf.table(exportPdfColumns(section), exportPdfRows(section));
+        pdf.space(6);
+    }
+    return pdf.bytes();
+}
+
+QByteArray exportDocFile(const ExportDoc &doc, const QString &format)
+{
+    if (format == u"pdf")
+        return exportDocPdf(doc);
+    if (format == u"csv")
+        return exportDocCsv(doc);
+    return exportDocXlsx(doc);
+}
+
+} // namespace orv

@@ -1,0 +1,1204 @@
+// The demo's exports: every list and report a screen offers as a file, read through the operations
+// the screen itself reads, so a file never holds anything else than the screen.
+
+#include "api/demo/demo_export_reports.h"
+
+#include "api/demo/demo_firm.h"
+#include "api/demo/demo_frame.h"
+#include "api/json_rules.h"
+#include "api/labels.h"
+#include "api/models/accountable_advances.h"
+#include "api/models/accounts.h"
+#include "api/models/cash_handovers.h"
+#include "api/models/cash_reports.h"
+#include "api/models/clients.h"
+#include "api/models/collections.h"
+#include "api/models/contracts.h"
+#include "api/models/debts.h"
+#include "api/models/expense_analysis.h"
+#include "api/models/expense_templates.h"
+#include "api/models/expenses.h"
+#include "api/models/money_record.h"
+#include "api/models/nettings.h"
+#include "api/models/payroll.h"
+#include "api/models/security_records.h"
+#include "api/models/session.h"
+#include "api/models/settings_admin.h"
+#include "api/orv_api.h"
+#include "l10n/l10n.h"
+#include "l10n/tr.h"
+#include "money/format.h"
+
+#include <functional>
+
+namespace orv {
+
+namespace {
+
+using XrRow = std::vector<ExportValue>;
+
+QString xrParam(const Json &params, std::string_view key)
+{
+    const Json &value = jr::at(params, key);
+    return value.is_null() ? QString() : jr::textForm(value);
+}
+
+// The list query an export's params describe: the filters with their date range, the search, the sort
+// and the screen's other parameters, every page read.
+ListQuery xrQuery(const Json &params)
+{
+    ListQuery query(1, 100);
+    const Json filter = jr::map(jr::at(params, "filter"));
+    for (auto it = filter.begin(); it != filter.end(); ++it) {
+        if (it.key() == "date") {
+            const Json range = jr::map(it.value());
+            if (const auto from = jr::dt(jr::at(range, "gte")))
+                query.from = from->date();
+            if (const auto to = jr::dt(jr::at(range, "lte")))
+                query.to = to->date();
+            continue;
+        }
+        const QString value = jr::textForm(it.value());
+        if (!value.isEmpty())
+            query.filters.insert(QString::fromStdString(it.key()), value);
+    }
+    query.search = xrParam(params, "q").trimmed();
+    for (auto it = params.begin(); params.is_object() && it != params.end(); ++it) {
+        if (it.key() == "filter" || it.key() == "q" || it.value().is_null())
+            continue;
+        const QString value = jr::textForm(it.value());
+        if (value.isEmpty())
+            continue;
+        if (it.key() == "sort")
+            query.sort = value;
+        else
+            query.params.insert(QString::fromStdString(it.key()), value);
+    }
+    return query;
+}
+
+// A screen's filter as the export names it: its label and how a value reads.
+struct XrFilter
+{
+    const char *key;
+    const char *label;
+    std::function<QString(const QString &)> value;
+};
+
+QString xrPlain(const QString &value)
+{
+    return value;
+}
+
+template<class E>
+QString xrLabelOf(const QString &value)
+{
+    return label(parse<E>(value));
+}
+
+std::function<QString(const QString &)> xrKeyed(const char *prefix)
+{
+    return [prefix](const QString &value) { return orv::tr(std::string(prefix) + value.toStdString()); };
+}
+
+// The scope lines of a list: its period (or the day it stands at), every filter set, the search.
+QStringList xrScope(const ListQuery &q, const std::vector<XrFilter> &filters)
+{
+    QStringList out;
+    if (q.from || q.to) {
+        const QDate from = q.from.value_or(*q.to);
+        const QDate to = q.to.value_or(*q.from);
+        out << (from == to ? orv::tr("demo.export.day", {{"date", Fmt::date(from)}})
+                           : orv::tr("demo.export.period", {{"from", Fmt::date(from)}, {"to", Fmt::date(to)}}));
+    }
+    if (const std::optional<QString> asOf = q.p(QStringLiteral("as_of"))) {
+        const QDate day = QDate::fromString(*asOf, Qt::ISODate);
+        out << orv::tr("demo.export.asOf", {{"date", day.isValid() ? Fmt::date(day) : *asOf}});
+    }
+    bool any = false;
+    for (const XrFilter &f : filters) {
+        // A screen's filter travels as a filter or, for some lists, as a parameter of the query.
+        std::optional<QString> value = q.f(QString::fromLatin1(f.key));
+        if (!value)
+            value = q.p(QString::fromLatin1(f.key));
+        if (!value)
+            continue;
+        any = true;
+        out << orv::tr("demo.export.filter", {{"label", orv::tr(f.label)}, {"value", f.value(*value)}});
+    }
+    if (!q.search.isEmpty()) {
+        any = true;
+        out << orv::tr("demo.export.search", {{"text", q.search}});
+    }
+    if (!any)
+        out << orv::tr("demo.export.noFilters");
+    return out;
+}
+
+// The head of every export: the title, who made it and when, and a file name of the title and what it
+// covers, in the request's language.
+ExportDoc xrDoc(const DemoFrame &d, const QString &title, const QString &covers)
+{
+    ExportDoc doc;
+    doc.title = title;
+    doc.author = demoFirm().name;
+    doc.created = d.now();
+    // The title's first part names the file; what the rest says (the month, the year) is in `covers`.
+    QString stem = title.section(QStringLiteral(" \u2014 "), 0, 0).trimmed();
+    stem.replace(u' ', u'_');
+    doc.stem = covers.isEmpty() ? stem : stem + u'_' + covers;
+    return doc;
+}
+
+QString xrCovers(const ListQuery &q, const QDate &fallback)
+{
+    if (q.from || q.to) {
+        const QDate from = q.from.value_or(*q.to);
+        const QDate to = q.to.value_or(*q.from);
+        return from == to ? from.toString(Qt::ISODate)
+                          : from.toString(Qt::ISODate) + u'_' + to.toString(Qt::ISODate);
+    }
+    if (const std::optional<QString> asOf = q.p(QStringLiteral("as_of")))
+        return *asOf;
+    return fallback.toString(Qt::ISODate);
+}
+
+void xrMade(const DemoFrame &d, ExportDoc &doc)
+{
+    doc.scope << orv::tr("demo.export.made",
+                         {{"when", Fmt::date(doc.created) + u' ' + Fmt::time(doc.created)}, {"who", d.me().name}});
+}
+
+ExportColumn xrText(const char *heading)
+{
+    return {orv::tr(heading), ExportKind::Text};
+}
+
+ExportColumn xrAmount(const char *heading, bool dashZero = false)
+{
+    return {orv::tr(heading), ExportKind::Amount, dashZero};
+}
+
+ExportColumn xrDate(const char *heading)
+{
+    return {orv::tr(heading), ExportKind::Date};
+}
+
+ExportColumn xrCount(const char *heading)
+{
+    return {orv::tr(heading), ExportKind::Count};
+}
+
+ExportValue xrDay(const std::optional<QDateTime> &when)
+{
+    return when && when->isValid() ? ExportValue(when->date()) : ExportValue();
+}
+
+ExportValue xrMoney(const std::optional<Money> &amount)
+{
+    return amount ? ExportValue(*amount) : ExportValue();
+}
+
+Money xrTotal(const OrderedMap<Money> &totals, const char *key)
+{
+    return totals.value(QString::fromLatin1(key)).value_or(Money());
+}
+
+// Every page of a list, read as the screen reads one, and the list's totals.
+template<class T>
+QCoro::Task<Paged<T>> xrAllPages(std::function<QCoro::Task<Paged<T>>(ListQuery)> load, ListQuery query)
+{
+    Paged<T> all;
+    query.perPage = 100;
+    for (query.page = 1;; ++query.page) {
+        QCoro::Task<Paged<T>> task = load(query);
+        Paged<T> page = co_await std::move(task);
+        for (T &row : page.rows)
+            all.rows.push_back(std::move(row));
+        all.totals = page.totals;
+        all.total = page.total;
+        all.meta = page.meta;
+        if (page.rows.empty() || qint64(query.page) * query.perPage >= page.total)
+            break;
+    }
+    co_return all;
+}
+
+std::vector<XrFilter> xrMoneyFilters(const DemoFrame &d)
+{
+    const auto account = [&d](const QString &value) {
+        if (value == u"cashbox")
+            return orv::tr("dash.cash.cap");
+        if (value == u"bank")
+            return orv::tr("dash.bank.cap");
+        for (const AccountRef &a : d.ledger.accountRefs())
+            if (a.key() == value)
+                return a.name;
+        return value;
+    };
+    const auto category = [&d](const QString &value) {
+        const Category *c = d.ledger.category(value.toLongLong());
+        return c ? c->name : value;
+    };
+    return {{"direction", "money.filter.direction", xrKeyed("dir.")},
+            {"account", "money.filter.account", account},
+            {"category_id", "money.filter.category", category},
+            {"operation_type", "money.filter.type", &xrLabelOf<OperationType>},
+            {"internal", "money.filter.internal", [](const QString &) { return orv::tr("demo.export.yes"); }},
+            {"method", "money.detail.method", &xrLabelOf<PayMethod>},
+            {"status", "list.status", xrKeyed("status.")},
+            {"counterparty_id", "money.detail.counterparty", &xrPlain},
+            {"order_id", "demo.export.col.order", &xrPlain}};
+}
+
+// The money journal, and the cash desk's and the bank's views of it: one line per entry with its
+// time, the counterparty and the number apart, and the money in and out with the screen's totals.
+QCoro::Task<ExportDoc> xrMoney(DemoFrame *d, Json params)
+{
+    const ListQuery query = xrQuery(params);
+    const QString view = query.p(QStringLiteral("view")).value_or(QString());
+    const char *titleKey = view == u"cash" ? "nav.cash" : view == u"bank" ? "bank.movements" : "nav.money";
+    OrvApi *api = &d->request;
+    std::function<QCoro::Task<Paged<MoneyRecord>>(ListQuery)> load = [api](ListQuery q) {
+        return api->money(std::move(q));
+    };
+    QCoro::Task<Paged<MoneyRecord>> reading = xrAllPages(load, query);
+    const Paged<MoneyRecord> all = co_await std::move(reading);
+
+    ExportDoc doc = xrDoc(*d, orv::tr(titleKey), xrCovers(query, d->today()));
+    doc.scope = xrScope(query, xrMoneyFilters(*d));
+    xrMade(*d, doc);
+    ExportSection s;
+    s.columns = {xrDate("money.col.date"),          {orv::tr("demo.export.col.time"), ExportKind::Time},
+                 xrText("money.detail.counterparty"), xrText("demo.export.col.number"),
+                 xrText("money.filter.type"),        xrText("money.detail.category"),
+                 xrText("money.detail.comment"),     xrText("money.col.account"),
+                 xrText("money.detail.method"),      xrAmount("money.col.in"),
+                 xrAmount("money.col.out"),          xrText("money.col.status")};
+    for (const MoneyRecord &r : all.rows) {
+        const bool in = r.direction == Direction::Inflow;
+        const QString via = r.source == QLatin1String("click") ? orv::tr("a.money.clickAuto") : label(r.method);
+        s.rows.push_back({r.date.date(),
+                          r.paidAt ? ExportValue(r.paidAt->time()) : ExportValue(),
+                          r.counterparty ? r.counterparty->name : QString(),
+                          r.number,
+                          FakeData::operationLabel(r.operationType),
+                          r.category ? r.category->name : QString(),
+                          r.comment,
+                          r.account.name,
+                          via,
+                          in ? ExportValue(r.amount) : ExportValue(),
+                          in ? ExportValue() : ExportValue(r.amount),
+                          label(r.status)});
+    }
+    s.total = XrRow{orv::tr("rep.exp.total"), {}, {}, {}, {}, {}, {}, {}, {},
+                    xrTotal(all.totals, "in"), xrTotal(all.totals, "out"), {}};
+    doc.sections.push_back(std::move(s));
+    co_return doc;
+}
+
+// One bank account's book: its entries with the balance after each, opened and closed with the book's
+// balances.
+QCoro::Task<ExportDoc> xrCashbook(DemoFrame *d, Json params)
+{
+    ListQuery query = xrQuery(params);
+    const std::optional<AccountRef> account = AccountRef::parseKey(query.p(QStringLiteral("account")));
+    if (!account)
+        throw demoError(QStringLiteral("VALIDATION_ERROR"), orv::tr("demo.export.noAccount"), 422);
+    // The book reads its days from its own parameters.
+    if (const std::optional<QString> from = query.p(QStringLiteral("from")))
+        query.from = QDate::fromString(*from, Qt::ISODate);
+    if (const std::optional<QString> to = query.p(QStringLiteral("to")))
+        query.to = QDate::fromString(*to, Qt::ISODate);
+    QString name = account->name;
+    for (const AccountRef &a : d->ledger.accountRefs())
+        if (a == *account)
+            name = a.name;
+    OrvApi *api = &d->request;
+    const AccountRef book = *account;
+    std::function<QCoro::Task<Paged<CashbookRow>>(ListQuery)> load = [api, book](ListQuery q) {
+        return api->cashbook(book, std::move(q));
+    };
+    QCoro::Task<Paged<CashbookRow>> reading = xrAllPages(load, query);
+    const Paged<CashbookRow> all = co_await std::move(reading);
+    const std::optional<Money> opening = Money::tryParse(jr::textForm(jr::at(all.meta, "opening")));
+
+    ExportDoc doc = xrDoc(*d, orv::tr("a.bank.book") + QStringLiteral(" \u2014 ") + name,
+                          xrCovers(query, d->today()));
+    doc.scope = xrScope(query, {});
+    xrMade(*d, doc);
+    ExportSection s;
+    s.columns = {xrDate("money.col.date"),          {orv::tr("demo.export.col.time"), ExportKind::Time},
+                 xrText("money.detail.counterparty"), xrText("demo.export.col.number"),
+                 xrText("money.filter.type"),        xrText("money.detail.comment"),
+                 xrAmount("money.col.in"),           xrAmount("money.col.out"),
+                 xrAmount("demo.export.col.balance")};
+    s.rows.push_back({orv::tr("rep.opening"), {}, {}, {}, {}, {}, {}, {}, opening.value_or(Money())});
+    for (const CashbookRow &row : all.rows) {
+        const MoneyRecord &r = row.record;
+        const bool in = r.direction == Direction::Inflow;
+        s.rows.push_back({r.date.date(), r.paidAt ? ExportValue(r.paidAt->time()) : ExportValue(),
+                          r.counterparty ? r.counterparty->name : QString(), r.number,
+                          FakeData::operationLabel(r.operationType), r.comment,
+                          in ? ExportValue(r.amount) : ExportValue(), in ? ExportValue() : ExportValue(r.amount),
+                          row.balanceAfter});
+    }
+    s.total = XrRow{orv::tr("rep.closing"), {}, {}, {}, {}, {}, xrTotal(all.totals, "in"),
+                    xrTotal(all.totals, "out"), xrTotal(all.totals, "closing")};
+    doc.sections.push_back(std::move(s));
+    co_return doc;
+}
+
+std::vector<XrFilter> xrDueFilters()
+{
+    return {{"due_state", "cal.col.dueState", &xrLabelOf<DueState>}};
+}
+
+QCoro::Task<ExportDoc> xrCustomerDebts(DemoFrame *d, Json params)
+{
+    ListQuery query = xrQuery(params);
+    OrvApi *api = &d->request;
+    std::function<QCoro::Task<Paged<CustomerDebt>>(ListQuery)> load = [api](ListQuery q) {
+        return api->customerDebts(std::move(q));
+    };
+    QCoro::Task<Paged<CustomerDebt>> reading = xrAllPages(load, query);
+    const Paged<CustomerDebt> all = co_await std::move(reading);
+
+    ExportDoc doc = xrDoc(*d, orv::tr("nav.customers"), xrCovers(query, d->today()));
+    doc.scope = xrScope(query, xrDueFilters());
+    xrMade(*d, doc);
+    ExportSection s;
+    s.columns = {xrText("cust.col.customer"),   xrText("demo.export.col.phone"),  xrAmount("cust.col.debt"),
+                 xrAmount("cust.col.overdue", true), xrAmount("cust.col.advance", true), xrDate("cust.col.nearest"),
+                 xrCount("demo.export.col.daysLate"), xrCount("cust.col.orders"), xrText("cust.col.manager"),
+                 xrText("list.status")};
+    for (const CustomerDebt &r : all.rows)
+        s.rows.push_back({r.customer.name, r.phone, r.debt, r.overdue, r.advance, xrDay(r.nextDueDate),
+                          r.daysOverdueMax > 0 ? ExportValue(r.daysOverdueMax) : ExportValue(), r.openOrders,
+                          r.manager, label(r.dueState())});
+    s.total = XrRow{orv::tr("rep.exp.total"), {}, xrTotal(all.totals, "debt"), xrTotal(all.totals, "overdue"),
+                    xrTotal(all.totals, "advance"), {}, {}, {}, {}, {}};
+    doc.sections.push_back(std::move(s));
+    co_return doc;
+}
+
+QCoro::Task<ExportDoc> xrSupplierDebts(DemoFrame *d, Json params)
+{
+    const ListQuery query = xrQuery(params);
+    OrvApi *api = &d->request;
+    std::function<QCoro::Task<Paged<SupplierDebt>>(ListQuery)> load = [api](ListQuery q) {
+        return api->supplierDebts(std::move(q));
+    };
+    QCoro::Task<Paged<SupplierDebt>> reading = xrAllPages(load, query);
+    const Paged<SupplierDebt> all = co_await std::move(reading);
+
+    ExportDoc doc = xrDoc(*d, orv::tr("nav.suppliers"), xrCovers(query, d->today()));
+    doc.scope = xrScope(query, xrDueFilters());
+    xrMade(*d, doc);
+    ExportSection s;
+    s.columns = {xrText("sup.col.supplier"), xrText("demo.export.col.phone"), xrAmount("a.sup.received"),
+                 xrAmount("sup.col.paid"), xrAmount("sup.total"), xrAmount("sup.overdue", true),
+                 xrAmount("a.sup.unpaidExpense", true), xrDate("sup.col.due"), xrText("list.status")};
+    for (const SupplierDebt &r : all.rows)
+        s.rows.push_back({r.supplier.name, r.phone, r.received, r.paid, r.debt, r.overdue, r.unpaidExpenses,
+                          xrDay(r.nextDueDate), label(r.dueState())});
+    s.total = XrRow{orv::tr("rep.exp.total"), {}, {}, {}, xrTotal(all.totals, "debt"),
+                    xrTotal(all.totals, "overdue"), {}, {}, {}};
+    doc.sections.push_back(std::move(s));
+    co_return doc;
+}
+
+QCoro::Task<ExportDoc> xrExpenses(DemoFrame *d, Json params)
+{
+    const ListQuery query = xrQuery(params);
+    OrvApi *api = &d->request;
+    std::function<QCoro::Task<Paged<Expense>>(ListQuery)> load = [api](ListQuery q) {
+        return api->expenses(std::move(q));
+    };
+    QCoro::Task<Paged<Expense>> reading = xrAllPages(load, query);
+    const Paged<Expense> all = co_await std::move(reading);
+
+    const DemoFrame *frame = d;
+    ExportDoc doc = xrDoc(*d, orv::tr("nav.expenses"), xrCovers(query, d->today()));
+    doc.scope = xrScope(query, {{"payment_status", "list.status", xrKeyed("settle.")},
+                                {"expense_category_id", "money.filter.category", [frame](const QString &v) {
+                                     const Category *c = frame->ledger.category(v.toLongLong());
+                                     return c ? c->name : v;
+                                 }}});
+    xrMade(*d, doc);
+    ExportSection s;
+    s.columns = {xrDate("money.col.date"),     xrText("exp.col.number"),      xrText("exp.col.category"),
+                 xrText("sup.col.supplier"),   xrText("money.detail.comment"), xrAmount("exp.col.amount"),
+                 xrAmount("exp.col.paid"),     xrAmount("exp.col.remaining", true), xrDate("exp.col.due"),
+                 xrText("list.status")};
+    for (const Expense &e : all.rows)
+        s.rows.push_back({e.date.date(), e.number(), e.category.name, e.supplier ? e.supplier->name : QString(),
+                          e.description, e.amount, e.paid, e.remaining, xrDay(e.dueDate),
+                          orv::tr(std::string("settle.") + std::string(codeView(e.paymentStatus)))});
+    s.total = XrRow{orv::tr("rep.exp.total"), {}, {}, {}, {}, xrTotal(all.totals, "amount"), {},
+                    xrTotal(all.totals, "remaining"), {}, {}};
+    doc.sections.push_back(std::move(s));
+    co_return doc;
+}
+
+QCoro::Task<ExportDoc> xrAdvances(DemoFrame *d, Json params)
+{
+    const ListQuery query = xrQuery(params);
+    OrvApi *api = &d->request;
+    std::function<QCoro::Task<Paged<Advance>>(ListQuery)> load = [api](ListQuery q) {
+        return api->advances(std::move(q));
+    };
+    QCoro::Task<Paged<Advance>> reading = xrAllPages(load, query);
+    const Paged<Advance> all = co_await std::move(reading);
+
+    ExportDoc doc = xrDoc(*d, orv::tr("payroll.tab.advances"), xrCovers(query, d->today()));
+    doc.scope = xrScope(query, {{"status", "list.status", xrKeyed("advance.status.")}});
+    xrMade(*d, doc);
+    ExportSection s;
+    s.columns = {xrDate("advance.col.date"),   xrText("advance.col.number"),      xrText("payroll.col.employee"),
+                 xrText("demo.export.col.month"), xrAmount("exp.col.amount"),     xrAmount("b.pay.adv.withheld"),
+                 xrAmount("advance.col.remaining", true), xrText("advance.col.account"), xrText("advance.col.method"),
+                 xrText("list.status")};
+    for (const Advance &a : all.rows)
+        s.rows.push_back({a.date.date(), a.number(), a.user.name, Fmt::monthYear(a.periodYear, a.periodMonth),
+                          a.amount, a.allocated, a.open, a.account ? a.account->name : QString(), label(a.method),
+                          orv::tr(std::string("advance.status.") + a.status.toStdString())});
+    s.total = XrRow{orv::tr("rep.exp.total"), {}, {}, {}, xrTotal(all.totals, "amount"),
+                    xrTotal(all.totals, "allocated"), xrTotal(all.totals, "open"), {}, {}, {}};
+    doc.sections.push_back(std::move(s));
+    co_return doc;
+}
+
+QCoro::Task<ExportDoc> xrPayrollMonth(DemoFrame *d, Json params)
+{
+    const ListQuery query = xrQuery(params);
+    const QDate first = QDate::fromString(query.p(QStringLiteral("month")).value_or(QString()) +
+                                              QStringLiteral("-01"),
+                                          Qt::ISODate);
+    const QDate month = first.isValid() ? first : QDate(d->today().year(), d->today().month(), 1);
+    OrvApi *api = &d->request;
+    const int year = month.year();
+    const int number = month.month();
+    std::function<QCoro::Task<Paged<PayrollRow>>(ListQuery)> load = [api, year, number](ListQuery q) {
+        return api->payrollMonth(year, number, std::move(q));
+    };
+    QCoro::Task<Paged<PayrollRow>> reading = xrAllPages(load, query);
+    const Paged<PayrollRow> all = co_await std::move(reading);
+
+    ExportDoc doc = xrDoc(*d, orv::tr("nav.payroll") + QStringLiteral(" \u2014 ") + Fmt::monthYear(year, number),
+                          Fmt::isoMonth(year, number));
+    doc.scope = xrScope(query, {{"payment_status", "list.status", xrKeyed("paystatus.")}});
+    xrMade(*d, doc);
+    ExportSection s;
+    s.columns = {xrText("payroll.col.employee"), xrText("demo.export.col.position"),
+                 xrText("payroll.col.department"), xrAmount("payroll.accrued"),
+                 xrAmount("payroll.deductions"),   xrAmount("payroll.advance"),
+                 xrAmount("payroll.paid"),         xrAmount("payroll.remaining"),
+                 xrAmount("payroll.overAdvance", true), xrText("list.status")};
+    for (const PayrollRow &r : all.rows)
+        s.rows.push_back({r.employee.name, r.employee.position, r.employee.department, xrMoney(r.accrued),
+                          xrMoney(r.deductions), xrMoney(r.advanceApplied), xrMoney(r.paid), xrMoney(r.remaining),
+                          xrMoney(r.overpaidAdvance), label(r.paymentStatus)});
+    s.total = XrRow{orv::tr("rep.exp.total"), {}, {}, xrTotal(all.totals, "accrued"),
+                    xrTotal(all.totals, "deductions"), xrTotal(all.totals, "advance_applied"),
+                    xrTotal(all.totals, "paid"), xrTotal(all.totals, "remaining"), {}, {}};
+    doc.sections.push_back(std::move(s));
+    co_return doc;
+}
+
+QCoro::Task<ExportDoc> xrAging(DemoFrame *d, Json params)
+{
+    ListQuery query = xrQuery(params);
+    const QDate asOf = QDate::fromString(query.p(QStringLiteral("as_of")).value_or(QString()), Qt::ISODate);
+    const QDate day = asOf.isValid() ? asOf : d->today();
+    OrvApi *api = &d->request;
+    std::function<QCoro::Task<Paged<AgingRow>>(ListQuery)> load = [api, day](ListQuery q) {
+        return api->agingReport(std::move(q), day);
+    };
+    QCoro::Task<Paged<AgingRow>> reading = xrAllPages(load, query);
+    const Paged<AgingRow> all = co_await std::move(reading);
+
+    query.params.insert(QStringLiteral("as_of"), day.toString(Qt::ISODate));
+    ExportDoc doc = xrDoc(*d, orv::tr("cust.aging"), day.toString(Qt::ISODate));
+    doc.scope = xrScope(query, {});
+    xrMade(*d, doc);
+    OrderedMap<Money> buckets;
+    for (const AgingRow &r : all.rows)
+        for (const auto &[key, value] : r.buckets)
+            buckets.insert(key, buckets.value(key).value_or(Money()) + value);
+    const QStringList keys = Aging::keysFor(all.totals.isEmpty() ? buckets : all.totals);
+    ExportSection s;
+    s.columns = {xrText("cust.col.customer"), xrAmount("rep.exp.total")};
+    for (const QString &key : keys)
+        s.columns.append({Aging::label(key), ExportKind::Amount, true});
+    XrRow total{orv::tr("rep.exp.total"), all.totals.value(QStringLiteral("total")).value_or(Money())};
+    for (const AgingRow &r : all.rows) {
+        XrRow row{r.name, r.total};
+        for (const QString &key : keys)
+            row.push_back(r.bucket(key));
+        s.rows.push_back(std::move(row));
+    }
+    for (const QString &key : keys)
+        total.push_back(all.totals.value(key).value_or(buckets.value(key).value_or(Money())));
+    s.total = std::move(total);
+    doc.sections.push_back(std::move(s));
+    co_return doc;
+}
+
+// A name and an amount, the breakdowns of the reports.
+ExportSection xrBreakdown(const QString &heading, const std::vector<NameAmount> &lines, const char *nameHeading)
+{
+    ExportSection s;
+    s.heading = heading;
+    s.columns = {xrText(nameHeading), xrAmount("money.detail.amount")};
+    Money sum;
+    for (const NameAmount &l : lines) {
+        s.rows.push_back({l.name, l.amount});
+        sum += l.amount;
+    }
+    s.total = XrRow{orv::tr("rep.exp.total"), sum};
+    return s;
+}
+
+std::vector<NameAmount> xrByDirection(const std::vector<NameAmount> &lines, Direction direction)
+{
+    std::vector<NameAmount> out;
+    for (const NameAmount &l : lines)
+        if (l.direction.value_or(Direction::Inflow) == direction)
+            out.push_back(l);
+    return out;
+}
+
+QCoro::Task<ExportDoc> xrDaily(DemoFrame *d, Json params)
+{
+    const QDate asked = QDate::fromString(xrParam(params, "date"), Qt::ISODate);
+    const QDate day = asked.isValid() ? asked : d->today();
+    OrvApi *api = &d->request;
+    QCoro::Task<DailyReport> reading = api->dailyReport(day);
+    const DailyReport r = co_await std::move(reading);
+
+    ExportDoc doc = xrDoc(*d, orv::tr("demo.export.title.daily"), day.toString(Qt::ISODate));
+    doc.scope << orv::tr("demo.export.day", {{"date", Fmt::date(day)}});
+    xrMade(*d, doc);
+    ExportSection accounts;
+    accounts.columns = {xrText("money.col.account"), xrAmount("rep.opening"), xrAmount("dir.in"),
+                        xrAmount("dir.out"), xrAmount("rep.closing")};
+    for (const ReportAccount &a : r.accounts)
+        accounts.rows.push_back({a.account.name, a.opening, a.moneyIn, a.moneyOut, a.closing});
+    accounts.total = XrRow{orv::tr("rep.exp.total"), r.opening, r.moneyIn, r.moneyOut, r.closing};
+    doc.sections.push_back(std::move(accounts));
+    doc.sections.push_back(
+        xrBreakdown(orv::tr("rep.byCategoryIn"), xrByDirection(r.byOperation, Direction::Inflow), "money.filter.type"));
+    doc.sections.push_back(xrBreakdown(orv::tr("rep.byCategoryOut"), xrByDirection(r.byOperation, Direction::Outflow),
+                                       "money.filter.type"));
+    co_return doc;
+}
+
+// The monthly report as the screen shows it: its key figures, the days of the cash flow, the money in
+// and out by type and by expense category, and the debts at the month's end.
+QCoro::Task<ExportDoc> xrMonthly(DemoFrame *d, Json params)
+{
+    const QDate first = QDate::fromString(xrParam(params, "month") + QStringLiteral("-01"), Qt::ISODate);
+    const QDate month = first.isValid() ? first : QDate(d->today().year(), d->today().month(), 1);
+    OrvApi *api = &d->request;
+    QCoro::Task<MonthlyReport> reading = api->monthlyReport(month.year(), month.month());
+    const MonthlyReport r = co_await std::move(reading);
+
+    ExportDoc doc = xrDoc(*d, orv::tr("demo.export.title.monthly") + QStringLiteral(" \u2014 ") +
+                                  Fmt::monthYear(month.year(), month.month()),
+                          Fmt::isoMonth(month.year(), month.month()));
+    doc.scope << orv::tr("demo.export.period",
+                         {{"from", Fmt::date(month)}, {"to", Fmt::date(month.addMonths(1).addDays(-1))}});
+    xrMade(*d, doc);
+
+    ExportSection figures;
+    figures.heading = orv::tr("demo.export.keyFigures");
+    figures.columns = {xrText("demo.export.col.item"), xrAmount("dash.cash.cap"), xrAmount("dash.bank.cap"),
+                       xrAmount("rep.exp.total")};
+    figures.rows.push_back({orv::tr("rep.opening"), r.openingCash, r.openingBank, r.openingTotal});
+    figures.rows.push_back({orv::tr("rep.totalIn"), {}, {}, r.resultIn});
+    figures.rows.push_back({orv::tr("rep.totalOut"), {}, {}, r.resultOut});
+    figures.rows.push_back({orv::tr("b.rep.net"), {}, {}, r.resultNet});
+    figures.rows.push_back({orv::tr("rep.closing"), r.closingCash, r.closingBank, r.closingTotal});
+    doc.sections.push_back(std::move(figures));
+
+    ExportSection days;
+    days.heading = orv::tr("rep.cashflow");
+    days.columns = {xrDate("money.col.date"), xrAmount("money.col.in"), xrAmount("money.col.out"),
+                    xrAmount("b.rep.net")};
+    Money in;
+    Money out;
+    for (const ReportDay &day : r.days) {
+        days.rows.push_back({day.date.date(), day.moneyIn, day.moneyOut, day.moneyIn - day.moneyOut});
+        in += day.moneyIn;
+        out += day.moneyOut;
+    }
+    days.total = XrRow{orv::tr("rep.exp.total"), in, out, in - out};
+    doc.sections.push_back(std::move(days));
+
+    doc.sections.push_back(
+        xrBreakdown(orv::tr("rep.byCategoryIn"), xrByDirection(r.byOperation, Direction::Inflow), "money.filter.type"));
+    doc.sections.push_back(xrBreakdown(orv::tr("rep.byCategoryOut"), xrByDirection(r.byOperation, Direction::Outflow),
+                                       "money.filter.type"));
+    const std::vector<NameAmount> categories = xrByDirection(r.byCategory, Direction::Outflow);
+    if (!categories.empty())
+        doc.sections.push_back(xrBreakdown(orv::tr("rep.byExpenseCategory"), categories, "money.detail.category"));
+
+    ExportSection debts;
+    debts.heading = orv::tr("demo.export.debtsEnd");
+    debts.columns = {xrText("demo.export.col.item"), xrAmount("money.detail.amount")};
+    const auto debt = [&r](const char *key) { return r.debtsEnd.value(QString::fromLatin1(key)).value_or(Money()); };
+    debts.rows.push_back({orv::tr("b.rep.debt.customers"), debt("customers")});
+    debts.rows.push_back({orv::tr("cust.advance"), debt("customer_advances")});
+    debts.rows.push_back({orv::tr("b.rep.debt.suppliers"), debt("suppliers")});
+    debts.rows.push_back({orv::tr("b.rep.debt.payroll"), debt("payroll")});
+    debts.rows.push_back({orv::tr("payroll.accrued"), r.payroll.valueOr(QStringLiteral("accrued"), Money())});
+    debts.rows.push_back({orv::tr("payroll.paid"), r.payroll.valueOr(QStringLiteral("paid"), Money())});
+    doc.sections.push_back(std::move(debts));
+    co_return doc;
+}
+
+// The yearly report: every line of the cash flow by month with the year's total.
+QCoro::Task<ExportDoc> xrYearly(DemoFrame *d, Json params)
+{
+    bool ok = false;
+    const int asked = xrParam(params, "year").toInt(&ok);
+    const int year = ok ? asked : d->today().year();
+    OrvApi *api = &d->request;
+    QCoro::Task<YearlyReport> reading = api->yearlyReport(year);
+    const YearlyReport r = co_await std::move(reading);
+
+    ExportDoc doc = xrDoc(*d, orv::tr("demo.export.title.yearly") + QStringLiteral(" \u2014 ") + QString::number(year),
+                          QString::number(year));
+    doc.scope << orv::tr("demo.export.year", {{"year", QString::number(year)}});
+    xrMade(*d, doc);
+    const auto monthColumns = [&r](ExportSection &s) {
+        for (const QString &key : r.months) {
+            const QDate day = QDate::fromString(key + QStringLiteral("-01"), Qt::ISODate);
+            s.columns.append(
+                {day.isValid() ? Fmt::monthYear(day.year(), day.month()) : key, ExportKind::Amount, true});
+        }
+        s.columns.append(xrAmount("rep.year.total"));
+    };
+    ExportSection flow;
+    flow.heading = orv::tr("b.rep.year.flow");
+    flow.columns = {xrText("b.rep.col.metric")};
+    monthColumns(flow);
+    for (const YearLine &line : r.lines) {
+        if (line.masked)
+            continue;
+        XrRow row{line.label};
+        for (const Money &m : line.months)
+            row.push_back(m);
+        row.resize(std::size_t(r.months.size()) + 1);
+        row.push_back(line.yearTotal);
+        flow.rows.push_back(std::move(row));
+    }
+    doc.sections.push_back(std::move(flow));
+    if (!r.categories.empty()) {
+        ExportSection categories;
+        categories.heading = orv::tr("b.rep.year.byCategory");
+        categories.columns = {xrText("money.detail.category")};
+        monthColumns(categories);
+        std::vector<Money> sums(std::size_t(r.months.size()) + 1);
+        for (const YearCategory &c : r.categories) {
+            XrRow row{c.name};
+            Money total;
+            for (std::size_t i = 0; i < std::size_t(r.months.size()); ++i) {
+                const Money m = i < c.months.size() ? c.months[i] : Money();
+                row.push_back(m);
+                sums[i] += m;
+                total += m;
+            }
+            row.push_back(total);
+            sums.back() += total;
+            categories.rows.push_back(std::move(row));
+        }
+        XrRow total{orv::tr("rep.exp.total")};
+        for (const Money &m : sums)
+            total.push_back(m);
+        categories.total = std::move(total);
+        doc.sections.push_back(std::move(categories));
+    }
+    co_return doc;
+}
+
+QCoro::Task<ExportDoc> xrPayrollFund(DemoFrame *d, Json params)
+{
+    bool ok = false;
+    const int asked = xrParam(params, "year").toInt(&ok);
+    const int year = ok ? asked : d->today().year();
+    OrvApi *api = &d->request;
+    QCoro::Task<PayrollFund> reading = api->payrollFund(year);
+    const PayrollFund r = co_await std::move(reading);
+
+    ExportDoc doc = xrDoc(*d, orv::tr("rep.tab.payrollFund") + QStringLiteral(" \u2014 ") + QString::number(year),
+                          QString::number(year));
+    doc.scope << orv::tr("demo.export.year", {{"year", QString::number(year)}});
+    xrMade(*d, doc);
+    ExportSection s;
+    s.columns = {xrText("demo.export.col.month"), xrCount("rep.fund.col.employees"), xrAmount("payroll.accrued"),
+                 xrAmount("payroll.deductions"),   xrAmount("demo.export.col.advances"), xrAmount("payroll.paid"),
+                 xrAmount("payroll.remaining")};
+    for (const PayrollMonth &m : r.months)
+        s.rows.push_back({Fmt::monthYear(m.year, m.month), m.employees, xrMoney(m.accrued), xrMoney(m.deductions),
+                          xrMoney(m.advances), xrMoney(m.paid), xrMoney(m.remaining)});
+    s.total = XrRow{orv::tr("rep.year.total"), {}, xrTotal(r.totals, "accrued"), xrTotal(r.totals, "deductions"),
+                    xrTotal(r.totals, "advances"), xrTotal(r.totals, "paid"), xrTotal(r.totals, "remaining")};
+    doc.sections.push_back(std::move(s));
+    co_return doc;
+}
+
+// The expense analysis of a span of months: the categories by month in the measure the screen shows,
+// then their accrued, paid and unpaid totals, and the total line.
+QCoro::Task<ExportDoc> xrExpenseAnalysis(DemoFrame *d, Json params)
+{
+    const QString measure = xrParam(params, "measure");
+    const auto month = [d, &params](std::string_view key) -> std::pair<int, int> {
+        const QDate day = QDate::fromString(xrParam(params, key) + QStringLiteral("-01"), Qt::ISODate);
+        return day.isValid() ? std::pair<int, int>{day.year(), day.month()}
+                             : std::pair<int, int>{d->today().year(), d->today().month()};
+    };
+    const auto [fromYear, fromMonth] = month("from");
+    const auto [toYear, toMonth] = month("to");
+    OrvApi *api = &d->request;
+    QCoro::Task<ExpenseAnalysis> reading = api->expenseAnalysis(fromYear, fromMonth, toYear, toMonth);
+    const ExpenseAnalysis report = co_await std::move(reading);
+    const auto measured = [&measure](const ExpenseCell &c) {
+        return measure == u"paid" ? c.paid : measure == u"unpaid" ? c.unpaid : c.accrued;
+    };
+
+    ExportDoc doc = xrDoc(*d, orv::tr("rep.tab.expenses"),
+                          Fmt::isoMonth(fromYear, fromMonth) + u'_' + Fmt::isoMonth(toYear, toMonth));
+    doc.scope << orv::tr("demo.export.period",
+                         {{"from", Fmt::monthYear(fromYear, fromMonth)}, {"to", Fmt::monthYear(toYear, toMonth)}});
+    doc.scope << orv::tr("demo.export.filter",
+                         {{"label", orv::tr("demo.export.measure")},
+                          {"value", orv::tr(measure == u"paid" ? "rep.exp.paid"
+                                            : measure == u"unpaid" ? "rep.exp.unpaid"
+                                                                   : "rep.exp.accrued")}});
+    xrMade(*d, doc);
+    QStringList months = report.months;
+    if (months.isEmpty())
+        months << Fmt::isoMonth(fromYear, fromMonth);
+    ExportSection s;
+    s.columns.append(xrText("rep.exp.category"));
+    for (const QString &key : months) {
+        const QDate day = QDate::fromString(key + QStringLiteral("-01"), Qt::ISODate);
+        s.columns.append({day.isValid() ? Fmt::monthYear(day.year(), day.month()) : key, ExportKind::Amount, true});
+    }
+    s.columns.append(xrAmount("rep.exp.accrued"));
+    s.columns.append(xrAmount("rep.exp.paid"));
+    s.columns.append(xrAmount("rep.exp.unpaid"));
+    for (const ExpenseAnalysisRow &row : report.rows) {
+        XrRow cells{row.categoryName};
+        for (const QString &key : months)
+            cells.push_back(measured(row.month(key)));
+        cells.push_back(row.total.accrued);
+        cells.push_back(row.total.paid);
+        cells.push_back(row.total.unpaid);
+        s.rows.push_back(std::move(cells));
+    }
+    XrRow total{orv::tr("rep.exp.total")};
+    for (const QString &key : months) {
+        const ExpenseCell *cell = report.monthTotals.find(key);
+        total.push_back(measured(cell ? *cell : ExpenseCell::zero()));
+    }
+    total.push_back(report.total.accrued);
+    total.push_back(report.total.paid);
+    total.push_back(report.total.unpaid);
+    s.total = std::move(total);
+    doc.sections.push_back(std::move(s));
+    co_return doc;
+}
+
+QCoro::Task<ExportDoc> xrUsers(DemoFrame *d, Json params)
+{
+    const ListQuery query = xrQuery(params);
+    OrvApi *api = &d->request;
+    std::function<QCoro::Task<Paged<AccountingUser>>(ListQuery)> load = [api](ListQuery q) {
+        return api->accountingUsers(std::move(q));
+    };
+    QCoro::Task<Paged<AccountingUser>> reading = xrAllPages(load, query);
+    const Paged<AccountingUser> all = co_await std::move(reading);
+
+    ExportDoc doc = xrDoc(*d, orv::tr("set.roles"), d->today().toString(Qt::ISODate));
+    doc.scope = xrScope(query, {{"role", "b.adm.roles.role", &xrPlain}});
+    xrMade(*d, doc);
+    ExportSection s;
+    s.columns = {xrText("b.adm.roles.col.user"), xrText("demo.export.col.login"), xrText("demo.export.col.position"),
+                 xrText("demo.export.col.phone"), xrText("b.adm.roles.col.roles"), xrText("acc.cashbox"),
+                 xrText("list.status")};
+    for (const AccountingUser &u : all.rows) {
+        QStringList roles;
+        for (const AccountingUserRole &r : u.roles)
+            roles << r.label;
+        if (roles.isEmpty())
+            roles = u.accountingRoles;
+        QStringList boxes;
+        for (const Ref &b : u.cashboxes)
+            boxes << b.name;
+        s.rows.push_back({u.name, u.username, u.position, u.phone, roles.join(QStringLiteral(", ")),
+                          boxes.join(QStringLiteral(", ")), orv::tr(std::string("demo.export.user.") + u.status.toStdString())});
+    }
+    doc.sections.push_back(std::move(s));
+    co_return doc;
+}
+
+QCoro::Task<ExportDoc> xrCashboxes(DemoFrame *d, Json params)
+{
+    const ListQuery query = xrQuery(params);
+    OrvApi *api = &d->request;
+    QCoro::Task<std::vector<Account>> reading = api->adminCashboxes();
+    const std::vector<Account> boxes = co_await std::move(reading);
+
+    ExportDoc doc = xrDoc(*d, orv::tr("b.adm.cb.title"), d->today().toString(Qt::ISODate));
+    doc.scope = xrScope(query, {});
+    xrMade(*d, doc);
+    ExportSection s;
+    s.columns = {xrText("acc.cashbox"), xrText("b.adm.cb.col.cashiers"), xrText("demo.export.col.shift"),
+                 xrAmount("cash.balance"), xrText("list.status")};
+    const QString needle = query.search.toLower();
+    Money sum;
+    for (const Account &a : boxes) {
+        if (!needle.isEmpty() && !a.ref.name.toLower().contains(needle))
+            continue;
+        s.rows.push_back({a.ref.name, a.cashiers.join(QStringLiteral(", ")),
+                          a.openShift ? orv::tr("b.adm.cb.shiftOpen", {{"by", a.openShift->openedBy}})
+                                      : orv::tr("cash.shiftClosed"),
+                          a.balanceHidden ? ExportValue() : ExportValue(a.balance),
+                          orv::tr(a.isActive ? "b.adm.cb.active" : "set.cat.archived")});
+        if (!a.balanceHidden)
+            sum += a.balance;
+    }
+    s.total = XrRow{orv::tr("rep.exp.total"), {}, {}, sum, {}};
+    doc.sections.push_back(std::move(s));
+    co_return doc;
+}
+
+QCoro::Task<ExportDoc> xrDevices(DemoFrame *d, Json params)
+{
+    const ListQuery query = xrQuery(params);
+    OrvApi *api = &d->request;
+    std::function<QCoro::Task<Paged<Device>>(ListQuery)> load = [api](ListQuery q) {
+        return api->adminDevices(std::move(q));
+    };
+    QCoro::Task<Paged<Device>> reading = xrAllPages(load, query);
+    const Paged<Device> all = co_await std::move(reading);
+
+    ExportDoc doc = xrDoc(*d, orv::tr("set.devices"), d->today().toString(Qt::ISODate));
+    doc.scope = xrScope(query, {{"status", "list.status", xrKeyed("b.set.dev.")}});
+    xrMade(*d, doc);
+    ExportSection s;
+    s.columns = {xrText("cp.employee"), xrText("set.pin.device"), xrText("demo.export.col.platform"),
+                 xrDate("b.set.dev.lastUnlock"), {orv::tr("demo.export.col.time"), ExportKind::Time},
+                 xrText("list.status"), xrText("demo.export.col.reason")};
+    for (const Device &dev : all.rows)
+        s.rows.push_back({dev.user ? dev.user->name : QString(), dev.name, dev.platform, xrDay(dev.lastUnlockAt),
+                          dev.lastUnlockAt ? ExportValue(dev.lastUnlockAt->time()) : ExportValue(),
+                          orv::tr(dev.revoked() ? "b.set.dev.revoked" : "b.set.dev.active"), dev.revokeReason});
+    doc.sections.push_back(std::move(s));
+    co_return doc;
+}
+
+QCoro::Task<ExportDoc> xrAudit(DemoFrame *d, Json params, bool admin)
+{
+    const ListQuery query = xrQuery(params);
+    OrvApi *api = &d->request;
+    std::function<QCoro::Task<Paged<AuditLogRow>>(ListQuery)> load = [api](ListQuery q) {
+        return api->auditLog(std::move(q));
+    };
+    QCoro::Task<Paged<AuditLogRow>> reading = xrAllPages(load, query);
+    const Paged<AuditLogRow> all = co_await std::move(reading);
+
+    ExportDoc doc = xrDoc(*d, orv::tr(admin ? "set.audit" : "f2g.audit.title"), xrCovers(query, d->today()));
+    doc.scope = xrScope(query, {{"action", "f2g.audit.action", &xrPlain}, {"actor", "f2g.audit.who", &xrPlain}});
+    xrMade(*d, doc);
+    ExportSection s;
+    s.columns = {xrDate("f2g.audit.at"), {orv::tr("demo.export.col.time"), ExportKind::Time},
+                 xrText("f2g.audit.action"), xrText("f2g.audit.who"), xrText("f2g.audit.object")};
+    for (const AuditLogRow &r : all.rows) {
+        QString object = r.entityType;
+        if (r.entityId)
+            object += QStringLiteral(" #") + QString::number(*r.entityId);
+        s.rows.push_back({xrDay(r.at), r.at ? ExportValue(r.at->time()) : ExportValue(),
+                          r.actionLabel.isEmpty() ? r.action : r.actionLabel, r.actor, object});
+    }
+    doc.sections.push_back(std::move(s));
+    co_return doc;
+}
+
+QCoro::Task<ExportDoc> xrNettings(DemoFrame *d, Json params)
+{
+    const ListQuery query = xrQuery(params);
+    OrvApi *api = &d->request;
+    std::function<QCoro::Task<Paged<Netting>>(ListQuery)> load = [api](ListQuery q) {
+        return api->nettings(std::move(q));
+    };
+    QCoro::Task<Paged<Netting>> reading = xrAllPages(load, query);
+    const Paged<Netting> all = co_await std::move(reading);
+
+    ExportDoc doc = xrDoc(*d, orv::tr("f2g.net.title"), xrCovers(query, d->today()));
+    doc.scope = xrScope(query, {});
+    xrMade(*d, doc);
+    ExportSection s;
+    s.columns = {xrDate("f2g.col.date"), xrText("f2g.col.doc"),    xrText("f2g.col.customer"), xrText("f2g.col.supplier"),
+                 xrAmount("f2g.col.amount"), xrText("f2g.col.reason"), xrText("list.status")};
+    Money sum;
+    for (const Netting &n : all.rows) {
+        const char *state = n.isReversal() ? "f2g.net.reversal"
+                            : n.status == u"posted"   ? "f2g.net.posted"
+                            : n.status == u"reversed" ? "status.reversed"
+                                                      : "f2g.pending.short";
+        s.rows.push_back({xrDay(n.date), n.number, n.customer.name, n.supplier.name, n.amount, n.reason, orv::tr(state)});
+        sum += n.amount;
+    }
+    s.total = XrRow{orv::tr("rep.exp.total"), {}, {}, {}, sum, {}, {}};
+    doc.sections.push_back(std::move(s));
+    co_return doc;
+}
+
+QCoro::Task<ExportDoc> xrHandovers(DemoFrame *d, Json params)
+{
+    const ListQuery query = xrQuery(params);
+    OrvApi *api = &d->request;
+    std::function<QCoro::Task<Paged<CashHandover>>(ListQuery)> load = [api](ListQuery q) {
+        return api->cashHandovers(std::move(q));
+    };
+    QCoro::Task<Paged<CashHandover>> reading = xrAllPages(load, query);
+    const Paged<CashHandover> all = co_await std::move(reading);
+
+    ExportDoc doc = xrDoc(*d, orv::tr("f2g.ho.title"), xrCovers(query, d->today()));
+    doc.scope = xrScope(query, {{"status", "list.status", xrKeyed("f2g.ho.")}});
+    xrMade(*d, doc);
+    ExportSection s;
+    s.columns = {xrDate("f2g.ho.receivedAt"), {orv::tr("demo.export.col.time"), ExportKind::Time},
+                 xrText("f2g.col.doc"),       xrText("f2g.ho.who"),
+                 xrText("f2g.col.customer"),  xrText("demo.export.col.order"),
+                 xrAmount("f2g.col.amount"),  xrText("f2g.ho.debtCol"),
+                 xrText("list.status")};
+    Money sum;
+    for (const CashHandover &h : all.rows) {
+        const char *state = h.status == u"accepted" ? "f2g.ho.accepted"
+                            : h.status == u"rejected" ? "f2g.ho.rejected"
+                                                      : "f2g.ho.pending";
+        s.rows.push_back({xrDay(h.receivedAt), h.receivedAt ? ExportValue(h.receivedAt->time()) : ExportValue(),
+                          h.number, h.holder ? h.holder->name : QString(), h.customer ? h.customer->name : QString(),
+                          h.order ? h.order->name : QString(), h.amount,
+                          orv::tr(h.debtReduced ? "f2g.ho.debtReduced" : "f2g.ho.debtNotReduced"), orv::tr(state)});
+        sum += h.amount;
+    }
+    s.total = XrRow{orv::tr("rep.exp.total"), {}, {}, {}, {}, {}, sum, {}, {}};
+    doc.sections.push_back(std::move(s));
+    co_return doc;
+}
+
+QCoro::Task<ExportDoc> xrAccountable(DemoFrame *d, Json params)
+{
+    const ListQuery query = xrQuery(params);
+    OrvApi *api = &d->request;
+    std::function<QCoro::Task<Paged<AccountableAdvance>>(ListQuery)> load = [api](ListQuery q) {
+        return api->accountableAdvances(std::move(q));
+    };
+    QCoro::Task<Paged<AccountableAdvance>> reading = xrAllPages(load, query);
+    const Paged<AccountableAdvance> all = co_await std::move(reading);
+
+    ExportDoc doc = xrDoc(*d, orv::tr("f2g.acc.title"), xrCovers(query, d->today()));
+    doc.scope = xrScope(query, {});
+    xrMade(*d, doc);
+    ExportSection s;
+    s.columns = {xrDate("f2g.col.date"),      xrText("demo.export.col.number"), xrText("f2g.acc.employee"),
+                 xrText("f2g.acc.purpose"),   xrAmount("f2g.acc.amount"),       xrAmount("f2g.acc.reported"),
+                 xrAmount("f2g.acc.returned"), xrAmount("f2g.acc.debt"),        xrDate("f2g.acc.due"),
+                 xrText("list.status")};
+    Money amount;
+    Money debt;
+    for (const AccountableAdvance &a : all.rows) {
+        const char *state = a.cancelled()                     ? "f2g.acc.cancelled"
+                            : a.owedToEmployee().isPositive() ? "f2g.acc.owesEmployee"
+                            : a.closed()                      ? "f2g.acc.closed"
+                            : a.overdueAt(d->now())           ? "f2g.acc.overdue"
+                                                              : "f2g.acc.open";
+        s.rows.push_back({xrDay(a.date), a.number, a.employee.name, a.purpose, a.amount, a.reported, a.returned,
+                          a.debt(), xrDay(a.dueDate), orv::tr(state)});
+        amount += a.amount;
+        debt += a.debt();
+    }
+    s.total = XrRow{orv::tr("rep.exp.total"), {}, {}, {}, amount, {}, {}, debt, {}, {}};
+    doc.sections.push_back(std::move(s));
+    co_return doc;
+}
+
+QCoro::Task<ExportDoc> xrContracts(DemoFrame *d, Json params)
+{
+    const ListQuery query = xrQuery(params);
+    OrvApi *api = &d->request;
+    std::function<QCoro::Task<Paged<ContractRow>>(ListQuery)> load = [api](ListQuery q) {
+        return api->contracts(std::move(q));
+    };
+    QCoro::Task<Paged<ContractRow>> reading = xrAllPages(load, query);
+    const Paged<ContractRow> all = co_await std::move(reading);
+
+    ExportDoc doc = xrDoc(*d, orv::tr("contracts.title"), xrCovers(query, d->today()));
+    doc.scope = xrScope(query, {{"payment", "contracts.col.state", &xrPlain}});
+    xrMade(*d, doc);
+    ExportSection s;
+    s.columns = {xrText("contracts.col.number"), xrDate("contracts.col.date"),      xrText("contracts.col.order"),
+                 xrText("contracts.col.customer"), xrText("demo.export.col.inn"),  xrAmount("contracts.col.amount"),
+                 xrAmount("contracts.col.paid"),   xrAmount("contracts.col.debt", true), xrText("contracts.col.state")};
+    for (const ContractRow &r : all.rows)
+        s.rows.push_back({r.number, xrDay(r.date), r.orderNumber, r.customerName, r.customerInn, r.amount, r.paid,
+                          r.debt, label(r.paymentState)});
+    s.total = XrRow{orv::tr("rep.exp.total"), {}, {}, {}, {}, xrTotal(all.totals, "amount"),
+                    xrTotal(all.totals, "paid"), xrTotal(all.totals, "debt"), {}};
+    doc.sections.push_back(std::move(s));
+    co_return doc;
+}
+
+QCoro::Task<ExportDoc> xrClients(DemoFrame *d, Json params)
+{
+    const ListQuery query = xrQuery(params);
+    OrvApi *api = &d->request;
+    std::function<QCoro::Task<Paged<ClientRow>>(ListQuery)> load = [api](ListQuery q) {
+        return api->clients(std::move(q));
+    };
+    QCoro::Task<Paged<ClientRow>> reading = xrAllPages(load, query);
+    const Paged<ClientRow> all = co_await std::move(reading);
+
+    ExportDoc doc = xrDoc(*d, orv::tr("nav.clients"), xrCovers(query, d->today()));
+    doc.scope = xrScope(query, {{"segment", "demo.export.col.segment", xrKeyed("cl.seg.")},
+                                {"type", "cl.col.type", xrKeyed("cl.type.")}});
+    xrMade(*d, doc);
+    ExportSection s;
+    s.columns = {xrText("cl.col.customer"),       xrText("cl.col.type"),         xrText("demo.export.col.phone"),
+                 xrText("demo.export.col.inn"),   xrCount("cl.col.orders"),      xrAmount("cl.col.ordersTotal"),
+                 xrAmount("cl.col.paid"),         xrAmount("cl.col.opening", true), xrAmount("cl.col.debt", true),
+                 xrAmount("cl.col.advance", true), xrAmount("cl.col.overdue", true), xrDate("cl.col.nextDue"),
+                 xrDate("cl.col.lastOrder"),      xrText("cl.col.manager")};
+    for (const ClientRow &r : all.rows)
+        s.rows.push_back({r.name, label(r.type), r.phone, r.inn, r.ordersCount, r.ordersTotal, r.paid, r.openingDebt,
+                          r.debt, r.advance, r.overdue, xrDay(r.nextDueDate), xrDay(r.lastOrderAt), r.managerName});
+    s.total = XrRow{orv::tr("rep.exp.total"), {}, {}, {}, {}, xrTotal(all.totals, "orders_total"),
+                    xrTotal(all.totals, "paid"), {}, xrTotal(all.totals, "debt"), xrTotal(all.totals, "advance"),
+                    xrTotal(all.totals, "overdue"), {}, {}, {}};
+    doc.sections.push_back(std::move(s));
+    co_return doc;
+}
+
+// A code's words from the text tables, the code itself where the tables have none.
+QString xrWordsOr(const QString &key, const QString &code)
+{
+    const std::string k = key.toStdString();
+    return code.isEmpty() ? QString() : L10n::hasIn(AppLang::Uz, k) ? L10n::t(k) : code;
+}
+
+QCoro::Task<ExportDoc> xrTemplates(DemoFrame *d, Json params)
+{
+    const ListQuery query = xrQuery(params);
+    OrvApi *api = &d->request;
+    std::function<QCoro::Task<Paged<ExpenseTemplate>>(ListQuery)> load = [api](ListQuery q) {
+        return api->expenseTemplates(std::move(q));
+    };
+    QCoro::Task<Paged<ExpenseTemplate>> reading = xrAllPages(load, query);
+    const Paged<ExpenseTemplate> all = co_await std::move(reading);
+
+    ExportDoc doc = xrDoc(*d, orv::tr("f2g.tpl.title"), d->today().toString(Qt::ISODate));
+    doc.scope = xrScope(query, {});
+    xrMade(*d, doc);
+    ExportSection s;
+    s.columns = {xrText("f2g.tpl.name"),        xrText("money.detail.category"), xrText("f2g.col.supplier"),
+                 xrAmount("f2g.tpl.amount"),    xrCount("f2g.tpl.day"),          xrText("demo.export.col.from"),
+                 xrText("demo.export.col.to"),  xrAmount("f2g.tpl.prepaid", true), xrCount("f2g.tpl.posted"),
+                 xrText("list.status")};
+    const auto month = [](const QString &key) {
+        const QDate day = QDate::fromString(key + QStringLiteral("-01"), Qt::ISODate);
+        return day.isValid() ? Fmt::monthYear(day.year(), day.month()) : key;
+    };
+    for (const ExpenseTemplate &t : all.rows) {
+        const char *state = t.status == u"cancelled" ? "f2g.tpl.stoppedPill"
+                            : t.status == u"finished" ? "f2g.tpl.finished"
+                                                      : "f2g.tpl.active";
+        s.rows.push_back({t.title(), t.category.name, t.supplier ? t.supplier->name : QString(), t.amount,
+                          t.dayOfMonth, month(t.startMonth), t.endMonth ? month(*t.endMonth) : QString(),
+                          t.prepaidTotal.value_or(Money()), t.postedCount, orv::tr(state)});
+    }
+    s.total = XrRow{orv::tr("rep.exp.total"), {}, {}, xrTotal(all.totals, "amount"), {}, {}, {}, {}, {}, {}};
+    doc.sections.push_back(std::move(s));
+    co_return doc;
+}
+
+QCoro::Task<ExportDoc> xrCollections(DemoFrame *d, Json params)
+{
+    const ListQuery query = xrQuery(params);
+    OrvApi *api = &d->request;
+    std::function<QCoro::Task<Paged<CollectionItem>>(ListQuery)> load = [api](ListQuery q) {
+        return api->collections(std::move(q));
+    };
+    QCoro::Task<Paged<CollectionItem>> reading = xrAllPages(load, query);
+    const Paged<CollectionItem> all = co_await std::move(reading);
+
+    ExportDoc doc = xrDoc(*d, orv::tr("f2g.coll.title"), d->today().toString(Qt::ISODate));
+    doc.scope = xrScope(query, {});
+    xrMade(*d, doc);
+    ExportSection s;
+    s.columns = {xrText("f2g.col.customer"),       xrText("demo.export.col.phone"), xrAmount("f2g.coll.overdue"),
+                 xrCount("demo.export.col.daysLate"), xrText("f2g.coll.stage"),     xrText("f2g.coll.responsible"),
+                 xrDate("f2g.coll.lastContact"),    xrText("demo.export.col.result"), xrDate("f2g.coll.promise"),
+                 xrAmount("demo.export.col.promised", true), xrDate("f2g.coll.next"), xrText("demo.export.col.action")};
+    Money overdue;
+    for (const CollectionItem &c : all.rows) {
+        s.rows.push_back({c.customer.name, c.customer.phone, c.overdueAmount, c.daysOverdue,
+                          xrWordsOr(QStringLiteral("aging.") + c.stage, c.stage),
+                          c.responsible ? c.responsible->name : QString(), xrDay(c.lastContactAt),
+                          xrWordsOr(QStringLiteral("f2g.coll.result.") + c.lastResult, c.lastResult),
+                          xrDay(c.promisedDate), c.promisedAmount.value_or(Money()), xrDay(c.nextActionAt),
+                          c.nextAction});
+        overdue += c.overdueAmount;
+    }
+    s.total = XrRow{orv::tr("rep.exp.total"), {}, overdue, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+    doc.sections.push_back(std::move(s));
+    co_return doc;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<ExportDoc>> demoExportDoc(DemoFrame *d, QString report, Json params)
+{
+    using Builder = QCoro::Task<ExportDoc> (*)(DemoFrame *, Json);
+    static const std::vector<std::pair<const char *, Builder>> builders{
+        {"money", &xrMoney},
+        {"cashbook", &xrCashbook},
+        {"customer_debts", &xrCustomerDebts},
+        {"supplier_debts", &xrSupplierDebts},
+        {"expenses", &xrExpenses},
+        {"advances", &xrAdvances},
+        {"payroll_month", &xrPayrollMonth},
+        {"aging", &xrAging},
+        {"report_daily", &xrDaily},
+        {"report_monthly", &xrMonthly},
+        {"report_yearly", &xrYearly},
+        {"payroll_fund", &xrPayrollFund},
+        {"expense_analysis", &xrExpenseAnalysis},
+        {"admin_users", &xrUsers},
+        {"admin_cashboxes", &xrCashboxes},
+        {"admin_devices", &xrDevices},
+        {"admin_audit", [](DemoFrame *f, Json p) { return xrAudit(f, std::move(p), true); }},
+        {"audit", [](DemoFrame *f, Json p) { return xrAudit(f, std::move(p), false); }},
+        {"nettings", &xrNettings},
+        {"cash_handovers", &xrHandovers},
+        {"accountable_advances", &xrAccountable},
+        {"contracts", &xrContracts},
+        {"customers", &xrClients},
+        {"expense_templates", &xrTemplates},
+        {"collections", &xrCollections},
+    };
+    for (const auto &[name, build] : builders) {
+        if (report == QLatin1String(name)) {
+            QCoro::Task<ExportDoc> task = build(d, std::move(params));
+            co_return co_await std::move(task);
+        }
+    }
+    co_return std::nullopt;
+}
+
+} // namespace orv

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "api/demo/demo_export_doc.h"
+#include "api/json.h"
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace orv {
+
+class DemoFrame;
+
+// A report of the demo as its screen shows it, ready to be written out: the screen's rows read through
+// the same operations the screen reads them with (all pages of its filtered, sorted list), with the
+// screen's title, what the export covers and the screen's columns, one value per column. None for a
+// report id no screen exports; the operations' own refusals (rights, bad dates) come through as they
+// are.
+QCoro::Task<std::optional<ExportDoc>> demoExportDoc(DemoFrame *d, QString report, Json params);
+
+} // namespace orv
