@@ -515,10 +515,11 @@ TEST_F(ReadExports, BothCashOrders)
     ref.name = customer.name;
     x.counterparty = ref;
     const Money amount = Money::fromMinor(5130000000);
-    const MoneyRecord in = frame().ledger.addRecord(FakeData::cashbox1(), amount, QStringLiteral("mart"), today,
-                                                    OperationType::CustomerIn, x);
-    const MoneyRecord out = frame().ledger.addRecord(FakeData::bank3(), amount, QString(), today,
-                                                     OperationType::OtherOut, PostingExtras{});
+    const MoneyRecord in =
+        frame().ledger.addRecord(orv::test::raw(), FakeData::cashbox1(), amount, QStringLiteral("mart"),
+                                 today, OperationType::CustomerIn, x);
+    const MoneyRecord out = frame().ledger.addRecord(orv::test::raw(), FakeData::bank3(), amount, QString(),
+                                                     today, OperationType::OtherOut, PostingExtras{});
     // The amount in words, as each language writes it.
     const std::map<AppLang, QString> words{
         {AppLang::Uz, QStringLiteral("ellik bir million uch yuz ming soʻm 00 tiyin")},
@@ -616,8 +617,8 @@ TEST_F(ReadExports, TheActWithANettingAndATenDigitAmount)
     ref.name = c.name;
     x.counterparty = ref;
     const Money paid = Money::som(500000000);
-    const MoneyRecord payment = frame().ledger.addRecord(FakeData::bank3(), paid, QString(), QDate(2026, 2, 20),
-                                                         OperationType::CustomerIn, x);
+    const MoneyRecord payment = frame().ledger.addRecord(orv::test::raw(), FakeData::bank3(), paid, QString(),
+                                                         QDate(2026, 2, 20), OperationType::CustomerIn, x);
     ReconAct act;
     {
         LangGuard uz(AppLang::Uz);

@@ -401,7 +401,7 @@ TEST_F(DemoExports, AdministrativeExportsNeedTheAdministrator)
     EXPECT_TRUE(wellFormedPdf(pdf));
     if (const std::optional<QString> text = pdfToText(pdf)) {
         EXPECT_TRUE(text->contains(orv::tr("b.adm.cb.title")));
-        for (const AccountRef &box : ledger().cashboxRefs)
+        for (const AccountRef &box : ledger().cashboxRefs(orv::test::raw()))
             EXPECT_TRUE(text->contains(box.name)) << box.name.toStdString();
     }
 }

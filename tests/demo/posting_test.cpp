@@ -378,10 +378,11 @@ TEST_F(DemoPosting, CashierPostsNoSuppliersOrBanksKind)
             d.supplierId = supplier;
         signIn(QStringLiteral("kassir"));
         const std::size_t records = ledger().records(orv::test::raw()).size();
-        const Money balance = ledger().balanceOf(FakeData::cashbox1());
+        const Money balance = ledger().balanceOf(orv::test::raw(), FakeData::cashbox1());
         EXPECT_EQ(refused(d).status, 403) << code(c.kind).toStdString();
         EXPECT_EQ(ledger().records(orv::test::raw()).size(), records) << code(c.kind).toStdString();
-        EXPECT_EQ(ledger().balanceOf(FakeData::cashbox1()), balance) << code(c.kind).toStdString();
+        EXPECT_EQ(ledger().balanceOf(orv::test::raw(), FakeData::cashbox1()), balance)
+            << code(c.kind).toStdString();
         signIn(QStringLiteral("zevardor"));
         EXPECT_EQ(post(d).operationType, c.kind);
     }

@@ -169,7 +169,10 @@ TEST_F(HandoversFromDashboard, CashierRecordsAndAccountantAcceptsThroughTheTile)
     click(form, QStringLiteral("ho-accept-submit"));
     ASSERT_TRUE(waitUntil([] { return visibleDialog<PackForm>() == nullptr; }))
         << form->errorText().toStdString();
-    const CashHandover *accepted = d.pack.handover(recorded.id);
+    const CashHandover *accepted = nullptr;
+    for (const CashHandover &h : d.pack.handovers.raw(orv::test::raw()))
+        if (h.id == recorded.id)
+            accepted = &h;
     ASSERT_NE(accepted, nullptr);
     EXPECT_EQ(accepted->status, u"accepted");
 

@@ -691,7 +691,7 @@ TEST(CashierOffers, TheSearchFindsTheTillsPayoutsAndNothingElse)
                 EXPECT_EQ(hit.type, QStringLiteral("money")) << login << ": " << hit.title.toStdString();
                 EXPECT_EQ(hit.screen, QStringLiteral("money")) << login;
                 EXPECT_TRUE(tillIds.count(hit.id)) << login << ": hit " << hit.id << " is not of this till";
-                const MoneyRecord *r = frame.ledger.find(hit.id);
+                const MoneyRecord *r = frame.ledger.find(orv::test::raw(), hit.id);
                 if (r && r->counterparty && r->counterparty->name == name &&
                     (r->operationType == OperationType::SalaryOut || r->operationType == OperationType::AdvanceOut))
                     ++payouts;

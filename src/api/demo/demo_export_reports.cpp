@@ -231,7 +231,7 @@ std::vector<XrFilter> xrMoneyFilters(const DemoFrame &d)
             return orv::tr("dash.cash.cap");
         if (value == u"bank")
             return orv::tr("dash.bank.cap");
-        for (const AccountRef &a : d.ledger.accountRefs())
+        for (const AccountRef &a : d.accounts())
             if (a.key() == value)
                 return a.name;
         return value;
@@ -311,7 +311,7 @@ QCoro::Task<ExportDoc> xrCashbook(DemoFrame *d, Json params)
     if (const std::optional<QString> to = query.p(QStringLiteral("to")))
         query.to = QDate::fromString(*to, Qt::ISODate);
     QString name = account->name;
-    for (const AccountRef &a : d->ledger.accountRefs())
+    for (const AccountRef &a : d->accounts())
         if (a == *account)
             name = a.name;
     OrvApi *api = &d->request;
