@@ -246,7 +246,7 @@ std::vector<Case> cases()
                   std::vector<PayBatchLine> items{PayBatchLine{row.id, Money::som(1000)}};
                   co_await a.payBatch(2026, 2, FakeData::bank3(), t.today, std::nullopt, items, false,
                                       AuditEveryWrite::newKey());
-                  co_return Named{QStringLiteral("payroll")};),
+                  co_return Named{QStringLiteral("payroll"), std::nullopt, Json{{"month", "2026-02"}}};),
         ORV_WRITE("giveAdvance", kAccountant, AdvanceDraft d; d.userId = 503; d.amount = Money::som(100);
                   d.account = FakeData::bank3(); d.date = QDate(2026, 3, 10); d.periodYear = 2026; d.periodMonth = 3;
                   const Advance r = co_await a.giveAdvance(d, AuditEveryWrite::newKey());
@@ -447,6 +447,10 @@ std::vector<Case> cases()
                   const CashHandover h = co_await a.createHandover(d, AuditEveryWrite::newKey());
                   co_return Named{QStringLiteral("cash_handover"), h.id, AuditEveryWrite::named("number", h.number)};),
         ORV_WRITE("acceptHandover", kAccountant, const CashHandover &h = t.handover("NT-00103");
+                  // The day was closed above: the cash is taken into a shift opened again.
+                  FakeShift *last = nullptr;
+                  for (FakeShift &s : t.books().shifts(raw())) if (s.boxId == FakeData::cashbox1().id) last = &s;
+                  last->closeTime.reset();
                   const qint64 id = h.id; const QString number = h.number; const Money amount = h.amount;
                   co_await a.acceptHandover(id, 1, amount, AuditEveryWrite::newKey());
                   co_return Named{QStringLiteral("cash_handover"), id, AuditEveryWrite::named("number", number)};),
@@ -573,15 +577,17 @@ std::vector<Case> cases()
                       id = d.id; name = d.name; }
                   co_await a.adminRevokeDevice(id, QStringLiteral("Kompyuter yoʻqoldi"));
                   co_return Named{QStringLiteral("device"), id, AuditEveryWrite::named("name", name)};),
-        ORV_WRITE("saveOpening", kAccountant,
-                  const OpeningDoc proposal = co_await a.openingProposal(QDate(2026, 10, 1)); QList<OpeningLineInput> lines;
+        // The balances open the books on their start day, which the settings above moved.
+        ORV_WRITE("saveOpening", kAccountant, const QDate start = t.frame().settings.startDate->date();
+                  t.texts["opening"] = start.toString(Qt::ISODate);
+                  const OpeningDoc proposal = co_await a.openingProposal(start); QList<OpeningLineInput> lines;
                   for (const OpeningLine &l : proposal.lines) lines.append(OpeningLineInput{l.kind, l.refId, l.systemAmount, QString()});
-                  const OpeningDoc d = co_await a.saveOpening(QDate(2026, 10, 1), AuditEveryWrite::newKey(), lines, QString());
+                  const OpeningDoc d = co_await a.saveOpening(start, AuditEveryWrite::newKey(), lines, QString());
                   t.ids["opening"] = d.id.value_or(0);
-                  co_return Named{QStringLiteral("opening_balances"), d.id, AuditEveryWrite::named("date", QStringLiteral("2026-10-01"))};),
+                  co_return Named{QStringLiteral("opening_balances"), d.id, AuditEveryWrite::named("date", t.texts["opening"])};),
         ORV_WRITE("approveOpening", kDirector,
                   const OpeningDoc d = co_await a.approveOpening(t.ids["opening"], AuditEveryWrite::newKey());
-                  co_return Named{QStringLiteral("opening_balances"), d.id, AuditEveryWrite::named("date", QStringLiteral("2026-10-01"))};),
+                  co_return Named{QStringLiteral("opening_balances"), d.id, AuditEveryWrite::named("date", t.texts["opening"])};),
         // The user's own: second factor, face, meetings, alerts, sessions, devices, PIN, lock and sign-in.
         ORV_WRITE("totpSetup", kAccountant, co_await a.totpSetup(std::nullopt, QStringLiteral("lark"), std::nullopt);
                   co_return Named{QStringLiteral("user"), kAccountant};),
@@ -639,13 +645,7 @@ std::vector<Case> cases()
 
 // Every write row of the table, run as its user would: one entry, under the row's action, by that user,
 // naming the record the write touched; a write the demo cannot complete records nothing.
-// Held back until its findings are mended: a write held for approval (releaseOrder, blockOrder,
-// unblockOrder, askManager) names the request rather than the order; saveInstallments names a money
-// entry, not the plan; payBatch names one salary; acceptHandover, saveOpening and approveOpening need
-// a fixture of their own (an open shift, the accounts' start date); meetingLeave and alertAck name no
-// id. Run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(AuditEveryWrite, DISABLED_EveryWriteRowRecordsOneEntryNamingItsRecord)
+TEST_F(AuditEveryWrite, EveryWriteRowRecordsOneEntryNamingItsRecord)
 {
     // The receivables the cases work on: a customer who is also owed as a supplier, and the orders of
     // the release queue.

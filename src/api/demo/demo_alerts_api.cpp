@@ -19,6 +19,12 @@ QCoro::Task<void> DemoAlertsApi::alertAck(qint64 deliveryId, QString action)
 {
     const DemoVisit visit = co_await demo().wait();
     QList<AlertCall> &alerts = demo().alerts;
+    Json name = Json::object();
+    for (const AlertCall &call : alerts)
+        if (call.deliveryId == deliveryId)
+            name["name"] = call.title.toStdString();
+    demo().names(DemoAuditObject{QStringLiteral("alert"), deliveryId, std::move(name)},
+                 Json{{"action", action.toStdString()}});
     alerts.removeIf([deliveryId](const AlertCall &call) { return call.deliveryId == deliveryId; });
 }
 

@@ -462,9 +462,11 @@ Json demoGated(DemoFrame &d, const DemoGateRequest &request, std::function<Json(
     f.approvals.push_back(std::move(a));
     f.approvalByKey[d.ownKey(request.key)] = f.approvals.back().id;
     d.heldForApproval(f.approvals.back().id);
-    d.names(DemoAuditObject{QStringLiteral("approval"), f.approvals.back().id,
-                            Json{{"kind", f.approvals.back().kind.toStdString()},
-                                 {"subject", f.approvals.back().subject.toStdString()}}});
+    // A write that named its record (the order released) keeps it: its entry says which request holds it.
+    if (!d.visitNamed())
+        d.names(DemoAuditObject{QStringLiteral("approval"), f.approvals.back().id,
+                                Json{{"kind", f.approvals.back().kind.toStdString()},
+                                     {"subject", f.approvals.back().subject.toStdString()}}});
     throw demoPending(d, f.approvals.back());
 }
 

@@ -89,6 +89,15 @@ FinanceApprovalRow releaseQueueRow(const DemoFrame &d, qint64 orderId)
                    QStringLiteral("Buyurtma moliyaviy tasdiq navbatida emas"), 409);
 }
 
+// The audit entry of a release-queue write names the order, as the queue shows it.
+void namesOrder(DemoFrame &d, qint64 orderId)
+{
+    for (const FakeOrder &o : d.ledger.orders)
+        if (o.id == orderId)
+            d.names(
+                DemoAuditObject{QStringLiteral("order"), orderId, Json{{"number", o.number.toStdString()}}});
+}
+
 } // namespace
 
 QCoro::Task<Paged<FinanceApprovalRow>> DemoReceivablesApi::financeApprovals(ListQuery query)
@@ -138,6 +147,7 @@ QCoro::Task<void> DemoReceivablesApi::releaseOrder(qint64 id, std::optional<QStr
         co_return;
     d.idempotent<bool>(key, [&]() {
         const FinanceApprovalRow row = releaseQueueRow(d, id);
+        namesOrder(d, id);
         if (row.blocked())
             throw demoError(QStringLiteral("ORDER_NOT_AWAITING_RELEASE"),
                            QStringLiteral("Buyurtma bloklangan — avval blokdan chiqaring"), 409);
@@ -194,6 +204,7 @@ QCoro::Task<void> DemoReceivablesApi::blockOrder(qint64 id, WriteKey writeKey, Q
         demoPackReason(reason);
         DemoFrame::checkTextLength(reason, QStringLiteral("reason"));
         d.pack.blockedOrders[id] = reason.trimmed();
+        namesOrder(d, id);
         d.pack.event(QStringLiteral("block:%1").arg(id));
         return true;
     });
@@ -209,6 +220,7 @@ QCoro::Task<void> DemoReceivablesApi::unblockOrder(qint64 id, WriteKey writeKey)
         if (d.pack.blockedOrders.erase(id) == 0)
             throw demoError(QStringLiteral("NOT_FINANCE_BLOCKED"),
                            QStringLiteral("Buyurtma moliyaviy sabab bilan bloklanmagan"), 409);
+        namesOrder(d, id);
         d.pack.event(QStringLiteral("unblock:%1").arg(id));
         return true;
     });
@@ -226,6 +238,7 @@ QCoro::Task<void> DemoReceivablesApi::askManager(qint64 id, WriteKey writeKey, Q
             throw demoPackInvalid(QStringLiteral("text"), QStringLiteral("Savolni yozing"));
         DemoFrame::checkTextLength(text, QStringLiteral("text"));
         d.pack.managerQuestions[id] += 1;
+        namesOrder(d, id);
         d.pack.event(QStringLiteral("question:%1").arg(id));
         return true;
     });

@@ -243,6 +243,8 @@ public:
     // Marks the running write as one that wrote nothing (a repeat of one done under its key, a no-op):
     // it records no audit entry.
     void nothingWritten();
+    // Whether the running write has named what it touched.
+    bool visitNamed() const;
     // The running write was held for a second person's approval under this request: that is what it
     // did, so it is recorded although it answers with the pending approval.
     void heldForApproval(qint64 approvalId);
@@ -586,7 +588,6 @@ private:
     void leave(qint64 visit, bool failed);
     Visit *running();
     const Visit *running() const;
-    bool visitNamed() const;
     void log(const QString &action, const QString &entityType, std::optional<qint64> entityId, Json details);
 
     std::map<qint64, Visit> m_visits;

@@ -196,6 +196,10 @@ QCoro::Task<InstallmentPlan> DemoReceivablesApi::saveInstallments(qint64 orderId
                            FieldErrors{{QStringLiteral("items"), QStringList{QStringLiteral("Yigʻindi qarzga teng emas")}}});
         }
         const std::vector<InstallmentVersion> &stored = d.pack.installments[orderId];
+        // The plan is known by its order's number and its version, as the order's page shows it.
+        d.names(DemoAuditObject{
+            QStringLiteral("installment_plan"), orderId,
+            Json{{"order", order.number.toStdString()}, {"version", qint64(stored.size()) + 1}}});
         if (stored.empty())
             return applyInstallments(d, orderId, items, reason);
 

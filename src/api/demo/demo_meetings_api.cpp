@@ -85,6 +85,11 @@ QCoro::Task<JoinInfo> DemoMeetingsApi::meetingJoin(qint64 meetingId)
 QCoro::Task<void> DemoMeetingsApi::meetingLeave(qint64 meetingId)
 {
     const DemoVisit visit = co_await demo().wait();
+    Json name = Json::object();
+    for (const MeetingInfo &m : demo().meetings)
+        if (m.id == meetingId)
+            name["name"] = m.rawTitle.toStdString();
+    demo().names(DemoAuditObject{QStringLiteral("meeting"), meetingId, std::move(name)});
 }
 
 QCoro::Task<HeartbeatResult> DemoMeetingsApi::meetingHeartbeat(qint64 meetingId, bool cameraOn, bool micOn)

@@ -238,10 +238,25 @@ QCoro::Task<PayBatchResult> DemoPayrollApi::payBatch(int year, int month, Accoun
     DemoFrame &d = demo();
     // A preview pays nothing, so it keeps nothing under the key: the run that follows it with the
     // same key must pay, not replay the preview.
-    if (preview)
+    if (preview) {
+        d.nothingWritten();
         co_return payBatchNow(d, year, month, account, date, method, items, true, idempotencyKey);
+    }
     co_return d.idempotent<PayBatchResult>(idempotencyKey, [&] {
-        return payBatchNow(d, year, month, account, date, method, items, false, idempotencyKey);
+        PayBatchResult result =
+            payBatchNow(d, year, month, account, date, method, items, false, idempotencyKey);
+        // Each salary paid names itself while it is paid; the entry is the batch's: its month and account,
+        // with how many were paid and for how much.
+        d.names(
+            DemoAuditObject{
+                QStringLiteral("payroll"), std::nullopt,
+                Json{{"month",
+                      QStringLiteral("%1-%2").arg(year).arg(month, 2, 10, QLatin1Char('0')).toStdString()},
+                     {"account", account.name.toStdString()}}},
+            Json{{"paid", result.ok},
+                 {"failed", result.failed},
+                 {"amount", result.amount.toDecimalString().toStdString()}});
+        return result;
     });
 }
 
